@@ -1,0 +1,83 @@
+// Benchmark main shared by every benchmark program.
+//
+// Benchmarks that time our code beside a peer library follow one naming rule:
+// "<operation>/<implementation>[/<arguments>]", where our own implementation is
+// called "Pelor". After the normal console report, every other implementation
+// of the same operation and arguments gets a line with the ratio of its time to
+// ours (above 1: we are faster).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Timing {
+    std::string implementation;
+    double seconds = 0;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            std::string name = run.benchmark_name();
+            size_t first = name.find('/');
+            if (first == std::string::npos)
+                continue;
+            size_t second = name.find('/', first + 1);
+            std::string op = name.substr(0, first);
+            std::string impl = name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+            std::string args = second == std::string::npos ? std::string() : name.substr(second);
+            double seconds = run.GetAdjustedRealTime() / double(benchmark::GetTimeUnitMultiplier(run.time_unit));
+            groups_[op + args].push_back({impl, seconds});
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        bool header = false;
+        for (const auto& [key, timings] : groups_) {
+            const Timing* ours = nullptr;
+            for (const Timing& t : timings)
+                if (t.implementation == "Pelor")
+                    ours = &t;
+            if (!ours || ours->seconds <= 0)
+                continue;
+            for (const Timing& t : timings) {
+                if (&t == ours)
+                    continue;
+                if (!header) {
+                    std::printf("\n%-60s %-12s %s\n", "operation", "peer", "peer time / our time");
+                    header = true;
+                }
+                std::printf("%-60s %-12s %.2f\n", key.c_str(), t.implementation.c_str(), t.seconds / ours->seconds);
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, std::vector<Timing>> groups_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,22 @@
+# Every dependency comes from Debian's packages (scripts/install-deps.sh).
+
+set(CMAKE_AUTOMOC OFF)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg OpenGL Xml LinguistTools)
+find_package(Boost 1.74 REQUIRED COMPONENTS date_time)
+find_package(fmt REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CPUINFO REQUIRED IMPORTED_TARGET libcpuinfo)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpmux libwebpdemux)
+find_package(JPEG REQUIRED)
+
+if(PELOR_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(PELOR_BUILD_PROGRAM)
+  find_package(benchmark REQUIRED)
+endif()

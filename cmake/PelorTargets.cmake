@@ -1,0 +1,64 @@
+# Helpers that give every library, test program and benchmark the same shape.
+
+# pelor_add_library(<folder> SOURCES <files...> [DEPENDS <targets...>] [MOC])
+#   Creates the static library pelor_<folder>. Sources are relative to the
+#   folder. Include paths start at the project root ("app/Locations.h").
+function(pelor_add_library folder)
+  cmake_parse_arguments(ARG "MOC" "" "SOURCES;DEPENDS;PCH" ${ARGN})
+  set(target pelor_${folder})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE ${PELOR_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  if(ARG_MOC)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  if(ARG_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PELOR_LIBRARIES ${target})
+endfunction()
+
+# pelor_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#                [GUI] [OPENGL])
+#   One GoogleTest program registered with CTest. Every test program runs with
+#   HOME and the XDG folders pointed at a private temporary folder (the shared
+#   test main does that). GUI programs use Qt's offscreen platform; OPENGL
+#   programs need the X server the test script starts.
+function(pelor_add_test name)
+  cmake_parse_arguments(ARG "GUI;OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(labels ${ARG_LABELS})
+  if(NOT ARG_GUI AND NOT ARG_OPENGL)
+    list(APPEND labels nodisplay)
+  endif()
+  if(PELOR_TEST_LABEL_FILTER)
+    set(_wanted FALSE)
+    foreach(l IN LISTS PELOR_TEST_LABEL_FILTER)
+      if(l IN_LIST labels)
+        set(_wanted TRUE)
+      endif()
+    endforeach()
+    if(NOT _wanted)
+      return()
+    endif()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock)
+  set(props LABELS "${labels}")
+  if(ARG_GUI)
+    list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(pelor_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_benchsupport benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY PELOR_BENCHMARKS ${name})
+endfunction()

@@ -1,0 +1,42 @@
+#include "tests/common/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace Pelor::Test {
+
+namespace {
+
+std::filesystem::path createRoot()
+{
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "pelor-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create the test folder below " + base.string());
+    return pattern;
+}
+
+} // namespace
+
+const std::filesystem::path& tempRoot()
+{
+    static const std::filesystem::path root = createRoot();
+    return root;
+}
+
+std::filesystem::path makeTempDir(const std::string& stem)
+{
+    static std::atomic<int> counter{0};
+    std::filesystem::path dir = tempRoot() / (stem + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::filesystem::path dataFile(const std::string& name)
+{
+    return std::filesystem::path(PELOR_TEST_DATA_DIR) / name;
+}
+
+} // namespace Pelor::Test
