@@ -1,0 +1,369 @@
+#include "app/JobsPool.h"
+
+#include <QLoggingCategory>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <pthread.h>
+
+namespace Pelor::Detail {
+
+unsigned capHardwareThreads(unsigned reported)
+{
+    return std::clamp(reported, 1u, 16u);
+}
+
+int jobsPoolWorkerCount(int requested, const char* overrideText)
+{
+    const int hw = int(hardware_threads);
+    int n = (requested > 0 && requested < hw) ? requested : hw;
+    if (overrideText) {
+        errno = 0;
+        char* endp = nullptr;
+        long v = std::strtol(overrideText, &endp, 10);
+        bool parsed = endp != overrideText && errno != ERANGE;
+        if (parsed && v > 0)
+            n = int(std::min<long>(v, hw));
+    }
+    return n;
+}
+
+} // namespace Pelor::Detail
+
+const unsigned hardware_threads = Pelor::Detail::capHardwareThreads(std::thread::hardware_concurrency());
+
+namespace {
+
+const QLoggingCategory& mtCategory()
+{
+    static const QLoggingCategory* category = new QLoggingCategory("lib.mt");
+    return *category;
+}
+
+// The process-wide pool, guarded by a spin lock as the pool is created on the
+// first parallel call and destroyed by an exit handler.
+std::atomic_flag g_poolLock = ATOMIC_FLAG_INIT;
+JobsPool* g_pool = nullptr;
+bool g_poolShutDown = false;
+
+void lockPool()
+{
+    while (g_poolLock.test_and_set(std::memory_order_acquire)) {
+        while (g_poolLock.test(std::memory_order_relaxed))
+            std::this_thread::yield();
+    }
+}
+
+void unlockPool()
+{
+    g_poolLock.clear(std::memory_order_release);
+}
+
+} // namespace
+
+void mtLog(int level, const char* text)
+{
+    if (!text)
+        text = "";
+    const QLoggingCategory& cat = mtCategory();
+    switch (level) {
+    case 0:
+    case 1:
+        qCDebug(cat, "%s", text);
+        break;
+    case 2:
+        qCInfo(cat, "%s", text);
+        break;
+    case 3:
+        qCWarning(cat, "%s", text);
+        break;
+    case 4:
+        qCCritical(cat, "%s", text);
+        break;
+    case 5:
+        qCCritical(cat, "%s\n", text);
+        throw std::logic_error(text);
+    default:
+        break;
+    }
+}
+
+JobsPool& JobsPool::instance()
+{
+    lockPool();
+    if (!g_pool && !g_poolShutDown) {
+        try {
+            g_pool = new JobsPool(0);
+        } catch (...) {
+            unlockPool();
+            throw;
+        }
+        std::atexit(&JobsPool::shutdown_instance);
+    }
+    JobsPool* pool = g_pool;
+    unlockPool();
+    if (!pool)
+        throw std::logic_error("JobsPool::instance() called after the pool was shut down");
+    return *pool;
+}
+
+void JobsPool::shutdown_instance()
+{
+    lockPool();
+    JobsPool* pool = g_pool;
+    g_pool = nullptr;
+    g_poolShutDown = true;
+    unlockPool();
+    delete pool;
+}
+
+JobsPool::JobsPool(int requested)
+    : tasks(kRingSize)
+    , groups(new GroupEntry[kGroupCount])
+{
+    const int n = Pelor::Detail::jobsPoolWorkerCount(requested, std::getenv("PELOR_OVERRIDE_THREADS"));
+    threads.reserve(size_t(n));
+    try {
+        for (int i = 0; i < n; ++i) {
+            threads.emplace_back([this, i] {
+                std::string name = fmt::format("JobsPool #{:02d}", i);
+                pthread_setname_np(pthread_self(), name.c_str());
+                for (;;) {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        if (stop)
+                            return;
+                    }
+                    run_one_task(false);
+                }
+            });
+            ++thread_count;
+        }
+    } catch (...) {
+        shutdown();
+        throw;
+    }
+}
+
+JobsPool::~JobsPool()
+{
+    shutdown();
+}
+
+bool JobsPool::stopping()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stop;
+}
+
+void JobsPool::shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    cv_task.notify_all();
+    cv_space.notify_all();
+    cv_done.notify_all();
+    for (std::thread& t : threads)
+        if (t.joinable())
+            t.join();
+    threads.clear();
+}
+
+int JobsPool::claim_group(int taskCount)
+{
+    uint32_t c = 0;
+    for (;;) {
+        c = group_cursor.load(std::memory_order_relaxed);
+        if (!group_cursor.compare_exchange_weak(c, (c + 1) % kGroupCount, std::memory_order_acq_rel))
+            continue;
+        bool expected = false;
+        if (groups[c].busy.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+            break;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    groups[c].error = nullptr;
+    groups[c].pending = taskCount;
+    groups[c].running = 0;
+    return int(c);
+}
+
+int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step)
+{
+    if (step == 0)
+        throw std::invalid_argument("JobsPool::run_range() with step 0");
+    const uint64_t n = end > begin ? (uint64_t(end - begin) + step - 1) / step : 0;
+    if (n > uint64_t(INT_MAX))
+        throw std::length_error("JobsPool::run_range() with too many tasks");
+    const int group = claim_group(int(n));
+    for (size_t from = begin; from < end; from += std::min(step, end - from)) {
+        size_t to = from + std::min(step, end - from);
+        push([fn, from, to] { fn(from, to); }, group);
+    }
+    return group;
+}
+
+int JobsPool::run_tasks(const Task* fns, int n)
+{
+    const int group = claim_group(std::max(n, 0));
+    for (int i = 0; i < n; ++i)
+        push(fns[i], group);
+    return group;
+}
+
+bool JobsPool::try_push(Task& task, int group)
+{
+    if (count >= uint32_t(kMaxQueued))
+        return false;
+    TaskEntry& e = tasks[(head + count) % kRingSize];
+    e.fn = std::move(task);
+    e.group = group;
+    ++count;
+    cv_task.notify_one();
+    return true;
+}
+
+void JobsPool::push(Task task, int group)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stop && !try_push(task, group))
+        cv_space.wait(lock, [this] { return stop || count < uint32_t(kMaxQueued); });
+}
+
+void JobsPool::run_one_task(bool nowait)
+{
+    Task fn;
+    int group = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (count == 0) {
+            if (nowait)
+                return;
+            cv_task.wait(lock, [this] { return count > 0 || stop; });
+        }
+        if (count == 0 || stop)
+            return;
+        TaskEntry& e = tasks[head];
+        fn = std::move(e.fn);
+        e.fn = nullptr;
+        group = e.group;
+        ++groups[group].running;
+        head = (head + 1) % kRingSize;
+        --count;
+        cv_space.notify_one();
+    }
+    try {
+        fn();
+    } catch (...) {
+        set_exception(group);
+    }
+    // The callable's copy (and what it captured) goes before the group is
+    // marked done, so the caller's objects are no longer referenced.
+    fn = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --groups[group].running;
+        if (groups[group].pending > 0)
+            --groups[group].pending;
+    }
+    cv_done.notify_all();
+}
+
+void JobsPool::set_exception(int group)
+{
+    std::exception_ptr e = std::current_exception();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!groups[group].error)
+        groups[group].error = e;
+}
+
+void JobsPool::wait(int group)
+{
+    GroupEntry& g = groups[group];
+    bool unfinished = false;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (g.pending == 0)
+            break;
+        if (stop) {
+            // Tasks of the group that a worker already runs still use the
+            // caller's objects: wait for them, then report the unrun rest.
+            cv_done.wait(lock, [&] { return g.running == 0; });
+            unfinished = g.pending != 0;
+            break;
+        }
+        if (count > 0) {
+            lock.unlock();
+            run_one_task(true);
+        } else {
+            cv_done.wait(lock, [&] { return g.pending == 0 || stop; });
+        }
+    }
+    std::exception_ptr error;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        error = std::move(g.error);
+        g.error = nullptr;
+        g.pending = 0;
+    }
+    g.busy.store(false, std::memory_order_release);
+    if (error)
+        std::rethrow_exception(error);
+    if (unfinished)
+        throw std::runtime_error("JobsPool stopped before all tasks of a group ran");
+}
+
+void parallel_for(unsigned begin, unsigned end, const std::function<void(unsigned, unsigned)>& fn,
+                  unsigned minChunk, unsigned maxWorkers)
+{
+    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= hardware_threads) ? maxWorkers : hardware_threads;
+    const unsigned m = std::max(minChunk, 1u);
+    const unsigned range = end - begin;
+    if (end <= begin || range <= m) {
+        fn(begin, end);
+        return;
+    }
+    unsigned count = minChunk >= 2 ? range / m : range;
+    count = std::max(1u, std::min(count, workers));
+    const unsigned chunk = std::max<unsigned>(1u, unsigned((uint64_t(range) + count - 1) / count));
+    const unsigned n = unsigned((uint64_t(range) + chunk - 1) / chunk);
+    if (n <= 1) {
+        fn(begin, end);
+        return;
+    }
+    JobsPool& pool = JobsPool::instance();
+    const unsigned lastBegin = begin + (n - 1) * chunk;
+    const int group = pool.run_range(
+        [&fn](size_t from, size_t to) { fn(unsigned(from), unsigned(to)); }, begin, lastBegin, chunk);
+    try {
+        fn(lastBegin, end);
+    } catch (...) {
+        pool.set_exception(group);
+    }
+    pool.wait(group);
+}
+
+void parallel_invoke(const std::function<void()>* fns, int n)
+{
+    if (n < 1)
+        return;
+    if (n == 1) {
+        fns[0]();
+        return;
+    }
+    JobsPool& pool = JobsPool::instance();
+    const int group = pool.run_tasks(fns, n - 1);
+    try {
+        fns[n - 1]();
+    } catch (...) {
+        pool.set_exception(group);
+    }
+    pool.wait(group);
+}

@@ -1,0 +1,416 @@
+#include "app/JobsPool.h"
+
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Chunk {
+    unsigned from, to;
+    bool onCaller;
+    bool operator<(const Chunk& o) const { return from < o.from; }
+};
+
+// Runs parallel_for and returns every call it made, ordered by range start.
+std::vector<Chunk> recordChunks(unsigned begin, unsigned end, unsigned minChunk, unsigned maxWorkers)
+{
+    std::mutex m;
+    std::vector<Chunk> calls;
+    const auto caller = std::this_thread::get_id();
+    parallel_for(begin, end, [&](unsigned from, unsigned to) {
+        std::lock_guard<std::mutex> lock(m);
+        calls.push_back({from, to, std::this_thread::get_id() == caller});
+    }, minChunk, maxWorkers);
+    std::sort(calls.begin(), calls.end());
+    return calls;
+}
+
+// The chunks must be disjoint, consecutive and cover [begin, end) exactly.
+void expectExactCover(const std::vector<Chunk>& calls, unsigned begin, unsigned end)
+{
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().from, begin);
+    EXPECT_EQ(calls.back().to, end);
+    for (size_t i = 1; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].from, calls[i - 1].to) << "gap or overlap at chunk " << i;
+}
+
+struct ChunkCase {
+    unsigned begin, end, minChunk, maxWorkers;
+    unsigned neededThreads; // hardware threads the case assumes
+    std::vector<std::pair<unsigned, unsigned>> chunks;
+};
+
+void PrintTo(const ChunkCase& c, std::ostream* os)
+{
+    *os << "[" << c.begin << ", " << c.end << ") minChunk " << c.minChunk << " maxWorkers " << c.maxWorkers;
+}
+
+class ParallelForChunks : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ParallelForChunks, SplitsAsDocumented)
+{
+    const ChunkCase& c = GetParam();
+    if (hardware_threads < c.neededThreads)
+        GTEST_SKIP() << "needs " << c.neededThreads << " hardware threads";
+    std::vector<Chunk> calls = recordChunks(c.begin, c.end, c.minChunk, c.maxWorkers);
+    ASSERT_EQ(calls.size(), c.chunks.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].from, c.chunks[i].first) << "chunk " << i;
+        EXPECT_EQ(calls[i].to, c.chunks[i].second) << "chunk " << i;
+    }
+    // The last chunk always runs on the calling thread.
+    EXPECT_TRUE(calls.back().onCaller);
+    expectExactCover(calls, c.begin, c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParallelForChunks, ::testing::Values(
+    // range 100, minChunk 1, 8 workers: seven chunks of 13 and [91, 100)
+    ChunkCase{0, 100, 1, 8, 8, {{0, 13}, {13, 26}, {26, 39}, {39, 52}, {52, 65}, {65, 78}, {78, 91}, {91, 100}}},
+    // minChunk 0 behaves like minChunk 1
+    ChunkCase{0, 100, 0, 8, 8, {{0, 13}, {13, 26}, {26, 39}, {39, 52}, {52, 65}, {65, 78}, {78, 91}, {91, 100}}},
+    // range 10, minChunk 4: count 2, chunk 5
+    ChunkCase{0, 10, 4, 0, 2, {{0, 5}, {5, 10}}},
+    ChunkCase{20, 30, 4, 2, 2, {{20, 25}, {25, 30}}},
+    // range 5, minChunk 4: one direct call
+    ChunkCase{0, 5, 4, 0, 1, {{0, 5}}},
+    // empty range: one direct call fn(begin, end)
+    ChunkCase{7, 7, 1, 0, 1, {{7, 7}}},
+    // a range not longer than minChunk
+    ChunkCase{3, 9, 6, 0, 1, {{3, 9}}},
+    // maxWorkers 1: a single direct call
+    ChunkCase{0, 1000, 1, 1, 1, {{0, 1000}}},
+    // 3 items over 2 workers: chunk 2, then [2, 3) on the caller
+    ChunkCase{0, 3, 1, 2, 2, {{0, 2}, {2, 3}}}),
+    [](const ::testing::TestParamInfo<ChunkCase>& info) {
+        const ChunkCase& c = info.param;
+        return "range" + std::to_string(c.begin) + "to" + std::to_string(c.end) + "min" + std::to_string(c.minChunk)
+            + "workers" + std::to_string(c.maxWorkers) + "_" + std::to_string(info.index);
+    });
+
+TEST(ParallelFor, WorkerLimitAboveHardwareThreadsUsesHardwareThreads)
+{
+    for (unsigned maxWorkers : {0u, hardware_threads + 1, 1000u}) {
+        std::vector<Chunk> calls = recordChunks(0, 1000, 1, maxWorkers);
+        EXPECT_EQ(calls.size(), hardware_threads) << "maxWorkers " << maxWorkers;
+        expectExactCover(calls, 0, 1000);
+    }
+}
+
+TEST(ParallelFor, EveryIndexRunsExactlyOnceOverManyShapes)
+{
+    for (unsigned end : {1u, 2u, 17u, 64u, 1000u, 4097u})
+        for (unsigned minChunk : {0u, 1u, 3u, 64u})
+            for (unsigned workers : {0u, 1u, 2u, 3u, 16u}) {
+                std::vector<std::atomic<int>> hits(end);
+                parallel_for(0, end, [&](unsigned from, unsigned to) {
+                    for (unsigned i = from; i < to; ++i)
+                        hits[i].fetch_add(1, std::memory_order_relaxed);
+                }, minChunk, workers);
+                for (unsigned i = 0; i < end; ++i)
+                    ASSERT_EQ(hits[i].load(), 1) << "end " << end << " minChunk " << minChunk << " workers " << workers;
+            }
+}
+
+TEST(ParallelFor, ChunkExceptionReachesCallerAfterAllChunksFinish)
+{
+    if (hardware_threads < 2)
+        GTEST_SKIP() << "needs two chunks";
+    std::atomic<int> finished{0};
+    try {
+        parallel_for(0, 64, [&](unsigned from, unsigned) {
+            if (from == 0)
+                throw std::runtime_error("chunk failed");
+            std::this_thread::sleep_for(5ms);
+            finished.fetch_add(1);
+        }, 1, 0);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "chunk failed");
+    }
+    EXPECT_EQ(finished.load(), int(hardware_threads) - 1);
+}
+
+TEST(ParallelFor, ExceptionOfTheCallersChunkWaitsForQueuedChunks)
+{
+    if (hardware_threads < 2)
+        GTEST_SKIP() << "needs two chunks";
+    std::atomic<int> finished{0};
+    const unsigned n = hardware_threads;
+    EXPECT_THROW(parallel_for(0, n, [&](unsigned from, unsigned) {
+        if (from == n - 1)
+            throw std::logic_error("last chunk");
+        std::this_thread::sleep_for(10ms);
+        finished.fetch_add(1);
+    }, 1, 0), std::logic_error);
+    EXPECT_EQ(finished.load(), int(n) - 1);
+}
+
+TEST(ParallelFor, TwoThrowingChunksDeliverExactlyOneOfTheirExceptions)
+{
+    if (hardware_threads < 2)
+        GTEST_SKIP() << "needs two chunks";
+    try {
+        parallel_for(0, 2, [](unsigned from, unsigned) {
+            throw std::runtime_error(from == 0 ? "first" : "second");
+        }, 1, 2);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        std::string what = e.what();
+        EXPECT_TRUE(what == "first" || what == "second") << what;
+    }
+}
+
+TEST(ParallelFor, NonStandardExceptionIsCarriedToo)
+{
+    if (hardware_threads < 2)
+        GTEST_SKIP() << "needs two chunks";
+    EXPECT_THROW(parallel_for(0, 2, [](unsigned from, unsigned) {
+        if (from == 0)
+            throw 42;
+    }, 1, 2), int);
+}
+
+TEST(ParallelFor, NestedCallsComplete)
+{
+    std::atomic<uint64_t> sum{0};
+    parallel_for(0, 64, [&](unsigned from, unsigned to) {
+        for (unsigned i = from; i < to; ++i)
+            parallel_for(0, 100, [&, i](unsigned a, unsigned b) {
+                uint64_t s = 0;
+                for (unsigned j = a; j < b; ++j)
+                    s += i * 100 + j;
+                sum.fetch_add(s);
+            }, 1, 0);
+    }, 1, 0);
+    const uint64_t n = 64 * 100;
+    EXPECT_EQ(sum.load(), n * (n - 1) / 2);
+}
+
+TEST(ParallelFor, ManyThreadsCallAtOnce)
+{
+    std::vector<std::thread> callers;
+    std::atomic<uint64_t> total{0};
+    for (int t = 0; t < 6; ++t)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round)
+                parallel_for(0, 256, [&](unsigned from, unsigned to) {
+                    total.fetch_add(to - from);
+                }, 4, 0);
+        });
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_EQ(total.load(), 6u * 50u * 256u);
+}
+
+TEST(ParallelInvoke, OneCallableRunsDirectly)
+{
+    std::thread::id ran;
+    std::function<void()> fns[] = {[&] { ran = std::this_thread::get_id(); }};
+    parallel_invoke(fns, 1);
+    EXPECT_EQ(ran, std::this_thread::get_id());
+}
+
+TEST(ParallelInvoke, FirstRunsOnThePoolAndLastOnTheCaller)
+{
+    std::atomic<bool> firstDone{false};
+    std::thread::id firstThread, lastThread;
+    std::function<void()> fns[] = {
+        [&] { firstThread = std::this_thread::get_id(); firstDone = true; },
+        [&] {
+            lastThread = std::this_thread::get_id();
+            // The caller's own callable waits for the first, which must
+            // therefore have run on a worker.
+            auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!firstDone && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(1ms);
+        }};
+    parallel_invoke(fns, 2);
+    EXPECT_TRUE(firstDone);
+    EXPECT_EQ(lastThread, std::this_thread::get_id());
+    EXPECT_NE(firstThread, std::this_thread::get_id());
+}
+
+TEST(ParallelInvoke, RethrowsAfterAllCallablesRan)
+{
+    std::atomic<int> ran{0};
+    std::function<void()> fns[] = {
+        [&] { ran++; throw std::runtime_error("one"); },
+        [&] { std::this_thread::sleep_for(5ms); ran++; },
+        [&] { ran++; }};
+    EXPECT_THROW(parallel_invoke(fns, 3), std::runtime_error);
+    EXPECT_EQ(ran.load(), 3);
+}
+
+TEST(HardwareThreads, CappedAtSixteenAndNeverZero)
+{
+    using Pelor::Detail::capHardwareThreads;
+    EXPECT_EQ(capHardwareThreads(0), 1u);
+    EXPECT_EQ(capHardwareThreads(1), 1u);
+    EXPECT_EQ(capHardwareThreads(8), 8u);
+    EXPECT_EQ(capHardwareThreads(16), 16u);
+    EXPECT_EQ(capHardwareThreads(64), 16u);
+    EXPECT_EQ(hardware_threads, capHardwareThreads(std::thread::hardware_concurrency()));
+}
+
+TEST(JobsPoolWorkers, OverrideVariable)
+{
+    using Pelor::Detail::jobsPoolWorkerCount;
+    const int hw = int(hardware_threads);
+    struct Case {
+        int requested;
+        const char* text;
+        int expected;
+    } cases[] = {
+        {0, nullptr, hw},
+        {1, nullptr, hw > 1 ? 1 : hw},
+        {hw + 5, nullptr, hw},
+        {-3, nullptr, hw},
+        {0, "1", 1},
+        {0, "2", std::min(2, hw)},
+        {0, "100", hw},
+        {1, "100", hw},                    // replaces the request
+        {0, " +1xyz", 1},                  // blanks, sign, trailing text
+        {0, "letters", hw},                // not a number: ignored
+        {1, "letters", hw > 1 ? 1 : hw},
+        {0, "-4", hw},                     // negative: ignored
+        {0, "0", hw},
+        {0, "", hw},
+        {0, "99999999999999999999999", hw}, // out of range: ignored
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jobsPoolWorkerCount(c.requested, c.text), c.expected)
+            << "requested " << c.requested << " text " << (c.text ? c.text : "(unset)");
+}
+
+TEST(JobsPoolWorkers, PoolStartsTheOverriddenCount)
+{
+    ::setenv("PELOR_OVERRIDE_THREADS", "1", 1);
+    {
+        JobsPool pool(0);
+        EXPECT_EQ(pool.threadCount(), 1);
+    }
+    ::setenv("PELOR_OVERRIDE_THREADS", "not a number", 1);
+    {
+        JobsPool pool(0);
+        EXPECT_EQ(pool.threadCount(), int(hardware_threads));
+    }
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+}
+
+// A pool whose single worker is held inside a task until the gate opens.
+struct HeldPool {
+    JobsPool pool{1};
+    std::atomic<bool> started{false};
+    std::atomic<bool> gate{false};
+    int group = -1;
+
+    HeldPool()
+    {
+        JobsPool::Task blocker = [this] {
+            started = true;
+            while (!gate)
+                std::this_thread::sleep_for(1ms);
+        };
+        group = pool.run_tasks(&blocker, 1);
+        while (!started)
+            std::this_thread::sleep_for(1ms);
+    }
+};
+
+TEST(JobsPoolQueue, PushBlocksWhileTheRingIsFull)
+{
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+    HeldPool held;
+    ASSERT_EQ(held.pool.threadCount(), 1);
+    std::atomic<bool> queued{false};
+    std::atomic<int> ran{0};
+    std::thread producer([&] {
+        // One task more than the ring holds: the last push must block.
+        int g = held.pool.run_range([&](size_t, size_t) { ran++; }, 0, JobsPool::kMaxQueued + 1, 1);
+        queued = true;
+        held.pool.wait(g);
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(queued.load()) << "push did not block on a full ring";
+    held.gate = true;
+    producer.join();
+    held.pool.wait(held.group);
+    EXPECT_TRUE(queued.load());
+    EXPECT_EQ(ran.load(), JobsPool::kMaxQueued + 1);
+}
+
+TEST(JobsPoolQueue, StoppingWithQueuedTasksIsReportedAsFailure)
+{
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+    auto held = std::make_unique<HeldPool>();
+    std::atomic<int> ran{0};
+    std::vector<JobsPool::Task> tasks(10, [&] { ran++; });
+    int group = held->pool.run_tasks(tasks.data(), int(tasks.size()));
+    std::thread stopper([&] { held->pool.shutdown(); });
+    while (!held->pool.stopping())
+        std::this_thread::sleep_for(1ms);
+    held->gate = true;
+    EXPECT_THROW(held->pool.wait(group), std::runtime_error);
+    EXPECT_NO_THROW(held->pool.wait(held->group)); // the held task did finish
+    stopper.join();
+    EXPECT_EQ(ran.load(), 0);
+}
+
+struct CapturedMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+std::vector<CapturedMessage> g_messages;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
+{
+    g_messages.push_back({type, QString::fromUtf8(ctx.category), text});
+}
+
+TEST(MtLog, LevelsMapToMessageTypesOfLibMt)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lib.mt.debug=true"));
+    g_messages.clear();
+    QtMessageHandler old = qInstallMessageHandler(captureMessage);
+    mtLog(0, "zero");
+    mtLog(1, "one");
+    mtLog(2, "two");
+    mtLog(3, "three");
+    mtLog(4, "four %s %d"); // a text, never a format
+    mtLog(6, "ignored");
+    mtLog(-1, "ignored");
+    EXPECT_THROW(mtLog(5, "fatal"), std::logic_error);
+    qInstallMessageHandler(old);
+    QLoggingCategory::setFilterRules(QString());
+
+    const CapturedMessage expected[] = {
+        {QtDebugMsg, "lib.mt", "zero"},      {QtDebugMsg, "lib.mt", "one"},
+        {QtInfoMsg, "lib.mt", "two"},        {QtWarningMsg, "lib.mt", "three"},
+        {QtCriticalMsg, "lib.mt", "four %s %d"}, {QtCriticalMsg, "lib.mt", "fatal\n"}};
+    ASSERT_EQ(g_messages.size(), std::size(expected));
+    for (size_t i = 0; i < g_messages.size(); ++i) {
+        EXPECT_EQ(g_messages[i].type, expected[i].type) << i;
+        EXPECT_EQ(g_messages[i].category, expected[i].category) << i;
+        EXPECT_EQ(g_messages[i].text, expected[i].text) << i;
+    }
+}
+
+} // namespace

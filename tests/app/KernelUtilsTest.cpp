@@ -1,0 +1,20 @@
+#include "app/KernelUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(KernelCategory, IsLibKernelAndCreatedOnce)
+{
+    const QLoggingCategory& a = Pelor::logCategory();
+    const QLoggingCategory& b = Pelor::logCategory();
+    EXPECT_EQ(&a, &b);
+    EXPECT_STREQ(a.categoryName(), "lib.kernel");
+}
+
+} // namespace
