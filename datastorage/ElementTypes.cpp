@@ -1,5 +1,9 @@
 #include "datastorage/ElementTypes.h"
 
+#include "app/SettingsGroup.h"
+
+#include <QString>
+
 namespace Pelor::DataStorage {
 
 namespace {
@@ -69,6 +73,19 @@ int channelIdFromName(const char* name)
     default:
         return 0;
     }
+}
+
+void writeChannelSet(const ChannelSet& set, SettingsGroupRW& group)
+{
+    QString text;
+    for (unsigned id = 0; id < 32; ++id) {
+        if (!set.contains(int(id)))
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char('|');
+        text += QLatin1String(channelIdName(id));
+    }
+    group.setValue(QStringLiteral("Set"), QVariant(text));
 }
 
 } // namespace Pelor::DataStorage

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace Pelor {
+class SettingsGroupRW;
+}
+
 namespace Pelor::DataStorage {
 
 namespace ElementType {
@@ -120,6 +124,11 @@ const char* channelIdName(unsigned id);
 // The id of a channel name, decided by its first characters only; 0 for a
 // name that matches no rule (and for a null pointer).
 int channelIdFromName(const char* name);
+
+// Stores the set under "Set" in the group: the names of its ids from the
+// lowest up, separated by "|" ("" for the empty set; ids above 25 give
+// "(wrong channel id)").
+void writeChannelSet(const ChannelSet& set, SettingsGroupRW& group);
 
 } // namespace Pelor::DataStorage
 

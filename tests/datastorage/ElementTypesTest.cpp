@@ -1,5 +1,8 @@
 #include "datastorage/ElementTypes.h"
 
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+
 #include <gtest/gtest.h>
 
 #include <QVariant>
@@ -87,3 +90,25 @@ TEST(ChannelSet, TravelsInAQVariantUnderItsName)
     EXPECT_EQ(QMetaType::type("Pelor::DataStorage::ChannelSet"), qMetaTypeId<ChannelSet>());
     EXPECT_EQ(QMetaType::sizeOf(qMetaTypeId<ChannelSet>()), 4);
 }
+
+struct SetTextCase {
+    uint32_t bits;
+    const char* text;
+};
+
+class WriteChannelSet : public testing::TestWithParam<SetTextCase> {};
+
+TEST_P(WriteChannelSet, StoresTheNamesUnderSet)
+{
+    Pelor::SettingsMap store;
+    Pelor::SettingsGroupRW group(&store, "Channels");
+    writeChannelSet(ChannelSet(GetParam().bits), group);
+    const QVariant v = store.value("Channels/Set");
+    EXPECT_EQ(v.userType(), QMetaType::QString);
+    EXPECT_EQ(v.toString().toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, WriteChannelSet,
+                         testing::Values(SetTextCase{0x201C, "Red|Green|Blue|Alpha"}, SetTextCase{0, ""},
+                                         SetTextCase{1u << 30, "(wrong channel id)"},
+                                         SetTextCase{0x1 | (1u << 25), "(None)|(UserType7)"}));
