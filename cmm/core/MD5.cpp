@@ -92,7 +92,8 @@ void sMD5Context::Update(const void* bytes, uint32_t length)
     if (used) {
         const uint32_t room = 64 - used;
         if (length < room) {
-            std::memcpy(buffer + used, p, length);
+            if (length)
+                std::memcpy(buffer + used, p, length);
             return;
         }
         std::memcpy(buffer + used, p, room);
@@ -105,7 +106,8 @@ void sMD5Context::Update(const void* bytes, uint32_t length)
         p += 64;
         length -= 64;
     }
-    std::memcpy(buffer, p, length);
+    if (length)
+        std::memcpy(buffer, p, length);
 }
 
 void sMD5Context::Final(uint8_t digest[16])

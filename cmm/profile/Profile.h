@@ -1,0 +1,100 @@
+#pragma once
+// An ICC profile (versions 2 and 4) in memory: the header fields, the tag
+// records keyed by signature, and the media white and black points derived
+// from them. Profiles are shared through ptr_t and only read once built.
+
+#include "cmm/core/ColorMath.h"
+#include "cmm/core/Signature.h"
+#include "cmm/core/ToneCurve.h"
+#include "cmm/pipeline/LUT.h"
+#include "cmm/profile/TagRecord.h"
+#include "datastorage/RefCounted.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class QDataStream;
+class QIODevice;
+
+namespace Pelor::CMM {
+
+class cProfile : public Pelor::RefCounted<Pelor::MultiThreadedLocks> {
+public:
+    using ptr_t = Pelor::SharedPtr<cProfile>;
+    using TagMap = std::map<uint32_t, std::unique_ptr<cTagRecord>>;
+
+    // Header rendering intents and the version from which a profile counts
+    // as version 4.
+    static constexpr uint32_t Version4 = 0x04000000;
+
+    cProfile();
+    cProfile(const cProfile& other);
+    cProfile& operator=(const cProfile&) = delete;
+    ~cProfile() override;
+
+    // --- Building.
+    void SetIntent(uint32_t intent) { renderingIntent = intent; }
+    void SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bool skipUpdate = false);
+    void SetText(uint32_t signature, const QString& text);
+    void SetXYZ(uint32_t signature, const sCIEXYZ& xyz);
+    void SetCurve(uint32_t signature, const cToneCurve& curve);
+    void SetChromaticity(uint32_t signature, const sCIExyY& red, const sCIExyY& green, const sCIExyY& blue);
+    void SetLUT(uint32_t signature, const cLUT& lut);
+    void RemoveTag(uint32_t signature);
+
+    // --- Reading tags: the record of a signature when present and of type T.
+    bool HasTag(uint32_t signature) const { return tags.count(signature) != 0; }
+    template <class T>
+    const T* Tag(uint32_t signature) const
+    {
+        auto it = tags.find(signature);
+        if (it == tags.end())
+            return nullptr;
+        auto* record = dynamic_cast<const tTagRecord<T>*>(it->second.get());
+        return record ? &record->value : nullptr;
+    }
+    const TagMap& Tags() const { return tags; }
+
+    // Reloads the media points after a change of 'wtpt', 'bkpt' or 'chad'
+    // (0xFFFFFFFF: all of them).
+    void UpdateMediaPoints(uint32_t signature);
+    // The chromatic adaptation matrix: 'chad', else Bradford from the media
+    // white to the illuminant for display profiles (or header flag bit 0),
+    // else the identity. A white point without a usable cone response gives
+    // the identity.
+    bool GetAdaptationMatrix(sMat3& out) const;
+
+    bool IsVersion4() const { return version >= Version4; }
+    QString DisplayName() const;
+
+    // Header fields.
+    uint32_t deviceClass = 0xFFFFFFFF;
+    uint32_t colorSpace = Sig("RGB ");
+    uint32_t pcs = Sig("XYZ ");
+    uint32_t renderingIntent = 0;
+    sCIEXYZ illuminant = D50XYZ;
+    sCIEXYZ mediaWhitePoint = D50XYZ;
+    sCIEXYZ mediaBlackPoint{0, 0, 0};
+    uint32_t version = 0x02300000;
+    uint32_t flags = 0;
+    uint32_t attributes = 0;
+    uint32_t cmmType = Sig("PELR");
+    uint32_t platform = Sig("APPL");
+    uint32_t manufacturer = Sig("PELR");
+    uint32_t model = 0;
+    uint32_t creator = Sig("PELR");
+    QDateTime creationDate;
+    uint8_t profileID[16] = {};
+
+private:
+    template <class T>
+    void setTyped(uint32_t signature, const T& value);
+
+    TagMap tags;
+};
+
+} // namespace Pelor::CMM
