@@ -1,13 +1,25 @@
-#include "app/ProductInfo.h"
+// The process entry: diagnostic options first, then the platform application
+// object; with the channel arguments the program runs as the host's slave,
+// otherwise it shows the installation message and ends with -1.
 
-#include <cstdio>
-#include <cstring>
+#include "app/StartUp.h"
+#include "app/platform/PlatformApplication.h"
+#include "program/SlaveMode.h"
+
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s\n", productBuildVersion().toUtf8().constData());
+    // Slave mode is decided on the argument list as the process received it,
+    // before any diagnostic option was taken out of it.
+    std::vector<char*> processArgs(argv, argv + argc + 1);
+    const int processArgc = argc;
+
+    if (handleDiagnosticOptions(argc, argv))
         return 0;
-    }
+    installPlatformApplication();
+    if (processArgc > 3)
+        return runSlaveMode(processArgc, processArgs.data());
+    showInstallationMessage(argc, argv);
     return -1;
 }

@@ -9,3 +9,4 @@ cmake --build "$build_dir" -j "$jobs" --target canvora
 
 program="$build_dir/program/canvora"
 "$program" --version
+"$program" --locations

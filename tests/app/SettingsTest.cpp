@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 
+#include "tests/app/QtPrinters.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the program does when started by hand: it answers a few diagnostic
+// options on standard output ("--version", "--locations", "--qt",
+// "--resources"; "--console" is taken and otherwise ignored), or it tells the
+// user how the plug-in is installed.
+
+#include <QString>
+
+// True when a diagnostic option was answered and the process is to end.
+// Taken options leave the count and move to the end of the vector.
+bool handleDiagnosticOptions(int& argc, char**& argv);
+// Takes the first argument after the program name equal to `name`: the later
+// arguments move one place forward, the option goes last and the count
+// decreases by one. False when the option is absent.
+bool takeOption(int& argc, char** argv, const char* name);
+// The compiled-in resource files below the folder, one absolute path a line,
+// folders recursively, in name order without regard to case.
+QString listResources(const QString& folder);
+// Shows the installation message and returns when the user has closed it.
+// Without any display to show it on, the message goes to standard error.
+void showInstallationMessage(int argc, char** argv);
