@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools
+  qttranslations5-l10n
   # Boost (headers, date_time) and the imaging libraries
   libboost-dev libboost-date-time-dev libraw-dev libwebp-dev libjpeg62-turbo-dev
   zlib1g-dev libminizip-dev libfmt-dev libcpuinfo-dev

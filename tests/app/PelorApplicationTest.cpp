@@ -1,0 +1,427 @@
+#include "app/PelorApplication.h"
+
+#include "gui/PelorMessageBox.h"
+#include "gui/style/StyleSetup.h"
+#include "tests/app/QtPrinters.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+QString userSettingsFile()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/PELOR/Canvora.ini";
+}
+
+// Settings written before an application object exists, as a previous run left them.
+void presetUserSettings(const QVariantMap& values)
+{
+    QSettings s(userSettingsFile(), QSettings::IniFormat);
+    s.clear();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        s.setValue(it.key(), it.value());
+    s.sync();
+}
+
+// Runs the event loop until the condition holds or the time is up.
+template <typename Pred>
+bool spinUntil(Pred done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class ApplicationObject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        presetUserSettings({});
+        systemDir = QString::fromStdString(Pelor::Test::makeTempDir("xdg").string());
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, systemDir);
+    }
+    void forceLanguage(const QString& lang)
+    {
+        QSettings s(systemDir + "/PELOR/Canvora.ini", QSettings::IniFormat);
+        s.setValue("ForceLang", lang);
+        s.sync();
+    }
+    QString systemDir;
+};
+
+TEST_F(ApplicationObject, RepeatedCreateAndDestroyCycles)
+{
+    for (int i = 0; i < 4; ++i) {
+        auto app = std::make_unique<PelorApplication>();
+        ASSERT_EQ(QCoreApplication::instance(), app.get());
+        EXPECT_EQ(QCoreApplication::applicationName(), "Canvora");
+        EXPECT_EQ(QCoreApplication::organizationName(), "PELOR");
+        EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+        EXPECT_EQ(QApplication::arguments().value(0), "canvora");
+        EXPECT_FALSE(app->currentLanguage().isEmpty());
+        EXPECT_EQ(QApplication::style()->objectName(), "ModernDarkShadow");
+        app->settingsGroup("Cycle").setValue("Round", i);
+        app.reset();
+        EXPECT_EQ(QCoreApplication::instance(), nullptr);
+        QSettings s(userSettingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(s.value("Cycle/Round").toInt(), i);
+    }
+}
+
+TEST_F(ApplicationObject, NullArgumentVectorGetsAProgramName)
+{
+    int argc = 0;
+    PelorApplication app(argc, nullptr, "Other");
+    EXPECT_EQ(QApplication::arguments().value(0), "canvora");
+    app.settingsGroup("").setValue("x", 1);
+    app.settingsGroup("").store()->sync();
+    EXPECT_TRUE(QFile::exists(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/PELOR/Other.ini"));
+}
+
+TEST_F(ApplicationObject, StyleScaleSignalsOnlyChanges)
+{
+    PelorApplication app;
+    int emits = 0;
+    double last = 0;
+    QObject::connect(&app, &PelorApplication::styleScaleChanged, [&](double s) {
+        ++emits;
+        last = s;
+    });
+    app.setStyleScale(app.styleScale());
+    EXPECT_EQ(emits, 0);
+    app.setStyleScale(1.5);
+    EXPECT_EQ(emits, 1);
+    EXPECT_EQ(last, 1.5);
+    app.setStyleScale(1.5);
+    EXPECT_EQ(emits, 1);
+    app.setStyleScale(std::nan(""));
+    EXPECT_EQ(emits, 2);
+    app.setStyleScale(std::nan(""));
+    EXPECT_EQ(emits, 3) << "a NaN differs from every scale";
+}
+
+TEST_F(ApplicationObject, StoredStyleAndScaleAreNormalised)
+{
+    presetUserSettings({{"Style", "MidStyle"}, {"UIScale", "not a number"}});
+    PelorApplication app;
+    EXPECT_EQ(QApplication::style()->objectName(), "ModernMidShadow");
+    EXPECT_EQ(app.styleScale(), Pelor::Style::autoUiScale());
+}
+
+TEST_F(ApplicationObject, QuitAnnouncesItself)
+{
+    PelorApplication app;
+    bool quitting = false;
+    QObject::connect(&app, &PelorApplication::quitting, [&] { quitting = true; });
+    QTimer::singleShot(0, &app, &PelorApplication::quit);
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_TRUE(quitting);
+}
+
+TEST_F(ApplicationObject, HandOverRunsOnTheGuiThreadAndCarriesExceptionsBack)
+{
+    PelorApplication app;
+    const std::thread::id gui = std::this_thread::get_id();
+
+    // On the GUI thread: at once.
+    bool direct = false;
+    app.do_in_gui_thread([&] { direct = true; });
+    EXPECT_TRUE(direct);
+    app.do_in_gui_thread(nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread::id ranOn;
+    std::string caught;
+    bool returnedAfterRun = false;
+    std::thread worker([&] {
+        app.do_in_gui_thread(std::function<void()>()); // empty: returns at once
+        bool ran = false;
+        app.do_in_gui_thread([&] {
+            ranOn = std::this_thread::get_id();
+            ran = true;
+        });
+        returnedAfterRun = ran;
+        try {
+            app.do_in_gui_thread([] { throw std::runtime_error("thrown on the GUI thread"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(ranOn, gui);
+    EXPECT_TRUE(returnedAfterRun);
+    EXPECT_EQ(caught, "thrown on the GUI thread");
+}
+
+TEST_F(ApplicationObject, MessageBoxFromAWorkerWaitsForTheBox)
+{
+    ::setenv("PELOR_NONBLOCKING_DIALOGS", "1", 1);
+    PelorApplication app;
+    int result = -7;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        app.show_dialog("Title", "Text", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning, &result);
+        done = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(result, 0); // closed without a button
+    app.show_dialog("Title", "Only a text"); // stores nothing
+    ::unsetenv("PELOR_NONBLOCKING_DIALOGS");
+}
+
+TEST_F(ApplicationObject, DialogParentIsTheLastWidgetThatGrewAMaximum)
+{
+    PelorApplication app;
+    EXPECT_EQ(app.find_dialog_parent(), nullptr);
+    QWidget a, b, hidden;
+    a.resize(800, 600);
+    b.resize(300, 900);
+    hidden.resize(2000, 2000);
+    a.show();
+    b.show();
+    QWidgetList visible;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            visible.append(w);
+    ASSERT_EQ(visible.size(), 2);
+    EXPECT_EQ(app.find_dialog_parent(), visible[1]);
+
+    b.resize(1000, 700);
+    a.resize(800, 600);
+    // b's 1000 x 700 is larger in both directions: whichever order, b wins.
+    EXPECT_EQ(app.find_dialog_parent(), &b);
+}
+
+TEST_F(ApplicationObject, NoInternetMeansNoWarmUp)
+{
+    presetUserSettings({{"NoInternet", true}});
+    PelorApplication app;
+    EXPECT_TRUE(app.noInternet());
+    bool ready = false;
+    QObject::connect(&app, &PelorApplication::networkReady, [&] { ready = true; });
+    spinUntil([] { return false; }, 300);
+    EXPECT_FALSE(ready);
+    EXPECT_FALSE(app.isNetworkReady());
+}
+
+TEST_F(ApplicationObject, WarmUpEndsInNetworkReady)
+{
+    PelorApplication app;
+    EXPECT_FALSE(app.noInternet());
+    EXPECT_TRUE(spinUntil([&] { return app.isNetworkReady(); }));
+}
+
+// --- Language -----------------------------------------------------------------
+
+TEST_F(ApplicationObject, LanguageCodesAndCatalogues)
+{
+    presetUserSettings({{"LangNo", "de"}});
+    PelorApplication app;
+    EXPECT_EQ(app.currentLanguage(), "de");
+    EXPECT_EQ(QCoreApplication::translate("MacMenu", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("Measure", "inches"), "Zoll");
+    EXPECT_EQ(macMenuQuit(), "Beenden PELOR Canvora");
+
+    QStringList emitted;
+    QObject::connect(&app, &PelorApplication::languageChanged, [&](const QString& l) { emitted.append(l); });
+    const struct {
+        const char* asked;
+        const char* code;
+    } cases[] = {{"2", "fr"}, {"0", "en"}, {"sp", "es"}, {"cn", "en"}, {"7", "jp"}, {"9", "en"}, {"xx", "en"}};
+    for (const auto& c : cases) {
+        app.switchLanguage(c.asked);
+        EXPECT_EQ(app.currentLanguage(), c.code) << c.asked;
+        EXPECT_EQ(app.settingsGroup("").value("LangNo").toString(), c.code) << c.asked;
+    }
+    EXPECT_EQ(emitted.size(), int(std::size(cases)));
+    app.switchLanguage("fr");
+    EXPECT_EQ(QCoreApplication::translate("PluginErrorMessage", "Installation"), "Installation");
+    EXPECT_EQ(macMenuAbout(), QString::fromUtf8("\xc3\x80 propos de PELOR Canvora..."));
+}
+
+TEST_F(ApplicationObject, SwitchToTheCurrentLanguageDoesNothingButCaseCounts)
+{
+    presetUserSettings({{"LangNo", "de"}});
+    PelorApplication app;
+    int emits = 0;
+    QObject::connect(&app, &PelorApplication::languageChanged, [&] { ++emits; });
+    app.settingsGroup("").setValue("LangNo", "marker");
+    app.switchLanguage("de");
+    EXPECT_EQ(emits, 0);
+    EXPECT_EQ(app.settingsGroup("").value("LangNo").toString(), "marker");
+    app.switchLanguage("DE"); // compared before the conversion to lower case
+    EXPECT_EQ(emits, 1);
+    EXPECT_EQ(app.currentLanguage(), "de");
+    EXPECT_EQ(app.settingsGroup("").value("LangNo").toString(), "de");
+}
+
+TEST_F(ApplicationObject, ForcedLanguageRulesEverySwitch)
+{
+    forceLanguage("CN");
+    PelorApplication app;
+    EXPECT_EQ(app.forcedLanguage(), "cn");
+    EXPECT_EQ(app.availableLanguages(), "cn");
+    EXPECT_EQ(app.currentLanguage(), "cn");
+    EXPECT_EQ(QCoreApplication::translate("MacMenu", "Cancel"), QString::fromUtf8("\xe5\x8f\x96\xe6\xb6\x88"));
+    app.switchLanguage("de");
+    EXPECT_EQ(app.currentLanguage(), "cn");
+    QComboBox box;
+    app.languageComboFill(&box);
+    ASSERT_EQ(box.count(), 1);
+    EXPECT_EQ(box.itemData(0).toString(), "cn");
+    EXPECT_FALSE(box.isEnabled());
+}
+
+TEST_F(ApplicationObject, LanguageBoxOffersTheAvailableLanguagesInTableOrder)
+{
+    presetUserSettings({{"LangNo", "it"}});
+    PelorApplication app;
+    QComboBox box;
+    box.addItem("stale");
+    app.languageComboFill(&box);
+    QStringList codes;
+    for (int i = 0; i < box.count(); ++i)
+        codes.append(box.itemData(i).toString());
+    EXPECT_EQ(codes, (QStringList{"en", "de", "fr", "es", "it", "pt", "jp", "ru"}));
+    EXPECT_EQ(box.currentData().toString(), "it");
+    EXPECT_EQ(box.currentText(), "Italiano");
+    EXPECT_TRUE(box.isEnabled());
+    EXPECT_EQ(box.iconSize(), QSize(0, 0));
+}
+
+TEST_F(ApplicationObject, StartLanguageFromTheSystemLocale)
+{
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "it_IT.UTF-8", 1);
+    {
+        PelorApplication app;
+        EXPECT_EQ(app.currentLanguage(), "it");
+    }
+    ::unsetenv("LC_ALL");
+}
+
+TEST_F(ApplicationObject, LocalizedFileFallsBackToEnglishThenThePath)
+{
+    presetUserSettings({{"LangNo", "de"}});
+    PelorApplication app;
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("loc").string());
+    auto touch = [](const QString& p) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    touch(dir + "/help_en.html");
+    EXPECT_EQ(app.localizedFile(dir + "/help.html"), dir + "/help_en.html");
+    touch(dir + "/help_de.html");
+    EXPECT_EQ(app.localizedFile(dir + "/help.html"), dir + "/help_de.html");
+    EXPECT_EQ(app.localizedFile(dir + "/other.html"), dir + "/other.html");
+}
+
+// --- Window icon -------------------------------------------------------------
+
+TEST_F(ApplicationObject, WindowIconTakesSquareFilesOfTheProduct)
+{
+    PelorApplication app;
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("icons").string());
+    for (const char* name : {"Canvora_16x16.png", "cAnVoRa_32x32.png", "Canvora_32x48.png", "Other_64x64.png",
+                             "Canvora_ax64.png"}) {
+        QImage img(8, 8, QImage::Format_ARGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(dir + "/" + name));
+    }
+    const QIcon icon = Pelor::Detail::buildWindowIcon(dir);
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+}
+
+// --- Identity texts ----------------------------------------------------------
+
+TEST(ProductIdentity, TextsWithoutAnApplication)
+{
+    EXPECT_EQ(organizationName(), "PELOR");
+    EXPECT_EQ(organizationNameTranslated(), "PELOR");
+    EXPECT_EQ(platformTag(), "linux-x86_64");
+    EXPECT_EQ(macMenuHomePage(), "PELOR Canvora home page...");
+    EXPECT_EQ(macMenuProductHelp(), "PELOR Canvora &help...");
+    EXPECT_EQ(macMenuApply(), "Apply");
+}
+
+// --- Message box and styles ----------------------------------------------------
+
+TEST_F(ApplicationObject, MessageBoxResults)
+{
+    PelorApplication app;
+    PelorMessageBox box(3, "T", "text", QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.windowTitle(), "T");
+    EXPECT_EQ(box.text(), "text");
+    QTimer::singleShot(0, [&] { box.buttonBox()->button(QDialogButtonBox::Cancel)->click(); });
+    EXPECT_EQ(box.QDialog::exec(), int(QDialogButtonBox::Cancel));
+
+    PelorMessageBox custom(1, "T", "text", QDialogButtonBox::NoButton);
+    custom.addButton("first", QDialogButtonBox::ActionRole);
+    QPushButton* second = custom.addButton("second", QDialogButtonBox::ActionRole);
+    QTimer::singleShot(0, [&] { second->click(); });
+    EXPECT_EQ(custom.QDialog::exec(), 1);
+
+    ::setenv("PELOR_NONBLOCKING_DIALOGS", "1", 1);
+    EXPECT_EQ(PelorMessageBox::critical(nullptr, "T", "text", QMessageBox::Ok), 0);
+    ::unsetenv("PELOR_NONBLOCKING_DIALOGS");
+}
+
+TEST(StyleNames, Normalisation)
+{
+    using Pelor::Style::normalizeStyleName;
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "ModernDarkShadow"},           {"Fusion", "ModernDarkShadow"},     {"PelorStyle", "ModernLightShadow"},
+        {"ModernStyle", "ModernLightShadow"}, {"DarkStyle", "ModernDarkShadow"}, {"ModernGray", "ModernDarkShadow"},
+        {"MidStyle", "ModernMidShadow"},    {"ModernMidShadow", "ModernMidShadow"},
+        {"ModernLightShadow", "ModernLightShadow"}, {"PelorOldStyle", "ModernDarkShadow"}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(normalizeStyleName(in), out) << in;
+    EXPECT_EQ(Pelor::Style::defaultStyleName(), "ModernDarkShadow");
+    EXPECT_TRUE(Pelor::Style::isModernDesign());
+}
+
+TEST_F(ApplicationObject, StyleFactoryAndScale)
+{
+    PelorApplication app;
+    for (const char* name : {"PelorOldStyle", "ModernMidShadow", "DarkStyle"}) {
+        std::unique_ptr<QStyle> s(Pelor::Style::createStyle(name));
+        EXPECT_EQ(s->objectName(), name);
+    }
+    std::unique_ptr<QStyle> unknown(Pelor::Style::createStyle("Fusion"));
+    EXPECT_EQ(unknown->objectName(), "PelorStyle");
+
+    // The offscreen screen is 800 x 600 at 96 dpi: the maximum and the
+    // automatic scale are 1.
+    EXPECT_EQ(Pelor::Style::screenMaxScale(), 1.0);
+    EXPECT_EQ(Pelor::Style::autoUiScale(), 1.0);
+    int changed = 0;
+    QObject::connect(&app, &PelorApplication::styleChanged, [&] { ++changed; });
+    Pelor::Style::applyStyle(Pelor::Style::createStyle("ModernLightShadow"), 2.5);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(app.styleScale(), 1.0);
+    EXPECT_EQ(QApplication::style()->objectName(), "ModernLightShadow");
+}
+
+} // namespace
