@@ -36,6 +36,14 @@ public:
     cProfile& operator=(const cProfile&) = delete;
     ~cProfile() override;
 
+    // --- Loading and saving (the reader meets hostile data: every count and
+    // size is checked against the bytes present before it is used).
+    bool LoadFromMemory(const void* data, qint64 size);
+    bool LoadFromFile(const QString& path);
+    bool LoadFromStream(QDataStream& stream, const QString& sourceName);
+    bool SaveToDevice(QIODevice* device);
+    bool SaveToStream(QDataStream& stream);
+
     // --- Building.
     void SetIntent(uint32_t intent) { renderingIntent = intent; }
     void SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bool skipUpdate = false);

@@ -1,0 +1,291 @@
+// Reading and writing ICC profiles. The reader meets data from image files:
+// the header size, tag count and every directory entry are checked against
+// the bytes actually present (in 64-bit arithmetic) before anything is read
+// or allocated, and a profile whose tags do not all read fails to load.
+
+#include "cmm/profile/Profile.h"
+
+#include "cmm/core/Log.h"
+#include "cmm/core/MD5.h"
+#include "cmm/core/Numeric.h"
+#include "cmm/profile/TagTypes.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Pelor::CMM {
+
+namespace {
+
+// Tag data beyond this many bytes from the profile start is never read.
+constexpr qint64 MaxProfileBytes = 0x7FFFFFFF;
+
+struct DirectoryEntry {
+    quint32 signature, offset, size;
+};
+
+QByteArray latin(const QString& s)
+{
+    return s.toUtf8();
+}
+
+} // namespace
+
+bool cProfile::LoadFromMemory(const void* data, qint64 size)
+{
+    if (!data || size < 0 || size > MaxProfileBytes) {
+        LogCritical("Invalid 'MemoryBlock' profile header");
+        return false;
+    }
+    QByteArray bytes(static_cast<const char*>(data), int(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QDataStream stream(&buffer);
+    stream.setByteOrder(QDataStream::BigEndian);
+    const bool ok = LoadFromStream(stream, QStringLiteral("MemoryBlock"));
+    buffer.close();
+    return ok;
+}
+
+bool cProfile::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(logCategory()) << QStringLiteral("Failed to open file %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QDataStream stream(&file);
+    stream.setByteOrder(QDataStream::BigEndian);
+    const bool ok = LoadFromStream(stream, path);
+    if (!ok)
+        qCDebug(logCategory()) << QStringLiteral("Failed load profile: \"%1\"").arg(path);
+    file.close();
+    return ok;
+}
+
+bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
+{
+    QIODevice* device = stream.device();
+    if (!device)
+        return false;
+    const QByteArray source = latin(sourceName);
+    const qint64 base = device->pos();
+
+    // --- Header.
+    quint32 size, cmm, ver, cls, space, connection, magic, platformSig, headerFlags, maker, deviceModel, intent,
+        creatorSig;
+    quint16 date[6];
+    quint8 attributeBytes[8], id[16], reserved[28];
+    qint32 illum[3];
+    stream >> size >> cmm >> ver >> cls >> space >> connection;
+    for (auto& d : date)
+        stream >> d;
+    stream >> magic >> platformSig >> headerFlags >> maker >> deviceModel;
+    stream.readRawData(reinterpret_cast<char*>(attributeBytes), 8);
+    stream >> intent >> illum[0] >> illum[1] >> illum[2] >> creatorSig;
+    stream.readRawData(reinterpret_cast<char*>(id), 16);
+    stream.readRawData(reinterpret_cast<char*>(reserved), 28);
+    if (stream.status() != QDataStream::Ok || magic != Sig("acsp")) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Corrupted profile header");
+    }
+    if (stream.status() != QDataStream::Ok || size < 128) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Invalid '%s' profile header", source.constData());
+        return false;
+    }
+
+    deviceClass = cls;
+    colorSpace = space;
+    pcs = connection;
+    renderingIntent = intent;
+    version = ver;
+    flags = headerFlags;
+    attributes = (quint32(attributeBytes[0]) << 24) | (quint32(attributeBytes[1]) << 16)
+        | (quint32(attributeBytes[2]) << 8) | quint32(attributeBytes[3]);
+    cmmType = cmm;
+    platform = platformSig;
+    manufacturer = maker;
+    model = deviceModel;
+    creator = creatorSig;
+    creationDate = QDateTime(QDate(date[0], date[1], date[2]), QTime(date[3], date[4], date[5]), Qt::LocalTime);
+    {
+        float x = float(S15Fixed16ToDouble(illum[0])), y = float(S15Fixed16ToDouble(illum[1])),
+              z = float(S15Fixed16ToDouble(illum[2]));
+        while (x > 2.0f && y > 2.0f && z > 2.0f) {
+            x *= 0.1f;
+            y *= 0.1f;
+            z *= 0.1f;
+        }
+        illuminant = {x, y, z};
+    }
+    std::memcpy(profileID, id, sizeof profileID);
+
+    // The bytes that can hold tag data: what the device has (when it knows),
+    // never more than 2 GiB.
+    qint64 available = MaxProfileBytes;
+    if (!device->isSequential())
+        available = std::min(available, device->size() - base);
+
+    auto structureFailure = [&]() {
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Corrupted '%s' profile structure", source.constData());
+        return false;
+    };
+
+    // --- Tag directory.
+    qint32 count;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count <= 0 || qint64(count) * 12 + 128 > qint64(size)
+        || qint64(count) * 12 + 132 > available)
+        return structureFailure();
+
+    std::vector<DirectoryEntry> entries(static_cast<size_t>(count));
+    for (qint32 i = 0; i < count; ++i) {
+        DirectoryEntry& e = entries[size_t(i)];
+        stream >> e.signature >> e.offset >> e.size;
+        const bool outside = qint64(e.offset) + qint64(e.size) > available;
+        if (stream.status() != QDataStream::Ok || e.offset < 128 || e.size == 0 || outside) {
+            LogCritical("Invalid icTags%d[%p], offset: %d, size: %d", i + 1, static_cast<void*>(&e), int(e.offset),
+                int(e.size));
+            return structureFailure();
+        }
+    }
+
+    // --- Tags, in directory order.
+    for (const DirectoryEntry& e : entries) {
+        if (!device->seek(base + e.offset))
+            return structureFailure();
+        sTagIO io;
+        io.profile = this;
+        io.stream = &stream;
+        io.signature = e.signature;
+        io.profileBase = base;
+        io.tagOffset = e.offset;
+        io.tagSize = e.size;
+        io.dataEnd = base + available;
+        std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
+        if (!record)
+            return structureFailure();
+        SetTag(e.signature, std::move(record), true);
+    }
+    UpdateMediaPoints(0xFFFFFFFF);
+    return true;
+}
+
+bool cProfile::SaveToDevice(QIODevice* device)
+{
+    if (!device)
+        return false;
+    if (!device->isOpen())
+        device->open(QIODevice::ReadWrite | QIODevice::Truncate);
+    QDataStream stream(device);
+    stream.setByteOrder(QDataStream::BigEndian);
+    if (SaveToStream(stream))
+        return true;
+    device->close();
+    return false;
+}
+
+bool cProfile::SaveToStream(QDataStream& stream)
+{
+    QIODevice* device = stream.device();
+    if (!device || device->isSequential())
+        return false;
+    const qint64 base = device->pos();
+
+    // --- Header, size filled in at the end.
+    const QDate date = creationDate.date();
+    const QTime time = creationDate.time();
+    stream << quint32(0) << quint32(cmmType) << quint32(version) << quint32(deviceClass) << quint32(colorSpace)
+           << quint32(pcs);
+    stream << quint16(date.year()) << quint16(date.month()) << quint16(date.day()) << quint16(time.hour())
+           << quint16(time.minute()) << quint16(time.second());
+    stream << quint32(Sig("acsp")) << quint32(platform) << quint32(flags) << quint32(manufacturer) << quint32(model)
+           << quint32(attributes) << quint32(0) << quint32(renderingIntent);
+    WriteS15Fixed16(stream, illuminant.X);
+    WriteS15Fixed16(stream, illuminant.Y);
+    WriteS15Fixed16(stream, illuminant.Z);
+    stream << quint32(creator);
+    static const char zeros[44] = {};
+    stream.writeRawData(zeros, 16 + 28); // profile ID and reserved bytes
+
+    // --- Directory, reserved and filled in as each tag is written.
+    stream << quint32(tags.size());
+    const qint64 directory = device->pos();
+    for (size_t i = 0; i < tags.size(); ++i)
+        stream.writeRawData(zeros, 12);
+    if (stream.status() != QDataStream::Ok)
+        return false;
+
+    size_t index = 0;
+    for (const auto& [signature, record] : tags) {
+        const qint64 start = device->pos();
+        sTagIO io;
+        io.profile = this;
+        io.stream = &stream;
+        io.signature = signature;
+        io.profileBase = base;
+        io.tagOffset = start - base;
+        io.record = record.get();
+        if (!TagHandlerFor(signature).write(io) || stream.status() != QDataStream::Ok)
+            return false;
+        const qint64 end = device->pos();
+        if (!PadTo4(io))
+            return false;
+        const qint64 padded = device->pos();
+        if (!device->seek(directory + 12 * qint64(index)))
+            return false;
+        stream << quint32(signature) << quint32(start - base) << quint32(end - start);
+        if (!device->seek(padded))
+            return false;
+        ++index;
+    }
+    if (stream.status() != QDataStream::Ok)
+        return false;
+
+    const qint64 total = device->pos() - base;
+    if (total > 0xFFFFFFFFLL || !device->seek(base))
+        return false;
+    stream << quint32(total);
+
+    if (IsVersion4()) {
+        // The identifier: MD5 of the whole profile with flags, rendering
+        // intent and the identifier itself zeroed.
+        if (!device->seek(base))
+            return false;
+        sMD5Context md5;
+        md5.Init();
+        char chunk[1024];
+        qint64 done = 0;
+        while (done < total) {
+            const int want = int(std::min<qint64>(sizeof chunk, total - done));
+            const int got = int(device->read(chunk, want));
+            if (got != want)
+                return false;
+            if (done == 0) {
+                std::memset(chunk + 44, 0, 4);
+                std::memset(chunk + 64, 0, 4);
+                std::memset(chunk + 84, 0, 16);
+            }
+            md5.Update(chunk, uint32_t(got));
+            done += got;
+        }
+        md5.Final(profileID);
+        if (!device->seek(base + 84))
+            return false;
+        stream.writeRawData(reinterpret_cast<const char*>(profileID), 16);
+    }
+    if (!device->seek(base + total))
+        return false;
+    return stream.status() == QDataStream::Ok;
+}
+
+} // namespace Pelor::CMM

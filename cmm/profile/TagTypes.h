@@ -1,0 +1,75 @@
+#pragma once
+// Profile tag types: for each tag signature, the record type it is held as
+// and the handler that reads it from and writes it to ICC data.
+//
+//   'A2B0'..'A2B2', 'B2A0'..'B2A2', 'pre0'..'pre2', 'gamt'  cLUT        (LUTTags.cpp)
+//   'rTRC', 'gTRC', 'bTRC', 'kTRC'                          cToneCurve  'curv' / 'para'
+//   'rXYZ', 'gXYZ', 'bXYZ', 'wtpt', 'bkpt'                  sCIEXYZ     'XYZ '
+//   'chad'                                                  sMat3       'sf32'
+//   'chrm'                                                  sChromaticity
+//   'calt'                                                  QDateTime   'dtim'
+//   'desc', 'dmnd', 'dmdd', 'vued', 'cprt', 'targ'          QString     'text', 'desc', 'mluc'
+//   any other signature                                     sUnknownTag the bytes as stored
+
+#include "cmm/profile/TagRecord.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+
+class QDataStream;
+
+namespace Pelor::CMM {
+
+class cProfile;
+struct cToneCurve;
+
+// Context of one tag read or write.
+struct sTagIO {
+    cProfile* profile = nullptr;
+    QDataStream* stream = nullptr;
+    uint32_t signature = 0;
+    // Position of the profile's first byte on the device; tag offsets and
+    // offsets inside lutAtoB/lutBtoA data are relative to it and the tag.
+    qint64 profileBase = 0;
+    qint64 tagOffset = 0; // from the start of the profile
+    qint64 tagSize = 0;   // the directory size (reading)
+    // Device position past the last byte of profile data (reading): no count
+    // or size read from the data may reach beyond it.
+    qint64 dataEnd = 0;
+    const cTagRecord* record = nullptr; // the record to write
+};
+
+struct sTagHandler {
+    // A new record, or null after setting the stream status and logging.
+    std::unique_ptr<cTagRecord> (*read)(sTagIO& io);
+    // False when the tag cannot be written.
+    bool (*write)(sTagIO& io);
+};
+
+const sTagHandler& TagHandlerFor(uint32_t signature);
+
+// --- Pieces shared with the lookup-table tags --------------------------------
+
+// Reads the type signature and the reserved word; a type of 0 fails with
+// "Bad icTagBase". Returns false on failure.
+bool ReadTypeBase(sTagIO& io, uint32_t& type);
+bool WriteTypeBase(sTagIO& io, uint32_t type);
+// True when bytes more bytes are present before dataEnd.
+bool HasBytes(const sTagIO& io, quint64 bytes);
+// Fails (ReadCorruptData, a message naming the tag) unless bytes more bytes
+// are present before dataEnd.
+bool NeedBytes(sTagIO& io, quint64 bytes);
+// Fails the read: ReadCorruptData and the critical message.
+void FailRead(sTagIO& io, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The curve reader and writer ('curv', 'para'), also used inside lutAtoB and
+// lutBtoA data. The reader starts at the type signature.
+bool ReadCurve(sTagIO& io, cToneCurve& curve);
+bool WriteCurve(sTagIO& io, const cToneCurve& curve);
+// s15Fixed16 numbers.
+double ReadS15Fixed16(QDataStream& stream);
+void WriteS15Fixed16(QDataStream& stream, double value);
+bool PadTo4(sTagIO& io);
+
+} // namespace Pelor::CMM

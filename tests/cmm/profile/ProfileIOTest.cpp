@@ -1,0 +1,414 @@
+#include "cmm/core/MD5.h"
+#include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/Profile.h"
+#include "tests/cmm/common/IccBuilder.h"
+#include "tests/cmm/common/Lcms.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Pelor::CMM;
+using namespace Pelor::CMM::Test;
+
+namespace {
+
+QByteArray save(cProfile& p)
+{
+    QBuffer buffer;
+    EXPECT_TRUE(p.SaveToDevice(&buffer));
+    return buffer.data();
+}
+
+uint32_t be32(const QByteArray& b, int at)
+{
+    return qFromBigEndian<quint32>(b.constData() + at);
+}
+
+cProfile::ptr_t load(const QByteArray& bytes)
+{
+    cProfile::ptr_t p(new cProfile);
+    if (!p->LoadFromMemory(bytes.constData(), bytes.size()))
+        return {};
+    return p;
+}
+
+QStringList systemProfiles()
+{
+    QStringList list;
+    for (const char* folder : {"/usr/share/color/icc", "/usr/share/color/icc/colord"}) {
+        QDir dir(folder);
+        for (const QString& name : dir.entryList({"*.icc", "*.ICM", "*.icm"}, QDir::Files))
+            list << dir.filePath(name);
+    }
+    return list;
+}
+
+void expectSameTags(cProfile& ours, cmsHPROFILE lcms)
+{
+    const struct {
+        const char* ours;
+        cmsTagSignature lcms;
+    } xyzTags[] = {{"wtpt", cmsSigMediaWhitePointTag}, {"bkpt", cmsSigMediaBlackPointTag},
+        {"rXYZ", cmsSigRedColorantTag}, {"gXYZ", cmsSigGreenColorantTag}, {"bXYZ", cmsSigBlueColorantTag}};
+    for (const auto& t : xyzTags) {
+        const sCIEXYZ* a = ours.Tag<sCIEXYZ>(Sig(reinterpret_cast<const char(&)[5]>(*t.ours)));
+        auto* b = static_cast<cmsCIEXYZ*>(cmsReadTag(lcms, t.lcms));
+        ASSERT_EQ(a != nullptr, b != nullptr) << t.ours;
+        if (a) {
+            EXPECT_NEAR(a->X, b->X, 1e-4) << t.ours;
+            EXPECT_NEAR(a->Y, b->Y, 1e-4) << t.ours;
+            EXPECT_NEAR(a->Z, b->Z, 1e-4) << t.ours;
+        }
+    }
+    const struct {
+        const char* ours;
+        cmsTagSignature lcms;
+    } curveTags[] = {{"rTRC", cmsSigRedTRCTag}, {"gTRC", cmsSigGreenTRCTag}, {"bTRC", cmsSigBlueTRCTag},
+        {"kTRC", cmsSigGrayTRCTag}};
+    for (const auto& t : curveTags) {
+        const cToneCurve* a = ours.Tag<cToneCurve>(Sig(reinterpret_cast<const char(&)[5]>(*t.ours)));
+        auto* b = static_cast<cmsToneCurve*>(cmsReadTag(lcms, t.lcms));
+        ASSERT_EQ(a != nullptr, b != nullptr) << t.ours;
+        if (a) {
+            for (uint32_t v = 0; v <= 0xFFFF; v += 257)
+                ASSERT_NEAR(a->Eval(uint16_t(v)), cmsEvalToneCurve16(b, cmsUInt16Number(v)), 2.0) << t.ours << " " << v;
+        }
+    }
+    const QString* desc = ours.Tag<QString>(Sig("desc"));
+    char text[512] = {};
+    if (desc && cmsGetProfileInfoASCII(lcms, cmsInfoDescription, "en", "US", text, sizeof text) > 0) {
+        EXPECT_EQ(desc->toStdString(), std::string(text));
+    }
+}
+
+} // namespace
+
+TEST(ProfileIO, EmptyProfileBytes)
+{
+    cProfile p;
+    const QByteArray b = save(p);
+    ASSERT_EQ(b.size(), 132);
+    EXPECT_EQ(be32(b, 0), 132u);
+    EXPECT_EQ(be32(b, 4), Sig("PELR"));
+    EXPECT_EQ(be32(b, 8), 0x02300000u);
+    EXPECT_EQ(be32(b, 12), 0xFFFFFFFFu);
+    EXPECT_EQ(be32(b, 36), Sig("acsp"));
+    EXPECT_EQ(be32(b, 40), Sig("APPL"));
+    EXPECT_EQ(be32(b, 48), Sig("PELR"));
+    EXPECT_EQ(be32(b, 68), 0x0000F6D6u);
+    EXPECT_EQ(be32(b, 72), 0x00010000u);
+    EXPECT_EQ(be32(b, 76), 0x0000D32Du);
+    EXPECT_EQ(be32(b, 80), Sig("PELR"));
+    EXPECT_EQ(be32(b, 128), 0u);
+    // A profile without tags is rejected.
+    EXPECT_FALSE(load(b));
+}
+
+TEST(ProfileIO, SystemProfilesMatchLittleCMS)
+{
+    const QStringList files = systemProfiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no system profiles";
+    int loaded = 0;
+    for (const QString& path : files) {
+        LcmsProfile ref = lcmsOpenFile(path);
+        cProfile ours;
+        const bool ok = ours.LoadFromFile(path);
+        if (!ref)
+            continue;
+        // Little CMS reads tags lazily; a profile with a tag it cannot read
+        // either (colord's named-colour example) may fail our eager load.
+        bool lcmsReadsAll = true;
+        for (cmsInt32Number i = 0; i < cmsGetTagCount(ref.get()); ++i)
+            if (!cmsReadTag(ref.get(), cmsGetTagSignature(ref.get(), cmsUInt32Number(i))))
+                lcmsReadsAll = false;
+        if (!lcmsReadsAll)
+            continue;
+        ASSERT_TRUE(ok) << path.toStdString();
+        ++loaded;
+        EXPECT_EQ(ours.colorSpace, uint32_t(cmsGetColorSpace(ref.get()))) << path.toStdString();
+        EXPECT_EQ(ours.pcs, uint32_t(cmsGetPCS(ref.get())));
+        EXPECT_EQ(ours.deviceClass, uint32_t(cmsGetDeviceClass(ref.get())));
+        SCOPED_TRACE(path.toStdString());
+        expectSameTags(ours, ref.get());
+
+        // Saved again, Little CMS reads the same tags from our bytes.
+        const QByteArray saved = save(ours);
+        LcmsProfile again = lcmsOpen(saved);
+        ASSERT_TRUE(again) << "Little CMS cannot open our copy";
+        cProfile reread;
+        ASSERT_TRUE(reread.LoadFromMemory(saved.constData(), saved.size()));
+        expectSameTags(reread, again.get());
+    }
+    EXPECT_GE(loaded, 20);
+}
+
+TEST(ProfileIO, Version4IdentifierIsTheMD5OfTheZeroedProfile)
+{
+    for (cProfile::ptr_t p : {CreateSRGBProfile(), CreateLabProfile(nullptr)}) {
+        p->version = 0x04300000;
+        p->flags = 0;
+        const QByteArray a = save(*p);
+        // Independent MD5 of the bytes with flags, intent and ID zeroed.
+        QByteArray zeroed = a;
+        std::fill(zeroed.begin() + 44, zeroed.begin() + 48, '\0');
+        std::fill(zeroed.begin() + 64, zeroed.begin() + 68, '\0');
+        std::fill(zeroed.begin() + 84, zeroed.begin() + 100, '\0');
+        const QByteArray md5 = QCryptographicHash::hash(zeroed, QCryptographicHash::Md5);
+        EXPECT_EQ(a.mid(84, 16), md5);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(p->profileID), 16), md5);
+        // Little CMS opens it and reads the identifier back.
+        LcmsProfile ref = lcmsOpen(a);
+        ASSERT_TRUE(ref);
+        cmsUInt8Number id[16];
+        cmsGetHeaderProfileID(ref.get(), id);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(id), 16), md5);
+
+        // Saved twice: the same ID; intent and flags do not change it.
+        EXPECT_EQ(save(*p).mid(84, 16), md5);
+        p->renderingIntent = 2;
+        p->flags = 3;
+        EXPECT_EQ(save(*p).mid(84, 16), md5);
+    }
+}
+
+TEST(ProfileIO, Version4IdentifierEqualsLittleCMSOnItsOwnBytes)
+{
+    // Little CMS computes the identifier of the bytes it writes; our digest
+    // of those same bytes must agree.
+    LcmsProfile ref(cmsCreate_sRGBProfile());
+    cmsSetProfileVersion(ref.get(), 4.3);
+    ASSERT_TRUE(cmsMD5computeID(ref.get()));
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(ref.get(), nullptr, &n);
+    QByteArray bytes(int(n), '\0');
+    cmsSaveProfileToMem(ref.get(), bytes.data(), &n);
+    QByteArray zeroed = bytes;
+    std::fill(zeroed.begin() + 44, zeroed.begin() + 48, '\0');
+    std::fill(zeroed.begin() + 64, zeroed.begin() + 68, '\0');
+    std::fill(zeroed.begin() + 84, zeroed.begin() + 100, '\0');
+    sMD5Context md5;
+    md5.Init();
+    md5.Update(zeroed.constData(), uint32_t(zeroed.size()));
+    uint8_t digest[16];
+    md5.Final(digest);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(digest), 16), bytes.mid(84, 16));
+    cProfile::ptr_t ours = load(bytes);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ours->profileID), 16), bytes.mid(84, 16));
+}
+
+TEST(ProfileIO, Version2KeepsAZeroIdentifier)
+{
+    cProfile::ptr_t p = CreateSRGBProfile();
+    const QByteArray a = save(*p);
+    EXPECT_EQ(a.mid(84, 16), QByteArray(16, '\0'));
+}
+
+TEST(ProfileIO, TagsAreWrittenInAscendingOrderOnFourByteBoundaries)
+{
+    cProfile::ptr_t p = CreateSRGBProfile();
+    const QByteArray b = save(*p);
+    const uint32_t count = be32(b, 128);
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t s = be32(b, int(132 + 12 * i)), offset = be32(b, int(136 + 12 * i));
+        EXPECT_GT(s, previous);
+        EXPECT_EQ(offset % 4, 0u);
+        previous = s;
+    }
+    // 'desc' of a version 2 profile: the textDescription layout, size
+    // without padding.
+    for (uint32_t i = 0; i < count; ++i)
+        if (be32(b, int(132 + 12 * i)) == Sig("desc")) {
+            const uint32_t offset = be32(b, int(136 + 12 * i)), size = be32(b, int(140 + 12 * i));
+            EXPECT_EQ(be32(b, int(offset)), Sig("desc"));
+            EXPECT_EQ(size, 12 + 18 + 78u); // "sRGB IEC61966-2.1" + zero
+        }
+}
+
+TEST(ProfileIO, IlluminantInTheRangeOf100)
+{
+    IccBuilder b;
+    b.illuminant[0] = 96.42, b.illuminant[1] = 100.0, b.illuminant[2] = 82.49;
+    b.add("wtpt", xyzTag(95.05, 100.0, 108.9));
+    cProfile::ptr_t p = load(b.build());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->illuminant.X, 0.9642, 1e-5);
+    EXPECT_NEAR(p->illuminant.Z, 0.8249, 1e-5);
+    EXPECT_NEAR(p->mediaWhitePoint.X, 0.9505, 1e-5);
+
+    b.illuminant[0] = 2.5, b.illuminant[1] = 1.0, b.illuminant[2] = 2.5;
+    p = load(b.build());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->illuminant.X, 2.5, 1e-5);
+}
+
+TEST(ProfileIO, CurveTags)
+{
+    IccBuilder b;
+    b.add("rTRC", Bytes().tag("curv").u32(0));
+    b.add("gTRC", Bytes().tag("curv").u32(1).u16(0x0233));
+    b.add("bTRC", Bytes().tag("para").u16(3).u16(0).s15(2.4).s15(1 / 1.055).s15(0.055 / 1.055).s15(1 / 12.92).s15(0.04045));
+    cProfile::ptr_t p = load(b.build());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Tag<cToneCurve>(Sig("rTRC"))->table, (std::vector<uint16_t>{0, 0xFFFF}));
+    const cToneCurve* g = p->Tag<cToneCurve>(Sig("gTRC"));
+    EXPECT_EQ(g->type, 1);
+    EXPECT_EQ(g->table.size(), 4096u);
+    EXPECT_FLOAT_EQ(g->params[0], 2.19921875f);
+    const cToneCurve* para = p->Tag<cToneCurve>(Sig("bTRC"));
+    EXPECT_EQ(para->type, 4);
+    EXPECT_EQ(para->table.size(), 4096u);
+
+    // Written back: gamma stays 'curv' count 1; the para curve is a table in
+    // version 2 and 'para' in version 4.
+    const QByteArray v2 = save(*p);
+    auto tagBytes = [](const QByteArray& bytes, uint32_t s) {
+        for (uint32_t i = 0; i < be32(bytes, 128); ++i)
+            if (be32(bytes, int(132 + 12 * i)) == s)
+                return bytes.mid(int(be32(bytes, int(136 + 12 * i))), int(be32(bytes, int(140 + 12 * i))));
+        return QByteArray();
+    };
+    EXPECT_EQ(tagBytes(v2, Sig("gTRC")), Bytes().tag("curv").u32(1).u16(0x0233).data);
+    EXPECT_EQ(be32(tagBytes(v2, Sig("bTRC")), 0), Sig("curv"));
+    EXPECT_EQ(be32(tagBytes(v2, Sig("bTRC")), 8), 4096u);
+    p->version = 0x04200000;
+    const QByteArray v4 = save(*p);
+    const QByteArray para4 = tagBytes(v4, Sig("bTRC"));
+    EXPECT_EQ(be32(para4, 0), Sig("para"));
+    EXPECT_EQ(para4.size(), 12 + 5 * 4);
+}
+
+TEST(ProfileIO, TextTags)
+{
+    cProfile p;
+    p.SetText(Sig("desc"), "Abcde");
+    p.SetText(Sig("cprt"), "Free");
+    p.SetText(Sig("targ"), "T");
+    p.SetText(Sig("dmnd"), QString::fromUtf8("Fabrique \xC3\xA9t\xC3\xA9"));
+    auto tagBytes = [](const QByteArray& bytes, uint32_t s) {
+        for (uint32_t i = 0; i < be32(bytes, 128); ++i)
+            if (be32(bytes, int(132 + 12 * i)) == s)
+                return bytes.mid(int(be32(bytes, int(136 + 12 * i))), int(be32(bytes, int(140 + 12 * i))));
+        return QByteArray();
+    };
+    const QByteArray v2 = save(p);
+    const QByteArray desc2 = tagBytes(v2, Sig("desc"));
+    ASSERT_EQ(desc2.size(), 96);
+    EXPECT_EQ(be32(desc2, 0), Sig("desc"));
+    EXPECT_EQ(be32(desc2, 8), 6u);
+    EXPECT_EQ(desc2.mid(12, 6), QByteArray("Abcde\0", 6));
+    EXPECT_EQ(be32(tagBytes(v2, Sig("cprt")), 0), Sig("text"));
+    EXPECT_EQ(be32(tagBytes(v2, Sig("targ")), 0), Sig("text"));
+
+    p.version = 0x04200000;
+    const QByteArray v4 = save(p);
+    const QByteArray desc4 = tagBytes(v4, Sig("desc"));
+    ASSERT_EQ(desc4.size(), 38);
+    EXPECT_EQ(be32(desc4, 0), Sig("mluc"));
+    EXPECT_EQ(be32(desc4, 20), 10u);
+    EXPECT_EQ(be32(desc4, 24), 28u);
+    EXPECT_EQ(be32(tagBytes(v4, Sig("cprt")), 0), Sig("mluc"));
+    EXPECT_EQ(be32(tagBytes(v4, Sig("targ")), 0), Sig("text"));
+
+    // Non-ASCII text survives both versions.
+    for (const QByteArray& bytes : {v2, v4}) {
+        cProfile::ptr_t back = load(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back->Tag<QString>(Sig("dmnd")), QString::fromUtf8("Fabrique \xC3\xA9t\xC3\xA9"));
+        EXPECT_EQ(*back->Tag<QString>(Sig("desc")), "Abcde");
+    }
+}
+
+TEST(ProfileIO, MlucPicksEnglishUS)
+{
+    auto mluc = [](std::vector<std::pair<std::string, std::u16string>> records, uint32_t recordSize = 12) {
+        Bytes b;
+        b.tag("mluc").u32(uint32_t(records.size())).u32(recordSize);
+        uint32_t offset = 16 + 12 * uint32_t(records.size());
+        for (const auto& [lc, text] : records) {
+            b.u16(uint32_t(lc[0]) << 8 | uint32_t(lc[1])).u16(uint32_t(lc[2]) << 8 | uint32_t(lc[3]));
+            b.u32(uint32_t(text.size() * 2)).u32(offset);
+            offset += uint32_t(text.size() * 2);
+        }
+        for (const auto& r : records)
+            for (char16_t c : r.second)
+                b.u16(c);
+        return b;
+    };
+    struct Case {
+        std::vector<std::pair<std::string, std::u16string>> records;
+        uint32_t recordSize;
+        const char* expected;
+    } const cases[] = {
+        {{{"deDE", u"Deutsch"}, {"enGB", u"British"}, {"enUS", u"American"}}, 12, "American"},
+        {{{"deDE", u"Deutsch"}}, 12, "Deutsch"},
+        {{{"deDE", u"Deutsch"}, {"enGB", u"British"}}, 12, "British"},
+        {{{"enUS", u"American"}}, 16, ""},
+    };
+    for (const auto& c : cases) {
+        IccBuilder b;
+        b.add("desc", mluc(c.records, c.recordSize));
+        b.add("wtpt", xyzTag(0.9642, 1, 0.8249));
+        cProfile::ptr_t p = load(b.build());
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Tag<QString>(Sig("desc"))->toStdString(), c.expected);
+        EXPECT_TRUE(p->HasTag(Sig("wtpt")));
+    }
+}
+
+TEST(ProfileIO, ChadSizeAndUnknownTags)
+{
+    Bytes chad;
+    chad.tag("sf32");
+    for (double v : {1.0478, 0.0229, -0.0501, 0.0295, 0.9905, -0.0171, -0.0092, 0.0150, 0.7521})
+        chad.s15(v);
+    const Bytes vcgt = Bytes().tag("vcgt").u32(0x12345678).u16(0xABCD).u8(7);
+    IccBuilder b;
+    b.add("chad", chad).add("vcgt", vcgt);
+    cProfile::ptr_t p = load(b.build());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->Tag<sMat3>(Sig("chad"))->m[2][2], 0.7521, 1e-4);
+    const sUnknownTag* unknown = p->Tag<sUnknownTag>(Sig("vcgt"));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->bytes, vcgt.data);
+    // Saved and read back byte for byte.
+    cProfile::ptr_t back = load(save(*p));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Tag<sUnknownTag>(Sig("vcgt"))->bytes, vcgt.data);
+
+    b.tags[0].size = 56;
+    EXPECT_FALSE(load(b.build()));
+}
+
+TEST(ProfileIO, DuplicateSignatureKeepsTheLast)
+{
+    IccBuilder b;
+    b.add("wtpt", xyzTag(0.5, 1, 0.5)).add("wtpt", xyzTag(0.9, 1, 0.9));
+    cProfile::ptr_t p = load(b.build());
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->mediaWhitePoint.X, 0.9, 1e-4);
+}
+
+TEST(ProfileIO, Version4MediaWhiteIsUnadapted)
+{
+    // A version 4 display profile stores D50 in 'wtpt' and the adaptation
+    // from its real white in 'chad'; the media white is the real one.
+    cProfile::ptr_t srgb = CreateSRGBProfile();
+    LcmsProfile ref(cmsCreate_sRGBProfile());
+    cmsSetProfileVersion(ref.get(), 4.3);
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(ref.get(), nullptr, &n);
+    QByteArray bytes(int(n), '\0');
+    cmsSaveProfileToMem(ref.get(), bytes.data(), &n);
+    cProfile::ptr_t p = load(bytes);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->mediaWhitePoint.X, 0.9505, 2e-3);
+    EXPECT_NEAR(p->mediaWhitePoint.Z, 1.089, 2e-3);
+    (void)srgb;
+}
