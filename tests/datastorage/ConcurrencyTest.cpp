@@ -287,3 +287,60 @@ TEST(ChannelThreads, DroppingDifferentKindsOfReferencesFreesATileOnce)
         });
     }
 }
+
+// ---------------------------------------------------------------------------
+// Planes under many threads
+
+#include "datastorage/PixelPlane.h"
+#include "datastorage/PlaneTransfer.h"
+
+TEST(PlaneThreads, CopiesOfOnePlaneWrittenInEveryThread)
+{
+    const ChannelSet rgb = ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
+    PixelPlane base(rgb, -1, ISize(200, 130));
+    const PixelFormat format(rgb, -1);
+    runThreads(kThreads, [&](int t) {
+        std::vector<uint8_t> buf(200 * 130 * 3), back(buf.size());
+        for (int round = 0; round < 5; ++round) {
+            PixelPlane mine(base);
+            for (size_t i = 0; i < buf.size(); ++i)
+                buf[i] = uint8_t(i * (t + 1) + round);
+            setData(mine, mine.rect(), buf.data(), 0, format);
+            getData(mine, mine.rect(), back.data(), 0, format);
+            ASSERT_EQ(back, buf);
+            std::vector<uint8_t> fromBase(buf.size(), 1);
+            getData(base, base.rect(), fromBase.data(), 0, format);
+            ASSERT_EQ(fromBase, std::vector<uint8_t>(buf.size(), 0));
+            void* scratch = threadLocalBuffer(size_t(1000) << round, true);
+            std::memset(scratch, t, size_t(1000) << round);
+        }
+    });
+}
+
+TEST(PlaneThreads, DisjointTileRowsOfOnePlaneFromManyThreads)
+{
+    PixelPlane plane(ChannelSet::of({ChannelId::Gray, ChannelId::Alpha}), -2, ISize(300, 64 * kThreads));
+    // Make the channels private once, before the threads share the plane.
+    plane.channelForWrite(ChannelId::Gray);
+    plane.channelForWrite(ChannelId::Alpha);
+    const PixelFormat format({ChannelDesc{ChannelId::Alpha, -3}, ChannelDesc{ChannelId::Gray, -1}});
+    runThreads(kThreads, [&](int t) {
+        const IRect band(0, 64 * t, 300, 64 * t + 64);
+        std::vector<uint8_t> buf(size_t(300) * 64 * 5), back(buf.size());
+        for (int px = 0; px < 300 * 64; ++px) {
+            const float a = float(px % 7) / 6.0f;
+            std::memcpy(&buf[size_t(px) * 5], &a, 4);
+            buf[size_t(px) * 5 + 4] = uint8_t(px + t);
+        }
+        for (int round = 0; round < 4; ++round) {
+            setData(plane, band, buf.data(), 0, format);
+            getData(plane, band, back.data(), 0, format);
+            for (int px = 0; px < 300 * 64; ++px) {
+                float a;
+                std::memcpy(&a, &back[size_t(px) * 5], 4);
+                ASSERT_NEAR(a, float(px % 7) / 6.0f, 1e-4);
+                ASSERT_EQ(back[size_t(px) * 5 + 4], uint8_t(px + t));
+            }
+        }
+    });
+}
