@@ -1,12 +1,9 @@
 #include "program/SlaveMode.h"
 
-#include <cstdio>
+#include "RPC/GlueMain.h"
 
-// The channel to the host's plug-in module is not part of this build yet: the
-// call is refused with the exit code of a failed slave loop.
+// The slave loop serves the host's plug-in module over its channel.
 int runSlaveMode(int argc, char** argv)
 {
-    std::fprintf(stderr, "Slave mode is not available in this build (%d arguments, channel \"%s\")\n", argc,
-                 argc > 1 && argv[1] ? argv[1] : "");
-    return 15;
+    return Pelor::Glue::GlueMain(argc, argv);
 }

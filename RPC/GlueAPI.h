@@ -1,0 +1,105 @@
+#pragma once
+
+// The emulated host interface inside the slave: the filter record rebuilt
+// from each selector record, the procedures it carries (handles, buffers,
+// basic suite, progress, abort) and the descriptor, suite, property, resource
+// and colour-service procedures, each forwarded to the master over the
+// channel or served locally. One selector call runs at a time; worker threads
+// reach these only through the host-call wrappers, under one mutex.
+
+#include "RPC/HostInterface.h"
+#include "RPC/RpcProtocol.h"
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace Pelor::Glue {
+
+// Handle values that stand for objects the slave keeps itself.
+constexpr PIHandle SPD_TextHandle = 0x44000000;
+constexpr uint64_t SPD_Token = 0x44444488;
+constexpr PIDescriptorHandle SPD_ReadedList = 0x44448888;
+constexpr PIDescriptorHandle SPD_WrittenList = 0x44888888;
+
+// The record of the current selector call (null before the first one).
+extern FilterRecord* filterRecord;
+
+// The data word and the result of selector calls 1 to 5.
+int64_t& glueData();
+int16_t& glueResult();
+
+// Rebuilds the filter record from a selector record; sets the data word and
+// the result; resets the input and mask rectangle caches.
+void initFilterRecord(const RPC::SelectorRecord& record);
+// Fills bytes 24 to 391 of the return record with the filter's changes.
+void collectRecordChanges(RPC::ReturnRecord& changes);
+// Prepares the about record; the caller sets its plug-in reference.
+void initAboutRecord(AboutRecord& about);
+// The basic suite (always available to the about record).
+SPBasicSuite* basicSuite();
+
+// Procedures of the filter record.
+bool glueTestAbort();
+void glueProgress(int32_t done, int32_t total);
+
+// Handle procedures: handles live in the host; a locked handle is a copy in
+// the slave, written back at its last unlock.
+PIHandle glueNewPIHandle(int32_t size);
+void glueDisposePIHandle(PIHandle h);
+void glueDisposeRegularHandlePIHandle(PIHandle h);
+int32_t glueGetPIHandleSize(PIHandle h);
+OSErr glueSetPIHandleSize(PIHandle h, int32_t newSize);
+char* glueLockPIHandle(PIHandle h, bool moveHigh);
+void glueUnlockPIHandle(PIHandle h);
+// Whether the handle is locked now (in the slave's list).
+bool isHandleLocked(PIHandle h);
+
+// The text behind SPD_TextHandle (created by the read descriptor).
+std::string* currentText();
+
+// Tables of the host interface the record carries (for tests).
+HandleProcs* handleProcs();
+BufferProcs* bufferProcs();
+ImageServicesProcs* imageServicesProcs();
+ChannelPortProcs* channelPortProcs();
+ResourceProcs* resourceProcs();
+PropertyProcs* propertyProcs();
+ReadDescriptorProcs* readDescriptorProcs();
+WriteDescriptorProcs* writeDescriptorProcs();
+const void* suiteTable(const char* name, int32_t version);
+
+// Procedures of the descriptor, suite, property, resource and colour
+// families (forwarded or local; see the implementation for each).
+SPErr glueSPAcquireSuite(const char* name, int32_t version, const void** suite);
+SPErr glueSPReleaseSuite(const char* name, int32_t version);
+OSErr glueGetProperty(uint32_t signature, uint32_t key, int32_t index, intptr_t* simple, PIHandle* complex);
+OSErr glueSetProperty(uint32_t signature, uint32_t key, int32_t index, intptr_t simple, PIHandle complex);
+OSErr glueColorServices(ColorServicesInfo* info);
+
+// The two parameter-tree transfers with the master (INFO text).
+bool read_parameters_from_host(boost::property_tree::ptree& tree);
+bool write_parameters_to_host(const boost::property_tree::ptree& tree);
+
+// Descriptor state of one call: installs the descriptor parameters of a
+// selector record into the filter record, the host's descriptor handle for
+// the return record, the written tree after start, and its release.
+void installDescriptorParameters(const RPC::SelectorRecord& record);
+PIDescriptorHandle hostDescriptorHandle();
+boost::property_tree::ptree* writtenParameters();
+void releaseDescriptorState();
+
+// Parses INFO text into a tree. Refuses "#include" lines, which would make
+// the parser open local files named by the host. Raises the property tree's
+// parse error on malformed text.
+void parseInfoText(const std::string& text, boost::property_tree::ptree& tree);
+
+// Rectangle transfer (rectangles here are left, top, right, bottom).
+OSErr glueAdvanceState();
+bool syncRectsLoad();
+bool saveOutRectData(bool force);
+// Empties the input and mask caches, so that a new call fetches afresh.
+void resetInputRectCaches();
+
+} // namespace Pelor::Glue

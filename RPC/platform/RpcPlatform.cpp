@@ -1,0 +1,57 @@
+#include "RPC/platform/RpcPlatform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace Pelor::RPC::platform {
+
+bool isProcessAlive(uint32_t pid)
+{
+    if (pid == 0)
+        return true;
+    if (::kill(pid_t(pid), 0) == 0)
+        return true;
+    return errno == EPERM;
+}
+
+std::string systemInfoLine()
+{
+    struct utsname name {};
+    std::string release = ::uname(&name) == 0 ? name.release : "unknown";
+    long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    long long memory = static_cast<long long>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    return "Linux " + release + " (x86_64)  Processors:" + std::to_string(processors) +
+           " RAM:" + std::to_string(memory >> 20) + "Mb";
+}
+
+bool alertsNonBlocking()
+{
+    const char* value = std::getenv("PELOR_HEADLESS");
+    return value && value[0] && !(value[0] == '0' && value[1] == 0);
+}
+
+void showAlert(const char* title, const char* text)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || alertsNonBlocking() || QThread::currentThread() != app->thread()) {
+        std::fprintf(stderr, "%s: %s\n", title, text);
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title), QString::fromUtf8(title));
+    box.setInformativeText(QString::fromUtf8(text));
+    box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+} // namespace Pelor::RPC::platform

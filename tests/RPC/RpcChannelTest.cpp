@@ -1,0 +1,451 @@
+// The slave channel against the host emulator's master end: handshake turns,
+// record loading, data streams and their block rules, the failures that end a
+// call, and the channel log's helpers.
+
+#include "tests/RPC/ChannelTestSupport.h"
+
+#include "RPC/RpcErrors.h"
+
+#include <boost/interprocess/exceptions.hpp>
+
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+using namespace Pelor;
+using namespace Pelor::RPC;
+using Pelor::HostEmu::MasterChannel;
+using Pelor::Test::MasterThread;
+using Pelor::Test::MasterTimeout;
+
+namespace {
+
+// Traces are on for this program, so that trace lines can be checked.
+const bool traceOn = [] {
+    ::setenv("PELOR_RPC_LOG", "1", 1);
+    return true;
+}();
+
+std::vector<unsigned char> pattern(size_t n, unsigned seed = 7)
+{
+    std::vector<unsigned char> bytes(n);
+    unsigned v = seed;
+    for (auto& b : bytes) {
+        v = v * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(v >> 16);
+    }
+    return bytes;
+}
+
+std::string thrownText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class Channel : public Pelor::Test::ChannelFixture {};
+
+} // namespace
+
+TEST(ChannelLog, TraceSwitchFollowsTheVariable)
+{
+    struct Case {
+        const char* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {"0", false}, {"no", false}, {"No", false}, {"off", false}, {"OFF", false},
+                 {"oFf", false},   {"on", true}, {"ON", true},  {"1", true},   {"yes", true}, {"", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(rpc_trace_switch_from(c.value), c.on) << (c.value ? c.value : "(unset)");
+}
+
+TEST(ChannelLog, FourCharacterCodesAsText)
+{
+    const uint32_t abcd = 'A' << 24 | 'B' << 16 | 'C' << 8 | 'D';
+    EXPECT_EQ(code_to_string(abcd), "ABCD");
+    EXPECT_EQ(code_to_string(0x41424300u), "0x41424300");
+    EXPECT_EQ(code_to_string(0x7F414243u), "\x7F" "ABC"); // 0x7F counts as a character here
+    EXPECT_EQ(code_to_string(0x80414243u), "0x80414243");
+    EXPECT_EQ(code_from_string("ABCD"), abcd);
+    EXPECT_EQ(code_from_string("0x010"), 16u);
+    EXPECT_EQ(code_from_string("0x"), 0u);
+    EXPECT_EQ(code_from_string("0x6B41506D"), 0x6B41506Du);
+    EXPECT_EQ(code_from_string("0x1Fa"), code_from_string("0x1fA"));
+    // Four characters are always characters, also when they begin with "0x".
+    EXPECT_EQ(code_from_string("0x1A"), uint32_t('0' << 24 | 'x' << 16 | '1' << 8 | 'A'));
+    EXPECT_EQ(code_from_string("ABC"), 0u);
+    EXPECT_EQ(code_to_display(abcd), "'ABCD'");
+    EXPECT_EQ(code_to_display(7), "0x7");
+    for (uint32_t code : {0x6B41506Du /* kAPm */, 0x20202020u, 0x7E7E7E7Eu})
+        EXPECT_EQ(code_from_string(code_to_string(code)), code);
+}
+
+TEST(ChannelNames, SemaphoresAreNamedAfterTheLastPathComponent)
+{
+    EXPECT_EQ(semaphoreName("/tmp/x/chan42", "_m"), "/chan42_m");
+    EXPECT_EQ(semaphoreName("chan42", "_s"), "/chan42_s");
+    EXPECT_EQ(semaphoreName("C:\\dir\\chan42", "_s"), "/chan42_s");
+    EXPECT_EQ(semaphoreName("/a/b\\c/chan", "_m"), "/chan_m");
+}
+
+TEST(ChannelRecords, LoadChecksTheSizeField)
+{
+    struct Eight {
+        uint32_t size = 8;
+        int32_t value = 0;
+    };
+    unsigned char payload[16] = {8, 0, 0, 0, 42, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    Eight r;
+    loadSimpleMessage(&r, r.size, payload, 16); // a longer payload is accepted
+    EXPECT_EQ(r.value, 42);
+    payload[0] = 12;
+    EXPECT_EQ(thrownText([&] { loadSimpleMessage(&r, r.size, payload, 16); }),
+              "SimpleMsgBase::load failed -- invalid size");
+    payload[0] = 8;
+    EXPECT_EQ(thrownText([&] { loadSimpleMessage(&r, r.size, payload, 4); }),
+              "SimpleMsgBase::load failed -- small buffer");
+    EXPECT_EQ(thrownText([&] { loadSimpleMessage(&r, r.size, payload, 2); }),
+              "SimpleMsgBase::load failed -- small buffer");
+}
+
+TEST_F(Channel, MessageAndAnswerAlternate)
+{
+    open();
+    MasterThread master(*master_, [](MasterChannel& m) {
+        EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_Inited);
+        auto rec = m.load<S2M_InitedRecord>();
+        EXPECT_EQ(rec.pid, 4242);
+        Int32Record answer;
+        answer.value = 99;
+        m.postRecord(M2S_Int32, answer);
+        EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_TestAbort);
+        EXPECT_EQ(m.dataSize(), 0u);
+        m.post(M2S_Void);
+    });
+    S2M_InitedRecord inited;
+    inited.pid = 4242;
+    ASSERT_TRUE(broker().send_record(S2M_Inited, inited));
+    EXPECT_EQ(broker().message_code(), M2S_Int32);
+    Int32Record answer;
+    broker().load_message(answer);
+    EXPECT_EQ(answer.value, 99);
+    ASSERT_TRUE(broker().send_message(S2M_TestAbort, nullptr, 0));
+    EXPECT_EQ(broker().message_code(), M2S_Void);
+    master.join();
+    EXPECT_EQ(master.error(), "");
+    EXPECT_NE(log().find("[S]: RpcSlaveBroker::send_message( 262 )\n"), std::string::npos);
+}
+
+TEST_F(Channel, CounterModeCarriesTheSameTurns)
+{
+    HostEmu::ChannelOptions options;
+    options.counterMode = true;
+    open(options);
+    MasterThread master(*master_, [](MasterChannel& m) {
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_Progress);
+            m.post(M2S_Void);
+        }
+    });
+    ProgressRecord progress;
+    for (int i = 0; i < 50; ++i) {
+        progress.done = i;
+        ASSERT_TRUE(broker().send_record(S2M_Progress, progress));
+        ASSERT_EQ(broker().message_code(), M2S_Void);
+    }
+    master.join();
+    EXPECT_EQ(master.error(), "");
+    EXPECT_NE(log().find("post_flag_master(), "), std::string::npos);
+}
+
+TEST_F(Channel, PayloadOfExactlyFourMebibytes)
+{
+    open();
+    auto bytes = pattern(RpcMsgPad::MaxDataSize);
+    MasterThread master(*master_, [&](MasterChannel& m) {
+        EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_DataStream);
+        EXPECT_EQ(m.dataSize(), bytes.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), m.data()));
+        m.post(M2S_Void);
+    });
+    EXPECT_TRUE(broker().send_message(S2M_DataStream, bytes.data(), uint32_t(bytes.size())));
+    master.join();
+    EXPECT_EQ(master.error(), "");
+}
+
+TEST_F(Channel, OversizedPayloadIsRefusedBeforeAnythingIsWritten)
+{
+    HostEmu::ChannelOptions options;
+    options.maxDataSize = 64 * 1024;
+    open(options);
+    std::vector<unsigned char> bytes(64 * 1024 + 1);
+    std::string text = thrownText([&] { broker().send_message(S2M_DataStream, bytes.data(), uint32_t(bytes.size())); });
+    EXPECT_EQ(text.rfind("ASSERTION FAILED: RPC/RpcSlaveBroker:", 0), 0u) << text;
+    EXPECT_NE(text.find("buff_len <= pad()->get_max_data_size()"), std::string::npos) << text;
+    EXPECT_EQ(master_->code(), 0);
+    EXPECT_NE(log().find("buff_len <= pad()->get_max_data_size()"), std::string::npos);
+    EXPECT_NE(thrownText([&] { broker().send_message(M2S_Void, nullptr, 0); }).find("S2M_First < id && id < S2M_Last"),
+              std::string::npos);
+    EXPECT_NE(thrownText([&] { broker().send_message(S2M_Progress, nullptr, 8); }).find("buff"), std::string::npos);
+}
+
+TEST_F(Channel, StopInTheFileRefusesEverySend)
+{
+    open();
+    master_->post(M2S_Stop);
+    ASSERT_TRUE(broker().slave_wait(1000));
+    EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }),
+              "send_message: M2S_Stop encountered");
+    EXPECT_EQ(master_->code(), M2S_Stop);
+    EXPECT_FALSE(master_->tryTake());
+}
+
+TEST_F(Channel, SlaveWaitTimesOutWithoutASignal)
+{
+    open();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(broker().slave_wait(100));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
+}
+
+struct StreamCase {
+    const char* name;
+    uint64_t size;
+    uint32_t maxDataSize;
+    int blocks;
+};
+
+class ChannelStream : public Pelor::Test::ChannelFixture, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(ChannelStream, ReceivedBlocksArriveWhole)
+{
+    const StreamCase& c = GetParam();
+    HostEmu::ChannelOptions options;
+    options.maxDataSize = c.maxDataSize;
+    open(options);
+    auto bytes = pattern(size_t(c.size), 3);
+    int clearToSend = 0;
+    MasterThread master(*master_, [&](MasterChannel& m) {
+        EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_GetRectData);
+        // the first block answers the request, each further one a clear-to-send
+        const uint64_t limit = m.blockLimit();
+        for (uint64_t off = 0, block = 0; off < bytes.size(); ++block) {
+            if (block > 0) {
+                EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_ClearToSend);
+                ++clearToSend;
+            }
+            uint32_t n = uint32_t(std::min<uint64_t>(limit, bytes.size() - off));
+            m.post(M2S_DataStream, bytes.data() + off, n, uint32_t(block));
+            off += n;
+        }
+        EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_TestAbort);
+        m.post(M2S_Void);
+    });
+    RectRecord request;
+    broker().send_record(S2M_GetRectData, request);
+    std::vector<unsigned char> received(bytes.size());
+    EXPECT_TRUE(broker().receive_data_block(received.data(), received.size()));
+    EXPECT_EQ(received, bytes);
+    broker().send_message(S2M_TestAbort, nullptr, 0);
+    master.join();
+    EXPECT_EQ(master.error(), "");
+    EXPECT_EQ(clearToSend, c.blocks - 1);
+}
+
+TEST_P(ChannelStream, SentBlocksFitTheDataArea)
+{
+    const StreamCase& c = GetParam();
+    HostEmu::ChannelOptions options;
+    options.maxDataSize = c.maxDataSize;
+    open(options);
+    auto bytes = pattern(size_t(c.size), 5);
+    std::vector<unsigned char> got;
+    MasterThread master(*master_, [&](MasterChannel& m) {
+        EXPECT_EQ(m.wait(MasterTimeout, nullptr), S2M_SetRectData);
+        m.post(M2S_ClearToSend);
+        got = m.receiveStream(bytes.size(), MasterTimeout, nullptr);
+        m.post(M2S_Void);
+    });
+    RectRecord request;
+    broker().send_record(S2M_SetRectData, request);
+    EXPECT_TRUE(broker().send_data_block(bytes.data(), bytes.size()));
+    EXPECT_EQ(broker().message_code(), M2S_Void);
+    master.join();
+    EXPECT_EQ(master.error(), "");
+    EXPECT_EQ(got, bytes);
+    size_t blocks = 0;
+    for (size_t pos = 0; (pos = log().find("send_message( 271 ", pos)) != std::string::npos; ++pos)
+        ++blocks;
+    EXPECT_EQ(blocks, size_t(c.blocks));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ChannelStream,
+    ::testing::Values(StreamCase{"OneByte", 1, RpcMsgPad::MaxDataSize, 1},
+                      StreamCase{"ExactlyFourMiB", RpcMsgPad::MaxDataSize, RpcMsgPad::MaxDataSize, 1},
+                      StreamCase{"FourMiBAndOne", RpcMsgPad::MaxDataSize + 1, RpcMsgPad::MaxDataSize, 2},
+                      StreamCase{"SmallDataArea", 200000, 65536, 4},
+                      StreamCase{"LargerDataAreaStillFourMiBBlocks", 9u << 20, 8u << 20, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Channel, EmptyAndOversizedStreams)
+{
+    open();
+    unsigned char byte = 0;
+    EXPECT_FALSE(broker().receive_data_block(&byte, 0));
+    EXPECT_FALSE(broker().receive_data_block(nullptr, 10));
+    EXPECT_TRUE(broker().send_data_block(&byte, 0));
+    EXPECT_FALSE(broker().send_data_block(nullptr, 10));
+    EXPECT_EQ(master_->code(), 0); // nothing was sent
+    EXPECT_EQ(thrownText([&] { broker().receive_data_block(&byte, RpcMsgPad::MaxDataStreamSize + 1); }),
+              "RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
+    EXPECT_EQ(thrownText([&] { broker().send_data_block(&byte, RpcMsgPad::MaxDataStreamSize + 1); }),
+              "RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
+}
+
+struct BadBlock {
+    const char* name;
+    int32_t code;
+    uint32_t size;
+    uint32_t block;
+    const char* condition;
+};
+
+class ChannelBadBlock : public Pelor::Test::ChannelFixture, public ::testing::WithParamInterface<BadBlock> {};
+
+TEST_P(ChannelBadBlock, IsRefusedWithItsCheck)
+{
+    const BadBlock& c = GetParam();
+    open();
+    std::vector<unsigned char> block(c.size, 0xAB);
+    master_->post(c.code, block.data(), c.size, c.block);
+    ASSERT_TRUE(broker().slave_wait(1000));
+    std::vector<unsigned char> into(100);
+    std::string text = thrownText([&] { broker().receive_data_block(into.data(), into.size()); });
+    EXPECT_NE(text.find(c.condition), std::string::npos) << text;
+    EXPECT_NE(log().find(std::string("ASSERTION FAILED: RPC/RpcSlaveBroker:")), std::string::npos);
+    EXPECT_EQ(into, std::vector<unsigned char>(100, 0)) << "nothing is copied from a refused block";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ChannelBadBlock,
+    ::testing::Values(BadBlock{"WrongCode", M2S_Void, 10, 0, "message_code() == M2S_DataStream"},
+                      BadBlock{"EmptyBlock", M2S_DataStream, 0, 0, "block_size > 0"},
+                      BadBlock{"WrongBlockNumber", M2S_DataStream, 10, 1, "bnum == block_number"},
+                      BadBlock{"LongerThanTheStream", M2S_DataStream, 101, 0, "block_size <= size"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Channel, BlockClaimingMoreThanTheDataAreaIsRefused)
+{
+    open();
+    master_->pad().setDataSize(RpcMsgPad::MaxDataSize + 1);
+    master_->pad().setMessageCode(M2S_DataStream);
+    std::vector<unsigned char> into(RpcMsgPad::MaxDataSize + 100);
+    EXPECT_NE(thrownText([&] { broker().receive_data_block(into.data(), into.size()); })
+                  .find("block_size <= RpcMsgPad::MaxDataSize"),
+              std::string::npos);
+}
+
+TEST_F(Channel, AnswersOutsideTheMasterRangeAreSynchronizationErrors)
+{
+    for (int32_t bad : {1, 130, 0, 5000}) {
+        open();
+        MasterThread master(*master_, [bad](MasterChannel& m) {
+            m.wait(MasterTimeout, nullptr);
+            m.post(bad);
+        });
+        EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }),
+                  "RpcSlaveBroker: Synchronization error")
+            << bad;
+        master.join();
+        TearDown();
+    }
+}
+
+TEST_F(Channel, SignalWithoutAnAnswerIsRetriedOnceThenRefused)
+{
+    open();
+    // The master wakes the slave but leaves the slave's own code in the file.
+    MasterThread master(*master_, [](MasterChannel& m) {
+        m.wait(MasterTimeout, nullptr);
+        m.post(S2M_TestAbort);
+    });
+    EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }),
+              "RpcSlaveBroker: Synchronization error");
+    master.join();
+    EXPECT_NE(log().find("___ slave sync: yield ___\n"), std::string::npos);
+}
+
+TEST_F(Channel, HostErrorEndsTheWait)
+{
+    open();
+    master_->pad().setField(RpcMsgPad::OffHostError, 1);
+    EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }),
+              "Fatal error in host process\nCan't continue");
+}
+
+TEST_F(Channel, SilentMasterTimesOutUnlessTheWaitIsUntimed)
+{
+    open();
+    broker().setAnswerTimeout(1);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }), "RpcSlaveBroker: Timeout");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(master_->tryTake());
+
+    MasterThread master(*master_, [](MasterChannel& m) {
+        m.wait(MasterTimeout, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        m.post(M2S_ColorServicesReply);
+    });
+    EXPECT_TRUE(broker().send_message(S2M_ColorServices, nullptr, 0, RpcSlaveBroker::AnswerWait::Untimed));
+    EXPECT_EQ(broker().message_code(), M2S_ColorServicesReply);
+    master.join();
+    EXPECT_NE(log().find("... ignoring timeout ...\n"), std::string::npos);
+}
+
+TEST(ChannelOpen, MissingFileOrSemaphoresFail)
+{
+    auto dir = Pelor::Test::makeTempDir("chan");
+    RPC::set_log_files((dir / "log").c_str());
+    EXPECT_EQ(thrownText([&] { RpcSlaveBroker::instance().initBroker((dir / "none").c_str()); }),
+              "slave open failed");
+    EXPECT_FALSE(RpcSlaveBroker::instance().initialised());
+
+    // A channel file whose semaphores were never created.
+    HostEmu::MasterChannel channel;
+    std::string copy = (dir / "orphan").string();
+    {
+        std::ifstream in(channel.path(), std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    EXPECT_THROW(RpcSlaveBroker::instance().initBroker(copy.c_str()), boost::interprocess::interprocess_exception);
+    EXPECT_FALSE(RpcSlaveBroker::instance().initialised());
+}
+
+TEST(ChannelOpen, WrongVersionOrShortFileFailAfterTheSemaphoresOpen)
+{
+    auto dir = Pelor::Test::makeTempDir("chan");
+    RPC::set_log_files((dir / "log").c_str());
+    for (int32_t version : {4, 6}) {
+        HostEmu::MasterChannel channel;
+        channel.pad().setField(RpcMsgPad::OffDataVersion, version);
+        EXPECT_EQ(thrownText([&] { RpcSlaveBroker::instance().initBroker(channel.path().c_str()); }),
+                  "Incompatible RpcDataVersion " + std::to_string(version) + " [expected:5]");
+        EXPECT_FALSE(RpcSlaveBroker::instance().initialised());
+        EXPECT_NE(RpcSlaveBroker::instance().host_id(), 0u);
+    }
+    {
+        HostEmu::MasterChannel channel;
+        // The header claims a data area larger than the file.
+        channel.pad().setField(RpcMsgPad::OffMaxDataSize, int32_t(RpcMsgPad::MaxDataSize + 1));
+        std::string text = thrownText([&] { RpcSlaveBroker::instance().initBroker(channel.path().c_str()); });
+        EXPECT_NE(text.find("does not fit"), std::string::npos) << text;
+        EXPECT_FALSE(RpcSlaveBroker::instance().initialised());
+        EXPECT_TRUE(channel.semaphoresExist()) << "the slave removes nothing it does not own";
+    }
+}

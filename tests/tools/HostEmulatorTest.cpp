@@ -1,0 +1,354 @@
+// The real program driven through its channel by the host emulator: the
+// handshake, whole filter applications in every document mode, and a master
+// that misbehaves in each way the channel must survive. Every run ends in a
+// documented exit code with a line in the channel log, never a hang.
+
+#include "tools/hostemu/HostSession.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Pelor::HostEmu;
+using namespace Pelor::RPC;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A test image with every byte value in every channel and some transparency.
+QImage testImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x] = uchar(x * 7 + y);
+            row[4 * x + 1] = uchar(x + y * 3);
+            row[4 * x + 2] = uchar(x * y);
+            row[4 * x + 3] = uchar(255 - (x + y) % 256);
+        }
+    }
+    return image;
+}
+
+class HostEmulator : public ::testing::Test {
+protected:
+    SessionOptions options()
+    {
+        SessionOptions o;
+        o.slavePath = PELOR_PROGRAM;
+        o.workDirectory = Pelor::Test::makeTempDir("hostemu").string();
+        o.answerTimeout = 30s;
+        o.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+        return o;
+    }
+    std::unique_ptr<HostSession> session(SessionOptions o, HostDocument d)
+    {
+        return std::make_unique<HostSession>(std::move(o), std::move(d));
+    }
+    static std::string channelLog(HostSession& s) { return readText(s.channelLogPath()); }
+    static HostDocument smallDocument() { return HostDocument::fromImage(testImage(70, 50), "rgb8", false); }
+};
+
+struct ModeCase {
+    const char* mode;
+    bool alpha;
+};
+
+class HostEmulatorModes : public HostEmulator, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(HostEmulatorModes, WindowlessRunReturnsTheImageUnchanged)
+{
+    const ModeCase& c = GetParam();
+    // Not a multiple of 64 in either direction.
+    auto s = session(options(), HostDocument::fromImage(testImage(300, 131), c.mode, c.alpha));
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == s->source());
+    EXPECT_GE(s->callbackCounts[S2M_GetRectData], 1);
+    EXPECT_GE(s->callbackCounts[S2M_SetRectData], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostEmulatorModes,
+                         ::testing::Values(ModeCase{"grey8", false}, ModeCase{"rgb8", false}, ModeCase{"rgb8", true},
+                                           ModeCase{"cmyk8", false}, ModeCase{"lab8", false},
+                                           ModeCase{"grey16", false}, ModeCase{"rgb16", true},
+                                           ModeCase{"lab16", false}, ModeCase{"cmyk16", false},
+                                           ModeCase{"greyf", false}, ModeCase{"rgbf", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.mode) + (info.param.alpha ? "Alpha" : "");
+                         });
+
+TEST_F(HostEmulator, ImageLargerThanOneBlockCrossesInManyBlocks)
+{
+    SessionOptions o = options();
+    o.channel.maxDataSize = 16 * 1024; // one 64 x 64 tile of RGB16 needs two blocks
+    auto s = session(o, HostDocument::fromImage(testImage(1000, 777), "rgb16", false));
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == s->source());
+    const std::string log = channelLog(*s);
+    EXPECT_NE(log.find("data stream, block # 1, block size 8192"), std::string::npos);
+    EXPECT_NE(log.find("send_message( 269 )"), std::string::npos) << "clear-to-send between received blocks";
+}
+
+TEST_F(HostEmulator, CounterModeRunsTheSameApplication)
+{
+    SessionOptions o = options();
+    o.channel.counterMode = true;
+    auto s = session(o, smallDocument());
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(true), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == s->source());
+    EXPECT_NE(channelLog(*s).find("post_flag_master()"), std::string::npos);
+}
+
+TEST_F(HostEmulator, ForeignByteOrderIsSwappedBothWays)
+{
+    SessionOptions o = options();
+    o.channel.byteOrder = 4321;
+    auto s = session(o, HostDocument::fromImage(testImage(90, 40), "rgb16", false));
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == s->source());
+}
+
+TEST_F(HostEmulator, ImagesWiderThan30000UseTheLargeCoordinates)
+{
+    auto s = session(options(), HostDocument::fromImage(testImage(30001, 3), "grey8", false));
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == s->source());
+}
+
+TEST_F(HostEmulator, AboutEndsTheSlave)
+{
+    auto s = session(options(), smallDocument());
+    s->launch();
+    s->handshake();
+    const auto about = s->about();
+    EXPECT_EQ(about.result, 0);
+    s->post(M2S_Void);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_EQ(s->callbackCounts[S2M_NewPIHandle], 0) << "about creates no parameter handle";
+}
+
+TEST_F(HostEmulator, StopAndAlienCallEndTheSlaveAndRemoveNothing)
+{
+    for (int32_t command : {int32_t(M2S_Stop), int32_t(M2S_AlienCall)}) {
+        auto s = session(options(), smallDocument());
+        s->launch();
+        s->handshake();
+        s->post(command);
+        EXPECT_EQ(s->waitExit(20s), 0) << command;
+        EXPECT_TRUE(s->channel().semaphoresExist());
+        EXPECT_TRUE(std::ifstream(s->channel().path()).good());
+        EXPECT_NE(channelLog(*s).find("work_as_slave: machine terminated"), std::string::npos);
+    }
+}
+
+TEST_F(HostEmulator, FinishEndsTheSlaveAfterTheMastersAnswer)
+{
+    auto s = session(options(), smallDocument());
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->selector(M2S_Finish).result, 0);
+    EXPECT_TRUE(s->slaveRunning());
+    s->post(M2S_DataStream); // any master code answers it
+    EXPECT_EQ(s->waitExit(20s), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A master that misbehaves.
+
+struct Misbehaviour {
+    const char* name;
+    std::function<void(HostSession&)> act; // after the handshake
+    std::string logText;
+};
+
+class HostEmulatorFaults : public HostEmulator, public ::testing::WithParamInterface<Misbehaviour> {};
+
+TEST_P(HostEmulatorFaults, EndWithExitCode15AndALogLine)
+{
+    const Misbehaviour& m = GetParam();
+    auto s = session(options(), smallDocument());
+    s->launch();
+    s->handshake();
+    try {
+        m.act(*s);
+    } catch (const ChannelError&) {
+        // the slave disconnected as it ends
+    }
+    EXPECT_EQ(s->waitExit(20s), 15);
+    const std::string log = channelLog(*s);
+    EXPECT_NE(log.find(m.logText), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    EXPECT_NE(log.find("[S] Product: \tCanvora"), std::string::npos);
+    EXPECT_TRUE(s->channel().semaphoresExist()) << "the slave removes nothing it does not own";
+}
+
+void replyToFirstRect(HostSession& s, const std::function<void(MasterChannel&)>& reply)
+{
+    s.intercept = [reply](HostSession& session, int32_t code) {
+        if (code != S2M_GetRectData)
+            return false;
+        reply(session.channel());
+        return true;
+    };
+    s.runFilter(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Master, HostEmulatorFaults,
+    ::testing::Values(
+        Misbehaviour{"UnknownCommand",
+                     [](HostSession& s) {
+                         s.post(M2S_Void);
+                         s.waitMessage();
+                     },
+                     "Unexpected message id = 11"},
+        Misbehaviour{"MeaninglessCommandInRange",
+                     [](HostSession& s) {
+                         s.post(2);
+                         s.waitMessage();
+                     },
+                     "Unexpected message id = 2"},
+        Misbehaviour{"CodeOutsideTheMasterRange",
+                     [](HostSession& s) {
+                         s.channel().postRecord(M2S_Prepare, s.selectorRecord());
+                         // answer the prepare call's S2M_Return with a slave code
+                         s.serveUntil({S2M_Return});
+                         s.post(S2M_Return);
+                         s.waitMessage();
+                     },
+                     "RpcSlaveBroker: Synchronization error"},
+        Misbehaviour{"ShortSelectorRecord",
+                     [](HostSession& s) {
+                         Int32Record tooShort;
+                         s.channel().postRecord(M2S_Start, tooShort);
+                         s.waitMessage();
+                     },
+                     "SimpleMsgBase::load failed -- invalid size"},
+        Misbehaviour{"OversizedStreamBlock",
+                     [](HostSession& s) {
+                         replyToFirstRect(s, [](MasterChannel& c) {
+                             c.postRaw(M2S_DataStream, RpcMsgPad::MaxDataSize + 1);
+                         });
+                     },
+                     "block_size <= RpcMsgPad::MaxDataSize"},
+        Misbehaviour{"WrongBlockNumber",
+                     [](HostSession& s) {
+                         replyToFirstRect(s, [](MasterChannel& c) {
+                             std::vector<unsigned char> block(100);
+                             c.post(M2S_DataStream, block.data(), uint32_t(block.size()), 1);
+                         });
+                     },
+                     "bnum == block_number"},
+        Misbehaviour{"WrongReplyCode",
+                     [](HostSession& s) { replyToFirstRect(s, [](MasterChannel& c) { c.post(M2S_Void); }); },
+                     "message_code() == M2S_DataStream"},
+        Misbehaviour{"HostErrorWhileTheSlaveWaits",
+                     [](HostSession& s) {
+                         replyToFirstRect(s, [](MasterChannel& c) { c.pad().setField(RpcMsgPad::OffHostError, 1); });
+                     },
+                     "Fatal error in host process"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostEmulator, CorruptHeaderEndsTheSlaveAtConnection)
+{
+    auto s = session(options(), smallDocument());
+    s->channel().pad().setField(RpcMsgPad::OffDataVersion, 4);
+    s->launch();
+    EXPECT_EQ(s->waitExit(20s), 15);
+    EXPECT_NE(channelLog(*s).find("Incompatible RpcDataVersion 4 [expected:5]"), std::string::npos);
+    EXPECT_TRUE(s->channel().semaphoresExist());
+}
+
+TEST_F(HostEmulator, HeaderClaimingMoreThanTheFileEndsTheSlave)
+{
+    auto s = session(options(), smallDocument());
+    s->channel().pad().setField(RpcMsgPad::OffMaxDataSize, int32_t(RpcMsgPad::MaxDataSize * 2));
+    s->launch();
+    EXPECT_EQ(s->waitExit(20s), 15);
+    EXPECT_NE(channelLog(*s).find("does not fit a channel file"), std::string::npos);
+}
+
+TEST_F(HostEmulator, NoInitWithinFiveSecondsEndsTheSlave)
+{
+    SessionOptions o = options();
+    o.sendInit = false;
+    auto s = session(o, smallDocument());
+    const auto t0 = std::chrono::steady_clock::now();
+    s->launch();
+    EXPECT_EQ(s->waitExit(20s), 15);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 4900ms);
+    const std::string log = channelLog(*s);
+    EXPECT_NE(log.find("slave_wait() failed"), std::string::npos);
+    EXPECT_NE(log.find("std::exception std::runtime_error: Error connecting to master"), std::string::npos);
+}
+
+TEST_F(HostEmulator, EntryPointOutsideTheTableEndsTheSlave)
+{
+    SessionOptions o = options();
+    o.entryPoint = 7;
+    auto s = session(o, smallDocument());
+    s->launch();
+    EXPECT_EQ(s->waitExit(20s), 15);
+    EXPECT_NE(channelLog(*s).find("Entry point index 7 out of range"), std::string::npos);
+}
+
+TEST_F(HostEmulator, MasterDyingMidCallEndsTheSlaveWithExitCode1)
+{
+    // The master as the slave knows it: a process this test can end.
+    const pid_t standIn = ::fork();
+    if (standIn == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    SessionOptions o = options();
+    o.channel.masterPid = uint32_t(standIn);
+    auto s = session(o, smallDocument());
+    s->launch();
+    s->handshake();
+    s->intercept = [standIn](HostSession&, int32_t code) {
+        if (code != S2M_GetRectData)
+            return false;
+        ::kill(standIn, SIGKILL);
+        int status = 0;
+        ::waitpid(standIn, &status, 0);
+        throw ChannelError("master gone");
+    };
+    EXPECT_THROW(s->runFilter(false), ChannelError);
+    EXPECT_EQ(s->waitExit(20s), 1);
+    EXPECT_NE(channelLog(*s).find("Slave: host is not running anymore"), std::string::npos);
+    EXPECT_TRUE(s->channel().semaphoresExist());
+    EXPECT_TRUE(std::ifstream(s->channel().path()).good());
+}
+
+} // namespace

@@ -1,0 +1,651 @@
+#include "tools/hostemu/HostSession.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Pelor::HostEmu {
+
+using namespace Pelor::RPC;
+
+namespace {
+
+constexpr uint32_t fourCC(const char (&t)[5])
+{
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint32_t(uint8_t(t[3]));
+}
+
+constexpr int32_t errPropertyUndefined = -30901;
+
+bool empty(const WireRect32& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void swapBytes(std::vector<unsigned char>& bytes, int width)
+{
+    if (width == 2) {
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    } else if (width == 4) {
+        for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            std::swap(bytes[i], bytes[i + 3]);
+            std::swap(bytes[i + 1], bytes[i + 2]);
+        }
+    }
+}
+
+} // namespace
+
+HostSession::HostSession(SessionOptions options, HostDocument document)
+    : options_(std::move(options)), source_(std::move(document)), result_(source_),
+      channel_([&] {
+          ChannelOptions c = options_.channel;
+          if (c.directory.empty())
+              c.directory = options_.workDirectory;
+          return c;
+      }())
+{
+}
+
+HostSession::~HostSession()
+{
+    if (pid_ > 0 && !exitStatus_) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+void HostSession::launch()
+{
+    if (options_.sendInit) {
+        M2S_InitRecord init;
+        init.entryPoint = options_.entryPoint;
+        channel_.postRecord(M2S_Init, init);
+    }
+
+    std::vector<std::string> env;
+    auto overridden = [&](const std::string& name) {
+        if (name == "PELOR_RPC_LOG" || name == "PELOR_HEADLESS")
+            return true;
+        for (const auto& [n, v] : options_.environment)
+            if (n == name)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!overridden(entry.substr(0, entry.find('='))))
+            env.push_back(entry);
+    }
+    env.push_back(std::string("PELOR_RPC_LOG=") + (options_.channelTrace ? "1" : "0"));
+    if (options_.headless)
+        env.push_back("PELOR_HEADLESS=1");
+    for (const auto& [n, v] : options_.environment)
+        env.push_back(n + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> args = {options_.slavePath, channel_.path(), channelLogPath(), mainLogPath()};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int rc = posix_spawn(&pid_, options_.slavePath.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        throw ChannelError("cannot start " + options_.slavePath + ": " + std::strerror(rc));
+    }
+}
+
+bool HostSession::slaveRunning()
+{
+    if (pid_ <= 0 || exitStatus_)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+        return false;
+    }
+    return r == 0;
+}
+
+int HostSession::waitExit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (slaveRunning()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw ChannelError("slave did not end in time");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!exitStatus_)
+        throw ChannelError("slave was never started");
+    return *exitStatus_;
+}
+
+int32_t HostSession::waitMessage()
+{
+    return channel_.wait(options_.answerTimeout, [this] { return slaveRunning(); });
+}
+
+void HostSession::handshake()
+{
+    const int32_t code = waitMessage();
+    if (code != S2M_Inited)
+        throw ChannelError("expected S2M_Inited, got " + std::to_string(code));
+    const auto inited = channel_.load<S2M_InitedRecord>();
+    if (inited.pid != pid_)
+        throw ChannelError("S2M_Inited names process " + std::to_string(inited.pid));
+}
+
+void HostSession::post(int32_t code)
+{
+    channel_.post(code);
+}
+
+int32_t HostSession::serveUntil(std::initializer_list<int32_t> codes)
+{
+    for (;;) {
+        const int32_t code = waitMessage();
+        if (std::find(codes.begin(), codes.end(), code) != codes.end())
+            return code;
+        ++callbackCounts[code];
+        if (intercept && intercept(*this, code))
+            continue;
+        serveCallback(code);
+    }
+}
+
+SelectorRecord HostSession::selectorRecord() const
+{
+    SelectorRecord r;
+    std::fill(std::begin(r.present), std::end(r.present), uint8_t(1));
+    r.present[SelectorRecord::DescriptorParameters] = options_.descriptorParameters ? 1 : 0;
+    r.parameterHandle = parameterHandle;
+    r.imageWidth = source_.width;
+    r.imageHeight = source_.height;
+    r.planes = int16_t(source_.planeCount());
+    r.filterRect = {0, 0, source_.height, source_.width};
+    r.backgroundColor[0] = r.backgroundColor[1] = r.backgroundColor[2] = 65535;
+    r.inRect = inRect_;
+    r.inLoPlane = inLo_;
+    r.inHiPlane = inHi_;
+    r.outRect = outRect_;
+    r.outLoPlane = outLo_;
+    r.outHiPlane = outHi_;
+    r.maskRect = maskRect_;
+    r.backColor[0] = r.backColor[1] = r.backColor[2] = 255;
+    r.hostSig = fourCC("8BIM");
+    r.imageMode = source_.mode;
+    r.imageHRes = r.imageVRes = 72 << 16;
+    r.wholeWidth = source_.width;
+    r.wholeHeight = source_.height;
+    r.inputRate = r.maskRate = 1 << 16;
+    const int16_t colour = int16_t(source_.colourPlanes), alpha = source_.transparency ? 1 : 0;
+    for (int base : {SelectorRecord::InLayerPlanes, SelectorRecord::OutLayerPlanes, SelectorRecord::AbsLayerPlanes}) {
+        r.layerCounts[base] = colour;
+        r.layerCounts[base + 1] = alpha;
+    }
+    r.descriptorId = 0;
+    r.playInfo = options_.showDialog ? 1 : 0;
+    r.descriptorHandle = descriptorHandle;
+    r.pluginRef = 0x5EED;
+    r.depth = source_.depth();
+    r.canUseICCProfiles = 1;
+    return r;
+}
+
+void HostSession::applyChanges(const ReturnRecord& c)
+{
+    parameterHandle = c.parameterHandle;
+    inRect_ = c.inRect;
+    outRect_ = c.outRect;
+    maskRect_ = c.maskRect;
+    inLo_ = c.inLoPlane;
+    inHi_ = c.inHiPlane;
+    outLo_ = c.outLoPlane;
+    outHi_ = c.outHiPlane;
+    if (options_.descriptorParameters)
+        descriptorHandle = c.descriptorHandle;
+}
+
+SelectorOutcome HostSession::selector(int32_t command)
+{
+    channel_.postRecord(command, selectorRecord());
+    serveUntil({S2M_Return});
+    SelectorOutcome outcome;
+    outcome.changes = channel_.load<ReturnRecord>();
+    outcome.result = outcome.changes.result;
+    outcome.data = outcome.changes.data;
+    applyChanges(outcome.changes);
+    return outcome;
+}
+
+SelectorOutcome HostSession::about()
+{
+    M2S_AboutRecord record;
+    record.pluginRef = 0x5EED;
+    channel_.postRecord(M2S_About, record);
+    serveUntil({S2M_Return});
+    if (channel_.dataSize() != ReturnRecord::AboutSize)
+        throw ChannelError("about answered with " + std::to_string(channel_.dataSize()) + " bytes");
+    SelectorOutcome outcome;
+    std::memcpy(&outcome.data, channel_.data() + 8, 8);
+    std::memcpy(&outcome.result, channel_.data() + 16, 2);
+    return outcome;
+}
+
+int16_t HostSession::runFilter(bool withParameters)
+{
+    if (withParameters) {
+        const auto p = selector(M2S_Parameters);
+        if (p.result != 0) {
+            post(M2S_Stop);
+            return p.result;
+        }
+    }
+    const auto prepare = selector(M2S_Prepare);
+    if (prepare.result != 0) {
+        post(M2S_Stop);
+        return prepare.result;
+    }
+    auto start = selector(M2S_Start);
+    const int16_t result = start.result;
+    if (result != 0) {
+        post(M2S_Stop);
+        return result;
+    }
+    for (int guard = 0; guard < 1000000 && !(empty(inRect_) && empty(outRect_) && empty(maskRect_)); ++guard) {
+        const auto c = selector(M2S_Continue);
+        if (c.result != 0) {
+            post(M2S_Stop);
+            return c.result;
+        }
+    }
+    selector(M2S_Finish);
+    post(M2S_Void);
+    return result;
+}
+
+uint64_t HostSession::newHandle(size_t size)
+{
+    const uint64_t h = nextObject_;
+    nextObject_ += 16;
+    handles[h].assign(size, 0);
+    return h;
+}
+
+std::vector<unsigned char> HostSession::rectBytes(const RectRecord& r) const
+{
+    const HostDocument& doc = r.which == 1 ? result_ : source_;
+    const int sample = r.which == 2 ? 1 : doc.bytesPerSample;
+    const int planes = r.which == 2 ? 1 : int(r.lastPlane) - int(r.firstPlane) + 1;
+    if (r.right <= r.left || r.bottom <= r.top || planes <= 0)
+        return {};
+    const size_t w = size_t(r.right - r.left), h = size_t(r.bottom - r.top);
+    std::vector<unsigned char> bytes(w * h * size_t(planes) * size_t(sample), 0);
+    if (r.which == 2)
+        return bytes; // no mask in this host
+    unsigned char* out = bytes.data();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            for (int p = r.firstPlane; p <= r.lastPlane; ++p, out += sample)
+                if (x >= 0 && y >= 0 && x < doc.width && y < doc.height && p < doc.planeCount())
+                    std::memcpy(out, doc.sample(p, x, y), size_t(sample));
+    if (channel_.byteOrderDiffers())
+        swapBytes(bytes, sample);
+    return bytes;
+}
+
+void HostSession::storeRect(const RectRecord& r, const std::vector<unsigned char>& received)
+{
+    std::vector<unsigned char> bytes = received;
+    const int sample = result_.bytesPerSample;
+    if (channel_.byteOrderDiffers())
+        swapBytes(bytes, sample);
+    const unsigned char* in = bytes.data();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            for (int p = r.firstPlane; p <= r.lastPlane; ++p, in += sample)
+                if (x >= 0 && y >= 0 && x < result_.width && y < result_.height && p < result_.planeCount())
+                    std::memcpy(result_.sample(p, x, y), in, size_t(sample));
+}
+
+void HostSession::serveCallback(int32_t code)
+{
+    MasterChannel& c = channel_;
+    const auto timeout = options_.answerTimeout;
+    auto alive = [this] { return slaveRunning(); };
+    switch (code) {
+    case S2M_TestAbort: {
+        BooleanRecord reply;
+        reply.value = abortRequested ? 1 : 0;
+        c.postRecord(M2S_Boolean, reply);
+        break;
+    }
+    case S2M_Progress: {
+        const auto p = c.load<ProgressRecord>();
+        progress.emplace_back(p.done, p.total);
+        c.post(M2S_Void);
+        break;
+    }
+    case S2M_NewPIHandle: {
+        const auto request = c.load<Int32Record>();
+        HandleRecord reply;
+        if (request.value >= 0 && uint64_t(request.value) <= RpcMsgPad::MaxDataStreamSize)
+            reply.handle = newHandle(size_t(request.value));
+        c.postRecord(M2S_Handle, reply);
+        break;
+    }
+    case S2M_DisposePIHandle:
+    case S2M_DisposeRegularHandlePIHandle:
+        handles.erase(c.load<HandleRecord>().handle);
+        c.post(M2S_Void);
+        break;
+    case S2M_GetPIHandleSize: {
+        const auto it = handles.find(c.load<HandleRecord>().handle);
+        Int32Record reply;
+        reply.value = it == handles.end() ? 0 : int32_t(it->second.size());
+        c.postRecord(M2S_Int32, reply);
+        break;
+    }
+    case S2M_SetPIHandleSize: {
+        const auto request = c.load<HandleSizeRecord>();
+        Int32Record reply;
+        auto it = handles.find(request.handle);
+        if (it == handles.end() || request.newSize < 0)
+            reply.value = -109; // the host's bad-handle code
+        else
+            it->second.resize(size_t(request.newSize), 0);
+        c.postRecord(M2S_Int32, reply);
+        break;
+    }
+    case S2M_LockPIHandle: {
+        const auto it = handles.find(c.load<HandleRecord>().handle);
+        if (it == handles.end() || it->second.empty())
+            c.post(M2S_Void);
+        else
+            c.sendStream(it->second.data(), it->second.size(), timeout, alive);
+        break;
+    }
+    case S2M_UnlockPIHandle: {
+        const auto it = handles.find(c.load<HandleRecord>().handle);
+        if (it == handles.end() || it->second.empty()) {
+            c.post(M2S_Void);
+            break;
+        }
+        c.post(M2S_ClearToSend);
+        it->second = c.receiveStream(it->second.size(), timeout, alive);
+        c.post(M2S_Void);
+        break;
+    }
+    case S2M_GetRectData: {
+        const auto r = c.load<RectRecord>();
+        const auto bytes = rectBytes(r);
+        if (bytes.empty())
+            c.post(M2S_DataStream);
+        else
+            c.sendStream(bytes.data(), bytes.size(), timeout, alive);
+        break;
+    }
+    case S2M_SetRectData: {
+        const auto r = c.load<RectRecord>();
+        const uint64_t size = uint64_t(std::max(0, r.right - r.left)) * uint64_t(std::max(0, r.bottom - r.top)) *
+                              uint64_t(std::max(0, int(r.lastPlane) - int(r.firstPlane) + 1)) *
+                              uint64_t(result_.bytesPerSample);
+        c.post(M2S_ClearToSend);
+        if (size > 0) {
+            storeRect(r, c.receiveStream(size, timeout, alive));
+            c.post(M2S_Void);
+        }
+        break;
+    }
+    case S2M_ReadParameters: {
+        TreeLengthRecord reply;
+        reply.length = uint32_t(parameterText.size());
+        c.postRecord(M2S_Int32, reply);
+        const int32_t next = c.wait(timeout, alive);
+        if (next != S2M_ClearToSend)
+            throw ChannelError("expected S2M_ClearToSend after S2M_ReadParameters, got " + std::to_string(next));
+        if (parameterText.empty())
+            c.post(M2S_Void);
+        else
+            c.sendStream(reinterpret_cast<const unsigned char*>(parameterText.data()), parameterText.size(), timeout,
+                         alive);
+        break;
+    }
+    case S2M_WriteParameters: {
+        const auto request = c.load<TreeLengthRecord>();
+        c.post(M2S_ClearToSend);
+        auto bytes = c.receiveStream(std::max<uint64_t>(request.length, 1), timeout, alive);
+        parameterText.assign(reinterpret_cast<const char*>(bytes.data()), request.length);
+        HandleRecord reply;
+        reply.handle = nextObject_;
+        nextObject_ += 16;
+        c.postRecord(M2S_Handle, reply);
+        break;
+    }
+    case S2M_GetProperty: {
+        const auto request = c.load<PropertyRequestRecord>();
+        PropertyReplyRecord reply;
+        if (request.signature == fourCC("8BIM") && request.key == fourCC("titl")) {
+            const uint64_t h = newHandle(options_.documentTitle.size());
+            std::memcpy(handles[h].data(), options_.documentTitle.data(), options_.documentTitle.size());
+            reply.complexHandle = h;
+        } else {
+            reply.result = errPropertyUndefined;
+        }
+        c.postRecord(M2S_PropertyReply, reply);
+        break;
+    }
+    case S2M_SetProperty:
+    case S2M_CountPIResources:
+    case S2M_AddPIResource:
+        c.postRecord(M2S_Int32, Int32Record{});
+        break;
+    case S2M_GetPIResource:
+        c.postRecord(M2S_Handle, HandleRecord{});
+        break;
+    case S2M_DeletePIResource:
+        c.post(M2S_Void);
+        break;
+    case S2M_ColorServices: {
+        auto record = c.load<ColorServicesRecord>();
+        record.result = 0;
+        record.resultGamutInfoValid = 1;
+        record.resultInGamut = 1;
+        c.postRecord(M2S_ColorServicesReply, record);
+        break;
+    }
+    case S2M_AcquireOrReleaseSuite:
+        c.postRecord(M2S_AcquireOrReleaseSuiteReply, Int32Record{});
+        break;
+    case S2M_ActionDescriptorProcs_Make:
+    case S2M_ActionReferenceProcs_Make: {
+        ObjectResultRecord reply;
+        reply.object = nextObject_;
+        nextObject_ += 16;
+        if (code == S2M_ActionDescriptorProcs_Make)
+            descriptors_[reply.object];
+        c.postRecord(code == S2M_ActionDescriptorProcs_Make ? M2S_ActionDescriptorProcs_MakeReply
+                                                            : M2S_ActionReferenceProcs_MakeReply,
+                     reply);
+        break;
+    }
+    case S2M_ActionDescriptorProcs_Free:
+        descriptors_.erase(c.load<ObjectRecord>().object);
+        c.postRecord(M2S_ActionDescriptorProcs_FreeReply, ResultRecord{});
+        break;
+    case S2M_ActionReferenceProcs_Free:
+        c.postRecord(M2S_ActionReferenceProcs_FreeReply, ResultRecord{});
+        break;
+    case S2M_ActionDescriptorProcs_HasKey: {
+        const auto request = c.load<ObjectKeyRecord>();
+        ObjectResultRecord reply;
+        reply.object = descriptors_[request.object].count(request.key) ? 1 : 0;
+        c.postRecord(M2S_ActionDescriptorProcs_HasKeyReply, reply);
+        break;
+    }
+    case S2M_ActionDescriptorProcs_PutInteger:
+    case S2M_ActionDescriptorProcs_PutDouble:
+    case S2M_ActionDescriptorProcs_PutUnitDouble:
+    case S2M_ActionDescriptorProcs_PutBoolean:
+    case S2M_ActionDescriptorProcs_PutEnumerated: {
+        const auto request = c.load<DescriptorValueRecord>();
+        auto& store = descriptors_[request.object];
+        int32_t reply = 0;
+        switch (code) {
+        case S2M_ActionDescriptorProcs_PutInteger:
+            store[request.key] = std::to_string(request.value);
+            reply = M2S_ActionDescriptorProcs_PutIntegerReply;
+            break;
+        case S2M_ActionDescriptorProcs_PutDouble:
+            store[request.key] = std::to_string(request.number);
+            reply = M2S_ActionDescriptorProcs_PutDoubleReply;
+            break;
+        case S2M_ActionDescriptorProcs_PutUnitDouble:
+            store[request.key] = std::to_string(request.number);
+            reply = M2S_ActionDescriptorProcs_PutUnitDoubleReply;
+            break;
+        case S2M_ActionDescriptorProcs_PutBoolean:
+            store[request.key] = std::to_string(request.value);
+            reply = M2S_ActionDescriptorProcs_PutBooleanReply;
+            break;
+        default:
+            store[request.field32] = std::to_string(request.field36);
+            reply = M2S_ActionDescriptorProcs_PutEnumeratedReply;
+            break;
+        }
+        c.postRecord(reply, ResultRecord{});
+        break;
+    }
+    case S2M_ActionDescriptorProcs_PutString: {
+        const auto request = c.load<DescriptorValueRecord>();
+        std::string text;
+        if (request.field36 > 0) {
+            c.post(M2S_ClearToSend);
+            auto bytes = c.receiveStream(request.field36, timeout, alive);
+            text.assign(bytes.begin(), bytes.end());
+        }
+        descriptors_[request.object][request.field32] = text;
+        c.postRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{});
+        break;
+    }
+    case S2M_ActionDescriptorProcs_GetInteger:
+    case S2M_ActionDescriptorProcs_GetDouble:
+    case S2M_ActionDescriptorProcs_GetStringLength:
+    case S2M_ActionDescriptorProcs_GetEnumerated: {
+        const auto request = c.load<ObjectKeyRecord>();
+        DescriptorValueRecord reply;
+        const auto& store = descriptors_[request.object];
+        const auto it = store.find(request.key);
+        if (it == store.end()) {
+            reply.field40 = -1715; // the host's missing-key error
+        } else if (code == S2M_ActionDescriptorProcs_GetDouble) {
+            reply.number = std::stod(it->second);
+        } else if (code == S2M_ActionDescriptorProcs_GetStringLength) {
+            reply.value = int32_t(it->second.size());
+        } else {
+            reply.value = int32_t(std::stoll(it->second));
+        }
+        const int32_t replyCode = code == S2M_ActionDescriptorProcs_GetInteger ? M2S_ActionDescriptorProcs_GetIntegerReply
+                                  : code == S2M_ActionDescriptorProcs_GetDouble ? M2S_ActionDescriptorProcs_GetDoubleReply
+                                  : code == S2M_ActionDescriptorProcs_GetStringLength
+                                      ? M2S_ActionDescriptorProcs_GetStringLengthReply
+                                      : M2S_ActionDescriptorProcs_GetEnumeratedReply;
+        c.postRecord(replyCode, reply);
+        break;
+    }
+    case S2M_ActionDescriptorProcs_GetString: {
+        const auto request = c.load<DescriptorValueRecord>();
+        const auto& store = descriptors_[request.object];
+        const auto it = store.find(request.key);
+        GetStringReplyRecord reply;
+        std::string text;
+        if (it == store.end()) {
+            reply.result = -1715;
+        } else {
+            text = it->second;
+            text.push_back('\0');
+            reply.length = int32_t(text.size());
+        }
+        c.postRecord(M2S_ActionDescriptorProcs_GetStringReply, reply);
+        const int32_t next = c.wait(timeout, alive);
+        if (next != S2M_ActionDescriptorProcs_GetString)
+            throw ChannelError("expected the second S2M_ActionDescriptorProcs_GetString");
+        if (reply.result == 0 && !text.empty())
+            c.sendStream(reinterpret_cast<const unsigned char*>(text.data()), text.size(), timeout, alive);
+        else
+            c.post(M2S_Void);
+        break;
+    }
+    case S2M_ActionDescriptorProcs_GetZString:
+    case S2M_UIHooksSuite_GetPluginName: {
+        ObjectResultRecord reply;
+        reply.object = nextObject_;
+        nextObject_ += 16;
+        c.postRecord(code == S2M_UIHooksSuite_GetPluginName ? M2S_UIHooksSuite_GetPluginNameReply
+                                                           : M2S_ActionDescriptorProcs_GetZStringReply,
+                     reply);
+        break;
+    }
+    case S2M_ASZStringSuite_Release:
+        c.postRecord(M2S_ASZStringSuite_ReleaseReply, ResultRecord{});
+        break;
+    case S2M_ActionReferenceProcs_PutIndex:
+        c.postRecord(M2S_ActionReferenceProcs_PutIndexReply, ResultRecord{});
+        break;
+    case S2M_ActionReferenceProcs_PutProperty:
+        c.postRecord(M2S_ActionReferenceProcs_PutPropertyReply, ResultRecord{});
+        break;
+    case S2M_ActionReferenceProcs_PutEnumerated:
+        c.postRecord(M2S_ActionReferenceProcs_PutEnumeratedReply, ResultRecord{});
+        break;
+    case S2M_ActionControlProcs_Play:
+    case S2M_ActionControlProcs_Get:
+        c.postRecord(code == S2M_ActionControlProcs_Play ? M2S_ActionControlProcs_PlayReply
+                                                        : M2S_ActionControlProcs_GetReply,
+                     ObjectResultRecord{});
+        break;
+    case S2M_ActionControlProcs_StringIDToTypeID: {
+        const auto request = c.load<Int32Record>();
+        c.post(M2S_Void);
+        auto bytes = c.receiveStream(uint64_t(std::max(request.value, 1)), timeout, alive);
+        ObjectResultRecord reply;
+        uint32_t id = 0;
+        for (unsigned char b : bytes)
+            id = id * 31 + b;
+        reply.object = id;
+        c.postRecord(M2S_ActionControlProcs_StringIDToTypeIDReply, reply);
+        break;
+    }
+    case S2M_ActionControlProcs_SuspendHistory: {
+        c.post(M2S_ActionControlProcs_SuspendHistoryCallback);
+        const int32_t next = serveUntil({S2M_ActionControlProcs_SuspendHistoryCallbackReply});
+        (void)next;
+        ResultRecord reply;
+        reply.result = c.load<Int32Record>().value;
+        c.postRecord(M2S_ActionControlProcs_SuspendHistoryReply, reply);
+        break;
+    }
+    default:
+        throw ChannelError("unexpected slave message " + std::to_string(code));
+    }
+}
+
+} // namespace Pelor::HostEmu

@@ -1,0 +1,124 @@
+#pragma once
+
+// One filter application as a host's plug-in module drives it: starts the
+// slave with the channel arguments, performs the handshake, sends the filter
+// selectors with the host's filter record, answers every callback the slave
+// makes (handles, parameter tree, descriptors, suites, properties, image
+// rectangles in and out, progress) and collects the result.
+
+#include "tools/hostemu/HostDocument.h"
+#include "tools/hostemu/MasterChannel.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pelor::HostEmu {
+
+struct SessionOptions {
+    std::string slavePath;                    // the program to start
+    std::string workDirectory;                // channel and log files go here
+    ChannelOptions channel;
+    std::chrono::milliseconds answerTimeout{120000}; // longest wait for one slave message
+    bool descriptorParameters = true;         // the host offers descriptor parameters
+    bool showDialog = false;                  // their play info asks for the dialog
+    int32_t entryPoint = 0;                   // index sent with M2S_Init
+    bool sendInit = true;                     // write M2S_Init before the slave starts
+    bool channelTrace = true;                 // PELOR_RPC_LOG for the slave
+    bool headless = true;                     // alerts and message boxes must not wait
+    std::vector<std::pair<std::string, std::string>> environment; // more variables for the slave
+    std::string documentTitle = "Untitled-1";
+};
+
+// The host's view of one selector call's end.
+struct SelectorOutcome {
+    int16_t result = 0;
+    int64_t data = 0;
+    RPC::ReturnRecord changes;
+};
+
+class HostSession {
+public:
+    HostSession(SessionOptions options, HostDocument document);
+    ~HostSession(); // ends a slave still running, removes the channel
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Writes M2S_Init and starts the slave; then waits for S2M_Inited.
+    void launch();
+    void handshake();
+
+    // One selector command (M2S_Parameters ... M2S_Finish): serves the
+    // slave's callbacks until its S2M_Return.
+    SelectorOutcome selector(int32_t command);
+    // M2S_About, answered by the 24-byte S2M_Return.
+    SelectorOutcome about();
+    // Sends a command whose answer the slave never sends (M2S_Stop,
+    // M2S_AlienCall, or the answer to the last S2M_Return).
+    void post(int32_t code);
+    // Serves callbacks until the slave answers with one of the codes given.
+    int32_t serveUntil(std::initializer_list<int32_t> codes);
+    // Waits for the slave to end and returns its exit code (-1000 - signal
+    // number when a signal ended it); raises when the time runs out.
+    int waitExit(std::chrono::milliseconds timeout);
+    bool slaveRunning();
+    pid_t slavePid() const { return pid_; }
+
+    // The whole run of a filter application: [parameters,] prepare, start,
+    // continue while the filter asks for rectangles, finish, and the final
+    // answer; returns the start selector's result.
+    int16_t runFilter(bool withParameters);
+
+    // Host state.
+    const HostDocument& source() const { return source_; }
+    const HostDocument& result() const { return result_; }
+    std::string parameterText;               // the host's stored parameter tree
+    uint64_t parameterHandle = 0;
+    uint64_t descriptorHandle = 0;
+    bool abortRequested = false;             // what TestAbort answers
+    std::map<int32_t, int> callbackCounts;   // slave messages served, by code
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    std::map<uint64_t, std::vector<unsigned char>> handles;
+
+    // A test's hook: runs for every callback before the emulation; returns
+    // true when it has answered the message itself.
+    std::function<bool(HostSession&, int32_t code)> intercept;
+
+    MasterChannel& channel() { return channel_; }
+    const SessionOptions& options() const { return options_; }
+    std::string channelLogPath() const { return options_.workDirectory + "/channel.log"; }
+    std::string mainLogPath() const { return options_.workDirectory + "/PELOR.log"; }
+    std::string stderrPath() const { return options_.workDirectory + "/slave-stderr.log"; }
+
+    // Waits for one slave message (the slave's death or silence raise).
+    int32_t waitMessage();
+    // Answers the callback now in the channel as the host does.
+    void serveCallback(int32_t code);
+    // Fills the selector record of a command from the host state.
+    RPC::SelectorRecord selectorRecord() const;
+
+private:
+    void applyChanges(const RPC::ReturnRecord& changes);
+    uint64_t newHandle(size_t size);
+    std::vector<unsigned char> rectBytes(const RPC::RectRecord& rect) const;
+    void storeRect(const RPC::RectRecord& rect, const std::vector<unsigned char>& bytes);
+
+    SessionOptions options_;
+    HostDocument source_;
+    HostDocument result_;
+    MasterChannel channel_;
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+    RPC::WireRect32 inRect_, outRect_, maskRect_;
+    int16_t inLo_ = 0, inHi_ = 0, outLo_ = 0, outHi_ = 0;
+    uint64_t nextObject_ = 0x10000;
+    std::map<uint64_t, std::map<uint32_t, std::string>> descriptors_;
+};
+
+} // namespace Pelor::HostEmu

@@ -1,0 +1,146 @@
+// canvora-hostemu: plays the host editor's plug-in module. Starts the program
+// as its slave over a fresh channel, serves an image file as the host
+// document in the chosen mode, runs one filter application and writes the
+// returned image.
+
+#include "tools/hostemu/HostSession.h"
+
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace Pelor::HostEmu;
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: canvora-hostemu --slave <program> --input <image> [--output <image>]\n"
+                 "         [--mode grey8|rgb8|cmyk8|lab8|grey16|rgb16|lab16|cmyk16|greyf|rgbf] [--alpha]\n"
+                 "         [--params <file.info>] [--dialog] [--about] [--counter-mode]\n"
+                 "         [--max-data-size <bytes>] [--work-dir <folder>] [--no-trace]\n"
+                 "Runs one filter application and prints the start selector's result.\n");
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::string slave, input, output, params, workDir, mode = "rgb8";
+    bool dialog = false, aboutOnly = false, alpha = false, trace = true;
+    SessionOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--slave")
+            slave = next();
+        else if (a == "--input")
+            input = next();
+        else if (a == "--output")
+            output = next();
+        else if (a == "--mode")
+            mode = next();
+        else if (a == "--params")
+            params = next();
+        else if (a == "--work-dir")
+            workDir = next();
+        else if (a == "--max-data-size")
+            options.channel.maxDataSize = uint32_t(std::stoul(next()));
+        else if (a == "--dialog")
+            dialog = true;
+        else if (a == "--about")
+            aboutOnly = true;
+        else if (a == "--alpha")
+            alpha = true;
+        else if (a == "--counter-mode")
+            options.channel.counterMode = true;
+        else if (a == "--no-trace")
+            trace = false;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (slave.empty() || (input.empty() && !aboutOnly) || HostDocument::modeNumber(mode) < 0) {
+        usage();
+        return 2;
+    }
+
+    HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
+    if (!input.empty()) {
+        QImageReader reader(QString::fromStdString(input));
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            std::fprintf(stderr, "cannot read %s: %s\n", input.c_str(), reader.errorString().toUtf8().constData());
+            return 2;
+        }
+        document = HostDocument::fromImage(image, mode, alpha);
+    }
+
+    if (workDir.empty())
+        workDir = std::filesystem::temp_directory_path() / ("canvora-hostemu-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(workDir);
+    options.slavePath = slave;
+    options.workDirectory = workDir;
+    options.showDialog = dialog;
+    options.headless = !dialog;
+    options.channelTrace = trace;
+    if (!dialog && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        options.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+
+    try {
+        HostSession session(options, document);
+        if (!params.empty() && std::filesystem::exists(params))
+            session.parameterText = readFile(params);
+        session.launch();
+        session.handshake();
+        int16_t result = 0;
+        if (aboutOnly) {
+            result = session.about().result;
+            session.post(Pelor::RPC::M2S_Void);
+        } else {
+            result = session.runFilter(dialog);
+        }
+        const int exitCode = session.waitExit(std::chrono::seconds(60));
+        std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode, workDir.c_str());
+        if (!aboutOnly && result == 0 && !output.empty()) {
+            QImageWriter writer(QString::fromStdString(output));
+            if (!writer.write(session.result().toImage())) {
+                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(),
+                             writer.errorString().toUtf8().constData());
+                return 1;
+            }
+        }
+        if (!params.empty() && !session.parameterText.empty()) {
+            std::ofstream out(params, std::ios::binary | std::ios::trunc);
+            out << session.parameterText;
+        }
+        return result == 0 && exitCode == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", e.what(), workDir.c_str());
+        return 1;
+    }
+}
