@@ -1,4 +1,5 @@
 #include "app/PelorApplication.h"
+#include "app/SettingsXML.h"
 
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleSetup.h"
@@ -352,6 +353,23 @@ TEST_F(ApplicationObject, WindowIconTakesSquareFilesOfTheProduct)
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+}
+
+// --- XML settings values that need the GUI library -------------------------
+
+TEST_F(ApplicationObject, FontsTravelThroughTheStreamForm)
+{
+    PelorApplication app;
+    QFont font("DejaVu Sans", 13);
+    font.setBold(true);
+    QByteArray doc;
+    {
+        Pelor::SettingsXML out(&doc, false);
+        out.setValue("f", font);
+    }
+    Pelor::SettingsXML in(&doc, true);
+    EXPECT_EQ(in.status(), 0);
+    EXPECT_EQ(in.value("f").value<QFont>(), font) << doc.toStdString();
 }
 
 // --- Identity texts ----------------------------------------------------------

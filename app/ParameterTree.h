@@ -1,0 +1,34 @@
+#pragma once
+
+// Items of the parameter tree exchanged with the host (a Boost property tree,
+// INFO text): each option is a child "z" holding "v" (the value), "n" (the key
+// code as key text), "t" (the type code as key text) and "f" (0). Key text is
+// "0x" and eight upper-case hexadecimal digits; four-character texts are read
+// too. Texts that may hold any characters travel as "base64:<Base64 of UTF-8>".
+
+#include <QString>
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+
+// A four-character text packs into a code (first character most significant);
+// "0x<hex>" gives the number; anything else 0.
+uint32_t keyFromString(const std::string& key);
+// "0x%08lX".
+std::string keyToString(uint32_t code);
+
+void putDescriptorItem(boost::property_tree::ptree& tree, uint32_t keyCode, uint32_t typeCode,
+                       boost::property_tree::ptree& item);
+void putDescriptorInteger(boost::property_tree::ptree& tree, uint32_t keyCode, int value);
+void putDescriptorBoolean(boost::property_tree::ptree& tree, uint32_t keyCode, bool value);
+void putDescriptorText(boost::property_tree::ptree& tree, uint32_t keyCode, const std::string& text);
+
+// Writes "base64:<...>" of the text's UTF-8 bytes, zero-terminated, into a
+// field of fieldSize bytes. A text whose form does not fit is refused with
+// std::length_error and the field is left unchanged.
+void toBase64Value(char* field, const QString& text, int fieldSize);
+// The text of a value: empty for an empty text, the decoded UTF-8 of a
+// "base64:" text, else the text itself as UTF-8 (length -1: up to the zero byte).
+QString fromBase64Value(const char* text, int length);
