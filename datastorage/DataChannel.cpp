@@ -7,6 +7,7 @@
 #include "datastorage/ElementTypes.h"
 #include "datastorage/Log.h"
 #include "datastorage/Region.h"
+#include "datastorage/TileScan.h"
 #include "datastorage/UniformTileRegistry.h"
 
 #include <QString>
@@ -300,21 +301,12 @@ bool DataChannel::isUniform(const IRect& query, void* value) const
                 return false; // a mixed tile is trusted to hold two values
             const IRect part = tr.intersected(r);
             t->addRef(Tile::Reader);
-            const uint8_t* base = t->data();
-            bool same = true;
-            for (int y = part.top; y < part.bottom && same; ++y) {
-                const uint8_t* p = base + (size_t(y & 63) * 64 + size_t(part.left & 63)) * size_t(es);
-                if (!haveRef) {
-                    std::memcpy(ref, p, size_t(es));
-                    haveRef = true;
-                }
-                for (int x = part.left; x < part.right; ++x, p += es) {
-                    if (std::memcmp(p, ref, size_t(es)) != 0) {
-                        same = false;
-                        break;
-                    }
-                }
+            const uint8_t* first = t->data() + (size_t(part.top & 63) * 64 + size_t(part.left & 63)) * size_t(es);
+            if (!haveRef) {
+                std::memcpy(ref, first, size_t(es));
+                haveRef = true;
             }
+            const bool same = Detail::blockEqualsValue(first, es, part.width(), part.height(), ref);
             t->release(Tile::Reader);
             if (!same)
                 return false;

@@ -3,6 +3,8 @@
 
 #include "datastorage/DataChannel.h"
 
+#include "datastorage/TileScan.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +17,11 @@ namespace {
 
 constexpr size_t kTileAlignment = 64;
 
-// Compares every element of a w x h block (rows 64 elements apart) with
-// `first`, in machine words for the common sizes.
 template <class T>
-bool blockEquals(const uint8_t* data, int w, int h, const uint8_t* first)
+bool blockEquals(const uint8_t* data, int w, int h, const uint8_t* value)
 {
     T ref;
-    std::memcpy(&ref, first, sizeof ref);
+    std::memcpy(&ref, value, sizeof ref);
     const T* p = reinterpret_cast<const T*>(data);
     if (w == 64) {
         const int n = 64 * h;
@@ -37,35 +37,52 @@ bool blockEquals(const uint8_t* data, int w, int h, const uint8_t* first)
     return true;
 }
 
-bool blockEqualsBytes(const uint8_t* data, int size, int w, int h, const uint8_t* first)
+bool blockEqualsBytes(const uint8_t* data, int size, int w, int h, const uint8_t* value)
 {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (std::memcmp(data + (size_t(y) * 64 + size_t(x)) * size_t(size), first, size_t(size)) != 0)
+            if (std::memcmp(data + (size_t(y) * 64 + size_t(x)) * size_t(size), value, size_t(size)) != 0)
                 return false;
     return true;
 }
 
-// Whether every element of the block equals the element at its start.
-bool blockUniform(const uint8_t* block, int size, int w, int h)
+} // namespace
+
+namespace Detail {
+
+// Tile storage is aligned to 64 bytes and element offsets are multiples of
+// the element size, so the word loads below are aligned for sizes 1, 2, 4, 8.
+bool blockEqualsValue(const uint8_t* block, int size, int w, int h, const uint8_t* value)
 {
     if (w <= 0 || h <= 0)
         return true;
     switch (size) {
     case 1:
-        return blockEquals<uint8_t>(block, w, h, block);
+        return blockEquals<uint8_t>(block, w, h, value);
     case 2:
-        return blockEquals<uint16_t>(block, w, h, block);
+        return blockEquals<uint16_t>(block, w, h, value);
     case 4:
-        return blockEquals<uint32_t>(block, w, h, block);
+        return blockEquals<uint32_t>(block, w, h, value);
     case 8:
-        return blockEquals<uint64_t>(block, w, h, block);
+        return blockEquals<uint64_t>(block, w, h, value);
     default:
-        return blockEqualsBytes(block, size, w, h, block);
+        return blockEqualsBytes(block, size, w, h, value);
     }
 }
 
-} // namespace
+bool runEqualsValue(const uint8_t* run, int size, int count, const uint8_t* value)
+{
+    if (count <= 0)
+        return true;
+    // Every element equals the value exactly when the first does and the run
+    // equals itself shifted by one element.
+    return std::memcmp(run, value, size_t(size)) == 0 &&
+           std::memcmp(run + size, run, size_t(count - 1) * size_t(size)) == 0;
+}
+
+} // namespace Detail
+
+using Detail::blockUniform;
 
 DataChannel::Tile::Tile(int elementSize) : elementSize_(uint8_t(elementSize))
 {

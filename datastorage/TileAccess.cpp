@@ -9,6 +9,7 @@
 #include "datastorage/ElementTypes.h"
 #include "datastorage/Log.h"
 #include "datastorage/Region.h"
+#include "datastorage/TileScan.h"
 #include "datastorage/UniformTileRegistry.h"
 
 #include <QString>
@@ -353,12 +354,8 @@ void DataChannel::TileReadWrite::releaseImpl()
     // standard types) holding one value leave the tile undecided.
     const int k = std::max(3, 64 / es);
     const uint8_t* data = t->data();
-    bool same = true;
-    for (int i = 1; i < k && same; ++i)
-        same = std::memcmp(data + size_t(i) * size_t(es), data, size_t(es)) == 0;
-    for (int i = kTileElements - k; i < kTileElements && same; ++i)
-        same = std::memcmp(data + size_t(i) * size_t(es), data, size_t(es)) == 0;
-    if (same)
+    if (Detail::runEqualsValue(data, es, k, data) &&
+        Detail::runEqualsValue(data + size_t(kTileElements - k) * size_t(es), es, k, data))
         t->setUniformState(Tile::Unknown);
     dropWriter();
 }

@@ -1,6 +1,8 @@
 // SSE2 element-type row converters (see ConvertRow.h). Every kernel handles
-// 16 elements a loop pass; the aligned variant uses aligned loads and
-// streaming stores, the other unaligned loads and stores.
+// 16 elements a loop pass, with aligned loads and stores when both buffers
+// are 16-byte aligned. Stores are ordinary, not streaming: the converted
+// tiles are usually read again soon, and measured on whole tiles ordinary
+// stores are faster.
 
 #include "datastorage/simd/ConvertRow.h"
 
@@ -41,7 +43,7 @@ template <bool Aligned>
 PELOR_SSE2 inline void storeI(void* p, __m128i v)
 {
     if constexpr (Aligned)
-        _mm_stream_si128(static_cast<__m128i*>(p), v);
+        _mm_store_si128(static_cast<__m128i*>(p), v);
     else
         _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
@@ -50,7 +52,7 @@ template <bool Aligned>
 PELOR_SSE2 inline void storeF(float* p, __m128 v)
 {
     if constexpr (Aligned)
-        _mm_stream_ps(p, v);
+        _mm_store_ps(p, v);
     else
         _mm_storeu_ps(p, v);
 }
@@ -65,7 +67,6 @@ PELOR_SSE2 inline int runRow(int count, void* dst, const void* src)
     if (aligned16(dst, src)) {
         for (int i = 0; i < n; i += 16)
             Kernel::template pass<true>(dst, src, i);
-        _mm_sfence();
     } else {
         for (int i = 0; i < n; i += 16)
             Kernel::template pass<false>(dst, src, i);

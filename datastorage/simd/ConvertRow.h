@@ -3,8 +3,8 @@
 // SSE2 row converters between the element types 8-bit (-1), 16-bit (-2) and
 // float (-3). Each converts the leading 16 x floor(count / 16) elements of a
 // contiguous run and returns that number; the caller converts the rest with
-// the scalar formulas. Buffers must not overlap. When both are 16-byte aligned
-// the stores are non-temporal (followed by a store fence).
+// the scalar formulas. Buffers must not overlap; aligned buffers take aligned
+// loads and stores.
 //
 // Results: 8 to 16 bits v x 257; 16 to 8 bits (v + 127) / 257; integer to
 // float v times the float nearest to 1/255 or 1/65535; float to integer
