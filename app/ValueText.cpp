@@ -266,6 +266,9 @@ void registerAdobeMetaTypes()
     std::call_once(once, [] {
         qRegisterMetaType<AdobeEnumerated>("AdobeEnumerated");
         qRegisterMetaType<AdobeUntF>("AdobeUntF");
+        // Variants holding them compare by value, not by their bytes.
+        QMetaType::registerEqualsComparator<AdobeEnumerated>();
+        QMetaType::registerEqualsComparator<AdobeUntF>();
     });
 }
 
