@@ -140,7 +140,8 @@ int HostSession::waitExit(std::chrono::milliseconds timeout)
 
 int32_t HostSession::waitMessage()
 {
-    return channel_.wait(options_.answerTimeout, [this] { return slaveRunning(); });
+    // Without a started slave process the slave is a thread of this process.
+    return channel_.wait(options_.answerTimeout, [this] { return pid_ <= 0 || slaveRunning(); });
 }
 
 void HostSession::handshake()
@@ -330,7 +331,7 @@ void HostSession::serveCallback(int32_t code)
 {
     MasterChannel& c = channel_;
     const auto timeout = options_.answerTimeout;
-    auto alive = [this] { return slaveRunning(); };
+    auto alive = [this] { return pid_ <= 0 || slaveRunning(); };
     switch (code) {
     case S2M_TestAbort: {
         BooleanRecord reply;

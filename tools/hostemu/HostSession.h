@@ -51,6 +51,7 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     // Writes M2S_Init and starts the slave; then waits for S2M_Inited.
+    // Without launch() the session serves a slave running in this process.
     void launch();
     void handshake();
 

@@ -1,0 +1,87 @@
+#pragma once
+
+// A host emulator session serving a slave that runs in the test's own thread:
+// the test calls the emulated host procedures directly while a master thread
+// answers them, until the test ends the exchange.
+
+#include "tests/RPC/ChannelTestSupport.h"
+
+#include "RPC/GlueAPI.h"
+#include "tools/hostemu/HostSession.h"
+
+#include <thread>
+
+namespace Pelor::Test {
+
+class InProcessHost : public ::testing::Test {
+protected:
+    // Opens the channel of a session over the document and starts serving.
+    void serve(HostEmu::HostDocument document, HostEmu::ChannelOptions channel = {})
+    {
+        RPC::RpcSlaveBroker::instance().doneBroker();
+        dir_ = makeTempDir("host");
+        logPath_ = dir_ / "channel.log";
+        RPC::set_log_files(logPath_.c_str());
+        HostEmu::SessionOptions options;
+        options.workDirectory = dir_.string();
+        options.answerTimeout = std::chrono::seconds(20);
+        options.channel = channel;
+        session_ = std::make_unique<HostEmu::HostSession>(options, std::move(document));
+        ASSERT_TRUE(RPC::RpcSlaveBroker::instance().initBroker(session_->channel().path().c_str()));
+    }
+    void startMaster()
+    {
+        master_ = std::thread([this] {
+            try {
+                session_->serveUntil({RPC::S2M_Return});
+                session_->post(RPC::M2S_Void);
+            } catch (const std::exception& e) {
+                masterError_ = e.what();
+            }
+        });
+    }
+    // Ends the exchange and waits for the master thread.
+    void finish()
+    {
+        if (!master_.joinable())
+            return;
+        RPC::ReturnRecord end;
+        RPC::RpcSlaveBroker::instance().send_message(RPC::S2M_Return, &end, RPC::ReturnRecord::AboutSize);
+        master_.join();
+        EXPECT_EQ(masterError_, "");
+    }
+    void TearDown() override
+    {
+        finish();
+        RPC::RpcSlaveBroker::instance().doneBroker();
+        Glue::releaseDescriptorState();
+        Glue::filterRecord = nullptr;
+    }
+    // A selector record for the session's document, as the host sends it.
+    void initRecord(const std::function<void(RPC::SelectorRecord&)>& edit = {})
+    {
+        RPC::SelectorRecord r = session_->selectorRecord();
+        if (edit)
+            edit(r);
+        Glue::initFilterRecord(r);
+    }
+    int count(int32_t code) { return session_->callbackCounts[code]; }
+    std::string log() const { return readText(logPath_); }
+
+    std::filesystem::path dir_, logPath_;
+    std::unique_ptr<HostEmu::HostSession> session_;
+    std::thread master_;
+    std::string masterError_;
+};
+
+inline std::string thrownText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace Pelor::Test
