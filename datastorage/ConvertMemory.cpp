@@ -1,5 +1,5 @@
-// Element-type conversion: the twelve formulas between the standard types,
-// the same-type copies, and the dispatch by type pair and buffer layout (see
+// Element-type conversion: the twelve formulas of SampleConversion.h, the
+// same-type copies, and the dispatch by type pair and buffer layout (see
 // ConvertMemory.h). The pair and the layout are chosen once per call; every
 // conversion is then a plain counted loop.
 
@@ -7,6 +7,7 @@
 
 #include "datastorage/ElementTypes.h"
 #include "datastorage/Log.h"
+#include "datastorage/SampleConversion.h"
 #include "datastorage/simd/ConvertRow.h"
 #include "datastorage/simd/SimdLevel.h"
 
@@ -16,25 +17,6 @@
 namespace Pelor::DataStorage {
 
 namespace {
-
-template <int Code>
-struct TypeOf;
-template <>
-struct TypeOf<-1> {
-    using type = uint8_t;
-};
-template <>
-struct TypeOf<-2> {
-    using type = uint16_t;
-};
-template <>
-struct TypeOf<-3> {
-    using type = float;
-};
-template <>
-struct TypeOf<-4> {
-    using type = double;
-};
 
 // Buffers may be interleaved at any byte offset, so elements are moved with
 // memcpy, which compiles to plain loads and stores.
@@ -52,99 +34,6 @@ inline void storeAs(uint8_t* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-constexpr float kInv255f = 1.0f / 255.0f;
-constexpr float kInv65535f = 1.0f / 65535.0f;
-constexpr double kInv255 = 1.0 / 255.0;
-constexpr double kInv65535 = 1.0 / 65535.0;
-
-// Float to an integer of full value `Full`: t + 0.5 truncated, saturated to
-// 0..Full; NaN gives 0.
-template <class I, int Full>
-inline I floatToInt(float v)
-{
-    const float r = v * float(Full) + 0.5f;
-    if (!(r >= 1.0f))
-        return 0;
-    if (r >= float(Full))
-        return I(Full);
-    return I(int32_t(r));
-}
-
-template <class I, int Full>
-inline I doubleToInt(double v)
-{
-    const double r = v * double(Full) + 0.5;
-    if (!(r >= 1.0))
-        return 0;
-    if (r >= double(Full))
-        return I(Full);
-    return I(int32_t(r));
-}
-
-template <int D, int S>
-inline typename TypeOf<D>::type convertValue(typename TypeOf<S>::type v);
-
-template <>
-inline uint16_t convertValue<-2, -1>(uint8_t v)
-{
-    return uint16_t(v * 257);
-}
-template <>
-inline float convertValue<-3, -1>(uint8_t v)
-{
-    return float(v) * kInv255f;
-}
-template <>
-inline double convertValue<-4, -1>(uint8_t v)
-{
-    return double(v) * kInv255;
-}
-template <>
-inline uint8_t convertValue<-1, -2>(uint16_t v)
-{
-    return uint8_t((unsigned(v) + 127u) / 257u);
-}
-template <>
-inline float convertValue<-3, -2>(uint16_t v)
-{
-    return float(v) * kInv65535f;
-}
-template <>
-inline double convertValue<-4, -2>(uint16_t v)
-{
-    return double(v) * kInv65535;
-}
-template <>
-inline uint8_t convertValue<-1, -3>(float v)
-{
-    return floatToInt<uint8_t, 255>(v);
-}
-template <>
-inline uint16_t convertValue<-2, -3>(float v)
-{
-    return floatToInt<uint16_t, 65535>(v);
-}
-template <>
-inline double convertValue<-4, -3>(float v)
-{
-    return double(v) + 0.0;
-}
-template <>
-inline uint8_t convertValue<-1, -4>(double v)
-{
-    return doubleToInt<uint8_t, 255>(v);
-}
-template <>
-inline uint16_t convertValue<-2, -4>(double v)
-{
-    return doubleToInt<uint16_t, 65535>(v);
-}
-template <>
-inline float convertValue<-3, -4>(double v)
-{
-    return float(v + 0.0);
-}
-
 constexpr bool hasVectorRow(int d, int s)
 {
     return d != s && d >= -3 && s >= -3;
@@ -154,8 +43,8 @@ constexpr bool hasVectorRow(int d, int s)
 template <int D, int S>
 void convertRun(uint8_t* dst, const uint8_t* src, int64_t count)
 {
-    using DT = typename TypeOf<D>::type;
-    using ST = typename TypeOf<S>::type;
+    using DT = ElementType_t<D>;
+    using ST = ElementType_t<S>;
     int64_t i = 0;
     if constexpr (hasVectorRow(D, S)) {
         if (Simd::level() > 0) {
@@ -168,7 +57,7 @@ void convertRun(uint8_t* dst, const uint8_t* src, int64_t count)
         }
     }
     for (; i < count; ++i)
-        storeAs<DT>(dst + i * int64_t(sizeof(DT)), convertValue<D, S>(loadAs<ST>(src + i * int64_t(sizeof(ST)))));
+        storeAs<DT>(dst + i * int64_t(sizeof(DT)), convertSample<D, S>(loadAs<ST>(src + i * int64_t(sizeof(ST)))));
 }
 
 // Element loops over any steps and strides, without the vector converter.
@@ -176,13 +65,13 @@ template <int D, int S>
 void convertStrided(uint8_t* dst, const uint8_t* src, int width, int height, int dstStep, int srcStep,
                     int dstStride, int srcStride)
 {
-    using DT = typename TypeOf<D>::type;
-    using ST = typename TypeOf<S>::type;
+    using DT = ElementType_t<D>;
+    using ST = ElementType_t<S>;
     for (int y = 0; y < height; ++y) {
         uint8_t* d = dst + ptrdiff_t(y) * dstStride;
         const uint8_t* s = src + ptrdiff_t(y) * srcStride;
         for (int x = 0; x < width; ++x, d += dstStep, s += srcStep)
-            storeAs<DT>(d, convertValue<D, S>(loadAs<ST>(s)));
+            storeAs<DT>(d, convertSample<D, S>(loadAs<ST>(s)));
     }
 }
 

@@ -1,0 +1,127 @@
+#pragma once
+
+// Sample values of the standard element types and the conversion of one value
+// between them: the formulas behind convertMemory and the per-sample loops of
+// the processing operations.
+//
+//   8 -> 16 bits      v x 257
+//   16 -> 8 bits      (v + 127) / 257, rounded down
+//   integer -> float  v times the float nearest to 1/255 (1/65535)
+//   integer -> double v times the double nearest to 1/255 (1/65535)
+//   float -> integer  t = v x 255 (65535) in single precision, t + 0.5
+//                     truncated; saturated to the type's range, NaN to 0
+//   double -> integer the same in double precision
+//   float <-> double  widened or rounded after adding 0.0 (-0 becomes +0)
+//   same type         unchanged
+
+#include <cstdint>
+
+namespace Pelor::DataStorage {
+
+// The C++ type and the full value of an element type code (-1 .. -4).
+template <int Code>
+struct ElementOf;
+template <>
+struct ElementOf<-1> {
+    using type = uint8_t;
+    static constexpr uint8_t full = 255;
+};
+template <>
+struct ElementOf<-2> {
+    using type = uint16_t;
+    static constexpr uint16_t full = 65535;
+};
+template <>
+struct ElementOf<-3> {
+    using type = float;
+    static constexpr float full = 1.0f;
+};
+template <>
+struct ElementOf<-4> {
+    using type = double;
+    static constexpr double full = 1.0;
+};
+
+template <int Code>
+using ElementType_t = typename ElementOf<Code>::type;
+
+inline constexpr float kInv255f = 1.0f / 255.0f;
+inline constexpr float kInv65535f = 1.0f / 65535.0f;
+inline constexpr double kInv255 = 1.0 / 255.0;
+inline constexpr double kInv65535 = 1.0 / 65535.0;
+
+// Float to an integer of full value Full: t = v x Full, t + 0.5 truncated,
+// saturated to 0..Full; NaN gives 0.
+template <class I, int Full>
+inline I floatToInt(float v)
+{
+    const float r = v * float(Full) + 0.5f;
+    if (!(r >= 1.0f))
+        return 0;
+    if (r >= float(Full))
+        return I(Full);
+    return I(int32_t(r));
+}
+
+// A value already on the integer scale (t, not v), rounded by + 0.5 and
+// truncation, saturated to 0..Full; NaN gives 0.
+template <class I, int Full>
+inline I scaledFloatToInt(float t)
+{
+    const float r = t + 0.5f;
+    if (!(r >= 1.0f))
+        return 0;
+    if (r >= float(Full))
+        return I(Full);
+    return I(int32_t(r));
+}
+
+template <class I, int Full>
+inline I doubleToInt(double v)
+{
+    const double r = v * double(Full) + 0.5;
+    if (!(r >= 1.0))
+        return 0;
+    if (r >= double(Full))
+        return I(Full);
+    return I(int32_t(r));
+}
+
+// One value from element type S to element type D.
+template <int D, int S>
+inline ElementType_t<D> convertSample(ElementType_t<S> v)
+{
+    if constexpr (D == S) {
+        return v;
+    } else if constexpr (D == -1) {
+        if constexpr (S == -2)
+            return uint8_t((unsigned(v) + 127u) / 257u);
+        else if constexpr (S == -3)
+            return floatToInt<uint8_t, 255>(v);
+        else
+            return doubleToInt<uint8_t, 255>(v);
+    } else if constexpr (D == -2) {
+        if constexpr (S == -1)
+            return uint16_t(unsigned(v) * 257u);
+        else if constexpr (S == -3)
+            return floatToInt<uint16_t, 65535>(v);
+        else
+            return doubleToInt<uint16_t, 65535>(v);
+    } else if constexpr (D == -3) {
+        if constexpr (S == -1)
+            return float(v) * kInv255f;
+        else if constexpr (S == -2)
+            return float(v) * kInv65535f;
+        else
+            return float(v + 0.0);
+    } else {
+        if constexpr (S == -1)
+            return double(v) * kInv255;
+        else if constexpr (S == -2)
+            return double(v) * kInv65535;
+        else
+            return double(v) + 0.0;
+    }
+}
+
+} // namespace Pelor::DataStorage
