@@ -1,0 +1,198 @@
+#include "datastorage/processing/AlphaBlend.h"
+
+#include "datastorage/processing/OperationFactory.h"
+
+namespace Pelor::DataStorage {
+
+namespace {
+
+template <int T>
+inline float unit(ElementType_t<T> x)
+{
+    if constexpr (T == -1)
+        return float(x) * kInv255f;
+    else if constexpr (T == -2)
+        return float(x) * kInv65535f;
+    else
+        return x;
+}
+
+inline float unite(float p, float q)
+{
+    const float sum = p + q;
+    const float product = p * q;
+    return sum - product;
+}
+
+template <int T>
+inline ElementType_t<T> store(float r)
+{
+    if constexpr (T == -3)
+        return r;
+    else
+        return floatToInt<ElementType_t<T>, ElementOf<T>::full>(r);
+}
+
+} // namespace
+
+template <int T0, int T1, int T2>
+DataProcessing_alpha_blend<T0, T1, T2>::DataProcessing_alpha_blend()
+{
+    opacity_ = 1.0f;
+}
+
+template <int T0, int T1, int T2>
+void DataProcessing_alpha_blend<T0, T1, T2>::setOpacity(float opacity)
+{
+    opacity_ = opacity;
+    clampedOpacity_ = clampOpacity(opacity);
+}
+
+template <int T0, int T1, int T2>
+int DataProcessing_alpha_blend<T0, T1, T2>::argType(unsigned index) const
+{
+    switch (index) {
+    case 0:
+        return T0;
+    case 1:
+        return T1;
+    case 2:
+        return T2;
+    default:
+        return 0;
+    }
+}
+
+template <int T0, int T1, int T2>
+bool DataProcessing_alpha_blend<T0, T1, T2>::isTrivial() const
+{
+    return clampedOpacity_ == 0.0f || clampedOpacity_ == 1.0f;
+}
+
+template <int T0, int T1, int T2>
+ElementType_t<T2> DataProcessing_alpha_blend<T0, T1, T2>::weigh(ElementType_t<T2> x) const
+{
+    const float o = clampedOpacity_;
+    if constexpr (T2 == -1) {
+        const uint32_t oi = uint32_t(int32_t(o * 255.0f + 0.5f));
+        return uint8_t((oi * x + 127u) / 255u);
+    } else if constexpr (T2 == -2) {
+        const uint32_t oi = uint32_t(int32_t(o * 65535.0f + 0.5f));
+        return uint16_t((oi * x + 32767u) / 65535u);
+    } else {
+        return o * x;
+    }
+}
+
+template <int T0, int T1, int T2>
+int DataProcessing_alpha_blend<T0, T1, T2>::classify(const void* u1, const void* u2)
+{
+    using A = ElementType_t<T1>;
+    using B = ElementType_t<T2>;
+    const float o = clampedOpacity_;
+    if (o == 0.0f)
+        return 1;
+    if (u1) {
+        const A a = *static_cast<const A*>(u1);
+        if (a == ElementOf<T1>::full)
+            return 1;
+        if (a == A(0)) {
+            if (u2) {
+                const B b = *static_cast<const B*>(u2);
+                if (weigh(b) == b)
+                    return 2;
+                path_ = AlphaBlendPath::UniformResult;
+                return -1;
+            }
+            path_ = AlphaBlendPath::ScaleSecond;
+            return 0;
+        }
+    }
+    if (!u2) {
+        path_ = o == 1.0f ? AlphaBlendPath::FullOpacity : AlphaBlendPath::General;
+        return 0;
+    }
+    const B b = *static_cast<const B*>(u2);
+    if (b == B(0))
+        return 1;
+    if (b == ElementOf<T2>::full && o == 1.0f)
+        return 2;
+    path_ = AlphaBlendPath::UniformSecond;
+    return u1 ? -1 : 0;
+}
+
+template <int T0, int T1, int T2>
+void DataProcessing_alpha_blend<T0, T1, T2>::process(void* dst, const void* src1, const void* src2,
+                                                     const int size[2], int)
+{
+    using D = ElementType_t<T0>;
+    using A = ElementType_t<T1>;
+    using B = ElementType_t<T2>;
+    const AlphaBlendPath path = path_;
+    path_ = AlphaBlendPath::General;
+    const float o = clampedOpacity_;
+    const int w = size[0];
+    const int h = size[1];
+    auto rowD = [dst](int y) { return static_cast<D*>(dst) + y * 64; };
+    auto rowA = [src1](int y) { return static_cast<const A*>(src1) + y * 64; };
+    auto rowB = [src2](int y) { return static_cast<const B*>(src2) + y * 64; };
+
+    switch (path) {
+    case AlphaBlendPath::General:
+        for (int y = 0; y < h; ++y) {
+            D* d = rowD(y);
+            const A* a = rowA(y);
+            const B* b = rowB(y);
+            for (int x = 0; x < w; ++x) {
+                const float q = unit<T2>(b[x]) * o;
+                d[x] = store<T0>(unite(unit<T1>(a[x]), q));
+            }
+        }
+        break;
+    case AlphaBlendPath::UniformSecond: {
+        const float q = unit<T2>(weigh(*static_cast<const B*>(src2)));
+        for (int y = 0; y < h; ++y) {
+            D* d = rowD(y);
+            const A* a = rowA(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = store<T0>(unite(unit<T1>(a[x]), q));
+        }
+        break;
+    }
+    case AlphaBlendPath::FullOpacity:
+        for (int y = 0; y < h; ++y) {
+            D* d = rowD(y);
+            const A* a = rowA(y);
+            const B* b = rowB(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = store<T0>(unite(unit<T1>(a[x]), unit<T2>(b[x])));
+        }
+        break;
+    case AlphaBlendPath::UniformResult: {
+        const D v = convertSample<T0, T2>(weigh(*static_cast<const B*>(src2)));
+        for (int y = 0; y < h; ++y) {
+            D* d = rowD(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = v;
+        }
+        break;
+    }
+    case AlphaBlendPath::ScaleSecond:
+        for (int y = 0; y < h; ++y) {
+            D* d = rowD(y);
+            const B* b = rowB(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = convertSample<T0, T2>(weigh(b[x]));
+        }
+        break;
+    }
+}
+
+PELOR_INSTANTIATE_FAMILY_3(DataProcessing_alpha_blend)
+
+BaseDataProcessing::ptr_t createDataProcessing_alpha_blend(int dstType, int src1Type, int src2Type)
+{
+    return createDataProcessing<DataProcessing_alpha_blend>(dstType, src1Type, src2Type);
+}
+
+} // namespace Pelor::DataStorage

@@ -1,0 +1,65 @@
+#pragma once
+
+// Alpha blend: the union of two coverage channels, the second weighted by the
+// opacity: a1 + a2 o - a1 a2 o on the unit scale, computed in single
+// precision as (p + q) - p q. Samples go to the unit scale by x (1/255) or
+// x (1/65535) (single-precision constants); results are stored as
+// trunc(r x full + 0.5), saturating. classify recognises uniform tiles and
+// chooses a processing path for the process call that follows (so one object
+// serves one driver run at a time); process resets it to General.
+
+#include "datastorage/SampleConversion.h"
+#include "datastorage/processing/BaseDataProcessing.h"
+
+namespace Pelor::DataStorage {
+
+enum class AlphaBlendPath : int {
+    // store(union(b, c o)) per sample.
+    General = 0,
+    // The second input is uniform: its weighed value once, then
+    // store(union(b, w)).
+    UniformSecond = 1,
+    // Opacity 1: store(union(b, c)).
+    FullOpacity = 2,
+    // First input uniformly 0 and second uniform: one converted weighed value
+    // for the whole block.
+    UniformResult = 3,
+    // First input uniformly 0: the weighed second input, converted.
+    ScaleSecond = 4,
+};
+
+template <int T0, int T1, int T2>
+class DataProcessing_alpha_blend : public BaseDataProcessing {
+public:
+    using BaseDataProcessing::classify;
+    using BaseDataProcessing::process;
+
+    // Opacity 1 and the General path.
+    DataProcessing_alpha_blend();
+
+    // Keeps the opacity as given and computes with it clamped to 0..1 (NaN
+    // as 0).
+    void setOpacity(float opacity) override;
+    int argType(unsigned index) const override;
+    // True at a clamped opacity of exactly 0 or 1.
+    bool isTrivial() const override;
+    int classify(const void* u1, const void* u2) override;
+    void process(void* dst, const void* src1, const void* src2, const int size[2], int tileNum) override;
+
+    float clampedOpacity() const { return clampedOpacity_; }
+    AlphaBlendPath path() const { return path_; }
+
+private:
+    // A second-input sample weighed by the opacity, in its own type.
+    ElementType_t<T2> weigh(ElementType_t<T2> x) const;
+
+    float clampedOpacity_ = 1.0f;
+    AlphaBlendPath path_ = AlphaBlendPath::General;
+};
+
+// An alpha-blend operation (opacity 1) for the destination and the two input
+// type codes (-1, -2, -3); null, with a critical message in "lib.ds", for any
+// other code.
+BaseDataProcessing::ptr_t createDataProcessing_alpha_blend(int dstType, int src1Type, int src2Type);
+
+} // namespace Pelor::DataStorage
