@@ -1,0 +1,270 @@
+#include "filter/postart/PostSignOptions.h"
+
+#include "app/ParameterTree.h"
+#include "filter/ParameterItems.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+using Pelor::Filter::fourCC;
+
+namespace {
+
+// A text too long for its field is refused: the field stays empty and the
+// refusal is logged, rather than storing a cut, undecodable "base64:" text.
+void storeText(char* field, int size, const QString& text)
+{
+    std::memset(field, 0, size_t(size));
+    try {
+        toBase64Value(field, text, size);
+    } catch (const std::length_error& e) {
+        qCWarning(Pelor::Filter::panelsLogCategory(), "text refused for the parameter block: %s", e.what());
+    }
+}
+
+bool placedFreely(const SignPlacement& p) { return p.side == 0 || p.corner == 0; }
+
+} // namespace
+
+void updateSignPlacement(SignPlacement& p)
+{
+    const int c = p.corner;
+    switch (p.side) {
+    case 10:
+    case 20:
+        p.offsetX = c == 1 ? -100 : c == 2 ? 100 : 0;
+        p.offsetY = p.side == 10 ? 100 : -100;
+        p.turn = 0;
+        break;
+    case 30:
+        p.offsetX = -100;
+        p.offsetY = c == 1 ? 100 : c == 2 ? -100 : 0;
+        p.turn = 2;
+        break;
+    case 40:
+        p.offsetX = 100;
+        p.offsetY = c == 1 ? -100 : c == 2 ? 100 : 0;
+        p.turn = 1;
+        break;
+    case 50:
+        p.offsetX = p.offsetY = p.turn = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool PostSignOptions::operator==(const PostSignOptions& o) const
+{
+    if (use != o.use)
+        return false;
+    if (!use)
+        return true;
+    if (opacity != o.opacity || placement.side != o.placement.side || placement.corner != o.placement.corner)
+        return false;
+    if (placedFreely(placement) && (placement.offsetX != o.placement.offsetX ||
+                                    placement.offsetY != o.placement.offsetY || placement.turn != o.placement.turn))
+        return false;
+    if (useImage != o.useImage)
+        return false;
+    if (!useImage)
+        return fontFamily == o.fontFamily && bold == o.bold && italic == o.italic && underline == o.underline &&
+               fontSize == o.fontSize && stretch == o.stretch && textColor == o.textColor &&
+               outlineColor == o.outlineColor && text == o.text && outline == o.outline &&
+               outlineSize == o.outlineSize;
+    return imageScale == o.imageScale && imageTurn == o.imageTurn && grayscale == o.grayscale &&
+           imageUrl == o.imageUrl;
+}
+
+void PostSignOptionsToParams(PostSignParams& b, const PostSignOptions& o)
+{
+    b.apply = o.use ? 1 : 0;
+    b.opacity = o.opacity;
+    storeText(b.fontFamily, sizeof b.fontFamily, o.fontFamily);
+    b.bold = o.bold;
+    b.italic = o.italic;
+    b.underline = o.underline;
+    b.fontSize = o.fontSize;
+    b.stretch = o.stretch;
+    b.side = o.placement.side;
+    b.corner = o.placement.corner;
+    b.offsetX = o.placement.offsetX;
+    b.offsetY = o.placement.offsetY;
+    b.turn = o.placement.turn;
+    b.textColor = StoredColor::from(o.textColor);
+    b.outlineColor = StoredColor::from(o.outlineColor);
+    storeText(b.text, sizeof b.text, o.text);
+    b.outline = o.outline;
+    b.outlineSize = o.outlineSize;
+    b.useImage = o.useImage;
+    b.imageScale = o.imageScale;
+    b.imageTurn = o.imageTurn;
+    b.grayscale = o.grayscale;
+    storeText(b.imageUrl, sizeof b.imageUrl, o.imageUrl);
+}
+
+void PostSignParamsToOptions(const PostSignParams& b, PostSignOptions& o)
+{
+    if (b.opacity == 0 || b.fontFamily[0] == 0) {
+        o.use = false;
+        return;
+    }
+    o.use = b.apply != 0;
+    o.opacity = b.opacity;
+    o.fontFamily = fromBase64Value(b.fontFamily, sizeof b.fontFamily);
+    o.bold = b.bold != 0;
+    o.italic = b.italic != 0;
+    o.underline = b.underline != 0;
+    o.fontSize = b.fontSize;
+    o.stretch = b.stretch;
+    o.placement = {b.side, b.corner, b.offsetX, b.offsetY, b.turn};
+    o.textColor = b.textColor.toColor();
+    o.outlineColor = b.outlineColor.toColor();
+    o.text = fromBase64Value(b.text, sizeof b.text);
+    o.outline = b.outline != 0;
+    o.outlineSize = b.outlineSize;
+    o.useImage = b.useImage != 0;
+    o.imageScale = b.imageScale;
+    o.imageTurn = b.imageTurn;
+    o.grayscale = b.grayscale != 0;
+    o.imageUrl = fromBase64Value(b.imageUrl, sizeof b.imageUrl);
+}
+
+void PostSignReadParams(PostSignParams& b, const boost::property_tree::ptree& tree)
+{
+    using namespace Pelor::Filter;
+    PostSignOptionsToParams(b, PostSignOptions());
+    auto clamped = [](const boost::property_tree::ptree& item, int32_t lo, int32_t hi) {
+        return std::clamp(itemInt(item), lo, hi);
+    };
+    forEachItem(tree, panelsLogCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+        switch (key) {
+        case fourCC("kSap"): b.apply = itemBool(item); break;
+        case fourCC("kSOp"): b.opacity = clamped(item, 1, 100); break;
+        case fourCC("kSFa"): copyField(b.fontFamily, sizeof b.fontFamily, itemText(item)); break;
+        case fourCC("kSTB"): copyField(b.text, sizeof b.text, itemText(item)); break;
+        case fourCC("kSBo"): b.bold = itemBool(item); break;
+        case fourCC("kSIt"): b.italic = itemBool(item); break;
+        case fourCC("kSpS"): b.fontSize = clamped(item, 4, 200); break;
+        case fourCC("kSSr"): b.stretch = clamped(item, 50, 200); break;
+        case fourCC("kSAS"): b.side = signSideFromText(QString::fromStdString(itemText(item))); break;
+        case fourCC("kSAT"): b.corner = signCornerFromText(QString::fromStdString(itemText(item))); break;
+        case fourCC("kSAx"): b.offsetX = clamped(item, -110, 110); break;
+        case fourCC("kSAy"): b.offsetY = clamped(item, -110, 110); break;
+        case fourCC("kSB9"): b.turn = clamped(item, 0, 2); break;
+        case fourCC("kSTC"): b.textColor = StoredColor::from(colorFromText(QString::fromStdString(itemText(item)))); break;
+        case fourCC("kSGC"): b.outlineColor = StoredColor::from(colorFromText(QString::fromStdString(itemText(item)))); break;
+        case fourCC("kSiG"): b.outline = itemBool(item); break;
+        case fourCC("kSGS"): b.outlineSize = clamped(item, 0, 10); break;
+        case fourCC("kSUI"): b.useImage = itemBool(item); break;
+        case fourCC("kSIs"): b.imageScale = clamped(item, 10, 200); break;
+        case fourCC("kSIg"): b.grayscale = itemBool(item); break;
+        case fourCC("kSIF"): copyField(b.imageUrl, sizeof b.imageUrl, itemText(item)); break;
+        default: break;
+        }
+    });
+}
+
+void PostSignWriteParams(const PostSignParams& b, boost::property_tree::ptree& tree)
+{
+    auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
+    auto color = [](const StoredColor& c) { return colorToText(c.toColor()).toStdString(); };
+    putDescriptorBoolean(tree, fourCC("kSap"), b.apply != 0);
+    if (b.apply != 1)
+        return;
+    putDescriptorInteger(tree, fourCC("kSOp"), b.opacity);
+    putDescriptorText(tree, fourCC("kSFa"), text(b.fontFamily, sizeof b.fontFamily));
+    putDescriptorText(tree, fourCC("kSTB"), text(b.text, sizeof b.text));
+    putDescriptorBoolean(tree, fourCC("kSBo"), b.bold != 0);
+    putDescriptorBoolean(tree, fourCC("kSIt"), b.italic != 0);
+    putDescriptorInteger(tree, fourCC("kSpS"), b.fontSize);
+    putDescriptorInteger(tree, fourCC("kSSr"), b.stretch);
+    putDescriptorText(tree, fourCC("kSAS"), signSideToText(b.side).toStdString());
+    putDescriptorText(tree, fourCC("kSAT"), signCornerToText(b.corner).toStdString());
+    putDescriptorInteger(tree, fourCC("kSAx"), b.offsetX);
+    putDescriptorInteger(tree, fourCC("kSAy"), b.offsetY);
+    putDescriptorInteger(tree, fourCC("kSB9"), b.turn);
+    putDescriptorText(tree, fourCC("kSTC"), color(b.textColor));
+    putDescriptorText(tree, fourCC("kSGC"), color(b.outlineColor));
+    putDescriptorBoolean(tree, fourCC("kSiG"), b.outline != 0);
+    putDescriptorInteger(tree, fourCC("kSGS"), b.outlineSize);
+    putDescriptorBoolean(tree, fourCC("kSUI"), b.useImage != 0);
+    putDescriptorInteger(tree, fourCC("kSIs"), b.imageScale);
+    putDescriptorBoolean(tree, fourCC("kSIg"), b.grayscale != 0);
+    putDescriptorText(tree, fourCC("kSIF"), text(b.imageUrl, sizeof b.imageUrl));
+}
+
+namespace {
+
+struct CodeText {
+    int32_t code;
+    const char* text;
+};
+constexpr CodeText sideTexts[] = {{0, "None"},       {10, "Top side"},   {20, "Bottom side"},
+                                  {30, "Left side"}, {40, "Right side"}, {50, "Inner side"}};
+constexpr CodeText cornerTexts[] = {{0, "None"}, {1, "Left"}, {2, "Right"}, {3, "Center"}};
+
+} // namespace
+
+int32_t signSideFromText(const QString& text)
+{
+    for (const CodeText& s : sideTexts)
+        if (text == QLatin1String(s.text))
+            return s.code;
+    return 20;
+}
+
+QString signSideToText(int32_t side)
+{
+    for (const CodeText& s : sideTexts)
+        if (side == s.code)
+            return QString::fromLatin1(s.text);
+    return QStringLiteral("Bottom side");
+}
+
+int32_t signCornerFromText(const QString& text)
+{
+    for (const CodeText& c : cornerTexts)
+        if (text == QLatin1String(c.text))
+            return c.code;
+    return 2;
+}
+
+QString signCornerToText(int32_t corner)
+{
+    for (const CodeText& c : cornerTexts)
+        if (corner == c.code)
+            return QString::fromLatin1(c.text);
+    return QStringLiteral("Right");
+}
+
+QColor colorFromText(const QString& text)
+{
+    QColor color(0, 0, 0, 0);
+    auto inside = [&](const char* prefix) -> QStringList {
+        if (!text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive) || !text.endsWith(QLatin1Char(')')))
+            return {};
+        const int start = int(std::strlen(prefix));
+        return text.mid(start, text.size() - start - 1).split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    };
+    const QStringList rgb = inside("RGB(");
+    if (rgb.size() == 3 || rgb.size() == 4) {
+        auto part = [&](int i) { return std::clamp(rgb[i].toInt(), 0, 255); };
+        color = QColor(part(0), part(1), part(2), rgb.size() == 4 ? part(3) : 255);
+        return color;
+    }
+    // "Lab(L/a/b)" needs the colour engine's Lab conversion, which is not
+    // available here: such a text leaves the colour as it was.
+    return color;
+}
+
+QString colorToText(const QColor& color)
+{
+    if (color.alpha() == 255)
+        return QStringLiteral("RGB(%1/%2/%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+    return QStringLiteral("RGB(%1/%2/%3/%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}

@@ -1,0 +1,122 @@
+#include "filter/postart/PostSurfOptions.h"
+
+#include "app/ParameterTree.h"
+#include "filter/ParameterItems.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+using Pelor::Filter::fourCC;
+
+void splitLocation(const QString& url, bool& isZip, QString& path)
+{
+    if (url.isEmpty()) {
+        isZip = true;
+        path.clear();
+        return;
+    }
+    const QStringList parts = url.split(QStringLiteral("://"), Qt::KeepEmptyParts);
+    isZip = parts.size() == 2 && parts[0] == QLatin1String("zipframe");
+    path = parts.size() == 2 ? parts[1] : parts[0];
+}
+
+QString joinLocation(bool isZip, const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    return (isZip ? QStringLiteral("zipframe://") : QStringLiteral("osfile://")) + path;
+}
+
+void PostSurfOptionsToParams(PostSurfParams& b, const PostSurfOptions& o)
+{
+    b.apply = o.use ? 1 : 0;
+    b.scale = o.scale;
+    b.mode = o.mode;
+    b.lightX = o.lightX;
+    b.lightY = o.lightY;
+    b.brightness = o.brightness;
+    b.embossment = o.embossment;
+    b.distortion = o.distortion;
+    bool isZip = true;
+    QString path;
+    splitLocation(o.url, isZip, path);
+    b.isZip = isZip ? 1 : 0;
+    std::memset(b.fileName, 0, sizeof b.fileName);
+    if (!path.isEmpty()) {
+        try {
+            toBase64Value(b.fileName, path, sizeof b.fileName);
+        } catch (const std::length_error& e) {
+            // A cut "base64:" text would name another file: the location is refused.
+            qCWarning(Pelor::Filter::panelsLogCategory(), "canvas location refused: %s", e.what());
+        }
+    }
+}
+
+void PostSurfParamsToOptions(const PostSurfParams& b, PostSurfOptions& o)
+{
+    if (b.scale == 0) {
+        o.use = false;
+        return;
+    }
+    o.use = b.apply != 0;
+    o.url = joinLocation(b.isZip != 0, fromBase64Value(b.fileName, sizeof b.fileName));
+    o.scale = b.scale;
+    o.mode = b.mode;
+    o.lightX = b.lightX;
+    o.lightY = b.lightY;
+    o.brightness = b.brightness;
+    o.embossment = b.embossment;
+    o.distortion = b.distortion;
+}
+
+void PostSurfReadParams(PostSurfParams& b, const boost::property_tree::ptree& tree)
+{
+    using namespace Pelor::Filter;
+    PostSurfOptionsToParams(b, PostSurfOptions());
+    auto clamped = [](const boost::property_tree::ptree& item, int32_t lo, int32_t hi) {
+        return std::clamp(itemInt(item), lo, hi);
+    };
+    forEachItem(tree, panelsLogCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+        switch (key) {
+        case fourCC("kFap"): b.apply = itemBool(item); break;
+        case fourCC("kFzp"): b.isZip = itemBool(item); break;
+        case fourCC("kFfn"): copyField(b.fileName, sizeof b.fileName, itemText(item)); break;
+        case fourCC("kFsc"): b.scale = clamped(item, 10, 400); break;
+        case fourCC("kFgn"): b.mode = clamped(item, 0, 2); break;
+        case fourCC("kFpx"): b.lightX = clamped(item, -100, 100) / 100.0; break;
+        case fourCC("kFpy"): b.lightY = clamped(item, -100, 100) / 100.0; break;
+        case fourCC("kFba"): b.brightness = clamped(item, 0, 150); break;
+        case fourCC("kFdf"): b.embossment = clamped(item, 0, 100); break;
+        case fourCC("kFds"): b.distortion = clamped(item, 0, 50); break;
+        default: break;
+        }
+    });
+}
+
+void PostSurfWriteParams(const PostSurfParams& b, boost::property_tree::ptree& tree)
+{
+    putDescriptorBoolean(tree, fourCC("kFap"), b.apply != 0);
+    if (b.apply != 1)
+        return;
+    // Percent of the light position, halves upward; stored values outside
+    // any int range are limited first.
+    auto percent = [](double v) {
+        const double p = std::floor(v * 100.0 + 0.5);
+        return std::isfinite(p) ? int32_t(std::clamp(p, -2147483648.0, 2147483647.0)) : 0;
+    };
+    putDescriptorBoolean(tree, fourCC("kFzp"), b.isZip != 0);
+    putDescriptorText(tree, fourCC("kFfn"), std::string(b.fileName, strnlen(b.fileName, sizeof b.fileName)));
+    putDescriptorInteger(tree, fourCC("kFsc"), b.scale);
+    putDescriptorInteger(tree, fourCC("kFgn"), b.mode);
+    putDescriptorInteger(tree, fourCC("kFpx"), percent(b.lightX));
+    putDescriptorInteger(tree, fourCC("kFpy"), percent(b.lightY));
+    putDescriptorInteger(tree, fourCC("kFba"), b.brightness);
+    putDescriptorInteger(tree, fourCC("kFdf"), b.embossment);
+    putDescriptorInteger(tree, fourCC("kFds"), b.distortion);
+}

@@ -1,0 +1,489 @@
+// The post-processing options in their three forms: the record, the plain
+// block of the host's parameter block (byte offsets fixed), and the items of
+// the host's parameter tree; with the rules that validate what comes back.
+
+#include "filter/postart/PostArtOptions.h"
+
+#include "app/ParameterTree.h"
+#include "filter/ParameterItems.h"
+
+#include <boost/property_tree/info_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+using boost::property_tree::ptree;
+using Pelor::Filter::fourCC;
+
+namespace {
+
+// The keys of a written tree, in order, as four-character texts.
+std::vector<std::string> keysOf(const ptree& tree)
+{
+    std::vector<std::string> keys;
+    for (const auto& child : tree) {
+        const uint32_t k = keyFromString(child.second.get<std::string>("n"));
+        keys.push_back(std::string{char(k >> 24), char(k >> 16), char(k >> 8), char(k)});
+    }
+    return keys;
+}
+
+// A tree of integer, text and boolean items.
+ptree treeOf(std::initializer_list<std::pair<const char*, std::string>> items)
+{
+    ptree tree;
+    for (const auto& [key, value] : items) {
+        ptree item;
+        item.put("v", value);
+        item.put("n", key);
+        tree.push_back({"z", item});
+    }
+    return tree;
+}
+
+template <class T>
+T readAt(const void* block, size_t offset)
+{
+    T v;
+    std::memcpy(&v, static_cast<const unsigned char*>(block) + offset, sizeof v);
+    return v;
+}
+
+// Collects critical messages of the panels category.
+struct CriticalLog {
+    static inline std::vector<std::string> lines;
+    QtMessageHandler previous;
+    CriticalLog() : previous(qInstallMessageHandler(handler)) { lines.clear(); }
+    ~CriticalLog() { qInstallMessageHandler(previous); }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtCriticalMsg && context.category && std::string(context.category) == "lib.cmp.panels")
+            lines.push_back(text.toStdString());
+    }
+};
+
+PostArtOptions everythingOn()
+{
+    PostArtOptions o;
+    o.adjust = {7, 40};
+    o.order[0] = 3;
+    o.order[1] = 1;
+    o.order[2] = 2;
+    o.sign.use = true;
+    o.sign.opacity = 80;
+    o.sign.fontFamily = QStringLiteral("DejaVu Sans");
+    o.sign.text = QString::fromUtf8("Ünïcödé / signé");
+    o.sign.textColor = QColor(10, 20, 30);
+    o.sign.outlineColor = QColor(1, 2, 3, 128);
+    o.sign.placement.side = 30;
+    o.sign.placement.corner = 1;
+    updateSignPlacement(o.sign.placement);
+    o.surf.use = true;
+    o.surf.url = QStringLiteral("zipframe://3-Surface/001.jpg");
+    o.surf.scale = 150;
+    o.surf.lightX = 0.25;
+    o.frame.enabled = true;
+    o.frame.type = Partout;
+    o.frame.passePartout.shearColor = QColor(9, 8, 7, 6);
+    o.frame.passePartout.addClassicFrame = true;
+    o.frame.passePartout.classicFrame.textureUrl = QStringLiteral("osfile:///tmp/wood.png");
+    o.frame.passePartout.classicFrame.use3D = true;
+    return o;
+}
+
+} // namespace
+
+TEST(PostArtOptions, DefaultsAndAZeroBlock)
+{
+    const PostArtOptions d;
+    EXPECT_EQ(d.adjust.method, 2);
+    EXPECT_EQ(d.adjust.blend, 0);
+    EXPECT_EQ(d.sign.placement.offsetX, 100);
+    EXPECT_EQ(d.sign.placement.offsetY, -100);
+    EXPECT_EQ(d.sign.placement.turn, 0);
+    EXPECT_FALSE(d.isUsed());
+
+    // A new parameter block is all zero bytes: it reads as the defaults with every step off.
+    auto zero = std::make_unique<PostArtParams>();
+    PostArtOptions o = everythingOn();
+    PostArtParamsToOptions(*zero, o);
+    EXPECT_EQ(o.adjust.method, 2);
+    EXPECT_EQ(o.adjust.blend, 0);
+    EXPECT_EQ(o.order[0], 1);
+    EXPECT_EQ(o.order[2], 3);
+    EXPECT_FALSE(o.sign.use);
+    EXPECT_FALSE(o.surf.use);
+    EXPECT_FALSE(o.frame.enabled);
+    EXPECT_FALSE(o.isUsed());
+    EXPECT_EQ(o.sign.fontFamily, QStringLiteral("DejaVu Sans")) << "an unfilled block only switches the step off";
+}
+
+TEST(PostArtOptions, SignaturePlacementRule)
+{
+    struct Case {
+        int side, corner, x, y, turn;
+    } cases[] = {{20, 2, 100, -100, 0}, {20, 1, -100, -100, 0}, {10, 3, 0, 100, 0},  {30, 3, -100, 0, 2},
+                 {30, 1, -100, 100, 2}, {40, 1, 100, -100, 1},  {40, 2, 100, 100, 1}, {50, 2, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SignPlacement p{c.side, c.corner, 55, 55, 55};
+        updateSignPlacement(p);
+        EXPECT_EQ(p.offsetX, c.x) << c.side << "/" << c.corner;
+        EXPECT_EQ(p.offsetY, c.y) << c.side << "/" << c.corner;
+        EXPECT_EQ(p.turn, c.turn) << c.side << "/" << c.corner;
+    }
+    SignPlacement untouched{60, 2, 1, 2, 3};
+    updateSignPlacement(untouched);
+    EXPECT_EQ(untouched.offsetX, 1);
+    EXPECT_EQ(untouched.offsetY, 2);
+    EXPECT_EQ(untouched.turn, 3);
+}
+
+TEST(PostArtOptions, BlockHoldsEveryFieldAtItsOffset)
+{
+    auto block = std::make_unique<PostArtParams>();
+    const PostArtOptions o = everythingOn();
+    PostArtOptionsToParams(*block, o);
+    const void* b = block.get();
+    EXPECT_EQ(readAt<int32_t>(b, 0), 7);
+    EXPECT_EQ(readAt<int32_t>(b, 4), 40);
+    EXPECT_EQ(readAt<int32_t>(b, 8), 3);
+    EXPECT_EQ(readAt<uint8_t>(b, 20 + 0), 1);
+    EXPECT_EQ(readAt<int32_t>(b, 20 + 4), 80);
+    EXPECT_EQ(readAt<int32_t>(b, 20 + 420), 30);
+    EXPECT_EQ(readAt<int32_t>(b, 20 + 436), 2);
+    EXPECT_EQ(readAt<int32_t>(b, 20 + 440), 1) << "RGB colour spec";
+    EXPECT_EQ(readAt<uint16_t>(b, 20 + 440 + 4), 0xFFFF) << "alpha times 257";
+    EXPECT_EQ(readAt<uint16_t>(b, 20 + 440 + 6), 10 * 257);
+    EXPECT_EQ(readAt<uint16_t>(b, 20 + 456 + 4), 128 * 257);
+    EXPECT_EQ(readAt<uint8_t>(b, 20 + 984), 1);
+    EXPECT_EQ(readAt<int32_t>(b, 20 + 988), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b) + 20 + 8), "base64:RGVqYVZ1IFNhbnM=");
+    EXPECT_EQ(readAt<uint8_t>(b, 2056 + 0), 1);
+    EXPECT_EQ(readAt<uint8_t>(b, 2056 + 1), 1) << "a library location";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b) + 2056 + 2), "base64:My1TdXJmYWNlLzAwMS5qcGc=");
+    EXPECT_EQ(readAt<int32_t>(b, 2056 + 1028), 150);
+    EXPECT_EQ(readAt<double>(b, 2056 + 1040), 0.25);
+    EXPECT_EQ(readAt<int32_t>(b, 2056 + 1060), 25);
+    EXPECT_EQ(readAt<uint8_t>(b, 3128 + 0), 1);
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 4), 5);
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 1036), 40);
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 2128), 11);
+    EXPECT_EQ(readAt<uint8_t>(b, 3128 + 2102), 1);
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 2164), 30);
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 2208), 35);
+    EXPECT_EQ(readAt<uint16_t>(b, 3128 + 2252 + 4), 6 * 257) << "shear colour alpha";
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 2272), 10);
+    EXPECT_EQ(readAt<uint8_t>(b, 3128 + 2285), 1);
+    EXPECT_EQ(readAt<uint8_t>(b, 3128 + 3321), 0) << "the inner frame never keeps its scale flag";
+    EXPECT_EQ(readAt<uint8_t>(b, 3128 + 3324), 1);
+    EXPECT_EQ(readAt<int32_t>(b, 3128 + 3344), 50);
+
+    PostArtOptions back;
+    PostArtParamsToOptions(*block, back);
+    EXPECT_TRUE(back == o);
+    EXPECT_EQ(back.sign.text, o.sign.text);
+    EXPECT_EQ(back.surf.url, o.surf.url);
+    EXPECT_EQ(back.sign.outlineColor, o.sign.outlineColor);
+    EXPECT_EQ(back.frame.passePartout.classicFrame.textureUrl, o.frame.passePartout.classicFrame.textureUrl);
+}
+
+TEST(PostArtOptions, LocationsSplitAtTheScheme)
+{
+    struct Case {
+        const char* url;
+        bool zip;
+        const char* path;
+        const char* back;
+    } cases[] = {{"zipframe://3-Surface/001.jpg", true, "3-Surface/001.jpg", "zipframe://3-Surface/001.jpg"},
+                 {"/home/u/canvas.png", false, "/home/u/canvas.png", "osfile:///home/u/canvas.png"},
+                 {"osfile:///x.png", false, "/x.png", "osfile:///x.png"},
+                 {"ZipFrame://a", false, "a", "osfile://a"},
+                 {"a://b://c", false, "a", "osfile://a"},
+                 {"", true, "", ""}};
+    for (const Case& c : cases) {
+        bool zip = false;
+        QString path;
+        splitLocation(QString::fromLatin1(c.url), zip, path);
+        EXPECT_EQ(zip, c.zip) << c.url;
+        EXPECT_EQ(path, QString::fromLatin1(c.path)) << c.url;
+        EXPECT_EQ(joinLocation(zip, path), QString::fromLatin1(c.back)) << c.url;
+    }
+}
+
+TEST(PostArtOptions, TextsTooLongForTheirFieldAreRefusedNotCut)
+{
+    PostArtOptions o = everythingOn();
+    o.sign.text = QString(600, QLatin1Char('s')); // "base64:" + 800 characters > 512
+    o.surf.url = QStringLiteral("osfile://") + QString(1000, QLatin1Char('p'));
+    auto block = std::make_unique<PostArtParams>();
+    PostArtOptionsToParams(*block, o);
+    EXPECT_EQ(block->sign.text[0], 0);
+    EXPECT_EQ(block->surf.fileName[0], 0);
+    PostArtOptions back;
+    PostArtParamsToOptions(*block, back);
+    EXPECT_EQ(back.sign.text, QString());
+    EXPECT_EQ(back.surf.url, QString()) << "never another file than the one chosen";
+}
+
+TEST(PostArtOptions, AdjustAndOrderAreValidated)
+{
+    auto block = std::make_unique<PostArtParams>();
+    PostArtOptions o;
+    block->method = 55;
+    block->blend = 50;
+    block->order[0] = 2;
+    block->order[1] = 2;
+    block->order[2] = 3;
+    PostArtParamsToOptions(*block, o);
+    EXPECT_EQ(o.adjust.method, 2);
+    EXPECT_EQ(o.adjust.blend, 0);
+    EXPECT_EQ(o.order[0], 1);
+    block->method = 54;
+    block->blend = 250;
+    block->order[0] = 3;
+    block->order[1] = 1;
+    block->order[2] = 2;
+    PostArtParamsToOptions(*block, o);
+    EXPECT_EQ(o.adjust.method, 54);
+    EXPECT_EQ(o.adjust.blend, 100);
+    EXPECT_EQ(o.order[0], 3);
+    EXPECT_EQ(o.order[1], 1);
+
+    PostArtReadParams(*block, treeOf({{"aJMe", "60"}, {"aJOp", "50"}, {"kPA1", "0"}, {"kPA2", "1"}, {"kPA3", "2"}}));
+    EXPECT_EQ(block->method, 60);
+    EXPECT_EQ(block->blend, 50);
+    EXPECT_EQ(block->order[0], 1);
+    PostArtParamsToOptions(*block, o);
+    EXPECT_EQ(o.adjust.method, 2);
+    EXPECT_EQ(o.adjust.blend, 0);
+    PostArtReadParams(*block, treeOf({{"aJOp", "250"}}));
+    EXPECT_EQ(block->blend, 100);
+    PostArtReadParams(*block, treeOf({{"aJOp", "-5"}, {"kPA1", "3"}, {"kPA2", "1"}, {"kPA3", "2"}}));
+    EXPECT_EQ(block->blend, 0);
+    EXPECT_EQ(block->order[0], 3);
+    EXPECT_EQ(block->order[2], 2);
+}
+
+TEST(PostArtOptions, UnreadableItemsAreLoggedAndSkipped)
+{
+    CriticalLog log;
+    auto block = std::make_unique<PostArtParams>();
+    PostArtReadParams(*block, treeOf({{"aJOp", "abc"}, {"aJMe", "9"}, {"kSOp", "x"}, {"kFsc", "5"}}));
+    EXPECT_EQ(block->method, 9);
+    EXPECT_EQ(block->blend, 0);
+    EXPECT_EQ(block->sign.opacity, 100);
+    EXPECT_EQ(block->surf.scale, 10);
+    ASSERT_GE(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, conversion of data to type failed", 0), 0u) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("key = aJOp"), std::string::npos);
+}
+
+TEST(PostArtOptions, TreeCarriesEveryStep)
+{
+    const PostArtOptions o = everythingOn();
+    auto block = std::make_unique<PostArtParams>();
+    PostArtOptionsToParams(*block, o);
+    ptree tree;
+    PostArtWriteParams(*block, tree);
+    const std::vector<std::string> expected = {
+        "aJMe", "aJOp", "kPA1", "kPA2", "kPA3", "kSap", "kSOp", "kSFa", "kSTB", "kSBo", "kSIt", "kSpS", "kSSr",
+        "kSAS", "kSAT", "kSAx", "kSAy", "kSB9", "kSTC", "kSGC", "kSiG", "kSGS", "kSUI", "kSIs", "kSIg", "kSIF",
+        "kFap", "kFzp", "kFfn", "kFsc", "kFgn", "kFpx", "kFpy", "kFba", "kFdf", "kFds", "fPap", "fPty", "fPFC",
+        "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc", "fPAd", "fpTe",
+        "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx", "fpTC"};
+    EXPECT_EQ(keysOf(tree), expected);
+
+    // Through INFO text and back.
+    std::ostringstream text;
+    boost::property_tree::info_parser::write_info(text, tree);
+    ptree parsed;
+    std::istringstream in(text.str());
+    boost::property_tree::info_parser::read_info(in, parsed);
+    auto again = std::make_unique<PostArtParams>();
+    PostArtReadParams(*again, parsed);
+    PostArtOptions back;
+    PostArtParamsToOptions(*again, back);
+    EXPECT_TRUE(back == o);
+    EXPECT_EQ(back.sign.text, o.sign.text);
+    EXPECT_EQ(back.sign.placement.side, 30);
+    EXPECT_EQ(back.sign.outlineColor, QColor(1, 2, 3, 128));
+    EXPECT_EQ(back.surf.url, o.surf.url);
+    EXPECT_DOUBLE_EQ(back.surf.lightX, 0.25);
+    EXPECT_EQ(back.frame.passePartout.shearColor, QColor(9, 8, 7, 6));
+    EXPECT_EQ(back.frame.passePartout.classicFrame.textureUrl, o.frame.passePartout.classicFrame.textureUrl);
+}
+
+TEST(PostArtOptions, StepsThatAreOffWriteOneItemEach)
+{
+    const PostArtOptions o;
+    auto block = std::make_unique<PostArtParams>();
+    PostArtOptionsToParams(*block, o);
+    ptree tree;
+    PostArtWriteParams(*block, tree);
+    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"kPA1", "kPA2", "kPA3", "kSap", "kFap", "fPap"}));
+    auto back = std::make_unique<PostArtParams>();
+    PostArtReadParams(*back, tree);
+    PostArtOptions r;
+    PostArtParamsToOptions(*back, r);
+    EXPECT_FALSE(r.isUsed());
+    EXPECT_EQ(r.surf.scale, 100);
+    EXPECT_EQ(r.frame.type, 1);
+}
+
+TEST(PostArtOptions, CanvasItemsAreClamped)
+{
+    auto block = std::make_unique<PostArtParams>();
+    PostArtReadParams(*block, treeOf({{"kFsc", "5"}, {"kFpx", "-150"}, {"kFgn", "7"}, {"kFba", "1000"}}));
+    EXPECT_EQ(block->surf.scale, 10);
+    EXPECT_EQ(block->surf.lightX, -1.0);
+    EXPECT_EQ(block->surf.mode, 2);
+    EXPECT_EQ(block->surf.brightness, 150);
+    EXPECT_EQ(block->surf.embossment, 25);
+}
+
+TEST(PostArtOptions, SignatureTextsAndColours)
+{
+    EXPECT_EQ(signSideFromText(QStringLiteral("Left side")), 30);
+    EXPECT_EQ(signSideFromText(QStringLiteral("left side")), 20);
+    EXPECT_EQ(signSideToText(99), QStringLiteral("Bottom side"));
+    EXPECT_EQ(signCornerFromText(QStringLiteral("Center")), 3);
+    EXPECT_EQ(signCornerFromText(QStringLiteral("Middle")), 2);
+    EXPECT_EQ(signCornerToText(7), QStringLiteral("Right"));
+    EXPECT_EQ(colorToText(QColor(1, 2, 3)), QStringLiteral("RGB(1/2/3)"));
+    EXPECT_EQ(colorToText(QColor(1, 2, 3, 4)), QStringLiteral("RGB(1/2/3/4)"));
+    EXPECT_EQ(colorFromText(QStringLiteral("rgb(1/2/3)")), QColor(1, 2, 3, 255));
+    EXPECT_EQ(colorFromText(QStringLiteral("RGB(300/x/3/7)")), QColor(255, 0, 3, 7));
+    EXPECT_EQ(colorFromText(QStringLiteral("RGB(1/2)")), QColor(0, 0, 0, 0));
+    EXPECT_EQ(colorFromText(QStringLiteral("RGB(1/2/3")), QColor(0, 0, 0, 0));
+    EXPECT_EQ(colorFromText(QStringLiteral("#ff0000")), QColor(0, 0, 0, 0));
+}
+
+TEST(PostArtOptions, SignatureItemsAreClamped)
+{
+    auto block = std::make_unique<PostArtParams>();
+    PostArtReadParams(*block, treeOf({{"kSap", "1"},
+                                      {"kSOp", "0"},
+                                      {"kSpS", "500"},
+                                      {"kSAx", "-1000"},
+                                      {"kSB9", "5"},
+                                      {"kSFa", std::string(700, 'f')},
+                                      {"kSTC", "RGB(9/8/7)"}}));
+    EXPECT_EQ(block->sign.apply, 1);
+    EXPECT_EQ(block->sign.opacity, 1);
+    EXPECT_EQ(block->sign.fontSize, 200);
+    EXPECT_EQ(block->sign.offsetX, -110);
+    EXPECT_EQ(block->sign.turn, 2);
+    EXPECT_EQ(std::strlen(block->sign.fontFamily), 399u);
+    EXPECT_EQ(block->sign.textColor.toColor(), QColor(9, 8, 7));
+}
+
+TEST(FrameOptions, OnlyTheChosenKindIsWritten)
+{
+    FrameOptions o;
+    o.enabled = true;
+    o.type = Strokes;
+    o.strokes.color = QColor(10, 20, 30, 40);
+    o.strokes.strokeCount = 123;
+    FrameOptionsBlock block;
+    frameOptionsToBlock(block, o);
+    ptree tree;
+    writeFrameOptionsBlock(block, tree);
+    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"fPap", "fPty", "fSFi", "fSAl", "fSSz", "fSWd", "fSNm",
+                                                      "fSLn", "fSSd", "fSOp"}));
+    EXPECT_EQ(tree.begin()->second.get<std::string>("v"), "true");
+    FrameOptionsBlock back;
+    readFrameOptionsBlock(back, tree);
+    FrameOptions r;
+    frameOptionsFromBlock(back, r);
+    EXPECT_EQ(r.strokes.strokeCount, 123);
+    EXPECT_EQ(r.strokes.color, QColor(10, 20, 30)) << "stroke colours come back opaque";
+    EXPECT_EQ(r.vignette.amount, 50);
+
+    FrameOptions off;
+    frameOptionsToBlock(block, off);
+    ptree offTree;
+    writeFrameOptionsBlock(block, offTree);
+    EXPECT_EQ(keysOf(offTree), std::vector<std::string>{"fPap"});
+}
+
+TEST(FrameOptions, LegacyKeysVignetteSignAndInnerScale)
+{
+    FrameOptionsBlock block;
+    readFrameOptionsBlock(block, treeOf({{"kPap", "1"}, {"kPty", "4"}, {"kVAm", "-40"}, {"kVMp", "70"}}));
+    FrameOptions o;
+    frameOptionsFromBlock(block, o);
+    EXPECT_TRUE(o.enabled);
+    EXPECT_EQ(o.type, Vignette);
+    EXPECT_EQ(o.vignette.amount, 40);
+    EXPECT_EQ(o.vignette.color, QColor(Qt::black));
+    EXPECT_EQ(o.vignette.midpoint, 70);
+
+    FrameOptionsBlock plain;
+    readFrameOptionsBlock(plain, treeOf({{"kPty", "4"}, {"kVMp", "70"}}));
+    EXPECT_EQ(plain.type, 1) << "without kPap, k keys are not frame keys";
+
+    FrameOptions inner;
+    inner.passePartout.classicFrame.scaleImage = true;
+    inner.classic.scaleImage = true;
+    frameOptionsToBlock(block, inner);
+    frameOptionsFromBlock(block, inner);
+    EXPECT_FALSE(inner.passePartout.classicFrame.scaleImage);
+    EXPECT_TRUE(inner.classic.scaleImage);
+}
+
+TEST(FrameOptions, ValuesOutsideThePanelRangesAreLimited)
+{
+    FrameOptionsBlock block;
+    readFrameOptionsBlock(block, treeOf({{"fPap", "true"}, {"fPty", "2"}, {"fORC", "1000"}, {"fOSz", "-3"}}));
+    FrameOptions o;
+    frameOptionsFromBlock(block, o);
+    EXPECT_EQ(o.pattern.randomCount, 20);
+    EXPECT_EQ(o.pattern.width, 1);
+}
+
+TEST(FrameOptions, LightAnglesRoundTrip)
+{
+    for (int a : {-30, 0, 45, 90, 135, 180, 250}) {
+        for (int e : {0, 10, 45, 80}) {
+            ClassicFrameOptions c;
+            c.lightAzimuth = a;
+            c.lightAltitude = e;
+            const QPointF p = c.lightPointFromAngles();
+            ClassicFrameOptions back;
+            back.lightAnglesFromPoint(p);
+            const int da = ((back.lightAzimuth - a) % 360 + 360) % 360;
+            EXPECT_TRUE(da == 0 || da == 360) << a << "," << e << " -> " << back.lightAzimuth;
+            EXPECT_EQ(back.lightAltitude, e);
+        }
+    }
+    ClassicFrameOptions c;
+    c.lightAnglesFromPoint(QPointF(3, 4));
+    EXPECT_EQ(c.lightAltitude, 0);
+    c.lightAzimuth = 0;
+    c.lightAltitude = 0;
+    EXPECT_NEAR(c.lightPointFromAngles().y(), -1.0, 1e-6) << "azimuth 0 points up";
+}
+
+TEST(FrameOptions, EqualityComparesTheChosenKindOnly)
+{
+    FrameOptions a, b;
+    EXPECT_TRUE(a == b);
+    a.enabled = b.enabled = true;
+    a.type = b.type = Strokes;
+    a.strokes.transparent = b.strokes.transparent = true;
+    a.strokes.color = Qt::red;
+    EXPECT_TRUE(a == b) << "a transparent stroke frame has no colour";
+    a.vignette.amount = 3;
+    EXPECT_TRUE(a == b);
+    a.type = b.type = Vignette;
+    EXPECT_FALSE(a == b);
+    a.type = b.type = 9;
+    EXPECT_FALSE(a == b);
+}
