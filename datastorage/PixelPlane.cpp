@@ -82,6 +82,56 @@ PixelPlane::PixelPlane(const DataChannel& channel, int id)
     setChannel(id, channel);
 }
 
+PixelPlane::PixelPlane(const DataPyramid::Level& constLevel)
+{
+    // Deriving the level caches content; the level's image does not change.
+    auto& level = const_cast<DataPyramid::Level&>(constLevel);
+    setSize(level.size());
+    palette_ = level.palette();
+    profile_ = level.profile();
+    commonType_ = level.channelType(0);
+    for (int id = 0; id < DataPyramid::kLevelSlots; ++id) {
+        if (!level.hasChannel(id))
+            continue;
+        level.channel(level.rect(), id);
+        std::shared_lock lock(level.mutex());
+        channels_[id] = const_cast<DataChannel*>(level.slot(id));
+        ++channelCount_;
+    }
+}
+
+PixelPlane::PixelPlane(const DataPyramid& pyramid)
+{
+    if (pyramid.isEmpty())
+        return;
+    PixelPlane fromLevel(pyramid.level(0));
+    swap(fromLevel);
+    palette_ = pyramid.palette();
+    profile_ = pyramid.profile();
+}
+
+PixelPlane& PixelPlane::operator=(const DataPyramid::Level& level)
+{
+    PixelPlane plane(level);
+    swap(plane);
+    return *this;
+}
+
+PixelPlane& PixelPlane::operator=(const DataPyramid& pyramid)
+{
+    PixelPlane plane(pyramid);
+    swap(plane);
+    return *this;
+}
+
+DataChannel::shared_ptr_t PixelPlane::channelHandle(int id) const
+{
+    if (!validId(id))
+        return {};
+    std::shared_lock lock(mutex_);
+    return channels_[id];
+}
+
 PixelPlane::~PixelPlane()
 {
     for (int id = kSlots - 1; id >= 0; --id)

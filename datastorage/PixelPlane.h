@@ -16,6 +16,7 @@
 #include "app/Geometry.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/DataPalette.h"
+#include "datastorage/DataPyramid.h"
 #include "datastorage/ElementTypes.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/RefCounted.h"
@@ -53,10 +54,17 @@ public:
     PixelPlane(PixelPlane&& other);
     // A plane of one channel (a copy sharing its tiles) under the id.
     PixelPlane(const DataChannel& channel, int id);
+    // A plane sharing the channel objects of a pyramid level (of level 0),
+    // after bringing the whole level up to date; the pyramid's palette and
+    // profile. A pyramid without levels gives an empty plane.
+    explicit PixelPlane(const DataPyramid::Level& level);
+    explicit PixelPlane(const DataPyramid& pyramid);
     ~PixelPlane() override;
 
     PixelPlane& operator=(const PixelPlane& other);
     PixelPlane& operator=(PixelPlane&& other);
+    PixelPlane& operator=(const DataPyramid::Level& level);
+    PixelPlane& operator=(const DataPyramid& pyramid);
     // Exchanges everything but the tag, under both planes' exclusive locks.
     void swap(PixelPlane& other);
 
@@ -82,6 +90,9 @@ public:
     // The channel, replaced by a blank one of the same size and type when it
     // is shared (its content is to be overwritten whole); null when absent.
     DataChannel* channelForOverwrite(int id);
+    // A shared handle to the channel of an id (null when absent), for holders
+    // that keep the channel object itself (pyramids).
+    DataChannel::shared_ptr_t channelHandle(int id) const;
 
     bool hasChannel(int id) const;
     // Id 0: the common type; otherwise the channel's type, 0 when absent.

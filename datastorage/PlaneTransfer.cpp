@@ -165,6 +165,8 @@ void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride,
 
 template void tGetData<PixelPlane>(const PixelPlane&, const IRect&, void*, unsigned, const PixelFormat&);
 template void tSetData<PixelPlane>(PixelPlane&, const IRect&, const void*, unsigned, const PixelFormat&);
+template void tGetData<ChannelTable>(const ChannelTable&, const IRect&, void*, unsigned, const PixelFormat&);
+template void tSetData<ChannelTable>(ChannelTable&, const IRect&, const void*, unsigned, const PixelFormat&);
 
 void getData(const PixelPlane& plane, const IRect& rect, void* dst, unsigned stride, const PixelFormat& format)
 {

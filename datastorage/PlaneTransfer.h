@@ -21,6 +21,17 @@ namespace Pelor::DataStorage {
 
 class PixelPlane;
 
+// Channels by id (0..30), all of one size, for the transfer frames: a view of
+// channels that some other holder keeps alive.
+struct ChannelTable {
+    ISize extent;
+    DataChannel* channels[31] = {};
+
+    const ISize& size() const { return extent; }
+    const DataChannel* channel(int id) const { return id >= 0 && id < 31 ? channels[id] : nullptr; }
+    DataChannel* channelForWrite(int id) { return id >= 0 && id < 31 ? channels[id] : nullptr; }
+};
+
 // Reads the rectangle into the buffer. Uniform tiles are spread as one value;
 // a format entry whose channel the plane lacks is left as it was, except
 // Alpha, which reads as opaque.
@@ -31,7 +42,8 @@ void getData(const PixelPlane& plane, const IRect& rect, void* dst, unsigned str
 void setData(PixelPlane& plane, const IRect& rect, const void* src, unsigned stride, const PixelFormat& format);
 
 // The frames behind getData and setData, for any image class that offers
-// size(), channel(id) and (for writing) channelForWrite(id).
+// size(), channel(id) and (for writing) channelForWrite(id). Instances exist
+// for PixelPlane and ChannelTable.
 template <class Image>
 void tGetData(const Image& image, const IRect& rect, void* dst, unsigned stride, const PixelFormat& format);
 template <class Image>

@@ -344,3 +344,47 @@ TEST(PlaneThreads, DisjointTileRowsOfOnePlaneFromManyThreads)
         }
     });
 }
+
+// ---------------------------------------------------------------------------
+// Pyramids under many threads
+
+#include "datastorage/DataPyramid.h"
+
+TEST(PyramidThreads, WorkersWriteTheCurrentLevelThenReadDerivedLevels)
+{
+    const ISize size(64 * kThreads, 300);
+    DataPyramid pyramid(ChannelSet::of({ChannelId::Gray, ChannelId::Alpha}), -1, size);
+    // Each worker owns one column of tiles: channelForWrite from all of them
+    // at once (the bookkeeping and the detaching are shared), then writes.
+    runThreads(kThreads, [&](int t) {
+        for (int id : {int(ChannelId::Gray), int(ChannelId::Alpha)}) {
+            DataChannel* ch = pyramid.channelForWrite(id);
+            std::vector<uint8_t> buf(64 * 300);
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 64; ++x)
+                    buf[size_t(y) * 64 + size_t(x)] = pattern(64 * t + x, y, id);
+            setData(*ch, IRect(64 * t, 0, 64 * t + 64, 300), buf.data(), 64);
+        }
+    });
+    // Then every worker reads every level: derivations race for the same tiles.
+    std::vector<std::vector<uint8_t>> seen(kThreads);
+    runThreads(kThreads, [&](int t) {
+        for (int l = pyramid.levelCount() - 1; l >= 0; --l) {
+            DataPyramid::Level& level = pyramid.level(l);
+            std::vector<uint8_t> buf(size_t(level.size().w) * level.size().h);
+            level.getData(level.rect(), buf.data(), 0, PixelFormat({ChannelId::Gray}, -1));
+            if (l == 1)
+                seen[size_t(t)] = buf;
+        }
+    });
+    for (int t = 1; t < kThreads; ++t)
+        ASSERT_EQ(seen[size_t(t)], seen[0]);
+    // Level 1 from level 0 by the averaging rule.
+    DataPyramid::Level& l1 = pyramid.level(1);
+    for (int y = 0; y < l1.size().h; y += 7)
+        for (int x = 0; x < l1.size().w; x += 5) {
+            const int a = pattern(2 * x, 2 * y, ChannelId::Gray), b = pattern(2 * x + 1, 2 * y, ChannelId::Gray);
+            const int c = pattern(2 * x, 2 * y + 1, ChannelId::Gray), d = pattern(2 * x + 1, 2 * y + 1, ChannelId::Gray);
+            ASSERT_EQ(seen[0][size_t(y) * l1.size().w + size_t(x)], (a + b + c + d + 2) >> 2);
+        }
+}
