@@ -1,0 +1,26 @@
+#pragma once
+
+// Small helpers shared by the option records of the painting styles.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Pelor::Filter {
+
+// Rounding to the nearest integer with halves going up, in double precision.
+inline int32_t roundHalfUp(double x)
+{
+    const double r = std::floor(x + 0.5);
+    if (!(r == r))
+        return 0;
+    return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+// A float read from outside: limited to its range, NaN gives the fallback.
+inline float limited(float v, float lo, float hi, float fallback)
+{
+    return v == v ? std::clamp(v, lo, hi) : fallback;
+}
+
+} // namespace Pelor::Filter
