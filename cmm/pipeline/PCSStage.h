@@ -1,0 +1,42 @@
+#pragma once
+// The join of two profiles at the profile connection space: one of four fixed
+// conversions between the 16-bit XYZ and Lab encodings, with an s15.16 matrix
+// and offset applied in the XYZ domain (absolute-intent white scaling or
+// black-point compensation). Identity same-space stages are dropped.
+
+#include "cmm/core/ColorMath.h"
+
+#include <cstdint>
+
+namespace Pelor::CMM {
+
+struct sPCSStage;
+using PCSStageOp = void (*)(const sPCSStage& stage, const uint16_t* in, uint16_t* out);
+
+void StageXYZToXYZ(const sPCSStage& stage, const uint16_t* in, uint16_t* out);
+void StageLabToLab(const sPCSStage& stage, const uint16_t* in, uint16_t* out);
+void StageXYZToLab(const sPCSStage& stage, const uint16_t* in, uint16_t* out);
+void StageLabToXYZ(const sPCSStage& stage, const uint16_t* in, uint16_t* out);
+
+// PCS codes of the sides of a transform.
+enum : int { PCS_None = -1, PCS_XYZ = 0, PCS_Lab = 1 };
+
+struct sPCSStage {
+    PCSStageOp op = nullptr; // null: the stage does nothing
+    int32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+    int32_t offset[3] = {0, 0, 0};
+
+    bool IsSet() const { return op != nullptr; }
+    void Clear() { op = nullptr; }
+    void Run(const uint16_t* in, uint16_t* out) const { op(*this, in, out); }
+};
+
+void SetupPCSStage(sPCSStage& stage, bool absolute, int pcsIn, const sCIEXYZ& blackIn, const sCIEXYZ& whiteIn,
+    const sCIEXYZ& illuminantIn, const sMat3& adaptationIn, float adaptationState, int pcsOut,
+    const sCIEXYZ& blackOut, const sCIEXYZ& whiteOut, const sCIEXYZ& illuminantOut, const sMat3& adaptationOut,
+    bool blackPointCompensation);
+
+void AbsoluteIntentMatrix(const sCIEXYZ& whiteIn, const sMat3& adaptationIn, const sCIEXYZ& whiteOut,
+    const sMat3& adaptationOut, sMat3& matrix, sCIEXYZ& offset, float adaptationState);
+
+} // namespace Pelor::CMM

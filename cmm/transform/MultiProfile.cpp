@@ -1,0 +1,126 @@
+// Transforms through a list of profiles: two profiles are an ordinary
+// transform; three or more are converted hop by hop through the connection
+// spaces and sampled into one device link.
+
+#include "cmm/core/Log.h"
+#include "cmm/pixel/ColorFormat.h"
+#include "cmm/pixel/Processing.h"
+#include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/transform/XFormInternal.h"
+
+#include <memory>
+#include <vector>
+
+namespace Pelor::CMM {
+
+namespace {
+
+bool isDeviceClassForPairs(uint32_t c)
+{
+    return c == Sig("mntr") || c == Sig("prtr") || c == Sig("scnr") || c == Sig("spac");
+}
+
+int chainSampler(const uint16_t* in, uint16_t* out, void* cargo)
+{
+    const auto& chain = *static_cast<const std::vector<cInternalProcessing*>*>(cargo);
+    chain[0]->transform(in, out, 1);
+    for (size_t k = 1; k < chain.size(); ++k)
+        chain[k]->transform(out, out, 1);
+    return 1;
+}
+
+} // namespace
+
+void cXForm::CreateMultiprofileTransform(const std::vector<cProfile::ptr_t>& profiles, uint32_t inFormat,
+    uint32_t outFormat, int32_t renderingIntent, int32_t transformFlags)
+{
+    initialise(inFormat, outFormat, renderingIntent, transformFlags, IntentAbsoluteColorimetric);
+    if (uint32_t(renderingIntent) >= 4)
+        Fatal("CreateTransform: intent mismatch");
+    for (const cProfile::ptr_t& p : profiles)
+        if (!p)
+            Fatal("Input profile cannot be nullptr!");
+    if (profiles.size() < 2)
+        return;
+    if (profiles.size() == 2) {
+        if (!isDeviceClassForPairs(profiles[0]->deviceClass) || !isDeviceClassForPairs(profiles[1]->deviceClass))
+            return;
+        cXForm scratch;
+        scratch.CreateTransform(profiles[0].get(), inFormat, profiles[1].get(), outFormat, renderingIntent,
+            transformFlags, nullptr, IntentAbsoluteColorimetric);
+        Swap(scratch);
+        return;
+    }
+
+    const cProfile& first = *profiles.front();
+    const cProfile& last = *profiles.back();
+    const int inModel = cColorFormat(inFormat).ColorModel();
+    if (inModel != 0 && inModel != ColorModelFromSpace(first.colorSpace)) {
+        LogCritical("Input profile is operating on wrong colorspace");
+        return;
+    }
+    const int outModel = cColorFormat(outFormat).ColorModel();
+    if (outModel != 0 && outModel != ColorModelFromSpace(last.colorSpace)) {
+        LogCritical("Output profile is operating on wrong colorspace");
+        return;
+    }
+    inputSpace = first.colorSpace;
+    outputSpace = last.colorSpace;
+    const uint16_t* white = nullptr;
+    const int whiteCount = EndPointsBySpace(outputSpace, &white, nullptr);
+    for (int i = 0; i < whiteCount && i < 4; ++i)
+        outputWhite[i] = white[i];
+    inputIsV4 = first.IsVersion4();
+    outputIsV4 = last.IsVersion4();
+
+    const cProfile::ptr_t xyz = CreateXYZProfile();
+    const cProfile::ptr_t lab = CreateD50LabProfile();
+    auto connection = [&](const cProfile& p) -> const cProfile& { return p.pcs == Sig("Lab ") ? *lab : *xyz; };
+    auto formatOf = [](uint32_t space) { return PlainFormat16(ChannelsOfSpace(space)); };
+
+    const int32_t hopFlags = transformFlags | NoPrecalc;
+    std::vector<std::unique_ptr<cXForm>> hops;
+    for (size_t i = 0; i + 1 < profiles.size(); ++i) {
+        const cProfile& p = *profiles[i];
+        const cProfile& next = *profiles[i + 1];
+        auto out = std::make_unique<cXForm>();
+        if (p.deviceClass == Sig("link"))
+            out->CreateTransform(&p, formatOf(p.colorSpace), nullptr, formatOf(p.pcs), renderingIntent, hopFlags,
+                nullptr, IntentAbsoluteColorimetric);
+        else
+            out->CreateTransform(&p, formatOf(p.colorSpace), &connection(p), formatOf(p.pcs), renderingIntent,
+                hopFlags, nullptr, IntentAbsoluteColorimetric);
+        auto in = std::make_unique<cXForm>();
+        in->CreateTransform(&connection(p), formatOf(p.pcs), &next, formatOf(next.colorSpace), renderingIntent,
+            hopFlags, nullptr, IntentAbsoluteColorimetric);
+        hops.push_back(std::move(out));
+        hops.push_back(std::move(in));
+    }
+    std::vector<std::unique_ptr<cInternalProcessing>> processings;
+    std::vector<cInternalProcessing*> chain;
+    for (auto& hop : hops) {
+        if (!hop->IsUsable())
+            return;
+        processings.push_back(std::make_unique<cInternalProcessing>(*hop));
+        if (!processings.back()->IsRunnable())
+            return;
+        chain.push_back(processings.back().get());
+    }
+
+    cLUT table(GridPointsFor(inputSpace, transformFlags), ChannelsOfSpace(inputSpace), ChannelsOfSpace(outputSpace),
+        false);
+    if (!table.IsUsable())
+        return;
+    if (!(transformFlags & NoPrelinearization))
+        PrelinearizeFromTransforms(table, chain.data(), int(chain.size()));
+    if (!table.Sample(chainSampler, &chain, table.flags & (cLUT::Curves1 | cLUT::Curves2)))
+        return;
+    if (inputSpace == Sig("RGB ") || inputSpace == Sig("CMY "))
+        table.SetTetrahedral(true);
+    deviceLinkLUT = std::move(table);
+    if (renderingIntent != IntentAbsoluteColorimetric && !(transformFlags & NoWhiteFix))
+        FixWhite(nullptr);
+    ChooseLinkWorker();
+}
+
+} // namespace Pelor::CMM

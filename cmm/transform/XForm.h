@@ -1,0 +1,146 @@
+#pragma once
+// A colour transform: the colour channels of one pixel, as 16-bit working
+// values, from the colour space of an input profile to that of an output
+// profile (optionally simulating a proof profile), or through a device link.
+// Built once by CreateTransform, then only read: any number of threads may
+// run one transform at once.
+
+#include "cmm/pipeline/LUT.h"
+#include "cmm/pipeline/PCSStage.h"
+#include "cmm/pipeline/ShaperMatrix.h"
+#include "cmm/profile/Profile.h"
+#include "datastorage/RefCounted.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::CMM {
+
+// Transform flags.
+enum eXFormFlags : int32_t {
+    GamutCheck = 0x1,
+    SoftProof = 0x2,
+    BlackPointCompensation = 0x4,
+    KeepPureBlack = 0x8,
+    KeepBlackInk = 0x10,
+    ForceMatrixInput = 0x20,
+    ForceMatrixOutput = 0x40,
+    NoPrecalc = 0x80,
+    FinePrecalc = 0x100,
+    CoarsePrecalc = 0x200,
+    NoWhiteFix = 0x400,
+    NoPrelinearization = 0x800,
+};
+
+// Rendering intents.
+enum : int32_t {
+    IntentPerceptual = 0,
+    IntentRelativeColorimetric = 1,
+    IntentSaturation = 2,
+    IntentAbsoluteColorimetric = 3,
+};
+
+// Tag directions of SupportsIntent.
+enum : int { DirectionInput = 0, DirectionOutput = 1, DirectionProof = 2 };
+
+class cXForm : public Pelor::RefCounted<Pelor::MultiThreadedLocks> {
+public:
+    using ptr_t = Pelor::SharedPtr<cXForm>;
+    using Routine = void (cXForm::*)(const uint16_t* in, uint16_t* out) const;
+
+    // The alarm colour of the gamut check.
+    static constexpr uint16_t AlarmColor[4] = {0x8FFF, 0x8FFF, 0x8FFF, 0};
+
+    int32_t flags = 0;
+    uint32_t inputFormat = 0;
+    uint32_t outputFormat = 0;
+    bool inputIsV4 = false;
+    bool outputIsV4 = false;
+    int32_t intent = -1;
+    int32_t proofIntent = -1;
+    // The output colour space's white end point, padded with zeros (all zero
+    // for spaces without end points).
+    uint16_t outputWhite[4] = {0, 0, 0, 0};
+    uint32_t inputSpace = 0xFFFFFFFF;
+    uint32_t outputSpace = 0xFFFFFFFF;
+    Routine pixelTransform = nullptr;
+    Routine deviceToPCS = nullptr;
+    sPCSStage firstConversion;
+    sPCSStage secondConversion;
+    Routine pcsToDevice = nullptr;
+    cLUT inputLUT;
+    cLUT outputLUT;
+    cLUT gamutLUT;
+    cLUT previewLUT;
+    cLUT deviceLinkLUT;
+    cLUT deviceGamutLUT;
+    cShaperMatrix inputShaper;
+    cShaperMatrix outputShaper;
+    cShaperMatrix smeltedShaper;
+    int32_t inputPCS = PCS_None;
+    int32_t proofPCS = PCS_None;
+    int32_t outputPCS = PCS_None;
+    float adaptationState = 0;
+
+    cXForm() = default;
+    cXForm(const cXForm& other) = default;
+    cXForm& operator=(const cXForm&) = delete;
+    ~cXForm() override;
+    void Swap(cXForm& other) noexcept;
+
+    // Initialises this object as a transform. An intent or proof intent
+    // outside 0..3 or a missing profile is a caller error (std::logic_error);
+    // every other failure leaves the transform unusable after a message.
+    void CreateTransform(const cProfile* input, uint32_t inputFormat, const cProfile* output, uint32_t outputFormat,
+        int32_t intent, int32_t flags, const cProfile* proof, int32_t proofIntent);
+    // Through a list of profiles (two: CreateTransform; more: sampled hop by
+    // hop into one device link).
+    void CreateMultiprofileTransform(const std::vector<cProfile::ptr_t>& profiles, uint32_t inputFormat,
+        uint32_t outputFormat, int32_t intent, int32_t flags);
+
+    bool IsUsable() const { return pixelTransform != nullptr; }
+    // One pixel: the input colour channels to the output colour channels.
+    void Transform(const uint16_t* in, uint16_t* out) const { (this->*pixelTransform)(in, out); }
+
+    // --- Parts of creation, also used by the builders of other transforms.
+    bool BuildDeviceStages(const cProfile& input, uint32_t inputTag, const cProfile& output, uint32_t outputTag,
+        const cProfile* proof);
+    void BuildConversions(const cProfile& input, const cProfile& output, const cProfile* proof,
+        const cProfile& labProfile, bool compensation);
+    void Precalculate(cLUT& scratch);
+    void FixWhite(const cProfile* proof);
+    void ChooseLinkWorker();
+    void BuildBlackPreservingLink(cLUT& target, const cProfile& input, const cProfile& output,
+        const cProfile& labProfile, int32_t flags);
+
+    // --- Pixel routines and stages.
+    void ChainWorker(const uint16_t* in, uint16_t* out) const;
+    void SmeltedShaperWorker(const uint16_t* in, uint16_t* out) const;
+    void GamutLinkWorker(const uint16_t* in, uint16_t* out) const;
+    void TrilinearLinkWorker(const uint16_t* in, uint16_t* out) const;
+    void TetrahedralLinkWorker(const uint16_t* in, uint16_t* out) const;
+    void LinkWorker(const uint16_t* in, uint16_t* out) const;
+    void InputLUTStage(const uint16_t* in, uint16_t* out) const;
+    void InputShaperStage(const uint16_t* in, uint16_t* out) const;
+    void OutputLUTStage(const uint16_t* in, uint16_t* out) const;
+    void OutputShaperStage(const uint16_t* in, uint16_t* out) const;
+
+private:
+    void initialise(uint32_t inputFormat, uint32_t outputFormat, int32_t intent, int32_t flags, int32_t proofIntent);
+};
+
+// 0 for an XYZ PCS, 1 for Lab; anything else logs "Invalid PCS" and gives 0.
+int PCSCodeOf(const cProfile& profile);
+bool HasMatrixShaperTags(const cProfile& profile);
+bool SupportsIntent(const cProfile& profile, int32_t intent, int direction);
+int GridPointsFor(uint32_t colorSpace, int32_t flags);
+// The tag of an intent for a direction ('A2Bn', 'B2An', 'pren'); 0 for an
+// intent outside 0..3.
+uint32_t IntentTag(int32_t intent, int direction);
+
+// Black points of Part 4.125 (BlackPoint.cpp). out is in/out: it keeps its
+// value when no adaptation to the media white can be made.
+bool DetectBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& labProfile);
+bool DarkestColorantBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& labProfile);
+
+} // namespace Pelor::CMM

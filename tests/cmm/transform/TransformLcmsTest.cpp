@@ -1,0 +1,307 @@
+// Transforms against Little CMS 2: the same profiles, intents and flags over a
+// grid of inputs, within 1 of 8-bit results, a few units of 16-bit results,
+// and a colour difference of at most 1 where lookup tables are involved.
+
+#include "cmm/pixel/ColorFormat.h"
+#include "cmm/pixel/Processing.h"
+#include "cmm/transform/XForm.h"
+#include "tests/cmm/common/Lcms.h"
+#include "tests/cmm/common/TestProfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace Pelor::CMM;
+using namespace Pelor::CMM::Test;
+
+namespace {
+
+enum class Kind { RGB8, RGB16, Gray8, Gray16, CMYK8, CMYK16, LabFloat, RGBFloat };
+
+struct KindInfo {
+    uint32_t ours;
+    cmsUInt32Number lcms;
+    int channels;
+    int bytes; // per value
+};
+
+KindInfo info(Kind k)
+{
+    switch (k) {
+    case Kind::RGB8: return {MakeColorFormat(Model_RGB, 1, 3), TYPE_RGB_8, 3, 1};
+    case Kind::RGB16: return {MakeColorFormat(Model_RGB, 2, 3), TYPE_RGB_16, 3, 2};
+    case Kind::Gray8: return {MakeColorFormat(Model_Gray, 1, 1), TYPE_GRAY_8, 1, 1};
+    case Kind::Gray16: return {MakeColorFormat(Model_Gray, 2, 1), TYPE_GRAY_16, 1, 2};
+    case Kind::CMYK8: return {MakeColorFormat(Model_CMYK, 1, 4), TYPE_CMYK_8, 4, 1};
+    case Kind::CMYK16: return {MakeColorFormat(Model_CMYK, 2, 4), TYPE_CMYK_16, 4, 2};
+    case Kind::LabFloat: return {MakeColorFormat(Model_Lab, 0, 3), TYPE_Lab_FLT, 3, 4};
+    case Kind::RGBFloat: return {MakeColorFormat(Model_RGB, 0, 3), TYPE_RGB_FLT, 3, 4};
+    }
+    return {};
+}
+
+// A grid of inputs: 17 steps per channel for up to three channels, 9 for four.
+std::vector<uint8_t> inputGrid(Kind k, int& count)
+{
+    const KindInfo in = info(k);
+    const int steps = in.channels == 4 ? 9 : 17;
+    count = 1;
+    for (int c = 0; c < in.channels; ++c)
+        count *= steps;
+    std::vector<uint8_t> buffer(size_t(count) * size_t(in.channels * in.bytes));
+    for (int i = 0; i < count; ++i) {
+        int rest = i;
+        for (int c = in.channels - 1; c >= 0; --c) {
+            const double t = double(rest % steps) / double(steps - 1);
+            rest /= steps;
+            uint8_t* at = buffer.data() + (size_t(i) * size_t(in.channels) + size_t(c)) * size_t(in.bytes);
+            if (in.bytes == 1) {
+                *at = uint8_t(std::lround(t * 255));
+            } else if (in.bytes == 2) {
+                const uint16_t v = uint16_t(std::lround(t * 65535));
+                std::memcpy(at, &v, 2);
+            } else {
+                float v = float(t);
+                if (k == Kind::LabFloat)
+                    v = c == 0 ? float(t * 100) : float(t * 255 - 128);
+                std::memcpy(at, &v, 4);
+            }
+        }
+    }
+    return buffer;
+}
+
+double valueAt(const std::vector<uint8_t>& b, Kind k, size_t index)
+{
+    const KindInfo i = info(k);
+    const uint8_t* at = b.data() + index * size_t(i.bytes);
+    if (i.bytes == 1)
+        return *at;
+    if (i.bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    float v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+struct Case {
+    const char* name;
+    std::function<QByteArray()> input, output;
+    Kind in, out;
+    int intent;
+    bool bpc;
+    bool noPrecalc;
+    // Largest difference allowed per channel value; <= 0 compares colours by
+    // their difference in Lab through the output profile instead.
+    double tolerance;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name << " intent " << c.intent << (c.bpc ? " bpc" : "") << (c.noPrecalc ? " noprecalc" : "");
+}
+
+// The output values as Lab, through the output profile (Little CMS).
+std::vector<cmsCIELab> asLab(const QByteArray& profile, Kind k, const std::vector<uint8_t>& values, int count)
+{
+    LcmsProfile p = lcmsOpen(profile);
+    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+    LcmsTransform t(cmsCreateTransform(p.get(), info(k).lcms, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+        cmsFLAGS_NOCACHE));
+    std::vector<cmsCIELab> out(static_cast<size_t>(count));
+    cmsDoTransform(t.get(), values.data(), out.data(), cmsUInt32Number(count));
+    return out;
+}
+
+class TransformVsLcms : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TransformVsLcms, AgreesOverAGrid)
+{
+    const Case& c = GetParam();
+    const QByteArray inBytes = c.input(), outBytes = c.output();
+    if (inBytes.isEmpty() || outBytes.isEmpty())
+        GTEST_SKIP() << "profile missing";
+
+    cProfile::ptr_t inProfile(new cProfile), outProfile(new cProfile);
+    ASSERT_TRUE(inProfile->LoadFromMemory(inBytes.constData(), inBytes.size()));
+    ASSERT_TRUE(outProfile->LoadFromMemory(outBytes.constData(), outBytes.size()));
+    const KindInfo in = info(c.in), out = info(c.out);
+    cXForm xform;
+    int32_t flags = c.bpc ? BlackPointCompensation : 0;
+    if (c.noPrecalc)
+        flags |= NoPrecalc;
+    xform.CreateTransform(inProfile.get(), in.ours, outProfile.get(), out.ours, c.intent, flags, nullptr, 3);
+    ASSERT_TRUE(xform.IsUsable());
+
+    int count = 0;
+    const std::vector<uint8_t> src = inputGrid(c.in, count);
+    std::vector<uint8_t> ours(size_t(count) * size_t(out.channels * out.bytes));
+    cInternalProcessing processing(xform);
+    processing.transform(src.data(), ours.data(), count);
+
+    // The engine's absolute intent does not adapt the observer to the media
+    // white (Little CMS's adaptation state 0).
+    const cmsFloat64Number previousState = cmsSetAdaptationState(0);
+    LcmsProfile hIn = lcmsOpen(inBytes), hOut = lcmsOpen(outBytes);
+    // The engine compensates black for perceptual and saturation intents when
+    // either profile is version 4 (Little CMS: when the output one is).
+    const bool autoBPC = (c.intent == 0 || c.intent == 2) && (inProfile->IsVersion4() || outProfile->IsVersion4());
+    // The reference is Little CMS's unoptimised (floating-point) pipeline.
+    const cmsUInt32Number lcmsFlags =
+        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE | (c.bpc || autoBPC ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    LcmsTransform ref(cmsCreateTransform(hIn.get(), in.lcms, hOut.get(), out.lcms, cmsUInt32Number(c.intent), lcmsFlags));
+    ASSERT_TRUE(ref);
+    std::vector<uint8_t> theirs(ours.size());
+    cmsDoTransform(ref.get(), src.data(), theirs.data(), cmsUInt32Number(count));
+    cmsSetAdaptationState(previousState);
+    // Float RGB from Little CMS is unbounded; colours outside the output's
+    // gamut are clipped differently by the two engines and are not compared.
+    std::vector<bool> compared(static_cast<size_t>(count), true);
+    // Lab inputs whose XYZ lies beyond the 1.15 encoding of the connection
+    // space (X, Y or Z of 2 and more) are clipped there first.
+    // Negative X, Y or Z (very dark, very saturated Lab) are zero in the
+    // engine's Lab conversion.
+    if (c.in == Kind::LabFloat)
+        for (int i = 0; i < count; ++i) {
+            float lab[3];
+            std::memcpy(lab, &src[size_t(i) * 12], 12);
+            const cmsCIELab l{lab[0], lab[1], lab[2]};
+            cmsCIEXYZ xyz;
+            cmsLab2XYZ(cmsD50_XYZ(), &xyz, &l);
+            if (xyz.X >= 1.99 || xyz.Y >= 1.99 || xyz.Z >= 1.99 || xyz.X < 0 || xyz.Y < 0 || xyz.Z < 0)
+                compared[size_t(i)] = false;
+            // Colours outside the sRGB gamut: clipped inside the cells of a
+            // precalculated grid.
+            const double rgb[3] = {3.1338561 * xyz.X - 1.6168667 * xyz.Y - 0.4906146 * xyz.Z,
+                -0.9787684 * xyz.X + 1.9161415 * xyz.Y + 0.0334540 * xyz.Z,
+                0.0719453 * xyz.X - 0.2289914 * xyz.Y + 1.4052427 * xyz.Z};
+            for (double v : rgb)
+                if (v < -0.001 || v > 1.001)
+                    compared[size_t(i)] = false;
+        }
+    if (c.out == Kind::RGBFloat)
+        for (size_t i = 0; i < theirs.size(); i += 4) {
+            float v;
+            std::memcpy(&v, &theirs[i], 4);
+            if (v < -0.001f || v > 1.001f)
+                compared[i / 4 / 3] = false;
+        }
+
+    double worst = 0, shadowWorst = 0;
+    size_t worstAt = 0;
+    if (c.tolerance > 0) {
+        for (size_t i = 0; i < size_t(count) * size_t(out.channels); ++i) {
+            if (!compared[i / size_t(out.channels)])
+                continue;
+            const double d = std::fabs(valueAt(ours, c.out, i) - valueAt(theirs, c.out, i));
+            if (d > worst)
+                worst = d, worstAt = i;
+        }
+    } else {
+        const auto a = asLab(outBytes, c.out, ours, count), b = asLab(outBytes, c.out, theirs, count);
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!compared[i])
+                continue;
+            // Black-point compensation can push dark saturated colours below
+            // zero in X, Y or Z; the engine's 16-bit connection space clips
+            // them there while Little CMS's float pipeline goes on: shadows
+            // are held to a looser bound.
+            double d = cmsDeltaE(&a[i], &b[i]);
+            if ((c.bpc || autoBPC) && b[i].L < 20) {
+                shadowWorst = std::max(shadowWorst, d);
+                continue;
+            }
+            if (d > worst)
+                worst = d, worstAt = i;
+        }
+    }
+    RecordProperty("worst", std::to_string(worst));
+    EXPECT_LE(shadowWorst, 8.0) << c << " in the shadows";
+    EXPECT_LE(worst, c.tolerance > 0 ? c.tolerance : 1.0) << c << " worst at " << worstAt;
+}
+
+QByteArray srgb()
+{
+    return systemProfileBytes("sRGB.icc");
+}
+QByteArray adobe()
+{
+    return systemProfileBytes("compatibleWithAdobeRGB1998.icc");
+}
+QByteArray prophoto()
+{
+    return systemProfileBytes("colord/ProPhotoRGB.icc");
+}
+QByteArray gray()
+{
+    return systemProfileBytes("Gray.icc");
+}
+QByteArray labV2()
+{
+    return makeLabProfile(2.1);
+}
+QByteArray cmykV2()
+{
+    return makeCmykProfile(2.1);
+}
+QByteArray cmykV4()
+{
+    return makeCmykProfile(4.3);
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> list;
+    struct Pair {
+        const char* name;
+        QByteArray (*input)();
+        QByteArray (*output)();
+        Kind in, out;
+        double tolerance;
+        // Absolute colorimetric between different media whites follows the
+        // engine's own (unadapted observer) formula, checked elsewhere.
+        bool sameWhite = true;
+        // Little CMS finds the black point of a CMYK destination with its own
+        // shadow-fitting method; the engine's compensation into such a
+        // profile is checked by its own tests instead.
+        bool cmykDestination = false;
+    } const pairs[] = {
+        {"sRGB to AdobeRGB 8-bit", srgb, adobe, Kind::RGB8, Kind::RGB8, 1},
+        {"AdobeRGB to sRGB 8-bit", adobe, srgb, Kind::RGB8, Kind::RGB8, 1},
+        {"sRGB to AdobeRGB 16-bit", srgb, adobe, Kind::RGB16, Kind::RGB16, 0},
+        {"sRGB to ProPhoto 16-bit", srgb, prophoto, Kind::RGB16, Kind::RGB16, 0, false},
+        {"ProPhoto to sRGB 16-bit", prophoto, srgb, Kind::RGB16, Kind::RGB16, 0, false},
+        {"AdobeRGB to ProPhoto 16-bit", adobe, prophoto, Kind::RGB16, Kind::RGB16, 0, false},
+        {"sRGB to Gray 8-bit", srgb, gray, Kind::RGB8, Kind::Gray8, 1, false},
+        {"Gray to sRGB 8-bit", gray, srgb, Kind::Gray8, Kind::RGB8, 1, false},
+        {"sRGB to Lab float", srgb, labV2, Kind::RGB8, Kind::LabFloat, 0.5, false},
+        {"Lab float to sRGB float", labV2, srgb, Kind::LabFloat, Kind::RGBFloat, 0, false},
+        {"sRGB to CMYK v2 8-bit", srgb, cmykV2, Kind::RGB8, Kind::CMYK8, 0, false, true},
+        {"CMYK v2 to sRGB 16-bit", cmykV2, srgb, Kind::CMYK16, Kind::RGB16, 0, false},
+        {"sRGB to CMYK v4 8-bit", srgb, cmykV4, Kind::RGB8, Kind::CMYK8, 0, false, true},
+        {"CMYK v4 to sRGB 16-bit", cmykV4, srgb, Kind::CMYK16, Kind::RGB16, 0, false},
+        {"CMYK v2 to CMYK v4 16-bit", cmykV2, cmykV4, Kind::CMYK16, Kind::CMYK16, 0, true, true},
+    };
+    for (const Pair& p : pairs)
+        for (int intent = 0; intent <= (p.sameWhite ? 3 : 2); ++intent)
+            for (bool bpc : {false, true})
+                for (bool noPrecalc : {false, true}) {
+                    const bool compensated = bpc || ((intent == 0 || intent == 2) && p.output == cmykV4);
+                    if (p.cmykDestination && compensated && intent != 3)
+                        continue;
+                    list.push_back({p.name, p.input, p.output, p.in, p.out, intent, bpc, noPrecalc, p.tolerance});
+                }
+    return list;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TransformVsLcms, ::testing::ValuesIn(cases()));
