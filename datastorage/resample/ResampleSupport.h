@@ -1,0 +1,105 @@
+#pragma once
+
+// Shared pieces of the resampling templates: the element code of a sample
+// type, the conversion of a filtered value, and the views of the images they
+// read and write (planes; pyramids read and write their current level).
+
+#include "datastorage/DataChannel.h"
+#include "datastorage/ElementTypes.h"
+#include "datastorage/PixelPlane.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+namespace Pelor::DataStorage {
+
+template <class T>
+struct ElementCode;
+template <>
+struct ElementCode<unsigned char> : std::integral_constant<int, -1> {
+};
+template <>
+struct ElementCode<unsigned short> : std::integral_constant<int, -2> {
+};
+template <>
+struct ElementCode<float> : std::integral_constant<int, -3> {
+};
+
+namespace Resample {
+
+// The channels a plane form processes: ids 1 to 30.
+inline constexpr uint32_t kPlaneChannels = 0x7FFFFFFEu;
+
+// A filtered value as a sample: integers round half away from zero and
+// saturate; floats pass, clamped to 0..1 with clampFloat (NaN stays NaN).
+template <class T>
+inline T fromFiltered(float v, bool clampFloat)
+{
+    if constexpr (std::is_same_v<T, float>) {
+        if (clampFloat) {
+            if (v < 0.0f)
+                return 0.0f;
+            if (v > 1.0f)
+                return 1.0f;
+        }
+        return v;
+    } else {
+        constexpr float full = std::is_same_v<T, unsigned char> ? 255.0f : 65535.0f;
+        const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
+        if (!(r >= 1.0f)) // below 1 (and NaN): truncates to 0 or is negative
+            return 0;
+        if (r >= full)
+            return T(full);
+        return T(int32_t(r));
+    }
+}
+
+// Read access to a plane for the templates.
+class PlaneSource {
+public:
+    explicit PlaneSource(const PixelPlane& plane) : plane_(plane) {}
+    ISize size() const { return plane_.size(); }
+    ChannelSet channels(ChannelSet mask) const { return plane_.presentChannels(mask); }
+    const DataChannel* channel(int id) const { return plane_.channel(id); }
+    const void* object() const { return &plane_; }
+
+private:
+    const PixelPlane& plane_;
+};
+
+// Write access to a plane for the templates.
+class PlaneTarget {
+public:
+    explicit PlaneTarget(PixelPlane& plane) : plane_(plane) {}
+    ISize size() const { return plane_.size(); }
+    DataChannel* channelForWrite(int id) const { return plane_.channelForWrite(id); }
+    DataChannel* channelForOverwrite(int id) const { return plane_.channelForOverwrite(id); }
+    const DataChannel* channel(int id) const { return plane_.channel(id); }
+    const void* object() const { return &plane_; }
+
+private:
+    PixelPlane& plane_;
+};
+
+// Throws std::invalid_argument unless every id of the set has a channel of
+// element type T in the source and in the target.
+template <class T, class Source, class Target>
+void requireChannels(const char* what, const Source& src, const Target& dst, ChannelSet set)
+{
+    constexpr int type = ElementCode<T>::value;
+    for (int id = 0; id < 32; ++id) {
+        if (!set.contains(id))
+            continue;
+        const DataChannel* s = src.channel(id);
+        const DataChannel* d = dst.channel(id);
+        if (!s || s->elementType() != type || !d || d->elementType() != type)
+            throw std::invalid_argument(std::string(what) + ": channel " + std::to_string(id) +
+                                        " missing or not of the template's element type");
+    }
+}
+
+} // namespace Resample
+
+} // namespace Pelor::DataStorage

@@ -1,0 +1,65 @@
+#include "datastorage/resample/RescaleBSpline.h"
+
+#include "datastorage/PixelPlane.h"
+#include "datastorage/resample/SeparableRescale.h"
+
+#include <cmath>
+
+namespace Pelor::DataStorage {
+
+namespace {
+
+// Keys' cubic kernel with a = -0.75.
+inline float keys(float r)
+{
+    if (r < 1.0f)
+        return 1.25f * r * r * r - 2.25f * r * r + 1.0f;
+    if (r < 2.0f)
+        return -0.75f * r * r * r + 3.75f * r * r - 6.0f * r + 3.0f;
+    return 0.0f;
+}
+
+struct CubicFilter {
+    using Taps = CubicTaps;
+    static constexpr bool kSharedIntermediate = false;
+    static constexpr const char* kName = "rescaleBSpline";
+
+    static void weights(std::vector<CubicTaps>& out, int srcSize, int dstSize) { bicubicWeights(out, srcSize, dstSize); }
+    static Resample::PlaneSource view(const PixelPlane& plane) { return Resample::PlaneSource(plane); }
+    static std::unique_ptr<PixelPlane> reducedCopy(const PixelPlane& plane, const ISize& size)
+    {
+        auto copy = std::make_unique<PixelPlane>(plane);
+        copy->resize(size, false);
+        return copy;
+    }
+};
+
+} // namespace
+
+void bicubicWeights(std::vector<CubicTaps>& out, int srcSize, int dstSize)
+{
+    out.resize(size_t(std::max(0, dstSize)));
+    for (int i = 0; i < dstSize; ++i) {
+        const float p = std::max(0.0f, ((float(i) + 0.5f) * float(srcSize)) / float(dstSize) - 0.5f);
+        CubicTaps& e = out[size_t(i)];
+        e.base = int(p);
+        const float t = p - float(e.base);
+        for (int k = 0; k < 5; ++k)
+            e.weight[k] = keys(std::fabs(t + 2.0f - float(k)));
+        e.edge = e.base < 2 || e.base >= srcSize - 2;
+    }
+}
+
+template <class T, class Source, class Destination>
+void rescaleBSpline(const Source* src, Destination* dst, ProgressData* progress, bool clampFloat)
+{
+    Resample::rescaleSeparable<CubicFilter, T>(*src, *dst, ChannelSet(Resample::kPlaneChannels), progress, clampFloat);
+}
+
+template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                    bool);
+template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                     bool);
+template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*, bool);
+
+} // namespace Pelor::DataStorage

@@ -1,0 +1,261 @@
+#pragma once
+
+// The frame shared by the cubic and the Lanczos rescale (include only from
+// their .cpp files): uniform fills, the choice between boxed reduction,
+// summing and the filter (with a summing pre-reduction when one axis shrinks
+// by two or more while the other grows), and the two-pass band filter.
+//
+// The filter runs in bands of 64 destination rows, each a row of tiles of the
+// intermediate and destination channels: a vertical pass reads the band's
+// source rows into a buffer and writes float rows of the source width into an
+// intermediate channel; a horizontal pass reads them back and writes the
+// destination rows. Each sum starts from 0 and adds the taps in order.
+
+#include "app/JobsPool.h"
+#include "datastorage/DataChannel.h"
+#include "datastorage/ProgressData.h"
+#include "datastorage/resample/ReduceBoxed.h"
+#include "datastorage/resample/ResampleSupport.h"
+#include "datastorage/resample/RescaleSumming.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace Pelor::DataStorage::Resample {
+
+template <class Taps>
+inline constexpr int kTapCount = int(std::extent_v<decltype(Taps::weight)>);
+
+// The two passes over bands of destination rows. Taps is CubicTaps or
+// LanczosTaps; the cubic filter gives each worker call an intermediate
+// channel of its own, the Lanczos filter shares one.
+template <class Taps, class T, class Source, class Target>
+class BandFilter {
+public:
+    static constexpr int kTaps = kTapCount<Taps>;
+    static constexpr int kHalf = kTaps / 2;
+
+    BandFilter(const Source& src, const Target& dst, const ISize& srcSize, const ISize& dstSize,
+               std::vector<int> ids, const std::vector<Taps>& horizontal, const std::vector<Taps>& vertical,
+               ProgressData* progress, bool clampFloat)
+        : src_(src), dst_(dst), srcSize_(srcSize), dstSize_(dstSize), ids_(std::move(ids)), h_(horizontal),
+          v_(vertical), progress_(progress), clampFloat_(clampFloat)
+    {
+        const int sh = srcSize_.h, dh = dstSize_.h;
+        // The source rows a band reads: as many as the kernel's footprint
+        // over 64 destination rows, and never fewer than the taps need.
+        rowsPerBand_ = int(int64_t(sh) * 64 / dh) + 2 * kHalf + 2;
+        for (int y0 = 0; y0 < dh; y0 += 64) {
+            const int y1 = std::min(dh, y0 + 64);
+            rowsPerBand_ = std::max(rowsPerBand_, v_[size_t(y1 - 1)].base - v_[size_t(y0)].base + 2 * kHalf + 1);
+        }
+    }
+
+    // Runs every band: on the calling thread when `serial`, else on the job
+    // pool; with `sharedIntermediate` all workers write one intermediate
+    // channel, otherwise each worker call has its own.
+    void run(bool serial, bool sharedIntermediate)
+    {
+        const int bands = (dstSize_.h + 63) / 64;
+        if (sharedIntermediate)
+            shared_.emplace(ISize(srcSize_.w, dstSize_.h), -3);
+        const auto body = [this](unsigned first, unsigned end) { runBands(int(first), int(end)); };
+        if (serial)
+            body(0, unsigned(bands));
+        else
+            parallel_for(0, unsigned(bands), body, 1, hardware_threads);
+    }
+
+private:
+    // False when the run was cancelled.
+    bool rowDone()
+    {
+        if (!progress_)
+            return true;
+        if (progress_->isCanceled())
+            return false;
+        progress_->step();
+        return true;
+    }
+
+    void runBands(int first, int end)
+    {
+        std::optional<DataChannel> own;
+        DataChannel* intermediate;
+        if (shared_) {
+            intermediate = &*shared_;
+        } else {
+            own.emplace(ISize(srcSize_.w, dstSize_.h), -3);
+            intermediate = &*own;
+        }
+        const size_t sw = size_t(srcSize_.w), dw = size_t(dstSize_.w);
+        std::vector<T> samples(std::max(dw * 64, sw * size_t(rowsPerBand_)));
+        std::vector<float> rows(64 * sw);
+        for (int id : ids_) {
+            const DataChannel* src = src_.channel(id);
+            DataChannel* dst = dst_.channelForOverwrite(id);
+            for (int j = first; j < end; ++j)
+                if (!vertical(j, *src, *intermediate, samples.data(), rows.data()))
+                    return;
+            for (int j = first; j < end; ++j)
+                if (!horizontal(j, *intermediate, *dst, samples.data(), rows.data()))
+                    return;
+        }
+    }
+
+    bool vertical(int band, const DataChannel& src, DataChannel& intermediate, T* buffer, float* out)
+    {
+        const int sw = srcSize_.w, sh = srcSize_.h;
+        const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64);
+        // Buffer row r holds source row origin + r.
+        const int origin = v_[size_t(y0)].base - kHalf;
+        const int top = std::max(0, origin);
+        const int bottom = std::min(sh, origin + rowsPerBand_);
+        getData(src, IRect(0, top, std::min(src.width(), sw), bottom), buffer + size_t(top - origin) * size_t(sw),
+                unsigned(sw * int(sizeof(T))));
+        for (int y = y0; y < y1; ++y) {
+            const Taps& e = v_[size_t(y)];
+            const T* taps[kTaps];
+            for (int k = 0; k < kTaps; ++k) {
+                int row = e.base - kHalf + k;
+                if (e.edge)
+                    row = std::clamp(row, 0, sh - 1);
+                taps[k] = buffer + size_t(row - origin) * size_t(sw);
+            }
+            float* o = out + size_t(y - y0) * size_t(sw);
+            std::fill(o, o + sw, 0.0f);
+            for (int k = 0; k < kTaps; ++k) {
+                const T* s = taps[k];
+                const float w = e.weight[k];
+                for (int x = 0; x < sw; ++x)
+                    o[x] += float(s[x]) * w;
+            }
+            if (!rowDone())
+                return false;
+        }
+        setData(intermediate, IRect(0, y0, sw, y1), out, unsigned(sw * int(sizeof(float))));
+        return true;
+    }
+
+    bool horizontal(int band, const DataChannel& intermediate, DataChannel& dst, T* out, float* buffer)
+    {
+        const int sw = srcSize_.w, dw = dstSize_.w;
+        const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64);
+        getData(intermediate, IRect(0, y0, sw, y1), buffer, unsigned(sw * int(sizeof(float))));
+        for (int y = y0; y < y1; ++y) {
+            const float* f = buffer + size_t(y - y0) * size_t(sw);
+            T* o = out + size_t(y - y0) * size_t(dw);
+            for (int x = 0; x < dw; ++x) {
+                const Taps& e = h_[size_t(x)];
+                float v = 0.0f;
+                if (e.edge) {
+                    for (int k = 0; k < kTaps; ++k)
+                        v += f[std::clamp(e.base - kHalf + k, 0, sw - 1)] * e.weight[k];
+                } else {
+                    const float* s = f + (e.base - kHalf);
+                    for (int k = 0; k < kTaps; ++k)
+                        v += s[k] * e.weight[k];
+                }
+                o[x] = fromFiltered<T>(v, clampFloat_);
+            }
+            if (!rowDone())
+                return false;
+        }
+        setData(dst, IRect(0, y0, std::min(dst.width(), dw), std::min(dst.height(), y1)), out,
+                unsigned(dw * int(sizeof(T))));
+        return true;
+    }
+
+    const Source& src_;
+    const Target& dst_;
+    ISize srcSize_, dstSize_;
+    std::vector<int> ids_;
+    const std::vector<Taps>& h_;
+    const std::vector<Taps>& v_;
+    ProgressData* progress_;
+    bool clampFloat_;
+    int rowsPerBand_ = 0;
+    std::optional<DataChannel> shared_;
+};
+
+// The method choice and the filter phase. Filter gives what the cubic and
+// the Lanczos rescale differ in: Taps, weights(out, srcSize, dstSize),
+// kSharedIntermediate, kName, view(image) (the source's read view) and
+// reducedCopy(image, size) (a copy of the source at the reduced size, for a
+// summing pre-reduction).
+template <class Filter, class T, class Image, class Destination>
+void rescaleSeparable(const Image& src, Destination& dst, ChannelSet mask, ProgressData* progress, bool clampFloat)
+{
+    using Taps = typename Filter::Taps;
+    ProgressStage stage(progress);
+    const auto source = Filter::view(src);
+    const PlaneTarget target(dst);
+    const ISize s = source.size(), d = target.size();
+    if (s.isEmpty() || d.isEmpty())
+        return;
+    const int sw = s.w, sh = s.h, dw = d.w, dh = d.h;
+    const double share = sw / 2 > dw || sh / 2 > dh ? 0.25 : 0.0;
+
+    const ChannelSet present = source.channels(mask);
+    requireChannels<T>(Filter::kName, source, target, present);
+    std::vector<int> ids;
+    for (int id = 1; id < 32; ++id) {
+        if (!present.contains(id))
+            continue;
+        T value{};
+        if (source.channel(id)->isUniform(&value))
+            target.channelForOverwrite(id)->fillRect(IRect(d), &value);
+        else
+            ids.push_back(id);
+    }
+    if (ids.empty())
+        return;
+
+    const auto filter = [&](const auto& from, const ISize& size) {
+        if (progress) {
+            progress->nextStage(1.0 - share);
+            progress->setTotal(int(std::min<int64_t>(int64_t(ids.size()) * dh * 2, std::numeric_limits<int>::max())));
+        }
+        std::vector<Taps> horizontal, vertical;
+        Filter::weights(horizontal, size.w, dw);
+        Filter::weights(vertical, size.h, dh);
+        BandFilter<Taps, T, std::decay_t<decltype(from)>, PlaneTarget> bands(from, target, size, d, ids, horizontal,
+                                                                             vertical, progress, clampFloat);
+        bands.run(from.object() == target.object(), Filter::kSharedIntermediate);
+    };
+
+    if (sw / 2 < dw && sh / 2 < dh) {
+        filter(source, s);
+        return;
+    }
+    const int fx = std::max(1, sw / dw < 2 ? 1 : sw / dw);
+    const int fy = std::max(1, sh / dh < 2 ? 1 : sh / dh);
+    const int rw = (sw + fx - 1) / fx, rh = (sh + fy - 1) / fy;
+    if (rw == dw && rh == dh) {
+        for (int id : ids) {
+            if (progress)
+                progress->nextStage(1.0 / double(ids.size()));
+            reduceBoxed<T>(source.channel(id), target.channelForWrite(id), fx, fy, progress);
+            if (progress && progress->isCanceled())
+                return;
+        }
+        return;
+    }
+    if (dw > sw || dh > sh) {
+        const auto reduced = Filter::reducedCopy(src, ISize(rw, rh));
+        if (progress)
+            progress->nextStage(share);
+        rescaleSumming<T>(src, *reduced, progress, clampFloat);
+        if (progress && progress->isCanceled())
+            return;
+        filter(Filter::view(*reduced), ISize(rw, rh));
+        return;
+    }
+    rescaleSumming<T>(src, dst, progress, clampFloat);
+}
+
+} // namespace Pelor::DataStorage::Resample
