@@ -134,14 +134,8 @@ JobsPool::JobsPool(int requested)
             threads.emplace_back([this, i] {
                 std::string name = fmt::format("JobsPool #{:02d}", i);
                 pthread_setname_np(pthread_self(), name.c_str());
-                for (;;) {
-                    {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        if (stop)
-                            return;
-                    }
+                while (!stop_seen.load(std::memory_order_acquire))
                     run_one_task(false);
-                }
             });
             ++thread_count;
         }
@@ -167,6 +161,7 @@ void JobsPool::shutdown()
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
+        stop_seen.store(true, std::memory_order_release);
     }
     cv_task.notify_all();
     cv_space.notify_all();
@@ -203,9 +198,15 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
     if (n > uint64_t(INT_MAX))
         throw std::length_error("JobsPool::run_range() with too many tasks");
     const int group = claim_group(int(n));
+    // One copy of the function serves every step of the group.
+    auto shared = std::make_shared<const RangeFn>(fn);
     for (size_t from = begin; from < end; from += std::min(step, end - from)) {
-        size_t to = from + std::min(step, end - from);
-        push([fn, from, to] { fn(from, to); }, group);
+        TaskEntry e;
+        e.range = shared;
+        e.from = from;
+        e.to = from + std::min(step, end - from);
+        e.group = group;
+        push_entry(std::move(e));
     }
     return group;
 }
@@ -224,23 +225,42 @@ bool JobsPool::try_push(Task& task, int group)
         return false;
     TaskEntry& e = tasks[(head + count) % kRingSize];
     e.fn = std::move(task);
+    e.range.reset();
     e.group = group;
     ++count;
-    cv_task.notify_one();
     return true;
 }
 
 void JobsPool::push(Task task, int group)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!stop && !try_push(task, group))
-        cv_space.wait(lock, [this] { return stop || count < uint32_t(kMaxQueued); });
+    TaskEntry e;
+    e.fn = std::move(task);
+    e.group = group;
+    push_entry(std::move(e));
+}
+
+void JobsPool::push_entry(TaskEntry entry)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (stop)
+                return;
+            if (count < uint32_t(kMaxQueued))
+                break;
+            cv_space.wait(lock, [this] { return stop || count < uint32_t(kMaxQueued); });
+        }
+        tasks[(head + count) % kRingSize] = std::move(entry);
+        ++count;
+    }
+    // Woken after the mutex is released, so the worker does not block on it.
+    cv_task.notify_one();
 }
 
 void JobsPool::run_one_task(bool nowait)
 {
-    Task fn;
-    int group = 0;
+    TaskEntry task;
+    bool spaceFreed = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (count == 0) {
@@ -250,30 +270,39 @@ void JobsPool::run_one_task(bool nowait)
         }
         if (count == 0 || stop)
             return;
-        TaskEntry& e = tasks[head];
-        fn = std::move(e.fn);
-        e.fn = nullptr;
-        group = e.group;
-        ++groups[group].running;
+        task = std::move(tasks[head]);
+        tasks[head] = TaskEntry();
+        ++groups[task.group].running;
+        spaceFreed = count == uint32_t(kMaxQueued);
         head = (head + 1) % kRingSize;
         --count;
+    }
+    if (spaceFreed)
         cv_space.notify_one();
-    }
     try {
-        fn();
+        if (task.range)
+            (*task.range)(task.from, task.to);
+        else
+            task.fn();
     } catch (...) {
-        set_exception(group);
+        set_exception(task.group);
     }
-    // The callable's copy (and what it captured) goes before the group is
-    // marked done, so the caller's objects are no longer referenced.
-    fn = nullptr;
+    const int group = task.group;
+    // The task's copy of the callable (and what it captured) goes before the
+    // group is marked done, so the caller's objects are no longer referenced.
+    task = TaskEntry();
+    bool groupDone = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        --groups[group].running;
-        if (groups[group].pending > 0)
-            --groups[group].pending;
+        GroupEntry& g = groups[group];
+        --g.running;
+        if (g.pending > 0)
+            --g.pending;
+        groupDone = g.running == 0 && (g.pending == 0 || stop);
     }
-    cv_done.notify_all();
+    // Waiters sleep until their group is done: only then are they woken.
+    if (groupDone)
+        cv_done.notify_all();
 }
 
 void JobsPool::set_exception(int group)

@@ -79,7 +79,8 @@ public:
     void run_one_task(bool nowait);
     // Queues a task, blocking while the ring is full; drops it when stopping.
     void push(Task task, int group);
-    // Queues a task when the ring has room; the mutex must be held.
+    // Queues a task when the ring has room; the mutex must be held. The caller
+    // wakes a worker (cv_task) once the mutex is released.
     bool try_push(Task& task, int group);
 
     // Stops and joins the workers (the destructor's work): queued tasks that
@@ -90,10 +91,15 @@ public:
     int threadCount() const { return thread_count; }
 
 private:
+    // A queued task: a callable of its own, or one step of a range whose
+    // function all steps of the group share.
     struct TaskEntry {
         Task fn;
+        std::shared_ptr<const RangeFn> range;
+        size_t from = 0, to = 0;
         int group = 0;
     };
+    void push_entry(TaskEntry entry);
     struct GroupEntry {
         int pending = 0;
         int running = 0; // tasks of the group taken and not yet finished
@@ -111,6 +117,7 @@ private:
     uint32_t head = 0;
     uint32_t count = 0;
     bool stop = false;
+    std::atomic<bool> stop_seen{false}; // stop, for the workers' loop test
     std::condition_variable cv_done;
     std::condition_variable cv_task;
     std::condition_variable cv_space;
