@@ -152,6 +152,41 @@ bool stepCancelled(ProgressData* progress)
     return progress->isCanceled();
 }
 
+template <class T>
+void countRun(Counts& counts, const T* p, int n)
+{
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        ++counts.bins[0][binOf(p[x])];
+        ++counts.bins[1][binOf(p[x + 1])];
+        ++counts.bins[2][binOf(p[x + 2])];
+        ++counts.bins[3][binOf(p[x + 3])];
+    }
+    for (; x < n; ++x)
+        ++counts.bins[0][binOf(p[x])];
+}
+
+// 8-bit runs read eight samples per load.
+template <>
+void countRun(Counts& counts, const uint8_t* p, int n)
+{
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + x, 8);
+        ++counts.bins[0][v & 0xFF];
+        ++counts.bins[1][(v >> 8) & 0xFF];
+        ++counts.bins[2][(v >> 16) & 0xFF];
+        ++counts.bins[3][(v >> 24) & 0xFF];
+        ++counts.bins[0][(v >> 32) & 0xFF];
+        ++counts.bins[1][(v >> 40) & 0xFF];
+        ++counts.bins[2][(v >> 48) & 0xFF];
+        ++counts.bins[3][v >> 56];
+    }
+    for (; x < n; ++x)
+        ++counts.bins[0][p[x]];
+}
+
 template <class T, class M>
 bool countChannelTiles(Counts& counts, const DataChannel& ch, const DataChannel* mask, ProgressData* progress)
 {
@@ -189,24 +224,20 @@ bool countChannelTiles(Counts& counts, const DataChannel& ch, const DataChannel*
 
             reader.switchTo(tn);
             const T* d = static_cast<const T*>(reader.data());
-            for (int y = 0; y < h; ++y) {
-                const T* row = d + y * 64;
-                if (m) {
+            if (m) {
+                for (int y = 0; y < h; ++y) {
+                    const T* row = d + y * 64;
                     const M* mrow = m + y * 64;
                     for (int x = 0; x < w; ++x)
                         if (isSet(mrow[x]))
                             ++counts.bins[x & 3][binOf(row[x])];
-                } else {
-                    int x = 0;
-                    for (; x + 4 <= w; x += 4) {
-                        ++counts.bins[0][binOf(row[x])];
-                        ++counts.bins[1][binOf(row[x + 1])];
-                        ++counts.bins[2][binOf(row[x + 2])];
-                        ++counts.bins[3][binOf(row[x + 3])];
-                    }
-                    for (; x < w; ++x)
-                        ++counts.bins[0][binOf(row[x])];
                 }
+            } else if (w == 64) {
+                // Rows a whole tile wide follow one another: one run.
+                countRun(counts, d, 64 * h);
+            } else {
+                for (int y = 0; y < h; ++y)
+                    countRun(counts, d + y * 64, w);
             }
         }
     return false;
