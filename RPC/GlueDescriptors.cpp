@@ -1113,11 +1113,11 @@ bool read_parameters_from_host(ptree& tree)
     broker().send_message(S2M_ReadParameters, nullptr, 0);
     TreeLengthRecord announced;
     broker().load_message(announced);
-    broker().send_message(S2M_ClearToSend, nullptr, 0);
     // The length comes from the master: refuse a stream the channel could
-    // not carry before allocating anything for it.
+    // not carry before asking for it or allocating anything.
     if (announced.length > RpcMsgPad::MaxDataStreamSize)
         throw channel_error("RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
+    broker().send_message(S2M_ClearToSend, nullptr, 0);
     std::string text(announced.length, '\0');
     if (announced.length > 0)
         broker().receive_data_block(text.data(), announced.length);

@@ -1,13 +1,21 @@
 // The plug-in entry point: one call per filter selector, on the GUI thread,
-// with the emulated filter record of that call.
+// with the emulated filter record of that call. Between calls only the
+// parameter record in the host's parameter handle lives on.
 
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueMain.h"
+#include "RPC/HostCalls.h"
+#include "RPC/HostParameters.h"
 #include "RPC/RpcErrors.h"
-#include "RPC/RpcLog.h"
+#include "RPC/platform/RpcPlatform.h"
+#include "app/PelorApplication.h"
+#include "app/ProductInfo.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -15,13 +23,7 @@ namespace Pelor::Glue {
 
 namespace {
 
-// The record of the call in progress, for the host-call wrappers.
-FilterRecord* currentRecord = nullptr;
-
-struct PublishRecord {
-    explicit PublishRecord(FilterRecord* record) { currentRecord = record; }
-    ~PublishRecord() { currentRecord = nullptr; }
-};
+constexpr int32_t StoredSize = int32_t(sizeof(StoredParameters));
 
 // The whole image as the record describes it: top, left, bottom, right.
 Rect32 wholeImage(const FilterRecord& f)
@@ -50,9 +52,88 @@ void clearRects(FilterRecord& f)
         f.bigDocumentData->inRect = f.bigDocumentData->outRect = f.bigDocumentData->maskRect = Rect32{};
 }
 
+// A critical message box without a parent; on standard error when alerts
+// must not wait for a user.
+void criticalBox(const QString& title, const char* text)
+{
+    const QString translated = QCoreApplication::translate("QObject", text);
+    if (RPC::platform::alertsNonBlocking() || !QCoreApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), translated.toUtf8().constData());
+        return;
+    }
+    QMessageBox::critical(nullptr, title, translated, QMessageBox::Ok);
+}
+
+// The parameter record of the call, locked in the host's handle and copied
+// out; written back and unlocked on every way out.
+class LockedParameters {
+public:
+    explicit LockedParameters(FilterRecord& f) : handle_(f.parameters)
+    {
+        if (!handle_)
+            return;
+        bytes_ = hostLockHandle(handle_, false);
+        if (bytes_)
+            std::memcpy(static_cast<void*>(&record_), bytes_, sizeof record_);
+    }
+    ~LockedParameters()
+    {
+        try {
+            release();
+        } catch (...) {
+            // Leaving through an exception already: the slave loop reports
+            // the first one.
+        }
+    }
+    StoredParameters* get() { return bytes_ ? &record_ : nullptr; }
+    StoredParameters* operator->() { return &record_; }
+    void release()
+    {
+        if (!bytes_)
+            return;
+        std::memcpy(bytes_, static_cast<const void*>(&record_), sizeof record_);
+        bytes_ = nullptr;
+        hostUnlockHandle(handle_);
+    }
+
+private:
+    PIHandle handle_;
+    char* bytes_ = nullptr;
+    StoredParameters record_;
+};
+
+// A handle the host reports smaller than the record is not ours: a fresh
+// one takes its place, as for a record without handle.
+void ensureParameterHandle(FilterRecord& f)
+{
+    if (f.parameters) {
+        const int32_t size = hostGetHandleSize(f.parameters);
+        if (size >= StoredSize)
+            return;
+        qWarning("EP: parameter handle of %d bytes is not a parameter record\n", size);
+    }
+    qWarning("EP 2\n");
+    const PIHandle h = hostNewHandle(StoredSize);
+    f.parameters = h;
+    if (!h) {
+        qWarning("PUI: myNewPIHandle() failed\n");
+        return;
+    }
+    char* bytes = hostLockHandle(h, false);
+    if (!bytes) {
+        qWarning("PUI: myLockPIHandle() failed\n");
+        return;
+    }
+    qWarning("EP 3\n");
+    const StoredParameters fresh;
+    std::memcpy(bytes, static_cast<const void*>(&fresh), sizeof fresh);
+    hostUnlockHandle(h);
+    qWarning("EP 4\n");
+}
+
 // Hands every plane of the host image back unchanged, tile by tile through
-// the advance-state procedure. Used by the windowless start until the
-// painting engine takes its place.
+// the advance-state procedure: what the windowless start does until the
+// painting engine and the host image transfer take its place.
 bool passImageThrough(FilterRecord& f)
 {
     const int sample = bytesPerChannel(f.imageMode);
@@ -65,7 +146,7 @@ bool passImageThrough(FilterRecord& f)
         for (int32_t left = 0; left < image.right; left += 64) {
             const Rect32 tile{top, left, std::min(top + 64, image.bottom), std::min(left + 64, image.right)};
             setRects(f, tile);
-            if (f.advanceState() != noErr)
+            if (hostAdvanceState() != noErr)
                 return false;
             const size_t rowLength = size_t(tile.right - tile.left) * size_t(f.planes) * size_t(sample);
             for (int32_t row = 0; row < tile.bottom - tile.top; ++row)
@@ -76,16 +157,56 @@ bool passImageThrough(FilterRecord& f)
     return true;
 }
 
+// The start without the window. The painting styles and the
+// post-processing do not exist yet: the image goes back unchanged.
+void runWithoutWindow(FilterRecord& f, StoredParameters& record, const QString& title, int16_t* result)
+{
+    qWarning("UI.9\n");
+    FilterParameters set;
+    record.copyStylesTo(set);
+    PostArtParamsToOptions(record.postArt, set.postArt);
+    qWarning("UI.15, mode = %d\n", int(record.styleCode));
+    // An unknown style cannot be rendered; nothing goes back to the host.
+    if (!styleName(record.styleCode)) {
+        qWarning("UI.15: no style for the code %d\n", int(record.styleCode));
+        *result = filterBadParameters;
+        return;
+    }
+    qWarning("UI.10\n");
+    const bool ok = passImageThrough(f);
+    if (!ok)
+        criticalBox(title, "Error loading image data from host application");
+    qWarning("UI.18 - ok = %s\n", ok ? "true" : "false");
+    *result = ok ? noErr : userCanceledErr;
+}
+
 void runStart(FilterRecord& f, int16_t* result)
 {
+    if (!createPluginApplication()) {
+        // Nothing may be built without the application object.
+        *result = filterBadParameters;
+        clearRects(f);
+        return;
+    }
+    const QString title = QStringLiteral("%1 %2 v.%3")
+                              .arg(organizationNameTranslated(), productNameTranslated(), productBuildVersion());
     qWarning("UI1\n");
     *result = userCanceledErr;
     qWarning("UI2\n");
     try {
-        qWarning("UI.9\n");
-        const bool ok = passImageThrough(f);
-        *result = ok ? noErr : userCanceledErr;
-        qWarning("UI.18 - ok = %s\n", ok ? "true" : "false");
+        qWarning("UI8\n");
+        LockedParameters record(f);
+        if (!record.get()) {
+            qWarning("UI8: no parameter record\n");
+            *result = filterBadParameters;
+        } else {
+            read_stored_parameters(*record.get());
+            // The window does not exist yet: both paths render without it.
+            runWithoutWindow(f, *record.get(), title, result);
+            record->showDialog = 0;
+            record.release();
+        }
+        qWarning("UI9\n");
     } catch (const RPC::channel_error&) {
         // The channel is in an unknown state: only the slave loop may end this.
         throw;
@@ -99,25 +220,55 @@ void runStart(FilterRecord& f, int16_t* result)
         qWarning("UI12, Exception: Unknown\n");
         *result = userCanceledErr;
     }
+    destroyPluginApplication();
     clearRects(f);
+}
+
+void runAbout(int16_t* result)
+{
+    if (!createPluginApplication()) {
+        *result = filterBadParameters;
+        return;
+    }
+    // The About box belongs to the main window, which does not exist yet.
+    destroyPluginApplication();
+    *result = noErr;
 }
 
 } // namespace
 
 void slave_ENTRYPOINT(int16_t selector, void* record, int64_t*, int16_t* result)
 {
-    auto* f = static_cast<FilterRecord*>(record);
-    PublishRecord publish(selector == filterSelectorAbout ? nullptr : f);
+    const bool about = selector == filterSelectorAbout;
+    auto* f = about ? nullptr : static_cast<FilterRecord*>(record);
+    setCurrentFilterRecord(f);
+    struct Unpublish {
+        ~Unpublish()
+        {
+            setCurrentFilterRecord(nullptr);
+            qWarning("EP+\n");
+        }
+    } unpublish;
     qWarning("EP 1\n");
+    if (f)
+        ensureParameterHandle(*f);
     switch (uint16_t(selector)) {
     case filterSelectorAbout:
         qWarning("EP A\n");
-        *result = noErr;
+        runAbout(result);
         break;
-    case filterSelectorParameters:
+    case filterSelectorParameters: {
         qWarning("EP PM\n");
-        *result = noErr;
+        LockedParameters parameters(*f);
+        if (parameters.get()) {
+            parameters->showDialog = 1;
+            parameters.release();
+            *result = noErr;
+        } else {
+            *result = filterBadParameters;
+        }
         break;
+    }
     case filterSelectorPrepare:
         qWarning("EP PR\n");
         f->maxSpace = 0x1400000;
@@ -140,7 +291,6 @@ void slave_ENTRYPOINT(int16_t selector, void* record, int64_t*, int16_t* result)
         *result = filterBadParameters;
         break;
     }
-    qWarning("EP+\n");
 }
 
 } // namespace Pelor::Glue

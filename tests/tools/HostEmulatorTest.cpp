@@ -5,6 +5,8 @@
 
 #include "tools/hostemu/HostSession.h"
 
+#include "RPC/HostParameters.h"
+
 #include "tests/common/TestSupport.h"
 
 #include <QImage>
@@ -349,6 +351,113 @@ TEST_F(HostEmulator, MasterDyingMidCallEndsTheSlaveWithExitCode1)
     EXPECT_NE(channelLog(*s).find("Slave: host is not running anymore"), std::string::npos);
     EXPECT_TRUE(s->channel().semaphoresExist());
     EXPECT_TRUE(std::ifstream(s->channel().path()).good());
+}
+
+// ---------------------------------------------------------------------------
+// Parameters kept by the host.
+
+std::string treeItem(const char* key, const std::string& value)
+{
+    return std::string("z\n{\n    v \"") + value + "\"\n    n " + key + "\n    t 0x6C6F6E67\n    f 0\n}\n";
+}
+
+Pelor::Glue::StoredParameters storedRecord(HostSession& s)
+{
+    Pelor::Glue::StoredParameters r;
+    const auto& bytes = s.handles.at(s.parameterHandle);
+    EXPECT_EQ(bytes.size(), sizeof r);
+    std::memcpy(static_cast<void*>(&r), bytes.data(), std::min(bytes.size(), sizeof r));
+    return r;
+}
+
+TEST_F(HostEmulator, HostTreeIsReadIntoTheParameterRecordAndReplayed)
+{
+    const std::string tree = treeItem("kAPm", "Pen & Ink") + treeItem("kLRe", "2") + treeItem("kLSA", "100") +
+                             treeItem("kSap", "1") + treeItem("kSFa", "base64:QXJpYWw=");
+    std::vector<unsigned char> first;
+    for (int run = 0; run < 2; ++run) {
+        auto s = session(options(), smallDocument());
+        s->parameterText = tree;
+        s->launch();
+        s->handshake();
+        EXPECT_EQ(s->runFilter(run == 1), 0);
+        EXPECT_EQ(s->waitExit(20s), 0);
+        ASSERT_NE(s->parameterHandle, 0u);
+        const auto r = storedRecord(*s);
+        EXPECT_EQ(r.styleCode, Pelor::Glue::StylePenInk);
+        EXPECT_EQ(r.showDialog, 0) << "every start ends with the dialog flag clear";
+        Pelor::Glue::FilterParameters set;
+        r.copyStylesTo(set);
+        EXPECT_EQ(set.penInk.reg, 2);
+        EXPECT_FLOAT_EQ(set.penInk.smoothA, 0.0f);
+        PostArtParamsToOptions(r.postArt, set.postArt);
+        EXPECT_TRUE(set.postArt.sign.use);
+        EXPECT_EQ(set.postArt.sign.fontFamily, QStringLiteral("Arial"));
+        EXPECT_TRUE(s->result() == s->source());
+        if (run == 0)
+            first = s->handles.at(s->parameterHandle);
+        else
+            EXPECT_EQ(s->handles.at(s->parameterHandle), first) << "the same tree gives the same record";
+    }
+}
+
+TEST_F(HostEmulator, UnknownStyleFailsTheStartWithoutTouchingTheImage)
+{
+    auto s = session(options(), smallDocument());
+    s->parameterText = treeItem("kAPm", "Cubism");
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), -30100);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_EQ(s->callbackCounts[S2M_SetRectData], 0);
+    EXPECT_EQ(storedRecord(*s).styleCode, -1);
+}
+
+TEST_F(HostEmulator, RefusedParameterTextsLeaveTheRecordAsItWas)
+{
+    for (const std::string& text : {std::string("#include \"/etc/passwd\"\n"), treeItem("kAPm", "Oil").substr(0, 20)}) {
+        auto s = session(options(), smallDocument());
+        s->parameterText = text;
+        s->launch();
+        s->handshake();
+        EXPECT_EQ(s->runFilter(false), 0);
+        EXPECT_EQ(s->waitExit(20s), 0);
+        EXPECT_NE(channelLog(*s).find("read_parameters_from_host : parameter text of"), std::string::npos);
+        EXPECT_EQ(storedRecord(*s).styleCode, 0);
+    }
+}
+
+TEST_F(HostEmulator, ParameterLengthBeyondOneStreamEndsTheSlave)
+{
+    auto s = session(options(), smallDocument());
+    s->launch();
+    s->handshake();
+    s->intercept = [](HostSession& h, int32_t code) {
+        if (code != S2M_ReadParameters)
+            return false;
+        TreeLengthRecord reply;
+        reply.length = 0x80000000u;
+        h.channel().postRecord(M2S_Int32, reply);
+        return true;
+    };
+    EXPECT_THROW(s->runFilter(false), ChannelError);
+    EXPECT_EQ(s->waitExit(20s), 15);
+    EXPECT_NE(channelLog(*s).find("RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize"), std::string::npos);
+}
+
+TEST_F(HostEmulator, HandleTooSmallForTheRecordIsReplaced)
+{
+    auto s = session(options(), smallDocument());
+    s->handles[0x99990] = std::vector<unsigned char>(100, 0xAB);
+    s->parameterHandle = 0x99990;
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->selector(M2S_Parameters).result, 0);
+    EXPECT_NE(s->parameterHandle, 0x99990u);
+    EXPECT_EQ(s->handles.at(0x99990), std::vector<unsigned char>(100, 0xAB)) << "the host's handle is left alone";
+    EXPECT_EQ(storedRecord(*s).showDialog, 1);
+    s->post(M2S_Stop);
+    EXPECT_EQ(s->waitExit(20s), 0);
 }
 
 } // namespace
