@@ -1,0 +1,300 @@
+#include "datastorage/morphology/CircleFilter.h"
+
+#include "datastorage/DataChannel.h"
+#include "datastorage/ProgressData.h"
+#include "datastorage/Region.h"
+#include "datastorage/morphology/CircleDecomposition.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace Pelor::DataStorage {
+
+namespace {
+
+template <class T>
+struct PassStep {
+    LinePass<T> pass;
+    int k;
+};
+
+bool canceled(const ProgressData* progress)
+{
+    return progress && progress->isCanceled();
+}
+
+// Pads src by P repeated edge samples on every side into buffers.padded, runs
+// the passes over the padded image in place, one progress stage of equal
+// weight each, and copies the inner part to dst. False, with dst untouched,
+// when the cancel flag is set before a pass or after the last one.
+template <class T>
+bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int64_t pad, const PassStep<T>* steps,
+               int count, T* dst, ProgressData* progress)
+{
+    const int64_t pw = width + 2 * pad;
+    const int64_t ph = height + 2 * pad;
+    if (pw * ph > INT32_MAX)
+        throw std::length_error("circular filter: padded buffer too large");
+    buffers.padded.resize(size_t(pw * ph));
+    ProgressStage stage(progress);
+
+    T* padded = buffers.padded.data();
+    for (int64_t y = 0; y < ph; ++y) {
+        const T* in = src + std::clamp<int64_t>(y - pad, 0, height - 1) * width;
+        T* row = padded + y * pw;
+        std::fill(row, row + pad, in[0]);
+        std::memcpy(row + pad, in, size_t(width) * sizeof(T));
+        std::fill(row + pad + width, row + pw, in[width - 1]);
+    }
+
+    for (int i = 0; i < count; ++i) {
+        if (progress) {
+            if (progress->isCanceled())
+                return false;
+            progress->nextStage(1.0 / count);
+        }
+        steps[i].pass(buffers, int(pw), int(ph), padded, steps[i].k, padded, progress);
+    }
+    if (canceled(progress))
+        return false;
+
+    for (int y = 0; y < height; ++y)
+        std::memcpy(dst + int64_t(y) * width, padded + (y + pad) * pw + pad, size_t(width) * sizeof(T));
+    return true;
+}
+
+// Cuts a region into megatiles of about Size x Size samples and runs a filter
+// on each, read with a margin of `margin_` samples on every side (clipped to
+// the source) and written back over the bounding rectangle of the region's
+// part in the megatile. src_ shares the source's tiles copy-on-write, so the
+// destination may be the source channel itself.
+template <class T, int Size>
+class MegatileProcessing {
+public:
+    MegatileProcessing(DataChannel* dst, const DataChannel& src, int margin)
+        : dst_(dst)
+        , src_(src)
+        , margin_(margin)
+    {
+    }
+    virtual ~MegatileProcessing() = default;
+
+    // Whether a megatile with this source window and target must be filtered.
+    virtual bool needsProcessing(const IRect& /*window*/, const IRect& /*target*/) { return true; }
+    // Filters a buffer of size.w x size.h samples in place; false ends the run.
+    virtual bool process(const ISize& size, T* buffer, ProgressData* progress) = 0;
+
+    void run(const Region& region, ProgressData* progress);
+
+protected:
+    DataChannel* dst_;
+    DataChannel src_;
+    int margin_;
+};
+
+template <class T, int Size>
+void MegatileProcessing<T, Size>::run(const Region& region, ProgressData* progress)
+{
+    IRect bounds = region.boundingRect();
+    if (!bounds.isEmpty())
+        bounds = bounds.intersected(src_.rect()).intersected(dst_->rect());
+    if (bounds.isEmpty())
+        return;
+
+    // Per axis one megatile below Size/2 samples, else extent / Size rounded
+    // to the nearest count, each extent / count rounded up.
+    const int64_t w = bounds.width();
+    const int64_t h = bounds.height();
+    const int64_t nx = w < Size / 2 ? 1 : std::max<int64_t>((w + Size / 2) / Size, 1);
+    const int64_t ny = h < Size / 2 ? 1 : std::max<int64_t>((h + Size / 2) / Size, 1);
+    const int tw = int((w + nx - 1) / nx);
+    const int th = int((h + ny - 1) / ny);
+
+    ProgressStage stage(progress);
+    const int64_t samples = (tw + 2 * int64_t(margin_)) * (th + 2 * int64_t(margin_));
+    if (samples > INT32_MAX)
+        throw std::length_error("circular filter: megatile buffer too large");
+    std::vector<T> buffer(static_cast<size_t>(samples));
+    const double area = double(w) * double(h);
+
+    for (int64_t y = bounds.top; y < bounds.bottom; y += th) {
+        for (int64_t x = bounds.left; x < bounds.right; x += tw) {
+            const IRect megatile = IRect(int(x), int(y), int(std::min<int64_t>(x + tw, bounds.right)),
+                                         int(std::min<int64_t>(y + th, bounds.bottom)));
+            const IRect target = Region::intersected(region, megatile).boundingRect();
+            if (target.isEmpty())
+                continue;
+            const IRect window = IRect(target.left - margin_, target.top - margin_, target.right + margin_,
+                                       target.bottom + margin_)
+                                     .intersected(src_.rect());
+            if (progress)
+                progress->nextStage(double(target.area()) / area);
+            if (!needsProcessing(window, target)) {
+                copyRect(*dst_, src_, target, target.topLeft());
+                continue;
+            }
+            const unsigned stride = unsigned(window.width()) * sizeof(T);
+            getData(src_, window, buffer.data(), stride);
+            if (canceled(progress))
+                return;
+            if (!process(window.size(), buffer.data(), progress))
+                return;
+            const T* part = buffer.data() + int64_t(target.top - window.top) * window.width() +
+                            (target.left - window.left);
+            setData(*dst_, target, part, stride);
+            if (canceled(progress))
+                return;
+        }
+    }
+}
+
+// The disc filter over megatiles: a megatile whose source window holds one
+// value is copied, the others run applyCircle.
+template <class T, T& (*OP)(T&, T&), int Size>
+class vHGW_Circle_apply : public MegatileProcessing<T, Size> {
+public:
+    vHGW_Circle_apply(DataChannel* dst, const DataChannel& src, int radius)
+        : MegatileProcessing<T, Size>(dst, src, radius)
+        , radius_(radius)
+    {
+    }
+
+    bool needsProcessing(const IRect& window, const IRect&) override
+    {
+        return !this->src_.isUniform(window, nullptr);
+    }
+
+    bool process(const ISize& size, T* buffer, ProgressData* progress) override
+    {
+        return applyCircle<T, OP>(buffers_, size.w, size.h, buffer, radius_, progress);
+    }
+
+private:
+    WorkBuffers<T> buffers_;
+    int radius_;
+};
+
+template <class T, T& (*OP)(T&, T&)>
+void runCircle(int radius, const DataChannel& src, DataChannel& dst, const Region& region, ProgressData* progress)
+{
+    vHGW_Circle_apply<T, OP, 1024> filter(&dst, src, radius);
+    filter.run(region, progress);
+}
+
+void circleEntry(bool dilation, int radius, const DataChannel* src, DataChannel* dst, const Region* region,
+                 ProgressData* progress)
+{
+    if (!src || !dst || !region)
+        throw std::invalid_argument("circular filter: null channel or region");
+    if (radius <= 0) {
+        if (src != dst)
+            copyRegion(*dst, *src, *region, IPoint(0, 0));
+        return;
+    }
+    const int type = src->elementType();
+    if (type != -1 && type != -2 && type != -3)
+        return;
+    if (dst->elementType() != type)
+        throw std::invalid_argument("circular filter: destination element type differs from the source's");
+    radius = std::min(radius, kMaxCircleRadius);
+    switch (type) {
+    case -1:
+        dilation ? runCircle<uint8_t, fmax<uint8_t>>(radius, *src, *dst, *region, progress)
+                 : runCircle<uint8_t, fmin<uint8_t>>(radius, *src, *dst, *region, progress);
+        break;
+    case -2:
+        dilation ? runCircle<uint16_t, fmax<uint16_t>>(radius, *src, *dst, *region, progress)
+                 : runCircle<uint16_t, fmin<uint16_t>>(radius, *src, *dst, *region, progress);
+        break;
+    default:
+        dilation ? runCircle<float, fmax<float>>(radius, *src, *dst, *region, progress)
+                 : runCircle<float, fmin<float>>(radius, *src, *dst, *region, progress);
+        break;
+    }
+}
+
+} // namespace
+
+template <class T, T& (*OP)(T&, T&)>
+void applyPolygon24(WorkBuffers<T>& buffers, int width, int height, const T* src, int h1, int h2, int h3, int h4,
+                    T* dst, ProgressData* progress)
+{
+    const PassStep<T> steps[12] = {
+        {shallowDiagonalPass<T, OP>, h3},     {veryShallowDiagonalPass<T, OP>, h4},
+        {diagonalPass<T, OP>, h2},            {steepDiagonalPass<T, OP>, h3},
+        {verySteepDiagonalPass<T, OP>, h4},   {shallowAntiDiagonalPass<T, OP>, h3},
+        {veryShallowAntiDiagonalPass<T, OP>, h4}, {antiDiagonalPass<T, OP>, h2},
+        {steepAntiDiagonalPass<T, OP>, h3},   {verySteepAntiDiagonalPass<T, OP>, h4},
+        {verticalPass<T, OP>, h1},            {horizontalPass<T, OP>, h1},
+    };
+    const int64_t pad = int64_t(h1) + h2 + 2 * int64_t(h3) + 4 * int64_t(h4);
+    runPadded(buffers, width, height, src, pad, steps, 12, dst, progress);
+}
+
+template <class T, T& (*OP)(T&, T&)>
+bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int radius, ProgressData* progress)
+{
+    const CircleDecomposition c = circleDecompositionFor(radius);
+    switch (c.kind) {
+    case 24:
+        applyPolygon24<T, OP>(buffers, width, height, buffer, c.h1, c.h2, c.h3, c.h4, buffer, progress);
+        return !canceled(progress);
+    case 8: {
+        const PassStep<T> steps[] = {
+            {horizontalPass<T, OP>, c.h1},
+            {verticalPass<T, OP>, c.h1},
+            {diagonalPass<T, OP>, c.h2},
+            {antiDiagonalPass<T, OP>, c.h2},
+        };
+        return runPadded(buffers, width, height, buffer, c.padWidth(), steps, 4, buffer, progress);
+    }
+    case 12: {
+        const PassStep<T> steps[] = {
+            {shallowDiagonalPass<T, OP>, c.h3},     {steepDiagonalPass<T, OP>, c.h3},
+            {shallowAntiDiagonalPass<T, OP>, c.h3}, {steepAntiDiagonalPass<T, OP>, c.h3},
+            {verticalPass<T, OP>, c.h1},            {horizontalPass<T, OP>, c.h1},
+        };
+        return runPadded(buffers, width, height, buffer, c.padWidth(), steps, 6, buffer, progress);
+    }
+    case 16: {
+        const PassStep<T> steps[] = {
+            {shallowDiagonalPass<T, OP>, c.h3},     {diagonalPass<T, OP>, c.h2},
+            {steepDiagonalPass<T, OP>, c.h3},       {shallowAntiDiagonalPass<T, OP>, c.h3},
+            {antiDiagonalPass<T, OP>, c.h2},        {steepAntiDiagonalPass<T, OP>, c.h3},
+            {verticalPass<T, OP>, c.h1},            {horizontalPass<T, OP>, c.h1},
+        };
+        return runPadded(buffers, width, height, buffer, c.padWidth(), steps, 8, buffer, progress);
+    }
+    default:
+        return false;
+    }
+}
+
+void dilateCircle(int radius, const DataChannel* src, DataChannel* dst, const Region* region, ProgressData* progress)
+{
+    circleEntry(true, radius, src, dst, region, progress);
+}
+
+void erodeCircle(int radius, const DataChannel* src, DataChannel* dst, const Region* region, ProgressData* progress)
+{
+    circleEntry(false, radius, src, dst, region, progress);
+}
+
+#define PELOR_CIRCLE_FILTER(T, OP)                                                                              \
+    template bool applyCircle<T, OP<T>>(WorkBuffers<T>&, int, int, T*, int, ProgressData*);                      \
+    template void applyPolygon24<T, OP<T>>(WorkBuffers<T>&, int, int, const T*, int, int, int, int, T*,          \
+                                           ProgressData*);
+
+PELOR_CIRCLE_FILTER(uint8_t, fmax)
+PELOR_CIRCLE_FILTER(uint8_t, fmin)
+PELOR_CIRCLE_FILTER(uint16_t, fmax)
+PELOR_CIRCLE_FILTER(uint16_t, fmin)
+PELOR_CIRCLE_FILTER(float, fmax)
+PELOR_CIRCLE_FILTER(float, fmin)
+
+#undef PELOR_CIRCLE_FILTER
+
+} // namespace Pelor::DataStorage
