@@ -5,6 +5,7 @@
 // read and write (planes; pyramids read and write their current level).
 
 #include "datastorage/DataChannel.h"
+#include "datastorage/DataPyramid.h"
 #include "datastorage/ElementTypes.h"
 #include "datastorage/PixelPlane.h"
 
@@ -29,8 +30,10 @@ struct ElementCode<float> : std::integral_constant<int, -3> {
 
 namespace Resample {
 
-// The channels a plane form processes: ids 1 to 30.
+// The channels the plane forms process: ids 1 to 30; the pyramid forms:
+// ids 1 to 17.
 inline constexpr uint32_t kPlaneChannels = 0x7FFFFFFEu;
+inline constexpr uint32_t kPyramidChannels = 0x3FFFEu;
 
 // A filtered value as a sample: integers round half away from zero and
 // saturate; floats pass, clamped to 0..1 with clampFloat (NaN stays NaN).
@@ -59,6 +62,8 @@ inline T fromFiltered(float v, bool clampFloat)
 // Read access to a plane for the templates.
 class PlaneSource {
 public:
+    static constexpr uint32_t kChannels = kPlaneChannels;
+
     explicit PlaneSource(const PixelPlane& plane) : plane_(plane) {}
     ISize size() const { return plane_.size(); }
     ChannelSet channels(ChannelSet mask) const { return plane_.presentChannels(mask); }
@@ -82,6 +87,66 @@ public:
 private:
     PixelPlane& plane_;
 };
+
+// Read access to a pyramid's current level, which the pyramid brings up to
+// date from the authoritative level as it is read (hence the cast: reading
+// fills the pyramid's caches).
+class PyramidSource {
+public:
+    static constexpr uint32_t kChannels = kPyramidChannels;
+
+    explicit PyramidSource(const DataPyramid& pyramid) : pyramid_(const_cast<DataPyramid&>(pyramid)) {}
+    ISize size() const { return pyramid_.isEmpty() ? ISize() : level().size(); }
+    ChannelSet channels(ChannelSet mask) const
+    {
+        return pyramid_.isEmpty() ? ChannelSet() : level().presentChannels(mask);
+    }
+    const DataChannel* channel(int id) const
+    {
+        return pyramid_.isEmpty() || !level().hasChannel(id) ? nullptr : pyramid_.channel(id);
+    }
+    const void* object() const { return &pyramid_; }
+
+private:
+    const DataPyramid::Level& level() const { return pyramid_.level(pyramid_.currentLevel()); }
+
+    DataPyramid& pyramid_;
+};
+
+// Write access to a pyramid's current level; writes mark the other levels out
+// of date.
+class PyramidTarget {
+public:
+    explicit PyramidTarget(DataPyramid& pyramid) : pyramid_(pyramid) {}
+    ISize size() const { return pyramid_.isEmpty() ? ISize() : level().size(); }
+    DataChannel* channelForWrite(int id) const { return pyramid_.channelForWrite(id); }
+    DataChannel* channelForOverwrite(int id) const { return pyramid_.channelForOverwrite(id); }
+    // The channel as the level holds it, for type checks.
+    const DataChannel* channel(int id) const { return pyramid_.isEmpty() ? nullptr : level().slot(id); }
+    const void* object() const { return &pyramid_; }
+
+private:
+    const DataPyramid::Level& level() const { return pyramid_.level(pyramid_.currentLevel()); }
+
+    DataPyramid& pyramid_;
+};
+
+inline PlaneSource sourceView(const PixelPlane& plane)
+{
+    return PlaneSource(plane);
+}
+inline PyramidSource sourceView(const DataPyramid& pyramid)
+{
+    return PyramidSource(pyramid);
+}
+inline PlaneTarget targetView(PixelPlane& plane)
+{
+    return PlaneTarget(plane);
+}
+inline PyramidTarget targetView(DataPyramid& pyramid)
+{
+    return PyramidTarget(pyramid);
+}
 
 // Throws std::invalid_argument unless every id of the set has a channel of
 // element type T in the source and in the target.

@@ -25,7 +25,6 @@ struct CubicFilter {
     static constexpr const char* kName = "rescaleBSpline";
 
     static void weights(std::vector<CubicTaps>& out, int srcSize, int dstSize) { bicubicWeights(out, srcSize, dstSize); }
-    static Resample::PlaneSource view(const PixelPlane& plane) { return Resample::PlaneSource(plane); }
     static std::unique_ptr<PixelPlane> reducedCopy(const PixelPlane& plane, const ISize& size)
     {
         auto copy = std::make_unique<PixelPlane>(plane);
@@ -53,7 +52,7 @@ void bicubicWeights(std::vector<CubicTaps>& out, int srcSize, int dstSize)
 template <class T, class Source, class Destination>
 void rescaleBSpline(const Source* src, Destination* dst, ProgressData* progress, bool clampFloat)
 {
-    Resample::rescaleSeparable<CubicFilter, T>(*src, *dst, ChannelSet(Resample::kPlaneChannels), progress, clampFloat);
+    Resample::rescaleSeparable<CubicFilter, T>(*src, *dst, progress, clampFloat);
 }
 
 template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,

@@ -1,5 +1,9 @@
 #include "datastorage/resample/RescaleLanczos.h"
 
+#include "datastorage/DataPyramid.h"
+#include "datastorage/PixelPlane.h"
+#include "datastorage/resample/SeparableRescale.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +23,23 @@ inline float lanczos3(float x)
     const float a = float(M_PI * double(x));
     return 3.0f * std::sin(a) * std::sin(a / 3.0f) / (a * a);
 }
+
+struct LanczosFilter {
+    using Taps = LanczosTaps;
+    static constexpr bool kSharedIntermediate = true;
+    static constexpr const char* kName = "rescaleLanczos";
+
+    static void weights(std::vector<LanczosTaps>& out, int srcSize, int dstSize)
+    {
+        lanczosWeights(out, srcSize, dstSize);
+    }
+    static std::unique_ptr<DataPyramid> reducedCopy(const DataPyramid& pyramid, const ISize& size)
+    {
+        auto copy = std::make_unique<DataPyramid>(pyramid);
+        copy->resize(size);
+        return copy;
+    }
+};
 
 } // namespace
 
@@ -40,5 +61,17 @@ void lanczosWeights(std::vector<LanczosTaps>& out, int srcSize, int dstSize)
         e.edge = e.base < 3 || e.base >= srcSize - 3;
     }
 }
+
+template <class T, class Source, class Destination>
+void rescaleLanczos(const Source* src, Destination* dst, ProgressData* progress, bool clampFloat)
+{
+    Resample::rescaleSeparable<LanczosFilter, T>(*src, *dst, progress, clampFloat);
+}
+
+template void rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(const DataPyramid*, PixelPlane*, ProgressData*,
+                                                                     bool);
+template void rescaleLanczos<unsigned short, DataPyramid, PixelPlane>(const DataPyramid*, PixelPlane*,
+                                                                      ProgressData*, bool);
+template void rescaleLanczos<float, DataPyramid, PixelPlane>(const DataPyramid*, PixelPlane*, ProgressData*, bool);
 
 } // namespace Pelor::DataStorage

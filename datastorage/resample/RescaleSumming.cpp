@@ -57,7 +57,7 @@ public:
 
     void run()
     {
-        const ChannelSet present = src_.channels(Resample::kPlaneChannels);
+        const ChannelSet present = src_.channels(Source::kChannels);
         Resample::requireChannels<T>("rescaleSumming", src_, dst_, present);
         // Uniform channels are filled and leave the set.
         ChannelSet set = present;
@@ -214,7 +214,7 @@ void summing(const Source& src, const Target& dst, ProgressData* progress, bool 
 {
     ProgressStage stage(progress);
     const ISize s = src.size(), d = dst.size();
-    if (d.isEmpty())
+    if (s.isEmpty() || d.isEmpty())
         return;
     if (d.w > s.w || d.h > s.h)
         throw std::invalid_argument("rescaleSumming: the destination is larger than the source");
@@ -226,14 +226,17 @@ void summing(const Source& src, const Target& dst, ProgressData* progress, bool 
 template <class T, class Source, class Destination>
 void rescaleSumming(const Source& src, Destination& dst, ProgressData* progress, bool clampFloat)
 {
-    if constexpr (std::is_same_v<Source, PixelPlane> && std::is_same_v<Destination, PixelPlane>)
-        summing<T>(Resample::PlaneSource(src), Resample::PlaneTarget(dst), progress, clampFloat);
+    summing<T>(Resample::sourceView(src), Resample::targetView(dst), progress, clampFloat);
 }
 
-template void rescaleSumming<unsigned char, PixelPlane, PixelPlane>(const PixelPlane&, PixelPlane&, ProgressData*,
-                                                                    bool);
-template void rescaleSumming<unsigned short, PixelPlane, PixelPlane>(const PixelPlane&, PixelPlane&, ProgressData*,
-                                                                     bool);
-template void rescaleSumming<float, PixelPlane, PixelPlane>(const PixelPlane&, PixelPlane&, ProgressData*, bool);
+#define PELOR_RESCALE_SUMMING(T, Source, Destination) \
+    template void rescaleSumming<T, Source, Destination>(const Source&, Destination&, ProgressData*, bool);
+#define PELOR_RESCALE_SUMMING_FORMS(T)                \
+    PELOR_RESCALE_SUMMING(T, PixelPlane, PixelPlane)  \
+    PELOR_RESCALE_SUMMING(T, DataPyramid, PixelPlane) \
+    PELOR_RESCALE_SUMMING(T, DataPyramid, DataPyramid)
+PELOR_RESCALE_SUMMING_FORMS(unsigned char)
+PELOR_RESCALE_SUMMING_FORMS(unsigned short)
+PELOR_RESCALE_SUMMING_FORMS(float)
 
 } // namespace Pelor::DataStorage

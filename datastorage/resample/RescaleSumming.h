@@ -19,7 +19,8 @@
 // Progress: a nested stage of one step per tile and channel; cancellation
 // stops every job after its current (tile, channel).
 //
-// An empty destination returns at once. A destination larger than the source
+// An empty source or destination returns at once (an empty pyramid has no
+// levels). A destination larger than the source
 // on either axis, or a processed channel missing or of another type, throws
 // std::invalid_argument before anything is written.
 

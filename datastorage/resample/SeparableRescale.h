@@ -184,15 +184,14 @@ private:
 
 // The method choice and the filter phase. Filter gives what the cubic and
 // the Lanczos rescale differ in: Taps, weights(out, srcSize, dstSize),
-// kSharedIntermediate, kName, view(image) (the source's read view) and
-// reducedCopy(image, size) (a copy of the source at the reduced size, for a
-// summing pre-reduction).
-template <class Filter, class T, class Image, class Destination>
-void rescaleSeparable(const Image& src, Destination& dst, ChannelSet mask, ProgressData* progress, bool clampFloat)
+// kSharedIntermediate, kName and reducedCopy(image, size) (a copy of the
+// source at the reduced size, for a summing pre-reduction).
+template <class Filter, class T, class Image>
+void rescaleSeparable(const Image& src, PixelPlane& dst, ProgressData* progress, bool clampFloat)
 {
     using Taps = typename Filter::Taps;
     ProgressStage stage(progress);
-    const auto source = Filter::view(src);
+    const auto source = sourceView(src);
     const PlaneTarget target(dst);
     const ISize s = source.size(), d = target.size();
     if (s.isEmpty() || d.isEmpty())
@@ -200,7 +199,7 @@ void rescaleSeparable(const Image& src, Destination& dst, ChannelSet mask, Progr
     const int sw = s.w, sh = s.h, dw = d.w, dh = d.h;
     const double share = sw / 2 > dw || sh / 2 > dh ? 0.25 : 0.0;
 
-    const ChannelSet present = source.channels(mask);
+    const ChannelSet present = source.channels(decltype(source)::kChannels);
     requireChannels<T>(Filter::kName, source, target, present);
     std::vector<int> ids;
     for (int id = 1; id < 32; ++id) {
@@ -252,7 +251,7 @@ void rescaleSeparable(const Image& src, Destination& dst, ChannelSet mask, Progr
         rescaleSumming<T>(src, *reduced, progress, clampFloat);
         if (progress && progress->isCanceled())
             return;
-        filter(Filter::view(*reduced), ISize(rw, rh));
+        filter(sourceView(*reduced), ISize(rw, rh));
         return;
     }
     rescaleSumming<T>(src, dst, progress, clampFloat);

@@ -5,6 +5,8 @@
 // in-place runs, refused sizes and cancellation that leaves whole bands.
 
 #include "app/JobsPool.h"
+#include "cmm/profile/Profile.h"
+#include "datastorage/DataPyramid.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ProgressData.h"
 #include "datastorage/resample/ReduceBoxed.h"
@@ -766,6 +768,191 @@ TEST(LanczosWeights, AreNormalisedAndIdentityAtEqualSizes)
             if (s == d) {
                 EXPECT_EQ(e.weight[3], 1.0f);
             }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pyramid forms
+
+TEST(SummingFromPyramids, MatchesThePlaneFormIntoAPlaneAndIntoAPyramid)
+{
+    std::mt19937 rng(61);
+    const Image grey = smoothImage<uint16_t>(300, 200, rng), alpha = smoothImage<uint16_t>(300, 200, rng);
+    const PixelPlane plane = planeOf<uint16_t>({{1, &grey}, {13, &alpha}});
+    const DataPyramid pyramid(plane);
+    const ISize d(130, 77);
+
+    PixelPlane expected = blankLike<uint16_t>(plane, d);
+    rescaleSumming<uint16_t, PixelPlane, PixelPlane>(plane, expected, nullptr, false);
+
+    PixelPlane intoPlane = blankLike<uint16_t>(plane, d);
+    rescaleSumming<uint16_t, DataPyramid, PixelPlane>(pyramid, intoPlane, nullptr, false);
+
+    DataPyramid intoPyramid(ChannelSet::of({1, 13}), -2, d, nullptr);
+    rescaleSumming<uint16_t, DataPyramid, DataPyramid>(pyramid, intoPyramid, nullptr, false);
+
+    for (int id : {1, 13}) {
+        const Image want = readAll(*expected.channel(id));
+        EXPECT_TRUE(sameImage(want, readAll(*intoPlane.channel(id)), -2)) << id;
+        EXPECT_TRUE(sameImage(want, readAll(*intoPyramid.channel(id)), -2)) << id;
+    }
+    // The coarser level of the written pyramid is the reduction of its new
+    // base level.
+    const DataPyramid rebuilt(expected);
+    for (int id : {1, 13}) {
+        const IRect r = intoPyramid.level(1).rect();
+        EXPECT_TRUE(sameImage(readAll(*const_cast<DataPyramid&>(rebuilt).level(1).channel(r, id)),
+                              readAll(*intoPyramid.level(1).channel(r, id)), -2))
+            << id;
+    }
+}
+
+TEST(SummingFromPyramids, ReadsTheCurrentLevelWithItsOwnGeometry)
+{
+    std::mt19937 rng(62);
+    const Image grey = smoothImage<uint8_t>(400, 300, rng);
+    const PixelPlane plane = planeOf<uint8_t>({{1, &grey}});
+    DataPyramid pyramid(plane);
+    pyramid.setCurrentLevel(1, true);
+    const DataPyramid::Level& level = pyramid.level(1);
+    ASSERT_EQ(level.size(), ISize(200, 150));
+    const PixelPlane levelPlane(*pyramid.channel(1), 1);
+
+    PixelPlane expected(ChannelSet::of({1}), -1, ISize(90, 70));
+    rescaleSumming<uint8_t, PixelPlane, PixelPlane>(levelPlane, expected, nullptr, false);
+    PixelPlane out(ChannelSet::of({1}), -1, ISize(90, 70));
+    rescaleSumming<uint8_t, DataPyramid, PixelPlane>(pyramid, out, nullptr, false);
+    EXPECT_TRUE(sameImage(readAll(*expected.channel(1)), readAll(*out.channel(1)), -1));
+    // A destination larger than the current level is refused.
+    PixelPlane tooLarge(ChannelSet::of({1}), -1, ISize(300, 100));
+    EXPECT_THROW((rescaleSumming<uint8_t, DataPyramid, PixelPlane>(pyramid, tooLarge, nullptr, false)),
+                 std::invalid_argument);
+}
+
+TEST(SummingFromPyramids, AnEmptyPyramidLeavesTheDestinationAlone)
+{
+    const DataPyramid empty;
+    DataChannel ch(ISize(10, 10), -1);
+    const uint8_t five = 5;
+    ch.fillRect(ch.rect(), &five);
+    PixelPlane dst(ch, 1);
+    ProgressData progress;
+    rescaleSumming<uint8_t, DataPyramid, PixelPlane>(empty, dst, &progress, false);
+    EXPECT_TRUE(dst.channel(1)->isUniform(nullptr));
+    EXPECT_EQ(progress.stageDepth(), 0);
+}
+
+template <class T>
+class LanczosRescale : public ::testing::Test {};
+TYPED_TEST_SUITE(LanczosRescale, SampleTypes);
+
+TYPED_TEST(LanczosRescale, MatchesADoublePrecisionReference)
+{
+    using T = TypeParam;
+    const double tolerance = std::is_same_v<T, float> ? 2e-5 : 1.0;
+    std::mt19937 rng(71);
+    const Image img = smoothImage<T>(170, 150, rng);
+    const DataPyramid src(PixelPlane(channelOf(img, codeOf<T>()), 2));
+    for (const ISize d : {ISize(170, 150), ISize(230, 200), ISize(100, 90), ISize(511, 80), ISize(90, 290),
+                          ISize(171, 76)}) {
+        PixelPlane dst(ChannelSet::of({2}), codeOf<T>(), d);
+        rescaleLanczos<T, DataPyramid, PixelPlane>(&src, &dst, nullptr, false);
+        const Image expected = toImage<T>(separableRef<T>(img, d.w, d.h, 3, lanczosRef, true), d.w, d.h);
+        ASSERT_TRUE(near<T>(expected, readAll(*dst.channel(2)), tolerance)) << d.w << "x" << d.h;
+    }
+}
+
+TEST(LanczosRescale, EqualSizesReproduceIntegerChannelsExactly)
+{
+    std::mt19937 rng(72);
+    Model m = randomModel(ISize(300, 211), -2, rng, 0.1);
+    const DataPyramid src(PixelPlane(m.channel, 1));
+    PixelPlane dst(ChannelSet::of({1}), -2, ISize(300, 211));
+    rescaleLanczos<uint16_t, DataPyramid, PixelPlane>(&src, &dst, nullptr, false);
+    EXPECT_TRUE(sameImage(m.image, readAll(*dst.channel(1)), -2));
+}
+
+TEST(LanczosRescale, ChoosesBoxedSummingOrAPreReduction)
+{
+    std::mt19937 rng(73);
+    auto lanczos = [&](const DataPyramid& from, const ISize& size, bool clamp = false) {
+        PixelPlane dst(ChannelSet::of({1}), -3, size);
+        rescaleLanczos<float, DataPyramid, PixelPlane>(&from, &dst, nullptr, clamp);
+        return readAll(*dst.channel(1));
+    };
+    const Image img = smoothImage<float>(200, 200, rng);
+    const PixelPlane plane(channelOf(img, -3), 1);
+    const DataPyramid src(plane);
+    DataChannel boxed(ISize(100, 100), -3);
+    reduceBoxed<float>(plane.channel(1), &boxed, 2, 2, nullptr);
+    EXPECT_TRUE(sameImage(readAll(boxed), lanczos(src, ISize(100, 100)), -3));
+
+    const PixelPlane wider(channelOf(smoothImage<float>(201, 200, rng), -3), 1);
+    PixelPlane summed(ChannelSet::of({1}), -3, ISize(100, 100));
+    rescaleSumming<float, PixelPlane, PixelPlane>(wider, summed, nullptr, false);
+    EXPECT_TRUE(sameImage(readAll(*summed.channel(1)), lanczos(DataPyramid(wider), ISize(100, 100)), -3));
+
+    const PixelPlane flat(channelOf(smoothImage<float>(200, 40, rng), -3), 1);
+    PixelPlane reduced(ChannelSet::of({1}), -3, ISize(67, 40));
+    rescaleSumming<float, PixelPlane, PixelPlane>(flat, reduced, nullptr, false);
+    EXPECT_TRUE(sameImage(lanczos(DataPyramid(reduced), ISize(60, 80)), lanczos(DataPyramid(flat), ISize(60, 80)),
+                          -3));
+}
+
+TEST(LanczosRescale, ReadsTheCurrentLevelWithItsOwnGeometry)
+{
+    std::mt19937 rng(74);
+    const Image img = smoothImage<uint8_t>(256, 192, rng);
+    DataPyramid pyramid(PixelPlane(channelOf(img, -1), 1));
+    pyramid.setCurrentLevel(1, true);
+    const DataPyramid levelOne(PixelPlane(*pyramid.channel(1), 1));
+    PixelPlane expected(ChannelSet::of({1}), -1, ISize(200, 150));
+    rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&levelOne, &expected, nullptr, false);
+    PixelPlane out(ChannelSet::of({1}), -1, ISize(200, 150));
+    rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &out, nullptr, false);
+    EXPECT_TRUE(sameImage(readAll(*expected.channel(1)), readAll(*out.channel(1)), -1));
+}
+
+TEST(LanczosRescale, UniformChannelsFillAndEmptySizesReturn)
+{
+    DataChannel a(ISize(90, 90), -1);
+    const uint8_t v = 77;
+    a.fillRect(a.rect(), &v);
+    const DataPyramid src(PixelPlane(a, 13));
+    PixelPlane dst(ChannelSet::of({13}), -1, ISize(301, 5));
+    rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&src, &dst, nullptr, false);
+    uint8_t out = 0;
+    EXPECT_TRUE(dst.channel(13)->isUniform(&out));
+    EXPECT_EQ(out, 77);
+    PixelPlane empty(ChannelSet::of({13}), -1, ISize(4, 0));
+    EXPECT_NO_THROW((rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&src, &empty, nullptr, false)));
+    const DataPyramid none;
+    EXPECT_NO_THROW((rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&none, &dst, nullptr, false)));
+}
+
+TEST(LanczosRescale, CancellationLeavesWholeBands)
+{
+    std::mt19937 rng(75);
+    const DataPyramid src(PixelPlane(channelOf(smoothImage<uint16_t>(300, 300, rng), -2), 1));
+    PixelPlane full(ChannelSet::of({1}), -2, ISize(350, 500));
+    rescaleLanczos<uint16_t, DataPyramid, PixelPlane>(&src, &full, nullptr, false);
+    const Image complete = readAll(*full.channel(1));
+    for (const int steps : {1, 200, 600, 900}) {
+        PixelPlane dst(ChannelSet::of({1}), -2, ISize(350, 500));
+        const uint16_t old = 7;
+        dst.channelForWrite(1)->fillRect(dst.rect(), &old);
+        CancelAfter progress(steps);
+        rescaleLanczos<uint16_t, DataPyramid, PixelPlane>(&src, &dst, &progress, false);
+        const Image out = readAll(*dst.channel(1));
+        for (int band = 0; band * 64 < 500; ++band) {
+            bool same = true, untouched = true;
+            for (int y = band * 64; y < std::min(500, band * 64 + 64); ++y)
+                for (int x = 0; x < 350; ++x) {
+                    same = same && load<uint16_t>(out, x, y) == load<uint16_t>(complete, x, y);
+                    untouched = untouched && load<uint16_t>(out, x, y) == old;
+                }
+            ASSERT_TRUE(same || untouched) << "band " << band << " after " << steps << " steps";
         }
     }
 }

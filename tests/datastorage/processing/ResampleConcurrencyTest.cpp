@@ -1,0 +1,103 @@
+// The resampling templates on the job pool, also run under ThreadSanitizer:
+// parallel bands and tiles writing one destination, a shared intermediate
+// channel, a pyramid read by many workers, and cancellation from another
+// thread while the workers run.
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/DataPyramid.h"
+#include "datastorage/PixelPlane.h"
+#include "datastorage/ProgressData.h"
+#include "datastorage/resample/ReduceBoxed.h"
+#include "datastorage/resample/RescaleBSpline.h"
+#include "datastorage/resample/RescaleLanczos.h"
+#include "datastorage/resample/RescaleSumming.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace Pelor::DataStorage;
+using Pelor::IRect;
+using Pelor::ISize;
+
+namespace {
+
+PixelPlane noisePlane(const ISize& size)
+{
+    PixelPlane plane(ChannelSet::of({2, 3, 13}), -1, size);
+    std::vector<uint8_t> row(size_t(size.w) * size_t(size.h));
+    for (int id : {2, 3, 13}) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = uint8_t((i * 2654435761u + unsigned(id) * 97u) >> 13);
+        setData(*plane.channelForWrite(id), plane.rect(), row.data(), unsigned(size.w));
+    }
+    return plane;
+}
+
+// Every channel of two planes, element by element.
+bool samePlanes(const PixelPlane& a, const PixelPlane& b)
+{
+    for (int id : {2, 3, 13}) {
+        std::vector<uint8_t> x(size_t(a.width()) * size_t(a.height())), y(x.size());
+        getData(*a.channel(id), a.rect(), x.data(), unsigned(a.width()));
+        getData(*b.channel(id), b.rect(), y.data(), unsigned(b.width()));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ResampleThreads, ParallelRunsGiveTheSameResultEveryTime)
+{
+    const PixelPlane src = noisePlane(ISize(700, 500));
+    const DataPyramid pyramid(src);
+    for (const ISize d : {ISize(900, 640), ISize(400, 300), ISize(350, 250), ISize(200, 700)}) {
+        PixelPlane first(ChannelSet::of({2, 3, 13}), -1, d), second(ChannelSet::of({2, 3, 13}), -1, d);
+        rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &first, nullptr, false);
+        rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &second, nullptr, false);
+        EXPECT_TRUE(samePlanes(first, second));
+        PixelPlane third(ChannelSet::of({2, 3, 13}), -1, d), fourth(ChannelSet::of({2, 3, 13}), -1, d);
+        rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &third, nullptr, false);
+        rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &fourth, nullptr, false);
+        EXPECT_TRUE(samePlanes(third, fourth));
+    }
+}
+
+TEST(ResampleThreads, CancellingFromAnotherThreadStopsTheWorkers)
+{
+    const PixelPlane src = noisePlane(ISize(1200, 900));
+    for (int delayMicros : {0, 200, 2000}) {
+        PixelPlane dst(ChannelSet::of({2, 3, 13}), -1, ISize(1500, 1100));
+        ProgressData progress;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicros));
+            progress.setCanceled(true);
+        });
+        rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &dst, &progress, false);
+        canceller.join();
+        EXPECT_TRUE(progress.isCanceled());
+
+        DataChannel reduced(ISize(600, 450), -1);
+        ProgressData boxProgress;
+        std::thread boxCanceller([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicros));
+            boxProgress.setCanceled(true);
+        });
+        reduceBoxed<uint8_t>(src.channel(2), &reduced, 2, 2, &boxProgress);
+        boxCanceller.join();
+
+        PixelPlane summed(ChannelSet::of({2, 3, 13}), -1, ISize(500, 333));
+        ProgressData sumProgress;
+        std::thread sumCanceller([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicros));
+            sumProgress.setCanceled(true);
+        });
+        rescaleSumming<uint8_t, PixelPlane, PixelPlane>(src, summed, &sumProgress, false);
+        sumCanceller.join();
+    }
+}
