@@ -560,7 +560,7 @@ void DataPyramid::emitUpdatedIfDirty()
     }
     // Emitted with no lock held: a receiver may read the pyramid, and the
     // dirty region, while it runs.
-    emit Updated(int(nextTransaction()));
+    Q_EMIT Updated(int(nextTransaction()));
     std::lock_guard lock(state_);
     dirtyRegion_.clear();
 }
@@ -575,7 +575,7 @@ void DataPyramid::setProfile(const ProfilePtr& profile)
     if (profile.get() == profile_.get())
         return;
     profile_ = profile;
-    emit ProfileChanged(int(nextTransaction()));
+    Q_EMIT ProfileChanged(int(nextTransaction()));
     std::lock_guard lock(state_);
     dirtyRegion_.clear();
 }
@@ -602,7 +602,7 @@ void DataPyramid::swap(DataPyramid& other)
             std::lock_guard lock(p->state_);
             p->dirtyRegion_.assign(p->levels_.empty() ? IRect() : p->levels_[0]->rect());
         }
-        emit p->Recreated(t);
+        Q_EMIT p->Recreated(t);
         std::lock_guard lock(p->state_);
         p->dirtyRegion_.clear();
     }

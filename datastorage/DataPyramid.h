@@ -207,7 +207,7 @@ public:
     // The next process-wide transaction number.
     static uint32_t nextTransaction();
 
-signals:
+Q_SIGNALS:
     void Recreated(int transaction);
     void Updated(int transaction);
     void PaletteChanged(int transaction);

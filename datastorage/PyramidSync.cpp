@@ -171,7 +171,7 @@ void DataPyramid::announceAfterAdopt(const ProfilePtr& profile, const PalettePtr
     if (profile.get() != profile_.get()) {
         profile_ = profile;
         palette_ = palette;
-        emit ProfileChanged(int(nextTransaction()));
+        Q_EMIT ProfileChanged(int(nextTransaction()));
         std::lock_guard lock(state_);
         dirtyRegion_.clear();
         return;
@@ -185,7 +185,7 @@ void DataPyramid::announceAfterAdopt(const ProfilePtr& profile, const PalettePtr
         else
             palette_ = palette;
         if (replaced) {
-            emit PaletteChanged(int(nextTransaction()));
+            Q_EMIT PaletteChanged(int(nextTransaction()));
             std::lock_guard lock(state_);
             dirtyRegion_.clear();
             return;

@@ -5,6 +5,8 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/simd/HalveRows.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -74,17 +76,32 @@ struct Pick {
     }
 };
 
+// n averaged samples from two source rows; the vector kernels take the
+// leading part when the processor allows.
+template <class T, class Rule>
+void rowPair(T* d, const T* upper, const T* lower, int n)
+{
+    int i = 0;
+    if constexpr (std::is_same_v<Rule, Average<T>> && !std::is_same_v<T, double>) {
+        if (Simd::level() > 0)
+            i = Simd::halveRowPair(n, d, upper, lower);
+    }
+    for (; i < n; ++i)
+        d[i] = Rule::four(upper[2 * i], upper[2 * i + 1], lower[2 * i], lower[2 * i + 1]);
+}
+
 // Reduces the part (x0, y0)-(x1, y1) of one source tile into the destination
-// tile (rows 64 elements apart in both).
+// tile (rows 64 elements apart in both); x0 and y0 are even.
 template <class T, class Rule>
 void reduceTilePart(T* dst, const T* src, int x0, int y0, int x1, int y1)
 {
     const int xe = x1 & ~1, ye = y1 & ~1;
+    const int lx = x0 & 63, dx = (x0 / 2) & 63;
     auto s = [&](int x, int y) { return src[(y & 63) * 64 + (x & 63)]; };
     auto d = [&](int x, int y) -> T& { return dst[((y / 2) & 63) * 64 + ((x / 2) & 63)]; };
     for (int y = y0; y < ye; y += 2) {
-        for (int x = x0; x < xe; x += 2)
-            d(x, y) = Rule::four(s(x, y), s(x + 1, y), s(x, y + 1), s(x + 1, y + 1));
+        const T* upper = src + (y & 63) * 64 + lx;
+        rowPair<T, Rule>(dst + ((y / 2) & 63) * 64 + dx, upper, upper + 64, (xe - x0) / 2);
         if (x1 & 1)
             d(x1 - 1, y) = Rule::two(s(x1 - 1, y), s(x1 - 1, y + 1));
     }

@@ -2,8 +2,12 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -64,6 +68,85 @@ T store(float sum)
     }
 }
 
+// Copies a rectangle of a channel into a packed buffer on this thread (the
+// neighbourhood of one tile is too small to be worth the job pool).
+template <class T>
+void readRect(const DataChannel& ch, const IRect& r, T* out)
+{
+    DataChannel::TileReadOnly reader(&ch);
+    const size_t w = size_t(r.width());
+    for (int ty = r.top >> 6; ty < (r.bottom + 63) >> 6; ++ty)
+        for (int tx = r.left >> 6; tx < (r.right + 63) >> 6; ++tx) {
+            const IRect part = IRect(64 * tx, 64 * ty, 64 * tx + 64, 64 * ty + 64).intersected(r);
+            reader.switchTo(ch.tileNumber(tx, ty));
+            const T* tile = static_cast<const T*>(reader.data());
+            for (int y = part.top; y < part.bottom; ++y)
+                std::memcpy(out + size_t(y - r.top) * w + size_t(part.left - r.left),
+                            tile + (y & 63) * 64 + (part.left & 63), size_t(part.width()) * sizeof(T));
+        }
+}
+
+// Four neighbouring output samples of one row at once, one per lane: each
+// lane adds its sixteen products in the scalar order, so the results are
+// those of the scalar rule. Groups near a border, or whose window leaves the
+// buffer, fall back to `scalar`. Returns the first column not done.
+template <class T, class Scalar>
+__attribute__((target("sse2"))) int fourAtATime(int x, int end, const Tap& v, int sy, const Tap* cols, int srcLeft,
+                                                const float* samples, const IRect& M, T* outRow, Scalar& scalar)
+{
+    const int mw = M.width();
+    const int r0 = sy - 1;
+    if (r0 < M.top || r0 + 3 >= M.bottom)
+        return x;
+    const float* rows = samples + size_t(r0 - M.top) * size_t(mw);
+    const int first = x;
+    auto windowOffset = [&](const Tap& t, int& offset) {
+        const int c0 = srcLeft + t.base - 1;
+        offset = c0 - M.left;
+        return !t.edge && c0 >= M.left && c0 + 3 < M.right;
+    };
+    alignas(16) float lanes[8];
+    while (x + 4 <= end) {
+        const Tap* h = cols + (x - first);
+        // Two groups of four when both can go: their independent sums
+        // overlap in the processor.
+        const int group = x + 8 <= end ? 8 : 4;
+        int offset[8];
+        int ok = 0;
+        while (ok < group && windowOffset(h[ok], offset[ok]))
+            ++ok;
+        if (ok < 4) {
+            scalar(x);
+            ++x;
+            continue;
+        }
+        const int n = ok >= 8 ? 8 : 4;
+        __m128 sumA = _mm_setzero_ps(), sumB = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j) {
+            const float* row = rows + size_t(j) * size_t(mw);
+            const __m128 wj = _mm_set1_ps(v.w[j]);
+            for (int k = 0; k < 4; ++k) {
+                const __m128 sa =
+                    _mm_set_ps(row[offset[3] + k], row[offset[2] + k], row[offset[1] + k], row[offset[0] + k]);
+                const __m128 wa = _mm_set_ps(h[3].w[k], h[2].w[k], h[1].w[k], h[0].w[k]);
+                sumA = _mm_add_ps(sumA, _mm_mul_ps(_mm_mul_ps(sa, wa), wj));
+                if (n == 8) {
+                    const __m128 sb =
+                        _mm_set_ps(row[offset[7] + k], row[offset[6] + k], row[offset[5] + k], row[offset[4] + k]);
+                    const __m128 wb = _mm_set_ps(h[7].w[k], h[6].w[k], h[5].w[k], h[4].w[k]);
+                    sumB = _mm_add_ps(sumB, _mm_mul_ps(_mm_mul_ps(sb, wb), wj));
+                }
+            }
+        }
+        _mm_store_ps(lanes, sumA);
+        _mm_store_ps(lanes + 4, sumB);
+        for (int i = 0; i < n; ++i)
+            outRow[(x + i) & 63] = store<T>(lanes[i]);
+        x += n;
+    }
+    return x;
+}
+
 template <class T>
 bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, const IRect& srcRect,
              ProgressData* progress)
@@ -82,6 +165,8 @@ bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, con
 
     const int lastCol = src->width() - 1, lastRow = src->height() - 1;
     std::vector<T> buffer;
+    std::vector<float> floats;
+    const bool vectorOk = Simd::level() > 0;
     DataChannel::TileReadWrite writer(dst);
     for (int ty = D.top >> 6; ty < (D.bottom + 63) >> 6; ++ty) {
         for (int tx = D.left >> 6; tx < (D.right + 63) >> 6; ++tx) {
@@ -106,7 +191,15 @@ bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, con
                 const IRect M = IRect(R.left - 2, R.top - 2, R.right + 2, R.bottom + 2).intersected(src->rect());
                 const int mw = M.width();
                 buffer.resize(size_t(mw) * size_t(M.height()));
-                getData(*src, M, buffer.data(), unsigned(mw) * sizeof(T));
+                readRect(*src, M, buffer.data());
+                // The vector path reads float samples.
+                const float* samples = nullptr;
+                if constexpr (std::is_same_v<T, float>) {
+                    samples = buffer.data();
+                } else if constexpr (!std::is_same_v<T, double>) {
+                    floats.assign(buffer.begin(), buffer.end());
+                    samples = floats.data();
+                }
                 auto sample = [&](int c, int r) -> float {
                     c = std::clamp(c, M.left, M.right - 1);
                     r = std::clamp(r, M.top, M.bottom - 1);
@@ -125,30 +218,55 @@ bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, con
                     if (sy < S.top || sy >= S.bottom)
                         continue;
                     T* outRow = out + (y & 63) * 64;
-                    for (int x = A.left; x < A.right; ++x) {
+                    // One output sample by the scalar rule.
+                    auto scalarAt = [&](int x) {
                         const Tap& h = cols[size_t(x - dstRect.left)];
                         const int sx = srcRect.left + h.base;
                         if (sx < S.left || sx >= S.right)
-                            continue;
-                        // Near a border the window is clamped to the source
-                        // channel (indices below 0 read 0).
-                        const bool edge = h.edge || v.edge;
-                        int cx[4], rr[4];
-                        for (int k = 0; k < 4; ++k) {
-                            cx[k] = edge ? std::clamp(sx - 1 + k, 0, lastCol) : sx - 1 + k;
-                            rr[k] = edge ? std::clamp(sy - 1 + k, 0, lastRow) : sy - 1 + k;
-                        }
+                            return;
                         float sum = 0.0f;
-                        for (int j = 0; j < 4; ++j) {
+                        const bool edge = h.edge || v.edge;
+                        const int c0 = sx - 1, r0 = sy - 1;
+                        if (!edge && c0 >= M.left && c0 + 3 < M.right && r0 >= M.top && r0 + 3 < M.bottom) {
+                            // Away from the borders the window is read
+                            // straight from the buffer.
+                            const T* p = buffer.data() + size_t(r0 - M.top) * size_t(mw) + size_t(c0 - M.left);
+                            for (int j = 0; j < 4; ++j, p += mw) {
+                                for (int k = 0; k < 4; ++k) {
+                                    if constexpr (std::is_same_v<T, double>)
+                                        sum = float(double(sum) + (double(p[k]) * double(h.w[k])) * double(v.w[j]));
+                                    else
+                                        sum += (float(p[k]) * h.w[k]) * v.w[j];
+                                }
+                            }
+                        } else {
+                            // Near a border the window is clamped to the
+                            // source channel (indices below 0 read 0).
+                            int cx[4], rr[4];
                             for (int k = 0; k < 4; ++k) {
-                                if constexpr (std::is_same_v<T, double>)
-                                    sum = float(double(sum) + (sampleD(cx[k], rr[j]) * double(h.w[k])) * double(v.w[j]));
-                                else
-                                    sum += (sample(cx[k], rr[j]) * h.w[k]) * v.w[j];
+                                cx[k] = edge ? std::clamp(c0 + k, 0, lastCol) : c0 + k;
+                                rr[k] = edge ? std::clamp(r0 + k, 0, lastRow) : r0 + k;
+                            }
+                            for (int j = 0; j < 4; ++j) {
+                                for (int k = 0; k < 4; ++k) {
+                                    if constexpr (std::is_same_v<T, double>)
+                                        sum = float(double(sum) +
+                                                    (sampleD(cx[k], rr[j]) * double(h.w[k])) * double(v.w[j]));
+                                    else
+                                        sum += (sample(cx[k], rr[j]) * h.w[k]) * v.w[j];
+                                }
                             }
                         }
                         outRow[x & 63] = store<T>(sum);
+                    };
+                    int x = A.left;
+                    if constexpr (!std::is_same_v<T, double>) {
+                        if (!v.edge && vectorOk)
+                            x = fourAtATime<T>(x, A.right, v, sy, cols.data() + (x - dstRect.left), srcRect.left,
+                                                samples, M, outRow, scalarAt);
                     }
+                    for (; x < A.right; ++x)
+                        scalarAt(x);
                 }
             }
             if (progress) {

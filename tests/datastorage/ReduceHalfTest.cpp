@@ -5,6 +5,7 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +86,18 @@ void checkAgainstReference(int type, const ISize& size, bool pick, std::mt19937&
 TEST(ReduceHalf, MatchesThePerPixelReferenceForEveryTypeAndForm)
 {
     std::mt19937 rng(31);
-    for (const ISize size : {ISize(197, 131), ISize(64, 64), ISize(1, 1), ISize(129, 2), ISize(3, 77)}) {
-        for (bool pick : {false, true}) {
-            checkAgainstReference<uint8_t>(-1, size, pick, rng);
-            checkAgainstReference<uint16_t>(-2, size, pick, rng);
-            checkAgainstReference<float>(-3, size, pick, rng);
-            checkAgainstReference<double>(-4, size, pick, rng);
+    // Both the vector kernels and the scalar loops.
+    for (bool scalar : {false, true}) {
+        Simd::ScalarOnlyScope* forced = scalar ? new Simd::ScalarOnlyScope : nullptr;
+        for (const ISize size : {ISize(197, 131), ISize(64, 64), ISize(1, 1), ISize(129, 2), ISize(3, 77)}) {
+            for (bool pick : {false, true}) {
+                checkAgainstReference<uint8_t>(-1, size, pick, rng);
+                checkAgainstReference<uint16_t>(-2, size, pick, rng);
+                checkAgainstReference<float>(-3, size, pick, rng);
+                checkAgainstReference<double>(-4, size, pick, rng);
+            }
         }
+        delete forced;
     }
 }
 
