@@ -1,6 +1,7 @@
 #include "datastorage/morphology/CircleFilter.h"
 
 #include "datastorage/DataChannel.h"
+#include "datastorage/ElementTypes.h"
 #include "datastorage/ProgressData.h"
 #include "datastorage/Region.h"
 #include "datastorage/morphology/CircleDecomposition.h"
@@ -195,17 +196,17 @@ void circleEntry(bool dilation, int radius, const DataChannel* src, DataChannel*
         return;
     }
     const int type = src->elementType();
-    if (type != -1 && type != -2 && type != -3)
+    if (type != ElementType::UInt8 && type != ElementType::UInt16 && type != ElementType::Float)
         return;
     if (dst->elementType() != type)
         throw std::invalid_argument("circular filter: destination element type differs from the source's");
     radius = std::min(radius, kMaxCircleRadius);
     switch (type) {
-    case -1:
+    case ElementType::UInt8:
         dilation ? runCircle<uint8_t, fmax<uint8_t>>(radius, *src, *dst, *region, progress)
                  : runCircle<uint8_t, fmin<uint8_t>>(radius, *src, *dst, *region, progress);
         break;
-    case -2:
+    case ElementType::UInt16:
         dilation ? runCircle<uint16_t, fmax<uint16_t>>(radius, *src, *dst, *region, progress)
                  : runCircle<uint16_t, fmin<uint16_t>>(radius, *src, *dst, *region, progress);
         break;
