@@ -2,8 +2,16 @@
 
 #include <QByteArray>
 
+#include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <cctype>
+#include <istream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -72,6 +80,88 @@ void putDescriptorText(boost::property_tree::ptree& tree, uint32_t keyCode, cons
     boost::property_tree::ptree item;
     item.put("v", text);
     putDescriptorItem(tree, keyCode, fourCC("TEXT"), item);
+}
+
+namespace {
+
+// Whether the line is a directive to read_info: its first character after
+// ASCII blanks (up to a zero byte, as read_info sees it) is "#".
+bool isDirective(const std::string& line)
+{
+    for (char c : line) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\0')
+            return false;
+        if (u <= 127 && std::isspace(u))
+            continue;
+        return c == '#';
+    }
+    return false;
+}
+
+int depthOf(const boost::property_tree::ptree& tree)
+{
+    int deepest = 0;
+    std::vector<std::pair<const boost::property_tree::ptree*, int>> stack{{&tree, 0}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto& child : *node)
+            stack.push_back({&child.second, depth + 1});
+    }
+    return deepest;
+}
+
+} // namespace
+
+void clearParameterTree(boost::property_tree::ptree& tree)
+{
+    std::vector<boost::property_tree::ptree> pending;
+    pending.emplace_back();
+    pending.back().swap(tree);
+    while (!pending.empty()) {
+        boost::property_tree::ptree node;
+        node.swap(pending.back());
+        pending.pop_back();
+        for (auto& child : node) {
+            pending.emplace_back();
+            pending.back().swap(child.second);
+        }
+        // node now has only empty children: its destruction is shallow.
+    }
+}
+
+void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int maxDepth)
+{
+    using boost::property_tree::info_parser::info_parser_error;
+    clearParameterTree(tree);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned long lineNo = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++lineNo;
+        if (isDirective(text.substr(start, end - start)))
+            throw info_parser_error("directives are not accepted", "", lineNo);
+        start = end + 1;
+    }
+    std::istringstream stream(text);
+    boost::property_tree::ptree parsed;
+    try {
+        // The parser itself, into a tree of ours: read_info parses into a
+        // local tree whose destruction after an error would recurse.
+        boost::property_tree::info_parser::read_info_internal(stream, parsed, std::string(), 0);
+    } catch (...) {
+        clearParameterTree(parsed);
+        throw;
+    }
+    if (depthOf(parsed) > maxDepth) {
+        clearParameterTree(parsed);
+        throw info_parser_error("tree nested too deeply", "", 0);
+    }
+    tree.swap(parsed);
 }
 
 void toBase64Value(char* field, const QString& text, int fieldSize)

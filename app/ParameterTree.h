@@ -11,6 +11,7 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 // A four-character text packs into a code (first character most significant);
@@ -24,6 +25,16 @@ void putDescriptorItem(boost::property_tree::ptree& tree, uint32_t keyCode, uint
 void putDescriptorInteger(boost::property_tree::ptree& tree, uint32_t keyCode, int value);
 void putDescriptorBoolean(boost::property_tree::ptree& tree, uint32_t keyCode, bool value);
 void putDescriptorText(boost::property_tree::ptree& tree, uint32_t keyCode, const std::string& text);
+
+// Reads a parameter tree from INFO text as Boost's read_info does, except
+// that it refuses what text from outside must not do: "#include" and any
+// other directive (read_info would open the file the text names) and trees
+// nested deeper than maxDepth (their recursive copy and destruction would
+// overflow the stack). Failures throw boost::property_tree::info_parser_error;
+// `tree` is then left empty.
+void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int maxDepth = 64);
+// Empties a tree of any depth without recursion.
+void clearParameterTree(boost::property_tree::ptree& tree);
 
 // Writes "base64:<...>" of the text's UTF-8 bytes, zero-terminated, into a
 // field of fieldSize bytes. A text whose form does not fit is refused with

@@ -232,6 +232,9 @@ QByteArray SettingsXML::document() const
             writable = writable && !p.isEmpty() && Detail::isXmlText(p);
         if (!nil)
             writable = writable && isAttributeName(parts.last());
+        // The root, a group per component and the item must fit the nesting
+        // the reader accepts.
+        writable = writable && parts.size() < kMaxElementDepth;
         if (!writable) {
             qCWarning(logCategory()).noquote()
                 << QStringLiteral("SettingsXML::sync(%1): key \"%2\" cannot be stored in XML and is left out")

@@ -68,3 +68,15 @@ function(pelor_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_benchsupport benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY PELOR_BENCHMARKS ${name})
 endfunction()
+
+# pelor_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+#   A libFuzzer harness (clang, the fuzzer build of scripts/test.sh). Its seed
+#   corpus is the folder corpus/<name> beside the harness.
+function(pelor_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY PELOR_FUZZERS ${name})
+endfunction()

@@ -224,3 +224,61 @@ TEST(ParameterTree, Base64Values)
 }
 
 } // namespace
+
+namespace {
+
+boost::property_tree::ptree readTree(const std::string& text)
+{
+    std::istringstream in(text);
+    boost::property_tree::ptree tree;
+    readParameterTree(in, tree);
+    return tree;
+}
+
+TEST(ParameterTreeReader, ReadsWhatTheItemsWrite)
+{
+    boost::property_tree::ptree tree;
+    putDescriptorInteger(tree, 0x6B4F5361, 12);
+    putDescriptorText(tree, 0x54455854, "base64:YWJj");
+    std::ostringstream out;
+    boost::property_tree::write_info(out, tree);
+    EXPECT_EQ(readTree(out.str()), tree);
+}
+
+TEST(ParameterTreeReader, RefusesDirectivesAndDeepNesting)
+{
+    using boost::property_tree::info_parser::info_parser_error;
+    const std::string includes[] = {"#include \"/etc/passwd\"\n", "a 1\n   \t#include \"/dev/zero\"\n",
+                                    "a 1\n#other\n"};
+    for (const std::string& text : includes)
+        EXPECT_THROW(readTree(text), info_parser_error) << text;
+    // "#" after other text is data, not a directive.
+    EXPECT_EQ(readTree("a \"#include\"\n").get<std::string>("a"), "#include");
+
+    std::string deep;
+    for (int i = 0; i < 65; ++i)
+        deep += "k {\n";
+    for (int i = 0; i < 65; ++i)
+        deep += "}\n";
+    EXPECT_THROW(readTree(deep), info_parser_error);
+    std::string fine;
+    for (int i = 0; i < 64; ++i)
+        fine += "k {\n";
+    for (int i = 0; i < 64; ++i)
+        fine += "}\n";
+    EXPECT_NO_THROW(readTree(fine));
+
+    // A deep unterminated tree fails without exhausting the stack.
+    std::string unterminated;
+    for (int i = 0; i < 200000; ++i)
+        unterminated += "k {\n";
+    EXPECT_THROW(readTree(unterminated), info_parser_error);
+    std::string tooDeep;
+    for (int i = 0; i < 200000; ++i)
+        tooDeep += "k {\n";
+    for (int i = 0; i < 200000; ++i)
+        tooDeep += "}\n";
+    EXPECT_THROW(readTree(tooDeep), info_parser_error);
+}
+
+} // namespace

@@ -263,6 +263,24 @@ TEST(SettingsXmlDocument, KeysXmlCannotHoldAreLeftOutAndTheRestStaysReadable)
     EXPECT_EQ(back.allKeys(), QStringList{"ok/Name"});
 }
 
+TEST(SettingsXmlDocument, KeysTooDeepForTheReaderAreLeftOut)
+{
+    QByteArray doc;
+    QString deep, fits;
+    for (int i = 0; i < 255; ++i)
+        deep += "g/";
+    for (int i = 0; i < 254; ++i)
+        fits += "g/";
+    {
+        SettingsXML s(&doc, false);
+        s.setValue(deep + "k", 1);
+        s.setValue(fits + "k", 2);
+    }
+    SettingsXML back(&doc, true);
+    EXPECT_EQ(back.status(), 0);
+    EXPECT_EQ(back.allKeys(), QStringList{fits + "k"});
+}
+
 TEST(SettingsXmlDocument, ArraysAndForeignElementsAreRead)
 {
     QByteArray doc("<Root><GROUP name=\"g\"><wrapper><Item k=\"1\"/></wrapper>"
