@@ -11,3 +11,7 @@ for b in $(find "$build_dir/bench" -maxdepth 2 -type f -executable -name 'bench_
   echo "### $(basename "$b")"
   "$b" "$@"
 done
+# The resampling benchmark once more on one thread (the run above uses the
+# job pool's default thread count).
+echo "### bench_datastorage_resample (PELOR_OVERRIDE_THREADS=1)"
+PELOR_OVERRIDE_THREADS=1 "$build_dir/bench/datastorage/bench_datastorage_resample" "$@"

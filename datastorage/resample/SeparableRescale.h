@@ -14,6 +14,7 @@
 #include "app/JobsPool.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/resample/FilterRows.h"
 #include "datastorage/resample/ReduceBoxed.h"
 #include "datastorage/resample/ResampleSupport.h"
 #include "datastorage/resample/RescaleSumming.h"
@@ -52,6 +53,17 @@ public:
         for (int y0 = 0; y0 < dh; y0 += 64) {
             const int y1 = std::min(dh, y0 + 64);
             rowsPerBand_ = std::max(rowsPerBand_, v_[size_t(y1 - 1)].base - v_[size_t(y0)].base + 2 * kHalf + 1);
+        }
+        // The horizontal taps as flat tables for the row filter.
+        const int dw = dstSize_.w;
+        hFirst_.resize(size_t(dw));
+        hEdge_.resize(size_t(dw));
+        hWeights_.resize(size_t(dw) * kTaps);
+        for (int x = 0; x < dw; ++x) {
+            const Taps& e = h_[size_t(x)];
+            hFirst_[size_t(x)] = e.base - kHalf;
+            hEdge_[size_t(x)] = e.edge ? 1 : 0;
+            std::copy(e.weight, e.weight + kTaps, hWeights_.begin() + ptrdiff_t(x) * kTaps);
         }
     }
 
@@ -92,23 +104,38 @@ private:
             own.emplace(ISize(srcSize_.w, dstSize_.h), -3);
             intermediate = &*own;
         }
-        const size_t sw = size_t(srcSize_.w), dw = size_t(dstSize_.w);
-        std::vector<T> samples(std::max(dw * 64, sw * size_t(rowsPerBand_)));
-        std::vector<float> rows(64 * sw);
+        Buffers buffers(srcSize_.w, dstSize_.w, rowsPerBand_);
         for (int id : ids_) {
             const DataChannel* src = src_.channel(id);
             DataChannel* dst = dst_.channelForOverwrite(id);
             for (int j = first; j < end; ++j)
-                if (!vertical(j, *src, *intermediate, samples.data(), rows.data()))
+                if (!vertical(j, *src, *intermediate, buffers))
                     return;
             for (int j = first; j < end; ++j)
-                if (!horizontal(j, *intermediate, *dst, samples.data(), rows.data()))
+                if (!horizontal(j, *intermediate, *dst, buffers))
                     return;
         }
     }
 
-    bool vertical(int band, const DataChannel& src, DataChannel& intermediate, T* buffer, float* out)
+    // One worker call's scratch, reused for all its bands and channels:
+    // source rows (vertical pass) or output rows (horizontal pass), one band
+    // of float rows of the source width, the filtered rows of the destination
+    // width and the row filter's working space.
+    struct Buffers {
+        std::vector<T> samples;
+        std::vector<float> rows, filtered, scratch;
+
+        Buffers(int sw, int dw, int rowsPerBand)
+            : samples(std::max(size_t(dw) * 64, size_t(sw) * size_t(rowsPerBand))), rows(64 * size_t(sw)),
+              filtered(64 * size_t(dw)), scratch(64 * (size_t(sw) + size_t(dw)))
+        {
+        }
+    };
+
+    bool vertical(int band, const DataChannel& src, DataChannel& intermediate, Buffers& buffers)
     {
+        T* buffer = buffers.samples.data();
+        float* out = buffers.rows.data();
         const int sw = srcSize_.w, sh = srcSize_.h;
         const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64);
         // Buffer row r holds source row origin + r.
@@ -126,14 +153,7 @@ private:
                     row = std::clamp(row, 0, sh - 1);
                 taps[k] = buffer + size_t(row - origin) * size_t(sw);
             }
-            float* o = out + size_t(y - y0) * size_t(sw);
-            std::fill(o, o + sw, 0.0f);
-            for (int k = 0; k < kTaps; ++k) {
-                const T* s = taps[k];
-                const float w = e.weight[k];
-                for (int x = 0; x < sw; ++x)
-                    o[x] += float(s[x]) * w;
-            }
+            weightedRowSum(out + size_t(y - y0) * size_t(sw), taps, e.weight, kTaps, sw);
             if (!rowDone())
                 return false;
         }
@@ -141,27 +161,18 @@ private:
         return true;
     }
 
-    bool horizontal(int band, const DataChannel& intermediate, DataChannel& dst, T* out, float* buffer)
+    bool horizontal(int band, const DataChannel& intermediate, DataChannel& dst, Buffers& buffers)
     {
+        T* out = buffers.samples.data();
+        float* buffer = buffers.rows.data();
         const int sw = srcSize_.w, dw = dstSize_.w;
         const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64);
         getData(intermediate, IRect(0, y0, sw, y1), buffer, unsigned(sw * int(sizeof(float))));
+        filterBandRows(buffers.filtered.data(), dw, buffer, sw, y1 - y0, hFirst_.data(), hEdge_.data(),
+                       hWeights_.data(), kTaps, buffers.scratch.data());
         for (int y = y0; y < y1; ++y) {
-            const float* f = buffer + size_t(y - y0) * size_t(sw);
-            T* o = out + size_t(y - y0) * size_t(dw);
-            for (int x = 0; x < dw; ++x) {
-                const Taps& e = h_[size_t(x)];
-                float v = 0.0f;
-                if (e.edge) {
-                    for (int k = 0; k < kTaps; ++k)
-                        v += f[std::clamp(e.base - kHalf + k, 0, sw - 1)] * e.weight[k];
-                } else {
-                    const float* s = f + (e.base - kHalf);
-                    for (int k = 0; k < kTaps; ++k)
-                        v += s[k] * e.weight[k];
-                }
-                o[x] = fromFiltered<T>(v, clampFloat_);
-            }
+            storeFiltered(out + size_t(y - y0) * size_t(dw), buffers.filtered.data() + size_t(y - y0) * size_t(dw), dw,
+                          clampFloat_);
             if (!rowDone())
                 return false;
         }
@@ -179,6 +190,9 @@ private:
     ProgressData* progress_;
     bool clampFloat_;
     int rowsPerBand_ = 0;
+    std::vector<int> hFirst_;
+    std::vector<uint8_t> hEdge_;
+    std::vector<float> hWeights_;
     std::optional<DataChannel> shared_;
 };
 

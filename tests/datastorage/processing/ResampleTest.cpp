@@ -9,17 +9,23 @@
 #include "datastorage/DataPyramid.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/resample/FilterRows.h"
 #include "datastorage/resample/ReduceBoxed.h"
+#include "datastorage/resample/ResampleSupport.h"
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleLanczos.h"
 #include "datastorage/resample/RescaleSumming.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/processing/ProcessingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -569,6 +575,50 @@ TYPED_TEST(CubicRescale, MatchesADoublePrecisionReference)
         rescaleBSpline<T, PixelPlane, PixelPlane>(&src, &dst, nullptr, false);
         const Image expected = toImage<T>(separableRef<T>(img, d.w, d.h, 2, keysRef, false), d.w, d.h);
         ASSERT_TRUE(near<T>(expected, readAll(*dst.channel(2)), tolerance)) << d.w << "x" << d.h;
+    }
+}
+
+TYPED_TEST(CubicRescale, VectorAndScalarLoopsAgreeBitForBit)
+{
+    using T = TypeParam;
+    std::mt19937 rng(56);
+    const Image img = smoothImage<T>(203, 141, rng);
+    const PixelPlane src(channelOf(img, codeOf<T>()), 2);
+    const DataPyramid pyramid(src);
+    for (const ISize d : {ISize(250, 190), ISize(150, 101), ISize(7, 3)}) {
+        std::vector<uint8_t> results[2][2];
+        for (int scalar = 0; scalar < 2; ++scalar) {
+            std::optional<Simd::ScalarOnlyScope> scope;
+            if (scalar)
+                scope.emplace();
+            PixelPlane cubic(ChannelSet::of({2}), codeOf<T>(), d), lanczos(ChannelSet::of({2}), codeOf<T>(), d);
+            rescaleBSpline<T, PixelPlane, PixelPlane>(&src, &cubic, nullptr, false);
+            rescaleLanczos<T, DataPyramid, PixelPlane>(&pyramid, &lanczos, nullptr, false);
+            results[scalar][0] = readAll(*cubic.channel(2)).bytes;
+            results[scalar][1] = readAll(*lanczos.channel(2)).bytes;
+        }
+        EXPECT_EQ(results[0][0], results[1][0]) << d.w << "x" << d.h;
+        EXPECT_EQ(results[0][1], results[1][1]) << d.w << "x" << d.h;
+    }
+}
+
+TYPED_TEST(CubicRescale, FilteredValuesAreStoredAlikeByBothLoops)
+{
+    using T = TypeParam;
+    std::vector<float> values = {0.0f,    -0.0f,   0.49f,    0.5f,     -0.5f,     -0.51f,   1.0f,     254.5f,
+                                 254.49f, 255.0f,  255.49f,  255.5f,   256.0f,    1e9f,     -1e9f,    65534.5f,
+                                 65535.f, 65535.6f, 70000.f, 1.0001f, -1e-30f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng(57);
+    std::uniform_real_distribution<float> spread(-300.0f, 66000.0f);
+    while (values.size() < 200)
+        values.push_back(spread(rng));
+    for (const bool clamp : {false, true}) {
+        std::vector<T> fast(values.size()), slow(values.size());
+        Resample::storeFiltered(fast.data(), values.data(), int(values.size()), clamp);
+        for (size_t i = 0; i < values.size(); ++i)
+            slow[i] = Resample::fromFiltered<T>(values[i], clamp);
+        EXPECT_EQ(0, std::memcmp(fast.data(), slow.data(), fast.size() * sizeof(T)));
     }
 }
 

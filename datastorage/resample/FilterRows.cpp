@@ -1,0 +1,234 @@
+// The band filter's inner loops. The vector forms keep each output's order of
+// operations (0, then tap 0, tap 1, ...) and convert integer samples to float
+// exactly, so they match the scalar loops bit for bit.
+
+#include "datastorage/resample/FilterRows.h"
+
+#include "datastorage/resample/ResampleSupport.h"
+
+#include "datastorage/simd/SimdLevel.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace Pelor::DataStorage::Resample {
+
+namespace {
+
+template <class T>
+void weightedRowSumScalar(float* out, const T* const* rows, const float* weights, int taps, int from, int n)
+{
+    for (int x = from; x < n; ++x) {
+        float v = 0.0f;
+        for (int k = 0; k < taps; ++k)
+            v += float(rows[k][x]) * weights[k];
+        out[x] = v;
+    }
+}
+
+// Four samples from x on as floats.
+template <class T>
+__attribute__((target("sse2"))) inline __m128 load4(const T* p)
+{
+    if constexpr (std::is_same_v<T, float>) {
+        return _mm_loadu_ps(p);
+    } else if constexpr (std::is_same_v<T, unsigned short>) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+    } else {
+        int32_t word;
+        __builtin_memcpy(&word, p, 4);
+        const __m128i v = _mm_cvtsi32_si128(word);
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero));
+    }
+}
+
+template <class T>
+__attribute__((target("sse2"))) int weightedRowSumSSE2(float* out, const T* const* rows, const float* weights,
+                                                      int taps, int n)
+{
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        __m128 v = _mm_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+            v = _mm_add_ps(v, _mm_mul_ps(load4(rows[k] + x), _mm_set1_ps(weights[k])));
+        _mm_storeu_ps(out + x, v);
+    }
+    return x;
+}
+
+// Transposes a rows x cols block (rows and cols multiples of 4) from `in`
+// (rows inStride apart) to `out` (rows outStride apart).
+__attribute__((target("sse2"))) void transpose4(float* out, int outStride, const float* in, int inStride, int rows,
+                                                int cols)
+{
+    for (int r = 0; r < rows; r += 4)
+        for (int c = 0; c < cols; c += 4) {
+            __m128 a = _mm_loadu_ps(in + (r + 0) * inStride + c);
+            __m128 b = _mm_loadu_ps(in + (r + 1) * inStride + c);
+            __m128 d = _mm_loadu_ps(in + (r + 2) * inStride + c);
+            __m128 e = _mm_loadu_ps(in + (r + 3) * inStride + c);
+            _MM_TRANSPOSE4_PS(a, b, d, e);
+            _mm_storeu_ps(out + (c + 0) * outStride + r, a);
+            _mm_storeu_ps(out + (c + 1) * outStride + r, b);
+            _mm_storeu_ps(out + (c + 2) * outStride + r, d);
+            _mm_storeu_ps(out + (c + 3) * outStride + r, e);
+        }
+}
+
+void filterBandRowsScalar(float* out, int outWidth, const float* band, int width, int height, const int* first,
+                          const uint8_t* edge, const float* weights, int taps)
+{
+    for (int r = 0; r < height; ++r) {
+        const float* f = band + size_t(r) * size_t(width);
+        float* o = out + size_t(r) * size_t(outWidth);
+        for (int x = 0; x < outWidth; ++x) {
+            const float* w = weights + size_t(x) * size_t(taps);
+            float v = 0.0f;
+            if (edge[x]) {
+                for (int k = 0; k < taps; ++k)
+                    v += f[std::clamp(first[x] + k, 0, width - 1)] * w[k];
+            } else {
+                const float* s = f + first[x];
+                for (int k = 0; k < taps; ++k)
+                    v += s[k] * w[k];
+            }
+            o[x] = v;
+        }
+    }
+}
+
+// The band is transposed so that one source column of all rows is
+// contiguous; every destination column is then a weighted sum of whole
+// columns, four rows at a time; the result is transposed back.
+__attribute__((target("sse2"))) void filterBandRowsSSE2(float* out, int outWidth, const float* band, int width,
+                                                        int height, const int* first, const uint8_t* edge,
+                                                        const float* weights, int taps, float* scratch)
+{
+    const int rows = (height + 3) & ~3;
+    const int cols = width & ~3;
+    float* columns = scratch;                         // width x 64
+    float* result = scratch + size_t(width) * 64;     // outWidth x 64
+    // Rows beyond the band are zero so that whole groups of four compute.
+    for (int r = height; r < rows; ++r)
+        for (int c = 0; c < width; ++c)
+            columns[size_t(c) * 64 + size_t(r)] = 0.0f;
+    transpose4(columns, 64, band, width, height & ~3, cols);
+    for (int r = height & ~3; r < height; ++r)
+        for (int c = 0; c < cols; ++c)
+            columns[size_t(c) * 64 + size_t(r)] = band[size_t(r) * size_t(width) + size_t(c)];
+    for (int c = cols; c < width; ++c)
+        for (int r = 0; r < height; ++r)
+            columns[size_t(c) * 64 + size_t(r)] = band[size_t(r) * size_t(width) + size_t(c)];
+
+    for (int x = 0; x < outWidth; ++x) {
+        const float* w = weights + size_t(x) * size_t(taps);
+        const float* src[8];
+        for (int k = 0; k < taps; ++k) {
+            const int c = edge[x] ? std::clamp(first[x] + k, 0, width - 1) : first[x] + k;
+            src[k] = columns + size_t(c) * 64;
+        }
+        float* o = result + size_t(x) * 64;
+        for (int r = 0; r < rows; r += 4) {
+            __m128 v = _mm_setzero_ps();
+            for (int k = 0; k < taps; ++k)
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(src[k] + r), _mm_set1_ps(w[k])));
+            _mm_storeu_ps(o + r, v);
+        }
+    }
+
+    const int outCols = outWidth & ~3;
+    transpose4(out, outWidth, result, 64, outCols, height & ~3);
+    for (int r = height & ~3; r < height; ++r)
+        for (int x = 0; x < outCols; ++x)
+            out[size_t(r) * size_t(outWidth) + size_t(x)] = result[size_t(x) * 64 + size_t(r)];
+    for (int x = outCols; x < outWidth; ++x)
+        for (int r = 0; r < height; ++r)
+            out[size_t(r) * size_t(outWidth) + size_t(x)] = result[size_t(x) * 64 + size_t(r)];
+}
+
+// Four filtered values rounded half away from zero and clamped to 0..full:
+// + or - 0.5 by the sign, clamped before the truncating conversion (NaN
+// becomes 0, as max returns its second operand for NaN).
+__attribute__((target("sse2"))) inline __m128i roundClamped(__m128 v, float full)
+{
+    const __m128 sign = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int(0x80000000u))));
+    const __m128 r = _mm_add_ps(v, _mm_or_ps(_mm_set1_ps(0.5f), sign));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(r, _mm_setzero_ps()), _mm_set1_ps(full)));
+}
+
+template <class T>
+__attribute__((target("sse2"))) int storeFilteredSSE2(T* out, const float* in, int n, bool clampFloat)
+{
+    int x = 0;
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        for (; x + 16 <= n; x += 16) {
+            const __m128i a = _mm_packs_epi32(roundClamped(_mm_loadu_ps(in + x), 255.0f),
+                                              roundClamped(_mm_loadu_ps(in + x + 4), 255.0f));
+            const __m128i b = _mm_packs_epi32(roundClamped(_mm_loadu_ps(in + x + 8), 255.0f),
+                                              roundClamped(_mm_loadu_ps(in + x + 12), 255.0f));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(a, b));
+        }
+    } else if constexpr (std::is_same_v<T, unsigned short>) {
+        // 0..65535 through the signed pack: biased by 32768 and back.
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i flip = _mm_set1_epi16(short(0x8000));
+        for (; x + 8 <= n; x += 8) {
+            const __m128i a = _mm_sub_epi32(roundClamped(_mm_loadu_ps(in + x), 65535.0f), bias);
+            const __m128i b = _mm_sub_epi32(roundClamped(_mm_loadu_ps(in + x + 4), 65535.0f), bias);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(_mm_packs_epi32(a, b), flip));
+        }
+    } else {
+        // max(0, v) and min(1, v) keep a NaN (the second operand) and -0.0.
+        for (; x + 4 <= n; x += 4) {
+            __m128 v = _mm_loadu_ps(in + x);
+            if (clampFloat)
+                v = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
+            _mm_storeu_ps(out + x, v);
+        }
+    }
+    return x;
+}
+
+} // namespace
+
+template <class T>
+void storeFiltered(T* out, const float* in, int n, bool clampFloat)
+{
+    int x = 0;
+    if (Simd::level() > 0)
+        x = storeFilteredSSE2(out, in, n, clampFloat);
+    for (; x < n; ++x)
+        out[x] = fromFiltered<T>(in[x], clampFloat);
+}
+
+template void storeFiltered<unsigned char>(unsigned char*, const float*, int, bool);
+template void storeFiltered<unsigned short>(unsigned short*, const float*, int, bool);
+template void storeFiltered<float>(float*, const float*, int, bool);
+
+template <class T>
+void weightedRowSum(float* out, const T* const* rows, const float* weights, int taps, int n)
+{
+    int x = 0;
+    if (Simd::level() > 0)
+        x = weightedRowSumSSE2(out, rows, weights, taps, n);
+    weightedRowSumScalar(out, rows, weights, taps, x, n);
+}
+
+template void weightedRowSum<unsigned char>(float*, const unsigned char* const*, const float*, int, int);
+template void weightedRowSum<unsigned short>(float*, const unsigned short* const*, const float*, int, int);
+template void weightedRowSum<float>(float*, const float* const*, const float*, int, int);
+
+void filterBandRows(float* out, int outWidth, const float* band, int width, int height, const int* first,
+                    const uint8_t* edge, const float* weights, int taps, float* scratch)
+{
+    if (Simd::level() > 0 && taps <= 8)
+        filterBandRowsSSE2(out, outWidth, band, width, height, first, edge, weights, taps, scratch);
+    else
+        filterBandRowsScalar(out, outWidth, band, width, height, first, edge, weights, taps);
+}
+
+} // namespace Pelor::DataStorage::Resample
