@@ -36,7 +36,18 @@ int jobsPoolWorkerCount(int requested, const char* overrideText)
 
 } // namespace Pelor::Detail
 
-const unsigned hardware_threads = Pelor::Detail::capHardwareThreads(std::thread::hardware_concurrency());
+namespace {
+
+// Initialised before the ordinary static objects of every other file, so that
+// their initialisers may already read hardware_threads.
+struct HardwareThreads {
+    unsigned count = Pelor::Detail::capHardwareThreads(std::thread::hardware_concurrency());
+};
+__attribute__((init_priority(101))) const HardwareThreads g_hardwareThreads;
+
+} // namespace
+
+const unsigned& hardware_threads = g_hardwareThreads.count;
 
 namespace {
 

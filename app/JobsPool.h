@@ -21,8 +21,9 @@
 #include <vector>
 
 // The platform's hardware thread count capped at 16 (and at least 1), set
-// during static initialisation. Callers commonly pass it as the worker limit.
-extern const unsigned hardware_threads;
+// during static initialisation before any other static object of the program
+// is built. Callers commonly pass it as the worker limit.
+extern const unsigned& hardware_threads;
 
 // Runs fn(from, to) over disjoint consecutive half-open sub-ranges covering
 // [begin, end) and returns when all calls have returned. minChunk is the

@@ -131,9 +131,7 @@ void registerAll()
 {
     const std::pair<Impl, const char*> impls[] = {
         {Impl::Pelor, "Pelor"}, {Impl::StdThread, "std::thread"}, {Impl::Qt, "QtConcurrent"}};
-    // Registered during static initialisation, when hardware_threads may not
-    // be set yet: ask the platform directly.
-    const unsigned maxChunks = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+    const unsigned maxChunks = std::max(2u, hardware_threads);
     for (const auto& [impl, name] : impls) {
         auto* b = benchmark::RegisterBenchmark((std::string("ChunkOverhead/") + name).c_str(), chunkOverhead, impl);
         for (unsigned c = 2; c <= maxChunks; c *= 2)

@@ -258,6 +258,15 @@ TEST(ParallelInvoke, RethrowsAfterAllCallablesRan)
     EXPECT_EQ(ran.load(), 3);
 }
 
+// Read during static initialisation, as other files' initialisers may.
+const unsigned g_threadsAtStart = hardware_threads;
+
+TEST(HardwareThreads, SetBeforeOtherStaticObjects)
+{
+    EXPECT_EQ(g_threadsAtStart, hardware_threads);
+    EXPECT_GE(g_threadsAtStart, 1u);
+}
+
 TEST(HardwareThreads, CappedAtSixteenAndNeverZero)
 {
     using Pelor::Detail::capHardwareThreads;

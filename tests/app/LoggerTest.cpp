@@ -343,6 +343,18 @@ TEST_F(LoggerProcess, BadRulesAreReportedOnceAsCritical)
     EXPECT_EQ(r.log.count("LogRule::parse() failed on"), 4);
 }
 
+TEST_F(LoggerProcess, UnreadableRulesFileIsReported)
+{
+    // A folder where the rules file is expected: found, but not readable as text.
+    QDir().mkpath(rulesFile());
+    ProbeRun r = runProbe(dir + "/h.log");
+    QDir(rulesFile()).removeRecursively();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\n");
+    EXPECT_TRUE(r.log.contains("Errors during Logger initialization: \"Error opening \\\"" + rulesFile()))
+        << r.log.toStdString();
+}
+
 TEST_F(LoggerProcess, RecentLogIsContinuedAndOldLogEmptied)
 {
     const QString path = dir + "/e.log";
