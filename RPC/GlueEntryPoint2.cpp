@@ -131,32 +131,6 @@ void ensureParameterHandle(FilterRecord& f)
     qWarning("EP 4\n");
 }
 
-// Hands every plane of the host image back unchanged, tile by tile through
-// the advance-state procedure: what the windowless start does until the
-// painting engine and the host image transfer take its place.
-bool passImageThrough(FilterRecord& f)
-{
-    const int sample = bytesPerChannel(f.imageMode);
-    const Rect32 image = wholeImage(f);
-    if (sample == 0 || f.planes <= 0 || image.bottom <= 0 || image.right <= 0)
-        return false;
-    f.inLoPlane = f.outLoPlane = 0;
-    f.inHiPlane = f.outHiPlane = int16_t(f.planes - 1);
-    for (int32_t top = 0; top < image.bottom; top += 64) {
-        for (int32_t left = 0; left < image.right; left += 64) {
-            const Rect32 tile{top, left, std::min(top + 64, image.bottom), std::min(left + 64, image.right)};
-            setRects(f, tile);
-            if (hostAdvanceState() != noErr)
-                return false;
-            const size_t rowLength = size_t(tile.right - tile.left) * size_t(f.planes) * size_t(sample);
-            for (int32_t row = 0; row < tile.bottom - tile.top; ++row)
-                std::memcpy(static_cast<char*>(f.outData) + ptrdiff_t(row) * f.outRowBytes,
-                            static_cast<const char*>(f.inData) + ptrdiff_t(row) * f.inRowBytes, rowLength);
-        }
-    }
-    return true;
-}
-
 // The start without the window. The painting styles and the
 // post-processing do not exist yet: the image goes back unchanged.
 void runWithoutWindow(FilterRecord& f, StoredParameters& record, const QString& title, int16_t* result)
@@ -236,6 +210,32 @@ void runAbout(int16_t* result)
 }
 
 } // namespace
+
+// Hands every plane of the host image back unchanged, tile by tile through
+// the advance-state procedure: what the windowless start does until the
+// painting engine and the host image transfer take its place.
+bool passImageThrough(FilterRecord& f)
+{
+    const int sample = bytesPerChannel(f.imageMode);
+    const Rect32 image = wholeImage(f);
+    if (sample == 0 || f.planes <= 0 || image.bottom <= 0 || image.right <= 0)
+        return false;
+    f.inLoPlane = f.outLoPlane = 0;
+    f.inHiPlane = f.outHiPlane = int16_t(f.planes - 1);
+    for (int32_t top = 0; top < image.bottom; top += 64) {
+        for (int32_t left = 0; left < image.right; left += 64) {
+            const Rect32 tile{top, left, std::min(top + 64, image.bottom), std::min(left + 64, image.right)};
+            setRects(f, tile);
+            if (hostAdvanceState() != noErr)
+                return false;
+            const size_t rowLength = size_t(tile.right - tile.left) * size_t(f.planes) * size_t(sample);
+            for (int32_t row = 0; row < tile.bottom - tile.top; ++row)
+                std::memcpy(static_cast<char*>(f.outData) + ptrdiff_t(row) * f.outRowBytes,
+                            static_cast<const char*>(f.inData) + ptrdiff_t(row) * f.inRowBytes, rowLength);
+        }
+    }
+    return true;
+}
 
 void slave_ENTRYPOINT(int16_t selector, void* record, int64_t*, int16_t* result)
 {

@@ -291,6 +291,70 @@ uint64_t HostSession::newHandle(size_t size)
     return h;
 }
 
+namespace {
+
+// Pixels between the document's separate planes and a rectangle's
+// interleaved rows (planes one after another within each pixel).
+template <size_t Bytes>
+void interleaveRow(unsigned char* out, const unsigned char* const* planes, int nPlanes, int count)
+{
+    for (int x = 0; x < count; ++x)
+        for (int p = 0; p < nPlanes; ++p, out += Bytes)
+            std::memcpy(out, planes[p] + size_t(x) * Bytes, Bytes);
+}
+template <size_t Bytes>
+void deinterleaveRow(unsigned char* const* planes, const unsigned char* in, int nPlanes, int count)
+{
+    for (int x = 0; x < count; ++x)
+        for (int p = 0; p < nPlanes; ++p, in += Bytes)
+            std::memcpy(planes[p] + size_t(x) * Bytes, in, Bytes);
+}
+// The three-plane 8-bit case, the common one, without the inner loop.
+void interleaveRow3(unsigned char* out, const unsigned char* const* planes, int count)
+{
+    const unsigned char *a = planes[0], *b = planes[1], *c = planes[2];
+    for (int x = 0; x < count; ++x, out += 3) {
+        out[0] = a[x];
+        out[1] = b[x];
+        out[2] = c[x];
+    }
+}
+void deinterleaveRow3(unsigned char* const* planes, const unsigned char* in, int count)
+{
+    unsigned char *a = planes[0], *b = planes[1], *c = planes[2];
+    for (int x = 0; x < count; ++x, in += 3) {
+        a[x] = in[0];
+        b[x] = in[1];
+        c[x] = in[2];
+    }
+}
+
+void interleave(unsigned char* out, const unsigned char* const* planes, int nPlanes, int count, int sample)
+{
+    if (sample == 1 && nPlanes == 3)
+        interleaveRow3(out, planes, count);
+    else if (sample == 1)
+        interleaveRow<1>(out, planes, nPlanes, count);
+    else if (sample == 2)
+        interleaveRow<2>(out, planes, nPlanes, count);
+    else
+        interleaveRow<4>(out, planes, nPlanes, count);
+}
+
+void deinterleave(unsigned char* const* planes, const unsigned char* in, int nPlanes, int count, int sample)
+{
+    if (sample == 1 && nPlanes == 3)
+        deinterleaveRow3(planes, in, count);
+    else if (sample == 1)
+        deinterleaveRow<1>(planes, in, nPlanes, count);
+    else if (sample == 2)
+        deinterleaveRow<2>(planes, in, nPlanes, count);
+    else
+        deinterleaveRow<4>(planes, in, nPlanes, count);
+}
+
+} // namespace
+
 std::vector<unsigned char> HostSession::rectBytes(const RectRecord& r) const
 {
     const HostDocument& doc = r.which == 1 ? result_ : source_;
@@ -299,15 +363,34 @@ std::vector<unsigned char> HostSession::rectBytes(const RectRecord& r) const
     if (r.right <= r.left || r.bottom <= r.top || planes <= 0)
         return {};
     const size_t w = size_t(r.right - r.left), h = size_t(r.bottom - r.top);
-    std::vector<unsigned char> bytes(w * h * size_t(planes) * size_t(sample), 0);
-    if (r.which == 2)
-        return bytes; // no mask in this host
-    unsigned char* out = bytes.data();
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            for (int p = r.firstPlane; p <= r.lastPlane; ++p, out += sample)
-                if (x >= 0 && y >= 0 && x < doc.width && y < doc.height && p < doc.planeCount())
-                    std::memcpy(out, doc.sample(p, x, y), size_t(sample));
+    const size_t rowBytes = w * size_t(planes) * size_t(sample);
+    const int x0 = std::max(r.left, 0), x1 = std::min(r.right, doc.width);
+    const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, doc.height);
+    const bool inside = r.which != 2 && x0 == r.left && x1 == r.right && y0 == r.top && y1 == r.bottom &&
+                        int(r.lastPlane) < doc.planeCount();
+    // Pixels outside the document, planes it lacks and the mask (this host
+    // has none) are zero.
+    std::vector<unsigned char> bytes;
+    if (inside)
+        bytes.resize(rowBytes * h);
+    else
+        bytes.assign(rowBytes * h, 0);
+    if (r.which == 2 || x1 <= x0)
+        return bytes;
+    const int available = std::min(planes, doc.planeCount() - int(r.firstPlane));
+    std::vector<const unsigned char*> rows(static_cast<size_t>(std::max(available, 0)));
+    for (int y = y0; y < y1; ++y) {
+        for (int p = 0; p < available; ++p)
+            rows[size_t(p)] = doc.sample(int(r.firstPlane) + p, x0, y);
+        unsigned char* row = bytes.data() + size_t(y - r.top) * rowBytes + size_t(x0 - r.left) * planes * sample;
+        if (available == planes)
+            interleave(row, rows.data(), planes, x1 - x0, sample);
+        else
+            for (int x = 0; x < x1 - x0; ++x)
+                for (int p = 0; p < available; ++p)
+                    std::memcpy(row + (size_t(x) * planes + p) * sample, rows[size_t(p)] + size_t(x) * sample,
+                                size_t(sample));
+    }
     if (channel_.byteOrderDiffers())
         swapBytes(bytes, sample);
     return bytes;
@@ -315,16 +398,34 @@ std::vector<unsigned char> HostSession::rectBytes(const RectRecord& r) const
 
 void HostSession::storeRect(const RectRecord& r, const std::vector<unsigned char>& received)
 {
-    std::vector<unsigned char> bytes = received;
+    std::vector<unsigned char> swapped;
+    const std::vector<unsigned char>* bytes = &received;
     const int sample = result_.bytesPerSample;
-    if (channel_.byteOrderDiffers())
-        swapBytes(bytes, sample);
-    const unsigned char* in = bytes.data();
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            for (int p = r.firstPlane; p <= r.lastPlane; ++p, in += sample)
-                if (x >= 0 && y >= 0 && x < result_.width && y < result_.height && p < result_.planeCount())
-                    std::memcpy(result_.sample(p, x, y), in, size_t(sample));
+    if (channel_.byteOrderDiffers()) {
+        swapped = received;
+        swapBytes(swapped, sample);
+        bytes = &swapped;
+    }
+    const int planes = int(r.lastPlane) - int(r.firstPlane) + 1;
+    const size_t rowBytes = size_t(r.right - r.left) * size_t(planes) * size_t(sample);
+    const int x0 = std::max(r.left, 0), x1 = std::min(r.right, result_.width);
+    const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, result_.height);
+    const int available = std::min(planes, result_.planeCount() - int(r.firstPlane));
+    if (x1 <= x0 || available <= 0)
+        return;
+    std::vector<unsigned char*> rows(static_cast<size_t>(available));
+    for (int y = y0; y < y1; ++y) {
+        for (int p = 0; p < available; ++p)
+            rows[size_t(p)] = result_.sample(int(r.firstPlane) + p, x0, y);
+        const unsigned char* row = bytes->data() + size_t(y - r.top) * rowBytes + size_t(x0 - r.left) * planes * sample;
+        if (available == planes)
+            deinterleave(rows.data(), row, planes, x1 - x0, sample);
+        else
+            for (int x = 0; x < x1 - x0; ++x)
+                for (int p = 0; p < available; ++p)
+                    std::memcpy(rows[size_t(p)] + size_t(x) * sample, row + (size_t(x) * planes + p) * sample,
+                                size_t(sample));
+    }
 }
 
 void HostSession::serveCallback(int32_t code)
