@@ -90,11 +90,6 @@ PIDescriptorHandle hostDescriptorHandle();
 boost::property_tree::ptree* writtenParameters();
 void releaseDescriptorState();
 
-// Parses INFO text into a tree. Refuses "#include" lines, which would make
-// the parser open local files named by the host. Raises the property tree's
-// parse error on malformed text.
-void parseInfoText(const std::string& text, boost::property_tree::ptree& tree);
-
 // Rectangle transfer (rectangles here are left, top, right, bottom).
 OSErr glueAdvanceState();
 bool syncRectsLoad();

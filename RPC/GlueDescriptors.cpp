@@ -8,6 +8,7 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "app/ParameterTree.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -926,23 +927,6 @@ ResourceProcs theResourceProcs{3, 4, glueCountPIResources, glueGetPIResource, gl
                                glueAddPIResource};
 PropertyProcs thePropertyProcs{1, 2, glueGetProperty, glueSetProperty};
 
-// Lines of INFO text that the parser would take as a directive.
-bool hasDirectiveLine(const std::string& text, unsigned long& lineNumber)
-{
-    std::istringstream in(text);
-    std::string line;
-    lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const char* p = line.c_str(); // the parser stops a line at a zero byte too
-        while (*p && static_cast<unsigned char>(*p) < 128 && std::isspace(static_cast<unsigned char>(*p)))
-            ++p;
-        if (*p == '#')
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 ResourceProcs* resourceProcs() { return &theResourceProcs; }
@@ -1094,20 +1078,6 @@ OSErr glueColorServices(ColorServicesInfo* info)
 // ---------------------------------------------------------------------------
 // Parameter trees.
 
-void parseInfoText(const std::string& text, ptree& tree)
-{
-    unsigned long line = 0;
-    if (hasDirectiveLine(text, line)) {
-        rpc_log("parameter text : directive refused in line %lu\n", line);
-        throw boost::property_tree::info_parser::info_parser_error("directives are not accepted in host text", "",
-                                                                   line);
-    }
-    std::istringstream in(text);
-    ptree parsed;
-    boost::property_tree::info_parser::read_info(in, parsed);
-    tree.swap(parsed);
-}
-
 bool read_parameters_from_host(ptree& tree)
 {
     broker().send_message(S2M_ReadParameters, nullptr, 0);
@@ -1123,8 +1093,11 @@ bool read_parameters_from_host(ptree& tree)
         broker().receive_data_block(text.data(), announced.length);
     tree.clear();
     try {
-        if (!text.empty())
-            parseInfoText(text, tree);
+        if (!text.empty()) {
+            // Text from the host: no directives, no unbounded nesting.
+            std::istringstream in(text);
+            readParameterTree(in, tree);
+        }
     } catch (const boost::property_tree::ptree_error& e) {
         tree.clear();
         rpc_trace("read_parameters_from_host : ptree_error caught, %s\n", e.what());

@@ -212,15 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"UnbalancedBrace", "}\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Descriptors, IncludeLinesAreRefusedBeforeParsing)
-{
-    ptree tree;
-    EXPECT_THROW(parseInfoText("a 1\n#include \"x\"\n", tree), boost::property_tree::ptree_error);
-    EXPECT_THROW(parseInfoText("#unknown\n", tree), boost::property_tree::ptree_error);
-    parseInfoText("a \"#include\"\nb 2\n", tree); // inside a value it is text
-    EXPECT_EQ(tree.get<std::string>("a"), "#include");
-}
-
 TEST_F(Descriptors, SuitesAreKnownByNameAndVersion)
 {
     startMaster();

@@ -8,6 +8,7 @@
 #include "RPC/HostParameters.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "app/ParameterTree.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -54,7 +55,8 @@ void fuzzTree(const uint8_t* data, size_t size)
 {
     ptree tree;
     try {
-        parseInfoText(std::string(reinterpret_cast<const char*>(data), size), tree);
+        std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+        readParameterTree(in, tree);
     } catch (const boost::property_tree::ptree_error&) {
         return;
     }
