@@ -209,15 +209,32 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
     if (n > uint64_t(INT_MAX))
         throw std::length_error("JobsPool::run_range() with too many tasks");
     const int group = claim_group(int(n));
-    // One copy of the function serves every step of the group.
+    // One copy of the function serves every step of the group. The steps are
+    // queued in runs under one lock, as many as the ring holds at a time.
     auto shared = std::make_shared<const RangeFn>(fn);
-    for (size_t from = begin; from < end; from += std::min(step, end - from)) {
-        TaskEntry e;
-        e.range = shared;
-        e.from = from;
-        e.to = from + std::min(step, end - from);
-        e.group = group;
-        push_entry(std::move(e));
+    size_t from = begin;
+    while (from < end) {
+        size_t queued = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            cv_space.wait(lock, [this] { return stop || count < uint32_t(kMaxQueued); });
+            if (stop)
+                break;
+            while (from < end && count < uint32_t(kMaxQueued)) {
+                TaskEntry& e = tasks[(head + count) % kRingSize];
+                e.fn = nullptr;
+                e.range = shared;
+                e.from = from;
+                e.to = from + std::min(step, end - from);
+                e.group = group;
+                from = e.to;
+                ++count;
+                ++queued;
+            }
+        }
+        const size_t wake = std::min(queued, size_t(thread_count));
+        for (size_t k = 0; k < wake; ++k)
+            cv_task.notify_one();
     }
     return group;
 }
