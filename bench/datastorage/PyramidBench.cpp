@@ -1,13 +1,17 @@
 // Building every level of a 24-megapixel 8-bit pyramid (2:1 box averages down
 // to one tile) beside libvips' shrink and OpenCV's pyrDown and 2:1 area
-// resize; and a bicubic rescale beside OpenCV's INTER_CUBIC. All
-// single-threaded.
+// resize, as a DataPyramid of one channel and as a ReducedPlanePyramid of one
+// and of four channels (the peers on interleaved pixels); and a bicubic
+// rescale beside OpenCV's INTER_CUBIC. All single-threaded.
 
 // libvips (glib) first: Qt's keyword macros would clash with its headers.
 #include <vips/vips8>
 
+#include "cmm/profile/Profile.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/DataPyramid.h"
+#include "datastorage/PixelPlane.h"
+#include "datastorage/ReducedPlanePyramid.h"
 #include "datastorage/ReduceHalf.h"
 #include "datastorage/RescaleBicubic.h"
 
@@ -151,6 +155,90 @@ void halveOpenCV(benchmark::State& state)
     setPixels(state);
 }
 
+// The photo in every channel of a plane (offset per channel), and the same
+// pixels interleaved for the peers.
+PixelPlane photoPlane(int channels)
+{
+    const ChannelSet set = channels == 1 ? ChannelSet::of({ChannelId::Gray}) : ChannelSet(0x201C);
+    PixelPlane plane(set, -1, ISize(kW, kH));
+    std::vector<uint8_t> shifted(photo().size());
+    for (int id = 0, k = 0; id < PixelPlane::kSlots; ++id) {
+        if (!set.contains(id))
+            continue;
+        for (size_t i = 0; i < shifted.size(); ++i)
+            shifted[i] = uint8_t(photo()[i] + 40 * k);
+        setData(*plane.channelForWrite(id), IRect(0, 0, kW, kH), shifted.data(), kW);
+        ++k;
+    }
+    return plane;
+}
+
+const std::vector<uint8_t>& interleavedPhoto()
+{
+    static const std::vector<uint8_t> img = [] {
+        std::vector<uint8_t> v(photo().size() * 4);
+        for (size_t i = 0; i < photo().size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                v[4 * i + size_t(k)] = uint8_t(photo()[i] + 40 * k);
+        return v;
+    }();
+    return img;
+}
+
+void reducedPyramidPelor(benchmark::State& state)
+{
+    const int channels = int(state.range(0));
+    const PixelPlane base = photoPlane(channels);
+    const PixelFormat format = base.pixelFormat(ChannelSet(0x7ffffffe));
+    for (auto _ : state) {
+        ReducedPlanePyramid p(format, ISize(kW, kH), {}, -1);
+        p.level(0).plane() = base;
+        ReducedPlanePyramid::Level& last = p.level(p.levelCount() - 1);
+        benchmark::DoNotOptimize(last.update(last.regions()));
+    }
+    setPixels(state);
+}
+
+void reducedPyramidOpenCV(benchmark::State& state)
+{
+    cv::setNumThreads(1);
+    const int channels = int(state.range(0));
+    const cv::Mat base(kH, kW, CV_8UC(channels),
+                       const_cast<uint8_t*>(channels == 1 ? photo().data() : interleavedPhoto().data()));
+    for (auto _ : state) {
+        cv::Mat level = base, next;
+        while (level.cols > 64 || level.rows > 64) {
+            cv::pyrDown(level, next);
+            level = next;
+        }
+        benchmark::DoNotOptimize(level.data);
+    }
+    setPixels(state);
+}
+
+void reducedPyramidVips(benchmark::State& state)
+{
+    if (!startVips()) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const int channels = int(state.range(0));
+    const std::vector<uint8_t>& pixels = channels == 1 ? photo() : interleavedPhoto();
+    for (auto _ : state) {
+        vips::VImage level = vips::VImage::new_from_memory(const_cast<uint8_t*>(pixels.data()), pixels.size(), kW,
+                                                           kH, channels, VIPS_FORMAT_UCHAR);
+        while (level.width() > 64 || level.height() > 64) {
+            vips::VImage shrunk = level.shrink(2, 2);
+            size_t bytes = 0;
+            void* mem = shrunk.write_to_memory(&bytes);
+            level = vips::VImage::new_from_memory_steal(mem, bytes, shrunk.width(), shrunk.height(), channels,
+                                                        VIPS_FORMAT_UCHAR);
+        }
+        benchmark::DoNotOptimize(level.width());
+    }
+    setPixels(state);
+}
+
 constexpr int kDstW = 3600, kDstH = 2400;
 
 void bicubicPelor(benchmark::State& state)
@@ -182,6 +270,9 @@ BENCHMARK(pyramidPelor)->Name("pyramidBuild/Pelor/24MP")->Unit(benchmark::kMilli
 BENCHMARK(pyramidVips)->Name("pyramidBuild/libvips/24MP")->Unit(benchmark::kMillisecond);
 BENCHMARK(pyramidOpenCV)->Name("pyramidBuild/OpenCV-pyrDown/24MP")->Unit(benchmark::kMillisecond);
 BENCHMARK(pyramidOpenCVArea)->Name("pyramidBuild/OpenCV-area/24MP")->Unit(benchmark::kMillisecond);
+BENCHMARK(reducedPyramidPelor)->Name("planePyramidBuild/Pelor/24MP")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(reducedPyramidVips)->Name("planePyramidBuild/libvips/24MP")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(reducedPyramidOpenCV)->Name("planePyramidBuild/OpenCV-pyrDown/24MP")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(halvePelor)->Name("halve/Pelor/24MP")->Unit(benchmark::kMillisecond);
 BENCHMARK(halveOpenCV)->Name("halve/OpenCV-area/24MP")->Unit(benchmark::kMillisecond);
 BENCHMARK(bicubicPelor)->Name("bicubic/Pelor/24MPto8.6MP")->Unit(benchmark::kMillisecond);
