@@ -1,5 +1,6 @@
 #include "RPC/HostCalls.h"
 
+#include "RPC/HostPlane.h"
 #include "RPC/platform/RpcPlatform.h"
 #include "app/PelorApplication.h"
 
@@ -14,11 +15,7 @@ namespace {
 
 FilterRecord* theCurrentRecord = nullptr;
 
-const QLoggingCategory& pluginCategory()
-{
-    static const QLoggingCategory* category = new QLoggingCategory("lib.adobeplugin");
-    return *category;
-}
+const QLoggingCategory& pluginCategory() { return hostPluginLogCategory(); }
 
 } // namespace
 

@@ -1,0 +1,516 @@
+#include "RPC/HostPlane.h"
+
+#include "RPC/HostCalls.h"
+#include "RPC/HostInterface.h"
+#include "datastorage/DataChannel.h"
+#include "datastorage/ElementTypes.h"
+#include "datastorage/simd/ConvertRow.h"
+#include "datastorage/simd/SimdLevel.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace Pelor::Glue {
+
+using namespace Pelor::DataStorage;
+
+namespace {
+
+struct ModeInfo {
+    int16_t mode;
+    int channels[4];
+    int colourPlanes;
+    int type;
+    int bits;
+};
+
+// The host image modes the transfer supports.
+constexpr ModeInfo modes[] = {
+    {plugInModeGrayScale, {ChannelId::Gray}, 1, ElementType::UInt8, 8},
+    {plugInModeRGBColor, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::UInt8, 8},
+    {plugInModeCMYKColor, {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}, 4,
+     ElementType::UInt8, 8},
+    {plugInModeLabColor, {ChannelId::L, ChannelId::A, ChannelId::B}, 3, ElementType::UInt8, 8},
+    {plugInModeGray16, {ChannelId::Gray}, 1, ElementType::UInt16, 16},
+    {plugInModeRGB48, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::UInt16, 16},
+    {plugInModeLab48, {ChannelId::L, ChannelId::A, ChannelId::B}, 3, ElementType::UInt16, 16},
+    {plugInModeCMYK64, {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}, 4,
+     ElementType::UInt16, 16},
+    {plugInModeRGB96, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::Float, 32},
+    {plugInModeGray32, {ChannelId::Gray}, 1, ElementType::Float, 32},
+};
+
+const ModeInfo* modeInfo(int16_t mode)
+{
+    for (const ModeInfo& m : modes)
+        if (m.mode == mode)
+            return &m;
+    return nullptr;
+}
+
+int bitsOf(int16_t mode)
+{
+    const ModeInfo* m = modeInfo(mode);
+    return m ? m->bits : -1;
+}
+
+bool isCmyk(int id) { return id >= ChannelId::Cyan && id <= ChannelId::Black; }
+
+// Float to integer: integer part of v x full + 0.5, saturated, NaN as 0.
+template <class T>
+T roundedFromFloat(float v, float full)
+{
+    const float x = v * full + 0.5f;
+    if (!(x >= 0.0f))
+        return 0;
+    if (x >= full)
+        return T(full);
+    return T(x);
+}
+
+// The record's request rectangles: the 32-bit record of large images,
+// otherwise the 16-bit fields.
+void setRequestRect(FilterRecord& f, bool input, const IRect& r)
+{
+    if (f.bigDocumentData) {
+        (input ? f.bigDocumentData->inRect : f.bigDocumentData->outRect) = {r.top, r.left, r.bottom, r.right};
+        return;
+    }
+    (input ? f.inRect : f.outRect) = {int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)};
+}
+
+void clearRect(FilterRecord& f, Rect16 FilterRecord::*small, Rect32 BigDocumentRecord::*big)
+{
+    f.*small = Rect16{};
+    if (f.bigDocumentData)
+        f.bigDocumentData->*big = Rect32{};
+}
+
+IRect clipped(IRect r, const IRect& image)
+{
+    if (!r.isEmpty()) {
+        r.left = std::max(r.left, image.left);
+        r.top = std::max(r.top, image.top);
+        r.right = std::min(r.right, image.right);
+        r.bottom = std::min(r.bottom, image.bottom);
+    }
+    return r;
+}
+
+} // namespace
+
+const QLoggingCategory& hostPluginLogCategory()
+{
+    static const QLoggingCategory* category = new QLoggingCategory("lib.adobeplugin");
+    return *category;
+}
+
+IRect hostImageRect()
+{
+    const FilterRecord* f = currentFilterRecord();
+    if (!f)
+        return IRect();
+    if (f->bigDocumentData)
+        return IRect(0, 0, f->bigDocumentData->wholeSize.h, f->bigDocumentData->wholeSize.v);
+    return IRect(0, 0, f->wholeSize.h, f->wholeSize.v);
+}
+
+PixelFormat hostPixelFormat(bool withAlpha)
+{
+    const FilterRecord* f = currentFilterRecord();
+    const ModeInfo* m = f ? modeInfo(f->imageMode) : nullptr;
+    if (!m) {
+        qCritical("Unknown host bit depth: %d\n", f ? bitsOf(f->imageMode) : -1);
+        return PixelFormat();
+    }
+    ChannelSet set;
+    for (int i = 0; i < m->colourPlanes; ++i)
+        set.insert(m->channels[i]);
+    if (withAlpha || f->inTransparencyMask != 0)
+        set.insert(ChannelId::Alpha);
+    return PixelFormat(set, m->type);
+}
+
+QString hostDocumentTitle()
+{
+    const FilterRecord* f = currentFilterRecord();
+    if (!f || !f->propertyProcs || !f->propertyProcs->getProperty)
+        return QString();
+    PIHandle handle = 0;
+    {
+        // The property call uses the channel like every other host call.
+        std::lock_guard<std::mutex> lock(hostCallMutex());
+        f->propertyProcs->getProperty(fourCC("8BIM"), fourCC("titl"), 0, nullptr, &handle);
+    }
+    QString title;
+    if (handle) {
+        const int32_t size = hostGetHandleSize(handle);
+        if (size > 0) {
+            if (const char* bytes = hostLockHandle(handle, false)) {
+                title = QString::fromUtf8(bytes, size);
+                hostUnlockHandle(handle);
+            }
+        }
+        hostDisposeHandle(handle);
+    }
+    return title;
+}
+
+int hostPlaneIndex(int channelId, bool forLoading)
+{
+    const FilterRecord* f = currentFilterRecord();
+    const ModeInfo* m = f ? modeInfo(f->imageMode) : nullptr;
+    const int colourPlanes = m ? m->colourPlanes : 0;
+    switch (channelId) {
+    case ChannelId::Gray:
+    case ChannelId::Red:
+    case ChannelId::Cyan:
+    case ChannelId::L:
+        return 0;
+    case ChannelId::Green:
+    case ChannelId::Magenta:
+    case ChannelId::A:
+        return 1;
+    case ChannelId::Blue:
+    case ChannelId::Yellow:
+    case ChannelId::B:
+        return 2;
+    case ChannelId::Black:
+        return 3;
+    case ChannelId::Alpha:
+        return colourPlanes;
+    case ChannelId::Mask: {
+        const int transparency = f ? (forLoading ? f->inTransparencyMask : f->outTransparencyMask) : 0;
+        return colourPlanes + (transparency != 0 ? 1 : 0);
+    }
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "Unsupported channel: %d for host plane\n", channelId);
+        throw std::logic_error(text);
+    }
+    }
+}
+
+bool hostToProgramRow(void* dst, const void* src, int programType, int hostType, int count)
+{
+    int done = 0;
+    const bool simd = Simd::level() > 0;
+    auto* d8 = static_cast<uint8_t*>(dst);
+    auto* d16 = static_cast<uint16_t*>(dst);
+    auto* df = static_cast<float*>(dst);
+    switch (hostType) {
+    case ElementType::UInt8: {
+        const auto* s = static_cast<const uint8_t*>(src);
+        switch (programType) {
+        case ElementType::UInt8:
+            std::memcpy(dst, src, size_t(count));
+            return true;
+        case ElementType::UInt16:
+            done = simd ? Simd::convertRow<-2, -1>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d16[i] = uint16_t(s[i] * 257);
+            return true;
+        case ElementType::Float:
+            done = simd ? Simd::convertRow<-3, -1>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                df[i] = float(s[i]) / 255.0f;
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    case ElementType::UInt16: {
+        const auto* s = static_cast<const uint16_t*>(src);
+        switch (programType) {
+        case ElementType::UInt8:
+            for (int i = 0; i < count; ++i)
+                d8[i] = uint8_t(uint32_t(std::min<uint16_t>(s[i], 32768)) * 255 / 32768);
+            return true;
+        case ElementType::UInt16:
+            for (int i = 0; i < count; ++i)
+                d16[i] = uint16_t(uint32_t(std::min<uint16_t>(s[i], 32768)) * 65535 / 32768);
+            return true;
+        case ElementType::Float:
+            for (int i = 0; i < count; ++i)
+                df[i] = float(std::min<uint16_t>(s[i], 32768)) / 32768.0f;
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    case ElementType::Float: {
+        const auto* s = static_cast<const float*>(src);
+        switch (programType) {
+        case ElementType::UInt8:
+            done = simd ? Simd::convertRow<-1, -3>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d8[i] = roundedFromFloat<uint8_t>(s[i], 255.0f);
+            return true;
+        case ElementType::UInt16:
+            done = simd ? Simd::convertRow<-2, -3>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d16[i] = roundedFromFloat<uint16_t>(s[i], 65535.0f);
+            return true;
+        case ElementType::Float:
+            std::memcpy(dst, src, size_t(count) * 4);
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        qCCritical(hostPluginLogCategory(), "Unknown host channel type: %d", hostType);
+        return false;
+    }
+    qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", programType);
+    return false;
+}
+
+bool programToHostRow(void* dst, const void* src, int hostType, int programType, int count)
+{
+    int done = 0;
+    const bool simd = Simd::level() > 0;
+    switch (hostType) {
+    case ElementType::UInt8: {
+        auto* d = static_cast<uint8_t*>(dst);
+        switch (programType) {
+        case ElementType::UInt8:
+            std::memcpy(dst, src, size_t(count));
+            return true;
+        case ElementType::UInt16: {
+            const auto* s = static_cast<const uint16_t*>(src);
+            done = simd ? Simd::convertRow<-1, -2>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d[i] = uint8_t((uint32_t(s[i]) + 127) / 257);
+            return true;
+        }
+        case ElementType::Float: {
+            const auto* s = static_cast<const float*>(src);
+            done = simd ? Simd::convertRow<-1, -3>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d[i] = roundedFromFloat<uint8_t>(s[i], 255.0f);
+            return true;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    case ElementType::UInt16: {
+        auto* d = static_cast<uint16_t*>(dst);
+        switch (programType) {
+        case ElementType::UInt8: {
+            const auto* s = static_cast<const uint8_t*>(src);
+            for (int i = 0; i < count; ++i)
+                d[i] = uint16_t(uint32_t(s[i]) * 32768 / 255);
+            return true;
+        }
+        case ElementType::UInt16: {
+            const auto* s = static_cast<const uint16_t*>(src);
+            for (int i = 0; i < count; ++i)
+                d[i] = uint16_t(uint32_t(s[i]) * 32768 / 65535);
+            return true;
+        }
+        case ElementType::Float: {
+            const auto* s = static_cast<const float*>(src);
+            for (int i = 0; i < count; ++i) {
+                const float v = s[i] == s[i] ? std::min(std::max(s[i], 0.0f), 1.0f) : 0.0f;
+                d[i] = uint16_t(v * 32768.0f);
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    case ElementType::Float: {
+        auto* d = static_cast<float*>(dst);
+        switch (programType) {
+        case ElementType::UInt8: {
+            const auto* s = static_cast<const uint8_t*>(src);
+            done = simd ? Simd::convertRow<-3, -1>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d[i] = float(s[i]) / 255.0f;
+            return true;
+        }
+        case ElementType::UInt16: {
+            const auto* s = static_cast<const uint16_t*>(src);
+            done = simd ? Simd::convertRow<-3, -2>(count, dst, src) : 0;
+            for (int i = done; i < count; ++i)
+                d[i] = float(s[i]) / 65535.0f;
+            return true;
+        }
+        case ElementType::Float:
+            std::memcpy(dst, src, size_t(count) * 4);
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        qCCritical(hostPluginLogCategory(), "Unknown host channel type: %d", hostType);
+        return false;
+    }
+    qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", programType);
+    return false;
+}
+
+bool invertProgramSamples(void* row, int programType, int count)
+{
+    switch (programType) {
+    case ElementType::UInt8:
+        for (auto* p = static_cast<uint8_t*>(row); count-- > 0; ++p)
+            *p = uint8_t(255 - *p);
+        return true;
+    case ElementType::UInt16:
+        for (auto* p = static_cast<uint16_t*>(row); count-- > 0; ++p)
+            *p = uint16_t(65535 - *p);
+        return true;
+    case ElementType::Float:
+        for (auto* p = static_cast<float*>(row); count-- > 0; ++p)
+            *p = 1.0f - *p;
+        return true;
+    default:
+        qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", programType);
+        return false;
+    }
+}
+
+bool invertHostSamples(void* row, int hostType, int count)
+{
+    switch (hostType) {
+    case ElementType::UInt8:
+        for (auto* p = static_cast<uint8_t*>(row); count-- > 0; ++p)
+            *p = uint8_t(255 - *p);
+        return true;
+    case ElementType::UInt16:
+        // Stored values above 32768 count as 32768.
+        for (auto* p = static_cast<uint16_t*>(row); count-- > 0; ++p)
+            *p = uint16_t(32768 - std::min<uint16_t>(*p, 32768));
+        return true;
+    case ElementType::Float:
+        for (auto* p = static_cast<float*>(row); count-- > 0; ++p)
+            *p = 1.0f - *p;
+        return true;
+    default:
+        qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", hostType);
+        return false;
+    }
+}
+
+bool loadPlane(DataChannel& target, int channelId, IRect rect)
+{
+    FilterRecord* f = currentFilterRecord();
+    const ModeInfo* m = f ? modeInfo(f->imageMode) : nullptr;
+    if (!m) {
+        qCCritical(hostPluginLogCategory(), "Unknown host channel type: %d bits\n", f ? bitsOf(f->imageMode) : -1);
+        return false;
+    }
+    const int hostType = m->type;
+    clearRect(*f, &FilterRecord::outRect, &BigDocumentRecord::outRect);
+    clearRect(*f, &FilterRecord::maskRect, &BigDocumentRecord::maskRect);
+    const int plane = hostPlaneIndex(channelId, true);
+    f->inLoPlane = f->inHiPlane = int16_t(plane);
+
+    rect = clipped(rect, hostImageRect());
+    const int width = rect.width(), height = rect.height();
+    if (width <= 0 || height <= 0)
+        return false;
+
+    DataChannel loaded(ISize(width, height), target.elementType());
+    if ((channelId == ChannelId::Mask && f->inLayerMasks == 0) ||
+        (channelId == ChannelId::Alpha && f->inTransparencyMask == 0)) {
+        loaded.fillRectMax(loaded.rect());
+    } else {
+        const int programType = target.elementType();
+        const int elementSize = loaded.elementSize();
+        for (int i = 0; i * 64 < height; ++i) {
+            for (int j = 0; j * 64 < width; ++j) {
+                const IRect request(rect.left + 64 * j, rect.top + 64 * i, rect.left + std::min(width, 64 * j + 64),
+                                    rect.top + std::min(height, 64 * i + 64));
+                setRequestRect(*f, true, request);
+                if (hostAdvanceState() != noErr)
+                    return false;
+                DataChannel::TileReadWrite tile(&loaded, loaded.tileNumber(j, i), 0);
+                auto* out = static_cast<uint8_t*>(tile.data());
+                const auto* in = static_cast<const uint8_t*>(f->inData);
+                for (int k = 0; k < request.height(); ++k) {
+                    uint8_t* row = out + size_t(k) * 64 * size_t(elementSize);
+                    if (!hostToProgramRow(row, in + ptrdiff_t(k) * f->inRowBytes, programType, hostType,
+                                          request.width()))
+                        return false;
+                    if (isCmyk(channelId))
+                        invertProgramSamples(row, programType, request.width());
+                }
+            }
+        }
+    }
+    target.swap(loaded);
+    qCDebug(hostPluginLogCategory(), "loadPlane: done\n");
+    return true;
+}
+
+bool putChannel(const DataChannel& source, int channelId, IRect rect)
+{
+    FilterRecord* f = currentFilterRecord();
+    if (!f)
+        return false;
+    if ((channelId == ChannelId::Mask && f->outLayerMasks == 0) ||
+        (channelId == ChannelId::Alpha && f->outTransparencyMask == 0))
+        return true;
+    const ModeInfo* m = modeInfo(f->imageMode);
+    if (!m) {
+        qCCritical(hostPluginLogCategory(), "Unknown host bit depth: %d", bitsOf(f->imageMode));
+        return false;
+    }
+    const int hostType = m->type;
+    clearRect(*f, &FilterRecord::maskRect, &BigDocumentRecord::maskRect);
+    clearRect(*f, &FilterRecord::inRect, &BigDocumentRecord::inRect);
+    const int plane = hostPlaneIndex(channelId, false);
+    f->outLoPlane = f->outHiPlane = int16_t(plane);
+
+    rect = clipped(rect, hostImageRect());
+    int width = rect.width(), height = rect.height();
+    if (width > 0 && height > 0) {
+        width = std::min(width, source.width());
+        height = std::min(height, source.height());
+    }
+    if (width <= 0 || height <= 0)
+        return false;
+
+    const int programType = source.elementType();
+    const int elementSize = source.elementSize();
+    for (int i = 0; i * 64 < height; ++i) {
+        for (int j = 0; j * 64 < width; ++j) {
+            const IRect request(rect.left + 64 * j, rect.top + 64 * i, rect.left + std::min(width, 64 * j + 64),
+                                rect.top + std::min(height, 64 * i + 64));
+            setRequestRect(*f, false, request);
+            if (hostAdvanceState() != noErr)
+                return false;
+            DataChannel::TileReadOnly tile(&source, source.tileNumber(j, i));
+            const auto* in = static_cast<const uint8_t*>(tile.data());
+            auto* out = static_cast<uint8_t*>(f->outData);
+            for (int k = 0; k < request.height(); ++k) {
+                uint8_t* hostRow = out + ptrdiff_t(k) * f->outRowBytes;
+                if (!programToHostRow(hostRow, in + size_t(k) * 64 * size_t(elementSize), hostType, programType,
+                                      request.width()))
+                    return false;
+                if (isCmyk(channelId))
+                    invertHostSamples(hostRow, hostType, request.width());
+            }
+        }
+    }
+    qDebug("putChannel: done\n");
+    return true;
+}
+
+} // namespace Pelor::Glue

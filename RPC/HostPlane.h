@@ -1,0 +1,58 @@
+#pragma once
+
+// The host's image through the current filter record: one host plane copied
+// rectangle by rectangle into a program channel and one channel back,
+// converting between the host's sample encodings (8-bit, 16-bit in 0..32768,
+// float) and the program's element types, with the CMYK inversion between
+// the two; and the host document's rectangle, pixel format and title.
+
+#include "app/Geometry.h"
+#include "datastorage/PixelFormat.h"
+
+#include <QString>
+
+class QLoggingCategory;
+
+namespace Pelor::DataStorage {
+class DataChannel;
+}
+
+namespace Pelor::Glue {
+
+// The category of the host image transfer, "lib.adobeplugin".
+const QLoggingCategory& hostPluginLogCategory();
+
+// The whole host image (left 0, top 0, right the width, bottom the height);
+// large images take their sizes from the 32-bit coordinate record.
+IRect hostImageRect();
+// The host document's channels in the mode's element type (plus the
+// transparency, id 13, when asked for or present); empty for modes the
+// transfer does not support.
+DataStorage::PixelFormat hostPixelFormat(bool withAlpha);
+// The document's title, empty when the host offers none.
+QString hostDocumentTitle();
+
+// Copies the host plane of a channel id inside the rectangle into the target
+// (which takes the clipped rectangle's size); false when the rectangle is
+// empty or outside the image, the mode is not supported or the host refuses
+// a request (the target is then left as it was).
+bool loadPlane(DataStorage::DataChannel& target, int channelId, IRect rect);
+// Writes the source into the host plane of a channel id inside the
+// rectangle (clipped to the image and to the source).
+bool putChannel(const DataStorage::DataChannel& source, int channelId, IRect rect);
+
+// Row conversions between the host's and the program's sample types (type
+// codes -1, -2, -3); false for an unknown code.
+bool hostToProgramRow(void* dst, const void* src, int programType, int hostType, int count);
+bool programToHostRow(void* dst, const void* src, int hostType, int programType, int count);
+// CMYK samples run the other way in the host: inverted in place in the
+// program's ranges (255, 65535, 1) or the host's (255, 32768, 1).
+bool invertProgramSamples(void* row, int programType, int count);
+bool invertHostSamples(void* row, int hostType, int count);
+
+// The host plane of a channel id (for loading or for writing, which decide
+// with the record's input or output transparency count). Throws
+// std::logic_error for an id without a host plane.
+int hostPlaneIndex(int channelId, bool forLoading);
+
+} // namespace Pelor::Glue
