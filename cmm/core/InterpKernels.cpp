@@ -6,6 +6,7 @@
 #include "cmm/core/Interpolation.h"
 
 #include "cmm/core/Log.h"
+#include "cmm/core/Tetrahedron.h"
 
 #include <QtGlobal>
 #include <cmath>
@@ -82,38 +83,31 @@ void sInterpParams::Eval1(const uint16_t* in, uint16_t* out, const uint16_t* gri
         out[k] = blend(lo[k], hi[k], a.r);
 }
 
+namespace {
+
+// The tetrahedral kernel for N outputs (0: the record's count).
+template <int N>
+inline void tetrahedralKernel(const sInterpParams& p, const uint16_t* in, uint16_t* out, const uint16_t* grid)
+{
+    const Axis x = locate(in[0], p.lastIndex, p.stride[2]);
+    const Axis y = locate(in[1], p.lastIndex, p.stride[1]);
+    const Axis z = locate(in[2], p.lastIndex, p.stride[0]);
+    const uint16_t* base = grid + x.lo + y.lo + z.lo;
+    const Detail::TetrahedronPath t = Detail::ChooseTetrahedron(x.r, y.r, z.r, x.step, y.step, z.step);
+    const int outputs = N ? N : p.outputCount;
+    for (int k = 0; k < outputs; ++k)
+        out[k] = Detail::TetrahedralValue(base, t, k);
+}
+
+} // namespace
+
 void sInterpParams::EvalTetrahedral(const uint16_t* in, uint16_t* out, const uint16_t* grid) const
 {
-    const Axis x = locate(in[0], lastIndex, stride[2]);
-    const Axis y = locate(in[1], lastIndex, stride[1]);
-    const Axis z = locate(in[2], lastIndex, stride[0]);
-    const uint16_t* base = grid + x.lo + y.lo + z.lo;
-    const uint32_t rx = x.r, ry = y.r, rz = z.r;
-
-    // The tetrahedron is a path 000 -> n1 -> n2 -> 111 through the cell that
-    // follows the fractions from the largest to the smallest.
-    int32_t n1, n2;
-    uint32_t f1, f2, f3;
-    if (rx >= ry && ry >= rz) {
-        n1 = x.step, n2 = x.step + y.step, f1 = rx, f2 = ry, f3 = rz;
-    } else if (rx >= rz && rz >= ry) {
-        n1 = x.step, n2 = x.step + z.step, f1 = rx, f2 = rz, f3 = ry;
-    } else if (rz >= rx && rx >= ry) {
-        n1 = z.step, n2 = x.step + z.step, f1 = rz, f2 = rx, f3 = ry;
-    } else if (ry >= rx && rx >= rz) {
-        n1 = y.step, n2 = x.step + y.step, f1 = ry, f2 = rx, f3 = rz;
-    } else if (ry >= rz && rz >= rx) {
-        n1 = y.step, n2 = y.step + z.step, f1 = ry, f2 = rz, f3 = rx;
-    } else {
-        n1 = z.step, n2 = y.step + z.step, f1 = rz, f2 = ry, f3 = rx;
-    }
-    const int32_t n3 = x.step + y.step + z.step;
-
-    for (int k = 0; k < outputCount; ++k) {
-        const uint32_t c0 = base[k], c1 = base[n1 + k], c2 = base[n2 + k], c3 = base[n3 + k];
-        const uint32_t rest = (c1 - c0) * f1 + (c2 - c1) * f2 + (c3 - c2) * f3;
-        const int64_t q = (int64_t(int32_t(rest)) + 32767) / 65535;
-        out[k] = uint16_t(c0 + uint32_t(q));
+    switch (outputCount) {
+    case 1: tetrahedralKernel<1>(*this, in, out, grid); break;
+    case 3: tetrahedralKernel<3>(*this, in, out, grid); break;
+    case 4: tetrahedralKernel<4>(*this, in, out, grid); break;
+    default: tetrahedralKernel<0>(*this, in, out, grid); break;
     }
 }
 

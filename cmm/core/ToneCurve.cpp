@@ -85,18 +85,40 @@ uint32_t feedLE(uint32_t running, T value)
 
 } // namespace
 
-uint32_t ChecksumUpdate(uint32_t running, const void* bytes, size_t length)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t byte = p[i];
-        for (int bit = 7; bit >= 0; --bit) {
-            const uint32_t top = running >> 31;
-            running = (running << 1) | ((byte >> bit) & 1u);
-            if (top)
-                running ^= 0x04C11DB7u;
+// The register is fed bit by bit from the least significant end and feeds
+// back from the top bit. Data bits cannot reach the top within one byte, so
+// the feedback of eight steps depends on the top byte alone: one table entry
+// per top byte gives the same result a byte at a time.
+namespace {
+
+struct FeedbackTable {
+    uint32_t entry[256];
+    FeedbackTable()
+    {
+        for (uint32_t top = 0; top < 256; ++top) {
+            uint32_t r = top << 24, feedback = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const bool out = r >> 31;
+                r <<= 1;
+                feedback <<= 1;
+                if (out) {
+                    r ^= 0x04C11DB7u;
+                    feedback ^= 0x04C11DB7u;
+                }
+            }
+            entry[top] = feedback;
         }
     }
+};
+
+} // namespace
+
+uint32_t ChecksumUpdate(uint32_t running, const void* bytes, size_t length)
+{
+    static const FeedbackTable table;
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < length; ++i)
+        running = ((running << 8) | p[i]) ^ table.entry[running >> 24];
     return running;
 }
 

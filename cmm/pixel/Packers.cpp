@@ -141,6 +141,15 @@ uint8_t* packRGB8(const sOutputConv&, const uint16_t* v, uint8_t* dst)
     return dst + 3;
 }
 
+uint8_t* packCMYK8(const sOutputConv&, const uint16_t* v, uint8_t* dst)
+{
+    dst[0] = WordToByte(v[0]);
+    dst[1] = WordToByte(v[1]);
+    dst[2] = WordToByte(v[2]);
+    dst[3] = WordToByte(v[3]);
+    return dst + 4;
+}
+
 uint8_t* packRGBA8(const sOutputConv&, const uint16_t* v, uint8_t* dst)
 {
     dst[0] = WordToByte(v[0]);
@@ -206,6 +215,8 @@ sOutputConv::sOutputConv(uint32_t word)
             Pack = packRGB8;
         else if (plain && Colors() == 3 && Extras() == 1)
             Pack = packRGBA8;
+        else if (plain && Colors() == 4 && Extras() == 0)
+            Pack = packCMYK8;
         else
             Pack = pack<Kind::Byte>;
         break;

@@ -1,11 +1,34 @@
 #include "cmm/pixel/Processing.h"
 
+#include "cmm/pixel/FastPaths.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace Pelor::CMM {
+
+namespace {
+
+// Calls run(src, target, count) with target = dst, or with a temporary row
+// copied to dst afterwards when writing a pixel in place could overwrite
+// input not yet read (the output starts later or grows faster).
+template <class F>
+void runThroughRows(const uint8_t* s, uint8_t* d, size_t n, size_t inSize, size_t outSize, F&& run)
+{
+    const uintptr_t sa = reinterpret_cast<uintptr_t>(s), da = reinterpret_cast<uintptr_t>(d);
+    const bool overlap = da < sa + n * inSize && sa < da + n * outSize;
+    if (!overlap || (da <= sa && outSize <= inSize)) {
+        run(s, d, n);
+        return;
+    }
+    std::vector<uint8_t> temporary(n * outSize);
+    run(s, temporary.data(), n);
+    std::memmove(d, temporary.data(), n * outSize);
+}
+
+} // namespace
 
 template <class In, class Out>
 void tDynamicProcessor<In, Out>::Run(const void* src, void* dst, int count, const cXForm& xform) const
@@ -23,34 +46,18 @@ void tDynamicProcessor<In, Out>::Run(const void* src, void* dst, int count, cons
     if (count <= 0)
         return;
 
-    const size_t inSize = size_t(in.PixelSize()), outSize = size_t(out.PixelSize());
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    const size_t n = size_t(count);
-
-    // Writing pixel i in place must never reach input not yet read: fine when
-    // the output starts no later and grows no faster than the input.
-    const uintptr_t sa = reinterpret_cast<uintptr_t>(s), da = reinterpret_cast<uintptr_t>(d);
-    const bool overlap = da < sa + n * inSize && sa < da + n * outSize;
-    std::vector<uint8_t> temporary;
-    uint8_t* target = d;
-    if (overlap && !(da <= sa && outSize <= inSize)) {
-        temporary.resize(n * outSize);
-        target = temporary.data();
-    }
-
     const auto unpack = in.Unpack;
     const auto pack = out.Pack;
-    uint8_t* w = target;
-    for (size_t i = 0; i < n; ++i) {
-        s = unpack(in, s, vin);
-        xform.Transform(vin, vout);
-        for (int e = 0; e < carried; ++e)
-            vout[K + e] = vin[C + e];
-        w = pack(out, vout, w);
-    }
-    if (target != d)
-        std::memmove(d, target, n * outSize);
+    runThroughRows(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), size_t(count),
+        size_t(in.PixelSize()), size_t(out.PixelSize()), [&](const uint8_t* s, uint8_t* w, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                s = unpack(in, s, vin);
+                xform.Transform(vin, vout);
+                for (int e = 0; e < carried; ++e)
+                    vout[K + e] = vin[C + e];
+                w = pack(out, vout, w);
+            }
+        });
 }
 
 template struct tDynamicProcessor<Detail::sInputConv, Detail::sOutputConv>;
@@ -70,6 +77,13 @@ void cInternalProcessing::transform(const void* src, void* dst, int count)
     const cXForm* t = Transform();
     if (!t || !t->IsUsable() || !IsRunnable())
         return;
+    if (t->fastPath && count > 0 && Input().Word() == t->inputFormat && Output().Word() == t->outputFormat) {
+        const Detail::sFastPath& fast = *t->fastPath;
+        runThroughRows(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), size_t(count),
+            size_t(Input().PixelSize()), size_t(Output().PixelSize()),
+            [&](const uint8_t* s, uint8_t* d, size_t n) { fast.Run(*t, s, d, n); });
+        return;
+    }
     Run(src, dst, count, *t);
 }
 

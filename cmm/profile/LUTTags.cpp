@@ -102,16 +102,27 @@ bool refuseGrid(sTagIO& io, int points, int inputs, int outputs)
 bool readByteTables(QDataStream& s, Curves& set, int channels)
 {
     set.assign(size_t(channels), cToneCurve());
+    uint8_t bytes[256];
     for (cToneCurve& c : set) {
+        if (!ReadBytes(s, bytes, 256))
+            return false;
         c.table.resize(256);
-        for (auto& v : c.table) {
-            quint8 b;
-            s >> b;
-            v = uint16_t(b * 257);
-        }
+        for (int i = 0; i < 256; ++i)
+            c.table[size_t(i)] = uint16_t(bytes[i] * 257);
         c.checksum = CurveChecksum(c);
     }
     return s.status() == QDataStream::Ok;
+}
+
+// Grid bytes, each held as v * 257.
+bool readGridBytes(QDataStream& s, std::vector<uint16_t>& grid)
+{
+    std::vector<uint8_t> bytes(grid.size());
+    if (!ReadBytes(s, bytes.data(), bytes.size()))
+        return false;
+    for (size_t i = 0; i < grid.size(); ++i)
+        grid[i] = uint16_t(bytes[i] * 257);
+    return true;
 }
 
 bool readWordTables(QDataStream& s, Curves& set, int channels, int entries)
@@ -119,8 +130,8 @@ bool readWordTables(QDataStream& s, Curves& set, int channels, int entries)
     set.assign(size_t(channels), cToneCurve());
     for (cToneCurve& c : set) {
         c.table.resize(size_t(entries));
-        for (auto& v : c.table)
-            s >> v;
+        if (!ReadWords(s, c.table.data(), c.table.size()))
+            return false;
         c.checksum = CurveChecksum(c);
     }
     return s.status() == QDataStream::Ok;
@@ -208,11 +219,8 @@ bool readLut8(sTagIO& io, cLUT& lut)
     Curves in, out;
     if (!readByteTables(s, in, inputs))
         return false;
-    for (auto& v : lut.grid) {
-        quint8 b;
-        s >> b;
-        v = uint16_t(b * 257);
-    }
+    if (!readGridBytes(s, lut.grid))
+        return false;
     if (!readByteTables(s, out, outputs))
         return false;
     keepUnlessLinear(lut, 1, in);
@@ -261,8 +269,8 @@ bool readLut16(sTagIO& io, cLUT& lut)
     Curves in, out;
     if (inEntries != 0 && !readWordTables(s, in, inputs, inEntries))
         return false;
-    for (auto& v : lut.grid)
-        s >> v;
+    if (!ReadWords(s, lut.grid.data(), lut.grid.size()))
+        return false;
     if (outEntries != 0 && !readWordTables(s, out, outputs, outEntries))
         return false;
     keepUnlessLinear(lut, 1, in);
@@ -337,16 +345,8 @@ bool readCLUT(sTagIO& io, cLUT& lut)
         return false;
     lut.SetGrid(points[0], inputs, outputs, false);
     lut.gridPrecision = precision;
-    if (precision == 2) {
-        for (auto& v : lut.grid)
-            s >> v;
-    } else {
-        for (auto& v : lut.grid) {
-            quint8 b;
-            s >> b;
-            v = uint16_t(b * 257);
-        }
-    }
+    if (precision == 2 ? !ReadWords(s, lut.grid.data(), lut.grid.size()) : !readGridBytes(s, lut.grid))
+        return false;
     return s.status() == QDataStream::Ok;
 }
 

@@ -11,7 +11,9 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QString>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -76,6 +78,30 @@ double ReadS15Fixed16(QDataStream& stream)
 void WriteS15Fixed16(QDataStream& stream, double value)
 {
     stream << qint32(DoubleToS15Fixed16(value));
+}
+
+bool ReadBytes(QDataStream& stream, uint8_t* out, size_t count)
+{
+    constexpr size_t chunk = size_t(1) << 20;
+    while (count > 0) {
+        const int n = int(std::min(count, chunk));
+        if (stream.readRawData(reinterpret_cast<char*>(out), n) != n) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        out += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+bool ReadWords(QDataStream& stream, uint16_t* out, size_t count)
+{
+    if (!ReadBytes(stream, reinterpret_cast<uint8_t*>(out), count * 2))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = qFromBigEndian(out[i]);
+    return true;
 }
 
 bool PadTo4(sTagIO& io)
@@ -481,8 +507,8 @@ bool ReadCurve(sTagIO& io, cToneCurve& curve)
                 curve.table = {0, 0xFFFF};
             } else {
                 curve.table.resize(n);
-                for (auto& v : curve.table)
-                    s >> v;
+                if (!ReadWords(s, curve.table.data(), n))
+                    return false;
             }
         }
         curve.checksum = CurveChecksum(curve);

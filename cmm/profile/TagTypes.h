@@ -71,5 +71,8 @@ bool WriteCurve(sTagIO& io, const cToneCurve& curve);
 double ReadS15Fixed16(QDataStream& stream);
 void WriteS15Fixed16(QDataStream& stream, double value);
 bool PadTo4(sTagIO& io);
+// Bulk reads of big-endian 16-bit values and of bytes; false on a short read.
+bool ReadWords(QDataStream& stream, uint16_t* out, size_t count);
+bool ReadBytes(QDataStream& stream, uint8_t* out, size_t count);
 
 } // namespace Pelor::CMM

@@ -4,6 +4,7 @@
 
 #include "cmm/core/Log.h"
 #include "cmm/pixel/ColorFormat.h"
+#include "cmm/pixel/FastPaths.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/transform/XFormInternal.h"
@@ -32,6 +33,13 @@ int chainSampler(const uint16_t* in, uint16_t* out, void* cargo)
 } // namespace
 
 void cXForm::CreateMultiprofileTransform(const std::vector<cProfile::ptr_t>& profiles, uint32_t inFormat,
+    uint32_t outFormat, int32_t renderingIntent, int32_t transformFlags)
+{
+    createMultiprofile(profiles, inFormat, outFormat, renderingIntent, transformFlags);
+    fastPath = Detail::MakeFastPath(*this);
+}
+
+void cXForm::createMultiprofile(const std::vector<cProfile::ptr_t>& profiles, uint32_t inFormat,
     uint32_t outFormat, int32_t renderingIntent, int32_t transformFlags)
 {
     initialise(inFormat, outFormat, renderingIntent, transformFlags, IntentAbsoluteColorimetric);

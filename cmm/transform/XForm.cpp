@@ -2,6 +2,7 @@
 
 #include "cmm/core/Log.h"
 #include "cmm/pixel/ColorFormat.h"
+#include "cmm/pixel/FastPaths.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/transform/XFormInternal.h"
@@ -117,6 +118,7 @@ void cXForm::Swap(cXForm& o) noexcept
     swap(proofPCS, o.proofPCS);
     swap(outputPCS, o.outputPCS);
     swap(adaptationState, o.adaptationState);
+    swap(fastPath, o.fastPath);
 }
 
 void cXForm::initialise(uint32_t inFormat, uint32_t outFormat, int32_t renderingIntent, int32_t transformFlags,
@@ -132,6 +134,13 @@ void cXForm::initialise(uint32_t inFormat, uint32_t outFormat, int32_t rendering
 }
 
 void cXForm::CreateTransform(const cProfile* input, uint32_t inFormat, const cProfile* output, uint32_t outFormat,
+    int32_t renderingIntent, int32_t transformFlags, const cProfile* proof, int32_t proofRenderingIntent)
+{
+    create(input, inFormat, output, outFormat, renderingIntent, transformFlags, proof, proofRenderingIntent);
+    fastPath = Detail::MakeFastPath(*this);
+}
+
+void cXForm::create(const cProfile* input, uint32_t inFormat, const cProfile* output, uint32_t outFormat,
     int32_t renderingIntent, int32_t transformFlags, const cProfile* proof, int32_t proofRenderingIntent)
 {
     initialise(inFormat, outFormat, renderingIntent, transformFlags, proofRenderingIntent);

@@ -12,9 +12,14 @@
 #include "datastorage/RefCounted.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Pelor::CMM {
+
+namespace Detail {
+struct sFastPath;
+}
 
 // Transform flags.
 enum eXFormFlags : int32_t {
@@ -81,6 +86,9 @@ public:
     int32_t proofPCS = PCS_None;
     int32_t outputPCS = PCS_None;
     float adaptationState = 0;
+    // An accelerated run loop for the transform's formats (8-bit pixels
+    // through a tetrahedral link or a smelted shaper), or null.
+    std::shared_ptr<const Detail::sFastPath> fastPath;
 
     cXForm() = default;
     cXForm(const cXForm& other) = default;
@@ -126,6 +134,10 @@ public:
     void OutputShaperStage(const uint16_t* in, uint16_t* out) const;
 
 private:
+    void create(const cProfile* input, uint32_t inputFormat, const cProfile* output, uint32_t outputFormat,
+        int32_t intent, int32_t flags, const cProfile* proof, int32_t proofIntent);
+    void createMultiprofile(const std::vector<cProfile::ptr_t>& profiles, uint32_t inputFormat, uint32_t outputFormat,
+        int32_t intent, int32_t flags);
     void initialise(uint32_t inputFormat, uint32_t outputFormat, int32_t intent, int32_t flags, int32_t proofIntent);
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 #include <stdexcept>
 
 using namespace Pelor::CMM;
@@ -36,6 +38,25 @@ double refParametric(int type, const double* p, double x)
 TEST(ToneCurve, ChecksumIsTheBitSerialRegister)
 {
     EXPECT_EQ(~ChecksumUpdate(0xFFFFFFFFu, "abc", 3), 0x48FAE09Cu);
+    // The byte-wise form equals the bit-serial register on any data.
+    auto serial = [](uint32_t r, const std::vector<uint8_t>& data) {
+        for (uint8_t byte : data)
+            for (int bit = 7; bit >= 0; --bit) {
+                const uint32_t top = r >> 31;
+                r = (r << 1) | ((byte >> bit) & 1u);
+                if (top)
+                    r ^= 0x04C11DB7u;
+            }
+        return r;
+    };
+    std::mt19937 rng(4);
+    for (int n = 0; n < 200; ++n) {
+        std::vector<uint8_t> data(size_t(rng() % 64));
+        for (auto& b : data)
+            b = uint8_t(rng());
+        const uint32_t start = uint32_t(rng());
+        ASSERT_EQ(ChecksumUpdate(start, data.data(), data.size()), serial(start, data));
+    }
 }
 
 TEST(ToneCurve, IdentityGammaRamp)

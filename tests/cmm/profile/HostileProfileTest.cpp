@@ -7,6 +7,8 @@
 #include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
 
+#include <QDir>
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -223,6 +225,8 @@ TEST(HostileProfiles, RandomDamageNeverCrashes)
     seeds.push_back(withTag("A2B0", lut16(3, 3, 5, 16, 16, 125 * 3)));
     seeds.push_back(withTag("A2B0", lut8(4, 3, 5, 625 * 3), sig("CMYK"), sig("Lab ")));
     seeds.push_back(withTag("B2A0", mAB(3, 3, clutHeader({3, 3, 3}, 1).raw(QByteArray(81, 'x'))), sig("RGB "), sig("Lab ")));
+    // Thousands of refusals: their messages would dominate the run time.
+    QLoggingCategory::setFilterRules(QStringLiteral("lib.cmm.critical=false"));
     std::mt19937 rng(12345);
     for (const QByteArray& seed : seeds) {
         for (int n = 0; n < 3000; ++n) {
@@ -238,6 +242,7 @@ TEST(HostileProfiles, RandomDamageNeverCrashes)
             ASSERT_LT(o.largest, size_t(64) << 20);
         }
     }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(HostileProfiles, ZeroWhitesAndPrimariesAreRefusedOrNeutral)
@@ -264,4 +269,22 @@ TEST(HostileProfiles, ZeroWhitesAndPrimariesAreRefusedOrNeutral)
     EXPECT_FALSE(CreateVirtualRGBProfile(&white, same, nullptr));
     EXPECT_FALSE(CreateGrayProfile(&badWhite, nullptr));
     EXPECT_FALSE(CreateLabProfile(&badWhite));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// The fuzzer's seeds and the system's profiles replayed through the fuzz
+// harness (load, save, convert), so the normal and sanitizer runs cover it.
+TEST(HostileProfiles, FuzzSeedsReplay)
+{
+    int replayed = 0;
+    for (const char* folder : {PELOR_CMM_FUZZ_CORPUS, "/usr/share/color/icc", "/usr/share/color/icc/colord"}) {
+        QDir dir(QString::fromUtf8(folder));
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            const QByteArray bytes = readAll(dir.filePath(name));
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+            ++replayed;
+        }
+    }
+    EXPECT_GE(replayed, 4);
 }

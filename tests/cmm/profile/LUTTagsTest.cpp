@@ -1,0 +1,289 @@
+#include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/Profile.h"
+#include "tests/cmm/common/IccBuilder.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Pelor::CMM;
+using namespace Pelor::CMM::Test;
+
+namespace {
+
+cProfile::ptr_t load(const QByteArray& bytes)
+{
+    cProfile::ptr_t p(new cProfile);
+    if (!p->LoadFromMemory(bytes.constData(), bytes.size()))
+        return {};
+    return p;
+}
+
+QByteArray save(cProfile& p)
+{
+    QBuffer buffer;
+    EXPECT_TRUE(p.SaveToDevice(&buffer));
+    return buffer.data();
+}
+
+QByteArray tagBytes(const QByteArray& bytes, uint32_t s)
+{
+    const uint32_t count = qFromBigEndian<quint32>(bytes.constData() + 128);
+    for (uint32_t i = 0; i < count; ++i)
+        if (qFromBigEndian<quint32>(bytes.constData() + 132 + 12 * i) == s)
+            return bytes.mid(int(qFromBigEndian<quint32>(bytes.constData() + 136 + 12 * i)),
+                int(qFromBigEndian<quint32>(bytes.constData() + 140 + 12 * i)));
+    return {};
+}
+
+// A lut8 tag: identity matrix unless given, input tables from a function,
+// grid bytes from a function, identity output tables.
+Bytes lut8(int inputs, int outputs, int points, int (*table)(int channel, int i), int (*grid)(int index),
+    const double* matrix = nullptr)
+{
+    Bytes b;
+    b.tag("mft1").u8(uint32_t(inputs)).u8(uint32_t(outputs)).u8(uint32_t(points)).u8(0);
+    for (int i = 0; i < 9; ++i)
+        b.s15(matrix ? matrix[i] : (i % 4 == 0 ? 1.0 : 0.0));
+    for (int c = 0; c < inputs; ++c)
+        for (int i = 0; i < 256; ++i)
+            b.u8(uint32_t(table(c, i)));
+    int values = outputs;
+    for (int i = 0; i < inputs; ++i)
+        values *= points;
+    for (int i = 0; i < values; ++i)
+        b.u8(uint32_t(grid(i)) & 0xFF);
+    for (int c = 0; c < outputs; ++c)
+        for (int i = 0; i < 256; ++i)
+            b.u8(uint32_t(i));
+    return b;
+}
+
+int ramp(int, int i)
+{
+    return i;
+}
+
+// Stored as v * 257, an 8-bit table is linear only when it is the ramp
+// itself; one entry off by one byte (257) keeps the set.
+int nearRamp(int, int i)
+{
+    return i;
+}
+
+int offRamp(int c, int i)
+{
+    return c == 1 && i == 100 ? 101 : i;
+}
+
+int gridPattern(int i)
+{
+    return (i * 37 + 11) % 256;
+}
+
+QByteArray profileWith(const char* tag, const Bytes& body, uint32_t space, uint32_t pcs, uint32_t version = 0x02100000)
+{
+    IccBuilder b;
+    b.version = version;
+    b.deviceClass = sig("prtr");
+    b.colorSpace = space;
+    b.pcs = pcs;
+    b.add(tag, body);
+    return b.build();
+}
+
+} // namespace
+
+TEST(LUTTags, Lut8LinearTablesAreDroppedAndTheRestKept)
+{
+    cProfile::ptr_t p = load(profileWith("A2B0", lut8(3, 3, 2, nearRamp, gridPattern), sig("RGB "), sig("XYZ ")));
+    ASSERT_TRUE(p);
+    const cLUT* lut = p->Tag<cLUT>(Sig("A2B0"));
+    EXPECT_EQ(lut->tagType, Sig("mft1"));
+    EXPECT_FALSE(lut->flags & cLUT::Curves1);
+    EXPECT_FALSE(lut->flags & cLUT::Curves2);
+    EXPECT_EQ(lut->grid[1], gridPattern(1) * 257);
+
+    p = load(profileWith("A2B0", lut8(3, 3, 2, offRamp, gridPattern), sig("RGB "), sig("XYZ ")));
+    ASSERT_TRUE(p);
+    lut = p->Tag<cLUT>(Sig("A2B0"));
+    EXPECT_TRUE(lut->flags & cLUT::Curves1);
+    EXPECT_EQ(lut->curves1Params.entryCount, 256);
+    EXPECT_EQ(lut->curves1[1].table[100], 101 * 257);
+}
+
+TEST(LUTTags, Lut8RoundTripKeepsItsBytes)
+{
+    const Bytes original = lut8(3, 3, 3, offRamp, gridPattern);
+    cProfile::ptr_t p = load(profileWith("A2B0", original, sig("RGB "), sig("XYZ ")));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(tagBytes(save(*p), Sig("A2B0")), original.data);
+    // A dropped set comes back as the exact identity ramp.
+    cProfile::ptr_t q = load(profileWith("A2B0", lut8(3, 3, 3, nearRamp, gridPattern), sig("RGB "), sig("XYZ ")));
+    const QByteArray back = tagBytes(save(*q), Sig("A2B0"));
+    EXPECT_EQ(uint8_t(back[int(48 + 256 + 100)]), 100);
+}
+
+TEST(LUTTags, Lut8InLabProfiles)
+{
+    // A B2A0 lut8 of a Lab-PCS CMYK profile without a matrix gets the
+    // 257/256 Lab scaling as its first matrix.
+    cProfile::ptr_t p = load(profileWith("B2A0", lut8(3, 4, 2, ramp, gridPattern), sig("CMYK"), sig("Lab ")));
+    ASSERT_TRUE(p);
+    const cLUT* b2a = p->Tag<cLUT>(Sig("B2A0"));
+    EXPECT_TRUE(b2a->flags & cLUT::Matrix1);
+    EXPECT_EQ(b2a->matrix1[0], 0x00010100);
+    EXPECT_EQ(b2a->grid[3], gridPattern(3) * 257);
+    // An A2B0 lut8 with four inputs: grid entries aligned to the high byte.
+    p = load(profileWith("A2B0", lut8(4, 3, 2, ramp, gridPattern), sig("CMYK"), sig("Lab ")));
+    ASSERT_TRUE(p);
+    const cLUT* a2b = p->Tag<cLUT>(Sig("A2B0"));
+    EXPECT_FALSE(a2b->flags & cLUT::Matrix1);
+    EXPECT_EQ(a2b->grid[5], gridPattern(5) * 256);
+}
+
+TEST(LUTTags, Lut8GrayAxesOrientation)
+{
+    // A Lab profile whose lut8 inverts the chroma axes on the way in: the
+    // white test keeps or flips the chroma inputs, whichever comes closer to
+    // the white.
+    cProfile::ptr_t p = load(profileWith("A2B0", lut8(3, 3, 2, ramp, [](int i) {
+        // An identity grid of 2 points: node (l, a, b) holds (l, a, b) * 255.
+        const int node = i / 3, channel = i % 3;
+        return ((node >> (2 - channel)) & 1) * 255;
+    }), sig("Lab "), sig("Lab ")));
+    ASSERT_TRUE(p);
+    const cLUT* lut = p->Tag<cLUT>(Sig("A2B0"));
+    EXPECT_TRUE(lut->flags & cLUT::Matrix1);
+    EXPECT_FALSE(lut->fixGrayAxes);
+}
+
+TEST(LUTTags, Lut16WithoutInputTables)
+{
+    Bytes b;
+    b.tag("mft2").u8(3).u8(3).u8(2).u8(0);
+    for (int i = 0; i < 9; ++i)
+        b.s15(i % 4 == 0 ? 1.0 : 0.0);
+    b.u16(0).u16(2);
+    for (int i = 0; i < 24; ++i)
+        b.u16(uint32_t(i * 1000));
+    for (int c = 0; c < 3; ++c)
+        b.u16(0).u16(0xFFFF);
+    cProfile::ptr_t p = load(profileWith("A2B0", b, sig("RGB "), sig("XYZ ")));
+    ASSERT_TRUE(p);
+    const cLUT* lut = p->Tag<cLUT>(Sig("A2B0"));
+    EXPECT_EQ(lut->flags, uint32_t(cLUT::Grid));
+    EXPECT_EQ(lut->grid[23], 23000);
+}
+
+TEST(LUTTags, LutAtoBResamplesUnequalCurvesAndWritesOffsets)
+{
+    auto gammaCurv = [](Bytes& b, int n) {
+        b.tag("curv").u32(uint32_t(n));
+        for (int i = 0; i < n; ++i)
+            b.u16(uint32_t(std::lround(65535.0 * std::pow(i / double(n - 1), 2.2))));
+        b.pad4();
+    };
+    Bytes body;
+    body.tag("mAB ").u8(3).u8(3).u16(0);
+    // B curves at 32, no matrix, no M, CLUT and A curves after them.
+    Bytes curvesB;
+    for (int n : {256, 256, 1024})
+        gammaCurv(curvesB, n);
+    const uint32_t bAt = 32, clutAt = bAt + uint32_t(curvesB.data.size());
+    Bytes clut;
+    clut.u8(2).u8(2).u8(2).zeros(13).u8(2).zeros(3);
+    for (int i = 0; i < 24; ++i)
+        clut.u16(uint32_t(i * 2000));
+    const uint32_t aAt = clutAt + uint32_t(clut.data.size());
+    Bytes curvesA;
+    for (int i = 0; i < 3; ++i)
+        curvesA.tag("curv").u32(0);
+    body.u32(bAt).u32(0).u32(0).u32(clutAt).u32(aAt).raw(curvesB.data).raw(clut.data).raw(curvesA.data);
+
+    cProfile::ptr_t p = load(profileWith("A2B0", body, sig("RGB "), sig("XYZ "), 0x04200000));
+    ASSERT_TRUE(p);
+    const cLUT* lut = p->Tag<cLUT>(Sig("A2B0"));
+    EXPECT_EQ(lut->tagType, Sig("mAB "));
+    EXPECT_TRUE(lut->flags & cLUT::Curves2);
+    EXPECT_EQ(lut->curves2Params.entryCount, 1024);
+    EXPECT_EQ(lut->curves2[0].table.size(), 1024u);
+    EXPECT_TRUE(lut->flags & cLUT::Curves1);
+    EXPECT_EQ(lut->grid[23], 46000);
+
+    // Written back: B, CLUT and A offsets set, matrix and M absent.
+    const QByteArray back = tagBytes(save(*p), Sig("A2B0"));
+    ASSERT_GE(back.size(), 32);
+    EXPECT_NE(qFromBigEndian<quint32>(back.constData() + 12), 0u);
+    EXPECT_EQ(qFromBigEndian<quint32>(back.constData() + 16), 0u);
+    EXPECT_EQ(qFromBigEndian<quint32>(back.constData() + 20), 0u);
+    EXPECT_NE(qFromBigEndian<quint32>(back.constData() + 24), 0u);
+    EXPECT_NE(qFromBigEndian<quint32>(back.constData() + 28), 0u);
+    cProfile::ptr_t again = load(save(*p));
+    ASSERT_TRUE(again);
+    const cLUT* lut2 = again->Tag<cLUT>(Sig("A2B0"));
+    const uint16_t in[3] = {1000, 30000, 60000};
+    uint16_t a[3], b[3];
+    lut->Eval(in, a);
+    lut2->Eval(in, b);
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a[2], b[2]);
+}
+
+TEST(LUTTags, XYZProfileWritesIdentityLut16Tags)
+{
+    cProfile::ptr_t xyz = CreateXYZProfile();
+    const QByteArray bytes = save(*xyz);
+    for (uint32_t s : {Sig("A2B0"), Sig("B2A0"), Sig("pre0")}) {
+        const QByteArray t = tagBytes(bytes, s);
+        ASSERT_EQ(t.size(), 12 + 36 + 4 + 3 * 2 * 2 * 2) << s;
+        EXPECT_EQ(qFromBigEndian<quint32>(t.constData()), Sig("mft2"));
+        EXPECT_EQ(uint8_t(t[8]), 3);
+        EXPECT_EQ(uint8_t(t[9]), 3);
+        EXPECT_EQ(uint8_t(t[10]), 0);
+        EXPECT_EQ(qFromBigEndian<quint32>(t.constData() + 12), 0x10000u);
+        EXPECT_EQ(qFromBigEndian<quint16>(t.constData() + 48), 2);
+        EXPECT_EQ(qFromBigEndian<quint16>(t.constData() + 54), 0xFFFF);
+    }
+    EXPECT_EQ(qFromBigEndian<quint32>(tagBytes(bytes, Sig("desc")).constData()), Sig("desc"));
+    EXPECT_EQ(qFromBigEndian<quint32>(tagBytes(bytes, Sig("cprt")).constData()), Sig("text"));
+}
+
+TEST(BuiltinProfiles, SRGB)
+{
+    cProfile::ptr_t srgb = CreateSRGBProfile();
+    const sCIEXYZ* r = srgb->Tag<sCIEXYZ>(Sig("rXYZ"));
+    const sCIEXYZ* g = srgb->Tag<sCIEXYZ>(Sig("gXYZ"));
+    const sCIEXYZ* b = srgb->Tag<sCIEXYZ>(Sig("bXYZ"));
+    EXPECT_NEAR(r->X, 0.4359, 2e-4);
+    EXPECT_NEAR(r->Y, 0.2224, 2e-4);
+    EXPECT_NEAR(g->Y, 0.7170, 2e-4);
+    EXPECT_NEAR(b->Z, 0.7138, 2e-4);
+    EXPECT_NEAR(r->X + g->X + b->X, 0.9642, 1e-4);
+    EXPECT_NEAR(r->Z + g->Z + b->Z, 0.8249, 1e-4);
+    EXPECT_NEAR(srgb->mediaWhitePoint.X, 0.9502, 2e-4);
+    EXPECT_NEAR(srgb->mediaWhitePoint.Z, 1.0883, 2e-4);
+    EXPECT_EQ(*srgb->Tag<QString>(Sig("desc")), "sRGB IEC61966-2.1");
+    EXPECT_EQ(srgb->Tag<cToneCurve>(Sig("rTRC"))->type, 4);
+    EXPECT_EQ(srgb->Tag<cToneCurve>(Sig("rTRC"))->table.size(), 1024u);
+}
+
+TEST(BuiltinProfiles, NamesAndTags)
+{
+    sCIExyY d50;
+    XYZToxyY(D50XYZ, d50);
+    EXPECT_EQ(*CreateLabProfile(&d50)->Tag<QString>(Sig("desc")), "Lab D50 identity");
+    EXPECT_EQ(*CreateGrayProfile(&d50, nullptr)->Tag<QString>(Sig("desc")), "Gray D50 virtual profile");
+    cProfile::ptr_t gray = CreateGrayProfile(nullptr, nullptr);
+    EXPECT_EQ(*gray->Tag<QString>(Sig("desc")), "Gray virtual profile");
+    EXPECT_EQ(gray->Tags().size(), 3u);
+    const sCIExyY primaries[3] = {{0.64f, 0.33f, 1}, {0.3f, 0.6f, 1}, {0.15f, 0.06f, 1}};
+    cProfile::ptr_t rgb = CreateVirtualRGBProfile(nullptr, primaries, nullptr);
+    EXPECT_TRUE(rgb->HasTag(Sig("chrm")));
+    EXPECT_FALSE(rgb->HasTag(Sig("wtpt")));
+    EXPECT_FALSE(rgb->HasTag(Sig("rXYZ")));
+    EXPECT_EQ(rgb->mediaWhitePoint.X, 0.9642f);
+    const sCIExyY odd{0.1f, 0.1f, 1};
+    EXPECT_EQ(*CreateVirtualRGBProfile(&odd, nullptr, nullptr)->Tag<QString>(Sig("desc")), "RGB virtual profile");
+}
