@@ -73,9 +73,10 @@ BaseDataProcessing::ptr_t createDataProcessing(Codes... codes)
 
 } // namespace Pelor::DataStorage
 
-// Explicit instantiation of every instance of a family over two or three
-// codes, for the .cpp file that defines it, so that callers may also name an
-// instance directly.
+// Explicit instantiation of every instance of a family over two, three or
+// four codes, for the .cpp file that defines it, so that callers may also
+// name an instance directly. A family of four codes may be instantiated by
+// result type (PELOR_INSTANTIATE_4XX, 27 instances) in several files.
 #define PELOR_INSTANTIATE_2(Family, T0) \
     template class Family<T0, -1>;      \
     template class Family<T0, -2>;      \
@@ -96,3 +97,19 @@ BaseDataProcessing::ptr_t createDataProcessing(Codes... codes)
     PELOR_INSTANTIATE_3X(Family, -1)       \
     PELOR_INSTANTIATE_3X(Family, -2)       \
     PELOR_INSTANTIATE_3X(Family, -3)
+#define PELOR_INSTANTIATE_4(Family, T0, T1, T2) \
+    template class Family<T0, T1, T2, -1>;      \
+    template class Family<T0, T1, T2, -2>;      \
+    template class Family<T0, T1, T2, -3>;
+#define PELOR_INSTANTIATE_4X(Family, T0, T1) \
+    PELOR_INSTANTIATE_4(Family, T0, T1, -1)  \
+    PELOR_INSTANTIATE_4(Family, T0, T1, -2)  \
+    PELOR_INSTANTIATE_4(Family, T0, T1, -3)
+#define PELOR_INSTANTIATE_4XX(Family, T0) \
+    PELOR_INSTANTIATE_4X(Family, T0, -1)  \
+    PELOR_INSTANTIATE_4X(Family, T0, -2)  \
+    PELOR_INSTANTIATE_4X(Family, T0, -3)
+#define PELOR_INSTANTIATE_FAMILY_4(Family) \
+    PELOR_INSTANTIATE_4XX(Family, -1)      \
+    PELOR_INSTANTIATE_4XX(Family, -2)      \
+    PELOR_INSTANTIATE_4XX(Family, -3)

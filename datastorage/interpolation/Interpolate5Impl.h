@@ -1,0 +1,152 @@
+#pragma once
+
+// The members of DataProcessing_ipol5, for the files that instantiate it.
+
+#include "datastorage/interpolation/Interpolate5.h"
+
+#include <algorithm>
+
+namespace Pelor::DataStorage {
+
+namespace Ipol5Detail {
+
+// wm above this is a full weight: (wm + 32767) / 65535 would be 65535.
+inline constexpr uint32_t kFullWeightProduct = 4294803457u;
+
+// A colour premultiplied by its alpha, on the 16-bit scale.
+template <int T>
+inline uint32_t premultiplied16(ElementType_t<T> x, ElementType_t<T> a)
+{
+    if constexpr (T == -1)
+        return 257u * ((uint32_t(x) * a + 127u) / 255u);
+    else if constexpr (T == -2)
+        return (uint32_t(x) * a + 32767u) / 65535u;
+    else
+        return convertSample<-2, -3>(x * a);
+}
+
+// The interpolated alpha on the 16-bit scale, in precision P.
+template <int P, int T1, int T2>
+inline uint32_t interpolatedAlpha16(ElementType_t<T1> a1, ElementType_t<T2> a2, uint32_t w16)
+{
+    if constexpr (P == -2) {
+        return (uint32_t(convertSample<-2, T1>(a1)) * (65535u - w16) + uint32_t(convertSample<-2, T2>(a2)) * w16 +
+                32767u) /
+               65535u;
+    } else if constexpr (P == -1) {
+        const uint32_t w8 = (w16 + 127u) / 257u;
+        const uint32_t b1 = convertSample<-1, T1>(a1);
+        const uint32_t b2 = convertSample<-1, T2>(a2);
+        return 257u * (((255u - w8) * b1 + w8 * b2 + 127u) / 255u);
+    } else {
+        const float w = float(w16) * kInv65535f;
+        const float t = 1.0f - w;
+        const float p1 = t * a1;
+        const float p2 = w * a2;
+        return convertSample<-2, -3>(p1 + p2);
+    }
+}
+
+} // namespace Ipol5Detail
+
+template <int T0, int T1, int T2, int T3>
+DataProcessing_ipol5<T0, T1, T2, T3>::DataProcessing_ipol5()
+{
+    opacity_ = 1.0f;
+}
+
+template <int T0, int T1, int T2, int T3>
+int DataProcessing_ipol5<T0, T1, T2, T3>::argType(unsigned index) const
+{
+    switch (index) {
+    case 0:
+        return T0;
+    case 1:
+    case 2:
+        return T1;
+    case 3:
+    case 4:
+        return T2;
+    case 5:
+        return T3;
+    default:
+        return 0;
+    }
+}
+
+template <int T0, int T1, int T2, int T3>
+int DataProcessing_ipol5<T0, T1, T2, T3>::classify(const void* u1, const void* u2, const void* u3, const void* u4,
+                                                   const void* u5)
+{
+    using A = ElementType_t<T1>;
+    using B = ElementType_t<T2>;
+    using M = ElementType_t<T3>;
+    if (u5) {
+        const M m = *static_cast<const M*>(u5);
+        if (isZeroSample<T3>(m))
+            return 1;
+        if (isFullSample<T3>(m) && clampOpacity(opacity_) == 1.0f)
+            return 3;
+    }
+    if (u4 && isZeroSample<T2>(*static_cast<const B*>(u4)))
+        return 1;
+    if (u2 && isZeroSample<T1>(*static_cast<const A*>(u2)))
+        return 3;
+    if (u1 && u3 &&
+        convertSample<T0, T1>(*static_cast<const A*>(u1)) == convertSample<T0, T2>(*static_cast<const B*>(u3)))
+        return 1;
+    return u1 && u2 && u3 && u4 && u5 ? -1 : 0;
+}
+
+template <int T0, int T1, int T2, int T3>
+void DataProcessing_ipol5<T0, T1, T2, T3>::process(void* dst, const void* x1, const void* a1, const void* x2,
+                                                   const void* a2, const void* mask, const int size[2], int)
+{
+    using D = ElementType_t<T0>;
+    using A = ElementType_t<T1>;
+    using B = ElementType_t<T2>;
+    using M = ElementType_t<T3>;
+    const uint32_t weight = convertSample<-2, -3>(clampOpacity(opacity_));
+
+    for (int y = 0; y < size[1]; ++y) {
+        const size_t row = size_t(y) * 64;
+        D* d = static_cast<D*>(dst) + row;
+        const A* px1 = static_cast<const A*>(x1) + row;
+        const A* pa1 = static_cast<const A*>(a1) + row;
+        const B* px2 = static_cast<const B*>(x2) + row;
+        const B* pa2 = static_cast<const B*>(a2) + row;
+        const M* pm = static_cast<const M*>(mask) + row;
+        for (int x = 0; x < size[0]; ++x) {
+            if (isZeroSample<T3>(pm[x])) {
+                d[x] = convertSample<T0, T1>(px1[x]);
+                continue;
+            }
+            const uint32_t wm = weight * convertSample<-2, T3>(pm[x]);
+            if (wm > Ipol5Detail::kFullWeightProduct) {
+                d[x] = convertSample<T0, T2>(px2[x]);
+                continue;
+            }
+            if (isZeroSample<T2>(pa2[x])) {
+                d[x] = convertSample<T0, T1>(px1[x]);
+                continue;
+            }
+            if (isZeroSample<T1>(pa1[x])) {
+                d[x] = convertSample<T0, T2>(px2[x]);
+                continue;
+            }
+            const uint32_t w16 = (wm + 32767u) / 65535u;
+            const uint32_t alpha = Ipol5Detail::interpolatedAlpha16<AlphaPrecision, T1, T2>(pa1[x], pa2[x], w16);
+            if (alpha == 0) {
+                d[x] = convertSample<T0, T1>(px1[x]);
+                continue;
+            }
+            const uint32_t p1 = Ipol5Detail::premultiplied16<T1>(px1[x], pa1[x]);
+            const uint32_t p2 = Ipol5Detail::premultiplied16<T2>(px2[x], pa2[x]);
+            const uint32_t n = (p1 * (65535u - w16) + p2 * w16 + 32767u) / 65535u;
+            const uint32_t r = std::min((n * 65535u) / alpha, 65535u);
+            d[x] = convertSample<T0, -2>(uint16_t(r));
+        }
+    }
+}
+
+} // namespace Pelor::DataStorage

@@ -1,0 +1,10 @@
+// The 27 instances of DataProcessing_ipol5 with float results.
+
+#include "datastorage/interpolation/Interpolate5Impl.h"
+#include "datastorage/processing/OperationFactory.h"
+
+namespace Pelor::DataStorage {
+
+PELOR_INSTANTIATE_4XX(DataProcessing_ipol5, -3)
+
+} // namespace Pelor::DataStorage
