@@ -75,6 +75,7 @@ void hostUnlockHandle(PIHandle h)
 bool createPluginApplication()
 {
     try {
+        RPC::platform::chooseUsablePlatform();
         new PelorApplication();
         if (!QCoreApplication::instance()) {
             showRpcError("Application constructor failed");

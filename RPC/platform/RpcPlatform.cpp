@@ -1,6 +1,7 @@
 #include "RPC/platform/RpcPlatform.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -37,7 +38,22 @@ std::string systemInfoLine()
 bool alertsNonBlocking()
 {
     const char* value = std::getenv("PELOR_HEADLESS");
-    return value && value[0] && !(value[0] == '0' && value[1] == 0);
+    if (value && value[0] && !(value[0] == '0' && value[1] == 0))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void chooseUsablePlatform()
+{
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && v[0];
+    };
+    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "no display: the offscreen platform is used\n");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 }
 
 void showAlert(const char* title, const char* text)

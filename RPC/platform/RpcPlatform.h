@@ -17,8 +17,14 @@ bool isProcessAlive(uint32_t pid);
 std::string systemInfoLine();
 
 // True when alerts and message boxes must not wait for a user: the
-// environment variable PELOR_HEADLESS is set to anything but "" or "0".
+// environment variable PELOR_HEADLESS is set to anything but "" or "0", or
+// the application draws on no screen (Qt's offscreen or minimal platform).
 bool alertsNonBlocking();
+
+// Before an application object is made: without a display to connect to and
+// no platform chosen, Qt would end the process; the offscreen platform is
+// chosen instead, so that a run without window still works.
+void chooseUsablePlatform();
 
 // Shows a modal alert with the message text `title`, the informative text
 // `text` and a single "Ok" button, and returns when it is dismissed. Without

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -149,6 +150,18 @@ TEST_F(HostEmulator, ImagesWiderThan30000UseTheLargeCoordinates)
     EXPECT_TRUE(s->result() == s->source());
 }
 
+TEST_F(HostEmulator, WithoutAnyDisplayTheRunStillWorks)
+{
+    SessionOptions o = options();
+    o.environment = {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    auto s = session(o, smallDocument());
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_NE(readText(s->stderrPath()).find("no display: the offscreen platform is used"), std::string::npos);
+}
+
 TEST_F(HostEmulator, AboutEndsTheSlave)
 {
     auto s = session(options(), smallDocument());
@@ -183,6 +196,49 @@ TEST_F(HostEmulator, FinishEndsTheSlaveAfterTheMastersAnswer)
     EXPECT_EQ(s->selector(M2S_Finish).result, 0);
     EXPECT_TRUE(s->slaveRunning());
     s->post(M2S_DataStream); // any master code answers it
+    EXPECT_EQ(s->waitExit(20s), 0);
+}
+
+TEST_F(HostEmulator, AutomationAnswersWithItsActionParameters)
+{
+    auto s = session(options(), smallDocument());
+    s->launch();
+    s->handshake();
+    M2S_AutomationRecord command;
+    std::strcpy(command.caller, "test");
+    std::strcpy(command.selector, "run");
+    command.descriptor = 123;
+    command.recordInfo = 4;
+    s->channel().postRecord(M2S_Automation, command);
+    ASSERT_EQ(s->serveUntil({S2M_AutomationReturn}), S2M_AutomationReturn);
+    auto reply = s->channel().load<S2M_AutomationReturnRecord>();
+    EXPECT_EQ(reply.hasActionParameters, 0);
+    EXPECT_EQ(reply.descriptor, 0) << "without action parameters everything is zero";
+    EXPECT_EQ(reply.recordInfo, 0);
+    EXPECT_EQ(reply.result, 0);
+    command.hasActionParameters = 1;
+    s->channel().postRecord(M2S_Automation, command);
+    ASSERT_EQ(s->serveUntil({S2M_AutomationReturn}), S2M_AutomationReturn);
+    reply = s->channel().load<S2M_AutomationReturnRecord>();
+    EXPECT_EQ(reply.hasActionParameters, 1);
+    EXPECT_EQ(reply.descriptor, 123);
+    EXPECT_EQ(reply.recordInfo, 4);
+    s->post(M2S_Stop);
+    EXPECT_EQ(s->waitExit(20s), 0);
+}
+
+TEST_F(HostEmulator, ContinueAndFinishFollowTheStart)
+{
+    auto s = session(options(), smallDocument());
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->selector(M2S_Prepare).result, 0);
+    EXPECT_EQ(s->selector(M2S_Start).result, 0);
+    const auto outcome = s->selector(M2S_Continue);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.changes.inRect.right, 0) << "continue clears the rectangles";
+    EXPECT_EQ(s->selector(M2S_Finish).result, 0);
+    s->post(M2S_Void);
     EXPECT_EQ(s->waitExit(20s), 0);
 }
 

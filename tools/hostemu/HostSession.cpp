@@ -89,7 +89,8 @@ void HostSession::launch()
     if (options_.headless)
         env.push_back("PELOR_HEADLESS=1");
     for (const auto& [n, v] : options_.environment)
-        env.push_back(n + "=" + v);
+        if (!v.empty())
+            env.push_back(n + "=" + v);
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

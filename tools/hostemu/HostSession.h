@@ -32,7 +32,8 @@ struct SessionOptions {
     bool sendInit = true;                     // write M2S_Init before the slave starts
     bool channelTrace = true;                 // PELOR_RPC_LOG for the slave
     bool headless = true;                     // alerts and message boxes must not wait
-    std::vector<std::pair<std::string, std::string>> environment; // more variables for the slave
+    // More variables for the slave; an empty value removes the variable.
+    std::vector<std::pair<std::string, std::string>> environment;
     std::string documentTitle = "Untitled-1";
 };
 

@@ -106,9 +106,10 @@ int main(int argc, char** argv)
     options.slavePath = slave;
     options.workDirectory = workDir;
     options.showDialog = dialog;
-    options.headless = !dialog;
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    options.headless = !dialog || !display;
     options.channelTrace = trace;
-    if (!dialog && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!dialog || !display)
         options.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
 
     try {

@@ -1,0 +1,100 @@
+// The plug-in entry point's selectors that need no application object: the
+// parameter record it creates in the host's handle, prepare's memory offer,
+// continue and finish, and selectors the interface does not know.
+
+#include "tests/RPC/InProcessHost.h"
+
+#include "RPC/GlueMain.h"
+#include "RPC/HostCalls.h"
+#include "RPC/HostParameters.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace Pelor;
+using namespace Pelor::Glue;
+using namespace Pelor::RPC;
+using Pelor::HostEmu::HostDocument;
+
+namespace {
+
+const bool traceOn = [] {
+    ::setenv("PELOR_RPC_LOG", "1", 1);
+    return true;
+}();
+
+class EntryPoint : public Pelor::Test::InProcessHost {
+protected:
+    void SetUp() override
+    {
+        serve(HostDocument::blank("rgb8", 8, 8, false));
+        startMaster();
+        initRecord();
+    }
+    int16_t call(int16_t selector, int16_t result = 77)
+    {
+        int64_t data = 0;
+        slave_ENTRYPOINT(selector, filterRecord, &data, &result);
+        EXPECT_EQ(currentFilterRecord(), nullptr) << "the record is published only during the call";
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(EntryPoint, ParametersCreatesTheRecordAndAsksForTheDialog)
+{
+    EXPECT_EQ(call(filterSelectorParameters), 0);
+    const PIHandle h = filterRecord->parameters;
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(call(filterSelectorParameters), 0);
+    EXPECT_EQ(filterRecord->parameters, h) << "a record is created once";
+    EXPECT_FALSE(isHandleLocked(h)) << "every way out unlocks the record";
+    finish();
+    const auto& bytes = session_->handles.at(h);
+    ASSERT_EQ(bytes.size(), sizeof(StoredParameters));
+    StoredParameters r;
+    std::memcpy(static_cast<void*>(&r), bytes.data(), sizeof r);
+    EXPECT_EQ(r.showDialog, 1);
+    EXPECT_EQ(r.applyStored, 0);
+    EXPECT_EQ(r.styleCode, 0);
+    EXPECT_EQ(count(S2M_NewPIHandle), 1);
+}
+
+TEST_F(EntryPoint, PrepareOffersTwentyMebibytes)
+{
+    EXPECT_EQ(call(filterSelectorPrepare), 0);
+    EXPECT_EQ(filterRecord->maxSpace, 20971520);
+    EXPECT_EQ(filterRecord->bufferSpace, 0);
+    finish();
+}
+
+TEST_F(EntryPoint, ContinueClearsTheRectanglesAndFinishTouchesNothing)
+{
+    filterRecord->inRect = {1, 2, 3, 4};
+    filterRecord->outRect = {1, 2, 3, 4};
+    filterRecord->maskRect = {1, 2, 3, 4};
+    EXPECT_EQ(call(filterSelectorContinue, 55), 55);
+    EXPECT_EQ(filterRecord->inRect.bottom, 0);
+    EXPECT_EQ(filterRecord->outRect.right, 0);
+    EXPECT_EQ(filterRecord->maskRect.top, 0);
+    filterRecord->inRect = {1, 2, 3, 4};
+    EXPECT_EQ(call(filterSelectorFinish, 56), 56);
+    EXPECT_EQ(filterRecord->inRect.bottom, 3);
+    finish();
+}
+
+TEST_F(EntryPoint, UnknownSelectorsAreBadParameters)
+{
+    EXPECT_EQ(call(6), filterBadParameters);
+    EXPECT_EQ(call(-1), filterBadParameters);
+    finish();
+}
+
+TEST_F(EntryPoint, WithoutHandleProceduresNoRecordIsUsed)
+{
+    filterRecord->handleProcs = nullptr;
+    EXPECT_EQ(call(filterSelectorParameters), filterBadParameters);
+    EXPECT_EQ(filterRecord->parameters, 0u);
+    finish();
+}
