@@ -1,3 +1,4 @@
+#include "app/KernelUtils.h"
 #include "app/PelorApplication.h"
 #include "app/SettingsXML.h"
 
@@ -12,6 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QSslError>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -230,6 +234,40 @@ TEST_F(ApplicationObject, WarmUpEndsInNetworkReady)
     PelorApplication app;
     EXPECT_FALSE(app.noInternet());
     EXPECT_TRUE(spinUntil([&] { return app.isNetworkReady(); }));
+}
+
+// A reply that only carries a request, for the TLS error report.
+class FakeReply : public QNetworkReply {
+public:
+    explicit FakeReply(const QUrl& url)
+    {
+        setRequest(QNetworkRequest(url));
+        open(QIODevice::ReadOnly);
+    }
+    void abort() override {}
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+QStringList g_appWarnings;
+void captureAppWarning(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
+{
+    if (type == QtWarningMsg && QByteArray(ctx.category) == "lib.kernel")
+        g_appWarnings.append(text);
+}
+
+TEST_F(ApplicationObject, TlsErrorsAreLoggedAndNotIgnored)
+{
+    PelorApplication app;
+    FakeReply reply(QUrl("https://news.example/feed"));
+    g_appWarnings.clear();
+    // The default rules let only critical messages of "lib.kernel" through.
+    const_cast<QLoggingCategory&>(Pelor::logCategory()).setEnabled(QtWarningMsg, true);
+    QtMessageHandler old = qInstallMessageHandler(captureAppWarning);
+    emit app.networkManager().sslErrors(&reply, {QSslError(QSslError::CertificateExpired)});
+    qInstallMessageHandler(old);
+    ASSERT_EQ(g_appWarnings.size(), 1);
+    EXPECT_TRUE(g_appWarnings[0].startsWith("SSL error: 6 \"The certificate has expired\" on URL QUrl(\"https://news.example/feed\")"))
+        << g_appWarnings[0].toStdString();
 }
 
 // --- Language -----------------------------------------------------------------
