@@ -1,0 +1,136 @@
+#include "datastorage/QImageConversion.h"
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/PlaneCopy.h"
+#include "datastorage/PlaneTransfer.h"
+
+#include <QImage>
+#include <QVector>
+
+namespace Pelor::DataStorage {
+
+namespace {
+
+using namespace ChannelId;
+
+// Ids 1..17: the channels a plane shows.
+constexpr uint32_t kShownIds = 0x3fffe;
+
+const PixelFormat kGray8{ChannelSet::of({Gray}), ElementType::UInt8};
+
+// The image to read and its layout: 32-bit images as they are, grey indexed
+// images with their indexes replaced by the grey levels their table shows,
+// anything else converted to 32 bits.
+QImage sourceImage(const QImage& image, PixelFormat& format)
+{
+    const QImage::Format f = image.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) {
+        format = PixelFormat::BGRA8();
+        return image;
+    }
+    if (f == QImage::Format_Indexed8 && image.isGrayscale()) {
+        format = kGray8;
+        QImage copy = image.copy();
+        const QVector<QRgb> table = image.colorTable();
+        bool identity = true;
+        for (int i = 0; i < table.size(); ++i)
+            identity = identity && qRed(table[i]) == i;
+        if (!identity) {
+            // An index beyond the table reads as black.
+            uint8_t grey[256] = {};
+            for (int i = 0; i < table.size() && i < 256; ++i)
+                grey[i] = uint8_t(qRed(table[i]));
+            for (int y = 0; y < copy.height(); ++y) {
+                uchar* row = copy.scanLine(y);
+                for (int x = 0; x < copy.width(); ++x)
+                    row[x] = grey[row[x]];
+            }
+        }
+        return copy;
+    }
+    format = PixelFormat::BGRA8();
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+} // namespace
+
+bool qImageToPixelPlane(PixelPlane& out, const QImage& image, bool colorManaged, bool addOpaqueAlpha)
+{
+    PixelFormat format;
+    const QImage source = sourceImage(image, format);
+    const ISize size(source.width(), source.height());
+    const IRect rect(size);
+    const unsigned stride = unsigned(source.bytesPerLine());
+
+    if (colorManaged) {
+        // The plane keeps its channels, palette and profile; the pixels are
+        // written into the channels it has.
+        out.resize(size, true);
+        setData(out, rect, source.constBits(), stride, format);
+        return true;
+    }
+
+    PixelFormat planeFormat = format;
+    const bool addAlpha = addOpaqueAlpha && !format.hasChannel(Alpha);
+    if (addAlpha) {
+        planeFormat = PixelFormat{ChannelDesc{Gray, ElementType::UInt8}, ChannelDesc{Alpha, ElementType::UInt8}};
+    }
+    PixelPlane plane(planeFormat, size);
+    setData(plane, rect, source.constBits(), stride, format);
+    if (addAlpha) {
+        const uint8_t opaque = 255;
+        fillRect(plane, rect, &opaque, PixelFormat(ChannelSet::of({Alpha}), ElementType::UInt8));
+    }
+    out.swap(plane);
+    return true;
+}
+
+bool pixelPlaneToQImage(QImage& out, const PixelPlane::ProfilePtr& /*profile*/, const PixelPlane& plane,
+                        bool forceRGB)
+{
+    if (plane.width() <= 0 || plane.height() <= 0) {
+        out = QImage();
+        return true;
+    }
+    PixelFormat planeFormat = plane.pixelFormat(kShownIds);
+    const bool hasAlpha = planeFormat.hasChannel(Alpha);
+    QImage::Format imageFormat;
+    bool paletteOutput = false;
+    if (!forceRGB && planeFormat.hasChannel(Indexed)) {
+        imageFormat = QImage::Format_Indexed8;
+        paletteOutput = true;
+    } else if (!forceRGB && planeFormat.hasChannel(Gray)) {
+        if (!hasAlpha) {
+            imageFormat = QImage::Format_Indexed8;
+        } else if (plane.channel(Alpha)->isUniform(nullptr)) {
+            planeFormat.removeChannel(Alpha);
+            imageFormat = QImage::Format_Indexed8;
+        } else {
+            imageFormat = QImage::Format_ARGB32;
+        }
+    } else if (!forceRGB && planeFormat.count() == 1) {
+        imageFormat = QImage::Format_Indexed8;
+    } else {
+        imageFormat = hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+
+    QImage image(plane.width(), plane.height(), imageFormat);
+    if (image.isNull())
+        return false;
+    // Entries the plane lacks stay zero (Alpha reads as opaque).
+    image.fill(0);
+    PixelFormat destination = PixelFormat::BGRA8();
+    if (imageFormat == QImage::Format_Indexed8) {
+        destination = PixelFormat(ChannelSet::of({planeFormat.id(0)}), ElementType::UInt8);
+        QVector<QRgb> table(256);
+        const DataPalette* palette = plane.palette().get();
+        for (int i = 0; i < 256; ++i)
+            table[i] = paletteOutput && palette ? palette->color(unsigned(i)) : qRgba(i, i, i, 255);
+        image.setColorTable(table);
+    }
+    getData(plane, plane.rect(), image.bits(), unsigned(image.bytesPerLine()), destination);
+    out = image;
+    return true;
+}
+
+} // namespace Pelor::DataStorage
