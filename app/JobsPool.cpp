@@ -140,13 +140,14 @@ JobsPool::JobsPool(int requested)
 {
     const int n = Pelor::Detail::jobsPoolWorkerCount(requested, std::getenv("PELOR_OVERRIDE_THREADS"));
     threads.reserve(size_t(n));
+    sleepers.reset(new WorkerSleep[size_t(n)]);
+    idle.reserve(size_t(n));
     try {
         for (int i = 0; i < n; ++i) {
             threads.emplace_back([this, i] {
                 std::string name = fmt::format("JobsPool #{:02d}", i);
                 pthread_setname_np(pthread_self(), name.c_str());
-                while (!stop_seen.load(std::memory_order_acquire))
-                    run_one_task(false);
+                worker_main(i);
             });
             ++thread_count;
         }
@@ -177,6 +178,8 @@ void JobsPool::shutdown()
     cv_task.notify_all();
     cv_space.notify_all();
     cv_done.notify_all();
+    for (int i = 0; i < thread_count; ++i)
+        sleepers[i].cv.notify_all();
     for (std::thread& t : threads)
         if (t.joinable())
             t.join();
@@ -215,6 +218,8 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
     size_t from = begin;
     while (from < end) {
         size_t queued = 0;
+        int wakeList[16];
+        int woken = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             cv_space.wait(lock, [this] { return stop || count < uint32_t(kMaxQueued); });
@@ -231,10 +236,10 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
                 ++count;
                 ++queued;
             }
+            woken = wake_idle(queued, wakeList);
         }
-        const size_t wake = std::min(queued, size_t(thread_count));
-        for (size_t k = 0; k < wake; ++k)
-            cv_task.notify_one();
+        notify_woken(wakeList, woken);
+        cv_task.notify_one(); // a thread other than the workers may wait for tasks
     }
     return group;
 }
@@ -269,6 +274,8 @@ void JobsPool::push(Task task, int group)
 
 void JobsPool::push_entry(TaskEntry entry)
 {
+    int wakeList[1];
+    int woken = 0;
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
@@ -280,9 +287,52 @@ void JobsPool::push_entry(TaskEntry entry)
         }
         tasks[(head + count) % kRingSize] = std::move(entry);
         ++count;
+        woken = wake_idle(1, wakeList);
     }
     // Woken after the mutex is released, so the worker does not block on it.
+    notify_woken(wakeList, woken);
     cv_task.notify_one();
+}
+
+int JobsPool::wake_idle(size_t n, int* wakeList)
+{
+    int woken = 0;
+    while (size_t(woken) < n && !idle.empty() && woken < 16) {
+        const int i = idle.back();
+        idle.pop_back();
+        sleepers[i].woken = true;
+        wakeList[woken++] = i;
+    }
+    return woken;
+}
+
+void JobsPool::notify_woken(const int* wakeList, int n)
+{
+    for (int k = 0; k < n; ++k)
+        sleepers[wakeList[k]].cv.notify_one();
+}
+
+void JobsPool::worker_main(int index)
+{
+    WorkerSleep& sleep = sleepers[index];
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stop) {
+        if (count > 0) {
+            bool spaceFreed = false;
+            TaskEntry task = take_task(spaceFreed);
+            lock.unlock();
+            if (spaceFreed)
+                cv_space.notify_one();
+            execute(task);
+            lock.lock();
+            continue;
+        }
+        sleep.woken = false;
+        idle.push_back(index);
+        sleep.cv.wait(lock, [&] { return sleep.woken || stop; });
+        if (!sleep.woken)
+            idle.erase(std::find(idle.begin(), idle.end(), index));
+    }
 }
 
 void JobsPool::run_one_task(bool nowait)
@@ -298,15 +348,26 @@ void JobsPool::run_one_task(bool nowait)
         }
         if (count == 0 || stop)
             return;
-        task = std::move(tasks[head]);
-        tasks[head] = TaskEntry();
-        ++groups[task.group].running;
-        spaceFreed = count == uint32_t(kMaxQueued);
-        head = (head + 1) % kRingSize;
-        --count;
+        task = take_task(spaceFreed);
     }
     if (spaceFreed)
         cv_space.notify_one();
+    execute(task);
+}
+
+JobsPool::TaskEntry JobsPool::take_task(bool& spaceFreed)
+{
+    TaskEntry task = std::move(tasks[head]);
+    tasks[head] = TaskEntry();
+    ++groups[task.group].running;
+    spaceFreed = count == uint32_t(kMaxQueued);
+    head = (head + 1) % kRingSize;
+    --count;
+    return task;
+}
+
+void JobsPool::execute(TaskEntry& task)
+{
     try {
         if (task.range)
             (*task.range)(task.from, task.to);

@@ -109,6 +109,15 @@ private:
     };
 
     int claim_group(int taskCount);
+    // Takes the oldest queued task; the mutex must be held and a task queued.
+    TaskEntry take_task(bool& spaceFreed);
+    // Runs a taken task and marks it finished in its group.
+    void execute(TaskEntry& task);
+    void worker_main(int index);
+    // Marks up to n sleeping workers woken (mutex held) and returns how many;
+    // their indices are in wake_list. notify_woken signals them afterwards.
+    int wake_idle(size_t n, int* wakeList);
+    void notify_woken(const int* wakeList, int n);
     static void shutdown_instance();
 
     std::vector<TaskEntry> tasks;
@@ -124,6 +133,14 @@ private:
     std::condition_variable cv_space;
     std::vector<std::thread> threads;
     int thread_count = 0;
+    // Sleeping workers, each woken through its own condition variable so that
+    // a queued task wakes exactly one of them.
+    struct WorkerSleep {
+        std::condition_variable cv;
+        bool woken = false;
+    };
+    std::unique_ptr<WorkerSleep[]> sleepers;
+    std::vector<int> idle;
 };
 
 namespace Pelor::Detail {

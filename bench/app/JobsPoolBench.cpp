@@ -1,6 +1,6 @@
 // The job pool's parallel_for beside the same work split by hand over
 // std::thread (threads started per call) and over QtConcurrent (a Qt thread
-// pool of the same size):
+// pool with as many threads as the job pool has workers):
 //   ChunkOverhead/<impl>/<chunks>: one call over `chunks` chunks of a few
 //     instructions each, so the time is the cost of handing out and waiting
 //     for the chunks; the "per_chunk" counter divides it by the chunks.
@@ -48,22 +48,23 @@ void runStdThread(unsigned n, unsigned parts, const Body& body)
         t.join();
 }
 
-QThreadPool& qtPool(unsigned workers)
+// A Qt thread pool of the job pool's size whose threads stay alive, as the
+// job pool's workers do.
+QThreadPool& qtPool()
 {
-    static std::vector<std::unique_ptr<QThreadPool>> pools(17);
-    auto& p = pools[workers];
-    if (!p) {
-        p = std::make_unique<QThreadPool>();
-        p->setMaxThreadCount(int(workers));
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(int(hardware_threads));
         p->setExpiryTimeout(-1);
-    }
-    return *p;
+        return p;
+    }();
+    return *pool;
 }
 
 void runQtConcurrent(unsigned n, unsigned parts, const Body& body)
 {
     const auto ranges = split(n, parts);
-    QThreadPool& pool = qtPool(parts);
+    QThreadPool& pool = qtPool();
     std::vector<QFuture<void>> futures;
     futures.reserve(ranges.size());
     for (size_t i = 0; i + 1 < ranges.size(); ++i)
