@@ -76,3 +76,9 @@ const QLoggingCategory& logCategory()
 }
 
 } // namespace Pelor
+
+bool Pelor::headlessRun()
+{
+    const char* value = std::getenv("PELOR_HEADLESS");
+    return value && value[0] && !(value[0] == '0' && value[1] == 0);
+}

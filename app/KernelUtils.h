@@ -21,6 +21,11 @@ bool systemLogAvailable();
 
 namespace Pelor {
 
+// Whether this run is headless: the environment variable PELOR_HEADLESS is
+// set to anything but "" or "0". Message boxes and alerts then print their
+// text to standard error and return at once instead of waiting for a user.
+bool headlessRun();
+
 // The core library's logging category "lib.kernel", created on first use and
 // kept until the process ends.
 const QLoggingCategory& logCategory();

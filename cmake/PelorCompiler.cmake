@@ -16,8 +16,11 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
 endif()
 
 if(PELOR_SANITIZE)
+  # Sanitizer builds compile quickly (-O1, line tables only) and keep asserts.
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1")
   string(REPLACE "," ";" _pelor_sanitizers "${PELOR_SANITIZE}")
-  set(PELOR_SANITIZE_FLAGS -fno-omit-frame-pointer -g1)
+  set(PELOR_SANITIZE_FLAGS -fno-omit-frame-pointer)
   foreach(s IN LISTS _pelor_sanitizers)
     list(APPEND PELOR_SANITIZE_FLAGS -fsanitize=${s})
   endforeach()

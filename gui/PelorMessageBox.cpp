@@ -1,5 +1,7 @@
 #include "gui/PelorMessageBox.h"
 
+#include "app/KernelUtils.h"
+
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -102,8 +104,7 @@ void PelorMessageBox::setDefaultButton(QDialogButtonBox::StandardButton button)
 
 bool PelorMessageBox::nonBlocking()
 {
-    const char* v = std::getenv("PELOR_NONBLOCKING_DIALOGS");
-    return v && *v;
+    return Pelor::headlessRun();
 }
 
 int PelorMessageBox::exec()

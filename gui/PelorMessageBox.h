@@ -5,7 +5,7 @@
 // closed the box, the index of a custom button, or 0 when it was closed
 // otherwise.
 //
-// With the environment variable PELOR_NONBLOCKING_DIALOGS set (headless runs
+// With the environment variable PELOR_HEADLESS set (headless runs
 // and tests), exec() writes the title and the text to standard error and
 // returns 0 at once instead of waiting for a user.
 
@@ -47,7 +47,7 @@ public:
 
     int exec() override;
 
-    // Whether message boxes return at once (PELOR_NONBLOCKING_DIALOGS is set).
+    // Whether message boxes return at once (PELOR_HEADLESS is set).
     static bool nonBlocking();
 
 private:

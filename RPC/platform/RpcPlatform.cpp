@@ -1,5 +1,7 @@
 #include "RPC/platform/RpcPlatform.h"
 
+#include "app/KernelUtils.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -37,8 +39,7 @@ std::string systemInfoLine()
 
 bool alertsNonBlocking()
 {
-    const char* value = std::getenv("PELOR_HEADLESS");
-    if (value && value[0] && !(value[0] == '0' && value[1] == 0))
+    if (Pelor::headlessRun())
         return true;
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");

@@ -47,7 +47,9 @@ protected:
     std::string expandLine(const char* from)
     {
         const std::string text = log();
-        const size_t at = text.find(std::string("checkLoadRectData: expand rect from ") + from);
+        std::string needle = "checkLoadRectData: expand rect from ";
+        needle.append(from);
+        const size_t at = text.find(needle);
         return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
     }
 };

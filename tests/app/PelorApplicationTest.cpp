@@ -179,7 +179,7 @@ TEST_F(ApplicationObject, HandOverRunsOnTheGuiThreadAndCarriesExceptionsBack)
 
 TEST_F(ApplicationObject, MessageBoxFromAWorkerWaitsForTheBox)
 {
-    ::setenv("PELOR_NONBLOCKING_DIALOGS", "1", 1);
+    ::setenv("PELOR_HEADLESS", "1", 1);
     PelorApplication app;
     int result = -7;
     std::atomic<bool> done{false};
@@ -191,7 +191,7 @@ TEST_F(ApplicationObject, MessageBoxFromAWorkerWaitsForTheBox)
     worker.join();
     EXPECT_EQ(result, 0); // closed without a button
     app.show_dialog("Title", "Only a text"); // stores nothing
-    ::unsetenv("PELOR_NONBLOCKING_DIALOGS");
+    ::unsetenv("PELOR_HEADLESS");
 }
 
 TEST_F(ApplicationObject, DialogParentIsTheLastWidgetThatGrewAMaximum)
@@ -439,9 +439,9 @@ TEST_F(ApplicationObject, MessageBoxResults)
     QTimer::singleShot(0, [&] { second->click(); });
     EXPECT_EQ(custom.QDialog::exec(), 1);
 
-    ::setenv("PELOR_NONBLOCKING_DIALOGS", "1", 1);
+    ::setenv("PELOR_HEADLESS", "1", 1);
     EXPECT_EQ(PelorMessageBox::critical(nullptr, "T", "text", QMessageBox::Ok), 0);
-    ::unsetenv("PELOR_NONBLOCKING_DIALOGS");
+    ::unsetenv("PELOR_HEADLESS");
 }
 
 TEST(StyleNames, Normalisation)

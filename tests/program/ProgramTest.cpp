@@ -25,7 +25,7 @@ ProgramRun runProgram(const QStringList& args, Display display = Display::Offscr
     if (display == Display::Offscreen)
         env.insert("QT_QPA_PLATFORM", "offscreen");
     // The installation message returns at once instead of waiting for a click.
-    env.insert("PELOR_NONBLOCKING_DIALOGS", "1");
+    env.insert("PELOR_HEADLESS", "1");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PELOR_PROGRAM), args);
     EXPECT_TRUE(p.waitForFinished(30000));
