@@ -51,8 +51,14 @@ inline uint16_t labABToWord(float v)
     return uint16_t(int32_t((v + 128.0f) * 256.0f + 0.5f));
 }
 
-// Kinds of element: 8-bit, 16-bit, float, float with Lab colour values.
-enum class Kind { Byte, Word, Float, LabFloat };
+// Kinds of element: 8-bit, 16-bit, float, float with Lab colour values, and
+// the pixel storage's Lab encodings of 8-bit, 16-bit and float values.
+enum class Kind { Byte, Word, Float, LabFloat, StorageLab8, StorageLab16, StorageLabFloat };
+
+constexpr int bytesOf(Kind k)
+{
+    return (k == Kind::Byte || k == Kind::StorageLab8) ? 1 : (k == Kind::Word || k == Kind::StorageLab16) ? 2 : 4;
+}
 
 template <Kind K>
 const uint8_t* unpack(const sInputConv& self, const uint8_t* src, uint16_t* v)
@@ -67,20 +73,23 @@ const uint8_t* unpack(const sInputConv& self, const uint8_t* src, uint16_t* v)
             w = loadElement<uint16_t>(src, s);
         else if constexpr (K == Kind::Float)
             w = FloatToWord(loadElement<float>(src, s));
-        else {
+        else if constexpr (K == Kind::LabFloat) {
             const float f = loadElement<float>(src, s);
             w = slot == 0 ? labLToWord(f) : (slot < 3 ? labABToWord(f) : FloatToWord(f));
+        } else if constexpr (K == Kind::StorageLab8)
+            w = slot < 3 ? StorageLab8ToWord(src[s]) : uint16_t(src[s] * 257);
+        else if constexpr (K == Kind::StorageLab16) {
+            const uint16_t x = loadElement<uint16_t>(src, s);
+            w = slot < 3 ? StorageLab16ToWord(x) : x;
+        } else {
+            const float f = loadElement<float>(src, s);
+            w = slot < 3 ? StorageLabFloatToWord(f) : FloatToWord(f);
         }
         v[slot] = w;
     }
     if (self.Colors() == 1)
         v[1] = v[2] = v[0];
-    if constexpr (K == Kind::Byte)
-        return src + n;
-    else if constexpr (K == Kind::Word)
-        return src + 2 * n;
-    else
-        return src + 4 * n;
+    return src + bytesOf(K) * n;
 }
 
 template <Kind K>
@@ -96,7 +105,7 @@ uint8_t* pack(const sOutputConv& self, const uint16_t* v, uint8_t* dst)
             storeElement<uint16_t>(dst, s, w);
         else if constexpr (K == Kind::Float)
             storeElement<float>(dst, s, WordToFloat(w));
-        else {
+        else if constexpr (K == Kind::LabFloat) {
             float f;
             if (slot == 0)
                 f = float(w) * 0.0015318628f;
@@ -105,14 +114,14 @@ uint8_t* pack(const sOutputConv& self, const uint16_t* v, uint8_t* dst)
             else
                 f = WordToFloat(w);
             storeElement<float>(dst, s, f);
-        }
+        } else if constexpr (K == Kind::StorageLab8)
+            dst[s] = slot < 3 ? WordToStorageLab8(w) : WordToByte(w);
+        else if constexpr (K == Kind::StorageLab16)
+            storeElement<uint16_t>(dst, s, slot < 3 ? WordToStorageLab16(w) : w);
+        else
+            storeElement<float>(dst, s, slot < 3 ? WordToStorageLabFloat(w) : WordToFloat(w));
     }
-    if constexpr (K == Kind::Byte)
-        return dst + n;
-    else if constexpr (K == Kind::Word)
-        return dst + 2 * n;
-    else
-        return dst + 4 * n;
+    return dst + bytesOf(K) * n;
 }
 
 // Fixed-layout routines for the most common 8-bit pixels.
@@ -159,20 +168,23 @@ uint8_t* packRGBA8(const sOutputConv&, const uint16_t* v, uint8_t* dst)
     return dst + 4;
 }
 
-bool checkSize(const cColorFormat& f)
+bool checkSize(const cColorFormat& f, LabEncoding lab)
 {
     if (f.SizeCode() <= 2)
         return true;
-    LogCritical("Unsupported bytes size: %d", f.SizeCode());
+    if (lab == LabEncoding::Storage && f.IsLab())
+        LogCritical("Unsupported bytes size:  %d", f.SizeCode());
+    else
+        LogCritical("Unsupported bytes size: %d", f.SizeCode());
     return false;
 }
 
 } // namespace
 
-sInputConv::sInputConv(uint32_t word)
+sInputConv::sInputConv(uint32_t word, LabEncoding lab)
     : sCommonConv(word)
 {
-    if (!checkSize(*this))
+    if (!checkSize(*this, lab))
         return;
     const int n = ValuesPerPixel(), colors = Colors();
     const int c = ExtraSlot(true);
@@ -183,6 +195,11 @@ sInputConv::sInputConv(uint32_t word)
         slotOfStored[storedPosition(i, n, Reverse(), ExtrasFirst())] = uint8_t(slot);
     }
     const bool plain = !Reverse() && !ExtrasFirst();
+    if (lab == LabEncoding::Storage && IsLab()) {
+        Unpack = SizeCode() == 0 ? unpack<Kind::StorageLabFloat>
+                                 : (SizeCode() == 1 ? unpack<Kind::StorageLab8> : unpack<Kind::StorageLab16>);
+        return;
+    }
     switch (SizeCode()) {
     case 0: Unpack = IsLab() ? unpack<Kind::LabFloat> : unpack<Kind::Float>; break;
     case 1:
@@ -197,10 +214,10 @@ sInputConv::sInputConv(uint32_t word)
     }
 }
 
-sOutputConv::sOutputConv(uint32_t word)
+sOutputConv::sOutputConv(uint32_t word, LabEncoding lab)
     : sCommonConv(word)
 {
-    if (!checkSize(*this))
+    if (!checkSize(*this, lab))
         return;
     const int n = ValuesPerPixel();
     if (n == 0 || n > WorkingSlots)
@@ -208,6 +225,11 @@ sOutputConv::sOutputConv(uint32_t word)
     for (int i = 0; i < n; ++i)
         slotOfStored[storedPosition(i, n, Reverse(), ExtrasFirst())] = uint8_t(i);
     const bool plain = !Reverse() && !ExtrasFirst();
+    if (lab == LabEncoding::Storage && IsLab()) {
+        Pack = SizeCode() == 0 ? pack<Kind::StorageLabFloat>
+                               : (SizeCode() == 1 ? pack<Kind::StorageLab8> : pack<Kind::StorageLab16>);
+        return;
+    }
     switch (SizeCode()) {
     case 0: Pack = IsLab() ? pack<Kind::LabFloat> : pack<Kind::Float>; break;
     case 1:

@@ -1,6 +1,8 @@
 #include "cmm/pixel/Processing.h"
 
 #include "cmm/pixel/FastPaths.h"
+#include "cmm/pixel/RunRows.h"
+#include "cmm/processing/StorageConverters.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,27 +10,6 @@
 #include <vector>
 
 namespace Pelor::CMM {
-
-namespace {
-
-// Calls run(src, target, count) with target = dst, or with a temporary row
-// copied to dst afterwards when writing a pixel in place could overwrite
-// input not yet read (the output starts later or grows faster).
-template <class F>
-void runThroughRows(const uint8_t* s, uint8_t* d, size_t n, size_t inSize, size_t outSize, F&& run)
-{
-    const uintptr_t sa = reinterpret_cast<uintptr_t>(s), da = reinterpret_cast<uintptr_t>(d);
-    const bool overlap = da < sa + n * inSize && sa < da + n * outSize;
-    if (!overlap || (da <= sa && outSize <= inSize)) {
-        run(s, d, n);
-        return;
-    }
-    std::vector<uint8_t> temporary(n * outSize);
-    run(s, temporary.data(), n);
-    std::memmove(d, temporary.data(), n * outSize);
-}
-
-} // namespace
 
 template <class In, class Out>
 void tDynamicProcessor<In, Out>::Run(const void* src, void* dst, int count, const cXForm& xform) const
@@ -48,7 +29,7 @@ void tDynamicProcessor<In, Out>::Run(const void* src, void* dst, int count, cons
 
     const auto unpack = in.Unpack;
     const auto pack = out.Pack;
-    runThroughRows(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), size_t(count),
+    Detail::RunThroughRows(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), size_t(count),
         size_t(in.PixelSize()), size_t(out.PixelSize()), [&](const uint8_t* s, uint8_t* w, size_t n) {
             for (size_t i = 0; i < n; ++i) {
                 s = unpack(in, s, vin);
@@ -61,6 +42,7 @@ void tDynamicProcessor<In, Out>::Run(const void* src, void* dst, int count, cons
 }
 
 template struct tDynamicProcessor<Detail::sInputConv, Detail::sOutputConv>;
+template struct tDynamicProcessor<DataStorage::Detail::sInputConv, DataStorage::Detail::sOutputConv>;
 
 cProcessing::~cProcessing() = default;
 
@@ -79,7 +61,7 @@ void cInternalProcessing::transform(const void* src, void* dst, int count)
         return;
     if (t->fastPath && count > 0 && Input().Word() == t->inputFormat && Output().Word() == t->outputFormat) {
         const Detail::sFastPath& fast = *t->fastPath;
-        runThroughRows(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), size_t(count),
+        Detail::RunThroughRows(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), size_t(count),
             size_t(Input().PixelSize()), size_t(Output().PixelSize()),
             [&](const uint8_t* s, uint8_t* d, size_t n) { fast.Run(*t, s, d, n); });
         return;

@@ -1,0 +1,345 @@
+// The profile manager, its transform cache and the display profiles. Each
+// test expects a fresh process (CTest runs them one by one): the manager is
+// process-wide and fills itself on first use.
+
+#include "app/Locations.h"
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+#include "app/SettingsXML.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/pixel/ColorFormat.h"
+#include "cmm/pixel/Processing.h"
+#include "cmm/profile/BuiltinProfiles.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using CMM::cProfile;
+using CMM::cXForm;
+using CMM::Sig;
+
+namespace {
+
+// The arguments of every emission of a signal with two handles.
+// (The connection ends with the recorder.)
+template <class Handle>
+struct Recorder {
+    std::vector<std::pair<Handle, Handle>> calls;
+    QObject context;
+    int count() const { return int(calls.size()); }
+};
+
+template <class Sender, class Signal, class Handle>
+void record(Sender* sender, Signal signal, Recorder<Handle>& r)
+{
+    QObject::connect(sender, signal, &r.context, [&r](Handle a, Handle b) { r.calls.emplace_back(a, b); },
+        Qt::DirectConnection);
+}
+
+constexpr uint32_t RGB8 = CMM::MakeColorFormat(CMM::Model_RGB, 1, 3);
+constexpr uint32_t Gray8 = CMM::MakeColorFormat(CMM::Model_Gray, 1, 1);
+
+QString profilesDir()
+{
+    return Locations::writable(Locations::UserPresets) + QStringLiteral("/Profiles");
+}
+
+QString writeProfile(const QString& path, cProfile::ptr_t p)
+{
+    QFile f(path);
+    EXPECT_TRUE(p->SaveToDevice(&f));
+    f.close();
+    return path;
+}
+
+cProfile::ptr_t namedRGB(const char* description, float gamma)
+{
+    CMM::cToneCurve c;
+    CMM::BuildParametricCurve(c, 256, 1, &gamma);
+    const CMM::cToneCurve curves[3] = {c, c, c};
+    CMM::sCIExyY white;
+    CMM::WhitePointFromTemp(6504, white);
+    const CMM::sCIExyY primaries[3] = {{0.64f, 0.33f, 1}, {0.3f, 0.6f, 1}, {0.15f, 0.06f, 1}};
+    cProfile::ptr_t p = CMM::CreateVirtualRGBProfile(&white, primaries, curves);
+    p->SetText(Sig("desc"), QString::fromLatin1(description));
+    return p;
+}
+
+// Profile files and the external list in place before the first request, and
+// an application object (offscreen: one screen).
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QDir().mkpath(profilesDir());
+        writeProfile(profilesDir() + QStringLiteral("/user.icc"), namedRGB("User RGB", 1.8f));
+        const QString external = QDir::temp().filePath(QStringLiteral("pelor-external-%1.icc").arg(getpid()));
+        writeProfile(external, namedRGB("External RGB", 2.4f));
+        {
+            SettingsXML list(profilesDir() + QStringLiteral("/external.db"), false);
+            list.setValue(QStringLiteral("profiles/first"), external);
+            list.setValue(QStringLiteral("profiles/missing"), QStringLiteral("/nonexistent/x.icc"));
+        }
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+    }
+    QApplication* app = nullptr;
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+} // namespace
+
+TEST(ProfileManager, FillsItselfOnFirstUse)
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m, cManagerCMM_Profile::Instance());
+    for (const char* name : {"*XYZ", "*sRGB", "*CMYK", "*Lab", "*LabD65", "*Gray_1.8", "*Gray_2.2", "*SCREEN0"})
+        EXPECT_TRUE(m->HasProfile(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(*m->GetProfile(QStringLiteral("*Gray_1.8"))->Tag<QString>(Sig("desc")), "Gray Gamma 1.8");
+    EXPECT_TRUE(m->HasProfile(QStringLiteral("+User RGB")));
+    EXPECT_TRUE(m->HasProfile(QStringLiteral(":External RGB")));
+    EXPECT_EQ(m->Table().size(), 10);
+    // The screen without a profile of its own shows sRGB.
+    EXPECT_EQ(m->GetProfile(QStringLiteral("*SCREEN0")), m->GetProfile(QStringLiteral("*sRGB")));
+}
+
+TEST(ProfileManager, NamesAndLookups)
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    EXPECT_FALSE(m->GetProfile(QString()));
+    EXPECT_FALSE(m->GetProfile(QStringLiteral("*nothing")));
+    EXPECT_EQ(m->GetProfile(QStringLiteral("*SCREEN2")), m->GetProfile(QStringLiteral("*SCREEN0")));
+    EXPECT_EQ(m->GetProfile(QStringLiteral("*SCREEN")), m->GetProfile(QStringLiteral("*SCREEN0")));
+    EXPECT_FALSE(m->GetProfile(QStringLiteral("*SCREEN01")));
+    EXPECT_EQ(m->GetProfile(QStringLiteral("~sRGB IEC61966-2.1")), m->GetProfile(QStringLiteral("*sRGB")));
+    EXPECT_EQ(m->GetProfile(QStringLiteral("~External RGB")), m->GetProfile(QStringLiteral(":External RGB")));
+    EXPECT_FALSE(m->GetProfile(QStringLiteral("~No such")));
+
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_RGB), "*sRGB");
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_Indexed), "*sRGB");
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_Gray), "*Gray_2.2");
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_LAB), "*LabD65");
+    EXPECT_TRUE(m->WorkingProfileName(ColorSpace_Unknown).isEmpty());
+    EXPECT_TRUE(m->WorkingProfileName(ColorSpace_Count).isEmpty());
+    EXPECT_EQ(cManagerCMM_Profile::DefaultProfileName(ColorSpace_CMYK), "*CMYK");
+
+    QWidget w;
+    EXPECT_EQ(cManagerCMM_Profile::ScreenProfileName(&w), "*SCREEN0");
+}
+
+TEST(ProfileManager, AddAndImportAnnounceReplacements)
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    Recorder<cProfile::ptr_t> spy;
+    record(m, &cManagerCMM_Profile::ProfileChanged, spy);
+    cProfile::ptr_t a = namedRGB("A", 2.0f), b = namedRGB("A", 2.1f);
+    m->AddProfile(QStringLiteral("-mine"), a);
+    m->AddProfile(QStringLiteral("-mine"), a);
+    EXPECT_EQ(spy.count(), 0);
+    m->AddProfile(QStringLiteral("-mine"), b);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.calls[0].first, b);
+    EXPECT_EQ(spy.calls[0].second, a);
+
+    const QString first = writeProfile(profilesDir() + QStringLiteral("/twin1.icc"), namedRGB("Twin", 1.5f));
+    const QString second = writeProfile(profilesDir() + QStringLiteral("/twin2.icc"), namedRGB("Twin", 1.6f));
+    EXPECT_EQ(m->ImportProfile(first, QLatin1Char('+'), ColorSpace_RGB), "+Twin");
+    EXPECT_EQ(m->ImportProfile(first, QLatin1Char('+'), 0), "+Twin");
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(m->ImportProfile(second, QLatin1Char('+'), 0), "+Twin");
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(m->ImportProfile(QStringLiteral("/nonexistent.icc"), QLatin1Char('+'), 0).isEmpty());
+    EXPECT_TRUE(m->ImportProfile(QString(), QLatin1Char('+'), 0).isEmpty());
+}
+
+TEST(ProfileManager, Settings)
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    SettingsMap store;
+    SettingsGroupRW root(&store, QStringLiteral("Profiles"));
+    root.setValue(QStringLiteral("Working/ColorSpace_RGB/Key"), QStringLiteral("*LabD65"));
+    root.setValue(QStringLiteral("Working/ColorSpace_RGB/Action"), QStringLiteral("ConvertToWorking"));
+    root.setValue(QStringLiteral("Working/ColorSpace_CMYK/Key"), QStringLiteral("*nothing"));
+    root.setValue(QStringLiteral("Working/ColorSpace_Gray/Key"), QStringLiteral("*Gray_1.8"));
+    root.setValue(QStringLiteral("Working/Ask"), QStringLiteral("Missing|Mismatches"));
+    root.setValue(QStringLiteral("LastDir"), QStringLiteral("/tmp/x"));
+    root.setValue(QStringLiteral("XFrom/Intent"), QStringLiteral("icSaturation"));
+    root.setValue(QStringLiteral("XFrom/PreserveBlack"), 12);
+    root.setValue(QStringLiteral("XFrom/Precalc"), 128);
+    root.setValue(QStringLiteral("XFrom/UseBBC"), false);
+    m->LoadSettings(root);
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_RGB), "*LabD65");
+    EXPECT_EQ(m->workingAction(ColorSpace_RGB), 1);
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_CMYK), "*CMYK");
+    EXPECT_EQ(m->WorkingProfileName(ColorSpace_Gray), "*Gray_1.8");
+    EXPECT_EQ(m->askFlags(), 3);
+    EXPECT_EQ(m->lastDirectory(), "/tmp/x");
+    EXPECT_EQ(m->XFormManager()->defaultIntent(), 2);
+    EXPECT_EQ(m->XFormManager()->defaultFlags(), int(CMM::NoPrecalc));
+
+    const struct {
+        const char* text;
+        int flags;
+    } asks[] = {{"MismatchesInGroup|", 4}, {"|Missing", 0}, {"missing", 0}, {"Missing||Mismatches", 0}, {"", 0}};
+    for (const auto& a : asks) {
+        root.setValue(QStringLiteral("Working/Ask"), QString::fromLatin1(a.text));
+        m->LoadSettings(root);
+        EXPECT_EQ(m->askFlags(), a.flags) << a.text;
+    }
+    root.setValue(QStringLiteral("XFrom/Intent"), QStringLiteral("icperceptual"));
+    root.setValue(QStringLiteral("XFrom/PreserveBlack"), 16);
+    m->LoadSettings(root);
+    EXPECT_EQ(m->XFormManager()->defaultIntent(), 2);
+    EXPECT_EQ(m->XFormManager()->defaultFlags() & (CMM::KeepPureBlack | CMM::KeepBlackInk), int(CMM::KeepBlackInk));
+}
+
+TEST(ProfileManager, DisplayProfiles)
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    const QString good = writeProfile(profilesDir() + QStringLiteral("/screen.icc"), namedRGB("Screen", 2.2f));
+    const QString damaged = profilesDir() + QStringLiteral("/damaged.icc");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a profile");
+    }
+    Recorder<cProfile::ptr_t> spy;
+    record(m, &cManagerCMM_Profile::ProfileChanged, spy);
+    qputenv("PELOR_SCREEN_PROFILES", ("0=" + good).toUtf8());
+    m->NotifyDisplayChanged();
+    EXPECT_EQ(m->GetProfile(QStringLiteral("*SCREEN0"))->DisplayName(), "Screen");
+    EXPECT_EQ(spy.count(), 1);
+    // Unchanged file, loaded again: a new object, announced again.
+    m->NotifyDisplayChanged();
+    EXPECT_EQ(spy.count(), 2);
+    qputenv("PELOR_SCREEN_PROFILES", ("0=" + damaged).toUtf8());
+    m->NotifyDisplayChanged();
+    EXPECT_EQ(m->GetProfile(QStringLiteral("*SCREEN0")), m->GetProfile(QStringLiteral("*sRGB")));
+    EXPECT_EQ(spy.count(), 3);
+    m->NotifyDisplayChanged();
+    EXPECT_EQ(spy.count(), 3);
+    qunsetenv("PELOR_SCREEN_PROFILES");
+}
+
+TEST(TransformCache, SameRequestSameTransform)
+{
+    cManagerCMM_XForm* c = cManagerCMM_Profile::Instance()->XFormManager();
+    cProfile::ptr_t a = CMM::CreateSRGBProfile(), b = namedRGB("B", 1.8f), twin = CMM::CreateSRGBProfile();
+    const size_t before = c->CacheSize();
+    const cXForm::ptr_t x = c->GetXForm(a, RGB8, b, RGB8, {});
+    ASSERT_TRUE(x);
+    EXPECT_EQ(c->GetXForm(a, RGB8, b, RGB8, {}), x);
+    EXPECT_NE(c->GetXForm(b, RGB8, a, RGB8, {}), x);
+    sXFormOptions explicitIntent;
+    explicitIntent.intent = c->defaultIntent();
+    const cXForm::ptr_t y = c->GetXForm(a, RGB8, b, RGB8, explicitIntent);
+    EXPECT_NE(y, x);
+    EXPECT_NE(c->GetXForm(twin, RGB8, b, RGB8, {}), x);
+    EXPECT_EQ(c->CacheSize(), before + 4);
+
+    // A failure is cached too.
+    EXPECT_FALSE(c->GetXForm(a, Gray8, b, RGB8, {}));
+    EXPECT_FALSE(c->GetXForm(a, Gray8, b, RGB8, {}));
+    EXPECT_EQ(c->CacheSize(), before + 5);
+    // Out-of-range intents and missing profiles are refused, never fatal.
+    sXFormOptions bad;
+    bad.intent = 7;
+    EXPECT_FALSE(c->GetXForm(a, RGB8, b, RGB8, bad));
+    EXPECT_FALSE(c->GetXForm(cProfile::ptr_t(), RGB8, b, RGB8, {}));
+}
+
+TEST(TransformCache, CleanupRemovesIdleEntries)
+{
+    cManagerCMM_XForm* c = cManagerCMM_Profile::Instance()->XFormManager();
+    qint64 t = 0;
+    c->SetClock([&] { return t; });
+    std::vector<cProfile::ptr_t> profiles;
+    cXForm::ptr_t held;
+    for (int i = 0; i < 25; ++i) {
+        profiles.push_back(namedRGB("P", 1.0f + 0.05f * float(i)));
+        const cXForm::ptr_t x = c->GetXForm(profiles.back(), RGB8, profiles[0], RGB8, {});
+        if (i == 3)
+            held = x;
+    }
+    // A failed request among them.
+    c->GetXForm(profiles[1], Gray8, profiles[0], RGB8, {});
+    ASSERT_GE(c->CacheSize(), 26u);
+    const size_t full = c->CacheSize();
+    t = 600000;
+    c->Cleanup();
+    EXPECT_EQ(c->CacheSize(), full);
+    t = 600001;
+    c->Cleanup();
+    // Everything idle goes (the failure too), except the transform still held.
+    EXPECT_LE(c->CacheSize(), full - 25);
+    EXPECT_EQ(c->GetXForm(profiles[3], RGB8, profiles[0], RGB8, {}), held);
+    c->SetClock({});
+}
+
+TEST(TransformCache, ProfileReplacementBuildsNewTransforms)
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    cManagerCMM_XForm* c = m->XFormManager();
+    cProfile::ptr_t oldProfile = namedRGB("Replaced", 1.8f), newProfile = namedRGB("Replaced", 2.6f);
+    m->AddProfile(QStringLiteral("-replaced"), oldProfile);
+    cProfile::ptr_t srgb = m->GetProfile(QStringLiteral("*sRGB"));
+    const cXForm::ptr_t before = c->GetXForm(srgb, RGB8, oldProfile, RGB8, {});
+    ASSERT_TRUE(before);
+    Recorder<cXForm::ptr_t> spy;
+    record(c, &cManagerCMM_XForm::XFormChanged, spy);
+
+    // Another thread converts through the transform while it is replaced.
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        CMM::cInternalProcessing p(*before);
+        uint8_t px[3 * 256];
+        for (int i = 0; i < 3 * 256; ++i)
+            px[i] = uint8_t(i);
+        while (!stop)
+            p.transform(px, px, 256);
+    });
+    m->AddProfile(QStringLiteral("-replaced"), newProfile);
+    stop = true;
+    worker.join();
+
+    ASSERT_EQ(spy.count(), 1);
+    const cXForm::ptr_t rebuilt = spy.calls[0].first;
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, before);
+    EXPECT_EQ(spy.calls[0].second, before);
+    EXPECT_TRUE(before->IsUsable());
+    EXPECT_EQ(c->GetXForm(srgb, RGB8, newProfile, RGB8, {}), rebuilt);
+
+    // An incompatible replacement (gray for RGB) leaves the entry empty.
+    m->AddProfile(QStringLiteral("-replaced"), m->GetProfile(QStringLiteral("*Gray_2.2")));
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_FALSE(spy.calls[1].first);
+    EXPECT_EQ(spy.calls[1].second, rebuilt);
+}
+
+TEST(TransformCache, NoNewProfileEmptiesEveryEntry)
+{
+    cManagerCMM_XForm* c = cManagerCMM_Profile::Instance()->XFormManager();
+    cProfile::ptr_t a = CMM::CreateSRGBProfile(), b = namedRGB("B", 1.8f);
+    c->GetXForm(a, RGB8, b, RGB8, {});
+    c->GetXForm(b, RGB8, a, RGB8, {});
+    Recorder<cXForm::ptr_t> spy;
+    record(c, &cManagerCMM_XForm::XFormChanged, spy);
+    c->ProfileChanged(cProfile::ptr_t(), a);
+    EXPECT_EQ(spy.count(), int(c->CacheSize()));
+    EXPECT_FALSE(c->GetXForm(a, RGB8, b, RGB8, {}));
+}
