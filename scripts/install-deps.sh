@@ -13,6 +13,8 @@ packages=(
   # Boost (headers, date_time) and the imaging libraries
   libboost-dev libboost-date-time-dev libraw-dev libwebp-dev libjpeg62-turbo-dev
   zlib1g-dev libminizip-dev libfmt-dev libcpuinfo-dev
+  # X11 screen profiles (_ICC_PROFILE atoms)
+  libxcb1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless display for OpenGL tests
