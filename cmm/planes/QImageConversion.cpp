@@ -1,5 +1,6 @@
-#include "datastorage/QImageConversion.h"
+#include "cmm/planes/QImageConversion.h"
 
+#include "cmm/planes/PlaneConversion.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/PlaneCopy.h"
 #include "datastorage/PlaneTransfer.h"
@@ -15,6 +16,27 @@ using namespace ChannelId;
 
 // Ids 1..17: the channels a plane shows.
 constexpr uint32_t kShownIds = 0x3fffe;
+// Ids 1..13: the colour channels and Alpha, the one extra channel an image
+// holds, so the one a conversion carries across.
+constexpr uint32_t kConvertedIds = 0x3ffe;
+
+PixelFormat convertedPart(const PixelFormat& format)
+{
+    PixelFormat part;
+    for (int k = 0; k < format.count(); ++k)
+        if (ChannelSet(kConvertedIds).contains(format.id(k)))
+            part.append(format.id(k), format.type(k));
+    return part;
+}
+
+// The colour conversion between an image layout and a plane layout, empty
+// when none is needed or none can be made.
+ProcessingPtr conversion(const PixelFormat& from, PixelPlane::ProfilePtr fromProfile, const PixelFormat& to,
+                         PixelPlane::ProfilePtr toProfile)
+{
+    const sXFormOptions defaults;
+    return createCMMProcessing(convertedPart(from), fromProfile, convertedPart(to), toProfile, defaults);
+}
 
 const PixelFormat kGray8{ChannelSet::of({Gray}), ElementType::UInt8};
 
@@ -63,10 +85,15 @@ bool qImageToPixelPlane(PixelPlane& out, const QImage& image, bool colorManaged,
     const unsigned stride = unsigned(source.bytesPerLine());
 
     if (colorManaged) {
-        // The plane keeps its channels, palette and profile; the pixels are
-        // written into the channels it has.
+        // The plane keeps its channels, palette and profile; the pixels,
+        // taken to be in the working profile of their kind, are converted
+        // into the plane's profile and written into the channels it has.
         out.resize(size, true);
-        setData(out, rect, source.constBits(), stride, format);
+        const ProcessingPtr processing = conversion(format, {}, out.pixelFormat(kShownIds), out.profile());
+        if (processing)
+            setDataConverted(out, rect, source.constBits(), int(stride), processing.get());
+        else
+            setData(out, rect, source.constBits(), stride, format);
         return true;
     }
 
@@ -85,7 +112,7 @@ bool qImageToPixelPlane(PixelPlane& out, const QImage& image, bool colorManaged,
     return true;
 }
 
-bool pixelPlaneToQImage(QImage& out, const PixelPlane::ProfilePtr& /*profile*/, const PixelPlane& plane,
+bool pixelPlaneToQImage(QImage& out, const PixelPlane::ProfilePtr& profile, const PixelPlane& plane,
                         bool forceRGB)
 {
     if (plane.width() <= 0 || plane.height() <= 0) {
@@ -128,7 +155,13 @@ bool pixelPlaneToQImage(QImage& out, const PixelPlane::ProfilePtr& /*profile*/, 
             table[i] = paletteOutput && palette ? palette->color(unsigned(i)) : qRgba(i, i, i, 255);
         image.setColorTable(table);
     }
-    getData(plane, plane.rect(), image.bits(), unsigned(image.bytesPerLine()), destination);
+    // Grey, CMYK and Lab planes shown as RGB, and planes whose profile is not
+    // the target's, go through the colour engine.
+    const ProcessingPtr processing = conversion(planeFormat, plane.profile(), destination, profile);
+    if (processing)
+        getDataConverted(plane, plane.rect(), image.bits(), int(image.bytesPerLine()), processing.get());
+    else
+        getData(plane, plane.rect(), image.bits(), unsigned(image.bytesPerLine()), destination);
     out = image;
     return true;
 }

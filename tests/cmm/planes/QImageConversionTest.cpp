@@ -1,16 +1,20 @@
 // Planes to and from QImage for every image format the conversions name,
 // with ImageMagick-written files and ImageMagick's raw dumps as an
-// independent oracle; thumbnails, channel ramps and the four-sample
+// independent oracle; the colour conversions on the way against Little CMS
+// over the same profiles; thumbnails, channel ramps and the four-sample
 // resampler against their formulas.
 
-#include "datastorage/QImageConversion.h"
-#include "datastorage/Thumbnail.h"
+#include "cmm/planes/QImageConversion.h"
+#include "cmm/planes/Thumbnail.h"
 
+#include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/PlaneTransfer.h"
+#include "tests/cmm/common/Lcms.h"
 #include "tests/common/TestSupport.h"
 #include "tests/datastorage/PlaneTestSupport.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 
@@ -76,6 +80,54 @@ QImage randomImage(int w, int h, QImage::Format f, std::mt19937& rng)
             for (int x = 0; x < w; ++x)
                 reinterpret_cast<QRgb*>(img.scanLine(y))[x] |= 0xff000000u;
     return img;
+}
+
+// A profile of the profile manager as ICC bytes, for Little CMS.
+QByteArray managerProfileBytes(const QString& name)
+{
+    const Pelor::CMM::cProfile::ptr_t p = cManagerCMM_Profile::Instance()->GetProfile(name);
+    QBuffer buffer;
+    if (!p || !p->SaveToDevice(&buffer))
+        return {};
+    return buffer.data();
+}
+
+Pelor::CMM::cProfile::ptr_t systemProfileObject(const char* name)
+{
+    const QByteArray bytes = Pelor::CMM::Test::readAll(Pelor::CMM::Test::systemProfile(name));
+    Pelor::CMM::cProfile::ptr_t p(new Pelor::CMM::cProfile);
+    if (bytes.isEmpty() || !p->LoadFromMemory(bytes.constData(), bytes.size()))
+        return {};
+    return p;
+}
+
+// Little CMS over the given profiles with the engine's defaults (perceptual,
+// black-point compensation).
+void lcmsConvert(const QByteArray& from, cmsUInt32Number fromType, const QByteArray& to, cmsUInt32Number toType,
+                 const void* in, void* out, int count)
+{
+    using namespace Pelor::CMM::Test;
+    LcmsProfile a = lcmsOpen(from), b = lcmsOpen(to);
+    ASSERT_TRUE(a && b);
+    LcmsTransform t(cmsCreateTransform(a.get(), fromType, b.get(), toType, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
+    ASSERT_TRUE(t);
+    cmsDoTransform(t.get(), in, out, cmsUInt32Number(count));
+}
+
+// The largest difference of a colour component between an image and
+// interleaved 8-bit R, G, B values.
+int worstDifference(const QImage& image, const std::vector<uint8_t>& rgb)
+{
+    int worst = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const uint8_t* want = &rgb[(size_t(y) * image.width() + x) * 3];
+            worst = std::max({worst, std::abs(qRed(p) - want[0]), std::abs(qGreen(p) - want[1]),
+                              std::abs(qBlue(p) - want[2])});
+        }
+    return worst;
 }
 
 void expectSamePixels(const QImage& a, const QImage& b)
@@ -333,6 +385,202 @@ TEST(PlaneToQImage, GreyImageSavedByQtReadsBackInImageMagick)
     if (!convert(file + " -depth 8 gray:" + raw))
         GTEST_SKIP() << "ImageMagick's convert is not available";
     EXPECT_EQ(readFile(raw), images[Gray].bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Colour management on the way
+
+TEST(PlaneToQImageColour, GreyAndCmykPlanesShownAsRgbMatchLittleCms)
+{
+    const struct {
+        const char* what;
+        ChannelSet set;
+        const char* profile; // the working profile of the plane's kind
+        cmsUInt32Number lcmsType;
+        int tolerance;
+    } cases[] = {
+        {"grey", ChannelSet::of({Gray}), "*Gray_2.2", TYPE_GRAY_8, 1},
+        {"cmyk", ChannelSet::of({Cyan, Magenta, Yellow, Black}), "*CMYK", TYPE_CMYK_8, 2},
+    };
+    std::mt19937 rng(8);
+    for (const auto& c : cases) {
+        PixelPlane plane(c.set, -1, ISize(150, 77));
+        randomizePlane(plane, rng);
+        QImage img;
+        ASSERT_TRUE(pixelPlaneToQImage(img, {}, plane, true));
+        ASSERT_EQ(img.format(), QImage::Format_RGB32) << c.what;
+        const PixelFormat format(c.set, -1);
+        std::vector<uint8_t> in(size_t(150) * 77 * size_t(format.pixelSize())), want(size_t(150) * 77 * 3);
+        getData(plane, plane.rect(), in.data(), 0, format);
+        lcmsConvert(managerProfileBytes(QString::fromLatin1(c.profile)), c.lcmsType, managerProfileBytes("*sRGB"),
+                    TYPE_RGB_8, in.data(), want.data(), 150 * 77);
+        EXPECT_LE(worstDifference(img, want), c.tolerance) << c.what;
+    }
+}
+
+TEST(PlaneToQImageColour, GreyPlaneThumbnailsShowTheirGreys)
+{
+    // Gray with a varying Alpha renders through the RGB path.
+    PixelPlane plane(ChannelSet::of({Gray, Alpha}), -1, ISize(300, 200));
+    const uint8_t grey = 200, half = 128, full = 255;
+    plane.channelForWrite(Gray)->fillRect(plane.rect(), &grey);
+    plane.channelForWrite(Alpha)->fillRect(plane.rect(), &full);
+    plane.channelForWrite(Alpha)->fillRect(IRect(0, 0, 150, 200), &half);
+    QImage img;
+    ASSERT_TRUE(thumbnail(img, plane, 100));
+    ASSERT_EQ(img.size(), QSize(100, 67));
+    uint8_t want[3];
+    lcmsConvert(managerProfileBytes("*Gray_2.2"), TYPE_GRAY_8, managerProfileBytes("*sRGB"), TYPE_RGB_8, &grey, want,
+                1);
+    for (const QPoint at : {QPoint(10, 30), QPoint(90, 30)}) {
+        const QRgb p = img.pixel(at);
+        EXPECT_LE(std::abs(qRed(p) - want[0]), 1) << at.x();
+        EXPECT_LE(std::abs(qGreen(p) - want[1]), 1) << at.x();
+        EXPECT_LE(std::abs(qBlue(p) - want[2]), 1) << at.x();
+    }
+    EXPECT_EQ(qAlpha(img.pixel(10, 30)), 128);
+    EXPECT_EQ(qAlpha(img.pixel(90, 30)), 255);
+}
+
+TEST(PlaneToQImageColour, TargetProfileAndPlaneProfileAreHonoured)
+{
+    const auto adobe = systemProfileObject("compatibleWithAdobeRGB1998.icc");
+    if (!adobe)
+        GTEST_SKIP() << "the system's Adobe RGB profile is missing";
+    const QByteArray adobeBytes =
+        Pelor::CMM::Test::readAll(Pelor::CMM::Test::systemProfile("compatibleWithAdobeRGB1998.icc"));
+    std::mt19937 rng(9);
+    const QImage img = randomImage(131, 70, QImage::Format_RGB32, rng);
+    std::vector<uint8_t> bgra(size_t(131) * 70 * 4);
+    for (int y = 0; y < 70; ++y)
+        std::memcpy(&bgra[size_t(y) * 131 * 4], img.constScanLine(y), 131 * 4);
+
+    // An sRGB plane (no profile) shown in Adobe RGB.
+    PixelPlane plane;
+    qImageToPixelPlane(plane, img, false, true);
+    QImage shown;
+    ASSERT_TRUE(pixelPlaneToQImage(shown, adobe, plane, false));
+    std::vector<uint8_t> want(size_t(131) * 70 * 3);
+    lcmsConvert(managerProfileBytes("*sRGB"), TYPE_BGRA_8, adobeBytes, TYPE_RGB_8, bgra.data(), want.data(), 131 * 70);
+    EXPECT_LE(worstDifference(shown, want), 2);
+
+    // A colour-managed read into an Adobe RGB plane, shown as sRGB again.
+    PixelPlane adobePlane(kRGB, -1, ISize(1, 1), adobe);
+    qImageToPixelPlane(adobePlane, img, true, true);
+    EXPECT_EQ(adobePlane.profile(), adobe);
+    const auto stored = interleaved(adobePlane, {Red, Green, Blue});
+    int worst = 0;
+    for (size_t i = 0; i < stored.size(); ++i)
+        worst = std::max(worst, std::abs(int(stored[i]) - int(want[i])));
+    EXPECT_LE(worst, 2);
+    ASSERT_TRUE(pixelPlaneToQImage(shown, {}, adobePlane, false));
+    std::vector<uint8_t> back(want.size());
+    lcmsConvert(adobeBytes, TYPE_RGB_8, managerProfileBytes("*sRGB"), TYPE_RGB_8, stored.data(), back.data(),
+                131 * 70);
+    EXPECT_LE(worstDifference(shown, back), 1);
+}
+
+TEST(PlaneToQImageColour, LabPlanesConvertBothWaysAsLittleCmsDoes)
+{
+    // Colours inside the sRGB gamut: at its surface a precalculated Lab grid
+    // (the engine's as Little CMS's own) bends colours by several units.
+    std::mt19937 rng(10);
+    QImage img = randomImage(100, 66, QImage::Format_ARGB32, rng);
+    for (int y = 0; y < 66; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QRgb p = img.pixel(x, y);
+            auto inner = [](int v) { return 40 + v * 175 / 255; };
+            img.setPixel(x, y, qRgba(inner(qRed(p)), inner(qGreen(p)), inner(qBlue(p)), qAlpha(p)));
+        }
+    const int n = 100 * 66;
+    PixelPlane lab(ChannelSet::of({L, A, B, Alpha}), -2, ISize(1, 1));
+    qImageToPixelPlane(lab, img, true, true);
+    ASSERT_EQ(lab.size(), ISize(100, 66));
+    QImage back;
+    ASSERT_TRUE(pixelPlaneToQImage(back, {}, lab, false));
+    ASSERT_EQ(back.format(), QImage::Format_ARGB32);
+
+    // Into the plane: the image's sRGB as Lab of the working Lab profile.
+    std::vector<uint8_t> bgra(size_t(n) * 4);
+    for (int y = 0; y < 66; ++y)
+        std::memcpy(&bgra[size_t(y) * 400], img.constScanLine(y), 400);
+    const QByteArray labProfile = managerProfileBytes("*LabD65"), srgb = managerProfileBytes("*sRGB");
+    std::vector<uint16_t> stored(size_t(n) * 3), want(size_t(n) * 3);
+    getData(lab, lab.rect(), stored.data(), 0, PixelFormat(ChannelSet::of({L, A, B}), -2));
+    lcmsConvert(srgb, TYPE_BGRA_8, labProfile, TYPE_Lab_16, bgra.data(), want.data(), n);
+    double worstLab = 0;
+    for (int i = 0; i < n; ++i) {
+        cmsCIELab a, b;
+        cmsLabEncoded2Float(&a, &stored[size_t(i) * 3]);
+        cmsLabEncoded2Float(&b, &want[size_t(i) * 3]);
+        worstLab = std::max(worstLab, cmsDeltaE(&a, &b));
+    }
+    EXPECT_LE(worstLab, 1.0);
+    // Out of it: the stored Lab as sRGB, compared as colours with Little
+    // CMS's unoptimised pipeline; the engine's precalculated grid bends dark
+    // channels of saturated colours by a few units (Little CMS's own
+    // optimised grid by more). Alpha is carried both ways.
+    std::vector<uint8_t> rgb(size_t(n) * 3), ours(size_t(n) * 3);
+    {
+        using namespace Pelor::CMM::Test;
+        LcmsProfile from = lcmsOpen(labProfile), to = lcmsOpen(srgb), lab4(cmsCreateLab4Profile(nullptr));
+        LcmsTransform accurate(cmsCreateTransform(from.get(), TYPE_Lab_16, to.get(), TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                                  cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE));
+        cmsDoTransform(accurate.get(), stored.data(), rgb.data(), cmsUInt32Number(n));
+        for (int i = 0; i < n; ++i) {
+            const QRgb p = back.pixel(i % 100, i / 100);
+            ours[size_t(i) * 3] = uint8_t(qRed(p));
+            ours[size_t(i) * 3 + 1] = uint8_t(qGreen(p));
+            ours[size_t(i) * 3 + 2] = uint8_t(qBlue(p));
+        }
+        LcmsTransform toLab(cmsCreateTransform(to.get(), TYPE_RGB_8, lab4.get(), TYPE_Lab_DBL,
+                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE));
+        std::vector<cmsCIELab> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+        cmsDoTransform(toLab.get(), ours.data(), a.data(), cmsUInt32Number(n));
+        cmsDoTransform(toLab.get(), rgb.data(), b.data(), cmsUInt32Number(n));
+        double worst = 0;
+        for (int i = 0; i < n; ++i)
+            worst = std::max(worst, cmsDeltaE(&a[size_t(i)], &b[size_t(i)]));
+        RecordProperty("worstDeltaE", std::to_string(worst));
+        EXPECT_LE(worst, 2.0);
+    }
+    for (int y = 0; y < 66; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(qAlpha(img.pixel(x, y)), qAlpha(back.pixel(x, y))) << x << "," << y;
+}
+
+TEST(ConvertQImageFromSRGB, ConvertsInPlaceIntoTheProfile)
+{
+    const auto adobe = systemProfileObject("compatibleWithAdobeRGB1998.icc");
+    if (!adobe)
+        GTEST_SKIP() << "the system's Adobe RGB profile is missing";
+    std::mt19937 rng(11);
+    const QImage original = randomImage(90, 45, QImage::Format_ARGB32, rng);
+    QImage img = original;
+    convertQImageFromSRGB(img, adobe, sXFormOptions());
+    std::vector<uint8_t> bgra(size_t(90) * 45 * 4), want(size_t(90) * 45 * 3);
+    for (int y = 0; y < 45; ++y)
+        std::memcpy(&bgra[size_t(y) * 90 * 4], original.constScanLine(y), 90 * 4);
+    lcmsConvert(managerProfileBytes("*sRGB"), TYPE_BGRA_8,
+                Pelor::CMM::Test::readAll(Pelor::CMM::Test::systemProfile("compatibleWithAdobeRGB1998.icc")),
+                TYPE_RGB_8, bgra.data(), want.data(), 90 * 45);
+    EXPECT_LE(worstDifference(img, want), 1);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 90; ++x)
+            ASSERT_EQ(qAlpha(img.pixel(x, y)), qAlpha(original.pixel(x, y)));
+
+    // Into sRGB itself nothing changes; other formats become 32-bit first.
+    QImage same = original;
+    convertQImageFromSRGB(same, cManagerCMM_Profile::Instance()->GetProfile("*sRGB"), sXFormOptions());
+    expectSamePixels(same, original);
+    QImage packed(20, 10, QImage::Format_RGB888);
+    packed.fill(qRgb(200, 30, 60));
+    convertQImageFromSRGB(packed, adobe, sXFormOptions());
+    EXPECT_EQ(packed.format(), QImage::Format_RGB32);
+    EXPECT_NE(packed.pixel(0, 0), qRgb(200, 30, 60));
+    QImage null;
+    convertQImageFromSRGB(null, adobe, sXFormOptions());
+    EXPECT_TRUE(null.isNull());
 }
 
 // ---------------------------------------------------------------------------

@@ -8,13 +8,18 @@
 // table shows), and converts any other image to one of the 32-bit formats
 // first. Without colour management the plane is replaced by a new plane of
 // that layout (no profile, no palette), with an opaque 8-bit Alpha added to a
-// grey plane when asked.
+// grey plane when asked. With colour management the plane keeps its channels
+// and profile and takes the pixels, converted from the working profile of
+// the image's kind (sRGB for colour images) into its own profile.
 //
 // pixelPlaneToQImage renders a plane: an Indexed channel as an 8-bit indexed
 // image with the palette (unless RGB is forced), a Gray channel (with a
 // uniform or no Alpha) or a single channel as an 8-bit grey indexed image,
 // everything else as 32-bit RGB, or ARGB when the plane has Alpha. An empty
-// plane gives a null image.
+// plane gives a null image. The pixels are converted from the plane's profile
+// into the target profile (a null one, or a plane without profile, stands for
+// the working profile of its kind), so grey, CMYK and Lab planes shown as RGB
+// come out in their colours.
 
 #include "datastorage/PixelPlane.h"
 
@@ -22,7 +27,7 @@ class QImage;
 
 namespace Pelor::DataStorage {
 
-// Always true. Every caller passes colorManaged false.
+// Always true.
 bool qImageToPixelPlane(PixelPlane& out, const QImage& image, bool colorManaged, bool addOpaqueAlpha);
 
 // True, or false when the image could not be allocated (out unchanged). The

@@ -1,9 +1,11 @@
-#include "datastorage/Thumbnail.h"
+#include "cmm/planes/Thumbnail.h"
 
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/planes/QImageConversion.h"
+#include "cmm/processing/CMMProcessing.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/PixelPlane.h"
-#include "datastorage/QImageConversion.h"
 #include "datastorage/RescaleNearest.h"
 
 #include <algorithm>
@@ -217,6 +219,27 @@ QImage resampled(const QImage& image, int width, int height)
         }
     }
     return result;
+}
+
+void convertQImageFromSRGB(QImage& image, const CMM::cProfile::ptr_t& profile, const sXFormOptions& options)
+{
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    if (!manager)
+        return;
+    CMM::cProfile::ptr_t source = manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(ColorSpace_RGB));
+    CMM::cProfile::ptr_t target = profile;
+    const ProcessingPtr processing =
+        createCMMProcessing(PixelFormat::BGRA8(), source, PixelFormat::BGRA8(), target, options);
+    if (!processing)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        processing->transform(row, row, image.width());
+    }
 }
 
 } // namespace Pelor::DataStorage

@@ -2,8 +2,8 @@
 
 // Small conversions between the pixel storage types and Qt's images: a
 // thumbnail of a plane or of one channel no larger than a given side, a
-// channel shown through a two-colour ramp, and a fast four-sample image
-// resampler.
+// channel shown through a two-colour ramp, a fast four-sample image
+// resampler, and the conversion of a 32-bit image from sRGB into a profile.
 //
 // Thumbnail size: for a source of w x h whose larger side M exceeds maxSide,
 // the larger side becomes maxSide and the other follows the aspect ratio,
@@ -12,6 +12,7 @@
 // rendered and resampled.
 
 #include "app/Geometry.h"
+#include "cmm/manager/ManagerXForm.h"
 
 #include <QColor>
 #include <QImage>
@@ -25,7 +26,8 @@ class PixelPlane;
 // fits).
 ISize thumbnailSize(const ISize& source, int maxSide);
 
-// A plane rendered (RGB forced, no target profile) at a larger side of at
+// A plane rendered (RGB forced, no target profile: grey, CMYK and Lab planes
+// through the colour engine into the working RGB profile) at a larger side of at
 // most maxSide; a plane of one channel (among ids 1..30) as that channel from
 // black to white. False, out unchanged, when the plane cannot be rendered.
 bool thumbnail(QImage& out, const PixelPlane& plane, int maxSide);
@@ -47,5 +49,11 @@ QImage scaledToMaxSide(const QImage& image, int maxSide);
 // on an 8.8 fixed-point grid, rounding down at each pairwise step. A null
 // image gives a null image.
 QImage resampled(const QImage& image, int width, int height);
+
+// Converts the pixels in place from sRGB (the built-in "*sRGB") into the
+// profile (a null one stands for the working RGB profile); an image that is
+// not 32-bit RGB or ARGB becomes one first. A null image is left alone;
+// nothing changes when no conversion is needed or none can be made.
+void convertQImageFromSRGB(QImage& image, const CMM::cProfile::ptr_t& profile, const sXFormOptions& options);
 
 } // namespace Pelor::DataStorage
