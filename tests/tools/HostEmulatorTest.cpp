@@ -115,6 +115,18 @@ TEST_F(HostEmulator, ImageLargerThanOneBlockCrossesInManyBlocks)
     EXPECT_NE(log.find("send_message( 269 )"), std::string::npos) << "clear-to-send between received blocks";
 }
 
+TEST_F(HostEmulator, RowsCutByBlockBoundariesArriveWhole)
+{
+    SessionOptions o = options();
+    o.channel.maxDataSize = 5000; // 64-pixel RGB8 rows of 192 bytes, cut anywhere
+    auto s = session(o, HostDocument::fromImage(testImage(300, 131), "rgb8", false));
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == s->source());
+}
+
 TEST_F(HostEmulator, CounterModeRunsTheSameApplication)
 {
     SessionOptions o = options();

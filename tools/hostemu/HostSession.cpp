@@ -1,5 +1,7 @@
 #include "tools/hostemu/HostSession.h"
 
+#include "tools/hostemu/PlaneInterleave.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -27,19 +29,6 @@ constexpr uint32_t fourCC(const char (&t)[5])
 constexpr int32_t errPropertyUndefined = -30901;
 
 bool empty(const WireRect32& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-void swapBytes(std::vector<unsigned char>& bytes, int width)
-{
-    if (width == 2) {
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            std::swap(bytes[i], bytes[i + 1]);
-    } else if (width == 4) {
-        for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
-            std::swap(bytes[i], bytes[i + 3]);
-            std::swap(bytes[i + 1], bytes[i + 2]);
-        }
-    }
-}
 
 } // namespace
 
@@ -294,139 +283,160 @@ uint64_t HostSession::newHandle(size_t size)
 
 namespace {
 
-// Pixels between the document's separate planes and a rectangle's
-// interleaved rows (planes one after another within each pixel).
-template <size_t Bytes>
-void interleaveRow(unsigned char* out, const unsigned char* const* planes, int nPlanes, int count)
+void swapRow(unsigned char* bytes, size_t size, int width)
 {
-    for (int x = 0; x < count; ++x)
-        for (int p = 0; p < nPlanes; ++p, out += Bytes)
-            std::memcpy(out, planes[p] + size_t(x) * Bytes, Bytes);
-}
-template <size_t Bytes>
-void deinterleaveRow(unsigned char* const* planes, const unsigned char* in, int nPlanes, int count)
-{
-    for (int x = 0; x < count; ++x)
-        for (int p = 0; p < nPlanes; ++p, in += Bytes)
-            std::memcpy(planes[p] + size_t(x) * Bytes, in, Bytes);
-}
-// The three-plane 8-bit case, the common one, without the inner loop.
-void interleaveRow3(unsigned char* out, const unsigned char* const* planes, int count)
-{
-    const unsigned char *a = planes[0], *b = planes[1], *c = planes[2];
-    for (int x = 0; x < count; ++x, out += 3) {
-        out[0] = a[x];
-        out[1] = b[x];
-        out[2] = c[x];
-    }
-}
-void deinterleaveRow3(unsigned char* const* planes, const unsigned char* in, int count)
-{
-    unsigned char *a = planes[0], *b = planes[1], *c = planes[2];
-    for (int x = 0; x < count; ++x, in += 3) {
-        a[x] = in[0];
-        b[x] = in[1];
-        c[x] = in[2];
+    if (width == 2) {
+        for (size_t i = 0; i + 1 < size; i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    } else if (width == 4) {
+        for (size_t i = 0; i + 3 < size; i += 4) {
+            std::swap(bytes[i], bytes[i + 3]);
+            std::swap(bytes[i + 1], bytes[i + 2]);
+        }
     }
 }
 
-void interleave(unsigned char* out, const unsigned char* const* planes, int nPlanes, int count, int sample)
-{
-    if (sample == 1 && nPlanes == 3)
-        interleaveRow3(out, planes, count);
-    else if (sample == 1)
-        interleaveRow<1>(out, planes, nPlanes, count);
-    else if (sample == 2)
-        interleaveRow<2>(out, planes, nPlanes, count);
-    else
-        interleaveRow<4>(out, planes, nPlanes, count);
-}
+// A rectangle travels row by row, but the blocks of its data stream end
+// anywhere in a row: whole rows are made or read in place in the block, a
+// row cut by a block boundary goes through one row of scratch.
+class RowSplitter {
+public:
+    explicit RowSplitter(size_t rowBytes) : rowBytes_(rowBytes), scratch_(rowBytes) {}
 
-void deinterleave(unsigned char* const* planes, const unsigned char* in, int nPlanes, int count, int sample)
-{
-    if (sample == 1 && nPlanes == 3)
-        deinterleaveRow3(planes, in, count);
-    else if (sample == 1)
-        deinterleaveRow<1>(planes, in, nPlanes, count);
-    else if (sample == 2)
-        deinterleaveRow<2>(planes, in, nPlanes, count);
-    else
-        deinterleaveRow<4>(planes, in, nPlanes, count);
-}
+    // Writes stream bytes [offset, offset + n) with makeRow(y, out), which
+    // writes whole row y.
+    template <class MakeRow>
+    void produce(unsigned char* out, uint64_t offset, uint32_t n, MakeRow&& makeRow)
+    {
+        while (n > 0) {
+            const uint64_t y = offset / rowBytes_;
+            const size_t x = size_t(offset % rowBytes_);
+            const size_t part = size_t(std::min<uint64_t>(rowBytes_ - x, n));
+            if (part == rowBytes_) {
+                makeRow(y, out);
+            } else {
+                if (scratchRow_ != y)
+                    makeRow(y, scratch_.data());
+                scratchRow_ = y;
+                std::memcpy(out, scratch_.data() + x, part);
+            }
+            out += part;
+            offset += part;
+            n -= uint32_t(part);
+        }
+    }
+
+    // Reads stream bytes [offset, offset + n), handing each completed row
+    // to takeRow(y, in).
+    template <class TakeRow>
+    void consume(const unsigned char* in, uint64_t offset, uint32_t n, TakeRow&& takeRow)
+    {
+        while (n > 0) {
+            const uint64_t y = offset / rowBytes_;
+            const size_t x = size_t(offset % rowBytes_);
+            const size_t part = size_t(std::min<uint64_t>(rowBytes_ - x, n));
+            if (part == rowBytes_) {
+                takeRow(y, in);
+            } else {
+                std::memcpy(scratch_.data() + x, in, part);
+                if (x + part == rowBytes_)
+                    takeRow(y, scratch_.data());
+            }
+            in += part;
+            offset += part;
+            n -= uint32_t(part);
+        }
+    }
+
+private:
+    size_t rowBytes_;
+    std::vector<unsigned char> scratch_;
+    uint64_t scratchRow_ = UINT64_MAX;
+};
 
 } // namespace
 
-std::vector<unsigned char> HostSession::rectBytes(const RectRecord& r) const
+// Rows of the rectangle are the document's planes interleaved; pixels
+// outside the document, planes it lacks and the mask (this host has none)
+// are zero.
+void HostSession::sendRect(const RectRecord& r)
 {
+    MasterChannel& c = channel_;
     const HostDocument& doc = r.which == 1 ? result_ : source_;
     const int sample = r.which == 2 ? 1 : doc.bytesPerSample;
     const int planes = r.which == 2 ? 1 : int(r.lastPlane) - int(r.firstPlane) + 1;
-    if (r.right <= r.left || r.bottom <= r.top || planes <= 0)
-        return {};
-    const size_t w = size_t(r.right - r.left), h = size_t(r.bottom - r.top);
-    const size_t rowBytes = w * size_t(planes) * size_t(sample);
+    if (r.right <= r.left || r.bottom <= r.top || planes <= 0) {
+        c.post(M2S_DataStream);
+        return;
+    }
+    const size_t rowBytes = size_t(r.right - r.left) * size_t(planes) * size_t(sample);
     const int x0 = std::max(r.left, 0), x1 = std::min(r.right, doc.width);
-    const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, doc.height);
-    const bool inside = r.which != 2 && x0 == r.left && x1 == r.right && y0 == r.top && y1 == r.bottom &&
-                        int(r.lastPlane) < doc.planeCount();
-    // Pixels outside the document, planes it lacks and the mask (this host
-    // has none) are zero.
-    std::vector<unsigned char> bytes;
-    if (inside)
-        bytes.resize(rowBytes * h);
-    else
-        bytes.assign(rowBytes * h, 0);
-    if (r.which == 2 || x1 <= x0)
-        return bytes;
-    const int available = std::min(planes, doc.planeCount() - int(r.firstPlane));
-    std::vector<const unsigned char*> rows(static_cast<size_t>(std::max(available, 0)));
-    for (int y = y0; y < y1; ++y) {
+    const int available = r.which == 2 ? 0 : std::min(planes, doc.planeCount() - int(r.firstPlane));
+    const bool wholeRows = x0 == r.left && x1 == r.right && available == planes;
+    const bool swap = c.byteOrderDiffers();
+    std::vector<const unsigned char*> rows(size_t(std::max(available, 0)));
+    auto makeRow = [&](uint64_t y, unsigned char* out) {
+        const int docY = r.top + int(y);
+        if (docY < 0 || docY >= doc.height || x1 <= x0 || available <= 0) {
+            std::memset(out, 0, rowBytes);
+            return;
+        }
+        if (!wholeRows)
+            std::memset(out, 0, rowBytes);
         for (int p = 0; p < available; ++p)
-            rows[size_t(p)] = doc.sample(int(r.firstPlane) + p, x0, y);
-        unsigned char* row = bytes.data() + size_t(y - r.top) * rowBytes + size_t(x0 - r.left) * planes * sample;
+            rows[size_t(p)] = doc.sample(int(r.firstPlane) + p, x0, docY);
+        unsigned char* row = out + size_t(x0 - r.left) * size_t(planes) * size_t(sample);
         if (available == planes)
-            interleave(row, rows.data(), planes, x1 - x0, sample);
+            interleavePlanes(row, rows.data(), planes, x1 - x0, sample);
         else
             for (int x = 0; x < x1 - x0; ++x)
                 for (int p = 0; p < available; ++p)
                     std::memcpy(row + (size_t(x) * planes + p) * sample, rows[size_t(p)] + size_t(x) * sample,
                                 size_t(sample));
-    }
-    if (channel_.byteOrderDiffers())
-        swapBytes(bytes, sample);
-    return bytes;
+        if (swap)
+            swapRow(out, rowBytes, sample);
+    };
+    RowSplitter splitter(rowBytes);
+    c.sendStream(
+        rowBytes * size_t(r.bottom - r.top),
+        [&](unsigned char* out, uint64_t offset, uint32_t n) { splitter.produce(out, offset, n, makeRow); },
+        options_.answerTimeout, [this] { return pid_ <= 0 || slaveRunning(); });
 }
 
-void HostSession::storeRect(const RectRecord& r, const std::vector<unsigned char>& received)
+void HostSession::receiveRect(const RectRecord& r, uint64_t size)
 {
-    std::vector<unsigned char> swapped;
-    const std::vector<unsigned char>* bytes = &received;
     const int sample = result_.bytesPerSample;
-    if (channel_.byteOrderDiffers()) {
-        swapped = received;
-        swapBytes(swapped, sample);
-        bytes = &swapped;
-    }
     const int planes = int(r.lastPlane) - int(r.firstPlane) + 1;
     const size_t rowBytes = size_t(r.right - r.left) * size_t(planes) * size_t(sample);
     const int x0 = std::max(r.left, 0), x1 = std::min(r.right, result_.width);
-    const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, result_.height);
     const int available = std::min(planes, result_.planeCount() - int(r.firstPlane));
-    if (x1 <= x0 || available <= 0)
-        return;
-    std::vector<unsigned char*> rows(static_cast<size_t>(available));
-    for (int y = y0; y < y1; ++y) {
+    const bool swap = channel_.byteOrderDiffers();
+    std::vector<unsigned char> swapped(swap ? rowBytes : 0);
+    std::vector<unsigned char*> rows(size_t(std::max(available, 0)));
+    auto takeRow = [&](uint64_t y, const unsigned char* in) {
+        const int docY = r.top + int(y);
+        if (docY < 0 || docY >= result_.height || x1 <= x0 || available <= 0)
+            return;
+        if (swap) {
+            std::memcpy(swapped.data(), in, rowBytes);
+            swapRow(swapped.data(), rowBytes, sample);
+            in = swapped.data();
+        }
         for (int p = 0; p < available; ++p)
-            rows[size_t(p)] = result_.sample(int(r.firstPlane) + p, x0, y);
-        const unsigned char* row = bytes->data() + size_t(y - r.top) * rowBytes + size_t(x0 - r.left) * planes * sample;
+            rows[size_t(p)] = result_.sample(int(r.firstPlane) + p, x0, docY);
+        const unsigned char* row = in + size_t(x0 - r.left) * size_t(planes) * size_t(sample);
         if (available == planes)
-            deinterleave(rows.data(), row, planes, x1 - x0, sample);
+            deinterleavePlanes(rows.data(), row, planes, x1 - x0, sample);
         else
             for (int x = 0; x < x1 - x0; ++x)
                 for (int p = 0; p < available; ++p)
                     std::memcpy(rows[size_t(p)] + size_t(x) * sample, row + (size_t(x) * planes + p) * sample,
                                 size_t(sample));
-    }
+    };
+    RowSplitter splitter(rowBytes);
+    channel_.receiveStream(
+        size, [&](const unsigned char* in, uint64_t offset, uint32_t n) { splitter.consume(in, offset, n, takeRow); },
+        options_.answerTimeout, [this] { return pid_ <= 0 || slaveRunning(); });
 }
 
 void HostSession::serveCallback(int32_t code)
@@ -498,12 +508,7 @@ void HostSession::serveCallback(int32_t code)
         break;
     }
     case S2M_GetRectData: {
-        const auto r = c.load<RectRecord>();
-        const auto bytes = rectBytes(r);
-        if (bytes.empty())
-            c.post(M2S_DataStream);
-        else
-            c.sendStream(bytes.data(), bytes.size(), timeout, alive);
+        sendRect(c.load<RectRecord>());
         break;
     }
     case S2M_SetRectData: {
@@ -513,7 +518,7 @@ void HostSession::serveCallback(int32_t code)
                               uint64_t(result_.bytesPerSample);
         c.post(M2S_ClearToSend);
         if (size > 0) {
-            storeRect(r, c.receiveStream(size, timeout, alive));
+            receiveRect(r, size);
             c.post(M2S_Void);
         }
         break;

@@ -108,8 +108,10 @@ public:
 private:
     void applyChanges(const RPC::ReturnRecord& changes);
     uint64_t newHandle(size_t size);
-    std::vector<unsigned char> rectBytes(const RPC::RectRecord& rect) const;
-    void storeRect(const RPC::RectRecord& rect, const std::vector<unsigned char>& bytes);
+    // Serves S2M_GetRectData and S2M_SetRectData's stream of `size` bytes,
+    // converting between the document's planes and the channel's rows.
+    void sendRect(const RPC::RectRecord& rect);
+    void receiveRect(const RPC::RectRecord& rect, uint64_t size);
 
     SessionOptions options_;
     HostDocument source_;

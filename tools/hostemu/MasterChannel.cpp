@@ -142,6 +142,11 @@ void MasterChannel::post(int32_t code, const void* data, uint32_t size, uint32_t
         throw ChannelError("message larger than the data area");
     if (size > 0)
         std::memcpy(pad().data(), data, size);
+    postInPlace(code, size, blockNumber);
+}
+
+void MasterChannel::postInPlace(int32_t code, uint32_t size, uint32_t blockNumber)
+{
     pad().setDataSize(size);
     pad().setBlockNumber(blockNumber);
     pad().setMessageCode(code);
@@ -176,6 +181,24 @@ int32_t MasterChannel::wait(std::chrono::milliseconds timeout, const std::functi
 void MasterChannel::sendStream(const unsigned char* bytes, uint64_t size, std::chrono::milliseconds timeout,
                                const std::function<bool()>& alive)
 {
+    sendStream(
+        size, [bytes](unsigned char* out, uint64_t offset, uint32_t n) { std::memcpy(out, bytes + offset, n); },
+        timeout, alive);
+}
+
+std::vector<unsigned char> MasterChannel::receiveStream(uint64_t size, std::chrono::milliseconds timeout,
+                                                        const std::function<bool()>& alive)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    receiveStream(
+        size, [&bytes](const unsigned char* in, uint64_t offset, uint32_t n) { std::memcpy(&bytes[offset], in, n); },
+        timeout, alive);
+    return bytes;
+}
+
+void MasterChannel::sendStream(uint64_t size, const BlockFill& fill, std::chrono::milliseconds timeout,
+                               const std::function<bool()>& alive)
+{
     if (size == 0)
         throw ChannelError("a data stream carries at least one byte");
     const uint64_t limit = blockLimit();
@@ -187,17 +210,17 @@ void MasterChannel::sendStream(const unsigned char* bytes, uint64_t size, std::c
                 throw ChannelError("expected S2M_ClearToSend in a data stream, got " + std::to_string(code));
         }
         uint32_t n = uint32_t(std::min(limit, size - offset));
-        post(M2S_DataStream, bytes + offset, n, block);
+        fill(pad().data(), offset, n);
+        postInPlace(M2S_DataStream, n, block);
         offset += n;
     }
 }
 
-std::vector<unsigned char> MasterChannel::receiveStream(uint64_t size, std::chrono::milliseconds timeout,
-                                                        const std::function<bool()>& alive)
+void MasterChannel::receiveStream(uint64_t size, const BlockTake& take, std::chrono::milliseconds timeout,
+                                  const std::function<bool()>& alive)
 {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(size_t(size));
-    for (uint32_t block = 0; bytes.size() < size; ++block) {
+    uint64_t offset = 0;
+    for (uint32_t block = 0; offset < size; ++block) {
         if (block > 0)
             post(M2S_ClearToSend);
         int32_t code = wait(timeout, alive);
@@ -207,11 +230,11 @@ std::vector<unsigned char> MasterChannel::receiveStream(uint64_t size, std::chro
             throw ChannelError("data stream block " + std::to_string(pad().blockNumber()) + " where " +
                                std::to_string(block) + " was due");
         uint32_t n = dataSize();
-        if (n == 0 || n > size - bytes.size())
+        if (n == 0 || n > size - offset || n > maxDataSize())
             throw ChannelError("data stream block of " + std::to_string(n) + " bytes");
-        bytes.insert(bytes.end(), data(), data() + n);
+        take(data(), offset, n);
+        offset += n;
     }
-    return bytes;
 }
 
 } // namespace Pelor::HostEmu

@@ -100,10 +100,22 @@ public:
     std::vector<unsigned char> receiveStream(uint64_t size, std::chrono::milliseconds timeout,
                                              const std::function<bool()>& alive);
 
+    // The same two directions with the blocks made or read in place in the
+    // data area: `fill` writes stream bytes [offset, offset + n) to `out`,
+    // `take` reads them from `in`. The blocks come in stream order.
+    using BlockFill = std::function<void(unsigned char* out, uint64_t offset, uint32_t n)>;
+    using BlockTake = std::function<void(const unsigned char* in, uint64_t offset, uint32_t n)>;
+    void sendStream(uint64_t size, const BlockFill& fill, std::chrono::milliseconds timeout,
+                    const std::function<bool()>& alive);
+    void receiveStream(uint64_t size, const BlockTake& take, std::chrono::milliseconds timeout,
+                       const std::function<bool()>& alive);
+
     // The largest block a stream may use here.
     uint32_t blockLimit() const;
 
 private:
+    // Posts a message whose payload is already in the data area.
+    void postInPlace(int32_t code, uint32_t size, uint32_t blockNumber);
     void signalSlave();
     bool takeMaster(std::chrono::milliseconds slice);
 
