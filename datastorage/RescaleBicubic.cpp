@@ -2,9 +2,9 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/AlignedAllocator.h"
+#include "datastorage/simd/BicubicKernels.h"
 #include "datastorage/simd/SimdLevel.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -86,65 +86,183 @@ void readRect(const DataChannel& ch, const IRect& r, T* out)
         }
 }
 
-// Four neighbouring output samples of one row at once, one per lane: each
-// lane adds its sixteen products in the scalar order, so the results are
-// those of the scalar rule. Groups near a border, or whose window leaves the
-// buffer, fall back to `scalar`. Returns the first column not done.
-template <class T, class Scalar>
-__attribute__((target("sse2"))) int fourAtATime(int x, int end, const Tap& v, int sy, const Tap* cols, int srcLeft,
-                                                const float* samples, const IRect& M, T* outRow, Scalar& scalar)
+// The tables of one destination tile for the vector path. Column i of the
+// tile's part A reads its window from a widened source row (see
+// bicubicWidenRow) at start[i] .. start[i] + 3; the copies at both ends of
+// that row stand for the clamped indices of the scalar rule.
+struct TileColumns {
+    int first = 0, last = 0; // the columns [first, last) that are computed
+    alignas(16) int start[64];
+    alignas(16) float w[64][4];
+};
+
+// Fills the column tables; false when some window cannot be read from a
+// widened row exactly as the scalar rule reads it (the tile then takes the
+// scalar loop).
+bool tileColumns(TileColumns& t, const IRect& A, const IRect& dstRect, const IRect& srcRect, const IRect& S,
+                 const IRect& M, const std::vector<Tap>& cols, int lastCol)
 {
     const int mw = M.width();
-    const int r0 = sy - 1;
-    if (r0 < M.top || r0 + 3 >= M.bottom)
-        return x;
-    const float* rows = samples + size_t(r0 - M.top) * size_t(mw);
-    const int first = x;
-    auto windowOffset = [&](const Tap& t, int& offset) {
-        const int c0 = srcLeft + t.base - 1;
-        offset = c0 - M.left;
-        return !t.edge && c0 >= M.left && c0 + 3 < M.right;
-    };
-    alignas(16) float lanes[8];
-    while (x + 4 <= end) {
-        const Tap* h = cols + (x - first);
-        // Two groups of four when both can go: their independent sums
-        // overlap in the processor.
-        const int group = x + 8 <= end ? 8 : 4;
-        int offset[8];
-        int ok = 0;
-        while (ok < group && windowOffset(h[ok], offset[ok]))
-            ++ok;
-        if (ok < 4) {
-            scalar(x);
-            ++x;
+    t.first = -1;
+    t.last = -1;
+    for (int i = 0; i < 64; ++i) {
+        t.start[i] = -Simd::BicubicPad; // columns not computed read the row's first four floats
+        std::fill(t.w[i], t.w[i] + 4, 0.0f);
+        if (i >= A.width())
+            continue;
+        const Tap& h = cols[size_t(A.left + i - dstRect.left)];
+        const int sx = srcRect.left + h.base;
+        if (sx < S.left || sx >= S.right) {
+            if (t.first >= 0 && t.last < 0)
+                t.last = i;
             continue;
         }
-        const int n = ok >= 8 ? 8 : 4;
-        __m128 sumA = _mm_setzero_ps(), sumB = _mm_setzero_ps();
+        if (t.last >= 0)
+            return false; // computed columns not contiguous
+        if (t.first < 0)
+            t.first = i;
+        const int c0 = sx - 1;
+        const int start = c0 - M.left;
+        if (start < -Simd::BicubicPad || start + 3 >= mw + Simd::BicubicPad)
+            return false;
+        for (int k = 0; k < 4; ++k) {
+            const int c = h.edge ? std::clamp(c0 + k, 0, lastCol) : c0 + k;
+            if (std::clamp(c, M.left, M.right - 1) - M.left != std::clamp(start + k, 0, mw - 1))
+                return false;
+        }
+        t.start[i] = start;
+        std::copy(h.w, h.w + 4, t.w[i]);
+    }
+    if (t.first < 0)
+        t.first = t.last = 0;
+    else if (t.last < 0)
+        t.last = A.width();
+    return true;
+}
+
+// Reusable buffers of the vector path.
+struct VectorBuffers {
+    std::vector<float> row;          // one widened source row
+    AlignedVector<float> products;   // 4 x 64 horizontal products per source row used
+    std::vector<int> slot;           // per row of M: its products, or -1
+    alignas(16) float sums[64];
+};
+
+// One destination tile by the vector kernels: the horizontal products of
+// each source row are formed on first use and shared by every destination
+// row whose window holds that row; each destination row then adds its
+// products in the scalar order. False when the tile must take the scalar
+// loop; nothing is written then.
+template <class T>
+bool vectorTile(T* out, const T* buffer, const IRect& A, const IRect& dstRect, const IRect& srcRect,
+                const IRect& S, const IRect& M, const std::vector<Tap>& cols, const std::vector<Tap>& rows,
+                int lastCol, int lastRow, VectorBuffers& b)
+{
+    TileColumns t;
+    if (!tileColumns(t, A, dstRect, srcRect, S, M, cols, lastCol))
+        return false;
+    const int mw = M.width(), mh = M.height();
+    const int count = A.width();
+    b.row.resize(size_t(mw) + 2 * Simd::BicubicPad);
+    b.slot.assign(size_t(mh), -1);
+    // Room for every source row the tile may use, so that pointers into the
+    // products stay valid.
+    const size_t most = size_t(std::min(mh, 4 * A.height()));
+    if (b.products.size() < most * 256)
+        b.products.resize(most * 256);
+    int used = 0;
+    auto products = [&](int r) -> const float* {
+        int& s = b.slot[size_t(r)];
+        if (s < 0) {
+            s = used++;
+            Simd::bicubicWidenRow(buffer + size_t(r) * size_t(mw), mw, b.row.data());
+            Simd::bicubicProducts(b.row.data() + Simd::BicubicPad, t.start, t.w, count,
+                                  b.products.data() + size_t(s) * 256);
+        }
+        return b.products.data() + size_t(s) * 256;
+    };
+    T samples[64];
+    for (int y = A.top; y < A.bottom; ++y) {
+        const Tap& v = rows[size_t(y - dstRect.top)];
+        const int sy = srcRect.top + v.base;
+        if (sy < S.top || sy >= S.bottom || t.first == t.last)
+            continue;
+        const float* p[4];
         for (int j = 0; j < 4; ++j) {
-            const float* row = rows + size_t(j) * size_t(mw);
-            const __m128 wj = _mm_set1_ps(v.w[j]);
-            for (int k = 0; k < 4; ++k) {
-                const __m128 sa =
-                    _mm_set_ps(row[offset[3] + k], row[offset[2] + k], row[offset[1] + k], row[offset[0] + k]);
-                const __m128 wa = _mm_set_ps(h[3].w[k], h[2].w[k], h[1].w[k], h[0].w[k]);
-                sumA = _mm_add_ps(sumA, _mm_mul_ps(_mm_mul_ps(sa, wa), wj));
-                if (n == 8) {
-                    const __m128 sb =
-                        _mm_set_ps(row[offset[7] + k], row[offset[6] + k], row[offset[5] + k], row[offset[4] + k]);
-                    const __m128 wb = _mm_set_ps(h[7].w[k], h[6].w[k], h[5].w[k], h[4].w[k]);
-                    sumB = _mm_add_ps(sumB, _mm_mul_ps(_mm_mul_ps(sb, wb), wj));
+            const int r = v.edge ? std::clamp(sy - 1 + j, 0, lastRow) : sy - 1 + j;
+            p[j] = products(std::clamp(r, M.top, M.bottom - 1) - M.top);
+        }
+        Simd::bicubicSums(p, v.w, count, b.sums);
+        Simd::bicubicStore(b.sums, count, samples);
+        std::memcpy(out + (y & 63) * 64 + ((A.left + t.first) & 63), samples + t.first,
+                    size_t(t.last - t.first) * sizeof(T));
+    }
+    return true;
+}
+
+// One destination tile by the scalar rule, the reference for the vector
+// path: each sample sums its sixteen products on its own.
+template <class T>
+void scalarTile(T* out, const T* buffer, const IRect& A, const IRect& dstRect, const IRect& srcRect, const IRect& S,
+                const IRect& M, const std::vector<Tap>& cols, const std::vector<Tap>& rows, int lastCol, int lastRow)
+{
+    const int mw = M.width();
+    auto sample = [&](int c, int r) -> float {
+        c = std::clamp(c, M.left, M.right - 1);
+        r = std::clamp(r, M.top, M.bottom - 1);
+        return float(buffer[size_t(r - M.top) * size_t(mw) + size_t(c - M.left)]);
+    };
+    auto sampleD = [&](int c, int r) -> double {
+        c = std::clamp(c, M.left, M.right - 1);
+        r = std::clamp(r, M.top, M.bottom - 1);
+        return double(buffer[size_t(r - M.top) * size_t(mw) + size_t(c - M.left)]);
+    };
+    for (int y = A.top; y < A.bottom; ++y) {
+        const Tap& v = rows[size_t(y - dstRect.top)];
+        const int sy = srcRect.top + v.base;
+        if (sy < S.top || sy >= S.bottom)
+            continue;
+        T* outRow = out + (y & 63) * 64;
+        for (int x = A.left; x < A.right; ++x) {
+            const Tap& h = cols[size_t(x - dstRect.left)];
+            const int sx = srcRect.left + h.base;
+            if (sx < S.left || sx >= S.right)
+                continue;
+            float sum = 0.0f;
+            const bool edge = h.edge || v.edge;
+            const int c0 = sx - 1, r0 = sy - 1;
+            if (!edge && c0 >= M.left && c0 + 3 < M.right && r0 >= M.top && r0 + 3 < M.bottom) {
+                // Away from the borders the window is read straight from the
+                // buffer.
+                const T* p = buffer + size_t(r0 - M.top) * size_t(mw) + size_t(c0 - M.left);
+                for (int j = 0; j < 4; ++j, p += mw) {
+                    for (int k = 0; k < 4; ++k) {
+                        if constexpr (std::is_same_v<T, double>)
+                            sum = float(double(sum) + (double(p[k]) * double(h.w[k])) * double(v.w[j]));
+                        else
+                            sum += (float(p[k]) * h.w[k]) * v.w[j];
+                    }
+                }
+            } else {
+                // Near a border the window is clamped to the source channel
+                // (indices below 0 read 0).
+                int cx[4], rr[4];
+                for (int k = 0; k < 4; ++k) {
+                    cx[k] = edge ? std::clamp(c0 + k, 0, lastCol) : c0 + k;
+                    rr[k] = edge ? std::clamp(r0 + k, 0, lastRow) : r0 + k;
+                }
+                for (int j = 0; j < 4; ++j) {
+                    for (int k = 0; k < 4; ++k) {
+                        if constexpr (std::is_same_v<T, double>)
+                            sum = float(double(sum) + (sampleD(cx[k], rr[j]) * double(h.w[k])) * double(v.w[j]));
+                        else
+                            sum += (sample(cx[k], rr[j]) * h.w[k]) * v.w[j];
+                    }
                 }
             }
+            outRow[x & 63] = store<T>(sum);
         }
-        _mm_store_ps(lanes, sumA);
-        _mm_store_ps(lanes + 4, sumB);
-        for (int i = 0; i < n; ++i)
-            outRow[(x + i) & 63] = store<T>(lanes[i]);
-        x += n;
     }
-    return x;
 }
 
 template <class T>
@@ -165,8 +283,9 @@ bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, con
 
     const int lastCol = src->width() - 1, lastRow = src->height() - 1;
     std::vector<T> buffer;
-    std::vector<float> floats;
+    // Double samples keep to the scalar rule, whose sums mix precisions.
     const bool vectorOk = Simd::level() > 0;
+    VectorBuffers vectorBuffers;
     DataChannel::TileReadWrite writer(dst);
     for (int ty = D.top >> 6; ty < (D.bottom + 63) >> 6; ++ty) {
         for (int tx = D.left >> 6; tx < (D.right + 63) >> 6; ++tx) {
@@ -189,85 +308,16 @@ bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, con
                 // filled from a uniform source area
             } else {
                 const IRect M = IRect(R.left - 2, R.top - 2, R.right + 2, R.bottom + 2).intersected(src->rect());
-                const int mw = M.width();
-                buffer.resize(size_t(mw) * size_t(M.height()));
+                buffer.resize(size_t(M.width()) * size_t(M.height()));
                 readRect(*src, M, buffer.data());
-                // The vector path reads float samples.
-                const float* samples = nullptr;
-                if constexpr (std::is_same_v<T, float>) {
-                    samples = buffer.data();
-                } else if constexpr (!std::is_same_v<T, double>) {
-                    floats.assign(buffer.begin(), buffer.end());
-                    samples = floats.data();
-                }
-                auto sample = [&](int c, int r) -> float {
-                    c = std::clamp(c, M.left, M.right - 1);
-                    r = std::clamp(r, M.top, M.bottom - 1);
-                    return float(buffer[size_t(r - M.top) * size_t(mw) + size_t(c - M.left)]);
-                };
-                auto sampleD = [&](int c, int r) -> double {
-                    c = std::clamp(c, M.left, M.right - 1);
-                    r = std::clamp(r, M.top, M.bottom - 1);
-                    return double(buffer[size_t(r - M.top) * size_t(mw) + size_t(c - M.left)]);
-                };
                 writer.switchTo(dst->tileNumber(tx, ty));
                 T* out = static_cast<T*>(writer.data());
-                for (int y = A.top; y < A.bottom; ++y) {
-                    const Tap& v = rows[size_t(y - dstRect.top)];
-                    const int sy = srcRect.top + v.base;
-                    if (sy < S.top || sy >= S.bottom)
-                        continue;
-                    T* outRow = out + (y & 63) * 64;
-                    // One output sample by the scalar rule.
-                    auto scalarAt = [&](int x) {
-                        const Tap& h = cols[size_t(x - dstRect.left)];
-                        const int sx = srcRect.left + h.base;
-                        if (sx < S.left || sx >= S.right)
-                            return;
-                        float sum = 0.0f;
-                        const bool edge = h.edge || v.edge;
-                        const int c0 = sx - 1, r0 = sy - 1;
-                        if (!edge && c0 >= M.left && c0 + 3 < M.right && r0 >= M.top && r0 + 3 < M.bottom) {
-                            // Away from the borders the window is read
-                            // straight from the buffer.
-                            const T* p = buffer.data() + size_t(r0 - M.top) * size_t(mw) + size_t(c0 - M.left);
-                            for (int j = 0; j < 4; ++j, p += mw) {
-                                for (int k = 0; k < 4; ++k) {
-                                    if constexpr (std::is_same_v<T, double>)
-                                        sum = float(double(sum) + (double(p[k]) * double(h.w[k])) * double(v.w[j]));
-                                    else
-                                        sum += (float(p[k]) * h.w[k]) * v.w[j];
-                                }
-                            }
-                        } else {
-                            // Near a border the window is clamped to the
-                            // source channel (indices below 0 read 0).
-                            int cx[4], rr[4];
-                            for (int k = 0; k < 4; ++k) {
-                                cx[k] = edge ? std::clamp(c0 + k, 0, lastCol) : c0 + k;
-                                rr[k] = edge ? std::clamp(r0 + k, 0, lastRow) : r0 + k;
-                            }
-                            for (int j = 0; j < 4; ++j) {
-                                for (int k = 0; k < 4; ++k) {
-                                    if constexpr (std::is_same_v<T, double>)
-                                        sum = float(double(sum) +
-                                                    (sampleD(cx[k], rr[j]) * double(h.w[k])) * double(v.w[j]));
-                                    else
-                                        sum += (sample(cx[k], rr[j]) * h.w[k]) * v.w[j];
-                                }
-                            }
-                        }
-                        outRow[x & 63] = store<T>(sum);
-                    };
-                    int x = A.left;
-                    if constexpr (!std::is_same_v<T, double>) {
-                        if (!v.edge && vectorOk)
-                            x = fourAtATime<T>(x, A.right, v, sy, cols.data() + (x - dstRect.left), srcRect.left,
-                                                samples, M, outRow, scalarAt);
-                    }
-                    for (; x < A.right; ++x)
-                        scalarAt(x);
-                }
+                bool done = false;
+                if constexpr (!std::is_same_v<T, double>)
+                    done = vectorOk && vectorTile<T>(out, buffer.data(), A, dstRect, srcRect, S, M, cols, rows,
+                                                     lastCol, lastRow, vectorBuffers);
+                if (!done)
+                    scalarTile<T>(out, buffer.data(), A, dstRect, srcRect, S, M, cols, rows, lastCol, lastRow);
             }
             if (progress) {
                 if (progress->isCanceled())

@@ -5,12 +5,14 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace Pelor::DataStorage;
@@ -204,4 +206,55 @@ TEST(RescaleBicubic, DestinationBeyondTheChannelUsesTheFullWeights)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x)
             ASSERT_EQ(b[size_t(y) * 30 + x], a[size_t(y) * 40 + x]);
+}
+
+// The vector path against the scalar rule, bit for bit: random samples
+// (float ones beyond 0..1, infinite and NaN as well), random sizes from
+// strong reduction to strong enlargement, source rectangles inside larger
+// channels and destination rectangles reaching past their channel.
+TEST(RescaleBicubic, VectorPathMatchesTheScalarRuleBitForBit)
+{
+    std::mt19937 rng(2109);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int type : {-1, -2, -3}) {
+        for (int trial = 0; trial < 60; ++trial) {
+            const int sw = uniform(1, 3) == 1 ? uniform(1, 8) : uniform(1, 260);
+            const int sh = uniform(1, 3) == 1 ? uniform(1, 8) : uniform(1, 260);
+            const int dw = uniform(1, 3) == 1 ? uniform(1, 8) : uniform(1, 300);
+            const int dh = uniform(1, 3) == 1 ? uniform(1, 8) : uniform(1, 300);
+            const int ox = uniform(0, 70), oy = uniform(0, 70);
+            DataChannel s(ISize(sw + ox + uniform(0, 70), sh + oy + uniform(0, 70)), type);
+            Image img(s.width(), s.height(), s.elementSize());
+            randomize(img, rng);
+            if (type == -3) {
+                std::uniform_real_distribution<float> value(-0.3f, 1.3f);
+                const float specials[] = {std::numeric_limits<float>::infinity(), -0.0f,
+                                          std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f};
+                for (int y = 0; y < img.h; ++y)
+                    for (int x = 0; x < img.w; ++x) {
+                        const float f = uniform(0, 500) == 0 ? specials[uniform(0, 4)] : value(rng);
+                        std::memcpy(img.at(x, y), &f, sizeof f);
+                    }
+            }
+            // Some uniform areas, which are filled rather than computed.
+            img.fill(IRect(0, 0, img.w / 2, img.h / 3), img.at(0, 0));
+            setData(s, s.rect(), img.bytes.data(), img.stride());
+            const IRect srcRect(ox, oy, ox + sw, oy + sh);
+            const IRect dstRect(uniform(-40, 40), uniform(-40, 40), 0, 0);
+            const IRect dstFull(dstRect.left, dstRect.top, dstRect.left + dw, dstRect.top + dh);
+            DataChannel vec(ISize(uniform(1, 330), uniform(1, 330)), type), sca(vec.size(), type);
+            Image before(vec.width(), vec.height(), vec.elementSize());
+            randomize(before, rng);
+            setData(vec, vec.rect(), before.bytes.data(), before.stride());
+            setData(sca, sca.rect(), before.bytes.data(), before.stride());
+            ASSERT_TRUE(rescaleBicubicRect(&vec, &s, dstFull, srcRect, nullptr));
+            {
+                Simd::ScalarOnlyScope scalar;
+                ASSERT_TRUE(rescaleBicubicRect(&sca, &s, dstFull, srcRect, nullptr));
+            }
+            ASSERT_EQ(readAll(vec).bytes, readAll(sca).bytes)
+                << "type " << type << ": " << sw << "x" << sh << " to " << dw << "x" << dh << " at " << dstRect.left
+                << "," << dstRect.top;
+        }
+    }
 }
