@@ -572,6 +572,10 @@ struct TileWindow {
     int row(unsigned i) const { return r0 + int(i / unsigned(columns)); }
 };
 
+// setData and getData hand runs of fewer tiles to the job pool only when
+// there are many: handing a few tiles over costs more than copying them.
+constexpr unsigned MinTilesPerRun = 16;
+
 } // namespace
 
 void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned stride)
@@ -596,7 +600,7 @@ void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned 
                                 size_t(part.width()) * size_t(es));
             }
         },
-        1, 3);
+        MinTilesPerRun, 3);
 }
 
 void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned stride)
@@ -620,7 +624,7 @@ void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned 
                                 tile + offsetInTile(part.left, y, es), size_t(part.width()) * size_t(es));
             }
         },
-        1, 3);
+        MinTilesPerRun, 3);
 }
 
 } // namespace Pelor::DataStorage

@@ -4,6 +4,8 @@
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
 #include "datastorage/resample/ResampleSupport.h"
+#include "datastorage/simd/HalveRows.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,7 +57,17 @@ public:
                     const int r0 = int(int64_t(fy_) * y) - top;
                     const int r1 = int(std::min<int64_t>(int64_t(fy_) * (y + 1), sh)) - top;
                     T* out = tile + (y - y0) * 64;
-                    for (int x = x0; x < x1; ++x) {
+                    int x = x0;
+                    if constexpr (!std::is_same_v<T, float>) {
+                        // Whole 2 x 2 boxes of integers: the vector kernel has
+                        // the same rounding, (sum + 2) / 4.
+                        const int whole = std::min(x1, sw / 2) - x0;
+                        if (fx_ == 2 && fy_ == 2 && r1 - r0 == 2 && whole > 0 && Simd::level() > 0) {
+                            const T* upper = buffer_.data() + size_t(r0) * size_t(stripWidth) + (2 * x0 - left);
+                            x += Simd::halveRowPair(whole, out, upper, upper + stripWidth);
+                        }
+                    }
+                    for (; x < x1; ++x) {
                         const int c0 = int(int64_t(fx_) * x) - left;
                         const int c1 = int(std::min<int64_t>(int64_t(fx_) * (x + 1), sw)) - left;
                         Sum<T> sum = 0;
