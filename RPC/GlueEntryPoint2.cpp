@@ -5,17 +5,17 @@
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
+#include "RPC/HostImage.h"
 #include "RPC/HostParameters.h"
+#include "RPC/HostPlane.h"
 #include "RPC/RpcErrors.h"
-#include "RPC/platform/RpcPlatform.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "filter/DataUtils.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QtGlobal>
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -25,26 +25,6 @@ namespace {
 
 constexpr int32_t StoredSize = int32_t(sizeof(StoredParameters));
 
-// The whole image as the record describes it: top, left, bottom, right.
-Rect32 wholeImage(const FilterRecord& f)
-{
-    if (f.bigDocumentData)
-        return {0, 0, f.bigDocumentData->imageSize.v, f.bigDocumentData->imageSize.h};
-    return {0, 0, f.imageSize.v, f.imageSize.h};
-}
-
-void setRects(FilterRecord& f, const Rect32& r)
-{
-    if (f.bigDocumentData) {
-        f.bigDocumentData->inRect = r;
-        f.bigDocumentData->outRect = r;
-    } else {
-        const Rect16 r16{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)};
-        f.inRect = r16;
-        f.outRect = r16;
-    }
-}
-
 void clearRects(FilterRecord& f)
 {
     f.inRect = f.outRect = f.maskRect = Rect16{};
@@ -52,16 +32,11 @@ void clearRects(FilterRecord& f)
         f.bigDocumentData->inRect = f.bigDocumentData->outRect = f.bigDocumentData->maskRect = Rect32{};
 }
 
-// A critical message box without a parent; on standard error when alerts
-// must not wait for a user.
+// A critical message box with the call's title and a text translated in the
+// context "QObject".
 void criticalBox(const QString& title, const char* text)
 {
-    const QString translated = QCoreApplication::translate("QObject", text);
-    if (RPC::platform::alertsNonBlocking() || !QCoreApplication::instance()) {
-        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), translated.toUtf8().constData());
-        return;
-    }
-    QMessageBox::critical(nullptr, title, translated, QMessageBox::Ok);
+    showCriticalMessage(title, QCoreApplication::translate("QObject", text));
 }
 
 // The parameter record of the call, locked in the host's handle and copied
@@ -131,31 +106,44 @@ void ensureParameterHandle(FilterRecord& f)
     qWarning("EP 4\n");
 }
 
-// The start without the window. The painting styles and the
-// post-processing do not exist yet: the image goes back unchanged.
-void runWithoutWindow(FilterRecord& f, StoredParameters& record, const QString& title, int16_t* result)
+// The start without the window: the host image is loaded (scaled to the
+// processing limit and converted to 8-bit sRGB), becomes the result and is
+// written back (scaled to the host size and converted to the host's format
+// and profile). The painting styles and the post-processing do not exist
+// yet, so the result is the loaded image.
+void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* result)
 {
     qWarning("UI.9\n");
     FilterParameters set;
     record.copyStylesTo(set);
     PostArtParamsToOptions(record.postArt, set.postArt);
-    qWarning("UI.15, mode = %d\n", int(record.styleCode));
     // An unknown style cannot be rendered; nothing goes back to the host.
     if (!styleName(record.styleCode)) {
         qWarning("UI.15: no style for the code %d\n", int(record.styleCode));
         *result = filterBadParameters;
         return;
     }
+    DataUtils data;
     qWarning("UI.10\n");
-    const bool ok = passImageThrough(f);
-    if (!ok)
+    if (!loadFromHostToPyramid(data, nullptr)) {
+        qWarning("UI.11-err\n");
         criticalBox(title, "Error loading image data from host application");
+        *result = userCanceledErr;
+        throw "getFromHost";
+    }
+    data.resultPyramid = data.sourcePyramid;
+    qWarning("UI.15, mode = %d\n", int(record.styleCode));
+    const bool ok = saveToHost(data);
+    if (!ok)
+        criticalBox(title, "Error saving image data back to host application");
     qWarning("UI.18 - ok = %s\n", ok ? "true" : "false");
     *result = ok ? noErr : userCanceledErr;
 }
 
 void runStart(FilterRecord& f, int16_t* result)
 {
+    // One start, one document: its profile is looked up afresh.
+    forgetHostDocumentProfile();
     if (!createPluginApplication()) {
         // Nothing may be built without the application object.
         *result = filterBadParameters;
@@ -176,7 +164,7 @@ void runStart(FilterRecord& f, int16_t* result)
         } else {
             read_stored_parameters(*record.get());
             // The window does not exist yet: both paths render without it.
-            runWithoutWindow(f, *record.get(), title, result);
+            runWithoutWindow(*record.get(), title, result);
             record->showDialog = 0;
             record.release();
         }
@@ -210,32 +198,6 @@ void runAbout(int16_t* result)
 }
 
 } // namespace
-
-// Hands every plane of the host image back unchanged, tile by tile through
-// the advance-state procedure: what the windowless start does until the
-// painting engine and the host image transfer take its place.
-bool passImageThrough(FilterRecord& f)
-{
-    const int sample = bytesPerChannel(f.imageMode);
-    const Rect32 image = wholeImage(f);
-    if (sample == 0 || f.planes <= 0 || image.bottom <= 0 || image.right <= 0)
-        return false;
-    f.inLoPlane = f.outLoPlane = 0;
-    f.inHiPlane = f.outHiPlane = int16_t(f.planes - 1);
-    for (int32_t top = 0; top < image.bottom; top += 64) {
-        for (int32_t left = 0; left < image.right; left += 64) {
-            const Rect32 tile{top, left, std::min(top + 64, image.bottom), std::min(left + 64, image.right)};
-            setRects(f, tile);
-            if (hostAdvanceState() != noErr)
-                return false;
-            const size_t rowLength = size_t(tile.right - tile.left) * size_t(f.planes) * size_t(sample);
-            for (int32_t row = 0; row < tile.bottom - tile.top; ++row)
-                std::memcpy(static_cast<char*>(f.outData) + ptrdiff_t(row) * f.outRowBytes,
-                            static_cast<const char*>(f.inData) + ptrdiff_t(row) * f.inRowBytes, rowLength);
-        }
-    }
-    return true;
-}
 
 void slave_ENTRYPOINT(int16_t selector, void* record, int64_t*, int16_t* result)
 {

@@ -33,11 +33,6 @@ void glueProcessAutomation();
 constexpr int EntryPointCount = 2;
 PluginEntry entryPoint(int index);
 
-// Hands every plane of the host image back unchanged, tile by tile through
-// the advance-state procedure (the windowless start until the painting
-// engine exists).
-bool passImageThrough(FilterRecord& record);
-
 // The plug-in entry point (selector, filter or about record, data, result).
 void slave_ENTRYPOINT(int16_t selector, void* record, int64_t* data, int16_t* result);
 

@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <QThread>
 
+#include <cstdio>
 #include <exception>
 
 namespace Pelor::Glue {
@@ -112,6 +115,17 @@ void destroyPluginApplication()
 void showRpcError(const char* text)
 {
     RPC::platform::showAlert("RPC Error", text ? text : "");
+}
+
+void showCriticalMessage(const QString& title, const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (RPC::platform::alertsNonBlocking() || !qobject_cast<QApplication*>(app) ||
+        QThread::currentThread() != app->thread()) {
+        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+        return;
+    }
+    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
 }
 
 } // namespace Pelor::Glue

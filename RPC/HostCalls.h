@@ -7,6 +7,8 @@
 
 #include "RPC/HostInterface.h"
 
+#include <QString>
+
 #include <mutex>
 
 namespace Pelor::Glue {
@@ -35,5 +37,10 @@ void destroyPluginApplication();
 
 // The modal "RPC Error" alert.
 void showRpcError(const char* text);
+
+// A critical message box without a parent and with the single button Ok; on
+// standard error instead when there is no application, off the GUI thread,
+// or when alerts must not wait for a user.
+void showCriticalMessage(const QString& title, const QString& text);
 
 } // namespace Pelor::Glue

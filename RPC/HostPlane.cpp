@@ -2,6 +2,8 @@
 
 #include "RPC/HostCalls.h"
 #include "RPC/HostInterface.h"
+#include "cmm/core/Signature.h"
+#include "cmm/manager/ManagerProfile.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/ElementTypes.h"
 #include "datastorage/simd/ConvertRow.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace Pelor::Glue {
@@ -26,22 +29,26 @@ struct ModeInfo {
     int colourPlanes;
     int type;
     int bits;
+    int profileKind; // ColorSpace_*; Unknown: the document has no profile kind
 };
 
 // The host image modes the transfer supports.
 constexpr ModeInfo modes[] = {
-    {plugInModeGrayScale, {ChannelId::Gray}, 1, ElementType::UInt8, 8},
-    {plugInModeRGBColor, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::UInt8, 8},
+    {plugInModeGrayScale, {ChannelId::Gray}, 1, ElementType::UInt8, 8, ColorSpace_Gray},
+    {plugInModeRGBColor, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::UInt8, 8,
+     ColorSpace_RGB},
     {plugInModeCMYKColor, {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}, 4,
-     ElementType::UInt8, 8},
-    {plugInModeLabColor, {ChannelId::L, ChannelId::A, ChannelId::B}, 3, ElementType::UInt8, 8},
-    {plugInModeGray16, {ChannelId::Gray}, 1, ElementType::UInt16, 16},
-    {plugInModeRGB48, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::UInt16, 16},
-    {plugInModeLab48, {ChannelId::L, ChannelId::A, ChannelId::B}, 3, ElementType::UInt16, 16},
+     ElementType::UInt8, 8, ColorSpace_CMYK},
+    {plugInModeLabColor, {ChannelId::L, ChannelId::A, ChannelId::B}, 3, ElementType::UInt8, 8, ColorSpace_LAB},
+    {plugInModeGray16, {ChannelId::Gray}, 1, ElementType::UInt16, 16, ColorSpace_Gray},
+    {plugInModeRGB48, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::UInt16, 16,
+     ColorSpace_RGB},
+    {plugInModeLab48, {ChannelId::L, ChannelId::A, ChannelId::B}, 3, ElementType::UInt16, 16, ColorSpace_LAB},
     {plugInModeCMYK64, {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}, 4,
-     ElementType::UInt16, 16},
-    {plugInModeRGB96, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::Float, 32},
-    {plugInModeGray32, {ChannelId::Gray}, 1, ElementType::Float, 32},
+     ElementType::UInt16, 16, ColorSpace_CMYK},
+    {plugInModeRGB96, {ChannelId::Red, ChannelId::Green, ChannelId::Blue}, 3, ElementType::Float, 32,
+     ColorSpace_Unknown},
+    {plugInModeGray32, {ChannelId::Gray}, 1, ElementType::Float, 32, ColorSpace_Unknown},
 };
 
 const ModeInfo* modeInfo(int16_t mode)
@@ -133,6 +140,106 @@ PixelFormat hostPixelFormat(bool withAlpha)
     if (withAlpha || f->inTransparencyMask != 0)
         set.insert(ChannelId::Alpha);
     return PixelFormat(set, m->type);
+}
+
+namespace {
+
+// The document profile of the current start call.
+struct DocumentProfile {
+    std::mutex mutex;
+    CMM::cProfile::ptr_t profile;
+};
+
+DocumentProfile& documentProfile()
+{
+    static DocumentProfile cache;
+    return cache;
+}
+
+// The profile the host embeds in the document, null when there is none or it
+// does not parse. The handle is read with the smaller of the record's size
+// and the handle's own: the locked copy holds only the handle's bytes.
+CMM::cProfile::ptr_t embeddedProfile(const FilterRecord& f)
+{
+    const PIHandle h = f.iCCprofileData;
+    if (!h || f.iCCprofileSize <= 0)
+        return {};
+    const int32_t handleSize = hostGetHandleSize(h);
+    const int32_t size = std::min(f.iCCprofileSize, handleSize);
+    if (size != f.iCCprofileSize)
+        qCWarning(hostPluginLogCategory(), "ICC profile of %d bytes in a handle of %d bytes\n", f.iCCprofileSize,
+                  handleSize);
+    if (size <= 0)
+        return {};
+    const char* bytes = hostLockHandle(h, false);
+    if (!bytes)
+        return {};
+    CMM::cProfile::ptr_t profile(new CMM::cProfile);
+    if (!profile->LoadFromMemory(bytes, size))
+        profile.reset();
+    hostUnlockHandle(h);
+    return profile;
+}
+
+// Profiles that stand for "no particular profile" in the host: replaced by
+// the working profile of the kind.
+bool isPlaceholder(const CMM::cProfile& p, int kind)
+{
+    const QString* text = p.Tag<QString>(CMM::Sig("desc"));
+    const QString description = text ? *text : QString();
+    switch (kind) {
+    case ColorSpace_Gray:
+        return description == QLatin1String("Gray D50 virtual profile") || p.colorSpace != CMM::Sig("GRAY");
+    case ColorSpace_RGB:
+        return description.left(4) == QLatin1String("sRGB") || p.colorSpace != CMM::Sig("RGB ");
+    case ColorSpace_CMYK:
+        return description == QLatin1String("CMYK virtual profile") || p.colorSpace != CMM::Sig("CMYK");
+    case ColorSpace_LAB:
+        return description == QLatin1String("Lab D50 identity") || p.colorSpace != CMM::Sig("Lab ");
+    default:
+        return false;
+    }
+}
+
+CMM::cProfile::ptr_t workingProfile(int kind)
+{
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    return manager ? manager->GetProfile(manager->WorkingProfileName(kind)) : CMM::cProfile::ptr_t();
+}
+
+} // namespace
+
+CMM::cProfile::ptr_t hostDocumentProfile()
+{
+    DocumentProfile& cache = documentProfile();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.profile)
+        return cache.profile;
+    const FilterRecord* f = currentFilterRecord();
+    if (!f)
+        return {};
+    cache.profile = embeddedProfile(*f);
+    const ModeInfo* m = modeInfo(f->imageMode);
+    const int kind = m ? m->profileKind : ColorSpace_Unknown;
+    // An RGB document without a profile is taken as it is; the host is
+    // asked again next time.
+    if (kind == ColorSpace_RGB && !cache.profile)
+        return {};
+    if (!cache.profile || (kind != ColorSpace_Unknown && colorModelOf(cache.profile->colorSpace) != kind)) {
+        cache.profile = workingProfile(kind);
+        if (!cache.profile)
+            return {};
+    }
+    if (isPlaceholder(*cache.profile, kind))
+        cache.profile = workingProfile(kind);
+    return cache.profile;
+}
+
+void forgetHostDocumentProfile()
+{
+    DocumentProfile& cache = documentProfile();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.profile.reset();
 }
 
 QString hostDocumentTitle()

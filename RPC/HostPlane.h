@@ -4,9 +4,11 @@
 // rectangle by rectangle into a program channel and one channel back,
 // converting between the host's sample encodings (8-bit, 16-bit in 0..32768,
 // float) and the program's element types, with the CMYK inversion between
-// the two; and the host document's rectangle, pixel format and title.
+// the two; and the host document's rectangle, pixel format, colour profile
+// and title.
 
 #include "app/Geometry.h"
+#include "cmm/profile/Profile.h"
 #include "datastorage/PixelFormat.h"
 
 #include <QString>
@@ -29,6 +31,15 @@ IRect hostImageRect();
 // transparency, id 13, when asked for or present); empty for modes the
 // transfer does not support.
 DataStorage::PixelFormat hostPixelFormat(bool withAlpha);
+// The colour profile of the host document: the profile the host embeds (read
+// with the smaller of the record's and the handle's size), or the working
+// profile of the mode's kind when there is none, it does not parse, it does
+// not fit the mode or it is a placeholder ("sRGB..." for RGB, the virtual
+// grey, CMYK and Lab profiles). Null for an RGB document without a profile
+// and for float documents without one. Kept until forgetHostDocumentProfile,
+// which every start call does first: one start, one document.
+CMM::cProfile::ptr_t hostDocumentProfile();
+void forgetHostDocumentProfile();
 // The document's title, empty when the host offers none.
 QString hostDocumentTitle();
 

@@ -1,12 +1,14 @@
 // A 12-megapixel RGB8 image through the channel and back: the host
 // emulator's master serves the input rectangles and takes the output
-// rectangles while the slave side runs the windowless start's tile loop over
-// the real broker and rectangle transfer. The bound is a plain memcpy of the
-// same bytes (the image out and back).
+// rectangles while the slave side loads every host plane into a plane and
+// writes it back (64 x 64 requests per plane) over the real broker and
+// rectangle transfer. The bound is a plain memcpy of the same bytes (the
+// image out and back).
 
 #include "RPC/GlueAPI.h"
-#include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
+#include "RPC/HostImage.h"
+#include "RPC/HostPlane.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "tools/hostemu/HostSession.h"
@@ -65,7 +67,10 @@ void RoundTrip12MP(benchmark::State& state, bool counterMode)
     for (auto _ : state) {
         Glue::initFilterRecord(session.selectorRecord());
         Glue::setCurrentFilterRecord(Glue::filterRecord);
-        ok = ok && Glue::passImageThrough(*Glue::filterRecord) && Glue::saveOutRectData(true);
+        DataStorage::PixelPlane plane;
+        const IRect image = Glue::hostImageRect();
+        ok = ok && Glue::loadPixelPlane(plane, image, false) && Glue::putPixelPlane(plane, image) &&
+             Glue::saveOutRectData(true);
     }
     RPC::ReturnRecord end;
     RPC::RpcSlaveBroker::instance().send_message(RPC::S2M_Return, &end, RPC::ReturnRecord::AboutSize);

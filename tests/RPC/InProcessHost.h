@@ -16,7 +16,8 @@ namespace Pelor::Test {
 class InProcessHost : public ::testing::Test {
 protected:
     // Opens the channel of a session over the document and starts serving.
-    void serve(HostEmu::HostDocument document, HostEmu::ChannelOptions channel = {})
+    void serve(HostEmu::HostDocument document, HostEmu::ChannelOptions channel = {},
+               const std::function<void(HostEmu::SessionOptions&)>& configure = {})
     {
         RPC::RpcSlaveBroker::instance().doneBroker();
         dir_ = makeTempDir("host");
@@ -26,6 +27,8 @@ protected:
         options.workDirectory = dir_.string();
         options.answerTimeout = std::chrono::seconds(20);
         options.channel = channel;
+        if (configure)
+            configure(options);
         session_ = std::make_unique<HostEmu::HostSession>(options, std::move(document));
         ASSERT_TRUE(RPC::RpcSlaveBroker::instance().initBroker(session_->channel().path().c_str()));
     }

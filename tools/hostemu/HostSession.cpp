@@ -41,6 +41,10 @@ HostSession::HostSession(SessionOptions options, HostDocument document)
           return c;
       }())
 {
+    if (!options_.iccProfile.empty()) {
+        iccHandle_ = newHandle(options_.iccProfile.size());
+        handles[iccHandle_] = options_.iccProfile;
+    }
 }
 
 HostSession::~HostSession()
@@ -198,6 +202,11 @@ SelectorRecord HostSession::selectorRecord() const
     r.pluginRef = 0x5EED;
     r.depth = source_.depth();
     r.canUseICCProfiles = 1;
+    if (iccHandle_) {
+        r.iccProfileHandle = iccHandle_;
+        r.iccProfileSize =
+            options_.iccProfileSize >= 0 ? options_.iccProfileSize : int32_t(options_.iccProfile.size());
+    }
     return r;
 }
 

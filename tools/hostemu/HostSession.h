@@ -35,6 +35,10 @@ struct SessionOptions {
     // More variables for the slave; an empty value removes the variable.
     std::vector<std::pair<std::string, std::string>> environment;
     std::string documentTitle = "Untitled-1";
+    // The ICC profile embedded in the document (none when empty), handed over
+    // as a handle; the size the record reports for it, when not its own (-1).
+    std::vector<unsigned char> iccProfile;
+    int32_t iccProfileSize = -1;
 };
 
 // The host's view of one selector call's end.
@@ -122,6 +126,7 @@ private:
     RPC::WireRect32 inRect_, outRect_, maskRect_;
     int16_t inLo_ = 0, inHi_ = 0, outLo_ = 0, outHi_ = 0;
     uint64_t nextObject_ = 0x10000;
+    uint64_t iccHandle_ = 0;
     std::map<uint64_t, std::map<uint32_t, std::string>> descriptors_;
 };
 

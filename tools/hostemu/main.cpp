@@ -25,7 +25,7 @@ void usage()
     std::fprintf(stderr,
                  "usage: canvora-hostemu --slave <program> --input <image> [--output <image>]\n"
                  "         [--mode grey8|rgb8|cmyk8|lab8|grey16|rgb16|lab16|cmyk16|greyf|rgbf] [--alpha]\n"
-                 "         [--params <file.info>] [--dialog] [--about] [--counter-mode]\n"
+                 "         [--params <file.info>] [--profile <file.icc>] [--dialog] [--about] [--counter-mode]\n"
                  "         [--max-data-size <bytes>] [--work-dir <folder>] [--no-trace]\n"
                  "Runs one filter application and prints the start selector's result.\n");
 }
@@ -65,7 +65,14 @@ int main(int argc, char** argv)
             mode = next();
         else if (a == "--params")
             params = next();
-        else if (a == "--work-dir")
+        else if (a == "--profile") {
+            const std::string path = next(), bytes = readFile(path);
+            if (bytes.empty()) {
+                std::fprintf(stderr, "cannot read the profile %s\n", path.c_str());
+                return 2;
+            }
+            options.iccProfile.assign(bytes.begin(), bytes.end());
+        } else if (a == "--work-dir")
             workDir = next();
         else if (a == "--max-data-size")
             options.channel.maxDataSize = uint32_t(std::stoul(next()));

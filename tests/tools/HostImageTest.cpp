@@ -1,0 +1,396 @@
+// Host documents of every mode through the real program and back, without
+// the window: loaded into a plane, converted to the 8-bit sRGB image the
+// filter works on (scaled to "MaxMegaPixels" when larger), and written back
+// in the host's format and profile. Until the styles exist the image comes
+// back unchanged but for that round trip, whose bound each test states:
+// exact where nothing is converted, the 8-bit step for deeper samples, and a
+// colour difference for grey, CMYK and Lab, measured with Little CMS over
+// the same profiles.
+
+#include "tests/tools/HostEmulatorSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+using namespace Pelor::HostEmu;
+using namespace Pelor::HostEmu::Test;
+using namespace Pelor::RPC;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray cmykProfile() { return fileBytes(QStringLiteral(PELOR_CMYK_PROFILE)); }
+QByteArray adobeProfile() { return fileBytes(QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc")); }
+QByteArray srgbProfile() { return fileBytes(QStringLiteral("/usr/share/color/icc/sRGB.icc")); }
+
+QImage photo()
+{
+    return QImage(QString::fromStdString(Pelor::Test::dataFile("chelsea.png").string()))
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// Stands for Little CMS's own sRGB profile; empty bytes stand for its D50
+// Lab profile.
+QByteArray srgbReference() { return QByteArrayLiteral("sRGB"); }
+
+cmsHPROFILE openProfile(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return cmsCreateLab4Profile(nullptr);
+    if (bytes == srgbReference())
+        return cmsCreate_sRGBProfile();
+    return cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+}
+
+// Little CMS over two profiles, perceptual.
+struct Lcms {
+    cmsHPROFILE from = nullptr, to = nullptr;
+    cmsHTRANSFORM t = nullptr;
+    Lcms(const QByteArray& a, cmsUInt32Number fa, const QByteArray& b, cmsUInt32Number fb,
+         cmsUInt32Number flags = cmsFLAGS_NOCACHE)
+        : from(openProfile(a)), to(openProfile(b))
+    {
+        if (from && to)
+            t = cmsCreateTransform(from, fa, to, fb, INTENT_PERCEPTUAL, flags);
+    }
+    ~Lcms()
+    {
+        if (t)
+            cmsDeleteTransform(t);
+        if (from)
+            cmsCloseProfile(from);
+        if (to)
+            cmsCloseProfile(to);
+    }
+    void operator()(const void* in, void* out, int n) const { cmsDoTransform(t, in, out, cmsUInt32Number(n)); }
+};
+
+// A host sample from a value 0..65535 (8 or 16 bits).
+void setSample16(HostDocument& d, int p, int x, int y, uint32_t v)
+{
+    unsigned char* at = d.sample(p, x, y);
+    if (d.bytesPerSample == 1) {
+        *at = uint8_t((v + 128) / 257);
+    } else {
+        const uint16_t h = uint16_t((uint64_t(v) * 32768 + 32767) / 65535);
+        std::memcpy(at, &h, 2);
+    }
+}
+
+// The photo's pixels converted into the profile and stored as host samples.
+HostDocument documentInProfile(const QImage& image, const char* mode, const QByteArray& profile,
+                               cmsUInt32Number type, int planes)
+{
+    HostDocument d = HostDocument::blank(mode, image.width(), image.height(), false);
+    const Lcms toProfile(srgbReference(), TYPE_RGB_8, profile, type);
+    std::vector<uint16_t> out(size_t(image.width()) * size_t(planes));
+    for (int y = 0; y < image.height(); ++y) {
+        toProfile(image.constScanLine(y), out.data(), image.width());
+        for (int x = 0; x < image.width(); ++x)
+            for (int p = 0; p < planes; ++p) {
+                uint32_t v = out[size_t(x) * size_t(planes) + size_t(p)];
+                if (planes == 4) // the host keeps CMYK inverted: 0 is full ink
+                    v = 65535 - v;
+                setSample16(d, p, x, y, v);
+            }
+    }
+    return d;
+}
+
+// A host sample as a value 0..65535.
+uint32_t sample16(const HostDocument& d, int p, int x, int y)
+{
+    const unsigned char* at = d.sample(p, x, y);
+    if (d.bytesPerSample == 1)
+        return uint32_t(*at) * 257;
+    if (d.bytesPerSample == 2) {
+        uint16_t h;
+        std::memcpy(&h, at, 2);
+        return uint32_t(std::min<uint16_t>(h, 32768)) * 65535 / 32768;
+    }
+    float f;
+    std::memcpy(&f, at, 4);
+    return uint32_t(std::clamp(f, 0.0f, 1.0f) * 65535.0f + 0.5f);
+}
+
+// The largest difference between two documents' samples, in 8-bit steps;
+// with a shadow level, samples of `b` below it are left out.
+double worstSampleDifference(const HostDocument& a, const HostDocument& b, double shadowSteps = -1)
+{
+    double worst = 0;
+    for (int p = 0; p < a.planeCount(); ++p)
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                if (double(sample16(b, p, x, y)) / 257.0 < shadowSteps)
+                    continue;
+                worst = std::max(worst, std::fabs(double(sample16(a, p, x, y)) - double(sample16(b, p, x, y))) / 257.0);
+            }
+    return worst;
+}
+
+// The document's colours as Lab: CMYK through the profile, Lab decoded.
+std::vector<cmsCIELab> colours(const HostDocument& d, const QByteArray& profile)
+{
+    std::vector<cmsCIELab> lab(size_t(d.width) * size_t(d.height));
+    std::vector<uint16_t> pixel(size_t(d.colourPlanes));
+    std::unique_ptr<Lcms> toLab;
+    if (d.colourPlanes == 4)
+        toLab = std::make_unique<Lcms>(profile, TYPE_CMYK_16, QByteArray(), TYPE_Lab_DBL);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            for (int p = 0; p < d.colourPlanes; ++p)
+                pixel[size_t(p)] = uint16_t(sample16(d, p, x, y));
+            cmsCIELab& out = lab[size_t(y) * size_t(d.width) + size_t(x)];
+            if (d.colourPlanes == 4) {
+                for (auto& v : pixel)
+                    v = uint16_t(65535 - v);
+                (*toLab)(pixel.data(), &out, 1);
+            } else {
+                cmsLabEncoded2Float(&out, pixel.data());
+            }
+        }
+    return lab;
+}
+
+// Colour differences (Lab) between a result and its source: over all
+// colours, and over those with a lightness of at least 20 in the source.
+struct ColourDifference {
+    double worst = 0, worstLit = 0, mean = 0;
+};
+
+ColourDifference colourDifference(const HostDocument& result, const HostDocument& source, const QByteArray& profile)
+{
+    const auto la = colours(result, profile), lb = colours(source, profile);
+    ColourDifference d;
+    for (size_t i = 0; i < la.size(); ++i) {
+        const double e = cmsDeltaE(&la[i], &lb[i]);
+        d.worst = std::max(d.worst, e);
+        if (lb[i].L >= 20)
+            d.worstLit = std::max(d.worstLit, e);
+        d.mean += e;
+    }
+    d.mean /= double(la.size());
+    return d;
+}
+
+// Little CMS's own round trip of a CMYK document through 8-bit sRGB, as
+// the reference of what the round trip allows: perceptual both ways, without
+// black-point compensation (Little CMS finds a CMYK profile's black point by
+// a method of its own).
+HostDocument lcmsRoundTrip(HostDocument d, const QByteArray& profile)
+{
+    const Lcms toRgb(profile, TYPE_CMYK_16, srgbReference(), TYPE_RGB_8, 0);
+    const Lcms back(srgbReference(), TYPE_RGB_8, profile, TYPE_CMYK_16, 0);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            uint16_t ink[4];
+            uint8_t rgb[3];
+            for (int p = 0; p < 4; ++p)
+                ink[p] = uint16_t(65535 - sample16(d, p, x, y));
+            toRgb(ink, rgb, 1);
+            back(rgb, ink, 1);
+            for (int p = 0; p < 4; ++p)
+                setSample16(d, p, x, y, 65535u - ink[p]);
+        }
+    return d;
+}
+
+class HostImage : public HostEmulator {
+protected:
+    // One windowless filter application; the session holds the result.
+    std::unique_ptr<HostSession> run(SessionOptions o, HostDocument d)
+    {
+        auto s = session(std::move(o), std::move(d));
+        s->launch();
+        s->handshake();
+        EXPECT_EQ(s->runFilter(false), 0);
+        EXPECT_EQ(s->waitExit(30s), 0);
+        return s;
+    }
+    std::unique_ptr<HostSession> run(HostDocument d) { return run(options(), std::move(d)); }
+    // Warnings of the default category reach the log file.
+    SessionOptions options()
+    {
+        SessionOptions o = HostEmulator::options();
+        o.environment.emplace_back("PELOR_LOG_RULES", "default=warning");
+        return o;
+    }
+    // Options whose application settings hold the text.
+    SessionOptions withSettings(const std::string& ini)
+    {
+        SessionOptions o = options();
+        const auto dir = Pelor::Test::makeTempDir("config");
+        std::filesystem::create_directories(dir / "PELOR");
+        std::ofstream(dir / "PELOR" / "Canvora.ini") << "[General]\n" << ini << "\n";
+        o.environment.emplace_back("XDG_CONFIG_HOME", dir.string());
+        return o;
+    }
+};
+
+TEST_F(HostImage, EightBitRgbWithoutProfileComesBackExactly)
+{
+    // Nothing is converted: the host's bytes are the filter's.
+    for (bool alpha : {false, true}) {
+        auto s = run(HostDocument::fromImage(testImage(300, 131), "rgb8", alpha));
+        EXPECT_TRUE(s->result() == s->source()) << alpha;
+        EXPECT_EQ(channelLog(*s).find("converting to sRGB/8"), std::string::npos);
+    }
+}
+
+TEST_F(HostImage, DeeperRgbSamplesComeBackAtThe8BitStep)
+{
+    // 16-bit and float documents without a profile are not converted in
+    // colour; their samples pass through 8 bits, exactly as the sample
+    // conversions say.
+    for (const char* mode : {"rgb16", "rgbf"}) {
+        auto s = run(HostDocument::fromImage(testImage(300, 131), mode, true));
+        EXPECT_TRUE(s->result() == through8Bits(s->source())) << mode;
+        EXPECT_LE(worstSampleDifference(s->result(), s->source()), 0.51) << mode;
+    }
+}
+
+TEST_F(HostImage, EmbeddedProfilesConvertBothWays)
+{
+    const QByteArray adobe = adobeProfile(), srgb = srgbProfile();
+    if (adobe.isEmpty() || srgb.isEmpty())
+        GTEST_SKIP() << "the system's RGB profiles are missing";
+    const QImage image = photo();
+    // An sRGB profile stands for the working one: no conversion at all.
+    SessionOptions o = options();
+    o.iccProfile.assign(srgb.begin(), srgb.end());
+    auto same = run(o, HostDocument::fromImage(image, "rgb8", false));
+    EXPECT_TRUE(same->result() == same->source());
+    EXPECT_EQ(channelLog(*same).find("converting to sRGB/8"), std::string::npos);
+
+    // Adobe RGB goes to sRGB and back: sRGB's 8-bit steps in Adobe RGB.
+    o = options();
+    o.iccProfile.assign(adobe.begin(), adobe.end());
+    const HostDocument document = documentInProfile(image, "rgb8", adobe, TYPE_RGB_16, 3);
+    auto converted = run(o, document);
+    const double worst = worstSampleDifference(converted->result(), converted->source());
+    RecordProperty("worstSteps", std::to_string(worst));
+    EXPECT_LE(worst, 2.0);
+    EXPECT_NE(readText(converted->mainLogPath()).find("converting to sRGB/8"), std::string::npos);
+
+    // The record reporting more bytes than the handle holds: the handle's
+    // bytes are parsed, and the result is the same.
+    o.iccProfileSize = int32_t(adobe.size()) + 100000;
+    auto larger = run(o, document);
+    EXPECT_TRUE(larger->result() == converted->result());
+    // Fewer: a truncated profile does not parse; the document has none.
+    o.iccProfileSize = int32_t(adobe.size()) / 2;
+    auto truncated = run(o, document);
+    EXPECT_TRUE(truncated->result() == truncated->source());
+}
+
+// Bounds of the round trip: grey in 8-bit steps (all, and from level 20 on),
+// CMYK and Lab as colour differences in Lab (all, from lightness 20 on, and
+// the mean).
+struct ColourCase {
+    const char* name;
+    const char* mode;
+    double worst, worstLit, mean;
+};
+
+class HostImageColours : public HostImage, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(HostImageColours, ComeBackWithinTheColourRoundTrip)
+{
+    const ColourCase& c = GetParam();
+    const QImage image = photo();
+    const std::string mode = c.mode;
+    HostDocument document;
+    QByteArray profile;
+    if (mode.rfind("cmyk", 0) == 0) {
+        profile = cmykProfile();
+        ASSERT_FALSE(profile.isEmpty());
+        document = documentInProfile(image, c.mode, profile, TYPE_CMYK_16, 4);
+    } else {
+        document = HostDocument::fromImage(image, mode, false);
+    }
+    auto s = run(document);
+    if (mode.rfind("grey", 0) == 0) {
+        const double worst = worstSampleDifference(s->result(), s->source());
+        const double lit = worstSampleDifference(s->result(), s->source(), 20);
+        RecordProperty("worstSteps", std::to_string(worst));
+        RecordProperty("worstLitSteps", std::to_string(lit));
+        EXPECT_LE(worst, c.worst) << c.name;
+        EXPECT_LE(lit, c.worstLit) << c.name;
+    } else {
+        const ColourDifference d = colourDifference(s->result(), s->source(), profile);
+        RecordProperty("worstDeltaE", std::to_string(d.worst));
+        RecordProperty("worstLitDeltaE", std::to_string(d.worstLit));
+        RecordProperty("meanDeltaE", std::to_string(d.mean));
+        EXPECT_LE(d.worst, c.worst) << c.name;
+        EXPECT_LE(d.worstLit, c.worstLit) << c.name;
+        EXPECT_LE(d.mean, c.mean) << c.name;
+        if (!profile.isEmpty()) {
+            // No worse than Little CMS's own round trip through the profile.
+            const ColourDifference reference =
+                colourDifference(lcmsRoundTrip(s->source(), profile), s->source(), profile);
+            RecordProperty("referenceWorstDeltaE", std::to_string(reference.worst));
+            RecordProperty("referenceMeanDeltaE", std::to_string(reference.mean));
+            EXPECT_LE(d.worst, reference.worst + 1.0) << c.name;
+            EXPECT_LE(d.mean, reference.mean) << c.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostImageColours,
+                         ::testing::Values(ColourCase{"grey8", "grey8", 7, 1.5, 0}, ColourCase{"grey16", "grey16", 7, 1.5, 0},
+                                           ColourCase{"greyf", "greyf", 7, 1.5, 0},
+                                           ColourCase{"cmyk8", "cmyk8", 20, 20, 2.5},
+                                           ColourCase{"cmyk16", "cmyk16", 20, 20, 2.5},
+                                           ColourCase{"lab8", "lab8", 2.5, 2.5, 0.1},
+                                           ColourCase{"lab16", "lab16", 2.5, 2.5, 0.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostImage, LargerThanTheLimitIsScaledAndComesBackAtTheHostSize)
+{
+    // 451 x 300 is 0.129 megapixels; the limit 0.05 scales it by 0.622.
+    const HostDocument document = HostDocument::fromImage(photo(), "rgb8", false);
+    auto s = run(withSettings("MaxMegaPixels=0.05"), document);
+    const std::string log = readText(s->mainLogPath());
+    EXPECT_NE(log.find("loadFromHost(): scale processing"), std::string::npos);
+    EXPECT_NE(log.find("saveToHost(): scale processing"), std::string::npos);
+    ASSERT_EQ(s->result().width, 451);
+    ASSERT_EQ(s->result().height, 300);
+    // Down and up again: the photo, softened.
+    double sum = 0;
+    int n = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 451; ++x, ++n)
+                sum += std::abs(int(*s->result().sample(p, x, y)) - int(*s->source().sample(p, x, y)));
+    RecordProperty("meanSteps", std::to_string(sum / n));
+    EXPECT_LE(sum / n, 4.0);
+}
+
+TEST_F(HostImage, LimitsThatAreNotPositiveNumbersTakeTheDefault)
+{
+    for (const char* limit : {"0", "-3", "nan", "many"}) {
+        auto s = run(withSettings(std::string("MaxMegaPixels=") + limit),
+                     HostDocument::fromImage(testImage(300, 131), "rgb8", false));
+        EXPECT_TRUE(s->result() == s->source()) << limit;
+        const std::string log = readText(s->mainLogPath());
+        EXPECT_EQ(log.find("scale processing"), std::string::npos) << limit;
+        EXPECT_NE(log.find("is not a positive number"), std::string::npos) << limit;
+    }
+}
+
+} // namespace
