@@ -1,5 +1,6 @@
 #include "cmm/planes/PlaneConversion.h"
 
+#include "app/JobsPool.h"
 #include "app/PixelFill.h"
 #include "cmm/core/Log.h"
 #include "cmm/pixel/ColorFormat.h"
@@ -173,7 +174,6 @@ void processRectFrom(PixelPlane& dst, const Source& src, CMM::cProcessing* proce
     const IRect d = clippedSrc.translated(dx, dy).intersected(dst.rect());
     if (d.isEmpty())
         return;
-    const IRect s = d.translated(-dx, -dy);
 
     const Layouts l = layoutsOf(processing);
     if (!l.usable)
@@ -182,56 +182,65 @@ void processRectFrom(PixelPlane& dst, const Source& src, CMM::cProcessing* proce
     const std::vector<DataChannel*> outChannels = writableChannels(dst, l.out, "processRect");
     const std::vector<int> inIds = entryIds(l.in), outOffsets = entryOffsets(l.out);
 
-    auto* inBuffer = static_cast<uint8_t*>(threadLocalBuffer(size_t(l.inSize) * 4096, false));
-    auto* outBuffer = static_cast<uint8_t*>(threadLocalBuffer2(size_t(l.outSize) * 4096, false));
-    std::vector<DataChannel::TileReadOnly> readers(inIds.size());
-    std::vector<DataChannel::TileReadWrite> writers;
-    for (DataChannel* c : outChannels)
-        writers.emplace_back(c, -1, 0);
-    auto closeWriters = [&] {
-        for (auto& w : writers)
-            w.switchTo(-1);
-    };
-
-    for (int ty = s.top >> 6; ty < (s.bottom + 63) >> 6; ++ty) {
-        for (int tx = s.left >> 6; tx < (s.right + 63) >> 6; ++tx) {
-            const IRect sp = tileRect(tx, ty).intersected(s);
-            const IRect dp = sp.translated(dx, dy);
-            if (openSourceTile(src, inIds, readers, sp, tx, ty)) {
-                // One colour for the whole piece: converted once, filled.
-                interleave(inBuffer, readers.data(), l.in, 0, 1);
-                processing->transform(inBuffer, outBuffer, 1);
-                closeWriters();
-                for (size_t k = 0; k < outChannels.size(); ++k)
-                    outChannels[k]->fillRect(dp, outBuffer + outOffsets[k]);
-                continue;
-            }
-            // The piece lands on up to two by two destination tiles.
-            for (int dty = dp.top >> 6; dty < (dp.bottom + 63) >> 6; ++dty) {
-                for (int dtx = dp.left >> 6; dtx < (dp.right + 63) >> 6; ++dtx) {
-                    const IRect piece = tileRect(dtx, dty).intersected(dp);
-                    if (piece.isEmpty())
-                        continue;
-                    for (size_t k = 0; k < outChannels.size(); ++k)
-                        writers[k].switchTo(outChannels[k]->tileNumber(dtx, dty));
-                    int from = elementOffset(piece.left - dx, piece.top - dy);
-                    int to = elementOffset(piece.left, piece.top);
-                    if (piece.width() == 64) {
-                        const int count = piece.height() * 64;
-                        interleave(inBuffer, readers.data(), l.in, from, count);
-                        processing->transform(inBuffer, outBuffer, count);
-                        deinterleave(writers.data(), outBuffer, l.out, to, count);
-                        continue;
-                    }
-                    for (int y = piece.top; y < piece.bottom; ++y, from += 64, to += 64) {
-                        interleave(inBuffer, readers.data(), l.in, from, piece.width());
-                        processing->transform(inBuffer, outBuffer, piece.width());
-                        deinterleave(writers.data(), outBuffer, l.out, to, piece.width());
+    // One job per band of destination tile rows: no two jobs write one tile.
+    // A uniform source tile whose piece spans two bands is converted once in
+    // each.
+    parallel_for(
+        unsigned(d.top >> 6), unsigned((d.bottom + 63) >> 6),
+        [&](unsigned firstRow, unsigned endRow) {
+            auto* inBuffer = static_cast<uint8_t*>(threadLocalBuffer(size_t(l.inSize) * 4096, false));
+            auto* outBuffer = static_cast<uint8_t*>(threadLocalBuffer2(size_t(l.outSize) * 4096, false));
+            std::vector<DataChannel::TileReadOnly> readers(inIds.size());
+            std::vector<DataChannel::TileReadWrite> writers;
+            for (DataChannel* c : outChannels)
+                writers.emplace_back(c, -1, 0);
+            auto closeWriters = [&] {
+                for (auto& w : writers)
+                    w.switchTo(-1);
+            };
+            for (int dty = int(firstRow); dty < int(endRow); ++dty) {
+                const IRect band = IRect(d.left, dty * 64, d.right, dty * 64 + 64).intersected(d);
+                const IRect sb = band.translated(-dx, -dy);
+                for (int ty = sb.top >> 6; ty < (sb.bottom + 63) >> 6; ++ty) {
+                    for (int tx = sb.left >> 6; tx < (sb.right + 63) >> 6; ++tx) {
+                        const IRect sp = tileRect(tx, ty).intersected(sb);
+                        const IRect dp = sp.translated(dx, dy);
+                        if (openSourceTile(src, inIds, readers, sp, tx, ty)) {
+                            // One colour for the whole piece: converted once, filled.
+                            interleave(inBuffer, readers.data(), l.in, 0, 1);
+                            processing->transform(inBuffer, outBuffer, 1);
+                            closeWriters();
+                            for (size_t k = 0; k < outChannels.size(); ++k)
+                                outChannels[k]->fillRect(dp, outBuffer + outOffsets[k]);
+                            continue;
+                        }
+                        // The piece lands on up to two destination tiles of this row.
+                        for (int dtx = dp.left >> 6; dtx < (dp.right + 63) >> 6; ++dtx) {
+                            const IRect piece = tileRect(dtx, dty).intersected(dp);
+                            if (piece.isEmpty())
+                                continue;
+                            for (size_t k = 0; k < outChannels.size(); ++k)
+                                writers[k].switchTo(outChannels[k]->tileNumber(dtx, dty));
+                            int from = elementOffset(piece.left - dx, piece.top - dy);
+                            int to = elementOffset(piece.left, piece.top);
+                            if (piece.width() == 64) {
+                                const int count = piece.height() * 64;
+                                interleave(inBuffer, readers.data(), l.in, from, count);
+                                processing->transform(inBuffer, outBuffer, count);
+                                deinterleave(writers.data(), outBuffer, l.out, to, count);
+                                continue;
+                            }
+                            for (int y = piece.top; y < piece.bottom; ++y, from += 64, to += 64) {
+                                interleave(inBuffer, readers.data(), l.in, from, piece.width());
+                                processing->transform(inBuffer, outBuffer, piece.width());
+                                deinterleave(writers.data(), outBuffer, l.out, to, piece.width());
+                            }
+                        }
                     }
                 }
             }
-        }
-    }
+        },
+        1, 0);
 }
 
 ProcessingPtr conversionOf(const PixelFormat& srcFormat, PixelPlane::ProfilePtr srcProfile,
@@ -313,27 +322,33 @@ void getDataConverted(const PixelPlane& plane, const IRect& rect, uchar* dst, in
     checkInputChannels(src, l.in, "getDataConverted");
     const size_t rowStep = stride != 0 ? size_t(stride) : size_t(rect.width()) * size_t(l.outSize);
     const std::vector<int> inIds = entryIds(l.in);
-    std::vector<uint8_t> buffer(size_t(64) * size_t(l.inSize), 0);
-    std::vector<uint8_t> pixel(size_t(l.outSize), 0);
-    std::vector<DataChannel::TileReadOnly> readers(inIds.size());
-
-    for (int ty = c.top >> 6; ty < (c.bottom + 63) >> 6; ++ty) {
-        for (int tx = c.left >> 6; tx < (c.right + 63) >> 6; ++tx) {
-            const IRect piece = tileRect(tx, ty).intersected(c);
-            uchar* out = dst + size_t(piece.top - rect.top) * rowStep + size_t(piece.left - rect.left) * size_t(l.outSize);
-            if (openSourceTile(src, inIds, readers, piece, tx, ty)) {
-                interleave(buffer.data(), readers.data(), l.in, 0, 1);
-                processing->transform(buffer.data(), pixel.data(), 1);
-                fillPixels(out, pixel.data(), l.outSize, piece.width(), piece.height(), int(rowStep));
-                continue;
+    // One job per band of tile rows, each with its own buffers.
+    parallel_for(
+        unsigned(c.top >> 6), unsigned((c.bottom + 63) >> 6),
+        [&](unsigned firstRow, unsigned endRow) {
+            std::vector<uint8_t> buffer(size_t(64) * size_t(l.inSize), 0);
+            std::vector<uint8_t> pixel(size_t(l.outSize), 0);
+            std::vector<DataChannel::TileReadOnly> readers(inIds.size());
+            for (int ty = int(firstRow); ty < int(endRow); ++ty) {
+                for (int tx = c.left >> 6; tx < (c.right + 63) >> 6; ++tx) {
+                    const IRect piece = tileRect(tx, ty).intersected(c);
+                    uchar* out = dst + size_t(piece.top - rect.top) * rowStep +
+                                 size_t(piece.left - rect.left) * size_t(l.outSize);
+                    if (openSourceTile(src, inIds, readers, piece, tx, ty)) {
+                        interleave(buffer.data(), readers.data(), l.in, 0, 1);
+                        processing->transform(buffer.data(), pixel.data(), 1);
+                        fillPixels(out, pixel.data(), l.outSize, piece.width(), piece.height(), int(rowStep));
+                        continue;
+                    }
+                    int from = elementOffset(piece.left, piece.top);
+                    for (int y = piece.top; y < piece.bottom; ++y, from += 64, out += rowStep) {
+                        interleave(buffer.data(), readers.data(), l.in, from, piece.width());
+                        processing->transform(buffer.data(), out, piece.width());
+                    }
+                }
             }
-            int from = elementOffset(piece.left, piece.top);
-            for (int y = piece.top; y < piece.bottom; ++y, from += 64, out += rowStep) {
-                interleave(buffer.data(), readers.data(), l.in, from, piece.width());
-                processing->transform(buffer.data(), out, piece.width());
-            }
-        }
-    }
+        },
+        1, 0);
 }
 
 void setDataConverted(PixelPlane& plane, const IRect& rect, const uchar* src, int stride,
@@ -347,25 +362,29 @@ void setDataConverted(PixelPlane& plane, const IRect& rect, const uchar* src, in
         return;
     const std::vector<DataChannel*> channels = writableChannels(plane, l.out, "setDataConverted");
     const size_t rowStep = stride != 0 ? size_t(stride) : size_t(rect.width()) * size_t(l.inSize);
-    std::vector<uint8_t> buffer(size_t(64) * size_t(l.outSize), 0);
-    std::vector<DataChannel::TileReadWrite> writers;
-    for (DataChannel* ch : channels)
-        writers.emplace_back(ch, -1, 1);
-
-    for (int ty = c.top >> 6; ty < (c.bottom + 63) >> 6; ++ty) {
-        for (int tx = c.left >> 6; tx < (c.right + 63) >> 6; ++tx) {
-            const IRect piece = tileRect(tx, ty).intersected(c);
-            for (size_t k = 0; k < channels.size(); ++k)
-                writers[k].switchTo(channels[k]->tileNumber(tx, ty));
-            const uchar* in =
-                src + size_t(piece.top - rect.top) * rowStep + size_t(piece.left - rect.left) * size_t(l.inSize);
-            int to = elementOffset(piece.left, piece.top);
-            for (int y = piece.top; y < piece.bottom; ++y, to += 64, in += rowStep) {
-                processing->transform(in, buffer.data(), piece.width());
-                deinterleave(writers.data(), buffer.data(), l.out, to, piece.width());
+    parallel_for(
+        unsigned(c.top >> 6), unsigned((c.bottom + 63) >> 6),
+        [&](unsigned firstRow, unsigned endRow) {
+            std::vector<uint8_t> buffer(size_t(64) * size_t(l.outSize), 0);
+            std::vector<DataChannel::TileReadWrite> writers;
+            for (DataChannel* ch : channels)
+                writers.emplace_back(ch, -1, 1);
+            for (int ty = int(firstRow); ty < int(endRow); ++ty) {
+                for (int tx = c.left >> 6; tx < (c.right + 63) >> 6; ++tx) {
+                    const IRect piece = tileRect(tx, ty).intersected(c);
+                    for (size_t k = 0; k < channels.size(); ++k)
+                        writers[k].switchTo(channels[k]->tileNumber(tx, ty));
+                    const uchar* in = src + size_t(piece.top - rect.top) * rowStep +
+                                      size_t(piece.left - rect.left) * size_t(l.inSize);
+                    int to = elementOffset(piece.left, piece.top);
+                    for (int y = piece.top; y < piece.bottom; ++y, to += 64, in += rowStep) {
+                        processing->transform(in, buffer.data(), piece.width());
+                        deinterleave(writers.data(), buffer.data(), l.out, to, piece.width());
+                    }
+                }
             }
-        }
-    }
+        },
+        1, 0);
 }
 
 } // namespace Pelor::DataStorage

@@ -17,8 +17,9 @@
 // (more than one extra channel) are refused with a critical log line.
 //
 // Tiles whose input channels are all uniform are converted once and filled,
-// so uniform areas stay uniform and cheap. Everything runs on the calling
-// thread; several threads may convert at once.
+// so uniform areas stay uniform and cheap. The work is split over the job
+// pool by bands of destination tile rows, so no two jobs write one tile; the
+// results do not depend on the split. Several threads may convert at once.
 
 #include "app/Geometry.h"
 #include "cmm/processing/CMMProcessing.h"
