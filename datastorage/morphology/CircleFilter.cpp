@@ -5,6 +5,8 @@
 #include "datastorage/ProgressData.h"
 #include "datastorage/Region.h"
 #include "datastorage/morphology/CircleDecomposition.h"
+#include "datastorage/morphology/VectorLinePasses.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,9 +18,11 @@ namespace Pelor::DataStorage {
 
 namespace {
 
+// One line pass of a polygon: the reference pass, its step and half-length.
 template <class T>
 struct PassStep {
     LinePass<T> pass;
+    int dx, dy;
     int k;
 };
 
@@ -29,11 +33,17 @@ bool canceled(const ProgressData* progress)
 
 // Pads src by P repeated edge samples on every side into buffers.padded, runs
 // the passes over the padded image in place, one progress stage of equal
-// weight each, and copies the inner part to dst. False, with dst untouched,
-// when the cancel flag is set before a pass or after the last one.
-template <class T>
+// weight each, and copies the part `needed` (inside the width x height image)
+// to dst. False, with dst untouched, when the cancel flag is set before a pass
+// or after the last one.
+//
+// Where they give the same bits (SSE2 present, samples that vectorPassesExact
+// accepts) the vector passes run instead of the reference passes, each over
+// the rectangle that the passes after it read; without a progress record a
+// last horizontal pass writes straight to dst.
+template <class T, T& (*OP)(T&, T&)>
 bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int64_t pad, const PassStep<T>* steps,
-               int count, T* dst, ProgressData* progress)
+               int count, T* dst, const IRect& needed, ProgressData* progress)
 {
     const int64_t pw = width + 2 * pad;
     const int64_t ph = height + 2 * pad;
@@ -42,6 +52,7 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
     buffers.padded.resize(size_t(pw * ph));
     ProgressStage stage(progress);
 
+    bool vector = Simd::level() >= 1;
     T* padded = buffers.padded.data();
     for (int64_t y = 0; y < ph; ++y) {
         const T* in = src + std::clamp<int64_t>(y - pad, 0, height - 1) * width;
@@ -49,21 +60,49 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
         std::fill(row, row + pad, in[0]);
         std::memcpy(row + pad, in, size_t(width) * sizeof(T));
         std::fill(row + pad + width, row + pw, in[width - 1]);
+        if (vector && y - pad >= 0 && y - pad < height)
+            vector = vectorPassesExact(in, size_t(width));
     }
 
+    // The rectangle each vector pass computes: the last one `needed` (in the
+    // padded image), each earlier one what the next reads.
+    const IRect paddedRect(0, 0, int(pw), int(ph));
+    IRect rects[12];
+    IRect r(needed.left + int(pad), needed.top + int(pad), needed.right + int(pad), needed.bottom + int(pad));
+    for (int i = count - 1; i >= 0; --i) {
+        rects[i] = r;
+        const int reachX = steps[i].k * std::abs(steps[i].dx), reachY = steps[i].k * std::abs(steps[i].dy);
+        r = IRect(r.left - reachX, r.top - reachY, r.right + reachX, r.bottom + reachY).intersected(paddedRect);
+    }
+
+    // The vector pass of OP (fmax or fmin).
+    const auto vectorPass = OP == &fmax<T> ? &vectorLinePass<T, true> : &vectorLinePass<T, false>;
+    bool written = false;
     for (int i = 0; i < count; ++i) {
         if (progress) {
             if (progress->isCanceled())
                 return false;
             progress->nextStage(1.0 / count);
         }
-        steps[i].pass(buffers, int(pw), int(ph), padded, steps[i].k, padded, progress);
+        const PassStep<T>& s = steps[i];
+        if (!vector) {
+            s.pass(buffers, int(pw), int(ph), padded, s.k, padded, progress);
+        } else if (i == count - 1 && s.dy == 0 && !progress) {
+            T* out = dst + int64_t(needed.top) * width + needed.left;
+            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], out, width, nullptr);
+            written = true;
+        } else {
+            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], nullptr, 0, progress);
+        }
     }
     if (canceled(progress))
         return false;
 
-    for (int y = 0; y < height; ++y)
-        std::memcpy(dst + int64_t(y) * width, padded + (y + pad) * pw + pad, size_t(width) * sizeof(T));
+    if (!written) {
+        for (int y = needed.top; y < needed.bottom; ++y)
+            std::memcpy(dst + int64_t(y) * width + needed.left, padded + (y + pad) * pw + pad + needed.left,
+                        size_t(needed.width()) * sizeof(T));
+    }
     return true;
 }
 
@@ -85,8 +124,9 @@ public:
 
     // Whether a megatile with this source window and target must be filtered.
     virtual bool needsProcessing(const IRect& /*window*/, const IRect& /*target*/) { return true; }
-    // Filters a buffer of size.w x size.h samples in place; false ends the run.
-    virtual bool process(const ISize& size, T* buffer, ProgressData* progress) = 0;
+    // Filters a buffer of size.w x size.h samples in place, at least over
+    // `needed` (the target's part of the buffer); false ends the run.
+    virtual bool process(const ISize& size, T* buffer, const IRect& needed, ProgressData* progress) = 0;
 
     void run(const Region& region, ProgressData* progress);
 
@@ -141,7 +181,9 @@ void MegatileProcessing<T, Size>::run(const Region& region, ProgressData* progre
             getData(src_, window, buffer.data(), stride);
             if (canceled(progress))
                 return;
-            if (!process(window.size(), buffer.data(), progress))
+            const IRect needed(target.left - window.left, target.top - window.top, target.right - window.left,
+                               target.bottom - window.top);
+            if (!process(window.size(), buffer.data(), needed, progress))
                 return;
             const T* part = buffer.data() + int64_t(target.top - window.top) * window.width() +
                             (target.left - window.left);
@@ -168,9 +210,9 @@ public:
         return !this->src_.isUniform(window, nullptr);
     }
 
-    bool process(const ISize& size, T* buffer, ProgressData* progress) override
+    bool process(const ISize& size, T* buffer, const IRect& needed, ProgressData* progress) override
     {
-        return applyCircle<T, OP>(buffers_, size.w, size.h, buffer, radius_, progress);
+        return applyCircle<T, OP>(buffers_, size.w, size.h, buffer, radius_, progress, &needed);
     }
 
 private:
@@ -219,55 +261,72 @@ void circleEntry(bool dilation, int radius, const DataChannel* src, DataChannel*
 
 } // namespace
 
+namespace {
+
+template <class T, T& (*OP)(T&, T&)>
+bool polygon24(WorkBuffers<T>& buffers, int width, int height, const T* src, int h1, int h2, int h3, int h4, T* dst,
+               const IRect& needed, ProgressData* progress)
+{
+    const PassStep<T> steps[12] = {
+        {shallowDiagonalPass<T, OP>, 2, 1, h3},          {veryShallowDiagonalPass<T, OP>, 4, 1, h4},
+        {diagonalPass<T, OP>, 1, 1, h2},                 {steepDiagonalPass<T, OP>, 1, 2, h3},
+        {verySteepDiagonalPass<T, OP>, 1, 4, h4},        {shallowAntiDiagonalPass<T, OP>, 2, -1, h3},
+        {veryShallowAntiDiagonalPass<T, OP>, 4, -1, h4}, {antiDiagonalPass<T, OP>, -1, 1, h2},
+        {steepAntiDiagonalPass<T, OP>, 1, -2, h3},       {verySteepAntiDiagonalPass<T, OP>, 1, -4, h4},
+        {verticalPass<T, OP>, 0, 1, h1},                 {horizontalPass<T, OP>, 1, 0, h1},
+    };
+    const int64_t pad = int64_t(h1) + h2 + 2 * int64_t(h3) + 4 * int64_t(h4);
+    return runPadded<T, OP>(buffers, width, height, src, pad, steps, 12, dst, needed, progress);
+}
+
+} // namespace
+
 template <class T, T& (*OP)(T&, T&)>
 void applyPolygon24(WorkBuffers<T>& buffers, int width, int height, const T* src, int h1, int h2, int h3, int h4,
                     T* dst, ProgressData* progress)
 {
-    const PassStep<T> steps[12] = {
-        {shallowDiagonalPass<T, OP>, h3},     {veryShallowDiagonalPass<T, OP>, h4},
-        {diagonalPass<T, OP>, h2},            {steepDiagonalPass<T, OP>, h3},
-        {verySteepDiagonalPass<T, OP>, h4},   {shallowAntiDiagonalPass<T, OP>, h3},
-        {veryShallowAntiDiagonalPass<T, OP>, h4}, {antiDiagonalPass<T, OP>, h2},
-        {steepAntiDiagonalPass<T, OP>, h3},   {verySteepAntiDiagonalPass<T, OP>, h4},
-        {verticalPass<T, OP>, h1},            {horizontalPass<T, OP>, h1},
-    };
-    const int64_t pad = int64_t(h1) + h2 + 2 * int64_t(h3) + 4 * int64_t(h4);
-    runPadded(buffers, width, height, src, pad, steps, 12, dst, progress);
+    polygon24<T, OP>(buffers, width, height, src, h1, h2, h3, h4, dst, IRect(0, 0, width, height), progress);
 }
 
 template <class T, T& (*OP)(T&, T&)>
-bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int radius, ProgressData* progress)
+bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int radius, ProgressData* progress,
+                 const IRect* needed)
 {
     const CircleDecomposition c = circleDecompositionFor(radius);
+    if (c.kind == 0)
+        return false;
+    const IRect all(0, 0, width, height);
+    const IRect part = needed ? needed->intersected(all) : all;
+    if (part.isEmpty())
+        return true;
     switch (c.kind) {
     case 24:
-        applyPolygon24<T, OP>(buffers, width, height, buffer, c.h1, c.h2, c.h3, c.h4, buffer, progress);
-        return !canceled(progress);
+        return polygon24<T, OP>(buffers, width, height, buffer, c.h1, c.h2, c.h3, c.h4, buffer, part, progress);
     case 8: {
         const PassStep<T> steps[] = {
-            {horizontalPass<T, OP>, c.h1},
-            {verticalPass<T, OP>, c.h1},
-            {diagonalPass<T, OP>, c.h2},
-            {antiDiagonalPass<T, OP>, c.h2},
+            {horizontalPass<T, OP>, 1, 0, c.h1},
+            {verticalPass<T, OP>, 0, 1, c.h1},
+            {diagonalPass<T, OP>, 1, 1, c.h2},
+            {antiDiagonalPass<T, OP>, -1, 1, c.h2},
         };
-        return runPadded(buffers, width, height, buffer, c.padWidth(), steps, 4, buffer, progress);
+        return runPadded<T, OP>(buffers, width, height, buffer, c.padWidth(), steps, 4, buffer, part, progress);
     }
     case 12: {
         const PassStep<T> steps[] = {
-            {shallowDiagonalPass<T, OP>, c.h3},     {steepDiagonalPass<T, OP>, c.h3},
-            {shallowAntiDiagonalPass<T, OP>, c.h3}, {steepAntiDiagonalPass<T, OP>, c.h3},
-            {verticalPass<T, OP>, c.h1},            {horizontalPass<T, OP>, c.h1},
+            {shallowDiagonalPass<T, OP>, 2, 1, c.h3},     {steepDiagonalPass<T, OP>, 1, 2, c.h3},
+            {shallowAntiDiagonalPass<T, OP>, 2, -1, c.h3}, {steepAntiDiagonalPass<T, OP>, 1, -2, c.h3},
+            {verticalPass<T, OP>, 0, 1, c.h1},            {horizontalPass<T, OP>, 1, 0, c.h1},
         };
-        return runPadded(buffers, width, height, buffer, c.padWidth(), steps, 6, buffer, progress);
+        return runPadded<T, OP>(buffers, width, height, buffer, c.padWidth(), steps, 6, buffer, part, progress);
     }
     case 16: {
         const PassStep<T> steps[] = {
-            {shallowDiagonalPass<T, OP>, c.h3},     {diagonalPass<T, OP>, c.h2},
-            {steepDiagonalPass<T, OP>, c.h3},       {shallowAntiDiagonalPass<T, OP>, c.h3},
-            {antiDiagonalPass<T, OP>, c.h2},        {steepAntiDiagonalPass<T, OP>, c.h3},
-            {verticalPass<T, OP>, c.h1},            {horizontalPass<T, OP>, c.h1},
+            {shallowDiagonalPass<T, OP>, 2, 1, c.h3},     {diagonalPass<T, OP>, 1, 1, c.h2},
+            {steepDiagonalPass<T, OP>, 1, 2, c.h3},       {shallowAntiDiagonalPass<T, OP>, 2, -1, c.h3},
+            {antiDiagonalPass<T, OP>, -1, 1, c.h2},        {steepAntiDiagonalPass<T, OP>, 1, -2, c.h3},
+            {verticalPass<T, OP>, 0, 1, c.h1},            {horizontalPass<T, OP>, 1, 0, c.h1},
         };
-        return runPadded(buffers, width, height, buffer, c.padWidth(), steps, 8, buffer, progress);
+        return runPadded<T, OP>(buffers, width, height, buffer, c.padWidth(), steps, 8, buffer, part, progress);
     }
     default:
         return false;
@@ -285,7 +344,7 @@ void erodeCircle(int radius, const DataChannel* src, DataChannel* dst, const Reg
 }
 
 #define PELOR_CIRCLE_FILTER(T, OP)                                                                              \
-    template bool applyCircle<T, OP<T>>(WorkBuffers<T>&, int, int, T*, int, ProgressData*);                      \
+    template bool applyCircle<T, OP<T>>(WorkBuffers<T>&, int, int, T*, int, ProgressData*, const IRect*);        \
     template void applyPolygon24<T, OP<T>>(WorkBuffers<T>&, int, int, const T*, int, int, int, int, T*,          \
                                            ProgressData*);
 

@@ -12,6 +12,7 @@
 // private buffer, filtered and written back; a megatile whose source window
 // holds one value is copied instead.
 
+#include "app/Geometry.h"
 #include "datastorage/morphology/LinePasses.h"
 
 namespace Pelor::DataStorage {
@@ -46,13 +47,16 @@ void erodeCircle(int radius, const DataChannel* src, DataChannel* dst, const Reg
 // The disc filter on one buffer of width x height samples (rows width apart),
 // in place: the buffer is padded by the polygon's pad width with repeated edge
 // samples, the polygon's line passes run over the padded copy in order, and
-// the inner part is copied back. Returns false, leaving the buffer as it was,
+// the inner part is copied back. With `needed`, only the samples of that
+// rectangle are filtered (the others keep their values) and the passes skip
+// what they do not need for it. Returns false, leaving the buffer as it was,
 // when the radius has no decomposition (0 or less) or the progress record's
 // cancel flag is set before a pass or after the last one; true otherwise.
 // Throws std::length_error when the padded buffer would exceed 2^31 - 1
 // samples.
 template <class T, T& (*OP)(T&, T&)>
-bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int radius, ProgressData* progress);
+bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int radius, ProgressData* progress,
+                 const IRect* needed = nullptr);
 
 // The 24-sided polygon with half-lengths h1 (axes), h2 (diagonals), h3 (the
 // (2, 1) family) and h4 (the (4, 1) family), all at least 1: pads src by
