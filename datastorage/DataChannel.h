@@ -324,13 +324,19 @@ void copyRect(DataChannel& dst, const DataChannel& src, const IRect& srcRect, co
 // copyRect for every rectangle of the region, each placed at its top-left
 // corner plus offset.
 void copyRegion(DataChannel& dst, const DataChannel& src, const Region& region, const IPoint& offset);
+// Where setData and getData copy: in at most three parallel runs of tiles on
+// the job pool (for rectangles of many tiles), or all on the calling thread
+// (for callers that already run in parallel).
+enum class CopyThreads { Pool, Caller };
 // Copies a linear buffer (rows stride bytes apart, elements packed) into the
 // rectangle; only the part inside the channel is written, each element from
-// its own place in the buffer. Runs in at most three parallel runs of tiles.
-void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned stride);
+// its own place in the buffer.
+void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned stride,
+             CopyThreads threads = CopyThreads::Pool);
 // Copies the rectangle into a linear buffer; only the part inside the
 // channel is read, the rest of the buffer is left as it was.
-void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned stride);
+void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned stride,
+             CopyThreads threads = CopyThreads::Pool);
 
 } // namespace Pelor::DataStorage
 

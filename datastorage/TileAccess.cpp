@@ -578,7 +578,7 @@ constexpr unsigned MinTilesPerRun = 16;
 
 } // namespace
 
-void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned stride)
+void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned stride, CopyThreads threads)
 {
     const TileWindow window(channel, rect);
     if (window.clipped.isEmpty())
@@ -600,10 +600,10 @@ void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned 
                                 size_t(part.width()) * size_t(es));
             }
         },
-        MinTilesPerRun, 3);
+        threads == CopyThreads::Pool ? MinTilesPerRun : window.count(), 3);
 }
 
-void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned stride)
+void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned stride, CopyThreads threads)
 {
     const TileWindow window(channel, rect);
     if (window.clipped.isEmpty())
@@ -624,7 +624,7 @@ void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned 
                                 tile + offsetInTile(part.left, y, es), size_t(part.width()) * size_t(es));
             }
         },
-        MinTilesPerRun, 3);
+        threads == CopyThreads::Pool ? MinTilesPerRun : window.count(), 3);
 }
 
 } // namespace Pelor::DataStorage

@@ -6,11 +6,13 @@
 
 #include "datastorage/resample/ResampleSupport.h"
 
+#include "datastorage/simd/AddToSum.h"
 #include "datastorage/simd/SimdLevel.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <type_traits>
 
 namespace Pelor::DataStorage::Resample {
@@ -194,6 +196,137 @@ __attribute__((target("sse2"))) int storeFilteredSSE2(T* out, const float* in, i
 }
 
 } // namespace
+
+template <class T, int Taps>
+__attribute__((target("sse2"))) void weightedRowSumsToColumns(float* columns, const T* const* rows,
+                                                              const float* weights, int height, int width)
+{
+    const int whole = width & ~3;
+    const int rowsUsed = (height + 3) & ~3;
+    // Sixty-four columns at a time, so that what is written stays in the
+    // cache; within them four rows at a time, whose sums of four columns are
+    // transposed into the columns.
+    for (int x0 = 0; x0 < whole; x0 += 64) {
+        const int x1 = std::min(whole, x0 + 64);
+        for (int r = 0; r < rowsUsed; r += 4) {
+            const T* p[4][Taps];
+            __m128 w[4][Taps];
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < Taps; ++k) {
+                    // Rows below the band repeat its first row with zero
+                    // weights; their sums are never stored as samples.
+                    const bool real = r + i < height;
+                    p[i][k] = rows[size_t(real ? r + i : 0) * Taps + size_t(k)];
+                    w[i][k] = _mm_set1_ps(real ? weights[size_t(r + i) * Taps + size_t(k)] : 0.0f);
+                }
+            for (int x = x0; x < x1; x += 4) {
+                const auto rowSum = [&](int i) {
+                    __m128 v = _mm_setzero_ps();
+#pragma GCC unroll 8
+                    for (int k = 0; k < Taps; ++k)
+                        v = Simd::addToSum(v, _mm_mul_ps(load4(p[i][k] + x), w[i][k]));
+                    return v;
+                };
+                __m128 a = rowSum(0), b = rowSum(1), c = rowSum(2), d = rowSum(3);
+                _MM_TRANSPOSE4_PS(a, b, c, d);
+                float* o = columns + 64 * size_t(x) + size_t(r);
+                _mm_storeu_ps(o, a);
+                _mm_storeu_ps(o + 64, b);
+                _mm_storeu_ps(o + 128, c);
+                _mm_storeu_ps(o + 192, d);
+            }
+        }
+    }
+    for (int x = whole; x < width; ++x)
+        for (int r = 0; r < rowsUsed; ++r) {
+            float v = 0.0f;
+            if (r < height)
+                for (int k = 0; k < Taps; ++k)
+                    v += float(rows[size_t(r) * Taps + size_t(k)][x]) * weights[size_t(r) * Taps + size_t(k)];
+            columns[64 * size_t(x) + size_t(r)] = v;
+        }
+}
+
+template <class T, int Taps>
+__attribute__((target("sse2"))) void filterColumnsToRows(T* out, int outWidth, const float* columns, int width,
+                                                         int height, const int* first, const uint8_t* edge,
+                                                         const float* weights, bool clampFloat)
+{
+    const int rowsUsed = (height + 3) & ~3;
+    // Sixty-four destination columns at a time: their filtered rows gather
+    // in a block that stays in the cache and is then stored row by row.
+    alignas(16) float block[64][64];
+    for (int x0 = 0; x0 < outWidth; x0 += 64) {
+        const int x1 = std::min(outWidth, x0 + 64);
+        for (int x = x0; x < x1; x += 4) {
+            // Up to four destination columns: their source columns and
+            // weights (a column past the end repeats the last one).
+            const float* src[4][Taps];
+            __m128 w[4][Taps];
+            for (int i = 0; i < 4; ++i) {
+                const int xi = std::min(x + i, x1 - 1);
+                for (int k = 0; k < Taps; ++k) {
+                    const int c = edge[xi] ? std::clamp(first[xi] + k, 0, width - 1) : first[xi] + k;
+                    src[i][k] = columns + 64 * size_t(c);
+                    w[i][k] = _mm_set1_ps(weights[size_t(xi) * Taps + size_t(k)]);
+                }
+            }
+            for (int r = 0; r < rowsUsed; r += 4) {
+                const auto columnSum = [&](int i) {
+                    __m128 v = _mm_setzero_ps();
+#pragma GCC unroll 8
+                    for (int k = 0; k < Taps; ++k)
+                        v = Simd::addToSum(v, _mm_mul_ps(_mm_loadu_ps(src[i][k] + r), w[i][k]));
+                    return v;
+                };
+                __m128 a = columnSum(0), b = columnSum(1), c = columnSum(2), d = columnSum(3);
+                _MM_TRANSPOSE4_PS(a, b, c, d);
+                _mm_store_ps(&block[r][x - x0], a);
+                _mm_store_ps(&block[r + 1][x - x0], b);
+                _mm_store_ps(&block[r + 2][x - x0], c);
+                _mm_store_ps(&block[r + 3][x - x0], d);
+            }
+        }
+        for (int r = 0; r < height; ++r)
+            storeFiltered(out + size_t(r) * size_t(outWidth) + size_t(x0), block[r], x1 - x0, clampFloat);
+    }
+}
+
+template <class T>
+void weightedRowSumsToColumns(float* columns, const T* const* rows, const float* weights, int taps, int height,
+                              int width)
+{
+    if (taps == 5)
+        weightedRowSumsToColumns<T, 5>(columns, rows, weights, height, width);
+    else if (taps == 7)
+        weightedRowSumsToColumns<T, 7>(columns, rows, weights, height, width);
+    else
+        throw std::invalid_argument("weightedRowSumsToColumns: 5 or 7 taps");
+}
+
+template <class T>
+void filterColumnsToRows(T* out, int outWidth, const float* columns, int width, int height, const int* first,
+                         const uint8_t* edge, const float* weights, int taps, bool clampFloat)
+{
+    if (taps == 5)
+        filterColumnsToRows<T, 5>(out, outWidth, columns, width, height, first, edge, weights, clampFloat);
+    else if (taps == 7)
+        filterColumnsToRows<T, 7>(out, outWidth, columns, width, height, first, edge, weights, clampFloat);
+    else
+        throw std::invalid_argument("filterColumnsToRows: 5 or 7 taps");
+}
+
+template void weightedRowSumsToColumns<unsigned char>(float*, const unsigned char* const*, const float*, int, int,
+                                                      int);
+template void weightedRowSumsToColumns<unsigned short>(float*, const unsigned short* const*, const float*, int, int,
+                                                       int);
+template void weightedRowSumsToColumns<float>(float*, const float* const*, const float*, int, int, int);
+template void filterColumnsToRows<unsigned char>(unsigned char*, int, const float*, int, int, const int*,
+                                                 const uint8_t*, const float*, int, bool);
+template void filterColumnsToRows<unsigned short>(unsigned short*, int, const float*, int, int, const int*,
+                                                  const uint8_t*, const float*, int, bool);
+template void filterColumnsToRows<float>(float*, int, const float*, int, int, const int*, const uint8_t*,
+                                         const float*, int, bool);
 
 template <class T>
 void storeFiltered(T* out, const float* in, int n, bool clampFloat)

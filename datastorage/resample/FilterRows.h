@@ -21,6 +21,26 @@ void weightedRowSum(float* out, const T* const* rows, const float* weights, int 
 void filterBandRows(float* out, int outWidth, const float* band, int width, int height, const int* first,
                     const uint8_t* edge, const float* weights, int taps, float* scratch);
 
+// The two passes of one band without the intermediate rows, for processors
+// with the SSE2 level (Simd::level() above 0) and filters of 5 or 7 taps
+// (others throw std::invalid_argument); each value is the one the functions
+// above give.
+//
+// The vertical pass into columns: columns[64 x + r] = sum over k < taps of
+// rows[r * taps + k][x] * weights[r * taps + k], for r < height (at most 64)
+// and x < width; rows from height up to a multiple of 4 are set to 0.
+template <class T>
+void weightedRowSumsToColumns(float* columns, const T* const* rows, const float* weights, int taps, int height,
+                              int width);
+
+// The row filter of filterBandRows over those columns, stored as samples:
+// out[r * outWidth + x] = fromFiltered<T>(sum over k < taps of
+// columns[64 col + r] * weights[x * taps + k], clampFloat) with
+// col = first[x] + k, clamped to 0..width - 1 only when edge[x] is set.
+template <class T>
+void filterColumnsToRows(T* out, int outWidth, const float* columns, int width, int height, const int* first,
+                         const uint8_t* edge, const float* weights, int taps, bool clampFloat);
+
 // out[x] = fromFiltered<T>(in[x], clampFloat) (ResampleSupport.h), x in [0, n).
 template <class T>
 void storeFiltered(T* out, const float* in, int n, bool clampFloat);

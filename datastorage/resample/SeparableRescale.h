@@ -9,7 +9,10 @@
 // intermediate and destination channels: a vertical pass reads the band's
 // source rows into a buffer and writes float rows of the source width into an
 // intermediate channel; a horizontal pass reads them back and writes the
-// destination rows. Each sum starts from 0 and adds the taps in order.
+// destination rows. Each sum starts from 0 and adds the taps in order. With
+// the vector kernels a band takes both passes at once, its vertical result
+// kept in the worker's scratch instead of the intermediate channel (same
+// sums, same results), unless the source is the destination.
 
 #include "app/JobsPool.h"
 #include "datastorage/DataChannel.h"
@@ -18,6 +21,7 @@
 #include "datastorage/resample/ReduceBoxed.h"
 #include "datastorage/resample/ResampleSupport.h"
 #include "datastorage/resample/RescaleSumming.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
 #include <limits>
@@ -73,7 +77,12 @@ public:
     void run(bool serial, bool sharedIntermediate)
     {
         const int bands = (dstSize_.h + 63) / 64;
-        if (sharedIntermediate)
+        // With the vector kernels each band goes through both passes at
+        // once, its vertical result held in the worker's scratch, unless
+        // the source is the destination: then every source row must be read
+        // before any destination row is written.
+        direct_ = !serial && Simd::level() > 0 && (kTaps == 5 || kTaps == 7);
+        if (sharedIntermediate && !direct_)
             shared_.emplace(ISize(srcSize_.w, dstSize_.h), -3);
         const auto body = [this](unsigned first, unsigned end) { runBands(int(first), int(end)); };
         if (serial)
@@ -96,6 +105,17 @@ private:
 
     void runBands(int first, int end)
     {
+        if (direct_) {
+            Buffers buffers(srcSize_.w, dstSize_.w, rowsPerBand_, true);
+            for (int id : ids_) {
+                const DataChannel* src = src_.channel(id);
+                DataChannel* dst = dst_.channelForOverwrite(id);
+                for (int j = first; j < end; ++j)
+                    if (!bothPasses(j, *src, *dst, buffers))
+                        return;
+            }
+            return;
+        }
         std::optional<DataChannel> own;
         DataChannel* intermediate;
         if (shared_) {
@@ -104,7 +124,7 @@ private:
             own.emplace(ISize(srcSize_.w, dstSize_.h), -3);
             intermediate = &*own;
         }
-        Buffers buffers(srcSize_.w, dstSize_.w, rowsPerBand_);
+        Buffers buffers(srcSize_.w, dstSize_.w, rowsPerBand_, false);
         for (int id : ids_) {
             const DataChannel* src = src_.channel(id);
             DataChannel* dst = dst_.channelForOverwrite(id);
@@ -118,42 +138,98 @@ private:
     }
 
     // One worker call's scratch, reused for all its bands and channels:
-    // source rows (vertical pass) or output rows (horizontal pass), one band
-    // of float rows of the source width, the filtered rows of the destination
-    // width and the row filter's working space.
+    // source rows (vertical pass) or output rows (horizontal pass), and for
+    // the two passes through the intermediate channel one band of float rows
+    // of the source width, the filtered rows of the destination width and
+    // the row filter's working space; for the direct passes the band's
+    // vertical result in columns.
     struct Buffers {
         std::vector<T> samples;
         std::vector<float> rows, filtered, scratch;
 
-        Buffers(int sw, int dw, int rowsPerBand)
-            : samples(std::max(size_t(dw) * 64, size_t(sw) * size_t(rowsPerBand))), rows(64 * size_t(sw)),
-              filtered(64 * size_t(dw)), scratch(64 * (size_t(sw) + size_t(dw)))
+        Buffers(int sw, int dw, int rowsPerBand, bool direct)
+            : samples(std::max(size_t(dw) * 64, size_t(sw) * size_t(rowsPerBand)))
         {
+            if (direct) {
+                scratch.resize(64 * size_t(sw));
+            } else {
+                rows.resize(64 * size_t(sw));
+                filtered.resize(64 * size_t(dw));
+                scratch.resize(64 * (size_t(sw) + size_t(dw)));
+            }
         }
     };
+
+    // Reads the source rows of a band into the samples buffer, whose row r
+    // then holds source row origin + r; returns origin.
+    int readBandRows(int band, const DataChannel& src, Buffers& buffers, CopyThreads threads)
+    {
+        const int sw = srcSize_.w, sh = srcSize_.h;
+        const int origin = v_[size_t(band * 64)].base - kHalf;
+        const int top = std::max(0, origin);
+        const int bottom = std::min(sh, origin + rowsPerBand_);
+        getData(src, IRect(0, top, std::min(src.width(), sw), bottom),
+                buffers.samples.data() + size_t(top - origin) * size_t(sw), unsigned(sw * int(sizeof(T))), threads);
+        return origin;
+    }
+
+    // The source rows and weights of destination row y's vertical taps.
+    void verticalTaps(int y, const T* buffer, int origin, const T** rows, const float** weights) const
+    {
+        const Taps& e = v_[size_t(y)];
+        for (int k = 0; k < kTaps; ++k) {
+            int row = e.base - kHalf + k;
+            if (e.edge)
+                row = std::clamp(row, 0, srcSize_.h - 1);
+            rows[k] = buffer + size_t(row - origin) * size_t(srcSize_.w);
+        }
+        *weights = e.weight;
+    }
+
+    // Both passes of one band: the vertical result goes into columns of the
+    // scratch, the row filter reads them and stores samples. Progress counts
+    // the vertical rows once the first pass is done, the horizontal ones
+    // before the band is written, as the two-pass form would.
+    bool bothPasses(int band, const DataChannel& src, DataChannel& dst, Buffers& buffers)
+    {
+        const int sw = srcSize_.w, dw = dstSize_.w;
+        const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64), height = y1 - y0;
+        const int origin = readBandRows(band, src, buffers, CopyThreads::Caller);
+        const T* rows[64 * kTaps];
+        float weights[64 * kTaps];
+        for (int y = y0; y < y1; ++y) {
+            const float* w;
+            verticalTaps(y, buffers.samples.data(), origin, rows + size_t(y - y0) * kTaps, &w);
+            std::copy(w, w + kTaps, weights + size_t(y - y0) * kTaps);
+        }
+        float* columns = buffers.scratch.data();
+        weightedRowSumsToColumns(columns, rows, weights, kTaps, height, sw);
+        for (int y = y0; y < y1; ++y)
+            if (!rowDone())
+                return false;
+        T* out = buffers.samples.data();
+        filterColumnsToRows(out, dw, columns, sw, height, hFirst_.data(), hEdge_.data(), hWeights_.data(), kTaps,
+                            clampFloat_);
+        for (int y = y0; y < y1; ++y)
+            if (!rowDone())
+                return false;
+        setData(dst, IRect(0, y0, std::min(dst.width(), dw), std::min(dst.height(), y1)), out,
+                unsigned(dw * int(sizeof(T))), CopyThreads::Caller);
+        return true;
+    }
 
     bool vertical(int band, const DataChannel& src, DataChannel& intermediate, Buffers& buffers)
     {
         T* buffer = buffers.samples.data();
         float* out = buffers.rows.data();
-        const int sw = srcSize_.w, sh = srcSize_.h;
+        const int sw = srcSize_.w;
         const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64);
-        // Buffer row r holds source row origin + r.
-        const int origin = v_[size_t(y0)].base - kHalf;
-        const int top = std::max(0, origin);
-        const int bottom = std::min(sh, origin + rowsPerBand_);
-        getData(src, IRect(0, top, std::min(src.width(), sw), bottom), buffer + size_t(top - origin) * size_t(sw),
-                unsigned(sw * int(sizeof(T))));
+        const int origin = readBandRows(band, src, buffers, CopyThreads::Pool);
         for (int y = y0; y < y1; ++y) {
-            const Taps& e = v_[size_t(y)];
             const T* taps[kTaps];
-            for (int k = 0; k < kTaps; ++k) {
-                int row = e.base - kHalf + k;
-                if (e.edge)
-                    row = std::clamp(row, 0, sh - 1);
-                taps[k] = buffer + size_t(row - origin) * size_t(sw);
-            }
-            weightedRowSum(out + size_t(y - y0) * size_t(sw), taps, e.weight, kTaps, sw);
+            const float* weights;
+            verticalTaps(y, buffer, origin, taps, &weights);
+            weightedRowSum(out + size_t(y - y0) * size_t(sw), taps, weights, kTaps, sw);
             if (!rowDone())
                 return false;
         }
@@ -190,6 +266,7 @@ private:
     ProgressData* progress_;
     bool clampFloat_;
     int rowsPerBand_ = 0;
+    bool direct_ = false;
     std::vector<int> hFirst_;
     std::vector<uint8_t> hEdge_;
     std::vector<float> hWeights_;

@@ -602,6 +602,48 @@ TYPED_TEST(CubicRescale, VectorAndScalarLoopsAgreeBitForBit)
     }
 }
 
+// The vector kernels pass each band through both filters at once; the
+// scalar loops go through the intermediate rows. Random samples (float ones
+// beyond 0..1, infinite and NaN as well), several bands, widths that are no
+// multiple of 4 or 64, enlarging and reducing by less than two.
+TYPED_TEST(CubicRescale, BandsThroughBothPassesMatchTheScalarLoopsBitForBit)
+{
+    using T = TypeParam;
+    std::mt19937 rng(58);
+    Image img(261, 203, int(sizeof(T)));
+    randomize(img, rng);
+    if constexpr (std::is_same_v<T, float>) {
+        std::uniform_real_distribution<float> value(-0.5f, 1.5f);
+        const float specials[] = {std::numeric_limits<float>::infinity(), -0.0f,
+                                  std::numeric_limits<float>::quiet_NaN(), 1e30f};
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const float f = rng() % 400 == 0 ? specials[rng() % 4] : value(rng);
+                std::memcpy(img.at(x, y), &f, sizeof f);
+            }
+    }
+    const PixelPlane src(channelOf(img, codeOf<T>()), 2);
+    const DataPyramid pyramid(src);
+    for (const ISize d : {ISize(301, 390), ISize(150, 102), ISize(262, 67), ISize(131, 200), ISize(522, 130),
+                          ISize(3, 129)}) {
+        for (const bool clamp : {false, true}) {
+            std::vector<uint8_t> results[2][2];
+            for (int scalar = 0; scalar < 2; ++scalar) {
+                std::optional<Simd::ScalarOnlyScope> scope;
+                if (scalar)
+                    scope.emplace();
+                PixelPlane cubic(ChannelSet::of({2}), codeOf<T>(), d), lanczos(ChannelSet::of({2}), codeOf<T>(), d);
+                rescaleBSpline<T, PixelPlane, PixelPlane>(&src, &cubic, nullptr, clamp);
+                rescaleLanczos<T, DataPyramid, PixelPlane>(&pyramid, &lanczos, nullptr, clamp);
+                results[scalar][0] = readAll(*cubic.channel(2)).bytes;
+                results[scalar][1] = readAll(*lanczos.channel(2)).bytes;
+            }
+            EXPECT_EQ(results[0][0], results[1][0]) << "cubic " << d.w << "x" << d.h << " clamp " << clamp;
+            EXPECT_EQ(results[0][1], results[1][1]) << "Lanczos " << d.w << "x" << d.h << " clamp " << clamp;
+        }
+    }
+}
+
 TYPED_TEST(CubicRescale, FilteredValuesAreStoredAlikeByBothLoops)
 {
     using T = TypeParam;
