@@ -68,24 +68,6 @@ T store(float sum)
     }
 }
 
-// Copies a rectangle of a channel into a packed buffer on this thread (the
-// neighbourhood of one tile is too small to be worth the job pool).
-template <class T>
-void readRect(const DataChannel& ch, const IRect& r, T* out)
-{
-    DataChannel::TileReadOnly reader(&ch);
-    const size_t w = size_t(r.width());
-    for (int ty = r.top >> 6; ty < (r.bottom + 63) >> 6; ++ty)
-        for (int tx = r.left >> 6; tx < (r.right + 63) >> 6; ++tx) {
-            const IRect part = IRect(64 * tx, 64 * ty, 64 * tx + 64, 64 * ty + 64).intersected(r);
-            reader.switchTo(ch.tileNumber(tx, ty));
-            const T* tile = static_cast<const T*>(reader.data());
-            for (int y = part.top; y < part.bottom; ++y)
-                std::memcpy(out + size_t(y - r.top) * w + size_t(part.left - r.left),
-                            tile + (y & 63) * 64 + (part.left & 63), size_t(part.width()) * sizeof(T));
-        }
-}
-
 // The tables of one destination tile for the vector path. Column i of the
 // tile's part A reads its window from a widened source row (see
 // bicubicWidenRow) at start[i] .. start[i] + 3; the copies at both ends of
@@ -309,7 +291,9 @@ bool rescale(DataChannel* dst, const DataChannel* src, const IRect& dstRect, con
             } else {
                 const IRect M = IRect(R.left - 2, R.top - 2, R.right + 2, R.bottom + 2).intersected(src->rect());
                 buffer.resize(size_t(M.width()) * size_t(M.height()));
-                readRect(*src, M, buffer.data());
+                // The neighbourhood of one tile is too small to be worth the
+                // job pool.
+                getData(*src, M, buffer.data(), unsigned(M.width() * int(sizeof(T))), CopyThreads::Caller);
                 writer.switchTo(dst->tileNumber(tx, ty));
                 T* out = static_cast<T*>(writer.data());
                 bool done = false;

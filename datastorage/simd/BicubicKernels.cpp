@@ -1,5 +1,7 @@
 #include "datastorage/simd/BicubicKernels.h"
 
+#include "datastorage/simd/AddToSum.h"
+
 #include <emmintrin.h>
 
 #include <cstring>
@@ -97,10 +99,10 @@ __attribute__((target("sse2"))) void bicubicSums(const float* const* products, c
             const __m128 vj = _mm_set1_ps(v[j]);
             for (int k = 0; k < 4; ++k) {
                 const float* p = products[j] + 64 * k + i;
-                s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_load_ps(p), vj));
-                s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_load_ps(p + 4), vj));
-                s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_load_ps(p + 8), vj));
-                s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_load_ps(p + 12), vj));
+                s0 = addToSum(s0, _mm_mul_ps(_mm_load_ps(p), vj));
+                s1 = addToSum(s1, _mm_mul_ps(_mm_load_ps(p + 4), vj));
+                s2 = addToSum(s2, _mm_mul_ps(_mm_load_ps(p + 8), vj));
+                s3 = addToSum(s3, _mm_mul_ps(_mm_load_ps(p + 12), vj));
             }
         }
         _mm_store_ps(sums + i, s0);
