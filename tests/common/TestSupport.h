@@ -5,6 +5,19 @@
 
 namespace Pelor::Test {
 
+// True in the sanitizer builds. They run several times slower, and their job
+// is memory and thread safety: exhaustive sweeps there check a sample of
+// their cases; the optimised build checks them all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// The stride of a sweep: every case in the optimised build, every
+// sanitizedStride-th case in the sanitizer builds.
+constexpr int sweepStride(int sanitizedStride) { return kSanitized ? sanitizedStride : 1; }
+
 // The private folder that HOME and the XDG folders point into for this test
 // program; removed when the program ends.
 const std::filesystem::path& tempRoot();

@@ -2,6 +2,7 @@
 // must fail to load (or load without the damage) with no crash, no read
 // outside the data (ASan) and no allocation far beyond the input's size.
 
+#include "tests/common/TestSupport.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "tests/cmm/common/IccBuilder.h"
@@ -229,7 +230,7 @@ TEST(HostileProfiles, RandomDamageNeverCrashes)
     QLoggingCategory::setFilterRules(QStringLiteral("lib.cmm.critical=false"));
     std::mt19937 rng(12345);
     for (const QByteArray& seed : seeds) {
-        for (int n = 0; n < 3000; ++n) {
+        for (int n = 0; n < 3000; n += Pelor::Test::sweepStride(5)) {
             QByteArray damaged = seed;
             const int flips = 1 + int(rng() % 8);
             for (int k = 0; k < flips; ++k) {

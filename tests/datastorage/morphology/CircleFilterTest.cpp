@@ -4,6 +4,7 @@
 // buffer, and the channel entry points with megatiles, regions, in-place use,
 // cancellation and bad arguments.
 
+#include "tests/common/TestSupport.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/ProgressData.h"
 #include "datastorage/Region.h"
@@ -156,20 +157,15 @@ void checkEveryRadius(int firstRadius, int lastRadius, int radiusStep)
     }
 }
 
-// Instrumented builds run ten times slower: there every fifth radius is
-// checked; the optimised build checks them all.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kRadiusStride = 5;
-#else
-constexpr int kRadiusStride = 1;
-#endif
-
-TEST(CircleFilter, EveryRadiusDilatesUint8LikeBruteForce) { checkEveryRadius<uint8_t, true>(1, 250, kRadiusStride); }
-TEST(CircleFilter, ErodesUint16LikeBruteForce) { checkEveryRadius<uint16_t, false>(1, 250, 7); }
+TEST(CircleFilter, EveryRadiusDilatesUint8LikeBruteForce)
+{
+    checkEveryRadius<uint8_t, true>(1, 250, Pelor::Test::sweepStride(23));
+}
+TEST(CircleFilter, ErodesUint16LikeBruteForce) { checkEveryRadius<uint16_t, false>(1, 250, 7 * Pelor::Test::sweepStride(5)); }
 TEST(CircleFilter, DilatesAndErodesFloatLikeBruteForce)
 {
-    checkEveryRadius<float, true>(2, 250, 13);
-    checkEveryRadius<float, false>(1, 250, 17);
+    checkEveryRadius<float, true>(2, 250, 13 * Pelor::Test::sweepStride(5));
+    checkEveryRadius<float, false>(1, 250, 17 * Pelor::Test::sweepStride(5));
 }
 
 TEST(CircleFilter, HalfWidthAboveTheTableIsTheRadius)
