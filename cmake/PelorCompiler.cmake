@@ -25,11 +25,34 @@ if(PELOR_SANITIZE)
     list(APPEND PELOR_SANITIZE_FLAGS -fsanitize=${s})
   endforeach()
   if("undefined" IN_LIST _pelor_sanitizers)
-    list(APPEND PELOR_SANITIZE_FLAGS -fno-sanitize-recover=undefined)
+    # The vptr check needs the type information of every class whose object a
+    # library only holds by pointer (a plane's colour profile), which would tie
+    # the libraries' link order to their headers.
+    list(APPEND PELOR_SANITIZE_FLAGS -fno-sanitize-recover=undefined -fno-sanitize=vptr)
   endif()
-  add_compile_options(${PELOR_SANITIZE_FLAGS})
   add_link_options(${PELOR_SANITIZE_FLAGS})
+  # Tests sample their slowest exhaustive sweeps in these builds.
+  add_compile_definitions(PELOR_SANITIZED_BUILD=1)
+  if("thread" IN_LIST _pelor_sanitizers)
+    # ThreadSanitizer sees a synchronisation only in instrumented code, so
+    # everything is instrumented.
+    add_compile_options(${PELOR_SANITIZE_FLAGS})
+  else()
+    # Address and undefined-behaviour checks instrument the product's code
+    # (libraries, tools, harnesses: pelor_instrument). Test programs link the
+    # runtimes but are compiled plainly: their own code is not what is checked,
+    # and instrumenting it would double the build.
+    set(PELOR_INSTRUMENT_FLAGS ${PELOR_SANITIZE_FLAGS})
+  endif()
 endif()
+
+# Instruments one product target for the address and undefined-behaviour
+# sanitizer build (nothing in other builds).
+function(pelor_instrument target)
+  if(PELOR_INSTRUMENT_FLAGS)
+    target_compile_options(${target} PRIVATE ${PELOR_INSTRUMENT_FLAGS})
+  endif()
+endfunction()
 
 # ccache: the scripts export CCACHE_BASEDIR so that another clone hits the cache.
 find_program(PELOR_CCACHE ccache)

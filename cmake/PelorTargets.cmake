@@ -1,5 +1,13 @@
 # Helpers that give every library, test program and benchmark the same shape.
 
+# The precompiled header every library reuses: the Qt core and standard headers
+# that nearly every translation unit includes. Libraries share compile flags,
+# so one header serves them all.
+add_library(pelor_libpch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp")
+target_link_libraries(pelor_libpch PRIVATE Qt5::Core)
+target_precompile_headers(pelor_libpch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.h")
+pelor_instrument(pelor_libpch)
+
 # pelor_add_library(<folder> SOURCES <files...> [DEPENDS <targets...>] [MOC])
 #   Creates the static library pelor_<folder>. Sources are relative to the
 #   folder. Include paths start at the project root ("app/Locations.h").
@@ -9,12 +17,15 @@ function(pelor_add_library folder)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${PELOR_WARNINGS})
+  pelor_instrument(${target})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   if(ARG_MOC)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   if(ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+  else()
+    target_precompile_headers(${target} REUSE_FROM pelor_libpch)
   endif()
   set_property(GLOBAL APPEND PROPERTY PELOR_LIBRARIES ${target})
 endfunction()
@@ -78,6 +89,7 @@ function(pelor_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
+  pelor_instrument(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY PELOR_FUZZERS ${name})

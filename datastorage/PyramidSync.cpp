@@ -14,7 +14,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-const ChannelSet kIds1To16(0x1FFFEu);
 const ChannelSet kIds1To30(0x7FFFFFFEu);
 
 ISize targetSize(const ISize& size)

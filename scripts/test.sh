@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test through CTest:
-# the optimised build with all tests, then the sanitizer builds (AddressSanitizer
-# with UndefinedBehaviorSanitizer over the libraries that need no display;
-# ThreadSanitizer over the concurrency tests), then the libFuzzer harnesses.
+#  1. the optimised build (g++) with every test;
+#  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer over
+#     the product's code, running the tests that need no display, and the
+#     libFuzzer harnesses of the parsers that read outside data, each for a
+#     bounded time from its committed seeds;
+#  3. a clang build with ThreadSanitizer running the concurrency tests.
+# Each stage prints the time it took.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 t_all=$(date +%s)
@@ -31,53 +35,60 @@ stage_start "tests (release)"
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --timeout 600
 stage_end
 
-stage_start "build (address and undefined-behaviour sanitizers)"
-configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELOR_SANITIZE=address,undefined \
-  -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=nodisplay
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
+(export CC=clang CXX=clang++
+ configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+   -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=nodisplay)
 cmake --build "$build_dir-asan" -j "$jobs"
 stage_end
 
 stage_start "tests (address and undefined-behaviour sanitizers)"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$build_dir-asan" -j "$jobs" --output-on-failure --timeout 900
-stage_end
-
-stage_start "build (thread sanitizer)"
-configure "$build_dir-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELOR_SANITIZE=thread \
-  -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=concurrency
-cmake --build "$build_dir-tsan" -j "$jobs"
-stage_end
-
-stage_start "tests (thread sanitizer)"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir "$build_dir-tsan" -j "$jobs" --output-on-failure --timeout 900 -L concurrency
-stage_end
-
-# libFuzzer harnesses of the parsers that read outside data, built with clang
-# in their own folder (only the harnesses and what they link), each run for a
-# bounded time from its committed seeds.
-stage_start "build (fuzzers)"
-(export CC=clang CXX=clang++
- configure "$build_dir-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-   -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
-   -DPELOR_BUILD_TESTS=OFF -DPELOR_BUILD_PROGRAM=OFF)
-cmake --build "$build_dir-fuzz" -j "$jobs" --target pelor_fuzzers
+ctest --test-dir "$build_dir-asan" -j "$jobs" --output-on-failure --timeout 900
 stage_end
 
 stage_start "fuzzing"
 fuzz_seconds="${PELOR_FUZZ_SECONDS:-45}"
-artifacts="$build_dir-fuzz/artifacts"
+artifacts="$build_dir-asan/fuzz-artifacts"
 mkdir -p "$artifacts"
-for fuzzer in $(find "$build_dir-fuzz/tests/fuzz" -type f -executable -name 'fuzz_*' | sort); do
+run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
+  local fuzzer="$1" name seeds work
   name="$(basename "$fuzzer")"
   seeds="$(find "$repo_root/tests/fuzz" -type d -path "*/corpus/$name" | head -n 1)"
-  work="$build_dir-fuzz/corpus/$name"
+  work="$build_dir-asan/fuzz-corpus/$name"
   mkdir -p "$work"
-  echo "-- $name: ${fuzz_seconds} s"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/$name-" "$work" ${seeds:+"$seeds"} 2>&1 | tail -n 8
+  if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$artifacts/$name-" "$work" ${seeds:+"$seeds"} > "$work.log" 2>&1; then
+    echo "-- $name: ${fuzz_seconds} s, $(grep -m1 'stat::number_of_executed_units' "$work.log" | awk '{print $2}') runs, no failure"
+  else
+    echo "-- $name FAILED:"; tail -n 40 "$work.log"; return 1
+  fi
+}
+fuzz_failed=0
+pids=()
+for fuzzer in $(find "$build_dir-asan/tests/fuzz" -type f -executable -name 'fuzz_*' | sort); do
+  run_fuzzer "$fuzzer" & pids+=($!)
+  if [ "${#pids[@]}" -ge "$jobs" ]; then
+    wait "${pids[0]}" || fuzz_failed=1; pids=("${pids[@]:1}")
+  fi
 done
+for pid in "${pids[@]}"; do wait "$pid" || fuzz_failed=1; done
+stage_end
+[ "$fuzz_failed" -eq 0 ]
+
+stage_start "build (thread sanitizer)"
+(export CC=clang CXX=clang++
+ configure "$build_dir-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELOR_SANITIZE=thread \
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=concurrency)
+cmake --build "$build_dir-tsan" -j "$jobs"
+stage_end
+
+stage_start "tests (thread sanitizer)"
+ctest --test-dir "$build_dir-tsan" -j "$jobs" --output-on-failure --timeout 900 -L concurrency
 stage_end
 
 echo "== all stages: $(( $(date +%s) - t_all )) s"

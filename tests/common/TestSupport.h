@@ -8,7 +8,7 @@ namespace Pelor::Test {
 // True in the sanitizer builds. They run several times slower, and their job
 // is memory and thread safety: exhaustive sweeps there check a sample of
 // their cases; the optimised build checks them all.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef PELOR_SANITIZED_BUILD
 inline constexpr bool kSanitized = true;
 #else
 inline constexpr bool kSanitized = false;

@@ -48,18 +48,28 @@ QPainterPath randomShape(std::mt19937& rng)
 {
     std::uniform_real_distribution<double> d(0, 100);
     std::uniform_int_distribution<int> segs(3, 6), kind(0, 1), subpaths(1, 2);
+    // One draw per statement: the shapes must not depend on the compiler's
+    // order of evaluating arguments.
+    auto point = [&] {
+        const double x = d(rng);
+        const double y = d(rng);
+        return QPointF(x, y);
+    };
     QPainterPath q;
     const int n = subpaths(rng);
     for (int s = 0; s < n; ++s) {
-        const QPointF start(d(rng), d(rng));
+        const QPointF start = point();
         q.moveTo(start);
         const int count = segs(rng);
         for (int i = 0; i < count; ++i) {
-            const QPointF end = i + 1 == count ? start : QPointF(d(rng), d(rng));
-            if (kind(rng))
-                q.cubicTo(QPointF(d(rng), d(rng)), QPointF(d(rng), d(rng)), end);
-            else
+            const QPointF end = i + 1 == count ? start : point();
+            if (kind(rng)) {
+                const QPointF c1 = point();
+                const QPointF c2 = point();
+                q.cubicTo(c1, c2, end);
+            } else {
                 q.lineTo(end);
+            }
         }
     }
     return q;
@@ -92,22 +102,48 @@ TEST(VPathFlatten, PolylinesStayWithinTheToleranceOfRandomCubics)
     }
 }
 
-TEST(VPathFlatten, AgreesWithQtsSubpathPolygons)
+// Whole shapes: the subpaths are Qt's (same count, same ends), and every
+// vertex lies on the exact outline. How far chords may stray is the flatness
+// rule's business (tested on single cubics above); neither Qt's polygons nor
+// ours bound it for curves whose control points run along the chord past its
+// ends, so vertex positions are what two flattenings must agree on.
+TEST(VPathFlatten, ShapesSplitIntoQtsSubpathsWithVerticesOnTheExactOutline)
 {
+    const double tolerance = 0.25;
     std::mt19937 rng(5);
-    for (int trial = 0; trial < 50; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         const QPainterPath q = randomShape(rng);
+        // The exact outline, densely sampled, one polyline per subpath.
+        std::vector<Polyline> exact;
+        for (int i = 0; i < q.elementCount(); ++i) {
+            const QPainterPath::Element e = q.elementAt(i);
+            if (e.isMoveTo()) {
+                exact.emplace_back();
+                exact.back().push_back({e.x, e.y});
+            } else if (e.isLineTo()) {
+                exact.back().push_back({e.x, e.y});
+            } else if (e.isCurveTo()) {
+                const QPainterPath::Element c2 = q.elementAt(i + 1), p3 = q.elementAt(i + 2);
+                const CubicPts c{exact.back().back(), {e.x, e.y}, {c2.x, c2.y}, {p3.x, p3.y}};
+                for (int k = 1; k <= 1000; ++k) {
+                    const auto pt = cubicAt(c, k / 1000.0L);
+                    exact.back().push_back({double(pt.x), double(pt.y)});
+                }
+                i += 2;
+            }
+        }
         const VPath p = pathFrom(q, false);
         std::vector<Polyline> ours;
-        p.flatten(ours, -1, 0.25);
+        p.flatten(ours, -1, tolerance);
         const QList<QPolygonF> qt = q.toSubpathPolygons();
-        ASSERT_EQ(ours.size(), size_t(qt.size()));
+        ASSERT_EQ(ours.size(), size_t(qt.size())) << trial;
+        ASSERT_EQ(ours.size(), exact.size()) << trial;
         for (size_t s = 0; s < ours.size(); ++s) {
-            Polyline theirs;
-            for (const QPointF& pt : qt[int(s)])
-                theirs.push_back({pt.x(), pt.y()});
+            ASSERT_FALSE(ours[s].empty());
+            EXPECT_EQ(ours[s].front(), (DPoint{qt[int(s)].first().x(), qt[int(s)].first().y()})) << trial;
+            EXPECT_EQ(ours[s].back(), (DPoint{qt[int(s)].last().x(), qt[int(s)].last().y()})) << trial;
             for (const DPoint& pt : ours[s])
-                EXPECT_LE(distanceToPolyline(pt, theirs), 1.0) << trial;
+                EXPECT_LE(distanceToPolyline(pt, exact[s]), 1e-3) << trial;
         }
     }
 }

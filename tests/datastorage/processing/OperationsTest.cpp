@@ -310,7 +310,7 @@ class OneInputFamilies : public ::testing::TestWithParam<TypePair>, protected Sc
 
 TEST_P(OneInputFamilies, InvertMatchesTheReference)
 {
-    const auto [t0, t1] = GetParam();
+    const int t0 = GetParam().t0, t1 = GetParam().t1;
     BaseDataProcessing::ptr_t op = createDataProcessing_invert(t0, t1);
     ASSERT_TRUE(op);
     std::mt19937 rng(unsigned(100 + t0 * 10 + t1));
@@ -337,7 +337,7 @@ TEST_P(OneInputFamilies, InvertMatchesTheReference)
 
 TEST_P(OneInputFamilies, AlphaDissolveMatchesTheReferencePattern)
 {
-    const auto [t0, t1] = GetParam();
+    const int t0 = GetParam().t0, t1 = GetParam().t1;
     for (const float opacity : {1.0f, 0.6f, 0.0f, 1.7f}) {
         BaseDataProcessing::ptr_t op = createDataProcessing_alpha_dissolve(t0, t1, 11);
         ASSERT_TRUE(op);
@@ -387,7 +387,7 @@ class TwoInputFamilies : public ::testing::TestWithParam<TypeTriple>, protected 
 
 TEST_P(TwoInputFamilies, MultiplyMatchesTheReference)
 {
-    const auto [t0, t1, t2] = GetParam();
+    const int t0 = GetParam().t0, t1 = GetParam().t1, t2 = GetParam().t2;
     BaseDataProcessing::ptr_t op = createDataProcessing_mul(t0, t1, t2);
     ASSERT_TRUE(op);
     checkTwoInputRun(op.get(), t0, t1, t2, unsigned(300 - t0 * 9 - t1 * 3 - t2),
@@ -396,7 +396,7 @@ TEST_P(TwoInputFamilies, MultiplyMatchesTheReference)
 
 TEST_P(TwoInputFamilies, CopyWhereNotZeroMatchesTheReference)
 {
-    const auto [t0, t1, t2] = GetParam();
+    const int t0 = GetParam().t0, t1 = GetParam().t1, t2 = GetParam().t2;
     BaseDataProcessing::ptr_t op = createDataProcessing_copy_not_zero(t0, t1, t2);
     ASSERT_TRUE(op);
     checkTwoInputRun(op.get(), t0, t1, t2, unsigned(400 - t0 * 9 - t1 * 3 - t2),
@@ -407,7 +407,7 @@ TEST_P(TwoInputFamilies, CopyWhereNotZeroMatchesTheReference)
 
 TEST_P(TwoInputFamilies, AlphaBlendMatchesTheReferenceAtEveryPath)
 {
-    const auto [t0, t1, t2] = GetParam();
+    const int t0 = GetParam().t0, t1 = GetParam().t1, t2 = GetParam().t2;
     for (const float opacity : {1.0f, 0.5f, 0.3f, 0.0f, 1.5f, -0.25f}) {
         BaseDataProcessing::ptr_t op = createDataProcessing_alpha_blend(t0, t1, t2);
         ASSERT_TRUE(op);
