@@ -292,6 +292,19 @@ TEST(CircleFilter, CancellationLeavesTheBufferAsItWas)
     EXPECT_FALSE((applyCircle<uint8_t, fmax<uint8_t>>(buffers, 2, 2, img.data(), 0, nullptr)));
 }
 
+// A radius whose padded buffer would exceed 2^31 - 1 samples is refused before
+// anything is allocated or written.
+TEST(CircleFilter, OversizedPaddingIsRefusedBeforeAllocating)
+{
+    std::vector<float> img(16, 0.5f);
+    WorkBuffers<float> buffers;
+    EXPECT_THROW((applyCircle<float, fmax<float>>(buffers, 4, 4, img.data(), 200000, nullptr)), std::length_error);
+    EXPECT_THROW((applyCircle<float, fmax<float>>(buffers, 4, 4, img.data(), std::numeric_limits<int>::max(), nullptr)),
+                 std::length_error);
+    EXPECT_TRUE(buffers.padded.empty());
+    EXPECT_EQ(img, std::vector<float>(16, 0.5f));
+}
+
 TEST(CircleFilter, Polygon24WritesAnotherBufferAndLeavesTheSource)
 {
     const std::vector<float> src = randomSamples<float>(50 * 40, 8);
