@@ -12,6 +12,7 @@ cmake --build "$build_dir" -j "$jobs" --target canvora canvora-hostemu
 
 program="$build_dir/program/canvora"
 "$program" --version
+"$program" --locations
 
 out="$build_dir/run"
 mkdir -p "$out"
