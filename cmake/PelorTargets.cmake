@@ -60,6 +60,7 @@ function(pelor_add_test name)
     endif()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY PELOR_TESTS ${name})
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Core)
   # One precompiled header for all test programs (tests/CMakeLists.txt).

@@ -44,7 +44,7 @@ stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
    -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=nodisplay)
-cmake --build "$build_dir-asan" -j "$jobs"
+cmake --build "$build_dir-asan" -j "$jobs" --target pelor_checks
 stage_end
 
 stage_start "tests (address and undefined-behaviour sanitizers)"
@@ -84,7 +84,7 @@ stage_start "build (thread sanitizer)"
 (export CC=clang CXX=clang++
  configure "$build_dir-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELOR_SANITIZE=thread \
    -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=concurrency)
-cmake --build "$build_dir-tsan" -j "$jobs"
+cmake --build "$build_dir-tsan" -j "$jobs" --target pelor_checks
 stage_end
 
 stage_start "tests (thread sanitizer)"
