@@ -70,7 +70,7 @@ TEST_P(PlaneInterleave, MatchesTheLayoutAndInvertsExactly)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PlaneInterleave,
                          ::testing::Combine(::testing::Values(Layout{3, 1}, Layout{1, 1}, Layout{4, 1}, Layout{2, 1},
-                                                              Layout{3, 2}, Layout{4, 4}),
+                                                              Layout{3, 2}, Layout{4, 4}, Layout{1, 2}, Layout{1, 4}),
                                             ::testing::Bool()),
                          [](const auto& info) {
                              const Layout l = std::get<0>(info.param);

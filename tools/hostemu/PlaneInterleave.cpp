@@ -105,7 +105,9 @@ bool vector3(int nPlanes, int sampleBytes)
 
 void interleavePlanes(unsigned char* out, const unsigned char* const* planes, int nPlanes, int count, int sampleBytes)
 {
-    if (vector3(nPlanes, sampleBytes)) {
+    if (nPlanes == 1) {
+        std::memcpy(out, planes[0], size_t(count) * size_t(sampleBytes));
+    } else if (vector3(nPlanes, sampleBytes)) {
         const int done = interleave3Ssse3(out, planes, count);
         const unsigned char* rest[3] = {planes[0] + done, planes[1] + done, planes[2] + done};
         interleaveScalar<1>(out + 3 * size_t(done), rest, 3, count - done);
@@ -120,7 +122,9 @@ void interleavePlanes(unsigned char* out, const unsigned char* const* planes, in
 
 void deinterleavePlanes(unsigned char* const* planes, const unsigned char* in, int nPlanes, int count, int sampleBytes)
 {
-    if (vector3(nPlanes, sampleBytes)) {
+    if (nPlanes == 1) {
+        std::memcpy(planes[0], in, size_t(count) * size_t(sampleBytes));
+    } else if (vector3(nPlanes, sampleBytes)) {
         const int done = deinterleave3Ssse3(planes, in, count);
         unsigned char* rest[3] = {planes[0] + done, planes[1] + done, planes[2] + done};
         deinterleaveScalar<1>(rest, in + 3 * size_t(done), 3, count - done);
