@@ -470,8 +470,10 @@ void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, i
         counter.count(lines - counter.counted);
 }
 
+template bool vectorPassesExact<uint8_t>(const uint8_t*, size_t);
+template bool vectorPassesExact<uint16_t>(const uint16_t*, size_t);
+
 #define PELOR_VECTOR_LINE_PASS(T)                                                                                \
-    template bool vectorPassesExact<T>(const T*, size_t);                                                        \
     template void vectorLinePass<T, true>(std::vector<T>&, int, int, T*, int, int, int, const IRect&, T*,         \
                                           ptrdiff_t, ProgressData*);                                             \
     template void vectorLinePass<T, false>(std::vector<T>&, int, int, T*, int, int, int, const IRect&, T*,        \

@@ -42,6 +42,8 @@ class ProgressData;
 // a negative zero.
 template <class T>
 bool vectorPassesExact(const T* samples, size_t count);
+template <>
+bool vectorPassesExact<float>(const float* samples, size_t count);
 
 // One pass with step (dx, dy) over width x height samples (rows width apart),
 // computing the samples of `rect` (clipped to the buffer). The step is one of
