@@ -35,11 +35,22 @@ stage_start "tests (release)"
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --timeout 600
 stage_end
 
+# The sanitizer builds use clang; a build folder that another compiler
+# configured (an older checkout's) is started afresh, as CMake keeps the
+# compiler it first found.
+clang_build_dir() {
+  local dir="$1"
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
+clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
@@ -81,6 +92,7 @@ stage_end
 [ "$fuzz_failed" -eq 0 ]
 
 stage_start "build (thread sanitizer)"
+clang_build_dir "$build_dir-tsan"
 (export CC=clang CXX=clang++
  configure "$build_dir-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELOR_SANITIZE=thread \
    -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=concurrency)
