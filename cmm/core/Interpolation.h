@@ -4,6 +4,8 @@
 // 16-bit and the s15.16 domain, and the parameter records of 1-D tables and
 // multidimensional grids. The grid kernels themselves are in InterpKernels.cpp.
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace Pelor::CMM {
@@ -14,10 +16,11 @@ inline int32_t ToFixedDomain(int32_t x)
     return x + ((x + 0x7FFF) / 0xFFFF);
 }
 
-// s15.16 back to the 16-bit domain; the caller clamps.
+// s15.16 back to the 16-bit domain; the caller clamps. Computed in 64 bits:
+// hostile matrices can bring v up to the ends of the 32-bit range.
 inline int32_t FromFixedDomain(int32_t v)
 {
-    return v - ((v + 0x7FFF) >> 16);
+    return int32_t(int64_t(v) - ((int64_t(v) + 0x7FFF) >> 16));
 }
 
 inline uint16_t ClampWord(int32_t v)
@@ -73,7 +76,8 @@ inline void EvalMatrix(int32_t out[3], const int32_t m[9], const int32_t in[3])
 {
     for (int i = 0; i < 3; ++i) {
         const int64_t s = int64_t(m[3 * i]) * in[0] + int64_t(m[3 * i + 1]) * in[1] + int64_t(m[3 * i + 2]) * in[2];
-        out[i] = int32_t((s + 0x8000) >> 16);
+        // Saturated: a profile's matrix can hold any s15.16 numbers.
+        out[i] = int32_t(std::clamp<int64_t>((s + 0x8000) >> 16, INT32_MIN, INT32_MAX));
     }
 }
 

@@ -33,8 +33,8 @@ inline void matrixStep(const int32_t* m, const int32_t* offset, uint16_t* v, boo
     int32_t w[3];
     EvalMatrix(w, m, x);
     for (int i = 0; i < 3; ++i) {
-        const int32_t s = offset ? w[i] + offset[i] : w[i];
-        v[i] = ClampWord(FromFixedDomain(s));
+        const int64_t s = offset ? int64_t(w[i]) + offset[i] : w[i];
+        v[i] = ClampWord(FromFixedDomain(int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX))));
     }
 }
 

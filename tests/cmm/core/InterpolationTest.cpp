@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -124,4 +125,24 @@ TEST(Interpolation, EvalMatrix)
     EXPECT_EQ(out[0], 0);  // -0.5 + 0.5 = 0
     EXPECT_EQ(out[1], -1); // -1.5 + 0.5 = -1
     EXPECT_EQ(out[2], -1); // (-65536 + 32768) >> 16
+}
+
+// Matrices read from profiles hold any s15.16 numbers: sums beyond the 32-bit
+// range saturate, and the way back to the 16-bit domain does not overflow at
+// the ends of the range (checked against 64-bit arithmetic).
+TEST(Interpolation, MatrixArithmeticAtTheEndsOfTheRange)
+{
+    const int32_t huge[9] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0};
+    const int32_t in[3] = {0x10000, 0x10000, 0x10000};
+    int32_t out[3];
+    EvalMatrix(out, huge, in);
+    EXPECT_EQ(out[0], INT32_MAX);
+    EXPECT_EQ(out[1], INT32_MIN);
+    EXPECT_EQ(out[2], INT32_MAX); // 0x7FFFFFFF * 1.0, rounded
+    for (int32_t v : {INT32_MIN, INT32_MIN + 1, -0x20000, -1, 0, 0x10000, 0x20000, INT32_MAX - 0x7FFF, INT32_MAX}) {
+        const int64_t want = int64_t(v) - ((int64_t(v) + 0x7FFF) >> 16);
+        EXPECT_EQ(FromFixedDomain(v), want) << v;
+    }
+    EXPECT_EQ(ClampWord(FromFixedDomain(INT32_MAX)), 0xFFFF);
+    EXPECT_EQ(ClampWord(FromFixedDomain(INT32_MIN)), 0);
 }
