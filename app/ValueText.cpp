@@ -251,9 +251,17 @@ bool numberShape(const QString& t, int& dots)
 
 bool Detail::isXmlText(const QString& text)
 {
-    for (uint c : text.toUcs4()) {
-        const bool ok = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-                        (c >= 0x10000 && c <= 0x10FFFF);
+    // UTF-16 units, not toUcs4(): that turns an unpaired surrogate (which a
+    // document read in UTF-7 can give) into U+FFFD, yet the writer's encoder
+    // cannot write it and loses the rest of the document.
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i; // U+10000 .. U+10FFFF
+            continue;
+        }
+        const bool ok = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
         if (!ok)
             return false;
     }

@@ -80,6 +80,8 @@ TEST(SettingsXmlValues, RoundTripEveryStoredType)
         {"64-bit", qlonglong(1) << 40, {}},
         {"unsigned 64-bit", qulonglong(18000000000000000000ull), {}},
         {"control characters", QString("a\x01" "b\tc"), {}},
+        {"unpaired surrogates", QString(QChar(0xD800)) + "x" + QChar(0xDC00), {}},
+        {"characters beyond 16 bits", QString::fromUcs4(U"a\U0001F600b"), {}},
         {"float", 1.5f, 1.5},
         {"digits string", QString("123"), 123},
         {"enum", QVariant::fromValue(AdobeEnumerated(fourCC("Ornt"), fourCC("Hrzn"))), {}},
@@ -256,6 +258,7 @@ TEST(SettingsXmlDocument, KeysXmlCannotHoldAreLeftOutAndTheRestStaysReadable)
         SettingsXML s(&doc, false);
         s.setValue("list/1", 1);     // a number is no attribute name
         s.setValue("a//b", 2);       // empty component
+        s.setValue(QString("g") + QChar(0xD800) + "/Name", 3); // unpaired surrogate
         s.setValue("ok/Name", "kept");
     }
     SettingsXML back(&doc, true);
