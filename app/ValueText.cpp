@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace Pelor {
@@ -315,8 +316,13 @@ QString variantToText(const QVariant& value)
     case QMetaType::Float:
         return fixedSixTrimmed(double(value.toFloat()));
     case QMetaType::QRect: {
+        // Corners so far apart that the size does not fit an int (a rectangle
+        // read in stream form can have them) keep the stream form.
         const QRect r = value.toRect();
-        return QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        const int64_t w = int64_t(r.right()) - r.left() + 1, h = int64_t(r.bottom()) - r.top() + 1;
+        if (w != int(w) || h != int(h))
+            return encodeVariant(value);
+        return QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.x()).arg(r.y()).arg(int(w)).arg(int(h));
     }
     case QMetaType::QSize: {
         const QSize s = value.toSize();
@@ -350,8 +356,15 @@ QVariant textToVariant(const QString& text)
             const QString inner = text.mid(m.size(), text.size() - m.size() - 1);
             const QStringList tokens = inner.split(QLatin1Char(' '));
             const QString which(m);
-            if (which == QLatin1String("@Rect(") && tokens.size() == 4)
-                return QRect(tokens[0].toInt(), tokens[1].toInt(), tokens[2].toInt(), tokens[3].toInt());
+            if (which == QLatin1String("@Rect(") && tokens.size() == 4) {
+                // A size that puts the far corner beyond the int range reads
+                // as text, like any other malformed value.
+                const int x = tokens[0].toInt(), y = tokens[1].toInt(), w = tokens[2].toInt(), h = tokens[3].toInt();
+                const int64_t right = int64_t(x) + w - 1, bottom = int64_t(y) + h - 1;
+                if (right != int(right) || bottom != int(bottom))
+                    return text;
+                return QRect(x, y, w, h);
+            }
             if (which == QLatin1String("@Size(") && tokens.size() == 2)
                 return QSize(tokens[0].toInt(), tokens[1].toInt());
             if (which == QLatin1String("@Point(") && tokens.size() == 2)

@@ -82,6 +82,7 @@ TEST(SettingsXmlValues, RoundTripEveryStoredType)
         {"control characters", QString("a\x01" "b\tc"), {}},
         {"unpaired surrogates", QString(QChar(0xD800)) + "x" + QChar(0xDC00), {}},
         {"characters beyond 16 bits", QString::fromUcs4(U"a\U0001F600b"), {}},
+        {"rectangle wider than an int", QRect(QPoint(-2000000000, 0), QPoint(2000000000, 5)), {}},
         {"float", 1.5f, 1.5},
         {"digits string", QString("123"), 123},
         {"enum", QVariant::fromValue(AdobeEnumerated(fourCC("Ornt"), fourCC("Hrzn"))), {}},
@@ -128,6 +129,9 @@ TEST(SettingsXmlValues, TextToValue)
         {"", QString("")},
         {"@Size(10 20 30)", QString("@Size(10 20 30)")},
         {"@Rect(1 2 3)", QString("@Rect(1 2 3)")},
+        {"@Rect(-5 6 7 8)", QRect(-5, 6, 7, 8)},
+        {"@Rect(2147483647 0 2 1)", QString("@Rect(2147483647 0 2 1)")}, // far corner beyond int
+        {"@Rect(0 -2147483648 1 -1)", QString("@Rect(0 -2147483648 1 -1)")},
         {"@Point(x 4)", QPoint(0, 4)},
         {"@@", QString("@")},
         {"true", true},
