@@ -150,7 +150,8 @@ int GridPointsFor(uint32_t colorSpace, int32_t flags);
 // intent outside 0..3.
 uint32_t IntentTag(int32_t intent, int direction);
 
-// Black points of Part 4.125 (BlackPoint.cpp). out is in/out: it keeps its
+// Black-point detection for black-point compensation (BlackPoint.cpp): the
+// profile's black as XYZ for an intent. out is in/out: it keeps its
 // value when no adaptation to the media white can be made.
 bool DetectBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& labProfile);
 bool DarkestColorantBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& labProfile);
