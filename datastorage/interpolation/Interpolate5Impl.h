@@ -58,20 +58,7 @@ DataProcessing_ipol5<T0, T1, T2, T3>::DataProcessing_ipol5()
 template <int T0, int T1, int T2, int T3>
 int DataProcessing_ipol5<T0, T1, T2, T3>::argType(unsigned index) const
 {
-    switch (index) {
-    case 0:
-        return T0;
-    case 1:
-    case 2:
-        return T1;
-    case 3:
-    case 4:
-        return T2;
-    case 5:
-        return T3;
-    default:
-        return 0;
-    }
+    return argTypeAt<T0, T1, T1, T2, T2, T3>(index);
 }
 
 template <int T0, int T1, int T2, int T3>

@@ -28,18 +28,7 @@ inline ElementType_t<W> product(ElementType_t<W> x, ElementType_t<W> y, ElementT
 template <int T0, int T1, int T2, int T3>
 int DataProcessing_mul3<T0, T1, T2, T3>::argType(unsigned index) const
 {
-    switch (index) {
-    case 0:
-        return T0;
-    case 1:
-        return T1;
-    case 2:
-        return T2;
-    case 3:
-        return T3;
-    default:
-        return 0;
-    }
+    return argTypeAt<T0, T1, T2, T3>(index);
 }
 
 template <int T0, int T1, int T2, int T3>

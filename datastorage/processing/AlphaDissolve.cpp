@@ -53,14 +53,7 @@ void DataProcessing_alpha_dissolve<T0, T1>::setOpacity(float opacity)
 template <int T0, int T1>
 int DataProcessing_alpha_dissolve<T0, T1>::argType(unsigned index) const
 {
-    switch (index) {
-    case 0:
-        return T0;
-    case 1:
-        return T1;
-    default:
-        return 0;
-    }
+    return argTypeAt<T0, T1>(index);
 }
 
 template <int T0, int T1>

@@ -31,6 +31,15 @@
 
 namespace Pelor::DataStorage {
 
+// The answer of argType for a family whose channel arguments have the element
+// types Types, in order: 0 past the last one.
+template <int... Types>
+constexpr int argTypeAt(unsigned index)
+{
+    constexpr int types[] = {Types...};
+    return index < sizeof...(Types) ? types[index] : 0;
+}
+
 class BaseDataProcessing : public RefCounted<MultiThreadedLocks> {
 public:
     using ptr_t = SharedPtr<BaseDataProcessing>;
@@ -43,7 +52,8 @@ public:
     // Stores the opacity unchanged; families that use it clamp it in their
     // own setOpacity.
     virtual void setOpacity(float opacity);
-    // The element type code of channel argument index; 0 past the last one.
+    // The element type code of channel argument index; 0 past the last one
+    // (families answer with argTypeAt below).
     virtual int argType(unsigned index) const = 0;
     // True makes the drivers consult classify for every part, not only for
     // parts with a uniform input tile. Asked once per driver run.

@@ -8,16 +8,7 @@ namespace Pelor::DataStorage {
 template <class Pred, int T0, int T1, int T2>
 int DataProcessing_copy_if<Pred, T0, T1, T2>::argType(unsigned index) const
 {
-    switch (index) {
-    case 0:
-        return T0;
-    case 1:
-        return T1;
-    case 2:
-        return T2;
-    default:
-        return 0;
-    }
+    return argTypeAt<T0, T1, T2>(index);
 }
 
 template <class Pred, int T0, int T1, int T2>

@@ -8,14 +8,7 @@ namespace Pelor::DataStorage {
 template <int T0, int T1>
 int DataProcessing_invert<T0, T1>::argType(unsigned index) const
 {
-    switch (index) {
-    case 0:
-        return T0;
-    case 1:
-        return T1;
-    default:
-        return 0;
-    }
+    return argTypeAt<T0, T1>(index);
 }
 
 template <int T0, int T1>

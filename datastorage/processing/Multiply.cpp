@@ -41,16 +41,7 @@ inline bool isZero(const void* p)
 template <int T0, int T1, int T2>
 int DataProcessing_mul<T0, T1, T2>::argType(unsigned index) const
 {
-    switch (index) {
-    case 0:
-        return T0;
-    case 1:
-        return T1;
-    case 2:
-        return T2;
-    default:
-        return 0;
-    }
+    return argTypeAt<T0, T1, T2>(index);
 }
 
 template <int T0, int T1, int T2>
@@ -104,7 +95,7 @@ DataProcessing_invert_mul<T0, T1>::DataProcessing_invert_mul(float strength)
 template <int T0, int T1>
 int DataProcessing_invert_mul<T0, T1>::argType(unsigned index) const
 {
-    return index <= 1 ? T0 : index == 2 ? T1 : 0;
+    return DataStorage::argTypeAt<T0, T0, T1>(index);
 }
 
 template <int T0, int T1>
