@@ -79,6 +79,29 @@ struct FlipGeometry {
     }
 };
 
+// One axis of clip: source [lo, hi) maps onto destination [dlo, dhi),
+// mirrored when flip. Each edge clipped moves the matching edge of the other
+// interval so that the mapping stays.
+void clipAxis(int64_t& lo, int64_t& hi, int64_t& dlo, int64_t& dhi, bool flip, int64_t srcLength, int64_t dstLength)
+{
+    if (lo < 0) {
+        (flip ? dhi : dlo) += flip ? lo : -lo;
+        lo = 0;
+    }
+    if (hi > srcLength) {
+        (flip ? dlo : dhi) += flip ? hi - srcLength : srcLength - hi;
+        hi = srcLength;
+    }
+    if (dlo < 0) {
+        (flip ? hi : lo) += flip ? dlo : -dlo;
+        dlo = 0;
+    }
+    if (dhi > dstLength) {
+        (flip ? lo : hi) += flip ? dhi - dstLength : dstLength - dhi;
+        dhi = dstLength;
+    }
+}
+
 // Clips both rectangles, each edge moving the matching edge of the other
 // rectangle so that the mapping stays. False when nothing is left.
 bool clip(FlipGeometry& g, const IRect& srcRect, const IPoint& dstPos, const ISize& srcSize, const ISize& dstSize)
@@ -87,41 +110,8 @@ bool clip(FlipGeometry& g, const IRect& srcRect, const IPoint& dstPos, const ISi
     if (R <= L || B <= T)
         return false;
     int64_t X0 = dstPos.x, Y0 = dstPos.y, X1 = X0 + (R - L), Y1 = Y0 + (B - T);
-    const bool h = g.h, v = g.v;
-    // Source edges.
-    if (L < 0) {
-        (h ? X1 : X0) += h ? L : -L;
-        L = 0;
-    }
-    if (R > srcSize.w) {
-        (h ? X0 : X1) += h ? R - srcSize.w : srcSize.w - R;
-        R = srcSize.w;
-    }
-    if (T < 0) {
-        (v ? Y1 : Y0) += v ? T : -T;
-        T = 0;
-    }
-    if (B > srcSize.h) {
-        (v ? Y0 : Y1) += v ? B - srcSize.h : srcSize.h - B;
-        B = srcSize.h;
-    }
-    // Destination edges.
-    if (X0 < 0) {
-        (h ? R : L) += h ? X0 : -X0;
-        X0 = 0;
-    }
-    if (X1 > dstSize.w) {
-        (h ? L : R) += h ? X1 - dstSize.w : dstSize.w - X1;
-        X1 = dstSize.w;
-    }
-    if (Y0 < 0) {
-        (v ? B : T) += v ? Y0 : -Y0;
-        Y0 = 0;
-    }
-    if (Y1 > dstSize.h) {
-        (v ? T : B) += v ? Y1 - dstSize.h : dstSize.h - Y1;
-        Y1 = dstSize.h;
-    }
+    clipAxis(L, R, X0, X1, g.h, srcSize.w, dstSize.w);
+    clipAxis(T, B, Y0, Y1, g.v, srcSize.h, dstSize.h);
     if (R <= L || B <= T || X1 <= X0 || Y1 <= Y0)
         return false;
     g.src = IRect(int(L), int(T), int(R), int(B));
