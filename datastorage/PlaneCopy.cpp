@@ -21,6 +21,19 @@ namespace {
 constexpr uint32_t kPlaneIds = 0x7ffffffe;
 constexpr uint32_t kLevelIds = 0x3fffe;
 
+// srcRect placed at dstPos: the part d inside the destination bounds and the
+// source rectangle s that maps onto it. False when nothing lands inside.
+bool placeClipped(const IRect& srcRect, const IPoint& dstPos, const IRect& bounds, IRect& s, IRect& d)
+{
+    if (srcRect.isEmpty())
+        return false;
+    d = IRect(dstPos, srcRect.size()).intersected(bounds);
+    if (d.isEmpty())
+        return false;
+    s = IRect(srcRect.topLeft() + (d.topLeft() - dstPos), d.size());
+    return true;
+}
+
 // What the whole-plane shortcut compares of a source.
 struct SourceFacts {
     ISize size;
@@ -90,12 +103,9 @@ void copyRect(PixelPlane& dst, const PixelPlane& src, ChannelSet set, const IRec
         dst = src;
         return;
     }
-    if (srcRect.isEmpty())
+    IRect s, d;
+    if (!placeClipped(srcRect, dstPos, dst.rect(), s, d))
         return;
-    const IRect d = IRect(dstPos, srcRect.size()).intersected(dst.rect());
-    if (d.isEmpty())
-        return;
-    const IRect s = IRect(srcRect.topLeft() + (d.topLeft() - dstPos), d.size());
     for (int id = 0; id < PixelPlane::kSlots; ++id) {
         if (!set.contains(id) || !dst.hasChannel(id))
             continue;
@@ -115,12 +125,9 @@ void copyRect(PixelPlane& dst, const DataPyramid::Level& constSrc, ChannelSet se
         dst = src;
         return;
     }
-    if (srcRect.isEmpty())
+    IRect s, d;
+    if (!placeClipped(srcRect, dstPos, dst.rect(), s, d))
         return;
-    const IRect d = IRect(dstPos, srcRect.size()).intersected(dst.rect());
-    if (d.isEmpty())
-        return;
-    const IRect s = IRect(srcRect.topLeft() + (d.topLeft() - dstPos), d.size());
     for (int id = 0; id < DataPyramid::kLevelSlots; ++id) {
         if (!set.contains(id) || !dst.hasChannel(id) || !src.hasChannel(id))
             continue;
