@@ -471,47 +471,42 @@ bool programToHostRow(void* dst, const void* src, int hostType, int programType,
     return false;
 }
 
-bool invertProgramSamples(void* row, int programType, int count)
+namespace {
+
+// Inverts count samples of an element type in place; 16-bit samples are
+// inverted against full16, stored values above it counting as full16.
+bool invertSamples(void* row, int type, int count, uint16_t full16)
 {
-    switch (programType) {
+    switch (type) {
     case ElementType::UInt8:
         for (auto* p = static_cast<uint8_t*>(row); count-- > 0; ++p)
             *p = uint8_t(255 - *p);
         return true;
     case ElementType::UInt16:
         for (auto* p = static_cast<uint16_t*>(row); count-- > 0; ++p)
-            *p = uint16_t(65535 - *p);
+            *p = uint16_t(full16 - std::min(*p, full16));
         return true;
     case ElementType::Float:
         for (auto* p = static_cast<float*>(row); count-- > 0; ++p)
             *p = 1.0f - *p;
         return true;
     default:
-        qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", programType);
+        qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", type);
         return false;
     }
 }
 
+} // namespace
+
+bool invertProgramSamples(void* row, int programType, int count)
+{
+    return invertSamples(row, programType, count, 65535);
+}
+
 bool invertHostSamples(void* row, int hostType, int count)
 {
-    switch (hostType) {
-    case ElementType::UInt8:
-        for (auto* p = static_cast<uint8_t*>(row); count-- > 0; ++p)
-            *p = uint8_t(255 - *p);
-        return true;
-    case ElementType::UInt16:
-        // Stored values above 32768 count as 32768.
-        for (auto* p = static_cast<uint16_t*>(row); count-- > 0; ++p)
-            *p = uint16_t(32768 - std::min<uint16_t>(*p, 32768));
-        return true;
-    case ElementType::Float:
-        for (auto* p = static_cast<float*>(row); count-- > 0; ++p)
-            *p = 1.0f - *p;
-        return true;
-    default:
-        qCCritical(hostPluginLogCategory(), "Unknown pelor channel type: %d", hostType);
-        return false;
-    }
+    // The host's 16-bit samples run 0..32768.
+    return invertSamples(row, hostType, count, 32768);
 }
 
 bool loadPlane(DataChannel& target, int channelId, IRect rect)
