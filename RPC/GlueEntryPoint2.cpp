@@ -11,7 +11,7 @@
 #include "RPC/RpcErrors.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
-#include "filter/DataUtils.h"
+#include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

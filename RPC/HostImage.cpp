@@ -9,7 +9,7 @@
 #include "cmm/planes/PlaneConversion.h"
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleLanczos.h"
-#include "filter/DataUtils.h"
+#include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 # Every dependency comes from Debian's packages (scripts/install-deps.sh).
 
 set(CMAKE_AUTOMOC OFF)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg OpenGL Xml LinguistTools)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg OpenGL Xml Test LinguistTools)
 find_package(Boost 1.74 REQUIRED COMPONENTS date_time)
 find_package(fmt REQUIRED)
 find_package(Threads REQUIRED)

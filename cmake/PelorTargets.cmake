@@ -31,13 +31,13 @@ function(pelor_add_library folder)
 endfunction()
 
 # pelor_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#                [GUI] [OPENGL])
+#                [GUI] [OPENGL] [MOC])
 #   One GoogleTest program registered with CTest. Every test program runs with
 #   HOME and the XDG folders pointed at a private temporary folder (the shared
 #   test main does that). GUI programs use Qt's offscreen platform; OPENGL
 #   programs need the X server the test script starts.
 function(pelor_add_test name)
-  cmake_parse_arguments(ARG "GUI;OPENGL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OPENGL;MOC" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(labels ${ARG_LABELS})
   if(ARG_GUI)
     list(APPEND labels gui)
@@ -60,6 +60,9 @@ function(pelor_add_test name)
     endif()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY PELOR_TESTS ${name})
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Core)

@@ -52,6 +52,16 @@ void Region::clear()
     boundsDirty_ = false;
 }
 
+Region Region::translated(const IPoint& offset) const
+{
+    Region moved(*this);
+    for (IRect& r : moved.rects_)
+        r = r.translated(offset);
+    if (!moved.boundsDirty_)
+        moved.bounds_ = moved.bounds_.translated(offset);
+    return moved;
+}
+
 void Region::swap(Region& other) noexcept
 {
     rects_.swap(other.rects_);

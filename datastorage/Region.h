@@ -68,6 +68,10 @@ public:
     // shared edge is no overlap).
     bool intersects(const IRect& rect) const;
 
+    // A copy with every rectangle moved by the offset; the cached bounds move
+    // too unless they are marked out of date.
+    Region translated(const IPoint& offset) const;
+
     void swap(Region& other) noexcept;
 
 private:

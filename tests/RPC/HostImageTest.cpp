@@ -14,7 +14,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/PlaneCopy.h"
 #include "datastorage/PlaneTransfer.h"
-#include "filter/DataUtils.h"
+#include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

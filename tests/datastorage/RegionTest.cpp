@@ -325,3 +325,26 @@ TEST(Region, IntersectsIsStrict)
     EXPECT_TRUE(region.intersects(IRect(25, 5, 100, 100)));
     EXPECT_FALSE(Region().intersects(IRect(0, 0, 1, 1)));
 }
+
+TEST(Region, TranslatedMovesRectanglesAndCleanBounds)
+{
+    Region region(IRect(0, 0, 10, 10));
+    region.addRect(IRect(20, 0, 30, 5));
+    (void)region.boundingRect();
+    const Region moved = region.translated(Pelor::IPoint{-5, 7});
+    EXPECT_EQ(moved.rects(), (std::vector<IRect>{IRect(-5, 7, 5, 17), IRect(15, 7, 25, 12)}));
+    EXPECT_FALSE(moved.boundsDirty());
+    EXPECT_EQ(moved.bounds(), IRect(-5, 7, 25, 17));
+
+    // Stale bounds stay stale and are recomputed from the moved list.
+    Region stale(IRect(0, 0, 4, 4));
+    stale.addRect(IRect(10, 10, 12, 12));
+    ASSERT_TRUE(stale.boundsDirty());
+    const Region shifted = stale.translated(Pelor::IPoint{1, 1});
+    EXPECT_TRUE(shifted.boundsDirty());
+    EXPECT_EQ(shifted.boundingRect(), IRect(1, 1, 13, 13));
+
+    const Region same = region.translated(Pelor::IPoint{0, 0});
+    EXPECT_EQ(same.rects(), region.rects());
+    EXPECT_EQ(same.bounds(), region.bounds());
+}
