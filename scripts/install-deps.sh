@@ -21,7 +21,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # reference tools and peer libraries that tests and benchmarks compare against
   imagemagick liblcms2-dev liblcms2-utils libtiff-tools webp
-  libopencv-dev libvips-dev libpixman-1-dev icc-profiles-free colord-data
+  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev icc-profiles-free colord-data
   fonts-roboto fonts-liberation
 )
 
