@@ -1,5 +1,7 @@
 #include "filter/window/PresetList.h"
 
+#include "filter/styles/StyleCodes.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 
@@ -16,9 +18,6 @@ constexpr uint32_t cc(const char (&t)[5])
 constexpr OptionType N = OptionType::Number;
 constexpr OptionType S = OptionType::Switch;
 constexpr OptionType T = OptionType::Text;
-
-const char* const kStyleTexts[9] = {"Oil",        "Comics", "Pen & Ink", "Linotype", "Watercolor",
-                                    "Pastel",     "Gouache", "Points",   "Stencil"};
 
 QString tr(const char* text)
 {
@@ -106,13 +105,14 @@ const QList<PresetOption>& presetOptionTable()
 
 QString styleText(int mode)
 {
-    return mode >= 0 && mode < 9 ? QString::fromLatin1(kStyleTexts[mode]) : QString();
+    const char* name = Filter::styleName(mode);
+    return name ? QString::fromLatin1(name) : QString();
 }
 
 int styleMode(const QString& text)
 {
     for (int m = 0; m < 9; ++m)
-        if (text == QLatin1String(kStyleTexts[m]))
+        if (text == QLatin1String(Filter::styleName(m)))
             return m;
     return -1;
 }
