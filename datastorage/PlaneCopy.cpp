@@ -1,6 +1,5 @@
 #include "datastorage/PlaneCopy.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/ChannelRegions.h"
 #include "datastorage/ConvertMemory.h"
 #include "datastorage/DataChannel.h"

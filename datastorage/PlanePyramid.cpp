@@ -1,6 +1,5 @@
 #include "datastorage/PlanePyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/DataPyramid.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 
 #include "datastorage/DataPyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/PixelPlane.h"
 
 #include <stdexcept>

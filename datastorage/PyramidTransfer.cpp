@@ -6,7 +6,6 @@
 #include "datastorage/DataPyramid.h"
 
 #include "app/PixelFill.h"
-#include "cmm/profile/Profile.h"
 #include "datastorage/ConvertMemory.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"

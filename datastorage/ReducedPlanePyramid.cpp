@@ -1,6 +1,5 @@
 #include "datastorage/ReducedPlanePyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/PlanePyramid.h"
 #include "datastorage/ReduceHalf.h"
 

@@ -247,7 +247,9 @@ ProcessingPtr conversionOf(const PixelFormat& srcFormat, PixelPlane::ProfilePtr 
                            const PixelFormat& dstFormat, PixelPlane::ProfilePtr dstProfile)
 {
     const sXFormOptions defaults;
-    return createCMMProcessing(srcFormat, srcProfile, dstFormat, dstProfile, defaults);
+    CMM::cProfile::ptr_t from = CMM::profileOf(srcProfile);
+    CMM::cProfile::ptr_t to = CMM::profileOf(dstProfile);
+    return createCMMProcessing(srcFormat, from, dstFormat, to, defaults);
 }
 
 } // namespace
