@@ -15,6 +15,10 @@ stage_start "dependencies"
 "$repo_root/scripts/install-deps.sh"
 stage_end
 
+stage_start "library layers"
+python3 "$repo_root/scripts/check-layers.py"
+stage_end
+
 stage_start "build (release)"
 configure "$build_dir"
 cmake --build "$build_dir" -j "$jobs"
