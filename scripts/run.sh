@@ -32,8 +32,14 @@ input="${positional[0]:-$repo_root/tests/data/astronaut.png}"
 out="$build_dir/run"
 output="${positional[1]:-$out/result.png}"
 
-"$repo_root/scripts/install-deps.sh"
-configure "$build_dir"
+"$repo_root/scripts/install-deps.sh" run
+# A fresh build folder is set up for the program alone; one that the test
+# command set up keeps its tests and benchmarks.
+if [ -f "$build_dir/CMakeCache.txt" ]; then
+  configure "$build_dir"
+else
+  configure "$build_dir" -DPELOR_BUILD_TESTS=OFF -DPELOR_BUILD_BENCHMARKS=OFF
+fi
 cmake --build "$build_dir" -j "$jobs" --target canvora canvora-hostemu
 
 program="$build_dir/program/canvora"
