@@ -24,7 +24,6 @@ using namespace Pelor::RPC;
 
 namespace {
 
-RpcSlaveBroker& broker() { return RpcSlaveBroker::instance(); }
 
 int entryPointIndex = 0;
 PluginEntry active_entrypoint = nullptr;

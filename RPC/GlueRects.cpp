@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* Source = "RPC/GlueAPI";
 
-RpcSlaveBroker& broker() { return RpcSlaveBroker::instance(); }
 
 // Left, top, right, bottom; right and bottom exclusive.
 struct LTRB {

@@ -113,6 +113,12 @@ private:
     int answerTimeout_ = 120;
 };
 
+// The process-wide broker.
+inline RpcSlaveBroker& broker()
+{
+    return RpcSlaveBroker::instance();
+}
+
 // The semaphore names of a channel path: its last component (after the last
 // "/" and then the last backslash) with "/" in front and "_m" or "_s" after.
 std::string semaphoreName(const std::string& channelPath, const char* suffix);
