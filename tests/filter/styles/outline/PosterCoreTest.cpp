@@ -315,12 +315,16 @@ TEST(PosterCore, BoundaryVoteMatchesABruteForceReference)
                 }
     }
     // A radius of half the picture or more changes nothing.
-    Picture before = blotches(20, 30, 6), after = before;
+    const Picture original2 = blotches(20, 30, 6);
+    Picture before = original2;
     PosterParams p = plain();
     ASSERT_TRUE(before.run(p));
-    p.segSmooth = 10;
-    ASSERT_TRUE(after.run(p));
-    EXPECT_EQ(after.labels, before.labels);
+    for (int huge : {10, 2000000000}) {
+        Picture again = original2;
+        p.segSmooth = huge;
+        ASSERT_TRUE(again.run(p));
+        EXPECT_EQ(again.labels, before.labels) << huge;
+    }
 }
 
 TEST(PosterCore, BoundaryPixelsAverageTheColoursOfTheirCells)
