@@ -11,11 +11,15 @@
 #include "RPC/RpcErrors.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "filter/window/CalcThread.h"
 #include "filter/window/DataUtils.h"
+#include "gui/widgets/PelorProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -106,24 +110,57 @@ void ensureParameterHandle(FilterRecord& f)
     qWarning("EP 4\n");
 }
 
+// The style block of the record's style goes to the thread; any other code
+// hands nothing over, and the thread then paints nothing.
+void handStyleToThread(CalcThread& thread, int32_t code, const FilterParameters& set)
+{
+    switch (code) {
+    case StyleOil: thread.setParams(set.oil); break;
+    case StyleComics: thread.setParams(set.comics); break;
+    case StylePenInk: thread.setParams(set.penInk); break;
+    case StyleLinocut: thread.setParams(set.linocut); break;
+    case StyleWatercolor: thread.setParams(set.watercolor); break;
+    case StylePastel: thread.setParams(set.pastel); break;
+    case StyleGouache: thread.setParams(set.gouache); break;
+    case StylePoints: thread.setParams(set.points); break;
+    case StyleStencil: thread.setParams(set.stencil); break;
+    default: break;
+    }
+}
+
+// The progress bar's value for the thread's progress: the fraction mapped
+// onto the display range, rounded half away from zero.
+int progressValue(const DataStorage::ProgressData& progress)
+{
+    return int(std::lround(progress.displaySpan() * progress.value())) + progress.displayOffset();
+}
+
 // The start without the window: the host image is loaded (scaled to the
-// processing limit and converted to 8-bit sRGB), becomes the result and is
-// written back (scaled to the host size and converted to the host's format
-// and profile). The painting styles and the post-processing do not exist
-// yet, so the result is the loaded image.
+// processing limit and converted to 8-bit sRGB), painted in the record's
+// style on the calculation thread while a progress window shows how far it
+// got and lets the user cancel, and written back (scaled to the host size
+// and converted to the host's format and profile).
 void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* result)
 {
     qWarning("UI.9\n");
     FilterParameters set;
     record.copyStylesTo(set);
     PostArtParamsToOptions(record.postArt, set.postArt);
-    // An unknown style cannot be rendered; nothing goes back to the host.
-    if (!styleName(record.styleCode)) {
-        qWarning("UI.15: no style for the code %d\n", int(record.styleCode));
-        *result = filterBadParameters;
-        return;
-    }
+
     DataUtils data;
+    PelorProgressWindow window;
+    window.setWindowTitle(title);
+    CalcThread thread(&data);
+    thread.resetCache();
+    thread.progress.reset();
+    QObject::connect(&window, &QDialog::finished, &thread, &CalcThread::setCancel);
+    window.setText(QCoreApplication::translate("QObject", "Processing image"));
+    window.setWindowFlags(window.windowFlags() | Qt::WindowTitleHint);
+    window.setRange(0, 10000);
+    window.setValue(0);
+    window.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
     qWarning("UI.10\n");
     if (!loadFromHostToPyramid(data, nullptr)) {
         qWarning("UI.11-err\n");
@@ -133,11 +170,38 @@ void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* r
     }
     data.resultPyramid = data.sourcePyramid;
     qWarning("UI.15, mode = %d\n", int(record.styleCode));
-    const bool ok = saveToHost(data);
-    if (!ok)
-        criticalBox(title, "Error saving image data back to host application");
-    qWarning("UI.18 - ok = %s\n", ok ? "true" : "false");
-    *result = ok ? noErr : userCanceledErr;
+    int16_t outcome = userCanceledErr;
+    if (!thread.progress.isCanceled()) {
+        qWarning("UI.15-set\n");
+        handStyleToThread(thread, record.styleCode, set);
+        thread.progress.setDisplayRange(0, 10000);
+        thread.progress.reset();
+        thread.start();
+        QThread::msleep(50);
+        qWarning("UI.16\n");
+        while (thread.isRunning()) {
+            window.setValue(progressValue(thread.progress));
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(50);
+        }
+        thread.wait();
+        // Pictures the thread showed last are still queued for the window.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const bool canceled = thread.progress.isCanceled();
+        qWarning("UI.17 - ok = %s\n", canceled ? "false" : "true");
+        if (!canceled) {
+            // The post-processing steps (adjustment, signature, canvas,
+            // frame) are not applied here yet.
+            data.resultPyramid.assign(data.workingResult);
+            if (saveToHost(data))
+                outcome = noErr;
+            else
+                criticalBox(title, "Error saving image data back to host application");
+        }
+    }
+    qWarning("UI.18 - ok = %s\n", outcome == noErr ? "true" : "false");
+    *result = outcome;
+    window.hide();
 }
 
 void runStart(FilterRecord& f, int16_t* result)

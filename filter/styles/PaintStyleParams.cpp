@@ -164,3 +164,14 @@ void writeGouacheParams(const GouacheParams& p, boost::property_tree::ptree& tre
     putDescriptorInteger(tree, fourCC("kGBZ"), 100 - roundHalfUp(double(p.noiseContrast) / 0.4));
     putDescriptorInteger(tree, fourCC("kGDR"), roundHalfUp(double(p.deviation) / 0.02));
 }
+
+bool equalGouacheParams(const GouacheParams& a, const GouacheParams& b)
+{
+    return a.strokeDensity == b.strokeDensity && a.strokeTolerance == b.strokeTolerance &&
+           a.strokeMaxLength == b.strokeMaxLength && a.strokeMinLength == b.strokeMinLength &&
+           a.strokeThickness == b.strokeThickness && a.strokeTries == b.strokeTries &&
+           a.spotDensity == b.spotDensity && a.spotTolerance == b.spotTolerance &&
+           a.spotMaxLength == b.spotMaxLength && a.spotMinLength == b.spotMinLength &&
+           a.spotThickness == b.spotThickness && a.spotTries == b.spotTries && a.noiseSigmaX == b.noiseSigmaX &&
+           a.noiseSigmaY == b.noiseSigmaY && a.noiseContrast == b.noiseContrast && a.deviation == b.deviation;
+}

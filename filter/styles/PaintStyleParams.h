@@ -33,6 +33,8 @@ struct WatercolorParams {
     float strokeIntensity = 0.75f;
     float blurring = 1.5f;
     float glazing = 0.0f;
+
+    bool operator==(const WatercolorParams&) const = default;
 };
 
 struct PastelParams {
@@ -47,6 +49,8 @@ struct PastelParams {
     float colorTolerance = 0.017f;
     int32_t smoothing = 5;
     float colorNoise = 0.16f;
+
+    bool operator==(const PastelParams&) const = default;
 };
 static_assert(sizeof(PastelParams) == 44);
 
@@ -69,6 +73,9 @@ struct GouacheParams {
     float deviation = 0.2f;
 };
 static_assert(sizeof(GouacheParams) == 64);
+
+// The twelve integers, then the four reals (a NaN never compares equal).
+bool equalGouacheParams(const GouacheParams& a, const GouacheParams& b);
 
 void readOilstrParams(OilstrParams& params, const boost::property_tree::ptree& tree);
 void writeOilstrParams(const OilstrParams& params, boost::property_tree::ptree& tree);

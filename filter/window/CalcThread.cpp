@@ -3,6 +3,8 @@
 #include "datastorage/DataPyramid.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"
+#include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/pen/OutlineFilter.h"
 #include "filter/window/DataUtils.h"
 
 #include <QtGlobal>
@@ -24,13 +26,13 @@ const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, Chan
 // own comparison (reals by value, so a NaN always recomputes).
 bool sameResult(const OilstrParams& a, const OilstrParams& b) { return a == b; }
 bool sameResult(const PosterParams& a, const PosterParams& b) { return equalPosterParams(a, b); }
-bool sameResult(const OutlineParams& a, const OutlineParams& b) { return equalOutlineParams(a, b); }
-bool sameResult(const Linotype::Params& a, const Linotype::Params& b) { return Linotype::equalParams(a, b); }
+bool sameResult(const OutlineParams& a, const OutlineParams& b) { return a == b; }
+bool sameResult(const Linotype::Params&, const Linotype::Params&) { return false; }
 bool sameResult(const WatercolorParams& a, const WatercolorParams& b) { return a == b; }
 bool sameResult(const PastelParams& a, const PastelParams& b) { return a == b; }
 bool sameResult(const GouacheParams& a, const GouacheParams& b) { return equalGouacheParams(a, b); }
-bool sameResult(const Points::Params& a, const Points::Params& b) { return Points::equalParams(a, b); }
-bool sameResult(const StencilParams& a, const StencilParams& b) { return equalStencilParams(a, b); }
+bool sameResult(const Points::Params& a, const Points::Params& b) { return a == b; }
+bool sameResult(const StencilParams&, const StencilParams&) { return false; }
 
 } // namespace
 
@@ -112,9 +114,13 @@ void CalcThread::OnShow()
 
 bool CalcThread::paint(const IRect& rect, QObject* receiver)
 {
-    (void)rect;
-    (void)receiver;
+    const uint8_t* source = source_.data();
+    uint8_t* work = work_.data();
     switch (mode_) {
+    case StyleComics:
+        return Poster::Filter(owner_, current_.comics, source, work, rect, &progress, receiver);
+    case StylePenInk:
+        return Outline::Filter(owner_, current_.penInk, source, work, rect.size(), &progress, receiver);
     default:
         qWarning("thread::run(): no filter for the style %d\n", int(mode_));
         progress.setCanceled(true);

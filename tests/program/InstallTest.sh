@@ -23,6 +23,7 @@ locations="$("$prefix/bin/canvora" --locations)"
 grep -q "$prefix/share/canvora" <<<"$locations" || { echo "InstalledData is not in the prefix:"; echo "$locations"; exit 1; }
 
 "$prefix/bin/canvora-hostemu" --slave "$prefix/bin/canvora" --input "$photo" --output "$work/out.png" \
-  --work-dir "$work/logs" --no-trace
+  --work-dir "$work/logs" --no-trace --style pen
 [ -s "$work/out.png" ] || { echo "no result image"; exit 1; }
+cmp -s "$photo" "$work/out.png" && { echo "the photo came back unpainted"; exit 1; }
 echo "installed program ran from $prefix"

@@ -6,6 +6,9 @@
 
 #include "tools/hostemu/HostSession.h"
 
+#include "datastorage/ProgressData.h"
+#include "filter/styles/pen/OutlineFilter.h"
+
 #include "tests/common/TestSupport.h"
 
 #include <QImage>
@@ -75,8 +78,41 @@ inline HostDocument through8Bits(HostDocument d)
     return d;
 }
 
+// An item of the host's parameter tree, as the host stores it.
+inline std::string treeItem(const char* key, const std::string& value)
+{
+    return std::string("z\n{\n    v \"") + value + "\"\n    n " + key + "\n    t 0x6C6F6E67\n    f 0\n}\n";
+}
+
+// The pen-and-ink painting of an 8-bit RGB document at its own size, in this
+// process: what the program paints when the document needs no scaling and no
+// colour conversion. The transparency plane is kept.
+inline HostDocument penAndInk(const HostDocument& d, const OutlineParams& params = OutlineParams())
+{
+    const size_t pixels = size_t(d.width) * size_t(d.height);
+    std::vector<uint8_t> source(pixels * 4), painted(pixels * 4);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            uint8_t* px = &source[(size_t(y) * size_t(d.width) + size_t(x)) * 4];
+            for (int p = 0; p < 3; ++p)
+                px[p] = *d.sample(p, x, y);
+            px[3] = d.transparency ? *d.sample(3, x, y) : 255;
+        }
+    for (size_t i = 3; i < source.size(); i += 4)
+        painted[i] = source[i];
+    Pelor::DataStorage::ProgressData progress;
+    EXPECT_TRUE(Outline::Filter(nullptr, params, source.data(), painted.data(), Pelor::ISize(d.width, d.height),
+                                &progress, nullptr));
+    HostDocument out = d;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            for (int p = 0; p < 3; ++p)
+                *out.sample(p, x, y) = painted[(size_t(y) * size_t(d.width) + size_t(x)) * 4 + size_t(p)];
+    return out;
+}
+
 class HostEmulator : public ::testing::Test {
-protected:
+public:
     SessionOptions options()
     {
         SessionOptions o;
@@ -86,9 +122,13 @@ protected:
         o.environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
         return o;
     }
+    // A session whose host keeps a parameter tree choosing pen and ink,
+    // unless the test gives another.
     std::unique_ptr<HostSession> session(SessionOptions o, HostDocument d)
     {
-        return std::make_unique<HostSession>(std::move(o), std::move(d));
+        auto s = std::make_unique<HostSession>(std::move(o), std::move(d));
+        s->parameterText = treeItem("kAPm", "Pen & Ink");
+        return s;
     }
     static std::string channelLog(HostSession& s) { return readText(s.channelLogPath()); }
     static HostDocument smallDocument() { return HostDocument::fromImage(testImage(70, 50), "rgb8", false); }

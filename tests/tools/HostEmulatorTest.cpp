@@ -2,6 +2,8 @@
 // handshake, whole filter applications over the channel's variants, and a
 // master that misbehaves in each way the channel must survive. Every run ends
 // in a documented exit code with a line in the channel log, never a hang.
+// Runs paint in pen and ink; a variant of the channel must give the painting
+// this process makes of the same document, or the painting of the plain run.
 
 #include "tests/tools/HostEmulatorSupport.h"
 
@@ -21,16 +23,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// One windowless application; the session holds the result.
+std::unique_ptr<HostSession> painted(HostEmulator& t, SessionOptions o, const HostDocument& d)
+{
+    auto s = t.session(std::move(o), d);
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(30s), 0);
+    return s;
+}
+
 TEST_F(HostEmulator, ImageLargerThanOneBlockCrossesInManyBlocks)
 {
     SessionOptions o = options();
     o.channel.maxDataSize = 4 * 1024; // one 64 x 64 tile of a 16-bit plane needs two blocks
-    auto s = session(o, HostDocument::fromImage(testImage(1000, 777), "rgb16", false));
-    s->launch();
-    s->handshake();
-    EXPECT_EQ(s->runFilter(false), 0);
-    EXPECT_EQ(s->waitExit(20s), 0);
-    EXPECT_TRUE(s->result() == through8Bits(s->source()));
+    const HostDocument document = HostDocument::fromImage(testImage(1000, 777), "rgb16", false);
+    auto s = painted(*this, o, document);
+    EXPECT_TRUE(s->result() == painted(*this, options(), document)->result());
     const std::string log = channelLog(*s);
     EXPECT_NE(log.find("data stream, block # 1, block size 4096"), std::string::npos);
     EXPECT_NE(log.find("send_message( 269 )"), std::string::npos) << "clear-to-send between received blocks";
@@ -40,12 +50,8 @@ TEST_F(HostEmulator, RowsCutByBlockBoundariesArriveWhole)
 {
     SessionOptions o = options();
     o.channel.maxDataSize = 5000; // 64-pixel RGB8 rows of 192 bytes, cut anywhere
-    auto s = session(o, HostDocument::fromImage(testImage(300, 131), "rgb8", false));
-    s->launch();
-    s->handshake();
-    EXPECT_EQ(s->runFilter(false), 0);
-    EXPECT_EQ(s->waitExit(20s), 0);
-    EXPECT_TRUE(s->result() == s->source());
+    auto s = painted(*this, o, HostDocument::fromImage(testImage(300, 131), "rgb8", false));
+    EXPECT_TRUE(s->result() == penAndInk(s->source()));
 }
 
 TEST_F(HostEmulator, CounterModeRunsTheSameApplication)
@@ -57,7 +63,7 @@ TEST_F(HostEmulator, CounterModeRunsTheSameApplication)
     s->handshake();
     EXPECT_EQ(s->runFilter(true), 0);
     EXPECT_EQ(s->waitExit(20s), 0);
-    EXPECT_TRUE(s->result() == s->source());
+    EXPECT_TRUE(s->result() == penAndInk(s->source()));
     EXPECT_NE(channelLog(*s).find("post_flag_master()"), std::string::npos);
 }
 
@@ -65,22 +71,15 @@ TEST_F(HostEmulator, ForeignByteOrderIsSwappedBothWays)
 {
     SessionOptions o = options();
     o.channel.byteOrder = 4321;
-    auto s = session(o, HostDocument::fromImage(testImage(90, 40), "rgb16", false));
-    s->launch();
-    s->handshake();
-    EXPECT_EQ(s->runFilter(false), 0);
-    EXPECT_EQ(s->waitExit(20s), 0);
-    EXPECT_TRUE(s->result() == through8Bits(s->source()));
+    const HostDocument document = HostDocument::fromImage(testImage(90, 40), "rgb16", false);
+    auto s = painted(*this, o, document);
+    EXPECT_TRUE(s->result() == painted(*this, options(), document)->result());
 }
 
 TEST_F(HostEmulator, ImagesWiderThan30000UseTheLargeCoordinates)
 {
-    auto s = session(options(), HostDocument::fromImage(testImage(30001, 3), "rgb8", false));
-    s->launch();
-    s->handshake();
-    EXPECT_EQ(s->runFilter(false), 0);
-    EXPECT_EQ(s->waitExit(20s), 0);
-    EXPECT_TRUE(s->result() == s->source());
+    auto s = painted(*this, options(), HostDocument::fromImage(testImage(30001, 3), "rgb8", false));
+    EXPECT_TRUE(s->result() == penAndInk(s->source()));
 }
 
 TEST_F(HostEmulator, WithoutAnyDisplayTheRunStillWorks)
@@ -92,6 +91,7 @@ TEST_F(HostEmulator, WithoutAnyDisplayTheRunStillWorks)
     s->handshake();
     EXPECT_EQ(s->runFilter(false), 0);
     EXPECT_EQ(s->waitExit(20s), 0);
+    EXPECT_TRUE(s->result() == penAndInk(s->source()));
     EXPECT_NE(readText(s->stderrPath()).find("no display: the offscreen platform is used"), std::string::npos);
 }
 
@@ -346,11 +346,6 @@ TEST_F(HostEmulator, MasterDyingMidCallEndsTheSlaveWithExitCode1)
 // ---------------------------------------------------------------------------
 // Parameters kept by the host.
 
-std::string treeItem(const char* key, const std::string& value)
-{
-    return std::string("z\n{\n    v \"") + value + "\"\n    n " + key + "\n    t 0x6C6F6E67\n    f 0\n}\n";
-}
-
 Pelor::Glue::StoredParameters storedRecord(HostSession& s)
 {
     Pelor::Glue::StoredParameters r;
@@ -383,7 +378,7 @@ TEST_F(HostEmulator, HostTreeIsReadIntoTheParameterRecordAndReplayed)
         PostArtParamsToOptions(r.postArt, set.postArt);
         EXPECT_TRUE(set.postArt.sign.use);
         EXPECT_EQ(set.postArt.sign.fontFamily, QStringLiteral("Arial"));
-        EXPECT_TRUE(s->result() == s->source());
+        EXPECT_TRUE(s->result() == penAndInk(s->source(), set.penInk)) << "painted with the tree's options";
         if (run == 0)
             first = s->handles.at(s->parameterHandle);
         else
@@ -397,7 +392,8 @@ TEST_F(HostEmulator, UnknownStyleFailsTheStartWithoutTouchingTheImage)
     s->parameterText = treeItem("kAPm", "Cubism");
     s->launch();
     s->handshake();
-    EXPECT_EQ(s->runFilter(false), -30100);
+    // The thread runs without a style and paints nothing: a cancelled start.
+    EXPECT_EQ(s->runFilter(false), -128);
     EXPECT_EQ(s->waitExit(20s), 0);
     EXPECT_EQ(s->callbackCounts[S2M_SetRectData], 0);
     EXPECT_EQ(storedRecord(*s).styleCode, -1);
@@ -405,15 +401,25 @@ TEST_F(HostEmulator, UnknownStyleFailsTheStartWithoutTouchingTheImage)
 
 TEST_F(HostEmulator, RefusedParameterTextsLeaveTheRecordAsItWas)
 {
+    // The host's handle already holds a record of an earlier application in
+    // pen and ink; the tree that should replace it is refused.
+    Pelor::Glue::StoredParameters earlier;
+    earlier.styleCode = Pelor::Glue::StylePenInk;
+    earlier.showDialog = 0;
+    std::vector<unsigned char> bytes(sizeof earlier);
+    std::memcpy(bytes.data(), static_cast<const void*>(&earlier), sizeof earlier);
     for (const std::string& text : {std::string("#include \"/etc/passwd\"\n"), treeItem("kAPm", "Oil").substr(0, 20)}) {
         auto s = session(options(), smallDocument());
+        s->handles[0x77770] = bytes;
+        s->parameterHandle = 0x77770;
         s->parameterText = text;
         s->launch();
         s->handshake();
         EXPECT_EQ(s->runFilter(false), 0);
         EXPECT_EQ(s->waitExit(20s), 0);
         EXPECT_NE(channelLog(*s).find("read_parameters_from_host : parameter text of"), std::string::npos);
-        EXPECT_EQ(storedRecord(*s).styleCode, 0);
+        EXPECT_EQ(storedRecord(*s).styleCode, Pelor::Glue::StylePenInk);
+        EXPECT_TRUE(s->result() == penAndInk(s->source()));
     }
 }
 

@@ -1,13 +1,20 @@
-// Host documents of every mode through the real program and back, without
-// the window: loaded into a plane, converted to the 8-bit sRGB image the
-// filter works on (scaled to "MaxMegaPixels" when larger), and written back
-// in the host's format and profile. Until the styles exist the image comes
-// back unchanged but for that round trip, whose bound each test states:
-// exact where nothing is converted, the 8-bit step for deeper samples, and a
-// colour difference for grey, CMYK and Lab, measured with Little CMS over
-// the same profiles.
+// Host documents of every mode loaded as the filter works on them (converted
+// to 8-bit sRGB, scaled to "MaxMegaPixels" when larger) and written back in
+// the host's format and profile. The colour round trips run in this process
+// against the emulator's master, with the loaded image handed back unpainted,
+// and each test states its bound: exact where nothing is converted, the
+// 8-bit step for deeper samples, and a colour difference for grey, CMYK and
+// Lab, measured with Little CMS over the same profiles. The limit from the
+// application's settings is read by the real program.
 
 #include "tests/tools/HostEmulatorSupport.h"
+
+#include "RPC/GlueAPI.h"
+#include "RPC/HostCalls.h"
+#include "RPC/HostImage.h"
+#include "RPC/HostPlane.h"
+#include "filter/window/DataUtils.h"
+#include "tests/RPC/InProcessHost.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -210,9 +217,51 @@ HostDocument lcmsRoundTrip(HostDocument d, const QByteArray& profile)
     return d;
 }
 
+// The host image loaded as the filter sees it and written back unchanged, in
+// this process against the emulator's master: what a run does to the image
+// besides painting it.
+class HostRoundTrip : public Pelor::Test::InProcessHost {
+protected:
+    struct Outcome {
+        HostDocument source, result;
+        std::string messages; // what the load and save logged
+    };
+
+    Outcome roundTrip(HostDocument d, const std::function<void(SessionOptions&)>& configure = {})
+    {
+        static std::string* sink = nullptr;
+        std::string messages;
+        sink = &messages;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (sink)
+                    *sink += text.toStdString();
+            });
+        serve(std::move(d), {}, configure);
+        startMaster();
+        initRecord();
+        Pelor::Glue::setCurrentFilterRecord(Pelor::Glue::filterRecord);
+        Pelor::Glue::forgetHostDocumentProfile();
+        Pelor::DataUtils data;
+        EXPECT_TRUE(Pelor::Glue::loadFromHostToPyramid(data, nullptr));
+        data.resultPyramid = data.sourcePyramid;
+        EXPECT_TRUE(Pelor::Glue::saveToHost(data));
+        EXPECT_TRUE(Pelor::Glue::saveOutRectData(true));
+        finish();
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+        Outcome outcome{session_->source(), session_->result(), messages};
+        Pelor::Glue::forgetHostDocumentProfile();
+        Pelor::Glue::setCurrentFilterRecord(nullptr);
+        InProcessHost::TearDown();
+        return outcome;
+    }
+};
+
+// The real program painting in pen and ink, whose application settings hold
+// the text.
 class HostImage : public HostEmulator {
 protected:
-    // One windowless filter application; the session holds the result.
     std::unique_ptr<HostSession> run(SessionOptions o, HostDocument d)
     {
         auto s = session(std::move(o), std::move(d));
@@ -222,18 +271,11 @@ protected:
         EXPECT_EQ(s->waitExit(30s), 0);
         return s;
     }
-    std::unique_ptr<HostSession> run(HostDocument d) { return run(options(), std::move(d)); }
     // Warnings of the default category reach the log file.
-    SessionOptions options()
-    {
-        SessionOptions o = HostEmulator::options();
-        o.environment.emplace_back("PELOR_LOG_RULES", "default=warning");
-        return o;
-    }
-    // Options whose application settings hold the text.
     SessionOptions withSettings(const std::string& ini)
     {
         SessionOptions o = options();
+        o.environment.emplace_back("PELOR_LOG_RULES", "default=warning");
         const auto dir = Pelor::Test::makeTempDir("config");
         std::filesystem::create_directories(dir / "PELOR");
         std::ofstream(dir / "PELOR" / "Canvora.ini") << "[General]\n" << ini << "\n";
@@ -242,60 +284,60 @@ protected:
     }
 };
 
-TEST_F(HostImage, EightBitRgbWithoutProfileComesBackExactly)
+TEST_F(HostRoundTrip, EightBitRgbWithoutProfileComesBackExactly)
 {
     // Nothing is converted: the host's bytes are the filter's.
     for (bool alpha : {false, true}) {
-        auto s = run(HostDocument::fromImage(testImage(300, 131), "rgb8", alpha));
-        EXPECT_TRUE(s->result() == s->source()) << alpha;
-        EXPECT_EQ(channelLog(*s).find("converting to sRGB/8"), std::string::npos);
+        const Outcome o = roundTrip(HostDocument::fromImage(testImage(300, 131), "rgb8", alpha));
+        EXPECT_TRUE(o.result == o.source) << alpha;
+        EXPECT_EQ(o.messages.find("converting to sRGB/8"), std::string::npos);
     }
 }
 
-TEST_F(HostImage, DeeperRgbSamplesComeBackAtThe8BitStep)
+TEST_F(HostRoundTrip, DeeperRgbSamplesComeBackAtThe8BitStep)
 {
     // 16-bit and float documents without a profile are not converted in
     // colour; their samples pass through 8 bits, exactly as the sample
     // conversions say.
     for (const char* mode : {"rgb16", "rgbf"}) {
-        auto s = run(HostDocument::fromImage(testImage(300, 131), mode, true));
-        EXPECT_TRUE(s->result() == through8Bits(s->source())) << mode;
-        EXPECT_LE(worstSampleDifference(s->result(), s->source()), 0.51) << mode;
+        const Outcome o = roundTrip(HostDocument::fromImage(testImage(300, 131), mode, true));
+        EXPECT_TRUE(o.result == through8Bits(o.source)) << mode;
+        EXPECT_LE(worstSampleDifference(o.result, o.source), 0.51) << mode;
     }
 }
 
-TEST_F(HostImage, EmbeddedProfilesConvertBothWays)
+TEST_F(HostRoundTrip, EmbeddedProfilesConvertBothWays)
 {
     const QByteArray adobe = adobeProfile(), srgb = srgbProfile();
     if (adobe.isEmpty() || srgb.isEmpty())
         GTEST_SKIP() << "the system's RGB profiles are missing";
     const QImage image = photo();
+    auto embed = [](const QByteArray& bytes, int32_t size = -1) {
+        return [bytes, size](SessionOptions& o) {
+            o.iccProfile.assign(bytes.begin(), bytes.end());
+            o.iccProfileSize = size;
+        };
+    };
     // An sRGB profile stands for the working one: no conversion at all.
-    SessionOptions o = options();
-    o.iccProfile.assign(srgb.begin(), srgb.end());
-    auto same = run(o, HostDocument::fromImage(image, "rgb8", false));
-    EXPECT_TRUE(same->result() == same->source());
-    EXPECT_EQ(channelLog(*same).find("converting to sRGB/8"), std::string::npos);
+    const Outcome same = roundTrip(HostDocument::fromImage(image, "rgb8", false), embed(srgb));
+    EXPECT_TRUE(same.result == same.source);
+    EXPECT_EQ(same.messages.find("converting to sRGB/8"), std::string::npos);
 
     // Adobe RGB goes to sRGB and back: sRGB's 8-bit steps in Adobe RGB.
-    o = options();
-    o.iccProfile.assign(adobe.begin(), adobe.end());
     const HostDocument document = documentInProfile(image, "rgb8", adobe, TYPE_RGB_16, 3);
-    auto converted = run(o, document);
-    const double worst = worstSampleDifference(converted->result(), converted->source());
+    const Outcome converted = roundTrip(document, embed(adobe));
+    const double worst = worstSampleDifference(converted.result, converted.source);
     RecordProperty("worstSteps", std::to_string(worst));
     EXPECT_LE(worst, 2.0);
-    EXPECT_NE(readText(converted->mainLogPath()).find("converting to sRGB/8"), std::string::npos);
+    EXPECT_NE(converted.messages.find("converting to sRGB/8"), std::string::npos);
 
     // The record reporting more bytes than the handle holds: the handle's
     // bytes are parsed, and the result is the same.
-    o.iccProfileSize = int32_t(adobe.size()) + 100000;
-    auto larger = run(o, document);
-    EXPECT_TRUE(larger->result() == converted->result());
+    const Outcome larger = roundTrip(document, embed(adobe, int32_t(adobe.size()) + 100000));
+    EXPECT_TRUE(larger.result == converted.result);
     // Fewer: a truncated profile does not parse; the document has none.
-    o.iccProfileSize = int32_t(adobe.size()) / 2;
-    auto truncated = run(o, document);
-    EXPECT_TRUE(truncated->result() == truncated->source());
+    const Outcome truncated = roundTrip(document, embed(adobe, int32_t(adobe.size()) / 2));
+    EXPECT_TRUE(truncated.result == truncated.source);
 }
 
 // Bounds of the round trip: grey in 8-bit steps (all, and from level 20 on),
@@ -307,7 +349,7 @@ struct ColourCase {
     double worst, worstLit, mean;
 };
 
-class HostImageColours : public HostImage, public ::testing::WithParamInterface<ColourCase> {};
+class HostImageColours : public HostRoundTrip, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(HostImageColours, ComeBackWithinTheColourRoundTrip)
 {
@@ -323,16 +365,16 @@ TEST_P(HostImageColours, ComeBackWithinTheColourRoundTrip)
     } else {
         document = HostDocument::fromImage(image, mode, false);
     }
-    auto s = run(document);
+    const Outcome o = roundTrip(document);
     if (mode.rfind("grey", 0) == 0) {
-        const double worst = worstSampleDifference(s->result(), s->source());
-        const double lit = worstSampleDifference(s->result(), s->source(), 20);
+        const double worst = worstSampleDifference(o.result, o.source);
+        const double lit = worstSampleDifference(o.result, o.source, 20);
         RecordProperty("worstSteps", std::to_string(worst));
         RecordProperty("worstLitSteps", std::to_string(lit));
         EXPECT_LE(worst, c.worst) << c.name;
         EXPECT_LE(lit, c.worstLit) << c.name;
     } else {
-        const ColourDifference d = colourDifference(s->result(), s->source(), profile);
+        const ColourDifference d = colourDifference(o.result, o.source, profile);
         RecordProperty("worstDeltaE", std::to_string(d.worst));
         RecordProperty("worstLitDeltaE", std::to_string(d.worstLit));
         RecordProperty("meanDeltaE", std::to_string(d.mean));
@@ -342,7 +384,7 @@ TEST_P(HostImageColours, ComeBackWithinTheColourRoundTrip)
         if (!profile.isEmpty()) {
             // No worse than Little CMS's own round trip through the profile.
             const ColourDifference reference =
-                colourDifference(lcmsRoundTrip(s->source(), profile), s->source(), profile);
+                colourDifference(lcmsRoundTrip(o.source, profile), o.source, profile);
             RecordProperty("referenceWorstDeltaE", std::to_string(reference.worst));
             RecordProperty("referenceMeanDeltaE", std::to_string(reference.mean));
             EXPECT_LE(d.worst, reference.worst + 1.0) << c.name;
@@ -360,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, HostImageColours,
                                            ColourCase{"lab16", "lab16", 2.5, 2.5, 0.1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostImage, LargerThanTheLimitIsScaledAndComesBackAtTheHostSize)
+TEST_F(HostImage, LargerThanTheLimitIsPaintedSmallerAndComesBackAtTheHostSize)
 {
     // 451 x 300 is 0.129 megapixels; the limit 0.05 scales it by 0.622.
     const HostDocument document = HostDocument::fromImage(photo(), "rgb8", false);
@@ -368,25 +410,19 @@ TEST_F(HostImage, LargerThanTheLimitIsScaledAndComesBackAtTheHostSize)
     const std::string log = readText(s->mainLogPath());
     EXPECT_NE(log.find("loadFromHost(): scale processing"), std::string::npos);
     EXPECT_NE(log.find("saveToHost(): scale processing"), std::string::npos);
-    ASSERT_EQ(s->result().width, 451);
-    ASSERT_EQ(s->result().height, 300);
-    // Down and up again: the photo, softened.
-    double sum = 0;
-    int n = 0;
-    for (int p = 0; p < 3; ++p)
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 451; ++x, ++n)
-                sum += std::abs(int(*s->result().sample(p, x, y)) - int(*s->source().sample(p, x, y)));
-    RecordProperty("meanSteps", std::to_string(sum / n));
-    EXPECT_LE(sum / n, 4.0);
+    EXPECT_EQ(s->result().width, 451);
+    EXPECT_EQ(s->result().height, 300);
+    // Painted at the smaller size: not the painting of the full-size photo.
+    EXPECT_FALSE(s->result() == penAndInk(document));
 }
 
 TEST_F(HostImage, LimitsThatAreNotPositiveNumbersTakeTheDefault)
 {
     for (const char* limit : {"0", "-3", "nan", "many"}) {
-        auto s = run(withSettings(std::string("MaxMegaPixels=") + limit),
-                     HostDocument::fromImage(testImage(300, 131), "rgb8", false));
-        EXPECT_TRUE(s->result() == s->source()) << limit;
+        const HostDocument document = HostDocument::fromImage(testImage(300, 131), "rgb8", false);
+        auto s = run(withSettings(std::string("MaxMegaPixels=") + limit), document);
+        // Painted at the host's size.
+        EXPECT_TRUE(s->result() == penAndInk(document)) << limit;
         const std::string log = readText(s->mainLogPath());
         EXPECT_EQ(log.find("scale processing"), std::string::npos) << limit;
         EXPECT_NE(log.find("is not a positive number"), std::string::npos) << limit;

@@ -70,10 +70,12 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
     const pid_t emulator = ::fork();
     ASSERT_GE(emulator, 0);
     if (emulator == 0) {
+        // Warnings of the default category (the start's steps) reach the log.
+        ::setenv("PELOR_LOG_RULES", "default=warning", 1);
         const std::string slave = PELOR_PROGRAM, in = input.string(), out = (dir / "out.png").string(),
                           workDir = work.string();
         ::execl(PELOR_HOSTEMU, PELOR_HOSTEMU, "--slave", slave.c_str(), "--input", in.c_str(), "--output",
-                out.c_str(), "--work-dir", workDir.c_str(), "--style", "comics", static_cast<char*>(nullptr));
+                out.c_str(), "--work-dir", workDir.c_str(), "--style", "pen", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const std::string stem = "canvora-chan-" + std::to_string(emulator) + "-0";
@@ -113,7 +115,8 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledMaster,
                          ::testing::Values(KillPoint{"handshake", "channel.log", "selected EP #"},
-                                           KillPoint{"image transfer", "channel.log", "loadRectData"}),
+                                           KillPoint{"image transfer", "channel.log", "loadRectData"},
+                                           KillPoint{"painting", "PELOR.log", "UI.16"}),
                          [](const ::testing::TestParamInfo<KillPoint>& i) {
                              std::string n = i.param.name;
                              for (char& c : n)

@@ -1,0 +1,259 @@
+// The calculation thread: a run paints the data set's source in the chosen
+// style into the working result, a run with unchanged options takes the
+// cached picture back, and cancelled or impossible runs leave the cache and
+// the source alone.
+
+#include "datastorage/PlaneTransfer.h"
+#include "datastorage/ProgressData.h"
+#include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/pen/OutlineFilter.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/DataUtils.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+
+namespace {
+
+const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
+constexpr int kW = 60, kH = 44;
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+// A picture with edges and colours, RGBA bytes.
+std::vector<uint8_t> picture()
+{
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &px[(size_t(y) * kW + x) * 4];
+            const bool disc = (x - 30) * (x - 30) + (y - 22) * (y - 22) < 150;
+            p[0] = disc ? 220 : uint8_t(40 + x);
+            p[1] = disc ? 60 : uint8_t(90 + y);
+            p[2] = uint8_t(x < 20 ? 200 : 50);
+            p[3] = uint8_t(255 - (x % 7));
+        }
+    return px;
+}
+
+std::vector<uint8_t> pixels(const PixelPlane& plane)
+{
+    std::vector<uint8_t> px(size_t(plane.width()) * plane.height() * 4);
+    getData(plane, plane.rect(), px.data(), 0, kRgba);
+    return px;
+}
+
+// The thread's log lines while it lives.
+struct Log {
+    Log()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(mutex());
+            lines().push_back(text.toStdString());
+        });
+    }
+    ~Log() { qInstallMessageHandler(previous); }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    bool has(const std::string& text) const
+    {
+        std::lock_guard lock(mutex());
+        for (const auto& l : lines())
+            if (l == text)
+                return true;
+        return false;
+    }
+    void clear() const
+    {
+        std::lock_guard lock(mutex());
+        lines().clear();
+    }
+    QtMessageHandler previous;
+};
+
+class CalcThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        source = picture();
+        PixelPlane plane(kRgba, ISize(kW, kH));
+        setData(plane, plane.rect(), source.data(), 0, kRgba);
+        data.sourcePyramid.assign(plane);
+    }
+    // One run, the GUI thread processing events while it waits.
+    void run(CalcThread& thread)
+    {
+        thread.progress.reset();
+        thread.start();
+        while (!thread.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        thread.wait();
+        QCoreApplication::processEvents();
+    }
+    std::vector<uint8_t> expectedComics(const PosterParams& p)
+    {
+        std::vector<uint8_t> out(source.size());
+        for (size_t i = 3; i < out.size(); i += 4)
+            out[i] = source[i];
+        ProgressData progress;
+        EXPECT_TRUE(Poster::Filter(nullptr, p, source.data(), out.data(), IRect(0, 0, kW, kH), &progress, nullptr));
+        return out;
+    }
+
+    std::vector<uint8_t> source;
+    DataUtils data;
+};
+
+} // namespace
+
+TEST_F(CalcThreadTest, RunPaintsTheSourceAndARepeatTakesTheCachedPicture)
+{
+    Log log;
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    const PosterParams params;
+    thread.setParams(params);
+    EXPECT_TRUE(thread.changed());
+    run(thread);
+    EXPECT_FALSE(thread.progress.isCanceled());
+    EXPECT_TRUE(log.has("thread::run(1): changes\n"));
+    EXPECT_TRUE(log.has("thread::run(): (mode == Comics)\n"));
+    const std::vector<uint8_t> painted = pixels(data.workingResult);
+    EXPECT_EQ(painted, expectedComics(params));
+    EXPECT_EQ(pixels(PixelPlane(data.sourcePyramid)), source) << "the source stays as it was";
+
+    log.clear();
+    thread.setParams(params);
+    EXPECT_FALSE(thread.changed());
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(1): pp = prev\n"));
+    EXPECT_FALSE(log.has("thread::run(1): changes\n"));
+    EXPECT_EQ(pixels(data.workingResult), painted);
+}
+
+TEST_F(CalcThreadTest, OutlineOptionsOfComicsWithoutOutlinesDoNotCount)
+{
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    PosterParams params;
+    params.edges = false;
+    thread.setParams(params);
+    run(thread);
+    params.thickness = 1.5f; // kPTh: an outline option
+    thread.setParams(params);
+    EXPECT_FALSE(thread.changed());
+    params.edges = true;
+    thread.setParams(params);
+    EXPECT_TRUE(thread.changed());
+}
+
+TEST_F(CalcThreadTest, EachStyleKeepsItsOwnCachedPicture)
+{
+    Log log;
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    thread.setParams(PosterParams());
+    run(thread);
+    const std::vector<uint8_t> comics = pixels(data.workingResult);
+    thread.setParams(OutlineParams());
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(): (mode == Outlines)\n"));
+    EXPECT_NE(pixels(data.workingResult), comics);
+    log.clear();
+    thread.setParams(PosterParams());
+    EXPECT_FALSE(thread.changed());
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(1): pp = prev\n"));
+    EXPECT_EQ(pixels(data.workingResult), comics);
+}
+
+TEST_F(CalcThreadTest, ResetCacheMakesTheNextRunPaintAgain)
+{
+    Log log;
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    thread.setParams(OutlineParams());
+    run(thread);
+    thread.resetCache();
+    thread.setParams(OutlineParams());
+    EXPECT_TRUE(thread.changed());
+    log.clear();
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(2): changes\n"));
+}
+
+TEST_F(CalcThreadTest, RunWithoutStyleCancelsAndLeavesTheSource)
+{
+    CalcThread thread(&data);
+    EXPECT_EQ(thread.mode(), -1);
+    run(thread);
+    EXPECT_TRUE(thread.progress.isCanceled());
+    EXPECT_EQ(pixels(data.workingResult), source);
+}
+
+TEST_F(CalcThreadTest, StyleWithoutFilterCancels)
+{
+    CalcThread thread(&data);
+    thread.setParams(OilstrParams());
+    run(thread);
+    EXPECT_TRUE(thread.progress.isCanceled());
+    EXPECT_EQ(pixels(data.workingResult), source);
+    EXPECT_FALSE(thread.cache().valid[0]);
+}
+
+TEST_F(CalcThreadTest, CancelledLiveRunKeepsTheCacheAndTheNextRunRecomputes)
+{
+    CalcThread thread(&data);
+    thread.livePreview = true;
+    // Cancel as soon as the first intermediate picture is shown.
+    QObject::connect(&thread, &CalcThread::setAfter, &thread, [&thread] { thread.setCancel(); });
+    QSignalSpy shown(&thread, &CalcThread::setAfter);
+    thread.setParams(PosterParams());
+    run(thread);
+    EXPECT_GE(shown.count(), 1);
+    EXPECT_TRUE(thread.progress.isCanceled());
+    EXPECT_FALSE(thread.cache().valid[1]);
+    // The shown picture reached the result pyramid on this thread.
+    EXPECT_EQ(data.resultPyramid.size(), ISize(kW, kH));
+    thread.setParams(PosterParams());
+    EXPECT_TRUE(thread.changed());
+}
+
+TEST_F(CalcThreadTest, LivePreviewShowsPicturesAndFinishesWithTheSameResult)
+{
+    CalcThread thread(&data);
+    thread.livePreview = true;
+    QSignalSpy shown(&thread, &CalcThread::setAfter);
+    thread.setParams(PosterParams());
+    run(thread);
+    EXPECT_FALSE(thread.progress.isCanceled());
+    EXPECT_GE(shown.count(), 1);
+    EXPECT_EQ(pixels(data.workingResult), expectedComics(PosterParams()));
+}
