@@ -112,6 +112,11 @@ QString getPresetString(const PresetValues& preset, quint64 code, const QString&
     return e ? e->value : defaultValue;
 }
 
+QString getPresetString(const PresetValues& preset, quint64 code, const char* defaultValue)
+{
+    return getPresetString(preset, code, defaultValue ? QString::fromLatin1(defaultValue) : QString());
+}
+
 void setPresetString(PresetValues& preset, quint64 code, const QString& value)
 {
     requirePresetText(value, "value");

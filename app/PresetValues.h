@@ -41,6 +41,9 @@ void setPresetInt(PresetValues& preset, quint64 code, int value);
 unsigned getPresetUInt(const PresetValues& preset, quint64 code, unsigned defaultValue);
 void setPresetUInt(PresetValues& preset, quint64 code, unsigned value);
 QString getPresetString(const PresetValues& preset, quint64 code, const QString& defaultValue);
+// The same with the default as a zero-terminated ASCII string; null gives the
+// empty text.
+QString getPresetString(const PresetValues& preset, quint64 code, const char* defaultValue);
 // Throws std::invalid_argument for a text holding a separator of the text form.
 void setPresetString(PresetValues& preset, quint64 code, const QString& value);
 bool getPresetBool(const PresetValues& preset, quint64 code, bool defaultValue);

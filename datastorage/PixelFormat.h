@@ -137,5 +137,8 @@ private:
 inline constexpr PixelFormat rgbaFloatFormat{ChannelSet(0x201C), ElementType::Float};
 // L, A, B as floats.
 inline constexpr PixelFormat labFloatFormat{ChannelSet(0xE00), ElementType::Float};
+// Red, Green, Blue, Alpha of 8 bits, bytes 0 to 3: the work buffers of the
+// painting styles.
+inline constexpr PixelFormat rgba8Format{ChannelSet(0x201C), ElementType::UInt8};
 
 } // namespace Pelor::DataStorage

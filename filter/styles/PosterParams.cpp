@@ -1,6 +1,7 @@
 #include "filter/styles/PosterParams.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/StyleMath.h"
@@ -25,7 +26,7 @@ float levelPast(int32_t v) { return float(double(std::clamp(v, 0, 100) * 250) / 
 
 int32_t colorDiffCode(float f) { return roundHalfUp(double(f) * 100.0 / 40.0); }
 int32_t detailCode(float f) { return roundHalfUp((double(f) - 0.5) * 100.0 / 2.5); }
-int32_t sensitivityCode(float f) { return int32_t(std::floor(f * 100.0f + 0.5f)); }
+int32_t sensitivityCode(float f) { return roundHalfUp(double(std::floor(f * 100.0f + 0.5f))); }
 int32_t thicknessCode(float f) { return roundHalfUp((10.0 - double(f)) * 99.0 / 9.9 + 1.0); }
 int32_t smoothACode(float f) { return roundHalfUp((1.0 - double(f)) * 100.0); }
 int32_t levelPastCode(float f) { return roundHalfUp(double(f) * 100.0 / 250.0); }
@@ -35,6 +36,17 @@ int32_t levelPastCode(float f) { return roundHalfUp(double(f) * 100.0 / 250.0); 
 namespace {
 
 const QLoggingCategory& defaultCategory() { return *QLoggingCategory::defaultCategory(); }
+
+// The five outline options from a preset, under their own codes.
+template <class Record>
+void presetShared(Record& p, const PresetValues& values, const uint32_t codes[5])
+{
+    p.detail = PosterMap::detail(getPresetInt(values, codes[0], 40));
+    p.sensitivity = PosterMap::sensitivity(getPresetInt(values, codes[1], 42));
+    p.thickness = PosterMap::thickness(getPresetInt(values, codes[2], 50));
+    p.reg = std::clamp(getPresetInt(values, codes[3], 6), 0, 8);
+    p.smoothA = PosterMap::smoothA(getPresetInt(values, codes[4], 40));
+}
 
 // The five options the two records share, under their own codes.
 template <class Record>
@@ -117,4 +129,33 @@ void writeOutlineParams(const OutlineParams& p, boost::property_tree::ptree& tre
     putDescriptorInteger(tree, fourCC("kLSA"), PosterMap::smoothACode(p.smoothA));
     putDescriptorText(tree, fourCC("kLFo"), Linotype::colorToText(p.foreground).toUtf8().toStdString());
     putDescriptorText(tree, fourCC("kLBa"), Linotype::colorToText(p.background).toUtf8().toStdString());
+}
+
+bool equalPosterParams(const PosterParams& a, const PosterParams& b)
+{
+    const bool common = a.distanceDiff == b.distanceDiff && a.colorDiff == b.colorDiff && a.detail == b.detail &&
+                        a.sensitivity == b.sensitivity && a.levelPast == b.levelPast &&
+                        a.minRegionSize == b.minRegionSize && a.segSmooth == b.segSmooth && a.edges == b.edges;
+    if (!common)
+        return false;
+    return !a.edges || (a.thickness == b.thickness && a.reg == b.reg && a.smoothA == b.smoothA);
+}
+
+void posterParamsFromPreset(const PresetValues& values, PosterParams& p)
+{
+    p = PosterParams();
+    p.distanceDiff = std::clamp(getPresetInt(values, fourCC("kPDD"), 4), 0, 20);
+    p.colorDiff = PosterMap::colorDiff(getPresetInt(values, fourCC("kPCD"), 22));
+    p.levelPast = PosterMap::levelPast(getPresetInt(values, fourCC("kPLP"), 25));
+    p.segSmooth = std::clamp(getPresetInt(values, fourCC("kPSS"), 4), 0, 10);
+    p.edges = getPresetInt(values, fourCC("kPiE"), 1) != 0;
+    presetShared(p, values, posterCodes);
+}
+
+void outlineParamsFromPreset(const PresetValues& values, OutlineParams& p)
+{
+    p = OutlineParams();
+    presetShared(p, values, outlineCodes);
+    p.foreground = Linotype::colorFromText(getPresetString(values, fourCC("kLFo"), "RGB(0/0/0)"));
+    p.background = Linotype::colorFromText(getPresetString(values, fourCC("kLBa"), "RGB(1/1/1)"));
 }

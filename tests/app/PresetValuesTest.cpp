@@ -113,6 +113,16 @@ TEST(PresetAccessors, TypedGetAndSet)
     EXPECT_TRUE(getPresetBool(p, 99, true));
 }
 
+TEST(PresetAccessors, StringWithPlainCharacterDefault)
+{
+    PresetValues p;
+    setPresetString(p, 4, "RGB(1/0/0)");
+    EXPECT_EQ(getPresetString(p, 4, "RGB(0/0/0)"), QStringLiteral("RGB(1/0/0)"));
+    EXPECT_EQ(getPresetString(p, 5, "RGB(1/1/1)"), QStringLiteral("RGB(1/1/1)"));
+    const char* none = nullptr;
+    EXPECT_TRUE(getPresetString(p, 5, none).isEmpty());
+}
+
 TEST(PresetAccessors, VisitRunsFromFirstToLast)
 {
     PresetValues p;

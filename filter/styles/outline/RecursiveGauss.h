@@ -1,0 +1,32 @@
+#pragma once
+
+// Gaussian smoothing of a float plane by the recursive filter of Young and
+// van Vliet: every row is filtered forward and backward into the scratch
+// plane (at least width x height floats), then every column back into the
+// plane. The start values repeat the line's end samples, so a constant plane
+// stays constant. Lines shorter than 3 samples are left as they are.
+//
+// Reads the cancel flag after every row and column and returns false at once
+// (the plane then partly filtered). With a callback the regions are painted
+// after every row that is a multiple of height / 2 and every column that is
+// a multiple of width / 2.
+
+namespace Pelor {
+class OutlineCallback;
+namespace DataStorage {
+class ProgressData;
+}
+} // namespace Pelor
+
+namespace Outline {
+
+// The recursion's coefficients for a standard deviation.
+struct GaussCoefficients {
+    float B, b1, b2, b3;
+};
+GaussCoefficients gaussCoefficients(float sigma);
+
+bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::DataStorage::ProgressData* progress,
+                    Pelor::OutlineCallback* callback, float sigma);
+
+} // namespace Outline
