@@ -52,15 +52,19 @@ void gatherStrip(const ConstStridedPlane& source, const float* weights, const IR
     // Never more rows than strip buffer A holds.
     r.bottom = toInt(std::min<int64_t>(r.bottom, int64_t(r.top) + int64_t(buffers.stripA.size() / kTile)));
     float* out = buffers.stripA.data();
+    const ptrdiff_t step = source.pixelStep;
+    const int lanes = r.width();
     for (int y = r.top; y < r.bottom; ++y) {
         float* row = out + ptrdiff_t(y - r.top) * kTile;
+        const ptrdiff_t first = (ptrdiff_t(r.left) + ptrdiff_t(y) * source.rowStride) * step;
+        const float* in = source.base + first;
         if (weights) {
-            const ConstStridedPlane w{weights, source.rowStride, source.pixelStep};
-            for (int x = r.left; x < r.right; ++x)
-                row[x - r.left] = source.at(x, y) * (w.at(x, y) / scale);
+            const float* w = weights + first;
+            for (int i = 0; i < lanes; ++i)
+                row[i] = in[i * step] * (w[i * step] / scale);
         } else {
-            for (int x = r.left; x < r.right; ++x)
-                row[x - r.left] = source.at(x, y);
+            for (int i = 0; i < lanes; ++i)
+                row[i] = in[i * step];
         }
     }
 }
@@ -86,18 +90,21 @@ void scatterStrip(const StridedPlane& destination, const float* divisor, const B
     if (xa >= xb || ya >= yb)
         return;
     const float* in = buffers.stripB.data();
+    const ptrdiff_t step = destination.pixelStep;
     for (int64_t y = ya; y < yb; ++y) {
-        const float* lane = in + (y - y0) * l4;
-        for (int64_t x = xa; x < xb; ++x) {
-            float v = lane[x - x0];
-            if (divisor) {
-                const float d = divisor[x + y * destination.rowStride] / scale;
-                if (std::fabs(d) > 1e-6f || std::isnan(d))
-                    v = v / d;
+        const float* lane = in + (y - y0) * l4 + (xa - x0);
+        float* out = destination.base + (xa + y * destination.rowStride) * step;
+        const float* d = divisor ? divisor + xa + y * destination.rowStride : nullptr;
+        for (int64_t i = 0; i < xb - xa; ++i) {
+            float v = lane[i];
+            if (d) {
+                const float q = d[i] / scale;
+                if (std::fabs(q) > 1e-6f || std::isnan(q))
+                    v = v / q;
             }
             if (clamp)
                 v = std::clamp(v, 0.0f, 1.0f);
-            destination.at(int(x), int(y)) = v;
+            out[i * step] = v;
         }
     }
 }

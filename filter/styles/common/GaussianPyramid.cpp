@@ -32,7 +32,27 @@ void reduceHalf(const MatrixDynamic<float>& work, int b, int h, int c, MatrixDyn
 
     for (int j = 0; j < h2; ++j) {
         const int yEnd = std::min(2 * j + 2, h - 1);
-        for (int i = 0; i < b2; ++i) {
+        // Whole windows: the same products summed in the same order, unrolled.
+        const int fullColumns = yEnd == 2 * j + 2 ? std::min(b2, (b - 1) / 2) : 0;
+        for (int i = 0; i < fullColumns; ++i) {
+            const float* r0 = work.data + ptrdiff_t(2 * j) * rowLength + ptrdiff_t(2 * i) * c;
+            const float* r1 = r0 + rowLength;
+            const float* r2 = r1 + rowLength;
+            for (int k = 0; k < c; ++k) {
+                float sum = 0.0f;
+                sum += 0.0625f * r0[k];
+                sum += 0.125f * r0[c + k];
+                sum += 0.0625f * r0[2 * c + k];
+                sum += 0.125f * r1[k];
+                sum += 0.25f * r1[c + k];
+                sum += 0.125f * r1[2 * c + k];
+                sum += 0.0625f * r2[k];
+                sum += 0.125f * r2[c + k];
+                sum += 0.0625f * r2[2 * c + k];
+                at(i, j, k) = sum;
+            }
+        }
+        for (int i = fullColumns; i < b2; ++i) {
             const int xEnd = std::min(2 * i + 2, b - 1);
             for (int k = 0; k < c; ++k) {
                 float sum = 0.0f;
