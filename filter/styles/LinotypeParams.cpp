@@ -43,6 +43,14 @@ bool storeNumber(Params& p, uint32_t code, int32_t v)
 
 } // namespace
 
+bool operator==(const Params& a, const Params& b)
+{
+    return equalPosterParams(a.poster, b.poster) && a.fitWeight == b.fitWeight && a.joinWeight == b.joinWeight &&
+           a.splitWeight == b.splitWeight && a.linotypeWBlack == b.linotypeWBlack &&
+           a.linotypeThrArea == b.linotypeThrArea && a.startTemperature == b.startTemperature &&
+           a.linotypeFore == b.linotypeFore && a.linotypeBack == b.linotypeBack;
+}
+
 QString colorToText(const QColor& color)
 {
     return QStringLiteral("RGB(%1/%2/%3)")

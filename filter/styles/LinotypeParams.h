@@ -37,6 +37,11 @@ struct Params {
     QColor linotypeBack = Qt::white; // background
 };
 
+// Equal when the segmentation settings are equal as comics settings
+// (equalPosterParams) and the eight linocut fields are equal, floats exactly,
+// colours as colour values.
+bool operator==(const Params& a, const Params& b);
+
 // "RGB(r/g/b)" with the components as fractions 0..1, five decimals.
 QString colorToText(const QColor& color);
 // Tolerant: the prefix "RGB" is optional and of any case; malformed text

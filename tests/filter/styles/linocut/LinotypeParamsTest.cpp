@@ -2,13 +2,14 @@
 // record value -> value written back), the option grid written and read back
 // exactly, the defaults of an empty tree, a round trip through INFO text,
 // unreadable items (no "v", no integer, no "n") logged and passed over, and
-// the preset reader with its fallbacks. Expected record values are the
-// hand-computed values of the option table.
+// the preset reader with its fallbacks, and the factory preset file. Expected
+// record values are the hand-computed values of the option table.
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/LinotypeParams.h"
+#include "tests/filter/styles/common/FactoryPresets.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -281,6 +282,73 @@ TEST(LinotypeParams, PresetReaderFallsBackAndClamps)
     EXPECT_EQ(p.poster.levelPast, 250.0f);
     EXPECT_EQ(p.poster.detail, 0.03f);
     EXPECT_EQ(p.linotypeFore, QColor(Qt::red));
+}
+
+TEST(LinotypeParams, EqualityFollowsTheSegmentationRuleAndEveryOwnField)
+{
+    const Linotype::Params a;
+    const std::vector<std::pair<const char*, std::function<void(Linotype::Params&)>>> differences = {
+        {"thickness", [](Linotype::Params& p) { p.poster.thickness = 2.0f; }},
+        {"levelPast", [](Linotype::Params& p) { p.poster.levelPast = 100.0f; }},
+        {"fitWeight", [](Linotype::Params& p) { p.fitWeight = 24; }},
+        {"joinWeight", [](Linotype::Params& p) { p.joinWeight = 24; }},
+        {"splitWeight", [](Linotype::Params& p) { p.splitWeight = 24; }},
+        {"linotypeWBlack", [](Linotype::Params& p) { p.linotypeWBlack = 6; }},
+        {"linotypeThrArea", [](Linotype::Params& p) { p.linotypeThrArea = 0.51f; }},
+        {"startTemperature", [](Linotype::Params& p) { p.startTemperature = 0.4f; }},
+        {"linotypeFore", [](Linotype::Params& p) { p.linotypeFore = QColor(1, 0, 0); }},
+        {"linotypeBack", [](Linotype::Params& p) { p.linotypeBack = QColor(255, 255, 254); }},
+    };
+    EXPECT_TRUE(a == Linotype::Params());
+    for (const auto& [name, change] : differences) {
+        Linotype::Params b;
+        change(b);
+        EXPECT_FALSE(a == b) << name;
+    }
+    // Without outlines the outline settings of the segmentation do not count.
+    Linotype::Params c, d;
+    c.poster.edges = d.poster.edges = false;
+    d.poster.thickness = 9.0f;
+    EXPECT_TRUE(c == d);
+}
+
+TEST(LinotypeParams, FactoryPresetsHoldTheTabulatedValues)
+{
+    QString style;
+    const QList<PresetValues> presets = Pelor::Test::readFactoryFile("04_linotype.canvora", style);
+    EXPECT_EQ(style, "Linotype");
+    const std::string black = "RGB(0.00000/0.00000/0.00000)", white = "RGB(1.00000/1.00000/1.00000)";
+    const struct {
+        const char* name;
+        int options;
+        std::vector<std::string> written; // kTLP kTDe kTTh kTWB kTTA kTFo kTBa
+    } table[] = {
+        {"Black Relief", 5, {"90", "35", "40", "2", "90", black, white}},
+        {"White Relief", 5, {"60", "70", "80", "35", "40", black, white}},
+        {"Surreal Print", 5, {"80", "20", "2", "5", "40", black, white}},
+        {"Purple Stamp", 7,
+         {"37", "13", "41", "2", "64", "RGB(0.00000/0.00000/0.27059)", "RGB(0.95517/0.94510/1.00000)"}},
+        {"Contrast Effect", 7, {"51", "50", "100", "10", "60", black, white}},
+        {"Bold Outlines", 7, {"10", "65", "5", "15", "10", black, white}},
+    };
+    ASSERT_EQ(presets.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(table[i].name);
+        EXPECT_EQ(presets[i].name, table[i].name);
+        EXPECT_EQ(presets[i].values.size(), table[i].options);
+        Linotype::Params p;
+        Linotype::paramsFromPreset(presets[i], p);
+        ptree tree;
+        Linotype::writeParams(p, tree);
+        std::vector<std::string> written;
+        for (const auto& [code, value] : itemsOf(tree))
+            written.push_back(value);
+        EXPECT_EQ(written, table[i].written);
+    }
+    // Every preset's options sit in the linocut group, numbered 4.
+    QFile file(QStringLiteral(PELOR_PRESET_DIR "/04_linotype.canvora"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QStringLiteral("<linotype_option id=\"4\">")), 6);
 }
 
 } // namespace
