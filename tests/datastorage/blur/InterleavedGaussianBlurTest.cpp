@@ -159,6 +159,26 @@ TEST(InterleavedGaussianBlur, AlphaChannelWeightsTheColours)
     }
 }
 
+// Row strides wider than the image: the divisor is read where the blurred
+// alpha was written, so the result is the same as with packed rows.
+TEST(InterleavedGaussianBlur, AlphaWithWideRowsMatchesPackedRows)
+{
+    const int w = 50, h = 40;
+    const Image packed(w, h, 2, w, 21);
+    Image wide(w, h, 2, w + 13, 22);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 2; ++k)
+                wide.at(x, y, k) = packed.at(x, y, k);
+    Image packedOut(w, h, 2, w, 23), wideOut(w, h, 2, w + 7, 24);
+    blur(packed, packedOut, {1, 1}, 2.0f, 3.0f, {0, 0, w, h}, false, 1);
+    blur(wide, wideOut, {1, 1}, 2.0f, 3.0f, {0, 0, w, h}, false, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 2; ++k)
+                ASSERT_EQ(wideOut.at(x, y, k), packedOut.at(x, y, k)) << x << "," << y << "," << k;
+}
+
 TEST(InterleavedGaussianBlur, AlphaZeroGivesZeroAndAlphaOneTheUnweightedBlur)
 {
     Image src(50, 40, 4, 50, 10);

@@ -122,6 +122,26 @@ TEST(StripBlurPass, IdentityAxisCopiesTransposed)
             ASSERT_EQ(f.out(x, y), f.src[size_t(y) * f.w + x]);
 }
 
+// Any pass count: with an even one the last pass lands in buffer A, and the
+// write-back still finds it.
+TEST(StripBlurPass, EveryPassCountMatchesTheConvolution)
+{
+    for (int passes : {1, 2, 3, 4}) {
+        SCOPED_TRACE(passes);
+        const FastGaussBlur::Axis axis = FastGaussBlur::axisFor(passes, 2.5f);
+        PassFixture f(130, 90, 8);
+        f.run(axis, {0, 0, 130, 90}, {0, 0, 90, 130}, {0, 0, 130, 90});
+        std::vector<double> column(size_t(f.h));
+        for (int x = 0; x < f.w; ++x) {
+            for (int y = 0; y < f.h; ++y)
+                column[size_t(y)] = f.src[size_t(y) * f.w + x];
+            const std::vector<double> ref = Pelor::Test::convolve(column, 1, f.h, axis, true);
+            for (int y = 0; y < f.h; ++y)
+                ASSERT_NEAR(f.out(x, y), ref[size_t(y)], 1e-5) << x << "," << y;
+        }
+    }
+}
+
 TEST(StripBlurPass, StripsSpanWholeTileColumnsAndStopAtTheClips)
 {
     // A 10-pixel region inside the second tile column: columns 64..127 are
