@@ -9,6 +9,7 @@
 
 #include "app/MatrixDynamic.h"
 #include "app/RandomGenerator.h"
+#include "bench/filter/StyleBenchPictures.h"
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/common/GaussianPyramid.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
@@ -21,35 +22,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <QImage>
-
-#include <map>
-#include <utility>
 #include <vector>
 
 using Pelor::MatrixDynamic;
 
 namespace {
 
-// The photo scaled to w x h, RGBA 8-bit.
-const std::vector<uint8_t>& picture(int w, int h)
-{
-    static std::map<std::pair<int, int>, std::vector<uint8_t>> cache;
-    auto& pixels = cache[{w, h}];
-    if (pixels.empty()) {
-        const QImage photo = QImage(PELOR_TEST_DATA "/astronaut.png")
-                                 .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                 .convertToFormat(QImage::Format_RGBA8888);
-        pixels.resize(size_t(w) * size_t(h) * 4);
-        for (int y = 0; y < h; ++y)
-            std::copy_n(photo.constScanLine(y), size_t(w) * 4, pixels.data() + size_t(y) * size_t(w) * 4);
-    }
-    return pixels;
-}
-
 MatrixDynamic<float> coloursOf(int w, int h)
 {
-    const std::vector<uint8_t>& px = picture(w, h);
+    const std::vector<uint8_t>& px = Pelor::Bench::smoothPhoto(w, h);
     MatrixDynamic<float> m(3 * w, h);
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
         for (size_t c = 0; c < 3; ++c)
@@ -60,7 +41,7 @@ MatrixDynamic<float> coloursOf(int w, int h)
 void linocutPelor(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    const std::vector<uint8_t>& src = picture(w, h);
+    const std::vector<uint8_t>& src = Pelor::Bench::smoothPhoto(w, h);
     std::vector<uint8_t> dst(src.size());
     const Linotype::Params params;
     for (auto _ : state) {
@@ -73,7 +54,7 @@ void linocutPelor(benchmark::State& state)
 void linocutGmic(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    const std::vector<uint8_t>& src = picture(w, h);
+    const std::vector<uint8_t>& src = Pelor::Bench::smoothPhoto(w, h);
     for (auto _ : state) {
         state.PauseTiming();
         gmic_list<float> images;

@@ -3,11 +3,10 @@
 
 #include "filter/styles/comics/PosterFilter.h"
 
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
 #include "datastorage/ProgressData.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
+#include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/outline/PosterCore.h"
 
 #include <algorithm>
@@ -125,17 +124,9 @@ bool FilterPreview(Pelor::DataUtils* owner, const PosterParams& settings,
                    const Pelor::DataStorage::PixelPlane& source, Pelor::DataStorage::PixelPlane& destination,
                    const Pelor::IRect& rect, ProgressData* progress)
 {
-    using namespace Pelor::DataStorage;
-    const int width = std::max(0, rect.width()), height = std::max(0, rect.height());
-    const unsigned stride = unsigned(width) * 4u;
-    std::vector<uint8_t> buffer(size_t(stride) * size_t(height), 0);
-    getData(source, rect, buffer.data(), stride, rgba8Format);
-    if (!Filter(owner, settings, buffer.data(), buffer.data(), rect, progress, nullptr))
-        return false;
-    PixelPlane result(source.pixelFormat(ChannelSet(0x7FFFFFFFu)), Pelor::ISize(width, height), source.profile());
-    setData(result, Pelor::IRect(0, 0, width, height), buffer.data(), stride, rgba8Format);
-    destination = std::move(result);
-    return true;
+    return Outline::filterPlaneRect(source, destination, rect, [&](uint8_t* buffer) {
+        return Filter(owner, settings, buffer, buffer, rect, progress, nullptr);
+    });
 }
 
 } // namespace Poster

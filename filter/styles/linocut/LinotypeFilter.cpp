@@ -4,13 +4,12 @@
 #include "app/MatrixDynamic.h"
 #include "app/RandomGenerator.h"
 #include "datastorage/PixelFormat.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
 #include "datastorage/ProgressData.h"
 #include "filter/styles/common/GaussianPyramid.h"
 #include "filter/styles/linocut/LinotypeLabelling.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
+#include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/outline/PosterCore.h"
 
 #include <algorithm>
@@ -265,18 +264,9 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
 bool FilterPreview(Pelor::DataUtils* owner, const Params& params, const Pelor::DataStorage::PixelPlane& sourcePlane,
                    Pelor::DataStorage::PixelPlane& resultPlane, const IRect& rect, ProgressData* progress)
 {
-    using namespace Pelor::DataStorage;
-    const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
-    std::vector<uint8_t> buffer(size_t(width) * size_t(height) * 4, 0);
-    const unsigned stride = unsigned(width) * 4;
-    getData(sourcePlane, rect, buffer.data(), stride, rgba8Format);
-    if (!Filter(owner, params, buffer.data(), buffer.data(), rect, progress, nullptr))
-        return false;
-    PixelPlane result(sourcePlane.pixelFormat(ChannelSet(0x7FFFFFFE)), Pelor::ISize(width, height),
-                      sourcePlane.profile());
-    setData(result, IRect(0, 0, width, height), buffer.data(), stride, rgba8Format);
-    resultPlane = std::move(result);
-    return true;
+    return Outline::filterPlaneRect(sourcePlane, resultPlane, rect, [&](uint8_t* buffer) {
+        return Filter(owner, params, buffer, buffer, rect, progress, nullptr);
+    });
 }
 
 } // namespace Linotype

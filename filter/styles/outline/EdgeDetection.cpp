@@ -87,14 +87,18 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
                 for (size_t x = 0; x < w; ++x)
                     v[x] += k.G[l] * (below[x] + above[x]);
             }
+            // Tap by tap across the row: each pixel's sum is formed in the
+            // same order as tap by tap per pixel.
             padRow(I, width, pad, padded.data());
             const float* p = padded.data() + pad;
             float* h = H + size_t(y) * w;
-            for (int x = 0; x < width; ++x) {
-                float acc = k.G[0] * p[x];
-                for (int l = 1; l < n; ++l)
-                    acc += k.G[l] * (p[x + l] + p[x - l]);
-                h[x] = acc;
+            for (size_t x = 0; x < w; ++x)
+                h[x] = k.G[0] * p[x];
+            for (int l = 1; l < n; ++l) {
+                const float* right = p + l;
+                const float* left = p - l;
+                for (size_t x = 0; x < w; ++x)
+                    h[x] += k.G[l] * (right[x] + left[x]);
             }
             if (cancelled(progress))
                 return false;
@@ -105,13 +109,16 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
         for (int y = 0; y < height; ++y) {
             padRow(V + size_t(y) * w, width, pad, padded.data());
             const float* p = padded.data() + pad;
-            float* gxRow = gx.data() + size_t(y) * w;
-            for (int x = 0; x < width; ++x) {
-                float acc = 0.0f;
-                for (int l = 1; l < n; ++l)
-                    acc += k.D[l] * (p[x - l] - p[x + l]);
-                gxRow[x] += weight * acc;
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            for (int l = 1; l < n; ++l) {
+                const float* left = p - l;
+                const float* right = p + l;
+                for (size_t x = 0; x < w; ++x)
+                    sums[x] += k.D[l] * (left[x] - right[x]);
             }
+            float* gxRow = gx.data() + size_t(y) * w;
+            for (size_t x = 0; x < w; ++x)
+                gxRow[x] += weight * sums[x];
             std::fill(sums.begin(), sums.end(), 0.0f);
             for (int l = 1; l < n; ++l) {
                 const float* up = H + clampRow(y - l);

@@ -161,7 +161,8 @@ bool Segmentation::merge(const std::vector<float>& means, std::vector<int>& coun
 
 bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
 {
-    const int r = settings.segSmooth;
+    // A radius of half the picture or more leaves no pixel to vote on.
+    const int r = std::min(settings.segSmooth, std::max(width, height));
     std::vector<int> copy(labels, labels + count);
     std::vector<int> tally(static_cast<size_t>(regions), 0);
     const int majority = (2 * r + 1) * (2 * r + 1) / 2;

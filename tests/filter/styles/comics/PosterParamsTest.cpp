@@ -166,6 +166,17 @@ TEST(PosterParams, PenAndInkCodesAndColours)
     EXPECT_EQ(writtenValue(out, "kLBa"), "RGB(1.00000/1.00000/1.00000)");
 }
 
+TEST(PosterParams, WrittenCodesOfUnreadableWorkingValuesSaturate)
+{
+    // A record filled from elsewhere may hold what no code maps to: the code
+    // written back saturates (NaN gives 0) instead of an undefined conversion.
+    EXPECT_EQ(PosterMap::sensitivityCode(std::nanf("")), 0);
+    EXPECT_EQ(PosterMap::sensitivityCode(1e30f), 2147483647);
+    EXPECT_EQ(PosterMap::sensitivityCode(-1e30f), -2147483647 - 1);
+    EXPECT_EQ(PosterMap::thicknessCode(std::nanf("")), 0);
+    EXPECT_EQ(PosterMap::detailCode(1e30f), 2147483647);
+}
+
 TEST(PosterParams, EmptyTreeGivesTheDefaultsAndTheirCodeValues)
 {
     PosterParams p;

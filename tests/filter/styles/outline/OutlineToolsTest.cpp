@@ -9,7 +9,9 @@
 #include "filter/styles/outline/Hysteresis.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
+#include "filter/styles/outline/RecursiveGauss.h"
 #include "filter/styles/outline/SigmaFilter.h"
+#include "filter/styles/outline/StrokeFitting.h"
 #include "filter/window/DataUtils.h"
 #include "tests/common/TestSupport.h"
 
@@ -546,6 +548,28 @@ TEST(OutlineTools, RegionsArePaintedAtTheDisplayRows)
         ASSERT_TRUE(Outline::detectEdges(w, c.height, lab.data(), m.data(), s.data(), true, 1.0f, 1.0f, nullptr,
                                          &counting.callback));
         EXPECT_EQ(counting.counter.shows, c.edgeShows) << c.height;
+    }
+}
+
+TEST(OutlineTools, StrokesAndSmoothingPaintAtTheirDisplayRowsAndColumns)
+{
+    // Stroke fitting paints after rows that are multiples of height / 4 (row
+    // 0 included); the Gaussian after rows that are multiples of height / 2
+    // and columns that are multiples of width / 2. Periods of 0 paint
+    // nothing.
+    const struct {
+        int width, height;
+        int strokeShows, gaussShows;
+    } cases[] = {{6, 8, 4, 2 + 2}, {7, 3, 0, 3 + 3}, {1, 1, 0, 0}, {3, 1, 0, 3}, {1, 5, 5, 3}};
+    for (const auto& c : cases) {
+        CountingCallback counting;
+        std::vector<float> s(size_t(c.width * c.height), 300.0f), m(s.size(), 0.0f), scratch(s.size());
+        ASSERT_TRUE(Outline::thickenLines(c.width, c.height, s.data(), m.data(), 3, 5.0f, nullptr, &counting.callback));
+        EXPECT_EQ(counting.counter.shows, c.strokeShows) << c.width << "x" << c.height;
+        counting.counter.shows = 0;
+        ASSERT_TRUE(Outline::recursiveGauss(c.width, c.height, s.data(), scratch.data(), nullptr, &counting.callback,
+                                            1.0f));
+        EXPECT_EQ(counting.counter.shows, c.gaussShows) << c.width << "x" << c.height;
     }
 }
 

@@ -163,7 +163,8 @@ TEST(PosterCore, TwoColoursAreTwoRegionsUnlessTheirDistanceIsBelowTheThreshold)
     for (const auto& [dL, threshold, regions] :
          {std::tuple{8.0f, 62.5f, 2}, {7.875f, 62.5f, 1}, {8.0f, 64.0f, 2}, {8.0f, 64.5f, 1}}) {
         Picture pic(40, 24);
-        pic.fill([&](int x, int) { return std::array<float, 3>{x < 17 ? 50.0f : 50.0f + dL, 0.0f, 0.0f}; });
+        const float step = dL;
+        pic.fill([&](int x, int) { return std::array<float, 3>{x < 17 ? 50.0f : 50.0f + step, 0.0f, 0.0f}; });
         PosterParams p = plain();
         p.levelPast = threshold;
         ASSERT_TRUE(pic.run(p));
@@ -315,12 +316,16 @@ TEST(PosterCore, BoundaryVoteMatchesABruteForceReference)
                 }
     }
     // A radius of half the picture or more changes nothing.
-    Picture before = blotches(20, 30, 6), after = before;
+    const Picture original2 = blotches(20, 30, 6);
+    Picture before = original2;
     PosterParams p = plain();
     ASSERT_TRUE(before.run(p));
-    p.segSmooth = 10;
-    ASSERT_TRUE(after.run(p));
-    EXPECT_EQ(after.labels, before.labels);
+    for (int huge : {10, 2000000000}) {
+        Picture again = original2;
+        p.segSmooth = huge;
+        ASSERT_TRUE(again.run(p));
+        EXPECT_EQ(again.labels, before.labels) << huge;
+    }
 }
 
 TEST(PosterCore, BoundaryPixelsAverageTheColoursOfTheirCells)

@@ -245,6 +245,20 @@ TEST(ThickenLines, CancelLeavesTheStrengthsAndSmallPicturesFinish)
             ASSERT_TRUE(v >= 0.0f && v <= 300.0f);
     }
     EXPECT_TRUE(Outline::thickenLines(0, 4, nullptr, nullptr, 6, 5.0f, nullptr, nullptr));
+
+    // A stroke radius far outside the option's range neither allocates a
+    // window of its size nor differs from the largest radius the tools take.
+    std::vector<float> a, am, b, bm;
+    lineFixture(w, h, a, am, 7);
+    b = a, bm = am;
+    EXPECT_TRUE(Outline::thickenLines(w, h, a.data(), am.data(), 1 << 30, 5.0f, nullptr, nullptr));
+    EXPECT_TRUE(Outline::thickenLines(w, h, b.data(), bm.data(), 64, 5.0f, nullptr, nullptr));
+    EXPECT_EQ(a, b);
+    lineFixture(w, h, a, am, 7);
+    b = a;
+    EXPECT_TRUE(Outline::thickenLines(w, h, a.data(), am.data(), -5, 5.0f, nullptr, nullptr));
+    EXPECT_TRUE(Outline::thickenLines(w, h, b.data(), am.data(), 0, 5.0f, nullptr, nullptr));
+    EXPECT_EQ(a, b);
 }
 
 namespace {
