@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* Source = "RPC/GlueAPI";
 
-RpcSlaveBroker& broker() { return RpcSlaveBroker::instance(); }
 
 FilterRecord theRecord;
 PlatformData thePlatformData;

@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* Source = "RPC/GlueAPI";
 
-RpcSlaveBroker& broker() { return RpcSlaveBroker::instance(); }
 
 #define EXPECT_REPLY(code) RPC_CHECK(broker().message_code() == code, Source, "message_code() == " #code)
 

@@ -24,7 +24,6 @@ using namespace Pelor::RPC;
 
 namespace {
 
-RpcSlaveBroker& broker() { return RpcSlaveBroker::instance(); }
 
 int entryPointIndex = 0;
 PluginEntry active_entrypoint = nullptr;
@@ -159,8 +158,10 @@ long work_as_slave(const char* channelPath)
             }
             }
         }
-        if (hostGone)
+        if (hostGone) {
             rpc_trace("work_as_slave: host is not running (dead?)\n");
+            broker().removeChannelIfMasterGone();
+        }
         if (isGlueMachineTerminated())
             rpc_trace("work_as_slave: machine terminated\n");
         stopGlueMachine();
@@ -303,6 +304,7 @@ void slave_exception_handler()
     }
     rpc_trace("[HostEmu] slave_exception_handler\n");
     disconnectFromMaster();
+    broker().removeChannelIfMasterGone();
     broker().doneBroker();
     std::fflush(nullptr);
     std::_Exit(15);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* Source = "RPC/GlueAPI";
 
-RpcSlaveBroker& broker() { return RpcSlaveBroker::instance(); }
 
 // Left, top, right, bottom; right and bottom exclusive.
 struct LTRB {
@@ -234,9 +233,8 @@ bool loadRectData(Which i, const LTRB& q, int32_t lo, int32_t hi)
     RectHolder& holder = rectData[i];
     if (holder.haveData(q, lo, hi))
         return true;
-    // Modes without a sample width cannot be transferred.
-    if (i != RPC_MaskRect && bytesPerChannel(filterRecord->imageMode) == 0)
-        return false;
+    // A mode without a sample width asks all the same, as the master expects
+    // the request; its buffer is empty, so receiving the stream fails below.
     const LTRB wanted = checkLoadRectData(q, lo, hi);
     holder.setRect(wanted, lo, hi, i == RPC_MaskRect ? 1 : 0);
     rpc_trace("Pelor::Glue::loadRectData( %d ) : [%d,%d,%d,%d] [%d:%d]\n", int(i), wanted.left, wanted.top,

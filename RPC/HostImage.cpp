@@ -24,8 +24,6 @@ namespace {
 
 constexpr double kDefaultMegaPixels = 6.0;
 constexpr double kMegaPixel = 1048576.0;
-constexpr uint32_t kColorIds = 0x1ffe; // ids 1..12
-constexpr uint32_t kPlaneIds = 0x7ffffffe; // ids 1..30
 constexpr uint32_t kLevelIds = 0x3fffe; // ids 1..17
 
 // Documents the transfer takes on: no side above 300,000 pixels, at most 2^30
@@ -175,7 +173,7 @@ bool loadFromHost(PixelPlane& plane, ProgressData* progress, double limit)
 
     if (scale) {
         qWarning("loadFromHost(): scale processing...\n");
-        PixelPlane scaled(plane.pixelFormat(kPlaneIds), scaledHostSize(image.size(), limit), plane.profile());
+        PixelPlane scaled(plane.pixelFormat(kPlaneChannels), scaledHostSize(image.size(), limit), plane.profile());
         if (progress)
             progress->nextStage(weights.share(QStringLiteral("scale")));
         if (!rescaleCubic(plane, scaled, progress) || canceled(progress))
@@ -187,7 +185,7 @@ bool loadFromHost(PixelPlane& plane, ProgressData* progress, double limit)
     // the filter works on.
     const CMM::cProfile::ptr_t working = workingRgbProfile();
     if (plane.commonType() == ElementType::UInt8 &&
-        plane.presentChannels(kColorIds) == ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue}) &&
+        plane.presentChannels(kColorChannels) == ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue}) &&
         (!plane.profile() || plane.profile() == working))
         return true;
 

@@ -23,9 +23,6 @@ using Pelor::Filter::limited;
 
 namespace {
 
-constexpr const char* styleNames[] = {"Oil",    "Comics",  "Pen & Ink", "Linotype", "Watercolor",
-                                      "Pastel", "Gouache", "Points",    "Stencil"};
-
 // Fields of a record in a block, one after another at their natural
 // alignment.
 class BlockWriter {
@@ -376,11 +373,6 @@ constexpr uint32_t styleKey = fourCC("kAPm");
 
 } // namespace
 
-const char* styleName(int32_t code)
-{
-    return code >= 0 && code <= 8 ? styleNames[code] : nullptr;
-}
-
 StoredParameters::StoredParameters()
 {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -448,7 +440,7 @@ int read_stored_parameters(StoredParameters& record)
                 continue;
             int32_t code = -1;
             for (int32_t i = 0; i <= 8; ++i)
-                if (value == styleNames[i])
+                if (value == styleName(i))
                     code = i;
             record.styleCode = code;
             if (code < 0)

@@ -12,6 +12,7 @@
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/PosterParams.h"
 #include "filter/styles/StencilParams.h"
+#include "filter/styles/StyleCodes.h"
 
 #include <QString>
 
@@ -20,21 +21,18 @@
 
 namespace Pelor::Glue {
 
-// Style codes, the order of the style blocks.
-enum StyleCode : int32_t {
-    StyleOil = 0,
-    StyleComics = 1,
-    StylePenInk = 2,
-    StyleLinocut = 3,
-    StyleWatercolor = 4,
-    StylePastel = 5,
-    StyleGouache = 6,
-    StylePoints = 7,
-    StyleStencil = 8,
-};
-
-// The style item's value text of a code 0..8; null outside.
-const char* styleName(int32_t code);
+// Style codes (the order of the style blocks) and their names.
+using Filter::StyleCode;
+using Filter::styleName;
+using Filter::StyleOil;
+using Filter::StyleComics;
+using Filter::StylePenInk;
+using Filter::StyleLinocut;
+using Filter::StyleWatercolor;
+using Filter::StylePastel;
+using Filter::StyleGouache;
+using Filter::StylePoints;
+using Filter::StyleStencil;
 
 // The in-memory parameter set.
 struct FilterParameters {

@@ -4,6 +4,8 @@
 #include "RPC/HostInterface.h"
 #include "cmm/core/Signature.h"
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/planes/PlaneConversion.h"
+#include "datastorage/PixelPlane.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/ElementTypes.h"
 #include "datastorage/simd/ConvertRow.h"
@@ -175,8 +177,10 @@ CMM::cProfile::ptr_t embeddedProfile(const FilterRecord& f)
     if (!bytes)
         return {};
     CMM::cProfile::ptr_t profile(new CMM::cProfile);
-    if (!profile->LoadFromMemory(bytes, size))
+    if (!profile->LoadFromMemory(bytes, size)) {
+        qCCritical(hostPluginLogCategory(), "The document's profile of %d bytes does not read: it is not used\n", size);
         profile.reset();
+    }
     hostUnlockHandle(h);
     return profile;
 }
@@ -207,6 +211,24 @@ CMM::cProfile::ptr_t workingProfile(int kind)
     return manager ? manager->GetProfile(manager->WorkingProfileName(kind)) : CMM::cProfile::ptr_t();
 }
 
+// Whether the run can use the profile in both directions: host colours into
+// 8-bit RGB in the working profile, and back. A profile that builds only one
+// of the two (a zeroed colourant, a missing output table, a table of the
+// wrong channel count) would wreck the image either way.
+bool usableBothWays(const CMM::cProfile::ptr_t& profile, const ModeInfo& mode)
+{
+    const CMM::cProfile::ptr_t working = workingProfile(ColorSpace_RGB);
+    if (!working)
+        return false;
+    ChannelSet colour;
+    for (int i = 0; i < mode.colourPlanes; ++i)
+        colour.insert(mode.channels[i]);
+    const PixelPlane host(PixelFormat(colour, mode.type), ISize(1, 1), profile);
+    const PixelPlane rgb(ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue}), ElementType::UInt8,
+                         ISize(1, 1), working);
+    return makeColorConversion(host, rgb) && makeColorConversion(rgb, host);
+}
+
 } // namespace
 
 CMM::cProfile::ptr_t hostDocumentProfile()
@@ -221,11 +243,23 @@ CMM::cProfile::ptr_t hostDocumentProfile()
     cache.profile = embeddedProfile(*f);
     const ModeInfo* m = modeInfo(f->imageMode);
     const int kind = m ? m->profileKind : ColorSpace_Unknown;
+    // A profile the run cannot use both ways counts as none, for loading and
+    // saving alike (the result is cached for the whole start).
+    if (cache.profile && kind != ColorSpace_Unknown && colorModelOf(cache.profile->colorSpace) != kind) {
+        qCCritical(hostPluginLogCategory(), "The document's profile describes another colour model than the "
+                                            "document's: it is not used\n");
+        cache.profile.reset();
+    }
+    if (cache.profile && m && !isPlaceholder(*cache.profile, kind) && !usableBothWays(cache.profile, *m)) {
+        qCCritical(hostPluginLogCategory(), "The document's profile cannot convert its colours both ways: it is "
+                                            "not used\n");
+        cache.profile.reset();
+    }
     // An RGB document without a profile is taken as it is; the host is
     // asked again next time.
     if (kind == ColorSpace_RGB && !cache.profile)
         return {};
-    if (!cache.profile || (kind != ColorSpace_Unknown && colorModelOf(cache.profile->colorSpace) != kind)) {
+    if (!cache.profile) {
         cache.profile = workingProfile(kind);
         if (!cache.profile)
             return {};

@@ -87,6 +87,7 @@ bool RpcSlaveBroker::initBroker(const char* name)
         return true;
 
     rpc_trace("[MappedFileImpl] name=%s\n", name);
+    channelPath_ = name;
     fd_ = ::open(name, O_RDWR | O_CLOEXEC);
     if (fd_ < 0)
         throw channel_error("slave open failed");
@@ -96,6 +97,8 @@ bool RpcSlaveBroker::initBroker(const char* name)
         throw channel_error("slave mmap failed");
     }
     length_ = size_t(st.st_size);
+    fileDevice_ = uint64_t(st.st_dev);
+    fileInode_ = uint64_t(st.st_ino);
     rpc_trace("[MappedFileImpl] before mmap\n");
     void* mapping = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (mapping == MAP_FAILED) {
@@ -162,6 +165,19 @@ void RpcSlaveBroker::doneBroker()
     master_.reset();
     slave_.reset();
     unmap();
+}
+
+void RpcSlaveBroker::removeChannelIfMasterGone()
+{
+    if (channelPath_.empty() || hostId_ == 0 || is_host_alive())
+        return;
+    named_semaphore::remove(semaphoreName(channelPath_, "_m").c_str());
+    named_semaphore::remove(semaphoreName(channelPath_, "_s").c_str());
+    struct stat st {};
+    if (fileInode_ != 0 && ::stat(channelPath_.c_str(), &st) == 0 && uint64_t(st.st_dev) == fileDevice_ &&
+        uint64_t(st.st_ino) == fileInode_)
+        ::unlink(channelPath_.c_str());
+    rpc_trace("RpcSlaveBroker: the master is gone, its channel removed\n");
 }
 
 bool RpcSlaveBroker::is_host_alive() const
@@ -291,6 +307,7 @@ bool RpcSlaveBroker::send_message(int32_t code, const void* data, uint32_t lengt
     }
     rpc_trace("### Slave: host is not running anymore\n");
     rpc_error("Slave: host is not running anymore");
+    removeChannelIfMasterGone();
     std::fflush(nullptr);
     std::_Exit(1);
 }

@@ -35,6 +35,12 @@ public:
     bool initBroker(const char* name);
     // Closes the semaphores and unmaps the file; removes nothing.
     void doneBroker();
+    // Once the master process is gone nobody else will remove the channel:
+    // unlinks its two named semaphores and the channel file named when the
+    // broker was set up (the file only while that path still names the file
+    // that was mapped). Nothing while the master lives or before its process
+    // id is known.
+    void removeChannelIfMasterGone();
     bool initialised() const { return base_ != nullptr; }
 
     // How long send_message waits for the master's answer.
@@ -98,11 +104,20 @@ private:
     unsigned char* base_ = nullptr;
     size_t length_ = 0;
     int fd_ = -1;
+    std::string channelPath_;
+    uint64_t fileDevice_ = 0;
+    uint64_t fileInode_ = 0;
     std::unique_ptr<boost::interprocess::named_semaphore> master_;
     std::unique_ptr<boost::interprocess::named_semaphore> slave_;
     uint32_t hostId_ = 0;
     int answerTimeout_ = 120;
 };
+
+// The process-wide broker.
+inline RpcSlaveBroker& broker()
+{
+    return RpcSlaveBroker::instance();
+}
 
 // The semaphore names of a channel path: its last component (after the last
 // "/" and then the last backslash) with "/" in front and "_m" or "_s" after.

@@ -29,15 +29,6 @@ static_assert(std::size(kKindNames) == Locations::KindCount);
 
 const QString kMaker = QStringLiteral("PELOR");
 
-QString executablePath()
-{
-    QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    QString path = exe.canonicalFilePath();
-    if (path.isEmpty() && QCoreApplication::instance())
-        path = QCoreApplication::applicationFilePath();
-    return path;
-}
-
 // An XDG base folder: the variable when it holds an absolute path, else the
 // fallback below home.
 QString xdgHome(const char* var, const char* fallback)
@@ -186,6 +177,14 @@ QStringList applyDuplicates(const QStringList& paths, int duplicates)
     }
 }
 
+QString executablePath()
+{
+    QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (path.isEmpty() && QCoreApplication::instance())
+        path = QCoreApplication::applicationFilePath();
+    return path;
+}
+
 } // namespace Pelor::Detail
 
 QString Locations::kindName(int kind)
@@ -198,7 +197,7 @@ QString Locations::kindName(int kind)
 QString Locations::bundle()
 {
     static const QString path = [] {
-        QString exe = executablePath();
+        QString exe = Pelor::Detail::executablePath();
         return exe.isEmpty() ? QString() : QFileInfo(QFileInfo(exe).absolutePath()).absolutePath();
     }();
     return path;

@@ -76,6 +76,9 @@ public:
 };
 
 namespace Pelor::Detail {
+// The running program's file with links resolved; the application's path
+// when the system does not tell; empty without either.
+QString executablePath();
 // HOME, else the user database's home folder, else empty.
 QString homeFromEnvironment();
 // The duplicate handling applied to a list of paths.

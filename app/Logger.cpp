@@ -144,14 +144,6 @@ bool parseRule(LogRule& rule, const QByteArray& piece, QString& errors)
     return true;
 }
 
-QString executablePath()
-{
-    QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (path.isEmpty() && QCoreApplication::instance())
-        path = QCoreApplication::applicationFilePath();
-    return path;
-}
-
 } // namespace
 
 bool LogRule::parse(const char* text, int length)
@@ -340,7 +332,7 @@ QByteArray logHeader(const std::vector<LogRule>& rules, const QDateTime& started
     QByteArray h;
     h += stars + '\n';
     h += "Started  : " + started.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8() + '\n';
-    h += "Process  : " + executablePath().toUtf8() + '\n';
+    h += "Process  : " + Pelor::Detail::executablePath().toUtf8() + '\n';
     h += "Version  : " + version.toUtf8() + '\n';
     h += "OS       : " + QSysInfo::prettyProductName().toUtf8() + '\n';
     h += "CPU      : " + cpuDescription().toUtf8() + '\n';

@@ -3,8 +3,7 @@
 #include "app/KernelUtils.h"
 #include "app/Logger.h"
 #include "app/ProductInfo.h"
-#include "gui/PelorMessageBox.h"
-#include "gui/style/StyleSetup.h"
+#include "app/InterfaceHooks.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -204,10 +203,10 @@ PelorApplication::PelorApplication(int& argc, char** argv, const QString& applic
             Qt::DirectConnection);
     qCDebug(cat(), "PelorApplication ctor: done\n");
 
-    Pelor::SettingsGroupRW root = settingsGroup(QString());
-    QStyle* style = Pelor::Style::createStyle(Pelor::Style::normalizeStyleName(root.value(QStringLiteral("Style")).toString()));
-    const double scale = root.value(QStringLiteral("UIScale"), Pelor::Style::autoUiScale()).toDouble();
-    Pelor::Style::applyStyle(style, scale);
+    if (const auto& installStyle = Pelor::interfaceHooks().installStyle) {
+        Pelor::SettingsGroupRW root = settingsGroup(QString());
+        installStyle(root.value(QStringLiteral("Style")).toString(), root.value(QStringLiteral("UIScale")));
+    }
 }
 
 PelorApplication::~PelorApplication()
@@ -307,15 +306,8 @@ void PelorApplication::show_dialog(const QString& title, const QString& msg, QMe
         return;
     }
     QWidget* parent = find_dialog_parent();
-    int result = 0;
-    if (Pelor::Style::isModernDesign()) {
-        const int kind = (ico >= QMessageBox::NoIcon && ico <= QMessageBox::Question) ? int(ico) : 0;
-        PelorMessageBox box(kind, title, msg, QDialogButtonBox::StandardButtons(int(buttons)), parent);
-        result = box.exec();
-    } else {
-        QMessageBox box(ico, title, msg, buttons, parent);
-        result = box.exec();
-    }
+    const int kind = (ico >= QMessageBox::NoIcon && ico <= QMessageBox::Question) ? int(ico) : 0;
+    const int result = Pelor::showMessageBox(kind, title, msg, buttons, parent);
     if (pRes)
         *pRes = result;
 }

@@ -2,7 +2,7 @@
 
 #include "app/Locations.h"
 #include "app/ProductInfo.h"
-#include "gui/PelorMessageBox.h"
+#include "app/InterfaceHooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,6 +140,6 @@ void showInstallationMessage(int argc, char** argv)
     const bool useArgv = argc >= 1 && argv && argv[0];
     int& count = useArgv ? argc : fallbackArgc;
     QApplication app(count, useArgv ? argv : fallbackArgv);
-    PelorMessageBox::critical(nullptr, QCoreApplication::translate("PluginErrorMessage", title),
-                              QCoreApplication::translate("PluginErrorMessage", text), QMessageBox::Ok);
+    Pelor::showMessageBox(QMessageBox::Critical, QCoreApplication::translate("PluginErrorMessage", title),
+                          QCoreApplication::translate("PluginErrorMessage", text), QMessageBox::Ok, nullptr);
 }

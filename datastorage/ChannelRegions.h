@@ -19,9 +19,11 @@ namespace Pelor::DataStorage {
 
 class ChannelRegions {
 public:
-    // Ids 1..12 and ids 13..17 as channel sets.
-    static constexpr uint32_t kColorMask = 0x1ffe;
+    // Ids 1..12 and ids 13..17 as channel sets, and both together: the
+    // channels a record tracks.
+    static constexpr uint32_t kColorMask = kColorChannels;
     static constexpr uint32_t kSingleMask = 0x3e000;
+    static constexpr uint32_t kRegionMask = kColorMask | kSingleMask;
     static constexpr int kFirstSingle = ChannelId::Alpha;
     static constexpr int kLastSingle = ChannelId::VMask;
 

@@ -3,7 +3,6 @@
 
 #include "datastorage/DataPyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ReduceHalf.h"
 #include "datastorage/RescaleNearest.h"

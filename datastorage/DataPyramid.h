@@ -18,6 +18,7 @@
 // process-wide atomic transaction counter (1, 2, ..., 0xFFFFFFFF, 1, ...).
 
 #include "app/Geometry.h"
+#include "datastorage/ColorProfileBase.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/DataPalette.h"
 #include "datastorage/ElementTypes.h"
@@ -31,22 +32,16 @@
 #include <shared_mutex>
 #include <vector>
 
-namespace Pelor::CMM {
-class cProfile;
-}
-
 namespace Pelor::DataStorage {
 
 class PixelPlane;
 
-// The profile handle is CMM::cProfile::ptr_t; this header only declares the
-// class, so code that makes or copies handles includes cmm/profile/Profile.h
-// (the constructors without a profile need no handle).
+// The profile is held through the handle of pixel storage's profile base.
 class DataPyramid : public QObject {
     Q_OBJECT
 
 public:
-    using ProfilePtr = SharedPtr<CMM::cProfile>;
+    using ProfilePtr = ProfileHandle;
     using PalettePtr = DataPalette::ptr;
 
     // Channel ids 0..16 have slots on a level.

@@ -117,6 +117,14 @@ private:
     uint32_t bits_ = 0;
 };
 
+// Sets named once for the whole library: the colour channels (ids 1..12),
+// every channel a plane holds (ids 1..30), and the RGB and CMYK colours.
+inline constexpr ChannelSet kColorChannels{0x1FFEu};
+inline constexpr ChannelSet kPlaneChannels{0x7FFFFFFEu};
+inline constexpr ChannelSet kRgbChannels = ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
+inline constexpr ChannelSet kCmykChannels =
+    ChannelSet::of({ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black});
+
 // The name of a channel id ("Red", "(UserType3)", ...); "(wrong channel id)"
 // for ids above 25.
 const char* channelIdName(unsigned id);

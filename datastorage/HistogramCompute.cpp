@@ -26,10 +26,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr uint32_t kColorIds = 0x1FFEu;
-constexpr uint32_t kRgbIds = (1u << ChannelId::Red) | (1u << ChannelId::Green) | (1u << ChannelId::Blue);
-constexpr uint32_t kCmykIds =
-    (1u << ChannelId::Cyan) | (1u << ChannelId::Magenta) | (1u << ChannelId::Yellow) | (1u << ChannelId::Black);
 
 // The bin of a sample. Floating samples outside 0..1 go to the nearest end
 // bin and NaN to bin 0 (max(0, NaN) is 0).
@@ -413,8 +409,8 @@ void HistogramData::compute(const PixelPlane& plane, ProgressData* progress)
     if (channels_.contains(kCompositeId))
         prepare(kCompositeId);
 
-    const uint32_t color = counted & kColorIds;
-    const uint32_t joint = channels_.contains(kLuminosityId) && (color == kRgbIds || color == kCmykIds) ? color : 0;
+    const uint32_t color = counted & kColorChannels.bits();
+    const uint32_t joint = channels_.contains(kLuminosityId) && (color == kRgbChannels.bits() || color == kCmykChannels.bits()) ? color : 0;
     const uint32_t single = counted & ~joint;
 
     ProgressStage stage(progress);

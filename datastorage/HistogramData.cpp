@@ -12,10 +12,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr uint32_t kColorIds = 0x1FFEu; // ids 1..12
-constexpr uint32_t kRgbIds = (1u << ChannelId::Red) | (1u << ChannelId::Green) | (1u << ChannelId::Blue);
-constexpr uint32_t kCmykIds =
-    (1u << ChannelId::Cyan) | (1u << ChannelId::Magenta) | (1u << ChannelId::Yellow) | (1u << ChannelId::Black);
 
 int32_t saturate(int64_t v)
 {
@@ -149,8 +145,8 @@ HistogramData::~HistogramData()
 void HistogramData::setChannels(ChannelSet set)
 {
     uint32_t bits = set.bits();
-    const uint32_t color = bits & kColorIds;
-    if ((bits >> kLuminosityId) & 1u && set.count() >= 2 && color != kRgbIds && color != kCmykIds)
+    const uint32_t color = bits & kColorChannels.bits();
+    if ((bits >> kLuminosityId) & 1u && set.count() >= 2 && color != kRgbChannels.bits() && color != kCmykChannels.bits())
         bits &= ~(1u << kLuminosityId);
     channels_ = ChannelSet(bits);
     dirty_ = true;

@@ -1,6 +1,5 @@
 #include "datastorage/PixelPlane.h"
 
-#include "cmm/profile/Profile.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -297,13 +296,13 @@ bool PixelPlane::isProfileSuitable(const ProfilePtr& profile) const
     using namespace ChannelId;
     uint32_t signature;
     if (colour == ChannelSet::of({Gray}))
-        signature = CMM::Sig("GRAY");
+        signature = colorSpaceSignature("GRAY");
     else if (colour == ChannelSet::of({Red, Green, Blue}) || colour == ChannelSet::of({Indexed}))
-        signature = CMM::Sig("RGB ");
+        signature = colorSpaceSignature("RGB ");
     else if (colour == ChannelSet::of({Cyan, Magenta, Yellow, Black}))
-        signature = CMM::Sig("CMYK");
+        signature = colorSpaceSignature("CMYK");
     else if (colour == ChannelSet::of({L, A, B}))
-        signature = CMM::Sig("Lab ");
+        signature = colorSpaceSignature("Lab ");
     else
         return false;
     return profile->colorSpace == signature;

@@ -10,12 +10,13 @@
 // processed. Two planes are locked in address order. Size, palette and
 // profile are read without the lock.
 //
-// The profile handle is CMM::cProfile::ptr_t; this header only declares the
-// class, so code that makes or copies handles includes cmm/profile/Profile.h.
+// The profile is held through the handle of pixel storage's profile base;
+// the colour engine's profiles derive from it.
 
 #include "app/Geometry.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/DataPalette.h"
+#include "datastorage/ColorProfileBase.h"
 #include "datastorage/DataPyramid.h"
 #include "datastorage/ElementTypes.h"
 #include "datastorage/PixelFormat.h"
@@ -23,18 +24,13 @@
 
 #include <shared_mutex>
 
-namespace Pelor::CMM {
-class cProfile;
-}
-
 namespace Pelor::DataStorage {
 
 class PixelPlane : public RefCounted<MultiThreadedLocks>, public Tagged {
 public:
     using ptr_t = SharedPtr<PixelPlane>;
     using shared_ptr_t = ptr_t;
-    // The same type as CMM::cProfile::ptr_t.
-    using ProfilePtr = SharedPtr<CMM::cProfile>;
+    using ProfilePtr = ProfileHandle;
     using PalettePtr = DataPalette::ptr;
 
     static constexpr int kSlots = 31;

@@ -1,6 +1,5 @@
 #include "datastorage/PlaneCopy.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/ChannelRegions.h"
 #include "datastorage/ConvertMemory.h"
 #include "datastorage/DataChannel.h"
@@ -18,7 +17,6 @@ namespace Pelor::DataStorage {
 namespace {
 
 // Ids 1..30 of a plane, ids 1..17 of a pyramid level.
-constexpr uint32_t kPlaneIds = 0x7ffffffe;
 constexpr uint32_t kLevelIds = 0x3fffe;
 
 // srcRect placed at dstPos: the part d inside the destination bounds and the
@@ -45,7 +43,7 @@ struct SourceFacts {
 
 SourceFacts factsOf(const PixelPlane& p)
 {
-    return {p.size(), p.commonType(), p.profile().get(), bool(p.palette()), p.presentChannels(kPlaneIds)};
+    return {p.size(), p.commonType(), p.profile().get(), bool(p.palette()), p.presentChannels(kPlaneChannels)};
 }
 
 SourceFacts factsOf(const DataPyramid::Level& l)
@@ -61,7 +59,7 @@ bool copiesWholePlane(const PixelPlane& dst, const SourceFacts& src, ChannelSet 
     return srcRect == IRect(src.size) && dstPos == IPoint() && dst.size() == src.size && src.type != 0 &&
            src.type == dst.commonType() && src.profile == dst.profile().get() &&
            src.hasPalette == bool(dst.palette()) && set == src.channels &&
-           set == dst.presentChannels(kPlaneIds);
+           set == dst.presentChannels(kPlaneChannels);
 }
 
 bool copiesWholePlane(const PixelPlane& dst, const SourceFacts& src, ChannelSet set, const Region& region,

@@ -1,6 +1,5 @@
 #include "datastorage/PlanePyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/DataPyramid.h"
 
 #include <algorithm>
@@ -12,7 +11,6 @@ namespace Pelor::DataStorage {
 namespace {
 
 // Ids 1..17: the channels that have out-of-date regions.
-constexpr uint32_t kRegionMask = ChannelRegions::kColorMask | ChannelRegions::kSingleMask;
 
 // The zoom tolerance: single-precision 1e-6 widened to double.
 constexpr double kZoomTolerance = double(1e-6f);
@@ -77,7 +75,7 @@ void PlanePyramid::Level::init(PlanePyramid* owner, int index, const ISize& size
     index_ = index;
     PixelPlane plane(format, size, profile);
     plane_.swap(plane);
-    regions_.reset(plane_.presentChannels(kRegionMask), IRect(size));
+    regions_.reset(plane_.presentChannels(ChannelRegions::kRegionMask), IRect(size));
     resetSteps();
 }
 
@@ -163,7 +161,7 @@ void PlanePyramid::setProfile(const ProfilePtr& profile)
 {
     for (Level& l : levels_) {
         l.plane_.setProfile(profile);
-        l.regions_.reset(levels_.front().plane_.presentChannels(kRegionMask), l.plane_.rect());
+        l.regions_.reset(levels_.front().plane_.presentChannels(ChannelRegions::kRegionMask), l.plane_.rect());
         l.resetSteps();
     }
 }

@@ -11,8 +11,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-const ChannelSet kColourIds(0x1FFEu); // 1..12
-const ChannelSet kIds1To30(0x7FFFFFFEu);
 
 bool cancelled(const ProgressData* progress)
 {
@@ -94,9 +92,9 @@ bool rescalePlaneNearest(PixelPlane* dst, IRect dstRect, const PixelPlane* src, 
         return true;
     if (dst == src && dstRect.intersects(srcRect))
         return false;
-    if (!(dst->pixelFormat(kColourIds) == src->pixelFormat(kColourIds)))
+    if (!(dst->pixelFormat(kColorChannels) == src->pixelFormat(kColorChannels)))
         return false;
-    ChannelSet common(dst->presentChannels(kIds1To30).bits() & src->presentChannels(kIds1To30).bits());
+    ChannelSet common(dst->presentChannels(kPlaneChannels).bits() & src->presentChannels(kPlaneChannels).bits());
     if (common.isEmpty())
         return false;
     // Every channel resampled here keeps its element type.

@@ -5,7 +5,6 @@
 
 #include "datastorage/DataPyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/PixelPlane.h"
 
 #include <stdexcept>
@@ -14,7 +13,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-const ChannelSet kIds1To30(0x7FFFFFFEu);
 
 ISize targetSize(const ISize& size)
 {
@@ -39,7 +37,7 @@ DataPyramid& DataPyramid::assign(const PixelPlane& plane)
     const ChannelSet held = heldSet();
     const bool incremental = !levels_.empty() && targetSize(plane.size()) == levels_[0]->size_ &&
                              levels_[0]->channelType(0) == plane.commonType() &&
-                             held == plane.presentChannels(kIds1To30) && bool(palette_) == bool(plane.palette());
+                             held == plane.presentChannels(kPlaneChannels) && bool(palette_) == bool(plane.palette());
     if (!incremental) {
         DataPyramid fresh(plane);
         swap(fresh);

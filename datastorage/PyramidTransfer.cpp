@@ -6,7 +6,6 @@
 #include "datastorage/DataPyramid.h"
 
 #include "app/PixelFill.h"
-#include "cmm/profile/Profile.h"
 #include "datastorage/ConvertMemory.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
@@ -18,7 +17,6 @@ namespace Pelor::DataStorage {
 namespace {
 
 const ChannelSet kIds1To17(0x3FFFEu);
-const ChannelSet kIds1To30(0x7FFFFFFEu);
 
 IRect clipTo(const IRect& r, const ISize& size)
 {
@@ -35,7 +33,7 @@ void DataPyramid::setData(const PixelPlane& plane, ChannelSet channels, const IR
     const int type = plane.commonType();
     if (srcRect == plane.rect() && plane.size() == cur.size_ && dstPos == IPoint() && type != 0 &&
         type == levels_[0]->channelType(0) && plane.profile().get() == profile_.get() &&
-        bool(plane.palette()) == bool(palette_) && channels == plane.presentChannels(kIds1To30) &&
+        bool(plane.palette()) == bool(palette_) && channels == plane.presentChannels(kPlaneChannels) &&
         channels == presentChannels(kIds1To17)) {
         adoptChannels(plane, Region(srcRect));
         return;
@@ -62,7 +60,7 @@ void DataPyramid::setData(const PixelPlane& plane, ChannelSet channels, const Re
     if (region.isSingleRect() && region.rects().front() == plane.rect() && plane.size() == cur.size_ &&
         offset == IPoint() && type != 0 && type == levels_[0]->channelType(0) &&
         plane.profile().get() == profile_.get() && bool(plane.palette()) == bool(palette_) &&
-        channels == plane.presentChannels(kIds1To30) && channels == presentChannels(kIds1To17)) {
+        channels == plane.presentChannels(kPlaneChannels) && channels == presentChannels(kIds1To17)) {
         adoptChannels(plane, region);
         return;
     }

@@ -1,6 +1,5 @@
 #include "datastorage/ReducedPlanePyramid.h"
 
-#include "cmm/profile/Profile.h"
 #include "datastorage/PlanePyramid.h"
 #include "datastorage/ReduceHalf.h"
 
@@ -11,7 +10,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr uint32_t kRegionMask = ChannelRegions::kColorMask | ChannelRegions::kSingleMask;
 
 
 // The highest colour id of a set, 0 when it names none.
@@ -41,7 +39,7 @@ void ReducedPlanePyramid::Level::init(ReducedPlanePyramid* owner, int index, con
     index_ = index;
     PixelPlane plane(format, size, profile);
     plane_.swap(plane);
-    regions_.reset(plane_.presentChannels(kRegionMask), IRect(size));
+    regions_.reset(plane_.presentChannels(ChannelRegions::kRegionMask), IRect(size));
 }
 
 void ReducedPlanePyramid::Level::recompute(const IRect& rect, int channelId, bool last)

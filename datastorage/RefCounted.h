@@ -133,6 +133,14 @@ private:
     T* p_ = nullptr;
 };
 
+// Holders of related classes (a base and a derived class) compare by the
+// object they hold.
+template <class T, class P, class U, class Q>
+bool operator==(const SharedPtr<T, P>& a, const SharedPtr<U, Q>& b) noexcept
+{
+    return a.get() == b.get();
+}
+
 // A process-wide serial number: every constructor of a tagged object takes the
 // next value of one atomic counter (the first object gets 1). A copy gets a new
 // tag; assignment keeps the tag of the assigned-to object.

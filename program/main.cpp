@@ -4,6 +4,7 @@
 
 #include "app/StartUp.h"
 #include "app/platform/PlatformApplication.h"
+#include "gui/ApplicationHooks.h"
 #include "program/SlaveMode.h"
 
 #include <vector>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 
     if (handleDiagnosticOptions(argc, argv))
         return 0;
+    Pelor::GUI::installApplicationHooks();
     installPlatformApplication();
     if (processArgc > 3)
         return runSlaveMode(processArgc, processArgs.data());

@@ -4,8 +4,8 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-"$repo_root/scripts/install-deps.sh"
-configure "$build_dir"
+"$repo_root/scripts/install-deps.sh" bench
+configure "$build_dir" -DPELOR_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir" -j "$jobs"
 for b in $(find "$build_dir/bench" -maxdepth 2 -type f -executable -name 'bench_*' | sort); do
   echo "### $(basename "$b")"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages only, everything that building, testing and
-# benchmarking need. Returns at once when every package is already present;
-# runs "apt-get update" only when something is missing.
+# Installs, from Debian's packages only, what a command needs:
+#   install-deps.sh run     building and running the program (and its host emulator)
+#   install-deps.sh test    that, plus the tests' tools, reference data and peers
+#   install-deps.sh bench   that, plus the benchmark library and the peer libraries
+# Without an argument: everything. Returns at once when every package is
+# already present; runs "apt-get update" only when something is missing.
 set -euo pipefail
 
-packages=(
+run_packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5opengl5-dev qttools5-dev qttools5-dev-tools
   qttranslations5-l10n
@@ -15,15 +18,34 @@ packages=(
   zlib1g-dev libminizip-dev libfmt-dev libcpuinfo-dev
   # X11 screen profiles (_ICC_PROFILE atoms)
   libxcb1-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # headless display for OpenGL tests
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  # reference tools and peer libraries that tests and benchmarks compare against
-  imagemagick liblcms2-dev liblcms2-utils libtiff-tools webp
-  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev icc-profiles-free colord-data
+  # the host emulator's colour conversions
+  liblcms2-dev
   fonts-roboto fonts-liberation
 )
+test_packages=(
+  # sanitizer and fuzzer builds
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev
+  # headless display for OpenGL tests
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  # reference tools and peer libraries the tests compare against
+  imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
+  icc-profiles-free colord-data
+)
+bench_packages=(
+  libbenchmark-dev
+  # peer libraries the benchmarks run beside ours
+  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev
+)
+
+packages=("${run_packages[@]}")
+case "${1:-all}" in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  bench) packages+=("${bench_packages[@]}") ;;
+  all) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "install-deps: unknown group $1 (run, test, bench)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

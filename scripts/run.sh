@@ -1,25 +1,57 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs its main job: a
-# bundled sample photo goes through the real program as the host's plug-in
-# module would drive it (the host emulator), and the result is written to
+# Installs what is missing, builds the program and runs its main job: a photo
+# goes through the real program as the host's plug-in module would drive it
+# (the host emulator), painted in a style, and the result is written.
+#
+#   scripts/run.sh [--style NAME] [--option CODE=VALUE]... [INPUT [OUTPUT]]
+#
+# NAME: oil, comics, pen (pen-and-ink), linocut, watercolour (watercolor),
+# pastel, gouache, points, stencil; comics when none is given. Options are
+# items of the host's parameter tree by their four-character codes, e.g.
+# --option kPDD=10. INPUT defaults to a bundled sample photo, OUTPUT to
 # build/run/result.png.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
-"$repo_root/scripts/install-deps.sh"
-configure "$build_dir"
+style="comics"
+options=()
+positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --style) style="${2:?--style needs a name}"; shift 2 ;;
+    --style=*) style="${1#--style=}"; shift ;;
+    --option) options+=(--option "${2:?--option needs CODE=VALUE}"); shift 2 ;;
+    --option=*) options+=(--option "${1#--option=}"); shift ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -*) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+[ ${#positional[@]} -le 2 ] || { echo "run.sh: at most an input and an output" >&2; exit 2; }
+input="${positional[0]:-$repo_root/tests/data/astronaut.png}"
+out="$build_dir/run"
+output="${positional[1]:-$out/result.png}"
+
+"$repo_root/scripts/install-deps.sh" run
+# A fresh build folder is set up for the program alone; one that the test
+# command set up keeps its tests and benchmarks.
+if [ -f "$build_dir/CMakeCache.txt" ]; then
+  configure "$build_dir"
+else
+  configure "$build_dir" -DPELOR_BUILD_TESTS=OFF -DPELOR_BUILD_BENCHMARKS=OFF
+fi
 cmake --build "$build_dir" -j "$jobs" --target canvora canvora-hostemu
 
 program="$build_dir/program/canvora"
 "$program" --version
 "$program" --locations
 
-out="$build_dir/run"
-mkdir -p "$out"
+mkdir -p "$out" "$(dirname "$output")"
 "$build_dir/tools/hostemu/canvora-hostemu" \
   --slave "$program" \
-  --input "$repo_root/tests/data/astronaut.png" \
-  --output "$out/result.png" \
+  --input "$input" \
+  --output "$output" \
+  --style "$style" "${options[@]}" \
   --params "$out/parameters.info" \
   --work-dir "$out/logs"
-echo "result: $out/result.png"
+echo "result: $output"

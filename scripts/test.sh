@@ -7,16 +7,30 @@
 #     bounded time from its committed seeds;
 #  3. a clang build with ThreadSanitizer running the concurrency tests.
 # Each stage prints the time it took.
+#
+# With --quick only the optimised build and its tests run (day-to-day work):
+# no sanitizer builds, no fuzzing, no thread-sanitizer run.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    *) echo "test.sh: unknown argument $arg (--quick)" >&2; exit 2 ;;
+  esac
+done
 t_all=$(date +%s)
 
 stage_start "dependencies"
-"$repo_root/scripts/install-deps.sh"
+"$repo_root/scripts/install-deps.sh" all
+stage_end
+
+stage_start "library layers"
+python3 "$repo_root/scripts/check-layers.py"
 stage_end
 
 stage_start "build (release)"
-configure "$build_dir"
+configure "$build_dir" -DPELOR_BUILD_TESTS=ON -DPELOR_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir" -j "$jobs"
 stage_end
 
@@ -34,6 +48,11 @@ fi
 stage_start "tests (release)"
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --timeout 600
 stage_end
+
+if [ "$quick" -eq 1 ]; then
+  echo "== all stages (quick): $(( $(date +%s) - t_all )) s"
+  exit 0
+fi
 
 # The sanitizer builds use clang; a build folder that another compiler
 # configured (an older checkout's) is started afresh, as CMake keeps the

@@ -6,6 +6,13 @@
 // (cubic and lanczos3 kernels). Every library uses the job pool's thread
 // count (PELOR_OVERRIDE_THREADS=1 gives the one-thread figures), reported
 // as the counter "threads".
+//
+// Our Lanczos rescale reads a pyramid of the source. The rows "...Lanczos"
+// time the rescale from a pyramid built beforehand (as the program has one);
+// the rows "...LanczosFromPlane" time building the pyramid too, the work the
+// peers do from their plain image. Each row's label says what it timed: the
+// exact halving is a boxed reduction on our side and a filtered resize on
+// the peers', so those ratios compare different work.
 
 // libvips (glib) first: Qt's keyword macros would break glib's headers.
 #include <vips/vips8>
@@ -35,7 +42,7 @@ using Pelor::ISize;
 
 namespace {
 
-enum class Kernel { Cubic, Lanczos };
+enum class Kernel { Cubic, Lanczos, LanczosFromPlane };
 
 struct Job {
     const char* name;
@@ -89,18 +96,33 @@ PixelPlane planeOf(const ISize& size)
     return plane;
 }
 
+bool exactHalving(const Job& job)
+{
+    return job.to.w * 2 == job.from.w && job.to.h * 2 == job.from.h;
+}
+
 void pelor(benchmark::State& state, Job job, Kernel kernel)
 {
     const PixelPlane src = planeOf(job.from);
     const DataPyramid pyramid(src);
     for (auto _ : state) {
         PixelPlane dst(rgbFormat(), job.to);
-        if (kernel == Kernel::Cubic)
+        if (kernel == Kernel::Cubic) {
             rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&src, &dst, nullptr, false);
-        else
+        } else if (kernel == Kernel::Lanczos) {
             rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&pyramid, &dst, nullptr, false);
+        } else {
+            const DataPyramid built(src);
+            rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&built, &dst, nullptr, false);
+        }
         benchmark::DoNotOptimize(&dst);
     }
+    std::string label = exactHalving(job) ? "boxed reduction" : kernel == Kernel::Cubic ? "B-spline filter" : "Lanczos filter";
+    if (kernel == Kernel::Lanczos)
+        label += ", pyramid built beforehand";
+    else if (kernel == Kernel::LanczosFromPlane)
+        label += ", pyramid built in the timing";
+    state.SetLabel(label);
     state.SetItemsProcessed(int64_t(state.iterations()) * job.to.area());
     state.counters["threads"] = threadCount();
 }
@@ -116,6 +138,7 @@ void openCV(benchmark::State& state, Job job, Kernel kernel)
         benchmark::DoNotOptimize(dst.data);
         benchmark::ClobberMemory();
     }
+    state.SetLabel(kernel == Kernel::Cubic ? "cubic filter" : "Lanczos-4 filter");
     state.SetItemsProcessed(int64_t(state.iterations()) * job.to.area());
     state.counters["threads"] = threadCount();
 }
@@ -149,14 +172,17 @@ void vips(benchmark::State& state, Job job, Kernel kernel)
         g_free(mem);
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetLabel(kernel == Kernel::Cubic ? "cubic filter" : "Lanczos-3 filter");
     state.SetItemsProcessed(int64_t(state.iterations()) * job.to.area());
     state.counters["threads"] = threadCount();
 }
 
 const bool registered = [] {
     for (const Job& job : kJobs) {
-        for (const Kernel kernel : {Kernel::Cubic, Kernel::Lanczos}) {
-            const std::string op = std::string(job.name) + (kernel == Kernel::Cubic ? "Cubic" : "Lanczos");
+        for (const Kernel kernel : {Kernel::Cubic, Kernel::Lanczos, Kernel::LanczosFromPlane}) {
+            const std::string op = std::string(job.name) + (kernel == Kernel::Cubic    ? "Cubic"
+                                                            : kernel == Kernel::Lanczos ? "Lanczos"
+                                                                                        : "LanczosFromPlane");
             benchmark::RegisterBenchmark((op + "/Pelor").c_str(), pelor, job, kernel)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

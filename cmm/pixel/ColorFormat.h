@@ -30,6 +30,9 @@ constexpr uint32_t MakeColorFormat(int model, int sizeCode, int colors, int extr
         | (reverse ? 1u << 10 : 0u) | (extrasFirst ? 1u << 11 : 0u) | (uint32_t(model & 31) << 16);
 }
 
+// 16-bit Lab, the working form of the transforms' Lab stages.
+inline constexpr uint32_t Lab16 = MakeColorFormat(Model_Lab, 2, 3);
+
 // The engine's own k-channel 16-bit buffers without colour model.
 constexpr uint32_t PlainFormat16(int channels)
 {

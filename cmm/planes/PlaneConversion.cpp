@@ -18,9 +18,7 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr uint32_t kColorIds = 0x1ffe;          // ids 1..12
-constexpr uint32_t kPlaneIds = 0x7ffffffe;      // ids 1..30
-constexpr uint32_t kPlaneExtraIds = 0x7fffe000; // ids 13..30
+constexpr ChannelSet kPlaneExtraIds{0x7fffe000u}; // ids 13..30
 constexpr uint32_t kLevelIds = 0x3fffe;         // ids 1..17
 constexpr uint32_t kLevelExtraIds = 0x3e000;    // ids 13..17
 
@@ -247,19 +245,21 @@ ProcessingPtr conversionOf(const PixelFormat& srcFormat, PixelPlane::ProfilePtr 
                            const PixelFormat& dstFormat, PixelPlane::ProfilePtr dstProfile)
 {
     const sXFormOptions defaults;
-    return createCMMProcessing(srcFormat, srcProfile, dstFormat, dstProfile, defaults);
+    CMM::cProfile::ptr_t from = CMM::profileOf(srcProfile);
+    CMM::cProfile::ptr_t to = CMM::profileOf(dstProfile);
+    return createCMMProcessing(srcFormat, from, dstFormat, to, defaults);
 }
 
 } // namespace
 
 ProcessingPtr makeColorConversion(const PixelPlane& src, const PixelPlane& dst)
 {
-    return conversionOf(src.pixelFormat(kColorIds), src.profile(), dst.pixelFormat(kColorIds), dst.profile());
+    return conversionOf(src.pixelFormat(kColorChannels), src.profile(), dst.pixelFormat(kColorChannels), dst.profile());
 }
 
 ProcessingPtr makeColorConversion(const DataPyramid::Level& src, const PixelPlane& dst)
 {
-    return conversionOf(src.pixelFormat(kColorIds), src.profile(), dst.pixelFormat(kColorIds), dst.profile());
+    return conversionOf(src.pixelFormat(kColorChannels), src.profile(), dst.pixelFormat(kColorChannels), dst.profile());
 }
 
 void processRect(PixelPlane& dst, const PixelPlane& src, CMM::cProcessing* processing, const IRect& srcRect,
@@ -280,7 +280,7 @@ void copyConverted(PixelPlane& dst, const PixelPlane& src, const IRect& srcRect,
     const ProcessingPtr processing = makeColorConversion(src, dst);
     if (processing)
         processRect(dst, src, processing.get(), srcRect, dstPos);
-    const ChannelSet plain = src.presentChannels(processing ? kPlaneExtraIds : kPlaneIds);
+    const ChannelSet plain = src.presentChannels(processing ? kPlaneExtraIds : kPlaneChannels);
     if (!plain.isEmpty())
         copyRect(dst, src, plain, srcRect, dstPos);
 }
@@ -291,7 +291,7 @@ void copyConverted(PixelPlane& dst, const PixelPlane& src, const Region& region,
     if (processing)
         for (const IRect& r : region.rects())
             processRect(dst, src, processing.get(), r, IPoint(r.left + offset.x, r.top + offset.y));
-    const ChannelSet plain = src.presentChannels(processing ? kPlaneExtraIds : kPlaneIds);
+    const ChannelSet plain = src.presentChannels(processing ? kPlaneExtraIds : kPlaneChannels);
     if (!plain.isEmpty())
         copyRegion(dst, src, plain, region, offset);
 }

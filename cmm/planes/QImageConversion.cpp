@@ -35,7 +35,9 @@ ProcessingPtr conversion(const PixelFormat& from, PixelPlane::ProfilePtr fromPro
                          PixelPlane::ProfilePtr toProfile)
 {
     const sXFormOptions defaults;
-    return createCMMProcessing(convertedPart(from), fromProfile, convertedPart(to), toProfile, defaults);
+    CMM::cProfile::ptr_t source = CMM::profileOf(fromProfile);
+    CMM::cProfile::ptr_t target = CMM::profileOf(toProfile);
+    return createCMMProcessing(convertedPart(from), source, convertedPart(to), target, defaults);
 }
 
 const PixelFormat kGray8{ChannelSet::of({Gray}), ElementType::UInt8};

@@ -18,7 +18,6 @@ namespace Pelor::DataStorage {
 namespace {
 
 // Ids 1..30.
-constexpr uint32_t kPlaneIds = 0x7ffffffe;
 
 int roundHalfAway(double v)
 {
@@ -90,7 +89,7 @@ ISize thumbnailSize(const ISize& source, int maxSide)
 
 bool thumbnail(QImage& out, const PixelPlane& plane, int maxSide)
 {
-    const ChannelSet present = plane.presentChannels(kPlaneIds);
+    const ChannelSet present = plane.presentChannels(kPlaneChannels);
     if (present.count() == 1) {
         for (int id = 1; id < PixelPlane::kSlots; ++id)
             if (present.contains(id))

@@ -12,9 +12,8 @@ cProfile::cProfile()
 }
 
 cProfile::cProfile(const cProfile& o)
-    : RefCounted(o)
+    : ColorProfileBase(o)
     , deviceClass(o.deviceClass)
-    , colorSpace(o.colorSpace)
     , pcs(o.pcs)
     , renderingIntent(o.renderingIntent)
     , illuminant(o.illuminant)

@@ -8,7 +8,7 @@
 #include "cmm/core/ToneCurve.h"
 #include "cmm/pipeline/LUT.h"
 #include "cmm/profile/TagRecord.h"
-#include "datastorage/RefCounted.h"
+#include "datastorage/ColorProfileBase.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,7 +22,7 @@ class QIODevice;
 
 namespace Pelor::CMM {
 
-class cProfile : public Pelor::RefCounted<Pelor::MultiThreadedLocks> {
+class cProfile : public DataStorage::ColorProfileBase {
 public:
     using ptr_t = Pelor::SharedPtr<cProfile>;
     using TagMap = std::map<uint32_t, std::unique_ptr<cTagRecord>>;
@@ -81,7 +81,7 @@ public:
 
     // Header fields.
     uint32_t deviceClass = 0xFFFFFFFF;
-    uint32_t colorSpace = Sig("RGB ");
+    // colorSpace: in the base, shared with pixel storage.
     uint32_t pcs = Sig("XYZ ");
     uint32_t renderingIntent = 0;
     sCIEXYZ illuminant = D50XYZ;
@@ -104,5 +104,12 @@ private:
 
     TagMap tags;
 };
+
+// The engine's profile behind a plane's or pyramid's profile handle: pixel
+// storage only ever holds profiles of this class.
+inline cProfile::ptr_t profileOf(const DataStorage::ProfileHandle& handle)
+{
+    return cProfile::ptr_t(static_cast<cProfile*>(handle.get()));
+}
 
 } // namespace Pelor::CMM

@@ -132,10 +132,14 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     if (!device->isSequential())
         available = std::min(available, device->size() - base);
 
+    // Every refusal says why, also when a read ran past the end first.
     auto structureFailure = [&]() {
-        if (stream.status() != QDataStream::Ok)
+        if (stream.status() == QDataStream::ReadPastEnd) {
+            LogCritical("Truncated '%s' profile: the data ends inside its tags", source.constData());
             return false;
-        stream.setStatus(QDataStream::ReadCorruptData);
+        }
+        if (stream.status() == QDataStream::Ok)
+            stream.setStatus(QDataStream::ReadCorruptData);
         LogCritical("Corrupted '%s' profile structure", source.constData());
         return false;
     };

@@ -13,7 +13,6 @@ namespace Pelor::CMM {
 namespace {
 
 constexpr uint32_t CMYK16 = MakeColorFormat(Model_CMYK, 2, 4);
-constexpr uint32_t Lab16 = MakeColorFormat(Model_Lab, 2, 3);
 
 struct sBlackPreservingCargo {
     cInternalProcessing* colorimetric = nullptr;

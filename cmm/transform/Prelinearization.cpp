@@ -13,8 +13,6 @@ namespace Pelor::CMM {
 
 namespace {
 
-constexpr uint32_t Lab16 = MakeColorFormat(Model_Lab, 2, 3);
-
 bool mostlyLinear(const cToneCurve& c)
 {
     const size_t n = c.table.size();

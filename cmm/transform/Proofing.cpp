@@ -11,8 +11,6 @@ namespace Pelor::CMM {
 
 namespace {
 
-constexpr uint32_t Lab16 = MakeColorFormat(Model_Lab, 2, 3);
-
 struct GamutCargo {
     cInternalProcessing* input = nullptr; // device values to Lab, or none
     cInternalProcessing* forward = nullptr;

@@ -271,6 +271,14 @@ bool cXForm::BuildDeviceStages(const cProfile& input, uint32_t inputTag, const c
             LogCritical("Profile is unsuitable for input");
             return false;
         }
+        // The table must read the colour space's channels and give the
+        // connection space's three.
+        if (lut->inputCount != ChannelsOfSpace(input.colorSpace) || lut->outputCount != 3) {
+            LogCritical("Profile is unsuitable for input: its device-to-PCS table maps %d to %d channels, the "
+                        "colour space has %d",
+                lut->inputCount, lut->outputCount, ChannelsOfSpace(input.colorSpace));
+            return false;
+        }
         inputLUT = *lut;
     } else {
         deviceToPCS = &cXForm::InputShaperStage;
@@ -287,6 +295,12 @@ bool cXForm::BuildDeviceStages(const cProfile& input, uint32_t inputTag, const c
         const cLUT* lut = output.Tag<cLUT>(outputTag);
         if (!lut || !lut->IsUsable()) {
             LogCritical("Profile is unsuitable for output");
+            return false;
+        }
+        if (lut->inputCount != 3 || lut->outputCount != ChannelsOfSpace(output.colorSpace)) {
+            LogCritical("Profile is unsuitable for output: its PCS-to-device table maps %d to %d channels, the "
+                        "colour space has %d",
+                lut->inputCount, lut->outputCount, ChannelsOfSpace(output.colorSpace));
             return false;
         }
         outputLUT = *lut;

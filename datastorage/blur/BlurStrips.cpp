@@ -27,7 +27,7 @@ void erodeBitRow(std::vector<bool>& dst, const std::vector<bool>& src, int count
         dst[k] = set;
         if (set || n <= 0)
             continue;
-        for (int m = k + 1; m < count && m <= k + n && dst[m]; ++m)
+        for (int m = k + 1; m < count && m <= int64_t(k) + n && dst[m]; ++m)
             dst[m] = false;
     }
     if (n <= 0)
@@ -35,7 +35,7 @@ void erodeBitRow(std::vector<bool>& dst, const std::vector<bool>& src, int count
     for (int k = 0; k < count; ++k) {
         if (src[k])
             continue;
-        for (int m = k - 1; m >= 0 && m >= k - n && dst[m]; --m)
+        for (int m = k - 1; m >= 0 && m >= int64_t(k) - n && dst[m]; --m)
             dst[m] = false;
     }
 }

@@ -63,7 +63,7 @@ inline T scalarOp(T a, T b)
 }
 
 template <class T>
-constexpr int kLanes = int(16 / sizeof(T));
+constexpr int kVectorLanes = int(16 / sizeof(T));
 
 // Sloped passes walk down the buffer in bands of kBand neighbouring lines
 // (1 KB of samples per row, so that each page is visited for many samples)
@@ -84,14 +84,14 @@ struct Group {
         Group g;
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
-            g.v[i] = O::load(p + i * kLanes<T>);
+            g.v[i] = O::load(p + i * kVectorLanes<T>);
         return g;
     }
     PELOR_SSE2 void store(T* p) const
     {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
-            O::store(p + i * kLanes<T>, v[i]);
+            O::store(p + i * kVectorLanes<T>, v[i]);
     }
     // The extremum with the samples at p.
     PELOR_SSE2 Group with(const T* p) const
@@ -99,7 +99,7 @@ struct Group {
         Group g;
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
-            g.v[i] = O::op(v[i], O::load(p + i * kLanes<T>));
+            g.v[i] = O::op(v[i], O::load(p + i * kVectorLanes<T>));
         return g;
     }
 };
@@ -353,7 +353,7 @@ PELOR_SSE2 bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, in
                                ptrdiff_t dstStride, LineCounter& counter)
 {
     using O = Ops<T, IsMax>;
-    constexpr int L = kLanes<T>;
+    constexpr int L = kVectorLanes<T>;
     const int d = 2 * k + 1;
     const int columns = rect.width();
     const int n = columns + 2 * k;

@@ -32,7 +32,6 @@ namespace Resample {
 
 // The channels the plane forms process: ids 1 to 30; the pyramid forms:
 // ids 1 to 17.
-inline constexpr uint32_t kPlaneChannels = 0x7FFFFFFEu;
 inline constexpr uint32_t kPyramidChannels = 0x3FFFEu;
 
 // A filtered value as a sample: integers round half away from zero and

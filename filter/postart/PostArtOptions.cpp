@@ -109,20 +109,14 @@ void PostArtReadParams(PostArtParams& b, const boost::property_tree::ptree& tree
     using namespace Pelor::Filter;
     PostArtOptionsToParams(b, PostArtOptions());
     PostAdjustReadParams(b, tree);
-    for (const auto& child : tree) {
-        const boost::property_tree::ptree& item = child.second;
-        try {
-            const uint32_t key = keyFromString(item.get_child("n").data());
-            if (key == fourCC("kPA1"))
-                b.order[0] = itemInt(item);
-            else if (key == fourCC("kPA2"))
-                b.order[1] = itemInt(item);
-            else if (key == fourCC("kPA3"))
-                b.order[2] = itemInt(item);
-        } catch (const boost::property_tree::ptree_error& e) {
-            qCCritical(panelsLogCategory(), "ptree_error caught, %s", e.what());
-        }
-    }
+    forEachItem(tree, panelsLogCategory(), [&b](uint32_t key, const boost::property_tree::ptree& item) {
+        if (key == fourCC("kPA1"))
+            b.order[0] = itemInt(item);
+        else if (key == fourCC("kPA2"))
+            b.order[1] = itemInt(item);
+        else if (key == fourCC("kPA3"))
+            b.order[2] = itemInt(item);
+    });
     if (!validStepOrder(b.order)) {
         b.order[0] = 1;
         b.order[1] = 2;

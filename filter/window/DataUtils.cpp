@@ -7,13 +7,9 @@
 namespace Pelor {
 
 using DataStorage::ChannelSet;
+using DataStorage::kPlaneChannels;
 using DataStorage::PixelPlane;
 using DataStorage::Region;
-
-namespace {
-// Every colour, alpha and extra channel a plane may hold (ids 1..30).
-constexpr ChannelSet kStrokeChannels{0x7ffffffeu};
-} // namespace
 
 DataUtils::DataUtils()
     : history(std::make_unique<OutlineHistory>())
@@ -88,7 +84,7 @@ void BrushUndoRedo::pushStroke(const PixelPlane& before, const Region& region)
         return;
     entries_.erase(entries_.begin() + std::ptrdiff_t(position_), entries_.end());
     const IRect bounds = region.boundingRect();
-    const ChannelSet channels = before.presentChannels(kStrokeChannels);
+    const ChannelSet channels = before.presentChannels(kPlaneChannels);
     Entry entry{region, PixelPlane(channels, before.commonType(), bounds.size())};
     DataStorage::copyRegion(entry.pixels, before, channels, region, IPoint{-bounds.left, -bounds.top});
     entries_.push_back(std::move(entry));
@@ -100,7 +96,7 @@ void BrushUndoRedo::exchange(Entry& entry, PixelPlane& image)
 {
     const IRect bounds = entry.region.boundingRect();
     const IPoint corner{bounds.left, bounds.top};
-    const ChannelSet channels = entry.pixels.presentChannels(kStrokeChannels);
+    const ChannelSet channels = entry.pixels.presentChannels(kPlaneChannels);
     PixelPlane replaced(entry.pixels.pixelFormat(channels), entry.pixels.size());
     DataStorage::copyRegion(replaced, image, channels, entry.region, IPoint{-corner.x, -corner.y});
     DataStorage::copyRegion(image, entry.pixels, channels, entry.region.translated(IPoint{-corner.x, -corner.y}),

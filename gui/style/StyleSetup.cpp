@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPixmapCache>
 #include <QProxyStyle>
 #include <QScreen>
@@ -131,6 +132,22 @@ void applyStyle(QStyle* style, double scale)
         app->setStyleScale(scale);
         app->emitStyleChanged();
     }
+}
+
+double uiScale()
+{
+    if (const auto* app = qobject_cast<const PelorApplication*>(QCoreApplication::instance()))
+        return app->styleScale();
+    return 1.0;
+}
+
+QPixmap appIconPixmap(int size, bool scaled)
+{
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull() || size <= 0)
+        return QPixmap();
+    const int side = scaled ? int(std::lround(size * uiScale())) : size;
+    return icon.pixmap(QSize(side, side));
 }
 
 } // namespace Pelor::Style

@@ -4,6 +4,7 @@
 // product offers, their normalisation, the style factory and the installation
 // of a style with its interface scale.
 
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -35,5 +36,11 @@ double screenMaxScale();
 // The automatic interface scale: the primary screen's logical resolution over
 // 96 dots per inch, capped at screenMaxScale and rounded to the same steps.
 double autoUiScale();
+// The interface scale of the installed style: the scale applyStyle gave the
+// program's application object, 1.0 without one.
+double uiScale();
+// The application's window icon as a pixmap of `size` pixels a side (times
+// the interface scale, rounded, when `scaled`); null without an icon.
+QPixmap appIconPixmap(int size, bool scaled);
 
 } // namespace Pelor::Style

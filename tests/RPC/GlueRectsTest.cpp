@@ -155,7 +155,7 @@ TEST_F(Rects, RectanglesOutsideTheImageAreFetchedAsAsked)
     EXPECT_EQ(log().find("expand rect from [90,90:120,120]"), std::string::npos);
 }
 
-TEST_F(Rects, ModesWithoutSampleWidthFailWithoutTraffic)
+TEST_F(Rects, ModesWithoutSampleWidthAskAndFailOnTheEmptyStream)
 {
     serve(document("rgb8", 100, 100));
     startMaster();
@@ -166,7 +166,9 @@ TEST_F(Rects, ModesWithoutSampleWidthFailWithoutTraffic)
     setIn(0, 0, 64, 64, 0, 0);
     EXPECT_EQ(glueAdvanceState(), paramErr);
     finish();
-    EXPECT_EQ(count(S2M_GetRectData), 0);
+    // Each request goes out as the master expects; the empty buffer cannot
+    // take its stream.
+    EXPECT_EQ(count(S2M_GetRectData), 2);
     EXPECT_NE(log().find("glueAdvanceState() : syncRectsLoad error"), std::string::npos);
 }
 

@@ -12,15 +12,20 @@
 #include "RPC/RpcErrors.h"
 #include "cmm/core/Signature.h"
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/pipeline/LUT.h"
+#include "cmm/profile/Profile.h"
 #include "datastorage/PlaneCopy.h"
 #include "datastorage/PlaneTransfer.h"
 #include "filter/window/DataUtils.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 
 using namespace Pelor;
@@ -293,3 +298,159 @@ TEST(HostLoadThreadDeathTest, ChannelFailureEndsTheProcessAsTheSlaveLoopDoes)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(loadWithBrokenChannel(), ::testing::ExitedWithCode(15), "RpcSlaveBroker: Timeout");
 }
+
+// ---------------------------------------------------------------------------
+// Damaged document profiles, made in the test from valid ones: the image comes
+// back as it would without the profile, and the log says why.
+
+namespace {
+
+std::vector<unsigned char> profileBytes(CMM::cProfile& profile)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    EXPECT_TRUE(profile.SaveToDevice(&buffer));
+    const QByteArray b = buffer.data();
+    return std::vector<unsigned char>(b.begin(), b.end());
+}
+
+CMM::cProfile::ptr_t loadedProfile(const std::vector<unsigned char>& bytes)
+{
+    CMM::cProfile::ptr_t p(new CMM::cProfile);
+    EXPECT_TRUE(p->LoadFromMemory(bytes.data(), qint64(bytes.size())));
+    return p;
+}
+
+// Critical messages while it lives.
+struct CriticalMessages {
+    CriticalMessages()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg)
+                lines().push_back(text.toStdString());
+        });
+    }
+    ~CriticalMessages() { qInstallMessageHandler(previous); }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> l;
+        return l;
+    }
+    bool contains(const std::string& text) const
+    {
+        for (const std::string& l : lines())
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    QtMessageHandler previous;
+};
+
+struct DamagedProfile {
+    const char* name;
+    const char* mode;
+    std::function<std::vector<unsigned char>()> make;
+    const char* why; // what the colour engine logs on its way
+};
+
+void PrintTo(const DamagedProfile& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class DamagedProfiles : public HostImageIO, public ::testing::WithParamInterface<DamagedProfile> {
+protected:
+    // Loads the host image, hands it back unchanged and returns what the
+    // host then holds.
+    HostDocument roundTrip(const HostDocument& d, const std::vector<unsigned char>* profile)
+    {
+        open(d, [&](HostEmu::SessionOptions& o) {
+            if (profile)
+                o.iccProfile = *profile;
+        });
+        DataUtils data;
+        EXPECT_TRUE(loadFromHostToPyramid(data, nullptr));
+        data.resultPyramid = data.sourcePyramid;
+        EXPECT_TRUE(saveToHost(data));
+        EXPECT_TRUE(saveOutRectData(true));
+        finish();
+        HostDocument result = session_->result();
+        TearDown();
+        return result;
+    }
+};
+
+std::vector<unsigned char> cmykFile()
+{
+    return fileBytes(PELOR_CMYK_PROFILE);
+}
+
+} // namespace
+
+TEST_P(DamagedProfiles, ComeBackAsWithoutTheProfile)
+{
+    const DamagedProfile& c = GetParam();
+    const std::vector<unsigned char> damaged = c.make();
+    if (damaged.empty())
+        GTEST_SKIP() << "the profile to damage is missing";
+    const HostDocument document = gradient(c.mode, 90, 40);
+    const HostDocument plain = roundTrip(document, nullptr);
+    CriticalMessages log;
+    const HostDocument withDamaged = roundTrip(document, &damaged);
+    EXPECT_TRUE(withDamaged == plain) << c.name;
+    EXPECT_TRUE(log.contains("The document's profile cannot convert its colours both ways: it is not used"))
+        << c.name;
+    EXPECT_TRUE(log.contains(c.why)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedProfiles,
+    ::testing::Values(
+        DamagedProfile{"zeroed green colourant", "rgb8",
+                       [] {
+                           const std::vector<unsigned char> adobe = fileBytes(kAdobe);
+                           if (adobe.empty())
+                               return adobe;
+                           CMM::cProfile::ptr_t p = loadedProfile(adobe);
+                           p->SetXYZ(CMM::Sig("gXYZ"), CMM::sCIEXYZ{0, 0, 0});
+                           return profileBytes(*p);
+                       },
+                       "Profile is unsuitable for output"},
+        DamagedProfile{"green colourant at the black point", "rgb16",
+                       [] {
+                           const std::vector<unsigned char> adobe = fileBytes(kAdobe);
+                           if (adobe.empty())
+                               return adobe;
+                           CMM::cProfile::ptr_t p = loadedProfile(adobe);
+                           p->SetXYZ(CMM::Sig("gXYZ"), p->mediaBlackPoint);
+                           return profileBytes(*p);
+                       },
+                       "Profile is unsuitable for output"},
+        DamagedProfile{"CMYK without output tables", "cmyk8",
+                       [] {
+                           CMM::cProfile::ptr_t p = loadedProfile(cmykFile());
+                           for (const uint32_t tag : {CMM::Sig("B2A0"), CMM::Sig("B2A1"), CMM::Sig("B2A2")})
+                               p->RemoveTag(tag);
+                           return profileBytes(*p);
+                       },
+                       "Profile is unsuitable for output"},
+        DamagedProfile{"CMYK input table crossed with an output table", "cmyk16",
+                       [] {
+                           CMM::cProfile::ptr_t p = loadedProfile(cmykFile());
+                           const CMM::cLUT* output = p->Tag<CMM::cLUT>(CMM::Sig("B2A0"));
+                           EXPECT_TRUE(output);
+                           if (output) {
+                               const CMM::cLUT crossed = *output;
+                               for (const uint32_t tag : {CMM::Sig("A2B0"), CMM::Sig("A2B1"), CMM::Sig("A2B2")})
+                                   p->SetLUT(tag, crossed);
+                           }
+                           return profileBytes(*p);
+                       },
+                       "device-to-PCS table maps 3 to 4 channels"}),
+    [](const ::testing::TestParamInfo<DamagedProfile>& i) {
+        std::string n;
+        for (const char* c = i.param.name; *c; ++c)
+            n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return n;
+    });

@@ -2,6 +2,7 @@
 #include "app/PelorApplication.h"
 #include "app/SettingsXML.h"
 
+#include "gui/ApplicationHooks.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleSetup.h"
 #include "tests/app/QtPrinters.h"
@@ -58,6 +59,8 @@ class ApplicationObject : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // As the program does before it builds an application object.
+        Pelor::GUI::installApplicationHooks();
         presetUserSettings({});
         systemDir = QString::fromStdString(Pelor::Test::makeTempDir("xdg").string());
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, systemDir);

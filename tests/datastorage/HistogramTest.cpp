@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -179,11 +181,18 @@ TEST(Histogram, RebinByTwoPairsAndRepeatsBins)
     h.rebin(same, 256);
     EXPECT_EQ(same.bins(), h.bins());
     EXPECT_EQ(same.channelId(), 7);
+    // Another count: the statistics are those of the new bins, and shrinking
+    // loses less than one count per share rounded down (two per source bin).
     Histogram fresh;
     h.rebin(fresh, 100);
-    // Any other count leaves the statistics to be computed.
-    fresh.binsForWrite(); // no-op write keeps the value check honest
-    EXPECT_GE(fresh.total(), 0);
+    ASSERT_EQ(fresh.bins().size(), 100u);
+    int64_t sum = 0;
+    for (int32_t b : fresh.bins())
+        sum += b;
+    EXPECT_EQ(fresh.total(), sum);
+    EXPECT_EQ(fresh.maxCount(), *std::max_element(fresh.bins().begin(), fresh.bins().end()));
+    EXPECT_LE(fresh.total(), h.total());
+    EXPECT_GT(fresh.total(), h.total() - 2 * 256);
 }
 
 TEST(Histogram, ShrinkingSplitsStraddlingBinsByTheirShare)

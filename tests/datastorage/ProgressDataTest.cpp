@@ -117,12 +117,22 @@ TEST(ProgressData, ResetClearsFlagsAndStages)
     EXPECT_EQ(p.displaySpan(), 100);
 }
 
-TEST(ProgressData, NullRecordIsAccepted)
+TEST(ProgressData, NullRecordIsAcceptedAndTouchesNoOtherRecord)
 {
-    ProgressStage stage(nullptr);
-    beginTileProgress(nullptr, IRect(0, 0, 100, 100));
-    endTileProgress(nullptr);
-    SUCCEED();
+    ProgressData p;
+    p.setTotal(4);
+    p.step();
+    const double before = p.value();
+    {
+        ProgressStage stage(nullptr);
+        EXPECT_EQ(stage.progress(), nullptr);
+        beginTileProgress(nullptr, IRect(0, 0, 100, 100));
+        endTileProgress(nullptr);
+    }
+    EXPECT_EQ(p.stageDepth(), 0);
+    EXPECT_EQ(p.done(), 1);
+    EXPECT_EQ(p.total(), 4);
+    EXPECT_DOUBLE_EQ(p.value(), before);
 }
 
 struct TileCountCase {

@@ -285,6 +285,16 @@ TEST(PostArtOptions, UnreadableItemsAreLoggedAndSkipped)
     EXPECT_NE(log.lines[0].find("key = aJOp"), std::string::npos);
 }
 
+TEST(PostArtOptions, UnreadableStepItemsNameTheirKey)
+{
+    CriticalLog log;
+    auto block = std::make_unique<PostArtParams>();
+    PostArtReadParams(*block, treeOf({{"kPA1", "first"}, {"kPA2", "1"}}));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, conversion of data to type failed", 0), 0u) << log.lines[0];
+    EXPECT_NE(log.lines[0].find(", key = kPA1"), std::string::npos) << log.lines[0];
+}
+
 TEST(PostArtOptions, TreeCarriesEveryStep)
 {
     const PostArtOptions o = everythingOn();

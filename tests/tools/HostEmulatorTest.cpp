@@ -338,8 +338,9 @@ TEST_F(HostEmulator, MasterDyingMidCallEndsTheSlaveWithExitCode1)
     EXPECT_THROW(s->runFilter(false), ChannelError);
     EXPECT_EQ(s->waitExit(20s), 1);
     EXPECT_NE(channelLog(*s).find("Slave: host is not running anymore"), std::string::npos);
-    EXPECT_TRUE(s->channel().semaphoresExist());
-    EXPECT_TRUE(std::ifstream(s->channel().path()).good());
+    // Nobody else would remove the dead master's channel.
+    EXPECT_FALSE(s->channel().semaphoresExist());
+    EXPECT_FALSE(std::ifstream(s->channel().path()).good());
 }
 
 // ---------------------------------------------------------------------------

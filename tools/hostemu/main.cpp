@@ -4,6 +4,7 @@
 // returned image.
 
 #include "tools/hostemu/HostSession.h"
+#include "tools/hostemu/StyleParameters.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Pelor::HostEmu;
 
@@ -25,9 +27,12 @@ void usage()
     std::fprintf(stderr,
                  "usage: canvora-hostemu --slave <program> --input <image> [--output <image>]\n"
                  "         [--mode grey8|rgb8|cmyk8|lab8|grey16|rgb16|lab16|cmyk16|greyf|rgbf] [--alpha]\n"
-                 "         [--params <file.info>] [--profile <file.icc>] [--dialog] [--about] [--counter-mode]\n"
+                 "         [--params <file.info>] [--style <name>] [--option <code>=<value>]...\n"
+                 "         [--profile <file.icc>] [--dialog] [--about] [--counter-mode]\n"
                  "         [--max-data-size <bytes>] [--work-dir <folder>] [--no-trace]\n"
-                 "Runs one filter application and prints the start selector's result.\n");
+                 "Runs one filter application and prints the start selector's result. --style (oil,\n"
+                 "comics, pen, linocut, watercolour, pastel, gouache, points, stencil) and --option\n"
+                 "items replace those of the host's stored parameter tree (--params, when it exists).\n");
 }
 
 std::string readFile(const std::string& path)
@@ -45,6 +50,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::string slave, input, output, params, workDir, mode = "rgb8";
     bool dialog = false, aboutOnly = false, alpha = false, trace = true;
+    int styleCode = -1;
+    std::vector<StyleOption> styleOptions;
     SessionOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -65,6 +72,23 @@ int main(int argc, char** argv)
             mode = next();
         else if (a == "--params")
             params = next();
+        else if (a == "--style") {
+            const std::string name = next();
+            styleCode = styleCodeOfName(name);
+            if (styleCode < 0) {
+                std::fprintf(stderr, "unknown style %s\n", name.c_str());
+                usage();
+                return 2;
+            }
+        } else if (a == "--option") {
+            const std::string item = next();
+            const size_t eq = item.find('=');
+            if (eq == std::string::npos) {
+                usage();
+                return 2;
+            }
+            styleOptions.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+        }
         else if (a == "--profile") {
             const std::string path = next(), bytes = readFile(path);
             if (bytes.empty()) {
@@ -123,6 +147,8 @@ int main(int argc, char** argv)
         HostSession session(options, document);
         if (!params.empty() && std::filesystem::exists(params))
             session.parameterText = readFile(params);
+        if (styleCode >= 0 || !styleOptions.empty())
+            session.parameterText = applyStyleParameters(session.parameterText, styleCode, styleOptions);
         session.launch();
         session.handshake();
         int16_t result = 0;

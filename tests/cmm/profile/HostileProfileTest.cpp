@@ -48,14 +48,23 @@ namespace {
 struct Outcome {
     bool loaded;
     size_t largest;
+    int criticals; // critical messages logged while loading
 };
+
+std::atomic<int> criticalCount{0};
 
 Outcome tryLoad(const QByteArray& bytes)
 {
     largestAllocation = 0;
+    criticalCount = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtCriticalMsg)
+            ++criticalCount;
+    });
     cProfile p;
     const bool ok = p.LoadFromMemory(bytes.constData(), bytes.size());
-    return {ok, largestAllocation.load()};
+    qInstallMessageHandler(previous);
+    return {ok, largestAllocation.load(), criticalCount.load()};
 }
 
 Bytes lut16(int inputs, int outputs, int points, int inEntries, int outEntries, qint64 gridValues)
@@ -194,25 +203,34 @@ TEST(HostileProfiles, MlucWithAHugeRecordCountReadsAsEmptyText)
     EXPECT_LT(largestAllocation.load(), size_t(1) << 20);
 }
 
-TEST(HostileProfiles, EveryTruncationOfARealProfileFails)
+TEST(HostileProfiles, EveryTruncationOfARealProfileFailsAndSaysWhy)
 {
-    const QByteArray full = readAll(systemProfile("sRGB.icc"));
-    if (full.isEmpty())
-        GTEST_SKIP() << "no sRGB.icc";
-    // The profile's data ends with its last tag.
-    qint64 end = 0;
-    const uint32_t count = qFromBigEndian<quint32>(full.constData() + 128);
-    for (uint32_t i = 0; i < count; ++i) {
-        const qint64 o = qFromBigEndian<quint32>(full.constData() + 136 + 12 * i);
-        const qint64 s = qFromBigEndian<quint32>(full.constData() + 140 + 12 * i);
-        end = std::max(end, o + s);
+    // A matrix-shaper profile and a table-based CMYK one.
+    for (const QByteArray& full : {readAll(systemProfile("sRGB.icc")), readAll(QStringLiteral(PELOR_CMYK_PROFILE))}) {
+        if (full.isEmpty())
+            GTEST_SKIP() << "no sRGB.icc";
+        // The profile's data ends with its last tag.
+        qint64 end = 0;
+        const uint32_t count = qFromBigEndian<quint32>(full.constData() + 128);
+        for (uint32_t i = 0; i < count; ++i) {
+            const qint64 o = qFromBigEndian<quint32>(full.constData() + 136 + 12 * i);
+            const qint64 s = qFromBigEndian<quint32>(full.constData() + 140 + 12 * i);
+            end = std::max(end, o + s);
+        }
+        // Every length of a small profile; about 3000 lengths of a large one,
+        // with every length of the header and tag directory.
+        const int step = std::max(1, int(full.size() / 3000)) * Pelor::Test::sweepStride(7);
+        const int directoryEnd = int(136 + 12 * count);
+        for (int length = 0; length < full.size(); length += length < directoryEnd ? 1 : step) {
+            const Outcome o = tryLoad(full.left(length));
+            EXPECT_EQ(o.loaded, length >= end) << length;
+            EXPECT_LT(o.largest, size_t(1) << 20);
+            if (!o.loaded) {
+                EXPECT_GT(o.criticals, 0) << "a refusal without a word, at " << length << " bytes";
+            }
+        }
+        EXPECT_TRUE(tryLoad(full).loaded);
     }
-    for (int length = 0; length < full.size(); ++length) {
-        const Outcome o = tryLoad(full.left(length));
-        EXPECT_EQ(o.loaded, length >= end) << length;
-        EXPECT_LT(o.largest, size_t(1) << 20);
-    }
-    EXPECT_TRUE(tryLoad(full).loaded);
 }
 
 TEST(HostileProfiles, RandomDamageNeverCrashes)

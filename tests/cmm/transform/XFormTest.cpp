@@ -22,7 +22,6 @@ constexpr uint32_t RGB8 = MakeColorFormat(Model_RGB, 1, 3);
 constexpr uint32_t RGB16 = MakeColorFormat(Model_RGB, 2, 3);
 constexpr uint32_t CMYK8 = MakeColorFormat(Model_CMYK, 1, 4);
 constexpr uint32_t CMYK16 = MakeColorFormat(Model_CMYK, 2, 4);
-constexpr uint32_t Lab16 = MakeColorFormat(Model_Lab, 2, 3);
 constexpr uint32_t Gray8 = MakeColorFormat(Model_Gray, 1, 1);
 
 cProfile::ptr_t load(const QByteArray& bytes)

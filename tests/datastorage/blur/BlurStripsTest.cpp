@@ -54,6 +54,10 @@ TEST(ErodeBitRow, WorkedExamples)
         {"1101100111", 0, "1101100111"},
         {"1101100111", -4, "1101100111"},
         {"1111111110", 10, "0000000000"},
+        // A reach at the end of the integer range stays a reach, not an overflow.
+        {"1111011111", 2147483647, "0000000000"},
+        {"1111111111", 2147483647, "1111111111"},
+        {"1101100111", -2147483647 - 1, "1101100111"},
     };
     for (const Case& c : cases) {
         const std::vector<bool> src = bitsFrom(c.src);

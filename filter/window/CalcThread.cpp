@@ -1,0 +1,175 @@
+#include "filter/window/CalcThread.h"
+
+#include "datastorage/DataPyramid.h"
+#include "datastorage/PixelFormat.h"
+#include "datastorage/PlaneTransfer.h"
+#include "filter/window/DataUtils.h"
+
+#include <QtGlobal>
+
+namespace Pelor {
+
+using namespace DataStorage;
+using namespace Filter;
+
+namespace {
+
+// The log label of each mode.
+const char* const kLabels[kStyleCount] = {"Oilstr",  "Comics", "Outlines", "Linotype", "Watercolor",
+                                          "Pastel",  "Gouache", "Points",  "Stencil"};
+
+const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
+
+// Whether a run with `a` may reuse the result computed with `b`: each style's
+// own comparison (reals by value, so a NaN always recomputes).
+bool sameResult(const OilstrParams& a, const OilstrParams& b) { return a == b; }
+bool sameResult(const PosterParams& a, const PosterParams& b) { return equalPosterParams(a, b); }
+bool sameResult(const OutlineParams& a, const OutlineParams& b) { return equalOutlineParams(a, b); }
+bool sameResult(const Linotype::Params& a, const Linotype::Params& b) { return Linotype::equalParams(a, b); }
+bool sameResult(const WatercolorParams& a, const WatercolorParams& b) { return a == b; }
+bool sameResult(const PastelParams& a, const PastelParams& b) { return a == b; }
+bool sameResult(const GouacheParams& a, const GouacheParams& b) { return equalGouacheParams(a, b); }
+bool sameResult(const Points::Params& a, const Points::Params& b) { return Points::equalParams(a, b); }
+bool sameResult(const StencilParams& a, const StencilParams& b) { return equalStencilParams(a, b); }
+
+} // namespace
+
+CalcThread::CalcThread(DataUtils* owner, QObject* parent)
+    : QThread(parent)
+    , owner_(owner)
+{
+}
+
+CalcThread::~CalcThread()
+{
+    // The owner destroys the thread only after it has finished; a thread
+    // still running here would outlive its buffers.
+    progress.setCanceled(true);
+    wait();
+}
+
+template <class Record>
+void CalcThread::select(StyleCode code, Record StyleRecords::*field, const Record& params)
+{
+    mode_ = code;
+    current_.*field = params;
+    const bool same = cache_.valid[size_t(code)] && sameResult(params, cache_.records.*field);
+    changeFlags_ = same ? 0 : kChanged;
+}
+
+void CalcThread::setParams(const OilstrParams& p) { select(StyleOil, &StyleRecords::oil, p); }
+void CalcThread::setParams(const PosterParams& p) { select(StyleComics, &StyleRecords::comics, p); }
+void CalcThread::setParams(const OutlineParams& p) { select(StylePenInk, &StyleRecords::penInk, p); }
+void CalcThread::setParams(const Linotype::Params& p) { select(StyleLinocut, &StyleRecords::linocut, p); }
+void CalcThread::setParams(const WatercolorParams& p) { select(StyleWatercolor, &StyleRecords::watercolor, p); }
+void CalcThread::setParams(const PastelParams& p) { select(StylePastel, &StyleRecords::pastel, p); }
+void CalcThread::setParams(const GouacheParams& p) { select(StyleGouache, &StyleRecords::gouache, p); }
+void CalcThread::setParams(const Points::Params& p) { select(StylePoints, &StyleRecords::points, p); }
+void CalcThread::setParams(const StencilParams& p) { select(StyleStencil, &StyleRecords::stencil, p); }
+
+void CalcThread::resetCache()
+{
+    // Nothing cached compares equal any more: a cleared record that happened
+    // to equal the next run's record must not hand back an empty picture.
+    cache_ = StyleResultCache{};
+}
+
+void CalcThread::remember(const PixelPlane& plane)
+{
+    const size_t m = size_t(mode_);
+    cache_.valid[m] = true;
+    cache_.planes[m] = plane;
+    switch (mode_) {
+    case StyleOil:
+        cache_.records.oil = current_.oil;
+        cache_.oilOutlinePosition = owner_->history->current;
+        break;
+    case StyleComics: cache_.records.comics = current_.comics; break;
+    case StylePenInk: cache_.records.penInk = current_.penInk; break;
+    case StyleLinocut: cache_.records.linocut = current_.linocut; break;
+    case StyleWatercolor: cache_.records.watercolor = current_.watercolor; break;
+    case StylePastel:
+        cache_.records.pastel = current_.pastel;
+        cache_.pastelOutlinePosition = owner_->history->current;
+        break;
+    case StyleGouache: cache_.records.gouache = current_.gouache; break;
+    case StylePoints: cache_.records.points = current_.points; break;
+    case StyleStencil: cache_.records.stencil = current_.stencil; break;
+    default: break;
+    }
+}
+
+void CalcThread::setCancel()
+{
+    progress.setCanceled(true);
+}
+
+void CalcThread::OnShow()
+{
+    owner_->resultPyramid.assign(owner_->workingResult);
+    emit setAfter();
+}
+
+bool CalcThread::paint(const IRect& rect, QObject* receiver)
+{
+    (void)rect;
+    (void)receiver;
+    switch (mode_) {
+    default:
+        qWarning("thread::run(): no filter for the style %d\n", int(mode_));
+        progress.setCanceled(true);
+        return false;
+    }
+}
+
+void CalcThread::run()
+{
+    qWarning("thread::run(): enter\n");
+    ProgressStage stage(&progress);
+    PixelPlane plane(owner_->sourcePyramid);
+    owner_->workingResult = plane;
+    const ISize size = plane.size();
+    const IRect rect(0, 0, size.w, size.h);
+    const size_t bytes = size_t(size.w) * size_t(size.h) * 4;
+    source_.resize(bytes);
+    work_.resize(bytes);
+
+    if (mode_ == StyleOil && cache_.oilOutlinePosition != owner_->history->current)
+        changeFlags_ |= kChanged;
+    if (mode_ == StylePastel && cache_.pastelOutlinePosition != owner_->history->current)
+        changeFlags_ |= kChanged;
+
+    if (changed()) {
+        getData(plane, rect, source_.data(), unsigned(size.w) * 4, kRgba);
+        for (size_t i = 3; i < bytes; i += 4)
+            work_[i] = source_[i];
+    }
+
+    if (mode_ < 0 || mode_ >= kStyleCount) {
+        progress.setCanceled(true);
+        qWarning("thread::run(): exit\n");
+        return;
+    }
+    qWarning("thread::run(): (mode == %s)\n", kLabels[mode_]);
+    if (!changed()) {
+        plane = cache_.planes[size_t(mode_)];
+        qWarning("thread::run(%d): pp = prev\n", int(mode_));
+    } else {
+        qWarning("thread::run(%d): changes\n", int(mode_));
+        progress.nextStage(1.0);
+        QObject* receiver = livePreview ? this : nullptr;
+        if (!paint(rect, receiver) || progress.isCanceled()) {
+            qWarning("thread::run(): exit\n");
+            return;
+        }
+        // Writing detaches the plane's channels from the source pyramid's.
+        setData(plane, rect, work_.data(), unsigned(size.w) * 4, kRgba);
+        if (!(progress.isCanceled() && livePreview))
+            remember(plane);
+    }
+    owner_->workingResult = plane;
+    qWarning("thread::run(): setData( result )\n");
+    qWarning("thread::run(): exit\n");
+}
+
+} // namespace Pelor

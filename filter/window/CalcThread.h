@@ -1,0 +1,127 @@
+#pragma once
+
+// The calculation thread: paints the whole working image in the chosen style.
+//
+// A run reads the source image of the data set, converts it into an
+// interleaved 8-bit RGBA buffer, calls the style's filter on it and writes
+// the painted buffer into the data set's working result. Per style it keeps
+// the parameters and the picture of the last finished result, so that a run
+// with unchanged parameters (and, for the stroke styles, unchanged direction
+// lines) only takes the cached picture back. With live preview the filters
+// hand intermediate pictures to OnShow() on the GUI thread, which shows them
+// before painting goes on.
+//
+// The setters, resetCache and the reading of results run on the GUI thread,
+// never while the thread runs; the GUI keeps processing events while it waits
+// for a run, as live pictures block the worker until OnShow has run.
+
+#include "datastorage/PixelPlane.h"
+#include "datastorage/ProgressData.h"
+#include "filter/styles/LinotypeParams.h"
+#include "filter/styles/PaintStyleParams.h"
+#include "filter/styles/PointsParams.h"
+#include "filter/styles/PosterParams.h"
+#include "filter/styles/StencilParams.h"
+#include "filter/styles/StyleCodes.h"
+
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace Pelor {
+
+class DataUtils;
+
+// One record per style, in style-code order.
+struct StyleRecords {
+    OilstrParams oil;
+    PosterParams comics;
+    OutlineParams penInk;
+    Linotype::Params linocut;
+    WatercolorParams watercolor;
+    PastelParams pastel;
+    GouacheParams gouache;
+    Points::Params points;
+    StencilParams stencil;
+};
+
+// What the thread remembers of the last finished result of every style.
+struct StyleResultCache {
+    StyleRecords records;
+    // Whether the style's record and plane are those of a finished result.
+    std::array<bool, Filter::kStyleCount> valid{};
+    // The outline-history positions at which the oil and pastel results were
+    // computed.
+    int32_t oilOutlinePosition = 0;
+    int32_t pastelOutlinePosition = 0;
+    std::array<DataStorage::PixelPlane, Filter::kStyleCount> planes;
+};
+
+class CalcThread : public QThread {
+    Q_OBJECT
+public:
+    static constexpr uint32_t kChanged = 2;
+
+    explicit CalcThread(DataUtils* owner, QObject* parent = nullptr);
+    ~CalcThread() override;
+
+    // Each selects its style for the next run and takes its record; the
+    // change flag is cleared when the record equals the cached result's.
+    void setParams(const OilstrParams& params);
+    void setParams(const PosterParams& params);
+    void setParams(const OutlineParams& params);
+    void setParams(const Linotype::Params& params);
+    void setParams(const WatercolorParams& params);
+    void setParams(const PastelParams& params);
+    void setParams(const GouacheParams& params);
+    void setParams(const Points::Params& params);
+    void setParams(const StencilParams& params);
+
+    // Forgets every cached result (a new source image).
+    void resetCache();
+
+    int32_t mode() const { return mode_; }
+    bool changed() const { return (changeFlags_ & kChanged) != 0; }
+    const StyleResultCache& cache() const { return cache_; }
+    const StyleRecords& records() const { return current_; }
+
+    // Pass the thread as live receiver to the filters.
+    bool livePreview = true;
+    // Progress and cancellation of the runs; the window resets it before a
+    // run and reads its cancel flag afterwards.
+    DataStorage::ProgressData progress;
+
+signals:
+    void setAfter();
+
+public slots:
+    void setCancel();
+    // On the GUI thread: shows the working result (rebuilds the result
+    // pyramid) and emits setAfter().
+    void OnShow();
+
+protected:
+    void run() override;
+
+private:
+    // Calls the filter of the current mode; false when it did not finish.
+    // Sets the cancel flag for a mode without filter.
+    bool paint(const IRect& rect, QObject* receiver);
+    // Stores the finished result of the current mode in the cache.
+    void remember(const DataStorage::PixelPlane& plane);
+    template <class Record>
+    void select(Filter::StyleCode code, Record StyleRecords::*field, const Record& params);
+
+    DataUtils* owner_;
+    StyleResultCache cache_;
+    uint32_t changeFlags_ = 0;
+    int32_t mode_ = -1;
+    std::vector<uint8_t> source_;
+    std::vector<uint8_t> work_;
+    StyleRecords current_;
+};
+
+} // namespace Pelor
