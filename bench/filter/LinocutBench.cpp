@@ -89,8 +89,8 @@ Levels levelsOf(int w, int h)
         const size_t n = size_t(level.cols / 3) * size_t(level.rows);
         std::vector<float> lab(3 * n);
         for (size_t i = 0; i < n; ++i)
-            Outline::rgbToLab(uint8_t(level.data[3 * i]), uint8_t(level.data[3 * i + 1]), uint8_t(level.data[3 * i + 2]),
-                              lab[3 * i], lab[3 * i + 1], lab[3 * i + 2]);
+            Outline::rgbToLab(uint8_t(level.data[3 * i]), uint8_t(level.data[3 * i + 1]),
+                              uint8_t(level.data[3 * i + 2]), lab[3 * i], lab[3 * i + 1], lab[3 * i + 2]);
         l.lab.push_back(std::move(lab));
     }
     return l;

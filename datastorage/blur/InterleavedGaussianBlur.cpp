@@ -14,7 +14,13 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+// The rectangle grown by rx columns and ry rows on each side, cut to `within`.
+IRect grown(const IRect& r, int64_t rx, int64_t ry, const IRect& within)
+{
+    auto clampInt = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    return IRect{clampInt(r.left - rx), clampInt(r.top - ry), clampInt(r.right + rx), clampInt(r.bottom + ry)}
+        .intersected(within);
+}
 
 // Channel k of every pixel of the rectangle from one interleaved image to
 // another (or to a single-channel plane when the target step is 1).
@@ -85,9 +91,7 @@ void gaussianBlurInterleaved(const float* source, int sourceRowStride, float* de
             // Only the reach of the blur around the rectangle is ever read.
             const int64_t rx = int64_t(params.x.passes) * params.x.radius;
             const int64_t ry = int64_t(params.y.passes) * params.y.radius;
-            const IRect reach = IRect{toInt(rect.left - rx), toInt(rect.top - ry), toInt(rect.right + rx),
-                                      toInt(rect.bottom + ry)}
-                                    .intersected(image);
+            const IRect reach = grown(rect, rx, ry, image);
             if (!reach.isEmpty())
                 copyChannel(source, sourceRowStride, channels, alphaChannel, alpha.data(), destinationRowStride, 1, 0,
                             reach);

@@ -14,10 +14,10 @@ namespace {
 
 constexpr int kTile = 64;
 
-int64_t floorDiv(int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); }
-int64_t ceilDiv(int64_t a) { return -floorDiv(-a); }
+int64_t floorTiles(int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); }
+int64_t ceilTiles(int64_t a) { return -floorTiles(-a); }
 
-int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int saturatedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // Rows of a transposed strip: the clip height rounded up to a multiple of 4.
 int paddedRows(int height) { return 4 * ((height - 1) / 4) + 4; }
@@ -25,8 +25,8 @@ int paddedRows(int height) { return 4 * ((height - 1) / 4) + 4; }
 // The tile rectangle of a region, at least one tile each way.
 IRect tilesOf(const IRect& region)
 {
-    IRect t{toInt(floorDiv(region.left)), toInt(floorDiv(region.top)), toInt(ceilDiv(region.right)),
-            toInt(ceilDiv(region.bottom))};
+    IRect t{saturatedInt(floorTiles(region.left)), saturatedInt(floorTiles(region.top)),
+            saturatedInt(ceilTiles(region.right)), saturatedInt(ceilTiles(region.bottom))};
     if (t.right == t.left)
         t.right = t.left + 1;
     if (t.bottom == t.top)
@@ -37,8 +37,8 @@ IRect tilesOf(const IRect& region)
 // The pixel rectangle of tile column `strip`, rows of the tile rectangle.
 IRect stripArea(int strip, const IRect& tiles)
 {
-    return {toInt(int64_t(strip) * kTile), toInt(int64_t(tiles.top) * kTile), toInt(int64_t(strip) * kTile + kTile),
-            toInt(int64_t(tiles.bottom) * kTile)};
+    return {saturatedInt(int64_t(strip) * kTile), saturatedInt(int64_t(tiles.top) * kTile),
+            saturatedInt(int64_t(strip) * kTile + kTile), saturatedInt(int64_t(tiles.bottom) * kTile)};
 }
 
 } // namespace
@@ -50,7 +50,7 @@ void gatherStrip(const ConstStridedPlane& source, const float* weights, const IR
     if (r.isEmpty())
         return;
     // Never more rows than strip buffer A holds.
-    r.bottom = toInt(std::min<int64_t>(r.bottom, int64_t(r.top) + int64_t(buffers.stripA.size() / kTile)));
+    r.bottom = saturatedInt(std::min<int64_t>(r.bottom, int64_t(r.top) + int64_t(buffers.stripA.size() / kTile)));
     float* out = buffers.stripA.data();
     const ptrdiff_t step = source.pixelStep;
     const int lanes = r.width();
@@ -170,8 +170,8 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         // Only what the strip holds is written: lanes and rows beyond the
         // source clip would carry another strip's values.
         const int64_t ox = int64_t(kTile) * (offset.x / kTile), oy = int64_t(kTile) * (offset.y / kTile);
-        const IRect held{toInt(strip.top + oy), toInt(strip.left + ox), toInt(strip.bottom + oy),
-                         toInt(strip.right + ox)};
+        const IRect held{saturatedInt(strip.top + oy), saturatedInt(strip.left + ox), saturatedInt(strip.bottom + oy),
+                         saturatedInt(strip.right + ox)};
         scatterStrip(destination, divisor, buffers, s, tiles, l4, scale, offset, destClip.intersected(held), clamp);
     }
 }
@@ -189,13 +189,13 @@ void blurChannelTwoPass(const float* sourceBase, float* destinationBase, int sou
     // The area the output needs: every box pass reaches `radius` further.
     const int64_t reachX = int64_t(params.x.passes) * params.x.radius;
     const int64_t reachY = int64_t(params.y.passes) * params.y.radius;
-    const IRect needed = IRect{toInt(output.left - reachX), toInt(output.top - reachY), toInt(output.right + reachX),
-                               toInt(output.bottom + reachY)}
+    const IRect needed = IRect{saturatedInt(output.left - reachX), saturatedInt(output.top - reachY),
+                               saturatedInt(output.right + reachX), saturatedInt(output.bottom + reachY)}
                              .intersected(imageRect);
     // Aligned to whole tiles, then cut to the image.
     const IRect tiles = tilesOf(needed);
-    const IRect aligned = IRect{toInt(int64_t(tiles.left) * kTile), toInt(int64_t(tiles.top) * kTile),
-                                toInt(int64_t(tiles.right) * kTile), toInt(int64_t(tiles.bottom) * kTile)}
+    const IRect aligned = IRect{saturatedInt(int64_t(tiles.left) * kTile), saturatedInt(int64_t(tiles.top) * kTile),
+                                saturatedInt(int64_t(tiles.right) * kTile), saturatedInt(int64_t(tiles.bottom) * kTile)}
                               .intersected(imageRect);
     if (aligned.isEmpty())
         return;

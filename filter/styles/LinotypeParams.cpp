@@ -83,9 +83,9 @@ void readParams(Params& p, const boost::property_tree::ptree& tree)
     p = Params();
     forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         if (key == kFore)
-            p.linotypeFore = colorFromText(QString::fromUtf8(itemText(item).c_str()));
+            p.linotypeFore = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
         else if (key == kBack)
-            p.linotypeBack = colorFromText(QString::fromUtf8(itemText(item).c_str()));
+            p.linotypeBack = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
         else if (key == kLevelPast || key == kDetail || key == kThickness || key == kWBlack || key == kThrArea)
             storeNumber(p, key, itemInt(item));
     });
@@ -98,8 +98,8 @@ void writeParams(const Params& p, boost::property_tree::ptree& tree)
     putDescriptorInteger(tree, kThickness, roundHalfUp(double(p.poster.thickness) * 10.0));
     putDescriptorInteger(tree, kWBlack, p.linotypeWBlack);
     putDescriptorInteger(tree, kThrArea, roundHalfUp(double(p.linotypeThrArea) * 100.0));
-    putDescriptorText(tree, kFore, colorToText(p.linotypeFore).toUtf8().toStdString());
-    putDescriptorText(tree, kBack, colorToText(p.linotypeBack).toUtf8().toStdString());
+    putDescriptorText(tree, kFore, Linotype::colorToText(p.linotypeFore).toUtf8().toStdString());
+    putDescriptorText(tree, kBack, Linotype::colorToText(p.linotypeBack).toUtf8().toStdString());
 }
 
 void paramsFromPreset(const PresetValues& values, Params& p)
@@ -110,8 +110,8 @@ void paramsFromPreset(const PresetValues& values, Params& p)
     storeNumber(p, kThickness, getPresetInt(values, kThickness, 38));
     storeNumber(p, kWBlack, getPresetInt(values, kWBlack, 5));
     storeNumber(p, kThrArea, getPresetInt(values, kThrArea, 50));
-    p.linotypeFore = colorFromText(getPresetString(values, kFore, QStringLiteral("RGB(0/0/0)")));
-    p.linotypeBack = colorFromText(getPresetString(values, kBack, QStringLiteral("RGB(1/1/1)")));
+    p.linotypeFore = Linotype::colorFromText(getPresetString(values, kFore, QStringLiteral("RGB(0/0/0)")));
+    p.linotypeBack = Linotype::colorFromText(getPresetString(values, kBack, QStringLiteral("RGB(1/1/1)")));
 }
 
 } // namespace Linotype

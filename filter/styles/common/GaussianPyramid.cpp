@@ -71,15 +71,15 @@ void reduceHalf(const MatrixDynamic<float>& work, int b, int h, int c, MatrixDyn
         const int i = b2 - 1;
         for (int j = 0; 2 * j + 2 <= h - 1; ++j)
             for (int k = 0; k < c; ++k)
-                at(i, j, k) +=
-                    0.0625f * in(b - 1, 2 * j, k) + 0.125f * in(b - 1, 2 * j + 1, k) + 0.0625f * in(b - 1, 2 * j + 2, k);
+                at(i, j, k) += 0.0625f * in(b - 1, 2 * j, k) + 0.125f * in(b - 1, 2 * j + 1, k) +
+                               0.0625f * in(b - 1, 2 * j + 2, k);
     }
     if (evenH) {
         const int j = h2 - 1;
         for (int i = 0; 2 * i + 2 <= b - 1; ++i)
             for (int k = 0; k < c; ++k)
-                at(i, j, k) +=
-                    0.0625f * in(2 * i, h - 1, k) + 0.125f * in(2 * i + 1, h - 1, k) + 0.0625f * in(2 * i + 2, h - 1, k);
+                at(i, j, k) += 0.0625f * in(2 * i, h - 1, k) + 0.125f * in(2 * i + 1, h - 1, k) +
+                               0.0625f * in(2 * i + 2, h - 1, k);
     }
     if (evenB && evenH) {
         // The corner's window holds 11/16 of the weight; divided by it, the

@@ -11,6 +11,7 @@
 #include "filter/styles/outline/OutlineCallback.h"
 #include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/outline/PosterCore.h"
+#include "filter/styles/outline/ToolSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +25,12 @@ using Pelor::IRect;
 using Pelor::MatrixDynamic;
 using Pelor::DataStorage::ProgressData;
 using Pelor::DataStorage::ProgressStage;
+using Outline::Detail::cancelled;
 
 namespace {
 
 constexpr int kMaxCoarseSide = 400;
 constexpr float kPyramidSigma = 1.5f;
-
-bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
 
 // Rows [0, rows) in parallel bands.
 void forRows(int rows, const std::function<void(int, int)>& body)
