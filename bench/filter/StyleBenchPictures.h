@@ -12,24 +12,28 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Pelor::Bench {
 
-inline const std::vector<uint8_t>& smoothPhoto(int size)
+inline const std::vector<uint8_t>& smoothPhoto(int width, int height)
 {
-    static std::map<int, std::vector<uint8_t>> cache;
-    std::vector<uint8_t>& rgba = cache[size];
+    static std::map<std::pair<int, int>, std::vector<uint8_t>> cache;
+    std::vector<uint8_t>& rgba = cache[{width, height}];
     if (rgba.empty()) {
         QImage image(QStringLiteral(PELOR_BENCH_DATA_DIR "/astronaut.png"));
-        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGBA8888);
-        rgba.resize(size_t(size) * size_t(size) * 4);
-        for (int y = 0; y < size && !image.isNull(); ++y)
-            std::copy(image.constScanLine(y), image.constScanLine(y) + 4 * size, rgba.begin() + 4 * size_t(y) * size_t(size));
+        rgba.resize(size_t(width) * size_t(height) * 4);
+        for (int y = 0; y < height && !image.isNull(); ++y)
+            std::copy(image.constScanLine(y), image.constScanLine(y) + 4 * width,
+                      rgba.begin() + 4 * size_t(y) * size_t(width));
     }
     return rgba;
 }
+
+inline const std::vector<uint8_t>& smoothPhoto(int size) { return smoothPhoto(size, size); }
 
 inline const std::vector<uint8_t>& detailedPicture(int size)
 {

@@ -1,6 +1,7 @@
 #include "filter/styles/LinotypeParams.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/StyleMath.h"
 
@@ -14,7 +15,43 @@
 using Pelor::Filter::fourCC;
 using Pelor::Filter::roundHalfUp;
 
-QString Linotype::colorToText(const QColor& color)
+namespace Linotype {
+
+namespace {
+
+constexpr uint32_t kLevelPast = fourCC("kTLP");
+constexpr uint32_t kDetail = fourCC("kTDe");
+constexpr uint32_t kThickness = fourCC("kTTh");
+constexpr uint32_t kWBlack = fourCC("kTWB");
+constexpr uint32_t kThrArea = fourCC("kTTA");
+constexpr uint32_t kFore = fourCC("kTFo");
+constexpr uint32_t kBack = fourCC("kTBa");
+
+// Stores option value v of a numeric code, clamped and scaled (the integer
+// product first, the division in double precision). False for other codes.
+bool storeNumber(Params& p, uint32_t code, int32_t v)
+{
+    switch (code) {
+    case kLevelPast: p.poster.levelPast = float(double(std::clamp(v, 0, 100) * 250) / 100.0); return true;
+    case kDetail: p.poster.detail = float(double(std::clamp(v, 1, 100) * 3) / 100.0); return true;
+    case kThickness: p.poster.thickness = float(double(std::clamp(v, 1, 100)) / 10.0); return true;
+    case kWBlack: p.linotypeWBlack = std::clamp(v, 0, 50); return true;
+    case kThrArea: p.linotypeThrArea = float(double(std::clamp(v, 0, 100)) / 100.0); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool operator==(const Params& a, const Params& b)
+{
+    return equalPosterParams(a.poster, b.poster) && a.fitWeight == b.fitWeight && a.joinWeight == b.joinWeight &&
+           a.splitWeight == b.splitWeight && a.linotypeWBlack == b.linotypeWBlack &&
+           a.linotypeThrArea == b.linotypeThrArea && a.startTemperature == b.startTemperature &&
+           a.linotypeFore == b.linotypeFore && a.linotypeBack == b.linotypeBack;
+}
+
+QString colorToText(const QColor& color)
 {
     return QStringLiteral("RGB(%1/%2/%3)")
         .arg(color.redF(), 0, 'f', 5)
@@ -22,7 +59,7 @@ QString Linotype::colorToText(const QColor& color)
         .arg(color.blueF(), 0, 'f', 5);
 }
 
-QColor Linotype::colorFromText(const QString& text)
+QColor colorFromText(const QString& text)
 {
     QColor color = Qt::white;
     QString rest = text.startsWith(QLatin1String("RGB"), Qt::CaseInsensitive) ? text.mid(3) : text;
@@ -40,31 +77,41 @@ QColor Linotype::colorFromText(const QString& text)
     return color;
 }
 
-void Linotype::readParams(Params& p, const boost::property_tree::ptree& tree)
+void readParams(Params& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = Params();
     forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
-        switch (key) {
-        case fourCC("kTLP"): p.poster.levelPast = float(double(std::clamp(itemInt(item), 0, 100) * 250) / 100.0); break;
-        case fourCC("kTDe"): p.poster.detail = float(double(std::clamp(itemInt(item), 1, 100) * 3) / 100.0); break;
-        case fourCC("kTTh"): p.poster.thickness = float(double(std::clamp(itemInt(item), 1, 100)) / 10.0); break;
-        case fourCC("kTWB"): p.linotypeWBlack = std::clamp(itemInt(item), 0, 50); break;
-        case fourCC("kTTA"): p.linotypeThrArea = float(double(std::clamp(itemInt(item), 0, 100)) / 100.0); break;
-        case fourCC("kTFo"): p.linotypeFore = colorFromText(QString::fromUtf8(itemText(item).c_str())); break;
-        case fourCC("kTBa"): p.linotypeBack = colorFromText(QString::fromUtf8(itemText(item).c_str())); break;
-        default: break;
-        }
+        if (key == kFore)
+            p.linotypeFore = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
+        else if (key == kBack)
+            p.linotypeBack = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
+        else if (key == kLevelPast || key == kDetail || key == kThickness || key == kWBlack || key == kThrArea)
+            storeNumber(p, key, itemInt(item));
     });
 }
 
-void Linotype::writeParams(const Params& p, boost::property_tree::ptree& tree)
+void writeParams(const Params& p, boost::property_tree::ptree& tree)
 {
-    putDescriptorInteger(tree, fourCC("kTLP"), roundHalfUp(double(p.poster.levelPast) * 100.0 / 250.0));
-    putDescriptorInteger(tree, fourCC("kTDe"), roundHalfUp(double(p.poster.detail) * 100.0 / 3.0));
-    putDescriptorInteger(tree, fourCC("kTTh"), roundHalfUp(double(p.poster.thickness) * 10.0));
-    putDescriptorInteger(tree, fourCC("kTWB"), p.linotypeWBlack);
-    putDescriptorInteger(tree, fourCC("kTTA"), roundHalfUp(double(p.linotypeThrArea) * 100.0));
-    putDescriptorText(tree, fourCC("kTFo"), colorToText(p.linotypeFore).toUtf8().toStdString());
-    putDescriptorText(tree, fourCC("kTBa"), colorToText(p.linotypeBack).toUtf8().toStdString());
+    putDescriptorInteger(tree, kLevelPast, roundHalfUp(double(p.poster.levelPast) * 100.0 / 250.0));
+    putDescriptorInteger(tree, kDetail, roundHalfUp(double(p.poster.detail) * 100.0 / 3.0));
+    putDescriptorInteger(tree, kThickness, roundHalfUp(double(p.poster.thickness) * 10.0));
+    putDescriptorInteger(tree, kWBlack, p.linotypeWBlack);
+    putDescriptorInteger(tree, kThrArea, roundHalfUp(double(p.linotypeThrArea) * 100.0));
+    putDescriptorText(tree, kFore, Linotype::colorToText(p.linotypeFore).toUtf8().toStdString());
+    putDescriptorText(tree, kBack, Linotype::colorToText(p.linotypeBack).toUtf8().toStdString());
 }
+
+void paramsFromPreset(const PresetValues& values, Params& p)
+{
+    p = Params();
+    storeNumber(p, kLevelPast, getPresetInt(values, kLevelPast, 80));
+    storeNumber(p, kDetail, getPresetInt(values, kDetail, 50));
+    storeNumber(p, kThickness, getPresetInt(values, kThickness, 38));
+    storeNumber(p, kWBlack, getPresetInt(values, kWBlack, 5));
+    storeNumber(p, kThrArea, getPresetInt(values, kThrArea, 50));
+    p.linotypeFore = Linotype::colorFromText(getPresetString(values, kFore, QStringLiteral("RGB(0/0/0)")));
+    p.linotypeBack = Linotype::colorFromText(getPresetString(values, kBack, QStringLiteral("RGB(1/1/1)")));
+}
+
+} // namespace Linotype

@@ -4,6 +4,7 @@
 
 #include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/simd/SimdLevel.h"
+#include "tests/datastorage/blur/ReferenceBlur.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 using Pelor::DataStorage::FastGaussBlur;
 using Axis = FastGaussBlur::Axis;
+using Pelor::Test::convolve;
 
 namespace {
 
@@ -90,32 +92,6 @@ std::vector<float> blurStage(const std::vector<float>& in, int width, int height
 std::vector<float> blurImage(const std::vector<float>& img, int width, int height, const FastGaussBlur& blur, bool sse)
 {
     return blurStage(blurStage(img, width, height, blur.y, sse), height, width, blur.x, sse);
-}
-
-// The same blur in double precision as plain convolutions: each pass is the
-// two-box kernel (innerWeight on |d| < radius, plus outerWeight on |d| <= radius)
-// with the edge samples repeated, applied `passes` times per axis.
-std::vector<double> convolve(const std::vector<double>& in, int width, int height, const Axis& axis, bool vertical)
-{
-    std::vector<double> cur = in, next(in.size());
-    const int r = axis.radius;
-    const int n = vertical ? height : width;
-    for (int p = 0; p < axis.passes; ++p) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const int i = vertical ? y : x;
-                double sum = 0;
-                for (int d = -r; d <= r; ++d) {
-                    const int k = std::clamp(i + d, 0, n - 1);
-                    const double v = vertical ? cur[size_t(k) * width + x] : cur[size_t(y) * width + k];
-                    const double w = double(axis.outerWeight) + (std::abs(d) < r ? double(axis.innerWeight) : 0.0);
-                    sum += w * v;
-                }
-                next[size_t(y) * width + x] = sum;
-            }
-        cur.swap(next);
-    }
-    return cur;
 }
 
 std::vector<float> randomImage(int width, int height, unsigned seed)

@@ -10,12 +10,10 @@
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/PosterParams.h"
 #include "tests/common/TestSupport.h"
+#include "tests/filter/styles/common/FactoryPresets.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-
-#include <QFile>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -411,45 +409,10 @@ TEST(PosterParams, ColourTextDefaultsAndExactRoundTrip)
     }
 }
 
-namespace {
-
-// The presets of a factory file as the preset list describes them: the
-// style's group, one option element per code.
-QList<PresetValues> readFactoryFile(const QString& name, QString& style)
-{
-    QList<PresetValues> presets;
-    QFile file(QStringLiteral(PELOR_PRESET_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return presets;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("preset_list"))
-            style = xml.attributes().value("useStyle").toString();
-        else if (xml.name() == QLatin1String("preset"))
-            presets.append(PresetValues{xml.attributes().value("name").toString(), "1.1", 0, 0, {}});
-        else if (xml.name() == QLatin1String("option") && !presets.isEmpty()) {
-            const QString id = xml.attributes().value("id").toString();
-            QString value = xml.attributes().value("value").toString();
-            if (value == "yes" || value == "no")
-                value = value == "yes" ? "1" : "0";
-            const QByteArray c = id.toLatin1();
-            const quint64 code = c.size() == 4 ? keyFromString(c.toStdString()) : 0;
-            setPresetString(presets.last(), code, value);
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    return presets;
-}
-
-} // namespace
-
 TEST(PosterParams, FactoryPresetsHoldTheTabulatedValues)
 {
     QString style;
-    const QList<PresetValues> comics = readFactoryFile("02_poster.canvora", style);
+    const QList<PresetValues> comics = Pelor::Test::readFactoryFile("02_poster.canvora", style);
     EXPECT_EQ(style, "Comics");
     // kPDD kPCD kPLP kPSS kPiE kPDe kPSe kPTh kPRe kPSA, as the writer orders them.
     const std::vector<std::pair<QString, std::vector<std::string>>> comicsTable = {
@@ -472,7 +435,7 @@ TEST(PosterParams, FactoryPresetsHoldTheTabulatedValues)
         EXPECT_EQ(written, comicsTable[i].second) << comicsTable[i].first.toStdString();
     }
 
-    const QList<PresetValues> pen = readFactoryFile("03_outline.canvora", style);
+    const QList<PresetValues> pen = Pelor::Test::readFactoryFile("03_outline.canvora", style);
     EXPECT_EQ(style, "Pen & Ink");
     struct PenRow {
         const char* name;

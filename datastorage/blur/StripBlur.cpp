@@ -1,0 +1,226 @@
+#include "datastorage/blur/StripBlur.h"
+
+#include "datastorage/ProgressData.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace Pelor::DataStorage {
+
+namespace {
+
+constexpr int kTile = 64;
+
+int64_t floorTiles(int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); }
+int64_t ceilTiles(int64_t a) { return -floorTiles(-a); }
+
+int saturatedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// Rows of a transposed strip: the clip height rounded up to a multiple of 4.
+int paddedRows(int height) { return 4 * ((height - 1) / 4) + 4; }
+
+// The tile rectangle of a region, at least one tile each way.
+IRect tilesOf(const IRect& region)
+{
+    IRect t{saturatedInt(floorTiles(region.left)), saturatedInt(floorTiles(region.top)),
+            saturatedInt(ceilTiles(region.right)), saturatedInt(ceilTiles(region.bottom))};
+    if (t.right == t.left)
+        t.right = t.left + 1;
+    if (t.bottom == t.top)
+        t.bottom = t.top + 1;
+    return t;
+}
+
+// The pixel rectangle of tile column `strip`, rows of the tile rectangle.
+IRect stripArea(int strip, const IRect& tiles)
+{
+    return {saturatedInt(int64_t(strip) * kTile), saturatedInt(int64_t(tiles.top) * kTile),
+            saturatedInt(int64_t(strip) * kTile + kTile), saturatedInt(int64_t(tiles.bottom) * kTile)};
+}
+
+} // namespace
+
+void gatherStrip(const ConstStridedPlane& source, const float* weights, const IRect& stripRect,
+                 BoxBlurBuffers<float>& buffers, int strip, const IRect& tiles, float scale)
+{
+    IRect r = stripArea(strip, tiles).intersected(stripRect);
+    if (r.isEmpty())
+        return;
+    // Never more rows than strip buffer A holds.
+    r.bottom = saturatedInt(std::min<int64_t>(r.bottom, int64_t(r.top) + int64_t(buffers.stripA.size() / kTile)));
+    float* out = buffers.stripA.data();
+    const ptrdiff_t step = source.pixelStep;
+    const int lanes = r.width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        float* row = out + ptrdiff_t(y - r.top) * kTile;
+        const ptrdiff_t first = (ptrdiff_t(r.left) + ptrdiff_t(y) * source.rowStride) * step;
+        const float* in = source.base + first;
+        if (weights) {
+            const float* w = weights + first;
+            for (int i = 0; i < lanes; ++i)
+                row[i] = in[i * step] * (w[i * step] / scale);
+        } else {
+            for (int i = 0; i < lanes; ++i)
+                row[i] = in[i * step];
+        }
+    }
+}
+
+void scatterStrip(const StridedPlane& destination, const float* divisor, const BoxBlurBuffers<float>& buffers,
+                  int strip, const IRect& tiles, int l4, float scale, const IPoint& offset, const IRect& destClip,
+                  bool clamp)
+{
+    if (l4 <= 0)
+        return;
+    const int64_t ox = int64_t(kTile) * (offset.x / kTile);
+    const int64_t oy = int64_t(kTile) * (offset.y / kTile);
+    const int64_t x0 = int64_t(tiles.top) * kTile + oy;  // destination x of strip row 0
+    const int64_t y0 = int64_t(strip) * kTile + ox;      // destination y of strip lane 0
+    int64_t xEnd = int64_t(tiles.bottom) * kTile + oy;
+    if (xEnd <= x0)
+        return;
+    // What stripB holds: 64 lanes of l4 rows.
+    const int64_t lanes = std::min<int64_t>(kTile, int64_t(buffers.stripB.size() / size_t(l4)));
+    xEnd = std::min(xEnd, x0 + l4);
+    const int64_t xa = std::max<int64_t>(x0, destClip.left), xb = std::min<int64_t>(xEnd, destClip.right);
+    const int64_t ya = std::max<int64_t>(y0, destClip.top), yb = std::min<int64_t>(y0 + lanes, destClip.bottom);
+    if (xa >= xb || ya >= yb)
+        return;
+    const float* in = buffers.stripB.data();
+    const ptrdiff_t step = destination.pixelStep;
+    for (int64_t y = ya; y < yb; ++y) {
+        const float* lane = in + (y - y0) * l4 + (xa - x0);
+        float* out = destination.base + (xa + y * destination.rowStride) * step;
+        const float* d = divisor ? divisor + xa + y * destination.rowStride : nullptr;
+        for (int64_t i = 0; i < xb - xa; ++i) {
+            float v = lane[i];
+            if (d) {
+                const float q = d[i] / scale;
+                if (std::fabs(q) > 1e-6f || std::isnan(q))
+                    v = v / q;
+            }
+            if (clamp)
+                v = std::clamp(v, 0.0f, 1.0f);
+            out[i * step] = v;
+        }
+    }
+}
+
+void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destination, const float* weights,
+                   const float* divisor, const FastGaussBlur::Axis& axis, BoxBlurBuffers<float>& buffers, float scale,
+                   AlignedVector<float>& accumulators, const IRect& sourceRegion, const IRect& destClip,
+                   const IRect& sourceClip, const IPoint& offset, ProgressData* progress, bool clamp)
+{
+    ProgressStage stage(progress);
+    const IRect tiles = tilesOf(sourceRegion);
+    const int l4 = paddedRows(sourceClip.height());
+    if (buffers.stripA.size() < size_t(kTile) * size_t(l4) || buffers.stripB.size() < size_t(kTile) * size_t(l4) ||
+        accumulators.size() < size_t(kTile))
+        throw std::invalid_argument("blurStripPass: strip buffers smaller than the source clip needs");
+    if (int64_t(sourceClip.left) > int64_t(tiles.left) * kTile || int64_t(sourceClip.top) > int64_t(tiles.top) * kTile)
+        throw std::invalid_argument("blurStripPass: source clip starts inside the region's first tile");
+
+    if (progress) {
+        if (progress->isCanceled())
+            return;
+        const int64_t columns = int64_t(tiles.right) - tiles.left, rows = int64_t(tiles.bottom) - tiles.top;
+        progress->setTotal(columns > 0 && rows > 0 ? int(std::min<int64_t>(columns * rows, INT_MAX)) : 0);
+    }
+
+    const bool copyOnly = axis.identity || axis.passes < 1;
+    auto boxPass = hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
+    float* acc = accumulators.data();
+    for (int s = tiles.left; s < tiles.right; ++s) {
+        const IRect strip = stripArea(s, tiles).intersected(sourceClip);
+        const int rows = strip.height(), lanes = strip.width();
+        if (rows <= 0 || lanes <= 0)
+            continue;
+        gatherStrip(source, weights, strip, buffers, s, tiles, scale);
+        const int tileRows = (rows + kTile - 1) / kTile;
+        if (copyOnly) {
+            for (int t = 0; t < tileRows; ++t)
+                transposeStrip(buffers.stripA.data(), buffers.stripB.data(), t, rows, lanes, kTile, l4);
+        } else {
+            // Passes alternate between the two buffers; the last one writes
+            // transposed into whichever is its output.
+            bool intoB = true;
+            for (int p = 0; p < axis.passes; ++p) {
+                const bool last = p == axis.passes - 1;
+                const float* in = intoB ? buffers.stripA.data() : buffers.stripB.data();
+                float* out = intoB ? buffers.stripB.data() : buffers.stripA.data();
+                for (int t = 0; t < tileRows; ++t) {
+                    if (t == 0)
+                        FastGaussBlur::startAccumulators(in, acc, axis, 0, rows, lanes, kTile);
+                    boxPass(in, out, acc, axis, t, rows, lanes, kTile, last ? l4 : kTile, last);
+                    if (progress) {
+                        if (progress->isCanceled())
+                            return;
+                        progress->step();
+                    }
+                }
+                intoB = !intoB;
+            }
+            // An even pass count leaves the result in A; the write-back reads B.
+            if (intoB)
+                std::swap(buffers.stripA, buffers.stripB);
+        }
+        // Only what the strip holds is written: lanes and rows beyond the
+        // source clip would carry another strip's values.
+        const int64_t ox = int64_t(kTile) * (offset.x / kTile), oy = int64_t(kTile) * (offset.y / kTile);
+        const IRect held{saturatedInt(strip.top + oy), saturatedInt(strip.left + ox), saturatedInt(strip.bottom + oy),
+                         saturatedInt(strip.right + ox)};
+        scatterStrip(destination, divisor, buffers, s, tiles, l4, scale, offset, destClip.intersected(held), clamp);
+    }
+}
+
+void blurChannelTwoPass(const float* sourceBase, float* destinationBase, int sourceRowStride, int destinationRowStride,
+                        int sourcePixelStep, int destinationPixelStep, const float* weights, const float* divisor,
+                        float* scratch, const FastGaussBlur& params, BoxBlurBuffers<float>& buffers,
+                        const IRect& outputRect, const IRect& imageRect, ProgressData* progress, bool clamp)
+{
+    ProgressStage stage(progress);
+    const IRect output = outputRect.intersected(imageRect);
+    if (output.isEmpty())
+        return;
+
+    // The area the output needs: every box pass reaches `radius` further.
+    const int64_t reachX = int64_t(params.x.passes) * params.x.radius;
+    const int64_t reachY = int64_t(params.y.passes) * params.y.radius;
+    const IRect needed = IRect{saturatedInt(output.left - reachX), saturatedInt(output.top - reachY),
+                               saturatedInt(output.right + reachX), saturatedInt(output.bottom + reachY)}
+                             .intersected(imageRect);
+    // Aligned to whole tiles, then cut to the image.
+    const IRect tiles = tilesOf(needed);
+    const IRect aligned = IRect{saturatedInt(int64_t(tiles.left) * kTile), saturatedInt(int64_t(tiles.top) * kTile),
+                                saturatedInt(int64_t(tiles.right) * kTile), saturatedInt(int64_t(tiles.bottom) * kTile)}
+                              .intersected(imageRect);
+    if (aligned.isEmpty())
+        return;
+
+    // The scratch holds the aligned area transposed.
+    const StridedPlane transposed{scratch, aligned.height(), 1};
+    const IRect scratchExtent{0, 0, aligned.height(), aligned.width()};
+
+    if (progress) {
+        if (progress->isCanceled())
+            return;
+        progress->nextStage(0.5);
+    }
+    blurStripPass({sourceBase, sourceRowStride, sourcePixelStep}, transposed, weights, nullptr, params.y, buffers, 1.0f,
+                  buffers.accumulators, needed, scratchExtent, imageRect, {-aligned.left, -aligned.top}, progress,
+                  false);
+
+    if (progress) {
+        if (progress->isCanceled())
+            return;
+        progress->nextStage(0.5);
+    }
+    blurStripPass({scratch, aligned.height(), 1}, {destinationBase, destinationRowStride, destinationPixelStep},
+                  nullptr, divisor, params.x, buffers, 1.0f, buffers.accumulators, scratchExtent, output,
+                  scratchExtent, {aligned.top, aligned.left}, progress, clamp);
+}
+
+} // namespace Pelor::DataStorage
