@@ -4,6 +4,7 @@
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"
 #include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
 #include "filter/window/DataUtils.h"
 
@@ -27,7 +28,7 @@ const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, Chan
 bool sameResult(const OilstrParams& a, const OilstrParams& b) { return a == b; }
 bool sameResult(const PosterParams& a, const PosterParams& b) { return equalPosterParams(a, b); }
 bool sameResult(const OutlineParams& a, const OutlineParams& b) { return a == b; }
-bool sameResult(const Linotype::Params&, const Linotype::Params&) { return false; }
+bool sameResult(const Linotype::Params& a, const Linotype::Params& b) { return a == b; }
 bool sameResult(const WatercolorParams& a, const WatercolorParams& b) { return a == b; }
 bool sameResult(const PastelParams& a, const PastelParams& b) { return a == b; }
 bool sameResult(const GouacheParams& a, const GouacheParams& b) { return equalGouacheParams(a, b); }
@@ -121,6 +122,8 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
         return Poster::Filter(owner_, current_.comics, source, work, rect, &progress, receiver);
     case StylePenInk:
         return Outline::Filter(owner_, current_.penInk, source, work, rect.size(), &progress, receiver);
+    case StyleLinocut:
+        return Linotype::Filter(owner_, current_.linocut, source, work, rect, &progress, receiver);
     default:
         qWarning("thread::run(): no filter for the style %d\n", int(mode_));
         progress.setCanceled(true);

@@ -20,7 +20,7 @@ bool filterPlaneRect(const Pelor::DataStorage::PixelPlane& source, Pelor::DataSt
     getData(source, rect, buffer.data(), stride, rgba8Format);
     if (!filter(buffer.data()))
         return false;
-    PixelPlane result(source.pixelFormat(ChannelSet(0x7FFFFFFFu)), Pelor::ISize(width, height), source.profile());
+    PixelPlane result(source.pixelFormat(kPlaneChannels), Pelor::ISize(width, height), source.profile());
     setData(result, Pelor::IRect(0, 0, width, height), buffer.data(), stride, rgba8Format);
     destination = std::move(result);
     return true;

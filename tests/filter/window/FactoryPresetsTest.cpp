@@ -72,5 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryFile{":/Resources/presets/02_poster.canvora", 1,
                     {"Poster", "Illustration", "Bright Lines", "Dreamy Effect"}},
         FactoryFile{":/Resources/presets/03_outline.canvora", 2,
-                    {"Pen Sketch", "Photocopy", "Clear Lines", "Soft Effect"}}),
+                    {"Pen Sketch", "Photocopy", "Clear Lines", "Soft Effect"}},
+        FactoryFile{":/Resources/presets/04_linotype.canvora", 3,
+                    {"Black Relief", "White Relief", "Surreal Print", "Purple Stamp", "Contrast Effect",
+                     "Bold Outlines"}}),
     [](const ::testing::TestParamInfo<FactoryFile>& i) { return std::string(&i.param.path[20], 2); });
