@@ -1,5 +1,6 @@
 // Catmull-Rom rescale: four source rows interpolated along x, the four
-// results along y, in single precision.
+// results along y, in single precision; each source row's interpolation
+// along x is formed once per worker and reused.
 
 #include "filter/styles/stencil/ScalingFloat.h"
 
@@ -61,23 +62,49 @@ void ScalingFloat(int srcWidth, int srcHeight, const float* src, int dstWidth, i
             c[2] = std::min(ix + 1, lastX);
             c[3] = std::min(ix + 2, lastX);
         }
+        // The horizontal interpolation of a source row depends only on the
+        // row, so the four rows in use are kept and reused by the following
+        // destination rows.
+        std::vector<float> cached[4];
+        int cachedRow[4] = {-1, -1, -1, -1};
+        for (auto& slot : cached)
+            slot.resize(size_t(dstWidth));
+        const float* across[4];
         for (unsigned i = from; i < to; ++i) {
             const float y = float(ry * double(i));
             const int iy = cell(y, lastY);
             const float fy = y - float(iy);
-            const float* rows[4] = {src + size_t(std::max(iy - 1, 0)) * size_t(srcWidth),
-                                    src + size_t(iy) * size_t(srcWidth),
-                                    src + size_t(std::min(iy + 1, lastY)) * size_t(srcWidth),
-                                    src + size_t(std::min(iy + 2, lastY)) * size_t(srcWidth)};
-            float* out = dst + size_t(i) * size_t(dstWidth);
-            for (int j = 0; j < dstWidth; ++j) {
-                const int* c = &cols[size_t(j) * 4];
-                const float fx = fracs[size_t(j)];
-                float v[4];
-                for (int k = 0; k < 4; ++k)
-                    v[k] = catmullRom(rows[k][c[0]], rows[k][c[1]], rows[k][c[2]], rows[k][c[3]], fx);
-                out[j] = catmullRom(v[0], v[1], v[2], v[3], fy);
+            const int rows[4] = {std::max(iy - 1, 0), iy, std::min(iy + 1, lastY), std::min(iy + 2, lastY)};
+            bool needed[4] = {false, false, false, false};
+            for (int k = 0; k < 4; ++k) {
+                across[k] = nullptr;
+                for (int s = 0; s < 4; ++s)
+                    if (cachedRow[s] == rows[k]) {
+                        across[k] = cached[s].data();
+                        needed[s] = true;
+                    }
             }
+            for (int k = 0; k < 4; ++k) {
+                if (across[k])
+                    continue;
+                int s = 0;
+                while (needed[s])
+                    ++s;
+                needed[s] = true;
+                cachedRow[s] = rows[k];
+                const float* row = src + size_t(rows[k]) * size_t(srcWidth);
+                float* out = cached[s].data();
+                for (int j = 0; j < dstWidth; ++j) {
+                    const int* c = &cols[size_t(j) * 4];
+                    out[j] = catmullRom(row[c[0]], row[c[1]], row[c[2]], row[c[3]], fracs[size_t(j)]);
+                }
+                for (int m = k; m < 4; ++m)
+                    if (rows[m] == rows[k])
+                        across[m] = out;
+            }
+            float* out = dst + size_t(i) * size_t(dstWidth);
+            for (int j = 0; j < dstWidth; ++j)
+                out[j] = catmullRom(across[0][j], across[1][j], across[2][j], across[3][j], fy);
             if (rowDone(progress))
                 return;
         }

@@ -68,8 +68,9 @@ struct Options {
     }
 };
 
-// The tone curve: pivot m stays, slope 1.2 there, 0 at both ends.
-void toneCurve(float* plane, int width, int height, float m, ProgressData* progress, bool& cancelled)
+// The tone curve: pivot m stays, slope 1.2 there, 0 at both ends. Rows run
+// over the job pool, each followed by a cancel check and a step.
+void toneCurve(float* plane, int width, int height, float m, ProgressData* progress)
 {
     ProgressStage stage(progress);
     if (progress)
@@ -77,17 +78,17 @@ void toneCurve(float* plane, int width, int height, float m, ProgressData* progr
     const float small = 1.2f - 1.0f;
     const float lowScale = std::pow(m, small);
     const float highScale = std::pow(1.0f - m, -small);
-    for (int y = 0; y < height; ++y) {
-        float* row = plane + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const float v = row[x];
-            row[x] = v < m ? std::pow(v, 1.2f) / lowScale : 1.0f - std::pow(1.0f - v, 1.2f) * highScale;
+    forRanges(unsigned(height), 1, [&](unsigned from, unsigned to) {
+        for (unsigned y = from; y < to; ++y) {
+            float* row = plane + size_t(y) * size_t(width);
+            for (int x = 0; x < width; ++x) {
+                const float v = row[x];
+                row[x] = v < m ? std::pow(v, 1.2f) / lowScale : 1.0f - std::pow(1.0f - v, 1.2f) * highScale;
+            }
+            if (rowDone(progress))
+                return;
         }
-        if (rowDone(progress)) {
-            cancelled = true;
-            return;
-        }
-    }
+    });
 }
 
 // Lightness bands of the reduced plane as 8-connected segments: labels,
@@ -239,9 +240,8 @@ private:
             return false;
 
         openStage("Luminance");
-        bool cancelled = false;
-        toneCurve(L_.data(), w_, h_, o_.medium, progress_, cancelled);
-        if (cancelled || !go())
+        toneCurve(L_.data(), w_, h_, o_.medium, progress_);
+        if (!go())
             return false;
 
         openStage("ScaleToSmall");
@@ -338,16 +338,20 @@ private:
                 progress_->setTotal(1 + 2 * kVotes);
             M_.assign(n_, 0);
             N_.assign(n_, 0);
-            for (size_t i = 0; i < n_; ++i)
-                M_[i] = L_[i] > o_.light ? 1 : (L_[i] < o_.shadow ? -1 : 0);
+            forPixels(n_, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    M_[i] = L_[i] > o_.light ? 1 : (L_[i] < o_.shadow ? -1 : 0);
+            });
             if (rowDone(progress_))
                 return false;
             for (int vote = 0; vote < kVotes; ++vote) {
                 Box(w_, h_, kMaskRadius, M_.data(), N_.data());
                 if (rowDone(progress_))
                     return false;
-                for (size_t i = 0; i < n_; ++i)
-                    M_[i] = N_[i] > kHalfWindow ? 1 : (N_[i] < -kHalfWindow ? -1 : 0);
+                forPixels(n_, [&](size_t from, size_t to) {
+                    for (size_t i = from; i < to; ++i)
+                        M_[i] = N_[i] > kHalfWindow ? 1 : (N_[i] < -kHalfWindow ? -1 : 0);
+                });
                 if (rowDone(progress_))
                     return false;
             }
@@ -421,30 +425,32 @@ private:
         const float c0 = 255.0f * m;
         const bool patterned = !P_.empty();
         const size_t pixel = size_t(format_.pixelSize());
-        for (int y = 0; y < h_; ++y) {
-            for (int x = 0; x < w_; ++x) {
-                const size_t i = size_t(y) * size_t(w_) + size_t(x);
-                const float n = float(N_[i]);
-                const float e = 0.8f * E_[i];
-                const float t = n < 1.0f ? (n + 24.0f) * c0 / 24.0f : (255.0f - c0) * n / 24.0f + c0;
-                float val;
-                if (patterned && M_[i] == 0)
-                    val = (1.0f + n / 49.0f) * 255.0f * P_[i] - (n / 49.0f) * t - m * e;
-                else
-                    val = t + (1.0f - t / 127.5f) * e;
-                const float v = val > 0.0f ? (val < 255.0f ? val : 255.0f) / 255.0f : 0.0f;
-                uint8_t* out = dst_ + i * pixel;
-                for (int k = 0; k < 3; ++k) {
-                    int c = truncToByte(back[k] * v + paint[k] * (1.0f - v));
-                    if (p_.colorize)
-                        c = int(colorSource_[i * pixel + size_t(off[k])]) * c / 255;
-                    out[off[k]] = uint8_t(c);
+        forRanges(unsigned(h_), 1, [&](unsigned from, unsigned to) {
+            for (unsigned y = from; y < to; ++y) {
+                for (int x = 0; x < w_; ++x) {
+                    const size_t i = size_t(y) * size_t(w_) + size_t(x);
+                    const float n = float(N_[i]);
+                    const float e = 0.8f * E_[i];
+                    const float t = n < 1.0f ? (n + 24.0f) * c0 / 24.0f : (255.0f - c0) * n / 24.0f + c0;
+                    float val;
+                    if (patterned && M_[i] == 0)
+                        val = (1.0f + n / 49.0f) * 255.0f * P_[i] - (n / 49.0f) * t - m * e;
+                    else
+                        val = t + (1.0f - t / 127.5f) * e;
+                    const float v = val > 0.0f ? (val < 255.0f ? val : 255.0f) / 255.0f : 0.0f;
+                    uint8_t* out = dst_ + i * pixel;
+                    for (int k = 0; k < 3; ++k) {
+                        int c = truncToByte(back[k] * v + paint[k] * (1.0f - v));
+                        if (p_.colorize)
+                            c = int(colorSource_[i * pixel + size_t(off[k])]) * c / 255;
+                        out[off[k]] = uint8_t(c);
+                    }
                 }
+                if (rowDone(progress_))
+                    return;
             }
-            if (rowDone(progress_))
-                return false;
-        }
-        return true;
+        });
+        return go();
     }
 
     const uint8_t* src_;

@@ -3,6 +3,7 @@
 // tangent field on oriented stripes (it must run along them); the line
 // integral against a double-precision reference of the streamline walk.
 
+#include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/stencil/Smoothing.h"
 #include "filter/styles/stencil/StencilJobs.h"
 #include "filter/styles/stencil/TangentField.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -275,6 +278,31 @@ TEST(StencilLineIntegral, MatchesTheDoubleReferenceWalk)
             ASSERT_NEAR(dst[i], ref[i], 0.05) << "sigma " << sigma << " at " << i;
         }
         EXPECT_GE(close, int(dst.size()) - 8) << "sigma " << sigma;
+    }
+}
+
+// The vector walks and the scalar walks give the same bits, also on fields
+// with zero vectors, NaN and walks that leave the image.
+TEST(StencilLineIntegral, VectorAndScalarWalksAgree)
+{
+    const int w = 53, h = 37;
+    std::vector<float> tx = randomPlane(w, h, 41, -1.0f, 1.0f), ty = randomPlane(w, h, 42, -1.0f, 1.0f);
+    std::vector<float> src = randomPlane(w, h, 43, -10.0f, 300.0f);
+    for (size_t i = 0; i < tx.size(); i += 17)
+        tx[i] = ty[i] = 0.0f;
+    tx[100] = std::nanf("");
+    ty[200] = std::numeric_limits<float>::infinity();
+    src[300] = std::nanf("");
+    for (float sigma : {0.6f, 4.0f, 20.0f}) {
+        std::vector<float> vec(src.size()), scalar(src.size());
+        Stencil::LineIntegralConvolutionWithGauss(w, h, tx.data(), ty.data(), src.data(), vec.data(), sigma, nullptr);
+        {
+            Pelor::DataStorage::Simd::ScalarOnlyScope scalarOnly;
+            Stencil::LineIntegralConvolutionWithGauss(w, h, tx.data(), ty.data(), src.data(), scalar.data(), sigma,
+                                                      nullptr);
+        }
+        for (size_t i = 0; i < vec.size(); ++i)
+            ASSERT_EQ(std::memcmp(&vec[i], &scalar[i], sizeof(float)), 0) << "sigma " << sigma << " at " << i;
     }
 }
 
