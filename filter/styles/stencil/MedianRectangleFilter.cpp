@@ -83,8 +83,7 @@ private:
             ChannelHistogram& h = hist_[k];
             const uint8_t v = p[channels_[k]];
             ++h.count[v];
-            if (v < h.median)
-                ++h.below;
+            h.below += uint32_t(v < h.median);
         }
     }
 
@@ -95,8 +94,7 @@ private:
             ChannelHistogram& h = hist_[k];
             const uint8_t v = p[channels_[k]];
             --h.count[v];
-            if (v < h.median)
-                --h.below;
+            h.below -= uint32_t(v < h.median);
         }
     }
 
