@@ -105,7 +105,6 @@ bool segmentBands(const std::vector<float>& S, int sw, int sh, const Options& o,
     const float k = (b - a) / float(n);
     labels.assign(S.size(), -1);
     centres.clear();
-    std::vector<int32_t> counts;
     s_addPoint wave(sw, sh, S.data(), labels.data());
     for (int y = 0; y < sh; ++y) {
         for (int x = 0; x < sw; ++x) {
@@ -139,7 +138,6 @@ bool segmentBands(const std::vector<float>& S, int sw, int sh, const Options& o,
             wave.low = low;
             wave.high = high;
             s_fillWave::fill(wave, x, y);
-            counts.push_back(wave.count);
             centres.push_back(centre);
         }
         if (rowDone(progress))
@@ -230,7 +228,8 @@ private:
         return go();
     }
 
-    // Lightness, tone curve, the reduced plane and the flow smoothing.
+    // Lightness, tone curve and the reduced plane, then the flow smoothing
+    // and the contours when they are on.
     bool lightness()
     {
         openStage("GetLuminance");
