@@ -1,6 +1,7 @@
 #include "filter/styles/StencilParams.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -52,6 +53,18 @@ constexpr FlagOption flags[] = {
     {fourCC("kSiP"), &StencilParams::popArt},   {fourCC("kSrP"), &StencilParams::placing},
 };
 
+// A colour from its name; a text that names no colour leaves the fallback.
+QColor colorFromName(const QString& name, const QColor& fallback)
+{
+    const QColor c(name);
+    return c.isValid() ? c : fallback;
+}
+
+bool sameValue(const StencilValue& left, const StencilValue& right)
+{
+    return left.wellFormed() && left.value == right.value;
+}
+
 } // namespace
 
 void StencilParams::clamp()
@@ -66,11 +79,12 @@ void readStencilParams(StencilParams& p, const boost::property_tree::ptree& tree
     p = StencilParams();
     forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         if (key == fourCC("kSFr")) {
-            p.paintColor = QColor(QString::fromUtf8(itemText(item).c_str()));
+            p.paintColor = colorFromName(QString::fromUtf8(itemText(item).c_str()), StencilParams().paintColor);
             return;
         }
         if (key == fourCC("kSBk")) {
-            p.backgroundColor = QColor(QString::fromUtf8(itemText(item).c_str()));
+            p.backgroundColor =
+                colorFromName(QString::fromUtf8(itemText(item).c_str()), StencilParams().backgroundColor);
             return;
         }
         if (key == fourCC("kSrT")) {
@@ -113,4 +127,64 @@ void writeStencilParams(const StencilParams& p, boost::property_tree::ptree& tre
     flag("kSrP", p.placing);
     value("kSrS", p.elementStep);
     value("kSrZ", p.elementSize);
+}
+
+void stencilParamsFromPreset(const PresetValues& preset, StencilParams& p)
+{
+    p = StencilParams();
+    const StencilParams defaults;
+    auto color = [&](const char(&code)[5], QColor& field, const QColor& fallback) {
+        field = colorFromName(getPresetString(preset, fourCC(code), field.name()), fallback);
+    };
+    auto flag = [&](const char(&code)[5], uint8_t& f) { f = getPresetBool(preset, fourCC(code), f != 0) ? 1 : 0; };
+    auto value = [&](const char(&code)[5], StencilValue& v) { v.value = getPresetInt(preset, fourCC(code), v.value); };
+    color("kSFr", p.paintColor, defaults.paintColor);
+    color("kSBk", p.backgroundColor, defaults.backgroundColor);
+    flag("kSPP", p.colorize);
+    value("kSBl", p.blur);
+    value("kSDs", p.distortion);
+    value("kSLg", p.light);
+    value("kSSh", p.shadow);
+    value("kSMd", p.medium);
+    flag("kSiE", p.edge);
+    value("kSXt", p.extent);
+    value("kSAc", p.accent);
+    flag("kSiH", p.hatching);
+    value("kSSH", p.stepHatching);
+    value("kSTH", p.thickHatching);
+    value("kSPs", p.poster);
+    flag("kSiC", p.cross);
+    value("kSRn", p.tiltRandom);
+    flag("kSiP", p.popArt);
+    p.popArtType = getPresetInt(preset, fourCC("kSrT"), p.popArtType);
+    flag("kSrP", p.placing);
+    value("kSrS", p.elementStep);
+    value("kSrZ", p.elementSize);
+    p.clamp();
+}
+
+bool equalStencilParams(const StencilParams& a, const StencilParams& b)
+{
+    if (a.paintColor != b.paintColor || a.backgroundColor != b.backgroundColor || a.colorize != b.colorize)
+        return false;
+    for (const StencilValue StencilParams::*v :
+         {&StencilParams::blur, &StencilParams::distortion, &StencilParams::light, &StencilParams::shadow,
+          &StencilParams::medium})
+        if (!sameValue(a.*v, b.*v))
+            return false;
+    if (a.edge != b.edge)
+        return false;
+    if (a.edge && !(sameValue(a.extent, b.extent) && sameValue(a.accent, b.accent)))
+        return false;
+    if (a.hatching != b.hatching)
+        return false;
+    if (a.hatching && !(sameValue(a.stepHatching, b.stepHatching) && sameValue(a.thickHatching, b.thickHatching) &&
+                        sameValue(a.poster, b.poster) && a.cross == b.cross && sameValue(a.tiltRandom, b.tiltRandom)))
+        return false;
+    if (a.popArt != b.popArt)
+        return false;
+    if (a.popArt && !(a.popArtType == b.popArtType && a.placing == b.placing &&
+                      sameValue(a.elementStep, b.elementStep) && sameValue(a.elementSize, b.elementSize)))
+        return false;
+    return true;
 }

@@ -2,7 +2,12 @@
 
 // The stencil style's option record: two colours, flags and integer options
 // that carry their bounds and mapped range; with its items in the host's
-// parameter tree.
+// parameter tree, its reading from a preset and the equality that tells
+// whether a picture must be rendered again.
+//
+// Readers start from the default record, clamp every integer option to its
+// range (the pop-art pattern type is taken as it comes) and keep the default
+// of a colour whose text is no colour name.
 
 #include <QColor>
 
@@ -10,6 +15,12 @@
 
 #include <cstdint>
 
+struct PresetValues;
+
+// One integer option with its bounds. Mapped value: low + (value - minimum) x
+// (high - low) / (maximum - minimum) in double precision. Clamp: the minimum
+// wins when it is not below min(maximum, value). Well-formed: minimum <
+// maximum, low != high and the value within its bounds.
 struct StencilValue {
     int32_t value = 0;
     int32_t defaultValue = 0;
@@ -55,5 +66,16 @@ struct StencilParams {
     void clamp();
 };
 
+// Fills the record from the items of the host's parameter tree (codes kSFr ..
+// kSrZ); an item that cannot be read is logged and skipped.
 void readStencilParams(StencilParams& params, const boost::property_tree::ptree& tree);
+// Appends the 22 items in the fixed order, colours as "#rrggbb".
 void writeStencilParams(const StencilParams& params, boost::property_tree::ptree& tree);
+// Fills the record from a preset; codes the preset lacks keep their defaults.
+void stencilParamsFromPreset(const PresetValues& preset, StencilParams& params);
+
+// Equal when the colours, colorize and the five base options match, and each
+// switched-on group (contours, hatching, pop art) matches in its options; the
+// options of a group that is off in both are not compared. An integer option
+// compares equal when the left one is well-formed and the values match.
+bool equalStencilParams(const StencilParams& left, const StencilParams& right);

@@ -17,6 +17,20 @@ inline int32_t roundHalfUp(double x)
     return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
+// Truncation toward zero, saturated to the int32 range; NaN gives 0.
+inline int32_t truncSaturated(double x)
+{
+    if (!(x == x))
+        return 0;
+    return int32_t(std::clamp(std::trunc(x), -2147483648.0, 2147483647.0));
+}
+
+// Truncation toward zero into a byte, saturated to 0..255; NaN gives 0.
+inline uint8_t truncToByte(float x)
+{
+    return x > 0.0f ? (x < 255.0f ? uint8_t(x) : uint8_t(255)) : uint8_t(0);
+}
+
 // A float read from outside: limited to its range, NaN gives the fallback.
 inline float limited(float v, float lo, float hi, float fallback)
 {
