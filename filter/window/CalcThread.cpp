@@ -6,6 +6,7 @@
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
+#include "filter/styles/stencil/StencilFilter.h"
 #include "filter/window/DataUtils.h"
 
 #include <QtGlobal>
@@ -33,7 +34,7 @@ bool sameResult(const WatercolorParams& a, const WatercolorParams& b) { return a
 bool sameResult(const PastelParams& a, const PastelParams& b) { return a == b; }
 bool sameResult(const GouacheParams& a, const GouacheParams& b) { return equalGouacheParams(a, b); }
 bool sameResult(const Points::Params& a, const Points::Params& b) { return a == b; }
-bool sameResult(const StencilParams&, const StencilParams&) { return false; }
+bool sameResult(const StencilParams& a, const StencilParams& b) { return equalStencilParams(a, b); }
 
 } // namespace
 
@@ -124,6 +125,8 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
         return Outline::Filter(owner_, current_.penInk, source, work, rect.size(), &progress, receiver);
     case StyleLinocut:
         return Linotype::Filter(owner_, current_.linocut, source, work, rect, &progress, receiver);
+    case StyleStencil:
+        return Stencil::Filter(owner_, current_.stencil, source, work, rect, rect.size(), kRgba, &progress, receiver);
     default:
         qWarning("thread::run(): no filter for the style %d\n", int(mode_));
         progress.setCanceled(true);

@@ -75,5 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Pen Sketch", "Photocopy", "Clear Lines", "Soft Effect"}},
         FactoryFile{":/Resources/presets/04_linotype.canvora", 3,
                     {"Black Relief", "White Relief", "Surreal Print", "Purple Stamp", "Contrast Effect",
-                     "Bold Outlines"}}),
+                     "Bold Outlines"}},
+        FactoryFile{":/Resources/presets/09_stencil.canvora", 8,
+                    {"Aquamarine", "Contrast", "Emerald", "Halftone", "Impress", "Inverse", "Lines", "Misty Gray",
+                     "Pop Art", "Poster", "Soft Gray", "Sweetheart", "Shadow Effect", "Halftone Effect"}}),
     [](const ::testing::TestParamInfo<FactoryFile>& i) { return std::string(&i.param.path[20], 2); });
