@@ -1,7 +1,7 @@
-// Young - van Vliet recursive Gaussian. Rows are filtered one at a time;
-// columns in blocks of neighbouring columns, all lanes of a block stepping
-// through the recursion together, so that the column pass reads whole cache
-// lines. The arithmetic of every lane is that of a single line.
+// Young - van Vliet recursive Gaussian with its coefficients in double
+// precision. Rows are filtered one at a time; columns in blocks of
+// neighbouring columns, all lanes of a block stepping through the recursion
+// together, so that the column pass reads whole cache lines.
 
 #include "filter/styles/outline/RecursiveGauss.h"
 
@@ -33,32 +33,6 @@ GaussCoefficients gaussCoefficients(float sigma)
 
 namespace {
 
-// Filters L interleaved lines of N samples (sample k of lane l at k L + l)
-// from x into y, with w as the forward buffer. N >= 3.
-template <int L>
-void filterLines(const float* x, float* w, float* y, int N, const GaussCoefficients& c, int lanes)
-{
-    const float B = c.B, b1 = c.b1, b2 = c.b2, b3 = c.b3;
-    const float oneMinusB = 1.0f - B, b23 = b2 + b3;
-    auto at = [](int k, int l) { return size_t(k) * size_t(L) + size_t(l); };
-    for (int l = 0; l < lanes; ++l) {
-        w[at(0, l)] = x[at(0, l)];
-        w[at(1, l)] = B * x[at(1, l)] + oneMinusB * x[at(0, l)];
-        w[at(2, l)] = B * x[at(2, l)] + b1 * w[at(1, l)] + b23 * x[at(0, l)];
-    }
-    for (int k = 3; k < N; ++k)
-        for (int l = 0; l < lanes; ++l)
-            w[at(k, l)] = B * x[at(k, l)] + b1 * w[at(k - 1, l)] + b2 * w[at(k - 2, l)] + b3 * w[at(k - 3, l)];
-    for (int l = 0; l < lanes; ++l) {
-        y[at(N - 1, l)] = w[at(N - 1, l)];
-        y[at(N - 2, l)] = B * w[at(N - 2, l)] + oneMinusB * y[at(N - 1, l)];
-        y[at(N - 3, l)] = B * w[at(N - 3, l)] + b1 * y[at(N - 2, l)] + b23 * y[at(N - 1, l)];
-    }
-    for (int k = N - 4; k >= 0; --k)
-        for (int l = 0; l < lanes; ++l)
-            y[at(k, l)] = B * w[at(k, l)] + b1 * y[at(k + 1, l)] + b2 * y[at(k + 2, l)] + b3 * y[at(k + 3, l)];
-}
-
 constexpr int kBlock = 16;
 
 } // namespace
@@ -78,13 +52,13 @@ bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::
         if (width < 3)
             std::copy(in, in + w, out);
         else
-            filterLines<1>(in, forward.data(), out, width, c, 1);
+            Pelor::youngVanVlietLines(c, width, 1, in, forward.data(), out);
         if (Detail::cancelled(progress))
             return false;
         Detail::showAtPeriod(callback, y, height / 2);
     }
 
-    std::vector<float> block(h * kBlock), result(h * kBlock);
+    std::vector<float> block(h * kBlock);
     for (int x0 = 0; x0 < width; x0 += kBlock) {
         const int lanes = std::min(kBlock, width - x0);
         if (height < 3) {
@@ -92,10 +66,10 @@ bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::
                 std::copy(scratch + y * w + size_t(x0), scratch + y * w + size_t(x0 + lanes), plane + y * w + size_t(x0));
         } else {
             for (size_t y = 0; y < h; ++y)
-                std::copy(scratch + y * w + size_t(x0), scratch + y * w + size_t(x0 + lanes), &block[y * kBlock]);
-            filterLines<kBlock>(block.data(), forward.data(), result.data(), height, c, lanes);
+                std::copy(scratch + y * w + size_t(x0), scratch + y * w + size_t(x0 + lanes), &block[y * size_t(lanes)]);
+            Pelor::youngVanVlietLines(c, height, lanes, block.data(), forward.data(), block.data());
             for (size_t y = 0; y < h; ++y)
-                std::copy(&result[y * kBlock], &result[y * kBlock] + lanes, plane + y * w + size_t(x0));
+                std::copy(&block[y * size_t(lanes)], &block[y * size_t(lanes)] + lanes, plane + y * w + size_t(x0));
         }
         for (int x = x0; x < x0 + lanes; ++x) {
             if (Detail::cancelled(progress))

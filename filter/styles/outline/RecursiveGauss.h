@@ -11,6 +11,8 @@
 // after every row that is a multiple of height / 2 and every column that is
 // a multiple of width / 2.
 
+#include "filter/styles/common/YoungVanVliet.h"
+
 namespace Pelor {
 class OutlineCallback;
 namespace DataStorage {
@@ -20,10 +22,9 @@ class ProgressData;
 
 namespace Outline {
 
-// The recursion's coefficients for a standard deviation.
-struct GaussCoefficients {
-    float B, b1, b2, b3;
-};
+// The recursion's coefficients for a standard deviation, computed in double
+// precision.
+using GaussCoefficients = Pelor::YoungVanVlietCoefficients;
 GaussCoefficients gaussCoefficients(float sigma);
 
 bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::DataStorage::ProgressData* progress,
