@@ -7,12 +7,8 @@
 // calculation thread exchange with the record.
 
 #include "filter/postart/PostArtOptions.h"
-#include "filter/styles/LinotypeParams.h"
-#include "filter/styles/PaintStyleParams.h"
-#include "filter/styles/PointsParams.h"
-#include "filter/styles/PosterParams.h"
-#include "filter/styles/StencilParams.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/styles/StyleRecords.h"
 
 #include <QString>
 
@@ -34,17 +30,9 @@ using Filter::StyleGouache;
 using Filter::StylePoints;
 using Filter::StyleStencil;
 
-// The in-memory parameter set.
-struct FilterParameters {
-    OilstrParams oil;
-    PosterParams comics;
-    OutlineParams penInk;
-    Linotype::Params linocut;
-    WatercolorParams watercolor;
-    PastelParams pastel;
-    GouacheParams gouache;
-    Points::Params points;
-    StencilParams stencil;
+// The in-memory parameter set: the nine style records and the
+// post-processing options.
+struct FilterParameters : StyleRecords {
     PostArtOptions postArt;
 };
 

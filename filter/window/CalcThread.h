@@ -17,12 +17,8 @@
 
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ProgressData.h"
-#include "filter/styles/LinotypeParams.h"
-#include "filter/styles/PaintStyleParams.h"
-#include "filter/styles/PointsParams.h"
-#include "filter/styles/PosterParams.h"
-#include "filter/styles/StencilParams.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/styles/StyleRecords.h"
 
 #include <QThread>
 
@@ -34,19 +30,6 @@
 namespace Pelor {
 
 class DataUtils;
-
-// One record per style, in style-code order.
-struct StyleRecords {
-    OilstrParams oil;
-    PosterParams comics;
-    OutlineParams penInk;
-    Linotype::Params linocut;
-    WatercolorParams watercolor;
-    PastelParams pastel;
-    GouacheParams gouache;
-    Points::Params points;
-    StencilParams stencil;
-};
 
 // What the thread remembers of the last finished result of every style.
 struct StyleResultCache {
