@@ -10,6 +10,8 @@
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "tests/filter/ParameterTreeSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -21,6 +23,9 @@
 
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
+
+using Pelor::Test::treeOf;
+using Pelor::Test::CriticalLog;
 
 namespace {
 
@@ -36,18 +41,6 @@ std::vector<std::string> keysOf(const ptree& tree)
 }
 
 // A tree of integer, text and boolean items.
-ptree treeOf(std::initializer_list<std::pair<const char*, std::string>> items)
-{
-    ptree tree;
-    for (const auto& [key, value] : items) {
-        ptree item;
-        item.put("v", value);
-        item.put("n", key);
-        tree.push_back({"z", item});
-    }
-    return tree;
-}
-
 template <class T>
 T readAt(const void* block, size_t offset)
 {
@@ -55,19 +48,6 @@ T readAt(const void* block, size_t offset)
     std::memcpy(&v, static_cast<const unsigned char*>(block) + offset, sizeof v);
     return v;
 }
-
-// Collects critical messages of the panels category.
-struct CriticalLog {
-    static inline std::vector<std::string> lines;
-    QtMessageHandler previous;
-    CriticalLog() : previous(qInstallMessageHandler(handler)) { lines.clear(); }
-    ~CriticalLog() { qInstallMessageHandler(previous); }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && std::string(context.category) == "lib.cmp.panels")
-            lines.push_back(text.toStdString());
-    }
-};
 
 PostArtOptions everythingOn()
 {
@@ -273,7 +253,7 @@ TEST(PostArtOptions, AdjustAndOrderAreValidated)
 
 TEST(PostArtOptions, UnreadableItemsAreLoggedAndSkipped)
 {
-    CriticalLog log;
+    CriticalLog log("lib.cmp.panels");
     auto block = std::make_unique<PostArtParams>();
     PostArtReadParams(*block, treeOf({{"aJOp", "abc"}, {"aJMe", "9"}, {"kSOp", "x"}, {"kFsc", "5"}}));
     EXPECT_EQ(block->method, 9);
@@ -287,7 +267,7 @@ TEST(PostArtOptions, UnreadableItemsAreLoggedAndSkipped)
 
 TEST(PostArtOptions, UnreadableStepItemsNameTheirKey)
 {
-    CriticalLog log;
+    CriticalLog log("lib.cmp.panels");
     auto block = std::make_unique<PostArtParams>();
     PostArtReadParams(*block, treeOf({{"kPA1", "first"}, {"kPA2", "1"}}));
     ASSERT_EQ(log.lines.size(), 1u);

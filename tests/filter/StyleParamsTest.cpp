@@ -12,6 +12,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "tests/filter/ParameterTreeSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,19 +21,10 @@
 
 using boost::property_tree::ptree;
 
-namespace {
+using Pelor::Test::treeOf;
+using Pelor::Test::CriticalLog;
 
-ptree treeOf(std::initializer_list<std::pair<const char*, std::string>> items)
-{
-    ptree tree;
-    for (const auto& [key, value] : items) {
-        ptree item;
-        item.put("v", value);
-        item.put("n", key);
-        tree.push_back({"z", item});
-    }
-    return tree;
-}
+namespace {
 
 // Key (as four characters) and value text of every item written.
 std::vector<std::pair<std::string, std::string>> itemsOf(const ptree& tree)

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "tests/common/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,12 +26,7 @@ const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, Chan
 
 QCoreApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
+    return Pelor::Test::coreApplication();
 }
 
 class Receiver : public QObject {

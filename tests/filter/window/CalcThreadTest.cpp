@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "tests/common/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -29,12 +31,7 @@ constexpr int kW = 60, kH = 44;
 
 QCoreApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
+    return Pelor::Test::coreApplication();
 }
 
 // A picture with edges and colours, RGBA bytes.

@@ -7,18 +7,15 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "tests/common/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
+    return Pelor::Test::widgetApplication();
 }
 
 } // namespace

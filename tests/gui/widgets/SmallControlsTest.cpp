@@ -16,18 +16,15 @@
 #include <QStyleOptionToolButton>
 #include <QWidget>
 
+#include "tests/common/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
+    return Pelor::Test::widgetApplication();
 }
 
 // Records the custom control element it is asked to draw.

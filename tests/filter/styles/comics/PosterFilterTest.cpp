@@ -54,7 +54,7 @@ struct Owner {
     Watcher watcher{data};
     Owner(int w, int h)
     {
-        styleTestApp();
+        coreApplication();
         data.workingResult = PixelPlane(rgba8Format, Pelor::ISize(w, h));
     }
 };

@@ -207,7 +207,7 @@ TEST(LinotypeFilter, CancelledBeforeStartWritesNothing)
 {
     const int w = 64, h = 48;
     const std::vector<uint8_t> src = shapesPicture(w, h);
-    styleTestApp();
+    coreApplication();
     Pelor::DataUtils data;
     data.workingResult = PixelPlane(rgba8Format, Pelor::ISize(w, h));
     ShowCounter counter(data);
@@ -266,7 +266,7 @@ TEST(LinotypeFilter, EachLevelIsShownOnceWhileTheWorkerWaits)
     const int w = 420, h = 410;
     const std::vector<uint8_t> src = shapesPicture(w, h);
     const std::vector<uint8_t> plain = linocut(src, w, h, Linotype::Params());
-    styleTestApp();
+    coreApplication();
     Pelor::DataUtils data;
     data.workingResult = PixelPlane(rgba8Format, Pelor::ISize(w, h));
     ShowCounter counter(data);

@@ -14,6 +14,8 @@
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "tests/filter/ParameterTreeSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -27,20 +29,10 @@
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
-namespace {
+using Pelor::Test::treeOf;
+using Pelor::Test::CriticalLog;
 
-ptree treeOf(std::initializer_list<std::pair<const char*, std::string>> items)
-{
-    ptree tree;
-    for (const auto& [key, value] : items) {
-        ptree item;
-        item.put("n", key);
-        item.put("t", "long");
-        item.put("v", value);
-        tree.push_back({"z", item});
-    }
-    return tree;
-}
+namespace {
 
 // The four characters of a code written as text ("kTLP" or "0x6B544C50").
 std::string codeText(const std::string& text)

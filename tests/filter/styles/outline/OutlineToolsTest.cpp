@@ -19,6 +19,8 @@
 
 #include <QCoreApplication>
 
+#include "tests/common/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,12 +36,7 @@ namespace {
 
 QCoreApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
+    return Pelor::Test::coreApplication();
 }
 
 // Counts the pictures shown.

@@ -4,6 +4,7 @@
 // buffers from sample-photo crops and synthetic shapes, a 64-bit FNV-1a hash
 // of a buffer, and the application object that signals need.
 
+#include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace Pelor::Test {
-
-inline QCoreApplication& styleTestApp()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
 
 // Bytes R, G, B, A of a crop of a sample photo; empty when it cannot be read.
 inline std::vector<uint8_t> photoCrop(const char* name, int left, int top, int width, int height)

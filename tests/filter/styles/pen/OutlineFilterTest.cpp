@@ -138,7 +138,7 @@ TEST(OutlineFilter, FlatPictureGivesThePlainBackground)
 
 TEST(OutlineFilter, ShowsEachStageAsTheToolsMakeIt)
 {
-    styleTestApp();
+    coreApplication();
     const int w = 48, h = 40;
     const std::vector<uint8_t> src = shapesPicture(w, h);
     OutlineParams p;
@@ -199,7 +199,7 @@ TEST(OutlineFilter, CountsItsStepsAndStopsWhenCancelled)
         EXPECT_EQ(progress.counted, total);
         EXPECT_EQ(progress.stageDepth(), 0);
     }
-    styleTestApp();
+    coreApplication();
     Pelor::DataUtils owner;
     owner.workingResult = PixelPlane(rgba8Format, ISize(w, h));
     Watcher watcher(owner);
@@ -215,7 +215,7 @@ TEST(OutlineFilter, CountsItsStepsAndStopsWhenCancelled)
 
 TEST(OutlineFilter, ExtremeSizesFinish)
 {
-    styleTestApp();
+    coreApplication();
     for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {2, 2}, {3, 5}, {30001, 1}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> out = penInk(src, w, h, OutlineParams());

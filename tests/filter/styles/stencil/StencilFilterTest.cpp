@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QThread>
 
+#include "tests/common/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,12 +41,7 @@ namespace {
 
 QCoreApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
+    return Pelor::Test::coreApplication();
 }
 
 // A photo-like test picture: soft shapes, a ramp and some noise.

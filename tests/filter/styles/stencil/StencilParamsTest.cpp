@@ -17,6 +17,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include "tests/filter/ParameterTreeSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,20 +29,10 @@
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
-namespace {
+using Pelor::Test::treeOf;
+using Pelor::Test::CriticalLog;
 
-ptree treeOf(std::initializer_list<std::pair<std::string, std::string>> items)
-{
-    ptree tree;
-    for (const auto& [key, value] : items) {
-        ptree item;
-        item.put("n", key);
-        item.put("t", "long");
-        item.put("v", value);
-        tree.push_back({"z", item});
-    }
-    return tree;
-}
+namespace {
 
 std::string codeText(uint32_t k) { return std::string{char(k >> 24), char(k >> 16), char(k >> 8), char(k)}; }
 
@@ -55,18 +47,6 @@ std::vector<std::pair<std::string, std::string>> written(const StencilParams& p)
                            child.second.get<std::string>("v"));
     return items;
 }
-
-struct CriticalLog {
-    static inline std::vector<std::string> lines;
-    QtMessageHandler previous;
-    CriticalLog() : previous(qInstallMessageHandler(handler)) { lines.clear(); }
-    ~CriticalLog() { qInstallMessageHandler(previous); }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && std::string(context.category) == "default")
-            lines.push_back(text.toStdString());
-    }
-};
 
 // What a record holds for one code, as text (the same form the tree carries).
 std::string fieldText(const StencilParams& p, const std::string& code)
@@ -210,7 +190,7 @@ TEST(StencilParams, ClampRuleLetsTheMinimumWin)
 
 TEST(StencilParams, UnreadableItemsCostOnlyThemselves)
 {
-    CriticalLog log;
+    CriticalLog log("default");
     ptree tree = treeOf({{"kSDs", "60"}, {"kSDs", "abc"}, {"0x6B53426C", "9"} /* kSBl */, {"kSiE", "maybe"},
                          {"kSLg", "70"}});
     // Items without a code or without a value.

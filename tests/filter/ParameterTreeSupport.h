@@ -1,0 +1,55 @@
+#pragma once
+
+// Host parameter trees for the tests of the option records, and the critical
+// messages their readers log.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Pelor::Test {
+
+// A tree of items "z" holding "n" (the key text as given), "t" "long" and "v".
+inline boost::property_tree::ptree treeOf(std::initializer_list<std::pair<std::string, std::string>> items)
+{
+    boost::property_tree::ptree tree;
+    for (const auto& [key, value] : items) {
+        boost::property_tree::ptree item;
+        item.put("n", key);
+        item.put("t", "long");
+        item.put("v", value);
+        tree.push_back({"z", item});
+    }
+    return tree;
+}
+
+// Collects the critical messages of one logging category while it lives.
+struct CriticalLog {
+    explicit CriticalLog(const char* category)
+    {
+        lines.clear();
+        wanted = category;
+        previous = qInstallMessageHandler(handler);
+    }
+    ~CriticalLog() { qInstallMessageHandler(previous); }
+    CriticalLog(const CriticalLog&) = delete;
+    CriticalLog& operator=(const CriticalLog&) = delete;
+
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtCriticalMsg && context.category && wanted == context.category)
+            lines.push_back(text.toStdString());
+    }
+
+    static inline std::vector<std::string> lines;
+    static inline std::string wanted;
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace Pelor::Test
