@@ -18,8 +18,8 @@
 // stage while the result is false.
 
 #include "app/Geometry.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <QThread>
 

@@ -5,9 +5,9 @@
 #include "cmm/core/Signature.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/ElementTypes.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
 #include "datastorage/simd/ConvertRow.h"
 #include "datastorage/simd/SimdLevel.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/Geometry.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 // convertTo the peer for conversions. Uniform content shows the shared-tile
 // shortcuts.
 
-#include "datastorage/ConvertMemory.h"
-#include "datastorage/DataChannel.h"
+#include "datastorage/conversions/ConvertMemory.h"
+#include "datastorage/channels/DataChannel.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

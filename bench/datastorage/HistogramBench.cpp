@@ -2,9 +2,9 @@
 // calcHist over the same samples, both on one thread. Our count walks the
 // tiles of the channel; OpenCV walks one contiguous matrix.
 
-#include "datastorage/DataChannel.h"
-#include "datastorage/HistogramData.h"
-#include "datastorage/PixelPlane.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/histograms/HistogramData.h"
+#include "datastorage/planes/PixelPlane.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -7,7 +7,7 @@
 // computed value per tile (OpenCV still visits every pixel). Rates are in
 // megapixels per second. One thread: the driver runs on the caller's thread.
 
-#include "datastorage/DataChannel.h"
+#include "datastorage/channels/DataChannel.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Multiply3.h"
 #include "datastorage/processing/TileDrivers.h"

@@ -6,7 +6,7 @@
 // through a constant mask). One thread: the drivers run on the caller's
 // thread.
 
-#include "datastorage/DataChannel.h"
+#include "datastorage/channels/DataChannel.h"
 #include "datastorage/processing/AlphaBlend.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 #include "datastorage/processing/Multiply.h"

@@ -8,12 +8,12 @@
 #include <vips/vips8>
 
 #include "cmm/profile/Profile.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/ReducedPlanePyramid.h"
-#include "datastorage/ReduceHalf.h"
-#include "datastorage/RescaleBicubic.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/pyramids/ReducedPlanePyramid.h"
+#include "datastorage/resample/ReduceHalf.h"
+#include "datastorage/resample/RescaleBicubic.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -19,9 +19,9 @@
 
 #include "app/JobsPool.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleLanczos.h"
 

@@ -5,8 +5,8 @@
 // an elliptical element of the same radius. Our time does not depend on the
 // radius; OpenCV's grows with it.
 
-#include "datastorage/DataChannel.h"
-#include "datastorage/Region.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleFilter.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // (radius 4) beside OpenCV's bilateral filter (d 9) on the same Lab image.
 // Our styles run on one thread; OpenCV is held to one thread too.
 
-#include "datastorage/PixelPlane.h"
+#include "datastorage/planes/PixelPlane.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/SigmaFilter.h"

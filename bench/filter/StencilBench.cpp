@@ -9,8 +9,8 @@
 #include <gmic.h>
 
 #include "app/JobsPool.h"
-#include "datastorage/ElementTypes.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/planes/PixelFormat.h"
 #include "filter/styles/StencilParams.h"
 #include "filter/styles/stencil/MedianRectangleFilter.h"
 #include "filter/styles/stencil/StencilFilter.h"

@@ -6,7 +6,7 @@
 
 #include "cmm/pixel/Packers.h"
 #include "cmm/transform/XForm.h"
-#include "datastorage/RefCounted.h"
+#include "datastorage/core/RefCounted.h"
 
 #include <cstdint>
 

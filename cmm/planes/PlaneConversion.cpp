@@ -4,10 +4,10 @@
 #include "app/PixelFill.h"
 #include "cmm/core/Log.h"
 #include "cmm/pixel/ColorFormat.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneCopy.h"
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/Region.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/Region.h"
 
 #include <cstring>
 #include <stdexcept>

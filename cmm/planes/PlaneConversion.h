@@ -23,7 +23,7 @@
 
 #include "app/Geometry.h"
 #include "cmm/processing/CMMProcessing.h"
-#include "datastorage/DataPyramid.h"
+#include "datastorage/pyramids/DataPyramid.h"
 
 #include <QtGlobal>
 

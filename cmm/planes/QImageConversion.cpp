@@ -2,8 +2,8 @@
 
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/PlaneCopy.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
 
 #include <QImage>
 #include <QVector>

@@ -21,7 +21,7 @@
 // the working profile of its kind), so grey, CMYK and Lab planes shown as RGB
 // come out in their colours.
 
-#include "datastorage/PixelPlane.h"
+#include "datastorage/planes/PixelPlane.h"
 
 class QImage;
 

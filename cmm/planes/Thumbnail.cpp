@@ -4,9 +4,9 @@
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/processing/CMMProcessing.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/RescaleNearest.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/resample/RescaleNearest.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "cmm/manager/ManagerXForm.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/processing/StorageConverters.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <QColor>
 

@@ -8,7 +8,7 @@
 #include "cmm/core/ToneCurve.h"
 #include "cmm/pipeline/LUT.h"
 #include "cmm/profile/TagRecord.h"
-#include "datastorage/ColorProfileBase.h"
+#include "datastorage/core/ColorProfileBase.h"
 
 #include <QDateTime>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "cmm/pipeline/PCSStage.h"
 #include "cmm/pipeline/ShaperMatrix.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/RefCounted.h"
+#include "datastorage/core/RefCounted.h"
 
 #include <cstdint>
 #include <memory>

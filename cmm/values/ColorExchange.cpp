@@ -3,7 +3,7 @@
 #include "app/SettingsGroup.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
-#include "datastorage/ConvertMemory.h"
+#include "datastorage/conversions/ConvertMemory.h"
 
 #include <algorithm>
 #include <cmath>

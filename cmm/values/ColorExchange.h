@@ -7,7 +7,7 @@
 #include "cmm/core/ColorMath.h"
 #include "cmm/manager/ManagerXForm.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <QColor>
 #include <QMimeData>

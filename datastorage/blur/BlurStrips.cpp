@@ -1,7 +1,7 @@
 #include "datastorage/blur/BlurStrips.h"
 
-#include "datastorage/DataChannel.h"
-#include "datastorage/ElementTypes.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // allocate nothing. One object serves one blur on one thread.
 
 #include "app/Geometry.h"
-#include "datastorage/AlignedAllocator.h"
+#include "datastorage/core/AlignedAllocator.h"
 
 #include <algorithm>
 #include <cstdint>

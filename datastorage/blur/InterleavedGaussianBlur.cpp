@@ -1,6 +1,6 @@
 #include "datastorage/blur/InterleavedGaussianBlur.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/blur/StripBlur.h"
 

@@ -19,7 +19,7 @@
 // The +0.0 only turns a -0.0 into +0.0. Integer operands within 0..F keep
 // every intermediate within 32 unsigned bits.
 
-#include "datastorage/SampleConversion.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 
 #include <cstdint>

@@ -31,7 +31,7 @@
 // Float samples entering an integer domain saturate (NaN to 0); the opacity
 // is clamped to 0..1 with NaN as 0, in every domain.
 
-#include "datastorage/SampleConversion.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/interpolation/DomainArithmetic.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 

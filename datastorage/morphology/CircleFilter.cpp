@@ -1,9 +1,9 @@
 #include "datastorage/morphology/CircleFilter.h"
 
-#include "datastorage/DataChannel.h"
-#include "datastorage/ElementTypes.h"
-#include "datastorage/ProgressData.h"
-#include "datastorage/Region.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleDecomposition.h"
 #include "datastorage/morphology/VectorLinePasses.h"
 #include "datastorage/simd/SimdLevel.h"

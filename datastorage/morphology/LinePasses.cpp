@@ -1,6 +1,6 @@
 #include "datastorage/morphology/LinePasses.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <algorithm>
 #include <climits>

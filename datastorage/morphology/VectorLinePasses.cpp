@@ -1,6 +1,6 @@
 #include "datastorage/morphology/VectorLinePasses.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <emmintrin.h>
 

@@ -26,7 +26,7 @@
 // changed.
 
 #include "app/DGeometry.h"
-#include "datastorage/RefCounted.h"
+#include "datastorage/core/RefCounted.h"
 
 #include <QByteArray>
 #include <QPainterPath>

@@ -8,7 +8,7 @@
 // chooses a processing path for the process call that follows (so one object
 // serves one driver run at a time); process resets it to General.
 
-#include "datastorage/SampleConversion.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 
 namespace Pelor::DataStorage {

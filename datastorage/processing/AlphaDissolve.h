@@ -9,7 +9,7 @@
 // it (the driver hands a block as wide as a tile over as one long row), on the
 // tile number and on the seed; the same three always give the same pattern.
 
-#include "datastorage/SampleConversion.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 
 #include <cstdint>

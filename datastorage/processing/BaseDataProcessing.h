@@ -27,7 +27,7 @@
 // classify is skipped for parts without a uniform input while isTrivial is
 // false, process must give the right result without a preceding classify.
 
-#include "datastorage/RefCounted.h"
+#include "datastorage/core/RefCounted.h"
 
 namespace Pelor::DataStorage {
 

@@ -1,6 +1,6 @@
 #include "datastorage/processing/CopyNotZero.h"
 
-#include "datastorage/SampleConversion.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/OperationFactory.h"
 
 namespace Pelor::DataStorage {

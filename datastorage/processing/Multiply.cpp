@@ -1,6 +1,6 @@
 #include "datastorage/processing/Multiply.h"
 
-#include "datastorage/SampleConversion.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/OperationFactory.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "datastorage/processing/OperationFactory.h"
 
-#include "datastorage/Log.h"
+#include "datastorage/core/Log.h"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 #include "datastorage/processing/TileDrivers.h"
 
 #include "app/PixelFill.h"
-#include "datastorage/ConvertMemory.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/conversions/ConvertMemory.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 
 #include <QtGlobal>

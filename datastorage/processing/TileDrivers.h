@@ -21,7 +21,7 @@
 // done.
 
 #include "app/Geometry.h"
-#include "datastorage/Region.h"
+#include "datastorage/core/Region.h"
 
 #include <cstdint>
 

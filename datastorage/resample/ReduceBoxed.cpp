@@ -1,8 +1,8 @@
 #include "datastorage/resample/ReduceBoxed.h"
 
 #include "app/JobsPool.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/resample/ResampleSupport.h"
 #include "datastorage/simd/HalveRows.h"
 #include "datastorage/simd/SimdLevel.h"

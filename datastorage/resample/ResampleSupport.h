@@ -4,10 +4,10 @@
 // type, the conversion of a filtered value, and the views of the images they
 // read and write (planes; pyramids read and write their current level).
 
-#include "datastorage/DataChannel.h"
-#include "datastorage/DataPyramid.h"
-#include "datastorage/ElementTypes.h"
-#include "datastorage/PixelPlane.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/planes/PixelPlane.h"
 
 #include <cstdint>
 #include <stdexcept>

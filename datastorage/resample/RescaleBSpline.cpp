@@ -1,6 +1,6 @@
 #include "datastorage/resample/RescaleBSpline.h"
 
-#include "datastorage/PixelPlane.h"
+#include "datastorage/planes/PixelPlane.h"
 #include "datastorage/resample/SeparableRescale.h"
 
 #include <cmath>

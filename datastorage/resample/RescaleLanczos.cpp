@@ -1,7 +1,7 @@
 #include "datastorage/resample/RescaleLanczos.h"
 
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelPlane.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelPlane.h"
 #include "datastorage/resample/SeparableRescale.h"
 
 #include <algorithm>

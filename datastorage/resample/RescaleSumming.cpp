@@ -1,7 +1,7 @@
 #include "datastorage/resample/RescaleSumming.h"
 
 #include "app/JobsPool.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/resample/ResampleSupport.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@
 // sums, same results), unless the source is the destination.
 
 #include "app/JobsPool.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/resample/FilterRows.h"
 #include "datastorage/resample/ReduceBoxed.h"
 #include "datastorage/resample/ResampleSupport.h"

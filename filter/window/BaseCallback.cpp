@@ -1,6 +1,6 @@
 #include "filter/window/BaseCallback.h"
 
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/window/DataUtils.h"
 
 #include <QMetaObject>

@@ -9,7 +9,7 @@
 // taken; on the receiver's own thread the slot is called directly (a blocking
 // call there would never return). The choice is made at every emission.
 
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #include "filter/window/CalcThread.h"
 
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelFormat.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelFormat.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"

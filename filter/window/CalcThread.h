@@ -15,8 +15,8 @@
 // never while the thread runs; the GUI keeps processing events while it waits
 // for a run, as live pictures block the worker until OnShow has run.
 
-#include "datastorage/PixelPlane.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleRecords.h"
 

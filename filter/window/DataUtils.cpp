@@ -1,6 +1,6 @@
 #include "filter/window/DataUtils.h"
 
-#include "datastorage/PlaneCopy.h"
+#include "datastorage/planes/PlaneCopy.h"
 
 #include <QtGlobal>
 

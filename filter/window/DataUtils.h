@@ -17,9 +17,9 @@
 // All operations run on the GUI thread; every change is announced with
 // UndoRedoChanged().
 
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/Region.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/Region.h"
 
 #include <QObject>
 #include <QVector>

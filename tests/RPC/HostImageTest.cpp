@@ -14,8 +14,8 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/pipeline/LUT.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/PlaneCopy.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/window/DataUtils.h"
 
 #include <QBuffer>

@@ -7,8 +7,8 @@
 
 #include "RPC/HostCalls.h"
 #include "RPC/HostPlane.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/ElementTypes.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
 #include "datastorage/simd/SimdLevel.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "tools/hostemu/HostSession.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/pen/OutlineFilter.h"
 
 #include "tests/common/TestSupport.h"

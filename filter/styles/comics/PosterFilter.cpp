@@ -3,7 +3,7 @@
 
 #include "filter/styles/comics/PosterFilter.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
 #include "filter/styles/outline/PlanePreview.h"

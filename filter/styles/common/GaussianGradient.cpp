@@ -4,7 +4,7 @@
 
 #include "filter/styles/common/GaussianGradient.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "filter/styles/linocut/LinotypeLabelling.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/LinotypeParams.h"
 
 #include <algorithm>

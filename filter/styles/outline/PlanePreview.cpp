@@ -2,8 +2,8 @@
 
 #include "filter/styles/outline/PlanePreview.h"
 
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
 
 #include <algorithm>
 #include <vector>

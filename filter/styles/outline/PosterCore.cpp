@@ -3,7 +3,7 @@
 
 #include "filter/styles/outline/PosterCore.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/EdgeDetection.h"
 #include "filter/styles/outline/Hysteresis.h"
 #include "filter/styles/outline/OutlineCallback.h"

@@ -3,7 +3,7 @@
 // What the outline tools share: the cancel test of an optional progress
 // record and the region painting of an optional callback at display rows.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/OutlineCallback.h"
 
 namespace Outline::Detail {

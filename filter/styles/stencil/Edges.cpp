@@ -3,7 +3,7 @@
 
 #include "filter/styles/stencil/Edges.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/stencil/FillWave.h"
 #include "filter/styles/stencil/Smoothing.h"
 #include "filter/styles/stencil/StencilJobs.h"

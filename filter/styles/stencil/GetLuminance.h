@@ -10,7 +10,7 @@
 // progress record the function opens a nested stage whose step total is the
 // height, and a set cancel flag stops each worker after its current row.
 
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "filter/styles/stencil/Hatching.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/stencil/StencilJobs.h"
 

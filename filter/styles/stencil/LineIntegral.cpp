@@ -10,7 +10,7 @@
 
 #include "filter/styles/stencil/TangentField.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/stencil/StencilJobs.h"
 

@@ -3,7 +3,7 @@
 
 #include "filter/styles/stencil/MakeGrad.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/stencil/StencilJobs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "filter/styles/stencil/PopArt.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/stencil/StencilJobs.h"
 

@@ -4,7 +4,7 @@
 
 #include "filter/styles/stencil/ScalingFloat.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/stencil/StencilJobs.h"
 
 #include <algorithm>

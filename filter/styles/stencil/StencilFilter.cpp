@@ -3,9 +3,9 @@
 
 #include "filter/styles/stencil/StencilFilter.h"
 
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/StencilParams.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/stencil/Edges.h"

@@ -15,7 +15,7 @@
 // on the number of workers.
 
 #include "app/Geometry.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // benchmarks may lower it for a scope, to compare results at one and at many
 // workers or to time one worker. The filters' results do not depend on it.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <cstddef>
 #include <functional>

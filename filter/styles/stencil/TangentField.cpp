@@ -2,7 +2,7 @@
 
 #include "filter/styles/stencil/TangentField.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/stencil/Smoothing.h"
 #include "filter/styles/stencil/StencilJobs.h"

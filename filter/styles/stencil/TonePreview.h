@@ -12,7 +12,7 @@
 // channels keep their bytes. A format without 8-bit red, green and blue
 // writes nothing.
 
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <cstdint>
 

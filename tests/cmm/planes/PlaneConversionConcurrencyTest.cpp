@@ -5,9 +5,9 @@
 #include "cmm/planes/PlaneConversion.h"
 
 #include "cmm/manager/ManagerProfile.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
-#include "tests/datastorage/PlaneTestSupport.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "tests/datastorage/planes/PlaneTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/Region.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/Region.h"
 #include "tests/cmm/common/Lcms.h"
-#include "tests/datastorage/PlaneTestSupport.h"
+#include "tests/datastorage/planes/PlaneTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "tests/cmm/common/Lcms.h"
 #include "tests/common/TestSupport.h"
-#include "tests/datastorage/PlaneTestSupport.h"
+#include "tests/datastorage/planes/PlaneTestSupport.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,7 +1,7 @@
 // Bit-row erosion against a brute-force window test; the scratch buffers of a
 // blur; weighted strip loading and storing against direct arithmetic.
 
-#include "datastorage/DataChannel.h"
+#include "datastorage/channels/DataChannel.h"
 #include "datastorage/blur/BlurStrips.h"
 #include "datastorage/blur/BoxBlurBuffers.h"
 

@@ -3,7 +3,7 @@
 // (weight) channel rule blur(c x a) / blur(a), clamping, in-place use, the
 // copy-only cases and cancellation.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/blur/InterleavedGaussianBlur.h"
 #include "tests/datastorage/blur/ReferenceBlur.h"

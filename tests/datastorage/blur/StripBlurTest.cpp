@@ -4,7 +4,7 @@
 // variants; and the single pass's strip, clip, divisor, clamp and
 // cancellation rules.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/blur/StripBlur.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/blur/ReferenceBlur.h"

@@ -5,9 +5,9 @@
 // cancellation and bad arguments.
 
 #include "tests/common/TestSupport.h"
-#include "datastorage/DataChannel.h"
-#include "datastorage/ProgressData.h"
-#include "datastorage/Region.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleDecomposition.h"
 #include "datastorage/morphology/CircleFilter.h"
 

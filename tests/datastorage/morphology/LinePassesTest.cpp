@@ -2,7 +2,7 @@
 // their line order (through cancellation), progress totals, NaN operand order
 // and independence from what earlier calls left in the work buffers.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/morphology/LinePasses.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // circular filter with and without the forced scalar paths at every radius;
 // the float samples (NaN, negative zero) that keep the reference passes.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/morphology/CircleDecomposition.h"
 #include "datastorage/morphology/CircleFilter.h"
 #include "datastorage/morphology/LinePasses.h"

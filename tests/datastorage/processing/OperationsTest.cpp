@@ -4,7 +4,7 @@
 // worked values, in-place runs at tile borders, and the factories' answers
 // for supported and unsupported codes.
 
-#include "datastorage/ConvertMemory.h"
+#include "datastorage/conversions/ConvertMemory.h"
 #include "datastorage/processing/AlphaBlend.h"
 #include "datastorage/processing/AlphaDissolve.h"
 #include "datastorage/processing/CopyNotZero.h"

@@ -4,10 +4,10 @@
 // model, random content with uniform tiles, random regions, and a per-pixel
 // model of what a driver run computes.
 
-#include "datastorage/DataChannel.h"
-#include "datastorage/Region.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/processing/TileDrivers.h"
-#include "tests/datastorage/ChannelTestSupport.h"
+#include "tests/datastorage/channels/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // thread while the workers run.
 
 #include "cmm/profile/Profile.h"
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/resample/ReduceBoxed.h"
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleLanczos.h"

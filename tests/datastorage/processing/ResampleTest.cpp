@@ -6,9 +6,9 @@
 
 #include "app/JobsPool.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/DataPyramid.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/resample/FilterRows.h"
 #include "datastorage/resample/ReduceBoxed.h"
 #include "datastorage/resample/ResampleSupport.h"

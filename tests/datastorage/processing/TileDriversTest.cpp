@@ -5,8 +5,8 @@
 
 #include "datastorage/processing/TileDrivers.h"
 
-#include "datastorage/ConvertMemory.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/conversions/ConvertMemory.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/processing/ProcessingTestSupport.h"

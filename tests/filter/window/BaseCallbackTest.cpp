@@ -2,7 +2,7 @@
 // work buffer has been written into the owner's working result; a worker
 // thread waits until the receiver has taken each picture.
 
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/window/BaseCallback.h"
 #include "filter/window/DataUtils.h"
 

@@ -3,8 +3,8 @@
 // cached picture back, and cancelled or impossible runs leave the cache and
 // the source alone.
 
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
 #include "filter/window/CalcThread.h"

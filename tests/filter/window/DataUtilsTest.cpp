@@ -1,7 +1,7 @@
 // The outline snapshot history and the brush-stroke history of the painting
 // window's data set.
 
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/window/DataUtils.h"
 
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 
 #include "filter/styles/common/GaussianGradient.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <gtest/gtest.h>
 

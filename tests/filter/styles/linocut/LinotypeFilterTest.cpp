@@ -7,9 +7,9 @@
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/window/DataUtils.h"

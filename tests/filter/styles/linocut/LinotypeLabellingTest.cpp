@@ -4,7 +4,7 @@
 // from the seed mask, the search on at most five clusters against a
 // brute-force minimum of the energies, progress steps and cancellation.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/linocut/LinotypeLabelling.h"
 

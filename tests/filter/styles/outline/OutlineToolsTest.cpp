@@ -4,7 +4,7 @@
 // hysteresis against an 8-connected labelling; cancellation, tiny pictures
 // and the display schedule of the region painting.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/EdgeDetection.h"
 #include "filter/styles/outline/Hysteresis.h"
 #include "filter/styles/outline/LabColor.h"

@@ -3,7 +3,7 @@
 // vote along region boundaries against a brute-force reference, colouring at
 // boundaries and picture borders, label order, cancellation, tiny pictures.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/EdgeDetection.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"

@@ -3,7 +3,7 @@
 // (horizontal, vertical and diagonal edges, thin and broad lines, no strokes
 // at radius 0), short lines, cancellation and tiny pictures.
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/RecursiveGauss.h"
 #include "filter/styles/outline/StrokeFitting.h"
 #include "tests/common/TestSupport.h"

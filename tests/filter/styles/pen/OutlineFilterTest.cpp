@@ -5,9 +5,9 @@
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/EdgeDetection.h"
 #include "filter/styles/outline/Hysteresis.h"
 #include "filter/styles/outline/LabColor.h"

@@ -8,7 +8,7 @@
 #include "filter/styles/stencil/StencilFilter.h"
 #include "filter/styles/stencil/StencilJobs.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 
 #include "StencilTestSupport.h"
 

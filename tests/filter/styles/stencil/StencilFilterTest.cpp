@@ -9,8 +9,8 @@
 #include "filter/styles/stencil/StencilFilter.h"
 #include "filter/styles/stencil/StencilJobs.h"
 
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/window/DataUtils.h"
 #include "tests/common/TestSupport.h"
 

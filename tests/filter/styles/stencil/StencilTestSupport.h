@@ -3,8 +3,8 @@
 // Small fixtures shared by the stencil tests: seeded random planes and
 // images, and a progress record that remembers its steps.
 
-#include "datastorage/PixelFormat.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelFormat.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,0 +1,325 @@
+#include "datastorage/planes/PlaneTransfer.h"
+
+#include "app/JobsPool.h"
+#include "app/PixelFill.h"
+#include "datastorage/conversions/ConvertMemory.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/planes/PixelPlane.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace Pelor::DataStorage {
+
+namespace {
+
+using ElementBuffer = uint8_t[256];
+
+inline size_t offsetInTile(int x, int y, int elementSize)
+{
+    return (size_t(y & 63) * 64 + size_t(x & 63)) * size_t(elementSize);
+}
+
+// One format entry that the transfer serves: the type and offset of the
+// first entry of its id, and the channel.
+template <class Channel>
+struct EntryPlan {
+    int id;
+    int type;
+    int offset;
+    int size;
+    Channel* channel;
+};
+
+// The clipped rectangle and its tile window.
+struct Window {
+    IRect clipped;
+    int c0, c1, r0, r1;
+    explicit Window(const IRect& c)
+        : clipped(c), c0(c.left >> 6), c1((c.right + 63) >> 6), r0(c.top >> 6), r1((c.bottom + 63) >> 6)
+    {
+    }
+};
+
+} // namespace
+
+template <class Image>
+void tGetData(const Image& image, const IRect& rect, void* dst, unsigned stride, const PixelFormat& format)
+{
+    const IRect c = rect.intersected(IRect(image.size()));
+    if (c.isEmpty() || format.count() == 0)
+        return;
+    const int ps = format.pixelSize();
+    if (stride == 0)
+        stride = unsigned(rect.width()) * unsigned(ps);
+    std::vector<EntryPlan<const DataChannel>> entries;
+    for (int k = 0; k < format.count(); ++k) {
+        const int id = format.id(k);
+        if (id == 0)
+            continue;
+        const int first = format.indexOf(id);
+        entries.push_back({id, format.type(first), format.offset(first), format.elementSize(first), image.channel(id)});
+    }
+    const Window w(c);
+    auto* out = static_cast<uint8_t*>(dst);
+    parallel_for(
+        unsigned(w.r0), unsigned(w.r1),
+        [&](unsigned from, unsigned to) {
+            std::vector<DataChannel::TileReadOnly> readers;
+            for (const auto& e : entries)
+                readers.emplace_back(e.channel);
+            for (int row = int(from); row < int(to); ++row) {
+                for (int col = w.c0; col < w.c1; ++col) {
+                    const IRect piece = IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64).intersected(c);
+                    uint8_t* pixel = out + size_t(piece.top - rect.top) * stride + size_t(piece.left - rect.left) * size_t(ps);
+                    for (size_t i = 0; i < entries.size(); ++i) {
+                        const auto& e = entries[i];
+                        uint8_t* at = pixel + e.offset;
+                        if (!e.channel) {
+                            if (e.id == ChannelId::Alpha) {
+                                const uint8_t opaque = 255;
+                                ElementBuffer v;
+                                if (convertMemory(v, &opaque, e.type, ElementType::UInt8, 1))
+                                    fillPixelChannel(at, v, e.size, piece.width(), piece.height(), ps, int(stride));
+                            }
+                            continue;
+                        }
+                        const DataChannel& ch = *e.channel;
+                        const int n = ch.tileNumber(col, row);
+                        if (ch.isTileUniform(n)) {
+                            ElementBuffer v, converted;
+                            ch.tileValue(n, v);
+                            const void* value = v;
+                            if (e.type != ch.elementType()) {
+                                if (!convertMemory(converted, v, e.type, ch.elementType(), 1))
+                                    continue;
+                                value = converted;
+                            }
+                            fillPixelChannel(at, value, e.size, piece.width(), piece.height(), ps, int(stride));
+                        } else {
+                            readers[i].switchTo(n);
+                            const int es = ch.elementSize();
+                            const auto* tile =
+                                static_cast<const uint8_t*>(readers[i].data()) + offsetInTile(piece.left, piece.top, es);
+                            convertMemory2D(at, tile, e.type, ch.elementType(), piece.width(), piece.height(), ps, es,
+                                            int(stride), 64 * es);
+                        }
+                    }
+                }
+            }
+        },
+        1, 0);
+}
+
+template <class Image>
+void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride, const PixelFormat& format)
+{
+    const IRect c = rect.intersected(IRect(image.size()));
+    if (c.isEmpty() || format.count() == 0)
+        return;
+    const int ps = format.pixelSize();
+    if (stride == 0)
+        stride = unsigned(rect.width()) * unsigned(ps);
+    std::vector<EntryPlan<DataChannel>> entries;
+    for (int k = 0; k < format.count(); ++k) {
+        const int id = format.id(k);
+        if (id == 0)
+            continue;
+        DataChannel* ch = image.channelForWrite(id);
+        if (!ch)
+            continue; // absent channels are never created
+        const int first = format.indexOf(id);
+        entries.push_back({id, format.type(first), format.offset(first), format.elementSize(first), ch});
+    }
+    if (entries.empty())
+        return;
+    const Window w(c);
+    const auto* in = static_cast<const uint8_t*>(src);
+    parallel_for(
+        unsigned(w.r0), unsigned(w.r1),
+        [&](unsigned from, unsigned to) {
+            std::vector<DataChannel::TileReadWrite> writers;
+            for (const auto& e : entries)
+                writers.emplace_back(e.channel, -1, 1);
+            for (int row = int(from); row < int(to); ++row) {
+                for (int col = w.c0; col < w.c1; ++col) {
+                    const IRect piece = IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64).intersected(c);
+                    const uint8_t* pixel =
+                        in + size_t(piece.top - rect.top) * stride + size_t(piece.left - rect.left) * size_t(ps);
+                    for (size_t i = 0; i < entries.size(); ++i) {
+                        const auto& e = entries[i];
+                        DataChannel& ch = *e.channel;
+                        writers[i].switchTo(ch.tileNumber(col, row));
+                        const int es = ch.elementSize();
+                        auto* tile = static_cast<uint8_t*>(writers[i].data()) + offsetInTile(piece.left, piece.top, es);
+                        convertMemory2D(tile, pixel + e.offset, ch.elementType(), e.type, piece.width(), piece.height(),
+                                        es, ps, 64 * es, int(stride));
+                    }
+                }
+            }
+        },
+        1, 0);
+}
+
+template void tGetData<PixelPlane>(const PixelPlane&, const IRect&, void*, unsigned, const PixelFormat&);
+template void tSetData<PixelPlane>(PixelPlane&, const IRect&, const void*, unsigned, const PixelFormat&);
+template void tGetData<ChannelTable>(const ChannelTable&, const IRect&, void*, unsigned, const PixelFormat&);
+template void tSetData<ChannelTable>(ChannelTable&, const IRect&, const void*, unsigned, const PixelFormat&);
+
+void getData(const PixelPlane& plane, const IRect& rect, void* dst, unsigned stride, const PixelFormat& format)
+{
+    tGetData(plane, rect, dst, stride, format);
+}
+
+void setData(PixelPlane& plane, const IRect& rect, const void* src, unsigned stride, const PixelFormat& format)
+{
+    tSetData(plane, rect, src, stride, format);
+}
+
+namespace {
+
+template <class T>
+void gather(uint8_t* dst, const uint8_t* src, int step, int count)
+{
+    for (int i = 0; i < count; ++i, dst += step)
+        std::memcpy(dst, src + size_t(i) * sizeof(T), sizeof(T));
+}
+
+template <class T>
+void scatter(uint8_t* dst, const uint8_t* src, int step, int count)
+{
+    for (int i = 0; i < count; ++i, src += step)
+        std::memcpy(dst + size_t(i) * sizeof(T), src, sizeof(T));
+}
+
+bool interleavable(const PixelFormat& format)
+{
+    const int t = format.commonType();
+    return t == ElementType::UInt8 || t == ElementType::UInt16 || t == ElementType::Float;
+}
+
+} // namespace
+
+void interleave(void* dst, const DataChannel::TileReadOnly* tiles, const PixelFormat& format, int offset, int count)
+{
+    if (!interleavable(format) || count <= 0)
+        return;
+    const int es = elementTypeSize(format.commonType());
+    auto* out = static_cast<uint8_t*>(dst);
+    int a = 0;
+    for (int k = 0; k < format.count(); ++k) {
+        if (format.id(k) == 0)
+            continue;
+        const auto* src = static_cast<const uint8_t*>(tiles[a++].data());
+        if (!src)
+            continue;
+        src += size_t(offset) * size_t(es);
+        uint8_t* d = out + format.offset(k);
+        switch (es) {
+        case 1:
+            gather<uint8_t>(d, src, format.pixelSize(), count);
+            break;
+        case 2:
+            gather<uint16_t>(d, src, format.pixelSize(), count);
+            break;
+        default:
+            gather<uint32_t>(d, src, format.pixelSize(), count);
+            break;
+        }
+    }
+}
+
+void deinterleave(DataChannel::TileReadWrite* tiles, const void* src, const PixelFormat& format, int offset,
+                  int count)
+{
+    if (!interleavable(format) || count <= 0)
+        return;
+    const int es = elementTypeSize(format.commonType());
+    const auto* in = static_cast<const uint8_t*>(src);
+    int a = 0;
+    for (int k = 0; k < format.count(); ++k) {
+        if (format.id(k) == 0)
+            continue;
+        auto* dst = static_cast<uint8_t*>(tiles[a++].data());
+        if (!dst)
+            continue;
+        dst += size_t(offset) * size_t(es);
+        const uint8_t* s = in + format.offset(k);
+        switch (es) {
+        case 1:
+            scatter<uint8_t>(dst, s, format.pixelSize(), count);
+            break;
+        case 2:
+            scatter<uint16_t>(dst, s, format.pixelSize(), count);
+            break;
+        default:
+            scatter<uint32_t>(dst, s, format.pixelSize(), count);
+            break;
+        }
+    }
+}
+
+namespace {
+
+struct AlignedFree {
+    void operator()(uint8_t* p) const { ::operator delete(p, std::align_val_t(64)); }
+};
+using Storage = std::unique_ptr<uint8_t, AlignedFree>;
+
+Storage allocate(size_t bytes)
+{
+    return Storage(static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(64))));
+}
+
+// The two scratch buffers of a thread. Outgrown storage is kept until the
+// thread ends, so that an outer user's pointer survives a nested user's
+// growth; every growth at least doubles, so the kept storage never exceeds
+// the current size.
+struct ScratchBuffers {
+    static constexpr size_t kInitial = 65536;
+    Storage buffers[2];
+    size_t capacity[2] = {kInitial, kInitial};
+    std::vector<Storage> outgrown;
+
+    ScratchBuffers()
+    {
+        buffers[0] = allocate(kInitial);
+        buffers[1] = allocate(kInitial);
+    }
+
+    void* get(int which, size_t bytes, bool zero)
+    {
+        if (capacity[which] < bytes) {
+            const size_t grown = std::max(bytes, 2 * capacity[which]);
+            Storage fresh = allocate(grown);
+            outgrown.push_back(std::move(buffers[which]));
+            buffers[which] = std::move(fresh);
+            capacity[which] = grown;
+        }
+        if (zero)
+            std::memset(buffers[which].get(), 0, bytes);
+        return buffers[which].get();
+    }
+};
+
+ScratchBuffers& scratch()
+{
+    thread_local ScratchBuffers buffers;
+    return buffers;
+}
+
+} // namespace
+
+void* threadLocalBuffer(size_t bytes, bool zero)
+{
+    return scratch().get(0, bytes, zero);
+}
+
+void* threadLocalBuffer2(size_t bytes, bool zero)
+{
+    return scratch().get(1, bytes, zero);
+}
+
+} // namespace Pelor::DataStorage
