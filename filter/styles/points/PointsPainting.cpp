@@ -94,6 +94,46 @@ void varyColour(float (&rgb)[3], float hueRange, int saturation, RandomStream& h
         rgb[c] = 255.0f * out[c];
 }
 
+// The position (index into the plane) of the first of the least covered of
+// up to `count` candidates, each drawn from the stream as x, then y; an
+// uncovered candidate ends the search. The stream is left after the last
+// candidate examined. The reads land on random places of a large plane, so
+// candidates are drawn ahead in batches from a copy of the stream and their
+// coverage prefetched; draws beyond the end of the search are not consumed.
+size_t chooseCandidate(RandomStream& stream, const uint8_t* coverage, const Modulo& w, const Modulo& h, int count)
+{
+    constexpr int kBatch = 32;
+    size_t index[kBatch];
+    uint32_t after[kBatch];
+    size_t bestIndex = 0;
+    int best = 256; // above every coverage: the first candidate is taken
+    int batch = 1;  // early on the first candidate is mostly uncovered
+    for (int t = 0; t < count; t += batch, batch = kBatch) {
+        const int n = std::min(batch, count - t);
+        RandomStream ahead = stream;
+        for (int k = 0; k < n; ++k) {
+            const int x = ahead.nextBelow(w);
+            const int y = ahead.nextBelow(h);
+            index[k] = size_t(y) * size_t(w.divisor()) + size_t(x);
+            after[k] = ahead.state();
+            __builtin_prefetch(coverage + index[k]);
+        }
+        for (int k = 0; k < n; ++k) {
+            const int cov = coverage[index[k]];
+            if (cov < best) {
+                best = cov;
+                bestIndex = index[k];
+                if (best == 0) {
+                    stream = RandomStream(after[k]);
+                    return bestIndex;
+                }
+            }
+        }
+        stream = ahead;
+    }
+    return bestIndex;
+}
+
 } // namespace
 
 int64_t dotCount(const Params& params, int w, int h)
@@ -148,24 +188,15 @@ bool paintDots(Cache& cache, const Params& params, const Pelor::IRect& rect, con
     const int offR = format.offset(format.indexOf(ChannelId::Red));
     const int offG = format.offset(format.indexOf(ChannelId::Green));
     const int offB = format.offset(format.indexOf(ChannelId::Blue));
+    const Modulo columns{uint32_t(w)}, rows{uint32_t(h)};
     uint8_t* coverage = cache.coverage.data();
     float* canvas = cache.canvas.data();
     float* height = cache.height.data();
 
     for (int64_t dot = 0; dot < N; ++dot) {
-        // Position: the first of the least covered candidates.
-        int px0 = 0, py0 = 0, best = 0;
-        for (int t = 0; t < candidates; ++t) {
-            const int x = positions.nextBelow(w);
-            const int y = positions.nextBelow(h);
-            const int cov = coverage[size_t(y) * size_t(w) + size_t(x)];
-            if (t == 0 || cov < best) {
-                px0 = x, py0 = y, best = cov;
-                if (best == 0)
-                    break;
-            }
-        }
-        const size_t at = size_t(py0) * size_t(w) + size_t(px0);
+        const size_t at = chooseCandidate(positions, coverage, columns, rows, candidates);
+        const int px0 = int(at % size_t(w));
+        const int py0 = int(at / size_t(w));
 
         // Axis along the contour, or the fallback where the gradient is weak.
         const float gx = cache.gradX[at];

@@ -11,6 +11,7 @@
 #include "PointsTestSupport.h"
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +78,34 @@ TEST(PointsRandom, PositionsBeyondFifteenBitsUseTwoDraws)
     Points::RandomStream a(77);
     const std::vector<int> ref = draws(77, 400);
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(a.nextBelow(i % 2 ? 32768 : 1000), ref[size_t(i)] % (i % 2 ? 32768 : 1000));
+        ASSERT_EQ(a.nextBelow(Points::Modulo(i % 2 ? 32768 : 1000)), ref[size_t(i)] % (i % 2 ? 32768 : 1000));
     // Beyond, every value can come out: the high part is reached.
     Points::RandomStream b(77);
     int above = 0;
     for (int i = 0; i < 200; ++i) {
-        const int v = b.nextBelow(100000);
+        const int v = b.nextBelow(Points::Modulo(100000));
         ASSERT_EQ(v, int((uint32_t(ref[size_t(2 * i)]) << 15 | uint32_t(ref[size_t(2 * i + 1)])) % 100000u));
         above += v >= 32768;
     }
     EXPECT_GT(above, 100);
+}
+
+// The reduction by multiplication equals the remainder of the division.
+TEST(PointsRandom, ModuloEqualsTheRemainder)
+{
+    const uint32_t divisors[] = {1, 2, 3, 7, 10, 641, 1000, 32767, 32768, 32769, 40000, 99991, 300000, 0x7FFFFFFF,
+                                 0xFFFFFFFF};
+    std::vector<uint32_t> values = {0, 1, 2, 32767, 32768, 0x3FFFFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+    uint32_t s = 12345;
+    for (int i = 0; i < 20000 / Pelor::Test::sweepStride(4); ++i) {
+        s = s * 214013u + 2531011u;
+        values.push_back(s);
+    }
+    for (uint32_t d : divisors) {
+        const Points::Modulo m(d);
+        for (uint32_t v : values)
+            ASSERT_EQ(m(v), v % d) << v << " mod " << d;
+    }
 }
 
 TEST(PointsDistortion, CubicSampleMatchesLagrangeInterpolation)
