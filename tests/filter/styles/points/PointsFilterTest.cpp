@@ -236,7 +236,7 @@ TEST(PointsFilter, CancelWhilePaintingKeepsTheAnalysis)
     Points::Cache cache;
     std::vector<uint8_t> dst(src.size(), 0);
     WatchingProgress progress;
-    const int dots = int(((25 / 200.0f) * float(w * h)) / ((0.6f * 0.5f + 0.4f) * 25.0f));
+    int dots = int(((25 / 200.0f) * float(w * h)) / ((0.6f * 0.5f + 0.4f) * 25.0f));
     progress.onStep = [dots](WatchingProgress& pr) {
         if (pr.total() == dots && pr.done() == 3)
             pr.setCanceled(true);
