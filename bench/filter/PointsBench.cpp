@@ -9,7 +9,7 @@
 // on three channels), and items per second. Our filter runs on one thread;
 // G'MIC on all cores ("threads").
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/points/PointsFilter.h"
 #include "filter/styles/points/PointsPainting.h"
 

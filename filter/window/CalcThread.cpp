@@ -6,6 +6,7 @@
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
+#include "filter/styles/points/PointsFilter.h"
 #include "filter/styles/stencil/StencilFilter.h"
 #include "filter/window/DataUtils.h"
 
@@ -33,7 +34,7 @@ bool sameResult(const Linotype::Params& a, const Linotype::Params& b) { return a
 bool sameResult(const WatercolorParams& a, const WatercolorParams& b) { return a == b; }
 bool sameResult(const PastelParams& a, const PastelParams& b) { return a == b; }
 bool sameResult(const GouacheParams& a, const GouacheParams& b) { return equalGouacheParams(a, b); }
-bool sameResult(const Points::Params& a, const Points::Params& b) { return a == b; }
+bool sameResult(const Points::Params& a, const Points::Params& b) { return Points::equalPointsParams(a, b); }
 bool sameResult(const StencilParams& a, const StencilParams& b) { return equalStencilParams(a, b); }
 
 } // namespace
@@ -75,7 +76,11 @@ void CalcThread::resetCache()
 {
     // Nothing cached compares equal any more: a cleared record that happened
     // to equal the next run's record must not hand back an empty picture.
-    cache_ = StyleResultCache{};
+    cache_.valid = {};
+    cache_.records = StyleRecords{};
+    cache_.oilOutlinePosition = cache_.pastelOutlinePosition = 0;
+    cache_.planes = {};
+    cache_.points.reset();
 }
 
 void CalcThread::remember(const PixelPlane& plane)
@@ -125,6 +130,9 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
         return Outline::Filter(owner_, current_.penInk, source, work, rect.size(), &progress, receiver);
     case StyleLinocut:
         return Linotype::Filter(owner_, current_.linocut, source, work, rect, &progress, receiver);
+    case StylePoints:
+        return Points::FilterCore(cache_.points, owner_, current_.points, source, work, rect, rect.size(), kRgba,
+                                  &progress, receiver);
     case StyleStencil:
         return Stencil::Filter(owner_, current_.stencil, source, work, rect, rect.size(), kRgba, &progress, receiver);
     default:

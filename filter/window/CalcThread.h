@@ -19,6 +19,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleRecords.h"
+#include "filter/styles/points/PointsCache.h"
 
 #include <QThread>
 
@@ -41,6 +42,8 @@ struct StyleResultCache {
     int32_t oilOutlinePosition = 0;
     int32_t pastelOutlinePosition = 0;
     std::array<DataStorage::PixelPlane, Filter::kStyleCount> planes;
+    // The points filter's analysis, kept from one run to the next.
+    Points::Cache points;
 };
 
 class CalcThread : public QThread {

@@ -10,7 +10,7 @@
 
 #include "filter/styles/points/PointsAnalysis.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/points/PointsCache.h"
 #include "filter/styles/points/PointsColor.h"
 

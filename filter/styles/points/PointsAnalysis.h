@@ -13,7 +13,7 @@
 // progress record (null allowed) and returns false when the record's cancel
 // flag stops it.
 
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include "filter/styles/points/PointsCallback.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/points/PointsColor.h"
 
 #include <QThread>

@@ -5,7 +5,7 @@
 
 #include "filter/styles/points/PointsDistortion.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
 #include "filter/styles/points/PointsRandom.h"

@@ -11,9 +11,9 @@
 
 #include "filter/styles/points/PointsFilter.h"
 
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/points/PointsAnalysis.h"
 #include "filter/styles/points/PointsCallback.h"
 #include "filter/styles/points/PointsDistortion.h"

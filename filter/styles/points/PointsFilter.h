@@ -18,7 +18,7 @@
 // stages wrote), or when memory runs out.
 
 #include "app/Geometry.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
 

@@ -11,7 +11,7 @@
 
 #include "filter/styles/points/PointsPainting.h"
 
-#include "datastorage/ProgressData.h"
+#include "datastorage/core/ProgressData.h"
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
 #include "filter/styles/points/PointsCallback.h"

@@ -10,7 +10,7 @@
 // so a record and a picture always give the same dots.
 
 #include "app/Geometry.h"
-#include "datastorage/PixelFormat.h"
+#include "datastorage/planes/PixelFormat.h"
 
 #include <cstdint>
 

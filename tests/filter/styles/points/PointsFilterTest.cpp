@@ -7,8 +7,8 @@
 #include "filter/styles/points/PointsFilter.h"
 
 #include "PointsTestSupport.h"
-#include "datastorage/PixelPlane.h"
-#include "datastorage/PlaneTransfer.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/points/PointsAnalysis.h"
 #include "filter/window/DataUtils.h"
 #include "tests/common/TestSupport.h"

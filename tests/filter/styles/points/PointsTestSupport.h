@@ -4,8 +4,8 @@
 // pictures, a capture of the log, and progress records that cancel or stop
 // at a chosen moment.
 
-#include "datastorage/PixelFormat.h"
-#include "datastorage/ProgressData.h"
+#include "datastorage/planes/PixelFormat.h"
+#include "datastorage/core/ProgressData.h"
 
 #include <QString>
 #include <QStringList>
