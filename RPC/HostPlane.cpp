@@ -351,12 +351,12 @@ bool hostToProgramRow(void* dst, const void* src, int programType, int hostType,
             std::memcpy(dst, src, size_t(count));
             return true;
         case ElementType::UInt16:
-            done = simd ? Simd::convertRow<-2, -1>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::UInt16, ElementType::UInt8>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d16[i] = uint16_t(s[i] * 257);
             return true;
         case ElementType::Float:
-            done = simd ? Simd::convertRow<-3, -1>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::Float, ElementType::UInt8>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 df[i] = float(s[i]) / 255.0f;
             return true;
@@ -389,12 +389,12 @@ bool hostToProgramRow(void* dst, const void* src, int programType, int hostType,
         const auto* s = static_cast<const float*>(src);
         switch (programType) {
         case ElementType::UInt8:
-            done = simd ? Simd::convertRow<-1, -3>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::UInt8, ElementType::Float>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d8[i] = roundedFromFloat<uint8_t>(s[i], 255.0f);
             return true;
         case ElementType::UInt16:
-            done = simd ? Simd::convertRow<-2, -3>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::UInt16, ElementType::Float>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d16[i] = roundedFromFloat<uint16_t>(s[i], 65535.0f);
             return true;
@@ -427,14 +427,14 @@ bool programToHostRow(void* dst, const void* src, int hostType, int programType,
             return true;
         case ElementType::UInt16: {
             const auto* s = static_cast<const uint16_t*>(src);
-            done = simd ? Simd::convertRow<-1, -2>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::UInt8, ElementType::UInt16>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d[i] = uint8_t((uint32_t(s[i]) + 127) / 257);
             return true;
         }
         case ElementType::Float: {
             const auto* s = static_cast<const float*>(src);
-            done = simd ? Simd::convertRow<-1, -3>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::UInt8, ElementType::Float>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d[i] = roundedFromFloat<uint8_t>(s[i], 255.0f);
             return true;
@@ -477,14 +477,14 @@ bool programToHostRow(void* dst, const void* src, int hostType, int programType,
         switch (programType) {
         case ElementType::UInt8: {
             const auto* s = static_cast<const uint8_t*>(src);
-            done = simd ? Simd::convertRow<-3, -1>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::Float, ElementType::UInt8>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d[i] = float(s[i]) / 255.0f;
             return true;
         }
         case ElementType::UInt16: {
             const auto* s = static_cast<const uint16_t*>(src);
-            done = simd ? Simd::convertRow<-3, -2>(count, dst, src) : 0;
+            done = simd ? Simd::convertRow<ElementType::Float, ElementType::UInt16>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
                 d[i] = float(s[i]) / 65535.0f;
             return true;

@@ -91,11 +91,13 @@ constexpr PairFns pairFns()
 
 // Indexed by [-dst - 1][-src - 1]; the diagonal (same type) is handled by the
 // copy routines.
+constexpr int U8 = ElementType::UInt8, U16 = ElementType::UInt16, F32 = ElementType::Float,
+              F64 = ElementType::Double;
 const PairFns kPairs[4][4] = {
-    {{nullptr, nullptr}, pairFns<-1, -2>(), pairFns<-1, -3>(), pairFns<-1, -4>()},
-    {pairFns<-2, -1>(), {nullptr, nullptr}, pairFns<-2, -3>(), pairFns<-2, -4>()},
-    {pairFns<-3, -1>(), pairFns<-3, -2>(), {nullptr, nullptr}, pairFns<-3, -4>()},
-    {pairFns<-4, -1>(), pairFns<-4, -2>(), pairFns<-4, -3>(), {nullptr, nullptr}},
+    {{nullptr, nullptr}, pairFns<U8, U16>(), pairFns<U8, F32>(), pairFns<U8, F64>()},
+    {pairFns<U16, U8>(), {nullptr, nullptr}, pairFns<U16, F32>(), pairFns<U16, F64>()},
+    {pairFns<F32, U8>(), pairFns<F32, U16>(), {nullptr, nullptr}, pairFns<F32, F64>()},
+    {pairFns<F64, U8>(), pairFns<F64, U16>(), pairFns<F64, F32>(), {nullptr, nullptr}},
 };
 
 // Same-type copy of elements of Size bytes over any layout.

@@ -14,6 +14,8 @@
 //   float <-> double  widened or rounded after adding 0.0 (-0 becomes +0)
 //   same type         unchanged
 
+#include "datastorage/core/ElementTypes.h"
+
 #include <cstdint>
 
 namespace Pelor::DataStorage {
@@ -22,22 +24,22 @@ namespace Pelor::DataStorage {
 template <int Code>
 struct ElementOf;
 template <>
-struct ElementOf<-1> {
+struct ElementOf<ElementType::UInt8> {
     using type = uint8_t;
     static constexpr uint8_t full = 255;
 };
 template <>
-struct ElementOf<-2> {
+struct ElementOf<ElementType::UInt16> {
     using type = uint16_t;
     static constexpr uint16_t full = 65535;
 };
 template <>
-struct ElementOf<-3> {
+struct ElementOf<ElementType::Float> {
     using type = float;
     static constexpr float full = 1.0f;
 };
 template <>
-struct ElementOf<-4> {
+struct ElementOf<ElementType::Double> {
     using type = double;
     static constexpr double full = 1.0;
 };
@@ -93,31 +95,31 @@ inline ElementType_t<D> convertSample(ElementType_t<S> v)
 {
     if constexpr (D == S) {
         return v;
-    } else if constexpr (D == -1) {
-        if constexpr (S == -2)
+    } else if constexpr (D == ElementType::UInt8) {
+        if constexpr (S == ElementType::UInt16)
             return uint8_t((unsigned(v) + 127u) / 257u);
-        else if constexpr (S == -3)
+        else if constexpr (S == ElementType::Float)
             return floatToInt<uint8_t, 255>(v);
         else
             return doubleToInt<uint8_t, 255>(v);
-    } else if constexpr (D == -2) {
-        if constexpr (S == -1)
+    } else if constexpr (D == ElementType::UInt16) {
+        if constexpr (S == ElementType::UInt8)
             return uint16_t(unsigned(v) * 257u);
-        else if constexpr (S == -3)
+        else if constexpr (S == ElementType::Float)
             return floatToInt<uint16_t, 65535>(v);
         else
             return doubleToInt<uint16_t, 65535>(v);
-    } else if constexpr (D == -3) {
-        if constexpr (S == -1)
+    } else if constexpr (D == ElementType::Float) {
+        if constexpr (S == ElementType::UInt8)
             return float(v) * kInv255f;
-        else if constexpr (S == -2)
+        else if constexpr (S == ElementType::UInt16)
             return float(v) * kInv65535f;
         else
             return float(v + 0.0);
     } else {
-        if constexpr (S == -1)
+        if constexpr (S == ElementType::UInt8)
             return double(v) * kInv255;
-        else if constexpr (S == -2)
+        else if constexpr (S == ElementType::UInt16)
             return double(v) * kInv65535;
         else
             return double(v) + 0.0;

@@ -28,9 +28,9 @@ namespace Pelor::DataStorage {
 
 constexpr int promotedType(int a, int b)
 {
-    if (a == -2 || b == -2)
+    if (a == ElementType::UInt16 || b == ElementType::UInt16)
         return -2;
-    if (a == -1 || b == -1)
+    if (a == ElementType::UInt8 || b == ElementType::UInt8)
         return -1;
     return -3;
 }
@@ -43,9 +43,9 @@ constexpr int promotedType(int a, int b, int c)
 template <int D>
 inline ElementType_t<D> domainMul(ElementType_t<D> o, ElementType_t<D> w)
 {
-    if constexpr (D == -1)
+    if constexpr (D == ElementType::UInt8)
         return uint8_t((uint32_t(o) * w + 127u) / 255u);
-    else if constexpr (D == -2)
+    else if constexpr (D == ElementType::UInt16)
         return uint16_t((uint32_t(o) * w + 32767u) / 65535u);
     else
         return o * w + 0.0f;
@@ -54,9 +54,9 @@ inline ElementType_t<D> domainMul(ElementType_t<D> o, ElementType_t<D> w)
 template <int D>
 inline ElementType_t<D> domainIpol(ElementType_t<D> a, ElementType_t<D> b, ElementType_t<D> w)
 {
-    if constexpr (D == -1) {
+    if constexpr (D == ElementType::UInt8) {
         return uint8_t((uint32_t(a) * (255u - w) + uint32_t(b) * w + 127u) / 255u);
-    } else if constexpr (D == -2) {
+    } else if constexpr (D == ElementType::UInt16) {
         return uint16_t((uint32_t(a) * (65535u - w) + uint32_t(b) * w + 32767u) / 65535u);
     } else {
         const float u = 1.0f - w;
@@ -72,7 +72,7 @@ template <int D>
 inline ElementType_t<D> domainOpacity(float opacity)
 {
     const float o = clampOpacity(opacity);
-    if constexpr (D == -3)
+    if constexpr (D == ElementType::Float)
         return o;
     else
         return ElementType_t<D>(int32_t(o * float(ElementOf<D>::full) + 0.5f));

@@ -17,33 +17,33 @@ inline constexpr uint32_t kFullWeightProduct = 4294803457u;
 template <int T>
 inline uint32_t premultiplied16(ElementType_t<T> x, ElementType_t<T> a)
 {
-    if constexpr (T == -1)
+    if constexpr (T == ElementType::UInt8)
         return 257u * ((uint32_t(x) * a + 127u) / 255u);
-    else if constexpr (T == -2)
+    else if constexpr (T == ElementType::UInt16)
         return (uint32_t(x) * a + 32767u) / 65535u;
     else
-        return convertSample<-2, -3>(x * a);
+        return convertSample<ElementType::UInt16, ElementType::Float>(x * a);
 }
 
 // The interpolated alpha on the 16-bit scale, in precision P.
 template <int P, int T1, int T2>
 inline uint32_t interpolatedAlpha16(ElementType_t<T1> a1, ElementType_t<T2> a2, uint32_t w16)
 {
-    if constexpr (P == -2) {
-        return (uint32_t(convertSample<-2, T1>(a1)) * (65535u - w16) + uint32_t(convertSample<-2, T2>(a2)) * w16 +
-                32767u) /
+    if constexpr (P == ElementType::UInt16) {
+        return (uint32_t(convertSample<ElementType::UInt16, T1>(a1)) * (65535u - w16) +
+                uint32_t(convertSample<ElementType::UInt16, T2>(a2)) * w16 + 32767u) /
                65535u;
-    } else if constexpr (P == -1) {
+    } else if constexpr (P == ElementType::UInt8) {
         const uint32_t w8 = (w16 + 127u) / 257u;
-        const uint32_t b1 = convertSample<-1, T1>(a1);
-        const uint32_t b2 = convertSample<-1, T2>(a2);
+        const uint32_t b1 = convertSample<ElementType::UInt8, T1>(a1);
+        const uint32_t b2 = convertSample<ElementType::UInt8, T2>(a2);
         return 257u * (((255u - w8) * b1 + w8 * b2 + 127u) / 255u);
     } else {
         const float w = float(w16) * kInv65535f;
         const float t = 1.0f - w;
         const float p1 = t * a1;
         const float p2 = w * a2;
-        return convertSample<-2, -3>(p1 + p2);
+        return convertSample<ElementType::UInt16, ElementType::Float>(p1 + p2);
     }
 }
 
@@ -93,7 +93,7 @@ void DataProcessing_ipol5<T0, T1, T2, T3>::process(void* dst, const void* x1, co
     using A = ElementType_t<T1>;
     using B = ElementType_t<T2>;
     using M = ElementType_t<T3>;
-    const uint32_t weight = convertSample<-2, -3>(clampOpacity(opacity_));
+    const uint32_t weight = convertSample<ElementType::UInt16, ElementType::Float>(clampOpacity(opacity_));
 
     for (int y = 0; y < size[1]; ++y) {
         const size_t row = size_t(y) * 64;
@@ -108,7 +108,7 @@ void DataProcessing_ipol5<T0, T1, T2, T3>::process(void* dst, const void* x1, co
                 d[x] = convertSample<T0, T1>(px1[x]);
                 continue;
             }
-            const uint32_t wm = weight * convertSample<-2, T3>(pm[x]);
+            const uint32_t wm = weight * convertSample<ElementType::UInt16, T3>(pm[x]);
             if (wm > Ipol5Detail::kFullWeightProduct) {
                 d[x] = convertSample<T0, T2>(px2[x]);
                 continue;
@@ -131,7 +131,7 @@ void DataProcessing_ipol5<T0, T1, T2, T3>::process(void* dst, const void* x1, co
             const uint32_t p2 = Ipol5Detail::premultiplied16<T2>(px2[x], pa2[x]);
             const uint32_t n = (p1 * (65535u - w16) + p2 * w16 + 32767u) / 65535u;
             const uint32_t r = std::min((n * 65535u) / alpha, 65535u);
-            d[x] = convertSample<T0, -2>(uint16_t(r));
+            d[x] = convertSample<T0, ElementType::UInt16>(uint16_t(r));
         }
     }
 }

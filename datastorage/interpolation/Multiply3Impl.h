@@ -11,9 +11,9 @@ namespace Mul3Detail {
 template <int W>
 inline ElementType_t<W> product(ElementType_t<W> x, ElementType_t<W> y, ElementType_t<W> z)
 {
-    if constexpr (W == -1) {
+    if constexpr (W == ElementType::UInt8) {
         return uint8_t((uint32_t(x) * y * z + 32258u) / 65025u);
-    } else if constexpr (W == -2) {
+    } else if constexpr (W == ElementType::UInt16) {
         const uint32_t t = (uint32_t(x) * y + 32767u) / 65535u;
         return uint16_t((t * z + 32767u) / 65535u);
     } else {

@@ -1,6 +1,7 @@
 #include "datastorage/planes/AlphaMultiply.h"
 
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
 
 #include <cmath>
@@ -140,20 +141,20 @@ void multiplyByAlpha(int colourType, const IRect& rect, ProgressData* progress, 
 {
     // The three channels must share their tile grid and hold the types the
     // loops read and write.
-    if (!sameSize(colour, alpha, dst) || colour.elementType() != colourType || alpha.elementType() != -3 ||
-        dst.elementType() != -3)
+    if (!sameSize(colour, alpha, dst) || colour.elementType() != colourType ||
+        alpha.elementType() != ElementType::Float || dst.elementType() != ElementType::Float)
         return;
     const IRect r = inside(rect, dst);
     if (r.isEmpty())
         return;
     switch (colourType) {
-    case -1:
+    case ElementType::UInt8:
         return multiply<uint8_t>(r, progress, colour, alpha, dst);
-    case -2:
+    case ElementType::UInt16:
         return multiply<uint16_t>(r, progress, colour, alpha, dst);
-    case -3:
+    case ElementType::Float:
         return multiply<float>(r, progress, colour, alpha, dst);
-    case -4:
+    case ElementType::Double:
         return multiply<double>(r, progress, colour, alpha, dst);
     default:
         return;
@@ -163,20 +164,20 @@ void multiplyByAlpha(int colourType, const IRect& rect, ProgressData* progress, 
 void divideByAlpha(int dstType, const IRect& rect, ProgressData* progress, const DataChannel& premultiplied,
                    const DataChannel& alpha, DataChannel& dst)
 {
-    if (!sameSize(premultiplied, alpha, dst) || dst.elementType() != dstType || alpha.elementType() != -3 ||
-        premultiplied.elementType() != -3)
+    if (!sameSize(premultiplied, alpha, dst) || dst.elementType() != dstType ||
+        alpha.elementType() != ElementType::Float || premultiplied.elementType() != ElementType::Float)
         return;
     const IRect r = inside(rect, dst);
     if (r.isEmpty())
         return;
     switch (dstType) {
-    case -1:
+    case ElementType::UInt8:
         return divide<uint8_t>(r, progress, premultiplied, alpha, dst);
-    case -2:
+    case ElementType::UInt16:
         return divide<uint16_t>(r, progress, premultiplied, alpha, dst);
-    case -3:
+    case ElementType::Float:
         return divide<float>(r, progress, premultiplied, alpha, dst);
-    case -4:
+    case ElementType::Double:
         return divide<double>(r, progress, premultiplied, alpha, dst);
     default:
         return;

@@ -84,12 +84,13 @@ BaseDataProcessing::ptr_t createDataProcessing_mul(int dstType, int src1Type, in
 namespace Pelor {
 
 using DataStorage::ElementType_t;
+namespace ElementType = DataStorage::ElementType;
 
 template <int T0, int T1>
 DataProcessing_invert_mul<T0, T1>::DataProcessing_invert_mul(float strength)
     : maskOpacity_(uint8_t(std::lround(DataStorage::clampOpacity(strength) * 255.0f)))
 {
-    static_assert(T1 == -2, "the mask of the invert-multiply is 16-bit");
+    static_assert(T1 == ElementType::UInt16, "the mask of the invert-multiply is 16-bit");
 }
 
 template <int T0, int T1>
@@ -127,7 +128,7 @@ void DataProcessing_invert_mul<T0, T1>::process(void* dst, const void* src, cons
         const uint16_t* k = static_cast<const uint16_t*>(mask) + y * 64;
         for (int x = 0; x < size[0]; ++x) {
             const uint32_t keep = 65535u - k[x] * opacity / 255u;
-            if constexpr (T0 == -3)
+            if constexpr (T0 == ElementType::Float)
                 d[x] = float(keep) * s[x] / 65535.0f;
             else
                 d[x] = S(keep * s[x] / 65535u);
@@ -135,8 +136,8 @@ void DataProcessing_invert_mul<T0, T1>::process(void* dst, const void* src, cons
     }
 }
 
-template class DataProcessing_invert_mul<-1, -2>;
-template class DataProcessing_invert_mul<-2, -2>;
-template class DataProcessing_invert_mul<-3, -2>;
+template class DataProcessing_invert_mul<ElementType::UInt8, ElementType::UInt16>;
+template class DataProcessing_invert_mul<ElementType::UInt16, ElementType::UInt16>;
+template class DataProcessing_invert_mul<ElementType::Float, ElementType::UInt16>;
 
 } // namespace Pelor

@@ -14,6 +14,7 @@
 // a coverage channel (destination and first input, type T0) away where a
 // 16-bit mask is set. Callers build it in place for one run.
 
+#include "datastorage/core/ElementTypes.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 
 #include <cstdint>
@@ -39,7 +40,8 @@ BaseDataProcessing::ptr_t createDataProcessing_mul(int dstType, int src1Type, in
 
 namespace Pelor {
 
-// Instances <-1, -2>, <-2, -2> and <-3, -2>.
+// Instances for a destination of 8-bit, 16-bit or float samples, each with a
+// 16-bit mask.
 template <int T0, int T1>
 class DataProcessing_invert_mul : public DataStorage::BaseDataProcessing {
 public:
@@ -60,8 +62,8 @@ private:
     uint8_t maskOpacity_ = 0;
 };
 
-extern template class DataProcessing_invert_mul<-1, -2>;
-extern template class DataProcessing_invert_mul<-2, -2>;
-extern template class DataProcessing_invert_mul<-3, -2>;
+extern template class DataProcessing_invert_mul<DataStorage::ElementType::UInt8, DataStorage::ElementType::UInt16>;
+extern template class DataProcessing_invert_mul<DataStorage::ElementType::UInt16, DataStorage::ElementType::UInt16>;
+extern template class DataProcessing_invert_mul<DataStorage::ElementType::Float, DataStorage::ElementType::UInt16>;
 
 } // namespace Pelor

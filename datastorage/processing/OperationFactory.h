@@ -9,6 +9,7 @@
 // Include this header only in the .cpp file that defines a family: each call
 // instantiates 3^n classes.
 
+#include "datastorage/core/ElementTypes.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 
 #include <initializer_list>
@@ -29,12 +30,12 @@ template <template <int...> class Family, int... Chosen, class Init, class... Re
 BaseDataProcessing* instantiateFamily(const Init& init, int code, Rest... rest)
 {
     switch (code) {
-    case -3:
-        return instantiateFamily<Family, Chosen..., -3>(init, rest...);
-    case -2:
-        return instantiateFamily<Family, Chosen..., -2>(init, rest...);
-    case -1:
-        return instantiateFamily<Family, Chosen..., -1>(init, rest...);
+    case ElementType::Float:
+        return instantiateFamily<Family, Chosen..., ElementType::Float>(init, rest...);
+    case ElementType::UInt16:
+        return instantiateFamily<Family, Chosen..., ElementType::UInt16>(init, rest...);
+    case ElementType::UInt8:
+        return instantiateFamily<Family, Chosen..., ElementType::UInt8>(init, rest...);
     default:
         return nullptr;
     }
@@ -78,17 +79,17 @@ BaseDataProcessing::ptr_t createDataProcessing(Codes... codes)
 // name an instance directly. A family of four codes may be instantiated by
 // result type (PELOR_INSTANTIATE_4XX, 27 instances) in several files.
 #define PELOR_INSTANTIATE_2(Family, T0) \
-    template class Family<T0, -1>;      \
-    template class Family<T0, -2>;      \
-    template class Family<T0, -3>;
+    template class Family<T0, ElementType::UInt8>;      \
+    template class Family<T0, ElementType::UInt16>;      \
+    template class Family<T0, ElementType::Float>;
 #define PELOR_INSTANTIATE_FAMILY_2(Family) \
     PELOR_INSTANTIATE_2(Family, -1)        \
     PELOR_INSTANTIATE_2(Family, -2)        \
     PELOR_INSTANTIATE_2(Family, -3)
 #define PELOR_INSTANTIATE_3(Family, T0, T1) \
-    template class Family<T0, T1, -1>;      \
-    template class Family<T0, T1, -2>;      \
-    template class Family<T0, T1, -3>;
+    template class Family<T0, T1, ElementType::UInt8>;      \
+    template class Family<T0, T1, ElementType::UInt16>;      \
+    template class Family<T0, T1, ElementType::Float>;
 #define PELOR_INSTANTIATE_3X(Family, T0) \
     PELOR_INSTANTIATE_3(Family, T0, -1)  \
     PELOR_INSTANTIATE_3(Family, T0, -2)  \
@@ -98,9 +99,9 @@ BaseDataProcessing::ptr_t createDataProcessing(Codes... codes)
     PELOR_INSTANTIATE_3X(Family, -2)       \
     PELOR_INSTANTIATE_3X(Family, -3)
 #define PELOR_INSTANTIATE_4(Family, T0, T1, T2) \
-    template class Family<T0, T1, T2, -1>;      \
-    template class Family<T0, T1, T2, -2>;      \
-    template class Family<T0, T1, T2, -3>;
+    template class Family<T0, T1, T2, ElementType::UInt8>;      \
+    template class Family<T0, T1, T2, ElementType::UInt16>;      \
+    template class Family<T0, T1, T2, ElementType::Float>;
 #define PELOR_INSTANTIATE_4X(Family, T0, T1) \
     PELOR_INSTANTIATE_4(Family, T0, T1, -1)  \
     PELOR_INSTANTIATE_4(Family, T0, T1, -2)  \

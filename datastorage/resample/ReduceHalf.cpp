@@ -3,6 +3,8 @@
 
 #include "datastorage/resample/ReduceHalf.h"
 
+#include "datastorage/core/ElementTypes.h"
+
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/simd/HalveRows.h"
@@ -170,13 +172,13 @@ bool reduceHalf(DataChannel* dst, const DataChannel* src, const IRect& dstRect, 
     if (!src->rect().contains(srcRect) || !dst->rect().contains(dstRect) || (srcRect.left & 1) || (srcRect.top & 1))
         return false;
     switch (src->elementType()) {
-    case -1:
+    case ElementType::UInt8:
         return reduce<uint8_t, Rule>(dst, src, srcRect, progress);
-    case -2:
+    case ElementType::UInt16:
         return reduce<uint16_t, Rule>(dst, src, srcRect, progress);
-    case -3:
+    case ElementType::Float:
         return reduce<float, Rule>(dst, src, srcRect, progress);
-    case -4:
+    case ElementType::Double:
         return reduce<double, Rule>(dst, src, srcRect, progress);
     default:
         return false;

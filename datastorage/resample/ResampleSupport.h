@@ -19,13 +19,13 @@ namespace Pelor::DataStorage {
 template <class T>
 struct ElementCode;
 template <>
-struct ElementCode<unsigned char> : std::integral_constant<int, -1> {
+struct ElementCode<unsigned char> : std::integral_constant<int, ElementType::UInt8> {
 };
 template <>
-struct ElementCode<unsigned short> : std::integral_constant<int, -2> {
+struct ElementCode<unsigned short> : std::integral_constant<int, ElementType::UInt16> {
 };
 template <>
-struct ElementCode<float> : std::integral_constant<int, -3> {
+struct ElementCode<float> : std::integral_constant<int, ElementType::Float> {
 };
 
 namespace Resample {

@@ -1,5 +1,7 @@
 #include "datastorage/resample/RescaleBicubic.h"
 
+#include "datastorage/core/ElementTypes.h"
+
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/core/AlignedAllocator.h"
@@ -326,13 +328,13 @@ bool rescaleBicubicRect(DataChannel* dst, const DataChannel* src, const IRect& d
     if (!srcRect.isEmpty() && !src->rect().contains(srcRect))
         return false;
     switch (src->elementType()) {
-    case -1:
+    case ElementType::UInt8:
         return rescale<uint8_t>(dst, src, dstRect, srcRect, progress);
-    case -2:
+    case ElementType::UInt16:
         return rescale<uint16_t>(dst, src, dstRect, srcRect, progress);
-    case -3:
+    case ElementType::Float:
         return rescale<float>(dst, src, dstRect, srcRect, progress);
-    case -4:
+    case ElementType::Double:
         return rescale<double>(dst, src, dstRect, srcRect, progress);
     default:
         return false;

@@ -1,5 +1,7 @@
 #include "datastorage/resample/RescaleNearest.h"
 
+#include "datastorage/core/ElementTypes.h"
+
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ProgressData.h"
 
@@ -114,13 +116,13 @@ bool rescaleNearestRect(DataChannel* dst, const DataChannel* src, const IRect& d
     if (!dst || !src || dst->elementType() != src->elementType())
         return false;
     switch (src->elementType()) {
-    case -1:
+    case ElementType::UInt8:
         return rescale<1>(dst, src, dstRect, srcRect, progress);
-    case -2:
+    case ElementType::UInt16:
         return rescale<2>(dst, src, dstRect, srcRect, progress);
-    case -3:
+    case ElementType::Float:
         return rescale<4>(dst, src, dstRect, srcRect, progress);
-    case -4:
+    case ElementType::Double:
         return rescale<8>(dst, src, dstRect, srcRect, progress);
     default:
         return false;

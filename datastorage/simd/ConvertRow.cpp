@@ -6,6 +6,8 @@
 
 #include "datastorage/simd/ConvertRow.h"
 
+#include "datastorage/core/ElementTypes.h"
+
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -185,37 +187,37 @@ struct FloatToU16 {
 } // namespace
 
 template <>
-PELOR_SSE2 int convertRow<-2, -1>(int count, void* dst, const void* src)
+PELOR_SSE2 int convertRow<ElementType::UInt16, ElementType::UInt8>(int count, void* dst, const void* src)
 {
     return runRow<U8ToU16>(count, dst, src);
 }
 
 template <>
-PELOR_SSE2 int convertRow<-3, -1>(int count, void* dst, const void* src)
+PELOR_SSE2 int convertRow<ElementType::Float, ElementType::UInt8>(int count, void* dst, const void* src)
 {
     return runRow<U8ToFloat>(count, dst, src);
 }
 
 template <>
-PELOR_SSE2 int convertRow<-1, -2>(int count, void* dst, const void* src)
+PELOR_SSE2 int convertRow<ElementType::UInt8, ElementType::UInt16>(int count, void* dst, const void* src)
 {
     return runRow<U16ToU8>(count, dst, src);
 }
 
 template <>
-PELOR_SSE2 int convertRow<-3, -2>(int count, void* dst, const void* src)
+PELOR_SSE2 int convertRow<ElementType::Float, ElementType::UInt16>(int count, void* dst, const void* src)
 {
     return runRow<U16ToFloat>(count, dst, src);
 }
 
 template <>
-PELOR_SSE2 int convertRow<-1, -3>(int count, void* dst, const void* src)
+PELOR_SSE2 int convertRow<ElementType::UInt8, ElementType::Float>(int count, void* dst, const void* src)
 {
     return runRow<FloatToU8>(count, dst, src);
 }
 
 template <>
-PELOR_SSE2 int convertRow<-2, -3>(int count, void* dst, const void* src)
+PELOR_SSE2 int convertRow<ElementType::UInt16, ElementType::Float>(int count, void* dst, const void* src)
 {
     return runRow<FloatToU16>(count, dst, src);
 }

@@ -14,16 +14,18 @@
 //
 // Call only when Simd::level() is above 0.
 
+#include "datastorage/core/ElementTypes.h"
+
 namespace Pelor::DataStorage::Simd {
 
 template <int Dst, int Src>
 int convertRow(int count, void* dst, const void* src);
 
-template <> int convertRow<-2, -1>(int count, void* dst, const void* src);
-template <> int convertRow<-3, -1>(int count, void* dst, const void* src);
-template <> int convertRow<-1, -2>(int count, void* dst, const void* src);
-template <> int convertRow<-3, -2>(int count, void* dst, const void* src);
-template <> int convertRow<-1, -3>(int count, void* dst, const void* src);
-template <> int convertRow<-2, -3>(int count, void* dst, const void* src);
+template <> int convertRow<ElementType::UInt16, ElementType::UInt8>(int count, void* dst, const void* src);
+template <> int convertRow<ElementType::Float, ElementType::UInt8>(int count, void* dst, const void* src);
+template <> int convertRow<ElementType::UInt8, ElementType::UInt16>(int count, void* dst, const void* src);
+template <> int convertRow<ElementType::Float, ElementType::UInt16>(int count, void* dst, const void* src);
+template <> int convertRow<ElementType::UInt8, ElementType::Float>(int count, void* dst, const void* src);
+template <> int convertRow<ElementType::UInt16, ElementType::Float>(int count, void* dst, const void* src);
 
 } // namespace Pelor::DataStorage::Simd
