@@ -13,6 +13,10 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
   # -O2 rather than -O3: the kernels that need vectorising are written for it.
   set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
   set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+  # Test programs run the optimised libraries; their own code (test macros,
+  # reference formulas) compiles in about half the time at -O1 and runs
+  # nearly as fast.
+  set(PELOR_TEST_OPTIMIZATION -O1)
 endif()
 
 if(PELOR_SANITIZE)

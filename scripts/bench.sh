@@ -15,3 +15,20 @@ done
 # job pool's default thread count).
 echo "### bench_datastorage_resample (PELOR_OVERRIDE_THREADS=1)"
 PELOR_OVERRIDE_THREADS=1 "$build_dir/bench/datastorage/bench_datastorage_resample" "$@"
+
+# Peak memory and time of a 12-megapixel photo painted in each style through
+# the real program (driven by the host emulator; the peak covers both
+# processes). The program paints at the "MaxMegaPixels" limit (6 by default).
+echo "### 12-megapixel runs through the real program"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+convert "$repo_root/tests/data/astronaut.png" -resize '4000x3000!' "$work/photo.png"
+for style in comics pen linocut points stencil; do
+  t0=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/peak.txt" "$build_dir/tools/hostemu/canvora-hostemu" \
+    --slave "$build_dir/program/canvora" --input "$work/photo.png" --output "$work/$style.png" \
+    --style "$style" --work-dir "$work/logs-$style" --no-trace > "$work/$style.log" 2>&1 ||
+    { echo "$style: failed"; tail -5 "$work/$style.log"; continue; }
+  printf '%-8s peak %6d MiB, %5.1f s\n' "$style" $(( $(cat "$work/peak.txt") / 1024 )) \
+    "$(echo "$(date +%s.%N) - $t0" | bc)"
+done

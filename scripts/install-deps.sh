@@ -33,7 +33,7 @@ test_packages=(
   icc-profiles-free colord-data
 )
 bench_packages=(
-  libbenchmark-dev
+  libbenchmark-dev time bc
   # peer libraries the benchmarks run beside ours
   libopencv-dev libvips-dev libpixman-1-dev libgmic-dev
 )
