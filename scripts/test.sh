@@ -30,7 +30,7 @@ python3 "$repo_root/scripts/check-layers.py"
 stage_end
 
 stage_start "build (release)"
-configure "$build_dir" -DPELOR_BUILD_TESTS=ON -DPELOR_BUILD_BENCHMARKS=ON
+configure "$build_dir" -DPELOR_BUILD_TESTS=ON -DPELOR_BUILD_BENCHMARKS=ON -DPELOR_UNITY_BUILD=ON
 cmake --build "$build_dir" -j "$jobs"
 stage_end
 
