@@ -457,7 +457,7 @@ std::vector<float> hysteresisReference(int w, int h, const std::vector<float>& s
 
 TEST(Hysteresis, KeepsExactlyTheGroupsThatHoldAStrongPixel)
 {
-    // The spec's pair: a chain of 160 touching a 260 stays, a chain of 200 goes.
+    // The two tone thresholds: a chain of 160 touching a 260 stays, a chain of 200 goes.
     const int w = 12, h = 5;
     std::vector<float> s(w * h, 0.0f);
     for (int x = 1; x <= 5; ++x)
