@@ -17,6 +17,20 @@ inline int32_t roundHalfUp(double x)
     return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
+// Rounding half away from zero as "add 0.5 (-0.5 below zero), then
+// truncate", in single precision, saturated to the int32 range; NaN gives 0.
+inline int32_t roundAwaySaturated(float v)
+{
+    const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
+    if (!(r == r))
+        return 0;
+    if (r <= -2147483648.0f)
+        return INT32_MIN;
+    if (r >= 2147483647.0f)
+        return INT32_MAX;
+    return int32_t(r);
+}
+
 // Truncation toward zero, saturated to the int32 range; NaN gives 0.
 inline int32_t truncSaturated(double x)
 {

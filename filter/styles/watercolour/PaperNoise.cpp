@@ -3,6 +3,7 @@
 
 #include "filter/styles/watercolour/PaperNoise.h"
 
+#include "filter/styles/StyleMath.h"
 #include "filter/styles/watercolour/KeysCubic.h"
 
 #include <algorithm>
@@ -18,17 +19,6 @@ int32_t mul(int32_t a, int32_t b) { return wrap(uint32_t(a) * uint32_t(b)); }
 int32_t add(int32_t a, int32_t b) { return wrap(uint32_t(a) + uint32_t(b)); }
 int32_t sub(int32_t a, int32_t b) { return wrap(uint32_t(a) - uint32_t(b)); }
 
-// Half away from zero, then truncated; beyond the int range saturated.
-int32_t roundAway(float v)
-{
-    const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
-    if (!(r > -2147483648.0f))
-        return r == r ? INT32_MIN : 0;
-    if (r >= 2147483648.0f)
-        return INT32_MAX;
-    return int32_t(r);
-}
-
 } // namespace
 
 float latticeValue(int32_t X, int32_t Y)
@@ -42,7 +32,7 @@ float latticeValue(int32_t X, int32_t Y)
 
 float bicubicValueNoise(float x, float y)
 {
-    const int32_t X0 = roundAway(x), Y0 = roundAway(y);
+    const int32_t X0 = Pelor::Filter::roundAwaySaturated(x), Y0 = Pelor::Filter::roundAwaySaturated(y);
     const float fx = float(X0) - x, fy = float(Y0) - y;
     float result = 0.0f;
     for (int j = -2; j <= 2; ++j) {
