@@ -7,11 +7,14 @@
 //
 // Output index j along an axis with scale q = destination / source length
 // samples the source at c = max(0, (j + 0.5) / q - 0.5) with the taps
-// max(0, trunc(c - 1)) .. min(n - 1, trunc(c + 2)), tap l weighted K(c - l),
-// weights not normalised. Columns of every channel are resampled first into
-// an rw x H float plane, then its rows; results are rounded half away from
-// zero and clamped to 0..255 (NaN gives 0). At equal sizes the bytes are the
-// input values rounded and clamped.
+// l = trunc(c) - 1 .. trunc(c) + 2, tap l weighted K(c - l); a tap beyond the
+// first or last source sample takes that edge sample, so the weights of every
+// position sum to 1 and a plain picture stays plain up to its borders (left
+// out, the taps beyond the edges would leave a darker last row and column and
+// lighter bands near the first ones). Columns of every channel are resampled
+// first into an rw x H float plane, then its rows; results are rounded half
+// away from zero and clamped to 0..255 (NaN gives 0). At equal sizes the
+// bytes are the input values rounded and clamped.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The final enlargement against a double-precision Keys resampling written
-// here from the tap rule, the identity at equal size, the clamps, the alpha
+// here from the tap rule (edge samples repeated), the identity at equal size,
+// a plain picture staying plain up to its borders, the clamps, the alpha
 // bytes, and its progress and cancellation.
 
 #include "filter/styles/watercolour/BicubicEnlargement.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -26,13 +28,14 @@ double keys(double t)
     return 0;
 }
 
-// The taps of output index j: (source index, weight).
+// The taps of output index j: (source index, weight), the four around c
+// with the edge samples standing in beyond the ends.
 std::vector<std::pair<int, double>> taps(int j, int out, int in)
 {
     const double c = std::max(0.0, (j + 0.5) * in / out - 0.5);
     std::vector<std::pair<int, double>> t;
-    for (int l = std::max(0, int(c - 1)); l <= std::min(in - 1, int(c + 2)); ++l)
-        t.push_back({l, keys(c - l)});
+    for (int l = int(c) - 1; l <= int(c) + 2; ++l)
+        t.push_back({std::clamp(l, 0, in - 1), keys(c - l)});
     return t;
 }
 
@@ -152,6 +155,20 @@ TEST(BicubicEnlargement, DoublingKeepsTheFirstRowAndColumn)
     for (int x = 0; x < 2 * rw; ++x) {
         EXPECT_EQ(dst[size_t(x) * 4], int(std::round(ref[size_t(x)]))) << x;
         EXPECT_LT(dst[size_t(x) * 4], 160) << x; // nothing of the rows below
+    }
+}
+
+// The fault the edge rule mends: with the taps beyond the edges left out,
+// a plain 200 enlarged 2.4 times came out 160 in its last column and row and
+// above 200 near its first ones.
+TEST(BicubicEnlargement, PlainPictureStaysPlainToItsBorders)
+{
+    for (const auto& [rw, rh, W, H] : {std::array{5, 4, 12, 10}, {3, 3, 17, 16}, {1, 2, 9, 9}, {40, 30, 200, 150}}) {
+        std::vector<float> in(size_t(rw * rh * 3), 200.0f);
+        std::vector<uint8_t> dst(size_t(W * H * 4), 0);
+        Watercolor::enlargeBicubic(rw, rh, in.data(), W, H, dst.data(), nullptr);
+        for (size_t i = 0; i < dst.size(); i += 4)
+            ASSERT_EQ(dst[i], 200) << rw << "x" << rh << "->" << W << "x" << H << " at " << i / 4;
     }
 }
 
