@@ -1,23 +1,30 @@
 // The watercolour option record: one table of every code (raw text in the
 // tree, working value in the record, position written back), the defaults
 // that lie off the slider grid, unreadable items, round trips through INFO
-// text over the whole grid, and the preset reader with its own defaults.
-// Expected working values are the position maps evaluated by hand.
+// text over the whole grid, the preset reader with its own defaults, and
+// the eight factory presets. Expected working values are the position maps
+// evaluated by hand.
 
 #include "filter/styles/PaintStyleParams.h"
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
+#include "filter/window/PresetList.h"
+#include "tests/common/TestSupport.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+
+#include <QBuffer>
+#include <QFile>
 
 #include "tests/filter/ParameterTreeSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,4 +219,62 @@ TEST(WatercolorParams, PresetReaderHasItsOwnDefaultsAndClamps)
     EXPECT_FLOAT_EQ(p.strokeIntensity, 1.0f);
     EXPECT_FLOAT_EQ(p.blurring, 2.1f);
     EXPECT_FLOAT_EQ(p.glazing, 15.0f);
+}
+
+// The factory file: the eight presets in the order the preset list names
+// them, read as watercolour presets, each option a slider position within
+// its range (written back unchanged after the clamping reader), no two
+// presets alike, and the preset list writer gives the file back byte for
+// byte. The values are the presets' design: soft bleeding washes (Wet on
+// Wet), saturated full-strength pigment (Intense), pale blurred mist (Haze),
+// strong colour shifts between washes (Glazed Wash), small washes that keep
+// a face's detail (Portraiture), long hard-edged washes (Rough Strokes),
+// the finest simplification and shortest spines (Fine Grain) and a balanced
+// setting (Gallery Style).
+TEST(WatercolorParams, FactoryPresets)
+{
+    const struct {
+        const char* name;
+        Items positions;
+    } rows[] = {
+        {"Wet on Wet", {{"kWrg", "3"}, {"kWsr", "62"}, {"kWds", "25"}, {"kWbs", "50"}, {"kWdf", "true"}, {"kWhh", "85"}, {"kWsh", "25"}}},
+        {"Intense", {{"kWrg", "3"}, {"kWsr", "100"}, {"kWds", "60"}, {"kWbs", "85"}, {"kWdf", "false"}, {"kWhh", "20"}, {"kWsh", "10"}}},
+        {"Haze", {{"kWrg", "4"}, {"kWsr", "30"}, {"kWds", "35"}, {"kWbs", "25"}, {"kWdf", "true"}, {"kWhh", "100"}, {"kWsh", "0"}}},
+        {"Glazed Wash", {{"kWrg", "3"}, {"kWsr", "70"}, {"kWds", "50"}, {"kWbs", "60"}, {"kWdf", "false"}, {"kWhh", "40"}, {"kWsh", "80"}}},
+        {"Portraiture", {{"kWrg", "2"}, {"kWsr", "58"}, {"kWds", "80"}, {"kWbs", "35"}, {"kWdf", "false"}, {"kWhh", "20"}, {"kWsh", "5"}}},
+        {"Rough Strokes", {{"kWrg", "5"}, {"kWsr", "65"}, {"kWds", "10"}, {"kWbs", "90"}, {"kWdf", "false"}, {"kWhh", "0"}, {"kWsh", "40"}}},
+        {"Fine Grain", {{"kWrg", "1"}, {"kWsr", "61"}, {"kWds", "95"}, {"kWbs", "40"}, {"kWdf", "false"}, {"kWhh", "0"}, {"kWsh", "0"}}},
+        {"Gallery Style", {{"kWrg", "2"}, {"kWsr", "75"}, {"kWds", "70"}, {"kWbs", "60"}, {"kWdf", "false"}, {"kWhh", "30"}, {"kWsh", "10"}}},
+    };
+    const std::filesystem::path path = Pelor::Test::dataFile("astronaut.png").parent_path().parent_path().parent_path() /
+                                       "resources" / "presets" / "05_watercolor.canvora";
+    QFile file(QString::fromStdString(path.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    const QByteArray text = file.readAll();
+    QBuffer in;
+    in.setData(text);
+    in.open(QIODevice::ReadOnly);
+    QList<PresetValues> presets;
+    int mode = -2;
+    PresetListReader reader;
+    ASSERT_TRUE(reader.read(&in, presets, mode)) << reader.errorString().toStdString();
+    EXPECT_EQ(mode, 4);
+    ASSERT_EQ(presets.size(), int(std::size(rows)));
+    std::vector<WatercolorParams> records;
+    for (int i = 0; i < presets.size(); ++i) {
+        EXPECT_EQ(presets[i].name.toStdString(), rows[i].name);
+        EXPECT_EQ(presets[i].values.size(), 7) << rows[i].name;
+        WatercolorParams p;
+        watercolorParamsFromPreset(presets[i], p);
+        EXPECT_EQ(written(p), rows[i].positions) << rows[i].name;
+        for (const WatercolorParams& other : records)
+            EXPECT_NE(other, p) << rows[i].name;
+        records.push_back(p);
+    }
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    PresetListWriter writer;
+    ASSERT_TRUE(writer.write(&out, presets, 0, 4));
+    EXPECT_EQ(out.data().toStdString(), text.toStdString());
 }
