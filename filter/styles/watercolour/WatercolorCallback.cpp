@@ -1,3 +1,6 @@
+// The canvas display: Lab to sRGB per working pixel into the callback's own
+// float image, then nearest-neighbour sampling into the destination bytes.
+
 #include "filter/styles/watercolour/WatercolorCallback.h"
 
 #include "filter/styles/StyleMath.h"
