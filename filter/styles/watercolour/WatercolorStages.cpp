@@ -49,7 +49,10 @@ void windows(int out, int in, std::vector<int>& lo, std::vector<int>& hi)
 WorkingSize workingSize(const Pelor::ISize& buffer, const Pelor::ISize& fullImage)
 {
     WorkingSize s{1.0f, 0, 0};
-    s.scale = std::max(1.0f, float(std::max(fullImage.w, fullImage.h)) / 800.0f);
+    // A whole image smaller than the buffer (a caller's slip) counts as the
+    // buffer, so that the painting still happens at most 800 pixels a side.
+    const int side = std::max({fullImage.w, fullImage.h, buffer.w, buffer.h});
+    s.scale = std::max(1.0f, float(side) / 800.0f);
     if (buffer.w < 1 || buffer.h < 1)
         return s;
     s.width = std::clamp(roundAwaySaturated(float(buffer.w) / s.scale), 1, buffer.w);

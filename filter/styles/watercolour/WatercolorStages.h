@@ -23,7 +23,8 @@ namespace Watercolor {
 // The working scale s = max(1, max(Wf, Hf) / 800) of the whole image and
 // the buffer's size reduced by it: round(W / s) x round(H / s), halves away
 // from zero, at least 1 x 1 (a thin strip of a large image would otherwise
-// round to nothing). Empty sizes give 0 x 0.
+// round to nothing). Empty sizes give 0 x 0; a whole image given smaller
+// than the buffer counts as the buffer's size.
 struct WorkingSize {
     float scale;
     int width, height;

@@ -48,6 +48,8 @@ TEST(WatercolorStages, WorkingSizeFollowsTheWholeImage)
         {{1, 1}, {1, 1}, 1.0f, 1, 1},                 {{0, 5}, {0, 5}, 1.0f, 0, 0},
         // Sides whose product passes 2^31.
         {{50000, 50000}, {50000, 50000}, 62.5f, 800, 800},
+        // A whole image smaller than the buffer counts as the buffer.
+        {{2000, 10}, {0, 0}, 2.5f, 800, 4},
     };
     for (const auto& c : cases) {
         const Watercolor::WorkingSize s = Watercolor::workingSize(c.buffer, c.full);
