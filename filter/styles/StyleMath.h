@@ -17,6 +17,20 @@ inline int32_t roundHalfUp(double x)
     return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
+// Rounding half away from zero as "add 0.5 (-0.5 below zero), then
+// truncate", in single precision, saturated to the int32 range; NaN gives 0.
+inline int32_t roundAwaySaturated(float v)
+{
+    const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
+    if (!(r == r))
+        return 0;
+    if (r <= -2147483648.0f)
+        return INT32_MIN;
+    if (r >= 2147483647.0f)
+        return INT32_MAX;
+    return int32_t(r);
+}
+
 // Truncation toward zero, saturated to the int32 range; NaN gives 0.
 inline int32_t truncSaturated(double x)
 {
@@ -29,6 +43,17 @@ inline int32_t truncSaturated(double x)
 inline uint8_t truncToByte(float x)
 {
     return x > 0.0f ? (x < 255.0f ? uint8_t(x) : uint8_t(255)) : uint8_t(0);
+}
+
+// A colour value on the 0..255 scale as a byte: rounded to the nearest
+// integer with halves away from zero, then clamped; NaN gives 0.
+inline uint8_t roundToByte(float v)
+{
+    if (!(v >= 0.0f))
+        return 0;
+    if (v >= 254.5f)
+        return 255;
+    return uint8_t(std::round(v));
 }
 
 // A float read from outside: limited to its range, NaN gives the fallback.

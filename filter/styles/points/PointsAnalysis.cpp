@@ -25,12 +25,12 @@ namespace ChannelId = Pelor::DataStorage::ChannelId;
 using Pelor::DataStorage::ProgressData;
 using Pelor::DataStorage::ProgressStage;
 
-namespace {
-
 bool canceled(const ProgressData* progress)
 {
     return progress && progress->isCanceled();
 }
+
+namespace {
 
 void setTotal(ProgressData* progress, int64_t total)
 {

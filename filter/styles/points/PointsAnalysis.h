@@ -25,6 +25,9 @@ namespace Points {
 
 struct Cache;
 
+// Whether the progress record asks the run to stop (never without a record).
+bool canceled(const Pelor::DataStorage::ProgressData* progress);
+
 // Median of the (2r + 1) x (2r + 1) window centred on each pixel, edge
 // pixels repeated, for every byte position of a pixel except alpha's:
 // the smallest value v with at least ((2r + 1)^2 + 1) / 2 window values <= v.

@@ -46,11 +46,6 @@ bool usableFormat(const PixelFormat& f)
            f.hasChannel(ChannelId::Blue);
 }
 
-bool canceled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
-
 void nextStage(ProgressData* progress, double share)
 {
     if (progress)
