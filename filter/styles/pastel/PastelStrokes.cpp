@@ -1,0 +1,249 @@
+// Stroke settings, growth, dabs and the stroke loop.
+
+#include "filter/styles/pastel/PastelStrokes.h"
+
+#include "filter/styles/StyleMath.h"
+#include "filter/styles/pastel/PastelProgress.h"
+#include "filter/styles/points/PointsRandom.h"
+#include "filter/window/BaseCallback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Pastel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A coordinate rounded half away from zero when it lies on the pixels
+// 0 .. last, else -1.
+inline int pixelOf(float v, int last)
+{
+    const float r = std::round(v);
+    return r >= 0.0f && r <= float(last) ? int(r) : -1;
+}
+
+inline uint8_t toByte(float v)
+{
+    const float r = std::round(v * 255.0f);
+    return r > 0.0f ? (r < 255.0f ? uint8_t(r) : uint8_t(255)) : uint8_t(0);
+}
+
+// The random start pixel among `count` candidates where the canvas differs
+// most from the colour plane; ties keep the earlier one.
+void chooseStart(const Planes& planes, Points::RandomStream& random, int count, float lastX, float lastY, int& x0,
+                 int& y0)
+{
+    float best = -1.0f;
+    for (int c = 0; c < count; ++c) {
+        const int x = int(float(random.next()) / 32767.0f * lastX);
+        const int y = int(float(random.next()) / 32767.0f * lastY);
+        const size_t i = 4 * (size_t(y) * size_t(planes.width) + size_t(x));
+        const float dr = planes.canvas[i] - planes.colour[i];
+        const float dg = planes.canvas[i + 1] - planes.colour[i + 1];
+        const float db = planes.canvas[i + 2] - planes.colour[i + 2];
+        const float error = dr * dr + dg * dg + db * db;
+        if (error > best) {
+            best = error;
+            x0 = x;
+            y0 = y;
+        }
+    }
+}
+
+} // namespace
+
+float diagonalLength(int width, int height)
+{
+    const int64_t w = std::max(width, 0), h = std::max(height, 0);
+    return std::sqrt(float(w * w + h * h));
+}
+
+StrokeSettings strokeSettings(const PastelParams& p, float diagonal, int width, int height)
+{
+    StrokeSettings s;
+    s.scale = diagonal * 0.001f;
+    s.baseWidth = p.strokeWidth * s.scale;
+    s.radiusFactor = s.baseWidth / 3.7f;
+    s.step = (0.6f * s.scale + 0.4f) * p.intensity;
+    s.inertia = 1.0f - p.turnRate;
+    s.tolerance = p.colorTolerance;
+    s.maxLength = float(p.maxLength) * s.scale;
+    s.minLength = s.scale * float(p.minLength) / 5.0f;
+    s.candidates = 11 - p.smoothing;
+    s.strokes = Pelor::Filter::truncSaturated(double(diagonalLength(width, height) * p.density * 10.0f));
+    return s;
+}
+
+int pointCapacity(float maxLength, float step)
+{
+    const double stated = std::trunc(double(2.0f * maxLength / step + 3.0f));
+    if (!(stated >= 3.0))
+        return 5;
+    return int(std::min(stated, 1.0e6)) + 2;
+}
+
+void traceStroke(int width, int height, int x0, int y0, int dir, int& count, float step, float tolerance,
+                 float maxLength, float inertia, float* xs, float* ys, int capacity, const float* colour,
+                 const float* angle)
+{
+    const size_t w = size_t(width);
+    const float* c0 = colour + 4 * (size_t(y0) * w + size_t(x0));
+    const float sx = float(x0), sy = float(y0);
+    float px = sx, py = sy;
+    const float turn = 1.0f - inertia;
+    const float d = float(dir);
+    float theta = angle[size_t(y0) * w + size_t(x0)];
+    float dx = d * -std::sin(theta), dy = d * std::cos(theta);
+    float previous = 0.0f, length = 0.0f;
+    int cx = x0, cy = y0;
+    do {
+        theta = angle[size_t(cy) * w + size_t(cx)];
+        dx = inertia * dx + turn * d * -std::sin(theta);
+        dy = inertia * dy + turn * d * std::cos(theta);
+        const float norm = std::sqrt(dx * dx + dy * dy);
+        dx /= norm;
+        dy /= norm;
+        const float qx = px + step * dx, qy = py + step * dy;
+        const float distance = (qx - sx) * (qx - sx) + (qy - sy) * (qy - sy);
+        if (distance < previous)
+            return;
+        previous = distance;
+        const int ix = pixelOf(qx, width - 1), iy = pixelOf(qy, height - 1);
+        if (ix < 0 || iy < 0)
+            return;
+        const float* c = colour + 4 * (size_t(iy) * w + size_t(ix));
+        const float dr = c[0] - c0[0], dg = c[1] - c0[1], db = c[2] - c0[2];
+        if (0.5f * dr * dr + 1.6f * dg * dg + 0.9f * db * db > tolerance)
+            return;
+        if (count >= capacity)
+            return;
+        xs[count] = qx;
+        ys[count] = qy;
+        ++count;
+        cx = ix;
+        cy = iy;
+        px = qx;
+        py = qy;
+        length += step;
+    } while (maxLength > length);
+}
+
+void paintStroke(Planes& planes, const float* xs, const float* ys, int count, float radius, const float* colour)
+{
+    const int width = planes.width, height = planes.height;
+    const size_t w = size_t(width);
+    const float reach = radius + 1.0f;
+    const float reach2 = reach * reach;
+    const float s0 = colour[0], s1 = colour[1], s2 = colour[2];
+    for (int k = 0; k < count; ++k) {
+        const float px = xs[k], py = ys[k];
+        const int rowFrom = std::max(0, int(py - radius - 1.0f));
+        const int rowTo = std::min(height - 1, int(py + radius + 2.0f));
+        const int colFrom = std::max(0, int(px - radius - 1.0f));
+        const int colTo = std::min(width - 1, int(px + radius + 2.0f));
+        for (int row = rowFrom; row <= rowTo; ++row) {
+            const float dy = float(row) - py;
+            const float dy2 = dy * dy;
+            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+            const float* opacity = planes.texture.data() + size_t(row) * w;
+            for (int col = colFrom; col <= colTo; ++col) {
+                const float dx = float(col) - px;
+                const float d2 = dx * dx + dy2;
+                if (!(d2 < reach2))
+                    continue;
+                const float t = 1.0f - d2 / reach2;
+                const float a = t * t * t * opacity[col];
+                float* c = canvas + 4 * size_t(col);
+                c[0] = c[0] + a * (s0 - c[0]);
+                c[1] = c[1] + a * (s1 - c[1]);
+                c[2] = c[2] + a * (s2 - c[2]);
+            }
+        }
+    }
+}
+
+void writeCanvas(const Planes& planes, uint8_t* rgba)
+{
+    const size_t n = planes.pixels();
+    for (size_t i = 0; i < n; ++i) {
+        const float* c = &planes.canvas[4 * i];
+        uint8_t* out = rgba + 4 * i;
+        out[0] = toByte(c[0]);
+        out[1] = toByte(c[1]);
+        out[2] = toByte(c[2]);
+    }
+}
+
+bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCallback* callback, uint8_t* output,
+                  Pelor::DataStorage::ProgressData* progress, StrokeTimes& times)
+{
+    const Clock::time_point setupBegin = Clock::now();
+    const int64_t total = settings.strokes;
+    StageProgress stage(progress, 0.8, total);
+    const int capacity = pointCapacity(settings.maxLength, settings.step);
+    std::vector<float> xs(size_t(capacity), 0.0f), ys(size_t(capacity), 0.0f);
+    if (total <= 0 || planes.pixels() == 0)
+        return !stage.cancelled();
+
+    Points::RandomStream random(12345);
+    Clock::time_point nextShow = Clock::now() + std::chrono::seconds(1);
+    const int64_t phaseBoundary = (2 * total) / 3;
+    const float secondMinLength = settings.minLength * 0.25f;
+    const int secondCandidates = 30 * settings.candidates;
+    const float lastX = float(planes.width - 1), lastY = float(planes.height - 1);
+    const size_t w = size_t(planes.width);
+    const Clock::time_point loopBegin = Clock::now();
+    times.setup = loopBegin - setupBegin;
+
+    for (int64_t k = 0; k < total; ++k) {
+        const bool early = k + 1 < phaseBoundary;
+        const int candidates = early ? settings.candidates : secondCandidates;
+        const float minLength = early ? settings.minLength : secondMinLength;
+
+        Clock::time_point t0 = Clock::now();
+        int x0 = 0, y0 = 0;
+        chooseStart(planes, random, candidates, lastX, lastY, x0, y0);
+        xs[0] = float(x0);
+        ys[0] = float(y0);
+        int count = 1;
+
+        Clock::time_point t1 = Clock::now();
+        traceStroke(planes.width, planes.height, x0, y0, +1, count, settings.step, settings.tolerance,
+                    settings.maxLength, settings.inertia, xs.data(), ys.data(), capacity, planes.colour.data(),
+                    planes.angle.data());
+        traceStroke(planes.width, planes.height, x0, y0, -1, count, settings.step, settings.tolerance,
+                    settings.maxLength, settings.inertia, xs.data(), ys.data(), capacity, planes.colour.data(),
+                    planes.angle.data());
+
+        Clock::time_point t2 = Clock::now();
+        if (count > 0 && float(count) * settings.step > minLength) {
+            const float* colour = &planes.colour[4 * (size_t(y0) * w + size_t(x0))];
+            paintStroke(planes, xs.data(), ys.data(), count, settings.radiusFactor * float(count), colour);
+        }
+
+        Clock::time_point t3 = Clock::now();
+        if (callback && k != 0 && k % 128 == 0 && t3 >= nextShow) {
+            writeCanvas(planes, output);
+            callback->ShowBuffer();
+            nextShow = Clock::now() + std::chrono::seconds(1);
+        }
+
+        Clock::time_point t4 = Clock::now();
+        const bool stop = stage.step();
+        Clock::time_point t5 = Clock::now();
+        times.start += t1 - t0;
+        times.grow += t2 - t1;
+        times.paint += t3 - t2;
+        times.show += t4 - t3;
+        times.progress += t5 - t4;
+        if (stop)
+            return false;
+    }
+    times.loop = Clock::now() - loopBegin;
+    return true;
+}
+
+} // namespace Pastel
