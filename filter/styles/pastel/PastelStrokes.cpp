@@ -8,6 +8,7 @@
 #include "filter/window/BaseCallback.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <cmath>
 #include <vector>
 
@@ -32,23 +33,35 @@ inline uint8_t toByte(float v)
 }
 
 // The random start pixel among `count` candidates where the canvas differs
-// most from the colour plane; ties keep the earlier one.
+// most from the colour plane; ties keep the earlier one. The candidates are
+// drawn first and their pixels fetched ahead, as they lie anywhere in the
+// planes.
 void chooseStart(const Planes& planes, Points::RandomStream& random, int count, float lastX, float lastY, int& x0,
                  int& y0)
 {
+    constexpr int kBatch = 64;
     float best = -1.0f;
-    for (int c = 0; c < count; ++c) {
-        const int x = int(float(random.next()) / 32767.0f * lastX);
-        const int y = int(float(random.next()) / 32767.0f * lastY);
-        const size_t i = 4 * (size_t(y) * size_t(planes.width) + size_t(x));
-        const float dr = planes.canvas[i] - planes.colour[i];
-        const float dg = planes.canvas[i + 1] - planes.colour[i + 1];
-        const float db = planes.canvas[i + 2] - planes.colour[i + 2];
-        const float error = dr * dr + dg * dg + db * db;
-        if (error > best) {
-            best = error;
-            x0 = x;
-            y0 = y;
+    size_t where[kBatch];
+    for (int first = 0; first < count; first += kBatch) {
+        const int n = std::min(kBatch, count - first);
+        for (int c = 0; c < n; ++c) {
+            const int x = int(float(random.next()) / 32767.0f * lastX);
+            const int y = int(float(random.next()) / 32767.0f * lastY);
+            where[c] = size_t(y) * size_t(planes.width) + size_t(x);
+            __builtin_prefetch(&planes.canvas[4 * where[c]]);
+            __builtin_prefetch(&planes.colour[4 * where[c]]);
+        }
+        for (int c = 0; c < n; ++c) {
+            const size_t i = 4 * where[c];
+            const float dr = planes.canvas[i] - planes.colour[i];
+            const float dg = planes.canvas[i + 1] - planes.colour[i + 1];
+            const float db = planes.canvas[i + 2] - planes.colour[i + 2];
+            const float error = dr * dr + dg * dg + db * db;
+            if (error > best) {
+                best = error;
+                x0 = int(where[c] % size_t(planes.width));
+                y0 = int(where[c] / size_t(planes.width));
+            }
         }
     }
 }
@@ -137,7 +150,8 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     const size_t w = size_t(width);
     const float reach = radius + 1.0f;
     const float reach2 = reach * reach;
-    const float s0 = colour[0], s1 = colour[1], s2 = colour[2];
+    const __m128 stroke = _mm_setr_ps(colour[0], colour[1], colour[2], 0.0f);
+    std::vector<float> cover(size_t(std::max(0, width)));
     for (int k = 0; k < count; ++k) {
         const float px = xs[k], py = ys[k];
         const int rowFrom = std::max(0, int(py - radius - 1.0f));
@@ -147,19 +161,51 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
         for (int row = rowFrom; row <= rowTo; ++row) {
             const float dy = float(row) - py;
             const float dy2 = dy * dy;
-            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+            // The run of the row inside the dab: the disc is convex, and a
+            // pixel inside the run that misses the test by rounding gets no
+            // cover, so the result is the pixel-by-pixel test's.
+            auto inside = [&](int col) {
+                const float dx = float(col) - px;
+                return dx * dx + dy2 < reach2;
+            };
+            const float room = reach2 - dy2;
+            if (!(room > 0.0f))
+                continue;
+            const float half = std::sqrt(room);
+            int from = std::max(colFrom, int(std::floor(px - half)) - 1);
+            int to = std::min(colTo, int(std::ceil(px + half)) + 1);
+            while (from <= to && !inside(from))
+                ++from;
+            while (to >= from && !inside(to))
+                --to;
+            if (from > to)
+                continue;
             const float* opacity = planes.texture.data() + size_t(row) * w;
-            for (int col = colFrom; col <= colTo; ++col) {
+            int col = from;
+            // Four columns at a time, each lane with the scalar operations.
+            const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
+            const __m128 one = _mm_set1_ps(1.0f);
+            for (; col + 3 <= to; col += 4) {
+                const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
+                const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+                const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
+                const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
+                _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
+            }
+            for (; col <= to; ++col) {
                 const float dx = float(col) - px;
                 const float d2 = dx * dx + dy2;
-                if (!(d2 < reach2))
-                    continue;
                 const float t = 1.0f - d2 / reach2;
                 const float a = t * t * t * opacity[col];
-                float* c = canvas + 4 * size_t(col);
-                c[0] = c[0] + a * (s0 - c[0]);
-                c[1] = c[1] + a * (s1 - c[1]);
-                c[2] = c[2] + a * (s2 - c[2]);
+                cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
+            }
+            // c + a (stroke - c) on red, green, blue (and the spare, which
+            // stays 0) of each pixel at once.
+            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+            for (int col = from; col <= to; ++col) {
+                float* p = canvas + 4 * size_t(col);
+                const __m128 c = _mm_loadu_ps(p);
+                _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
             }
         }
     }
