@@ -98,9 +98,17 @@ int pointCapacity(float maxLength, float step)
     return int(std::min(stated, 1.0e6)) + 2;
 }
 
+void strokeDirections(const float* angle, size_t pixels, float* directions)
+{
+    for (size_t i = 0; i < pixels; ++i) {
+        directions[2 * i] = -std::sin(angle[i]);
+        directions[2 * i + 1] = std::cos(angle[i]);
+    }
+}
+
 void traceStroke(int width, int height, int x0, int y0, int dir, int& count, float step, float tolerance,
                  float maxLength, float inertia, float* xs, float* ys, int capacity, const float* colour,
-                 const float* angle)
+                 const float* directions)
 {
     const size_t w = size_t(width);
     const float* c0 = colour + 4 * (size_t(y0) * w + size_t(x0));
@@ -108,14 +116,14 @@ void traceStroke(int width, int height, int x0, int y0, int dir, int& count, flo
     float px = sx, py = sy;
     const float turn = 1.0f - inertia;
     const float d = float(dir);
-    float theta = angle[size_t(y0) * w + size_t(x0)];
-    float dx = d * -std::sin(theta), dy = d * std::cos(theta);
+    const float* v = directions + 2 * (size_t(y0) * w + size_t(x0));
+    float dx = d * v[0], dy = d * v[1];
     float previous = 0.0f, length = 0.0f;
     int cx = x0, cy = y0;
     do {
-        theta = angle[size_t(cy) * w + size_t(cx)];
-        dx = inertia * dx + turn * d * -std::sin(theta);
-        dy = inertia * dy + turn * d * std::cos(theta);
+        v = directions + 2 * (size_t(cy) * w + size_t(cx));
+        dx = inertia * dx + turn * d * v[0];
+        dy = inertia * dy + turn * d * v[1];
         const float norm = std::sqrt(dx * dx + dy * dy);
         dx /= norm;
         dy /= norm;
@@ -241,6 +249,9 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
     const int secondCandidates = 30 * settings.candidates;
     const float lastX = float(planes.width - 1), lastY = float(planes.height - 1);
     const size_t w = size_t(planes.width);
+    std::vector<float> directions(2 * planes.pixels());
+    strokeDirections(planes.angle.data(), planes.pixels(), directions.data());
+    planes.angle = {};
     const Clock::time_point loopBegin = Clock::now();
     times.setup = loopBegin - setupBegin;
 
@@ -259,10 +270,10 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
         Clock::time_point t1 = Clock::now();
         traceStroke(planes.width, planes.height, x0, y0, +1, count, settings.step, settings.tolerance,
                     settings.maxLength, settings.inertia, xs.data(), ys.data(), capacity, planes.colour.data(),
-                    planes.angle.data());
+                    directions.data());
         traceStroke(planes.width, planes.height, x0, y0, -1, count, settings.step, settings.tolerance,
                     settings.maxLength, settings.inertia, xs.data(), ys.data(), capacity, planes.colour.data(),
-                    planes.angle.data());
+                    directions.data());
 
         Clock::time_point t2 = Clock::now();
         if (count > 0 && float(count) * settings.step > minLength) {

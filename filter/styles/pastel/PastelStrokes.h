@@ -17,6 +17,7 @@
 #include "filter/styles/pastel/PastelPlanes.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace Pelor {
@@ -53,9 +54,14 @@ StrokeSettings strokeSettings(const PastelParams& params, float diagonal, int wi
 // length by rounding.
 int pointCapacity(float maxLength, float step);
 
+// The unit vector (-sin theta, cos theta) across each angle theta, two
+// floats per pixel: the way strokes run there.
+void strokeDirections(const float* angle, size_t pixels, float* directions);
+
 // Grows a stroke from the pixel (x0, y0) in direction dir (+1 or -1),
-// appending its points to xs and ys from `count` on. The direction starts
-// as dir x (-sin theta, cos theta) of the angle at the start and turns by
+// appending its points to xs and ys from `count` on. `directions` holds the
+// strokeDirections of the angle plane. The direction starts as dir x
+// (-sin theta, cos theta) of the angle at the start and turns by
 // (1 - inertia) towards the local one at each step; a step lands at
 // P + step x D. Growth ends when the step would come closer to the start
 // than the step before, when the rounded point (halves away from zero)
@@ -64,7 +70,7 @@ int pointCapacity(float maxLength, float step);
 // reaches maxLength, or when `capacity` points are held.
 void traceStroke(int width, int height, int x0, int y0, int dir, int& count, float step, float tolerance,
                  float maxLength, float inertia, float* xs, float* ys, int capacity, const float* colour,
-                 const float* angle);
+                 const float* directions);
 
 // Paints the stroke's points in order as dabs of radius r = radiusFactor x
 // count: a pixel at squared distance d^2 < (r + 1)^2 from a point moves

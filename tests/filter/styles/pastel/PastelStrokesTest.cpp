@@ -38,9 +38,11 @@ Traced trace(const Field& f, int x0, int y0, float step, float maxLength, int ca
     t.xs.assign(size_t(capacity) + 8, guard);
     t.ys.assign(size_t(capacity) + 8, guard);
     t.xs[0] = float(x0), t.ys[0] = float(y0);
+    std::vector<float> directions(2 * f.angle.size());
+    Pastel::strokeDirections(f.angle.data(), f.angle.size(), directions.data());
     for (int dir : {+1, -1})
         Pastel::traceStroke(f.w, f.h, x0, y0, dir, t.count, step, tolerance, maxLength, inertia, t.xs.data(),
-                            t.ys.data(), capacity, f.colour.data(), f.angle.data());
+                            t.ys.data(), capacity, f.colour.data(), directions.data());
     for (size_t i = size_t(capacity); i < t.xs.size(); ++i) {
         EXPECT_EQ(t.xs[i], guard) << "written past the capacity";
         EXPECT_EQ(t.ys[i], guard) << "written past the capacity";
