@@ -155,19 +155,42 @@ void traceStroke(int width, int height, int x0, int y0, int dir, int& count, flo
 void paintStroke(Planes& planes, const float* xs, const float* ys, int count, float radius, const float* colour)
 {
     const int width = planes.width, height = planes.height;
+    if (count <= 0 || width <= 0 || height <= 0)
+        return;
     const size_t w = size_t(width);
     const float reach = radius + 1.0f;
     const float reach2 = reach * reach;
     const __m128 stroke = _mm_setr_ps(colour[0], colour[1], colour[2], 0.0f);
-    std::vector<float> cover(size_t(std::max(0, width)));
+    std::vector<float> cover(w);
+
+    // The box of each dab, and the rows of them all.
+    struct Box {
+        int rowFrom, rowTo, colFrom, colTo;
+    };
+    std::vector<Box> boxes(static_cast<size_t>(count));
+    int top = height, bottom = -1;
     for (int k = 0; k < count; ++k) {
-        const float px = xs[k], py = ys[k];
-        const int rowFrom = std::max(0, int(py - radius - 1.0f));
-        const int rowTo = std::min(height - 1, int(py + radius + 2.0f));
-        const int colFrom = std::max(0, int(px - radius - 1.0f));
-        const int colTo = std::min(width - 1, int(px + radius + 2.0f));
-        for (int row = rowFrom; row <= rowTo; ++row) {
-            const float dy = float(row) - py;
+        Box& b = boxes[size_t(k)];
+        b.rowFrom = std::max(0, int(ys[k] - radius - 1.0f));
+        b.rowTo = std::min(height - 1, int(ys[k] + radius + 2.0f));
+        b.colFrom = std::max(0, int(xs[k] - radius - 1.0f));
+        b.colTo = std::min(width - 1, int(xs[k] + radius + 2.0f));
+        top = std::min(top, b.rowFrom);
+        bottom = std::max(bottom, b.rowTo);
+    }
+
+    // Row by row, and on each row the dabs in stroke order: every pixel
+    // receives its dabs in the stroke's order, while the row stays in the
+    // cache for all of them.
+    for (int row = top; row <= bottom; ++row) {
+        float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+        const float* opacity = planes.texture.data() + size_t(row) * w;
+        for (int k = 0; k < count; ++k) {
+            const Box& b = boxes[size_t(k)];
+            if (row < b.rowFrom || row > b.rowTo)
+                continue;
+            const float px = xs[k];
+            const float dy = float(row) - ys[k];
             const float dy2 = dy * dy;
             // The run of the row inside the dab: the disc is convex, and a
             // pixel inside the run that misses the test by rounding gets no
@@ -180,15 +203,14 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
             if (!(room > 0.0f))
                 continue;
             const float half = std::sqrt(room);
-            int from = std::max(colFrom, int(std::floor(px - half)) - 1);
-            int to = std::min(colTo, int(std::ceil(px + half)) + 1);
+            int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
+            int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
             while (from <= to && !inside(from))
                 ++from;
             while (to >= from && !inside(to))
                 --to;
             if (from > to)
                 continue;
-            const float* opacity = planes.texture.data() + size_t(row) * w;
             int col = from;
             // Four columns at a time, each lane with the scalar operations.
             const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
@@ -209,8 +231,7 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
             }
             // c + a (stroke - c) on red, green, blue (and the spare, which
             // stays 0) of each pixel at once.
-            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
-            for (int col = from; col <= to; ++col) {
+            for (col = from; col <= to; ++col) {
                 float* p = canvas + 4 * size_t(col);
                 const __m128 c = _mm_loadu_ps(p);
                 _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
