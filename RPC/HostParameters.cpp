@@ -289,19 +289,6 @@ OilstrParams limitedOil(OilstrParams s)
     return p;
 }
 
-PastelParams limitedPastel(PastelParams s)
-{
-    PastelParams p;
-    p.strokeWidth = limited(s.strokeWidth, 0.4f, 0.7f, p.strokeWidth);
-    p.minLength = std::clamp(s.minLength, 1, 90);
-    p.maxLength = std::max(std::min(s.maxLength, 100), p.minLength + 10);
-    p.intensity = limited(s.intensity, 0.7f, 1.7f, p.intensity);
-    p.lightening = limited(s.lightening, 0.15f, 0.75f, p.lightening);
-    p.density = limited(s.density, 5.0f, 30.0f, p.density);
-    p.smoothing = std::clamp(s.smoothing, 1, 10);
-    return p;
-}
-
 GouacheParams limitedGouache(GouacheParams s)
 {
     GouacheParams p;
@@ -394,7 +381,7 @@ void StoredParameters::copyStylesTo(FilterParameters& set) const
     set.linocut = getLinocut(linocut);
     BlockReader watercolor(watercolorBlock, sizeof watercolorBlock);
     set.watercolor = getWatercolor(watercolor);
-    set.pastel = limitedPastel(getWhole<PastelParams>(pastelBlock, sizeof pastelBlock));
+    set.pastel = limitedPastelParams(getWhole<PastelParams>(pastelBlock, sizeof pastelBlock));
     set.gouache = limitedGouache(getWhole<GouacheParams>(gouacheBlock, sizeof gouacheBlock));
     set.points = limitedPoints(getWhole<Points::Params>(pointsBlock, sizeof pointsBlock));
     BlockReader stencil(stencilBlock, sizeof stencilBlock);

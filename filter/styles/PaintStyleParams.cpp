@@ -113,24 +113,48 @@ void watercolorParamsFromPreset(const PresetValues& preset, WatercolorParams& p)
 }
 
 // ---------------------------------------------------------------------------
-// Pastel.
+// Pastel. Four fields have no option and keep their defaults. The maximum
+// length is bounded below by the minimum length the record holds when its
+// option is read, so the result depends on the order of the options.
+
+namespace {
+
+// Takes one option value into the record, clamped and mapped.
+void setPastelOption(PastelParams& p, uint32_t code, int32_t v)
+{
+    const double span = 0.7 - 0.4;
+    switch (code) {
+    case fourCC("kAWS"): p.strokeWidth = float(std::clamp(v, 0, 100) * span / 100 + 0.4); break;
+    case fourCC("kAMa"): p.maxLength = std::max(std::min(v, 100), p.minLength + 10); break;
+    case fourCC("kAMi"): p.minLength = std::clamp(v, 1, 90); break;
+    case fourCC("kASS"): p.intensity = float(std::clamp(v, 0, 100) / -100.0 + 1.7); break;
+    case fourCC("kALS"): p.lightening = float(std::clamp(v, 0, 100) * 0.6 / 100 + 0.15); break;
+    case fourCC("kANS"): p.density = float(double(25 * std::clamp(v, 0, 100)) / 100 + 5); break;
+    case fourCC("kASe"): p.smoothing = std::clamp(v, 1, 10); break;
+    default: break;
+    }
+}
+
+// The options in the writer's order with their default option values.
+struct PastelOption {
+    uint32_t code;
+    int32_t fallback;
+};
+constexpr PastelOption pastelOptions[] = {
+    {fourCC("kAWS"), 17}, {fourCC("kAMi"), 35}, {fourCC("kAMa"), 45}, {fourCC("kASS"), 70},
+    {fourCC("kALS"), 58}, {fourCC("kANS"), 20}, {fourCC("kASe"), 5},
+};
+
+} // namespace
 
 void readPastelParams(PastelParams& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = PastelParams();
-    const double span = 0.7 - 0.4;
     forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
-        switch (key) {
-        case fourCC("kAWS"): p.strokeWidth = float(std::clamp(itemInt(item), 0, 100) * span / 100 + 0.4); break;
-        case fourCC("kAMa"): p.maxLength = std::max(std::min(itemInt(item), 100), p.minLength + 10); break;
-        case fourCC("kAMi"): p.minLength = std::clamp(itemInt(item), 1, 90); break;
-        case fourCC("kASS"): p.intensity = float(std::clamp(itemInt(item), 0, 100) / -100.0 + 1.7); break;
-        case fourCC("kALS"): p.lightening = float(std::clamp(itemInt(item), 0, 100) * 0.6 / 100 + 0.15); break;
-        case fourCC("kANS"): p.density = float(double(25 * std::clamp(itemInt(item), 0, 100)) / 100 + 5); break;
-        case fourCC("kASe"): p.smoothing = std::clamp(itemInt(item), 1, 10); break;
-        default: break;
-        }
+        for (const PastelOption& o : pastelOptions)
+            if (key == o.code)
+                setPastelOption(p, key, itemInt(item));
     });
 }
 
@@ -144,6 +168,27 @@ void writePastelParams(const PastelParams& p, boost::property_tree::ptree& tree)
     putDescriptorInteger(tree, fourCC("kALS"), roundHalfUp((double(p.lightening) - 0.15) * 100 / 0.6));
     putDescriptorInteger(tree, fourCC("kANS"), roundHalfUp((double(p.density) - 5) * 100 / 25));
     putDescriptorInteger(tree, fourCC("kASe"), p.smoothing);
+}
+
+PastelParams limitedPastelParams(const PastelParams& s)
+{
+    using Pelor::Filter::limited;
+    PastelParams p;
+    p.strokeWidth = limited(s.strokeWidth, 0.4f, 0.7f, p.strokeWidth);
+    p.minLength = std::clamp(s.minLength, 1, 90);
+    p.maxLength = std::max(std::min(s.maxLength, 100), p.minLength + 10);
+    p.intensity = limited(s.intensity, 0.7f, 1.7f, p.intensity);
+    p.lightening = limited(s.lightening, 0.15f, 0.75f, p.lightening);
+    p.density = limited(s.density, 5.0f, 30.0f, p.density);
+    p.smoothing = std::clamp(s.smoothing, 1, 10);
+    return p;
+}
+
+void pastelParamsFromPreset(const PresetValues& values, PastelParams& p)
+{
+    p = PastelParams();
+    for (const PastelOption& o : pastelOptions)
+        setPastelOption(p, o.code, getPresetInt(values, o.code, o.fallback));
 }
 
 // ---------------------------------------------------------------------------

@@ -43,17 +43,17 @@ struct WatercolorParams {
 static_assert(sizeof(WatercolorParams) == 28);
 
 struct PastelParams {
-    float strokeWidth = 0.451f;
-    int32_t maxLength = 45;
-    int32_t minLength = 35;
-    float intensity = 1.0f;
-    float lightening = 0.5f;
-    float turnRate = 0.01f;
-    float density = 10.0f;
-    float noiseSigma = 0.9f;
-    float colorTolerance = 0.017f;
-    int32_t smoothing = 5;
-    float colorNoise = 0.16f;
+    float strokeWidth = 0.451f;    // "kAWS" 0.4..0.7: stroke thickness factor
+    int32_t maxLength = 45;        // "kAMa" up to 100, read as at least minLength + 10
+    int32_t minLength = 35;        // "kAMi" 1..90: strokes up to minLength / 5 are not painted
+    float intensity = 1.0f;        // "kASS" 0.7..1.7: step-length factor
+    float lightening = 0.5f;       // "kALS" 0.15..0.75: paper show-through
+    float turnRate = 0.01f;        // fixed: share of the local direction per step
+    float density = 10.0f;         // "kANS" 5..30: strokes per pixel of the diagonal / 10
+    float noiseSigma = 0.9f;       // fixed: smoothing of the texture noise
+    float colorTolerance = 0.017f; // fixed: colour difference that ends a stroke
+    int32_t smoothing = 5;         // "kASe" 1..10: fewer start candidates as it rises
+    float colorNoise = 0.16f;      // fixed: noise added to the stroke colours
 
     bool operator==(const PastelParams&) const = default;
 };
@@ -92,5 +92,12 @@ void writeWatercolorParams(const WatercolorParams& params, boost::property_tree:
 void watercolorParamsFromPreset(const PresetValues& preset, WatercolorParams& params);
 void readPastelParams(PastelParams& params, const boost::property_tree::ptree& tree);
 void writePastelParams(const PastelParams& params, boost::property_tree::ptree& tree);
+// The record from a preset's value list: the defaults, then each option in the
+// writer's order with its default option value when the list lacks it
+// (17, 35, 45, 70, 58, 20, 5), clamped and mapped as the tree reader does.
+void pastelParamsFromPreset(const PresetValues& values, PastelParams& params);
+// The record with its options inside their ranges (a NaN takes the default),
+// maxLength at least minLength + 10, and the fixed fields at their defaults.
+PastelParams limitedPastelParams(const PastelParams& params);
 void readGouacheParams(GouacheParams& params, const boost::property_tree::ptree& tree);
 void writeGouacheParams(const GouacheParams& params, boost::property_tree::ptree& tree);

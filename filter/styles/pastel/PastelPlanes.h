@@ -1,0 +1,27 @@
+#pragma once
+
+// The working planes that the pastel preparation leaves to the stroke loop,
+// all of the rectangle's width x height, packed rows:
+// - colour: 4 floats per pixel (red, green, blue in 0..1, a spare), the
+//   smoothed picture, later the noisy stroke colours;
+// - canvas: 4 floats per pixel, the painting, white at the start;
+// - texture: the random texture, later each pixel's stroke opacity;
+// - angle: the stroke orientation in radians (strokes run across it).
+
+#include <cstddef>
+#include <vector>
+
+namespace Pastel {
+
+struct Planes {
+    int width = 0;
+    int height = 0;
+    std::vector<float> colour;
+    std::vector<float> canvas;
+    std::vector<float> texture;
+    std::vector<float> angle;
+
+    size_t pixels() const { return size_t(width) * size_t(height); }
+};
+
+} // namespace Pastel

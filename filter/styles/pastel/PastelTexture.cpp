@@ -1,0 +1,82 @@
+// Canvas, luminance and texture draws; texture smoothing; colour noise and
+// stroke opacity.
+
+#include "filter/styles/pastel/PastelTexture.h"
+
+#include "filter/styles/common/RecursiveGaussianBlur.h"
+#include "filter/styles/points/PointsRandom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pastel {
+
+namespace {
+
+inline float linearised(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+inline float lightness(const float* rgb)
+{
+    const float y = 0.2126f * linearised(rgb[0]) + 0.7152f * linearised(rgb[1]) + 0.0722f * linearised(rgb[2]);
+    const float f = y > 0.008856f ? std::cbrt(y) : 7.787f * y + 0.137931034f;
+    return 1.16f * f - 0.16f;
+}
+
+} // namespace
+
+void startCanvas(Planes& planes, std::vector<float>& luminance)
+{
+    const size_t n = planes.pixels();
+    planes.canvas.assign(4 * n, 0.0f);
+    planes.texture.assign(n, 0.0f);
+    luminance.assign(n, 0.0f);
+    const float white = 255.0f / 255.0f;
+    Points::RandomStream random(0);
+    for (size_t i = 0; i < n; ++i) {
+        float* c = &planes.canvas[4 * i];
+        c[0] = c[1] = c[2] = white;
+        luminance[i] = lightness(&planes.colour[4 * i]);
+        planes.texture[i] = float(random.next()) / 32767.0f;
+    }
+}
+
+void smoothTexture(Planes& planes, float sigma)
+{
+    const size_t n = planes.pixels();
+    if (n == 0)
+        return;
+    float* texture = planes.texture.data();
+    {
+        std::vector<float> scratch(n);
+        Pelor::recursiveGaussianBlur(planes.width, planes.height, texture, texture, scratch.data(), sigma);
+    }
+    float smallest = 1000000.0f, largest = -1000000.0f;
+    for (size_t i = 0; i < n; ++i) {
+        smallest = std::min(smallest, texture[i]);
+        largest = std::max(largest, texture[i]);
+    }
+    if (largest > smallest) {
+        const float range = largest - smallest;
+        for (size_t i = 0; i < n; ++i)
+            texture[i] = (texture[i] - smallest) / range;
+    }
+}
+
+void applyTextureNoise(Planes& planes, float colorNoise, float lightening)
+{
+    const size_t n = planes.pixels();
+    const float cover = 0.95f - lightening;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = planes.texture[i];
+        const float offset = (2.0f * t - 1.0f) * colorNoise;
+        float* c = &planes.colour[4 * i];
+        for (int ch = 0; ch < 3; ++ch)
+            c[ch] = std::clamp(c[ch] + offset, 0.0f, 1.0f);
+        planes.texture[i] = t * t * cover + 0.05f;
+    }
+}
+
+} // namespace Pastel
