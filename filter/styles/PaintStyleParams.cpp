@@ -56,23 +56,39 @@ void writeOilstrParams(const OilstrParams& p, boost::property_tree::ptree& tree)
 }
 
 // ---------------------------------------------------------------------------
-// Watercolour.
+// Watercolour: each working value is computed in double precision from the
+// clamped position and stored in single precision.
+
+namespace {
+struct WatercolorOption {
+    uint32_t code;
+    int32_t lo, hi;
+    int32_t presetDefault;
+    void (*store)(WatercolorParams&, int32_t position);
+};
+// In the order the preset reader asks for them (the writer's order too).
+constexpr WatercolorOption watercolorOptions[] = {
+    {fourCC("kWrg"), 1, 10, 2, [](WatercolorParams& p, int32_t v) { p.simplicity = v; }},
+    {fourCC("kWsr"), 0, 100, 55, [](WatercolorParams& p, int32_t v) { p.saturation = float(v * 0.33 / 100 - 0.2); }},
+    {fourCC("kWds"), 1, 100, 78,
+     [](WatercolorParams& p, int32_t v) { p.variance = float((1.01 - v / 100.0) * 250000); }},
+    {fourCC("kWbs"), 0, 100, 32,
+     [](WatercolorParams& p, int32_t v) { p.strokeIntensity = float(v * 0.8 / 100 + 0.2); }},
+    {fourCC("kWdf"), 0, 1, 0, [](WatercolorParams& p, int32_t v) { p.smearing = v != 0; }},
+    {fourCC("kWhh"), 0, 100, 0, [](WatercolorParams& p, int32_t v) { p.blurring = float(v * 1.5 / 100 + 1.5); }},
+    {fourCC("kWsh"), 0, 100, 0, [](WatercolorParams& p, int32_t v) { p.glazing = float(double(v * 15) / 100.0); }},
+};
+constexpr uint32_t kWatercolorSmearing = fourCC("kWdf");
+} // namespace
 
 void readWatercolorParams(WatercolorParams& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = WatercolorParams();
     forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
-        switch (key) {
-        case fourCC("kWrg"): p.simplicity = std::clamp(itemInt(item), 1, 10); break;
-        case fourCC("kWdf"): p.smearing = itemBool(item); break;
-        case fourCC("kWsr"): p.saturation = float(std::clamp(itemInt(item), 0, 100) * 0.33 / 100 - 0.2); break;
-        case fourCC("kWds"): p.variance = float((1.01 - std::clamp(itemInt(item), 1, 100) / 100.0) * 250000); break;
-        case fourCC("kWbs"): p.strokeIntensity = float(std::clamp(itemInt(item), 0, 100) * 0.8 / 100 + 0.2); break;
-        case fourCC("kWhh"): p.blurring = float(std::clamp(itemInt(item), 0, 100) * 1.5 / 100 + 1.5); break;
-        case fourCC("kWsh"): p.glazing = float(double(std::clamp(itemInt(item), 0, 100) * 15) / 100.0); break;
-        default: break;
-        }
+        for (const WatercolorOption& o : watercolorOptions)
+            if (key == o.code)
+                o.store(p, key == kWatercolorSmearing ? int32_t(itemBool(item)) : std::clamp(itemInt(item), o.lo, o.hi));
     });
 }
 
@@ -85,6 +101,15 @@ void writeWatercolorParams(const WatercolorParams& p, boost::property_tree::ptre
     putDescriptorBoolean(tree, fourCC("kWdf"), p.smearing);
     putDescriptorInteger(tree, fourCC("kWhh"), roundHalfUp((double(p.blurring) - 1.5) * 100 / 1.5));
     putDescriptorInteger(tree, fourCC("kWsh"), roundHalfUp(double(p.glazing) * 100 / 15));
+}
+
+void watercolorParamsFromPreset(const PresetValues& preset, WatercolorParams& p)
+{
+    p = WatercolorParams();
+    for (const WatercolorOption& o : watercolorOptions) {
+        const int32_t v = getPresetInt(preset, o.code, o.presetDefault);
+        o.store(p, o.code == kWatercolorSmearing ? int32_t(v != 0) : std::clamp(v, o.lo, o.hi));
+    }
 }
 
 // ---------------------------------------------------------------------------

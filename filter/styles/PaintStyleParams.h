@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct PresetValues;
+
 struct OilstrParams {
     int32_t saturation = 5;         // 0..100
     int32_t simplicity = 3;         // 0..10
@@ -25,17 +27,20 @@ struct OilstrParams {
 };
 static_assert(sizeof(OilstrParams) == 44);
 
+// Working values; the positions 0..100 (simplicity 1..10) map linearly onto
+// the ranges given. The defaults 0.08, 100000 and 0.75 lie between positions.
 struct WatercolorParams {
-    int32_t simplicity = 2;
-    bool smearing = false;
-    float saturation = 0.08f;
-    float variance = 100000.0f;
-    float strokeIntensity = 0.75f;
-    float blurring = 1.5f;
-    float glazing = 0.0f;
+    int32_t simplicity = 2;          // median radius 1..10 (0, from the panel only: none)
+    bool smearing = false;           // edge-preserving diffusion
+    float saturation = 0.08f;        // -0.2 .. 0.13
+    float variance = 100000.0f;      // 250000 (position 1) .. 2500 (position 100)
+    float strokeIntensity = 0.75f;   // 0.2 .. 1.0
+    float blurring = 1.5f;           // 1.5 .. 3.0
+    float glazing = 0.0f;            // 0 .. 15
 
     bool operator==(const WatercolorParams&) const = default;
 };
+static_assert(sizeof(WatercolorParams) == 28);
 
 struct PastelParams {
     float strokeWidth = 0.451f;
@@ -85,6 +90,10 @@ void readOilstrParams(OilstrParams& params, const boost::property_tree::ptree& t
 void writeOilstrParams(const OilstrParams& params, boost::property_tree::ptree& tree);
 void readWatercolorParams(WatercolorParams& params, const boost::property_tree::ptree& tree);
 void writeWatercolorParams(const WatercolorParams& params, boost::property_tree::ptree& tree);
+// The record from a preset's values: the record defaults, then each code
+// with its preset default (simplicity 2, saturation 55, variance 78, stroke
+// intensity 32, smearing 0, blurring 0, glazing 0) clamped like the tree's.
+void watercolorParamsFromPreset(const PresetValues& preset, WatercolorParams& params);
 void readPastelParams(PastelParams& params, const boost::property_tree::ptree& tree);
 void writePastelParams(const PastelParams& params, boost::property_tree::ptree& tree);
 void readGouacheParams(GouacheParams& params, const boost::property_tree::ptree& tree);

@@ -31,6 +31,17 @@ inline uint8_t truncToByte(float x)
     return x > 0.0f ? (x < 255.0f ? uint8_t(x) : uint8_t(255)) : uint8_t(0);
 }
 
+// A colour value on the 0..255 scale as a byte: rounded to the nearest
+// integer with halves away from zero, then clamped; NaN gives 0.
+inline uint8_t roundToByte(float v)
+{
+    if (!(v >= 0.0f))
+        return 0;
+    if (v >= 254.5f)
+        return 255;
+    return uint8_t(std::round(v));
+}
+
 // A float read from outside: limited to its range, NaN gives the fallback.
 inline float limited(float v, float lo, float hi, float fallback)
 {

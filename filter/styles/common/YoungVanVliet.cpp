@@ -1,6 +1,26 @@
 #include "filter/styles/common/YoungVanVliet.h"
 
+#include <cmath>
+
 namespace Pelor {
+
+YoungVanVlietCoefficients youngVanVlietCoefficients(float sigma)
+{
+    const double s = sigma;
+    double q;
+    if (s >= 2.5)
+        q = 0.98711 * s - 0.96330;
+    else if (s >= 0.5)
+        q = 3.97156 - 4.14554 * std::sqrt(1.0 - 0.26891 * s);
+    else
+        q = 0.229541 * s;
+    const double q2 = q * q, q3 = q2 * q;
+    const double b0 = 1.57825 + 2.44413 * q + 1.4281 * q2 + 0.422205 * q3;
+    const double b1 = (2.44413 * q + 2.85619 * q2 + 1.26661 * q3) / b0;
+    const double b2 = -(1.4281 * q2 + 1.26661 * q3) / b0;
+    const double b3 = 0.422205 * q3 / b0;
+    return {float(1.0 - b1 - b2 - b3), float(b1), float(b2), float(b3)};
+}
 
 void youngVanVlietLines(const YoungVanVlietCoefficients& c, int n, int lanes, const float* x, float* w, float* out)
 {

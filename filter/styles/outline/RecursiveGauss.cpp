@@ -1,35 +1,16 @@
-// Young - van Vliet recursive Gaussian with its coefficients in double
-// precision. Rows are filtered one at a time; columns in blocks of
-// neighbouring columns, all lanes of a block stepping through the recursion
-// together, so that the column pass reads whole cache lines.
+// Young - van Vliet recursive Gaussian. Rows are filtered one at a time;
+// columns in blocks of neighbouring columns, all lanes of a block stepping
+// through the recursion together, so that the column pass reads whole cache
+// lines.
 
 #include "filter/styles/outline/RecursiveGauss.h"
 
 #include "filter/styles/outline/ToolSupport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace Outline {
-
-GaussCoefficients gaussCoefficients(float sigma)
-{
-    const double s = sigma;
-    double q;
-    if (s >= 2.5)
-        q = 0.98711 * s - 0.96330;
-    else if (s >= 0.5)
-        q = 3.97156 - 4.14554 * std::sqrt(1.0 - 0.26891 * s);
-    else
-        q = 0.229541 * s;
-    const double q2 = q * q, q3 = q2 * q;
-    const double b0 = 1.57825 + 2.44413 * q + 1.4281 * q2 + 0.422205 * q3;
-    const double b1 = (2.44413 * q + 2.85619 * q2 + 1.26661 * q3) / b0;
-    const double b2 = -(1.4281 * q2 + 1.26661 * q3) / b0;
-    const double b3 = 0.422205 * q3 / b0;
-    return {float(1.0 - b1 - b2 - b3), float(b1), float(b2), float(b3)};
-}
 
 namespace {
 
@@ -42,7 +23,7 @@ bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::
 {
     if (width <= 0 || height <= 0)
         return !Detail::cancelled(progress);
-    const GaussCoefficients c = gaussCoefficients(sigma);
+    const Pelor::YoungVanVlietCoefficients c = Pelor::youngVanVlietCoefficients(sigma);
     const size_t w = size_t(width), h = size_t(height);
 
     std::vector<float> forward(std::max(w, h * kBlock));

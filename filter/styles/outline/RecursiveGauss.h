@@ -4,7 +4,8 @@
 // van Vliet: every row is filtered forward and backward into the scratch
 // plane (at least width x height floats), then every column back into the
 // plane. The start values repeat the line's end samples, so a constant plane
-// stays constant. Lines shorter than 3 samples are left as they are.
+// stays constant. Lines shorter than 3 samples are left as they are. The
+// coefficients are youngVanVlietCoefficients(sigma).
 //
 // Reads the cancel flag after every row and column and returns false at once
 // (the plane then partly filtered). With a callback the regions are painted
@@ -21,11 +22,6 @@ class ProgressData;
 } // namespace Pelor
 
 namespace Outline {
-
-// The recursion's coefficients for a standard deviation, computed in double
-// precision.
-using GaussCoefficients = Pelor::YoungVanVlietCoefficients;
-GaussCoefficients gaussCoefficients(float sigma);
 
 bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::DataStorage::ProgressData* progress,
                     Pelor::OutlineCallback* callback, float sigma);

@@ -7,6 +7,7 @@
 #include "filter/styles/points/PointsCallback.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleMath.h"
 #include "filter/styles/points/PointsColor.h"
 
 #include <QThread>
@@ -146,9 +147,9 @@ void PointsCallback::makeBuff(DataStorage::ProgressData* progress, bool finalPas
                     c += shade;
             }
             uint8_t* px = dst + i * size_t(stride);
-            px[offR] = Points::roundToByte(rgb[0]);
-            px[offG] = Points::roundToByte(rgb[1]);
-            px[offB] = Points::roundToByte(rgb[2]);
+            px[offR] = Pelor::Filter::roundToByte(rgb[0]);
+            px[offG] = Pelor::Filter::roundToByte(rgb[1]);
+            px[offB] = Pelor::Filter::roundToByte(rgb[2]);
         }
         if (progress) {
             if (canceled())

@@ -4,6 +4,8 @@
 
 #include "filter/styles/points/PointsColor.h"
 
+#include "filter/styles/StyleMath.h"
+
 namespace Points {
 
 LabTables::LabTables()
@@ -42,6 +44,7 @@ void labToRgb(const LabTables& tables, float L, float a, float b, uint8_t& R, ui
     const float r = 3.2406f * X - 1.5372f * Y - 0.4986f * Z;
     const float g = -0.9689f * X + 1.8758f * Y + 0.0415f * Z;
     const float bl = 0.0557f * X - 0.2040f * Y + 1.0570f * Z;
+    using Pelor::Filter::roundToByte;
     R = roundToByte(LabTables::lookup(tables.toSrgb, r) * 255.0f);
     G = roundToByte(LabTables::lookup(tables.toSrgb, g) * 255.0f);
     B = roundToByte(LabTables::lookup(tables.toSrgb, bl) * 255.0f);

@@ -53,15 +53,4 @@ LabColor rgbToLab(const LabTables& tables, uint8_t R, uint8_t G, uint8_t B);
 // nearest integer (halves away from zero) and clamped to 0..255.
 void labToRgb(const LabTables& tables, float L, float a, float b, uint8_t& R, uint8_t& G, uint8_t& B);
 
-// A colour value on the 0..255 scale as a byte: rounded to the nearest
-// integer with halves away from zero, then clamped; NaN gives 0.
-inline uint8_t roundToByte(float v)
-{
-    if (!(v >= 0.0f))
-        return 0;
-    if (v >= 254.5f)
-        return 255;
-    return uint8_t(std::round(v));
-}
-
 } // namespace Points

@@ -3,6 +3,7 @@
 // a sweep of the sRGB cube, and the byte rounding of the compose stage.
 
 #include "filter/styles/points/PointsColor.h"
+#include "filter/styles/StyleMath.h"
 
 #include "PointsTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -104,5 +105,5 @@ TEST(PointsColor, BytesRoundHalvesAwayFromZeroAndClamp)
                  {0.5f, 1},     {127.5f, 128}, {127.49f, 127}, {300.0f, 255}, {-1e30f, 0},
                  {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 255}};
     for (const auto& c : cases)
-        EXPECT_EQ(Points::roundToByte(c.v), c.byte) << c.v;
+        EXPECT_EQ(Pelor::Filter::roundToByte(c.v), c.byte) << c.v;
 }
