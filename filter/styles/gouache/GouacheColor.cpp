@@ -4,7 +4,7 @@
 #include "filter/styles/gouache/GouacheColor.h"
 
 #include "datastorage/core/ProgressData.h"
-#include "filter/styles/points/PointsColor.h"
+#include "filter/styles/StyleMath.h"
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ inline float labCurveInverse(float t)
 inline uint8_t companded(float v)
 {
     const float c = v > 0.0031308f ? 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f : 12.92f * v;
-    return Points::roundToByte(c * 255.0f);
+    return Pelor::Filter::roundToByte(c * 255.0f);
 }
 
 } // namespace
