@@ -7,10 +7,13 @@
 #include "filter/styles/gouache/GouacheStrokes.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/gouache/GouacheCallback.h"
 
 #include <QElapsedTimer>
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,84 +128,220 @@ void rowStretch(double Y, Vec F, Vec B, double len, double m, int x0, int x1, in
     end = b < x1 ? (b > x0 ? int(b) : x0) : x1;
 }
 
+// One stroke's painting: the constants of its shape and the rule for one
+// pixel. Pixels are independent (each reads and writes only its own canvas
+// values), so they may be visited in any order.
+struct Shape {
+    Vec S, step, F;
+    float ux, uy, len, len2, m;
+    float sA1, sB1, sA2, sB2;
+    float L0, A0, B0;
+    int W, H;
+    float uMax, vMax;
+    const float* noise;
+    float* canvasL;
+    float* canvasA;
+    float* canvasB;
+
+    // The texture at (u, v), bilinear, capped at 1. Positions are kept
+    // within [0, W - 1.001] x [0, H - 1.001].
+    float texture(float u, float v) const
+    {
+        u = u < 0.0f ? 0.0f : std::min(u, uMax);
+        v = v < 0.0f ? 0.0f : std::min(v, vMax);
+        const int ix = int(u), iy = int(v);
+        const float fx = u - float(ix), fy = v - float(iy);
+        // On a picture one pixel wide or high the cap lies below 0: the
+        // neighbour is the pixel itself.
+        const int ix1 = std::min(ix + 1, W - 1), iy1 = std::min(iy + 1, H - 1);
+        const float* row0 = noise + size_t(iy) * size_t(W);
+        const float* row1 = noise + size_t(iy1) * size_t(W);
+        const float n = (row0[ix] * (1.0f - fx) + row0[ix1] * fx) * (1.0f - fy) +
+                        (row1[ix] * (1.0f - fx) + row1[ix1] * fx) * fy;
+        return std::min(n, 1.0f);
+    }
+
+    // The rule for one pixel.
+    void paintPixel(int x, int y) const
+    {
+        constexpr float third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
+        const float X = float(x), Y = float(y);
+        const float t = ((X - F.x) * ux + (Y - F.y) * uy) / len2;
+        if (!(t > 0.0f && t < 1.0f))
+            return;
+        const float s = ((X - F.x) * uy - (Y - F.y) * ux) / len;
+        if (std::abs(s) > m)
+            return;
+        float h = 0.0f;
+        if (t < third || t > twoThirds) {
+            const bool near = t < third;
+            const float a = near ? sA1 : sA2, b = near ? sB1 : sB2;
+            const float r = std::sqrt(std::sqrt(near ? 3.0f * t : 3.0f - 3.0f * t));
+            if (a * s >= 0.0f)
+                h = r * std::abs(a);
+            else if (b * s < 0.0f)
+                return;
+            else
+                h = r * std::abs(b);
+        } else {
+            float s1, s2;
+            if (sA1 * s >= 0.0f)
+                s1 = sA1, s2 = sA2;
+            else if (sB1 * s < 0.0f)
+                return;
+            else
+                s1 = sB1, s2 = sB2;
+            h = 3.0f * (twoThirds - t) * std::abs(s1) + 3.0f * (t - third) * std::abs(s2);
+        }
+        const float q = std::abs(s) / h;
+        if (!(q <= 1.0f))
+            return;
+
+        // The texture in the stroke's frame, anchored at the seed.
+        const float u = S.x + step.x * (Y - S.y) - step.y * (X - S.x);
+        const float v = S.y + step.x * (X - S.x) + step.y * (Y - S.y);
+        const float n = texture(u, v);
+        const float g = n + (1.0f - n) * q * q;
+        const size_t i = size_t(y) * size_t(W) + size_t(x);
+        canvasL[i] = (1.0f - g) * L0 + g * canvasL[i];
+        canvasA[i] = (1.0f - g) * A0 + g * canvasA[i];
+        canvasB[i] = (1.0f - g) * B0 + g * canvasB[i];
+    }
+
+    // Pixels first..end-1 of row y: four at a time with the same operations
+    // in the same order as paintPixel (so with the same results), the rest
+    // one by one.
+    void paintRun(int y, int first, int end) const
+    {
+        int x = first;
+        if (vector)
+            x = paintFours(y, first, end);
+        for (; x < end; ++x)
+            paintPixel(x, y);
+    }
+
+    // Returns the first pixel left to paint.
+    int paintFours(int y, int first, int end) const;
+
+    bool vector = false;
+};
+
+int Shape::paintFours(int y, int first, int end) const
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), three = _mm_set1_ps(3.0f);
+    const __m128 third = _mm_set1_ps(1.0f / 3.0f), twoThirds = _mm_set1_ps(2.0f / 3.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 Fx = _mm_set1_ps(F.x), Ux = _mm_set1_ps(ux), Uy = _mm_set1_ps(uy);
+    const __m128 Len = _mm_set1_ps(len), Len2 = _mm_set1_ps(len2), M = _mm_set1_ps(m);
+    const __m128 vA1 = _mm_set1_ps(sA1), vB1 = _mm_set1_ps(sB1), vA2 = _mm_set1_ps(sA2), vB2 = _mm_set1_ps(sB2);
+    const __m128 aA1 = _mm_and_ps(vA1, absMask), aB1 = _mm_and_ps(vB1, absMask);
+    const __m128 aA2 = _mm_and_ps(vA2, absMask), aB2 = _mm_and_ps(vB2, absMask);
+    const __m128 Sx = _mm_set1_ps(S.x), Sy = _mm_set1_ps(S.y);
+    const __m128 stepX = _mm_set1_ps(step.x), stepY = _mm_set1_ps(step.y);
+    const float Y = float(y);
+    const __m128 dyUy = _mm_set1_ps((Y - F.y) * uy), dyUx = _mm_set1_ps((Y - F.y) * ux);
+    const __m128 uRow = _mm_set1_ps(S.x + step.x * (Y - S.y)), vRow = _mm_set1_ps(step.y * (Y - S.y));
+    const __m128 UMax = _mm_set1_ps(uMax), VMax = _mm_set1_ps(vMax);
+    const __m128 vL0 = _mm_set1_ps(L0), vA0 = _mm_set1_ps(A0), vB0 = _mm_set1_ps(B0);
+    auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+
+    int x = first;
+    for (; x + 4 <= end; x += 4) {
+        const __m128 X = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+        const __m128 dx = _mm_sub_ps(X, Fx);
+        const __m128 t = _mm_div_ps(_mm_add_ps(_mm_mul_ps(dx, Ux), dyUy), Len2);
+        const __m128 s = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(dx, Uy), dyUx), Len);
+        const __m128 absS = _mm_and_ps(s, absMask);
+        __m128 keep = _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, one));
+        keep = _mm_and_ps(keep, _mm_cmpngt_ps(absS, M));
+        if (_mm_movemask_ps(keep) == 0)
+            continue;
+
+        const __m128 near = _mm_cmplt_ps(t, third), far = _mm_cmpgt_ps(t, twoThirds);
+        const __m128 taper = _mm_or_ps(near, far);
+        const __m128 a = select(near, vA1, vA2), b = select(near, vB1, vB2);
+        const __m128 sideA = select(taper, _mm_cmpge_ps(_mm_mul_ps(a, s), zero), _mm_cmpge_ps(_mm_mul_ps(vA1, s), zero));
+        const __m128 otherSide = select(taper, _mm_cmplt_ps(_mm_mul_ps(b, s), zero), _mm_cmplt_ps(_mm_mul_ps(vB1, s), zero));
+        keep = _mm_andnot_ps(_mm_andnot_ps(sideA, otherSide), keep);
+
+        const __m128 r = _mm_sqrt_ps(_mm_sqrt_ps(select(near, _mm_mul_ps(three, t), _mm_sub_ps(three, _mm_mul_ps(three, t)))));
+        const __m128 hTaper = _mm_mul_ps(r, select(sideA, _mm_and_ps(a, absMask), _mm_and_ps(b, absMask)));
+        const __m128 s1 = select(sideA, aA1, aB1), s2 = select(sideA, aA2, aB2);
+        const __m128 hMiddle = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(three, _mm_sub_ps(twoThirds, t)), s1),
+                                          _mm_mul_ps(_mm_mul_ps(three, _mm_sub_ps(t, third)), s2));
+        const __m128 q = _mm_div_ps(absS, select(taper, hTaper, hMiddle));
+        keep = _mm_and_ps(keep, _mm_cmple_ps(q, one));
+        if (_mm_movemask_ps(keep) == 0)
+            continue;
+
+        // The texture, as texture() reads it.
+        const __m128 dxS = _mm_sub_ps(X, Sx);
+        const __m128 u = _mm_sub_ps(uRow, _mm_mul_ps(stepY, dxS));
+        const __m128 v = _mm_add_ps(_mm_add_ps(Sy, _mm_mul_ps(stepX, dxS)), vRow);
+        const __m128 uc = select(_mm_cmplt_ps(u, zero), zero, _mm_min_ps(UMax, u));
+        const __m128 vc = select(_mm_cmplt_ps(v, zero), zero, _mm_min_ps(VMax, v));
+        const __m128i iu = _mm_cvttps_epi32(uc), iv = _mm_cvttps_epi32(vc);
+        const __m128 fx = _mm_sub_ps(uc, _mm_cvtepi32_ps(iu)), fy = _mm_sub_ps(vc, _mm_cvtepi32_ps(iv));
+        alignas(16) int ix[4], iy[4];
+        alignas(16) float n00[4], n10[4], n01[4], n11[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ix), iu);
+        _mm_store_si128(reinterpret_cast<__m128i*>(iy), iv);
+        for (int l = 0; l < 4; ++l) {
+            const int ix1 = std::min(ix[l] + 1, W - 1), iy1 = std::min(iy[l] + 1, H - 1);
+            const float* row0 = noise + size_t(iy[l]) * size_t(W);
+            const float* row1 = noise + size_t(iy1) * size_t(W);
+            n00[l] = row0[ix[l]];
+            n10[l] = row0[ix1];
+            n01[l] = row1[ix[l]];
+            n11[l] = row1[ix1];
+        }
+        const __m128 gx = _mm_sub_ps(one, fx), gy = _mm_sub_ps(one, fy);
+        const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_load_ps(n00), gx), _mm_mul_ps(_mm_load_ps(n10), fx));
+        const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_load_ps(n01), gx), _mm_mul_ps(_mm_load_ps(n11), fx));
+        const __m128 N = _mm_min_ps(one, _mm_add_ps(_mm_mul_ps(top, gy), _mm_mul_ps(bottom, fy)));
+        const __m128 g = _mm_add_ps(N, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, N), q), q));
+        const __m128 keepOut = _mm_sub_ps(one, g);
+        const size_t i = size_t(y) * size_t(W) + size_t(x);
+        const __m128 cL = _mm_loadu_ps(canvasL + i), cA = _mm_loadu_ps(canvasA + i), cB = _mm_loadu_ps(canvasB + i);
+        _mm_storeu_ps(canvasL + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vL0), _mm_mul_ps(g, cL)), cL));
+        _mm_storeu_ps(canvasA + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vA0), _mm_mul_ps(g, cA)), cA));
+        _mm_storeu_ps(canvasB + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vB0), _mm_mul_ps(g, cB)), cB));
+    }
+    return x;
+}
+
 void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
 {
+    Shape sh;
+    sh.S = S, sh.step = step, sh.F = F;
+    sh.ux = B.x - F.x, sh.uy = B.y - F.y;
+    sh.len = len, sh.len2 = len * len;
     // Signed distances of the four cross-section ends from the axis.
-    const float ux = B.x - F.x, uy = B.y - F.y;
-    auto signedDistance = [&](Vec E) { return ((E.x - F.x) * uy - (E.y - F.y) * ux) / len; };
-    const float sA1 = signedDistance(ends[0]), sB1 = signedDistance(ends[1]);
-    const float sA2 = signedDistance(ends[2]), sB2 = signedDistance(ends[3]);
-    const float m = std::max(std::max(std::abs(sA1), std::abs(sB1)), std::max(std::abs(sA2), std::abs(sB2)));
-    if (!std::isfinite(m))
+    auto signedDistance = [&](Vec E) { return ((E.x - F.x) * sh.uy - (E.y - F.y) * sh.ux) / len; };
+    sh.sA1 = signedDistance(ends[0]), sh.sB1 = signedDistance(ends[1]);
+    sh.sA2 = signedDistance(ends[2]), sh.sB2 = signedDistance(ends[3]);
+    sh.m = std::max(std::max(std::abs(sh.sA1), std::abs(sh.sB1)), std::max(std::abs(sh.sA2), std::abs(sh.sB2)));
+    if (!std::isfinite(sh.m))
         return;
+    sh.L0 = L0_, sh.A0 = A0_, sh.B0 = B0_;
+    sh.W = W_, sh.H = H_;
+    sh.uMax = float(W_) - 1.001f, sh.vMax = float(H_) - 1.001f;
+    sh.noise = p_.noise;
+    sh.canvasL = p_.canvasL, sh.canvasA = p_.canvasA, sh.canvasB = p_.canvasB;
+    sh.vector = Pelor::DataStorage::Simd::level() > 0;
+    const float m = sh.m;
 
     const int y0 = std::max(0, Pelor::Filter::truncSaturated(double(std::min(F.y, B.y) - m)));
     const int y1 = std::min(H_, Pelor::Filter::truncSaturated(double(std::max(F.y, B.y) + m + 2.0f)));
     const int x0 = std::max(0, Pelor::Filter::truncSaturated(double(std::min(F.x, B.x) - m)));
     const int x1 = std::min(W_, Pelor::Filter::truncSaturated(double(std::max(F.x, B.x) + m + 2.0f)));
-    const float len2 = len * len;
-    const float third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
-    const float uMax = float(W_) - 1.001f, vMax = float(H_) - 1.001f;
+    if (y0 >= y1 || x0 >= x1)
+        return;
 
     for (int y = y0; y < y1; ++y) {
         int first = x0, end = x1;
         rowStretch(double(y), F, B, double(len), double(m), x0, x1, first, end);
-        const float Y = float(y);
-        for (int x = first; x < end; ++x) {
-            const float X = float(x);
-            const float t = ((X - F.x) * ux + (Y - F.y) * uy) / len2;
-            if (!(t > 0.0f && t < 1.0f))
-                continue;
-            const float s = ((X - F.x) * uy - (Y - F.y) * ux) / len;
-            if (std::abs(s) > m)
-                continue;
-            float h = 0.0f;
-            if (t < third || t > twoThirds) {
-                const bool near = t < third;
-                const float a = near ? sA1 : sA2, b = near ? sB1 : sB2;
-                const float r = std::sqrt(std::sqrt(near ? 3.0f * t : 3.0f - 3.0f * t));
-                if (a * s >= 0.0f)
-                    h = r * std::abs(a);
-                else if (b * s < 0.0f)
-                    continue;
-                else
-                    h = r * std::abs(b);
-            } else {
-                float s1, s2;
-                if (sA1 * s >= 0.0f)
-                    s1 = sA1, s2 = sA2;
-                else if (sB1 * s < 0.0f)
-                    continue;
-                else
-                    s1 = sB1, s2 = sB2;
-                h = 3.0f * (twoThirds - t) * std::abs(s1) + 3.0f * (t - third) * std::abs(s2);
-            }
-            const float q = std::abs(s) / h;
-            if (!(q <= 1.0f))
-                continue;
-
-            // The texture in the stroke's frame, anchored at the seed.
-            float u = S.x + step.x * (Y - S.y) - step.y * (X - S.x);
-            float v = S.y + step.x * (X - S.x) + step.y * (Y - S.y);
-            u = u < 0.0f ? 0.0f : std::min(u, uMax);
-            v = v < 0.0f ? 0.0f : std::min(v, vMax);
-            const int ix = int(u), iy = int(v);
-            const float fx = u - float(ix), fy = v - float(iy);
-            // On a picture one pixel wide or high the cap lies below 0: the
-            // neighbour is the pixel itself.
-            const int ix1 = std::min(ix + 1, W_ - 1), iy1 = std::min(iy + 1, H_ - 1);
-            const float* row0 = p_.noise + size_t(iy) * size_t(W_);
-            const float* row1 = p_.noise + size_t(iy1) * size_t(W_);
-            float n = (row0[ix] * (1.0f - fx) + row0[ix1] * fx) * (1.0f - fy) +
-                      (row1[ix] * (1.0f - fx) + row1[ix1] * fx) * fy;
-            n = std::min(n, 1.0f);
-
-            const float g = n + (1.0f - n) * q * q;
-            const size_t i = index(x, y);
-            p_.canvasL[i] = (1.0f - g) * L0_ + g * p_.canvasL[i];
-            p_.canvasA[i] = (1.0f - g) * A0_ + g * p_.canvasA[i];
-            p_.canvasB[i] = (1.0f - g) * B0_ + g * p_.canvasB[i];
-        }
+        sh.paintRun(y, first, end);
     }
 }
 

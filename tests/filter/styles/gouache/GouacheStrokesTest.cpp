@@ -5,13 +5,16 @@
 // cancellation); and the texture lookup on pictures one pixel wide or high.
 
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/gouache/GouacheStrokes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -416,4 +419,26 @@ TEST(GouacheStrokes, TextureLookupStaysInsideOnePixelHighPictures)
         }
         EXPECT_GT(painted, 0) << "strokes are painted on a line of pixels too";
     }
+}
+
+// The four-pixel painting does what the one-pixel rule does, bit for bit.
+TEST(GouacheStrokes, VectorPaintingEqualsTheScalarRule)
+{
+    auto run = [](bool scalar) {
+        Scene s(61, 47);
+        disc(s);
+        smoothNoise(s);
+        std::optional<Pelor::DataStorage::Simd::ScalarOnlyScope> scope;
+        if (scalar)
+            scope.emplace();
+        Gouache::Random random(0);
+        Gouache::DrawStroke(random, 61, 47, passOf(40, 4, 30, 8, 0.6f, 3), s.planes(), nullptr, nullptr);
+        Gouache::DrawStroke(random, 61, 47, passOf(60, 100, 10, 3, 0.6f, 2), s.planes(), nullptr, nullptr);
+        return s;
+    };
+    const Scene vector = run(false), scalar = run(true);
+    ASSERT_EQ(std::memcmp(vector.cL.data(), scalar.cL.data(), vector.n() * sizeof(float)), 0);
+    ASSERT_EQ(std::memcmp(vector.cA.data(), scalar.cA.data(), vector.n() * sizeof(float)), 0);
+    ASSERT_EQ(std::memcmp(vector.cB.data(), scalar.cB.data(), vector.n() * sizeof(float)), 0);
+    EXPECT_GT(std::count_if(vector.cL.begin(), vector.cL.end(), [](float v) { return v != 100.0f; }), 1000);
 }
