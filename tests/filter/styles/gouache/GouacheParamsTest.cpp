@@ -3,14 +3,18 @@
 // empty tree and the writer's order, the option grid read and written back
 // exactly, unreadable items logged and passed over, the preset reader with
 // its fallbacks (which differ from the record's defaults) and the equality
-// the calculation thread compares with. Expected record values are worked
+// the calculation thread compares with, and the factory preset file. Expected record values are worked
 // out by hand from the option table.
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/PaintStyleParams.h"
+#include "filter/window/PresetList.h"
 #include "tests/filter/ParameterTreeSupport.h"
+
+#include <QBuffer>
+#include <QFile>
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -252,4 +256,76 @@ TEST(GouacheParams, EqualityComparesEverySixteenFields)
     GouacheParams n;
     n.deviation = std::nanf("");
     EXPECT_FALSE(equalGouacheParams(n, n)) << "a NaN always asks for a new painting";
+}
+
+// The factory presets: a preset list of the gouache style (mode 6) with the
+// nine presets in their order, the ten options each in table order inside
+// the style's own group, every value inside its range and the panel's
+// minimum gaps between the length pairs, written back byte for byte; the
+// records they give, worked out by hand.
+TEST(GouacheParams, FactoryPresetsHoldTheTabulatedValues)
+{
+    QFile file(QStringLiteral(PELOR_PRESET_DIR "/07_gouache.canvora"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    PresetListReader reader;
+    QList<PresetValues> presets;
+    int mode = -1;
+    ASSERT_TRUE(reader.read(&in, presets, mode)) << reader.errorString().toStdString();
+    EXPECT_EQ(mode, 6);
+
+    const struct {
+        const char* name;
+        int nk, xk, lk, wk, np, xp, lp, wp, bz, dr; // option values in table order
+    } table[] = {
+        {"Short Strokes", 90, 45, 6, 12, 60, 20, 3, 5, 30, 15},
+        {"Long Strokes", 35, 900, 25, 20, 40, 150, 5, 6, 25, 4},
+        {"Dry Brush", 50, 400, 30, 16, 30, 60, 8, 4, 0, 12},
+        {"Smooth Strokes", 60, 500, 40, 28, 40, 100, 10, 8, 85, 0},
+        {"Wet", 70, 350, 20, 45, 60, 80, 10, 12, 100, 5},
+        {"Rough Strokes", 80, 120, 10, 18, 90, 40, 4, 9, 5, 55},
+        {"Expressive Style", 55, 650, 50, 40, 45, 120, 12, 10, 20, 80},
+        {"Mixed Technique", 30, 700, 60, 50, 100, 35, 5, 4, 40, 20},
+        {"Intense Strokes", 150, 300, 20, 30, 80, 70, 6, 8, 15, 25},
+    };
+    const char* const order[] = {"kGNK", "kGXK", "kGLK", "kGWK", "kGNP", "kGXP", "kGLP", "kGWP", "kGBZ", "kGDR"};
+    ASSERT_EQ(presets.size(), int(std::size(table)));
+    for (int i = 0; i < presets.size(); ++i) {
+        const auto& t = table[i];
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(presets[i].name, QString::fromLatin1(t.name));
+        const int values[] = {t.nk, t.xk, t.lk, t.wk, t.np, t.xp, t.lp, t.wp, t.bz, t.dr};
+        ASSERT_EQ(presets[i].values.size(), 10);
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(presets[i].values[k].code, keyFromString(order[k]));
+            EXPECT_EQ(presets[i].values[k].value, QString::number(values[k]));
+        }
+        // The option panel's dual sliders keep the minimum 10 (primary) and 5
+        // (additional) below the maximum.
+        EXPECT_LE(t.lk + 10, t.xk);
+        EXPECT_LE(t.lp + 5, t.xp);
+
+        GouacheParams p;
+        gouacheParamsFromPreset(presets[i], p);
+        GouacheParams expected;
+        expected.strokeDensity = t.nk, expected.strokeMaxLength = t.xk, expected.strokeMinLength = t.lk;
+        expected.strokeThickness = t.wk, expected.spotDensity = t.np, expected.spotMaxLength = t.xp;
+        expected.spotMinLength = t.lp, expected.spotThickness = t.wp;
+        expected.noiseContrast = float((100 - t.bz) * 0.4);
+        expected.deviation = float(t.dr * 0.02);
+        EXPECT_TRUE(equalGouacheParams(p, expected)) << "no value needed a clamp";
+        ptree out;
+        writeGouacheParams(p, out);
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(writtenValue(out, order[k]), std::to_string(values[k])) << order[k];
+    }
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    PresetListWriter writer;
+    ASSERT_TRUE(writer.write(&out, presets, 0, mode));
+    EXPECT_EQ(out.data().toStdString(), bytes.toStdString());
 }
