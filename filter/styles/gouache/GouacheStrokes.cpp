@@ -208,6 +208,30 @@ struct Shape {
         canvasB[i] = (1.0f - g) * B0 + g * canvasB[i];
     }
 
+    // Asks for the canvas lines of pixels first..end-1 of row y and for the
+    // texture lines they will read.
+    void prefetchRow(int y, int first, int end) const
+    {
+        for (int x = first; x < end; x += 16) {
+            const size_t i = size_t(y) * size_t(W) + size_t(x);
+            __builtin_prefetch(canvasL + i, 1);
+            __builtin_prefetch(canvasA + i, 1);
+            __builtin_prefetch(canvasB + i, 1);
+        }
+        const float Y = float(y);
+        for (int x = first; x < end; x += 4) {
+            const float X = float(x);
+            float u = S.x + step.x * (Y - S.y) - step.y * (X - S.x);
+            float v = S.y + step.x * (X - S.x) + step.y * (Y - S.y);
+            u = u < 0.0f ? 0.0f : std::min(u, uMax);
+            v = v < 0.0f ? 0.0f : std::min(v, vMax);
+            const int iy = int(v);
+            const float* row0 = noise + size_t(iy) * size_t(W) + size_t(int(u));
+            __builtin_prefetch(row0);
+            __builtin_prefetch(row0 + (iy + 1 < H ? W : 0));
+        }
+    }
+
     // Pixels first..end-1 of row y: four at a time with the same operations
     // in the same order as paintPixel (so with the same results), the rest
     // one by one.
@@ -338,9 +362,22 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
     if (y0 >= y1 || x0 >= x1)
         return;
 
+    // The canvas and texture lines of a row are asked for a few rows before
+    // it is painted: a stroke's rows are short runs far apart in memory,
+    // which the processor does not fetch ahead by itself.
+    constexpr int kAhead = 3;
+    int stretch[kAhead][2];
+    for (int y = y0; y < y0 + kAhead && y < y1; ++y) {
+        rowStretch(double(y), F, B, double(len), double(m), x0, x1, stretch[y % kAhead][0], stretch[y % kAhead][1]);
+        sh.prefetchRow(y, stretch[y % kAhead][0], stretch[y % kAhead][1]);
+    }
     for (int y = y0; y < y1; ++y) {
-        int first = x0, end = x1;
-        rowStretch(double(y), F, B, double(len), double(m), x0, x1, first, end);
+        const int first = stretch[y % kAhead][0], end = stretch[y % kAhead][1];
+        if (const int ahead = y + kAhead; ahead < y1) {
+            int* next = stretch[ahead % kAhead];
+            rowStretch(double(ahead), F, B, double(len), double(m), x0, x1, next[0], next[1]);
+            sh.prefetchRow(ahead, next[0], next[1]);
+        }
         sh.paintRun(y, first, end);
     }
 }
