@@ -178,7 +178,7 @@ bool CreateDirection(int W, int H, const float* L, float* theta, ProgressData* p
                 return false;
         }
     } else {
-        const int cw = (W + 2) / 3, ch = (H + 2) / 3;
+        const int cw = int((int64_t(W) + 2) / 3), ch = int((int64_t(H) + 2) / 3);
         MatrixDynamic<unsigned char> coarseMask(cw, ch);
         for (int j = 0; j < ch; ++j)
             for (int i = 0; i < cw; ++i) {

@@ -21,6 +21,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Gouache {
@@ -61,7 +62,7 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
         nextStage(progress, 0.05);
         Pelor::DataStorage::ProgressStage stage(progress);
         if (progress)
-            progress->setTotal(W + H);
+            progress->setTotal(int(std::min<int64_t>(int64_t(W) + H, INT32_MAX)));
         if (!FilterTranscate(W, H, source, p.sourceL.data(), p.sourceA.data(), p.sourceB.data(), progress))
             return false;
         RGB_LAB(p.sourceL.data(), p.sourceA.data(), p.sourceB.data(), n);

@@ -8,6 +8,7 @@
 #include "filter/styles/common/YoungVanVliet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -43,7 +44,7 @@ bool SmoothingAnisotropic(Random& random, int W, int H, float sigmaX, float sigm
 
     Pelor::DataStorage::ProgressStage stage(progress);
     if (progress)
-        progress->setTotal(W + H);
+        progress->setTotal(int(std::min<int64_t>(int64_t(W) + H, INT32_MAX)));
 
     if (W >= 3 && H >= 3) {
         const Pelor::YoungVanVlietCoefficients cx = Pelor::youngVanVlietCoefficients(sigmaX);
