@@ -319,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"allRejectedUntilNoSeedIsFree", 4, 4, passOf(3, 1, 1, 2, 0.0f, 5), uniform},
         PassCase{"noTries", 10, 10, passOf(3, 0, 10, 2, 0.0f, 0), uniform},
         PassCase{"maxLengthBelowOne", 6, 6, passOf(2, 2, 0.5f, 2, 0.0f, 1), uniform},
+        // No minimum length: strokes of length 0 count but cover no pixel.
+        PassCase{"lengthZeroCountsButPaintsNothing", 6, 6, passOf(4, 2, 0.5f, 2, 0.0f, 0), uniform},
         PassCase{"onePixelWide", 1, 30, passOf(5, 4, 10, 2, 0.3f, 0),
                  [](Scene& s) {
                      uniform(s);
@@ -441,4 +443,21 @@ TEST(GouacheStrokes, VectorPaintingEqualsTheScalarRule)
     ASSERT_EQ(std::memcmp(vector.cA.data(), scalar.cA.data(), vector.n() * sizeof(float)), 0);
     ASSERT_EQ(std::memcmp(vector.cB.data(), scalar.cB.data(), vector.n() * sizeof(float)), 0);
     EXPECT_GT(std::count_if(vector.cL.begin(), vector.cL.end(), [](float v) { return v != 100.0f; }), 1000);
+}
+
+// A direction that is not a number (or a zero vector after the deviation)
+// cannot be followed: the stroke is rejected like a short one, its seed
+// used, and nothing reaches the painting's integer conversions.
+TEST(GouacheStrokes, StrokeWithoutADirectionIsRejected)
+{
+    Scene s(8, 8);
+    uniform(s);
+    std::fill(s.theta.begin(), s.theta.end(), std::nanf(""));
+    Gouache::Random random(0);
+    CountingProgress progress;
+    Gouache::DrawStroke(random, 8, 8, passOf(3, 1, 10, 3, 0.2f, 0), s.planes(), &progress, nullptr);
+    EXPECT_TRUE(std::all_of(s.cL.begin(), s.cL.end(), [](float v) { return v == 100.0f; }));
+    const auto used = std::count(s.mask.begin(), s.mask.end(), 1);
+    EXPECT_GT(used, 0);
+    EXPECT_EQ(progress.steps, used + 1) << "every attempt was rejected until no free seed turned up";
 }
