@@ -3,6 +3,9 @@
 // only the stretch of each row that can meet the stroke's rectangle (found
 // in double precision and widened by two pixels); every pixel of it then
 // takes the exact tests, so the result is that of the whole bounding box.
+// Pixels go four at a time through SSE2 (when the SIMD level allows) with
+// the operations of the one-pixel rule in its order, so the vector and the
+// scalar paths give the same canvas bit for bit.
 
 #include "filter/styles/gouache/GouacheStrokes.h"
 
