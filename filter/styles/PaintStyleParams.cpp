@@ -199,18 +199,33 @@ struct GouacheOption {
     uint32_t code;
     int32_t GouacheParams::*field;
     int32_t lo, hi;
+    int32_t presetFallback;
 };
 // In the order the writer appends them.
 constexpr GouacheOption gouacheOptions[] = {
-    {fourCC("kGNK"), &GouacheParams::strokeDensity, 0, 200},
-    {fourCC("kGLK"), &GouacheParams::strokeMinLength, 1, 990},
-    {fourCC("kGXK"), &GouacheParams::strokeMaxLength, 10, 1000},
-    {fourCC("kGWK"), &GouacheParams::strokeThickness, 0, 100},
-    {fourCC("kGNP"), &GouacheParams::spotDensity, 0, 100},
-    {fourCC("kGLP"), &GouacheParams::spotMinLength, 1, 195},
-    {fourCC("kGXP"), &GouacheParams::spotMaxLength, 5, 200},
-    {fourCC("kGWP"), &GouacheParams::spotThickness, 0, 20},
+    {fourCC("kGNK"), &GouacheParams::strokeDensity, 0, 200, 70},
+    {fourCC("kGLK"), &GouacheParams::strokeMinLength, 1, 990, 30},
+    {fourCC("kGXK"), &GouacheParams::strokeMaxLength, 10, 1000, 500},
+    {fourCC("kGWK"), &GouacheParams::strokeThickness, 0, 100, 25},
+    {fourCC("kGNP"), &GouacheParams::spotDensity, 0, 100, 50},
+    {fourCC("kGLP"), &GouacheParams::spotMinLength, 1, 195, 8},
+    {fourCC("kGXP"), &GouacheParams::spotMaxLength, 5, 200, 100},
+    {fourCC("kGWP"), &GouacheParams::spotThickness, 0, 20, 7},
 };
+constexpr uint32_t kGouacheBlurring = fourCC("kGBZ");
+constexpr uint32_t kGouacheDeviation = fourCC("kGDR");
+constexpr int32_t kGouachePresetBlurring = 10;
+constexpr int32_t kGouachePresetDeviation = 10;
+
+// The option values 0..100 of "Blurring" and "Deviation" as record values.
+float gouacheContrastOf(int32_t option)
+{
+    return float((100 - std::clamp(option, 0, 100)) * 0.4);
+}
+float gouacheDeviationOf(int32_t option)
+{
+    return float(std::clamp(option, 0, 100) * 0.02);
+}
 } // namespace
 
 void readGouacheParams(GouacheParams& p, const boost::property_tree::ptree& tree)
@@ -221,10 +236,10 @@ void readGouacheParams(GouacheParams& p, const boost::property_tree::ptree& tree
         for (const GouacheOption& o : gouacheOptions)
             if (key == o.code)
                 p.*o.field = std::clamp(itemInt(item), o.lo, o.hi);
-        if (key == fourCC("kGBZ"))
-            p.noiseContrast = float((100 - std::clamp(itemInt(item), 0, 100)) * 0.4);
-        else if (key == fourCC("kGDR"))
-            p.deviation = float(std::clamp(itemInt(item), 0, 100) * 0.02);
+        if (key == kGouacheBlurring)
+            p.noiseContrast = gouacheContrastOf(itemInt(item));
+        else if (key == kGouacheDeviation)
+            p.deviation = gouacheDeviationOf(itemInt(item));
     });
 }
 
@@ -232,8 +247,17 @@ void writeGouacheParams(const GouacheParams& p, boost::property_tree::ptree& tre
 {
     for (const GouacheOption& o : gouacheOptions)
         putDescriptorInteger(tree, o.code, p.*o.field);
-    putDescriptorInteger(tree, fourCC("kGBZ"), 100 - roundHalfUp(double(p.noiseContrast) / 0.4));
-    putDescriptorInteger(tree, fourCC("kGDR"), roundHalfUp(double(p.deviation) / 0.02));
+    putDescriptorInteger(tree, kGouacheBlurring, 100 - roundHalfUp(double(p.noiseContrast) / 0.4));
+    putDescriptorInteger(tree, kGouacheDeviation, roundHalfUp(double(p.deviation) / 0.02));
+}
+
+void gouacheParamsFromPreset(const PresetValues& preset, GouacheParams& p)
+{
+    p = GouacheParams();
+    for (const GouacheOption& o : gouacheOptions)
+        p.*o.field = std::clamp(getPresetInt(preset, o.code, o.presetFallback), o.lo, o.hi);
+    p.noiseContrast = gouacheContrastOf(getPresetInt(preset, kGouacheBlurring, kGouachePresetBlurring));
+    p.deviation = gouacheDeviationOf(getPresetInt(preset, kGouacheDeviation, kGouachePresetDeviation));
 }
 
 bool equalGouacheParams(const GouacheParams& a, const GouacheParams& b)

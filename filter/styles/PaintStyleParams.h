@@ -59,23 +59,27 @@ struct PastelParams {
 };
 static_assert(sizeof(PastelParams) == 44);
 
+// The gouache style: primary strokes, then smaller additional strokes
+// (spots). Fields without an option code keep their defaults. Ranges are
+// those the readers clamp to; the two reals hold converted option values:
+// noiseContrast = (100 - kGBZ) x 0.4, deviation = kGDR x 0.02.
 struct GouacheParams {
-    int32_t strokeDensity = 40;
-    int32_t strokeTolerance = 97;
-    int32_t strokeMaxLength = 500;
-    int32_t strokeMinLength = 30;
-    int32_t strokeThickness = 25;
-    int32_t strokeTries = 4;
-    int32_t spotDensity = 50;
-    int32_t spotTolerance = 97;
-    int32_t spotMaxLength = 100;
-    int32_t spotMinLength = 8;
-    int32_t spotThickness = 7;
-    int32_t spotTries = 100;
-    float noiseSigmaX = 3.0f;
-    float noiseSigmaY = 15.0f;
-    float noiseContrast = 4.0f;
-    float deviation = 0.2f;
+    int32_t strokeDensity = 40;    // kGNK 0..200, primary strokes per 24,000 pixels
+    int32_t strokeTolerance = 97;  // fixed: squared Lab distance a stroke grows over
+    int32_t strokeMaxLength = 500; // kGXK 10..1000, 2-pixel steps each way
+    int32_t strokeMinLength = 30;  // kGLK 1..990, pixels
+    int32_t strokeThickness = 25;  // kGWK 0..100, half-width in 2-pixel steps
+    int32_t strokeTries = 4;       // fixed: candidate seeds per stroke
+    int32_t spotDensity = 50;      // kGNP 0..100
+    int32_t spotTolerance = 97;    // fixed
+    int32_t spotMaxLength = 100;   // kGXP 5..200
+    int32_t spotMinLength = 8;     // kGLP 1..195
+    int32_t spotThickness = 7;     // kGWP 0..20
+    int32_t spotTries = 100;       // fixed
+    float noiseSigmaX = 3.0f;      // fixed: texture scale along rows
+    float noiseSigmaY = 15.0f;     // fixed: texture scale along columns
+    float noiseContrast = 4.0f;    // kGBZ, 0..40
+    float deviation = 0.2f;        // kGDR, 0..2
 };
 static_assert(sizeof(GouacheParams) == 64);
 
@@ -101,3 +105,11 @@ void pastelParamsFromPreset(const PresetValues& values, PastelParams& params);
 PastelParams limitedPastelParams(const PastelParams& params);
 void readGouacheParams(GouacheParams& params, const boost::property_tree::ptree& tree);
 void writeGouacheParams(const GouacheParams& params, boost::property_tree::ptree& tree);
+
+struct PresetValues;
+// The record from a preset's values: the defaults, then the ten codes read
+// with the preset fallbacks (kGNK 70, kGLK 30, kGXK 500, kGWK 25, kGNP 50,
+// kGLP 8, kGXP 100, kGWP 7, kGBZ 10, kGDR 10) and clamped and converted as
+// readGouacheParams does. So a preset without kGNK gives 70 primary strokes
+// per 24,000 pixels, not the record's 40.
+void gouacheParamsFromPreset(const PresetValues& preset, GouacheParams& params);
