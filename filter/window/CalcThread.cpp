@@ -4,10 +4,13 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/gouache/GouacheFilter.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
+#include "filter/styles/pastel/PastelFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
 #include "filter/styles/points/PointsFilter.h"
 #include "filter/styles/stencil/StencilFilter.h"
+#include "filter/styles/watercolour/WatercolorFilter.h"
 #include "filter/window/DataUtils.h"
 
 #include <QtGlobal>
@@ -130,6 +133,14 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
         return Outline::Filter(owner_, current_.penInk, source, work, rect.size(), &progress, receiver);
     case StyleLinocut:
         return Linotype::Filter(owner_, current_.linocut, source, work, rect, &progress, receiver);
+    case StyleWatercolor:
+        return Watercolor::Filter(owner_, current_.watercolor, source, work, rect.size(), rect.size(), &progress,
+                                  receiver);
+    case StylePastel:
+        return Pastel::Filter(owner_, current_.pastel, source, work, rect, rect.size(), owner_->outlines, &progress,
+                              receiver);
+    case StyleGouache:
+        return Gouache::Filter(owner_, current_.gouache, source, work, rect.size(), &progress, receiver);
     case StylePoints:
         return Points::FilterCore(cache_.points, owner_, current_.points, source, work, rect, rect.size(), kRgba,
                                   &progress, receiver);
