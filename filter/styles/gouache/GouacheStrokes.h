@@ -22,7 +22,7 @@
 // record's cancel flag is set (checked before each stroke).
 
 #include "filter/styles/PaintStyleParams.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 
 #include <cstdint>
 
@@ -37,7 +37,7 @@ namespace Gouache {
 
 // The generator of the gouache filter: state x 214013 + 2531011, draws of
 // 15 bits, started at 0 for every call.
-using Random = Points::RandomStream;
+using Random = Pelor::RandomStream;
 
 struct StrokePass {
     int count = 0;          // strokes to lay (N)

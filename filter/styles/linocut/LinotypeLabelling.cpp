@@ -1,6 +1,7 @@
 #include "filter/styles/linocut/LinotypeLabelling.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/RandomStream.h"
 #include "filter/styles/LinotypeParams.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ public:
     // Runs the temperature steps; false when the progress record cancelled it.
     bool run(double temperature, int acceptedMax, int movesMax, Pelor::RandomGenerator& draws, ProgressData* progress)
     {
-        uint32_t r = uint32_t(movesMax + 100);
+        Pelor::RandomStream acceptance(uint32_t(movesMax + 100));
         int reported = 0;
         for (int step = 0; step < 100; ++step) {
             int accepted = 0, moves = 0;
@@ -146,8 +147,7 @@ public:
                 const double delta = energy(trial_) - energy(current());
                 bool accept = delta < 0.0;
                 if (!accept) {
-                    r = r * 214013u + 2531011u;
-                    const double q = double((r >> 16) & 0x7fffu) / 32767.0;
+                    const double q = double(acceptance.next()) / 32767.0;
                     accept = std::exp(-delta / temperature) > q;
                 }
                 if (accept) {

@@ -7,7 +7,7 @@
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/pastel/PastelProgress.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +68,7 @@ bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, 
     t.scale = largest;
 
     if (strong < 10) {
-        Points::RandomStream random(10);
+        Pelor::RandomStream random(10);
         const float lastX = float(width - 1), lastY = float(height - 1);
         for (int k = 0; k < 10; ++k) {
             const int x = int(float(random.next()) / 32767.0f * lastX);

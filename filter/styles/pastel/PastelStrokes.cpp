@@ -4,7 +4,7 @@
 
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/pastel/PastelProgress.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 #include "filter/window/BaseCallback.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ inline uint8_t toByte(float v)
 // most from the colour plane; ties keep the earlier one. The candidates are
 // drawn first and their pixels fetched ahead, as they lie anywhere in the
 // planes.
-void chooseStart(const Planes& planes, Points::RandomStream& random, int count, float lastX, float lastY, int& x0,
+void chooseStart(const Planes& planes, Pelor::RandomStream& random, int count, float lastX, float lastY, int& x0,
                  int& y0)
 {
     constexpr int kBatch = 64;
@@ -263,7 +263,7 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
     if (total <= 0 || planes.pixels() == 0)
         return !stage.cancelled();
 
-    Points::RandomStream random(12345);
+    Pelor::RandomStream random(12345);
     Clock::time_point nextShow = Clock::now() + std::chrono::seconds(1);
     const int64_t phaseBoundary = (2 * total) / 3;
     const float secondMinLength = settings.minLength * 0.25f;

@@ -4,7 +4,7 @@
 #include "filter/styles/pastel/PastelTexture.h"
 
 #include "filter/styles/common/RecursiveGaussianBlur.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +34,7 @@ void startCanvas(Planes& planes, std::vector<float>& luminance)
     planes.texture.assign(n, 0.0f);
     luminance.assign(n, 0.0f);
     const float white = 255.0f / 255.0f;
-    Points::RandomStream random(0);
+    Pelor::RandomStream random(0);
     for (size_t i = 0; i < n; ++i) {
         float* c = &planes.canvas[4 * i];
         c[0] = c[1] = c[2] = white;

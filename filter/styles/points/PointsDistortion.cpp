@@ -8,12 +8,15 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace Points {
+
+using Pelor::Modulo;
+using Pelor::RandomStream;
 
 namespace {
 

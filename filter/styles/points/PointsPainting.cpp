@@ -15,7 +15,7 @@
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
 #include "filter/styles/points/PointsCallback.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 
 #include <QElapsedTimer>
 
@@ -24,6 +24,9 @@
 #include <cmath>
 
 namespace Points {
+
+using Pelor::Modulo;
+using Pelor::RandomStream;
 
 namespace ChannelId = Pelor::DataStorage::ChannelId;
 

@@ -6,7 +6,7 @@
 // full image, no grid for small images).
 
 #include "filter/styles/points/PointsDistortion.h"
-#include "filter/styles/points/PointsRandom.h"
+#include "filter/styles/common/RandomStream.h"
 
 #include "PointsTestSupport.h"
 #include "filter/styles/PointsParams.h"
@@ -59,15 +59,15 @@ double cubicRef(const std::vector<float>& grid, int n, double gx, double gy)
 TEST(PointsRandom, StreamsFollowTheRecurrence)
 {
     // The generator's well-known first draws from state 1.
-    Points::RandomStream one(1);
+    Pelor::RandomStream one(1);
     for (int v : {41, 18467, 6334, 26500, 19169, 15724})
         EXPECT_EQ(one.next(), v);
     for (uint32_t seed : {0u, 5u, 9999u + 8u, 0xFFFFFFFFu}) {
-        Points::RandomStream s(seed);
+        Pelor::RandomStream s(seed);
         for (int v : draws(seed, 1000))
             ASSERT_EQ(s.next(), v) << seed;
     }
-    Points::RandomStream s(123);
+    Pelor::RandomStream s(123);
     for (int v : draws(123, 200))
         ASSERT_FLOAT_EQ(s.nextSigned(), float(2 * v) / 32767.0f - 1.0f);
 }
@@ -75,15 +75,15 @@ TEST(PointsRandom, StreamsFollowTheRecurrence)
 TEST(PointsRandom, PositionsBeyondFifteenBitsUseTwoDraws)
 {
     // Up to 32768 one draw modulo the range, as before.
-    Points::RandomStream a(77);
+    Pelor::RandomStream a(77);
     const std::vector<int> ref = draws(77, 400);
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(a.nextBelow(Points::Modulo(i % 2 ? 32768 : 1000)), ref[size_t(i)] % (i % 2 ? 32768 : 1000));
+        ASSERT_EQ(a.nextBelow(Pelor::Modulo(i % 2 ? 32768 : 1000)), ref[size_t(i)] % (i % 2 ? 32768 : 1000));
     // Beyond, every value can come out: the high part is reached.
-    Points::RandomStream b(77);
+    Pelor::RandomStream b(77);
     int above = 0;
     for (int i = 0; i < 200; ++i) {
-        const int v = b.nextBelow(Points::Modulo(100000));
+        const int v = b.nextBelow(Pelor::Modulo(100000));
         ASSERT_EQ(v, int((uint32_t(ref[size_t(2 * i)]) << 15 | uint32_t(ref[size_t(2 * i + 1)])) % 100000u));
         above += v >= 32768;
     }
@@ -102,7 +102,7 @@ TEST(PointsRandom, ModuloEqualsTheRemainder)
         values.push_back(s);
     }
     for (uint32_t d : divisors) {
-        const Points::Modulo m(d);
+        const Pelor::Modulo m(d);
         for (uint32_t v : values)
             ASSERT_EQ(m(v), v % d) << v << " mod " << d;
     }

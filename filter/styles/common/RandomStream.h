@@ -1,15 +1,15 @@
 #pragma once
 
-// The random streams of the points filter: each stream is the linear
-// congruential generator x := x x 214013 + 2531011 (mod 2^32) whose draws are
-// the 15 bits (x >> 16) & 0x7FFF. Stream k of a call starts at
-// randomSeed + k, so a record and a picture always give the same dots, and
-// each use (positions, jitter, hue, grid, radius, aspect, stripes) has its own
-// stream.
+// The painting styles' own random streams: the linear congruential
+// generator x := x x 214013 + 2531011 (mod 2^32) whose draws are the 15 bits
+// (x >> 16) & 0x7FFF, started where each style says (the points filter at
+// randomSeed + k for its stream k, the pastel, gouache and oil filters and
+// the linocut labelling at their fixed states). One object per use, so runs
+// never share state.
 
 #include <cstdint>
 
-namespace Points {
+namespace Pelor {
 
 // The remainder modulo a fixed divisor (at least 1) by two multiplications
 // instead of a division: exact for every 32-bit value (the reduction by a
@@ -61,4 +61,4 @@ private:
     uint32_t state_;
 };
 
-} // namespace Points
+} // namespace Pelor
