@@ -9,12 +9,16 @@
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/gouache/GouacheStrokes.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace Gouache {
+
+using Pelor::Styles::cancelled;
+using Pelor::Styles::nextStage;
 
 using Pelor::MatrixDynamic;
 using Pelor::DataStorage::ProgressData;
@@ -26,16 +30,7 @@ constexpr int kWindow = 2;
 constexpr int kFewestStrong = 10;
 constexpr int64_t kFullResolutionLimit = 1048576;
 
-bool canceled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
 
-void nextStage(ProgressData* progress, double weight)
-{
-    if (progress)
-        progress->nextStage(weight);
-}
 
 struct Tensor {
     MatrixDynamic<float> Jxx, Jxy, Jyy;
@@ -135,7 +130,7 @@ void fillOnCoarseGrid(MatrixDynamic<float>& plane, const MatrixDynamic<unsigned 
 bool CreateDirection(int W, int H, const float* L, float* theta, ProgressData* progress)
 {
     if (W <= 0 || H <= 0)
-        return !canceled(progress);
+        return !cancelled(progress);
     Pelor::DataStorage::ProgressStage stage(progress);
     const size_t n = size_t(W) * size_t(H);
 
@@ -145,7 +140,7 @@ bool CreateDirection(int W, int H, const float* L, float* theta, ProgressData* p
         std::vector<float> gx(n), gy(n);
         nextStage(progress, 0.08);
         GaussianGradient(W, H, L, gx.data(), gy.data(), progress, 0.85f);
-        if (canceled(progress))
+        if (cancelled(progress))
             return false;
         nextStage(progress, 0.02);
         T.Jxx.resize(W, H);
@@ -174,7 +169,7 @@ bool CreateDirection(int W, int H, const float* L, float* theta, ProgressData* p
         for (MatrixDynamic<float>* J : components) {
             nextStage(progress, 0.3);
             fillMaskedByMembrane(*J, T.mask, progress);
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
         }
     } else {
@@ -192,11 +187,11 @@ bool CreateDirection(int W, int H, const float* L, float* theta, ProgressData* p
         for (int c = 0; c < 3; ++c) {
             if (c > 0) {
                 nextStage(progress, 0.3);
-                if (canceled(progress))
+                if (cancelled(progress))
                     return false;
             }
             fillOnCoarseGrid(*components[c], T.mask, coarseMask, progress);
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
         }
     }

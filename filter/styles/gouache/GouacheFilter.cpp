@@ -17,6 +17,7 @@
 #include "filter/styles/gouache/GouacheTexture.h"
 #include "filter/styles/gouache/GouacheTranscate.h"
 #include "filter/styles/outline/PlanePreview.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <QtGlobal>
 
@@ -26,20 +27,14 @@
 
 namespace Gouache {
 
+using Pelor::Styles::cancelled;
+using Pelor::Styles::nextStage;
+
 using Pelor::DataStorage::ProgressData;
 
 namespace {
 
-bool canceled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
 
-void nextStage(ProgressData* progress, double weight)
-{
-    if (progress)
-        progress->nextStage(weight);
-}
 
 // The planes of one call.
 struct Planes {
@@ -79,13 +74,13 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
     nextStage(progress, 0.05);
     if (!SmoothingAnisotropic(random, W, H, params.noiseSigmaX, params.noiseSigmaY, params.noiseContrast,
                               p.noise.data(), progress) ||
-        canceled(progress))
+        cancelled(progress))
         return false;
     qWarning("Gouache::Filter(): SmoothingAnisotropic(Noise) exec\n");
 
     p.theta.resize(n);
     nextStage(progress, 0.05);
-    if (!CreateDirection(W, H, p.sourceL.data(), p.theta.data(), progress) || canceled(progress))
+    if (!CreateDirection(W, H, p.sourceL.data(), p.theta.data(), progress) || cancelled(progress))
         return false;
     qWarning("Gouache::Filter(): CreateDirection(Theta) exec\n");
 
@@ -101,7 +96,7 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
         std::fill(p.seedMask.begin(), p.seedMask.end(), uint8_t(0));
         nextStage(progress, double(N1) * 0.8 / total);
         DrawStroke(random, W, H, PatchStroke(params, N1, W, H), planes, progress, callback);
-        if (canceled(progress))
+        if (cancelled(progress))
             return false;
         qWarning("Gouache::Filter(): DrawStroke(PatchStroke) exec\n");
     }
@@ -109,7 +104,7 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
         std::fill(p.seedMask.begin(), p.seedMask.end(), uint8_t(0));
         nextStage(progress, double(N2) * 0.8 / total);
         DrawStroke(random, W, H, PatchSpot(params, N2, W, H), planes, progress, callback);
-        if (canceled(progress))
+        if (cancelled(progress))
             return false;
         qWarning("Gouache::Filter(): DrawStroke(PatchSpot) exec\n");
     }
@@ -132,13 +127,13 @@ bool Filter(Pelor::DataUtils* owner, const GouacheParams& params, const uint8_t*
     Pelor::GouacheCallback callback(owner, destination, W, H, Pelor::DataStorage::rgba8Format);
     const bool display = receiver && callback.connectReceiver(receiver);
     Pelor::DataStorage::ProgressStage stage(progress);
-    if (canceled(progress))
+    if (cancelled(progress))
         return false;
     if (W == 0 || H == 0)
         return true;
 
     Planes planes(size_t(W) * size_t(H));
-    if (!paintCanvas(params, source, W, H, planes, progress, display ? &callback : nullptr) || canceled(progress))
+    if (!paintCanvas(params, source, W, H, planes, progress, display ? &callback : nullptr) || cancelled(progress))
         return false;
 
     nextStage(progress, 0.05);

@@ -6,6 +6,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/common/YoungVanVliet.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace Gouache {
+
+using Pelor::Styles::stepAndContinue;
 
 namespace {
 
@@ -23,13 +26,6 @@ bool finite(const Pelor::YoungVanVlietCoefficients& c)
     return std::isfinite(c.B) && std::isfinite(c.b1) && std::isfinite(c.b2) && std::isfinite(c.b3);
 }
 
-bool stepAndContinue(Pelor::DataStorage::ProgressData* progress)
-{
-    if (!progress)
-        return true;
-    progress->step();
-    return !progress->isCanceled();
-}
 
 } // namespace
 

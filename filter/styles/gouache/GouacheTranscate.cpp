@@ -5,11 +5,14 @@
 #include "filter/styles/gouache/GouacheTranscate.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace Gouache {
+
+using Pelor::Styles::stepAndContinue;
 
 namespace {
 
@@ -24,13 +27,6 @@ inline bool similar(const uint8_t* p, const uint8_t* q, int d)
     return dr * dr + dg * dg + db * db + 3 * d * d < kLimit;
 }
 
-bool stepAndContinue(Pelor::DataStorage::ProgressData* progress)
-{
-    if (!progress)
-        return true;
-    progress->step();
-    return !progress->isCanceled();
-}
 
 } // namespace
 

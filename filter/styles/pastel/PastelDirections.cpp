@@ -8,6 +8,7 @@
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/pastel/PastelProgress.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ using Pelor::DataStorage::ProgressData;
 
 namespace Pastel {
 
+using Pelor::Styles::cancelled;
+
 namespace {
 
 struct Tensor {
@@ -25,7 +28,6 @@ struct Tensor {
     float scale = 0.0f;                   // T
 };
 
-inline bool cancelledRun(const ProgressData* progress) { return progress && progress->isCanceled(); }
 
 // The tensor of the strong gradients; false when cancelled.
 bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, int width, int height, Tensor& t,
@@ -161,7 +163,7 @@ bool fillTensor(Tensor& t, ProgressData* progress)
             if (progress)
                 progress->nextStage(0.3);
             fillMaskedByMembrane(*c, t.unknown, progress);
-            if (cancelledRun(progress))
+            if (cancelled(progress))
                 return false;
         }
         return true;
@@ -180,7 +182,7 @@ bool fillTensor(Tensor& t, ProgressData* progress)
         if (progress)
             progress->nextStage(0.3);
         fillCoarse(*c, t.unknown, blockUnknown, progress);
-        if (cancelledRun(progress))
+        if (cancelled(progress))
             return false;
     }
     return true;
@@ -199,7 +201,7 @@ bool directionField(const std::vector<float>& luminance, const Pelor::IRect& rec
         if (progress)
             progress->nextStage(0.06);
         GaussianGradient(width, height, luminance.data(), gx.data(), gy.data(), progress, 0.85f);
-        if (cancelledRun(progress))
+        if (cancelled(progress))
             return false;
         if (!gradientTensor(gx, gy, width, height, t, progress))
             return false;

@@ -13,6 +13,7 @@
 #include "filter/styles/pastel/PastelStrokes.h"
 #include "filter/styles/pastel/PastelTexture.h"
 #include "filter/window/BaseCallback.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <QtGlobal>
 
@@ -22,13 +23,14 @@
 
 namespace Pastel {
 
+using Pelor::Styles::cancelled;
+
 using Pelor::DataStorage::ProgressData;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-inline bool cancelledRun(const ProgressData* progress) { return progress && progress->isCanceled(); }
 
 long long milliseconds(Clock::duration d)
 {
@@ -78,7 +80,7 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
 
     luminance = {}; // smooth
     smoothTexture(planes, params.noiseSigma);
-    if (cancelledRun(progress))
+    if (cancelled(progress))
         return false;
     marks[5] = Clock::now();
 
@@ -89,7 +91,7 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
     marks[6] = Clock::now();
 
     applyTextureNoise(planes, params.colorNoise, params.lightening); // noise
-    if (cancelledRun(progress))
+    if (cancelled(progress))
         return false;
     marks[7] = Clock::now();
 
@@ -126,7 +128,7 @@ bool Filter(Pelor::DataUtils* owner, const PastelParams& params, const uint8_t* 
     const int width = std::max(rect.width(), 0), height = std::max(rect.height(), 0);
     Pelor::BaseCallback callback(owner, destination, width, height, Pelor::DataStorage::rgba8Format);
     const bool show = receiver && callback.connectReceiver(receiver);
-    if (cancelledRun(progress))
+    if (cancelled(progress))
         return false;
     if (width == 0 || height == 0)
         return true;

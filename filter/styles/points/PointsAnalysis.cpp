@@ -25,11 +25,6 @@ namespace ChannelId = Pelor::DataStorage::ChannelId;
 using Pelor::DataStorage::ProgressData;
 using Pelor::DataStorage::ProgressStage;
 
-bool canceled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
-
 namespace {
 
 void setTotal(ProgressData* progress, int64_t total)
@@ -88,7 +83,7 @@ bool medianFilter(const uint8_t* src, uint8_t* dst, int w, int h, const Pelor::D
     ProgressStage stage(progress);
     setTotal(progress, (2 * int64_t(r) * h + h + 2 * int64_t(r)) * channels);
     if (w <= 0 || h <= 0 || r < 1)
-        return !canceled(progress);
+        return !cancelled(progress);
 
     const int side = 2 * r + 1;
     const size_t pw = size_t(w) + 2 * size_t(r);
@@ -108,7 +103,7 @@ bool medianFilter(const uint8_t* src, uint8_t* dst, int w, int h, const Pelor::D
             for (int x = 0; x < w; ++x)
                 out[size_t(r) + size_t(x)] = row[size_t(x) * pixelStep];
             std::fill(out + r + w, out + pw, row[size_t(w - 1) * pixelStep]);
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
             if (progress)
                 progress->step();
@@ -142,7 +137,7 @@ bool medianFilter(const uint8_t* src, uint8_t* dst, int w, int h, const Pelor::D
                 }
                 dst[(size_t(y) * size_t(w) + size_t(x)) * pixelStep + size_t(c)] = window.median();
             }
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
             if (progress)
                 progress->stepBy(2 * r);
@@ -171,7 +166,7 @@ bool colourStage(const uint8_t* buffer, int w, int h, const Pelor::DataStorage::
         if (i % size_t(w) == 0) {
             if (progress)
                 progress->step();
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
         }
     }
@@ -202,7 +197,7 @@ bool gradientStage(Cache& cache, int w, int h, ProgressData* progress)
     const int n = gradientKernels(k, d);
     cache.maxGradient = 0.0f;
     if (w <= 0 || h <= 0)
-        return !canceled(progress);
+        return !cancelled(progress);
 
     const size_t count = size_t(w) * size_t(h);
     const float* L = cache.height.data();
@@ -225,7 +220,7 @@ bool gradientStage(Cache& cache, int w, int h, ProgressData* progress)
         }
         if (progress)
             progress->step();
-        if (canceled(progress))
+        if (cancelled(progress))
             return false;
     }
 
@@ -244,7 +239,7 @@ bool gradientStage(Cache& cache, int w, int h, ProgressData* progress)
         }
         if (progress)
             progress->step();
-        if (canceled(progress))
+        if (cancelled(progress))
             return false;
     }
     cache.maxGradient = std::sqrt(largest);

@@ -14,6 +14,7 @@
 // flag stops it.
 
 #include "datastorage/planes/PixelFormat.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <cstdint>
 
@@ -25,8 +26,7 @@ namespace Points {
 
 struct Cache;
 
-// Whether the progress record asks the run to stop (never without a record).
-bool canceled(const Pelor::DataStorage::ProgressData* progress);
+using Pelor::Styles::cancelled;
 
 // Median of the (2r + 1) x (2r + 1) window centred on each pixel, edge
 // pixels repeated, for every byte position of a pixel except alpha's:

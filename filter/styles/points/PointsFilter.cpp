@@ -46,11 +46,7 @@ bool usableFormat(const PixelFormat& f)
            f.hasChannel(ChannelId::Blue);
 }
 
-void nextStage(ProgressData* progress, double share)
-{
-    if (progress)
-        progress->nextStage(share);
-}
+using Pelor::Styles::nextStage;
 
 // Every byte of each pixel but alpha's, from src to dst.
 void copyColourBytes(const uint8_t* src, uint8_t* dst, size_t pixels, const PixelFormat& f)
@@ -110,7 +106,7 @@ bool paint(Cache& cache, const Params& params, const uint8_t* source, uint8_t* d
                 for (int off : offsets)
                     destination[i * size_t(step) + size_t(off)] = 255;
             callback.ShowBuffer();
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
         }
 
@@ -164,7 +160,7 @@ bool paint(Cache& cache, const Params& params, const uint8_t* source, uint8_t* d
         qWarning("FO.12\n");
     }
     qWarning("FilterCore(): exit\n");
-    return !canceled(progress);
+    return !cancelled(progress);
 }
 
 } // namespace
@@ -185,7 +181,7 @@ bool FilterCore(Cache& cache, Pelor::DataUtils* owner, const Params& params, con
             std::memcpy(destination, source, size_t(w) * size_t(h) * size_t(format.pixelSize()));
         return false;
     }
-    if (canceled(progress))
+    if (cancelled(progress))
         return false;
     try {
         return paint(cache, params, source, destination, rect, fullSize, format, progress, showReceiver, callback);

@@ -187,7 +187,7 @@ void GetEdge(int width, int height, float* edge, const float* gx, const float* g
     if (progress)
         progress->setTotal(4);
     auto stepDone = [progress] {
-        if (canceled(progress))
+        if (cancelled(progress))
             return true;
         if (progress)
             progress->step();

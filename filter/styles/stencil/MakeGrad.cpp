@@ -85,7 +85,7 @@ void MakeGrad(int width, int height, float sigma, const float* src, float* gx, f
                 return;
         }
     });
-    if (canceled(progress))
+    if (cancelled(progress))
         return;
     forRanges(unsigned(height), 1, [&](unsigned from, unsigned to) {
         for (int y = int(from); y < int(to); ++y) {

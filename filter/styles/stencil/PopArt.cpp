@@ -129,7 +129,7 @@ void doPopArt(const Pelor::IRect& rect, int elementStep, int elementSize, int el
         progress->nextStage(0.5);
     PlaceElements(-positiveMod(rect.left, pitchX), -positiveMod(rect.top, pitchY), pitchX, pitchY, elementSize,
                   element.data(), strength, width, height, layer, progress);
-    if (canceled(progress))
+    if (cancelled(progress))
         return;
     if (progress)
         progress->nextStage(0.5);

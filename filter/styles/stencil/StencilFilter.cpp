@@ -198,7 +198,7 @@ private:
         if (progress_)
             progress_->nextStage(weights_.share(QString::fromLatin1(name)));
     }
-    bool go() const { return !canceled(progress_); }
+    bool go() const { return !cancelled(progress_); }
     void show()
     {
         if (callback_)
@@ -497,7 +497,7 @@ bool FilterCore(const uint8_t* src, uint8_t* dst, const IRect& rect, const ISize
             std::memcpy(dst, src, size_t(w) * size_t(h) * size_t(format.pixelSize()));
         return false;
     }
-    if (canceled(progress))
+    if (cancelled(progress))
         return false;
     ProgressStage stage(progress);
     Run run(src, dst, rect, imageSize, format, params, callback, progress);

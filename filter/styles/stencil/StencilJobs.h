@@ -9,6 +9,7 @@
 // workers or to time one worker. The filters' results do not depend on it.
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <cstddef>
 #include <functional>
@@ -50,9 +51,6 @@ inline bool rowDone(Pelor::DataStorage::ProgressData* progress)
     return false;
 }
 
-inline bool canceled(const Pelor::DataStorage::ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
+using Pelor::Styles::cancelled;
 
 } // namespace Stencil

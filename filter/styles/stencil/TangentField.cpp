@@ -25,7 +25,7 @@ void GetTangentField(int width, int height, float sigma, const float* lightness,
     if (progress)
         progress->setTotal(6);
     auto stepDone = [progress] {
-        if (canceled(progress))
+        if (cancelled(progress))
             return true;
         if (progress)
             progress->step();
