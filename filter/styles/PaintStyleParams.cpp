@@ -1,6 +1,7 @@
 #include "filter/styles/PaintStyleParams.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/StyleMath.h"
 
@@ -52,6 +53,21 @@ void writeOilstrParams(const OilstrParams& p, boost::property_tree::ptree& tree)
 {
     for (const OilOption& o : oilOptions)
         putDescriptorInteger(tree, o.code, p.*o.field);
+}
+
+void oilstrParamsFromPreset(const PresetValues& preset, OilstrParams& p)
+{
+    p = OilstrParams();
+    for (const OilOption& o : oilOptions)
+        p.*o.field = std::clamp(getPresetInt(preset, o.code, p.*o.field), o.lo, o.hi);
+}
+
+void OilstrParams::clamp()
+{
+    OilstrParams limited;
+    for (const OilOption& o : oilOptions)
+        limited.*o.field = std::clamp(this->*o.field, o.lo, o.hi);
+    *this = limited;
 }
 
 // ---------------------------------------------------------------------------
