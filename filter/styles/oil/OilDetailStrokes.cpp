@@ -1,0 +1,239 @@
+// Error-driven detail strokes over a cell table of the empty pixels.
+
+#include "filter/styles/oil/OilDetailStrokes.h"
+
+#include "cmm/core/Numeric.h"
+#include "datastorage/core/ProgressData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using Pelor::CMM::RoundToInt32;
+using Pelor::DataStorage::ProgressData;
+
+namespace Oil {
+
+namespace {
+
+constexpr float kTraceStep = 0.4f;
+constexpr float kTraceTolerance = 300.0f;
+
+bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
+
+inline float errorAt(const PaintingPlanes& p, size_t i)
+{
+    const float* c = p.canvas + i * 4;
+    const float* w = p.working + i * 4;
+    const float dr = c[0] - w[0], dg = c[1] - w[1], db = c[2] - w[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+struct Point {
+    float x, y;
+};
+
+class CellTable {
+public:
+    CellTable(const PaintingPlanes& planes, const DetailCells& cells)
+        : p_(planes)
+        , c_(cells)
+        , error_(size_t(cells.columns) * size_t(cells.rows), -1.0f)
+        , x_(error_.size(), 0)
+        , y_(error_.size(), 0)
+    {
+    }
+
+    // The largest error over the cell's empty pixels and its pixel, the
+    // first in row order among equals; -1 when the cell has none.
+    void evaluate(int cx, int cy)
+    {
+        const size_t cell = size_t(cy) * size_t(c_.columns) + size_t(cx);
+        float best = -1.0f;
+        int bx = 0, by = 0;
+        const int64_t x0 = int64_t(cx) * c_.width, y0 = int64_t(cy) * c_.height;
+        const int x1 = int(std::min<int64_t>(p_.width, x0 + c_.width));
+        const int y1 = int(std::min<int64_t>(p_.height, y0 + c_.height));
+        const size_t W = size_t(p_.width);
+        for (int y = int(std::min<int64_t>(y0, p_.height)); y < y1; ++y)
+            for (int x = int(std::min<int64_t>(x0, p_.width)); x < x1; ++x) {
+                const size_t i = size_t(y) * W + size_t(x);
+                if (p_.painted.data[i])
+                    continue;
+                const float e = errorAt(p_, i);
+                if (e > best) {
+                    best = e;
+                    bx = x;
+                    by = y;
+                }
+            }
+        error_[cell] = best;
+        x_[cell] = bx;
+        y_[cell] = by;
+    }
+
+    void evaluateAll()
+    {
+        for (int cy = 0; cy < c_.rows; ++cy)
+            for (int cx = 0; cx < c_.columns; ++cx)
+                evaluate(cx, cy);
+    }
+
+    // The cell of the largest stored error (the first among equals); false
+    // when no cell holds an empty pixel.
+    bool largest(int& x, int& y) const
+    {
+        float best = -1.0f;
+        size_t at = 0;
+        for (size_t i = 0; i < error_.size(); ++i)
+            if (error_[i] > best) {
+                best = error_[i];
+                at = i;
+            }
+        if (best < 0.0f)
+            return false;
+        x = x_[at];
+        y = y_[at];
+        return true;
+    }
+
+private:
+    const PaintingPlanes& p_;
+    DetailCells c_;
+    std::vector<float> error_;
+    std::vector<int> x_, y_;
+};
+
+// Walks from the seed in steps of 0.4 along (dx, dy) and returns the first
+// position that leaves the picture, passes the half length, leaves the
+// colour or meets paint.
+Point trace(const PaintingPlanes& p, Point seed, float dx, float dy, const float colour[3], float halfLength)
+{
+    const size_t W = size_t(p.width);
+    float px = seed.x, py = seed.y, walked = 0.0f;
+    for (;;) {
+        const int qx = RoundToInt32(px), qy = RoundToInt32(py);
+        if (qx < 0 || qx >= p.width || qy < 0 || qy >= p.height || walked > halfLength)
+            break;
+        const size_t i = size_t(qy) * W + size_t(qx);
+        const float* w = p.working + i * 4;
+        const float dr = w[0] - colour[0], dg = w[1] - colour[1], db = w[2] - colour[2];
+        if (dr * dr + dg * dg + db * db >= kTraceTolerance || p.painted.data[i])
+            break;
+        walked += kTraceStep;
+        px += kTraceStep * dx;
+        py += kTraceStep * dy;
+    }
+    return {px, py};
+}
+
+struct Dab {
+    const PaintingPlanes& p;
+    const float* colour;
+    int a1, a2;
+
+    // Paints the 3 x 3 block around the integer centre (cx, cy) with the
+    // weight that `weight` gives each pixel.
+    template <typename Weight>
+    void block(int cx, int cy, Weight weight) const
+    {
+        const size_t W = size_t(p.width);
+        for (int y = std::max(0, cy - 1); y <= std::min(p.height - 1, cy + 1); ++y)
+            for (int x = std::max(0, cx - 1); x <= std::min(p.width - 1, cx + 1); ++x) {
+                const size_t i = size_t(y) * W + size_t(x);
+                const float w = weight(x, y);
+                const float o = float(a1 * std::abs(x - cx) + a2 * std::abs(y - cy) - 8);
+                float* c = p.canvas + i * 4;
+                const float* wk = p.working + i * 4;
+                for (int k = 0; k < 3; ++k)
+                    c[k] = (colour[k] - o) * w + wk[k] * (1.0f - w);
+                p.painted.data[i] = 1;
+            }
+    }
+
+    // A dab at one point: the weight follows the point's distance from the
+    // pixel it rounds to.
+    void point(Point u) const
+    {
+        const int cx = RoundToInt32(u.x), cy = RoundToInt32(u.y);
+        const float ex = u.x - float(cx), ey = u.y - float(cy);
+        const float w = std::exp(-0.9f * std::sqrt(ex * ex + ey * ey));
+        block(cx, cy, [w](int, int) { return w; });
+    }
+
+    // Blocks every pixel of the way from u to v, weighted by the distance
+    // from the line through them.
+    void line(Point u, Point v) const
+    {
+        const float ux = v.x - u.x, uy = v.y - u.y;
+        const float len = std::sqrt(ux * ux + uy * uy);
+        const float step = 1.0f / len;
+        if (!(step > 0.0f) || !std::isfinite(step)) {
+            point(u);
+            return;
+        }
+        for (float g = 0.0f; g <= 1.0f; g += step) {
+            const int cx = RoundToInt32(u.x + g * ux), cy = RoundToInt32(u.y + g * uy);
+            block(cx, cy, [&](int x, int y) {
+                const float d = std::abs((float(x) - u.x) * uy - (float(y) - u.y) * ux) / len;
+                return std::exp(-0.9f * d);
+            });
+        }
+    }
+};
+
+} // namespace
+
+DetailCells detailCells(int width, int height)
+{
+    const int cw = std::max(1, int(std::sqrt(float(width))));
+    const int ch = std::max(1, int(std::sqrt(float(height))));
+    return {cw, ch, int(float(width) / float(cw) + 1.0f), int(float(height) / float(ch) + 1.0f)};
+}
+
+bool detailPass(const PaintingPlanes& p, float halfLength, int microdetails, Random& random, ProgressData* progress)
+{
+    const int w = p.width, h = p.height;
+    const size_t W = size_t(w);
+    const size_t pixels = W * size_t(h);
+    const float threshold = float(microdetails * 100);
+    for (size_t i = 0; i < pixels; ++i)
+        if (p.painted.data[i] && errorAt(p, i) > threshold)
+            p.painted.data[i] = 0;
+    if (cancelled(progress))
+        return false;
+
+    const DetailCells cells = detailCells(w, h);
+    CellTable table(p, cells);
+    table.evaluateAll();
+    if (cancelled(progress))
+        return false;
+
+    int sx = 0, sy = 0;
+    while (table.largest(sx, sy)) {
+        const size_t seedAt = size_t(sy) * W + size_t(sx);
+        const float* c = p.working + seedAt * 4;
+        const float colour[3] = {c[0], c[1], c[2]};
+        const float dx = p.dirX[seedAt], dy = p.dirY[seedAt];
+        const Point seed{float(sx), float(sy)};
+        const Point u = trace(p, seed, dx, dy, colour, halfLength);
+        const Point v = trace(p, seed, -dx, -dy, colour, halfLength);
+        const int a1 = 1 + (random.next() & 7);
+        const int a2 = 1 + (random.next() & 7);
+        const Dab dab{p, colour, a1, a2};
+        if (u.x != v.x || u.y != v.y)
+            dab.line(u, v);
+        else
+            dab.point(u);
+        // Every stroke covers its seed; should rounding ever leave it
+        // empty, a dab on the seed keeps the pass from choosing it forever.
+        if (!p.painted.data[seedAt])
+            dab.point(seed);
+        table.evaluate(sx / cells.width, sy / cells.height);
+        if (cancelled(progress))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Oil
