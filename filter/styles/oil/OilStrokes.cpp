@@ -24,7 +24,6 @@ namespace Oil {
 namespace {
 
 constexpr float kBristleStep = 0.4f;
-constexpr int kPrefetchSteps = 8;
 constexpr int kDisplayEvery = 512;
 constexpr qint64 kDisplayInterval = 1000; // ms
 
@@ -47,17 +46,31 @@ inline int roundPosition(float v)
     return r + int(f >= 0.5f) - int(f <= -0.5f);
 }
 
-// Asks for the cache line of the pixel nearest to (x, y), clamped into the
-// picture, of a plane with `channels` elements per pixel.
-template <typename T>
-inline void prefetchAt(const T* plane, size_t channels, float x, float y, int width, int height)
+} // namespace
+
+PaintedMask::PaintedMask(MatrixDynamic<char>& mask)
+    : mask_(mask)
+    , blocksWide_((mask.cols + (1 << kBlockShift) - 1) >> kBlockShift)
+    , unpainted_(size_t(blocksWide_) * size_t((mask.rows + (1 << kBlockShift) - 1) >> kBlockShift), 0)
 {
-    const int ix = x > 0.0f ? (x < float(width - 1) ? int(x) : width - 1) : 0;
-    const int iy = y > 0.0f ? (y < float(height - 1) ? int(y) : height - 1) : 0;
-    __builtin_prefetch(plane + (size_t(iy) * size_t(width) + size_t(ix)) * channels);
+    for (int y = 0; y < mask.rows; ++y)
+        for (int x = 0; x < mask.cols; ++x)
+            if (!mask.data[size_t(y) * size_t(mask.cols) + size_t(x)])
+                ++unpainted_[blockOf(x, y)];
 }
 
-} // namespace
+bool PaintedMask::allPainted(int x0, int y0, int x1, int y1) const
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, mask_.cols - 1);
+    y1 = std::min(y1, mask_.rows - 1);
+    for (int by = y0 >> kBlockShift; by <= y1 >> kBlockShift; ++by)
+        for (int bx = x0 >> kBlockShift; bx <= x1 >> kBlockShift; ++bx)
+            if (unpainted_[size_t(by) * size_t(blocksWide_) + size_t(bx)])
+                return false;
+    return true;
+}
 
 int64_t strokeCount(int width, int height, int density)
 {
@@ -67,7 +80,7 @@ int64_t strokeCount(int width, int height, int density)
 
 void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
                      const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
-                     const float* profile, int curvature, MatrixDynamic<char>& painted)
+                     const float* profile, int curvature, PaintedMask& painted)
 {
     const float Dx = x1 - x0, Dy = y1 - y0;
     const float len = std::sqrt(Dx * Dx + Dy * Dy);
@@ -83,7 +96,6 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
     const float dt = 0.5f / len;
     const size_t W = size_t(width);
     const float thick2 = thick * thick;
-    char* mask = painted.data;
 
     // The bristles' offsets across the stroke (s = -thickness, s + 0.4, ...
     // while s <= thickness) and their weights from the profile, sampled 0.4
@@ -111,22 +123,7 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
         }
     }
 
-    // The stroke walks into memory no earlier stroke touched: the lines a
-    // few steps ahead (the centre's colour and the mask across the stroke)
-    // are fetched early. The stroke's normal without the bend is close
-    // enough for that.
-    const float ahead = float(kPrefetchSteps) * dt;
-    const float nx = -Dy / len * thick, ny = Dx / len * thick;
     for (float t = 0.0f; t <= tEnd; t += dt) {
-        {
-            const float ta = t + ahead;
-            const float aa = ta * (1.0f - ta);
-            const float px = x0 + ta * Dx + aa * -By, py = y0 + ta * Dy + aa * Bx;
-            prefetchAt(working, 4, px, py, width, height);
-            prefetchAt(mask, 1, px, py, width, height);
-            prefetchAt(mask, 1, px + nx, py + ny, width, height);
-            prefetchAt(mask, 1, px - nx, py - ny, width, height);
-        }
         const float arc = t * (1.0f - t);
         const float mx = x0 + t * Dx + arc * -By;
         const float my = y0 + t * Dy + arc * Bx;
@@ -144,6 +141,18 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
         if (Dx > 0.0f)
             Nx = -Nx, Ny = -Ny;
 
+        // The bristles' pixels lie between those of the outermost two
+        // (positions and rounding grow with s); when their blocks hold
+        // paint everywhere, every bristle would find paint.
+        if (count == 0)
+            continue;
+        {
+            const float ax = mx + offsets[0] * Nx, ay = my + offsets[0] * Ny;
+            const float bx = mx + offsets[count - 1] * Nx, by = my + offsets[count - 1] * Ny;
+            if (painted.allPainted(roundPosition(std::min(ax, bx)), roundPosition(std::min(ay, by)),
+                                   roundPosition(std::max(ax, bx)), roundPosition(std::max(ay, by))))
+                continue;
+        }
         const bool beyondEnd = t > 1.0f;
         for (int j = 0; j < count; ++j) {
             const float s = offsets[j];
@@ -157,7 +166,7 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
             if (unsigned(px) >= unsigned(width) || unsigned(py) >= unsigned(height))
                 continue;
             const size_t i = size_t(py) * W + size_t(px);
-            if (mask[i])
+            if (painted.painted(i))
                 continue;
             const float K = weights[j];
             float* c = canvas + i * 4;
@@ -165,7 +174,7 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
             c[0] = colour[0] * K + wk[0] * (1.0f - K);
             c[1] = colour[1] * K + wk[1] * (1.0f - K);
             c[2] = colour[2] * K + wk[2] * (1.0f - K);
-            mask[i] = 1;
+            painted.paint(i, px, py);
         }
     }
 }
@@ -205,6 +214,7 @@ bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random
         display->callback->ShowBuffer();
     }
     std::fill(planes.painted.storage.begin(), planes.painted.storage.end(), char(0));
+    PaintedMask painted(planes.painted);
     QElapsedTimer timer;
     timer.start();
 
@@ -219,9 +229,9 @@ bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random
             p = float(random.next() % modulus) / 60.0f - I / 4.0f + 0.5f;
         const float fx = float(x), fy = float(y);
         paintHalfStroke(random, colour, w, h, planes.canvas, planes.working, fx, fy, fx + dx * L, fy + dy * L,
-                        tolerance, thickness, profile.data(), params.curvature, planes.painted);
+                        tolerance, thickness, profile.data(), params.curvature, painted);
         paintHalfStroke(random, colour, w, h, planes.canvas, planes.working, fx, fy, fx - dx * L, fy - dy * L,
-                        tolerance, thickness, profile.data(), params.curvature, planes.painted);
+                        tolerance, thickness, profile.data(), params.curvature, painted);
         if (progress) {
             if (progress->isCanceled())
                 return false;

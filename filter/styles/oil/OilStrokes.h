@@ -24,6 +24,7 @@
 #include "filter/styles/points/PointsRandom.h"
 
 #include <cstdint>
+#include <vector>
 
 class QObject;
 
@@ -50,11 +51,43 @@ struct PaintingPlanes {
     Pelor::MatrixDynamic<char>& painted; // 1 where the canvas holds paint
 };
 
+// The painted mask of the stroke pass with, for every block of 4 x 4
+// pixels, the number of its pixels still without paint. A step of a stroke
+// whose bristles all land in blocks without such pixels would find paint
+// under every bristle; the count lets the stroke pass over it at once.
+class PaintedMask {
+public:
+    // Counts the pixels of the mask (1 painted, 0 empty) as they are.
+    explicit PaintedMask(Pelor::MatrixDynamic<char>& mask);
+
+    bool painted(size_t index) const { return mask_.data[index] != 0; }
+    void paint(size_t index, int x, int y)
+    {
+        mask_.data[index] = 1;
+        --unpainted_[blockOf(x, y)];
+    }
+    // Whether every pixel of the box x0..x1, y0..y1 (inclusive, clipped to
+    // the picture; an empty box holds none) holds paint, judged by blocks.
+    bool allPainted(int x0, int y0, int x1, int y1) const;
+
+    static constexpr int kBlockShift = 2;
+
+private:
+    size_t blockOf(int x, int y) const
+    {
+        return size_t(y >> kBlockShift) * size_t(blocksWide_) + size_t(x >> kBlockShift);
+    }
+
+    Pelor::MatrixDynamic<char>& mask_;
+    int blocksWide_;
+    std::vector<uint8_t> unpainted_;
+};
+
 // Paints one half stroke from (x0, y0) towards (x1, y1) with the stroke
 // colour and the bristle profile (2 x thickness + 2 entries at least).
 void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
                      const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
-                     const float* profile, int curvature, Pelor::MatrixDynamic<char>& painted);
+                     const float* profile, int curvature, PaintedMask& painted);
 
 // The number of strokes: pixels / (101 - density) in 64 bits (density
 // limited to 1..100).

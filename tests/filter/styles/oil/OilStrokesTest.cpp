@@ -42,8 +42,9 @@ struct Canvas {
     void halfStroke(Oil::Random& random, const float colour[3], float x0, float y0, float x1, float y1, int thickness,
                     const std::vector<float>& profile, int curvature, float tolerance = 200.0f)
     {
+        Oil::PaintedMask mask(painted);
         Oil::paintHalfStroke(random, colour, w, h, canvas.data(), working.data(), x0, y0, x1, y1, tolerance, thickness,
-                             profile.data(), curvature, painted);
+                             profile.data(), curvature, mask);
     }
 };
 
@@ -160,6 +161,43 @@ TEST(OilStrokes, ColourStopsAndPaintedPixelsBlock)
     d.halfStroke(random, colour, 5.0f, 5.0f, std::nanf(""), 5.0f, 2, profile, 3);
     for (size_t i = 0; i < d.painted.storage.size(); ++i)
         ASSERT_EQ(d.painted.data[i], 0);
+}
+
+// The block counts never claim paint that is not there: whenever a box is
+// judged painted, every pixel of it (clipped to the picture) holds paint,
+// and for boxes of whole blocks the judgement is exact.
+TEST(OilStrokes, PaintedBlocksAgreeWithTheMask)
+{
+    std::mt19937 rng(4);
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{1, 9}, std::pair{9, 1}, std::pair{8, 8}}) {
+        MatrixDynamic<char> mask(w, h);
+        for (size_t i = 0; i < mask.storage.size(); ++i)
+            mask.data[i] = char(rng() % 8 != 0); // mostly painted, so whole blocks occur
+        Oil::PaintedMask painted(mask);
+        for (int n = 0; n < 400; ++n) {
+            if (n % 3 == 0) { // paint one more pixel through the counts
+                const int x = int(rng() % unsigned(w)), y = int(rng() % unsigned(h));
+                if (!painted.painted(size_t(y) * w + x))
+                    painted.paint(size_t(y) * w + x, x, y);
+            }
+            const int x0 = int(rng() % unsigned(w + 8)) - 4, y0 = int(rng() % unsigned(h + 8)) - 4;
+            const int x1 = x0 + int(rng() % 9), y1 = y0 + int(rng() % 9);
+            bool all = true;
+            for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+                for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x)
+                    all = all && mask.data[size_t(y) * w + x];
+            if (painted.allPainted(x0, y0, x1, y1)) {
+                ASSERT_TRUE(all) << w << " x " << h << " box " << x0 << "," << y0 << " - " << x1 << "," << y1;
+            }
+            const int bx = int(rng() % unsigned((w + 3) / 4)) * 4, by = int(rng() % unsigned((h + 3) / 4)) * 4;
+            bool block = true;
+            for (int y = by; y < std::min(h, by + 4); ++y)
+                for (int x = bx; x < std::min(w, bx + 4); ++x)
+                    block = block && mask.data[size_t(y) * w + x];
+            ASSERT_EQ(painted.allPainted(bx, by, bx + 3, by + 3), block);
+        }
+        EXPECT_TRUE(painted.allPainted(-9, -9, -1, -1)) << "a box outside holds no empty pixel";
+    }
 }
 
 TEST(OilStrokes, StrokeCountIn64Bits)
