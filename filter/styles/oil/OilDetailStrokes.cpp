@@ -33,75 +33,113 @@ struct Point {
     float x, y;
 };
 
+// The cell table of the detail strokes. Every cell keeps the largest error
+// over its empty pixels and that pixel, the first in row order among equal
+// errors; -1 when it has none. An empty pixel's canvas and working colours do
+// not change until it is painted (painting marks it), so each cell's empty
+// pixels are sorted once by that order and evaluating a cell again means
+// passing over the pixels painted since: the same entry as a new scan, found
+// without one. The cell of the largest entry (the first in cell order among
+// equals) comes from a tournament over the cells.
 class CellTable {
 public:
     CellTable(const PaintingPlanes& planes, const DetailCells& cells)
         : p_(planes)
         , c_(cells)
-        , error_(size_t(cells.columns) * size_t(cells.rows), -1.0f)
-        , x_(error_.size(), 0)
-        , y_(error_.size(), 0)
+        , count_(size_t(cells.columns) * size_t(cells.rows))
+        , first_(count_ + 1, 0)
+        , next_(count_, 0)
+        , entry_(count_, Entry{-1.0f, 0})
     {
+        size_t leaves = 1;
+        while (leaves < count_)
+            leaves *= 2;
+        leaves_ = leaves;
+        tree_.assign(2 * leaves_, Entry{-2.0f, 0});
+        gather();
+        for (size_t cell = 0; cell < count_; ++cell)
+            evaluate(cell);
     }
 
-    // The largest error over the cell's empty pixels and its pixel, the
-    // first in row order among equals; -1 when the cell has none.
-    void evaluate(int cx, int cy)
+    // The cell's entry after the pixels painted since its last evaluation.
+    void evaluate(size_t cell)
     {
-        const size_t cell = size_t(cy) * size_t(c_.columns) + size_t(cx);
-        float best = -1.0f;
-        int bx = 0, by = 0;
-        const int64_t x0 = int64_t(cx) * c_.width, y0 = int64_t(cy) * c_.height;
-        const int x1 = int(std::min<int64_t>(p_.width, x0 + c_.width));
-        const int y1 = int(std::min<int64_t>(p_.height, y0 + c_.height));
-        const size_t W = size_t(p_.width);
-        for (int y = int(std::min<int64_t>(y0, p_.height)); y < y1; ++y)
-            for (int x = int(std::min<int64_t>(x0, p_.width)); x < x1; ++x) {
-                const size_t i = size_t(y) * W + size_t(x);
-                if (p_.painted.data[i])
-                    continue;
-                const float e = errorAt(p_, i);
-                if (e > best) {
-                    best = e;
-                    bx = x;
-                    by = y;
-                }
-            }
-        error_[cell] = best;
-        x_[cell] = bx;
-        y_[cell] = by;
+        size_t& k = next_[cell];
+        while (k < first_[cell + 1] && p_.painted.data[candidates_[k].pixel])
+            ++k;
+        entry_[cell] = k < first_[cell + 1] ? candidates_[k] : Entry{-1.0f, 0};
+        Entry e{entry_[cell].error, uint64_t(cell)};
+        size_t node = leaves_ + cell;
+        tree_[node] = e;
+        for (node /= 2; node >= 1; node /= 2) {
+            const Entry& a = tree_[2 * node];
+            const Entry& b = tree_[2 * node + 1];
+            tree_[node] = b.error > a.error ? b : a;
+        }
+    }
+    void evaluateAt(int x, int y)
+    {
+        evaluate(size_t(y / c_.height) * size_t(c_.columns) + size_t(x / c_.width));
     }
 
-    void evaluateAll()
-    {
-        for (int cy = 0; cy < c_.rows; ++cy)
-            for (int cx = 0; cx < c_.columns; ++cx)
-                evaluate(cx, cy);
-    }
-
-    // The cell of the largest stored error (the first among equals); false
-    // when no cell holds an empty pixel.
+    // The pixel of the largest entry; false when no cell holds an empty pixel.
     bool largest(int& x, int& y) const
     {
-        float best = -1.0f;
-        size_t at = 0;
-        for (size_t i = 0; i < error_.size(); ++i)
-            if (error_[i] > best) {
-                best = error_[i];
-                at = i;
-            }
-        if (best < 0.0f)
+        const Entry& best = tree_[1];
+        if (best.error < 0.0f)
             return false;
-        x = x_[at];
-        y = y_[at];
+        const uint64_t pixel = entry_[size_t(best.pixel)].pixel; // the tree's entries carry the cell
+        x = int(pixel % uint64_t(p_.width));
+        y = int(pixel / uint64_t(p_.width));
         return true;
     }
 
 private:
+    struct Entry {
+        float error;
+        uint64_t pixel; // in the tree: the cell
+    };
+
+    // Each cell's empty pixels with their errors, largest first, then in
+    // row order.
+    void gather()
+    {
+        const int w = p_.width, h = p_.height;
+        const size_t W = size_t(w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!p_.painted.data[size_t(y) * W + size_t(x)])
+                    ++first_[cellIndex(x, y) + 1];
+        for (size_t cell = 0; cell < count_; ++cell)
+            first_[cell + 1] += first_[cell];
+        candidates_.resize(first_[count_]);
+        std::vector<size_t> fill(first_.begin(), first_.end() - 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * W + size_t(x);
+                if (!p_.painted.data[i])
+                    candidates_[fill[cellIndex(x, y)]++] = Entry{errorAt(p_, i), uint64_t(i)};
+            }
+        for (size_t cell = 0; cell < count_; ++cell) {
+            next_[cell] = first_[cell];
+            std::sort(candidates_.begin() + ptrdiff_t(first_[cell]), candidates_.begin() + ptrdiff_t(first_[cell + 1]),
+                      [](const Entry& a, const Entry& b) {
+                          return a.error > b.error || (!(b.error > a.error) && a.pixel < b.pixel);
+                      });
+        }
+    }
+
+    size_t cellIndex(int x, int y) const
+    {
+        return size_t(y / c_.height) * size_t(c_.columns) + size_t(x / c_.width);
+    }
+
     const PaintingPlanes& p_;
     DetailCells c_;
-    std::vector<float> error_;
-    std::vector<int> x_, y_;
+    size_t count_;
+    size_t leaves_ = 1;
+    std::vector<size_t> first_, next_;
+    std::vector<Entry> candidates_, entry_, tree_;
 };
 
 // Walks from the seed in steps of 0.4 along (dx, dy) and returns the first
@@ -205,7 +243,6 @@ bool detailPass(const PaintingPlanes& p, float halfLength, int microdetails, Ran
 
     const DetailCells cells = detailCells(w, h);
     CellTable table(p, cells);
-    table.evaluateAll();
     if (cancelled(progress))
         return false;
 
@@ -229,7 +266,7 @@ bool detailPass(const PaintingPlanes& p, float halfLength, int microdetails, Ran
         // empty, a dab on the seed keeps the pass from choosing it forever.
         if (!p.painted.data[seedAt])
             dab.point(seed);
-        table.evaluate(sx / cells.width, sy / cells.height);
+        table.evaluateAt(sx, sy);
         if (cancelled(progress))
             return false;
     }
