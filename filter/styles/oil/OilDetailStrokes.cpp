@@ -4,12 +4,15 @@
 
 #include "cmm/core/Numeric.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/oil/OilColourDistance.h"
+#include "filter/styles/outline/ToolSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 using Pelor::CMM::RoundToInt32;
+using Outline::Detail::cancelled;
 using Pelor::DataStorage::ProgressData;
 
 namespace Oil {
@@ -19,15 +22,7 @@ namespace {
 constexpr float kTraceStep = 0.4f;
 constexpr float kTraceTolerance = 300.0f;
 
-bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
-
-inline float errorAt(const PaintingPlanes& p, size_t i)
-{
-    const float* c = p.canvas + i * 4;
-    const float* w = p.working + i * 4;
-    const float dr = c[0] - w[0], dg = c[1] - w[1], db = c[2] - w[2];
-    return dr * dr + dg * dg + db * db;
-}
+inline float errorAt(const PaintingPlanes& p, size_t i) { return colourDistance(p.canvas + i * 4, p.working + i * 4); }
 
 struct Point {
     float x, y;
@@ -154,9 +149,7 @@ Point trace(const PaintingPlanes& p, Point seed, float dx, float dy, const float
         if (qx < 0 || qx >= p.width || qy < 0 || qy >= p.height || walked > halfLength)
             break;
         const size_t i = size_t(qy) * W + size_t(qx);
-        const float* w = p.working + i * 4;
-        const float dr = w[0] - colour[0], dg = w[1] - colour[1], db = w[2] - colour[2];
-        if (dr * dr + dg * dg + db * db >= kTraceTolerance || p.painted.data[i])
+        if (colourDistance(p.working + i * 4, colour) >= kTraceTolerance || p.painted.data[i])
             break;
         walked += kTraceStep;
         px += kTraceStep * dx;

@@ -6,6 +6,7 @@
 
 #include "cmm/core/Numeric.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/outline/ToolSupport.h"
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/points/PointsRandom.h"
@@ -16,6 +17,7 @@
 
 using Pelor::MatrixDynamic;
 using Pelor::CMM::RoundToInt32;
+using Outline::Detail::cancelled;
 using Pelor::DataStorage::ProgressData;
 using Pelor::DataStorage::ProgressStage;
 
@@ -27,8 +29,6 @@ constexpr float kGradientSigma = 0.85f;
 constexpr int64_t kFullFillLimit = 1048576;
 constexpr int kRandomSeeds = 10;
 constexpr int kPinRadius = 3; // 7 x 7 blocks
-
-bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
 
 // The k range (within 0..n-1) whose samples p0 + (k + 0.5) s may lie in
 // [a, b]; empty when lo > hi. Computed in double with a sample to spare at

@@ -3,6 +3,7 @@
 #include "filter/styles/oil/OilFilter.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/outline/ToolSupport.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "filter/styles/oil/OilDetailStrokes.h"
 #include "filter/styles/oil/OilDirectionField.h"
@@ -19,12 +20,11 @@
 #include <climits>
 #include <vector>
 
+using Outline::Detail::cancelled;
 using Pelor::DataStorage::ProgressData;
 using Pelor::DataStorage::ProgressStage;
 
 namespace {
-
-bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
 
 // The steps from the float input to the output bytes; false when a step was
 // cancelled.

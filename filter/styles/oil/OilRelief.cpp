@@ -4,15 +4,14 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/oil/OilDirectionField.h"
+#include "filter/styles/outline/ToolSupport.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Oil {
 
-namespace {
-bool cancelled(const Pelor::DataStorage::ProgressData* progress) { return progress && progress->isCanceled(); }
-} // namespace
+using Outline::Detail::cancelled;
 
 bool applyRelief(float* canvas, float* grey, int width, int height, int strength,
                  Pelor::DataStorage::ProgressData* progress)

@@ -3,6 +3,7 @@
 #include "filter/styles/oil/OilSmoothing.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/oil/OilColourDistance.h"
 
 #include <vector>
 
@@ -12,12 +13,6 @@ using Pelor::DataStorage::ProgressStage;
 namespace Oil {
 
 namespace {
-
-inline float colourDistance(const float* a, const float* b)
-{
-    const float dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
-    return dr * dr + dg * dg + db * db;
-}
 
 bool rowDone(ProgressData* progress)
 {

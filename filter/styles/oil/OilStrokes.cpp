@@ -5,6 +5,7 @@
 
 #include "cmm/core/Numeric.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/oil/OilColourDistance.h"
 #include "filter/styles/points/PointsColor.h"
 #include "filter/window/BaseCallback.h"
 
@@ -26,12 +27,6 @@ namespace {
 constexpr float kBristleStep = 0.4f;
 constexpr int kDisplayEvery = 512;
 constexpr qint64 kDisplayInterval = 1000; // ms
-
-inline float colourDistance(const float* a, const float colour[3])
-{
-    const float dr = a[0] - colour[0], dg = a[1] - colour[1], db = a[2] - colour[2];
-    return dr * dr + dg * dg + db * db;
-}
 
 // A position rounded to the nearest pixel, halves away from zero; the
 // fraction v - trunc(v) is exact in single precision, so this equals the

@@ -26,8 +26,6 @@
 #include <cstdint>
 #include <vector>
 
-class QObject;
-
 namespace Pelor {
 class BaseCallback;
 namespace DataStorage {
