@@ -60,11 +60,19 @@ bool PaintedMask::allPainted(int x0, int y0, int x1, int y1) const
     y0 = std::max(y0, 0);
     x1 = std::min(x1, mask_.cols - 1);
     y1 = std::min(y1, mask_.rows - 1);
-    for (int by = y0 >> kBlockShift; by <= y1 >> kBlockShift; ++by)
-        for (int bx = x0 >> kBlockShift; bx <= x1 >> kBlockShift; ++bx)
-            if (unpainted_[size_t(by) * size_t(blocksWide_) + size_t(bx)])
-                return false;
-    return true;
+    const int bx0 = x0 >> kBlockShift, by0 = y0 >> kBlockShift;
+    const int bx1 = x1 >> kBlockShift, by1 = y1 >> kBlockShift;
+    if (last_.valid && bx0 == last_.bx0 && by0 == last_.by0 && bx1 == last_.bx1 && by1 == last_.by1)
+        return last_.answer;
+    bool answer = true;
+    for (int by = by0; by <= by1 && answer; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx)
+            if (unpainted_[size_t(by) * size_t(blocksWide_) + size_t(bx)]) {
+                answer = false;
+                break;
+            }
+    last_ = {bx0, by0, bx1, by1, answer, true};
+    return answer;
 }
 
 int64_t strokeCount(int width, int height, int density)
@@ -118,16 +126,31 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
         }
     }
 
-    for (float t = 0.0f; t <= tEnd; t += dt) {
-        const float arc = t * (1.0f - t);
-        const float mx = x0 + t * Dx + arc * -By;
-        const float my = y0 + t * Dy + arc * Bx;
+    // A stroke without bristles paints nothing, wherever it ends.
+    if (count == 0)
+        return;
 
-        // Colour stop under the centre.
-        const int cx = std::clamp(roundPosition(mx), 0, width - 1);
-        const int cy = std::clamp(roundPosition(my), 0, height - 1);
-        if (colourDistance(working + (size_t(cy) * W + size_t(cx)) * 4, colour) > tolerance)
-            return;
+    // The course's centre at t (a parabola through the end points).
+    const auto centreX = [&](float t) { return x0 + t * Dx + t * (1.0f - t) * -By; };
+    const auto centreY = [&](float t) { return y0 + t * Dy + t * (1.0f - t) * Bx; };
+    // Whether the working image under the centre at t leaves the colour.
+    const auto stops = [&](float t) {
+        const int cx = std::clamp(roundPosition(centreX(t)), 0, width - 1);
+        const int cy = std::clamp(roundPosition(centreY(t)), 0, height - 1);
+        return colourDistance(working + (size_t(cy) * W + size_t(cx)) * 4, colour) > tolerance;
+    };
+
+    // Steps whose bristles all land on paint change nothing, so the colour
+    // test of such a step matters only if a later step paints: it is put
+    // off until one does (and then made for the steps in their order), and
+    // dropped when none does. The stroke ends exactly where it would if
+    // every step were tested at once, with much less of the working image
+    // read.
+    float firstDeferred = 0.0f;
+    int deferred = 0;
+    for (float t = 0.0f; t <= tEnd; t += dt) {
+        const float mx = centreX(t);
+        const float my = centreY(t);
 
         const float side = 1.0f - 2.0f * t;
         const float Tx = Dx + side * -By, Ty = Dy + side * Bx;
@@ -139,15 +162,22 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
         // The bristles' pixels lie between those of the outermost two
         // (positions and rounding grow with s); when their blocks hold
         // paint everywhere, every bristle would find paint.
-        if (count == 0)
-            continue;
         {
             const float ax = mx + offsets[0] * Nx, ay = my + offsets[0] * Ny;
             const float bx = mx + offsets[count - 1] * Nx, by = my + offsets[count - 1] * Ny;
             if (painted.allPainted(roundPosition(std::min(ax, bx)), roundPosition(std::min(ay, by)),
-                                   roundPosition(std::max(ax, bx)), roundPosition(std::max(ay, by))))
+                                   roundPosition(std::max(ax, bx)), roundPosition(std::max(ay, by)))) {
+                if (deferred++ == 0)
+                    firstDeferred = t;
                 continue;
+            }
         }
+        for (float td = firstDeferred; deferred > 0; --deferred, td += dt)
+            if (stops(td))
+                return;
+        if (stops(t))
+            return;
+
         const bool beyondEnd = t > 1.0f;
         for (int j = 0; j < count; ++j) {
             const float s = offsets[j];

@@ -63,6 +63,7 @@ public:
     {
         mask_.data[index] = 1;
         --unpainted_[blockOf(x, y)];
+        last_.valid = false;
     }
     // Whether every pixel of the box x0..x1, y0..y1 (inclusive, clipped to
     // the picture; an empty box holds none) holds paint, judged by blocks.
@@ -79,6 +80,13 @@ private:
     Pelor::MatrixDynamic<char>& mask_;
     int blocksWide_;
     std::vector<uint8_t> unpainted_;
+    // The last block range asked about and its answer, until the next paint
+    // (the steps of a stroke mostly ask about the same blocks).
+    mutable struct {
+        int bx0, by0, bx1, by1;
+        bool answer;
+        bool valid = false;
+    } last_;
 };
 
 // Paints one half stroke from (x0, y0) towards (x1, y1) with the stroke
