@@ -3,7 +3,9 @@
 #include "filter/styles/oil/OilSmoothing.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/oil/OilColourDistance.h"
+#include "filter/styles/oil/OilSmoothingSse2.h"
 
 #include <vector>
 
@@ -98,7 +100,9 @@ bool simplifyColours(float* const images[2], int width, int height, int strength
                      ProgressData* progress)
 {
     const SmoothingShape shape = smoothingShape(strength);
-    std::vector<float> scratch(size_t(width) * size_t(height) * 4, 0.0f);
+    const bool vector = Pelor::DataStorage::Simd::level() >= 1;
+    std::vector<float> scratch(vector ? 0 : size_t(width) * size_t(height) * 4, 0.0f);
+    SmoothingPlanes planes;
     int source = 1;
     for (int pass = 0; pass < shape.passes; ++pass) {
         if (progress)
@@ -106,7 +110,10 @@ bool simplifyColours(float* const images[2], int width, int height, int strength
         ProgressStage stage(progress);
         if (progress)
             progress->setTotal(2 * height);
-        if (!smoothPass(images[source], scratch.data(), images[1 - source], width, height, shape, progress))
+        const bool done =
+            vector ? smoothPassSse2(images[source], images[1 - source], width, height, shape, planes, progress)
+                   : smoothPass(images[source], scratch.data(), images[1 - source], width, height, shape, progress);
+        if (!done)
             return false;
         source = 1 - source;
     }

@@ -10,12 +10,14 @@
 #include "filter/styles/oil/OilSmoothing.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -193,6 +195,36 @@ TEST(OilSmoothing, MatchesTheGatedMeanPassByPass)
             }
         EXPECT_EQ(working, shape.passes % 2 == 0 ? 1 : 0);
     }
+}
+
+// The vector passes and the scalar passes give the same pictures bit for bit,
+// on widths below, at and above the vector windows (2r + 4) and on thin
+// pictures, at every strength.
+TEST(OilSmoothing, VectorAndScalarPassesAgree)
+{
+    if (Pelor::DataStorage::Simd::level() < 1)
+        GTEST_SKIP() << "no vector passes on this processor";
+    const struct {
+        int w, h;
+    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {7, 4}, {10, 3}, {11, 12}, {37, 23}};
+    for (const auto& size : sizes)
+        for (int s = 1; s <= 10; ++s) {
+            const std::vector<float> img = randomImage(size.w, size.h, unsigned(s * 101 + size.w), 5);
+            std::vector<float> results[2];
+            int workings[2];
+            for (int scalar = 0; scalar < 2; ++scalar) {
+                std::optional<Pelor::DataStorage::Simd::ScalarOnlyScope> only;
+                if (scalar)
+                    only.emplace();
+                std::vector<float> first(img.size(), 0.0f), second = img;
+                float* const images[2] = {first.data(), second.data()};
+                ASSERT_TRUE(Oil::simplifyColours(images, size.w, size.h, s, workings[scalar], nullptr));
+                results[scalar] = first;
+                results[scalar].insert(results[scalar].end(), second.begin(), second.end());
+            }
+            EXPECT_EQ(workings[0], workings[1]);
+            ASSERT_EQ(results[0], results[1]) << size.w << " x " << size.h << " strength " << s;
+        }
 }
 
 // Columns alternating by 40 in each channel are 4800 + 3 apart, beyond the
