@@ -8,9 +8,11 @@
 #include "filter/styles/oil/OilStrokes.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -197,6 +199,115 @@ TEST(OilStrokes, PaintedBlocksAgreeWithTheMask)
             ASSERT_EQ(painted.allPainted(bx, by, bx + 3, by + 3), block);
         }
         EXPECT_TRUE(painted.allPainted(-9, -9, -1, -1)) << "a box outside holds no empty pixel";
+    }
+}
+
+namespace {
+
+// A half stroke exactly as its rules read: every step tested for its colour,
+// every bristle tested for paint, no shortcuts.
+void referenceHalfStroke(Oil::Random& random, const float colour[3], int w, int h, std::vector<float>& canvas,
+                         const std::vector<float>& working, float x0, float y0, float x1, float y1, float tolerance,
+                         int thickness, const std::vector<float>& profile, int curvature, std::vector<char>& mask)
+{
+    const float Dx = x1 - x0, Dy = y1 - y0;
+    const float len = std::sqrt(Dx * Dx + Dy * Dy);
+    float b = 0.0f;
+    if (curvature > 0)
+        b = float(random.next() % curvature);
+    const float thick = float(thickness);
+    const float tEnd = (thick + 1.0f) / len + 1.0f;
+    if (!(tEnd >= 0.0f))
+        return;
+    const float Bx = b * Dx / len, By = b * Dy / len;
+    const float dt = 0.5f / len;
+    const auto round = [](float v) { return int(std::round(double(v))); };
+    for (float t = 0.0f; t <= tEnd; t += dt) {
+        const float mx = x0 + t * Dx + t * (1.0f - t) * -By;
+        const float my = y0 + t * Dy + t * (1.0f - t) * Bx;
+        const int cx = std::clamp(round(mx), 0, w - 1), cy = std::clamp(round(my), 0, h - 1);
+        const float* wc = &working[(size_t(cy) * w + cx) * 4];
+        const float dr = wc[0] - colour[0], dg = wc[1] - colour[1], db = wc[2] - colour[2];
+        if (dr * dr + dg * dg + db * db > tolerance)
+            return;
+        const float Tx = Dx + (1.0f - 2.0f * t) * -By, Ty = Dy + (1.0f - 2.0f * t) * Bx;
+        const float tl = std::sqrt(Tx * Tx + Ty * Ty);
+        float Nx = -Ty / tl, Ny = Tx / tl;
+        if (Dx > 0.0f)
+            Nx = -Nx, Ny = -Ny;
+        for (float s = -thick; s <= thick; s += 0.4f) {
+            const float qx = mx + s * Nx, qy = my + s * Ny;
+            if (t > 1.0f && !((qx - x1) * (qx - x1) + (qy - y1) * (qy - y1) <= thick * thick))
+                continue;
+            const int px = round(qx), py = round(qy);
+            if (px < 0 || px >= w || py < 0 || py >= h || mask[size_t(py) * w + px])
+                continue;
+            const float u = s + 0.4f + thick;
+            const int k = int(u);
+            const float f = u - float(k);
+            const float K = profile[size_t(k)] * (1.0f - f) + profile[size_t(k) + 1] * f;
+            float* c = &canvas[(size_t(py) * w + px) * 4];
+            const float* wk = &working[(size_t(py) * w + px) * 4];
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = colour[ch] * K + wk[ch] * (1.0f - K);
+            mask[size_t(py) * w + px] = 1;
+        }
+    }
+}
+
+} // namespace
+
+// The stroke pass's shortcuts (whole painted blocks passed over, colour tests
+// of such steps put off) change nothing: random strokes on pictures with
+// colour patches and half-painted masks come out bit for bit as the plain
+// rules paint them.
+TEST(OilStrokes, ShortcutsPaintExactlyAsThePlainRules)
+{
+    std::mt19937 rng(21);
+    const int w = 90, h = 70;
+    for (int trial = 0; trial < (Pelor::Test::kSanitized ? 60 : 400); ++trial) {
+        Canvas c(w, h, 0, 0, 0);
+        const int patch = 3 + int(rng() % 20);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float* p = &c.working[(size_t(y) * w + x) * 4];
+                const unsigned v = unsigned((x / patch) * 7 + (y / patch) * 13);
+                p[0] = float(100 + (v % 3) * 9);
+                p[1] = float(90 + (v % 5) * 4);
+                p[2] = float(80 + (v % 2) * 15);
+            }
+        // Paint lies in solid rectangles (whole blocks and cut ones) and
+        // scattered dots.
+        for (int r = 0; r < 6; ++r) {
+            const int rx = int(rng() % w), ry = int(rng() % h), rw = int(rng() % 30), rh = int(rng() % 30);
+            for (int y = ry; y < std::min(h, ry + rh); ++y)
+                for (int x = rx; x < std::min(w, rx + rw); ++x)
+                    c.painted.data[size_t(y) * w + x] = 1;
+        }
+        for (int d = 0; d < 300; ++d)
+            c.painted.data[rng() % (size_t(w) * h)] = 1;
+        std::vector<float> canvas = c.canvas;
+        std::vector<char> mask(c.painted.storage.begin(), c.painted.storage.end());
+
+        const int thickness = 1 + int(rng() % 20);
+        std::vector<float> profile(size_t(2 * thickness + 2));
+        for (float& v : profile)
+            v = float(rng() % 121) / 60.0f - 0.5f;
+        const float angle = float(rng() % 6283) / 1000.0f, length = float(3 + rng() % 120);
+        const float x0 = float(rng() % w), y0 = float(rng() % h);
+        const float x1 = x0 + std::cos(angle) * length, y1 = y0 + std::sin(angle) * length;
+        const int curvature = int(rng() % 101);
+        const float tolerance = float(rng() % 400);
+        const float* start = &c.working[(size_t(y0) * w + size_t(x0)) * 4];
+        const float colour[3] = {start[0], start[1], start[2]};
+
+        Oil::Random a{uint32_t(trial)}, b{uint32_t(trial)};
+        c.halfStroke(a, colour, x0, y0, x1, y1, thickness, profile, curvature, tolerance);
+        referenceHalfStroke(b, colour, w, h, canvas, c.working, x0, y0, x1, y1, tolerance, thickness, profile,
+                            curvature, mask);
+        ASSERT_EQ(a.state(), b.state()) << "trial " << trial;
+        ASSERT_EQ(std::vector<char>(c.painted.storage.begin(), c.painted.storage.end()), mask) << "trial " << trial;
+        ASSERT_EQ(c.canvas, canvas) << "trial " << trial;
     }
 }
 
