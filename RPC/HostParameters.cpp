@@ -276,17 +276,8 @@ Record getWhole(const unsigned char* block, size_t size)
 
 OilstrParams limitedOil(OilstrParams s)
 {
-    OilstrParams p;
-    p.saturation = std::clamp(s.saturation, 0, 100);
-    p.simplicity = std::clamp(s.simplicity, 0, 10);
-    p.density = std::clamp(s.density, 1, 100);
-    p.maxLength = std::clamp(s.maxLength, 1, 100);
-    p.thickness = std::clamp(s.thickness, 1, 20);
-    p.intensity = std::clamp(s.intensity, 0, 10);
-    p.curvature = std::clamp(s.curvature, 0, 100);
-    p.microdetails = std::clamp(s.microdetails, 0, 100);
-    p.relief = std::clamp(s.relief, 0, 100);
-    return p;
+    s.clamp();
+    return s;
 }
 
 GouacheParams limitedGouache(GouacheParams s)

@@ -55,6 +55,21 @@ void writeOilstrParams(const OilstrParams& p, boost::property_tree::ptree& tree)
         putDescriptorInteger(tree, o.code, p.*o.field);
 }
 
+void oilstrParamsFromPreset(const PresetValues& preset, OilstrParams& p)
+{
+    p = OilstrParams();
+    for (const OilOption& o : oilOptions)
+        p.*o.field = std::clamp(getPresetInt(preset, o.code, p.*o.field), o.lo, o.hi);
+}
+
+void OilstrParams::clamp()
+{
+    OilstrParams limited;
+    for (const OilOption& o : oilOptions)
+        limited.*o.field = std::clamp(this->*o.field, o.lo, o.hi);
+    *this = limited;
+}
+
 // ---------------------------------------------------------------------------
 // Watercolour: each working value is computed in double precision from the
 // clamped position and stored in single precision.

@@ -23,6 +23,10 @@ struct OilstrParams {
     int32_t microdetails = 15;      // 0..100
     int32_t relief = 0;             // 0..100
 
+    // Every option limited to its range; the two fixed fields take their
+    // defaults.
+    void clamp();
+
     bool operator==(const OilstrParams&) const = default;
 };
 static_assert(sizeof(OilstrParams) == 44);
@@ -88,6 +92,9 @@ bool equalGouacheParams(const GouacheParams& a, const GouacheParams& b);
 
 void readOilstrParams(OilstrParams& params, const boost::property_tree::ptree& tree);
 void writeOilstrParams(const OilstrParams& params, boost::property_tree::ptree& tree);
+// The record of a preset: each option's value (the default when the preset
+// lacks it, 0 for text that is no number), limited to its range.
+void oilstrParamsFromPreset(const PresetValues& preset, OilstrParams& params);
 void readWatercolorParams(WatercolorParams& params, const boost::property_tree::ptree& tree);
 void writeWatercolorParams(const WatercolorParams& params, boost::property_tree::ptree& tree);
 // The record from a preset's values: the record defaults, then each code

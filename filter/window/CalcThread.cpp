@@ -6,6 +6,7 @@
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/gouache/GouacheFilter.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
+#include "filter/styles/oil/OilFilter.h"
 #include "filter/styles/pastel/PastelFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
 #include "filter/styles/points/PointsFilter.h"
@@ -127,6 +128,8 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
     const uint8_t* source = source_.data();
     uint8_t* work = work_.data();
     switch (mode_) {
+    case StyleOil:
+        return FilterOilstr(owner_, current_.oil, source, work, rect, owner_->outlines, &progress, receiver);
     case StyleComics:
         return Poster::Filter(owner_, current_.comics, source, work, rect, &progress, receiver);
     case StylePenInk:

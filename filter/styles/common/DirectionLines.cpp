@@ -9,10 +9,14 @@ namespace Pelor {
 
 OutlineList usableDirectionLines(const OutlineList& lines, const IRect& picture)
 {
+    return usableDirectionLines(lines, picture, double(std::max(picture.width(), picture.height())));
+}
+
+OutlineList usableDirectionLines(const OutlineList& lines, const IRect& picture, double margin)
+{
     OutlineList usable;
     if (picture.isEmpty())
         return usable;
-    const double margin = double(std::max(picture.width(), picture.height()));
     const float left = float(double(picture.left) - margin), right = float(double(picture.right) + margin);
     const float top = float(double(picture.top) - margin), bottom = float(double(picture.bottom) + margin);
     for (const OutlineLine& line : lines) {

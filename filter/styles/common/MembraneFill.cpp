@@ -6,7 +6,9 @@
 
 #include "datastorage/core/ProgressData.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 using Pelor::MatrixDynamic;
 using Pelor::DataStorage::ProgressData;
@@ -73,24 +75,74 @@ bool windowAverage(const Plane& src, const Window& win, Take take, float& out)
 }
 
 // Adds each coarse value, times the interpolation weight, to the empty
-// pixels of its window on the fine grid.
+// pixels of its window on the fine grid. Fine row by fine row of each coarse
+// row: a fine pixel receives the contributions of its windows in the same
+// order as window by window (coarse rows in turn, left window first).
 void interpolateInto(Plane& fine, const Plane& coarse, const Mask& mask)
 {
-    const int w = fine.cols, h = fine.rows;
+    const int w = fine.cols, h = fine.rows, cw = coarse.cols;
     const size_t fw = size_t(w);
-    for (int j = 0; j < coarse.rows; ++j)
-        for (int i = 0; i < coarse.cols; ++i) {
-            const float v = coarse.data[size_t(j) * size_t(coarse.cols) + size_t(i)];
-            const Window win = windowOf(i, j, w, h);
-            for (int y = win.y0; y <= win.y1; ++y) {
-                const float wy = interpolationWeight(y);
-                float* row = fine.data + size_t(y) * fw;
-                const unsigned char* m = mask.data + size_t(y) * fw;
-                for (int x = win.x0; x <= win.x1; ++x)
-                    if (m[x] != 0)
-                        row[x] += v * (interpolationWeight(x) * wy);
+    const int xEnd = std::min(2 * cw, w - 1); // the last column a window covers
+    for (int j = 0; j < coarse.rows; ++j) {
+        const float* c = coarse.data + size_t(j) * size_t(cw);
+        for (int y = 2 * j; y <= std::min(2 * j + 2, h - 1); ++y) {
+            const float wy = interpolationWeight(y);
+            float* row = fine.data + size_t(y) * fw;
+            const unsigned char* m = mask.data + size_t(y) * fw;
+            for (int x = 0; x <= xEnd; ++x) {
+                if (m[x] == 0)
+                    continue;
+                const float wxy = interpolationWeight(x) * wy;
+                if (x & 1) {
+                    row[x] += c[x >> 1] * wxy;
+                } else {
+                    const int i = x >> 1;
+                    if (i >= 1)
+                        row[x] += c[i - 1] * wxy;
+                    if (i < cw)
+                        row[x] += c[i] * wxy;
+                }
             }
         }
+    }
+}
+
+// The restriction-weighted average over a whole window (no border cut):
+// the weights add up to exactly 1, so the sum is the average.
+inline float fullWindowAverage(const float* topLeft, size_t stride)
+{
+    const float* a = topLeft;
+    const float* b = a + stride;
+    const float* c = b + stride;
+    float sum = 0.0f;
+    sum += 0.0625f * a[0];
+    sum += 0.125f * a[1];
+    sum += 0.0625f * a[2];
+    sum += 0.125f * b[0];
+    sum += 0.25f * b[1];
+    sum += 0.125f * b[2];
+    sum += 0.0625f * c[0];
+    sum += 0.125f * c[1];
+    sum += 0.0625f * c[2];
+    return sum;
+}
+
+// The masks of every level, finest first, down to the coarsest; the finest
+// is the caller's.
+struct MaskPyramid {
+    const Mask* finest;
+    std::vector<Mask> coarser;
+    const Mask& at(size_t level) const { return level == 0 ? *finest : coarser[level - 1]; }
+};
+MaskPyramid maskPyramid(const Mask& finest)
+{
+    MaskPyramid p{&finest, {}};
+    for (const Mask* m = &finest; !isCoarsest(m->cols, m->rows); m = &p.coarser.back()) {
+        Mask coarse;
+        restrictMask(coarse, *m);
+        p.coarser.push_back(std::move(coarse));
+    }
+    return p;
 }
 
 // Sum of the neighbours inside the grid, in the order left, right, up, down,
@@ -136,17 +188,25 @@ void computeResidual(Plane& r, const Plane& u, const Plane& f, const Mask& mask)
 {
     const int w = u.cols, h = u.rows;
     const size_t sw = size_t(w);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const bool innerRow = y > 0 && y < h - 1;
         for (int x = 0; x < w; ++x) {
             const size_t k = size_t(y) * sw + size_t(x);
             if (mask.data[k] == 0) {
                 r.data[k] = 0.0f;
                 continue;
             }
+            const float* p = u.data + k;
+            if (innerRow && x > 0 && x < w - 1) {
+                const float s = (((f.data[k] + p[-1]) + p[1]) + p[-ptrdiff_t(sw)]) + p[sw];
+                r.data[k] = s - 4.0f * p[0];
+                continue;
+            }
             int n;
-            const float s = neighbourSum(u.data + k, sw, x, y, w, h, f.data[k], n);
-            r.data[k] = s - float(n) * u.data[k];
+            const float s = neighbourSum(p, sw, x, y, w, h, f.data[k], n);
+            r.data[k] = s - float(n) * p[0];
         }
+    }
 }
 
 // Checks the cancel flag after a unit of work and counts the step; true when
@@ -188,33 +248,81 @@ void relaxMembrane(Plane& u, const Plane& rhs, const Mask& mask)
         return;
     const int w = u.cols, h = u.rows;
     const size_t sw = size_t(w);
-    for (int y = 0; y < h; ++y) {
-        float* row = u.data + size_t(y) * sw;
-        const float* f = rhs.data + size_t(y) * sw;
-        const unsigned char* m = mask.data + size_t(y) * sw;
-        const bool inner = y > 0 && y < h - 1;
-        for (int x = 0; x < w; ++x) {
-            if (m[x] == 0)
-                continue;
-            float* p = row + x;
-            if (inner && x > 0 && x < w - 1) {
-                // The common case, in the same order of additions as neighbourSum.
-                p[0] = ((((f[x] + p[-1]) + p[1]) + p[-ptrdiff_t(sw)]) + p[sw]) * 0.25f;
-                continue;
+
+    // A pixel on the border of the grid, with the neighbours it has.
+    const auto edge = [&](int x, int y) {
+        const size_t k = size_t(y) * sw + size_t(x);
+        if (mask.data[k] == 0)
+            return;
+        int n;
+        const float s = neighbourSum(u.data + k, sw, x, y, w, h, rhs.data[k], n);
+        if (n > 0)
+            u.data[k] = relaxedValue(s, n);
+    };
+    // An inner pixel, in the same order of additions as neighbourSum.
+    const auto inner = [&](size_t k) {
+        if (mask.data[k] == 0)
+            return;
+        float* p = u.data + k;
+        p[0] = ((((rhs.data[k] + p[-1]) + p[1]) + p[-ptrdiff_t(sw)]) + p[sw]) * 0.25f;
+    };
+    const auto wholeRow = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (y == 0 || y == h - 1 || x == 0 || x == w - 1)
+                edge(x, y);
+            else
+                inner(size_t(y) * sw + size_t(x));
+    };
+
+    // Rows go by in groups of four as a wavefront, each row one pixel behind
+    // the row above: a pixel still sees its upper and left neighbours
+    // updated and its right and lower ones not, exactly as in the row by row
+    // sweep, while the four rows' dependency chains overlap.
+    constexpr int kRows = 4;
+    float* const U = u.data;
+    const float* const F = rhs.data;
+    const unsigned char* const M = mask.data;
+    const ptrdiff_t up = -ptrdiff_t(sw), down = ptrdiff_t(sw);
+    int y = 0;
+    if (h > 2)
+        wholeRow(y++);
+    for (; y + kRows <= h - 1; y += kRows) {
+        const auto wavefrontStep = [&](int step) {
+            for (int r = 0; r < kRows; ++r) {
+                const int x = step - r;
+                if (x < 0 || x >= w)
+                    continue;
+                if (x == 0 || x == w - 1)
+                    edge(x, y + r);
+                else
+                    inner(size_t(y + r) * sw + size_t(x));
             }
-            int n;
-            const float s = neighbourSum(p, sw, x, y, w, h, f[x], n);
-            if (n > 0)
-                p[0] = relaxedValue(s, n);
+        };
+        int step = 0;
+        for (; step < std::min(kRows, w); ++step)
+            wavefrontStep(step);
+        // Every row of the group at an inner column.
+        const size_t base = size_t(y) * sw;
+        for (; step < w - 1; ++step) {
+            size_t k = base + size_t(step);
+            for (int r = 0; r < kRows; ++r, k += sw - 1)
+                if (M[k])
+                    U[k] = ((((F[k] + U[k - 1]) + U[k + 1]) + U[ptrdiff_t(k) + up]) + U[ptrdiff_t(k) + down]) * 0.25f;
         }
+        for (; step < w + kRows - 1; ++step)
+            wavefrontStep(step);
     }
+    for (; y < h; ++y)
+        wholeRow(y);
 }
 
-void membraneVCycle(Plane& u, const Plane& rhs, const Mask& mask, ProgressData* progress)
+namespace {
+
+// One V-cycle on the level of the pyramid that u belongs to.
+void vCycle(Plane& u, const Plane& rhs, const MaskPyramid& masks, size_t level, ProgressData* progress)
 {
-    if (!sameSize(u, rhs) || !sameSize(u, mask) || u.cols == 0 || u.rows == 0)
-        return;
     ProgressStage stage(progress);
+    const Mask& mask = masks.at(level);
     const int w = u.cols, h = u.rows;
     const bool coarsest = isCoarsest(w, h);
     const double c = coarsest ? 0.0 : kCoarseShare;
@@ -230,22 +338,27 @@ void membraneVCycle(Plane& u, const Plane& rhs, const Mask& mask, ProgressData* 
     if (!coarsest) {
         Plane residual(w, h);
         computeResidual(residual, u, rhs, mask);
-        Mask coarseMask;
-        restrictMask(coarseMask, mask);
+        const Mask& coarseMask = masks.at(level + 1);
         Plane coarseRhs(coarseMask.cols, coarseMask.rows);
+        const size_t fw = size_t(w);
         for (int j = 0; j < coarseMask.rows; ++j)
             for (int i = 0; i < coarseMask.cols; ++i) {
                 const size_t k = size_t(j) * size_t(coarseMask.cols) + size_t(i);
                 if (coarseMask.data[k] == 0)
                     continue;
+                const Window win = windowOf(i, j, w, h);
+                if (win.x1 == win.x0 + 2 && win.y1 == win.y0 + 2) {
+                    coarseRhs.data[k] = fullWindowAverage(residual.data + size_t(win.y0) * fw + size_t(win.x0), fw);
+                    continue;
+                }
                 float avg = 0.0f;
-                if (windowAverage(residual, windowOf(i, j, w, h), [](int, int) { return true; }, avg))
+                if (windowAverage(residual, win, [](int, int) { return true; }, avg))
                     coarseRhs.data[k] = avg;
             }
         Plane coarseU(coarseMask.cols, coarseMask.rows);
         if (progress)
             progress->nextStage(c);
-        membraneVCycle(coarseU, coarseRhs, coarseMask, progress);
+        vCycle(coarseU, coarseRhs, masks, level + 1, progress);
         if (progress && progress->isCanceled())
             return;
         interpolateInto(u, coarseU, mask);
@@ -262,10 +375,9 @@ void membraneVCycle(Plane& u, const Plane& rhs, const Mask& mask, ProgressData* 
     }
 }
 
-void fillMaskedByMembrane(Plane& plane, const Mask& mask, ProgressData* progress)
+void fill(Plane& plane, const MaskPyramid& masks, size_t level, ProgressData* progress)
 {
-    if (!sameSize(plane, mask) || plane.cols == 0 || plane.rows == 0)
-        return;
+    const Mask& mask = masks.at(level);
     const int w = plane.cols, h = plane.rows;
     const Plane rhs(w, h);
     ProgressStage stage(progress);
@@ -275,8 +387,7 @@ void fillMaskedByMembrane(Plane& plane, const Mask& mask, ProgressData* progress
     if (!coarsest) {
         // The coarse start: empty coarse pixels average the whole window,
         // the others only the window's fixed pixels.
-        Mask coarseMask;
-        restrictMask(coarseMask, mask);
+        const Mask& coarseMask = masks.at(level + 1);
         Plane coarse(coarseMask.cols, coarseMask.rows);
         const size_t fw = size_t(w);
         for (int j = 0; j < coarseMask.rows; ++j)
@@ -296,7 +407,7 @@ void fillMaskedByMembrane(Plane& plane, const Mask& mask, ProgressData* progress
             }
         if (progress)
             progress->nextStage(c);
-        fillMaskedByMembrane(coarse, coarseMask, progress);
+        fill(coarse, masks, level + 1, progress);
         if (progress && progress->isCanceled())
             return;
         for (size_t k = 0; k < plane.storage.size(); ++k)
@@ -308,8 +419,24 @@ void fillMaskedByMembrane(Plane& plane, const Mask& mask, ProgressData* progress
     for (int cycle = 0; cycle < 4; ++cycle) {
         if (progress)
             progress->nextStage(0.25 * (1.0 - c));
-        membraneVCycle(plane, rhs, mask, progress);
+        vCycle(plane, rhs, masks, level, progress);
         if (progress && progress->isCanceled())
             break;
     }
+}
+
+} // namespace
+
+void membraneVCycle(Plane& u, const Plane& rhs, const Mask& mask, ProgressData* progress)
+{
+    if (!sameSize(u, rhs) || !sameSize(u, mask) || u.cols == 0 || u.rows == 0)
+        return;
+    vCycle(u, rhs, maskPyramid(mask), 0, progress);
+}
+
+void fillMaskedByMembrane(Plane& plane, const Mask& mask, ProgressData* progress)
+{
+    if (!sameSize(plane, mask) || plane.cols == 0 || plane.rows == 0)
+        return;
+    fill(plane, maskPyramid(mask), 0, progress);
 }

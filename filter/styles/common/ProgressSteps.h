@@ -7,21 +7,24 @@
 
 namespace Pelor::Styles {
 
-inline bool cancelled(const DataStorage::ProgressData *progress) {
-  return progress && progress->isCanceled();
+inline bool cancelled(const DataStorage::ProgressData* progress)
+{
+    return progress && progress->isCanceled();
 }
 
-inline void nextStage(DataStorage::ProgressData *progress, double weight) {
-  if (progress)
-    progress->nextStage(weight);
+inline void nextStage(DataStorage::ProgressData* progress, double weight)
+{
+    if (progress)
+        progress->nextStage(weight);
 }
 
 // One step done; false when the run has been cancelled.
-inline bool stepAndContinue(DataStorage::ProgressData *progress) {
-  if (!progress)
-    return true;
-  progress->step();
-  return !progress->isCanceled();
+inline bool stepAndContinue(DataStorage::ProgressData* progress)
+{
+    if (!progress)
+        return true;
+    progress->step();
+    return !progress->isCanceled();
 }
 
 } // namespace Pelor::Styles

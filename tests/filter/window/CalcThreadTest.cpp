@@ -6,6 +6,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/oil/OilFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
 #include "filter/window/CalcThread.h"
 #include "filter/window/DataUtils.h"
@@ -215,14 +216,51 @@ TEST_F(CalcThreadTest, RunWithoutStyleCancelsAndLeavesTheSource)
     EXPECT_EQ(pixels(data.workingResult), source);
 }
 
-TEST_F(CalcThreadTest, StyleWithoutFilterCancels)
+TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
 {
+    Log log;
     CalcThread thread(&data);
-    thread.setParams(OilstrParams());
+    thread.livePreview = false;
+    const OilstrParams params;
+    const auto expected = [&](const OutlineList& lines) {
+        std::vector<uint8_t> out(source.size());
+        for (size_t i = 3; i < out.size(); i += 4)
+            out[i] = source[i];
+        EXPECT_TRUE(FilterOilstr(nullptr, params, source.data(), out.data(), IRect(0, 0, kW, kH), lines, nullptr,
+                                 nullptr));
+        return out;
+    };
+    thread.setParams(params);
     run(thread);
-    EXPECT_TRUE(thread.progress.isCanceled());
-    EXPECT_EQ(pixels(data.workingResult), source);
-    EXPECT_FALSE(thread.cache().valid[0]);
+    EXPECT_TRUE(log.has("thread::run(): (mode == Oilstr)\n"));
+    const std::vector<uint8_t> plain = pixels(data.workingResult);
+    EXPECT_EQ(plain, expected({}));
+
+    // The same options and lines: the cached picture.
+    log.clear();
+    thread.setParams(params);
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(0): pp = prev\n"));
+
+    // A drawn line is a new position in the line history: the same options
+    // paint again, now along the line.
+    const OutlineList lines{{2.0f, 40.0f, 58.0f, 3.0f}, {2.0f, 3.0f, 58.0f, 40.0f}};
+    data.outlines = lines;
+    data.pushState();
+    log.clear();
+    thread.setParams(params);
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(0): changes\n"));
+    EXPECT_EQ(pixels(data.workingResult), expected(lines));
+    EXPECT_NE(pixels(data.workingResult), plain);
+
+    // Undoing the line paints without it again.
+    data.undo();
+    log.clear();
+    thread.setParams(params);
+    run(thread);
+    EXPECT_TRUE(log.has("thread::run(0): changes\n"));
+    EXPECT_EQ(pixels(data.workingResult), plain);
 }
 
 TEST_F(CalcThreadTest, CancelledLiveRunKeepsTheCacheAndTheNextRunRecomputes)

@@ -69,6 +69,9 @@ TEST_P(FactoryPresets, ReadAsTheirStyleAndWriteBackTheSameBytes)
 INSTANTIATE_TEST_SUITE_P(
     Files, FactoryPresets,
     ::testing::Values(
+        FactoryFile{":/Resources/presets/01_oilstr.canvora", 0,
+                    {"Strong Strokes", "Long Strokes", "Dry Brush", "Light Strokes", "Heavy Strokes", "Intense Oil",
+                     "Expressive", "Soft Strokes", "Small Brush", "Classic Style", "Bright Effect", "Delicate Touch"}},
         FactoryFile{":/Resources/presets/02_poster.canvora", 1,
                     {"Poster", "Illustration", "Bright Lines", "Dreamy Effect"}},
         FactoryFile{":/Resources/presets/03_outline.canvora", 2,

@@ -1,0 +1,274 @@
+// Random strokes along the direction field: positions, bristle profiles,
+// parabolic half strokes with a colour stop, intermediate pictures.
+
+#include "filter/styles/oil/OilStrokes.h"
+
+#include "cmm/core/Numeric.h"
+#include "datastorage/core/ProgressData.h"
+#include "filter/styles/oil/OilColourDistance.h"
+#include "filter/styles/StyleMath.h"
+#include "filter/window/BaseCallback.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using Pelor::MatrixDynamic;
+using Pelor::CMM::RoundToInt32;
+using Pelor::DataStorage::ProgressData;
+using Pelor::DataStorage::ProgressStage;
+
+namespace Oil {
+
+namespace {
+
+constexpr float kBristleStep = 0.4f;
+constexpr int kDisplayEvery = 512;
+constexpr qint64 kDisplayInterval = 1000; // ms
+
+// A position rounded to the nearest pixel, halves away from zero; the
+// fraction v - trunc(v) is exact in single precision, so this equals the
+// rounding of the exact value. Values beyond 1e9 (or not a number) take the
+// saturating conversion.
+inline int roundPosition(float v)
+{
+    if (!(std::abs(v) < 1e9f))
+        return RoundToInt32(v);
+    const int r = int(v);
+    const float f = v - float(r);
+    return r + int(f >= 0.5f) - int(f <= -0.5f);
+}
+
+} // namespace
+
+PaintedMask::PaintedMask(MatrixDynamic<char>& mask)
+    : mask_(mask)
+    , blocksWide_((mask.cols + (1 << kBlockShift) - 1) >> kBlockShift)
+    , unpainted_(size_t(blocksWide_) * size_t((mask.rows + (1 << kBlockShift) - 1) >> kBlockShift), 0)
+{
+    for (int y = 0; y < mask.rows; ++y)
+        for (int x = 0; x < mask.cols; ++x)
+            if (!mask.data[size_t(y) * size_t(mask.cols) + size_t(x)])
+                ++unpainted_[blockOf(x, y)];
+}
+
+bool PaintedMask::allPainted(int x0, int y0, int x1, int y1) const
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, mask_.cols - 1);
+    y1 = std::min(y1, mask_.rows - 1);
+    const int bx0 = x0 >> kBlockShift, by0 = y0 >> kBlockShift;
+    const int bx1 = x1 >> kBlockShift, by1 = y1 >> kBlockShift;
+    if (last_.valid && bx0 == last_.bx0 && by0 == last_.by0 && bx1 == last_.bx1 && by1 == last_.by1)
+        return last_.answer;
+    bool answer = true;
+    for (int by = by0; by <= by1 && answer; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx)
+            if (unpainted_[size_t(by) * size_t(blocksWide_) + size_t(bx)]) {
+                answer = false;
+                break;
+            }
+    last_ = {bx0, by0, bx1, by1, answer, true};
+    return answer;
+}
+
+int64_t strokeCount(int width, int height, int density)
+{
+    const int64_t pixels = int64_t(std::max(width, 0)) * int64_t(std::max(height, 0));
+    return pixels / std::max(1, 101 - std::clamp(density, 1, 100));
+}
+
+void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
+                     const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
+                     const float* profile, int curvature, PaintedMask& painted)
+{
+    const float Dx = x1 - x0, Dy = y1 - y0;
+    const float len = std::sqrt(Dx * Dx + Dy * Dy);
+    float bend = 0.0f;
+    if (curvature > 0)
+        bend = float(random.next() % curvature);
+    const float thick = float(thickness);
+    const float tEnd = (thick + 1.0f) / len + 1.0f;
+    // A length of zero (or not a number) has no direction to paint along.
+    if (!(tEnd >= 0.0f) || !(len > 0.0f) || !std::isfinite(tEnd))
+        return;
+    const float Bx = bend * Dx / len, By = bend * Dy / len;
+    const float dt = 0.5f / len;
+    const size_t W = size_t(width);
+    const float thick2 = thick * thick;
+
+    // The bristles' offsets across the stroke (s = -thickness, s + 0.4, ...
+    // while s <= thickness) and their weights from the profile, sampled 0.4
+    // ahead of s; the same for every step of the stroke.
+    std::vector<float> spill;
+    float local[2 * 128];
+    int count = 0;
+    for (float s = -thick; s <= thick; s += kBristleStep)
+        ++count;
+    float* offsets = local;
+    if (count > 128) {
+        spill.resize(2 * size_t(count));
+        offsets = spill.data();
+    }
+    float* weights = offsets + count;
+    {
+        const int last = 2 * std::max(thickness, 0); // the last k with k + 1 in the profile
+        int j = 0;
+        for (float s = -thick; s <= thick; s += kBristleStep, ++j) {
+            const float u = s + kBristleStep + thick;
+            const int k = std::clamp(int(u), 0, last);
+            const float f = u - float(k);
+            offsets[j] = s;
+            weights[j] = profile[k] * (1.0f - f) + profile[k + 1] * f;
+        }
+    }
+
+    // A stroke without bristles paints nothing, wherever it ends.
+    if (count == 0)
+        return;
+
+    // The course's centre at t (a parabola through the end points).
+    const auto centreX = [&](float t) { return x0 + t * Dx + t * (1.0f - t) * -By; };
+    const auto centreY = [&](float t) { return y0 + t * Dy + t * (1.0f - t) * Bx; };
+    // Whether the working image under the centre at t leaves the colour.
+    const auto stops = [&](float t) {
+        const int cx = std::clamp(roundPosition(centreX(t)), 0, width - 1);
+        const int cy = std::clamp(roundPosition(centreY(t)), 0, height - 1);
+        return colourDistance(working + (size_t(cy) * W + size_t(cx)) * 4, colour) > tolerance;
+    };
+
+    // Steps whose bristles all land on paint change nothing, so the colour
+    // test of such a step matters only if a later step paints: it is put
+    // off until one does (and then made for the steps in their order), and
+    // dropped when none does. The stroke ends exactly where it would if
+    // every step were tested at once, with much less of the working image
+    // read.
+    float firstDeferred = 0.0f;
+    int deferred = 0;
+    for (float t = 0.0f; t <= tEnd; t += dt) {
+        const float mx = centreX(t);
+        const float my = centreY(t);
+
+        const float side = 1.0f - 2.0f * t;
+        const float Tx = Dx + side * -By, Ty = Dy + side * Bx;
+        const float tLen = std::sqrt(Tx * Tx + Ty * Ty);
+        float Nx = -Ty / tLen, Ny = Tx / tLen;
+        if (Dx > 0.0f)
+            Nx = -Nx, Ny = -Ny;
+
+        // The bristles' pixels lie between those of the outermost two
+        // (positions and rounding grow with s); when their blocks hold
+        // paint everywhere, every bristle would find paint.
+        {
+            const float ax = mx + offsets[0] * Nx, ay = my + offsets[0] * Ny;
+            const float bx = mx + offsets[count - 1] * Nx, by = my + offsets[count - 1] * Ny;
+            if (painted.allPainted(roundPosition(std::min(ax, bx)), roundPosition(std::min(ay, by)),
+                                   roundPosition(std::max(ax, bx)), roundPosition(std::max(ay, by)))) {
+                if (deferred++ == 0)
+                    firstDeferred = t;
+                continue;
+            }
+        }
+        for (float td = firstDeferred; deferred > 0; --deferred, td += dt)
+            if (stops(td))
+                return;
+        if (stops(t))
+            return;
+
+        const bool beyondEnd = t > 1.0f;
+        for (int j = 0; j < count; ++j) {
+            const float s = offsets[j];
+            const float qx = mx + s * Nx, qy = my + s * Ny;
+            if (beyondEnd) {
+                const float ex = qx - x1, ey = qy - y1;
+                if (!(ex * ex + ey * ey <= thick2))
+                    continue;
+            }
+            const int px = roundPosition(qx), py = roundPosition(qy);
+            if (unsigned(px) >= unsigned(width) || unsigned(py) >= unsigned(height))
+                continue;
+            const size_t i = size_t(py) * W + size_t(px);
+            if (painted.painted(i))
+                continue;
+            const float K = weights[j];
+            float* c = canvas + i * 4;
+            const float* wk = working + i * 4;
+            c[0] = colour[0] * K + wk[0] * (1.0f - K);
+            c[1] = colour[1] * K + wk[1] * (1.0f - K);
+            c[2] = colour[2] * K + wk[2] * (1.0f - K);
+            painted.paint(i, px, py);
+        }
+    }
+}
+
+void copyPaintedToOutput(const PaintingPlanes& planes, uint8_t* output)
+{
+    const size_t pixels = size_t(planes.width) * size_t(planes.height);
+    for (size_t i = 0; i < pixels; ++i)
+        if (planes.painted.data[i])
+            for (int c = 0; c < 3; ++c)
+                output[i * 4 + size_t(c)] = Pelor::Filter::roundToByte(planes.canvas[i * 4 + size_t(c)]);
+}
+
+bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random& random, StrokeDisplay* display,
+                ProgressData* progress)
+{
+    const int w = planes.width, h = planes.height;
+    const size_t W = size_t(w);
+    const int64_t count = strokeCount(w, h, params.density);
+    const float L = 3.0f * float(std::max(1, params.maxLength));
+    const float tolerance = float(params.colorTolerance);
+    const int thickness = params.thickness;
+    const float I = float(params.intensity);
+    const int modulus = RoundToInt32(30.0f * I) + 1;
+    std::vector<float> profile(size_t(std::max(1, 2 * thickness + 2)));
+
+    if (progress)
+        progress->nextStage(0.6);
+    ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(int(std::min<int64_t>(count, INT32_MAX)));
+
+    if (display) {
+        const size_t pixels = W * size_t(h);
+        for (size_t i = 0; i < pixels; ++i)
+            display->output[i * 4] = display->output[i * 4 + 1] = display->output[i * 4 + 2] = 255;
+        display->callback->ShowBuffer();
+    }
+    std::fill(planes.painted.storage.begin(), planes.painted.storage.end(), char(0));
+    PaintedMask painted(planes.painted);
+    QElapsedTimer timer;
+    timer.start();
+
+    for (int64_t n = 0; n < count; ++n) {
+        const int x = random.next() % w;
+        const int y = random.next() % h;
+        const size_t at = size_t(y) * W + size_t(x);
+        const float* c = planes.working + at * 4;
+        const float colour[3] = {c[0], c[1], c[2]};
+        const float dx = planes.dirX[at], dy = planes.dirY[at];
+        for (float& p : profile)
+            p = float(random.next() % modulus) / 60.0f - I / 4.0f + 0.5f;
+        const float fx = float(x), fy = float(y);
+        paintHalfStroke(random, colour, w, h, planes.canvas, planes.working, fx, fy, fx + dx * L, fy + dy * L,
+                        tolerance, thickness, profile.data(), params.curvature, painted);
+        paintHalfStroke(random, colour, w, h, planes.canvas, planes.working, fx, fy, fx - dx * L, fy - dy * L,
+                        tolerance, thickness, profile.data(), params.curvature, painted);
+        if (progress) {
+            if (progress->isCanceled())
+                return false;
+            progress->step();
+        }
+        if (display && n > 0 && n % kDisplayEvery == 0 && timer.elapsed() > kDisplayInterval) {
+            copyPaintedToOutput(planes, display->output);
+            display->callback->ShowBuffer();
+            timer.restart();
+        }
+    }
+    return true;
+}
+
+} // namespace Oil
