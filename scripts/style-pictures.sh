@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 out="$repo_root/docs/styles"
 mkdir -p "$out"
 cp "$repo_root/tests/data/astronaut.png" "$work/before.png"
-for style in comics pen linocut points stencil; do
+for style in oil comics pen linocut watercolour pastel gouache points stencil; do
   "$repo_root/scripts/run.sh" --style "$style" "$work/before.png" "$work/$style.png" > "$work/$style.log" 2>&1 ||
     { tail -20 "$work/$style.log"; exit 1; }
   convert "$work/before.png" "$work/$style.png" +append -resize 50% -strip "$out/$style.png"
