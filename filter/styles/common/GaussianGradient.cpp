@@ -5,6 +5,7 @@
 #include "filter/styles/common/GaussianGradient.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <cmath>
 #include <cstddef>
@@ -50,14 +51,7 @@ Kernels makeKernels(float sigma)
 
 inline int clampIndex(int i, int last) { return i < 0 ? 0 : (i > last ? last : i); }
 
-// One progress step after a row; true when the run must end.
-bool rowDone(ProgressData* progress)
-{
-    if (!progress)
-        return false;
-    progress->step();
-    return progress->isCanceled();
-}
+using Pelor::Styles::stepAndContinue;
 
 } // namespace
 
@@ -97,7 +91,7 @@ void GaussianGradient(int width, int height, const float* src, float* gx, float*
             alongX[size_t(y) * w + size_t(x)] = sx;
             alongY[size_t(y) * w + size_t(x)] = sy;
         }
-        if (rowDone(progress))
+        if (!stepAndContinue(progress))
             return;
     }
 
@@ -117,7 +111,7 @@ void GaussianGradient(int width, int height, const float* src, float* gx, float*
             gx[size_t(y) * w + size_t(x)] = dx;
             gy[size_t(y) * w + size_t(x)] = dy;
         }
-        if (rowDone(progress))
+        if (!stepAndContinue(progress))
             return;
     }
 }

@@ -6,6 +6,7 @@
 #include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/oil/OilColourDistance.h"
 #include "filter/styles/oil/OilSmoothingSse2.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <vector>
 
@@ -16,13 +17,7 @@ namespace Oil {
 
 namespace {
 
-bool rowDone(ProgressData* progress)
-{
-    if (!progress)
-        return false;
-    progress->step();
-    return progress->isCanceled();
-}
+using Pelor::Styles::stepAndContinue;
 
 // One pass: src -> scratch along rows, then (tests on src, values from
 // scratch) -> dst along columns.
@@ -55,7 +50,7 @@ bool smoothPass(const float* src, float* scratch, float* dst, int w, int h, cons
             out[size_t(x) * 4 + 1] = sg / n;
             out[size_t(x) * 4 + 2] = sb / n;
         }
-        if (rowDone(progress))
+        if (!stepAndContinue(progress))
             return false;
     }
     for (int y = 0; y < h; ++y) {
@@ -81,7 +76,7 @@ bool smoothPass(const float* src, float* scratch, float* dst, int w, int h, cons
             dst[centre + 1] = sg / n;
             dst[centre + 2] = sb / n;
         }
-        if (rowDone(progress))
+        if (!stepAndContinue(progress))
             return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "filter/styles/oil/OilSmoothingSse2.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <emmintrin.h>
 
@@ -20,13 +21,7 @@ namespace Oil {
 
 namespace {
 
-bool rowDone(ProgressData* progress)
-{
-    if (!progress)
-        return false;
-    progress->step();
-    return progress->isCanceled();
-}
+using Pelor::Styles::stepAndContinue;
 
 struct PlaneSet {
     float* r;
@@ -132,7 +127,7 @@ PELOR_SSE2 bool smoothPassSse2(const float* src, float* dst, int width, int heig
         }
         for (; x < w; ++x)
             single(x);
-        if (rowDone(progress))
+        if (!stepAndContinue(progress))
             return false;
     }
 
@@ -164,7 +159,7 @@ PELOR_SSE2 bool smoothPassSse2(const float* src, float* dst, int width, int heig
             d[1] = m[1];
             d[2] = m[2];
         }
-        if (rowDone(progress))
+        if (!stepAndContinue(progress))
             return false;
     }
     return true;

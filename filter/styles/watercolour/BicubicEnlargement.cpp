@@ -8,6 +8,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/watercolour/KeysCubic.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -45,16 +46,7 @@ AxisTaps axisTaps(int outLength, int inLength)
     return t;
 }
 
-// Counts a row; false when the run is cancelled.
-bool rowDone(ProgressData* progress)
-{
-    if (!progress)
-        return true;
-    if (progress->isCanceled())
-        return false;
-    progress->step();
-    return true;
-}
+using Pelor::Styles::stepAndContinue;
 
 } // namespace
 
@@ -86,7 +78,7 @@ void enlargeBicubic(int rw, int rh, const float* input, int W, int H, uint8_t* d
                 sum += w[3] * r3[3 * x];
                 m[x] = sum;
             }
-            if (!rowDone(progress))
+            if (!stepAndContinue(progress))
                 return;
         }
         for (int k = 0; k < H; ++k) {
@@ -102,7 +94,7 @@ void enlargeBicubic(int rw, int rh, const float* input, int W, int H, uint8_t* d
                 sum += w[3] * m[l[3]];
                 out[x * 4] = Pelor::Filter::roundToByte(sum);
             }
-            if (!rowDone(progress))
+            if (!stepAndContinue(progress))
                 return;
         }
     }
