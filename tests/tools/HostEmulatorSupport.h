@@ -84,10 +84,11 @@ inline std::string treeItem(const char* key, const std::string& value)
     return std::string("z\n{\n    v \"") + value + "\"\n    n " + key + "\n    t 0x6C6F6E67\n    f 0\n}\n";
 }
 
-// The pen-and-ink painting of an 8-bit RGB document at its own size, in this
-// process: what the program paints when the document needs no scaling and no
-// colour conversion. The transparency plane is kept.
-inline HostDocument penAndInk(const HostDocument& d, const OutlineParams& params = OutlineParams())
+// A painting of an 8-bit RGB document at its own size, in this process:
+// `paint` turns the document's RGBA bytes into the painting's (alpha
+// already copied). The transparency plane is kept.
+template <class Paint>
+HostDocument paintedHere(const HostDocument& d, Paint paint)
 {
     const size_t pixels = size_t(d.width) * size_t(d.height);
     std::vector<uint8_t> source(pixels * 4), painted(pixels * 4);
@@ -100,15 +101,24 @@ inline HostDocument penAndInk(const HostDocument& d, const OutlineParams& params
         }
     for (size_t i = 3; i < source.size(); i += 4)
         painted[i] = source[i];
-    Pelor::DataStorage::ProgressData progress;
-    EXPECT_TRUE(Outline::Filter(nullptr, params, source.data(), painted.data(), Pelor::ISize(d.width, d.height),
-                                &progress, nullptr));
+    paint(source.data(), painted.data());
     HostDocument out = d;
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x)
             for (int p = 0; p < 3; ++p)
                 *out.sample(p, x, y) = painted[(size_t(y) * size_t(d.width) + size_t(x)) * 4 + size_t(p)];
     return out;
+}
+
+// The pen-and-ink painting of an 8-bit RGB document: what the program paints
+// when the document needs no scaling and no colour conversion.
+inline HostDocument penAndInk(const HostDocument& d, const OutlineParams& params = OutlineParams())
+{
+    return paintedHere(d, [&](const uint8_t* source, uint8_t* painted) {
+        Pelor::DataStorage::ProgressData progress;
+        EXPECT_TRUE(Outline::Filter(nullptr, params, source, painted, Pelor::ISize(d.width, d.height), &progress,
+                                    nullptr));
+    });
 }
 
 class HostEmulator : public ::testing::Test {

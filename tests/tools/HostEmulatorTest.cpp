@@ -8,6 +8,11 @@
 #include "tests/tools/HostEmulatorSupport.h"
 
 #include "RPC/HostParameters.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/DataUtils.h"
+#include "tests/common/TestApplication.h"
 
 #include <csignal>
 #include <cstring>
@@ -385,6 +390,67 @@ TEST_F(HostEmulator, HostTreeIsReadIntoTheParameterRecordAndReplayed)
             EXPECT_EQ(s->handles.at(s->parameterHandle), first) << "the same tree gives the same record";
     }
 }
+
+// Every style through the channel: the host's tree names the style, the
+// program paints with the options the host's record then holds, and the
+// painting that comes back is the one the calculation thread of this process
+// makes of the same document with the same record.
+class HostEmulatorStyles : public HostEmulator, public ::testing::WithParamInterface<int> {
+};
+
+HostDocument paintedByTheThread(const HostDocument& d, int style, const Pelor::Glue::FilterParameters& set)
+{
+    Pelor::Test::coreApplication();
+    return paintedHere(d, [&](const uint8_t* source, uint8_t* painted) {
+        using namespace Pelor::DataStorage;
+        const PixelFormat rgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha},
+                               ElementType::UInt8);
+        PixelPlane plane(rgba, Pelor::ISize(d.width, d.height));
+        setData(plane, plane.rect(), source, 0, rgba);
+        Pelor::DataUtils data;
+        data.sourcePyramid.assign(plane);
+        Pelor::CalcThread thread(&data);
+        thread.livePreview = false;
+        switch (style) {
+        case Pelor::Filter::StyleOil: thread.setParams(set.oil); break;
+        case Pelor::Filter::StyleComics: thread.setParams(set.comics); break;
+        case Pelor::Filter::StylePenInk: thread.setParams(set.penInk); break;
+        case Pelor::Filter::StyleLinocut: thread.setParams(set.linocut); break;
+        case Pelor::Filter::StyleWatercolor: thread.setParams(set.watercolor); break;
+        case Pelor::Filter::StylePastel: thread.setParams(set.pastel); break;
+        case Pelor::Filter::StyleGouache: thread.setParams(set.gouache); break;
+        case Pelor::Filter::StylePoints: thread.setParams(set.points); break;
+        case Pelor::Filter::StyleStencil: thread.setParams(set.stencil); break;
+        }
+        thread.start();
+        thread.wait();
+        EXPECT_FALSE(thread.progress.isCanceled());
+        getData(data.workingResult, plane.rect(), painted, 0, rgba);
+    });
+}
+
+TEST_P(HostEmulatorStyles, PaintAsTheCalculationThreadPaints)
+{
+    const int style = GetParam();
+    auto s = session(options(), smallDocument());
+    s->parameterText = treeItem("kAPm", Pelor::Filter::styleName(style));
+    s->launch();
+    s->handshake();
+    EXPECT_EQ(s->runFilter(false), 0);
+    EXPECT_EQ(s->waitExit(30s), 0);
+    const auto r = storedRecord(*s);
+    ASSERT_EQ(r.styleCode, style);
+    Pelor::Glue::FilterParameters set;
+    r.copyStylesTo(set);
+    EXPECT_FALSE(s->result() == s->source()) << "the picture is painted";
+    EXPECT_TRUE(s->result() == paintedByTheThread(s->source(), style, set));
+}
+
+INSTANTIATE_TEST_SUITE_P(Nine, HostEmulatorStyles, ::testing::Range(0, Pelor::Filter::kStyleCount),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             std::string name = Pelor::Filter::styleName(i.param);
+                             return name == "Pen & Ink" ? std::string("PenInk") : name;
+                         });
 
 TEST_F(HostEmulator, UnknownStyleFailsTheStartWithoutTouchingTheImage)
 {
