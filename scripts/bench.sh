@@ -23,7 +23,7 @@ echo "### 12-megapixel runs through the real program"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 convert "$repo_root/tests/data/astronaut.png" -resize '4000x3000!' "$work/photo.png"
-for style in comics pen linocut points stencil; do
+for style in oil comics pen linocut watercolour pastel gouache points stencil; do
   t0=$(date +%s.%N)
   /usr/bin/time -f "%M" -o "$work/peak.txt" "$build_dir/tools/hostemu/canvora-hostemu" \
     --slave "$build_dir/program/canvora" --input "$work/photo.png" --output "$work/$style.png" \
