@@ -16,7 +16,9 @@
 #include "gui/widgets/PelorProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cmath>
@@ -176,13 +178,23 @@ void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* r
         handStyleToThread(thread, record.styleCode, set);
         thread.progress.setDisplayRange(0, 10000);
         thread.progress.reset();
+        // The window follows the progress every 50 ms. Between updates the
+        // event loop runs rather than sleeps: a style that shows an
+        // intermediate picture waits for this thread to take it, and would
+        // otherwise stand still for up to 50 ms each time.
+        QEventLoop slice;
+        QTimer tick;
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, &slice, &QEventLoop::quit);
+        QObject::connect(&thread, &QThread::finished, &slice, &QEventLoop::quit);
         thread.start();
-        QThread::msleep(50);
+        tick.start(50);
+        slice.exec();
         qWarning("UI.16\n");
         while (thread.isRunning()) {
             window.setValue(progressValue(thread.progress));
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::msleep(50);
+            tick.start(50);
+            slice.exec();
         }
         thread.wait();
         // Pictures the thread showed last are still queued for the window.
