@@ -1,0 +1,31 @@
+// One configured blend operation of each family run by several threads at
+// once through the four-input driver: every thread's result is the
+// single-threaded one (the operations keep nothing between classify and
+// process).
+
+#include "datastorage/blend/SubtractDivide.h"
+#include "tests/datastorage/blend/BlendTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pelor::DataStorage;
+using namespace Pelor::DataStorage::Test::BlendTest;
+
+namespace {
+
+TEST(BlendConcurrency, OneSubtractOperationServesSeveralThreads)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_subtract(-1, -2, -2, -1, -3);
+    op->setOpacity(0.6f);
+    setCombinerInverted(*op, true);
+    expectSharedAcrossThreads(*op, -1, -2, -1, -3);
+}
+
+TEST(BlendConcurrency, OneDivideOperationServesSeveralThreads)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_divide(-3, -1, -1, -2, -1);
+    op->setOpacity(0.9f);
+    expectSharedAcrossThreads(*op, -3, -1, -2, -1);
+}
+
+} // namespace
