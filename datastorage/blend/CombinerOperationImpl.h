@@ -1,12 +1,11 @@
 #pragma once
 
-// The members of DataProcessing_combiner_fn, the instantiation macro and the
-// factory template, for the .cpp file of each blend family (include it
+// The members of DataProcessing_combiner_fn and the instantiation macro, for the .cpp file of each blend family (include it
 // nowhere else: every family's instances are compiled once, there).
 
+#include "datastorage/blend/BlendFactory.h"
 #include "datastorage/blend/BlendSamples.h"
 #include "datastorage/blend/CombinerOperation.h"
-#include "datastorage/processing/OperationFactory.h"
 #include "datastorage/simd/BlendKernels.h"
 
 namespace Pelor::DataStorage {
@@ -169,33 +168,6 @@ void DataProcessing_combiner_fn<F, S, T0, T1, T2, T3, T4, TX...>::rows(void* dst
                 d[i] = storeResult<T0, Inverted>(n / A + 0.0f);
         }
     }
-}
-
-namespace CombinerDetail {
-
-template <template <int, int, int, int, int> class Mode>
-struct WithBackdropAlpha {
-    template <int T0, int T1, int T3, int T4>
-    using type = Mode<T0, T1, T1, T3, T4>;
-};
-
-} // namespace CombinerDetail
-
-// The factory of a four-input combiner mode: Mode<t0, t1, t1, t3, t4> with
-// opacity 1, not inverted. x1 and a1 of different types throw
-// std::logic_error (requireBackdropTypes) before anything else is looked at;
-// a code other than -1, -2, -3 for the result, x1, x2 or a2 gives a null
-// handle after the critical message "( t0, t1, t3 ) unsupported parameters
-// type" in "lib.ds".
-template <template <int, int, int, int, int> class Mode>
-BaseDataProcessing::ptr_t createCombinerOperation(int t0, int t1, int t2, int t3, int t4)
-{
-    requireBackdropTypes(t1, t2);
-    BaseDataProcessing* op = Detail::instantiateFamily<CombinerDetail::WithBackdropAlpha<Mode>::template type>(
-        Detail::NoInit(), t0, t1, t3, t4);
-    if (!op)
-        reportUnsupportedTypes({t0, t1, t3});
-    return BaseDataProcessing::ptr_t(op);
 }
 
 } // namespace Pelor::DataStorage

@@ -22,7 +22,12 @@ struct VoidFn {
     static constexpr bool kHasKernels = false;
 };
 
-// The normal blend's kernel set (all six paths).
+// The normal blend's kernel set. With kHasKernels it supplies
+//   template <int T0, int T1, int T2, int T3, int T4>
+//   static void apply(const int size[2], int path, void* dst, const void* x1, const void* a1, const void* x2,
+//                     const void* a2, float clampedOpacity, float constAlpha, OpacityForm form, Weight c);
+// for the six paths of DataProcessing_blend (constAlpha on path 1, c on
+// path 4, on the scale of the opacity form).
 struct BlendFn : VoidFn {};
 
 struct SubtractFn : VoidFn {};

@@ -3,6 +3,7 @@
 // single-threaded one (the operations keep nothing between classify and
 // process).
 
+#include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/SubtractDivide.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 
@@ -26,6 +27,15 @@ TEST(BlendConcurrency, OneDivideOperationServesSeveralThreads)
     BaseDataProcessing::ptr_t op = createDataProcessing_divide(-3, -1, -1, -2, -1);
     op->setOpacity(0.9f);
     expectSharedAcrossThreads(*op, -3, -1, -2, -1);
+}
+
+TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
+{
+    for (const float opacity : {1.0f, 0.55f}) {
+        BaseDataProcessing::ptr_t op = createDataProcessing_blend(-1, -1, -1, -2, -1);
+        op->setOpacity(opacity);
+        expectSharedAcrossThreads(*op, -1, -1, -2, -1);
+    }
 }
 
 } // namespace

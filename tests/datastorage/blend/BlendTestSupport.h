@@ -530,10 +530,13 @@ inline void expectSharedAcrossThreads(BaseDataProcessing& op, int t0, int t1, in
                 putRaw(type, img.at(x, y), randomRaw(type, rng));
         setData(ch, ch.rect(), img.bytes.data(), img.stride());
         // A few uniform tiles, so that the classification takes part.
-        uint8_t zero[4] = {}, value[4];
+        uint8_t zero[4] = {}, value[4], full[4];
         putRaw(type, value, randomRaw(type, rng));
+        putRaw(type, full, fullOf(type));
         ch.fillRect(IRect(64, 0, 128, 64), zero);
         ch.fillRect(IRect(0, 64, 64, 128), value);
+        ch.fillRect(IRect(128, 64, 192, 128), full);
+        ch.fillRect(IRect(64, 64, 128, 128), type == t1 ? full : value);
         return ch;
     };
     const DataChannel x1 = randomChannel(t1), a1 = randomChannel(t1), x2 = randomChannel(t3),
