@@ -3,6 +3,7 @@
 // single-threaded one (the operations keep nothing between classify and
 // process).
 
+#include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/SubtractDivide.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
@@ -27,6 +28,16 @@ TEST(BlendConcurrency, OneDivideOperationServesSeveralThreads)
     BaseDataProcessing::ptr_t op = createDataProcessing_divide(-3, -1, -1, -2, -1);
     op->setOpacity(0.9f);
     expectSharedAcrossThreads(*op, -3, -1, -2, -1);
+}
+
+TEST(BlendConcurrency, OneDifferenceAndOneExclusionOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t difference = createDataProcessing_difference(-2, -3, -3, -2, -1);
+    difference->setOpacity(0.8f);
+    expectSharedAcrossThreads(*difference, -2, -3, -2, -1);
+    BaseDataProcessing::ptr_t exclusion = createDataProcessing_exclusion(-1, -1, -1, -1, -1);
+    setCombinerInverted(*exclusion, true);
+    expectSharedAcrossThreads(*exclusion, -1, -1, -1, -1);
 }
 
 TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)

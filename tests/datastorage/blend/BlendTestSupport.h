@@ -241,6 +241,35 @@ private:
     QtMessageHandler previous_;
 };
 
+// One worked value of a combiner mode: the codes, the raw inputs, the
+// opacity, the inverted flag and the exact result.
+struct WorkedRow {
+    Codes codes;
+    Element e;
+    float opacity;
+    bool inverted;
+    double expected;
+};
+
+inline void expectWorkedRows(const Factory& create, const std::vector<WorkedRow>& rows)
+{
+    for (const WorkedRow& r : rows) {
+        BaseDataProcessing::ptr_t op = create(r.codes.t0, r.codes.t1, r.codes.t1, r.codes.t3, r.codes.t4);
+        ASSERT_TRUE(op);
+        op->setOpacity(r.opacity);
+        setCombinerInverted(*op, r.inverted);
+        const double got = processOne(*op, r.codes, r.e);
+        if (r.codes.t0 == -3)
+            EXPECT_EQ(float(got), float(r.expected))
+                << name(r.codes) << " x1 " << r.e.x1 << " a1 " << r.e.a1 << " x2 " << r.e.x2 << " a2 " << r.e.a2
+                << " opacity " << r.opacity << (r.inverted ? " inverted" : "");
+        else
+            EXPECT_EQ(got, r.expected) << name(r.codes) << " x1 " << r.e.x1 << " a1 " << r.e.a1 << " x2 " << r.e.x2
+                                       << " a2 " << r.e.a2 << " opacity " << r.opacity
+                                       << (r.inverted ? " inverted" : "");
+    }
+}
+
 // The factory contract of a combiner mode: every one of the 81 combinations
 // gives its own instance (one reference, opacity 1, not inverted); x1 and a1
 // of different types throw before anything else is looked at; other codes

@@ -34,34 +34,6 @@ double divideModel(double cb, double cs)
     return cb >= cs ? 1.0 : cb / cs;
 }
 
-// One worked value: the codes, the raw inputs, opacity, inverted, the result.
-struct Row {
-    Codes codes;
-    Element e;
-    float opacity;
-    bool inverted;
-    double expected;
-};
-
-void expectRows(const Factory& create, const std::vector<Row>& rows)
-{
-    for (const Row& r : rows) {
-        BaseDataProcessing::ptr_t op = create(r.codes.t0, r.codes.t1, r.codes.t1, r.codes.t3, r.codes.t4);
-        ASSERT_TRUE(op);
-        op->setOpacity(r.opacity);
-        setCombinerInverted(*op, r.inverted);
-        const double got = processOne(*op, r.codes, r.e);
-        if (r.codes.t0 == -3)
-            EXPECT_EQ(float(got), float(r.expected))
-                << name(r.codes) << " x1 " << r.e.x1 << " a1 " << r.e.a1 << " x2 " << r.e.x2 << " a2 " << r.e.a2
-                << " opacity " << r.opacity << (r.inverted ? " inverted" : "");
-        else
-            EXPECT_EQ(got, r.expected) << name(r.codes) << " x1 " << r.e.x1 << " a1 " << r.e.a1 << " x2 " << r.e.x2
-                                       << " a2 " << r.e.a2 << " opacity " << r.opacity
-                                       << (r.inverted ? " inverted" : "");
-    }
-}
-
 const Codes k8{-1, -1, -1, -1};
 const Codes k16{-2, -2, -2, -2};
 const Codes kF{-3, -3, -3, -3};
@@ -178,7 +150,7 @@ TEST(Subtract, WorkedValues)
     const Codes k8From16{-1, -2, -2, -2};
     const Codes k16FromF{-2, -3, -3, -3};
     const Codes kFFrom8{-3, -1, -1, -1};
-    expectRows(createDataProcessing_subtract,
+    expectWorkedRows(createDataProcessing_subtract,
                {
                    {k16, {40000, 65535, 10000, 65535}, 1.0f, false, 30000},
                    {k16, {10000, 65535, 40000, 65535}, 1.0f, false, 0},
@@ -253,7 +225,7 @@ TEST(Divide, WorkedValues)
         {{100, 128, 200, 255}, 1.0f, false, 164, 42047}, {{100, 0, 200, 255}, 1.0f, false, 200, 51400},
         {{100, 255, 200, 0}, 1.0f, false, 100, 25700},   {{1, 255, 255, 255}, 1.0f, false, 1, 257},
     };
-    std::vector<Row> rows;
+    std::vector<WorkedRow> rows;
     for (const auto& t : table) {
         rows.push_back({k8, t.e, t.opacity, t.inverted, t.r8});
         if (t.r16 >= 0)
@@ -264,7 +236,7 @@ TEST(Divide, WorkedValues)
     rows.push_back({kF, {0.3, 1, 0.0, 1}, 1.0f, false, 1.0});
     rows.push_back({kF, {0.0, 1, 0.0, 1}, 1.0f, false, 1.0});
     rows.push_back({kFFrom8, {255, 255, 255, 255}, 1.0f, true, 0.0});
-    expectRows(createDataProcessing_divide, rows);
+    expectWorkedRows(createDataProcessing_divide, rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +246,7 @@ TEST(CombinerFaults, OutOfRangeFloatsSaturateInsteadOfWrappingAndFloatResultsSta
 {
     const Codes k16FromF{-2, -3, -3, -3};
     const Codes k8FromF{-1, -3, -3, -3};
-    expectRows(createDataProcessing_subtract,
+    expectWorkedRows(createDataProcessing_subtract,
                {
                    // A kept float backdrop of 1.5 wrapped to 32767, -0.25 to 49153.
                    {k16FromF, {1.5, 0, 0.2, 0}, 1.0f, false, 65535},
@@ -292,7 +264,7 @@ TEST(CombinerFaults, OutOfRangeFloatsSaturateInsteadOfWrappingAndFloatResultsSta
                    {k8FromF, {0.5, 1, 0.5, double(kNaN)}, 1.0f, false, 0},
                    {k8FromF, {0.5, 1, 0.5, double(kNaN)}, 1.0f, true, 255},
                });
-    expectRows(createDataProcessing_divide,
+    expectWorkedRows(createDataProcessing_divide,
                {
                    // A negative backdrop over a zero source divided to -inf.
                    {kF, {-0.25, 1, 0.0, 1}, 1.0f, false, 0.0},
