@@ -5,6 +5,7 @@
 
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/NormalBlend.h"
+#include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/blend/SubtractDivide.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 
@@ -38,6 +39,15 @@ TEST(BlendConcurrency, OneDifferenceAndOneExclusionOperationServeSeveralThreads)
     BaseDataProcessing::ptr_t exclusion = createDataProcessing_exclusion(-1, -1, -1, -1, -1);
     setCombinerInverted(*exclusion, true);
     expectSharedAcrossThreads(*exclusion, -1, -1, -1, -1);
+}
+
+TEST(BlendConcurrency, OneOverlayAndOneSoftLightOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t overlay = createDataProcessing_overlay(-3, -1, -1, -3, -2);
+    overlay->setOpacity(0.7f);
+    expectSharedAcrossThreads(*overlay, -3, -1, -3, -2);
+    BaseDataProcessing::ptr_t softLight = createDataProcessing_soft_light(-2, -2, -2, -1, -1);
+    expectSharedAcrossThreads(*softLight, -2, -2, -1, -1);
 }
 
 TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
