@@ -46,6 +46,9 @@
 
 #include "datastorage/processing/BaseDataProcessing.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace Pelor::DataStorage {
 
 // One element as a mode's policy sees it: the unit colours (complemented when
@@ -69,6 +72,15 @@ inline float separableNumerator(const CombinerElement& e, float w)
     const float t1 = (e.c1 * e.a1) * (1.0f - e.a2);
     const float t2 = (e.c2 * e.a2) * (1.0f - e.a1);
     return (t1 + t2) + w;
+}
+
+// a where take is true, else b, chosen by a bit mask rather than a branch:
+// for terms whose form depends on the colours, a branch would be
+// mispredicted on every other element of a photograph.
+inline float selectForm(bool take, float a, float b)
+{
+    const uint32_t mask = 0u - uint32_t(take);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
 }
 
 // What every combiner operation shares beyond its types: the inverted flag

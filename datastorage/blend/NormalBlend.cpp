@@ -30,6 +30,43 @@ inline void applyKernel(Args... args)
     Kernels::template apply<T0, T1, T2, T3, T4>(args...);
 }
 
+// Compositing paths 0 to 2 over a part: the source weight is a2 times
+// `weight` (path 0), `weight` itself (path 1) or a2 (path 2).
+template <int T0, int T1, int T2, int T3, int T4, BlendPath Path>
+void compositeRows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
+                   float weight)
+{
+    const int w = size[0];
+    for (int y = 0; y < size[1]; ++y) {
+        Sample<T0>* d = rowOf<T0>(dst, y);
+        const Sample<T1>* r1 = rowOf<T1>(x1, y);
+        const Sample<T2>* q1 = rowOf<T2>(a1, y);
+        const Sample<T3>* r2 = rowOf<T3>(x2, y);
+        const Sample<T4>* q2 = rowOf<T4>(a2, y);
+        for (int i = 0; i < w; ++i) {
+            const float x1f = unitSample<T1>(r1[i]);
+            const float a1f = unitSample<T2>(q1[i]);
+            float s;
+            if constexpr (Path == BlendPath::Opacity)
+                s = unitSample<T4>(q2[i]) * weight + 0.0f;
+            else if constexpr (Path == BlendPath::ConstAlpha)
+                s = weight;
+            else
+                s = unitSample<T4>(q2[i]);
+            const float a = (a1f + s) - (a1f * s + 0.0f);
+            if (a == 0.0f) {
+                d[i] = convertSample<T0, T1>(r1[i]);
+                continue;
+            }
+            const float x2f = unitSample<T3>(r2[i]);
+            const float p = x1f * a1f;
+            const float q = p * (1.0f - s);
+            const float t = x2f * s;
+            d[i] = storeUnit<T0>((q + t) / a + 0.0f);
+        }
+    }
+}
+
 // Runs f(y) for every row of a part.
 template <class F>
 inline void forRows(const int size[2], F f)
@@ -174,36 +211,13 @@ void DataProcessing_blend<T0, T1, T2, T3, T4>::processPath(void* dst, const void
 
     switch (path) {
     case BlendPath::Opacity:
+        compositeRows<T0, T1, T2, T3, T4, BlendPath::Opacity>(dst, x1, a1, x2, a2, size, o);
+        break;
     case BlendPath::ConstAlpha:
+        compositeRows<T0, T1, T2, T3, T4, BlendPath::ConstAlpha>(dst, x1, a1, x2, a2, size, constAlpha);
+        break;
     case BlendPath::Full:
-        forRows(size, [&](int y) {
-            Sample<T0>* d = rowOf<T0>(dst, y);
-            const Sample<T1>* r1 = rowOf<T1>(x1, y);
-            const Sample<T2>* q1 = rowOf<T2>(a1, y);
-            const Sample<T3>* r2 = rowOf<T3>(x2, y);
-            const Sample<T4>* q2 = rowOf<T4>(a2, y);
-            for (int i = 0; i < w; ++i) {
-                const float x1f = unitSample<T1>(r1[i]);
-                const float a1f = unitSample<T2>(q1[i]);
-                float s;
-                if (path == BlendPath::Opacity)
-                    s = unitSample<T4>(q2[i]) * o + 0.0f;
-                else if (path == BlendPath::ConstAlpha)
-                    s = constAlpha;
-                else
-                    s = unitSample<T4>(q2[i]);
-                const float a = (a1f + s) - (a1f * s + 0.0f);
-                if (a == 0.0f) {
-                    d[i] = convertSample<T0, T1>(r1[i]);
-                    continue;
-                }
-                const float x2f = unitSample<T3>(r2[i]);
-                const float p = x1f * a1f;
-                const float q = p * (1.0f - s);
-                const float t = x2f * s;
-                d[i] = storeUnit<T0>((q + t) / a + 0.0f);
-            }
-        });
+        compositeRows<T0, T1, T2, T3, T4, BlendPath::Full>(dst, x1, a1, x2, a2, size, 1.0f);
         break;
     case BlendPath::Mask:
         forRows(size, [&](int y) {

@@ -28,14 +28,11 @@ struct internalFuncOverlay {
     {
         const float x1 = e.c1 * e.a1;
         const float x2 = e.c2 * e.a2;
-        float p;
-        if (e.a1 >= x1 + x1) {
-            p = (x1 * x2) * 2.0f;
-        } else {
-            const float q = (e.a2 - x2) * (e.a1 - x1);
-            p = e.m - q * 2.0f;
-        }
-        return separableNumerator(e, p);
+        // Both forms are cheap: computing both and selecting one keeps an
+        // unpredictable branch out of the loop.
+        const float multiply = (x1 * x2) * 2.0f;
+        const float screen = e.m - ((e.a2 - x2) * (e.a1 - x1)) * 2.0f;
+        return separableNumerator(e, selectForm(e.a1 >= x1 + x1, multiply, screen));
     }
 };
 
