@@ -25,6 +25,7 @@
 #include "datastorage/conversions/SampleConversion.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace Pelor::DataStorage::Blend {

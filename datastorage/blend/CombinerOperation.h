@@ -23,8 +23,9 @@
 //   1. Its function policy F, a struct with
 //        static float numerator(const CombinerElement& e);
 //      most modes return separableNumerator(e, w) with their overlap term w
-//      (A1 A2 B(c1, c2) in the mode's operation order); a mode whose Part
-//      writes the whole numerator differently computes it itself.
+//      (A1 A2 B(c1, c2) in the mode's operation order); a mode whose
+//      numerator has an order of its own computes it whole (difference,
+//      exclusion).
 //      Optionally F may replace the classification with
 //        template <int T2, int T4> static int classify(float opacity, const void* const u[], int count);
 //   2. Its vector functor S in datastorage/simd/BlendKernels.h (Simd::VoidFn

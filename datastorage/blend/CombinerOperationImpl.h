@@ -173,7 +173,9 @@ void DataProcessing_combiner_fn<F, S, T0, T1, T2, T3, T4, TX...>::rows(void* dst
 } // namespace Pelor::DataStorage
 
 // Explicit instances of the frame for a mode's policy F and vector functor S:
-// all 81 four-input type combinations (x1 and a1 of one type).
+// all 81 four-input type combinations (x1 and a1 of one type). A family that
+// wants its instances spread over several files for a faster parallel build
+// uses PELOR_COMBINER_T1(F, S, T0) per result type (27 instances each).
 #define PELOR_COMBINER_T4(F, S, T0, T1, T3)                              \
     template class DataProcessing_combiner_fn<F, S, T0, T1, T1, T3, -1>; \
     template class DataProcessing_combiner_fn<F, S, T0, T1, T1, T3, -2>; \
