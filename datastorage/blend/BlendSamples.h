@@ -24,7 +24,6 @@
 
 #include "datastorage/conversions/SampleConversion.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,35 +35,12 @@ using Sample = ElementType_t<T>;
 template <int T>
 inline constexpr Sample<T> kFull = ElementOf<T>::full;
 
-// float(v) exactly for v below 2^23, as (2^23 + v) - 2^23 from the bits of
-// 2^23 + v. Unlike cvtsi2ss, which writes only the low lane and so waits for
-// the register's previous value, this carries no dependency from one element
-// of a loop to the next.
-inline float exactFloat(uint32_t v)
-{
-    return std::bit_cast<float>(0x4B000000u | v) - 8388608.0f;
-}
-
-// v x k8 for every 8-bit value.
-struct UnitTable8 {
-    float values[256];
-    constexpr UnitTable8() : values()
-    {
-        for (int v = 0; v < 256; ++v)
-            values[v] = float(v) * kInv255f;
-    }
-};
-inline constexpr UnitTable8 kUnit8;
-
+// convertSample to float: integers times the float nearest 1/255 or
+// 1/65535, floats as stored.
 template <int T>
 inline float unitSample(Sample<T> v)
 {
-    if constexpr (T == ElementType::UInt8)
-        return kUnit8.values[v];
-    else if constexpr (T == ElementType::UInt16)
-        return exactFloat(v) * kInv65535f;
-    else
-        return v;
+    return convertSample<ElementType::Float, T>(v);
 }
 
 template <int T>
