@@ -16,6 +16,7 @@
 
 #include "datastorage/core/ElementTypes.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace Pelor::DataStorage {
@@ -51,6 +52,26 @@ inline constexpr float kInv255f = 1.0f / 255.0f;
 inline constexpr float kInv65535f = 1.0f / 65535.0f;
 inline constexpr double kInv255 = 1.0 / 255.0;
 inline constexpr double kInv65535 = 1.0 / 65535.0;
+
+// float(v) exactly for v below 2^23, as (2^23 + v) - 2^23 from the bits of
+// 2^23 + v. Unlike cvtsi2ss, which writes only the low lane and so waits for
+// the register's previous value, this carries no dependency from one element
+// of a sample loop to the next.
+inline float exactFloat(uint32_t v)
+{
+    return std::bit_cast<float>(0x4B000000u | v) - 8388608.0f;
+}
+
+// v x (the float nearest 1/255) for every 8-bit value.
+struct UnitTable8 {
+    float values[256];
+    constexpr UnitTable8() : values()
+    {
+        for (int v = 0; v < 256; ++v)
+            values[v] = float(v) * kInv255f;
+    }
+};
+inline constexpr UnitTable8 kUnit8;
 
 // Float to an integer of full value Full: t = v x Full, t + 0.5 truncated,
 // saturated to 0..Full; NaN gives 0.
@@ -111,9 +132,9 @@ inline ElementType_t<D> convertSample(ElementType_t<S> v)
             return doubleToInt<uint16_t, 65535>(v);
     } else if constexpr (D == ElementType::Float) {
         if constexpr (S == ElementType::UInt8)
-            return float(v) * kInv255f;
+            return kUnit8.values[v];
         else if constexpr (S == ElementType::UInt16)
-            return float(v) * kInv65535f;
+            return exactFloat(v) * kInv65535f;
         else
             return float(v + 0.0);
     } else {

@@ -22,10 +22,16 @@
 //    k  (1..N) the result is input k (converted to the destination's type)
 // Any other negative value counts as 0.
 //
-// classify may leave state in the object for the process call that follows
-// for the same part, so one object serves one driver run at a time. Because
-// classify is skipped for parts without a uniform input while isTrivial is
-// false, process must give the right result without a preceding classify.
+// The drivers call classify and process through classifyPart and
+// processPart. A family that computes a part in one of several ways chosen
+// from the uniform inputs (a path) answers the path from classifyPart and
+// takes it in processPart, so the choice travels with the calls and one
+// object may serve several runs on several threads at once; the defaults
+// answer path 0 and call classify and process. Older families still keep
+// their choice in the object between classify and process: such an object
+// serves one driver run at a time. Because classify is skipped for parts
+// without a uniform input while isTrivial is false, process must give the
+// right result without a preceding classify (path 0).
 
 #include "datastorage/core/RefCounted.h"
 
@@ -75,6 +81,15 @@ public:
                          const int size[2], int tileNum);
     virtual void process(void* dst, const void* s1, const void* s2, const void* s3, const void* s4,
                          const void* s5, const int size[2], int tileNum);
+
+    // The classification of a part with count (1..5) inputs, u[k] input k's
+    // uniform value or null, and the path of the processPart call that
+    // follows (0 unless the family has several).
+    virtual int classifyPart(int count, const void* const u[], int& path);
+    // process for count inputs src[0..count-1] on the path classifyPart gave
+    // (0 when the part was not classified).
+    virtual void processPart(int count, void* dst, const void* const src[], const int size[2], int tileNum,
+                             int path);
 
     float opacity() const { return opacity_; }
     // A switch for the concrete family; false when created.

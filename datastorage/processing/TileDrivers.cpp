@@ -78,36 +78,6 @@ void splitTileRectsN(const IRect& rect, IRect* parts, int& count, int capacity, 
         splitTileRectsN(rest[i], parts, count, capacity, clip, sourceRects, deltas, n);
 }
 
-template <int N>
-int classifyPart(BaseDataProcessing* op, const void* const* u)
-{
-    if constexpr (N == 1)
-        return op->classify(u[0]);
-    else if constexpr (N == 2)
-        return op->classify(u[0], u[1]);
-    else if constexpr (N == 3)
-        return op->classify(u[0], u[1], u[2]);
-    else if constexpr (N == 4)
-        return op->classify(u[0], u[1], u[2], u[3]);
-    else
-        return op->classify(u[0], u[1], u[2], u[3], u[4]);
-}
-
-template <int N>
-void processPart(BaseDataProcessing* op, void* dst, const void* const* p, const int size[2], int tileNum)
-{
-    if constexpr (N == 1)
-        op->process(dst, p[0], size, tileNum);
-    else if constexpr (N == 2)
-        op->process(dst, p[0], p[1], size, tileNum);
-    else if constexpr (N == 3)
-        op->process(dst, p[0], p[1], p[2], size, tileNum);
-    else if constexpr (N == 4)
-        op->process(dst, p[0], p[1], p[2], p[3], size, tileNum);
-    else
-        op->process(dst, p[0], p[1], p[2], p[3], p[4], size, tileNum);
-}
-
 // Fills a part of a destination tile with one element value; a whole tile
 // becomes the shared uniform tile of that value.
 void fillPart(DataChannel* dst, int tileNum, const IRect& part, bool full, const void* value)
@@ -235,14 +205,15 @@ void runDataProcessing(BaseDataProcessing* op, ProcessingTarget& target, const P
                     const bool full = w == 64 && h == 64;
 
                     int c = 0;
+                    int path = 0;
                     if (trivial || anyUniform)
-                        c = classifyPart<N>(op, u);
+                        c = op->classifyPart(N, u, path);
 
                     if (c == -2)
                         continue;
                     if (c == -1) {
                         const int one[2] = {1, 1};
-                        processPart<N>(op, scratch, p, one, t);
+                        op->processPart(N, scratch, p, one, t, path);
                         fillPart(dst, t, part, full, scratch);
                         continue;
                     }
@@ -278,7 +249,7 @@ void runDataProcessing(BaseDataProcessing* op, ProcessingTarget& target, const P
                         size[0] = 64 * h;
                         size[1] = 1;
                     }
-                    processPart<N>(op, d, p, size, t);
+                    op->processPart(N, d, p, size, t, path);
                 }
 
                 if (progress) {

@@ -8,7 +8,10 @@
 // of the operation's classification of uniform input tiles.
 //
 // A run executes on the caller's thread and starts no jobs. The operation is
-// not owned; the caller keeps it alive and uses it for no other run meanwhile.
+// not owned; the caller keeps it alive. An operation whose path travels
+// through classifyPart and processPart (BaseDataProcessing.h), as the blend
+// operations do, may serve several runs on several threads at once; one that
+// keeps its choice in the object serves no other run meanwhile.
 // An input may be the destination channel itself: process then sees aliasing
 // buffers.
 //

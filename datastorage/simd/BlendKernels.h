@@ -1,0 +1,40 @@
+#pragma once
+
+// The vector functors of the blend families: one type per blend mode, named
+// by the mode's operation as its second template argument. A functor with
+// kHasKernels true supplies
+//
+//   template <int T0, int T1, int T2, int T3, int T4>
+//   static void apply(const int size[2], bool inverted, void* dst, const void* x1, const void* a1,
+//                     const void* x2, float opacity, const void* a2);
+//
+// which computes a whole tile part (rows 64 elements apart, width a multiple
+// of 16) with the family's rule and the conversions of blend/BlendSamples.h
+// (saturating stores, NaN as 0). The operation calls it only behind
+// vectorKernelFits; every functor without kernels leaves the part to the
+// scalar loops. A kernel set drops in by giving its functor kHasKernels and
+// apply here; the families do not change.
+
+namespace Pelor::DataStorage::Simd {
+
+// A mode without vector kernels: its operation always runs the scalar loops.
+struct VoidFn {
+    static constexpr bool kHasKernels = false;
+};
+
+// The normal blend's kernel set. With kHasKernels it supplies
+//   template <int T0, int T1, int T2, int T3, int T4>
+//   static void apply(const int size[2], int path, void* dst, const void* x1, const void* a1, const void* x2,
+//                     const void* a2, float clampedOpacity, float constAlpha, OpacityForm form, Weight c);
+// for the six paths of DataProcessing_blend (constAlpha on path 1, c on
+// path 4, on the scale of the opacity form).
+struct BlendFn : VoidFn {};
+
+struct SubtractFn : VoidFn {};
+struct DivideFn : VoidFn {};
+struct DifferenceFn : VoidFn {};
+struct ExclusionFn : VoidFn {};
+struct OverlayFn : VoidFn {};
+struct SoftLightFn : VoidFn {};
+
+} // namespace Pelor::DataStorage::Simd
