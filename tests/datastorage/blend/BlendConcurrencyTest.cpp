@@ -4,6 +4,7 @@
 // process).
 
 #include "datastorage/blend/DifferenceExclusion.h"
+#include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/blend/SubtractDivide.h"
@@ -48,6 +49,16 @@ TEST(BlendConcurrency, OneOverlayAndOneSoftLightOperationServeSeveralThreads)
     expectSharedAcrossThreads(*overlay, -3, -1, -3, -2);
     BaseDataProcessing::ptr_t softLight = createDataProcessing_soft_light(-2, -2, -2, -1, -1);
     expectSharedAcrossThreads(*softLight, -2, -2, -1, -1);
+}
+
+TEST(BlendConcurrency, OneHardLightAndOneLinearLightOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t hardLight = createDataProcessing_hard_light(-2, -1, -1, -3, -2);
+    hardLight->setOpacity(0.65f);
+    expectSharedAcrossThreads(*hardLight, -2, -1, -3, -2);
+    BaseDataProcessing::ptr_t linearLight = createDataProcessing_linear_light(-3, -2, -2, -1, -1);
+    setCombinerInverted(*linearLight, true);
+    expectSharedAcrossThreads(*linearLight, -3, -2, -1, -1);
 }
 
 TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
