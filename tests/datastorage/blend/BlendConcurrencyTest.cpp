@@ -8,6 +8,7 @@
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/blend/SubtractDivide.h"
+#include "datastorage/blend/VividLight.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,13 @@ TEST(BlendConcurrency, OneHardLightAndOneLinearLightOperationServeSeveralThreads
     BaseDataProcessing::ptr_t linearLight = createDataProcessing_linear_light(-3, -2, -2, -1, -1);
     setCombinerInverted(*linearLight, true);
     expectSharedAcrossThreads(*linearLight, -3, -2, -1, -1);
+}
+
+TEST(BlendConcurrency, OneVividLightOperationServesSeveralThreads)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_vivid_light(-1, -3, -3, -2, -1);
+    op->setOpacity(0.85f);
+    expectSharedAcrossThreads(*op, -1, -3, -2, -1);
 }
 
 TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
