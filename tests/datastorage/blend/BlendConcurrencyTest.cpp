@@ -7,6 +7,7 @@
 #include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
+#include "datastorage/blend/PinLightHardMix.h"
 #include "datastorage/blend/SubtractDivide.h"
 #include "datastorage/blend/VividLight.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
@@ -67,6 +68,16 @@ TEST(BlendConcurrency, OneVividLightOperationServesSeveralThreads)
     BaseDataProcessing::ptr_t op = createDataProcessing_vivid_light(-1, -3, -3, -2, -1);
     op->setOpacity(0.85f);
     expectSharedAcrossThreads(*op, -1, -3, -2, -1);
+}
+
+TEST(BlendConcurrency, OnePinLightAndOneHardMixOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t pinLight = createDataProcessing_pin_light(-1, -1, -1, -1, -2);
+    expectSharedAcrossThreads(*pinLight, -1, -1, -1, -2);
+    BaseDataProcessing::ptr_t hardMix = createDataProcessing_hard_mix(-2, -2, -2, -3, -1);
+    hardMix->setOpacity(0.4f);
+    setCombinerInverted(*hardMix, true);
+    expectSharedAcrossThreads(*hardMix, -2, -2, -3, -1);
 }
 
 TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
