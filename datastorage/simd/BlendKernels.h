@@ -36,5 +36,6 @@ struct DifferenceFn : VoidFn {};
 struct ExclusionFn : VoidFn {};
 struct OverlayFn : VoidFn {};
 struct SoftLightFn : VoidFn {};
+struct HardLightFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd

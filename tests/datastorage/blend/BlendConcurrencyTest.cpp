@@ -4,9 +4,12 @@
 // process).
 
 #include "datastorage/blend/DifferenceExclusion.h"
+#include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
+#include "datastorage/blend/PinLightHardMix.h"
 #include "datastorage/blend/SubtractDivide.h"
+#include "datastorage/blend/VividLight.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,33 @@ TEST(BlendConcurrency, OneOverlayAndOneSoftLightOperationServeSeveralThreads)
     expectSharedAcrossThreads(*overlay, -3, -1, -3, -2);
     BaseDataProcessing::ptr_t softLight = createDataProcessing_soft_light(-2, -2, -2, -1, -1);
     expectSharedAcrossThreads(*softLight, -2, -2, -1, -1);
+}
+
+TEST(BlendConcurrency, OneHardLightAndOneLinearLightOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t hardLight = createDataProcessing_hard_light(-2, -1, -1, -3, -2);
+    hardLight->setOpacity(0.65f);
+    expectSharedAcrossThreads(*hardLight, -2, -1, -3, -2);
+    BaseDataProcessing::ptr_t linearLight = createDataProcessing_linear_light(-3, -2, -2, -1, -1);
+    setCombinerInverted(*linearLight, true);
+    expectSharedAcrossThreads(*linearLight, -3, -2, -1, -1);
+}
+
+TEST(BlendConcurrency, OneVividLightOperationServesSeveralThreads)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_vivid_light(-1, -3, -3, -2, -1);
+    op->setOpacity(0.85f);
+    expectSharedAcrossThreads(*op, -1, -3, -2, -1);
+}
+
+TEST(BlendConcurrency, OnePinLightAndOneHardMixOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t pinLight = createDataProcessing_pin_light(-1, -1, -1, -1, -2);
+    expectSharedAcrossThreads(*pinLight, -1, -1, -1, -2);
+    BaseDataProcessing::ptr_t hardMix = createDataProcessing_hard_mix(-2, -2, -2, -3, -1);
+    hardMix->setOpacity(0.4f);
+    setCombinerInverted(*hardMix, true);
+    expectSharedAcrossThreads(*hardMix, -2, -2, -3, -1);
 }
 
 TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)

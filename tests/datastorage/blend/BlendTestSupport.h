@@ -460,6 +460,51 @@ inline void expectFamilyMatchesModel(const Factory& create, const Inverter& setI
     }
 }
 
+// A colour sample as the blend arithmetic reads it: the stored value
+// (complemented in its own type when inverted) times the single-precision
+// 1/255 or 1/65535, rounded to single precision; a float as stored (1 - v
+// when inverted). A model whose blend function divides by a small
+// difference of colours takes these fractions, so that the rounding of the
+// inputs, which the sample conversion fixes, is not counted as an error of
+// the blend.
+inline double sampleFraction(int type, double raw, bool inverted)
+{
+    if (type == -3)
+        return inverted ? double(1.0f - float(raw)) : double(float(raw));
+    const float v = float(inverted ? complementRaw(type, raw) : raw);
+    return double(v * (type == -1 ? 1.0f / 255.0f : 1.0f / 65535.0f));
+}
+
+// Whether a family's result for one element is acceptable, given the
+// instance, the element, the setting and the result.
+using ElementCheck = std::function<bool(const Codes&, const Element&, const Setting&, double got)>;
+
+// Every instance of a family against a per-element check over the random
+// elements and settings of expectFamilyMatchesModel: for families whose model
+// needs more than a blend function of the unit colours.
+inline void expectFamilyPasses(const Factory& create, const Inverter& setInverted, const ElementCheck& check,
+                               int perInstance = 2000)
+{
+    std::mt19937 rng(20261217);
+    const Setting settings[] = {{1.0, false}, {1.0, true}, {0.375, false}, {0.8125, true}};
+    for (const Codes& c : allCodes()) {
+        const std::vector<Element> els = randomElements(c, perInstance / Pelor::Test::sweepStride(8), rng);
+        for (const Setting& s : settings) {
+            BaseDataProcessing::ptr_t op = create(c.t0, c.t1, c.t1, c.t3, c.t4);
+            ASSERT_TRUE(op) << name(c);
+            op->setOpacity(float(s.opacity));
+            setInverted(*op, s.inverted);
+            const std::vector<double> got = processAll(*op, c, els);
+            for (size_t i = 0; i < els.size(); ++i) {
+                const Element& e = els[i];
+                ASSERT_TRUE(check(c, e, s, got[i]))
+                    << name(c) << " opacity " << s.opacity << (s.inverted ? " inverted" : "") << ": x1 " << e.x1
+                    << " a1 " << e.a1 << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << got[i];
+            }
+        }
+    }
+}
+
 // All 8-bit instance, every pair of colours, over a few alpha pairs: the
 // exhaustive sweep against the model.
 inline void expectEightBitPairsMatchModel(const Factory& create, const Inverter& setInverted,
