@@ -36,5 +36,8 @@ struct DifferenceFn : VoidFn {};
 struct ExclusionFn : VoidFn {};
 struct OverlayFn : VoidFn {};
 struct SoftLightFn : VoidFn {};
+// The plus blend's kernel set (the plus-ab blend and the HSL composite have
+// none: they bind VoidFn).
+struct PlusFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd
