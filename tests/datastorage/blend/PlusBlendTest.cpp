@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -40,6 +43,133 @@ const Codes k8From16{-1, -2, -2, -2};
 const Codes k16From8{-2, -1, -1, -1};
 const Codes k8FromF{-1, -3, -3, -3};
 const Codes kFFrom8{-3, -1, -1, -1};
+
+// ---------------------------------------------------------------------------
+// The sample conversions both families use
+
+float bitsToFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+TEST(PlusSamples, LoadsAreProductsWithTheNearestReciprocals)
+{
+    EXPECT_EQ(Blend::unitSample<-1>(1), bitsToFloat(0x3B808081u));
+    EXPECT_EQ(Blend::unitSample<-2>(1), bitsToFloat(0x37800080u));
+    EXPECT_EQ(Blend::unitSample<-1>(0), 0.0f);
+    EXPECT_FALSE(std::signbit(Blend::unitSample<-1>(0)));
+    EXPECT_EQ(Blend::unitSample<-1>(255), 1.0f);
+    EXPECT_EQ(Blend::unitSample<-2>(65535), 1.0f);
+    // 3 x K8, one unit above the quotient 3 / 255.
+    EXPECT_EQ(Blend::unitSample<-1>(3), 0.011764707f);
+    EXPECT_EQ(Blend::unitSample<-1>(3), std::nextafter(3.0f / 255.0f, 1.0f));
+    // Complements are taken on the integer, then loaded.
+    EXPECT_EQ((Blend::unitColour<-1, true>(1)), 0.9960784912109375f);
+    EXPECT_EQ((Blend::unitColour<-1, true>(255)), 0.0f);
+    EXPECT_EQ((Blend::unitColour<-3, true>(0.25f)), 0.75f);
+    // Every integer sample, loaded and stored back by the float rule, is
+    // itself.
+    for (int v = 0; v < 256; ++v)
+        ASSERT_EQ(Blend::storeUnit<-1>(Blend::unitSample<-1>(uint8_t(v))), v);
+    for (int v = 0; v < 65536; ++v)
+        ASSERT_EQ(Blend::storeUnit<-2>(Blend::unitSample<-2>(uint16_t(v))), v);
+}
+
+TEST(PlusSamples, StoresRoundHalvesUpAndInvertedStoresComplement)
+{
+    struct {
+        float q;
+        double r8, r16, rF, i8, i16, iF;
+    } const table[] = {
+        {0.5f, 128, 32768, 0.5, 127, 32767, 0.5},
+        {0.99999994f, 255, 65535, 0.99999994, 0, 0, 5.96046448e-08},
+        {0.25f, 64, 16384, 0.25, 191, 49151, 0.75},
+        {1.0f, 255, 65535, 1.0, 0, 0, 0.0},
+    };
+    for (const auto& t : table) {
+        EXPECT_EQ((Blend::storeResult<-1, false>(t.q)), t.r8) << t.q;
+        EXPECT_EQ((Blend::storeResult<-2, false>(t.q)), t.r16) << t.q;
+        EXPECT_EQ((Blend::storeResult<-3, false>(t.q)), float(t.rF)) << t.q;
+        EXPECT_EQ((Blend::storeResult<-1, true>(t.q)), t.i8) << t.q;
+        EXPECT_EQ((Blend::storeResult<-2, true>(t.q)), t.i16) << t.q;
+        EXPECT_EQ((Blend::storeResult<-3, true>(t.q)), float(t.iF)) << t.q;
+    }
+    EXPECT_EQ((Blend::fullResult<-1, false>()), 255);
+    EXPECT_EQ((Blend::fullResult<-2, true>()), 0);
+}
+
+TEST(PlusSamples, KeptBackdropsConvertPlainAndInverted)
+{
+    const int from16[] = {0, 127, 128, 129, 130, 32896, 65535};
+    const int plain8[] = {0, 0, 0, 0, 1, 128, 255};
+    const int inverted8[] = {0, 0, 1, 1, 1, 128, 255};
+    for (size_t k = 0; k < std::size(from16); ++k) {
+        EXPECT_EQ((Blend::keptBackdrop<-1, -2, false>(uint16_t(from16[k]))), plain8[k]) << from16[k];
+        EXPECT_EQ((Blend::keptBackdrop<-1, -2, true>(uint16_t(from16[k]))), inverted8[k]) << from16[k];
+    }
+    for (const int v : {1, 128, 255}) {
+        EXPECT_EQ((Blend::keptBackdrop<-2, -1, false>(uint8_t(v))), v * 257);
+        EXPECT_EQ((Blend::keptBackdrop<-2, -1, true>(uint8_t(v))), v * 257);
+    }
+    const float fromF[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    const int plainF8[] = {0, 64, 128, 191, 255};
+    const int invertedF8[] = {0, 64, 127, 191, 255};
+    for (size_t k = 0; k < std::size(fromF); ++k) {
+        EXPECT_EQ((Blend::keptBackdrop<-1, -3, false>(fromF[k])), plainF8[k]) << fromF[k];
+        EXPECT_EQ((Blend::keptBackdrop<-1, -3, true>(fromF[k])), invertedF8[k]) << fromF[k];
+    }
+    EXPECT_EQ((Blend::keptBackdrop<-2, -3, false>(0.5f)), 32768);
+    EXPECT_EQ((Blend::keptBackdrop<-2, -3, true>(0.5f)), 32767);
+    EXPECT_EQ((Blend::keptBackdrop<-1, -3, false>(0.1f)), 26);
+    EXPECT_EQ((Blend::keptBackdrop<-1, -3, true>(0.1f)), 25);
+    EXPECT_EQ((Blend::keptBackdrop<-2, -3, false>(0.1f)), 6554);
+    EXPECT_EQ((Blend::keptBackdrop<-2, -3, true>(0.1f)), 6553);
+    EXPECT_EQ((Blend::keptBackdrop<-3, -1, false>(1)), bitsToFloat(0x3B808081u));
+    EXPECT_EQ((Blend::keptBackdrop<-3, -1, true>(1)), 257.0f / 65536.0f);
+    EXPECT_EQ((Blend::keptBackdrop<-3, -2, true>(1)), 1.0f / 65536.0f);
+    EXPECT_EQ((Blend::keptBackdrop<-3, -1, true>(0)), 0.0f);
+    EXPECT_EQ((Blend::keptBackdrop<-3, -1, true>(255)), 1.0f);
+    // Float into float: bit for bit plain, 1 - (1 - x1) inverted.
+    EXPECT_TRUE(std::signbit((Blend::keptBackdrop<-3, -3, false>(-0.0f))));
+    EXPECT_FALSE(std::signbit((Blend::keptBackdrop<-3, -3, true>(-0.0f))));
+    EXPECT_EQ((Blend::keptBackdrop<-3, -3, true>(1e-9f)), 0.0f);
+    EXPECT_EQ((Blend::keptBackdrop<-3, -3, true>(0.1f)), 0.100000024f);
+}
+
+// The classification of the combiner operations as the plus family answers it.
+TEST(PlusBlend, ClassifyTable)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_plus(-1, -1, -1, -1, -1);
+    BaseDataProcessing::ptr_t f = createDataProcessing_plus_ab(-1, -1, -1, -1, -3);
+    BaseDataProcessing::ptr_t w = createDataProcessing_plus(-1, -1, -1, -1, -2);
+    const uint8_t zero8 = 0, some8 = 7;
+    const uint16_t one16 = 1;
+    const float negZero = -0.0f, nan = kNaN;
+    EXPECT_EQ(op->classify(nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(op->classify(&some8, &some8, &some8, &some8), -1);
+    EXPECT_EQ(op->classify(nullptr, nullptr, nullptr, &zero8), 1);
+    EXPECT_EQ(op->classify(&some8, &some8, &some8, &zero8), 1);
+    EXPECT_EQ(f->classify(nullptr, nullptr, nullptr, &negZero), 1);
+    EXPECT_EQ(f->classify(&some8, &some8, &some8, &nan), -1);
+    EXPECT_EQ(f->classify(nullptr, &some8, &some8, &nan), 0);
+    EXPECT_EQ(w->classify(nullptr, nullptr, nullptr, &one16), 0);
+    EXPECT_EQ(op->argType(1), op->argType(2));
+    // Processing changes nothing the classification reads.
+    processAll(*op, k8, {{1, 2, 3, 4}});
+    EXPECT_EQ(op->classify(&some8, &some8, &some8, &some8), -1);
+    for (const float opacity : {0.0f, -0.0f, -3.0f}) {
+        op->setOpacity(opacity);
+        EXPECT_TRUE(op->isTrivial());
+        EXPECT_EQ(op->opacity(), opacity);
+        EXPECT_EQ(op->classify(nullptr, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(op->classify(&some8, &some8, &some8, &some8), 1);
+    }
+    op->setOpacity(2.5f);
+    EXPECT_EQ(static_cast<CombinerOperation&>(*op).clampedOpacity(), 1.0f);
+    EXPECT_EQ(op->opacity(), 2.5f);
+}
 
 TEST(PlusBlend, FactoriesBuildEveryInstanceAndRefuseOthers)
 {
