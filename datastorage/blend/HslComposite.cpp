@@ -10,7 +10,7 @@
 namespace Pelor::DataStorage {
 
 // The five-input instances: x1 and a1 of one type, the blend value float.
-#define PELOR_HSL_T4(T0, T1, T3)                                                                          \
+#define PELOR_HSL_T4(T0, T1, T3)                                                                      \
     template class DataProcessing_combiner_fn<internalFuncHSL, Simd::VoidFn, T0, T1, T1, T3, -1, -3>; \
     template class DataProcessing_combiner_fn<internalFuncHSL, Simd::VoidFn, T0, T1, T1, T3, -2, -3>; \
     template class DataProcessing_combiner_fn<internalFuncHSL, Simd::VoidFn, T0, T1, T1, T3, -3, -3>;

@@ -225,7 +225,8 @@ TEST(HslComposite, EveryEightBitPairFollowsTheModel)
             std::vector<Element5> els;
             for (int x1 = 0; x1 < 256; ++x1)
                 for (int x2 = (x1 % stride); x2 < 256; x2 += stride)
-                    els.push_back({{double(x1), al[0], double(x2), al[1]}, double(float((x1 * 7 + x2 * 3) % 256) / 255.0f)});
+                    els.push_back({{double(x1), al[0], double(x2), al[1]},
+                                   double(float((x1 * 7 + x2 * 3) % 256) / 255.0f)});
             const std::vector<double> got = processAll5(*op, k8, els);
             for (size_t i = 0; i < els.size(); ++i) {
                 bool nearTie = false;
