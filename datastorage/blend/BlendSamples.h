@@ -15,8 +15,10 @@
 //                     result is capped to 0..1 with NaN as 0 (the same caps a
 //                     vector kernel applies with max(q, 0) then min(q, 1))
 //   keptBackdrop      the backdrop colour where the union alpha is 0: x1
-//                     converted to the result type (convertSample); inverted,
-//                     the complement of x1 converted and complemented again
+//                     converted to the result type (convertSample; of the
+//                     same type, bit for bit, -0.0 and NaN included);
+//                     inverted, the complement of x1 converted and
+//                     complemented again
 //
 // Integer results therefore never wrap, and a float result never leaves 0..1
 // or becomes infinite or NaN, whatever the float inputs are; in-range inputs
@@ -99,6 +101,8 @@ inline Sample<T0> keptBackdrop(Sample<T1> x1)
 {
     if constexpr (Inverted)
         return complementSample<T0>(convertSample<T0, T1>(complementSample<T1>(x1)));
+    else if constexpr (T0 == T1)
+        return x1;
     else
         return convertSample<T0, T1>(x1);
 }

@@ -37,5 +37,8 @@ struct ExclusionFn : VoidFn {};
 struct OverlayFn : VoidFn {};
 struct SoftLightFn : VoidFn {};
 struct HardLightFn : VoidFn {};
+// The plus blend's kernel set (the plus-ab blend and the HSL composite have
+// none: they bind VoidFn).
+struct PlusFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd
