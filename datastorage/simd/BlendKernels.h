@@ -36,5 +36,8 @@ struct DifferenceFn : VoidFn {};
 struct ExclusionFn : VoidFn {};
 struct OverlayFn : VoidFn {};
 struct SoftLightFn : VoidFn {};
+struct DarkenFn : VoidFn {};
+struct MultiplyFn : VoidFn {};
+struct ColorBurnFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd
