@@ -40,5 +40,8 @@ struct HardLightFn : VoidFn {};
 // The plus blend's kernel set (the plus-ab blend and the HSL composite have
 // none: they bind VoidFn).
 struct PlusFn : VoidFn {};
+struct DarkenFn : VoidFn {};
+struct MultiplyFn : VoidFn {};
+struct ColorBurnFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd

@@ -3,6 +3,8 @@
 // single-threaded one (the operations keep nothing between classify and
 // process).
 
+#include "datastorage/blend/ColorBurnLinearBurn.h"
+#include "datastorage/blend/DarkenMultiply.h"
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/NormalBlend.h"
@@ -87,6 +89,27 @@ TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
         op->setOpacity(opacity);
         expectSharedAcrossThreads(*op, -1, -1, -2, -1);
     }
+}
+
+TEST(BlendConcurrency, OneDarkenAndOneMultiplyOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t darken = createDataProcessing_darken(-1, -2, -2, -3, -1);
+    darken->setOpacity(0.65f);
+    expectSharedAcrossThreads(*darken, -1, -2, -3, -1);
+    BaseDataProcessing::ptr_t multiply = createDataProcessing_multiply(-3, -1, -1, -1, -2);
+    setCombinerInverted(*multiply, true);
+    expectSharedAcrossThreads(*multiply, -3, -1, -1, -2);
+}
+
+TEST(BlendConcurrency, OneColourBurnAndOneLinearBurnOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t colorBurn = createDataProcessing_color_burn(-2, -1, -1, -2, -3);
+    colorBurn->setOpacity(0.85f);
+    expectSharedAcrossThreads(*colorBurn, -2, -1, -2, -3);
+    BaseDataProcessing::ptr_t linearBurn = createDataProcessing_linear_burn(-1, -3, -3, -1, -1);
+    linearBurn->setOpacity(0.5f);
+    setCombinerInverted(*linearBurn, true);
+    expectSharedAcrossThreads(*linearBurn, -1, -3, -1, -1);
 }
 
 } // namespace

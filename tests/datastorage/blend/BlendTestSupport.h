@@ -536,6 +536,103 @@ inline void expectEightBitPairsMatchModel(const Factory& create, const Inverter&
     }
 }
 
+// For blend functions that are steep somewhere (a quotient of the colours):
+// the single-precision path reads each unit colour within about 1e-7 of its
+// exact value, which moves such a B by far more than a rounding step. The
+// model is therefore evaluated with the backdrop colour moved by up to
+// +-slack and the source colour scaled by 1 +- slack (inside 0..1), and a
+// result is accepted anywhere between the extremes (one unit beyond next to a
+// half, as closeToModel). B must be monotonic in each colour.
+inline bool withinSteepModel(const Codes& c, const Element& e, const Setting& s, const BlendFunction& blend,
+                             double slack, double actual, double* lowOut = nullptr, double* highOut = nullptr)
+{
+    bool nearTie = false;
+    const double exact = separableModel(c, e, s, blend, &nearTie);
+    double low = exact, high = exact;
+    if (closeToModel(c.t0, actual, exact, nearTie)) {
+        if (lowOut)
+            *lowOut = low;
+        if (highOut)
+            *highOut = high;
+        return true;
+    }
+    bool first = true;
+    for (const double d1 : {-slack, 0.0, slack}) {
+        for (const double d2 : {-slack, 0.0, slack}) {
+            const BlendFunction moved = [&](double cb, double cs) {
+                return blend(std::clamp(cb + d1, 0.0, 1.0), std::clamp(cs * (1.0 + d2), 0.0, 1.0));
+            };
+            const double v = separableModel(c, e, s, moved, &nearTie);
+            low = first ? v : std::min(low, v);
+            high = first ? v : std::max(high, v);
+            first = false;
+        }
+    }
+    if (lowOut)
+        *lowOut = low;
+    if (highOut)
+        *highOut = high;
+    if (c.t0 == -3)
+        return actual >= low - 4e-6 && actual <= high + 4e-6;
+    const double unit = nearTie ? 1.0 : 0.0;
+    return actual >= low - unit && actual <= high + unit;
+}
+
+// expectFamilyMatchesModel for a steep blend function (withinSteepModel).
+inline void expectFamilyMatchesSteepModel(const Factory& create, const Inverter& setInverted,
+                                          const BlendFunction& blend, double slack, int perInstance = 2000)
+{
+    std::mt19937 rng(20261217);
+    const Setting settings[] = {{1.0, false}, {1.0, true}, {0.375, false}, {0.8125, true}};
+    for (const Codes& c : allCodes()) {
+        const std::vector<Element> els = randomElements(c, perInstance / Pelor::Test::sweepStride(8), rng);
+        for (const Setting& s : settings) {
+            BaseDataProcessing::ptr_t op = create(c.t0, c.t1, c.t1, c.t3, c.t4);
+            ASSERT_TRUE(op) << name(c);
+            op->setOpacity(float(s.opacity));
+            setInverted(*op, s.inverted);
+            const std::vector<double> got = processAll(*op, c, els);
+            for (size_t i = 0; i < els.size(); ++i) {
+                double low, high;
+                const Element& e = els[i];
+                ASSERT_TRUE(withinSteepModel(c, e, s, blend, slack, got[i], &low, &high))
+                    << name(c) << " opacity " << s.opacity << (s.inverted ? " inverted" : "") << ": x1 " << e.x1
+                    << " a1 " << e.a1 << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << got[i] << ", model "
+                    << low << " .. " << high;
+            }
+        }
+    }
+}
+
+// expectEightBitPairsMatchModel for a steep blend function.
+inline void expectEightBitPairsMatchSteepModel(const Factory& create, const Inverter& setInverted,
+                                               const BlendFunction& blend, double slack)
+{
+    const Codes c{-1, -1, -1, -1};
+    const double alphas[][2] = {{255, 255}, {255, 128}, {128, 255}, {77, 201}, {0, 255}, {255, 0}};
+    const Setting settings[] = {{1.0, false}, {1.0, true}, {0.5, false}};
+    const int stride = Pelor::Test::sweepStride(17);
+    for (const Setting& s : settings) {
+        BaseDataProcessing::ptr_t op = create(-1, -1, -1, -1, -1);
+        op->setOpacity(float(s.opacity));
+        setInverted(*op, s.inverted);
+        for (const auto& al : alphas) {
+            std::vector<Element> els;
+            for (int x1 = 0; x1 < 256; ++x1)
+                for (int x2 = (x1 % stride); x2 < 256; x2 += stride)
+                    els.push_back({double(x1), al[0], double(x2), al[1]});
+            const std::vector<double> got = processAll(*op, c, els);
+            for (size_t i = 0; i < els.size(); ++i) {
+                double low, high;
+                ASSERT_TRUE(withinSteepModel(c, els[i], s, blend, slack, got[i], &low, &high))
+                    << "x1 " << els[i].x1 << " a1 " << al[0] << " x2 " << els[i].x2 << " a2 " << al[1]
+                    << (s.inverted ? " inverted" : "") << " opacity " << s.opacity << " gives " << got[i]
+                    << ", model " << low << " .. " << high;
+            }
+        }
+    }
+}
+
 // The classification against the per-pixel result: for uniform inputs (some
 // absent), a -1 answer must be the value process computes for every element
 // of the part, and a 1 answer (the backdrop) must be what process computes up
