@@ -36,5 +36,7 @@ struct DifferenceFn : VoidFn {};
 struct ExclusionFn : VoidFn {};
 struct OverlayFn : VoidFn {};
 struct SoftLightFn : VoidFn {};
+struct LightenFn : VoidFn {};
+struct ScreenFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd

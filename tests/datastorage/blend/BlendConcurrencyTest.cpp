@@ -4,6 +4,7 @@
 // process).
 
 #include "datastorage/blend/DifferenceExclusion.h"
+#include "datastorage/blend/LightenScreen.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/blend/SubtractDivide.h"
@@ -57,6 +58,16 @@ TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
         op->setOpacity(opacity);
         expectSharedAcrossThreads(*op, -1, -1, -2, -1);
     }
+}
+
+TEST(BlendConcurrency, OneLightenAndOneScreenOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t lighten = createDataProcessing_lighten(-1, -1, -1, -3, -2);
+    lighten->setOpacity(0.65f);
+    expectSharedAcrossThreads(*lighten, -1, -1, -3, -2);
+    BaseDataProcessing::ptr_t screen = createDataProcessing_screen(-3, -2, -2, -1, -1);
+    setCombinerInverted(*screen, true);
+    expectSharedAcrossThreads(*screen, -3, -2, -1, -1);
 }
 
 } // namespace
