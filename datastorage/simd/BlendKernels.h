@@ -38,5 +38,6 @@ struct OverlayFn : VoidFn {};
 struct SoftLightFn : VoidFn {};
 struct LightenFn : VoidFn {};
 struct ScreenFn : VoidFn {};
+struct ColorDodgeFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd

@@ -3,6 +3,7 @@
 // single-threaded one (the operations keep nothing between classify and
 // process).
 
+#include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/LightenScreen.h"
 #include "datastorage/blend/NormalBlend.h"
@@ -60,7 +61,7 @@ TEST(BlendConcurrency, OneNormalBlendServesSeveralThreadsOnEveryPath)
     }
 }
 
-TEST(BlendConcurrency, OneLightenAndOneScreenOperationServeSeveralThreads)
+TEST(BlendConcurrency, OneLightenOneScreenAndOneColorDodgeOperationServeSeveralThreads)
 {
     BaseDataProcessing::ptr_t lighten = createDataProcessing_lighten(-1, -1, -1, -3, -2);
     lighten->setOpacity(0.65f);
@@ -68,6 +69,9 @@ TEST(BlendConcurrency, OneLightenAndOneScreenOperationServeSeveralThreads)
     BaseDataProcessing::ptr_t screen = createDataProcessing_screen(-3, -2, -2, -1, -1);
     setCombinerInverted(*screen, true);
     expectSharedAcrossThreads(*screen, -3, -2, -1, -1);
+    BaseDataProcessing::ptr_t colorDodge = createDataProcessing_color_dodge(-2, -1, -1, -2, -3);
+    colorDodge->setOpacity(0.85f);
+    expectSharedAcrossThreads(*colorDodge, -2, -1, -2, -3);
 }
 
 } // namespace
