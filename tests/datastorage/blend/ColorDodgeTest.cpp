@@ -72,7 +72,6 @@ const Codes k8From16{-1, -2, -2, -2};
 const Codes k8FromF{-1, -3, -3, -3};
 const Codes k16From8{-2, -1, -1, -1};
 const Codes k16FromF{-2, -3, -3, -3};
-const Codes kFFrom8{-3, -1, -1, -1};
 
 TEST(ColorDodge, FactoryBuildsEveryInstanceAndRefusesOthers)
 {
