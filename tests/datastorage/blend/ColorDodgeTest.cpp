@@ -154,6 +154,8 @@ TEST(ColorDodge, WorkedValues)
                          {k8, {100, 128, 200, 128}, 1.0f, false, 185},
                          // q x 255 is exactly 8.5 here: rounded up, not to even.
                          {k8, {5, 255, 105, 255}, 1.0f, false, 9},
+                         {k8, {8, 255, 15, 255}, 1.0f, false, 9},
+                         {k8, {247, 255, 240, 255}, 1.0f, true, 246},
                          {k8, {10, 255, 100, 255}, 1.0f, true, 0},
                          {k8, {128, 255, 255, 255}, 1.0f, true, 128},
                          {k8, {0, 255, 255, 255}, 1.0f, true, 0},
