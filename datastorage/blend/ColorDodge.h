@@ -4,7 +4,7 @@
 // With X1 = c1 A1 and X2 = c2 A2 the premultiplied colours, S the frame's
 // uncovered parts X1 (1 - A2) + X2 (1 - A1) and M = A1 A2, the numerator in
 // single precision, in three cases tested in this order:
-//   A2 > X2 (a source below white under a visible source):
+//   A2 > X2 (a visible source below white):
 //       B = c1 / (1 - c2), taken as 1 where it exceeds 1; n = S + M B
 //   else X1 == 0 (a black or transparent backdrop): n = X2 (1 - A1) alone
 //   else (a white source over a non-black backdrop): n = M + S
