@@ -43,5 +43,8 @@ struct PlusFn : VoidFn {};
 struct DarkenFn : VoidFn {};
 struct MultiplyFn : VoidFn {};
 struct ColorBurnFn : VoidFn {};
+struct LightenFn : VoidFn {};
+struct ScreenFn : VoidFn {};
+struct ColorDodgeFn : VoidFn {};
 
 } // namespace Pelor::DataStorage::Simd

@@ -4,9 +4,11 @@
 // process).
 
 #include "datastorage/blend/ColorBurnLinearBurn.h"
+#include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/HardLightLinearLight.h"
+#include "datastorage/blend/LightenScreen.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/blend/PinLightHardMix.h"
@@ -110,6 +112,19 @@ TEST(BlendConcurrency, OneColourBurnAndOneLinearBurnOperationServeSeveralThreads
     linearBurn->setOpacity(0.5f);
     setCombinerInverted(*linearBurn, true);
     expectSharedAcrossThreads(*linearBurn, -1, -3, -1, -1);
+}
+
+TEST(BlendConcurrency, OneLightenOneScreenAndOneColorDodgeOperationServeSeveralThreads)
+{
+    BaseDataProcessing::ptr_t lighten = createDataProcessing_lighten(-1, -1, -1, -3, -2);
+    lighten->setOpacity(0.65f);
+    expectSharedAcrossThreads(*lighten, -1, -1, -3, -2);
+    BaseDataProcessing::ptr_t screen = createDataProcessing_screen(-3, -2, -2, -1, -1);
+    setCombinerInverted(*screen, true);
+    expectSharedAcrossThreads(*screen, -3, -2, -1, -1);
+    BaseDataProcessing::ptr_t colorDodge = createDataProcessing_color_dodge(-2, -1, -1, -2, -3);
+    colorDodge->setOpacity(0.85f);
+    expectSharedAcrossThreads(*colorDodge, -2, -1, -2, -3);
 }
 
 } // namespace

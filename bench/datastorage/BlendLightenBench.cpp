@@ -1,0 +1,171 @@
+// Screen and colour dodge on 4096 x 4096 RGBA pictures, 8-bit and float,
+// beside pixman's SCREEN and COLOR_DODGE on a8r8g8b8 and rgba_float images.
+// Ours composites the three colour channels (one driver run each, the way the
+// layer combiner does) and the alpha channel (alpha blend); pixman composites
+// premultiplied pixels in one pass, both at the same opacity. "Uniform" runs
+// take uniform inputs, which the classification settles with one computed
+// value per tile. Scalar paths; one thread.
+
+#include "datastorage/blend/ColorDodge.h"
+#include "datastorage/blend/LightenScreen.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/processing/AlphaBlend.h"
+#include "datastorage/processing/TileDrivers.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Pelor::DataStorage;
+using Pelor::IPoint;
+using Pelor::ISize;
+
+namespace {
+
+constexpr int kSize = 4096;
+constexpr int64_t kPixels = int64_t(kSize) * kSize;
+constexpr float kOpacity = 0.6f;
+
+// The planes of one RGBA layer: red, green, blue, alpha.
+struct Layer {
+    std::vector<DataChannel> planes;
+};
+
+Layer randomLayer(int type, unsigned seed, bool uniform)
+{
+    std::mt19937 rng(seed);
+    Layer layer;
+    for (int k = 0; k < 4; ++k) {
+        DataChannel ch(ISize(kSize, kSize), type);
+        if (uniform) {
+            const uint8_t v8 = uint8_t(60 + 40 * k);
+            const float vf = float(v8) / 255.0f;
+            ch.fillRect(ch.rect(), type == -1 ? static_cast<const void*>(&v8) : &vf);
+        } else if (type == -1) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(kPixels));
+            for (uint8_t& b : bytes)
+                b = uint8_t(rng());
+            setData(ch, ch.rect(), bytes.data(), kSize);
+        } else {
+            std::vector<float> values(static_cast<size_t>(kPixels));
+            for (float& v : values)
+                v = float(rng() % 65536u) / 65535.0f;
+            setData(ch, ch.rect(), values.data(), kSize * 4);
+        }
+        layer.planes.push_back(std::move(ch));
+    }
+    return layer;
+}
+
+using Factory = BaseDataProcessing::ptr_t (*)(int, int, int, int, int);
+
+// Colour channels by the mode, alpha by the alpha blend, into a destination
+// layer.
+void blendPelor(benchmark::State& state, Factory create, int type, bool uniform)
+{
+    const Layer backdrop = randomLayer(type, 1, uniform), source = randomLayer(type, 2, uniform);
+    Layer dst = randomLayer(type, 3, true);
+    BaseDataProcessing::ptr_t op = create(type, type, type, type, type);
+    op->setOpacity(kOpacity);
+    BaseDataProcessing::ptr_t alpha = createDataProcessing_alpha_blend(type, type, type);
+    alpha->setOpacity(kOpacity);
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            ProcessingTarget target{&dst.planes[size_t(k)], Region(dst.planes[0].rect()), false, 0};
+            runDataProcessing4(op.get(), target, {&backdrop.planes[size_t(k)], IPoint()},
+                               {&backdrop.planes[3], IPoint()}, {&source.planes[size_t(k)], IPoint()},
+                               {&source.planes[3], IPoint()}, nullptr);
+        }
+        ProcessingTarget target{&dst.planes[3], Region(dst.planes[0].rect()), false, 0};
+        runDataProcessing2(alpha.get(), target, {&backdrop.planes[3], IPoint()}, {&source.planes[3], IPoint()},
+                           nullptr);
+        benchmark::DoNotOptimize(&dst);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+}
+
+// A premultiplied pixman image of random pixels.
+struct PixmanImage {
+    std::vector<uint32_t> words;
+    pixman_image_t* image = nullptr;
+
+    PixmanImage(int type, unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        if (type == -1) {
+            words.resize(size_t(kPixels));
+            for (uint32_t& w : words) {
+                const uint32_t a = rng() & 0xFF;
+                uint32_t p = a << 24;
+                for (int c = 0; c < 3; ++c)
+                    p |= ((rng() & 0xFF) * a / 255) << (8 * c);
+                w = p;
+            }
+            image = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, words.data(), kSize * 4);
+        } else {
+            words.resize(size_t(kPixels) * 4);
+            float* f = reinterpret_cast<float*>(words.data());
+            for (int64_t i = 0; i < kPixels; ++i) {
+                const float a = float(rng() % 65536u) / 65535.0f;
+                for (int c = 0; c < 3; ++c)
+                    f[4 * i + c] = float(rng() % 65536u) / 65535.0f * a;
+                f[4 * i + 3] = a;
+            }
+            image = pixman_image_create_bits(PIXMAN_rgba_float, kSize, kSize, words.data(), kSize * 16);
+        }
+    }
+    ~PixmanImage() { pixman_image_unref(image); }
+    PixmanImage(const PixmanImage&) = delete;
+    PixmanImage& operator=(const PixmanImage&) = delete;
+};
+
+void blendPixman(benchmark::State& state, pixman_op_t op, int type)
+{
+    PixmanImage backdrop(type, 1), source(type, 2), dst(type, 3);
+    const pixman_color_t grey = {0, 0, 0, uint16_t(kOpacity * 65535.0f + 0.5f)};
+    pixman_image_t* opacity = pixman_image_create_solid_fill(&grey);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(dst.words.data(), backdrop.words.data(), dst.words.size() * 4);
+        state.ResumeTiming();
+        pixman_image_composite32(op, source.image, opacity, dst.image, 0, 0, 0, 0, 0, 0, kSize, kSize);
+        benchmark::DoNotOptimize(dst.words.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(opacity);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+}
+
+void registerAll()
+{
+    struct Mode {
+        const char* name;
+        Factory create;
+        pixman_op_t op;
+    } const modes[] = {{"screen", createDataProcessing_screen, PIXMAN_OP_SCREEN},
+                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE}};
+    for (const Mode& m : modes) {
+        for (const int type : {-1, -3}) {
+            const std::string base = std::string(m.name) + (type == -1 ? "RGBA8" : "RGBAFloat") + "4096";
+            const Factory create = m.create;
+            const pixman_op_t op = m.op;
+            benchmark::RegisterBenchmark((base + "/Pelor").c_str(),
+                                         [=](benchmark::State& s) { blendPelor(s, create, type, false); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "/pixman").c_str(),
+                                         [=](benchmark::State& s) { blendPixman(s, op, type); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "Uniform/Pelor").c_str(),
+                                         [=](benchmark::State& s) { blendPelor(s, create, type, true); })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+const bool registered = (registerAll(), true);
+
+} // namespace
