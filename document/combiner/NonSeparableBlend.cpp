@@ -1,5 +1,7 @@
 #include "document/combiner/NonSeparableBlend.h"
 
+#include "document/combiner/SeparableBlend.h"
+
 namespace Pelor::Document::Detail {
 
 using namespace DataStorage;
@@ -49,7 +51,7 @@ bool sourceFitsRecipe(const ModelRecipe& recipe, const PixelPlane& source, int t
     return true;
 }
 
-bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, BlendFunction fallback,
+bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, int fallbackMode,
                          const BlendOperations& ops, PELOR_BLEND_FUNCTION_PARAMS)
 {
     if (!channels || !backdropAlpha || !sourceAlpha) {
@@ -58,8 +60,8 @@ bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, Bl
     }
     const ColorModel model = colorModelOf(backdrop);
     if (model == ColorModel::Gray) {
-        fallback(out, region, channels, backdrop, backdropAlpha, source, opacity, sourceAlpha, sourceOffset,
-                 sourceAlphaOffset, nullptr);
+        SeparableBlend(fallbackMode, ops, out, region, channels, backdrop, backdropAlpha, source, opacity,
+                       sourceAlpha, sourceOffset, sourceAlphaOffset, nullptr);
         return false;
     }
     const int type = backdrop.channelType(0);
@@ -68,8 +70,8 @@ bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, Bl
     if (!recipe || !standard || !sourceFitsRecipe(*recipe, source, type)) {
         // No blend values can be computed: composite as Normal instead of
         // with what an earlier call left in the scratch plane.
-        CmbFn_Normal(out, region, channels, backdrop, backdropAlpha, source, opacity, sourceAlpha, sourceOffset,
-                     sourceAlphaOffset, nullptr);
+        SeparableBlend(2, ops, out, region, channels, backdrop, backdropAlpha, source, opacity, sourceAlpha,
+                       sourceOffset, sourceAlphaOffset, nullptr);
         return false;
     }
     if (backdrop.colorType() != backdropAlpha->elementType()) {

@@ -15,8 +15,8 @@
 //      and blend value by the alphas and the opacity (the composite
 //      operation of BlendOperations);
 //   4. the alpha step.
-// A mode is only its fallback, its per-model recipes (listed channels and
-// copies) and its kernels (NonSeparableModes.h).
+// A mode is only its gray fallback (a separable mode id), its per-model
+// recipes (listed channels and copies) and its kernels (NonSeparableModes.h).
 //
 // Edge rules: the source is read at its offset in the blend values as in the
 // compositing; a backdrop of another colour set (indexed, mixed models), of
@@ -222,15 +222,16 @@ struct NonSeparableSetup {
     bool useAligned = false;
 };
 
-bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, BlendFunction fallback,
+bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, int fallbackMode,
                          const BlendOperations& ops, PELOR_BLEND_FUNCTION_PARAMS);
 
 template <class Mode>
 void NonSeparableBlend(const BlendOperations& ops, PELOR_BLEND_FUNCTION_PARAMS)
 {
     NonSeparableSetup setup;
-    if (!prepareNonSeparable(setup, recipeOf<Mode>(colorModelOf(backdrop)), Mode::fallback, ops, out, region, channels, backdrop,
-                             backdropAlpha, source, opacity, sourceAlpha, sourceOffset, sourceAlphaOffset, buffers))
+    if (!prepareNonSeparable(setup, recipeOf<Mode>(colorModelOf(backdrop)), Mode::fallbackMode, ops, out, region,
+                             channels, backdrop, backdropAlpha, source, opacity, sourceAlpha, sourceOffset,
+                             sourceAlphaOffset, buffers))
         return;
     const DataStorage::PixelPlane& src = setup.useAligned ? setup.aligned : source;
     switch (setup.model) {

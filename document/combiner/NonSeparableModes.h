@@ -30,7 +30,8 @@ inline constexpr ModelRecipe kCmykInksSourceBlack{3, {5, 6, 7}, 1, {{8, true}}};
 
 template <bool Darker>
 struct ColorSelectMode {
-    static constexpr BlendFunction fallback = Darker ? &CmbFn_Darken : &CmbFn_Lighten;
+    // The separable mode of a gray backdrop: Darken (Lighten).
+    static constexpr int fallbackMode = Darker ? 10 : 20;
 
     static const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
     static const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykAll; }
@@ -141,7 +142,7 @@ struct LuminosityCombine {
 };
 
 struct HueMode {
-    static constexpr BlendFunction fallback = &CmbFn_Normal;
+    static constexpr int fallbackMode = 2;
 
     static const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
     static const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
@@ -173,7 +174,7 @@ struct HueMode {
 // in Lab, Saturation has a kernel and the other two copy channels.
 template <class Combine, const ModelRecipe& LabRecipe>
 struct HslMode {
-    static constexpr BlendFunction fallback = &CmbFn_Normal;
+    static constexpr int fallbackMode = 2;
 
     static const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
     static const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
