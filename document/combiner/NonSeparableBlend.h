@@ -91,48 +91,63 @@ inline float sampleToFloat(DataStorage::ElementType_t<T> v)
         return v;
 }
 
+// One run of count samples from index start of a tile, for N listed
+// channels (N fixed, so that the kernel's arrays live in registers).
+template <class Mode, ColorModel M, int T, int N>
+inline void blendValueRun(const DataStorage::ElementType_t<T>* const* b, const DataStorage::ElementType_t<T>* const* s,
+                          float* const* v, int start, int count)
+{
+    using S = DataStorage::ElementType_t<T>;
+    const S* bp[N];
+    const S* sp[N];
+    float* vp[N];
+    for (int k = 0; k < N; ++k) {
+        bp[k] = b[k] + start;
+        sp[k] = s[k] + start;
+        vp[k] = v[k] + start;
+    }
+    for (int i = 0; i < count; ++i) {
+        float bx[N];
+        float sx[N];
+        float vx[N];
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k) {
+            bx[k] = sampleToFloat<T>(bp[k][i]);
+            sx[k] = sampleToFloat<T>(sp[k][i]);
+        }
+        Mode::kernel(Model<M>(), bx, sx, vx);
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            vp[k][i] = clampUnit(vx[k]);
+    }
+}
+
 // Blend values of one model over the region, on tile memory: every tile the
 // region touches in row-major order, one contiguous run where a rectangle
 // covers the full tile width. `source` is aligned with the backdrop.
-template <class Mode, ColorModel M, int T>
+template <class Mode, ColorModel M, int T, int N>
 void computeBlendValues(const ModelRecipe& recipe, DataStorage::PixelPlane& scratch,
                         const DataStorage::Region& region, const DataStorage::PixelPlane& backdrop,
                         const DataStorage::PixelPlane& source)
 {
     using namespace DataStorage;
     using S = ElementType_t<T>;
-    constexpr int kMax = 4;
-    const int n = recipe.count;
-    DataChannel::TileReadOnly backdropTiles[kMax];
-    DataChannel::TileReadOnly sourceTiles[kMax];
-    DataChannel::TileReadWrite valueTiles[kMax];
-    for (int k = 0; k < n; ++k) {
+    DataChannel::TileReadOnly backdropTiles[N];
+    DataChannel::TileReadOnly sourceTiles[N];
+    DataChannel::TileReadWrite valueTiles[N];
+    for (int k = 0; k < N; ++k) {
         backdropTiles[k].setChannel(backdrop.channel(recipe.ids[k]));
         sourceTiles[k].setChannel(source.channel(recipe.ids[k]));
         valueTiles[k].setChannel(scratch.channelForWrite(recipe.ids[k]));
     }
-    const S* b[kMax] = {};
-    const S* s[kMax] = {};
-    float* v[kMax] = {};
-    auto run = [&](int start, int count) {
-        float bx[kMax] = {};
-        float sx[kMax] = {};
-        float vx[kMax] = {};
-        for (int i = start; i < start + count; ++i) {
-            for (int k = 0; k < n; ++k) {
-                bx[k] = sampleToFloat<T>(b[k][i]);
-                sx[k] = sampleToFloat<T>(s[k][i]);
-            }
-            Mode::kernel(Model<M>(), bx, sx, vx);
-            for (int k = 0; k < n; ++k)
-                v[k][i] = clampUnit(vx[k]);
-        }
-    };
+    const S* b[N];
+    const S* s[N];
+    float* v[N];
     for (const IRect& r : region.rects()) {
         for (int ty = r.top / 64; ty < (r.bottom + 63) / 64; ++ty) {
             for (int tx = r.left / 64; tx < (r.right + 63) / 64; ++tx) {
                 const IPoint tile(tx, ty);
-                for (int k = 0; k < n; ++k) {
+                for (int k = 0; k < N; ++k) {
                     backdropTiles[k].switchTo(tile);
                     sourceTiles[k].switchTo(tile);
                     valueTiles[k].switchTo(tile);
@@ -145,10 +160,10 @@ void computeBlendValues(const ModelRecipe& recipe, DataStorage::PixelPlane& scra
                 const int y0 = std::max(r.top, ty * 64) - ty * 64;
                 const int y1 = std::min(r.bottom, ty * 64 + 64) - ty * 64;
                 if (x1 - x0 == 64) {
-                    run(y0 * 64, (y1 - y0) * 64);
+                    blendValueRun<Mode, M, T, N>(b, s, v, y0 * 64, (y1 - y0) * 64);
                 } else {
                     for (int y = y0; y < y1; ++y)
-                        run(y * 64 + x0, x1 - x0);
+                        blendValueRun<Mode, M, T, N>(b, s, v, y * 64 + x0, x1 - x0);
                 }
             }
         }
@@ -160,21 +175,22 @@ void computeModel(int type, DataStorage::PixelPlane& scratch, const DataStorage:
                   const DataStorage::PixelPlane& backdrop, const DataStorage::PixelPlane& source)
 {
     using namespace DataStorage;
-    const ModelRecipe& recipe = Mode::recipe(Model<M>());
-    if (recipe.count == 0)
-        return;
-    switch (type) {
-    case ElementType::UInt8:
-        computeBlendValues<Mode, M, ElementType::UInt8>(recipe, scratch, region, backdrop, source);
-        break;
-    case ElementType::UInt16:
-        computeBlendValues<Mode, M, ElementType::UInt16>(recipe, scratch, region, backdrop, source);
-        break;
-    case ElementType::Float:
-        computeBlendValues<Mode, M, ElementType::Float>(recipe, scratch, region, backdrop, source);
-        break;
-    default:
-        break;
+    constexpr const ModelRecipe& recipe = Mode::recipe(Model<M>());
+    constexpr int n = recipe.count;
+    if constexpr (n > 0) {
+        switch (type) {
+        case ElementType::UInt8:
+            computeBlendValues<Mode, M, ElementType::UInt8, n>(recipe, scratch, region, backdrop, source);
+            break;
+        case ElementType::UInt16:
+            computeBlendValues<Mode, M, ElementType::UInt16, n>(recipe, scratch, region, backdrop, source);
+            break;
+        case ElementType::Float:
+            computeBlendValues<Mode, M, ElementType::Float, n>(recipe, scratch, region, backdrop, source);
+            break;
+        default:
+            break;
+        }
     }
 }
 

@@ -33,9 +33,9 @@ struct ColorSelectMode {
     // The separable mode of a gray backdrop: Darken (Lighten).
     static constexpr int fallbackMode = Darker ? 10 : 20;
 
-    static const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
-    static const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykAll; }
-    static const ModelRecipe& recipe(Model<ColorModel::Lab>) { return kLabAll; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykAll; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Lab>) { return kLabAll; }
 
     // The backdrop wins only when strictly darker (lighter).
     static bool backdropWins(float backdrop, float source)
@@ -45,9 +45,10 @@ struct ColorSelectMode {
 
     static void kernel(Model<ColorModel::Rgb>, const float* b, const float* s, float* v)
     {
-        const bool keep = backdropWins(lumaOf(b[0], b[1], b[2]), lumaOf(s[0], s[1], s[2]));
+        // One selection of the whole pixel, no branch per channel.
+        const float* winner = backdropWins(lumaOf(b[0], b[1], b[2]), lumaOf(s[0], s[1], s[2])) ? b : s;
         for (int k = 0; k < 3; ++k)
-            v[k] = keep ? b[k] : s[k];
+            v[k] = winner[k];
     }
 
     static void kernel(Model<ColorModel::Cmyk>, const float* b, const float* s, float* v)
@@ -58,16 +59,17 @@ struct ColorSelectMode {
             bc[k] = 1.0f - b[k];
             sc[k] = 1.0f - s[k];
         }
-        const bool keep = backdropWins(lumaOf(bc[0], bc[1], bc[2]) * bc[3], lumaOf(sc[0], sc[1], sc[2]) * sc[3]);
+        const float* winner =
+            backdropWins(lumaOf(bc[0], bc[1], bc[2]) * bc[3], lumaOf(sc[0], sc[1], sc[2]) * sc[3]) ? bc : sc;
         for (int k = 0; k < 4; ++k)
-            v[k] = 1.0f - (keep ? bc[k] : sc[k]);
+            v[k] = 1.0f - winner[k];
     }
 
     static void kernel(Model<ColorModel::Lab>, const float* b, const float* s, float* v)
     {
-        const bool keep = backdropWins(b[0], s[0]);
+        const float* winner = backdropWins(b[0], s[0]) ? b : s;
         for (int k = 0; k < 3; ++k)
-            v[k] = keep ? b[k] : s[k];
+            v[k] = winner[k];
     }
 };
 
@@ -144,9 +146,9 @@ struct LuminosityCombine {
 struct HueMode {
     static constexpr int fallbackMode = 2;
 
-    static const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
-    static const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
-    static const ModelRecipe& recipe(Model<ColorModel::Lab>) { return kLabAll; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Lab>) { return kLabAll; }
 
     static void kernel(Model<ColorModel::Rgb>, const float* b, const float* s, float* v)
     {
@@ -176,9 +178,9 @@ template <class Combine, const ModelRecipe& LabRecipe>
 struct HslMode {
     static constexpr int fallbackMode = 2;
 
-    static const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
-    static const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
-    static const ModelRecipe& recipe(Model<ColorModel::Lab>) { return LabRecipe; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Lab>) { return LabRecipe; }
 
     static void kernel(Model<ColorModel::Rgb>, const float* b, const float* s, float* v)
     {
