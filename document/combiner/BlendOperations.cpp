@@ -15,9 +15,10 @@ BlendOperations::ptr_t createFamily(BlendFamily family, int, int, int, int, int)
     return nullptr;
 }
 
-void setInverted(DataStorage::BaseDataProcessing& op, bool inverted)
+void setInverted(DataStorage::BaseDataProcessing&, bool inverted)
 {
-    op.setFlag(inverted);
+    if (inverted)
+        qCCritical(logCategory, "the inverted flag of the blend families is not bound");
 }
 
 BlendOperations::ptr_t createComposite(int, int, int, int, int, int)
