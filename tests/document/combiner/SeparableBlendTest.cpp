@@ -443,17 +443,17 @@ TEST(Dissolve, CopiesSourceColourWhereItsAlphaIsSetAndUnitesTheAlpha)
 
 // --- The bound families against the closed forms -------------------------
 
-// Float planes, full alphas, opacity 1: each pixel is the blend term itself.
-// Modes of the two compositing specifications only (normal, multiply,
-// screen, overlay, darken, lighten, colour dodge, colour burn, hard light,
-// soft light, difference, exclusion). Skipped while the family is unbound.
+// Float planes, full alphas, opacity 1: each pixel is the blend term itself,
+// over RGB and, with the dual family and the complements where the routing
+// says, over CMYK. Modes of the two compositing specifications only
+// (normal, multiply, screen, overlay, darken, lighten, colour dodge, colour
+// burn, hard light, soft light, difference, exclusion). Skipped while the
+// families are unbound.
 TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
 {
     const RouteRow* rows[] = {&kRoutes[0], &kRoutes[1], &kRoutes[2], &kRoutes[3], &kRoutes[5], &kRoutes[6],
                               &kRoutes[7], &kRoutes[9], &kRoutes[10], &kRoutes[11], &kRoutes[16], &kRoutes[17]};
     const ISize size(101, 101);
-    PixelPlane backdrop(kRgbA, -3, size);
-    PixelPlane source(kRgbA, -3, size);
     std::vector<double> xb(size_t(size.w) * size.h);
     std::vector<double> xs(xb.size());
     for (int y = 0; y < size.h; ++y)
@@ -461,28 +461,42 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
             xb[size_t(y) * size.w + x] = x / 100.0;
             xs[size_t(y) * size.w + x] = y / 100.0;
         }
-    for (int id : {2, 3, 4}) {
-        setSamples(backdrop, id, xb);
-        setSamples(source, id, xs);
-    }
-    backdrop.channelForWrite(13)->fillRectMax(IRect(size));
-    source.channelForWrite(13)->fillRectMax(IRect(size));
     int bound = 0;
-    for (const RouteRow* row : rows) {
-        if (!blendOperations().createFamily(row->family, -3, -3, -3, -3, -3))
-            continue;
-        ++bound;
-        SCOPED_TRACE(row->mode);
-        PixelPlane out(backdrop);
-        row->function(out, Region(IRect(size)), &kRgbA, backdrop, backdrop.channel(13), source, 1.0f,
-                      source.channel(13), nullptr, nullptr, nullptr);
-        const std::vector<double> got = samplesOf(out, 2);
-        for (size_t i = 0; i < got.size(); ++i)
-            ASSERT_NEAR(got[i], separableTerm(row->family, float(xb[i]), float(xs[i])), 2e-6)
-                << xb[i] << " " << xs[i];
+    for (const Model& model : {kModels[0], kModels[1]}) {
+        PixelPlane backdrop(model.set, -3, size);
+        PixelPlane source(model.set, -3, size);
+        const int first = model.cmyk ? ChannelId::Cyan : ChannelId::Red;
+        for (int id = 1; id <= 12; ++id) {
+            if (model.set.contains(id)) {
+                setSamples(backdrop, id, xb);
+                setSamples(source, id, xs);
+            }
+        }
+        backdrop.channelForWrite(13)->fillRectMax(IRect(size));
+        source.channelForWrite(13)->fillRectMax(IRect(size));
+        for (const RouteRow* row : rows) {
+            const BlendFamily family = model.cmyk ? row->cmykFamily : row->family;
+            if (!blendOperations().createFamily(family, -3, -3, -3, -3, -3))
+                continue;
+            ++bound;
+            SCOPED_TRACE(::testing::Message() << "mode " << row->mode << " over " << model.name);
+            const bool inverted = model.cmyk && row->invertedOnCmyk;
+            PixelPlane out(backdrop);
+            row->function(out, Region(IRect(size)), &model.set, backdrop, backdrop.channel(13), source, 1.0f,
+                          source.channel(13), nullptr, nullptr, nullptr);
+            const std::vector<double> got = samplesOf(out, first);
+            for (size_t i = 0; i < got.size(); ++i) {
+                const double b = float(xb[i]);
+                const double s = float(xs[i]);
+                const double expected =
+                    inverted ? 1.0 - separableTerm(family, 1.0 - b, 1.0 - s) : separableTerm(family, b, s);
+                ASSERT_NEAR(got[i], expected, 2e-6) << b << " " << s;
+            }
+        }
     }
     if (bound == 0)
         GTEST_SKIP() << "no blend family is bound yet";
+    RecordProperty("boundFamilies", bound);
 }
 
 } // namespace
