@@ -25,6 +25,7 @@ using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::Document;
 using namespace Pelor::Document::Test;
+using Pelor::Document::Detail::SeparableBlend;
 
 namespace {
 
@@ -151,9 +152,9 @@ TEST_P(SeparableRouting, EachModelRunsTheFamilyOfItsRow)
         const float opacity = 0.75f;
         const ChannelSet channels = model.set;
         operationLog().take();
-        Document::Detail::SeparableBlend(row.mode, standInOperations(), out, region, &channels, backdrop,
-                               backdrop.channel(ChannelId::Alpha), source, opacity,
-                               source.channel(ChannelId::Alpha), nullptr, nullptr, nullptr);
+        SeparableBlend(row.mode, standInOperations(), out, region, &channels, backdrop,
+                       backdrop.channel(ChannelId::Alpha), source, opacity,
+                       source.channel(ChannelId::Alpha), nullptr, nullptr, nullptr);
         for (int id = 1; id <= 12; ++id) {
             if (!model.set.contains(id))
                 continue;
@@ -202,8 +203,8 @@ TEST(SeparableRouting, PlusAbIsMadeOnlyWhenTheRequestNamesAOrB)
     for (ChannelSet channels : {ChannelSet(0x2200u), ChannelSet(0x2600u), ChannelSet(0x0800u)}) {
         PixelPlane out(backdrop);
         operationLog().take();
-        Document::Detail::SeparableBlend(11, standInOperations(), out, Region(IRect(size)), &channels, backdrop,
-                               backdrop.channel(13), source, 1.0f, source.channel(13), nullptr, nullptr, nullptr);
+        SeparableBlend(11, standInOperations(), out, Region(IRect(size)), &channels, backdrop,
+                       backdrop.channel(13), source, 1.0f, source.channel(13), nullptr, nullptr, nullptr);
         const size_t expected = (channels.bits() & 0xC00u) ? 2u : 1u;
         EXPECT_EQ(operationLog().take().size(), expected) << channels.bits();
     }
@@ -244,8 +245,8 @@ struct ContractFixture : ::testing::Test {
     void blend(PixelPlane& out, ChannelSet channels, float opacity, const PixelPlane& src, const IPoint* sourceAt,
                const IPoint* alphaAt)
     {
-        Document::Detail::SeparableBlend(11, standInOperations(), out, region, &channels, backdrop, backdrop.channel(13), src,
-                               opacity, src.channel(13), sourceAt, alphaAt, nullptr);
+        SeparableBlend(11, standInOperations(), out, region, &channels, backdrop, backdrop.channel(13), src,
+                       opacity, src.channel(13), sourceAt, alphaAt, nullptr);
     }
 };
 
@@ -276,16 +277,16 @@ TEST_F(ContractFixture, AlphaAloneComposesOnlyTheAlpha)
 TEST_F(ContractFixture, InPlaceEqualsSeparateDestination)
 {
     PixelPlane separate(kRgbA, -1, size);
-    Document::Detail::SeparableBlend(11, standInOperations(), separate, region, &kRgbA, backdrop, backdrop.channel(13), source,
-                           0.6f, source.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, standInOperations(), separate, region, &kRgbA, backdrop, backdrop.channel(13), source,
+                   0.6f, source.channel(13), nullptr, nullptr, nullptr);
     PixelPlane inPlace(backdrop);
     const DataChannel* alphaBefore = inPlace.channel(13);
-    Document::Detail::SeparableBlend(11, standInOperations(), inPlace, region, &kRgbA, inPlace, alphaBefore, source, 0.6f,
-                           source.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, standInOperations(), inPlace, region, &kRgbA, inPlace, alphaBefore, source, 0.6f,
+                   source.channel(13), nullptr, nullptr, nullptr);
     // The source as destination, as the scene graph's direct call passes it.
     PixelPlane intoSource(source);
-    Document::Detail::SeparableBlend(11, standInOperations(), intoSource, region, &kRgbA, backdrop, backdrop.channel(13),
-                           intoSource, 0.6f, intoSource.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, standInOperations(), intoSource, region, &kRgbA, backdrop, backdrop.channel(13),
+                   intoSource, 0.6f, intoSource.channel(13), nullptr, nullptr, nullptr);
     for (int id : {2, 3, 4, 13}) {
         EXPECT_EQ(samplesOf(inPlace, id), samplesOf(separate, id)) << id;
         EXPECT_EQ(samplesOf(intoSource, id), samplesOf(separate, id)) << id;
@@ -325,20 +326,20 @@ TEST_F(ContractFixture, RefusedTypesAndArgumentsLeaveTheDestinationUntouched)
     PixelPlane mixed(backdrop);
     mixed.addChannel(13, -2);
     PixelPlane out(backdrop);
-    Document::Detail::SeparableBlend(11, standInOperations(), out, region, &kRgbA, mixed, mixed.channel(13), source, 1.0f,
-                           source.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, standInOperations(), out, region, &kRgbA, mixed, mixed.channel(13), source, 1.0f,
+                   source.channel(13), nullptr, nullptr, nullptr);
     untouched(out);
     // A family that cannot be made for the types.
     BlendOperations none = standInOperations();
     none.createFamily = [](BlendFamily, int, int, int, int, int) { return BlendOperations::ptr_t(); };
-    Document::Detail::SeparableBlend(11, none, out, region, &kRgbA, backdrop, backdrop.channel(13), source, 1.0f,
-                           source.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, none, out, region, &kRgbA, backdrop, backdrop.channel(13), source, 1.0f,
+                   source.channel(13), nullptr, nullptr, nullptr);
     untouched(out);
     // No alpha, no channel set.
-    Document::Detail::SeparableBlend(11, standInOperations(), out, region, &kRgbA, backdrop, nullptr, source, 1.0f,
-                           source.channel(13), nullptr, nullptr, nullptr);
-    Document::Detail::SeparableBlend(11, standInOperations(), out, region, nullptr, backdrop, backdrop.channel(13), source,
-                           1.0f, source.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, standInOperations(), out, region, &kRgbA, backdrop, nullptr, source, 1.0f,
+                   source.channel(13), nullptr, nullptr, nullptr);
+    SeparableBlend(11, standInOperations(), out, region, nullptr, backdrop, backdrop.channel(13), source,
+                   1.0f, source.channel(13), nullptr, nullptr, nullptr);
     CmbFn_Dissolve(out, region, &kRgbA, backdrop, backdrop.channel(13), source, 1.0f, nullptr, nullptr, nullptr,
                    nullptr);
     untouched(out);
