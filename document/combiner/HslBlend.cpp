@@ -1,6 +1,6 @@
-// The public non-separable blend functions: the frame with each mode's
-// recipe, on the operations of pixel storage. Instances of the frame for
-// all six modes live here.
+// Saturation, Color and Luminosity: the non-separable frame with their
+// luma-chroma recipes (NonSeparableModes.h), on the operations of pixel
+// storage. The frame's instances for the three modes live here.
 
 #include "document/combiner/NonSeparableModes.h"
 
@@ -14,9 +14,6 @@ namespace Pelor::Document {
                                                 sourceAlphaOffset, buffers);                                   \
     }
 
-PELOR_NON_SEPARABLE_BLEND(CmbFn_DarkerColor, DarkerColorMode)
-PELOR_NON_SEPARABLE_BLEND(CmbFn_LighterColor, LighterColorMode)
-PELOR_NON_SEPARABLE_BLEND(CmbFn_Hue, HueMode)
 PELOR_NON_SEPARABLE_BLEND(BlendSaturation, SaturationMode)
 PELOR_NON_SEPARABLE_BLEND(BlendColor, ColorMode)
 PELOR_NON_SEPARABLE_BLEND(BlendLuminosity, LuminosityMode)
