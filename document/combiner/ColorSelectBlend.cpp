@@ -6,6 +6,13 @@
 
 namespace Pelor::Document {
 
+namespace Detail {
+
+PELOR_NON_SEPARABLE_INSTANCE(, DarkerColorMode)
+PELOR_NON_SEPARABLE_INSTANCE(, LighterColorMode)
+
+} // namespace Detail
+
 #define PELOR_NON_SEPARABLE_BLEND(Name, Mode)                                                                 \
     void Name(PELOR_BLEND_FUNCTION_PARAMS)                                                                     \
     {                                                                                                          \

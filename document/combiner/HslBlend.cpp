@@ -6,6 +6,14 @@
 
 namespace Pelor::Document {
 
+namespace Detail {
+
+PELOR_NON_SEPARABLE_INSTANCE(, SaturationMode)
+PELOR_NON_SEPARABLE_INSTANCE(, ColorMode)
+PELOR_NON_SEPARABLE_INSTANCE(, LuminosityMode)
+
+} // namespace Detail
+
 #define PELOR_NON_SEPARABLE_BLEND(Name, Mode)                                                                 \
     void Name(PELOR_BLEND_FUNCTION_PARAMS)                                                                     \
     {                                                                                                          \

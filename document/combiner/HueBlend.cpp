@@ -6,6 +6,12 @@
 
 namespace Pelor::Document {
 
+namespace Detail {
+
+PELOR_NON_SEPARABLE_INSTANCE(, HueMode)
+
+} // namespace Detail
+
 #define PELOR_NON_SEPARABLE_BLEND(Name, Mode)                                                                 \
     void Name(PELOR_BLEND_FUNCTION_PARAMS)                                                                     \
     {                                                                                                          \

@@ -212,4 +212,15 @@ using SaturationMode = HslMode<SaturationCombine, kLabAll>;
 using ColorMode = HslMode<ColorCombine, kLabColorCopies>;
 using LuminosityMode = HslMode<LuminosityCombine, kLabLuminosityCopies>;
 
+// The frame's instances live in the family files (ColorSelectBlend.cpp,
+// HueBlend.cpp, HslBlend.cpp).
+#define PELOR_NON_SEPARABLE_INSTANCE(Prefix, Mode)                                                               \
+    Prefix template void NonSeparableBlend<Mode>(const BlendOperations& ops, PELOR_BLEND_FUNCTION_PARAMS);
+PELOR_NON_SEPARABLE_INSTANCE(extern, DarkerColorMode)
+PELOR_NON_SEPARABLE_INSTANCE(extern, LighterColorMode)
+PELOR_NON_SEPARABLE_INSTANCE(extern, HueMode)
+PELOR_NON_SEPARABLE_INSTANCE(extern, SaturationMode)
+PELOR_NON_SEPARABLE_INSTANCE(extern, ColorMode)
+PELOR_NON_SEPARABLE_INSTANCE(extern, LuminosityMode)
+
 } // namespace Pelor::Document::Detail
