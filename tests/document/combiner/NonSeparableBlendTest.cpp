@@ -628,6 +628,46 @@ TEST(NonSeparableFrame, SourceIsReadAtItsOffsetForTheBlendValuesToo)
         EXPECT_EQ(samplesOf(out, id), samplesOf(expected, id)) << id;
 }
 
+TEST(NonSeparableFrame, SmallerSourceBlendsWhereItLiesAndLeavesTheRest)
+{
+    // A source of 40 x 30 over a backdrop of 100 x 70: the blend values read
+    // only the source's pixels, and pixels beyond it keep the backdrop.
+    const ISize big(100, 70);
+    const ISize small(40, 30);
+    std::mt19937 rng(11);
+    PixelPlane backdrop(kRgbA, -1, big);
+    PixelPlane source(kRgbA, -1, small);
+    PixelPlane padded(kRgbA, -1, big);
+    for (int id : {2, 3, 4}) {
+        std::vector<double> b(size_t(big.w) * big.h), s(size_t(small.w) * small.h), p(b.size(), 0.0);
+        for (double& v : b)
+            v = rng() % 256;
+        for (size_t i = 0; i < s.size(); ++i) {
+            s[i] = rng() % 256;
+            p[(i / small.w) * big.w + i % small.w] = s[i];
+        }
+        setSamples(backdrop, id, b);
+        setSamples(source, id, s);
+        setSamples(padded, id, p);
+    }
+    backdrop.channelForWrite(13)->fillRectMax(IRect(big));
+    source.channelForWrite(13)->fillRectMax(IRect(small));
+    padded.channelForWrite(13)->fillRectMax(IRect(small));
+    Doc::BlendBuffers buffers;
+    const PixelPlane out = blend<D::HueMode>(backdrop, source, 1.0f, &buffers, kRgbA);
+    const PixelPlane expected = blend<D::HueMode>(backdrop, padded, 1.0f, &buffers, kRgbA);
+    for (int id : {2, 3, 4}) {
+        const std::vector<double> got = samplesOf(out, id);
+        const std::vector<double> want = samplesOf(expected, id);
+        const std::vector<double> b = samplesOf(backdrop, id);
+        for (int y = 0; y < big.h; ++y)
+            for (int x = 0; x < big.w; ++x) {
+                const size_t i = size_t(y) * big.w + x;
+                ASSERT_EQ(got[i], x < small.w && y < small.h ? want[i] : b[i]) << x << "," << y;
+            }
+    }
+}
+
 TEST(NonSeparableFrame, RequestedChannelsOnlyAndFloatValuesClamped)
 {
     Doc::BlendBuffers buffers;
