@@ -93,18 +93,18 @@ int BlendModeFromKey(const QString& key)
         if (withoutSpaces(QString::fromLatin1(r.name)) == key)
             return r.id;
     }
-    return 2;
+    return BlendMode::Normal;
 }
 
 bool IsNonSeparableBlendMode(int id)
 {
     switch (id) {
-    case 14:
-    case 24:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
+    case BlendMode::DarkerColor:
+    case BlendMode::LighterColor:
+    case BlendMode::Hue:
+    case BlendMode::Saturation:
+    case BlendMode::Color:
+    case BlendMode::Luminosity:
         return true;
     default:
         return false;

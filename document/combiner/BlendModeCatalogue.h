@@ -14,6 +14,42 @@
 
 namespace Pelor::Document {
 
+// The mode ids of the catalogue.
+namespace BlendMode {
+enum : int {
+    PassThrough = 1,
+    Normal = 2,
+    Dissolve = 3,
+    Darken = 10,
+    Multiply = 11,
+    ColorBurn = 12,
+    LinearBurn = 13,
+    DarkerColor = 14,
+    Lighten = 20,
+    Screen = 21,
+    ColorDodge = 22,
+    LinearDodge = 23,
+    LighterColor = 24,
+    Overlay = 30,
+    SoftLight = 31,
+    HardLight = 32,
+    LinearLight = 33,
+    VividLight = 34,
+    PinLight = 35,
+    HardMix = 36,
+    Difference = 40,
+    Exclusion = 41,
+    Subtract = 42,
+    Divide = 43,
+    Hue = 51,
+    Saturation = 52,
+    Color = 53,
+    Luminosity = 54,
+    LinearHeight = 61,
+    Height = 62,
+};
+} // namespace BlendMode
+
 // One record of the catalogue.
 struct BlendModeRecord {
     int id;

@@ -36,36 +36,38 @@ void rebuild(QComboBox* combo, bool withPassThrough, bool withoutDissolve)
         if (separator)
             combo->insertSeparator(combo->count());
     };
+    using namespace BlendMode;
     if (withPassThrough)
-        group({1}, true);
+        group({PassThrough}, true);
     if (withoutDissolve)
-        group({2}, true);
+        group({Normal}, true);
     else
-        group({2, 3}, true);
-    group({10, 11, 12, 13, 14}, true);
-    group({20, 21, 22, 23, 24}, true);
-    group({30, 31, 32, 34, 33, 35, 36}, true);
-    group({40, 41, 42, 43}, true);
-    group({51, 52, 53, 54}, false);
+        group({Normal, Dissolve}, true);
+    group({Darken, Multiply, ColorBurn, LinearBurn, DarkerColor}, true);
+    group({Lighten, Screen, ColorDodge, LinearDodge, LighterColor}, true);
+    // Vivid Light comes before Linear Light.
+    group({Overlay, SoftLight, HardLight, VividLight, LinearLight, PinLight, HardMix}, true);
+    group({Difference, Exclusion, Subtract, Divide}, true);
+    group({Hue, Saturation, Color, Luminosity}, false);
 }
 
 void adapt(QComboBox* combo, int storedTag, bool withPassThrough, bool withoutDissolve)
 {
     if (withPassThrough && !(storedTag & kWithPassThrough)) {
-        insertModeItem(combo, 0, 1);
+        insertModeItem(combo, 0, BlendMode::PassThrough);
         combo->insertSeparator(1);
     } else if (!withPassThrough && (storedTag & kWithPassThrough)) {
         combo->removeItem(0);
         combo->removeItem(0);
     }
     if (withoutDissolve && !(storedTag & kWithoutDissolve)) {
-        const int dissolve = combo->findData(3, kBlendModeIdRole);
+        const int dissolve = combo->findData(int(BlendMode::Dissolve), kBlendModeIdRole);
         if (dissolve >= 0)
             combo->removeItem(dissolve);
     } else if (!withoutDissolve && (storedTag & kWithoutDissolve)) {
-        const int normal = combo->findData(2, kBlendModeIdRole);
+        const int normal = combo->findData(int(BlendMode::Normal), kBlendModeIdRole);
         if (normal >= 0)
-            insertModeItem(combo, normal + 1, 3);
+            insertModeItem(combo, normal + 1, BlendMode::Dissolve);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "document/combiner/BlendRouting.h"
 
 #include "datastorage/planes/PixelPlane.h"
+#include "document/combiner/BlendModeCatalogue.h"
 
 namespace Pelor::Document {
 
@@ -9,45 +10,45 @@ BlendRoute blendRoute(int modeId)
     using F = BlendFamily;
     // {family, CMYK family, inverted over CMYK, PlusAb on Lab A and B}
     switch (modeId) {
-    case 2:
+    case BlendMode::Normal:
         return {F::Blend, F::Blend, false, false};
-    case 10:
+    case BlendMode::Darken:
         return {F::Darken, F::Lighten, false, true};
-    case 11:
+    case BlendMode::Multiply:
         return {F::Multiply, F::Screen, false, true};
-    case 12:
+    case BlendMode::ColorBurn:
         return {F::ColorBurn, F::ColorDodge, false, true};
-    case 13:
+    case BlendMode::LinearBurn:
         return {F::LinearBurn, F::LinearBurn, true, true};
-    case 20:
+    case BlendMode::Lighten:
         return {F::Lighten, F::Darken, false, true};
-    case 21:
+    case BlendMode::Screen:
         return {F::Screen, F::Multiply, false, true};
-    case 22:
+    case BlendMode::ColorDodge:
         return {F::ColorDodge, F::ColorBurn, false, true};
-    case 23:
+    case BlendMode::LinearDodge:
         return {F::Plus, F::Plus, true, true};
-    case 30:
+    case BlendMode::Overlay:
         return {F::Overlay, F::Overlay, false, false};
-    case 31:
+    case BlendMode::SoftLight:
         return {F::SoftLight, F::SoftLight, false, false};
-    case 32:
+    case BlendMode::HardLight:
         return {F::HardLight, F::HardLight, false, false};
-    case 33:
+    case BlendMode::LinearLight:
         return {F::LinearLight, F::LinearLight, false, false};
-    case 34:
+    case BlendMode::VividLight:
         return {F::VividLight, F::VividLight, false, false};
-    case 35:
+    case BlendMode::PinLight:
         return {F::PinLight, F::PinLight, false, false};
-    case 36:
+    case BlendMode::HardMix:
         return {F::HardMix, F::HardMix, false, false};
-    case 40:
+    case BlendMode::Difference:
         return {F::Difference, F::Difference, true, false};
-    case 41:
+    case BlendMode::Exclusion:
         return {F::Exclusion, F::Exclusion, true, false};
-    case 42:
+    case BlendMode::Subtract:
         return {F::Subtract, F::Subtract, true, false};
-    case 43:
+    case BlendMode::Divide:
         return {F::Divide, F::Divide, true, false};
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "document/combiner/NonSeparableBlend.h"
 
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/SeparableBlend.h"
 
 namespace Pelor::Document::Detail {
@@ -70,8 +71,8 @@ bool prepareNonSeparable(NonSeparableSetup& setup, const ModelRecipe* recipe, in
     if (!recipe || !standard || !sourceFitsRecipe(*recipe, source, type)) {
         // No blend values can be computed: composite as Normal instead of
         // with what an earlier call left in the scratch plane.
-        SeparableBlend(2, ops, out, region, channels, backdrop, backdropAlpha, source, opacity, sourceAlpha,
-                       sourceOffset, sourceAlphaOffset, nullptr);
+        SeparableBlend(BlendMode::Normal, ops, out, region, channels, backdrop, backdropAlpha, source, opacity,
+                       sourceAlpha, sourceOffset, sourceAlphaOffset, nullptr);
         return false;
     }
     if (backdrop.colorType() != backdropAlpha->elementType()) {

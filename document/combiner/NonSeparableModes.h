@@ -17,6 +17,7 @@
 // source's chroma; Luminosity: the reverse. In Lab, Color and Luminosity are
 // channel copies.
 
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/LumaChroma.h"
 #include "document/combiner/NonSeparableBlend.h"
 
@@ -31,7 +32,7 @@ inline constexpr ModelRecipe kCmykInksSourceBlack{3, {5, 6, 7}, 1, {{8, true}}};
 template <bool Darker>
 struct ColorSelectMode {
     // The separable mode of a gray backdrop: Darken (Lighten).
-    static constexpr int fallbackMode = Darker ? 10 : 20;
+    static constexpr int fallbackMode = Darker ? BlendMode::Darken : BlendMode::Lighten;
 
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykAll; }
@@ -144,7 +145,7 @@ struct LuminosityCombine {
 };
 
 struct HueMode {
-    static constexpr int fallbackMode = 2;
+    static constexpr int fallbackMode = BlendMode::Normal;
 
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
@@ -176,7 +177,7 @@ struct HueMode {
 // in Lab, Saturation has a kernel and the other two copy channels.
 template <class Combine, const ModelRecipe& LabRecipe>
 struct HslMode {
-    static constexpr int fallbackMode = 2;
+    static constexpr int fallbackMode = BlendMode::Normal;
 
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }

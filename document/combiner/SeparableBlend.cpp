@@ -12,6 +12,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/processing/CopyNotZero.h"
 #include "datastorage/processing/TileDrivers.h"
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/BlendOperations.h"
 #include "document/core/Log.h"
 
@@ -127,25 +128,25 @@ void CmbFn_Dissolve(PELOR_BLEND_FUNCTION_PARAMS)
                                opacity, sourceAlpha, sourceOffset, sourceAlphaOffset, buffers);                \
     }
 
-PELOR_SEPARABLE_BLEND(CmbFn_Normal, 2)
-PELOR_SEPARABLE_BLEND(CmbFn_Darken, 10)
-PELOR_SEPARABLE_BLEND(CmbFn_Multiply, 11)
-PELOR_SEPARABLE_BLEND(CmbFn_ColorBurn, 12)
-PELOR_SEPARABLE_BLEND(CmbFn_LinearBurn, 13)
-PELOR_SEPARABLE_BLEND(CmbFn_Lighten, 20)
-PELOR_SEPARABLE_BLEND(CmbFn_Screen, 21)
-PELOR_SEPARABLE_BLEND(CmbFn_ColorDodge, 22)
-PELOR_SEPARABLE_BLEND(CmbFn_LinearDodge, 23)
-PELOR_SEPARABLE_BLEND(CmbFn_Overlay, 30)
-PELOR_SEPARABLE_BLEND(CmbFn_SoftLight, 31)
-PELOR_SEPARABLE_BLEND(CmbFn_HardLight, 32)
-PELOR_SEPARABLE_BLEND(CmbFn_LinearLight, 33)
-PELOR_SEPARABLE_BLEND(CmbFn_VividLight, 34)
-PELOR_SEPARABLE_BLEND(CmbFn_PinLight, 35)
-PELOR_SEPARABLE_BLEND(CmbFn_HardMix, 36)
-PELOR_SEPARABLE_BLEND(CmbFn_Difference, 40)
-PELOR_SEPARABLE_BLEND(CmbFn_Exclusion, 41)
-PELOR_SEPARABLE_BLEND(CmbFn_Subtract, 42)
-PELOR_SEPARABLE_BLEND(CmbFn_Divide, 43)
+PELOR_SEPARABLE_BLEND(CmbFn_Normal, BlendMode::Normal)
+PELOR_SEPARABLE_BLEND(CmbFn_Darken, BlendMode::Darken)
+PELOR_SEPARABLE_BLEND(CmbFn_Multiply, BlendMode::Multiply)
+PELOR_SEPARABLE_BLEND(CmbFn_ColorBurn, BlendMode::ColorBurn)
+PELOR_SEPARABLE_BLEND(CmbFn_LinearBurn, BlendMode::LinearBurn)
+PELOR_SEPARABLE_BLEND(CmbFn_Lighten, BlendMode::Lighten)
+PELOR_SEPARABLE_BLEND(CmbFn_Screen, BlendMode::Screen)
+PELOR_SEPARABLE_BLEND(CmbFn_ColorDodge, BlendMode::ColorDodge)
+PELOR_SEPARABLE_BLEND(CmbFn_LinearDodge, BlendMode::LinearDodge)
+PELOR_SEPARABLE_BLEND(CmbFn_Overlay, BlendMode::Overlay)
+PELOR_SEPARABLE_BLEND(CmbFn_SoftLight, BlendMode::SoftLight)
+PELOR_SEPARABLE_BLEND(CmbFn_HardLight, BlendMode::HardLight)
+PELOR_SEPARABLE_BLEND(CmbFn_LinearLight, BlendMode::LinearLight)
+PELOR_SEPARABLE_BLEND(CmbFn_VividLight, BlendMode::VividLight)
+PELOR_SEPARABLE_BLEND(CmbFn_PinLight, BlendMode::PinLight)
+PELOR_SEPARABLE_BLEND(CmbFn_HardMix, BlendMode::HardMix)
+PELOR_SEPARABLE_BLEND(CmbFn_Difference, BlendMode::Difference)
+PELOR_SEPARABLE_BLEND(CmbFn_Exclusion, BlendMode::Exclusion)
+PELOR_SEPARABLE_BLEND(CmbFn_Subtract, BlendMode::Subtract)
+PELOR_SEPARABLE_BLEND(CmbFn_Divide, BlendMode::Divide)
 
 } // namespace Pelor::Document
