@@ -686,38 +686,31 @@ inline void expectClassificationMatchesProcess(const Factory& create, const Inve
     }
 }
 
-// One configured operation run by several threads at once, each through the
-// four-input driver over its own destination: every thread's result must be
-// the single-threaded one.
-inline void expectSharedAcrossThreads(BaseDataProcessing& op, int t0, int t1, int t3, int t4)
+// A channel of random samples with a few uniform tiles (zero, full and one
+// value), so that the classification takes part.
+inline DataChannel channelWithUniformTiles(const ISize& size, int type, std::mt19937& rng)
 {
-    const ISize size(200, 150);
-    std::mt19937 rng(99);
-    auto randomChannel = [&](int type) {
-        DataChannel ch(size, type);
-        Image img(size.w, size.h, bytesOf(type));
-        for (int y = 0; y < size.h; ++y)
-            for (int x = 0; x < size.w; ++x)
-                putRaw(type, img.at(x, y), randomRaw(type, rng));
-        setData(ch, ch.rect(), img.bytes.data(), img.stride());
-        // A few uniform tiles, so that the classification takes part.
-        uint8_t zero[4] = {}, value[4], full[4];
-        putRaw(type, value, randomRaw(type, rng));
-        putRaw(type, full, fullOf(type));
-        ch.fillRect(IRect(64, 0, 128, 64), zero);
-        ch.fillRect(IRect(0, 64, 64, 128), value);
-        ch.fillRect(IRect(128, 64, 192, 128), full);
-        ch.fillRect(IRect(64, 64, 128, 128), type == t1 ? full : value);
-        return ch;
-    };
-    const DataChannel x1 = randomChannel(t1), a1 = randomChannel(t1), x2 = randomChannel(t3),
-                      a2 = randomChannel(t4);
-    auto runOnce = [&](DataChannel& dst) {
-        ProcessingTarget target;
-        target.channel = &dst;
-        target.region = Region(IRect(3, 5, 197, 149));
-        runDataProcessing4(&op, target, {&x1, {}}, {&a1, {}}, {&x2, IPoint(7, 3)}, {&a2, IPoint(7, 3)}, nullptr);
-    };
+    DataChannel ch(size, type);
+    Image img(size.w, size.h, bytesOf(type));
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+            putRaw(type, img.at(x, y), randomRaw(type, rng));
+    setData(ch, ch.rect(), img.bytes.data(), img.stride());
+    uint8_t zero[4] = {}, value[4], full[4];
+    putRaw(type, value, randomRaw(type, rng));
+    putRaw(type, full, fullOf(type));
+    ch.fillRect(IRect(64, 0, 128, 64), zero);
+    ch.fillRect(IRect(0, 64, 64, 128), value);
+    ch.fillRect(IRect(128, 64, 192, 128), full);
+    return ch;
+}
+
+// `runOnce` (one run of a configured operation into the destination it is
+// given) from several threads at once, each into its own destination of the
+// size and type: every thread's result must be the single-threaded one.
+template <class Run>
+void expectSameResultOnEveryThread(const ISize& size, int t0, Run runOnce)
+{
     DataChannel reference(size, t0);
     runOnce(reference);
     const Image expected = readAll(reference);
@@ -736,6 +729,30 @@ inline void expectSharedAcrossThreads(BaseDataProcessing& op, int t0, int t1, in
         t.join();
     for (int k = 0; k < threads; ++k)
         EXPECT_EQ(readAll(outputs[size_t(k)]).bytes, expected.bytes) << "thread " << k;
+}
+
+// One configured operation run by several threads at once, each through the
+// four-input driver over its own destination.
+inline void expectSharedAcrossThreads(BaseDataProcessing& op, int t0, int t1, int t3, int t4)
+{
+    const ISize size(200, 150);
+    std::mt19937 rng(99);
+    auto randomChannel = [&](int type) {
+        DataChannel ch = channelWithUniformTiles(size, type, rng);
+        uint8_t value[4], full[4];
+        putRaw(type, value, randomRaw(type, rng));
+        putRaw(type, full, fullOf(type));
+        ch.fillRect(IRect(64, 64, 128, 128), type == t1 ? full : value);
+        return ch;
+    };
+    const DataChannel x1 = randomChannel(t1), a1 = randomChannel(t1), x2 = randomChannel(t3),
+                      a2 = randomChannel(t4);
+    expectSameResultOnEveryThread(size, t0, [&](DataChannel& dst) {
+        ProcessingTarget target;
+        target.channel = &dst;
+        target.region = Region(IRect(3, 5, 197, 149));
+        runDataProcessing4(&op, target, {&x1, {}}, {&a1, {}}, {&x2, IPoint(7, 3)}, {&a2, IPoint(7, 3)}, nullptr);
+    });
 }
 
 } // namespace Pelor::DataStorage::Test::BlendTest

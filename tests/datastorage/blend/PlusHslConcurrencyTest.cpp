@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
-#include <vector>
 
 using namespace Pelor;
 using namespace Pelor::DataStorage;
@@ -31,25 +29,6 @@ TEST(BlendConcurrency, OnePlusAndOnePlusAbOperationServeSeveralThreads)
     expectSharedAcrossThreads(*plusAb, -3, -1, -2, -1);
 }
 
-// A channel of random samples with a few uniform tiles (zero, full and one
-// value), so that the classification takes part.
-DataChannel channelWithUniformTiles(const ISize& size, int type, std::mt19937& rng)
-{
-    DataChannel ch(size, type);
-    Image img(size.w, size.h, bytesOf(type));
-    for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x)
-            putRaw(type, img.at(x, y), randomRaw(type, rng));
-    setData(ch, ch.rect(), img.bytes.data(), img.stride());
-    uint8_t zero[4] = {}, value[4], full[4];
-    putRaw(type, value, randomRaw(type, rng));
-    putRaw(type, full, fullOf(type));
-    ch.fillRect(IRect(64, 0, 128, 64), zero);
-    ch.fillRect(IRect(0, 64, 64, 128), value);
-    ch.fillRect(IRect(128, 64, 192, 128), full);
-    return ch;
-}
-
 TEST(BlendConcurrency, OneHslCompositeServesSeveralThreads)
 {
     const int t0 = -2, t1 = -1, t3 = -3, t4 = -1;
@@ -60,31 +39,13 @@ TEST(BlendConcurrency, OneHslCompositeServesSeveralThreads)
     const DataChannel x1 = channelWithUniformTiles(size, t1, rng), a1 = channelWithUniformTiles(size, t1, rng),
                       x2 = channelWithUniformTiles(size, t3, rng), a2 = channelWithUniformTiles(size, t4, rng),
                       x3 = channelWithUniformTiles(size, -3, rng);
-    auto runOnce = [&](DataChannel& dst) {
+    expectSameResultOnEveryThread(size, t0, [&](DataChannel& dst) {
         ProcessingTarget target;
         target.channel = &dst;
         target.region = Region(IRect(3, 5, 197, 149));
         runDataProcessing5(op.get(), target, {&x1, {}}, {&a1, {}}, {&x2, IPoint(7, 3)}, {&a2, IPoint(7, 3)},
                            {&x3, {}}, nullptr);
-    };
-    DataChannel reference(size, t0);
-    runOnce(reference);
-    const Image expected = readAll(reference);
-
-    const int threads = 6;
-    std::vector<DataChannel> outputs;
-    for (int k = 0; k < threads; ++k)
-        outputs.emplace_back(size, t0);
-    std::vector<std::thread> pool;
-    for (int k = 0; k < threads; ++k)
-        pool.emplace_back([&, k] {
-            for (int repeat = 0; repeat < 3; ++repeat)
-                runOnce(outputs[size_t(k)]);
-        });
-    for (auto& t : pool)
-        t.join();
-    for (int k = 0; k < threads; ++k)
-        EXPECT_EQ(readAll(outputs[size_t(k)]).bytes, expected.bytes) << "thread " << k;
+    });
 }
 
 } // namespace
