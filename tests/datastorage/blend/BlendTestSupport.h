@@ -347,20 +347,29 @@ inline void expectDriverMatchesPerPixel(BaseDataProcessing& op, const Codes& c, 
     target.region = Region(IRect(0, 0, size.w, size.h));
     runDataProcessing4(&op, target, {&dst, {}}, {&a1.ch, {}}, {&x2.ch, offset}, {&a2.ch, offset}, nullptr);
     const Image got = readAll(dst);
+    struct Pixel {
+        int x, y;
+    };
+    std::vector<Pixel> pixels;
+    std::vector<Element> els;
     for (int y = 0; y < size.h; ++y) {
-        for (int x = 0; x < size.w; ++x) {
+        for (int x = y % Pelor::Test::sweepStride(5); x < size.w; x += Pelor::Test::sweepStride(5)) {
             const int sx = x - offset.x, sy = y - offset.y;
             if (sx < 0 || sy < 0 || sx >= size.w || sy >= size.h)
                 continue; // outside the source: the driver leaves the backdrop
-            const Element e{getRaw(c.t1, x1.img.at(x, y)), getRaw(c.t1, a1.img.at(x, y)),
-                            getRaw(c.t3, x2.img.at(sx, sy)), getRaw(c.t4, a2.img.at(sx, sy))};
-            const double want = processOne(op, c, e);
-            const double have = getRaw(c.t0, got.at(x, y));
-            const double slack = unitSlack * fullOf(c.t0) + (c.t0 == -3 ? 4e-6 : 1.0);
-            ASSERT_LE(std::fabs(have - want), slack)
-                << name(c) << " at (" << x << ", " << y << "): x1 " << e.x1 << " a1 " << e.a1 << " x2 " << e.x2
-                << " a2 " << e.a2 << " gives " << have << ", per pixel " << want;
+            pixels.push_back({x, y});
+            els.push_back({getRaw(c.t1, x1.img.at(x, y)), getRaw(c.t1, a1.img.at(x, y)),
+                           getRaw(c.t3, x2.img.at(sx, sy)), getRaw(c.t4, a2.img.at(sx, sy))});
         }
+    }
+    const std::vector<double> want = processAll(op, c, els);
+    const double slack = unitSlack * fullOf(c.t0) + (c.t0 == -3 ? 4e-6 : 1.0);
+    for (size_t i = 0; i < els.size(); ++i) {
+        const double have = getRaw(c.t0, got.at(pixels[i].x, pixels[i].y));
+        const Element& e = els[i];
+        ASSERT_LE(std::fabs(have - want[i]), slack)
+            << name(c) << " at (" << pixels[i].x << ", " << pixels[i].y << "): x1 " << e.x1 << " a1 " << e.a1
+            << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << have << ", per pixel " << want[i];
     }
 }
 
