@@ -5,7 +5,9 @@
 // channels (one driver run each, the way the layer combiner does) and the
 // alpha channel (alpha blend); pixman composites premultiplied pixels in one
 // pass. "uniform" runs take uniform inputs, which the classification settles
-// with one computed value per tile. Scalar paths; one thread.
+// with one computed value per tile. Scalar paths; one thread. pixman takes
+// its SSE2 paths unless the program runs with PIXMAN_DISABLE="sse2 ssse3
+// mmx", which leaves it its scalar ones.
 
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"

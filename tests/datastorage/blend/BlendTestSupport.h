@@ -309,6 +309,70 @@ inline void expectCombinerFactoryContract(const Factory& create)
     EXPECT_EQ(CapturedCritical::messages(), expected);
 }
 
+// One run of the four-input driver as the layer combiner makes it: in place
+// over a copy of the backdrop colour channel, the source at an offset, over
+// channels with uniform tiles (zero, full and other values). Every pixel must
+// be what process computes for that pixel's four samples, within `unitSlack`
+// of the result's full scale where a tile shortcut or a path over uniform
+// tiles works at another precision.
+inline void expectDriverMatchesPerPixel(BaseDataProcessing& op, const Codes& c, double unitSlack)
+{
+    const ISize size(150, 140);
+    const IPoint offset(-9, 5);
+    std::mt19937 rng(uint32_t(500 + c.t0 * 27 + c.t1 * 9 + c.t3 * 3 + c.t4));
+    struct Plane {
+        int type;
+        Image img;
+        DataChannel ch;
+    };
+    auto makePlane = [&](int type, int fillKind) {
+        Plane p{type, Image(size.w, size.h, bytesOf(type)), DataChannel(size, type)};
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x)
+                putRaw(type, p.img.at(x, y), randomRaw(type, rng));
+        uint8_t value[4];
+        const double values[] = {0.0, fullOf(type), randomRaw(type, rng)};
+        putRaw(type, value, values[fillKind]);
+        p.img.fill(IRect(0, 0, 64, 64), value);
+        p.img.fill(IRect(64, 64, 128, 128), value);
+        setData(p.ch, p.ch.rect(), p.img.bytes.data(), p.img.stride());
+        return p;
+    };
+    Plane x1 = makePlane(c.t1, 2), a1 = makePlane(c.t1, 1), x2 = makePlane(c.t3, 2), a2 = makePlane(c.t4, 0);
+    if (c.t0 != c.t1)
+        return; // in place needs the result type to be the backdrop's
+    DataChannel dst(x1.ch);
+    ProcessingTarget target;
+    target.channel = &dst;
+    target.region = Region(IRect(0, 0, size.w, size.h));
+    runDataProcessing4(&op, target, {&dst, {}}, {&a1.ch, {}}, {&x2.ch, offset}, {&a2.ch, offset}, nullptr);
+    const Image got = readAll(dst);
+    struct Pixel {
+        int x, y;
+    };
+    std::vector<Pixel> pixels;
+    std::vector<Element> els;
+    for (int y = 0; y < size.h; ++y) {
+        for (int x = y % Pelor::Test::sweepStride(5); x < size.w; x += Pelor::Test::sweepStride(5)) {
+            const int sx = x - offset.x, sy = y - offset.y;
+            if (sx < 0 || sy < 0 || sx >= size.w || sy >= size.h)
+                continue; // outside the source: the driver leaves the backdrop
+            pixels.push_back({x, y});
+            els.push_back({getRaw(c.t1, x1.img.at(x, y)), getRaw(c.t1, a1.img.at(x, y)),
+                           getRaw(c.t3, x2.img.at(sx, sy)), getRaw(c.t4, a2.img.at(sx, sy))});
+        }
+    }
+    const std::vector<double> want = processAll(op, c, els);
+    const double slack = unitSlack * fullOf(c.t0) + (c.t0 == -3 ? 4e-6 : 1.0);
+    for (size_t i = 0; i < els.size(); ++i) {
+        const double have = getRaw(c.t0, got.at(pixels[i].x, pixels[i].y));
+        const Element& e = els[i];
+        ASSERT_LE(std::fabs(have - want[i]), slack)
+            << name(c) << " at (" << pixels[i].x << ", " << pixels[i].y << "): x1 " << e.x1 << " a1 " << e.a1
+            << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << have << ", per pixel " << want[i];
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The independent model, in double precision.
 

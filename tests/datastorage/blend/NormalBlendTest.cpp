@@ -462,6 +462,22 @@ TEST(NormalBlend, ClassificationAgreesWithThePerPixelResult)
     }
 }
 
+TEST(NormalBlend, InPlaceDriverRunsGiveThePerPixelResult)
+{
+    // Opaque-backdrop tiles interpolate in the mix type where the per-pixel
+    // reference composites: a float backdrop rounded into an 8-bit mix and
+    // the mix rounded again, up to two units of 8 bits apart.
+    for (const Codes& c : allCodes()) {
+        if (c.t0 != c.t1)
+            continue;
+        for (const float opacity : {1.0f, 0.45f}) {
+            BaseDataProcessing::ptr_t op = createDataProcessing_blend(c.t0, c.t1, c.t1, c.t3, c.t4);
+            op->setOpacity(opacity);
+            expectDriverMatchesPerPixel(*op, c, 2.0 / 255.0);
+        }
+    }
+}
+
 TEST(NormalBlend, FactoryBuildsEveryInstanceAndRefusesOthers)
 {
     for (const Codes& c : allCodes()) {

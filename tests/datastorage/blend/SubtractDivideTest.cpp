@@ -125,6 +125,20 @@ TEST(CombinerFrame, FactoriesBuildEveryInstanceAndRefuseOthers)
     expectCombinerFactoryContract(createDataProcessing_divide);
 }
 
+TEST(CombinerFrame, InPlaceDriverRunsGiveThePerPixelResult)
+{
+    for (const Codes& c : allCodes()) {
+        if (c.t0 != c.t1)
+            continue;
+        for (const Factory& create : {Factory(createDataProcessing_subtract), Factory(createDataProcessing_divide)}) {
+            BaseDataProcessing::ptr_t op = create(c.t0, c.t1, c.t1, c.t3, c.t4);
+            op->setOpacity(0.7f);
+            setCombinerInverted(*op, c.t3 == -2);
+            expectDriverMatchesPerPixel(*op, c, 0.0);
+        }
+    }
+}
+
 TEST(CombinerFrame, ClassificationAgreesWithThePerPixelResult)
 {
     expectClassificationMatchesProcess(createDataProcessing_subtract, setCombinerInverted);
