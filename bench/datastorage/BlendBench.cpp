@@ -1,14 +1,18 @@
 // The blend operations on 4096 x 4096 RGBA pictures, 8-bit and float, beside
-// pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT) on a8r8g8b8 and
-// rgba_float images, and the normal blend at a constant opacity over opaque
-// layers beside OpenCV addWeighted. Ours composites the three colour
-// channels (one driver run each, the way the layer combiner does) and the
-// alpha channel (alpha blend); pixman composites premultiplied pixels in one
-// pass. "uniform" runs take uniform inputs, which the classification settles
+// pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT, MULTIPLY, DARKEN,
+// COLOR_BURN, SCREEN, COLOR_DODGE) on a8r8g8b8 and rgba_float images, and the
+// normal blend at a constant opacity over opaque layers beside OpenCV
+// addWeighted. Ours composites the three colour channels (one driver run
+// each, the way the layer combiner does) and the alpha channel (alpha blend);
+// pixman composites premultiplied pixels in one pass. "uniform" runs take uniform inputs, which the classification settles
 // with one computed value per tile. Scalar paths; one thread. pixman takes
 // its SSE2 paths unless the program runs with PIXMAN_DISABLE="sse2 ssse3
 // mmx", which leaves it its scalar ones.
 
+#include "datastorage/blend/ColorBurnLinearBurn.h"
+#include "datastorage/blend/ColorDodge.h"
+#include "datastorage/blend/DarkenMultiply.h"
+#include "datastorage/blend/LightenScreen.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/channels/DataChannel.h"
@@ -195,7 +199,12 @@ void registerAll()
         pixman_op_t op;
     } const modes[] = {{"normal", createDataProcessing_blend, PIXMAN_OP_OVER},
                        {"overlay", createDataProcessing_overlay, PIXMAN_OP_OVERLAY},
-                       {"softLight", createDataProcessing_soft_light, PIXMAN_OP_SOFT_LIGHT}};
+                       {"softLight", createDataProcessing_soft_light, PIXMAN_OP_SOFT_LIGHT},
+                       {"multiply", createDataProcessing_multiply, PIXMAN_OP_MULTIPLY},
+                       {"darken", createDataProcessing_darken, PIXMAN_OP_DARKEN},
+                       {"colorBurn", createDataProcessing_color_burn, PIXMAN_OP_COLOR_BURN},
+                       {"screen", createDataProcessing_screen, PIXMAN_OP_SCREEN},
+                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE}};
     for (const Mode& m : modes) {
         for (const int type : {-1, -3}) {
             const std::string base = std::string(m.name) + (type == -1 ? "RGBA8" : "RGBAFloat") + "4096";
