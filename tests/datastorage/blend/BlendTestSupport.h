@@ -29,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -493,13 +494,11 @@ inline std::vector<Element> randomElements(const Codes& c, int count, std::mt199
     return out;
 }
 
-// Every instance of a family (created by `create` from the five codes)
-// against the model over random elements, plain and inverted, at opacity 1
-// and below. Integer results may differ from the model by one unit only
-// next to a half.
-
-inline void expectFamilyMatchesModel(const Factory& create, const Inverter& setInverted, const BlendFunction& blend,
-                                     int perInstance = 2000)
+// Every instance of a family (created by `create` from the five codes) over
+// random elements, plain and inverted, at opacity 1 and below: `visit`
+// checks one result, reports a failure and returns false to stop.
+template <class Visit>
+void forEachFamilyResult(const Factory& create, const Inverter& setInverted, int perInstance, Visit visit)
 {
     std::mt19937 rng(20261217);
     const Setting settings[] = {{1.0, false}, {1.0, true}, {0.375, false}, {0.8125, true}};
@@ -511,17 +510,35 @@ inline void expectFamilyMatchesModel(const Factory& create, const Inverter& setI
             op->setOpacity(float(s.opacity));
             setInverted(*op, s.inverted);
             const std::vector<double> got = processAll(*op, c, els);
-            for (size_t i = 0; i < els.size(); ++i) {
-                bool nearTie = false;
-                const double want = separableModel(c, els[i], s, blend, &nearTie);
-                const Element& e = els[i];
-                ASSERT_TRUE(closeToModel(c.t0, got[i], want, nearTie))
-                    << name(c) << " opacity " << s.opacity << (s.inverted ? " inverted" : "") << ": x1 " << e.x1
-                    << " a1 " << e.a1 << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << got[i] << ", model "
-                    << want;
-            }
+            for (size_t i = 0; i < els.size(); ++i)
+                if (!visit(c, els[i], s, got[i]))
+                    return;
         }
     }
+}
+
+// The instance, setting and element of a result, for failure messages.
+inline std::string describe(const Codes& c, const Setting& s, const Element& e, double got)
+{
+    std::ostringstream text;
+    text << name(c) << " opacity " << s.opacity << (s.inverted ? " inverted" : "") << ": x1 " << e.x1 << " a1 "
+         << e.a1 << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << got;
+    return text.str();
+}
+
+// Every instance of a family against the model over random elements.
+// Integer results may differ from the model by one unit only next to a half.
+inline void expectFamilyMatchesModel(const Factory& create, const Inverter& setInverted, const BlendFunction& blend,
+                                     int perInstance = 2000)
+{
+    forEachFamilyResult(create, setInverted, perInstance,
+                        [&](const Codes& c, const Element& e, const Setting& s, double got) {
+                            bool nearTie = false;
+                            const double want = separableModel(c, e, s, blend, &nearTie);
+                            const bool ok = closeToModel(c.t0, got, want, nearTie);
+                            EXPECT_TRUE(ok) << describe(c, s, e, got) << ", model " << want;
+                            return ok;
+                        });
 }
 
 // A colour sample as the blend arithmetic reads it: the stored value
@@ -549,30 +566,18 @@ using ElementCheck = std::function<bool(const Codes&, const Element&, const Sett
 inline void expectFamilyPasses(const Factory& create, const Inverter& setInverted, const ElementCheck& check,
                                int perInstance = 2000)
 {
-    std::mt19937 rng(20261217);
-    const Setting settings[] = {{1.0, false}, {1.0, true}, {0.375, false}, {0.8125, true}};
-    for (const Codes& c : allCodes()) {
-        const std::vector<Element> els = randomElements(c, perInstance / Pelor::Test::sweepStride(8), rng);
-        for (const Setting& s : settings) {
-            BaseDataProcessing::ptr_t op = create(c.t0, c.t1, c.t1, c.t3, c.t4);
-            ASSERT_TRUE(op) << name(c);
-            op->setOpacity(float(s.opacity));
-            setInverted(*op, s.inverted);
-            const std::vector<double> got = processAll(*op, c, els);
-            for (size_t i = 0; i < els.size(); ++i) {
-                const Element& e = els[i];
-                ASSERT_TRUE(check(c, e, s, got[i]))
-                    << name(c) << " opacity " << s.opacity << (s.inverted ? " inverted" : "") << ": x1 " << e.x1
-                    << " a1 " << e.a1 << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << got[i];
-            }
-        }
-    }
+    forEachFamilyResult(create, setInverted, perInstance,
+                        [&](const Codes& c, const Element& e, const Setting& s, double got) {
+                            const bool ok = check(c, e, s, got);
+                            EXPECT_TRUE(ok) << describe(c, s, e, got);
+                            return ok;
+                        });
 }
 
-// All 8-bit instance, every pair of colours, over a few alpha pairs: the
-// exhaustive sweep against the model.
-inline void expectEightBitPairsMatchModel(const Factory& create, const Inverter& setInverted,
-                                          const BlendFunction& blend)
+// The 8-bit instance, every pair of colours, over a few alpha pairs, plain,
+// inverted and at half opacity: `visit` as for forEachFamilyResult.
+template <class Visit>
+void forEachEightBitPairResult(const Factory& create, const Inverter& setInverted, Visit visit)
 {
     const Codes c{-1, -1, -1, -1};
     const double alphas[][2] = {{255, 255}, {255, 128}, {128, 255}, {77, 201}, {0, 255}, {255, 0}};
@@ -588,16 +593,25 @@ inline void expectEightBitPairsMatchModel(const Factory& create, const Inverter&
                 for (int x2 = (x1 % stride); x2 < 256; x2 += stride)
                     els.push_back({double(x1), al[0], double(x2), al[1]});
             const std::vector<double> got = processAll(*op, c, els);
-            for (size_t i = 0; i < els.size(); ++i) {
-                bool nearTie = false;
-                const double want = separableModel(c, els[i], s, blend, &nearTie);
-                ASSERT_TRUE(closeToModel(-1, got[i], want, nearTie))
-                    << "x1 " << els[i].x1 << " a1 " << al[0] << " x2 " << els[i].x2 << " a2 " << al[1]
-                    << (s.inverted ? " inverted" : "") << " opacity " << s.opacity << " gives " << got[i]
-                    << ", model " << want;
-            }
+            for (size_t i = 0; i < els.size(); ++i)
+                if (!visit(c, els[i], s, got[i]))
+                    return;
         }
     }
+}
+
+// The exhaustive 8-bit sweep against the model.
+inline void expectEightBitPairsMatchModel(const Factory& create, const Inverter& setInverted,
+                                          const BlendFunction& blend)
+{
+    forEachEightBitPairResult(create, setInverted,
+                              [&](const Codes& c, const Element& e, const Setting& s, double got) {
+                                  bool nearTie = false;
+                                  const double want = separableModel(c, e, s, blend, &nearTie);
+                                  const bool ok = closeToModel(-1, got, want, nearTie);
+                                  EXPECT_TRUE(ok) << describe(c, s, e, got) << ", model " << want;
+                                  return ok;
+                              });
 }
 
 // For blend functions that are steep somewhere (a quotient of the colours):
@@ -646,55 +660,26 @@ inline bool withinSteepModel(const Codes& c, const Element& e, const Setting& s,
 inline void expectFamilyMatchesSteepModel(const Factory& create, const Inverter& setInverted,
                                           const BlendFunction& blend, double slack, int perInstance = 2000)
 {
-    std::mt19937 rng(20261217);
-    const Setting settings[] = {{1.0, false}, {1.0, true}, {0.375, false}, {0.8125, true}};
-    for (const Codes& c : allCodes()) {
-        const std::vector<Element> els = randomElements(c, perInstance / Pelor::Test::sweepStride(8), rng);
-        for (const Setting& s : settings) {
-            BaseDataProcessing::ptr_t op = create(c.t0, c.t1, c.t1, c.t3, c.t4);
-            ASSERT_TRUE(op) << name(c);
-            op->setOpacity(float(s.opacity));
-            setInverted(*op, s.inverted);
-            const std::vector<double> got = processAll(*op, c, els);
-            for (size_t i = 0; i < els.size(); ++i) {
-                double low, high;
-                const Element& e = els[i];
-                ASSERT_TRUE(withinSteepModel(c, e, s, blend, slack, got[i], &low, &high))
-                    << name(c) << " opacity " << s.opacity << (s.inverted ? " inverted" : "") << ": x1 " << e.x1
-                    << " a1 " << e.a1 << " x2 " << e.x2 << " a2 " << e.a2 << " gives " << got[i] << ", model "
-                    << low << " .. " << high;
-            }
-        }
-    }
+    forEachFamilyResult(create, setInverted, perInstance,
+                        [&](const Codes& c, const Element& e, const Setting& s, double got) {
+                            double low, high;
+                            const bool ok = withinSteepModel(c, e, s, blend, slack, got, &low, &high);
+                            EXPECT_TRUE(ok) << describe(c, s, e, got) << ", model " << low << " .. " << high;
+                            return ok;
+                        });
 }
 
 // expectEightBitPairsMatchModel for a steep blend function.
 inline void expectEightBitPairsMatchSteepModel(const Factory& create, const Inverter& setInverted,
                                                const BlendFunction& blend, double slack)
 {
-    const Codes c{-1, -1, -1, -1};
-    const double alphas[][2] = {{255, 255}, {255, 128}, {128, 255}, {77, 201}, {0, 255}, {255, 0}};
-    const Setting settings[] = {{1.0, false}, {1.0, true}, {0.5, false}};
-    const int stride = Pelor::Test::sweepStride(17);
-    for (const Setting& s : settings) {
-        BaseDataProcessing::ptr_t op = create(-1, -1, -1, -1, -1);
-        op->setOpacity(float(s.opacity));
-        setInverted(*op, s.inverted);
-        for (const auto& al : alphas) {
-            std::vector<Element> els;
-            for (int x1 = 0; x1 < 256; ++x1)
-                for (int x2 = (x1 % stride); x2 < 256; x2 += stride)
-                    els.push_back({double(x1), al[0], double(x2), al[1]});
-            const std::vector<double> got = processAll(*op, c, els);
-            for (size_t i = 0; i < els.size(); ++i) {
-                double low, high;
-                ASSERT_TRUE(withinSteepModel(c, els[i], s, blend, slack, got[i], &low, &high))
-                    << "x1 " << els[i].x1 << " a1 " << al[0] << " x2 " << els[i].x2 << " a2 " << al[1]
-                    << (s.inverted ? " inverted" : "") << " opacity " << s.opacity << " gives " << got[i]
-                    << ", model " << low << " .. " << high;
-            }
-        }
-    }
+    forEachEightBitPairResult(create, setInverted,
+                              [&](const Codes& c, const Element& e, const Setting& s, double got) {
+                                  double low, high;
+                                  const bool ok = withinSteepModel(c, e, s, blend, slack, got, &low, &high);
+                                  EXPECT_TRUE(ok) << describe(c, s, e, got) << ", model " << low << " .. " << high;
+                                  return ok;
+                              });
 }
 
 // The classification against the per-pixel result: for uniform inputs (some
