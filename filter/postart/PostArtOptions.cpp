@@ -1,6 +1,7 @@
 #include "filter/postart/PostArtOptions.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -136,4 +137,30 @@ void PostArtWriteParams(const PostArtParams& b, boost::property_tree::ptree& tre
     PostSignWriteParams(b.sign, tree);
     PostSurfWriteParams(b.surf, tree);
     writeFrameOptionsBlock(b.frame, tree);
+}
+
+void PostArtWritePreset(PresetValues& preset, const PostArtOptions& o)
+{
+    setPresetInt(preset, fourCC("aJMe"), o.adjust.method);
+    setPresetInt(preset, fourCC("aJOp"), o.adjust.blend);
+    setPresetInt(preset, fourCC("kPA1"), o.order[0]);
+    setPresetInt(preset, fourCC("kPA2"), o.order[1]);
+    setPresetInt(preset, fourCC("kPA3"), o.order[2]);
+}
+
+void PostArtReadPreset(const PresetValues& preset, PostArtOptions& o)
+{
+    PostArtParams adjust;
+    adjust.method = getPresetInt(preset, fourCC("aJMe"), 2);
+    adjust.blend = getPresetInt(preset, fourCC("aJOp"), 0);
+    PostAdjustParamsToOptions(adjust, o.adjust);
+    const int32_t order[3] = {getPresetInt(preset, fourCC("kPA1"), 0), getPresetInt(preset, fourCC("kPA2"), 0),
+                              getPresetInt(preset, fourCC("kPA3"), 0)};
+    if (validStepOrder(order)) {
+        std::copy(order, order + 3, o.order);
+    } else {
+        o.order[0] = 1;
+        o.order[1] = 2;
+        o.order[2] = 3;
+    }
 }

@@ -11,6 +11,8 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
+struct PresetValues;
+
 #include <cstddef>
 #include <cstdint>
 
@@ -57,3 +59,11 @@ void PostAdjustOptionsToParams(PostArtParams& block, const PostAdjustOptions& op
 void PostAdjustParamsToOptions(const PostArtParams& block, PostAdjustOptions& options);
 void PostAdjustReadParams(PostArtParams& block, const boost::property_tree::ptree& tree);
 void PostAdjustWriteParams(const PostArtParams& block, boost::property_tree::ptree& tree);
+
+// Presets: "aJMe", "aJOp" and "kPA1".."kPA3" as decimal texts beside the
+// style's own codes. Reading keeps the order 1, 2, 3 unless all three codes
+// are present and valid, and limits what it reads as the block conversion
+// does: a method outside 1..54 gives Normal with blend 0, a blend outside
+// 0..100 is clamped.
+void PostArtWritePreset(PresetValues& preset, const PostArtOptions& options);
+void PostArtReadPreset(const PresetValues& preset, PostArtOptions& options);

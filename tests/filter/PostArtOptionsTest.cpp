@@ -5,6 +5,7 @@
 #include "filter/postart/PostArtOptions.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -476,4 +477,49 @@ TEST(FrameOptions, EqualityComparesTheChosenKindOnly)
     EXPECT_FALSE(a == b);
     a.type = b.type = 9;
     EXPECT_FALSE(a == b);
+}
+
+// Presets carry the adjust settings and the order as decimal texts; reading
+// limits them as the block conversion does and keeps 1, 2, 3 unless all
+// three codes are there and form an order.
+TEST(PostArtOptions, PresetsCarryAdjustAndOrder)
+{
+    PresetValues preset;
+    PostArtWritePreset(preset, everythingOn());
+    EXPECT_EQ(getPresetString(preset, fourCC("aJMe"), ""), QStringLiteral("7"));
+    EXPECT_EQ(getPresetString(preset, fourCC("aJOp"), ""), QStringLiteral("40"));
+    EXPECT_EQ(getPresetString(preset, fourCC("kPA1"), ""), QStringLiteral("3"));
+    PostArtOptions back;
+    PostArtReadPreset(preset, back);
+    EXPECT_EQ(back.adjust.method, 7);
+    EXPECT_EQ(back.adjust.blend, 40);
+    EXPECT_EQ(std::vector<int>(back.order, back.order + 3), (std::vector<int>{3, 1, 2}));
+
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> values;
+        int method, blend;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {{}, 2, 0, {1, 2, 3}},
+        {{{"aJMe", "11"}, {"aJOp", "150"}}, 11, 100, {1, 2, 3}},
+        {{{"aJMe", "11"}, {"aJOp", "-3"}}, 11, 0, {1, 2, 3}},
+        {{{"aJMe", "60"}, {"aJOp", "50"}}, 2, 0, {1, 2, 3}},
+        {{{"aJMe", "0"}, {"aJOp", "50"}}, 2, 0, {1, 2, 3}},
+        {{{"aJMe", "x"}, {"aJOp", "50"}}, 2, 0, {1, 2, 3}},
+        {{{"kPA2", "3"}, {"kPA3", "1"}}, 2, 0, {1, 2, 3}},
+        {{{"kPA1", "2"}, {"kPA2", "2"}, {"kPA3", "1"}}, 2, 0, {1, 2, 3}},
+        {{{"kPA1", "2"}, {"kPA2", "3"}, {"kPA3", "4"}}, 2, 0, {1, 2, 3}},
+        {{{"kPA1", "2"}, {"kPA2", "3"}, {"kPA3", "1"}}, 2, 0, {2, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        PresetValues p;
+        for (const auto& [code, value] : c.values)
+            setPresetString(p, keyFromString(code), QString::fromLatin1(value));
+        PostArtOptions o = everythingOn();
+        PostArtReadPreset(p, o);
+        EXPECT_EQ(o.adjust.method, c.method) << c.values.size();
+        EXPECT_EQ(o.adjust.blend, c.blend) << c.values.size();
+        EXPECT_EQ(std::vector<int>(o.order, o.order + 3), c.order) << c.values.size();
+    }
 }

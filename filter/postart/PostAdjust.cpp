@@ -1,0 +1,162 @@
+// The adjust step: the photograph over the painting through the layer
+// combiner's blend function of the chosen mode.
+
+#include "filter/postart/PostAdjust.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/core/Region.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/NonSeparableBlend.h"
+#include "filter/postart/PostArtLog.h"
+
+using namespace Pelor::DataStorage;
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::Document::LayerCombiner;
+using Pelor::Document::Detail::ColorModel;
+using Pelor::Document::Detail::colorModelOf;
+
+namespace {
+
+bool compatible(const PixelPlane& a, const PixelPlane& b)
+{
+    return colorModelOf(a) == colorModelOf(b);
+}
+
+// The blend mode for a painting: on grey the modes that need colour channels
+// become Normal.
+int modeFor(int method, const PixelPlane& painting)
+{
+    if (colorModelOf(painting) != ColorModel::Gray)
+        return method;
+    switch (method) {
+    case 14:
+    case 24:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+        return 2;
+    default:
+        return method;
+    }
+}
+
+// The backdrop alpha: the plane's own, or the spare channel refitted to the
+// plane's size and common element type and filled opaque.
+const DataChannel* backdropAlpha(PostAdjustState& state, const PixelPlane& plane)
+{
+    if (const DataChannel* alpha = plane.channel(ChannelId::Alpha))
+        return alpha;
+    const int type = plane.commonType();
+    if (state.spareAlpha.size() != plane.size() || state.spareAlpha.elementType() != type) {
+        state.spareAlpha = DataChannel(plane.size(), type);
+        state.spareAlpha.fillRectMax(state.spareAlpha.rect());
+    }
+    return &state.spareAlpha;
+}
+
+// The photograph is usable for a painting of this size and model.
+bool photoFits(const PostAdjustState& state, const ISize& imageSize, const PixelPlane& painting, const char* call)
+{
+    if (state.photo.size().w <= 0 || state.photo.size().h <= 0) {
+        qCWarning(postArtLogCategory, "%s: no photograph to blend with", call);
+        return false;
+    }
+    if (state.photo.size() != imageSize) {
+        qCWarning(postArtLogCategory, "%s: photograph %dx%d does not match the picture %dx%d", call,
+                  state.photo.width(), state.photo.height(), imageSize.w, imageSize.h);
+        return false;
+    }
+    if (!compatible(state.photo, painting)) {
+        qCWarning(postArtLogCategory, "%s: photograph and painting have different colour models", call);
+        return false;
+    }
+    if (!state.photo.hasChannel(ChannelId::Alpha)) {
+        qCWarning(postArtLogCategory, "%s: photograph has no alpha channel", call);
+        return false;
+    }
+    return true;
+}
+
+bool cancelled(const ProgressData* progress)
+{
+    return progress && progress->isCanceled();
+}
+
+} // namespace
+
+bool PostAdjustMakePreview(PostAdjustState& state, const PostAdjustOptions& options, const IRect& previewRect,
+                           const ISize& imageSize, PixelPlane& preview, ProgressData* progress)
+{
+    if (options.blend < 1)
+        return true;
+    if (previewRect.size() != preview.size()) {
+        qCWarning(postArtLogCategory, "PostAdjustMakePreview: preview rectangle and plane differ in size");
+        return false;
+    }
+    if (previewRect.isEmpty() || !IRect(imageSize).contains(previewRect)) {
+        qCWarning(postArtLogCategory, "PostAdjustMakePreview: preview rectangle lies outside the picture");
+        return false;
+    }
+    if (!photoFits(state, imageSize, preview, "PostAdjustMakePreview"))
+        return false;
+
+    ProgressStage stage(progress);
+    const int mode = modeFor(options.method, preview);
+    const LayerCombiner::BlendFunction blend = LayerCombiner::GetBlendFunction(mode);
+    if (!blend)
+        return true; // Pass Through leaves the painting as it is
+    const DataChannel* alpha = backdropAlpha(state, preview);
+
+    PixelPlane cut;
+    const PixelPlane* source = &state.photo;
+    if (previewRect.left != 0 || previewRect.top != 0) {
+        cut = PixelPlane(state.photo.pixelFormat(kPlaneChannels), previewRect.size());
+        copyRect(cut, state.photo, kPlaneChannels, previewRect, IPoint(0, 0));
+        source = &cut;
+    }
+    const ChannelSet channels = preview.presentChannels(kPlaneChannels);
+    const IPoint origin(0, 0);
+    const float opacity = float(std::min(options.blend, 100)) / 100.0f;
+    blend(preview, Region(preview.rect()), &channels, preview, alpha, *source, opacity,
+          source->channel(ChannelId::Alpha), &origin, &origin, &state.blendCache);
+    return !cancelled(progress);
+}
+
+bool PostAdjustMakeResult(PostAdjustState& state, const PostAdjustOptions& options, const IRect& rect,
+                          const PixelPlane& working, PixelPlane& destination, ProgressData* progress)
+{
+    if (options.blend < 1) {
+        if (&working != &destination)
+            copyRect(destination, working, destination.presentChannels(kPlaneChannels), rect, rect.topLeft());
+        return true;
+    }
+    if (working.size() != destination.size() || !compatible(working, destination)) {
+        qCWarning(postArtLogCategory, "PostAdjustMakeResult: working and destination planes do not fit");
+        return false;
+    }
+    if (!photoFits(state, destination.size(), destination, "PostAdjustMakeResult"))
+        return false;
+    const IRect area = rect.intersected(destination.rect());
+    if (area.isEmpty())
+        return !cancelled(progress);
+
+    ProgressStage stage(progress);
+    const int mode = modeFor(options.method, destination);
+    const LayerCombiner::BlendFunction blend = LayerCombiner::GetBlendFunction(mode);
+    if (!blend) {
+        if (&working != &destination)
+            copyRect(destination, working, destination.presentChannels(kPlaneChannels), area, area.topLeft());
+        return !cancelled(progress);
+    }
+    const DataChannel* alpha = backdropAlpha(state, working);
+    const ChannelSet channels = destination.presentChannels(kPlaneChannels);
+    const IPoint origin(0, 0);
+    const float opacity = float(std::min(options.blend, 100)) / 100.0f;
+    blend(destination, Region(area), &channels, working, alpha, state.photo, opacity,
+          state.photo.channel(ChannelId::Alpha), &origin, &origin, &state.blendCache);
+    return !cancelled(progress);
+}

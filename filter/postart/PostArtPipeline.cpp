@@ -1,0 +1,252 @@
+// The post-processing pipeline over the four step slots, the thumbnail
+// option scaling, and the engine's entry points that bind the real steps.
+
+#include "filter/postart/PostArtPipeline.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "filter/postart/PostArtEngine.h"
+#include "filter/postart/PostArtLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Pelor::DataStorage;
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+
+namespace {
+
+// One slot of the pipeline with its progress name and failure message.
+struct Slot {
+    const PostArtStep* step;
+    bool used;
+    const char* stage;
+    const char* failure;
+};
+
+Slot adjustSlot(const PostArtOptions& o, const PostArtSteps& s)
+{
+    return {&s.adjust, o.adjust.blend > 0, "MakeAdjs", "Post-adjust failed"};
+}
+
+// The slot of a step code; null step for a code outside 1..3.
+Slot codeSlot(const PostArtOptions& o, const PostArtSteps& s, int32_t code)
+{
+    switch (code) {
+    case 1:
+        return {&s.sign, o.sign.use, "MakeSign", "Signature failed"};
+    case 2:
+        return {&s.surf, o.surf.use, "MakeSurf", "Surface texture failed"};
+    case 3:
+        return {&s.frame, o.frame.enabled, "MakeFrame", "Art-frame failed"};
+    default:
+        return {nullptr, false, "", ""};
+    }
+}
+
+StageWeights weightsOf(const PostArtOptions& o)
+{
+    StageWeights w;
+    w.add(QStringLiteral("MakeAdjs"), o.adjust.blend > 0 ? 1.0 : 0.0);
+    w.add(QStringLiteral("MakeSign"), o.sign.use ? 1.0 : 0.0);
+    w.add(QStringLiteral("MakeSurf"), o.surf.use ? 1.0 : 0.0);
+    w.add(QStringLiteral("MakeFrame"), o.frame.enabled ? 1.0 : 0.0);
+    return w;
+}
+
+bool cancelled(const ProgressData* progress)
+{
+    return progress && progress->isCanceled();
+}
+
+void nextStage(ProgressData* progress, const StageWeights& weights, const char* stage)
+{
+    if (progress)
+        progress->nextStage(weights.share(QString::fromLatin1(stage)));
+}
+
+// A failed step: logged always, listed when a list is given.
+void reportFailure(const Slot& slot, QStringList* errors)
+{
+    qCCritical(postArtLogCategory, "%s", slot.failure);
+    if (errors)
+        errors->append(QString::fromLatin1(slot.failure));
+}
+
+// Runs one used slot's call (a missing call counts as a failure); false when
+// the step failed.
+template <class Call>
+bool runSlot(const Slot& slot, const Call& call, QStringList* errors, ProgressData* progress)
+{
+    bool ok = false;
+    if (call)
+        ok = call();
+    else
+        qCWarning(postArtLogCategory, "%s: the step is not available in this build", slot.stage);
+    if (!ok && !cancelled(progress))
+        reportFailure(slot, errors);
+    return ok;
+}
+
+long roundHalfAway(double v)
+{
+    return std::lround(v);
+}
+
+} // namespace
+
+bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps, const IRect& previewRect,
+                       const ISize& imageSize, PixelPlane& preview, ProgressData* progress, QStringList* errors)
+{
+    if (!options.isUsed())
+        return true;
+    ProgressStage range(progress);
+    const StageWeights weights = weightsOf(options);
+    bool allDone = true;
+
+    const auto runPreview = [&](const Slot& slot) {
+        nextStage(progress, weights, slot.stage);
+        const auto& call = slot.step->preview;
+        const bool ok = runSlot(
+            slot, call ? [&] { return call(previewRect, imageSize, preview, progress); } : std::function<bool()>(),
+            errors, progress);
+        allDone = allDone && ok;
+    };
+
+    const Slot adjust = adjustSlot(options, steps);
+    if (adjust.used)
+        runPreview(adjust);
+    if (cancelled(progress))
+        return false;
+    for (int32_t code : options.order) {
+        const Slot slot = codeSlot(options, steps, code);
+        if (!slot.step) {
+            qCWarning(postArtLogCategory, "Invalid post-processing step code %d", int(code));
+            return false;
+        }
+        if (slot.used)
+            runPreview(slot);
+        if (cancelled(progress))
+            return false;
+    }
+    return allDone;
+}
+
+bool PostArtRunResult(const PostArtOptions& options, const PostArtSteps& steps, const IRect& rect,
+                      const PixelPlane& source, PixelPlane& destination, ProgressData* progress, QStringList* errors)
+{
+    if (!options.isUsed()) {
+        if (&source != &destination)
+            copyRect(destination, source, destination.presentChannels(kPlaneChannels), rect, rect.topLeft());
+        return true;
+    }
+    ProgressStage range(progress);
+    const StageWeights weights = weightsOf(options);
+    // The working plane shares the source's tiles until a step's output is
+    // copied back into it.
+    PixelPlane working(source);
+    bool allDone = true;
+
+    const auto runResult = [&](const Slot& slot) {
+        nextStage(progress, weights, slot.stage);
+        const auto& call = slot.step->result;
+        const bool ok = runSlot(
+            slot, call ? [&] { return call(rect, working, destination, progress); } : std::function<bool()>(),
+            errors, progress);
+        if (ok)
+            copyRect(working, destination, working.presentChannels(kPlaneChannels), rect, rect.topLeft());
+        allDone = allDone && ok;
+    };
+
+    const Slot adjust = adjustSlot(options, steps);
+    if (adjust.used)
+        runResult(adjust);
+    if (cancelled(progress))
+        return false;
+    for (int32_t code : options.order) {
+        const Slot slot = codeSlot(options, steps, code);
+        if (!slot.step) {
+            qCWarning(postArtLogCategory, "Invalid post-processing step code %d", int(code));
+            return false;
+        }
+        if (slot.used)
+            runResult(slot);
+        if (cancelled(progress))
+            return false;
+    }
+    return allDone;
+}
+
+PostArtOptions PostArtThumbnailOptions(const PostArtOptions& options, double factor)
+{
+    PostArtOptions o = options;
+    if (!(factor < 1.0))
+        return o;
+    if (o.sign.use) {
+        if (o.sign.useImage) {
+            o.sign.imageScale = int32_t(roundHalfAway(o.sign.imageScale * factor));
+            o.sign.use = o.sign.imageScale >= 10;
+        } else {
+            o.sign.fontSize = int32_t(roundHalfAway(o.sign.fontSize * factor));
+            o.sign.use = o.sign.fontSize >= 4;
+        }
+    }
+    if (o.surf.use) {
+        o.surf.scale = int32_t(roundHalfAway(o.surf.scale * factor));
+        o.surf.use = o.surf.scale >= 10;
+    }
+    return o;
+}
+
+namespace {
+
+// The real steps bound to the engine's states and the options.
+PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
+{
+    PostArtSteps steps;
+    PostAdjustState& adjust = engine.adjustState;
+    const PostAdjustOptions& adjustOptions = options.adjust;
+    steps.adjust.preview = [&adjust, &adjustOptions](const IRect& r, const ISize& size, PixelPlane& plane,
+                                                     ProgressData* progress) {
+        return PostAdjustMakePreview(adjust, adjustOptions, r, size, plane, progress);
+    };
+    steps.adjust.result = [&adjust, &adjustOptions](const IRect& r, const PixelPlane& working, PixelPlane& dst,
+                                                    ProgressData* progress) {
+        return PostAdjustMakeResult(adjust, adjustOptions, r, working, dst, progress);
+    };
+    return steps;
+}
+
+} // namespace
+
+bool PostArtMakePreview(PostArtEngine& engine, const PostArtOptions& options, const IRect& previewRect,
+                        const ISize& imageSize, PixelPlane& preview, ProgressData* progress, QStringList* errors)
+{
+    return PostArtRunPreview(options, engineSteps(engine, options), previewRect, imageSize, preview, progress,
+                             errors);
+}
+
+bool PostArtMakeResult(PostArtEngine& engine, const PostArtOptions& options, const IRect& rect,
+                       const PixelPlane& source, PixelPlane& destination, ProgressData* progress, QStringList* errors)
+{
+    return PostArtRunResult(options, engineSteps(engine, options), rect, source, destination, progress, errors);
+}
+
+bool PostArtMakeThumbnail(PostArtEngine& engine, PostArtOptions options, const ISize& imageSize,
+                          PixelPlane& thumbnail, ProgressData* progress, QStringList* errors)
+{
+    if (!options.isUsed() || !validStepOrder(options.order))
+        return true;
+    const int thumbSide = std::max(thumbnail.width(), thumbnail.height());
+    const int imageSide = std::max(imageSize.w, imageSize.h);
+    if (thumbSide <= 0 || imageSide <= 0)
+        return true;
+    const double factor = double(thumbSide) / double(imageSide);
+    options = PostArtThumbnailOptions(options, factor);
+    if (!options.isUsed())
+        return true;
+    return PostArtMakeResult(engine, options, thumbnail.rect(), thumbnail, thumbnail, progress, errors);
+}

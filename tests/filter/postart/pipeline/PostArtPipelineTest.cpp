@@ -1,0 +1,302 @@
+// The pipeline over stand-in steps whose effects do not commute: the order
+// of the step codes against a flat per-step reference, what a failing,
+// missing or cancelled step does, the progress shares, and the thumbnail
+// rules.
+
+#include "filter/postart/PostArtPipeline.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneCopy.h"
+
+#include "tests/filter/ParameterTreeSupport.h"
+#include "tests/filter/postart/pipeline/PlaneSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+using namespace Pelor::DataStorage;
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::Test::bytesOf;
+using Pelor::Test::noiseBytes;
+using Pelor::Test::planeOf;
+
+namespace {
+
+constexpr int W = 13, H = 9;
+
+// Per-pixel effects of the stand-in steps on RGBA bytes at (x, y).
+using Effect = void (*)(uint8_t* px, int x, int y);
+void adjustEffect(uint8_t* p, int, int) { p[0] = uint8_t(255 - p[0]); }
+void signEffect(uint8_t* p, int x, int) { p[1] = uint8_t(p[1] * 3 + x); }
+void surfEffect(uint8_t* p, int, int) { std::swap(p[0], p[1]); }
+void frameEffect(uint8_t* p, int x, int y)
+{
+    if (x == 0 || y == 0)
+        p[0] = p[1] = p[2] = 7;
+}
+
+// The flat reference: the effects applied to the bytes of the rectangle.
+void applyFlat(std::vector<uint8_t>& bytes, const IRect& rect, Effect e)
+{
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            e(&bytes[size_t(y * W + x) * 4], x, y);
+}
+
+// What the stand-in steps saw.
+struct Journal {
+    std::vector<std::string> calls;
+    std::vector<double> weights;
+};
+
+// A stand-in step: reads the rectangle of the working plane, applies its
+// effect and writes the destination; fails (writing nothing) when asked.
+PostArtStep standIn(const char* name, Effect e, Journal& journal, bool fails = false,
+                    std::function<void(ProgressData*)> during = {})
+{
+    PostArtStep step;
+    step.result = [=, &journal](const IRect& r, const PixelPlane& working, PixelPlane& dst, ProgressData* progress) {
+        journal.calls.push_back(name);
+        if (progress)
+            journal.weights.push_back(progress->weight());
+        if (during)
+            during(progress);
+        if (fails)
+            return false;
+        auto bytes = bytesOf(working, rgba8Format);
+        applyFlat(bytes, r, e);
+        PixelPlane out = planeOf(rgba8Format, W, H, bytes);
+        copyRect(dst, out, kPlaneChannels, r, r.topLeft());
+        return true;
+    };
+    step.preview = [=, &journal](const IRect& r, const ISize&, PixelPlane& plane, ProgressData*) {
+        journal.calls.push_back(name);
+        if (fails)
+            return false;
+        auto bytes = bytesOf(plane, rgba8Format);
+        for (int y = 0; y < plane.height(); ++y)
+            for (int x = 0; x < plane.width(); ++x)
+                e(&bytes[size_t(y * plane.width() + x) * 4], x + r.left, y + r.top);
+        plane = planeOf(rgba8Format, plane.width(), plane.height(), bytes);
+        return true;
+    };
+    return step;
+}
+
+PostArtSteps standIns(Journal& j)
+{
+    return {standIn("adjust", adjustEffect, j), standIn("sign", signEffect, j), standIn("surf", surfEffect, j),
+            standIn("frame", frameEffect, j)};
+}
+
+PostArtOptions allOn(std::array<int32_t, 3> order, int blend)
+{
+    PostArtOptions o;
+    o.adjust.blend = blend;
+    std::copy(order.begin(), order.end(), o.order);
+    o.sign.use = o.surf.use = o.frame.enabled = true;
+    return o;
+}
+
+const Effect kByCode[4] = {nullptr, signEffect, surfEffect, frameEffect};
+
+} // namespace
+
+// The steps run adjust first, then by code in the options' order, each from
+// what the one before wrote; preview and result agree with the flat
+// reference, and a second result run gives the same picture.
+TEST(PostArtPipeline, StepsRunInTheOptionsOrder)
+{
+    const auto start = noiseBytes(size_t(W) * H * 4, 77);
+    const IRect rect(2, 1, 11, 8);
+    for (const auto order : {std::array<int32_t, 3>{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {3, 2, 1}}) {
+        for (int blend : {0, 50}) {
+            SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2] << " blend " << blend);
+            auto want = start;
+            if (blend)
+                applyFlat(want, rect, adjustEffect);
+            for (int32_t code : order)
+                applyFlat(want, rect, kByCode[code]);
+
+            Journal journal;
+            const PostArtSteps steps = standIns(journal);
+            const PostArtOptions options = allOn(order, blend);
+            PixelPlane src = planeOf(rgba8Format, W, H, start);
+            PixelPlane dst(rgba8Format, ISize(W, H));
+            copyRect(dst, src, kPlaneChannels, src.rect(), IPoint(0, 0));
+            QStringList errors;
+            ASSERT_TRUE(PostArtRunResult(options, steps, rect, src, dst, nullptr, &errors));
+            EXPECT_TRUE(errors.isEmpty());
+            EXPECT_EQ(bytesOf(dst, rgba8Format), want);
+            EXPECT_EQ(bytesOf(src, rgba8Format), start); // the source is only read
+
+            PixelPlane again = planeOf(rgba8Format, W, H, start);
+            ASSERT_TRUE(PostArtRunResult(options, steps, rect, again, again, nullptr, nullptr));
+            EXPECT_EQ(bytesOf(again, rgba8Format), want);
+
+            PixelPlane preview(rgba8Format, rect.size());
+            copyRect(preview, src, kPlaneChannels, rect, IPoint(0, 0));
+            ASSERT_TRUE(PostArtRunPreview(options, steps, rect, ISize(W, H), preview, nullptr, nullptr));
+            EXPECT_EQ(bytesOf(preview, rgba8Format), bytesOf(planeOf(rgba8Format, W, H, want), rgba8Format, rect));
+        }
+    }
+}
+
+// With every step off nothing runs: the preview is untouched and the result
+// copies only the rectangle.
+TEST(PostArtPipeline, AllStepsOffCopiesTheRectangle)
+{
+    Journal journal;
+    const PostArtSteps steps = standIns(journal);
+    PostArtOptions options;
+    options.adjust.method = 11; // hidden values of steps that are off
+    const auto start = noiseBytes(size_t(W) * H * 4, 5);
+    PixelPlane src = planeOf(rgba8Format, W, H, start);
+    PixelPlane dst(rgba8Format, ISize(W, H));
+    const IRect rect(3, 2, 7, 9);
+    ASSERT_TRUE(PostArtRunResult(options, steps, rect, src, dst, nullptr, nullptr));
+    std::vector<uint8_t> want(start.size(), 0);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            for (int k = 0; k < 4; ++k)
+                want[size_t(y * W + x) * 4 + k] = start[size_t(y * W + x) * 4 + k];
+    EXPECT_EQ(bytesOf(dst, rgba8Format), want);
+    ASSERT_TRUE(PostArtRunPreview(options, steps, rect, ISize(W, H), src, nullptr, nullptr));
+    EXPECT_EQ(bytesOf(src, rgba8Format), start);
+    EXPECT_TRUE(journal.calls.empty());
+}
+
+// A failing step is logged, listed and reported by the result, and the next
+// step starts from the last good picture; a step without calls fails alike.
+TEST(PostArtPipeline, FailedStepsAreReportedAndSkipped)
+{
+    struct Case {
+        const char* failing;
+        const char* message;
+    };
+    for (const Case c : {Case{"sign", "Signature failed"}, Case{"surf", "Surface texture failed"},
+                         Case{"frame", "Art-frame failed"}, Case{"adjust", "Post-adjust failed"}}) {
+        for (bool missing : {false, true}) {
+            SCOPED_TRACE(std::string(c.failing) + (missing ? " missing" : " failing"));
+            Journal journal;
+            PostArtSteps steps = standIns(journal);
+            PostArtStep* slot = std::string(c.failing) == "sign"   ? &steps.sign
+                                : std::string(c.failing) == "surf" ? &steps.surf
+                                : std::string(c.failing) == "frame" ? &steps.frame
+                                                                    : &steps.adjust;
+            *slot = missing ? PostArtStep{} : standIn(c.failing, nullptr, journal, true);
+            const PostArtOptions options = allOn({3, 1, 2}, 20);
+            const auto start = noiseBytes(size_t(W) * H * 4, 9);
+            auto want = start;
+            const IRect rect(0, 0, W, H);
+            const std::pair<const char*, Effect> run[] = {
+                {"adjust", adjustEffect}, {"frame", frameEffect}, {"sign", signEffect}, {"surf", surfEffect}};
+            for (const auto& [name, effect] : run)
+                if (std::string(name) != c.failing)
+                    applyFlat(want, rect, effect);
+
+            PixelPlane picture = planeOf(rgba8Format, W, H, start);
+            QStringList errors;
+            Pelor::Test::CriticalLog log("lib.cmp.panels.postart");
+            EXPECT_FALSE(PostArtRunResult(options, steps, rect, picture, picture, nullptr, &errors));
+            EXPECT_EQ(errors, QStringList{c.message});
+            EXPECT_EQ(log.lines, std::vector<std::string>{c.message});
+            EXPECT_EQ(bytesOf(picture, rgba8Format), want);
+            EXPECT_EQ(journal.calls.size(), missing ? 3u : 4u);
+
+            PixelPlane preview = planeOf(rgba8Format, W, H, start);
+            errors.clear();
+            EXPECT_FALSE(PostArtRunPreview(options, steps, rect, ISize(W, H), preview, nullptr, &errors));
+            EXPECT_EQ(errors, QStringList{c.message});
+            EXPECT_EQ(bytesOf(preview, rgba8Format), want);
+        }
+    }
+}
+
+// A step code outside 1..3 ends the run before the codes after it; steps
+// that are off are skipped whatever their place.
+TEST(PostArtPipeline, InvalidStepCodeEndsTheRun)
+{
+    Journal journal;
+    const PostArtSteps steps = standIns(journal);
+    PostArtOptions options = allOn({2, 0, 1}, 0);
+    PixelPlane picture = planeOf(rgba8Format, W, H, noiseBytes(size_t(W) * H * 4, 1));
+    EXPECT_FALSE(PostArtRunResult(options, steps, picture.rect(), picture, picture, nullptr, nullptr));
+    EXPECT_EQ(journal.calls, std::vector<std::string>{"surf"});
+    journal.calls.clear();
+    EXPECT_FALSE(PostArtRunPreview(options, steps, picture.rect(), ISize(W, H), picture, nullptr, nullptr));
+    EXPECT_EQ(journal.calls, std::vector<std::string>{"surf"});
+}
+
+// Each enabled step gets an equal share of the progress; cancelling inside
+// a step ends the run after it, keeping what was written, with no message.
+TEST(PostArtPipeline, ProgressSharesAndCancellation)
+{
+    for (int blend : {0, 10}) {
+        Journal journal;
+        const PostArtSteps steps = standIns(journal);
+        ProgressData progress;
+        PixelPlane picture = planeOf(rgba8Format, W, H, noiseBytes(size_t(W) * H * 4, 2));
+        ASSERT_TRUE(PostArtRunResult(allOn({1, 2, 3}, blend), steps, picture.rect(), picture, picture, &progress,
+                                     nullptr));
+        ASSERT_EQ(journal.weights.size(), blend ? 4u : 3u);
+        for (double w : journal.weights)
+            EXPECT_DOUBLE_EQ(w, blend ? 0.25 : 1.0 / 3.0);
+        EXPECT_EQ(progress.stageDepth(), 0);
+    }
+
+    Journal journal;
+    PostArtSteps steps = standIns(journal);
+    steps.sign = standIn("sign", signEffect, journal, false, [](ProgressData* p) { p->setCanceled(true); });
+    ProgressData progress;
+    const auto start = noiseBytes(size_t(W) * H * 4, 3);
+    PixelPlane picture = planeOf(rgba8Format, W, H, start);
+    QStringList errors;
+    EXPECT_FALSE(
+        PostArtRunResult(allOn({3, 1, 2}, 0), steps, picture.rect(), picture, picture, &progress, &errors));
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"frame", "sign"}));
+    EXPECT_TRUE(errors.isEmpty());
+    auto want = start;
+    applyFlat(want, picture.rect(), frameEffect);
+    applyFlat(want, picture.rect(), signEffect);
+    EXPECT_EQ(bytesOf(picture, rgba8Format), want);
+}
+
+// Thumbnail options shrink with the thumbnail; what falls below its
+// smallest size is dropped, halves round away from zero, the frame stays.
+TEST(PostArtPipeline, ThumbnailOptionsScaleAndDrop)
+{
+    struct Case {
+        double factor;
+        bool image;
+        int size;     // font size or image scale
+        int surf;     // canvas scale
+        int wantSize; // after scaling
+        bool signKept;
+        int wantSurf;
+        bool surfKept;
+    };
+    const Case cases[] = {
+        {0.1, false, 32, 100, 3, false, 10, true}, {0.1, false, 35, 95, 4, true, 10, true},
+        {0.1, false, 34, 94, 3, false, 9, false},  {0.1, true, 95, 400, 10, true, 40, true},
+        {0.1, true, 94, 10, 9, false, 1, false},   {1.0, false, 2, 5, 2, true, 5, true},
+        {2.0, true, 100, 100, 100, true, 100, true},
+    };
+    for (const Case& c : cases) {
+        PostArtOptions o = allOn({1, 2, 3}, 0);
+        o.sign.useImage = c.image;
+        (c.image ? o.sign.imageScale : o.sign.fontSize) = c.size;
+        o.surf.scale = c.surf;
+        const PostArtOptions t = PostArtThumbnailOptions(o, c.factor);
+        EXPECT_EQ(c.image ? t.sign.imageScale : t.sign.fontSize, c.wantSize) << c.factor << " " << c.size;
+        EXPECT_EQ(t.sign.use, c.signKept) << c.size;
+        EXPECT_EQ(t.surf.scale, c.wantSurf) << c.surf;
+        EXPECT_EQ(t.surf.use, c.surfKept) << c.surf;
+        EXPECT_TRUE(t.frame.enabled);
+        EXPECT_TRUE(t.frame == o.frame);
+    }
+}
