@@ -9,6 +9,7 @@
 #include "RPC/HostParameters.h"
 #include "RPC/HostPlane.h"
 #include "RPC/RpcErrors.h"
+#include "RPC/WindowlessPostArt.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
 #include "filter/window/CalcThread.h"
@@ -202,8 +203,9 @@ void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* r
         const bool canceled = thread.progress.isCanceled();
         qWarning("UI.17 - ok = %s\n", canceled ? "false" : "true");
         if (!canceled) {
-            // The post-processing steps (adjustment, signature, canvas,
-            // frame) are not applied here yet.
+            // The painting is finished by the post-processing steps the
+            // options ask for; it is saved unprocessed when they fail.
+            postProcessWithoutWindow(set.postArt, DataStorage::PixelPlane(data.sourcePyramid), data.workingResult);
             data.resultPyramid.assign(data.workingResult);
             if (saveToHost(data))
                 outcome = noErr;

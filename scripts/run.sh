@@ -3,13 +3,20 @@
 # goes through the real program as the host's plug-in module would drive it
 # (the host emulator), painted in a style, and the result is written.
 #
-#   scripts/run.sh [--style NAME] [--option CODE=VALUE]... [INPUT [OUTPUT]]
+#   scripts/run.sh [--style NAME] [--option CODE=VALUE]... [--adjust MODE:AMOUNT]
+#                  [--signature TEXT] [--canvas LOCATION] [--frame KIND[:LOCATION]]
+#                  [INPUT [OUTPUT]]
 #
 # NAME: oil, comics, pen (pen-and-ink), linocut, watercolour (watercolor),
 # pastel, gouache, points, stencil; comics when none is given. Options are
 # items of the host's parameter tree by their four-character codes, e.g.
-# --option kPDD=10. INPUT defaults to a bundled sample photo, OUTPUT to
-# build/run/result.png.
+# --option kPDD=10. The post-processing steps: --adjust blends the photo
+# over the painting (MODE a blend-mode id or name such as Multiply, AMOUNT
+# 0..100), --signature signs it, --canvas lays a canvas texture
+# ("zipframe://3-Surface/001.jpg" from the texture library or
+# "osfile:///path/picture.jpg"), --frame frames it (classic, objects,
+# strokes, vignette, passe-partout). INPUT defaults to a bundled sample
+# photo, OUTPUT to build/run/result.png.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -22,7 +29,8 @@ while [ $# -gt 0 ]; do
     --style=*) style="${1#--style=}"; shift ;;
     --option) options+=(--option "${2:?--option needs CODE=VALUE}"); shift 2 ;;
     --option=*) options+=(--option "${1#--option=}"); shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --adjust|--signature|--canvas|--frame) options+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
     *) positional+=("$1"); shift ;;
   esac

@@ -2,10 +2,13 @@
 // style item and option items laid over the host's stored tree.
 
 #include "app/ParameterTree.h"
+#include "filter/postart/PostArtOptions.h"
 #include "tools/hostemu/StyleParameters.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +96,58 @@ TEST(StyleParameters, RefusesBadCodesAndBadTrees)
     EXPECT_THROW(applyStyleParameters("", 1, {{"kPD", "1"}}), std::invalid_argument);
     EXPECT_THROW(applyStyleParameters("", 1, {{"kPDDD", "1"}}), std::invalid_argument);
     EXPECT_THROW(applyStyleParameters("z { n \"unclosed\n", 1, {}), boost::property_tree::info_parser_error);
+}
+
+// The post-processing shorthands give items that the program's own tree
+// reader turns into the steps asked for.
+TEST(StyleParameters, PostProcessingShorthandsSwitchTheirStepsOn)
+{
+    std::vector<StyleOption> all;
+    for (const auto& [flag, value] : std::vector<std::pair<std::string, std::string>>{
+             {"adjust", "Multiply:40"},
+             {"signature", "A. Painter"},
+             {"canvas", "zipframe://3-Surface/001.jpg"},
+             {"frame", "classic:zipframe://1-Classic/004.jpg"}})
+        for (auto& item : postProcessingOptions(flag, value))
+            all.push_back(item);
+    ptree tree;
+    std::istringstream in(applyStyleParameters("", 0, all));
+    readParameterTree(in, tree);
+    auto block = std::make_unique<PostArtParams>();
+    PostArtReadParams(*block, tree);
+    PostArtOptions o;
+    PostArtParamsToOptions(*block, o);
+    EXPECT_EQ(o.adjust.method, 11);
+    EXPECT_EQ(o.adjust.blend, 40);
+    EXPECT_TRUE(o.sign.use);
+    EXPECT_EQ(o.sign.text, QStringLiteral("A. Painter"));
+    EXPECT_TRUE(o.surf.use);
+    EXPECT_EQ(o.surf.url, QStringLiteral("zipframe://3-Surface/001.jpg"));
+    EXPECT_TRUE(o.frame.enabled);
+    EXPECT_EQ(o.frame.type, Classic);
+    EXPECT_EQ(o.frame.classic.textureUrl, QStringLiteral("zipframe://1-Classic/004.jpg"));
+
+    std::vector<StyleOption> vignette = postProcessingOptions("frame", "vignette");
+    std::vector<StyleOption> adjust = postProcessingOptions("adjust", "53:100");
+    vignette.insert(vignette.end(), adjust.begin(), adjust.end());
+    std::istringstream in2(applyStyleParameters("", 0, vignette));
+    ptree tree2;
+    readParameterTree(in2, tree2);
+    PostArtReadParams(*block, tree2);
+    PostArtParamsToOptions(*block, o);
+    EXPECT_EQ(o.frame.type, Vignette);
+    EXPECT_EQ(o.adjust.method, 53);
+    EXPECT_EQ(o.adjust.blend, 100);
+    EXPECT_FALSE(o.sign.use);
+
+    for (const auto& [flag, value] : std::vector<std::pair<std::string, std::string>>{
+             {"adjust", "Multiply"},
+             {"adjust", "Mul:20"},
+             {"adjust", "11:101"},
+             {"adjust", "11:-1"},
+             {"canvas", ""},
+             {"frame", "round"},
+             {"frame", "vignette:zipframe://x.jpg"},
+             {"texture", "x"}})
+        EXPECT_THROW(postProcessingOptions(flag, value), std::invalid_argument) << flag << " " << value;
 }

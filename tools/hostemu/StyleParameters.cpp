@@ -1,6 +1,8 @@
 #include "tools/hostemu/StyleParameters.h"
 
 #include "app/ParameterTree.h"
+#include "document/combiner/BlendModeCatalogue.h"
+#include "filter/postart/PostSurfOptions.h"
 #include "filter/styles/StyleCodes.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -49,6 +51,59 @@ int styleCodeOfName(const std::string& name)
         if (name == text)
             return code;
     return -1;
+}
+
+std::vector<StyleOption> postProcessingOptions(const std::string& flag, const std::string& value)
+{
+    const auto number = [](const std::string& text, int& out) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return !text.empty() && error == std::errc() && end == text.data() + text.size();
+    };
+    if (flag == "adjust") {
+        const size_t colon = value.find(':');
+        int mode = 0, amount = 0;
+        const std::string modeText = value.substr(0, colon);
+        if (!number(modeText, mode)) {
+            const QString key = QString::fromStdString(modeText);
+            mode = Document::BlendModeFromKey(key);
+            if (Document::BlendModeKey(mode) != key)
+                throw std::invalid_argument("--adjust: unknown blend mode \"" + modeText + "\"");
+        }
+        if (colon == std::string::npos || !number(value.substr(colon + 1), amount) || amount < 0 || amount > 100)
+            throw std::invalid_argument("--adjust takes MODE:AMOUNT with AMOUNT 0..100");
+        return {{"aJMe", std::to_string(mode)}, {"aJOp", std::to_string(amount)}};
+    }
+    if (flag == "signature")
+        return {{"kSap", "true"}, {"kSTB", value}};
+    if (flag == "canvas") {
+        bool isZip = true;
+        QString path;
+        splitLocation(QString::fromStdString(value), isZip, path);
+        if (path.isEmpty())
+            throw std::invalid_argument("--canvas needs a location");
+        return {{"kFap", "true"}, {"kFzp", isZip ? "true" : "false"}, {"kFfn", path.toStdString()}};
+    }
+    if (flag == "frame") {
+        static const std::pair<const char*, int> kinds[] = {
+            {"classic", 1}, {"objects", 2}, {"pattern", 2}, {"strokes", 3}, {"vignette", 4}, {"passe-partout", 5},
+            {"partout", 5},
+        };
+        const size_t colon = value.find(':');
+        const std::string kind = value.substr(0, colon);
+        for (const auto& [name, type] : kinds) {
+            if (kind != name)
+                continue;
+            std::vector<StyleOption> items{{"fPap", "true"}, {"fPty", std::to_string(type)}};
+            if (colon != std::string::npos) {
+                if (type != 1 && type != 2)
+                    throw std::invalid_argument("--frame: only classic and objects frames take a picture");
+                items.emplace_back(type == 1 ? "fCTe" : "fOTe", value.substr(colon + 1));
+            }
+            return items;
+        }
+        throw std::invalid_argument("--frame: unknown kind \"" + kind + "\"");
+    }
+    throw std::invalid_argument("unknown post-processing option --" + flag);
 }
 
 std::string applyStyleParameters(const std::string& baseText, int styleCode, const std::vector<StyleOption>& options)

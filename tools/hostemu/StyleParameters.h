@@ -20,6 +20,21 @@ int styleCodeOfName(const std::string& name);
 // anything else as text.
 using StyleOption = std::pair<std::string, std::string>;
 
+// The option items of a post-processing shorthand of the command line:
+//   --adjust MODE:AMOUNT   blend the photograph over the painting: MODE a
+//                          blend-mode id or name ("Multiply", "SoftLight"),
+//                          AMOUNT 0..100 percent ("aJMe", "aJOp")
+//   --signature TEXT       sign the painting with TEXT ("kSap", "kSTB")
+//   --canvas LOCATION      canvas texture from "zipframe://..." or
+//                          "osfile://..." ("kFap", "kFzp", "kFfn")
+//   --frame KIND[:LOCATION] frame of KIND classic, objects, strokes,
+//                          vignette or passe-partout ("fPap", "fPty"); the
+//                          location is the classic frame's or the objects'
+//                          picture ("fCTe", "fOTe")
+// `flag` is the option's name without dashes. Throws std::invalid_argument
+// for an unknown flag or a value it cannot read.
+std::vector<StyleOption> postProcessingOptions(const std::string& flag, const std::string& value);
+
 // The INFO text of `baseText` (empty: an empty tree) with the style item
 // replaced by the style's (style code -1: left as it is) and each option's
 // items replaced by one item with its value, appended. Throws

@@ -28,11 +28,14 @@ void usage()
                  "usage: canvora-hostemu --slave <program> --input <image> [--output <image>]\n"
                  "         [--mode grey8|rgb8|cmyk8|lab8|grey16|rgb16|lab16|cmyk16|greyf|rgbf] [--alpha]\n"
                  "         [--params <file.info>] [--style <name>] [--option <code>=<value>]...\n"
+                 "         [--adjust <mode>:<amount>] [--signature <text>] [--canvas <location>]\n"
+                 "         [--frame <kind>[:<location>]]\n"
                  "         [--profile <file.icc>] [--dialog] [--about] [--counter-mode]\n"
                  "         [--max-data-size <bytes>] [--work-dir <folder>] [--no-trace]\n"
                  "Runs one filter application and prints the start selector's result. --style (oil,\n"
                  "comics, pen, linocut, watercolour, pastel, gouache, points, stencil) and --option\n"
-                 "items replace those of the host's stored parameter tree (--params, when it exists).\n");
+                 "items replace those of the host's stored parameter tree (--params, when it exists).\n"
+                 "--adjust, --signature, --canvas and --frame switch the post-processing steps on.\n");
 }
 
 std::string readFile(const std::string& path)
@@ -88,8 +91,16 @@ int main(int argc, char** argv)
                 return 2;
             }
             styleOptions.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-        }
-        else if (a == "--profile") {
+        } else if (a == "--adjust" || a == "--signature" || a == "--canvas" || a == "--frame") {
+            try {
+                for (auto& item : postProcessingOptions(a.substr(2), next()))
+                    styleOptions.push_back(std::move(item));
+            } catch (const std::invalid_argument& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                usage();
+                return 2;
+            }
+        } else if (a == "--profile") {
             const std::string path = next(), bytes = readFile(path);
             if (bytes.empty()) {
                 std::fprintf(stderr, "cannot read the profile %s\n", path.c_str());

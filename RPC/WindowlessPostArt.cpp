@@ -1,0 +1,69 @@
+// The windowless render's post-processing.
+
+#include "RPC/WindowlessPostArt.h"
+
+#include "app/Locations.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "filter/postart/PostArtEngine.h"
+#include "filter/postart/PostArtLog.h"
+#include "filter/postart/PostArtPipeline.h"
+
+#include <QFileInfo>
+
+using namespace Pelor::DataStorage;
+
+namespace Pelor::Glue {
+
+namespace {
+
+// The photograph as the adjust step needs it: at the painting's size, with
+// an alpha channel (opaque when the photograph has none).
+PixelPlane adjustPhoto(const PixelPlane& photo)
+{
+    PixelPlane p(photo);
+    if (!p.hasChannel(ChannelId::Alpha) && p.width() > 0 && p.height() > 0) {
+        p.addChannel(ChannelId::Alpha, p.commonType());
+        p.channelForOverwrite(ChannelId::Alpha)->fillRectMax(p.rect());
+    }
+    return p;
+}
+
+} // namespace
+
+QString textureLibraryPath()
+{
+    const QString first = Locations::locate(Locations::InstalledData, QStringLiteral("CanvoraTextureLibrary.zip"));
+    if (QFileInfo(first).isFile())
+        return first;
+    const QString second = Locations::locate(Locations::InstalledData, QStringLiteral("PelorTextureLibrary.zip"));
+    if (QFileInfo(second).isFile())
+        return second;
+    return first;
+}
+
+bool postProcessWithoutWindow(const PostArtOptions& options, const PixelPlane& photo, PixelPlane& painting)
+{
+    if (!options.isUsed())
+        return true;
+    PostArtEngine engine;
+    const QString library = textureLibraryPath();
+    if (!engine.openLibrary(library)) {
+        qCCritical(postArtLogCategory, "Error opening texture library %s: the painting is returned without "
+                                       "post-processing",
+                   qUtf8Printable(library));
+        return false;
+    }
+    if (options.adjust.blend > 0)
+        engine.adjustState.photo = adjustPhoto(photo);
+    PixelPlane processed(painting);
+    QStringList errors;
+    if (!PostArtMakeResult(engine, options, painting.rect(), painting, processed, nullptr, &errors)) {
+        qCCritical(postArtLogCategory, "Post-processing failed (%s): the painting is returned without it",
+                   qUtf8Printable(errors.join(QStringLiteral(", "))));
+        return false;
+    }
+    painting = processed;
+    return true;
+}
+
+} // namespace Pelor::Glue
