@@ -1,0 +1,367 @@
+// The tiled channel Gaussian blur: every output sample against a
+// double-precision three-box convolution with edge replication, for 8-bit,
+// 16-bit and float channels over a table of sizes (1x1, 1xN, Nx1, sizes that
+// cross tiles) and contents (noise, large uniform areas that make solid and
+// interior tiles, two uniform areas side by side), sub-rectangles, in place
+// and out of place, both box-pass variants; zero and degenerate sigmas,
+// uniform channels, clamping and rounding, cancellation, and the alpha
+// weighting of a single pass.
+
+#include "datastorage/blur/ChannelGaussBlur.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/simd/SimdLevel.h"
+#include "tests/common/TestSupport.h"
+#include "tests/datastorage/blur/ReferenceBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <random>
+#include <vector>
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+
+namespace {
+
+enum class Content { Noise, Blocks, TwoAreas, Edge };
+
+template <class T>
+constexpr int codeOf()
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return ElementType::UInt8;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return ElementType::UInt16;
+    else
+        return ElementType::Float;
+}
+
+template <class T>
+constexpr double fullOf()
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return 255.0;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return 65535.0;
+    else
+        return 1.0;
+}
+
+template <class T>
+T fromUnit(double u)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return float(u);
+    else
+        return T(std::lround(u * fullOf<T>()));
+}
+
+// A channel with the content; uniform areas are made with fillRect so that
+// their tiles are uniform tiles, as in the masks the blur is written for.
+template <class T>
+DataChannel makeChannel(int w, int h, Content content, unsigned seed)
+{
+    DataChannel ch(ISize{w, h}, codeOf<T>());
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(0.0, 1.0);
+    std::vector<T> noise(size_t(w) * h);
+    for (T& v : noise)
+        v = fromUnit<T>(dist(rng));
+    switch (content) {
+    case Content::Noise:
+        setData(ch, ch.rect(), noise.data(), unsigned(w * sizeof(T)));
+        break;
+    case Content::Blocks: {
+        // A large uniform board with a noisy window in its middle.
+        const T board = fromUnit<T>(0.8);
+        ch.fillRect(ch.rect(), &board);
+        const IRect window{w / 3, h / 3, w / 3 + std::max(1, w / 5), h / 3 + std::max(1, h / 5)};
+        setData(ch, window, noise.data(), unsigned(w * sizeof(T)));
+        break;
+    }
+    case Content::TwoAreas: {
+        // Two uniform areas of different values meeting on a tile border.
+        const T a = fromUnit<T>(0.1), b = fromUnit<T>(0.9);
+        ch.fillRect(ch.rect(), &a);
+        ch.fillRect(IRect{0, std::min(h, 128), w, h}, &b);
+        break;
+    }
+    case Content::Edge: {
+        const T full = fromUnit<T>(1.0);
+        ch.fillRect(IRect{0, 0, w / 2, h}, &full);
+        break;
+    }
+    }
+    return ch;
+}
+
+template <class T>
+std::vector<double> readAll(const DataChannel& ch)
+{
+    std::vector<T> raw(size_t(ch.width()) * ch.height());
+    if (!raw.empty())
+        getData(ch, ch.rect(), raw.data(), unsigned(ch.width() * sizeof(T)));
+    return std::vector<double>(raw.begin(), raw.end());
+}
+
+// The value the blur must store for a reference value.
+template <class T>
+double expected(double ref, bool clamp)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return clamp ? std::clamp(ref, 0.0, 1.0) : ref;
+    else
+        return std::clamp(std::floor(ref + 0.5), 0.0, fullOf<T>());
+}
+
+template <class T>
+double tolerance()
+{
+    if constexpr (std::is_same_v<T, float>)
+        return 2e-5;
+    else
+        return 1.0; // float running sums against the double reference: one step of rounding
+}
+
+struct BlurCase {
+    int width, height;
+    float sigmaX, sigmaY;
+    Content content;
+    IRect rect; // empty: the whole channel
+};
+
+const BlurCase kCases[] = {
+    {1, 1, 3.0f, 3.0f, Content::Noise, {}},
+    {1, 37, 2.0f, 2.0f, Content::Noise, {}},
+    {37, 1, 2.0f, 2.0f, Content::Noise, {}},
+    {130, 70, 0.7f, 0.7f, Content::Noise, {}},
+    {130, 70, 3.3f, 1.6f, Content::Noise, {}},
+    {130, 70, 0.0f, 4.0f, Content::Noise, {}},
+    {130, 70, -2.5f, 1.0f, Content::Noise, {}},
+    {130, 70, 5.0f, 5.0f, Content::Noise, IRect{20, 10, 97, 61}},
+    {400, 330, 2.0f, 2.0f, Content::Blocks, {}},
+    {400, 330, 6.0f, 3.0f, Content::Blocks, IRect{100, 70, 300, 260}},
+    {200, 300, 1.5f, 1.5f, Content::TwoAreas, {}},
+    {200, 300, 30.0f, 30.0f, Content::TwoAreas, {}},
+    {150, 90, 4.0f, 4.0f, Content::Edge, {}},
+    {70, 260, 60.0f, 60.0f, Content::Noise, {}},
+};
+
+template <class T>
+void checkCase(const BlurCase& c, bool inPlace)
+{
+    const DataChannel src = makeChannel<T>(c.width, c.height, c.content, 11);
+    const IRect all{0, 0, c.width, c.height};
+    const IRect rect = c.rect.isEmpty() ? all : c.rect;
+    const std::vector<double> in = readAll<T>(src);
+    const std::vector<double> ref = Pelor::Test::convolve2D(in, c.width, c.height, FastGaussBlur(3, c.sigmaX, c.sigmaY));
+
+    const T marker = fromUnit<T>(0.3);
+    DataChannel dst(ISize{c.width, c.height}, codeOf<T>());
+    if (inPlace)
+        dst = src;
+    else
+        dst.fillRect(all, &marker);
+    const float sigma[2] = {c.sigmaX, c.sigmaY};
+    gaussianBlurChannel<T>(inPlace ? &dst : &src, &dst, sigma, rect, all, nullptr, true);
+
+    const std::vector<double> got = readAll<T>(dst);
+    double worst = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const size_t i = size_t(y) * c.width + x;
+            if (rect.contains(x, y)) {
+                worst = std::max(worst, std::fabs(got[i] - expected<T>(ref[i], true)));
+            } else {
+                const double untouched = inPlace ? in[i] : double(marker);
+                ASSERT_EQ(got[i], untouched) << "outside the rectangle at " << x << "," << y;
+            }
+        }
+    EXPECT_LE(worst, tolerance<T>());
+}
+
+template <class T>
+class ChannelGaussBlurTyped : public testing::Test {};
+using SampleTypes = testing::Types<uint8_t, uint16_t, float>;
+TYPED_TEST_SUITE(ChannelGaussBlurTyped, SampleTypes);
+
+TYPED_TEST(ChannelGaussBlurTyped, MatchesThreeBoxReferenceOverSizesAndContents)
+{
+    int index = 0;
+    for (const BlurCase& c : kCases) {
+        for (bool scalar : {false, true}) {
+            if (index++ % Pelor::Test::sweepStride(2) != 0)
+                continue;
+            std::optional<Simd::ScalarOnlyScope> forced;
+            if (scalar)
+                forced.emplace();
+            for (bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " sigma " << c.sigmaX << ","
+                                                << c.sigmaY << " content " << int(c.content)
+                                                << (scalar ? " scalar" : " sse") << (inPlace ? " in place" : ""));
+                checkCase<TypeParam>(c, inPlace);
+            }
+        }
+    }
+}
+
+TYPED_TEST(ChannelGaussBlurTyped, ZeroSigmasCopyTheRectangleOrLeaveOneChannelAlone)
+{
+    using T = TypeParam;
+    const DataChannel src = makeChannel<T>(90, 70, Content::Noise, 3);
+    const T marker = fromUnit<T>(0.5);
+    const float zero[2] = {0.0f, -1.0f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float nanSigma[2] = {nan, 0.0f};
+    for (const float* sigma : {zero, nanSigma}) {
+        DataChannel dst(src.size(), codeOf<T>());
+        dst.fillRect(dst.rect(), &marker);
+        const IRect rect{10, 5, 80, 66};
+        gaussianBlurChannel<T>(&src, &dst, sigma, rect, src.rect(), nullptr, true);
+        const std::vector<double> in = readAll<T>(src), got = readAll<T>(dst);
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const size_t i = size_t(y) * 90 + x;
+                ASSERT_EQ(got[i], rect.contains(x, y) ? in[i] : double(marker)) << x << "," << y;
+            }
+        DataChannel same = src;
+        gaussianBlurChannel<T>(&same, &same, sigma, rect, src.rect(), nullptr, true);
+        EXPECT_EQ(readAll<T>(same), in);
+    }
+}
+
+TYPED_TEST(ChannelGaussBlurTyped, UniformChannelGivesExactUniformTiles)
+{
+    using T = TypeParam;
+    DataChannel ch(ISize{300, 200}, codeOf<T>());
+    const T value = fromUnit<T>(0.37);
+    ch.fillRect(ch.rect(), &value);
+    const float sigma[2] = {7.0f, 7.0f};
+    gaussianBlurChannel<T>(&ch, &ch, sigma, ch.rect(), ch.rect(), nullptr, true);
+    for (int t = 0; t < ch.tileCount(); ++t) {
+        ASSERT_TRUE(ch.isTileUniform(t)) << "tile " << t;
+        T v{};
+        ch.tileValue(t, &v);
+        EXPECT_EQ(v, value) << "tile " << t;
+    }
+}
+
+TYPED_TEST(ChannelGaussBlurTyped, EmptyBoundsOrRectangleOutsideLeaveTheDestination)
+{
+    using T = TypeParam;
+    const DataChannel src = makeChannel<T>(80, 80, Content::Noise, 5);
+    const T marker = fromUnit<T>(0.5);
+    const float sigma[2] = {2.0f, 2.0f};
+    const IRect cases[][2] = {{{0, 0, 80, 80}, {}}, {{100, 100, 150, 150}, {0, 0, 80, 80}}, {{0, 0, 80, 80}, {90, 0, 99, 9}}};
+    for (const auto& c : cases) {
+        DataChannel dst(src.size(), codeOf<T>());
+        dst.fillRect(dst.rect(), &marker);
+        gaussianBlurChannel<T>(&src, &dst, sigma, c[0], c[1], nullptr, true);
+        for (double v : readAll<T>(dst))
+            ASSERT_EQ(v, double(marker));
+    }
+    // Null channels and channels of another element type are refused.
+    DataChannel other(ISize{80, 80}, std::is_same_v<T, float> ? ElementType::UInt8 : ElementType::Float);
+    gaussianBlurChannel<T>(nullptr, &other, sigma, other.rect(), other.rect(), nullptr, true);
+    gaussianBlurChannel<T>(&src, nullptr, sigma, src.rect(), src.rect(), nullptr, true);
+    gaussianBlurChannel<T>(&src, &other, sigma, src.rect(), src.rect(), nullptr, true);
+    EXPECT_TRUE(other.isUniform(nullptr));
+}
+
+TEST(ChannelGaussBlur, SixteenBitEdgeStaysInRange)
+{
+    // 0 | 65535 edge, a wide blur: every output within range, matching the
+    // reference to one step.
+    DataChannel ch = makeChannel<uint16_t>(256, 64, Content::Edge, 1);
+    const std::vector<double> ref = Pelor::Test::convolve2D(readAll<uint16_t>(ch), 256, 64, FastGaussBlur(3, 20.0f, 20.0f));
+    const float sigma[2] = {20.0f, 20.0f};
+    gaussianBlurChannel<uint16_t>(&ch, &ch, sigma, ch.rect(), ch.rect(), nullptr, true);
+    const std::vector<double> got = readAll<uint16_t>(ch);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_LE(got[i], 65535.0);
+        ASSERT_LE(std::fabs(got[i] - std::clamp(std::floor(ref[i] + 0.5), 0.0, 65535.0)), 1.0) << i;
+    }
+}
+
+TEST(ChannelGaussBlur, HugeSigmasAreClampedAndStayFinite)
+{
+    DataChannel ch = makeChannel<float>(70, 50, Content::Noise, 9);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float sigma[2] = {inf, 1e30f};
+    gaussianBlurChannel<float>(&ch, &ch, sigma, ch.rect(), ch.rect(), nullptr, true);
+    for (double v : readAll<float>(ch))
+        ASSERT_TRUE(v >= 0.0 && v <= 1.0) << v;
+}
+
+TEST(ChannelGaussBlur, CancelledDuringTheFirstPassLeavesTheDestination)
+{
+    const DataChannel src = makeChannel<uint16_t>(200, 200, Content::Noise, 4);
+    DataChannel dst(src.size(), ElementType::UInt16);
+    const uint16_t marker = 1234;
+    dst.fillRect(dst.rect(), &marker);
+    ProgressData progress;
+    progress.setCanceled(true);
+    const float sigma[2] = {3.0f, 3.0f};
+    gaussianBlurChannel<uint16_t>(&src, &dst, sigma, src.rect(), src.rect(), &progress, true);
+    for (double v : readAll<uint16_t>(dst))
+        ASSERT_EQ(v, double(marker));
+    EXPECT_EQ(progress.stageDepth(), 0);
+}
+
+// One pass along y with alpha weighting: colour premultiplied by the source
+// alpha on loading, divided by the (already blurred) destination alpha on
+// storing, written transposed.
+TEST(ChannelGaussBlur, WeightedPassDividesPremultipliedColourByBlurredAlpha)
+{
+    const int w = 70, h = 150;
+    DataChannel colour = makeChannel<float>(w, h, Content::Noise, 21);
+    DataChannel alpha = makeChannel<float>(w, h, Content::Noise, 22);
+    // Rows 64..127 fully transparent with garbage colour behind them: that
+    // tile row counts as uniform 0 whatever the colour.
+    const float zero = 0.0f, garbage = 0.77f;
+    alpha.fillRect(IRect{0, 64, w, 128}, &zero);
+    colour.fillRect(IRect{0, 64, 64, 128}, &garbage);
+    // Rows 140.. transparent too: the blurred alpha is tiny or zero near there.
+    alpha.fillRect(IRect{0, 140, w, h}, &zero);
+
+    const FastGaussBlur::Axis axis = FastGaussBlur::axisFor(3, 2.5f);
+    const std::vector<double> a = readAll<float>(alpha), c = readAll<float>(colour);
+    std::vector<double> premultiplied(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        premultiplied[i] = a[i] * c[i];
+    const std::vector<double> blurredAlpha = Pelor::Test::convolve(a, w, h, axis, true);
+    const std::vector<double> blurredColour = Pelor::Test::convolve(premultiplied, w, h, axis, true);
+
+    // The divisor: the blurred alpha, transposed like the output.
+    DataChannel divisor(ISize{h, w}, ElementType::Float);
+    std::vector<float> t(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t[size_t(x) * h + y] = float(blurredAlpha[size_t(y) * w + x]);
+    setData(divisor, divisor.rect(), t.data(), unsigned(h * sizeof(float)));
+
+    DataChannel out(ISize{h, w}, ElementType::Float);
+    BoxBlurBuffers<float> buffers(ISize{w, h}, IRect{0, 0, 2, 3});
+    blurStripPass<float, float>(&colour, &out, &alpha, &divisor, axis, buffers, colour.rect(), out.rect(),
+                                colour.rect(), IPoint{0, 0}, nullptr, false);
+    const std::vector<double> got = readAll<float>(out);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double d = blurredAlpha[size_t(y) * w + x];
+            const double num = blurredColour[size_t(y) * w + x];
+            // Compared in the premultiplied domain: a division by a tiny alpha
+            // magnifies the float rounding of both sums alike.
+            const double g = got[size_t(x) * h + y];
+            if (std::fabs(d) > 1e-6)
+                ASSERT_NEAR(g * d, num, 1e-5) << x << "," << y;
+            else
+                ASSERT_NEAR(g, num, 1e-5) << x << "," << y;
+        }
+}
+
+} // namespace
