@@ -58,6 +58,20 @@ void PostSurfOptionsToParams(PostSurfParams& b, const PostSurfOptions& o)
     }
 }
 
+void clampPostSurfOptions(PostSurfOptions& o)
+{
+    const PostSurfOptions defaults;
+    o.scale = std::clamp(o.scale, 10, 400);
+    o.mode = std::clamp(o.mode, 0, 2);
+    // Light positions outside -1..1 are limited; NaN and infinities take the default.
+    auto light = [](double v, double fallback) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : fallback; };
+    o.lightX = light(o.lightX, defaults.lightX);
+    o.lightY = light(o.lightY, defaults.lightY);
+    o.brightness = std::clamp(o.brightness, 0, 150);
+    o.embossment = std::clamp(o.embossment, 0, 100);
+    o.distortion = std::clamp(o.distortion, 0, 50);
+}
+
 void PostSurfParamsToOptions(const PostSurfParams& b, PostSurfOptions& o)
 {
     if (b.scale == 0) {
@@ -65,7 +79,9 @@ void PostSurfParamsToOptions(const PostSurfParams& b, PostSurfOptions& o)
         return;
     }
     o.use = b.apply != 0;
-    o.url = joinLocation(b.isZip != 0, fromBase64Value(b.fileName, sizeof b.fileName));
+    // The block comes from outside: its name field need not be terminated,
+    // so at most its first 1023 bytes are taken.
+    o.url = joinLocation(b.isZip != 0, fromBase64Value(b.fileName, int(sizeof b.fileName) - 1));
     o.scale = b.scale;
     o.mode = b.mode;
     o.lightX = b.lightX;
@@ -73,6 +89,7 @@ void PostSurfParamsToOptions(const PostSurfParams& b, PostSurfOptions& o)
     o.brightness = b.brightness;
     o.embossment = b.embossment;
     o.distortion = b.distortion;
+    clampPostSurfOptions(o);
 }
 
 void PostSurfReadParams(PostSurfParams& b, const boost::property_tree::ptree& tree)
@@ -105,10 +122,11 @@ void PostSurfWriteParams(const PostSurfParams& b, boost::property_tree::ptree& t
     if (b.apply != 1)
         return;
     // Percent of the light position, halves upward; stored values outside
-    // any int range are limited first.
+    // any int range are limited first, and a value that is not finite is
+    // written as the default position.
     auto percent = [](double v) {
         const double p = std::floor(v * 100.0 + 0.5);
-        return std::isfinite(p) ? int32_t(std::clamp(p, -2147483648.0, 2147483647.0)) : 0;
+        return std::isfinite(p) ? int32_t(std::clamp(p, -2147483648.0, 2147483647.0)) : int32_t(-55);
     };
     putDescriptorBoolean(tree, fourCC("kFzp"), b.isZip != 0);
     putDescriptorText(tree, fourCC("kFfn"), std::string(b.fileName, strnlen(b.fileName, sizeof b.fileName)));

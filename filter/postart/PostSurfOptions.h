@@ -47,7 +47,16 @@ static_assert(offsetof(PostSurfParams, fileName) == 2 && offsetof(PostSurfParams
 static_assert(offsetof(PostSurfParams, lightX) == 1040 && offsetof(PostSurfParams, brightness) == 1056);
 static_assert(offsetof(PostSurfParams, distortion) == 1064);
 
+// Limits every numeric field to its range (scale 10..400, mode 0..2, light
+// -1..1, brightness 0..150, embossment 0..100, distortion 0..50); a light
+// position that is not finite takes its default. Every path that reads a
+// record from outside (block, tree, preset) ends with it.
+void clampPostSurfOptions(PostSurfOptions& options);
+
 void PostSurfOptionsToParams(PostSurfParams& block, const PostSurfOptions& options);
+// Fills the options from a block; the numbers come back clamped (see
+// clampPostSurfOptions) and the name field is read to its first zero byte or
+// its 1023rd byte, whichever comes first.
 void PostSurfParamsToOptions(const PostSurfParams& block, PostSurfOptions& options);
 void PostSurfReadParams(PostSurfParams& block, const boost::property_tree::ptree& tree);
 void PostSurfWriteParams(const PostSurfParams& block, boost::property_tree::ptree& tree);
