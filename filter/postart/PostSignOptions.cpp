@@ -1,6 +1,7 @@
 #include "filter/postart/PostSignOptions.h"
 
 #include "app/ParameterTree.h"
+#include "cmm/processing/CMMProcessing.h"
 #include "filter/ParameterItems.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -8,9 +9,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 using Pelor::Filter::fourCC;
+namespace CMM = Pelor::CMM;
+namespace DataStorage = Pelor::DataStorage;
 
 namespace {
 
@@ -113,25 +118,29 @@ void PostSignParamsToOptions(const PostSignParams& b, PostSignOptions& o)
         o.use = false;
         return;
     }
+    // Text fields are read up to their last byte but one, which a filled-in
+    // block always holds as the terminating zero; numbers are limited to the
+    // ranges the tree reader enforces.
     o.use = b.apply != 0;
-    o.opacity = b.opacity;
-    o.fontFamily = fromBase64Value(b.fontFamily, sizeof b.fontFamily);
+    o.opacity = std::clamp(b.opacity, 1, 100);
+    o.fontFamily = fromBase64Value(b.fontFamily, sizeof b.fontFamily - 1);
     o.bold = b.bold != 0;
     o.italic = b.italic != 0;
     o.underline = b.underline != 0;
-    o.fontSize = b.fontSize;
-    o.stretch = b.stretch;
-    o.placement = {b.side, b.corner, b.offsetX, b.offsetY, b.turn};
+    o.fontSize = std::clamp(b.fontSize, 4, 200);
+    o.stretch = std::clamp(b.stretch, 50, 200);
+    o.placement = {b.side, b.corner, std::clamp(b.offsetX, -110, 110), std::clamp(b.offsetY, -110, 110),
+                   std::clamp(b.turn, 0, 2)};
     o.textColor = b.textColor.toColor();
     o.outlineColor = b.outlineColor.toColor();
-    o.text = fromBase64Value(b.text, sizeof b.text);
+    o.text = fromBase64Value(b.text, sizeof b.text - 1);
     o.outline = b.outline != 0;
-    o.outlineSize = b.outlineSize;
+    o.outlineSize = std::clamp(b.outlineSize, 0, 10);
     o.useImage = b.useImage != 0;
-    o.imageScale = b.imageScale;
+    o.imageScale = std::clamp(b.imageScale, 10, 200);
     o.imageTurn = b.imageTurn;
     o.grayscale = b.grayscale != 0;
-    o.imageUrl = fromBase64Value(b.imageUrl, sizeof b.imageUrl);
+    o.imageUrl = fromBase64Value(b.imageUrl, sizeof b.imageUrl - 1);
 }
 
 void PostSignReadParams(PostSignParams& b, const boost::property_tree::ptree& tree)
@@ -257,9 +266,26 @@ QColor colorFromText(const QString& text)
         color = QColor(part(0), part(1), part(2), rgb.size() == 4 ? part(3) : 255);
         return color;
     }
-    // "Lab(L/a/b)" needs the colour engine's Lab conversion, which is not
-    // available here: such a text leaves the colour as it was.
-    return color;
+    // "Lab(L/a/b)": CIE Lab through the colour engine into sRGB. Numbers that
+    // are not finite make the text unreadable; L, a and b are limited to the
+    // Lab ranges, and a conversion that gives no valid colour leaves the
+    // colour transparent black.
+    const QStringList lab = inside("Lab(");
+    if (lab.size() != 3)
+        return color;
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        v[i] = lab[i].trimmed().toDouble();
+        if (!std::isfinite(v[i]))
+            return color;
+    }
+    CMM::sCIELab value;
+    value.L = float(std::clamp(v[0], 0.0, 100.0));
+    value.a = float(std::clamp(v[1], -128.0, 127.99609375));
+    value.b = float(std::clamp(v[2], -128.0, 127.99609375));
+    QColor converted = color;
+    DataStorage::qColorFromLab(value, converted, nullptr);
+    return converted.isValid() ? converted : color;
 }
 
 QString colorToText(const QColor& color)
