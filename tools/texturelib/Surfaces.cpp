@@ -10,6 +10,8 @@
 #include "Weave.h"
 
 #include <cmath>
+#include <functional>
+#include <future>
 
 namespace Pelor::TextureLib {
 
@@ -77,23 +79,37 @@ QImage plaster(uint32_t seed)
 
 std::vector<LibraryPicture> surfaceTextures()
 {
+    // Each texture depends on nothing but its own parameters: draw them side
+    // by side and keep their order.
+    using Maker = std::function<QImage()>;
+    const WeaveParams fine{.threadsX = 96, .threadsY = 96, .threadWidth = 0.95f, .thicknessVariation = 0.06f,
+                           .slub = 0.1f, .fibre = 0.12f, .wobble = 0.6f, .seed = 101};
+    const WeaveParams linen{.threadsX = 72, .threadsY = 64, .threadWidth = 0.92f, .thicknessVariation = 0.2f,
+                            .slub = 0.3f, .fibre = 0.15f, .wobble = 1.0f, .seed = 202};
+    const WeaveParams coarse{.threadsX = 40, .threadsY = 40, .threadWidth = 0.96f, .thicknessVariation = 0.1f,
+                             .slub = 0.15f, .fibre = 0.15f, .wobble = 1.2f, .seed = 303};
+    const WeaveParams jute{.threadsX = 24, .threadsY = 22, .threadWidth = 0.72f, .thicknessVariation = 0.3f,
+                           .slub = 0.35f, .fibre = 0.25f, .wobble = 2.5f, .seed = 404};
+    const struct {
+        const char* entry;
+        const char* description;
+        Maker make;
+    } textures[] = {
+        {"3-Surface/001.jpg", "fine canvas", [&] { return woven(fine, 26.0f); }},
+        {"3-Surface/002.jpg", "linen", [&] { return woven(linen, 28.0f); }},
+        {"3-Surface/003.jpg", "coarse canvas", [&] { return woven(coarse, 30.0f); }},
+        {"3-Surface/004.jpg", "jute", [&] { return woven(jute, 34.0f); }},
+        {"3-Surface/005.jpg", "cold-pressed watercolour paper", [] { return paper(505, 24, 1.5f, 0.15f, 20.0f); }},
+        {"3-Surface/006.jpg", "rough watercolour paper", [] { return paper(606, 12, 2.0f, 0.1f, 26.0f); }},
+        {"3-Surface/007.jpg", "gesso board", [] { return gessoBoard(707); }},
+        {"3-Surface/008.jpg", "plaster", [] { return plaster(808); }},
+    };
+    std::vector<std::future<QImage>> drawn;
+    for (const auto& t : textures)
+        drawn.push_back(std::async(std::launch::async, t.make));
     std::vector<LibraryPicture> out;
-    WeaveParams fine{.threadsX = 96, .threadsY = 96, .threadWidth = 0.95f, .thicknessVariation = 0.06f,
-                     .slub = 0.1f, .fibre = 0.12f, .wobble = 0.6f, .seed = 101};
-    out.push_back({"3-Surface/001.jpg", "fine canvas", woven(fine, 26.0f)});
-    WeaveParams linen{.threadsX = 72, .threadsY = 64, .threadWidth = 0.92f, .thicknessVariation = 0.2f,
-                      .slub = 0.3f, .fibre = 0.15f, .wobble = 1.0f, .seed = 202};
-    out.push_back({"3-Surface/002.jpg", "linen", woven(linen, 28.0f)});
-    WeaveParams coarse{.threadsX = 40, .threadsY = 40, .threadWidth = 0.96f, .thicknessVariation = 0.1f,
-                       .slub = 0.15f, .fibre = 0.15f, .wobble = 1.2f, .seed = 303};
-    out.push_back({"3-Surface/003.jpg", "coarse canvas", woven(coarse, 30.0f)});
-    WeaveParams jute{.threadsX = 24, .threadsY = 22, .threadWidth = 0.72f, .thicknessVariation = 0.3f,
-                     .slub = 0.35f, .fibre = 0.25f, .wobble = 2.5f, .seed = 404};
-    out.push_back({"3-Surface/004.jpg", "jute", woven(jute, 34.0f)});
-    out.push_back({"3-Surface/005.jpg", "cold-pressed watercolour paper", paper(505, 24, 1.5f, 0.15f, 20.0f)});
-    out.push_back({"3-Surface/006.jpg", "rough watercolour paper", paper(606, 12, 2.0f, 0.1f, 26.0f)});
-    out.push_back({"3-Surface/007.jpg", "gesso board", gessoBoard(707)});
-    out.push_back({"3-Surface/008.jpg", "plaster", plaster(808)});
+    for (size_t i = 0; i < drawn.size(); ++i)
+        out.push_back({QString::fromLatin1(textures[i].entry), QString::fromLatin1(textures[i].description), drawn[i].get()});
     return out;
 }
 
