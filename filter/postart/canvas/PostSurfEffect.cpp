@@ -285,6 +285,9 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
         copyOver(destination, source, update);
         return true;
     }
+    // A destination of another size cannot receive the shaded rectangle.
+    if (destination.size() != image)
+        return false;
     const PostSurfOptions o = usable(options);
     ProgressStage outer(progress);
     const bool loaded = state.textureUrl == o.url;
@@ -313,7 +316,7 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
     qCDebug(category(), "PostSurfMakeResult(): update_rc = [%d,%d,%d,%d]\n", update.left, update.top, update.right,
             update.bottom);
     ProgressStage shading(progress);
-    if (update.isEmpty() || destination.size() != image)
+    if (update.isEmpty())
         return true;
     const int tx0 = update.left / kTile, tx1 = std::max(tx0 + 1, (update.right + kTile - 1) / kTile);
     const int ty0 = update.top / kTile, ty1 = std::max(ty0 + 1, (update.bottom + kTile - 1) / kTile);

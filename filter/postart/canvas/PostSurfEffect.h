@@ -57,8 +57,8 @@ bool PostSurfMakePreview(PostSurfState& state, Pelor::ZipModelTree* library, con
                          Pelor::DataStorage::ProgressData* progress);
 
 // Shades [topLeft, bottomRight) of `source` into `destination` (same size,
-// possibly the same plane); outside the rectangle the destination is left
-// as it is.
+// possibly the same plane; a destination of another size fails); outside
+// the rectangle the destination is left as it is.
 bool PostSurfMakeResult(PostSurfState& state, Pelor::ZipModelTree* library, const PostSurfOptions& options,
                         const Pelor::IPoint& topLeft, const Pelor::IPoint& bottomRight,
                         const Pelor::DataStorage::PixelPlane& source, Pelor::DataStorage::PixelPlane& destination,

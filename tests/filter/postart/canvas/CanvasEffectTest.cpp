@@ -508,3 +508,13 @@ TEST(CanvasEffect, SampleSizes)
     EXPECT_FALSE(Canvas::synthesisSettings(3, 40).usable);
     EXPECT_TRUE(Canvas::synthesisSettings(4, 40).usable);
 }
+
+// A destination of another size than the source is refused, not half shaded.
+TEST(CanvasEffect, DestinationOfAnotherSizeFails)
+{
+    const std::vector<uint8_t> in = picture(20, 10, 1);
+    const PixelPlane source = planeOf(in, 20, 10);
+    PixelPlane dst(rgba8Format, ISize(10, 10));
+    PostSurfState state = stateWith(noiseTexture(8, 8, 1));
+    EXPECT_FALSE(PostSurfMakeResult(state, nullptr, optionsOf(1), IPoint(0, 0), IPoint(20, 10), source, dst, nullptr));
+}
