@@ -196,4 +196,10 @@ TEST(TextureSynthesis, UnusableSizesAreRefused)
     EXPECT_EQ(out, std::vector<uint8_t>(64, 1));
     EXPECT_TRUE(synthesizeTexture(nullptr, 4, 4, 8, 8, 4, 4, 1, 1, 1, sample.data(), out.data()));
     EXPECT_EQ(out, std::vector<uint8_t>(64, 9));
+    // A coarsest level of one pixel: transforms of size 1.
+    const std::vector<uint8_t> ramp = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+    std::vector<uint8_t> big(13 * 11, 0);
+    EXPECT_TRUE(synthesizeTexture(nullptr, 4, 4, 13, 11, 4, 4, 1, 1, 2, ramp.data(), big.data()));
+    EXPECT_EQ(big[0], 0);
+    EXPECT_EQ(big[13 * 2 + 2], 100);
 }
