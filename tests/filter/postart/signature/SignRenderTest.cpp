@@ -33,12 +33,13 @@ struct CountingProgress : ProgressData {
     int steps = 0;
     int lastTotal = 0;
     bool cancelAfterFirst = false;
+    int cancelAtStep = 0; // cancels when this step is counted (0: never)
     void step() override
     {
         ++steps;
         lastTotal = total();
         ProgressData::step();
-        if (cancelAfterFirst)
+        if (cancelAfterFirst || steps == cancelAtStep)
             setCanceled(true);
     }
 };
@@ -335,8 +336,10 @@ TEST(SignEffect, FailedRenderIsNotTakenForTheOldLook)
 
     PostSignOptions b = a;
     b.text = QStringLiteral("Completely different");
+    // Cancelled after the halo step: the new text reaches the plane, then
+    // the last cancel test fails the render.
     CountingProgress cancel;
-    cancel.cancelAfterFirst = true;
+    cancel.cancelAtStep = 4;
     PixelPlane second = paintingOf(300, 200);
     EXPECT_FALSE(PostSignMakePreview(state, b, IPoint(0, 0), IPoint(300, 200), ISize(300, 200), second, &cancel));
 
