@@ -1,3 +1,7 @@
+// The frame options: defaults, equality for the frame cache, the light
+// direction of the reliefs, and the frame section of the parameter block and
+// tree. Values read from a block are limited to the panel ranges.
+
 #include "filter/frames/FrameOptions.h"
 
 #include "app/ParameterTree.h"
@@ -17,7 +21,8 @@ namespace {
 QPointF pointFromAngles(int32_t azimuth, int32_t altitude)
 {
     const float toRadians = 0.017453292519943295f;
-    const float a = float(90 - azimuth) * toRadians;
+    // 90 - azimuth in 64 bits: an azimuth near the int limits must not overflow.
+    const float a = float(int64_t(90) - int64_t(azimuth)) * toRadians;
     const float e = float(altitude) * toRadians;
     return QPointF(double(std::cos(a) * std::cos(e)), double(-std::sin(a) * std::cos(e)));
 }
@@ -26,8 +31,33 @@ void anglesFromPoint(const QPointF& p, int32_t& azimuth, int32_t& altitude)
 {
     const double toDegrees = 57.29577951308232;
     const double x = p.x(), y = p.y();
+    // A point that is not finite has no direction: the light points straight down.
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        azimuth = 0;
+        altitude = 90;
+        return;
+    }
     azimuth = int32_t(90 - std::round(std::atan2(-y, x) * toDegrees));
     altitude = int32_t(std::round(std::acos(std::sqrt(std::min(1.0, x * x + y * y))) * toDegrees));
+}
+
+// The panel gives azimuths from -90 to 270 degrees; a direction outside
+// -360..360 is brought into one turn (same light, no overflow downstream).
+int32_t reducedAzimuth(int32_t azimuth)
+{
+    if (azimuth >= -360 && azimuth <= 360)
+        return azimuth;
+    return int32_t(std::remainder(double(azimuth), 360.0));
+}
+
+// The board, stroke and vignette colours are opaque whatever the block holds.
+QColor opaqueColor(const StoredColor& c)
+{
+    QColor color = c.toColor();
+    if (!color.isValid())
+        return QColor(Qt::white);
+    color.setAlpha(255);
+    return color;
 }
 
 void storeUrl(char* field, const QString& url)
@@ -64,7 +94,7 @@ void classicToBlock(ClassicFrameBlock& b, const ClassicFrameOptions& o, bool inn
 // limited to the ranges wherever a block is read.
 void classicFromBlock(const ClassicFrameBlock& b, ClassicFrameOptions& o, bool inner)
 {
-    o.textureUrl = fromBase64Value(b.textureUrl, sizeof b.textureUrl);
+    o.textureUrl = fromBase64Value(b.textureUrl, sizeof b.textureUrl - 1);
     o.brightness = std::clamp(b.brightness, -100, 100);
     o.width = std::clamp(b.width, 1, 100);
     o.flipVertical = b.flipVertical != 0;
@@ -72,7 +102,7 @@ void classicFromBlock(const ClassicFrameBlock& b, ClassicFrameOptions& o, bool i
     o.mirror = b.mirror != 0;
     o.averageBrightness = b.averageBrightness != 0;
     o.use3D = b.use3D != 0;
-    o.lightAzimuth = b.lightAzimuth;
+    o.lightAzimuth = reducedAzimuth(b.lightAzimuth);
     o.lightAltitude = std::clamp(b.lightAltitude, 0, 90);
     o.contrast = std::clamp(b.contrast, 0, 100);
     o.convexity = std::clamp(b.convexity, -50, 50);
@@ -209,7 +239,7 @@ void frameOptionsFromBlock(const FrameOptionsBlock& b, FrameOptions& o)
     o.type = b.type;
     classicFromBlock(b.classic, o.classic, false);
     PatternFrameOptions& pt = o.pattern;
-    pt.textureUrl = fromBase64Value(b.patternUrl, sizeof b.patternUrl);
+    pt.textureUrl = fromBase64Value(b.patternUrl, sizeof b.patternUrl - 1);
     pt.brightness = std::clamp(b.patternBrightness, -100, 100);
     pt.width = std::clamp(b.patternWidth, 1, 100);
     pt.flipVertical = b.patternFlipVertical != 0;
@@ -220,7 +250,7 @@ void frameOptionsFromBlock(const FrameOptionsBlock& b, FrameOptions& o)
     pt.randomCount = std::clamp(b.patternRandomCount, 2, 20);
     pt.randomSeed = std::clamp(b.patternRandomSeed, 0, 9999);
     StrokesFrameOptions& s = o.strokes;
-    s.color = b.strokesColor.toColor();
+    s.color = opaqueColor(b.strokesColor);
     s.transparent = b.strokesTransparent != 0;
     s.width = std::clamp(b.strokesWidth, 1, 100);
     s.strokeWidth = std::clamp(b.strokeWidth, 1, 100);
@@ -229,24 +259,24 @@ void frameOptionsFromBlock(const FrameOptionsBlock& b, FrameOptions& o)
     s.randomSeed = std::clamp(b.strokesRandomSeed, 0, 9999);
     s.opacity = std::clamp(b.strokesOpacity, 1, 100);
     VignetteFrameOptions& v = o.vignette;
-    v.color = b.vignetteColor.toColor();
+    v.color = opaqueColor(b.vignetteColor);
     v.amount = std::clamp(b.vignetteAmount, 1, 100);
     v.midpoint = std::clamp(b.vignetteMidpoint, 1, 100);
     v.roundness = std::clamp(b.vignetteRoundness, -100, 100);
     v.feather = std::clamp(b.vignetteFeather, 0, 100);
-    v.shiftX = b.vignetteShiftX;
-    v.shiftY = b.vignetteShiftY;
+    v.shiftX = std::clamp(b.vignetteShiftX, -100, 100);
+    v.shiftY = std::clamp(b.vignetteShiftY, -100, 100);
     PassePartoutOptions& p = o.passePartout;
-    p.frameColor = b.frameColor.toColor();
+    p.frameColor = opaqueColor(b.frameColor);
     p.frameWidth = std::clamp(b.frameWidth, 1, 100);
-    p.shearSlope = b.shearSlope;
+    p.shearSlope = b.shearSlope != 0 ? 1 : 0;
     p.shearWidth = std::clamp(b.shearWidth, 0, 100);
     p.shadowPlay = std::clamp(b.shadowPlay, 1, 100);
-    p.shearColor = b.shearColor.toColor();
+    p.shearColor = b.shearColor.spec == 0 ? PassePartoutOptions().shearColor : b.shearColor.toColor();
     p.cornerRounded = b.cornerRounded != 0;
     p.cornerFully = b.cornerFully != 0;
     p.cornerSize = std::clamp(b.cornerSize, 0, 100);
-    p.lightAzimuth = b.partoutAzimuth;
+    p.lightAzimuth = reducedAzimuth(b.partoutAzimuth);
     p.lightAltitude = std::clamp(b.partoutAltitude, 0, 90);
     p.scaleImage = b.partoutScaleImage != 0;
     p.addClassicFrame = b.addClassicFrame != 0;
