@@ -8,7 +8,10 @@
 // borrowing engine shares only the lender's archive model (which serialises
 // its own reads); the lender must outlive it.
 
+#include "filter/frames/FrameDispatch.h"
 #include "filter/postart/PostAdjust.h"
+#include "filter/postart/canvas/PostSurfEffect.h"
+#include "filter/postart/signature/SignatureEffect.h"
 
 #include <QString>
 
@@ -32,4 +35,7 @@ public:
     bool borrowed = false;
     Pelor::ZipModelTree* library = nullptr;
     PostAdjustState adjustState;
+    PostSignState signState;
+    PostSurfState surfState;
+    PostFrameState frameState;
 };

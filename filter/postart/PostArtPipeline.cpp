@@ -217,6 +217,43 @@ PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
                                                     ProgressData* progress) {
         return PostAdjustMakeResult(adjust, adjustOptions, r, working, dst, progress);
     };
+
+    PostSignState& sign = engine.signState;
+    const PostSignOptions& signOptions = options.sign;
+    steps.sign.preview = [&sign, &signOptions](const IRect& r, const ISize& size, PixelPlane& plane,
+                                               ProgressData* progress) {
+        return PostSignMakePreview(sign, signOptions, r.topLeft(), IPoint(r.right, r.bottom), size, plane, progress);
+    };
+    steps.sign.result = [&sign, &signOptions](const IRect& r, const PixelPlane& working, PixelPlane& dst,
+                                              ProgressData* progress) {
+        return PostSignMakeResult(sign, signOptions, r.topLeft(), IPoint(r.right, r.bottom), working, dst,
+                                  progress);
+    };
+
+    PostSurfState& surf = engine.surfState;
+    Pelor::ZipModelTree* library = engine.library;
+    const PostSurfOptions& surfOptions = options.surf;
+    steps.surf.preview = [&surf, library, &surfOptions](const IRect& r, const ISize& size, PixelPlane& plane,
+                                                        ProgressData* progress) {
+        return PostSurfMakePreview(surf, library, surfOptions, r.topLeft(), IPoint(r.right, r.bottom), size, plane,
+                                   progress);
+    };
+    steps.surf.result = [&surf, library, &surfOptions](const IRect& r, const PixelPlane& working, PixelPlane& dst,
+                                                       ProgressData* progress) {
+        return PostSurfMakeResult(surf, library, surfOptions, r.topLeft(), IPoint(r.right, r.bottom), working, dst,
+                                  progress);
+    };
+
+    PostFrameState& frame = engine.frameState;
+    const FrameOptions& frameOptions = options.frame;
+    steps.frame.preview = [&frame, library, &frameOptions](const IRect& r, const ISize& size, PixelPlane& plane,
+                                                           ProgressData* progress) {
+        return PostFrameMakePreview(frame, library, frameOptions, r, size, plane, progress);
+    };
+    steps.frame.result = [&frame, library, &frameOptions](const IRect& r, const PixelPlane& working,
+                                                          PixelPlane& dst, ProgressData* progress) {
+        return PostFrameMakeResult(frame, library, frameOptions, r, working, dst, progress);
+    };
     return steps;
 }
 

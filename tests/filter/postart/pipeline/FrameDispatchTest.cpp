@@ -1,0 +1,249 @@
+// The frame step: the colours and opacities put through the cached masks
+// (against the closed form of painting through a mask), the cache rules,
+// preview rectangles cut from the whole-picture frame, and the picture
+// shrunk into a passe-partout (a linear ramp keeps its slope through the
+// warp, so its values show where each pixel came from).
+
+#include "filter/frames/FrameDispatch.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneCopy.h"
+
+#include "tests/filter/postart/pipeline/PlaneSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Pelor::DataStorage;
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::Test::bytesOf;
+using Pelor::Test::noiseBytes;
+using Pelor::Test::planeOf;
+
+namespace {
+
+constexpr PixelFormat kRgb{ChannelSet(0x1C), ElementType::UInt8};
+constexpr PixelFormat kMask16{ChannelSet::of({ChannelId::Gray}), ElementType::UInt16};
+
+std::vector<uint16_t> maskValues(const DataChannel& mask)
+{
+    const PixelPlane plane(mask, ChannelId::Gray);
+    std::vector<uint16_t> v(size_t(mask.width()) * size_t(mask.height()));
+    getData(plane, plane.rect(), v.data(), unsigned(mask.width()) * 2, kMask16);
+    return v;
+}
+
+// Painting colour k through mask m at opacity o onto a picture without
+// alpha: t + (k - t) m o.
+void expectPaintedThrough(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                          const std::vector<uint16_t>& mask, const int colour[3], double opacity)
+{
+    int worst = 0;
+    for (size_t p = 0; p < mask.size(); ++p)
+        for (int c = 0; c < 3; ++c) {
+            const double t = before[p * 3 + c];
+            const double want = t + (colour[c] - t) * (mask[p] / 65535.0) * opacity;
+            worst = std::max(worst, int(std::ceil(std::fabs(after[p * 3 + c] - want) - 1e-9)));
+        }
+    EXPECT_LE(worst, 1);
+}
+
+FrameOptions vignette(int amount)
+{
+    FrameOptions o;
+    o.enabled = true;
+    o.type = Vignette;
+    o.vignette.amount = amount;
+    o.vignette.color = QColor(200, 40, 90);
+    return o;
+}
+
+} // namespace
+
+// Vignette and strokes paint their colour through their mask: black for a
+// negative vignette amount, white for transparent strokes on a picture
+// without alpha, each at its opacity.
+TEST(FrameDispatch, MasksPaintTheirColourAtTheirOpacity)
+{
+    const int w = 90, h = 60;
+    const auto start = noiseBytes(size_t(w) * h * 3, 4);
+    struct Case {
+        const char* what;
+        FrameOptions options;
+        int colour[3];
+        double opacity;
+    };
+    FrameOptions strokes;
+    strokes.enabled = true;
+    strokes.type = Strokes;
+    strokes.strokes.transparent = true;
+    strokes.strokes.opacity = 70;
+    FrameOptions coloured = strokes;
+    coloured.strokes.transparent = false;
+    coloured.strokes.color = QColor(10, 120, 250);
+    const Case cases[] = {
+        {"vignette", vignette(60), {200, 40, 90}, 0.6},
+        {"dark vignette", vignette(-45), {0, 0, 0}, 0.45},
+        {"transparent strokes without alpha", strokes, {255, 255, 255}, 0.7},
+        {"coloured strokes", coloured, {10, 120, 250}, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PostFrameState state;
+        PixelPlane picture = planeOf(kRgb, w, h, start);
+        ASSERT_TRUE(PostFrameMakeResult(state, nullptr, c.options, picture.rect(), picture, picture, nullptr));
+        ASSERT_EQ(state.mask.size(), ISize(w, h));
+        const auto mask = maskValues(state.mask);
+        EXPECT_GT(*std::max_element(mask.begin(), mask.end()), 30000) << "the mask covers something";
+        expectPaintedThrough(start, bytesOf(picture, kRgb), mask, c.colour, c.opacity);
+    }
+}
+
+// The mask is rendered once for the options that shape it: the vignette's
+// colour and amount and the strokes' opacity and transparency only change
+// the painting; another midpoint or size renders again.
+TEST(FrameDispatch, CompositingOptionsReuseTheCachedMask)
+{
+    const int w = 64, h = 48;
+    const auto start = noiseBytes(size_t(w) * h * 3, 9);
+    PostFrameState state;
+    PixelPlane picture = planeOf(kRgb, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(state, nullptr, vignette(50), picture.rect(), picture, picture, nullptr));
+    // Mark the cached mask: a call that does not render paints through it.
+    state.mask.fillRect(state.mask.rect(), nullptr);
+    FrameOptions recoloured = vignette(-80);
+    recoloured.vignette.color = Qt::green;
+    picture = planeOf(kRgb, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(state, nullptr, recoloured, picture.rect(), picture, picture, nullptr));
+    EXPECT_EQ(bytesOf(picture, kRgb), start) << "an all-0 mask paints nothing";
+    EXPECT_EQ(state.options.vignette.amount, 50) << "the cached options are those the mask was made with";
+
+    FrameOptions reshaped = recoloured;
+    reshaped.vignette.midpoint = 30;
+    picture = planeOf(kRgb, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(state, nullptr, reshaped, picture.rect(), picture, picture, nullptr));
+    EXPECT_NE(bytesOf(picture, kRgb), start);
+    EXPECT_EQ(state.options.vignette.midpoint, 30);
+
+    state.mask.fillRect(state.mask.rect(), nullptr);
+    PixelPlane larger = planeOf(kRgb, w + 1, h, noiseBytes(size_t(w + 1) * h * 3, 1));
+    ASSERT_TRUE(PostFrameMakeResult(state, nullptr, reshaped, larger.rect(), larger, larger, nullptr));
+    EXPECT_EQ(state.mask.size(), ISize(w + 1, h));
+    const auto mask = maskValues(state.mask);
+    EXPECT_GT(*std::max_element(mask.begin(), mask.end()), 0);
+}
+
+// A preview rectangle gets the part of the frame made for the whole picture,
+// as the result draws it there.
+TEST(FrameDispatch, PreviewIsCutFromTheWholePictureFrame)
+{
+    const int w = 120, h = 80;
+    const auto start = noiseBytes(size_t(w) * h * 4, 17);
+    FrameOptions partout;
+    partout.enabled = true;
+    partout.type = Partout;
+    FrameOptions strokes;
+    strokes.enabled = true;
+    strokes.type = Strokes;
+    for (const FrameOptions& options : {vignette(70), partout, strokes}) {
+        SCOPED_TRACE(options.type);
+        PostFrameState state;
+        const PixelPlane source = planeOf(rgba8Format, w, h, start);
+        PixelPlane result(rgba8Format, ISize(w, h));
+        ASSERT_TRUE(PostFrameMakeResult(state, nullptr, options, source.rect(), source, result, nullptr));
+        for (const IRect r : {IRect(0, 0, 50, 30), IRect(70, 50, 120, 80), IRect(33, 1, 34, 79)}) {
+            PixelPlane preview(rgba8Format, r.size());
+            copyRect(preview, source, kPlaneChannels, r, IPoint(0, 0));
+            ASSERT_TRUE(PostFrameMakePreview(state, nullptr, options, r, ISize(w, h), preview, nullptr));
+            EXPECT_EQ(bytesOf(preview, rgba8Format), bytesOf(result, rgba8Format, r));
+        }
+    }
+}
+
+// The picture shrinks about its centre into a passe-partout with scaling
+// on: a horizontal ramp v = x keeps its slope, so target x shows source
+// s x + (1 - s) W / 2 with s = e / (e - 2 d); an inset of 2 or less leaves
+// the picture as it is. In place and into another plane alike.
+TEST(FrameDispatch, ResultShrinksThePictureIntoThePassePartout)
+{
+    const int w = 240, h = 150;
+    std::vector<uint8_t> ramp(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &ramp[(size_t(y) * w + size_t(x)) * 4];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    struct Case {
+        int frameWidth;
+        long inset; // round(min(w, h) / 3 x frameWidth / 100)
+    };
+    for (const Case c : {Case{30, 15}, Case{4, 2}}) {
+        for (bool inPlace : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.frameWidth << (inPlace ? " in place" : " into another plane"));
+            FrameOptions o;
+            o.enabled = true;
+            o.type = Partout;
+            o.passePartout.frameWidth = c.frameWidth;
+            o.passePartout.scaleImage = true;
+            PostFrameState state;
+            PixelPlane source = planeOf(rgba8Format, w, h, ramp);
+            PixelPlane other(rgba8Format, ISize(w, h));
+            PixelPlane& target = inPlace ? source : other;
+            ASSERT_TRUE(PostFrameMakeResult(state, nullptr, o, source.rect(), source, target, nullptr));
+            const auto out = bytesOf(target, rgba8Format);
+            const double e = w, s = c.inset > 2 ? e / (e - 2.0 * double(c.inset)) : 1.0;
+            int worst = 0;
+            for (int y = h / 4; y < 3 * h / 4; ++y)
+                for (int x = w / 4; x < 3 * w / 4; ++x) {
+                    const uint8_t* p = &out[(size_t(y) * w + size_t(x)) * 4];
+                    const double wantX = s * x + (1 - s) * w / 2.0, wantY = s * y + (1 - s) * h / 2.0;
+                    worst = std::max({worst, int(std::ceil(std::fabs(p[0] - wantX) - 1e-9)),
+                                      int(std::ceil(std::fabs(p[1] - wantY) - 1e-9))});
+                }
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
+// What the step refuses or skips.
+TEST(FrameDispatch, OffCopiesAndUnknownKindsFail)
+{
+    const int w = 20, h = 10;
+    const auto start = noiseBytes(size_t(w) * h * 4, 2);
+    PostFrameState state;
+    const PixelPlane source = planeOf(rgba8Format, w, h, start);
+    PixelPlane target(rgba8Format, ISize(w, h));
+    FrameOptions off = vignette(50);
+    off.enabled = false;
+    ASSERT_TRUE(PostFrameMakeResult(state, nullptr, off, IRect(0, 0, 5, 10), source, target, nullptr));
+    const auto out = bytesOf(target, rgba8Format);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const size_t i = (size_t(y) * w + size_t(x)) * 4 + size_t(k);
+                EXPECT_EQ(out[i], x < 5 ? start[i] : 0);
+            }
+    PixelPlane preview = planeOf(rgba8Format, w, h, start);
+    EXPECT_TRUE(PostFrameMakePreview(state, nullptr, off, preview.rect(), ISize(w, h), preview, nullptr));
+    EXPECT_EQ(bytesOf(preview, rgba8Format), start);
+
+    for (int type : {0, 6, -1}) {
+        FrameOptions o = vignette(50);
+        o.type = type;
+        PixelPlane picture = planeOf(rgba8Format, w, h, start);
+        EXPECT_FALSE(PostFrameMakeResult(state, nullptr, o, picture.rect(), picture, picture, nullptr)) << type;
+        EXPECT_FALSE(PostFrameMakePreview(state, nullptr, o, picture.rect(), ISize(w, h), picture, nullptr));
+    }
+
+    // A cancelled progress ends the result before the frame is put on.
+    ProgressData progress;
+    progress.setCanceled(true);
+    PixelPlane picture = planeOf(rgba8Format, w, h, start);
+    EXPECT_FALSE(PostFrameMakeResult(state, nullptr, vignette(50), picture.rect(), picture, picture, &progress));
+}
