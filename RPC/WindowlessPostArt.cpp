@@ -2,13 +2,11 @@
 
 #include "RPC/WindowlessPostArt.h"
 
-#include "app/Locations.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/postart/PostArtEngine.h"
 #include "filter/postart/PostArtLog.h"
 #include "filter/postart/PostArtPipeline.h"
-
-#include <QFileInfo>
+#include "filter/postart/library/LibraryImage.h"
 
 using namespace Pelor::DataStorage;
 
@@ -30,23 +28,12 @@ PixelPlane adjustPhoto(const PixelPlane& photo)
 
 } // namespace
 
-QString textureLibraryPath()
-{
-    const QString first = Locations::locate(Locations::InstalledData, QStringLiteral("CanvoraTextureLibrary.zip"));
-    if (QFileInfo(first).isFile())
-        return first;
-    const QString second = Locations::locate(Locations::InstalledData, QStringLiteral("PelorTextureLibrary.zip"));
-    if (QFileInfo(second).isFile())
-        return second;
-    return first;
-}
-
 bool postProcessWithoutWindow(const PostArtOptions& options, const PixelPlane& photo, PixelPlane& painting)
 {
     if (!options.isUsed())
         return true;
     PostArtEngine engine;
-    const QString library = textureLibraryPath();
+    const QString library = textureLibraryArchivePath();
     if (!engine.openLibrary(library)) {
         qCCritical(postArtLogCategory, "Error opening texture library %s: the painting is returned without "
                                        "post-processing",

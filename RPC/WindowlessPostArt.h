@@ -16,11 +16,6 @@ class PixelPlane;
 
 namespace Pelor::Glue {
 
-// The texture library archive in the installed data: "CanvoraTextureLibrary.zip",
-// else "PelorTextureLibrary.zip" when that file exists; the first name's
-// path (which may not exist) otherwise.
-QString textureLibraryPath();
-
 // Runs the steps the options use on `painting` in place; `photo` is the
 // photograph the painting was made from, at the painting's size. True when
 // the painting now holds the processed picture (or nothing was asked).

@@ -48,7 +48,7 @@ if [ -f "$build_dir/CMakeCache.txt" ]; then
 else
   configure "$build_dir" -DPELOR_BUILD_TESTS=OFF -DPELOR_BUILD_BENCHMARKS=OFF
 fi
-cmake --build "$build_dir" -j "$jobs" --target canvora canvora-hostemu
+cmake --build "$build_dir" -j "$jobs" --target canvora canvora-hostemu texture_library
 
 program="$build_dir/program/canvora"
 "$program" --version

@@ -12,7 +12,7 @@
 #include "filter/frames/PassePartout.h"
 #include "filter/frames/StrokesFrame.h"
 #include "filter/frames/VignetteFrame.h"
-#include "filter/postart/PostArtLog.h"
+#include "filter/postart/library/LibraryImage.h"
 
 #include <cmath>
 
@@ -58,17 +58,6 @@ bool usesTexture(const FrameOptions& o)
     return o.type == Classic || o.type == Objects || (o.type == Partout && o.passePartout.addClassicFrame);
 }
 
-// The picture behind a location. Library and disk pictures are read through
-// the texture library's picture locations, which this build does not have
-// yet: every load fails, so the frames that need a texture fail.
-bool loadTexture(Pelor::ZipModelTree* library, const QString& url, QImage& image)
-{
-    (void)library;
-    (void)image;
-    qCWarning(postArtLogCategory, "Frame texture %s: picture locations are not available", qUtf8Printable(url));
-    return false;
-}
-
 // What the cached frame still serves and what must be done again.
 struct CachePlan {
     double loadWeight = 0.0;
@@ -99,7 +88,7 @@ bool refreshFrame(PostFrameState& state, Pelor::ZipModelTree* library, const Fra
 {
     if (plan.loadWeight > 0) {
         nextStage(progress, plan.loadWeight);
-        if (!loadTexture(library, textureUrlOf(options), state.texture))
+        if (!loadImageByUrl(library, textureUrlOf(options), state.texture))
             return false;
         state.textureUrl = state.texture.text(QStringLiteral("Url"));
     }

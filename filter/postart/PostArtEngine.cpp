@@ -1,14 +1,20 @@
 #include "filter/postart/PostArtEngine.h"
 
-PostArtEngine::PostArtEngine() = default;
+#include "fileformat/zip/ZipModelTree.h"
+
+PostArtEngine::PostArtEngine() : library(new Pelor::ZipModelTree(nullptr)) {}
 
 PostArtEngine::PostArtEngine(PostArtEngine& lender) : borrowed(true), library(lender.library) {}
 
-PostArtEngine::~PostArtEngine() = default;
+PostArtEngine::~PostArtEngine()
+{
+    if (!borrowed)
+        delete library;
+}
 
 bool PostArtEngine::openLibrary(const QString& path)
 {
     if (path.isEmpty() || !library)
         return false;
-    return false;
+    return library->OpenArchive(path);
 }
