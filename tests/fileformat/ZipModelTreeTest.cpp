@@ -98,6 +98,33 @@ TEST(ZipModelTree, OddNamesStayEntriesOfTheTree)
     EXPECT_EQ(display(model.IndexByName(QStringLiteral("win"))), "win");
 }
 
+TEST(ZipModelTree, AMemberThatIsItsOwnFolderHangsAtTheRootAndLongNamesAreCut)
+{
+    ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(zipFixture("odd-names.zip")));
+    // "./" has the folder part "." which names itself: linked under itself
+    // the tree would have a cycle and every walk would never end. Members
+    // without a folder of their own ("a.png", the added "d/") have the
+    // folder part "." too and hang under it.
+    ASSERT_EQ(model.rowCount(), 1);
+    const QModelIndex dot = model.index(0, 0);
+    EXPECT_EQ(model.NameByIndex(dot), "./");
+    EXPECT_FALSE(model.parent(dot).isValid());
+    ASSERT_EQ(model.rowCount(dot), 3);
+    EXPECT_EQ(model.NameByIndex(model.index(0, 0, dot)), "a.png");
+    EXPECT_EQ(model.NameByIndex(model.index(1, 0, dot)), "./b.png");
+    QStringList names;
+    walk(model, QModelIndex(), names);
+    EXPECT_EQ(names.size(), 5);
+
+    // A name longer than the name buffer is kept to its first 1023 bytes.
+    const QModelIndex folder = model.index(2, 0, dot);
+    EXPECT_EQ(model.NameByIndex(folder), "d/");
+    const QString cut = model.NameByIndex(model.index(0, 0, folder));
+    EXPECT_EQ(cut, "d/" + QString(1021, QLatin1Char('n')));
+    EXPECT_EQ(Pelor::Test::patternError(model.IndexByName("./b.png").data(Pelor::ZipRoleImage).value<QImage>()), 0);
+}
+
 struct NameCase {
     const char* name;
     const char* stored; // nullptr: not found

@@ -225,6 +225,15 @@ def main():
         member("dup.png", b"second"),
     ])
 
+    # A member named "." is its own folder part; a name longer than the
+    # reader's name buffer.
+    write_zip(os.path.join(OUT, "odd-names.zip"), [
+        folder("./"),
+        member("a.png", pattern_png),
+        member("./b.png", pattern_png),
+        member("d/" + "n" * 1500 + ".png", pattern_png),
+    ])
+
     # Damaged archives.
     good = os.path.join(OUT, "library.zip")
     whole = open(good, "rb").read()
