@@ -176,7 +176,9 @@ TEST_F(TextureLibrary, PatternObjectsAreCutOutWithSoftEdges)
         const QImage img = picture(entry).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(img.isNull());
         EXPECT_TRUE(picture(entry).hasAlphaChannel());
-        EXPECT_GE(img.height(), 100);
+        // Large enough to be scaled down to a frame's object height, not blown up.
+        EXPECT_GE(std::max(img.width(), img.height()), 200);
+        EXPECT_GE(std::min(img.width(), img.height()), 64);
         EXPECT_LE(std::max(img.width(), img.height()), 300);
         int opaque = 0, soft = 0;
         bool borderClear = true;

@@ -11,7 +11,7 @@ namespace Pelor::TextureLib {
 
 struct LibraryPicture {
     QString entry;       // e.g. "3-Surface/001.jpg"
-    QString description; // what it shows, for the generator's listing
+    QString description; // what it shows, in words, for readers of the generator
     QImage image;
 };
 

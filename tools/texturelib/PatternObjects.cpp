@@ -55,6 +55,12 @@ QImage draw(const std::function<void(QPainter&)>& paint)
         p.setRenderHint(QPainter::Antialiasing, true);
         paint(p);
     }
+    // A shape reaching the canvas border was cut off: refuse it (the null
+    // picture fails the encoding, and with it the generator's run).
+    for (int i = 0; i < kSide; ++i)
+        if (qAlpha(canvas.pixel(i, 0)) || qAlpha(canvas.pixel(i, kSide - 1)) || qAlpha(canvas.pixel(0, i))
+            || qAlpha(canvas.pixel(kSide - 1, i)))
+            return QImage();
     return cropToContent(featherEdges(canvas), 2);
 }
 
@@ -140,7 +146,7 @@ void leaf(QPainter& p, QPointF base, double length, double width, QColor light, 
     p.setBrush(g);
     p.drawPath(blade);
     p.setPen(QPen(dark.darker(130), 2.0));
-    p.drawLine(QPointF(0, 8), QPointF(0, -length * 0.95));
+    p.drawLine(QPointF(0, 4), QPointF(0, -length * 0.95));
     p.setPen(QPen(dark.darker(120), 1.2));
     for (int i = 1; i <= 5; ++i) {
         const double y = -length * 0.15 * i;
@@ -289,7 +295,7 @@ void firTree(QPainter& p)
     }
     p.setPen(QPen(QColor(150, 110, 20), 1.5));
     p.setBrush(QColor(250, 206, 60));
-    p.drawPath(starPath(QPointF(128, 16), 16, 7, 5));
+    p.drawPath(starPath(QPointF(128, 20), 16, 7, 5));
     for (const QPointF& b : {QPointF(100, 110), QPointF(156, 150), QPointF(92, 196), QPointF(170, 206), QPointF(128, 160)}) {
         QRadialGradient g(b.x() - 3, b.y() - 3, 9);
         g.setColorAt(0.0, QColor(255, 170, 170));
@@ -380,7 +386,7 @@ void partyHat(QPainter& p)
     for (int i = 0; i < 8; ++i) {
         const double a = i * kPi / 4.0;
         p.setBrush(i % 2 ? QColor(80, 180, 230) : QColor(240, 80, 130));
-        p.drawEllipse(QPointF(128 + 14 * std::cos(a), 24 + 14 * std::sin(a)), 10, 10);
+        p.drawEllipse(QPointF(128 + 14 * std::cos(a), 28 + 14 * std::sin(a)), 10, 10);
     }
 }
 
@@ -530,15 +536,15 @@ std::vector<LibraryPicture> patternObjects()
     add("2-Pattern/3-Halloween/002.png", "bat", bat);
     add("2-Pattern/3-Halloween/003.png", "ghost", ghost);
     add("2-Pattern/4-St.Valentine/001.png", "red heart",
-        [](QPainter& p) { glossyHeart(p, QPointF(128, 132), 230, QColor(210, 20, 40)); });
+        [](QPainter& p) { glossyHeart(p, QPointF(128, 124), 262, QColor(210, 20, 40)); });
     add("2-Pattern/4-St.Valentine/002.png", "pink heart",
-        [](QPainter& p) { glossyHeart(p, QPointF(128, 132), 230, QColor(240, 110, 160)); });
+        [](QPainter& p) { glossyHeart(p, QPointF(128, 124), 262, QColor(240, 110, 160)); });
     add("2-Pattern/4-St.Valentine/003.png", "two hearts", [](QPainter& p) {
-        glossyHeart(p, QPointF(92, 110), 150, QColor(240, 110, 160));
-        glossyHeart(p, QPointF(158, 150), 150, QColor(210, 20, 40));
+        glossyHeart(p, QPointF(88, 104), 168, QColor(240, 110, 160));
+        glossyHeart(p, QPointF(166, 156), 168, QColor(210, 20, 40));
     });
     add("2-Pattern/5-Nature/001.png", "green leaf",
-        [](QPainter& p) { leaf(p, QPointF(128, 250), 240, 80, QColor(130, 200, 90), QColor(40, 110, 40), 0.0); });
+        [](QPainter& p) { leaf(p, QPointF(128, 246), 236, 80, QColor(130, 200, 90), QColor(40, 110, 40), 0.0); });
     add("2-Pattern/5-Nature/002.png", "maple leaf",
         [](QPainter& p) { mapleLeaf(p, QColor(250, 180, 50), QColor(200, 60, 20)); });
     add("2-Pattern/5-Nature/003.png", "daisy",

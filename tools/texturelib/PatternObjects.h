@@ -3,8 +3,8 @@
 // The objects of the library's "2-Pattern" folder: small pictures with alpha
 // (PNG) that the pattern frame scatters around the picture, drawn with
 // antialiased paths and gradients on a transparent ground and cut to their
-// extent plus a transparent margin of 2 pixels. The height of each is 200 to
-// 256 pixels; widths follow the shape.
+// extent plus a transparent margin of 2 pixels: at most 256 pixels on their
+// longer side, their proportions those of the shape.
 //   1-Christmas & NY   001 snowflake, 002 gold star, 003 red bauble, 004 fir tree
 //   2-Happy Birthday   001 balloon, 002 gift box, 003 party hat
 //   3-Halloween        001 pumpkin, 002 bat, 003 ghost

@@ -57,7 +57,7 @@ QImage gessoBoard(uint32_t seed)
             const float undulation = fbm(seed + 4u, float(x), float(y), 4, 4, kP, kP, 2, 0.5f);
             f.at(x, y) = 0.6f * grain + 0.8f * strokes + 0.4f * undulation;
         }
-    return toGrey(f, kMean, 14.0f);
+    return toGrey(f, kMean, 20.0f);
 }
 
 // Plaster: broad trowelled swells, flattened on their tops where the trowel
@@ -70,9 +70,9 @@ QImage plaster(uint32_t seed)
             const float swell = fbm(seed, float(x), float(y), 4, 4, kP, kP, 5, 0.55f);
             const float flattened = std::min(swell, 0.56f);
             const float sand = valueNoise(seed + 9u, float(x), float(y), 170, 170, kP, kP);
-            f.at(x, y) = 2.0f * flattened + 0.15f * sand;
+            f.at(x, y) = 2.0f * flattened + 0.35f * sand;
         }
-    return toGrey(f, kMean, 24.0f);
+    return toGrey(f, kMean, 30.0f);
 }
 
 } // namespace
@@ -99,8 +99,8 @@ std::vector<LibraryPicture> surfaceTextures()
         {"3-Surface/002.jpg", "linen", [&] { return woven(linen, 28.0f); }},
         {"3-Surface/003.jpg", "coarse canvas", [&] { return woven(coarse, 30.0f); }},
         {"3-Surface/004.jpg", "jute", [&] { return woven(jute, 34.0f); }},
-        {"3-Surface/005.jpg", "cold-pressed watercolour paper", [] { return paper(505, 24, 1.5f, 0.15f, 20.0f); }},
-        {"3-Surface/006.jpg", "rough watercolour paper", [] { return paper(606, 12, 2.0f, 0.1f, 26.0f); }},
+        {"3-Surface/005.jpg", "cold-pressed watercolour paper", [] { return paper(505, 40, 1.5f, 0.2f, 30.0f); }},
+        {"3-Surface/006.jpg", "rough watercolour paper", [] { return paper(606, 20, 2.0f, 0.15f, 36.0f); }},
         {"3-Surface/007.jpg", "gesso board", [] { return gessoBoard(707); }},
         {"3-Surface/008.jpg", "plaster", [] { return plaster(808); }},
     };

@@ -4,8 +4,8 @@
 // fabric covering of frame liners): vertical warp and horizontal weft
 // threads passing over and under each other in turn. Threads vary in
 // thickness, swell into slubs along their length, meander slightly and carry
-// fine fibre streaks. The field repeats every width x height pixels when the
-// thread counts divide the picture evenly, so it tiles without a seam.
+// fine fibre streaks. Thread counts are whole numbers and every noise term is
+// periodic over the picture, so the field tiles without a seam.
 
 #include "Field.h"
 
