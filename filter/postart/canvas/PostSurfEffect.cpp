@@ -9,8 +9,10 @@
 #include "filter/postart/canvas/CanvasSample.h"
 #include "filter/postart/canvas/CanvasShading.h"
 #include "filter/postart/canvas/TextureSynthesis.h"
+#include "filter/postart/library/LibraryImage.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace Pelor;
@@ -57,10 +59,12 @@ void step(ProgressData* progress)
 // texture and location, so the next call tries again.
 bool fetchTexture(PostSurfState& state, ZipModelTree* library, const QString& url)
 {
-    (void)library;
-    (void)url;
-    (void)state;
-    return false;
+    QImage image;
+    if (!loadImageByUrl(library, url, image))
+        return false;
+    state.texture = std::move(image);
+    state.textureUrl = state.texture.text(QStringLiteral("Url"));
+    return true;
 }
 
 bool hasPixels(const QImage& image)
@@ -132,7 +136,8 @@ void copyOver(PixelPlane& destination, const PixelPlane& source, const IRect& re
 {
     if (&destination == &source || rect.isEmpty())
         return;
-    copyRect(destination, source, destination.presentChannels(kAllChannels), rect, IPoint(rect.left, rect.top));
+    const ChannelSet both = destination.presentChannels(source.presentChannels(kAllChannels));
+    copyRect(destination, source, both, rect, IPoint(rect.left, rect.top));
 }
 
 } // namespace

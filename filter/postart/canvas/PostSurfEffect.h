@@ -13,6 +13,9 @@
 // or image size changes, so rectangles agree at their seams and moving the
 // light only re-shades.
 //
+// The texture is fetched through the library locations (loadImageByUrl)
+// when the options name another location than the one last loaded.
+//
 // Both return true when done or when the step is off, false when the texture
 // cannot be loaded, holds no pixels or gives an empty sample at the scale,
 // or when the progress is cancelled (the preview plane is then unchanged).

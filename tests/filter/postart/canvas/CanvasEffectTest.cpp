@@ -13,6 +13,8 @@
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/postart/canvas/CanvasSample.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -517,4 +519,43 @@ TEST(CanvasEffect, DestinationOfAnotherSizeFails)
     PixelPlane dst(rgba8Format, ISize(10, 10));
     PostSurfState state = stateWith(noiseTexture(8, 8, 1));
     EXPECT_FALSE(PostSurfMakeResult(state, nullptr, optionsOf(1), IPoint(0, 0), IPoint(20, 10), source, dst, nullptr));
+}
+
+// Textures come through the library locations: a disk picture is loaded once
+// and kept under its location; a location that cannot be loaded fails and
+// leaves the state as it was, so the next call tries again; the placeholder
+// picture is repeated plainly whatever the mode.
+TEST(CanvasEffect, TexturesAreFetchedByLocation)
+{
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("canvas").string());
+    const QImage ramp = greyTexture(3, 2, [](int x, int y) { return 10 * (x + 1) + 100 * y; });
+    ASSERT_TRUE(ramp.save(dir + "/ramp.png"));
+    ASSERT_TRUE(ramp.save(dir + "/NotFound.png"));
+    const int W = 9, H = 4;
+    const std::vector<uint8_t> in = picture(W, H, 2);
+    const PixelPlane source = planeOf(in, W, H);
+
+    PostSurfState state;
+    PostSurfOptions o = optionsOf(1);
+    o.url = "osfile://" + dir + "/ramp.png";
+    PixelPlane dst(rgba8Format, ISize(W, H));
+    ASSERT_TRUE(PostSurfMakeResult(state, nullptr, o, IPoint(0, 0), IPoint(W, H), source, dst, nullptr));
+    EXPECT_EQ(state.textureUrl, o.url);
+    EXPECT_EQ(state.texture.size(), QSize(3, 2));
+    EXPECT_EQ(heightsOf(state)[3], 30) << "mirrored";
+
+    PostSurfOptions missing = o;
+    missing.url = "osfile://" + dir + "/none.png";
+    EXPECT_FALSE(PostSurfMakeResult(state, nullptr, missing, IPoint(0, 0), IPoint(W, H), source, dst, nullptr));
+    PixelPlane preview = planeOf(in, W, H);
+    EXPECT_FALSE(
+        PostSurfMakePreview(state, nullptr, missing, IPoint(0, 0), IPoint(W, H), ISize(W, H), preview, nullptr));
+    EXPECT_EQ(state.textureUrl, o.url);
+    EXPECT_EQ(pixelsOf(preview, IRect(0, 0, W, H)), in);
+
+    PostSurfOptions placeholder = o;
+    placeholder.url = "osfile://" + dir + "/NotFound.png";
+    ASSERT_TRUE(PostSurfMakeResult(state, nullptr, placeholder, IPoint(0, 0), IPoint(W, H), source, dst, nullptr));
+    EXPECT_EQ(state.textureUrl, placeholder.url);
+    EXPECT_EQ(heightsOf(state)[3], 10) << "repeated";
 }
