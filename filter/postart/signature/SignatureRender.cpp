@@ -80,7 +80,10 @@ bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* p
 {
     const QString text = o.text.simplified();
     const int px = 2 * fontSizeOf(o);
-    const float reach = o.outline ? float(px) * float(o.outlineSize) / 100.0f : 0.0f;
+    // The halo size keeps to its range 0..10: each three steps of it add a
+    // blur, so a size from outside must not ask for millions.
+    const int outlineSize = std::clamp(o.outlineSize, 0, 10);
+    const float reach = o.outline ? float(px) * float(outlineSize) / 100.0f : 0.0f;
     if (progress)
         progress->setTotal(reach > 0.0f ? 5 : 3);
 
@@ -121,7 +124,7 @@ bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* p
         std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
         std::vector<float> scratch(size_t(w) * size_t(h));
         BoxBlurBuffers<float> buffers(ISize(w, h), IRect());
-        const int iterations = (o.outlineSize - 1) / 3 + 1;
+        const int iterations = (outlineSize - 1) / 3 + 1;
         const float sigma = reach / float(iterations);
         const uint8_t selected = 1;
         for (int i = 0; i < iterations; ++i) {

@@ -168,6 +168,40 @@ TEST(SignRender, HaloLaysTheOutlineColourUnderTheText)
     EXPECT_EQ(bytesOf(none), a);
 }
 
+TEST(SignRender, OutOfRangeSizesStaySafe)
+{
+    // A halo size from outside its range draws the largest halo, quickly.
+    PostSignOptions o = textOptions();
+    o.outlineSize = 10;
+    PixelPlane largest, huge;
+    ASSERT_TRUE(renderSignature(o, QImage(), largest, nullptr));
+    o.outlineSize = 2000000000;
+    ASSERT_TRUE(renderSignature(o, QImage(), huge, nullptr));
+    EXPECT_EQ(bytesOf(huge), bytesOf(largest));
+
+    // A plane beyond the size limit is refused and the old plane kept.
+    o.text = QString(400, QLatin1Char('W'));
+    o.fontSize = 2000;
+    o.stretch = 1000;
+    EXPECT_FALSE(renderSignature(o, QImage(), huge, nullptr));
+    EXPECT_EQ(huge.size(), largest.size());
+
+    // Sizes and stretches of zero or below still draw something small.
+    o = textOptions();
+    o.fontSize = 0;
+    o.stretch = -5;
+    PixelPlane tiny;
+    ASSERT_TRUE(renderSignature(o, QImage(), tiny, nullptr));
+    EXPECT_GT(tiny.width(), 0);
+
+    PostSignOptions pic;
+    pic.useImage = true;
+    pic.imageScale = 100000;
+    QImage big(400, 400, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    EXPECT_FALSE(renderSignature(pic, big, tiny, nullptr)) << "a picture scaled beyond the limit is refused";
+}
+
 TEST(SignRender, TextIsOneLineWithItsWhitespaceSimplified)
 {
     PostSignOptions o = textOptions();
