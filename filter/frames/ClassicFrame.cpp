@@ -12,6 +12,7 @@
 #include "filter/frames/ClassicFrame.h"
 
 #include "filter/frames/FrameOptions.h"
+#include "filter/frames/FrameReset.h"
 
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -49,24 +50,6 @@ template <class T>
 std::unique_ptr<T[]> allocate(size_t count)
 {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
-}
-
-// Step 1: the plane becomes a cleared BGRA8 plane of the picture's size.
-void preparePlane(PixelPlane& plane, const ISize& size)
-{
-    bool reusable = !plane.size().isEmpty();
-    for (int id : kIds)
-        reusable = reusable && plane.channelType(id) == ElementType::UInt8;
-    if (reusable && plane.size() == size) {
-        const uint8_t zero = 0;
-        for (int id : kIds)
-            plane.channelForWrite(id)->fillRect(plane.rect(), &zero);
-    } else if (reusable) {
-        plane.resize(size, false);
-    } else {
-        PixelPlane fresh(PixelFormat::BGRA8(), size);
-        plane.swap(fresh);
-    }
 }
 
 // Step 6, one colour value: brightened along a square-root curve, darkened
@@ -209,7 +192,7 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
     if (size.isEmpty())
         return false;
     const int W = size.w, H = size.h;
-    preparePlane(plane, size);
+    resetFramePlane(plane, size);
     if (texture.isNull() || texture.width() <= 0 || texture.height() <= 0)
         return false;
     const int tw = texture.width(), th = texture.height();

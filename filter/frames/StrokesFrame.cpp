@@ -4,7 +4,7 @@
 
 #include "filter/frames/StrokesFrame.h"
 
-#include "filter/frames/FrameMask.h"
+#include "filter/frames/FrameReset.h"
 #include "filter/frames/FrameOptions.h"
 #include "filter/styles/common/RandomStream.h"
 

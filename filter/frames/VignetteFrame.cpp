@@ -4,7 +4,7 @@
 
 #include "filter/frames/VignetteFrame.h"
 
-#include "filter/frames/FrameMask.h"
+#include "filter/frames/FrameReset.h"
 #include "filter/frames/FrameOptions.h"
 
 #include "datastorage/channels/DataChannel.h"
