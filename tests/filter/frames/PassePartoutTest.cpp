@@ -330,4 +330,35 @@ TEST(PassePartout, TinyPicturesForeignPlanesAndCancel)
     EXPECT_EQ(progress.stageDepth(), 0);
 }
 
+// Regression of the whole frame plane at 96 x 64. Both were rendered over a
+// crop of an oil-painted photo and looked at enlarged: a 2-pixel rounded
+// bevel darker along the top and left, lighter along the bottom and right,
+// following the rounded corners without seams; and a soft shadow along the
+// window's top and left edges with diagonally cut corners.
+TEST(PassePartout, RegressionAtNinetySixBySixtyFour)
+{
+    struct Case {
+        int slope, shear, corner;
+        bool rounded;
+        const char* sha1;
+    };
+    const Case cases[] = {
+        {0, 60, 30, true, "dc9c3b55db0b236b1c8c707d9a591290c2517b14"},
+        {1, 30, 20, false, "e44546d4d29dcc664c032efe85cd4b2bb7be22cc"},
+    };
+    for (const Case& c : cases) {
+        PassePartoutOptions o;
+        o.frameColor = QColor(235, 228, 215);
+        o.shearSlope = c.slope;
+        o.shearWidth = c.shear;
+        o.cornerSize = c.corner;
+        o.cornerRounded = c.rounded;
+        PixelPlane frame;
+        ASSERT_TRUE(makePassePartout(o, ISize{96, 64}, frame, nullptr));
+        const Pixels p = pixelsOf(frame);
+        const QByteArray bytes(reinterpret_cast<const char*>(p.bgra.data()), int(p.bgra.size()));
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString(), c.sha1);
+    }
+}
+
 } // namespace
