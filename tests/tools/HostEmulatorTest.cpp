@@ -366,7 +366,11 @@ TEST_F(HostEmulator, HostTreeIsReadIntoTheParameterRecordAndReplayed)
                              treeItem("kSap", "1") + treeItem("kSFa", "base64:QXJpYWw=");
     std::vector<unsigned char> first;
     for (int run = 0; run < 2; ++run) {
-        auto s = session(options(), smallDocument());
+        // Without the texture library the signature the tree switches on is
+        // not drawn, so the painting is the style's alone.
+        SessionOptions o = options();
+        o.environment.emplace_back("PELOR_RESOURCES_DIR", Pelor::Test::makeTempDir("no-library").string());
+        auto s = session(o, smallDocument());
         s->parameterText = tree;
         s->launch();
         s->handshake();

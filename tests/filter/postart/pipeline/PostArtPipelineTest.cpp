@@ -7,6 +7,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "filter/postart/PostArtEngine.h"
 
 #include "tests/filter/ParameterTreeSupport.h"
 #include "tests/filter/postart/pipeline/PlaneSupport.h"
@@ -298,5 +299,40 @@ TEST(PostArtPipeline, ThumbnailOptionsScaleAndDrop)
         EXPECT_EQ(t.surf.use, c.surfKept) << c.surf;
         EXPECT_TRUE(t.frame.enabled);
         EXPECT_TRUE(t.frame == o.frame);
+    }
+}
+
+// A thumbnail is processed in place with options scaled to it: a frame is
+// drawn at the thumbnail's size unscaled; a signature that shrinks below
+// its smallest size and an invalid order leave the thumbnail as it is.
+TEST(PostArtPipeline, ThumbnailsRunWithTheirScaledOptions)
+{
+    const int w = 60, h = 40;
+    const auto start = noiseBytes(size_t(w) * h * 4, 12);
+    PostArtEngine lender;
+    PostArtEngine engine(lender);
+    EXPECT_TRUE(engine.borrowed);
+    EXPECT_EQ(engine.library, lender.library);
+
+    PostArtOptions framed;
+    framed.frame.enabled = true;
+    framed.frame.type = Vignette;
+    PixelPlane thumb = planeOf(rgba8Format, w, h, start);
+    ASSERT_TRUE(PostArtMakeThumbnail(engine, framed, ISize(600, 400), thumb, nullptr, nullptr));
+    PostFrameState fresh;
+    PixelPlane want = planeOf(rgba8Format, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(fresh, nullptr, framed.frame, want.rect(), want, want, nullptr));
+    EXPECT_EQ(bytesOf(thumb, rgba8Format), bytesOf(want, rgba8Format));
+    EXPECT_NE(bytesOf(thumb, rgba8Format), start);
+
+    PostArtOptions signedOnly;
+    signedOnly.sign.use = true;
+    signedOnly.sign.fontSize = 32;
+    PostArtOptions badOrder = framed;
+    badOrder.order[1] = 1;
+    for (const PostArtOptions& o : {signedOnly, badOrder}) {
+        PixelPlane t = planeOf(rgba8Format, w, h, start);
+        EXPECT_TRUE(PostArtMakeThumbnail(engine, o, ISize(600, 400), t, nullptr, nullptr));
+        EXPECT_EQ(bytesOf(t, rgba8Format), start);
     }
 }
