@@ -1,7 +1,9 @@
 // Whole post-processing of a 12 MP painting (4000 x 3000, 8-bit RGBA):
-// the adjust step alone, and adjust, signature, canvas texture and classic
-// frame together through one engine, as the windowless render runs them.
-// Textures are pictures made here and read from disk. The first run of an
+// each step alone, signature, canvas texture and classic frame together,
+// and all four with the adjust step, through one engine as the windowless
+// render runs them.
+// Textures are pictures made here and read from disk; the signature's text
+// is laid out by an offscreen application. The first run of an
 // engine renders and caches what the steps keep (frame, canvas maps), so
 // each timed run uses a fresh engine. The counter peak_rss_MB is the
 // process's peak resident size after the runs.
@@ -13,6 +15,7 @@
 #include "filter/postart/PostArtPipeline.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -67,8 +70,21 @@ double peakRssMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The signature lays out its text with the application's fonts.
+void guiApplication()
+{
+    if (QGuiApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_filter_postart";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
 void run(benchmark::State& state, const PostArtOptions& options)
 {
+    guiApplication();
     const PixelPlane painting = picture(1);
     const PixelPlane photo = picture(2);
     for (auto _ : state) {
@@ -93,22 +109,39 @@ void adjustOnly(benchmark::State& state)
     run(state, o);
 }
 
-void allSteps(benchmark::State& state)
+// The steps' options: bit 1 signature, 2 canvas, 4 classic frame, 8 adjust.
+PostArtOptions stepOptions(int steps)
 {
     PostArtOptions o;
-    o.adjust = {31, 40};
-    o.sign.use = true;
-    o.sign.text = QStringLiteral("A. Painter");
-    o.sign.fontSize = 96;
-    o.surf.use = true;
-    o.surf.url = textureFile("pelor-bench-canvas.png", 512, 512);
-    o.frame.enabled = true;
-    o.frame.type = Classic;
-    o.frame.classic.textureUrl = textureFile("pelor-bench-frame.png", 600, 120);
-    run(state, o);
+    if (steps & 8)
+        o.adjust = {31, 40};
+    if (steps & 1) {
+        o.sign.use = true;
+        o.sign.text = QStringLiteral("A. Painter");
+        o.sign.fontSize = 96;
+    }
+    if (steps & 2) {
+        o.surf.use = true;
+        o.surf.url = textureFile("pelor-bench-canvas.png", 512, 512);
+    }
+    if (steps & 4) {
+        o.frame.enabled = true;
+        o.frame.type = Classic;
+        o.frame.classic.textureUrl = textureFile("pelor-bench-frame.png", 600, 120);
+    }
+    return o;
+}
+
+void steps(benchmark::State& state)
+{
+    run(state, stepOptions(int(state.range(0))));
 }
 
 } // namespace
 
 BENCHMARK(adjustOnly)->Name("PostArtAdjust/Pelor/4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(allSteps)->Name("PostArtAll/Pelor/4000x3000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(steps)->Name("PostArtSign/Pelor/4000x3000")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(steps)->Name("PostArtSurf/Pelor/4000x3000")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(steps)->Name("PostArtFrame/Pelor/4000x3000")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(steps)->Name("PostArtSignSurfFrame/Pelor/4000x3000")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(steps)->Name("PostArtAll/Pelor/4000x3000")->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
