@@ -51,7 +51,7 @@ QImage gessoBoard(uint32_t seed)
             const float grain = fbm(seed, float(x), float(y), 128, 128, kP, kP, 2, 0.5f);
             const float strokes = fbm(seed + 3u, float(x), float(y), 4, 96, kP, kP, 3, 0.5f);
             const float undulation = fbm(seed + 4u, float(x), float(y), 4, 4, kP, kP, 2, 0.5f);
-            f.at(x, y) = 0.6f * grain + 0.8f * strokes + 0.4f * undulation;
+            f.at(x, y) = 0.6f * grain + 0.8f * strokes + 0.15f * undulation;
         }
     return toGrey(f, kMean, 20.0f);
 }
