@@ -17,7 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImageWriter>
 #include <QSet>
 
@@ -102,10 +102,9 @@ int writeResources(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    // Drawing needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Drawing into pictures with paths needs no display and no fonts: a core
+    // application (for the image format plug-ins) is enough.
+    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--library"))
         return writeLibrary(args[2]);
