@@ -44,6 +44,14 @@ QByteArray encode(const LibraryPicture& picture)
 
 int writeLibrary(const QString& path)
 {
+    // Open the archive first: a path that cannot be written fails at once.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Pelor::TextureLib::ZipWriter zip(path);
+    if (!zip.isOpen()) {
+        std::fprintf(stderr, "make_texture_library: %s\n", qPrintable(zip.errorText()));
+        return 1;
+    }
+
     // The three groups are independent: draw them side by side.
     auto surfaces = std::async(std::launch::async, Pelor::TextureLib::surfaceTextures);
     auto mouldings = std::async(std::launch::async, Pelor::TextureLib::frameMouldings);
@@ -53,12 +61,6 @@ int writeLibrary(const QString& path)
     pictures = surfaces.get();
     all.insert(all.end(), pictures.begin(), pictures.end());
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    Pelor::TextureLib::ZipWriter zip(path);
-    if (!zip.isOpen()) {
-        std::fprintf(stderr, "make_texture_library: %s\n", qPrintable(zip.errorText()));
-        return 1;
-    }
     QSet<QString> folders;
     for (const LibraryPicture& picture : all) {
         // Folder entries first, outermost first, each once.
