@@ -267,6 +267,23 @@ TEST(TextureLibraryGenerator, WritesTheSameBytesOnEveryRun)
     EXPECT_TRUE(fileBytes(again) == built);
 }
 
+TEST(TextureLibraryGenerator, FailsAndLeavesNothingWhenTheArchiveCannotBeWritten)
+{
+    // The archive's folder cannot be made: a plain file stands in its way.
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("blocked").string());
+    const QString blocker = QDir(dir).filePath(QStringLiteral("share"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString target = blocker + QStringLiteral("/CanvoraTextureLibrary.zip");
+    QProcess process;
+    process.start(QStringLiteral(PELOR_TEXTURELIB_TOOL), {QStringLiteral("--library"), target});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("share")});
+}
+
 TEST(TextureLibraryGenerator, ArchiveLiesInTheProgramsInstalledData)
 {
     const QString out = QString::fromUtf8(run(QStringLiteral(PELOR_PROGRAM), {QStringLiteral("--locations")}));

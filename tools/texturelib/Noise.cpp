@@ -77,4 +77,59 @@ float fbm(uint32_t seed, float x, float y, int cellsX, int cellsY, float periodX
     return norm > 0.0f ? sum / norm : 0.0f;
 }
 
+namespace {
+
+// Floor division for a positive divisor.
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The lattice value at (i, j) of the turned lattice with c cells: (i, j) is
+// reduced modulo the lattice spanned by (2c, -c) and (c, 2c), the points
+// that a shift by one period in x or y moves a lattice point to.
+float turnedLatticeValue(uint32_t seed, int64_t i, int64_t j, int64_t c)
+{
+    const int64_t a = floorDiv(2 * i - j, 5 * c);
+    const int64_t b = floorDiv(i + 2 * j, 5 * c);
+    const int64_t ri = i - 2 * c * a - c * b;
+    const int64_t rj = j + c * a - 2 * c * b;
+    return hash01(seed, int32_t(ri), int32_t(rj));
+}
+
+} // namespace
+
+float turnedNoise(uint32_t seed, float x, float y, int cells, float period)
+{
+    // Shifting x by a period moves (u, v) by (2c, -c), shifting y by (c, 2c).
+    const float u = (2.0f * x + y) * float(cells) / period;
+    const float v = (-x + 2.0f * y) * float(cells) / period;
+    const float fu = std::floor(u);
+    const float fv = std::floor(v);
+    const int64_t i = int64_t(fu);
+    const int64_t j = int64_t(fv);
+    const float tx = fade(u - fu);
+    const float ty = fade(v - fv);
+    const float a = turnedLatticeValue(seed, i, j, cells);
+    const float b = turnedLatticeValue(seed, i + 1, j, cells);
+    const float c = turnedLatticeValue(seed, i, j + 1, cells);
+    const float d = turnedLatticeValue(seed, i + 1, j + 1, cells);
+    const float top = a + (b - a) * tx;
+    const float bottom = c + (d - c) * tx;
+    return top + (bottom - top) * ty;
+}
+
+float turnedFbm(uint32_t seed, float x, float y, int cells, float period, int octaves, float gain)
+{
+    float sum = 0.0f;
+    float norm = 0.0f;
+    float amplitude = 1.0f;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * turnedNoise(seed + uint32_t(o) * 7919u, x, y, cells << o, period);
+        norm += amplitude;
+        amplitude *= gain;
+    }
+    return norm > 0.0f ? sum / norm : 0.0f;
+}
+
 } // namespace Pelor::TextureLib

@@ -26,4 +26,14 @@ float valueNoise(uint32_t seed, float x, float y, int cellsX, int cellsY, float 
 float fbm(uint32_t seed, float x, float y, int cellsX, int cellsY, float periodX, float periodY, int octaves,
           float gain);
 
+// Value noise on a lattice turned by atan(1/2) = 26.6 degrees (its axes along
+// the integer directions (2, -1) and (1, 2)), which hides the grid that an
+// axis-aligned lattice shows, and still repeats every `period` pixels in x and
+// y and over no shorter shift: lattice points are identified modulo the
+// images of the picture's period, not modulo a square of cells. `cells` sets
+// the lattice spacing to period / (cells x sqrt 5) pixels.
+float turnedNoise(uint32_t seed, float x, float y, int cells, float period);
+// Fractal sum of turned noise as fbm sums value noise.
+float turnedFbm(uint32_t seed, float x, float y, int cells, float period, int octaves, float gain);
+
 } // namespace Pelor::TextureLib

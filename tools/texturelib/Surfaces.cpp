@@ -27,19 +27,15 @@ QImage woven(const WeaveParams& params, float spread)
 }
 
 // Watercolour paper: rounded bumps of the felt pressed into the sheet
-// (fractal noise raised to a power to round the tops) over fine grain. Two
-// noise layers on lattices turned by +-26.6 degrees (the integer directions
-// (2, 1) and (1, -2), so the picture still repeats every kSurfaceSize pixels)
-// hide the lattice's grid.
+// (fractal noise on a turned lattice, which shows no grid, raised to a power
+// to round the tops) over fine grain.
 QImage paper(uint32_t seed, int cells, float bumpPower, float grain, float spread)
 {
     Field f(kS, kS);
     for (int y = 0; y < kS; ++y)
         for (int x = 0; x < kS; ++x) {
             const float fx = float(x), fy = float(y);
-            const float a = fbm(seed, 2.0f * fx + fy, -fx + 2.0f * fy, cells, cells, kP, kP, 4, 0.5f);
-            const float b = fbm(seed + 3u, fx - 2.0f * fy, 2.0f * fx + fy, cells, cells, kP, kP, 4, 0.5f);
-            const float bumps = std::pow(0.5f * (a + b), bumpPower);
+            const float bumps = std::pow(turnedFbm(seed, fx, fy, cells, kP, 4, 0.5f), bumpPower);
             const float fine = valueNoise(seed + 5u, fx, fy, 256, 256, kP, kP);
             f.at(x, y) = bumps + grain * fine;
         }
@@ -55,21 +51,22 @@ QImage gessoBoard(uint32_t seed)
             const float grain = fbm(seed, float(x), float(y), 128, 128, kP, kP, 2, 0.5f);
             const float strokes = fbm(seed + 3u, float(x), float(y), 4, 96, kP, kP, 3, 0.5f);
             const float undulation = fbm(seed + 4u, float(x), float(y), 4, 4, kP, kP, 2, 0.5f);
-            f.at(x, y) = 0.6f * grain + 0.8f * strokes + 0.4f * undulation;
+            f.at(x, y) = 0.6f * grain + 0.8f * strokes + 0.15f * undulation;
         }
     return toGrey(f, kMean, 20.0f);
 }
 
-// Plaster: broad trowelled swells, flattened on their tops where the trowel
-// smoothed them, over sandy grain.
+// Plaster: trowelled swells whose tops the trowel smoothed flat (the part
+// above the median is squeezed to a fifth), over sandy grain.
 QImage plaster(uint32_t seed)
 {
     Field f(kS, kS);
     for (int y = 0; y < kS; ++y)
         for (int x = 0; x < kS; ++x) {
-            const float swell = fbm(seed, float(x), float(y), 4, 4, kP, kP, 5, 0.55f);
-            const float flattened = std::min(swell, 0.56f);
-            const float sand = valueNoise(seed + 9u, float(x), float(y), 170, 170, kP, kP);
+            const float fx = float(x), fy = float(y);
+            const float swell = turnedFbm(seed, fx, fy, 6, kP, 5, 0.55f);
+            const float flattened = swell < 0.5f ? swell : 0.5f + (swell - 0.5f) * 0.2f;
+            const float sand = valueNoise(seed + 9u, fx, fy, 170, 170, kP, kP);
             f.at(x, y) = 2.0f * flattened + 0.35f * sand;
         }
     return toGrey(f, kMean, 30.0f);

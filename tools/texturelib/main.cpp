@@ -17,7 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImageWriter>
 #include <QSet>
 
@@ -44,6 +44,14 @@ QByteArray encode(const LibraryPicture& picture)
 
 int writeLibrary(const QString& path)
 {
+    // Open the archive first: a path that cannot be written fails at once.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Pelor::TextureLib::ZipWriter zip(path);
+    if (!zip.isOpen()) {
+        std::fprintf(stderr, "make_texture_library: %s\n", qPrintable(zip.errorText()));
+        return 1;
+    }
+
     // The three groups are independent: draw them side by side.
     auto surfaces = std::async(std::launch::async, Pelor::TextureLib::surfaceTextures);
     auto mouldings = std::async(std::launch::async, Pelor::TextureLib::frameMouldings);
@@ -53,12 +61,6 @@ int writeLibrary(const QString& path)
     pictures = surfaces.get();
     all.insert(all.end(), pictures.begin(), pictures.end());
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    Pelor::TextureLib::ZipWriter zip(path);
-    if (!zip.isOpen()) {
-        std::fprintf(stderr, "make_texture_library: %s\n", qPrintable(zip.errorText()));
-        return 1;
-    }
     QSet<QString> folders;
     for (const LibraryPicture& picture : all) {
         // Folder entries first, outermost first, each once.
@@ -102,10 +104,9 @@ int writeResources(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    // Drawing needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Drawing into pictures with paths needs no display and no fonts: a core
+    // application (for the image format plug-ins) is enough.
+    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--library"))
         return writeLibrary(args[2]);
