@@ -112,16 +112,16 @@ void turnChannel(bool ccw, const DataChannel& src, DataChannel& dst, ProgressDat
                         in.switchTo(n);
                         const T* const inData = static_cast<const T*>(in.data());
                         for (int y = part.top; y < part.bottom; ++y) {
-                            const T* row = inData + (y - srcTileRect.top) * kTile - srcTileRect.left;
+                            const T* row = inData + (y - srcTileRect.top) * kTile;
                             if (ccw) {
                                 // Source row y becomes destination column y, read upward.
                                 T* col = outData + (y - dstTileRect.left);
                                 for (int x = part.left; x < part.right; ++x)
-                                    col[(W - 1 - x - dstTileRect.top) * kTile] = row[x];
+                                    col[(W - 1 - x - dstTileRect.top) * kTile] = row[x - srcTileRect.left];
                             } else {
                                 T* col = outData + (H - 1 - y - dstTileRect.left);
                                 for (int x = part.left; x < part.right; ++x)
-                                    col[(x - dstTileRect.top) * kTile] = row[x];
+                                    col[(x - dstTileRect.top) * kTile] = row[x - srcTileRect.left];
                             }
                         }
                     }

@@ -5,10 +5,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "filter/ParameterItems.h"
-#if __has_include("filter/postart/library/LibraryImage.h")
 #include "filter/postart/library/LibraryImage.h"
-#define PELOR_SIGNATURE_HAS_LIBRARY 1
-#endif
 #include "filter/postart/signature/SignatureRender.h"
 
 #include <exception>
@@ -80,13 +77,8 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     if (load) {
         moveTo(progress, weights, "LoadImage");
         QImage picture;
-#ifdef PELOR_SIGNATURE_HAS_LIBRARY
         if (!loadImageByUrl(nullptr, o.imageUrl, picture))
             return false;
-#else
-        // Without the library's picture locations no picture can be read.
-        return false;
-#endif
         state.picture = picture;
         state.pictureUrl = picture.text(QStringLiteral("Url"));
     }

@@ -13,6 +13,7 @@
 #include "filter/postart/signature/SignatureEffect.h"
 #include "filter/postart/signature/SignatureRender.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -409,13 +410,37 @@ TEST(SignEffect, PicturesLoadOnlyWhenTheirLocationChanges)
     EXPECT_EQ(b[(size_t(5) * 300 + 5) * 4 + 1], 200);
     EXPECT_NE(b[(size_t(15) * 300 + 15) * 4 + 1], 200);
 
+    // A disk picture loads once and is reused while its location stays.
+    o.imageUrl = QStringLiteral("osfile://") + QString::fromStdString(Pelor::Test::dataFile("camera.png").string());
+    target = paintingOf(600, 600);
+    ASSERT_TRUE(PostSignMakePreview(state, o, IPoint(0, 0), IPoint(600, 600), ISize(600, 600), target, nullptr));
+    EXPECT_EQ(state.pictureUrl, o.imageUrl);
+    EXPECT_EQ(state.signPlane.size(), ISize(state.picture.width(), state.picture.height()));
+    const qint64 loaded = state.picture.cacheKey();
+    const QString cameraUrl = o.imageUrl;
+    o.placement = {20, 2, 0, 0, 0};
+    ASSERT_TRUE(PostSignMakePreview(state, o, IPoint(0, 0), IPoint(600, 600), ISize(600, 600), target, nullptr));
+    EXPECT_EQ(state.picture.cacheKey(), loaded) << "not read again";
+
+    // Once a picture was loaded, the empty location brings the built-in
+    // logo, which records a location of its own and so loads on every run.
+    o.imageUrl.clear();
+    ASSERT_TRUE(PostSignMakePreview(state, o, IPoint(0, 0), IPoint(600, 600), ISize(600, 600), target, nullptr));
+    EXPECT_EQ(state.pictureUrl, QStringLiteral("osfile://:/images/pelor-logo.png"));
+    EXPECT_EQ(state.signPlane.size(), ISize(514, 300));
+    const qint64 logo = state.picture.cacheKey();
+    ASSERT_TRUE(PostSignMakePreview(state, o, IPoint(0, 0), IPoint(600, 600), ISize(600, 600), target, nullptr));
+    EXPECT_NE(state.picture.cacheKey(), logo);
+    o.imageUrl = cameraUrl;
+    ASSERT_TRUE(PostSignMakePreview(state, o, IPoint(0, 0), IPoint(600, 600), ISize(600, 600), target, nullptr));
+
     // A location that cannot be loaded fails before the result is written.
     o.imageUrl = QStringLiteral("osfile:///no/such/picture.png");
     PixelPlane dst = paintingOf(300, 200);
     const std::vector<uint8_t> before = bytesOf(dst);
     EXPECT_FALSE(PostSignMakeResult(state, o, IPoint(0, 0), IPoint(300, 200), paintingOf(300, 200), dst, nullptr));
     EXPECT_EQ(bytesOf(dst), before);
-    EXPECT_EQ(state.pictureUrl, QStringLiteral("osfile:///signature.png")) << "a failed load keeps the old picture";
+    EXPECT_EQ(state.pictureUrl, cameraUrl) << "a failed load keeps the old picture";
 }
 
 } // namespace
