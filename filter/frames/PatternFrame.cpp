@@ -9,7 +9,10 @@
 #include "filter/frames/FrameCompositing.h"
 #include "filter/frames/FrameOptions.h"
 #include "filter/frames/FrameReset.h"
+#include "filter/postart/library/LibraryImage.h"
 #include "filter/styles/common/RandomStream.h"
+
+#include "fileformat/zip/ZipModelTree.h"
 
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/processing/CMMProcessing.h"
@@ -334,4 +337,50 @@ bool makePatternFrameFromObjects(const PatternFrameOptions& options, const std::
             return false;
     }
     return true;
+}
+
+bool makePatternFrame(const PatternFrameOptions& options, const QImage& image, ISize size, PixelPlane& out,
+                      ZipModelTree* library, ProgressData* progress)
+{
+    const int W = size.w, H = size.h;
+    if (W < 1 || H < 1)
+        return false;
+    resetFramePlane(out, size);
+    ProgressStage stage(progress);
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return false;
+    const int P = roundHalfAway(float(std::min(W, H)) * 0.25f * float(std::clamp(options.width, 1, 100)) / 100.0f);
+    if (P == 0)
+        return true;
+
+    const QString& url = options.textureUrl;
+    const bool randomMode =
+        library && options.randomTexture && url.toLower().startsWith(QLatin1String("zipframe://"));
+    std::vector<QImage> objects;
+    if (url.isEmpty()) {
+        objects.push_back(image);
+    } else if (!randomMode) {
+        QImage object;
+        if (!loadImageByUrl(library, url, object))
+            return false;
+        objects.push_back(object);
+    } else {
+        const QStringList parts = url.split(QStringLiteral("://"));
+        const QModelIndex entry = parts.size() < 2 ? QModelIndex() : library->IndexByName(parts[1]);
+        if (!entry.isValid())
+            return false;
+        const QModelIndex folder = library->parent(entry);
+        const int files = library->rowCount(folder);
+        const std::vector<int> chosen = patternSlots(std::clamp(options.randomCount, 1, 20), files, options.randomSeed);
+        if (chosen.empty())
+            return false;
+        for (int file : chosen) {
+            const QString name = library->NameByIndex(library->index(file, 0, folder));
+            QImage object;
+            if (!loadImageByUrl(library, QStringLiteral("zipframe://") + name, object))
+                return false;
+            objects.push_back(object);
+        }
+    }
+    return makePatternFrameFromObjects(options, objects, randomMode, size, out, progress);
 }

@@ -21,6 +21,10 @@
 
 struct PatternFrameOptions;
 
+namespace Pelor {
+class ZipModelTree;
+}
+
 namespace Pelor::CMM {
 class cProcessing;
 }
@@ -29,6 +33,16 @@ namespace Pelor::DataStorage {
 class PixelPlane;
 class ProgressData;
 } // namespace Pelor::DataStorage
+
+// The frame of the options' objects: the given image when textureUrl is
+// empty; else the picture at textureUrl (single mode), or, with a library,
+// a "zipframe://" URL and randomTexture set, randomCount pictures chosen by
+// patternSlots from the folder of that library entry. False for an empty
+// size, an invalid image (even with a URL), a picture that cannot be loaded,
+// an entry missing from the library, or a cancel.
+bool makePatternFrame(const PatternFrameOptions& options, const QImage& image, Pelor::ISize size,
+                      Pelor::DataStorage::PixelPlane& out, Pelor::ZipModelTree* library,
+                      Pelor::DataStorage::ProgressData* progress);
 
 // The library files shown by the places of the random mode: `count` slots
 // filled with indices of `files` files from the frame generator seeded with
