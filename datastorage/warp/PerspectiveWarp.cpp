@@ -55,6 +55,12 @@ inline T toSample(float v)
         return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
+// A sample as float, without the dependency that cvtsi2ss carries from one
+// conversion to the next.
+inline float sampleValue(uint8_t v) { return exactFloat(v); }
+inline float sampleValue(uint16_t v) { return exactFloat(v); }
+inline float sampleValue(float v) { return v; }
+
 // The opacity g (0..1) as an alpha sample.
 template <class T>
 inline T toAlpha(double g)
@@ -277,8 +283,8 @@ void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
                 const T* p2 = r + cols[2];
                 const T* p3 = r + cols[3];
                 for (int c = 0; c < nch; ++c)
-                    line[c] = wx[0] * float(p0[c]) + wx[1] * float(p1[c]) + wx[2] * float(p2[c]) +
-                              wx[3] * float(p3[c]);
+                    line[c] = wx[0] * sampleValue(p0[c]) + wx[1] * sampleValue(p1[c]) +
+                              wx[2] * sampleValue(p2[c]) + wx[3] * sampleValue(p3[c]);
                 for (int c = 0; c < nch; ++c)
                     acc[c] += wy[l] * line[c];
             }
