@@ -1,0 +1,106 @@
+#pragma once
+
+// A read-only view of one zip archive of pictures: opens the archive through
+// minizip, lists its members in archive order (adding the immediate folder of
+// a file whose folder has no entry of its own), finds a member by its stored
+// name and answers one value per item-data role.
+//
+// Edge rules:
+// - Names, attributes and the name index are answered without touching the
+//   archive; bytes, images, thumbnails and times read it under the reader's
+//   mutex, because the archive handle has one current entry.
+// - Sizes from the archive are checked before anything is allocated: a
+//   member larger than kMaxMemberBytes, or whose data ends before its
+//   declared size, gives empty bytes; a decoded picture above the pixel caps
+//   gives a null image. Failures are logged at critical level and answered
+//   with empty or invalid values, never thrown.
+// - Member names are only keys of the reader; nothing here uses them as
+//   paths on disk.
+
+#include <QByteArray>
+#include <QCache>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Pelor {
+
+// The item-data roles of a zip archive's members.
+enum ZipRole : int {
+    ZipRoleDisplay = 0,     // the stored name (the tree model shows the last component)
+    ZipRoleDecoration = 1,  // a thumbnail, QPixmap
+    ZipRoleBytes = 356,     // the member's bytes, QByteArray
+    ZipRoleImage = 357,     // the decoded picture, QImage
+    ZipRoleFullName = 358,  // the stored name, QString
+    ZipRoleKind = 359,      // 1 folder, 2 file
+    ZipRoleDateTime = 360,  // the modification time, QDateTime (local time)
+};
+
+enum ZipKind : int { ZipKindFolder = 1, ZipKindFile = 2 };
+
+class ZipData {
+public:
+    // Bit of the external attributes that marks a folder (the MS-DOS
+    // directory attribute); folders the reader adds carry exactly this.
+    static constexpr uint32_t kFolderAttribute = 0x10;
+    // The largest member the reader decompresses.
+    static constexpr uint64_t kMaxMemberBytes = 256ull << 20;
+    // Members of the kinds Qt decodes up to this size get their thumbnail
+    // from Qt; larger ones from the format library's thumbnail path.
+    static constexpr qsizetype kQtThumbnailBytes = 460800;
+    static constexpr int kThumbnailEdge = 256;
+    static constexpr int kThumbnailCacheEntries = 400;
+
+    ZipData();
+    ~ZipData();
+    ZipData(const ZipData&) = delete;
+    ZipData& operator=(const ZipData&) = delete;
+
+    // Opens and scans the archive. False (and closed) when the path is empty,
+    // not an existing regular file, or the archive cannot be read.
+    bool open(const QString& path);
+    // Forgets the archive, its member list and the cached thumbnails.
+    void close();
+
+    // The member index of a name (one trailing "/" or "\" ignored,
+    // case-sensitive), -1 when absent.
+    int indexOf(const QString& name) const;
+    // The value of one role for a member index; invalid outside the members.
+    QVariant data(int index, int role);
+
+    // The path given to open, empty while closed.
+    const QString& archivePath() const { return path_; }
+    int count() const { return int(names_.size()); }
+    // The name of a member exactly as stored (folders keep their "/").
+    const QByteArray& storedName(int index) const { return names_[size_t(index)]; }
+    uint32_t attributes(int index) const { return attributes_[size_t(index)]; }
+    const QByteArray& comment() const { return comment_; }
+
+private:
+    struct EntryInfo;
+
+    bool scanEntry(int& counter, std::set<QByteArray>& foldersSeen);
+    QVariant zipDataByRole(const char* name, int role);
+    QByteArray readMember(const EntryInfo& info, const QByteArray& name);
+    QVariant thumbnail(const EntryInfo& info, const QByteArray& name);
+    QImage loadImage(const EntryInfo& info, const QByteArray& name);
+
+    void* archive_ = nullptr; // minizip's unzFile
+    std::mutex mutex_;
+    std::vector<QByteArray> names_;
+    std::vector<uint32_t> attributes_;
+    QMap<QString, int> nameIndex_;
+    QByteArray comment_;
+    QByteArray password_;
+    QString path_;
+    int thumbnailEdge_ = kThumbnailEdge;
+    QCache<QString, QPixmap> thumbnails_;
+};
+
+} // namespace Pelor

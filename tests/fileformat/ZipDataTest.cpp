@@ -1,0 +1,260 @@
+// The zip reader against archives written by Python's zipfile: member lists,
+// added folders, name look-up, the values of each role, damaged archives and
+// damaged members.
+
+#include "fileformat/zip/ZipData.h"
+
+#include "tests/fileformat/ZipFixtures.h"
+#include "tests/filter/ParameterTreeSupport.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pelor::ZipData;
+using Pelor::Test::CriticalLog;
+using Pelor::Test::zipFixture;
+
+std::vector<std::string> namesOf(const ZipData& zip)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < zip.count(); ++i)
+        names.push_back(zip.storedName(i).toStdString());
+    return names;
+}
+
+bool anyLineContains(const std::string& text)
+{
+    for (const std::string& line : CriticalLog::lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(ZipData, ListsWhatPythonWroteWithTheMissingFolderAddedBeforeItsFirstFile)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+    EXPECT_EQ(zip.archivePath(), zipFixture("library.zip"));
+
+    std::vector<std::string> expected;
+    for (const auto& entry : Pelor::Test::manifest("library.zip")) {
+        if (entry.name == "2-Pattern/5-Nature/005.png")
+            expected.push_back("2-Pattern/5-Nature/");
+        expected.push_back(entry.name);
+    }
+    ASSERT_EQ(expected.size(), 11u);
+    EXPECT_EQ(namesOf(zip), expected);
+
+    for (int i = 0; i < zip.count(); ++i) {
+        const bool folder = zip.storedName(i).endsWith('/');
+        EXPECT_EQ(zip.data(i, Pelor::ZipRoleKind).toInt(), folder ? 1 : 2) << zip.storedName(i).constData();
+        EXPECT_EQ(zip.data(i, Pelor::ZipRoleFullName).toString(), QString::fromUtf8(zip.storedName(i)));
+        EXPECT_EQ(zip.data(i, Pelor::ZipRoleDisplay).toString(), QString::fromUtf8(zip.storedName(i)));
+    }
+    // The added folder carries exactly the folder attribute.
+    EXPECT_EQ(zip.attributes(3), 0x10u);
+}
+
+TEST(ZipData, AddsOnlyTheImmediateFolderOfAFileOnceAndKeepsOddNamesAsNames)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("nested.zip")));
+    const std::vector<std::string> expected = {
+        "a/b/", "a/b/c.png", "a/b/d.png", "e/",          "e/x.png",   "x.png",   "../",
+        "../evil.png", "/abs/", "/abs/root.png", "win\\", "win\\file.png", "dup.png", "dup.png"};
+    EXPECT_EQ(namesOf(zip), expected);
+    for (int added : {0, 6, 8, 10})
+        EXPECT_EQ(zip.attributes(added), 0x10u) << expected[size_t(added)];
+    EXPECT_EQ(zip.attributes(3) & 0x10u, 0x10u);
+    EXPECT_EQ(zip.attributes(5) & 0x10u, 0u);
+}
+
+struct Lookup {
+    const char* name;
+    int index;
+};
+
+TEST(ZipData, FindsNamesWithOrWithoutOneTrailingSeparatorCaseSensitively)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("nested.zip")));
+    const Lookup cases[] = {
+        {"a/b", 0},        {"a/b/", 0},          {"a/b\\", 0}, {"A/B", -1},         {"a", -1},
+        {"a/b//", -1},     {"a/b/c.png", 1},     {"e", 3},     {"e/", 3},           {"x.png", 5},
+        {"../evil.png", 7}, {"/abs/root.png", 9}, {"win", 10},  {"win\\file.png", 11}, {"dup.png", 13},
+        {"", -1},
+    };
+    for (const Lookup& c : cases)
+        EXPECT_EQ(zip.indexOf(QString::fromUtf8(c.name)), c.index) << c.name;
+}
+
+TEST(ZipData, GivesEveryMembersBytesAsPythonStoredThem)
+{
+    for (const char* archive : {"library.zip", "thumbs.zip"}) {
+        ZipData zip;
+        ASSERT_TRUE(zip.open(zipFixture(archive)));
+        for (const auto& entry : Pelor::Test::manifest(archive)) {
+            if (entry.name.back() == '/')
+                continue;
+            const int index = zip.indexOf(QString::fromStdString(entry.name));
+            ASSERT_GE(index, 0) << entry.name;
+            const QByteArray bytes = zip.data(index, Pelor::ZipRoleBytes).toByteArray();
+            EXPECT_EQ(bytes.size(), entry.size) << entry.name;
+            EXPECT_EQ(Pelor::Test::crcOf(bytes), entry.crc) << entry.name;
+        }
+    }
+}
+
+TEST(ZipData, DecodesPngWithQtAndJpegThroughTheReaderOfOtherKinds)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+    const auto image = [&](const char* name) {
+        return zip.data(zip.indexOf(QString::fromUtf8(name)), Pelor::ZipRoleImage).value<QImage>();
+    };
+    EXPECT_EQ(Pelor::Test::patternError(image("2-Pattern/5-Nature/005.png")), 0);
+    EXPECT_EQ(Pelor::Test::patternError(image("2-Pattern/5-Nature/006.PNG")), 0);
+    EXPECT_EQ(Pelor::Test::patternError(image("top.png")), 0);
+    EXPECT_LE(Pelor::Test::blockError(image("3-Surface/001.jpg"), 32, 16), 3);
+    const QImage antique = image("1-Classic/1-Antique/011.jpg");
+    ASSERT_EQ(antique.size(), QSize(16, 8));
+    const QRgb right = antique.pixel(12, 4);
+    EXPECT_NEAR(qRed(right), 200, 3);
+    EXPECT_NEAR(qGreen(right), 160, 3);
+    EXPECT_NEAR(qBlue(right), 30, 3);
+
+    // A member without "." and folders give no picture.
+    EXPECT_TRUE(image("3-Surface/notes").isNull());
+    EXPECT_TRUE(image("3-Surface/Empty/").isNull());
+    EXPECT_TRUE(image("2-Pattern/5-Nature/").isNull());
+}
+
+TEST(ZipData, DosTimesGiveLocalTimesInStepsOfTwoSeconds)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+    const auto time = [&](const char* name) {
+        return zip.data(zip.indexOf(QString::fromUtf8(name)), Pelor::ZipRoleDateTime).toDateTime();
+    };
+    EXPECT_EQ(time("top.png"), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6), Qt::LocalTime));
+    EXPECT_EQ(time("3-Surface/001.jpg"), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 8), Qt::LocalTime));
+}
+
+TEST(ZipData, AnswersNothingOutsideItsMembersAndForOtherRoles)
+{
+    ZipData zip;
+    EXPECT_FALSE(zip.data(0, Pelor::ZipRoleFullName).isValid());
+    ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+    EXPECT_FALSE(zip.data(-1, Pelor::ZipRoleFullName).isValid());
+    EXPECT_FALSE(zip.data(zip.count(), Pelor::ZipRoleKind).isValid());
+    EXPECT_FALSE(zip.data(2, 355).isValid());
+    EXPECT_FALSE(zip.data(2, 361).isValid());
+    EXPECT_FALSE(zip.data(2, Qt::ToolTipRole).isValid());
+}
+
+TEST(ZipData, ClosingForgetsTheArchiveAndReopeningReplacesIt)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+    ASSERT_TRUE(zip.open(zipFixture("nested.zip")));
+    EXPECT_EQ(zip.count(), 14);
+    EXPECT_EQ(zip.indexOf(QStringLiteral("top.png")), -1);
+    zip.close();
+    EXPECT_EQ(zip.count(), 0);
+    EXPECT_TRUE(zip.archivePath().isEmpty());
+    EXPECT_EQ(zip.indexOf(QStringLiteral("a/b")), -1);
+    EXPECT_FALSE(zip.data(0, Pelor::ZipRoleBytes).isValid());
+}
+
+struct BadArchive {
+    const char* file;
+    const char* logged;  // the start of the critical line, nullptr for none
+    bool keepsPrevious;  // refused before the archive could be opened
+};
+
+TEST(ZipData, RefusesMissingAndDamagedArchives)
+{
+    const BadArchive cases[] = {
+        {"", nullptr, true},
+        {"no-such.zip", nullptr, true},
+        {".", nullptr, true}, // a folder
+        {"truncated.zip", "ZipData.open: error opening", true},
+        {"manifest.txt", "ZipData.open: error opening", true}, // not a zip at all
+        {"damaged-directory.zip", "ZipBase.open: error scanning", false},
+        {"overcount.zip", "ZipBase.open: error scanning", false},
+    };
+    for (const BadArchive& c : cases) {
+        ZipData zip;
+        ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+        CriticalLog log("default");
+        const QString path = *c.file ? zipFixture(c.file) : QString();
+        EXPECT_FALSE(zip.open(path)) << c.file;
+        // An archive that could be opened but not read leaves the reader
+        // closed; one refused before that leaves the previous archive open.
+        EXPECT_EQ(zip.count(), c.keepsPrevious ? 11 : 0) << c.file;
+        EXPECT_EQ(zip.archivePath().isEmpty(), !c.keepsPrevious) << c.file;
+        if (c.logged) {
+            ASSERT_EQ(CriticalLog::lines.size(), 1u) << c.file;
+            EXPECT_EQ(CriticalLog::lines[0].rfind(c.logged, 0), 0u) << CriticalLog::lines[0];
+        } else {
+            EXPECT_TRUE(CriticalLog::lines.empty()) << c.file;
+        }
+    }
+}
+
+TEST(ZipData, DamagedMembersGiveEmptyValuesAndSayWhy)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("bad-members.zip")));
+    const auto bytes = [&](const char* name) {
+        return zip.data(zip.indexOf(QString::fromUtf8(name)), Pelor::ZipRoleBytes).toByteArray();
+    };
+    {
+        // A member declaring 300 MiB is refused before anything is allocated.
+        CriticalLog log("default");
+        EXPECT_TRUE(bytes("bomb.png").isEmpty());
+        EXPECT_TRUE(anyLineContains("bomb.png declares 314572800 bytes"));
+    }
+    {
+        // Data shorter than the declared size.
+        CriticalLog log("default");
+        EXPECT_TRUE(bytes("short.png").isEmpty());
+        EXPECT_TRUE(anyLineContains("unzReadCurrentFile, error reading stream short.png (344 of 688)"));
+    }
+    {
+        CriticalLog log("default");
+        EXPECT_TRUE(bytes("crc.png").isEmpty());
+        EXPECT_TRUE(
+            zip.data(zip.indexOf(QStringLiteral("crc.png")), Pelor::ZipRoleImage).value<QImage>().isNull());
+        EXPECT_TRUE(anyLineContains("unzCloseCurrentFile, CRC error on crc.png"));
+    }
+    {
+        // A picture whose header asks for 10^10 pixels is not decoded.
+        CriticalLog log("default");
+        EXPECT_TRUE(
+            zip.data(zip.indexOf(QStringLiteral("huge.png")), Pelor::ZipRoleImage).value<QImage>().isNull());
+        EXPECT_TRUE(anyLineContains("100000 x 100000 pixels, refused"));
+    }
+    // The reader goes on working after the failures.
+    EXPECT_EQ(Pelor::Test::patternError(
+                  zip.data(zip.indexOf(QStringLiteral("fine.png")), Pelor::ZipRoleImage).value<QImage>()),
+              0);
+}
+
+TEST(ZipData, ThumbnailsNeedAGuiApplication)
+{
+    // Without one (this program has none) the thumbnail is invalid rather
+    // than a fatal error of the pixmap code.
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("library.zip")));
+    EXPECT_FALSE(zip.data(zip.indexOf(QStringLiteral("top.png")), Pelor::ZipRoleDecoration).isValid());
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+// Library image locations: how a location is classified, what
+// loadImageByUrl decodes for each form (library entries from a fixture
+// archive, disk files, resources), the checks on outside disk paths, the
+// rendering of planes and where the texture library archive is looked up.
+
+#include "filter/postart/library/LibraryImage.h"
+
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/zip/ZipModelTree.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fileformat/ZipFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pelor::Test::zipFixture;
+
+// The messages of the post-processing panels' category while it lives.
+struct PostartLog {
+    PostartLog()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(handler);
+    }
+    ~PostartLog() { qInstallMessageHandler(previous); }
+    PostartLog(const PostartLog&) = delete;
+    PostartLog& operator=(const PostartLog&) = delete;
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && std::string(context.category) == "lib.cmp.panels.postart")
+            lines.push_back(text.toStdString());
+    }
+    static bool contains(const std::string& text)
+    {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    static inline std::vector<std::string> lines;
+    QtMessageHandler previous = nullptr;
+};
+
+QImage patternImage()
+{
+    QImage image(12, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            image.setPixelColor(x, y, Pelor::Test::patternPixel(x, y));
+    return image;
+}
+
+struct LocationCase {
+    const char* url;
+    LocationKind kind;
+    const char* path;
+};
+
+TEST(LibraryLocation, SplitsAtEverySeparatorAndClassifiesByPartsAndScheme)
+{
+    const LocationCase cases[] = {
+        {"zipframe://1-Classic/1-Antique/011.jpg", LocationKind::Library, "1-Classic/1-Antique/011.jpg"},
+        {"1-Classic/1-Antique/011.jpg", LocationKind::Library, "1-Classic/1-Antique/011.jpg"},
+        {"2-Pattern", LocationKind::Library, "2-Pattern"},
+        {"3-SurfaceMore/x.jpg", LocationKind::Library, "3-SurfaceMore/x.jpg"},
+        {"4-Other/x.jpg", LocationKind::Disk, "4-Other/x.jpg"},
+        {"1-classic/x.jpg", LocationKind::Disk, "1-classic/x.jpg"},
+        {"/tmp/a.png", LocationKind::Disk, "/tmp/a.png"},
+        {"osfile:///tmp/a.png", LocationKind::Disk, "/tmp/a.png"},
+        {"osfile://:/images/NotFound.png", LocationKind::Disk, ":/images/NotFound.png"},
+        {"ZIPFRAME://3-Surface/001.jpg", LocationKind::Disk, "3-Surface/001.jpg"},
+        {"http://example.org/a.png", LocationKind::Disk, "example.org/a.png"},
+        {"zipframe://", LocationKind::Library, ""},
+        {"://3-Surface/001.jpg", LocationKind::Disk, "3-Surface/001.jpg"},
+        {"zipframe://a://b", LocationKind::Refused, ""},
+        {"osfile://x://", LocationKind::Refused, ""},
+    };
+    for (const LocationCase& c : cases) {
+        const ParsedLocation location = parseLocation(QString::fromUtf8(c.url));
+        EXPECT_EQ(location.kind, c.kind) << c.url;
+        EXPECT_EQ(location.path, QString::fromUtf8(c.path)) << c.url;
+    }
+}
+
+class LibraryImage : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(model.OpenArchive(zipFixture("library.zip"))); }
+    Pelor::ZipModelTree model;
+};
+
+struct UrlCase {
+    const char* url;
+    bool withModel;
+    bool loaded;
+    int picture; // 0 none, 1 the PNG pattern, 2 the 32 x 16 JPEG blocks
+};
+
+TEST_F(LibraryImage, LoadsLibraryEntriesAndRefusesWhatIsNoPicture)
+{
+    const UrlCase cases[] = {
+        {"zipframe://3-Surface/001.jpg", true, true, 2},
+        {"3-Surface/001.jpg", true, true, 2},
+        {"zipframe://3-Surface/001.jpg", false, false, 0},
+        {"zipframe://2-Pattern/5-Nature/005.png", true, true, 1},
+        {"2-Pattern/5-Nature/006.PNG", true, true, 1},
+        {"zipframe://2-Pattern/5-Nature/005.png/", true, true, 1}, // one trailing slash is ignored
+        {"3-SurfaceMore/001.jpg", true, false, 0},
+        {"zipframe://3-surface/001.jpg", true, false, 0},
+        {"zipframe://3-Surface", true, false, 0},
+        {"zipframe://3-Surface/Empty/", true, false, 0},
+        {"zipframe://2-Pattern/5-Nature", true, false, 0}, // a folder the reader added
+        {"zipframe://3-Surface/notes", true, false, 0},   // bytes, but no picture
+        {"zipframe://", true, false, 0},
+        {"zipframe://top.png://x", true, false, 0},
+        {"ZIPFRAME://3-Surface/001.jpg", true, false, 0}, // a relative disk path
+    };
+    for (const UrlCase& c : cases) {
+        QImage image;
+        const bool loaded = loadImageByUrl(c.withModel ? &model : nullptr, QString::fromUtf8(c.url), image);
+        EXPECT_EQ(loaded, c.loaded) << c.url;
+        if (!loaded)
+            continue;
+        EXPECT_EQ(image.text(QStringLiteral("Url")), QString::fromUtf8(c.url)) << c.url;
+        if (c.picture == 1)
+            EXPECT_EQ(Pelor::Test::patternError(image), 0) << c.url;
+        else
+            EXPECT_LE(Pelor::Test::blockError(image, 32, 16), 3) << c.url;
+    }
+}
+
+TEST_F(LibraryImage, ModelWithoutArchiveLoadsNoLibraryEntry)
+{
+    Pelor::ZipModelTree closed;
+    QImage image;
+    EXPECT_FALSE(loadImageByUrl(&closed, QStringLiteral("zipframe://3-Surface/001.jpg"), image));
+    EXPECT_FALSE(closed.OpenArchive(zipFixture("truncated.zip")));
+    EXPECT_FALSE(loadImageByUrl(&closed, QStringLiteral("3-Surface/001.jpg"), image));
+}
+
+class LibraryDiskImage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = QString::fromStdString(Pelor::Test::makeTempDir("pictures").string());
+        ASSERT_TRUE(patternImage().save(dir + "/pattern.png"));
+        ASSERT_TRUE(patternImage().save(dir + "/PATTERN.PNG", "PNG"));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(Pelor::Test::dataFile("rocket.jpg").string()),
+                                dir + "/rocket.jpg"));
+        ASSERT_TRUE(QFile::link(dir + "/pattern.png", dir + "/link.png"));
+        QFile big(dir + "/big.png");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kMaxDiskPictureBytes + 1)); // sparse: costs no disk space
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.png").constData(), 0600), 0);
+        QDir(dir).mkdir("folder.png");
+    }
+    QString dir;
+};
+
+TEST_F(LibraryDiskImage, LoadsDiskFilesInEveryFormOfLocation)
+{
+    const QImage rocket(QString::fromStdString(Pelor::Test::dataFile("rocket.jpg").string()));
+    ASSERT_FALSE(rocket.isNull());
+    const QString forms[] = {"osfile://%1", "%1", "file://%1", "ZIPFRAME://%1"};
+    for (const QString& form : forms) {
+        for (const char* name : {"/pattern.png", "/PATTERN.PNG", "/link.png"}) {
+            const QString url = form.arg(dir + name);
+            QImage image;
+            ASSERT_TRUE(loadImageByUrl(nullptr, url, image)) << url.toStdString();
+            EXPECT_EQ(Pelor::Test::patternError(image), 0) << url.toStdString();
+            EXPECT_EQ(image.text(QStringLiteral("Url")), url);
+        }
+        // A JPEG goes through the reader of the other kinds and comes back
+        // with the pixels Qt's own decoder gives.
+        const QString url = form.arg(dir + "/rocket.jpg");
+        QImage image;
+        ASSERT_TRUE(loadImageByUrl(nullptr, url, image)) << url.toStdString();
+        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), rocket.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+TEST_F(LibraryDiskImage, OpensOnlyExistingRegularFilesUnderTheCapAndLogsThePathOpened)
+{
+    const std::string canonical = QFileInfo(dir + "/pattern.png").canonicalFilePath().toStdString();
+    {
+        PostartLog log;
+        QImage image;
+        ASSERT_TRUE(loadImageByUrl(nullptr, "osfile://" + dir + "/link.png", image));
+        // The link is followed: the file opened is the canonical path.
+        EXPECT_TRUE(PostartLog::contains("opening picture file " + canonical));
+    }
+    struct Refused {
+        const char* name;
+        const char* reason;
+    };
+    const Refused cases[] = {
+        {"/missing.png", "does not exist"},
+        {"/folder.png", "is not a regular file"},
+        {"/fifo.png", "is not a regular file"}, // opening it would wait for a writer
+        {"/big.png", "more than"},
+    };
+    for (const Refused& c : cases) {
+        PostartLog log;
+        QImage image;
+        EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + c.name, image)) << c.name;
+        EXPECT_TRUE(PostartLog::contains(c.reason)) << c.name;
+        EXPECT_FALSE(PostartLog::contains("opening")) << c.name;
+    }
+    QImage image;
+    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile:///dev/zero"), image));
+    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("/dev/zero"), image));
+    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://"), image));
+    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://:/no/such/resource.png"), image));
+}
+
+TEST(LibraryImageResources, EmptyLocationGivesTheLogoTaggedWithItsResourcePath)
+{
+    if (!QFile::exists(QStringLiteral(":/images/pelor-logo.png")))
+        GTEST_SKIP() << "the logo resource is not built in yet";
+    QImage image;
+    ASSERT_TRUE(loadImageByUrl(nullptr, QString(), image));
+    EXPECT_EQ(image.size(), QSize(514, 300));
+    EXPECT_EQ(image.text(QStringLiteral("Url")), "osfile://:/images/pelor-logo.png");
+}
+
+TEST(LibraryImageResources, ResourcePicturesLoadAsTheyAre)
+{
+    if (!QFile::exists(QStringLiteral(":/images/NotFound.png")))
+        GTEST_SKIP() << "the placeholder resource is not built in yet";
+    QImage image;
+    ASSERT_TRUE(loadImageByUrl(nullptr, QStringLiteral("osfile://:/images/NotFound.png"), image));
+    EXPECT_EQ(image.size(), QSize(100, 100));
+    EXPECT_EQ(image.text(QStringLiteral("Url")), "osfile://:/images/NotFound.png");
+}
+
+TEST(LibraryImageResources, CompiledInPicturesOfEitherKindLoadWithoutPathChecks)
+{
+    const QString brick = QString::fromStdString(Pelor::Test::dataFile("brick.png").string());
+    const QString rocket = QString::fromStdString(Pelor::Test::dataFile("rocket.jpg").string());
+    const struct {
+        QString url;
+        QString file;
+    } cases[] = {{"osfile://:/library-test/brick.png", brick},
+                 {":/library-test/brick.png", brick},
+                 {"osfile://:/library-test/rocket.jpg", rocket}};
+    for (const auto& c : cases) {
+        PostartLog log;
+        QImage image;
+        ASSERT_TRUE(loadImageByUrl(nullptr, c.url, image)) << c.url.toStdString();
+        EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32), QImage(c.file).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(image.text(QStringLiteral("Url")), c.url);
+        EXPECT_TRUE(PostartLog::lines.empty());
+    }
+}
+
+TEST(LibraryImageResources, EmptyLocationFailsWithoutTheLogo)
+{
+    if (QFile::exists(QStringLiteral(":/images/pelor-logo.png")))
+        GTEST_SKIP() << "the logo resource is built in";
+    QImage image;
+    EXPECT_FALSE(loadImageByUrl(nullptr, QString(), image));
+}
+
+TEST(PlaneToImage, RendersColourAndGreyPlanesAndGivesNoImageForAnEmptyPlane)
+{
+    using namespace Pelor::DataStorage;
+    using namespace Pelor::DataStorage::ChannelId;
+    using Pelor::IRect;
+    using Pelor::ISize;
+    // Blue, green, red, alpha bytes of a 3 x 2 plane.
+    const uint8_t bgra[] = {10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 0,
+                            1,  2,  3,  4,   5,  6,  7,  8,   9,  10, 11, 12};
+    PixelPlane plane(PixelFormat::BGRA8(), ISize(3, 2));
+    setData(plane, IRect(ISize(3, 2)), bgra, 12, PixelFormat::BGRA8());
+    QImage image;
+    ASSERT_TRUE(planeToImage(image, plane, false));
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* p = bgra + (y * 3 + x) * 4;
+            EXPECT_EQ(image.pixel(x, y), qRgba(p[2], p[1], p[0], p[3])) << x << "," << y;
+        }
+
+    const uint8_t grey[] = {0, 100, 255, 7};
+    PixelPlane gray(PixelFormat(ChannelSet::of({Gray}), ElementType::UInt8), ISize(2, 2));
+    setData(gray, IRect(ISize(2, 2)), grey, 2, PixelFormat(ChannelSet::of({Gray}), ElementType::UInt8));
+    ASSERT_TRUE(planeToImage(image, gray, false));
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(qRed(image.pixel(1, 0)), 100);
+    ASSERT_TRUE(planeToImage(image, gray, true));
+    EXPECT_EQ(image.pixel(0, 1), qRgb(255, 255, 255));
+
+    EXPECT_TRUE(planeToImage(image, PixelPlane(), false));
+    EXPECT_TRUE(image.isNull());
+}
+
+TEST(TextureLibrary, ArchiveIsLookedUpUnderBothNamesInTheInstalledData)
+{
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("installed").string());
+    qputenv("PELOR_RESOURCES_DIR", QFile::encodeName(dir));
+    const QString canvora = dir + "/CanvoraTextureLibrary.zip";
+    const QString pelor = dir + "/PelorTextureLibrary.zip";
+    EXPECT_EQ(textureLibraryArchivePath(), canvora);
+    ASSERT_TRUE(QFile::copy(zipFixture("library.zip"), pelor));
+    EXPECT_EQ(textureLibraryArchivePath(), pelor);
+    ASSERT_TRUE(QFile::copy(zipFixture("library.zip"), canvora));
+    EXPECT_EQ(textureLibraryArchivePath(), canvora);
+    qunsetenv("PELOR_RESOURCES_DIR");
+
+    Pelor::ZipModelTree model;
+    qputenv("PELOR_RESOURCES_DIR", QFile::encodeName(dir));
+    EXPECT_TRUE(model.OpenArchive(textureLibraryArchivePath()));
+    qunsetenv("PELOR_RESOURCES_DIR");
+    QImage image;
+    EXPECT_TRUE(loadImageByUrl(&model, QStringLiteral("zipframe://3-Surface/001.jpg"), image));
+}
+
+} // namespace
