@@ -2,7 +2,6 @@
 
 #include "datastorage/blur/BlurStrips.h"
 #include "datastorage/channels/DataChannel.h"
-#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
 
@@ -62,15 +61,19 @@ IRect pixelsOf(const IRect& tiles)
 
 // A float sample stored as T: integers rounded half away from zero and
 // saturated (NaN as 0); floats clamped to 0..1 when asked.
+// (Branch-free selects, so that the store loops vectorise.)
 template <class D>
 inline D storeSample(float v, bool clamp)
 {
-    if constexpr (std::is_same_v<D, uint8_t>)
-        return scaledFloatToInt<uint8_t, 255>(v);
-    else if constexpr (std::is_same_v<D, uint16_t>)
-        return scaledFloatToInt<uint16_t, 65535>(v);
-    else
-        return clamp ? (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) : v;
+    if constexpr (std::is_same_v<D, float>) {
+        return clamp ? (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) : v;
+    } else {
+        constexpr float full = std::is_same_v<D, uint8_t> ? 255.0f : 65535.0f;
+        float r = v + 0.5f;
+        r = r > 0.0f ? r : 0.0f; // NaN too
+        r = r < full ? r : full;
+        return D(int32_t(r));
+    }
 }
 
 // What one pass works on: the strip column, its rows split into units of 64
@@ -96,10 +99,10 @@ void readStripRect(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurB
     float* a = buffers.stripA.data() + position;
     const int h = rect.height(), w = rect.width();
     if constexpr (std::is_same_v<S, float>) {
-        getData(src, rect, a, kTile * sizeof(float));
+        getData(src, rect, a, kTile * sizeof(float), CopyThreads::Caller);
         if (srcAlpha) {
             float* alpha = buffers.stripB.data() + position;
-            getData(*srcAlpha, rect, alpha, kTile * sizeof(float));
+            getData(*srcAlpha, rect, alpha, kTile * sizeof(float), CopyThreads::Caller);
             for (int i = 0; i < h; ++i)
                 for (int j = 0; j < w; ++j) {
                     const ptrdiff_t at = ptrdiff_t(i) * kTile + j;
@@ -109,10 +112,10 @@ void readStripRect(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurB
     } else {
         static_assert(std::is_same_v<S, B>, "integer strips read through their own sample buffers");
         S* samples = buffers.sampleA.data() + position;
-        getData(src, rect, samples, kTile * sizeof(S));
+        getData(src, rect, samples, kTile * sizeof(S), CopyThreads::Caller);
         if (srcAlpha) {
             S* alpha = buffers.sampleB.data() + position;
-            getData(*srcAlpha, rect, alpha, kTile * sizeof(S));
+            getData(*srcAlpha, rect, alpha, kTile * sizeof(S), CopyThreads::Caller);
             const float scale = premultiplyScale<S>();
             for (int i = 0; i < h; ++i)
                 for (int j = 0; j < w; ++j) {
@@ -142,7 +145,7 @@ void writeStripRect(DataChannel& dst, const DataChannel* dstAlpha, BoxBlurBuffer
     const int h = rect.height(), w = rect.width();
     if (dstAlpha) {
         float* alpha = buffers.stripA.data() + position;
-        getData(*dstAlpha, rect, alpha, unsigned(rowLength) * sizeof(float));
+        getData(*dstAlpha, rect, alpha, unsigned(rowLength) * sizeof(float), CopyThreads::Caller);
         for (int i = 0; i < h; ++i)
             for (int j = 0; j < w; ++j) {
                 const ptrdiff_t at = ptrdiff_t(i) * rowLength + j;
@@ -157,7 +160,7 @@ void writeStripRect(DataChannel& dst, const DataChannel* dstAlpha, BoxBlurBuffer
                     float& v = b[ptrdiff_t(i) * rowLength + j];
                     v = storeSample<float>(v, true);
                 }
-        setData(dst, rect, b, unsigned(rowLength) * sizeof(float));
+        setData(dst, rect, b, unsigned(rowLength) * sizeof(float), CopyThreads::Caller);
     } else {
         static_assert(std::is_same_v<D, B>, "integer strips write through their own sample buffers");
         D* out = buffers.sampleB.data() + position;
@@ -166,7 +169,7 @@ void writeStripRect(DataChannel& dst, const DataChannel* dstAlpha, BoxBlurBuffer
                 const ptrdiff_t at = ptrdiff_t(i) * rowLength + j;
                 out[at] = storeSample<D>(b[at], clamp);
             }
-        setData(dst, rect, out, unsigned(rowLength) * sizeof(D));
+        setData(dst, rect, out, unsigned(rowLength) * sizeof(D), CopyThreads::Caller);
     }
 }
 

@@ -55,6 +55,12 @@ inline T toSample(float v)
         return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
+// A sample as float, without the dependency that cvtsi2ss carries from one
+// conversion to the next.
+inline float sampleValue(uint8_t v) { return exactFloat(v); }
+inline float sampleValue(uint16_t v) { return exactFloat(v); }
+inline float sampleValue(float v) { return v; }
+
 // The opacity g (0..1) as an alpha sample.
 template <class T>
 inline T toAlpha(double g)
@@ -63,16 +69,16 @@ inline T toAlpha(double g)
 }
 
 // Cubic convolution weights (a = -0.75) of the four taps i-1 .. i+2 for the
-// fraction t.
+// fraction t in [0, 1): the outer taps lie at distances 1 + t and 2 - t
+// (1 .. 2), the inner ones at t and 1 - t (0 .. 1).
 inline void cubicWeights(double t, float w[4])
 {
     auto nearPart = [](double d) { return 1.25 * d * d * d - 2.25 * d * d + 1.0; };
     auto farPart = [](double d) { return -0.75 * d * d * d + 3.75 * d * d - 6.0 * d + 3.0; };
-    const double d0 = 1.0 + t, d1 = t, d2 = 1.0 - t, d3 = 2.0 - t;
-    w[0] = float(d0 <= 1.0 ? nearPart(d0) : (d0 < 2.0 ? farPart(d0) : 0.0));
-    w[1] = float(d1 <= 1.0 ? nearPart(d1) : (d1 < 2.0 ? farPart(d1) : 0.0));
-    w[2] = float(d2 <= 1.0 ? nearPart(d2) : (d2 < 2.0 ? farPart(d2) : 0.0));
-    w[3] = float(d3 <= 1.0 ? nearPart(d3) : (d3 < 2.0 ? farPart(d3) : 0.0));
+    w[0] = float(farPart(1.0 + t));
+    w[1] = float(nearPart(t));
+    w[2] = float(nearPart(1.0 - t));
+    w[3] = float(farPart(2.0 - t));
 }
 
 // The share (0..1) of a footprint of length b centred on p that lies on
@@ -113,6 +119,8 @@ private:
     bool setUp(const T* background);
     void fill(DataChannel* ch, const IRect& t, const IRect& tile, int tileNum, T value);
     void sampleFast(const IRect& t, const IRect& s, int rw, int rh);
+    template <int N>
+    void sampleFastN(const IRect& t, const IRect& s, int rw, int rh);
     void sampleGeneral(const IRect& t, const IRect& s, int rw, int rh, bool weighted);
     void store(int at, const float* colour, double g);
 
@@ -208,7 +216,30 @@ void Warper<T>::store(int at, const float* colour, double g)
 template <class T>
 void Warper<T>::sampleFast(const IRect& t, const IRect& s, int rw, int rh)
 {
-    const int stride = s.width();
+    switch (nch_) {
+    case 1:
+        sampleFastN<1>(t, s, rw, rh);
+        break;
+    case 3:
+        sampleFastN<3>(t, s, rw, rh);
+        break;
+    case 4:
+        sampleFastN<4>(t, s, rw, rh);
+        break;
+    default:
+        sampleFastN<0>(t, s, rw, rh);
+        break;
+    }
+}
+
+// The fast path for N colour channels (0: any count). Each row of taps is
+// summed across its four columns first, then the rows by their weights.
+template <class T>
+template <int N>
+void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
+{
+    const int nch = N > 0 ? N : nch_;
+    const ptrdiff_t stride = ptrdiff_t(s.width()) * nch;
     const int tileLeft = t.left & ~(kTile - 1), tileTop = t.top & ~(kTile - 1);
     const double fx = fx_, fy = fy_;
     double p00x, p00y, p10x, p10y, p01x, p01y;
@@ -218,7 +249,7 @@ void Warper<T>::sampleFast(const IRect& t, const IRect& s, int rw, int rh)
     const double dxx = (p10x - p00x) / (t.width() - 1), dxy = (p10y - p00y) / (t.width() - 1);
     const double dyx = (p01x - p00x) / (t.height() - 1), dyy = (p01y - p00y) / (t.height() - 1);
     double rowX = p00x, rowY = p00y;
-    float acc[kMaxColours];
+    float acc[kMaxColours], line[kMaxColours];
     for (int y = t.top; y < t.bottom; ++y, rowX += dyx, rowY += dyy) {
         double px = rowX, py = rowY;
         for (int x = t.left; x < t.right; ++x, px += dxx, py += dxy) {
@@ -231,22 +262,34 @@ void Warper<T>::sampleFast(const IRect& t, const IRect& s, int rw, int rh)
             float wx[4], wy[4];
             cubicWeights(u - i, wx);
             cubicWeights(v - j, wy);
-            std::fill_n(acc, nch_, 0.0f);
-            // Taps stay inside the block (clamped to its edge samples), so a
-            // tile whose projection was clipped cannot read beyond it.
+            // Taps stay inside the block (clamped to its edge samples near
+            // it), so a tile whose projection was clipped cannot read beyond.
+            int cols[4], rows[4];
+            if (i >= 1 && i + 2 < rw) {
+                for (int k = 0; k < 4; ++k)
+                    cols[k] = (i - 1 + k) * nch;
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    cols[k] = std::clamp(i - 1 + k, 0, rw - 1) * nch;
+            }
+            for (int l = 0; l < 4; ++l)
+                rows[l] = std::clamp(j - 1 + l, 0, rh - 1);
+            for (int c = 0; c < nch; ++c)
+                acc[c] = 0.0f;
             for (int l = 0; l < 4; ++l) {
-                const int row = std::clamp(j - 1 + l, 0, rh - 1);
-                const T* line = block_.data() + ptrdiff_t(row) * stride * nch_;
-                for (int k = 0; k < 4; ++k) {
-                    const int col = std::clamp(i - 1 + k, 0, rw - 1);
-                    const T* p = line + ptrdiff_t(col) * nch_;
-                    const float w = wx[k] * wy[l];
-                    for (int c = 0; c < nch_; ++c)
-                        acc[c] += w * float(p[c]);
-                }
+                const T* r = block_.data() + rows[l] * stride;
+                const T* p0 = r + cols[0];
+                const T* p1 = r + cols[1];
+                const T* p2 = r + cols[2];
+                const T* p3 = r + cols[3];
+                for (int c = 0; c < nch; ++c)
+                    line[c] = wx[0] * sampleValue(p0[c]) + wx[1] * sampleValue(p1[c]) +
+                              wx[2] * sampleValue(p2[c]) + wx[3] * sampleValue(p3[c]);
+                for (int c = 0; c < nch; ++c)
+                    acc[c] += wy[l] * line[c];
             }
             const int at = (y - tileTop) * kTile + (x - tileLeft);
-            for (int c = 0; c < nch_; ++c)
+            for (int c = 0; c < nch; ++c)
                 outData_[size_t(c)][at] = toSample<T>(acc[c]);
         }
     }

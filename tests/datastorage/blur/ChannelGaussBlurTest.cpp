@@ -273,6 +273,39 @@ TYPED_TEST(ChannelGaussBlurTyped, EmptyBoundsOrRectangleOutsideLeaveTheDestinati
     EXPECT_TRUE(other.isUniform(nullptr));
 }
 
+TYPED_TEST(ChannelGaussBlurTyped, BoundsOffTheTileGridReplicateTheirOwnEdges)
+{
+    // Only the samples inside the bounds count; beyond them the bounds' edge
+    // samples repeat, and nothing outside rect ∩ bounds is written.
+    using T = TypeParam;
+    const IRect bounds{10, 70, 120, 150};
+    const DataChannel src = makeChannel<T>(130, 160, Content::Noise, 8);
+    const std::vector<double> all = readAll<T>(src);
+    const int bw = bounds.width(), bh = bounds.height();
+    std::vector<double> sub(size_t(bw) * bh);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            sub[size_t(y) * bw + x] = all[size_t(y + bounds.top) * 130 + x + bounds.left];
+    const std::vector<double> ref = Pelor::Test::convolve2D(sub, bw, bh, FastGaussBlur(3, 3.0f, 2.0f));
+    const T marker = fromUnit<T>(0.3);
+    DataChannel dst(src.size(), codeOf<T>());
+    dst.fillRect(dst.rect(), &marker);
+    const float sigma[2] = {3.0f, 2.0f};
+    gaussianBlurChannel<T>(&src, &dst, sigma, IRect{0, 0, 100, 160}, bounds, nullptr, true);
+    const std::vector<double> got = readAll<T>(dst);
+    const IRect written = IRect{0, 0, 100, 160}.intersected(bounds);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 130; ++x) {
+            const double g = got[size_t(y) * 130 + x];
+            if (!written.contains(x, y)) {
+                ASSERT_EQ(g, double(marker)) << x << "," << y;
+                continue;
+            }
+            const double want = expected<T>(ref[size_t(y - bounds.top) * bw + (x - bounds.left)], true);
+            ASSERT_LE(std::fabs(g - want), tolerance<T>()) << x << "," << y;
+        }
+}
+
 TEST(ChannelGaussBlur, SixteenBitEdgeStaysInRange)
 {
     // 0 | 65535 edge, a wide blur: every output within range, matching the

@@ -21,6 +21,8 @@
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <limits>
@@ -517,6 +519,49 @@ TEST(ProjectedBounds, ConvexImagesAndScaleAtOrigin)
     projectiveScaleAtOrigin(p, sx, sy);
     EXPECT_DOUBLE_EQ(sx, 1.0 / 1.5);
     EXPECT_DOUBLE_EQ(sy, 1.0);
+}
+
+// An outside oracle for the pixel-centre convention and the kernel: OpenCV's
+// warpPerspective with INTER_CUBIC (also a = -0.75) on a smooth float
+// picture, away from the borders. OpenCV maps pixel indices, ours pixel
+// centres: its matrix is (index -> +0.5) * ours * (-0.5), column vectors.
+// It rounds source positions to 1/32 pixel, hence the tolerance.
+TEST(PerspectiveWarp, AgreesWithOpenCVInsideThePicture)
+{
+    const int w = 160, h = 120;
+    cv::Mat src(h, w, CV_32FC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                src.at<cv::Vec3f>(y, x)[c] = float(0.5 + 0.4 * std::sin(0.09 * x * (c + 1) + 0.05 * y));
+    PixelPlane plane(kRGB, ElementType::Float, ISize{w, h});
+    setData(plane, plane.rect(), src.data, unsigned(w * 3 * sizeof(float)), PixelFormat(ChannelSet(kRGB), ElementType::Float));
+
+    const DAffineTransform cases[] = {rotationAbout(25, 80, 60), DAffineTransform(0.9, 0.05, 0.0008, -0.03, 1.05, 0.0005, 6, -4, 1)};
+    for (const DAffineTransform& m : cases) {
+        PixelPlane dst(kRGB, ElementType::Float, ISize{w, h});
+        ASSERT_TRUE(perspectiveWarp<float>(plane, dst, dst.rect(), m, nullptr, nullptr));
+        cv::Mat got(h, w, CV_32FC3);
+        getData(dst, dst.rect(), got.data, unsigned(w * 3 * sizeof(float)), PixelFormat(ChannelSet(kRGB), ElementType::Float));
+
+        const cv::Matx33d t(m.m11, m.m21, m.m31, m.m12, m.m22, m.m32, m.m13, m.m23, m.m33);
+        const cv::Matx33d in(1, 0, 0.5, 0, 1, 0.5, 0, 0, 1), out(1, 0, -0.5, 0, 1, -0.5, 0, 0, 1);
+        cv::Mat want;
+        cv::warpPerspective(src, want, cv::Mat(out * t * in), src.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                            cv::BORDER_CONSTANT, cv::Scalar(-1, -1, -1));
+        int compared = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double px, py;
+                mapPoint(m, x + 0.5, y + 0.5, px, py);
+                if (px < 4 || py < 4 || px > w - 4 || py > h - 4)
+                    continue; // borders: OpenCV has no edge coverage
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(got.at<cv::Vec3f>(y, x)[c], want.at<cv::Vec3f>(y, x)[c], 4e-3) << x << "," << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, w * h / 2);
+    }
 }
 
 // reduceBlocks: means of fx x fy blocks with the true sample count of the
