@@ -10,6 +10,7 @@
 #include "filter/frames/ClassicFrame.h"
 #include "filter/frames/FrameCompositing.h"
 #include "filter/frames/PassePartout.h"
+#include "filter/frames/PatternFrame.h"
 #include "filter/frames/StrokesFrame.h"
 #include "filter/frames/VignetteFrame.h"
 #include "filter/postart/library/LibraryImage.h"
@@ -187,9 +188,7 @@ bool renderFrame(Pelor::ZipModelTree* library, const FrameOptions& options, cons
     case Classic:
         return makeClassicFrame(options.classic, texture, size, framePlane, progress);
     case Objects:
-        // The pattern frame's engine is not in this build.
-        (void)library;
-        return false;
+        return makePatternFrame(options.pattern, texture, size, framePlane, library, progress);
     case Strokes:
         return makeStrokesFrame(options.strokes, size, mask, progress);
     case Vignette:
