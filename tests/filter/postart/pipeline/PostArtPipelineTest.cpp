@@ -336,3 +336,31 @@ TEST(PostArtPipeline, ThumbnailsRunWithTheirScaledOptions)
         EXPECT_EQ(bytesOf(t, rgba8Format), start);
     }
 }
+
+// Through the real adjust and frame steps, a preview rectangle shows what
+// the result holds there.
+TEST(PostArtPipeline, PreviewOfTheRealStepsMatchesTheResult)
+{
+    const int w = 110, h = 70;
+    const auto painting = noiseBytes(size_t(w) * h * 4, 40);
+    auto photo = noiseBytes(size_t(w) * h * 4, 41);
+    for (size_t i = 3; i < photo.size(); i += 4)
+        photo[i] = 255;
+    PostArtOptions o;
+    o.adjust = {21, 35};
+    o.frame.enabled = true;
+    o.frame.type = Partout;
+    o.frame.passePartout.cornerRounded = true;
+    PostArtEngine engine;
+    engine.adjustState.photo = planeOf(rgba8Format, w, h, photo);
+    PixelPlane result = planeOf(rgba8Format, w, h, painting);
+    ASSERT_TRUE(PostArtMakeResult(engine, o, result.rect(), result, result, nullptr, nullptr));
+    EXPECT_NE(bytesOf(result, rgba8Format), painting);
+    const PixelPlane source = planeOf(rgba8Format, w, h, painting);
+    for (const IRect r : {IRect(0, 0, w, h), IRect(10, 5, 60, 45), IRect(100, 60, 110, 70)}) {
+        PixelPlane preview(rgba8Format, r.size());
+        copyRect(preview, source, kPlaneChannels, r, IPoint(0, 0));
+        ASSERT_TRUE(PostArtMakePreview(engine, o, r, ISize(w, h), preview, nullptr, nullptr));
+        EXPECT_EQ(bytesOf(preview, rgba8Format), bytesOf(result, rgba8Format, r));
+    }
+}
