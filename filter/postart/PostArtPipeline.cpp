@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
@@ -82,10 +83,17 @@ template <class Call>
 bool runSlot(const Slot& slot, const Call& call, QStringList* errors, ProgressData* progress)
 {
     bool ok = false;
-    if (call)
-        ok = call();
-    else
+    if (!call) {
         qCWarning(postArtLogCategory, "%s: the step is not available in this build", slot.stage);
+    } else {
+        // A step that throws (out of memory on a huge picture) fails like
+        // any other; the run goes on.
+        try {
+            ok = call();
+        } catch (const std::exception& e) {
+            qCCritical(postArtLogCategory, "%s: %s", slot.stage, e.what());
+        }
+    }
     if (!ok && !cancelled(progress))
         reportFailure(slot, errors);
     return ok;

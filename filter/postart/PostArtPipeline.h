@@ -7,7 +7,7 @@
 // fails is logged in "lib.cmp.panels.postart", its message ("Post-adjust
 // failed", "Signature failed", "Surface texture failed", "Art-frame failed")
 // goes to the error list when one is given, and the run goes on from the
-// last good picture; the run then ends with false so that the caller knows
+// last good picture (a step that throws counts as failed); the run then ends with false so that the caller knows
 // the picture is not what the options ask for. A cancelled progress (tested
 // after the adjust step and after each step code) and a step code outside
 // 1..3 end the run with false at once.
@@ -28,8 +28,8 @@ class PostArtEngine;
 
 // The calls of one step, bound to its state and options by the caller.
 struct PostArtStep {
-    std::function<bool(const Pelor::IRect& previewRect, const Pelor::ISize& imageSize, Pelor::DataStorage::PixelPlane& preview,
-                       Pelor::DataStorage::ProgressData* progress)>
+    std::function<bool(const Pelor::IRect& previewRect, const Pelor::ISize& imageSize,
+                       Pelor::DataStorage::PixelPlane& preview, Pelor::DataStorage::ProgressData* progress)>
         preview;
     std::function<bool(const Pelor::IRect& rect, const Pelor::DataStorage::PixelPlane& working,
                        Pelor::DataStorage::PixelPlane& destination, Pelor::DataStorage::ProgressData* progress)>

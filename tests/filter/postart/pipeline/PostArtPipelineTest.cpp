@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <new>
 #include <string>
 
 using namespace Pelor::DataStorage;
@@ -216,6 +217,26 @@ TEST(PostArtPipeline, FailedStepsAreReportedAndSkipped)
             EXPECT_EQ(bytesOf(preview, rgba8Format), want);
         }
     }
+}
+
+// A step that throws fails like one that returns false; the steps after it
+// still run.
+TEST(PostArtPipeline, ThrowingStepCountsAsFailed)
+{
+    Journal journal;
+    PostArtSteps steps = standIns(journal);
+    steps.surf.result = [](const IRect&, const PixelPlane&, PixelPlane&, ProgressData*) -> bool {
+        throw std::bad_alloc();
+    };
+    const auto start = noiseBytes(size_t(W) * H * 4, 6);
+    PixelPlane picture = planeOf(rgba8Format, W, H, start);
+    QStringList errors;
+    EXPECT_FALSE(PostArtRunResult(allOn({2, 3, 1}, 0), steps, picture.rect(), picture, picture, nullptr, &errors));
+    EXPECT_EQ(errors, QStringList{"Surface texture failed"});
+    auto want = start;
+    applyFlat(want, picture.rect(), frameEffect);
+    applyFlat(want, picture.rect(), signEffect);
+    EXPECT_EQ(bytesOf(picture, rgba8Format), want);
 }
 
 // A step code outside 1..3 ends the run before the codes after it; steps
