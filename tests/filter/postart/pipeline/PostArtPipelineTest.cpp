@@ -10,9 +10,13 @@
 #include "filter/postart/PostArtEngine.h"
 
 #include "tests/filter/ParameterTreeSupport.h"
+#include "tests/common/TestSupport.h"
 #include "tests/filter/postart/pipeline/PlaneSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
 
 #include <array>
 #include <new>
@@ -383,5 +387,50 @@ TEST(PostArtPipeline, PreviewOfTheRealStepsMatchesTheResult)
         copyRect(preview, source, kPlaneChannels, r, IPoint(0, 0));
         ASSERT_TRUE(PostArtMakePreview(engine, o, r, ISize(w, h), preview, nullptr, nullptr));
         EXPECT_EQ(bytesOf(preview, rgba8Format), bytesOf(result, rgba8Format, r));
+    }
+}
+
+// Tiny and thin pictures go through every step that needs no application
+// object (adjust, canvas, each mask or board frame in turn) and their
+// previews show what the result shows; a preview rectangle partly outside
+// the picture is refused by the adjust step, never read outside it.
+TEST(PostArtPipeline, TinyAndThinPicturesAreSafe)
+{
+    const QString texture = QDir(QString::fromStdString(Pelor::Test::makeTempDir("canvas").string()))
+                                .filePath(QStringLiteral("canvas.png"));
+    QImage img(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            img.setPixel(x, y, qRgb(x * 16, y * 16, (x ^ y) * 16));
+    ASSERT_TRUE(img.save(texture));
+    for (const ISize size : {ISize(1, 1), ISize(1, 9), ISize(9, 1), ISize(2, 2), ISize(3, 70)}) {
+        for (int type : {Strokes, Vignette, Partout}) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " frame " << type);
+            PostArtOptions o;
+            o.adjust = {53, 50};
+            o.surf.use = true;
+            o.surf.url = QStringLiteral("osfile://") + texture;
+            o.frame.enabled = true;
+            o.frame.type = type;
+            o.frame.passePartout.scaleImage = true;
+            PostArtEngine engine;
+            const auto start = noiseBytes(size_t(size.w) * size.h * 4, 3);
+            engine.adjustState.photo = planeOf(rgba8Format, size.w, size.h, start);
+            PixelPlane picture = planeOf(rgba8Format, size.w, size.h, start);
+            QStringList errors;
+            EXPECT_TRUE(PostArtMakeResult(engine, o, picture.rect(), picture, picture, nullptr, &errors))
+                << errors.join(", ").toStdString();
+            PixelPlane preview = planeOf(rgba8Format, size.w, size.h, start);
+            EXPECT_TRUE(PostArtMakePreview(engine, o, preview.rect(), size, preview, nullptr, &errors))
+                << errors.join(", ").toStdString();
+            EXPECT_EQ(bytesOf(preview, rgba8Format), bytesOf(picture, rgba8Format));
+            errors.clear();
+            PixelPlane wide(rgba8Format, ISize(size.w + 2, size.h));
+            EXPECT_FALSE(
+                PostArtMakePreview(engine, o, IRect(1, 0, size.w + 3, size.h), size, wide, nullptr, &errors));
+            EXPECT_TRUE(errors.contains(QStringLiteral("Post-adjust failed")));
+            PixelPlane thumb = planeOf(rgba8Format, size.w, size.h, start);
+            EXPECT_TRUE(PostArtMakeThumbnail(engine, o, ISize(size.w * 40, size.h * 40), thumb, nullptr, &errors));
+        }
     }
 }
