@@ -43,13 +43,25 @@ bool drawsPlane(int32_t type)
     return type == Classic || type == Objects || type == Partout;
 }
 
+// The pictures the frame choosers start with: a frame without a chosen
+// picture is drawn with these rather than with whatever was loaded last.
+const QString kDefaultMoulding = QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg");
+const QString kDefaultObject = QStringLiteral("zipframe://2-Pattern/5-Nature/005.png");
+
+QString orDefault(const QString& url, const QString& fallback)
+{
+    return url.isEmpty() ? fallback : url;
+}
+
 // The texture the options' kind reads; empty when it reads none.
 QString textureUrlOf(const FrameOptions& o)
 {
     switch (o.type) {
-    case Classic: return o.classic.textureUrl;
-    case Objects: return o.pattern.textureUrl;
-    case Partout: return o.passePartout.addClassicFrame ? o.passePartout.classicFrame.textureUrl : QString();
+    case Classic: return orDefault(o.classic.textureUrl, kDefaultMoulding);
+    case Objects: return orDefault(o.pattern.textureUrl, kDefaultObject);
+    case Partout:
+        return o.passePartout.addClassicFrame ? orDefault(o.passePartout.classicFrame.textureUrl, kDefaultMoulding)
+                                              : QString();
     default: return QString();
     }
 }

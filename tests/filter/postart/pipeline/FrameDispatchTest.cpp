@@ -8,10 +8,13 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "fileformat/zip/ZipModelTree.h"
 
 #include "tests/filter/postart/pipeline/PlaneSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -246,4 +249,61 @@ TEST(FrameDispatch, OffCopiesAndUnknownKindsFail)
     progress.setCanceled(true);
     PixelPlane picture = planeOf(rgba8Format, w, h, start);
     EXPECT_FALSE(PostFrameMakeResult(state, nullptr, vignette(50), picture.rect(), picture, picture, &progress));
+}
+
+// Frames that read a texture: one without a chosen picture is drawn with the
+// choosers' first moulding or object, not with what was loaded last; the
+// texture is loaded again only when its location changes; an inset that
+// would leave no picture fails instead of mirroring it.
+TEST(FrameDispatch, TexturesComeFromTheLibraryByLocation)
+{
+    const QString archive = QStringLiteral(PELOR_TEXTURE_LIBRARY_DIR "/CanvoraTextureLibrary.zip");
+    if (!QFileInfo::exists(archive))
+        GTEST_SKIP() << "this build draws no texture library";
+    Pelor::ZipModelTree library;
+    ASSERT_TRUE(library.OpenArchive(archive));
+    const int w = 160, h = 100;
+    const auto start = noiseBytes(size_t(w) * h * 4, 8);
+    PostFrameState state;
+    FrameOptions o;
+    o.enabled = true;
+    o.type = Classic;
+    o.classic.textureUrl = QStringLiteral("zipframe://1-Classic/2-Wooden/021.jpg");
+    PixelPlane picture = planeOf(rgba8Format, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(state, &library, o, picture.rect(), picture, picture, nullptr));
+    EXPECT_EQ(state.textureUrl, o.classic.textureUrl);
+    const auto wooden = bytesOf(picture, rgba8Format);
+
+    struct Case {
+        int32_t type;
+        const char* loaded;
+    };
+    for (const Case c : {Case{Objects, "zipframe://2-Pattern/5-Nature/005.png"},
+                         Case{Classic, "zipframe://1-Classic/1-Antique/011.jpg"}}) {
+        FrameOptions unset;
+        unset.enabled = true;
+        unset.type = c.type;
+        picture = planeOf(rgba8Format, w, h, start);
+        ASSERT_TRUE(PostFrameMakeResult(state, &library, unset, picture.rect(), picture, picture, nullptr));
+        EXPECT_EQ(state.textureUrl, QString::fromLatin1(c.loaded));
+        EXPECT_NE(bytesOf(picture, rgba8Format), wooden);
+    }
+
+    // A cached texture of the same location is not read again: a texture
+    // swapped in behind the state's back is what the next render uses.
+    picture = planeOf(rgba8Format, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(state, &library, o, picture.rect(), picture, picture, nullptr));
+    EXPECT_EQ(bytesOf(picture, rgba8Format), wooden);
+    state.texture.fill(Qt::red);
+    FrameOptions wider = o;
+    wider.classic.width = 60;
+    picture = planeOf(rgba8Format, w, h, start);
+    ASSERT_TRUE(PostFrameMakeResult(state, &library, wider, picture.rect(), picture, picture, nullptr));
+    EXPECT_EQ(bytesOf(picture, rgba8Format, IRect(0, 0, 1, 1)), (std::vector<uint8_t>{255, 0, 0, 255}));
+
+    FrameOptions tooWide = o;
+    tooWide.classic.width = 300; // beyond the panel's range: an inset of three quarters
+    tooWide.classic.scaleImage = true;
+    PixelPlane square = planeOf(rgba8Format, 40, 40, noiseBytes(40 * 40 * 4, 1));
+    EXPECT_FALSE(PostFrameMakeResult(state, &library, tooWide, square.rect(), square, square, nullptr));
 }
