@@ -105,6 +105,12 @@ inline int boundedFloor(double u, int limit)
     return int(std::clamp(std::floor(u), -4.0, double(limit) + 4.0));
 }
 
+// One pixel of up to four channels as floats, for the fast path of three and
+// four channels: the compiler handles the four lanes as one vector.
+struct alignas(16) Quad {
+    float v[4];
+};
+
 template <class T>
 class Warper {
 public:
@@ -143,6 +149,7 @@ private:
     double footX_ = 1.0, footY_ = 1.0;
 
     std::vector<T> block_;
+    std::vector<Quad> quads_;
     std::vector<T> alpha_;
     std::vector<BlockSum<T>> sums_;
     std::vector<BlockSum<T>> alphaSums_;
@@ -249,6 +256,20 @@ void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
     const double dxx = (p10x - p00x) / (t.width() - 1), dxy = (p10y - p00y) / (t.width() - 1);
     const double dyx = (p01x - p00x) / (t.height() - 1), dyy = (p01y - p00y) / (t.height() - 1);
     double rowX = p00x, rowY = p00y;
+    if constexpr (N == 3 || N == 4) {
+        // The reduced block as float pixels of four lanes.
+        quads_.resize(size_t(rw) * size_t(rh));
+        for (int row = 0; row < rh; ++row) {
+            const T* in = block_.data() + row * stride;
+            Quad* out = quads_.data() + ptrdiff_t(row) * rw;
+            for (int col = 0; col < rw; ++col) {
+                for (int c = 0; c < N; ++c)
+                    out[col].v[c] = sampleValue(in[col * N + c]);
+                for (int c = N; c < 4; ++c)
+                    out[col].v[c] = 0.0f;
+            }
+        }
+    }
     float acc[kMaxColours], line[kMaxColours];
     for (int y = t.top; y < t.bottom; ++y, rowX += dyx, rowY += dyy) {
         double px = rowX, py = rowY;
@@ -274,19 +295,37 @@ void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
             }
             for (int l = 0; l < 4; ++l)
                 rows[l] = std::clamp(j - 1 + l, 0, rh - 1);
-            for (int c = 0; c < nch; ++c)
-                acc[c] = 0.0f;
-            for (int l = 0; l < 4; ++l) {
-                const T* r = block_.data() + rows[l] * stride;
-                const T* p0 = r + cols[0];
-                const T* p1 = r + cols[1];
-                const T* p2 = r + cols[2];
-                const T* p3 = r + cols[3];
+            if constexpr (N == 3 || N == 4) {
+                Quad sum{};
+                for (int l = 0; l < 4; ++l) {
+                    const Quad* r = quads_.data() + ptrdiff_t(rows[l]) * rw;
+                    const Quad& q0 = r[cols[0] / N];
+                    const Quad& q1 = r[cols[1] / N];
+                    const Quad& q2 = r[cols[2] / N];
+                    const Quad& q3 = r[cols[3] / N];
+                    Quad line;
+                    for (int c = 0; c < 4; ++c)
+                        line.v[c] = wx[0] * q0.v[c] + wx[1] * q1.v[c] + wx[2] * q2.v[c] + wx[3] * q3.v[c];
+                    for (int c = 0; c < 4; ++c)
+                        sum.v[c] += wy[l] * line.v[c];
+                }
+                for (int c = 0; c < N; ++c)
+                    acc[c] = sum.v[c];
+            } else {
                 for (int c = 0; c < nch; ++c)
-                    line[c] = wx[0] * sampleValue(p0[c]) + wx[1] * sampleValue(p1[c]) +
-                              wx[2] * sampleValue(p2[c]) + wx[3] * sampleValue(p3[c]);
-                for (int c = 0; c < nch; ++c)
-                    acc[c] += wy[l] * line[c];
+                    acc[c] = 0.0f;
+                for (int l = 0; l < 4; ++l) {
+                    const T* r = block_.data() + rows[l] * stride;
+                    const T* p0 = r + cols[0];
+                    const T* p1 = r + cols[1];
+                    const T* p2 = r + cols[2];
+                    const T* p3 = r + cols[3];
+                    for (int c = 0; c < nch; ++c)
+                        line[c] = wx[0] * sampleValue(p0[c]) + wx[1] * sampleValue(p1[c]) +
+                                  wx[2] * sampleValue(p2[c]) + wx[3] * sampleValue(p3[c]);
+                    for (int c = 0; c < nch; ++c)
+                        acc[c] += wy[l] * line[c];
+                }
             }
             const int at = (y - tileTop) * kTile + (x - tileLeft);
             for (int c = 0; c < nch; ++c)
