@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -521,5 +522,43 @@ TEST(PostArtOptions, PresetsCarryAdjustAndOrder)
         EXPECT_EQ(o.adjust.method, c.method) << c.values.size();
         EXPECT_EQ(o.adjust.blend, c.blend) << c.values.size();
         EXPECT_EQ(std::vector<int>(o.order, o.order + 3), c.order) << c.values.size();
+    }
+}
+
+// Records with every step off are equal whatever else they hold; a record
+// with a step on differs from them and from a record that differs in a
+// field of the steps.
+TEST(PostArtOptions, EqualityLooksOnlyAtWhatRuns)
+{
+    PostArtOptions off1, off2;
+    off2.adjust.method = 11;
+    off2.order[0] = 3;
+    off2.order[2] = 1;
+    off2.sign.text = QStringLiteral("hidden");
+    off2.surf.scale = 300;
+    off2.frame.type = Vignette;
+    EXPECT_TRUE(off1 == off2);
+    PostArtOptions blend1;
+    blend1.adjust.blend = 1;
+    EXPECT_FALSE(blend1 == off1);
+    EXPECT_FALSE(off1 == blend1);
+
+    const PostArtOptions on = everythingOn();
+    EXPECT_TRUE(on == everythingOn());
+    const std::function<void(PostArtOptions&)> changes[] = {
+        [](PostArtOptions& o) { o.adjust.method = 8; },
+        [](PostArtOptions& o) { o.adjust.blend = 41; },
+        [](PostArtOptions& o) { std::swap(o.order[0], o.order[1]); },
+        [](PostArtOptions& o) { o.sign.text = QStringLiteral("other"); },
+        [](PostArtOptions& o) { o.surf.scale = 151; },
+        [](PostArtOptions& o) { o.frame.passePartout.shearColor = Qt::red; },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        PostArtOptions changed = everythingOn();
+        changes[i](changed);
+        EXPECT_FALSE(changed == on) << "change " << i;
+        PostArtOptions copy;
+        copy = changed;
+        EXPECT_TRUE(copy == changed) << "change " << i;
     }
 }
