@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace Pelor::DataStorage;
 using Pelor::IRect;
@@ -254,4 +255,21 @@ TEST(PostAdjust, EngineReportsAMissingPhotographAndRepeatsItself)
             EXPECT_EQ(out, first);
         }
     }
+}
+
+// A strength beyond 100 (a record filled by hand) blends at full strength,
+// never beyond it.
+TEST(PostAdjust, StrengthAboveOneHundredBlendsAtFullStrength)
+{
+    const int w = 19, h = 13;
+    const auto painting = opaqueNoise(w, h, 61);
+    const auto run = [&](int blend) {
+        PostAdjustState state;
+        state.photo = planeOf(rgba8Format, w, h, opaqueNoise(w, h, 62));
+        PixelPlane work = planeOf(rgba8Format, w, h, painting);
+        EXPECT_TRUE(PostAdjustMakeResult(state, {21, blend}, work.rect(), work, work, nullptr));
+        return bytesOf(work, rgba8Format);
+    };
+    EXPECT_EQ(run(150), run(100));
+    EXPECT_EQ(run(std::numeric_limits<int>::max()), run(100));
 }

@@ -360,6 +360,10 @@ TEST(PostArtPipeline, ThumbnailsRunWithTheirScaledOptions)
         EXPECT_TRUE(PostArtMakeThumbnail(engine, o, ISize(600, 400), t, nullptr, nullptr));
         EXPECT_EQ(bytesOf(t, rgba8Format), start);
     }
+    // No working image to scale against: nothing is done.
+    PixelPlane t = planeOf(rgba8Format, w, h, start);
+    EXPECT_TRUE(PostArtMakeThumbnail(engine, framed, ISize(0, 0), t, nullptr, nullptr));
+    EXPECT_EQ(bytesOf(t, rgba8Format), start);
 }
 
 // Through the real adjust and frame steps, a preview rectangle shows what
