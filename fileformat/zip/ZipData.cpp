@@ -55,7 +55,13 @@ bool decodedByQt(const QByteArray& extension)
     return lower == "png" || lower == "bmp" || (lower == "webp" && webpReadable.load());
 }
 
-void logCritical(const std::string& line) { qCritical("%s", line.c_str()); }
+// One formatted line at critical level; the message handler ends the line.
+void logCritical(std::string line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    qCritical("%s", line.c_str());
+}
 
 } // namespace
 
