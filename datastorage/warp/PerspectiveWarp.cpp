@@ -567,6 +567,13 @@ template <class T>
 bool perspectiveWarp(const PixelPlane& src, PixelPlane& dst, const IRect& dstRect,
                      const DAffineTransform& dstToSrc, ProgressData* progress, const T* background)
 {
+    if (&src == &dst) {
+        // In place: read from a copy that shares the tiles, which the writes
+        // then detach.
+        const PixelPlane source(src);
+        Warper<T> warper(source, dst, dstToSrc, progress);
+        return warper.run(dstRect, background);
+    }
     Warper<T> warper(src, dst, dstToSrc, progress);
     return warper.run(dstRect, background);
 }

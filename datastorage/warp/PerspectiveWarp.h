@@ -19,7 +19,8 @@
 // (beyond the preparation) and return true; a destination or source whose
 // colour channels (or alpha) are missing or not of type T is refused with
 // false, nothing written; colour results are rounded half away from zero and
-// saturated (float: clamped to 0..1); the opacity never exceeds 1.
+// saturated (float: clamped to 0..1); the opacity never exceeds 1; src and
+// dst may be one plane (the warp then reads the picture as it was).
 
 #include "app/DGeometry.h"
 #include "app/Geometry.h"

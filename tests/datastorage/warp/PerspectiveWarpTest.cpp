@@ -496,6 +496,26 @@ TEST(PerspectiveWarp, RectanglesOutsideAndMismatchedPlanes)
     }
 }
 
+TEST(PerspectiveWarp, InPlaceReadsThePictureAsItWas)
+{
+    const PixelPlane src = toPlane<uint8_t>(makeImage<uint8_t>(150, 110, true, 12));
+    const DAffineTransform m = rotationAbout(12, 75, 55, 0.9);
+    PixelPlane apart(ChannelSet(kRGBA), ElementType::UInt8, src.size());
+    ASSERT_TRUE(perspectiveWarp<uint8_t>(src, apart, apart.rect(), m, nullptr, nullptr));
+    PixelPlane same = src;
+    ASSERT_TRUE(perspectiveWarp<uint8_t>(same, same, same.rect(), m, nullptr, nullptr));
+    const Image a = fromPlane<uint8_t>(apart, true), b = fromPlane<uint8_t>(same, true);
+    ASSERT_EQ(a.alpha, b.alpha);
+    // Colours count where something was drawn (elsewhere only the alpha is
+    // cleared, and the old colours stay).
+    for (size_t i = 0; i < a.alpha.size(); ++i) {
+        if (a.alpha[i] > 0) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(a.rgb[i * 3 + c], b.rgb[i * 3 + c]) << i;
+        }
+    }
+}
+
 TEST(PerspectiveWarp, CancelledProgressReturnsFalse)
 {
     const PixelPlane src = toPlane<uint8_t>(makeImage<uint8_t>(200, 200, false, 4));
