@@ -15,13 +15,16 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-uint8_t toByte(float v)
+// Nearest integer, halves away from zero, limited to 0..255 (NaN gives 0).
+// The fraction v - trunc(v) is exact in single precision below 2^23.
+inline uint8_t toByte(float v)
 {
-    if (!(v > 0.0f)) // NaN and negatives
+    if (!(v > 0.0f))
         return 0;
     if (v >= 255.0f)
         return 255;
-    return uint8_t(std::lround(v));
+    const int i = int(v);
+    return uint8_t(i + (v - float(i) >= 0.5f ? 1 : 0));
 }
 
 } // namespace
@@ -114,15 +117,17 @@ void blurInterleaved8(const uint8_t* source, int sourceStride, uint8_t* destinat
         return;
 
     const int rw = read.width();
-    for (int y = written.top; y < written.bottom; ++y) {
-        const float* in = work.data() + (size_t(y - read.top) * size_t(rw) + size_t(written.left - read.left)) *
-                                            size_t(pixelSize);
-        uint8_t* out = dstRow(y) + size_t(written.left) * size_t(pixelSize);
-        for (int x = 0; x < written.width(); ++x)
-            for (int k = 0; k < pixelSize; ++k)
-                if (mask[size_t(k)] || (weighted && k == alphaIndex))
-                    out[size_t(x) * size_t(pixelSize) + size_t(k)] =
-                        toByte(in[size_t(x) * size_t(pixelSize) + size_t(k)]);
+    const size_t step = size_t(pixelSize);
+    for (int k = 0; k < pixelSize; ++k) {
+        if (!mask[size_t(k)] && !(weighted && k == alphaIndex))
+            continue;
+        for (int y = written.top; y < written.bottom; ++y) {
+            const float* in =
+                work.data() + (size_t(y - read.top) * size_t(rw) + size_t(written.left - read.left)) * step + size_t(k);
+            uint8_t* out = dstRow(y) + size_t(written.left) * step + size_t(k);
+            for (int x = 0; x < written.width(); ++x)
+                out[size_t(x) * step] = toByte(in[size_t(x) * step]);
+        }
     }
 }
 

@@ -68,11 +68,10 @@ int placementMargin(const PostSignOptions& o) { return fontSizeOf(o) / 3; }
 
 void toPlane(PixelPlane& plane, const QImage& image)
 {
+    // A new plane of the image's size: other holders of the old one keep it.
     const ISize size(image.width(), image.height());
     const PixelFormat bgra = PixelFormat::BGRA8();
-    if (plane.pixelFormat(ChannelSet(0xFFFFFFFFu)) != bgra)
-        plane = PixelPlane(bgra, size);
-    plane.resize(size, false);
+    plane = PixelPlane(bgra, size);
     setData(plane, IRect(size), image.constBits(), unsigned(image.bytesPerLine()), bgra);
 }
 
