@@ -165,7 +165,13 @@ bool ZipData::scanEntry(int& counter, std::set<QByteArray>& foldersSeen)
     if (unzGetCurrentFileInfo(handle(archive_), &info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     const QByteArray name(nameBuffer);
-    const uint32_t attributes = uint32_t(info.external_fa);
+    // A name ending in "/" is a folder entry whatever its attributes say:
+    // writers that set no MS-DOS attributes (minizip's callers, Java) leave
+    // the bit out, and the entry would be listed as a file beside a folder
+    // of the same name.
+    uint32_t attributes = uint32_t(info.external_fa);
+    if (name.endsWith('/'))
+        attributes |= kFolderAttribute;
 
     const auto seen = [&](const QByteArray& folder) { return foldersSeen.count(folder) != 0; };
     if (attributes & kFolderAttribute) {

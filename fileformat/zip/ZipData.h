@@ -14,6 +14,8 @@
 //   declared size, gives empty bytes; a decoded picture above the pixel caps
 //   gives a null image. Failures are logged at critical level and answered
 //   with empty or invalid values, never thrown.
+// - An entry whose name ends in "/" is a folder even when its attributes
+//   lack the folder bit (the bit is added to its attributes).
 // - Member names are only keys of the reader; nothing here uses them as
 //   paths on disk.
 

@@ -76,6 +76,17 @@ TEST(ZipData, AddsOnlyTheImmediateFolderOfAFileOnceAndKeepsOddNamesAsNames)
     EXPECT_EQ(zip.attributes(5) & 0x10u, 0u);
 }
 
+TEST(ZipData, NamesEndingInASlashAreFoldersWithoutTheFolderAttribute)
+{
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("plain-folders.zip")));
+    // No folder is added beside the entries that are folders already.
+    EXPECT_EQ(namesOf(zip), (std::vector<std::string>{"p/", "p/q/", "p/q/r.png"}));
+    EXPECT_EQ(zip.data(0, Pelor::ZipRoleKind).toInt(), 1);
+    EXPECT_EQ(zip.data(1, Pelor::ZipRoleKind).toInt(), 1);
+    EXPECT_EQ(zip.data(2, Pelor::ZipRoleKind).toInt(), 2);
+}
+
 struct Lookup {
     const char* name;
     int index;

@@ -234,6 +234,16 @@ def main():
         member("d/" + "n" * 1500 + ".png", pattern_png),
     ])
 
+    # Folder entries without the MS-DOS folder attribute, as writers that
+    # set no attributes leave them.
+    plain = []
+    for name in ("p/", "p/q/"):
+        info, data = folder(name)
+        info.external_attr = 0
+        plain.append((info, data))
+    plain.append(member("p/q/r.png", pattern_png))
+    write_zip(os.path.join(OUT, "plain-folders.zip"), plain)
+
     # Damaged archives.
     good = os.path.join(OUT, "library.zip")
     whole = open(good, "rb").read()
