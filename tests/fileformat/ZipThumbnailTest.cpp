@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Pelor::ZipModelTree;
@@ -22,11 +24,22 @@ using Pelor::Test::zipFixture;
 using Pelor::ZipViewer::cListDelegate;
 
 // The program's application object, whose interface scale the delegate
-// reads; made once for the whole program.
+// reads: made before the first test and destroyed after the last, so that
+// its background start-up work (the TLS back end) has finished before the
+// process exits.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app = std::make_unique<PelorApplication>(); }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<PelorApplication> app;
+};
+
+ApplicationEnvironment* const environment =
+    static_cast<ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+
 PelorApplication& application()
 {
-    static PelorApplication* app = new PelorApplication();
-    return *app;
+    return *environment->app;
 }
 
 class ZipThumbnails : public ::testing::Test {
