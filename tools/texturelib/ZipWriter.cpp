@@ -43,6 +43,9 @@ bool ZipWriter::add(const QString& name, const QByteArray& data, int method)
     info.tmz_date.tm_year = 2020;
     info.tmz_date.tm_mon = 0;
     info.tmz_date.tm_mday = 1;
+    // Folder entries carry the MS-DOS directory attribute, as zip tools write it.
+    if (name.endsWith(QLatin1Char('/')))
+        info.external_fa = 0x10;
     const QByteArray entryName = name.toUtf8();
     const int level = method == 0 ? 0 : 9;
     int rc = zipOpenNewFileInZip64(handle_, entryName.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method,
