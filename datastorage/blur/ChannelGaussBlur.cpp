@@ -1,3 +1,4 @@
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/blur/ChannelGaussBlur.h"
 
 #include "datastorage/blur/BlurStrips.h"
@@ -16,17 +17,6 @@ namespace Pelor::DataStorage {
 namespace {
 
 constexpr int kTile = 64;
-
-template <class T>
-constexpr int typeCode()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return ElementType::UInt8;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return ElementType::UInt16;
-    else
-        return ElementType::Float;
-}
 
 // The factor that turns colour x alpha into a premultiplied value on the
 // colour's scale: 1 / the alpha's full value.
@@ -321,9 +311,9 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
                    const IRect& region, const IRect& clip, const IRect& bounds, const IPoint& offset,
                    ProgressData* progress, bool clamp)
 {
-    if (!src || !dst || src->elementType() != typeCode<S>() || dst->elementType() != typeCode<D>())
+    if (!src || !dst || src->elementType() != elementCodeOf<S>() || dst->elementType() != elementCodeOf<D>())
         return;
-    if (srcAlpha && (srcAlpha->elementType() != typeCode<S>() || !srcAlpha->rect().contains(src->rect())))
+    if (srcAlpha && (srcAlpha->elementType() != elementCodeOf<S>() || !srcAlpha->rect().contains(src->rect())))
         return;
     if (dstAlpha && (dstAlpha->elementType() != ElementType::Float || !dstAlpha->rect().contains(dst->rect())))
         return;
@@ -409,7 +399,7 @@ template <class T>
 void gaussianBlurChannel(const DataChannel* src, DataChannel* dst, const float sigma[2], const IRect& rect,
                          const IRect& bounds, ProgressData* progress, bool clamp)
 {
-    if (!src || !dst || src->elementType() != typeCode<T>() || dst->elementType() != typeCode<T>())
+    if (!src || !dst || src->elementType() != elementCodeOf<T>() || dst->elementType() != elementCodeOf<T>())
         return;
     const float sx = sigma && !std::isnan(sigma[0]) ? sigma[0] : 0.0f;
     const float sy = sigma && !std::isnan(sigma[1]) ? sigma[1] : 0.0f;

@@ -18,6 +18,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace Pelor::DataStorage {
 
@@ -47,6 +48,29 @@ struct ElementOf<ElementType::Double> {
 
 template <int Code>
 using ElementType_t = typename ElementOf<Code>::type;
+
+// The element type code of a C++ sample type (the inverse of ElementOf) and
+// the full value of that type as a double.
+template <class T>
+constexpr int elementCodeOf()
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return ElementType::UInt8;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return ElementType::UInt16;
+    else if constexpr (std::is_same_v<T, float>)
+        return ElementType::Float;
+    else {
+        static_assert(std::is_same_v<T, double>, "no element type for this sample type");
+        return ElementType::Double;
+    }
+}
+
+template <class T>
+constexpr double fullValueOf()
+{
+    return double(ElementOf<elementCodeOf<T>()>::full);
+}
 
 inline constexpr float kInv255f = 1.0f / 255.0f;
 inline constexpr float kInv65535f = 1.0f / 65535.0f;

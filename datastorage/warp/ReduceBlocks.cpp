@@ -1,3 +1,4 @@
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/warp/ReduceBlocks.h"
 
 #include <algorithm>
@@ -7,17 +8,6 @@
 namespace Pelor::DataStorage {
 
 namespace {
-
-template <class T>
-constexpr double fullValue()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return 255.0;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return 65535.0;
-    else
-        return 1.0;
-}
 
 // A block mean as T: integers rounded half away from zero and saturated.
 template <class T>
@@ -29,8 +19,8 @@ T roundedMean(double v)
         const double r = v + 0.5;
         if (!(r >= 1.0))
             return T(0);
-        if (r >= fullValue<T>())
-            return T(fullValue<T>());
+        if (r >= fullValueOf<T>())
+            return T(fullValueOf<T>());
         return T(r);
     }
 }
@@ -93,7 +83,7 @@ void reduceBlocksWeighted(int fx, int fy, int width, int height, T* data, std::v
         sums.resize(n);
     if (weightSums.size() < size_t(bw))
         weightSums.resize(size_t(bw));
-    const double scale = 1.0 / fullValue<T>();
+    const double scale = 1.0 / fullValueOf<T>();
     for (int by = 0; by < bh; ++by) {
         std::fill_n(sums.begin(), n, 0.0);
         std::fill_n(weightSums.begin(), bw, 0.0);

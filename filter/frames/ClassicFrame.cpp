@@ -14,6 +14,7 @@
 #include "filter/frames/FrameOptions.h"
 #include "filter/frames/FrameReset.h"
 
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -35,16 +36,10 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-constexpr int kIds[4] = {ChannelId::Blue, ChannelId::Green, ChannelId::Red, ChannelId::Alpha};
+// Rounded, saturated to 0..255, NaN as 0.
+uint8_t toByte(float v) { return Pelor::DataStorage::scaledFloatToInt<uint8_t, 255>(v); }
 
-uint8_t toByte(float v)
-{
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 255.0f)
-        return 255;
-    return uint8_t(std::round(v));
-}
+constexpr int kIds[4] = {ChannelId::Blue, ChannelId::Green, ChannelId::Red, ChannelId::Alpha};
 
 template <class T>
 std::unique_ptr<T[]> allocate(size_t count)

@@ -17,6 +17,7 @@
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/processing/CMMProcessing.h"
 #include "cmm/profile/Profile.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -31,16 +32,10 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-int roundHalfAway(float v) { return int(std::round(v)); }
+// Rounded, saturated to 0..255, NaN as 0.
+uint8_t toByte(float v) { return Pelor::DataStorage::scaledFloatToInt<uint8_t, 255>(v); }
 
-uint8_t toByte(float v)
-{
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 255.0f)
-        return 255;
-    return uint8_t(std::round(v));
-}
+int roundHalfAway(float v) { return int(std::round(v)); }
 
 bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
 void step(ProgressData* progress, int n = 1)

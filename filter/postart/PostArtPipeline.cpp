@@ -104,6 +104,30 @@ long roundHalfAway(double v)
     return std::lround(v);
 }
 
+// Runs the used steps, the adjust step first and then the others in the
+// options' order; false when cancelled or when the order holds an unknown code.
+template <class Run>
+bool runInOrder(const PostArtOptions& options, const PostArtSteps& steps, ProgressData* progress, const Run& run)
+{
+    const Slot adjust = adjustSlot(options, steps);
+    if (adjust.used)
+        run(adjust);
+    if (cancelled(progress))
+        return false;
+    for (int32_t code : options.order) {
+        const Slot slot = codeSlot(options, steps, code);
+        if (!slot.step) {
+            qCWarning(postArtLogCategory, "Invalid post-processing step code %d", int(code));
+            return false;
+        }
+        if (slot.used)
+            run(slot);
+        if (cancelled(progress))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps, const IRect& previewRect,
@@ -124,23 +148,7 @@ bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps,
         allDone = allDone && ok;
     };
 
-    const Slot adjust = adjustSlot(options, steps);
-    if (adjust.used)
-        runPreview(adjust);
-    if (cancelled(progress))
-        return false;
-    for (int32_t code : options.order) {
-        const Slot slot = codeSlot(options, steps, code);
-        if (!slot.step) {
-            qCWarning(postArtLogCategory, "Invalid post-processing step code %d", int(code));
-            return false;
-        }
-        if (slot.used)
-            runPreview(slot);
-        if (cancelled(progress))
-            return false;
-    }
-    return allDone;
+    return runInOrder(options, steps, progress, runPreview) && allDone;
 }
 
 bool PostArtRunResult(const PostArtOptions& options, const PostArtSteps& steps, const IRect& rect,
@@ -169,23 +177,7 @@ bool PostArtRunResult(const PostArtOptions& options, const PostArtSteps& steps, 
         allDone = allDone && ok;
     };
 
-    const Slot adjust = adjustSlot(options, steps);
-    if (adjust.used)
-        runResult(adjust);
-    if (cancelled(progress))
-        return false;
-    for (int32_t code : options.order) {
-        const Slot slot = codeSlot(options, steps, code);
-        if (!slot.step) {
-            qCWarning(postArtLogCategory, "Invalid post-processing step code %d", int(code));
-            return false;
-        }
-        if (slot.used)
-            runResult(slot);
-        if (cancelled(progress))
-            return false;
-    }
-    return allDone;
+    return runInOrder(options, steps, progress, runResult) && allDone;
 }
 
 PostArtOptions PostArtThumbnailOptions(const PostArtOptions& options, double factor)

@@ -1,5 +1,7 @@
 #include "filter/postart/canvas/CanvasShading.h"
 
+#include "datastorage/conversions/SampleConversion.h"
+
 #include "filter/postart/PostSurfOptions.h"
 
 #include <algorithm>
@@ -10,14 +12,8 @@ namespace Canvas {
 
 namespace {
 
-// Half away from zero, saturated to 0..255 (NaN gives 0).
-uint8_t toByte(float v)
-{
-    const float r = std::round(v);
-    if (!(r > 0.0f))
-        return 0;
-    return r >= 255.0f ? 255 : uint8_t(int(r));
-}
+// Rounded, saturated to 0..255, NaN as 0.
+uint8_t toByte(float v) { return Pelor::DataStorage::scaledFloatToInt<uint8_t, 255>(v); }
 
 // Truncation toward zero, saturated to the int range.
 int truncated(float v)

@@ -7,6 +7,7 @@
 // uniform channels, clamping and rounding, cancellation, and the alpha
 // weighting of a single pass.
 
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/blur/ChannelGaussBlur.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -31,34 +32,12 @@ namespace {
 enum class Content { Noise, Blocks, TwoAreas, Edge };
 
 template <class T>
-constexpr int codeOf()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return ElementType::UInt8;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return ElementType::UInt16;
-    else
-        return ElementType::Float;
-}
-
-template <class T>
-constexpr double fullOf()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return 255.0;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return 65535.0;
-    else
-        return 1.0;
-}
-
-template <class T>
 T fromUnit(double u)
 {
     if constexpr (std::is_same_v<T, float>)
         return float(u);
     else
-        return T(std::lround(u * fullOf<T>()));
+        return T(std::lround(u * fullValueOf<T>()));
 }
 
 // A channel with the content; uniform areas are made with fillRect so that
@@ -66,7 +45,7 @@ T fromUnit(double u)
 template <class T>
 DataChannel makeChannel(int w, int h, Content content, unsigned seed)
 {
-    DataChannel ch(ISize{w, h}, codeOf<T>());
+    DataChannel ch(ISize{w, h}, elementCodeOf<T>());
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> dist(0.0, 1.0);
     std::vector<T> noise(size_t(w) * h);
@@ -116,7 +95,7 @@ double expected(double ref, bool clamp)
     if constexpr (std::is_same_v<T, float>)
         return clamp ? std::clamp(ref, 0.0, 1.0) : ref;
     else
-        return std::clamp(std::floor(ref + 0.5), 0.0, fullOf<T>());
+        return std::clamp(std::floor(ref + 0.5), 0.0, fullValueOf<T>());
 }
 
 template <class T>
@@ -162,7 +141,7 @@ void checkCase(const BlurCase& c, bool inPlace)
     const std::vector<double> ref = Pelor::Test::convolve2D(in, c.width, c.height, FastGaussBlur(3, c.sigmaX, c.sigmaY));
 
     const T marker = fromUnit<T>(0.3);
-    DataChannel dst(ISize{c.width, c.height}, codeOf<T>());
+    DataChannel dst(ISize{c.width, c.height}, elementCodeOf<T>());
     if (inPlace)
         dst = src;
     else
@@ -219,7 +198,7 @@ TYPED_TEST(ChannelGaussBlurTyped, ZeroSigmasCopyTheRectangleOrLeaveOneChannelAlo
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float nanSigma[2] = {nan, 0.0f};
     for (const float* sigma : {zero, nanSigma}) {
-        DataChannel dst(src.size(), codeOf<T>());
+        DataChannel dst(src.size(), elementCodeOf<T>());
         dst.fillRect(dst.rect(), &marker);
         const IRect rect{10, 5, 80, 66};
         gaussianBlurChannel<T>(&src, &dst, sigma, rect, src.rect(), nullptr, true);
@@ -238,7 +217,7 @@ TYPED_TEST(ChannelGaussBlurTyped, ZeroSigmasCopyTheRectangleOrLeaveOneChannelAlo
 TYPED_TEST(ChannelGaussBlurTyped, UniformChannelGivesExactUniformTiles)
 {
     using T = TypeParam;
-    DataChannel ch(ISize{300, 200}, codeOf<T>());
+    DataChannel ch(ISize{300, 200}, elementCodeOf<T>());
     const T value = fromUnit<T>(0.37);
     ch.fillRect(ch.rect(), &value);
     const float sigma[2] = {7.0f, 7.0f};
@@ -259,7 +238,7 @@ TYPED_TEST(ChannelGaussBlurTyped, EmptyBoundsOrRectangleOutsideLeaveTheDestinati
     const float sigma[2] = {2.0f, 2.0f};
     const IRect cases[][2] = {{{0, 0, 80, 80}, {}}, {{100, 100, 150, 150}, {0, 0, 80, 80}}, {{0, 0, 80, 80}, {90, 0, 99, 9}}};
     for (const auto& c : cases) {
-        DataChannel dst(src.size(), codeOf<T>());
+        DataChannel dst(src.size(), elementCodeOf<T>());
         dst.fillRect(dst.rect(), &marker);
         gaussianBlurChannel<T>(&src, &dst, sigma, c[0], c[1], nullptr, true);
         for (double v : readAll<T>(dst))
@@ -288,7 +267,7 @@ TYPED_TEST(ChannelGaussBlurTyped, BoundsOffTheTileGridReplicateTheirOwnEdges)
             sub[size_t(y) * bw + x] = all[size_t(y + bounds.top) * 130 + x + bounds.left];
     const std::vector<double> ref = Pelor::Test::convolve2D(sub, bw, bh, FastGaussBlur(3, 3.0f, 2.0f));
     const T marker = fromUnit<T>(0.3);
-    DataChannel dst(src.size(), codeOf<T>());
+    DataChannel dst(src.size(), elementCodeOf<T>());
     dst.fillRect(dst.rect(), &marker);
     const float sigma[2] = {3.0f, 2.0f};
     gaussianBlurChannel<T>(&src, &dst, sigma, IRect{0, 0, 100, 160}, bounds, nullptr, true);

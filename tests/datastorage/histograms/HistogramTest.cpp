@@ -3,6 +3,7 @@
 // tiles, float edge values, the RGB and CMYK luminosity, the composite sum,
 // progress and cancellation.
 
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/histograms/HistogramData.h"
 
 #include "datastorage/channels/DataChannel.h"
@@ -59,19 +60,6 @@ int expectedBin(T v)
             return 255;
         return int(t);
     }
-}
-
-template <class T>
-constexpr int typeCode()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return ElementType::UInt8;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return ElementType::UInt16;
-    else if constexpr (std::is_same_v<T, float>)
-        return ElementType::Float;
-    else
-        return ElementType::Double;
 }
 
 template <class T>
@@ -295,7 +283,7 @@ TYPED_TEST(HistogramDirectCount, MatchesForEveryMaskType)
     paintBlock<T>(gray, w, h, 1, 0, T(expectedBin<T>(T(1)) == 255 ? T(1) : T(0)));
     paintBlock<T>(gray, w, h, 2, 1, gray[0]);
     for (int maskType : {0, -1, -2, -3, -4}) {
-        PixelPlane plane(ChannelSet::of({ChannelId::Gray}), typeCode<T>(), ISize(w, h));
+        PixelPlane plane(ChannelSet::of({ChannelId::Gray}), elementCodeOf<T>(), ISize(w, h));
         writeChannel(plane, ChannelId::Gray, gray);
         // Alpha: random with zeros, one block uniformly 0, one uniformly set.
         std::vector<bool> counted(size_t(w * h), true);

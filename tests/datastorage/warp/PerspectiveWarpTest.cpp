@@ -8,6 +8,7 @@
 // mismatched planes and cancellation; and the block reductions against block
 // means computed here, including sums that overflow 32 bits.
 
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/warp/PerspectiveWarp.h"
 #include "datastorage/warp/ProjectedBounds.h"
 #include "datastorage/warp/ReduceBlocks.h"
@@ -38,34 +39,12 @@ constexpr uint32_t kRGB = 0x1C;
 constexpr uint32_t kRGBA = 0x201C;
 
 template <class T>
-constexpr int codeOf()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return ElementType::UInt8;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return ElementType::UInt16;
-    else
-        return ElementType::Float;
-}
-
-template <class T>
-constexpr double fullOf()
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return 255.0;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return 65535.0;
-    else
-        return 1.0;
-}
-
-template <class T>
 T fromUnit(double u)
 {
     if constexpr (std::is_same_v<T, float>)
         return float(u);
     else
-        return T(std::lround(u * fullOf<T>()));
+        return T(std::lround(u * fullValueOf<T>()));
 }
 
 // An image as doubles: colour samples interleaved (3 channels) and, when
@@ -108,7 +87,7 @@ Image makeImage(int w, int h, bool withAlpha, unsigned seed)
 template <class T>
 PixelPlane toPlane(const Image& im)
 {
-    PixelPlane p(im.alpha.empty() ? kRGB : kRGBA, codeOf<T>(), ISize{im.w, im.h});
+    PixelPlane p(im.alpha.empty() ? kRGB : kRGBA, elementCodeOf<T>(), ISize{im.w, im.h});
     std::vector<T> buf(size_t(im.w) * im.h * (im.alpha.empty() ? 3 : 4));
     const int n = im.alpha.empty() ? 3 : 4;
     for (size_t i = 0; i < size_t(im.w) * im.h; ++i) {
@@ -117,7 +96,7 @@ PixelPlane toPlane(const Image& im)
         if (n == 4)
             buf[i * 4 + 3] = T(im.alpha[i]);
     }
-    setData(p, p.rect(), buf.data(), unsigned(im.w * n * sizeof(T)), PixelFormat(ChannelSet(n == 4 ? kRGBA : kRGB), codeOf<T>()));
+    setData(p, p.rect(), buf.data(), unsigned(im.w * n * sizeof(T)), PixelFormat(ChannelSet(n == 4 ? kRGBA : kRGB), elementCodeOf<T>()));
     return p;
 }
 
@@ -126,7 +105,7 @@ Image fromPlane(const PixelPlane& p, bool withAlpha)
 {
     const int n = withAlpha ? 4 : 3;
     std::vector<T> buf(size_t(p.width()) * p.height() * n);
-    getData(p, p.rect(), buf.data(), unsigned(p.width() * n * sizeof(T)), PixelFormat(ChannelSet(withAlpha ? kRGBA : kRGB), codeOf<T>()));
+    getData(p, p.rect(), buf.data(), unsigned(p.width() * n * sizeof(T)), PixelFormat(ChannelSet(withAlpha ? kRGBA : kRGB), elementCodeOf<T>()));
     Image im;
     im.w = p.width(), im.h = p.height();
     im.rgb.resize(size_t(im.w) * im.h * 3);
@@ -191,7 +170,7 @@ Image reduceReference(const Image& in, int fx, int fy, bool weighted)
             for (int y = by * fy; y < std::min(in.h, by * fy + fy); ++y)
                 for (int x = bx * fx; x < std::min(in.w, bx * fx + fx); ++x) {
                     const size_t i = size_t(y) * in.w + x;
-                    const double w = weighted ? in.alpha[i] / fullOf<T>() : 1.0;
+                    const double w = weighted ? in.alpha[i] / fullValueOf<T>() : 1.0;
                     for (int c = 0; c < 3; ++c) {
                         s[c] += in.rgb[i * 3 + c];
                         ws[c] += in.rgb[i * 3 + c] * w;
@@ -205,7 +184,7 @@ Image reduceReference(const Image& in, int fx, int fy, bool weighted)
             if (weighted)
                 for (int y = by * fy; y < std::min(in.h, by * fy + fy); ++y)
                     for (int x = bx * fx; x < std::min(in.w, bx * fx + fx); ++x)
-                        wsum += in.alpha[size_t(y) * in.w + x] / fullOf<T>();
+                        wsum += in.alpha[size_t(y) * in.w + x] / fullValueOf<T>();
             const size_t o = size_t(by) * out.w + bx;
             for (int c = 0; c < 3; ++c) {
                 double v = weighted ? ws[c] / (wsum >= 1e-5 ? wsum : 1.0) : s[c] / n;
@@ -280,7 +259,7 @@ Image warpReference(const Image& src, const DAffineTransform& m, int dw, int dh,
                     double w = kernel(u - (i + k)) * kernel(v - (j + l));
                     const size_t at = size_t(row) * red.w + col;
                     if (alphaMatters)
-                        w *= red.alpha[at] / fullOf<T>();
+                        w *= red.alpha[at] / fullValueOf<T>();
                     ba += w;
                     for (int c = 0; c < 3; ++c)
                         acc[c] += w * red.rgb[at * 3 + c];
@@ -296,7 +275,7 @@ Image warpReference(const Image& src, const DAffineTransform& m, int dw, int dh,
                 out.rgb[o * 3 + c] = dstAlpha ? colour : colour * g + background * (1 - g);
             }
             if (dstAlpha)
-                out.alpha[o] = g * fullOf<T>();
+                out.alpha[o] = g * fullValueOf<T>();
         }
     return out;
 }
@@ -308,7 +287,7 @@ double stored(double v)
     if constexpr (std::is_same_v<T, float>)
         return std::clamp(v, 0.0, 1.0);
     else
-        return std::clamp(std::floor(v + 0.5), 0.0, fullOf<T>());
+        return std::clamp(std::floor(v + 0.5), 0.0, fullValueOf<T>());
 }
 
 template <class T>
@@ -356,9 +335,9 @@ TYPED_TEST(PerspectiveWarpTyped, MatchesDoubleReferenceOfTheFormulas)
             for (const WarpCase& c : kWarps) {
                 SCOPED_TRACE(testing::Message() << c.name << (srcAlpha ? " src alpha" : "")
                                                 << (dstAlpha ? " dst alpha" : ""));
-                const double bg = fullOf<T>() * 0.25;
+                const double bg = fullValueOf<T>() * 0.25;
                 const T background[3] = {T(bg), T(bg), T(bg)};
-                PixelPlane dst(dstAlpha ? kRGBA : kRGB, codeOf<T>(), ISize{c.dw, c.dh});
+                PixelPlane dst(dstAlpha ? kRGBA : kRGB, elementCodeOf<T>(), ISize{c.dw, c.dh});
                 ASSERT_TRUE(perspectiveWarp<T>(srcPlane, dst, dst.rect(), c.m, nullptr, background));
                 const Image got = fromPlane<T>(dst, dstAlpha);
                 const Image want = warpReference<T>(src, c.m, c.dw, c.dh, dstAlpha, double(T(bg)));
@@ -379,7 +358,7 @@ TYPED_TEST(PerspectiveWarpTyped, MatchesDoubleReferenceOfTheFormulas)
                     EXPECT_EQ(got.rgb, src.rgb);
                     if (dstAlpha) {
                         for (double a : got.alpha)
-                            ASSERT_EQ(a, fullOf<T>());
+                            ASSERT_EQ(a, fullValueOf<T>());
                     }
                 }
             }
@@ -389,11 +368,11 @@ TYPED_TEST(PerspectiveWarpTyped, MatchesDoubleReferenceOfTheFormulas)
 TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
 {
     using T = TypeParam;
-    PixelPlane src(kRGB, codeOf<T>(), ISize{500, 400});
+    PixelPlane src(kRGB, elementCodeOf<T>(), ISize{500, 400});
     const T colour[3] = {fromUnit<T>(0.2), fromUnit<T>(0.6), fromUnit<T>(0.9)};
     for (int k = 0; k < 3; ++k)
         src.channelForWrite(2 + k)->fillRect(src.rect(), &colour[k]);
-    PixelPlane dst(kRGBA, codeOf<T>(), ISize{256, 192});
+    PixelPlane dst(kRGBA, elementCodeOf<T>(), ISize{256, 192});
     // Shrunk by 1.5 and moved in: every destination tile's block lies inside
     // the source, so no tile is sampled (a sampled float tile would carry
     // the rounding of the kernel weights).
@@ -410,7 +389,7 @@ TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
     }
     T a{};
     EXPECT_TRUE(dst.channel(ChannelId::Alpha)->isUniform(&a));
-    EXPECT_EQ(a, T(fullOf<T>()));
+    EXPECT_EQ(a, T(fullValueOf<T>()));
 }
 
 TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesPreparedTiles)
@@ -419,7 +398,7 @@ TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesPreparedTiles)
     Image im = makeImage<T>(200, 200, true, 3);
     std::fill(im.alpha.begin(), im.alpha.end(), 0.0);
     const PixelPlane src = toPlane<T>(im);
-    PixelPlane dst(kRGB, codeOf<T>(), ISize{128, 128});
+    PixelPlane dst(kRGB, elementCodeOf<T>(), ISize{128, 128});
     const T bg[3] = {fromUnit<T>(0.1), fromUnit<T>(0.2), fromUnit<T>(0.3)};
     ASSERT_TRUE(perspectiveWarp<T>(src, dst, dst.rect(), rotationAbout(10, 64, 64), nullptr, bg));
     for (int k = 0; k < 3; ++k) {

@@ -12,6 +12,8 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
+#include "tests/filter/frames/FrameFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -25,19 +27,8 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-std::vector<uint8_t> bgraOf(const PixelPlane& p)
-{
-    std::vector<uint8_t> out(size_t(p.width()) * size_t(p.height()) * 4);
-    getData(p, p.rect(), out.data(), unsigned(p.width() * 4), PixelFormat::BGRA8());
-    return out;
-}
-
-QImage uniformTexture(int w, int h, QRgb colour)
-{
-    QImage t(w, h, QImage::Format_ARGB32);
-    t.fill(colour);
-    return t;
-}
+using Pelor::Test::bgraOf;
+using Pelor::Test::solidImage;
 
 // Where a band pixel takes its texel: the position t along its side and its
 // depth d from the outer edge; false inside the frame. Top and bottom own the
@@ -130,7 +121,7 @@ TEST(ClassicFrame, BandGeometryForAnySize)
             ClassicFrameOptions o;
             o.width = w;
             PixelPlane plane;
-            ASSERT_TRUE(makeClassicFrame(o, uniformTexture(512, 128, qRgba(10, 20, 30, 255)), s, plane, nullptr));
+            ASSERT_TRUE(makeClassicFrame(o, solidImage(512, 128, qRgba(10, 20, 30, 255)), s, plane, nullptr));
             ASSERT_EQ(plane.size(), s);
             const int shorter = std::min(s.w, s.h);
             const int N = std::min(int(std::round(shorter * 0.25 * std::min(w, 100) / 100.0)), shorter / 2);
@@ -145,7 +136,7 @@ TEST(ClassicFrame, BandGeometryForAnySize)
     // The documented numbers: 1000 x 600 at width 40 gives a 60-pixel band.
     ClassicFrameOptions o;
     PixelPlane plane;
-    ASSERT_TRUE(makeClassicFrame(o, uniformTexture(512, 128, qRgb(1, 2, 3)), ISize(1000, 600), plane, nullptr));
+    ASSERT_TRUE(makeClassicFrame(o, solidImage(512, 128, qRgb(1, 2, 3)), ISize(1000, 600), plane, nullptr));
     const auto px = bgraOf(plane);
     EXPECT_EQ(px[4 * (59 * 1000 + 500) + 3], 255);
     EXPECT_EQ(px[4 * (60 * 1000 + 500) + 3], 0);
@@ -164,7 +155,7 @@ TEST(ClassicFrame, BrightnessCurves)
         o.averageBrightness = false;
         PixelPlane plane;
         // 80 x 80 at width 50 gives N = 10, the texture's height: no scaling.
-        ASSERT_TRUE(makeClassicFrame(o, uniformTexture(16, 10, qRgba(c.value, c.value, c.value, 77)),
+        ASSERT_TRUE(makeClassicFrame(o, solidImage(16, 10, qRgba(c.value, c.value, c.value, 77)),
                                      ISize(80, 80), plane, nullptr));
         const auto px = bgraOf(plane);
         EXPECT_EQ(px[0], c.expected) << c.value << " at " << c.brightness;
@@ -229,7 +220,7 @@ TEST(ClassicFrame, BevelShading)
         o.convexity = c.convexity;
         o.bevelWidth = c.bevelWidth;
         PixelPlane plane;
-        ASSERT_TRUE(makeClassicFrame(o, uniformTexture(40, N, qRgba(128, 128, 128, 200)), ISize(W, H), plane,
+        ASSERT_TRUE(makeClassicFrame(o, solidImage(40, N, qRgba(128, 128, 128, 200)), ISize(W, H), plane,
                                      nullptr));
         const auto px = bgraOf(plane);
         const double a = -30 * M_PI / 180, e = 45 * M_PI / 180;
@@ -306,25 +297,25 @@ TEST(ClassicFrame, FailuresAndEmptyBands)
     setData(plane, plane.rect(), ones.data(), 40, PixelFormat::BGRA8());
     EXPECT_FALSE(makeClassicFrame(o, QImage(), ISize(10, 10), plane, nullptr));
     EXPECT_EQ(bgraOf(plane), std::vector<uint8_t>(400, 0)) << "the plane is cleared before the texture is read";
-    EXPECT_FALSE(makeClassicFrame(o, uniformTexture(4, 4, 0xFFFFFFFF), ISize(0, 10), plane, nullptr));
+    EXPECT_FALSE(makeClassicFrame(o, solidImage(4, 4, 0xFFFFFFFF), ISize(0, 10), plane, nullptr));
 
     o.width = 1; // N rounds to 0 on 10 x 10
-    EXPECT_TRUE(makeClassicFrame(o, uniformTexture(4, 4, 0xFFFFFFFF), ISize(10, 10), plane, nullptr));
+    EXPECT_TRUE(makeClassicFrame(o, solidImage(4, 4, 0xFFFFFFFF), ISize(10, 10), plane, nullptr));
     EXPECT_EQ(bgraOf(plane), std::vector<uint8_t>(400, 0));
 
     // A plane of another size is resized; a plane of other channels replaced.
     PixelPlane gray(ChannelSet::of({1}), ElementType::UInt16, ISize(5, 5));
     o.width = 100;
-    EXPECT_TRUE(makeClassicFrame(o, uniformTexture(4, 4, 0xFFFFFFFF), ISize(30, 20), gray, nullptr));
+    EXPECT_TRUE(makeClassicFrame(o, solidImage(4, 4, 0xFFFFFFFF), ISize(30, 20), gray, nullptr));
     EXPECT_EQ(gray.size(), ISize(30, 20));
     EXPECT_EQ(gray.presentChannels(ChannelSet(0xFFFFFFFF)), ChannelSet(0x201C));
     EXPECT_EQ(gray.commonType(), ElementType::UInt8);
 
     ProgressData progress;
     progress.setCanceled(true);
-    EXPECT_FALSE(makeClassicFrame(o, uniformTexture(4, 4, 0xFFFFFFFF), ISize(30, 20), plane, &progress));
+    EXPECT_FALSE(makeClassicFrame(o, solidImage(4, 4, 0xFFFFFFFF), ISize(30, 20), plane, &progress));
     ProgressData running;
-    EXPECT_TRUE(makeClassicFrame(o, uniformTexture(4, 4, 0xFFFFFFFF), ISize(30, 20), plane, &running));
+    EXPECT_TRUE(makeClassicFrame(o, solidImage(4, 4, 0xFFFFFFFF), ISize(30, 20), plane, &running));
 }
 
 } // namespace

@@ -26,6 +26,22 @@
 
 namespace Pelor::Test {
 
+// The plane's pixels as interleaved 8-bit Blue, Green, Red, Alpha.
+inline std::vector<uint8_t> bgraOf(const DataStorage::PixelPlane& p)
+{
+    std::vector<uint8_t> out(size_t(p.width()) * size_t(p.height()) * 4);
+    DataStorage::getData(p, p.rect(), out.data(), unsigned(p.width() * 4), DataStorage::PixelFormat::BGRA8());
+    return out;
+}
+
+// A picture of one colour.
+inline QImage solidImage(int w, int h, QRgb colour)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+}
+
 // A gilded moulding, 256 x 64: a dark outer lip, a bright rounded ridge, a
 // darker cove and a dark inner lip, with a grain that repeats every 37 columns.
 inline QImage mouldingTexture()

@@ -12,6 +12,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
+#include "tests/filter/frames/FrameFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,8 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-std::vector<uint8_t> bgraOf(const PixelPlane& p)
-{
-    std::vector<uint8_t> out(size_t(p.width()) * size_t(p.height()) * 4);
-    getData(p, p.rect(), out.data(), unsigned(p.width() * 4), PixelFormat::BGRA8());
-    return out;
-}
-
-QImage solid(int w, int h, QRgb colour)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(colour);
-    return img;
-}
+using Pelor::Test::bgraOf;
+using Pelor::Test::solidImage;
 
 // An object whose top half is red and bottom half blue, left column green.
 QImage marked(int w, int h)
@@ -114,7 +104,7 @@ TEST(RenderRotated, FortyFiveDegreesTurnCounterClockwise)
     const int w = 20, h = 20, S = 31;
     QImage canvas(S, S, QImage::Format_ARGB32);
     PixelPlane square(PixelFormat::BGRA8(), ISize(S, S));
-    renderRotated(solid(w, h, qRgba(10, 200, 30, 255)), canvas, square, 45, nullptr);
+    renderRotated(solidImage(w, h, qRgba(10, 200, 30, 255)), canvas, square, 45, nullptr);
     int covered = 0;
     for (int y = 0; y < S; ++y)
         for (int x = 0; x < S; ++x) {
@@ -305,7 +295,7 @@ TEST(PatternFrame, FlipsAndBrightness)
     for (const Case& c : cases) {
         o.brightness = c.brightness;
         PixelPlane frame;
-        ASSERT_TRUE(makePatternFrameFromObjects(o, {solid(50, 50, qRgba(c.value, c.value, c.value, 255))}, false,
+        ASSERT_TRUE(makePatternFrameFromObjects(o, {solidImage(50, 50, qRgba(c.value, c.value, c.value, 255))}, false,
                                                 ISize(200, 200), frame, nullptr));
         const auto px = bgraOf(frame);
         EXPECT_EQ(px[4 * (size_t(25) * 200 + 25)], c.expected) << c.value << " at " << c.brightness;
@@ -318,19 +308,19 @@ TEST(PatternFrame, EdgeCasesAndFailures)
     PixelPlane frame;
     EXPECT_FALSE(makePatternFrameFromObjects(o, {QImage()}, false, ISize(100, 100), frame, nullptr));
     EXPECT_FALSE(makePatternFrameFromObjects(o, {}, false, ISize(100, 100), frame, nullptr));
-    EXPECT_FALSE(makePatternFrameFromObjects(o, {solid(4, 4, 0xFFFFFFFF)}, false, ISize(0, 100), frame, nullptr));
+    EXPECT_FALSE(makePatternFrameFromObjects(o, {solidImage(4, 4, 0xFFFFFFFF)}, false, ISize(0, 100), frame, nullptr));
     o.width = 1; // P rounds to 0
-    ASSERT_TRUE(makePatternFrameFromObjects(o, {solid(4, 4, 0xFFFFFFFF)}, false, ISize(100, 100), frame, nullptr));
+    ASSERT_TRUE(makePatternFrameFromObjects(o, {solidImage(4, 4, 0xFFFFFFFF)}, false, ISize(100, 100), frame, nullptr));
     EXPECT_EQ(bgraOf(frame), std::vector<uint8_t>(100 * 100 * 4, 0));
 
     // Tiny and thin pictures, a sliver of an object, and both modes.
     o.width = 100;
-    const QImage sliver = solid(1, 300, 0xFF336699);
+    const QImage sliver = solidImage(1, 300, 0xFF336699);
     for (const ISize& s : {ISize(1, 1), ISize(1, 40), ISize(40, 1), ISize(4, 4), ISize(7, 300)})
         for (bool random : {false, true})
             for (bool tumble : {false, true}) {
                 o.tumble = tumble;
-                EXPECT_TRUE(makePatternFrameFromObjects(o, {sliver, solid(9, 3, 0xFF000000)}, random, s, frame,
+                EXPECT_TRUE(makePatternFrameFromObjects(o, {sliver, solidImage(9, 3, 0xFF000000)}, random, s, frame,
                                                         nullptr))
                     << s.w << "x" << s.h;
                 EXPECT_EQ(frame.size(), s);
@@ -338,9 +328,9 @@ TEST(PatternFrame, EdgeCasesAndFailures)
 
     ProgressData cancelled;
     cancelled.setCanceled(true);
-    EXPECT_FALSE(makePatternFrameFromObjects(o, {solid(4, 4, 0xFFFFFFFF)}, false, ISize(100, 100), frame, &cancelled));
+    EXPECT_FALSE(makePatternFrameFromObjects(o, {solidImage(4, 4, 0xFFFFFFFF)}, false, ISize(100, 100), frame, &cancelled));
     ProgressData running;
-    EXPECT_TRUE(makePatternFrameFromObjects(o, {solid(4, 4, 0xFFFFFFFF)}, false, ISize(100, 100), frame, &running));
+    EXPECT_TRUE(makePatternFrameFromObjects(o, {solidImage(4, 4, 0xFFFFFFFF)}, false, ISize(100, 100), frame, &running));
 }
 
 } // namespace
