@@ -133,7 +133,7 @@ private:
 template <class T>
 void reduceBoxed(const DataChannel* src, DataChannel* dst, int fx, int fy, ProgressData* progress)
 {
-    constexpr int type = ElementCode<T>::value;
+    constexpr int type = elementCodeOf<T>();
     if (!src || !dst || src->elementType() != type || dst->elementType() != type)
         throw std::invalid_argument("reduceBoxed: channels of another element type");
     if (fx < 1 || fy < 1)

@@ -1,10 +1,10 @@
 #pragma once
 
-// Shared pieces of the resampling templates: the element code of a sample
-// type, the conversion of a filtered value, and the views of the images they
+// Shared pieces of the resampling templates: Keys' cubic kernel, the conversion of a filtered value, and the views of the images they
 // read and write (planes; pyramids read and write their current level).
 
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -16,19 +16,18 @@
 
 namespace Pelor::DataStorage {
 
-template <class T>
-struct ElementCode;
-template <>
-struct ElementCode<unsigned char> : std::integral_constant<int, ElementType::UInt8> {
-};
-template <>
-struct ElementCode<unsigned short> : std::integral_constant<int, ElementType::UInt16> {
-};
-template <>
-struct ElementCode<float> : std::integral_constant<int, ElementType::Float> {
-};
-
 namespace Resample {
+
+// Keys' cubic convolution kernel with a = -0.75 at the distance r >= 0, in
+// single precision; 0 from r = 2 on.
+inline float keys(float r)
+{
+    if (r < 1.0f)
+        return 1.25f * r * r * r - 2.25f * r * r + 1.0f;
+    if (r < 2.0f)
+        return -0.75f * r * r * r + 3.75f * r * r - 6.0f * r + 3.0f;
+    return 0.0f;
+}
 
 // The channels the plane forms process: ids 1 to 30; the pyramid forms:
 // ids 1 to 17.
@@ -152,7 +151,7 @@ inline PyramidTarget targetView(DataPyramid& pyramid)
 template <class T, class Source, class Target>
 void requireChannels(const char* what, const Source& src, const Target& dst, ChannelSet set)
 {
-    constexpr int type = ElementCode<T>::value;
+    constexpr int type = elementCodeOf<T>();
     for (int id = 0; id < 32; ++id) {
         if (!set.contains(id))
             continue;

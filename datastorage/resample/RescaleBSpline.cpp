@@ -9,16 +9,6 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-// Keys' cubic kernel with a = -0.75.
-inline float keys(float r)
-{
-    if (r < 1.0f)
-        return 1.25f * r * r * r - 2.25f * r * r + 1.0f;
-    if (r < 2.0f)
-        return -0.75f * r * r * r + 3.75f * r * r - 6.0f * r + 3.0f;
-    return 0.0f;
-}
-
 struct CubicFilter {
     using Taps = CubicTaps;
     static constexpr bool kSharedIntermediate = false;
@@ -44,7 +34,7 @@ void bicubicWeights(std::vector<CubicTaps>& out, int srcSize, int dstSize)
         e.base = int(p);
         const float t = p - float(e.base);
         for (int k = 0; k < 5; ++k)
-            e.weight[k] = keys(std::fabs(t + 2.0f - float(k)));
+            e.weight[k] = Resample::keys(std::fabs(t + 2.0f - float(k)));
         e.edge = e.base < 2 || e.base >= srcSize - 2;
     }
 }

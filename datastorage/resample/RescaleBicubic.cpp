@@ -5,6 +5,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/core/AlignedAllocator.h"
+#include "datastorage/resample/ResampleSupport.h"
 #include "datastorage/simd/BicubicKernels.h"
 #include "datastorage/simd/SimdLevel.h"
 
@@ -24,14 +25,6 @@ struct Tap {
     bool edge;
 };
 
-// Keys' cubic convolution kernel with a = -0.75, in single precision.
-float keys(float t)
-{
-    if (t < 1.0f)
-        return 1.25f * t * t * t - 2.25f * t * t + 1.0f;
-    return -0.75f * t * t * t + 3.75f * t * t - 6.0f * t + 3.0f;
-}
-
 std::vector<Tap> table(int srcSize, int dstSize)
 {
     if (dstSize < 0)
@@ -43,10 +36,10 @@ std::vector<Tap> table(int srcSize, int dstSize)
         Tap& t = taps[size_t(i)];
         t.base = int(x);
         const float f = x - float(t.base);
-        t.w[0] = keys(1.0f + f);
-        t.w[1] = keys(f);
-        t.w[2] = keys(1.0f - f);
-        t.w[3] = keys(2.0f - f);
+        t.w[0] = Resample::keys(1.0f + f);
+        t.w[1] = Resample::keys(f);
+        t.w[2] = Resample::keys(1.0f - f);
+        t.w[3] = Resample::keys(2.0f - f);
         t.edge = t.base < 1 || t.base >= srcSize - 2;
     }
     return taps;
