@@ -123,6 +123,12 @@ inline I scaledFloatToInt(float t)
     return I(int32_t(r));
 }
 
+// A value on the 0..255 scale as a byte: scaledFloatToInt for 8 bits.
+inline uint8_t scaledFloatToByte(float t)
+{
+    return scaledFloatToInt<uint8_t, 255>(t);
+}
+
 template <class I, int Full>
 inline I doubleToInt(double v)
 {

@@ -36,9 +36,6 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-// Rounded, saturated to 0..255, NaN as 0.
-uint8_t toByte(float v) { return Pelor::DataStorage::scaledFloatToInt<uint8_t, 255>(v); }
-
 constexpr int kIds[4] = {ChannelId::Blue, ChannelId::Green, ChannelId::Red, ChannelId::Alpha};
 
 template <class T>
@@ -58,7 +55,7 @@ uint8_t brightened(uint8_t value, int brightness)
         r = (1.0f - c) * v + c * 255.0f * std::sqrt(v / 255.0f);
     else
         r = (1.0f - c) * v + c * 255.0f * (1.0f - std::sqrt(1.0f - v / 255.0f));
-    return toByte(r);
+    return scaledFloatToByte(r);
 }
 
 // Step 7, one texture row of BGRA pixels: evens out slow brightness changes
@@ -94,9 +91,9 @@ void levelRow(uint8_t* row, int width, float* luma, float* local)
         const float cb = -0.16874f * R - 0.33126f * G + 0.5f * B;
         const float cr = 0.5f * R - 0.41869f * G - 0.08131f * B;
         const float y = w * luma[i];
-        p[0] = toByte(y + 1.772f * cb);
-        p[1] = toByte(y - 0.34414f * cb - 0.71414f * cr);
-        p[2] = toByte(y + 1.402f * cr);
+        p[0] = scaledFloatToByte(y + 1.772f * cb);
+        p[1] = scaledFloatToByte(y - 0.34414f * cb - 0.71414f * cr);
+        p[2] = scaledFloatToByte(y + 1.402f * cr);
     }
 }
 
@@ -136,8 +133,8 @@ void scaleTexture(const uint8_t* src, int tw, int th, uint8_t* dst, int newW, in
     for (size_t i = 0; i < size_t(newW) * size_t(newH); ++i) {
         const float a = buffer[4 * i + 3];
         for (int k = 0; k < 3; ++k)
-            dst[4 * i + size_t(k)] = a > 1e-6f ? toByte(buffer[4 * i + size_t(k)] / a * 255.0f) : 0;
-        dst[4 * i + 3] = toByte(a * 255.0f);
+            dst[4 * i + size_t(k)] = a > 1e-6f ? scaledFloatToByte(buffer[4 * i + size_t(k)] / a * 255.0f) : 0;
+        dst[4 * i + 3] = scaledFloatToByte(a * 255.0f);
     }
 }
 
@@ -277,7 +274,7 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
         auto shade = [&](uint8_t t, Side side, int depth) -> uint8_t {
             if (!relief)
                 return t;
-            return toByte(float(t) + 255.0f * delta[size_t(side) * size_t(n) + size_t(depth)]);
+            return scaledFloatToByte(float(t) + 255.0f * delta[size_t(side) * size_t(n) + size_t(depth)]);
         };
         std::memset(buf, 0, stride * size_t(H));
         // Top and bottom: the bottom is the top turned by 180 degrees.

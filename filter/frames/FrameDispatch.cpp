@@ -14,6 +14,7 @@
 #include "filter/frames/StrokesFrame.h"
 #include "filter/frames/VignetteFrame.h"
 #include "filter/postart/library/LibraryImage.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <cmath>
 
@@ -33,10 +34,7 @@ void nextStage(ProgressData* progress, double weight)
         progress->nextStage(weight);
 }
 
-bool cancelled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
+using Pelor::Styles::cancelled;
 
 bool drawsPlane(int32_t type)
 {

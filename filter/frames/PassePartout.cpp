@@ -20,6 +20,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -32,15 +33,10 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-constexpr int kAlpha = ChannelId::Alpha;
-constexpr int kTile = 64;
 constexpr int kFull = 65535;
 constexpr double kPi = 3.14159265358979323846;
 
-bool cancelled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
+using Pelor::Styles::cancelled;
 
 int roundHalfUp(double v)
 {
@@ -60,9 +56,9 @@ void forEachTilePart(const IRect& rect, const std::function<bool(const IRect&)>&
 {
     if (rect.isEmpty())
         return;
-    for (int ty = rect.top / kTile; ty * kTile < rect.bottom; ++ty)
-        for (int tx = rect.left / kTile; tx * kTile < rect.right; ++tx) {
-            const IRect part = IRect{tx * kTile, ty * kTile, tx * kTile + kTile, ty * kTile + kTile}.intersected(rect);
+    for (int ty = rect.top / DataChannel::kTileSize; ty * DataChannel::kTileSize < rect.bottom; ++ty)
+        for (int tx = rect.left / DataChannel::kTileSize; tx * DataChannel::kTileSize < rect.right; ++tx) {
+            const IRect part = IRect{tx * DataChannel::kTileSize, ty * DataChannel::kTileSize, tx * DataChannel::kTileSize + DataChannel::kTileSize, ty * DataChannel::kTileSize + DataChannel::kTileSize}.intersected(rect);
             if (!visit(part))
                 return;
         }
@@ -72,7 +68,7 @@ int tilesOf(const IRect& r)
 {
     if (r.isEmpty())
         return 0;
-    return ((r.right + kTile - 1) / kTile - r.left / kTile) * ((r.bottom + kTile - 1) / kTile - r.top / kTile);
+    return ((r.right + DataChannel::kTileSize - 1) / DataChannel::kTileSize - r.left / DataChannel::kTileSize) * ((r.bottom + DataChannel::kTileSize - 1) / DataChannel::kTileSize - r.top / DataChannel::kTileSize);
 }
 
 // Applies fn(x, y, value) -> new value, or -1 to leave it, to every sample of
@@ -204,7 +200,7 @@ bool castShadow(PixelPlane& frame, const PassePartoutGeometry& g, const PassePar
     // moves into the window. Parts of the shifted rectangle beyond the
     // picture are not copied and stay board.
     const int sx = int(std::round(g.lightX * g.shadowOffset)), sy = int(std::round(g.lightY * g.shadowOffset));
-    copyRect(mask, *frame.channel(kAlpha), IRect{w.left + sx, w.top + sy, w.right, w.bottom}, w.topLeft());
+    copyRect(mask, *frame.channel(ChannelId::Alpha), IRect{w.left + sx, w.top + sy, w.right, w.bottom}, w.topLeft());
     if (cancelled(progress))
         return false;
     if (g.shadowShift >= 4) {
@@ -418,8 +414,8 @@ void shadeBevel(PixelPlane& frame, const DataChannel& height, const PassePartout
     std::vector<uint16_t> h;
     std::vector<uint8_t> rgb;
     beginTileProgress(progress, area);
-    for (int top = area.top; top < area.bottom; top = (top / kTile + 1) * kTile) {
-        const int bottom = std::min(area.bottom, (top / kTile + 1) * kTile);
+    for (int top = area.top; top < area.bottom; top = (top / DataChannel::kTileSize + 1) * DataChannel::kTileSize) {
+        const int bottom = std::min(area.bottom, (top / DataChannel::kTileSize + 1) * DataChannel::kTileSize);
         const int rows = bottom - top;
         const int hw = aw + 2;
         h.assign(size_t(hw) * (rows + 2), uint16_t(kFull));
@@ -493,8 +489,8 @@ void prepareFramePlane(PixelPlane& frame, const ISize& size)
         PixelPlane(bgra, size).swap(frame);
     if (frame.size() != size)
         frame.resize(size, false);
-    if (!frame.hasChannel(kAlpha))
-        frame.addChannel(kAlpha, frame.channelType(0));
+    if (!frame.hasChannel(ChannelId::Alpha))
+        frame.addChannel(ChannelId::Alpha, frame.channelType(0));
 }
 
 } // namespace
@@ -519,7 +515,7 @@ bool makePassePartout(const PassePartoutOptions& options, const ISize& size, Pix
         return true;
 
     // Window, with its outermost ring half transparent.
-    DataChannel* alpha = frame.channelForWrite(kAlpha);
+    DataChannel* alpha = frame.channelForWrite(ChannelId::Alpha);
     const IRect& w = g.window;
     alpha->fillRect(w, nullptr);
     const uint8_t half = 127;

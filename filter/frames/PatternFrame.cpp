@@ -21,6 +21,8 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/common/ProgressSteps.h"
+#include "filter/frames/FrameRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +34,9 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-// Rounded, saturated to 0..255, NaN as 0.
-uint8_t toByte(float v) { return Pelor::DataStorage::scaledFloatToInt<uint8_t, 255>(v); }
+using Frames::roundHalfAway;
 
-int roundHalfAway(float v) { return int(std::round(v)); }
-
-bool cancelled(const ProgressData* progress) { return progress && progress->isCanceled(); }
+using Pelor::Styles::cancelled;
 void step(ProgressData* progress, int n = 1)
 {
     if (progress)
@@ -64,7 +63,7 @@ QImage prepared(const QImage& object, const PatternFrameOptions& o)
                 const float v = float(c) / 255.0f;
                 const float K = u >= 1.0f ? u - 1.0f : 1.0f - u;
                 const float M = u >= 1.0f ? std::sqrt(v) : 1.0f - std::sqrt(1.0f - v);
-                return int(toByte((1.0f - K) * float(c) + K * M * 255.0f));
+                return int(scaledFloatToByte((1.0f - K) * float(c) + K * M * 255.0f));
             };
             row[x] = qRgba(curve(qRed(p)), curve(qGreen(p)), curve(qBlue(p)), qAlpha(p));
         }
@@ -181,7 +180,7 @@ void renderRotated(const QImage& source, QImage& canvas, PixelPlane& square, int
                     B += float(qBlue(n[k])) * wk;
                 }
                 if (A >= 0.5f)
-                    put(x, y, qRgba(toByte(R / A), toByte(G / A), toByte(B / A), toByte(A)));
+                    put(x, y, qRgba(scaledFloatToByte(R / A), scaledFloatToByte(G / A), scaledFloatToByte(B / A), scaledFloatToByte(A)));
             }
         break;
     }

@@ -10,6 +10,7 @@
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/frames/FrameRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-int roundHalfAway(float v) { return int(std::round(v)); }
+using Frames::roundHalfAway;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/NonSeparableBlend.h"
 #include "filter/postart/PostArtLog.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
@@ -81,10 +82,7 @@ bool photoFits(const PostAdjustState& state, const ISize& imageSize, const Pixel
     return true;
 }
 
-bool cancelled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
+using Pelor::Styles::cancelled;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "filter/postart/PostArtEngine.h"
 #include "filter/postart/PostArtLog.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +59,7 @@ StageWeights weightsOf(const PostArtOptions& o)
     return w;
 }
 
-bool cancelled(const ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
+using Pelor::Styles::cancelled;
 
 void nextStage(ProgressData* progress, const StageWeights& weights, const char* stage)
 {

@@ -10,10 +10,9 @@
 
 namespace Canvas {
 
-namespace {
+using Pelor::DataStorage::scaledFloatToByte;
 
-// Rounded, saturated to 0..255, NaN as 0.
-uint8_t toByte(float v) { return Pelor::DataStorage::scaledFloatToInt<uint8_t, 255>(v); }
+namespace {
 
 // Truncation toward zero, saturated to the int range.
 int truncated(float v)
@@ -107,9 +106,9 @@ void shadePixel(const Light& light, const Normal& n, const uint8_t* src, const P
             const float Cb = -0.16874f * fr - 0.33126f * fg + 0.5f * fb;
             const float Cr = 0.5f * fr - 0.41869f * fg - 0.08131f * fb;
             const float Y2 = Y + (shade - light.ref) * light.e * 255.0f;
-            out[0] = toByte(Y2 + 1.402f * Cr);
-            out[1] = toByte(Y2 - 0.34414f * Cb - 0.71414f * Cr);
-            out[2] = toByte(Y2 + 1.772f * Cb);
+            out[0] = scaledFloatToByte(Y2 + 1.402f * Cr);
+            out[1] = scaledFloatToByte(Y2 - 0.34414f * Cb - 0.71414f * Cr);
+            out[2] = scaledFloatToByte(Y2 + 1.772f * Cb);
         } else {
             out[0] = uint8_t(R);
             out[1] = uint8_t(G);

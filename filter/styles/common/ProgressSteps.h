@@ -1,7 +1,8 @@
 #pragma once
 
-// The progress record is optional everywhere in the painting styles: these
-// are the calls every style makes on it, each doing nothing without one.
+// The progress record is optional everywhere in the painting styles and the
+// post-processing steps: these are the calls they make on it, each doing
+// nothing without one.
 
 #include "datastorage/core/ProgressData.h"
 
