@@ -13,7 +13,9 @@
 
 namespace Pelor::DataStorage {
 
-namespace {
+// The helpers of the exported transfer templates: in a named namespace, as
+// the templates' lambdas hold them and a unity batch includes this file.
+namespace TransferDetail {
 
 using ElementBuffer = uint8_t[256];
 
@@ -43,7 +45,9 @@ struct Window {
     }
 };
 
-} // namespace
+} // namespace TransferDetail
+
+using namespace TransferDetail;
 
 template <class Image>
 void tGetData(const Image& image, const IRect& rect, void* dst, unsigned stride, const PixelFormat& format)
