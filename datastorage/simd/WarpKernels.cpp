@@ -96,10 +96,13 @@ __attribute__((target("sse2"))) int warpCubicRow(const WarpRow& row, int count, 
 
     const int width = row.width, height = row.height;
     const ptrdiff_t rowFloats = ptrdiff_t(width) * 4;
-    alignas(16) float pixels[64 * 4];
+    // Two passes over the row, so that the long chains of one pixel (the
+    // division, the floor, the weights) overlap those of the next ones:
+    // first the taps' places and weights, then the sums.
+    alignas(16) float weights[64 * 8];
+    alignas(16) int places[64 * 2];
     int skips = 0;
     for (int k = 0; k < count; ++k) {
-        float* out = pixels + 4 * k;
         if (row.projective) {
             // (m11 x + m21 y) + m31 and (m13 x + m23 y) + m33, as the scalar map.
             const __m128d num = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mx, xc), rowY), mt);
@@ -117,7 +120,6 @@ __attribute__((target("sse2"))) int warpCubicRow(const WarpRow& row, int count, 
         if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(u, u), _mm_setzero_pd())) != 3) {
             skipped[k] = 1;
             ++skips;
-            _mm_store_ps(out, _mm_setzero_ps());
             continue;
         }
         skipped[k] = 0;
@@ -126,34 +128,46 @@ __attribute__((target("sse2"))) int warpCubicRow(const WarpRow& row, int count, 
         const __m128d bounded = _mm_min_pd(_mm_max_pd(u, lowest), highest);
         const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(bounded));
         const __m128d floored = _mm_sub_pd(truncated, _mm_and_pd(_mm_cmpgt_pd(truncated, bounded), one));
-        const __m128i ij = _mm_cvttpd_epi32(floored);
-        const int i = _mm_cvtsi128_si32(ij), j = _mm_cvtsi128_si32(_mm_shuffle_epi32(ij, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + 2 * k), _mm_cvttpd_epi32(floored));
         const __m128d t = _mm_sub_pd(u, floored);
         // Lanes: x then y, taps i - 1 .. i + 2.
-        const __m128 w01 = _mm_movelh_ps(_mm_cvtpd_ps(farWeight(_mm_add_pd(one, t))), _mm_cvtpd_ps(nearWeight(t)));
-        const __m128 w23 = _mm_movelh_ps(_mm_cvtpd_ps(nearWeight(_mm_sub_pd(one, t))),
-                                         _mm_cvtpd_ps(farWeight(_mm_sub_pd(two, t))));
+        _mm_store_ps(weights + 8 * k, _mm_movelh_ps(_mm_cvtpd_ps(farWeight(_mm_add_pd(one, t))),
+                                                    _mm_cvtpd_ps(nearWeight(t))));
+        _mm_store_ps(weights + 8 * k + 4, _mm_movelh_ps(_mm_cvtpd_ps(nearWeight(_mm_sub_pd(one, t))),
+                                                        _mm_cvtpd_ps(farWeight(_mm_sub_pd(two, t)))));
+    }
+    alignas(16) float pixels[64 * 4];
+    for (int k = 0; k < count; ++k) {
+        float* out = pixels + 4 * k;
+        if (skipped[k]) {
+            _mm_store_ps(out, _mm_setzero_ps());
+            continue;
+        }
+        const int i = places[2 * k], j = places[2 * k + 1];
+        const __m128 w01 = _mm_load_ps(weights + 8 * k), w23 = _mm_load_ps(weights + 8 * k + 4);
         const __m128 cx0 = _mm_shuffle_ps(w01, w01, 0x00), cx1 = _mm_shuffle_ps(w01, w01, 0xAA);
         const __m128 cx2 = _mm_shuffle_ps(w23, w23, 0x00), cx3 = _mm_shuffle_ps(w23, w23, 0xAA);
-        const __m128 ry[4] = {_mm_shuffle_ps(w01, w01, 0x55), _mm_shuffle_ps(w01, w01, 0xFF),
-                              _mm_shuffle_ps(w23, w23, 0x55), _mm_shuffle_ps(w23, w23, 0xFF)};
-        __m128 sum = _mm_setzero_ps();
+        const __m128 ry0 = _mm_shuffle_ps(w01, w01, 0x55), ry1 = _mm_shuffle_ps(w01, w01, 0xFF);
+        const __m128 ry2 = _mm_shuffle_ps(w23, w23, 0x55), ry3 = _mm_shuffle_ps(w23, w23, 0xFF);
+        const float *r0, *r1, *r2, *r3;
+        int c0 = 0, c1 = 4, c2 = 8, c3 = 12;
         if (i >= 1 && i + 2 < width && j >= 1 && j + 2 < height) {
-            const float* r = row.quads + (j - 1) * rowFloats + (i - 1) * 4;
-            for (int l = 0; l < 4; ++l, r += rowFloats)
-                sum = addToSum(sum, _mm_mul_ps(ry[l], tapRow(r, r + 4, r + 8, r + 12, cx0, cx1, cx2, cx3)));
+            r0 = row.quads + (j - 1) * rowFloats + (i - 1) * 4;
+            r1 = r0 + rowFloats;
+            r2 = r1 + rowFloats;
+            r3 = r2 + rowFloats;
         } else {
             // Near the block's edge its edge samples repeat.
-            int cols[4];
-            for (int c = 0; c < 4; ++c)
-                cols[c] = 4 * (i - 1 + c < 0 ? 0 : (i - 1 + c > width - 1 ? width - 1 : i - 1 + c));
-            for (int l = 0; l < 4; ++l) {
-                const int rr = j - 1 + l < 0 ? 0 : (j - 1 + l > height - 1 ? height - 1 : j - 1 + l);
-                const float* r = row.quads + rr * rowFloats;
-                sum = addToSum(sum, _mm_mul_ps(ry[l], tapRow(r + cols[0], r + cols[1], r + cols[2], r + cols[3], cx0,
-                                                             cx1, cx2, cx3)));
-            }
+            auto col = [&](int n) { return 4 * (n < 0 ? 0 : (n > width - 1 ? width - 1 : n)); };
+            auto line = [&](int n) { return row.quads + (n < 0 ? 0 : (n > height - 1 ? height - 1 : n)) * rowFloats; };
+            c0 = col(i - 1), c1 = col(i), c2 = col(i + 1), c3 = col(i + 2);
+            r0 = line(j - 1), r1 = line(j), r2 = line(j + 1), r3 = line(j + 2);
         }
+        __m128 sum = _mm_setzero_ps();
+        sum = addToSum(sum, _mm_mul_ps(ry0, tapRow(r0 + c0, r0 + c1, r0 + c2, r0 + c3, cx0, cx1, cx2, cx3)));
+        sum = addToSum(sum, _mm_mul_ps(ry1, tapRow(r1 + c0, r1 + c1, r1 + c2, r1 + c3, cx0, cx1, cx2, cx3)));
+        sum = addToSum(sum, _mm_mul_ps(ry2, tapRow(r2 + c0, r2 + c1, r2 + c2, r2 + c3, cx0, cx1, cx2, cx3)));
+        sum = addToSum(sum, _mm_mul_ps(ry3, tapRow(r3 + c0, r3 + c1, r3 + c2, r3 + c3, cx0, cx1, cx2, cx3)));
         _mm_store_ps(out, sum);
     }
     // Pixel quads to channel planes, four pixels at a time.
