@@ -131,6 +131,7 @@ private:
     void sampleFast(const IRect& t, const IRect& s, int rw, int rh);
     template <int N>
     void sampleFastN(const IRect& t, const IRect& s, int rw, int rh);
+    void loadBlock(const IRect& s);
     void loadQuads(const IRect& s, bool reduce, int rw, int rh);
     template <int N>
     void sampleFastVector(const IRect& t, const IRect& s, int rw, int rh, double rowX, double rowY, double dxx,
@@ -147,7 +148,6 @@ private:
     int nch_ = 0;
     std::array<int, kMaxColours> ids_{};
     std::array<T, kMaxColours> background_{};
-    PixelFormat format_;
     std::array<DataChannel*, kMaxColours> dstColour_{};
     DataChannel* dstAlpha_ = nullptr;
     const DataChannel* srcAlpha_ = nullptr;
@@ -175,19 +175,16 @@ template <class T>
 bool Warper<T>::setUp(const T* background)
 {
     constexpr int code = SampleTraits<T>::code;
-    ChannelSet colours;
     for (int id = 1; id <= 30; ++id)
         if (id != ChannelId::Alpha && src_.hasChannel(id)) {
             if (nch_ == kMaxColours || src_.channelType(id) != code || dst_.channelType(id) != code)
                 return false;
-            colours.insert(id);
             ids_[size_t(nch_++)] = id;
         }
     if (src_.hasChannel(ChannelId::Alpha) && src_.channelType(ChannelId::Alpha) != code)
         return false;
     if (dst_.hasChannel(ChannelId::Alpha) && dst_.channelType(ChannelId::Alpha) != code)
         return false;
-    format_ = PixelFormat(colours, code);
     for (int k = 0; k < nch_; ++k) {
         background_[size_t(k)] = background ? background[k] : T(SampleTraits<T>::full);
         dstColour_[size_t(k)] = dst_.channelForWrite(ids_[size_t(k)]);
@@ -346,6 +343,25 @@ void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
             for (int c = 0; c < nch; ++c)
                 outData_[size_t(c)][at] = toSample<T>(acc[c]);
         }
+    }
+}
+
+// The source block as interleaved colour samples, each channel read on this
+// thread: handing the few tiles of one block to the job pool costs more than
+// copying them.
+template <class T>
+void Warper<T>::loadBlock(const IRect& s)
+{
+    const size_t count = size_t(s.width()) * size_t(s.height());
+    block_.resize(count * size_t(std::max(nch_, 1)));
+    for (int k = 0; k < nch_; ++k) {
+        std::vector<T>& plane = planes_[0];
+        plane.resize(count);
+        getData(*src_.channel(ids_[size_t(k)]), s, plane.data(), unsigned(size_t(s.width()) * sizeof(T)),
+                CopyThreads::Caller);
+        T* out = block_.data() + k;
+        for (size_t i = 0; i < count; ++i)
+            out[i * size_t(nch_)] = plane[i];
     }
 }
 
@@ -620,13 +636,11 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
             if (vectorFast) {
                 loadQuads(s, reduce, rw, rh);
             } else {
-                block_.resize(count * size_t(std::max(nch_, 1)));
-                if (nch_ > 0)
-                    getData(src_, s, block_.data(), unsigned(size_t(w) * size_t(nch_) * sizeof(T)), format_);
+                loadBlock(s);
             }
             if (weighted) {
                 alpha_.resize(count);
-                getData(*srcAlpha_, s, alpha_.data(), unsigned(size_t(w) * sizeof(T)));
+                getData(*srcAlpha_, s, alpha_.data(), unsigned(size_t(w) * sizeof(T)), CopyThreads::Caller);
             }
             if (reduce && !vectorFast) {
                 if (weighted) {
