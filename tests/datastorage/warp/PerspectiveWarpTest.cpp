@@ -19,6 +19,7 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -405,6 +409,82 @@ TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesPreparedTiles)
         T v{};
         ASSERT_TRUE(dst.channel(2 + k)->isUniform(&v));
         EXPECT_EQ(v, bg[k]);
+    }
+}
+
+// A noise picture of the given channels with a uniform area of whole tiles
+// and, with alpha, an opaque alpha (uniform tiles) holding a band of noise
+// and a transparent corner.
+template <class T>
+PixelPlane noisePlane(uint32_t channels, int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const int n = ChannelSet(channels).count();
+    std::vector<T> samples(size_t(w) * h * n);
+    for (T& v : samples) {
+        if constexpr (std::is_same_v<T, float>)
+            v = float(rng() >> 8) / float(1 << 24);
+        else
+            v = T(rng() >> (32 - 8 * sizeof(T)));
+    }
+    PixelPlane p(channels, elementCodeOf<T>(), ISize{w, h});
+    setData(p, p.rect(), samples.data(), unsigned(size_t(w) * n * sizeof(T)),
+            PixelFormat(ChannelSet(channels), elementCodeOf<T>()));
+    for (int id = 1; id <= 30; ++id)
+        if (ChannelSet(channels).contains(id) && id != ChannelId::Alpha) {
+            const T value = fromUnit<T>(0.1 * (id % 7) + 0.05);
+            p.channelForWrite(id)->fillRect(IRect{64, 64, 192, 192}, &value);
+        }
+    if (ChannelSet(channels).contains(ChannelId::Alpha)) {
+        DataChannel* alpha = p.channelForWrite(ChannelId::Alpha);
+        const T full = T(fullValueOf<T>()), zero = T(0);
+        alpha->fillRect(p.rect(), &full);
+        setData(*alpha, IRect{0, 150, w, 165}, samples.data(), unsigned(size_t(w) * n * sizeof(T)));
+        alpha->fillRect(IRect{256, 0, w, 64}, &zero);
+    }
+    return p;
+}
+
+// The vector kernels give the scalar loops' samples, bit for bit, for every
+// element type, three and four colour channels with and without alpha,
+// projective, affine and box-reduced transforms, and destination rectangles
+// of one pixel, one row or column, a few rows or columns, and across tiles.
+TYPED_TEST(PerspectiveWarpTyped, VectorPathEqualsScalarPath)
+{
+    using T = TypeParam;
+    const uint32_t channelSets[] = {kRGB, kRGBA, 0x1E0, 0x21E0};
+    const DAffineTransform transforms[] = {
+        DAffineTransform(1.05, 0.03, 0.0004, -0.04, 1.02, 0.0003, 12, 9, 1),
+        rotationAbout(12, 100, 75),
+        DAffineTransform(0.7, 0, 0, 0.1, 0.7, 0, 10.3, 7.6, 1),
+        DAffineTransform(2.3, 0.1, 0, -0.1, 2.3, 0, 5, 4, 1),
+        DAffineTransform(1, 0, 0, 0, 1, 0, 0, 0, 1),
+    };
+    const IRect rects[] = {{0, 0, 1, 1},     {10, 0, 11, 140}, {3, 70, 190, 71}, {3, 70, 190, 73},
+                           {70, 3, 73, 150}, {0, 0, 64, 64},   {5, 3, 133, 97},  {61, 61, 200, 150},
+                           {0, 0, 200, 150}};
+    for (uint32_t channels : channelSets) {
+        const PixelPlane src = noisePlane<T>(channels, 320, 240, channels);
+        const PixelFormat format(ChannelSet(channels), elementCodeOf<T>());
+        const int n = ChannelSet(channels).count();
+        for (size_t m = 0; m < std::size(transforms); ++m)
+            for (const IRect& r : rects) {
+                SCOPED_TRACE(testing::Message() << "channels " << std::hex << channels << std::dec << " transform "
+                                                << m << " rect " << r.left << "," << r.top << "," << r.right << ","
+                                                << r.bottom);
+                std::vector<T> got[2];
+                for (int scalar = 0; scalar < 2; ++scalar) {
+                    std::unique_ptr<Simd::ScalarOnlyScope> scope(scalar ? new Simd::ScalarOnlyScope : nullptr);
+                    PixelPlane dst(channels, elementCodeOf<T>(), ISize{200, 150});
+                    ASSERT_TRUE(perspectiveWarp<T>(src, dst, r, transforms[m], nullptr, nullptr));
+                    got[scalar].resize(size_t(200) * 150 * n);
+                    getData(dst, dst.rect(), got[scalar].data(), unsigned(200 * n * sizeof(T)), format);
+                }
+                for (size_t i = 0; i < got[0].size(); ++i)
+                    if (std::memcmp(&got[0][i], &got[1][i], sizeof(T)) != 0)
+                        FAIL() << "sample " << i % n << " of pixel " << i / n << ": vector " << +got[0][i]
+                               << ", scalar " << +got[1][i];
+            }
     }
 }
 
