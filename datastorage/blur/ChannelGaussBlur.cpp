@@ -1,3 +1,4 @@
+#include "datastorage/blur/BlurTiles.h"
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/blur/ChannelGaussBlur.h"
 
@@ -17,7 +18,7 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr int kTile = 64;
+using namespace BlurTiles;
 
 // The factor that turns colour x alpha into a premultiplied value on the
 // colour's scale: 1 / the alpha's full value.
@@ -32,17 +33,7 @@ constexpr float premultiplyScale()
         return 1.0f;
 }
 
-int64_t floorTiles(int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); }
-int64_t ceilTiles(int64_t a) { return -floorTiles(-a); }
-int saturatedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 int roundUp4(int v) { return int((int64_t(std::max(v, 0)) + 3) / 4 * 4); }
-
-// The tile rectangle of a non-empty pixel rectangle.
-IRect tilesOf(const IRect& r)
-{
-    return {saturatedInt(floorTiles(r.left)), saturatedInt(floorTiles(r.top)), saturatedInt(ceilTiles(r.right)),
-            saturatedInt(ceilTiles(r.bottom))};
-}
 
 IRect pixelsOf(const IRect& tiles)
 {

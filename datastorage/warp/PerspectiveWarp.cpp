@@ -1,3 +1,4 @@
+#include "datastorage/core/IntegerDivision.h"
 #include "datastorage/warp/PerspectiveWarp.h"
 
 #include "datastorage/channels/DataChannel.h"
@@ -98,9 +99,6 @@ inline double coverage(double p, double b, double size)
         over = b / 2 - p;
     return std::clamp(1.0 - over / b, 0.0, 1.0);
 }
-
-int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
 // An integer index for a reduced coordinate, bounded so that the conversion
 // is defined (the callers reject or clamp indices this far out anyway).
