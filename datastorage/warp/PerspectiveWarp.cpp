@@ -78,12 +78,12 @@ inline T toAlpha(double g)
 // (1 .. 2), the inner ones at t and 1 - t (0 .. 1).
 inline void cubicWeights(double t, float w[4])
 {
-    auto nearPart = [](double d) { return 1.25 * d * d * d - 2.25 * d * d + 1.0; };
-    auto farPart = [](double d) { return -0.75 * d * d * d + 3.75 * d * d - 6.0 * d + 3.0; };
-    w[0] = float(farPart(1.0 + t));
-    w[1] = float(nearPart(t));
-    w[2] = float(nearPart(1.0 - t));
-    w[3] = float(farPart(2.0 - t));
+    auto innerWeight = [](double d) { return 1.25 * d * d * d - 2.25 * d * d + 1.0; };
+    auto outerWeight = [](double d) { return -0.75 * d * d * d + 3.75 * d * d - 6.0 * d + 3.0; };
+    w[0] = float(outerWeight(1.0 + t));
+    w[1] = float(innerWeight(t));
+    w[2] = float(innerWeight(1.0 - t));
+    w[3] = float(outerWeight(2.0 - t));
 }
 
 // The share (0..1) of a footprint of length b centred on p that lies on
@@ -520,7 +520,8 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
     if (nch_ == 0 && !dstAlpha_)
         return true;
 
-    // Prepare: pixels that receive no sample stay transparent, or background.
+    // Clear the rectangle: pixels that receive no sample stay transparent, or
+    // background.
     if (dstAlpha_)
         dstAlpha_->fillRect(r, nullptr);
     else

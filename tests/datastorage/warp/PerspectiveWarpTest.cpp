@@ -1,6 +1,6 @@
 // The perspective warp against a double-precision reference of cubic
 // convolution (a = -0.75) with edge coverage, alpha weighting and box
-// pre-reduction, written here from the formulas: identity (exact),
+// pre-reduction, computed here in double precision: identity (exact),
 // translation, enlargement, rotation, true perspective and minification, for
 // 8-bit, 16-bit and float planes with and without alpha. Also: uniform
 // source blocks give uniform tiles, empty and degenerate cases (rectangles
@@ -202,8 +202,8 @@ Image reduceReference(const Image& in, int fx, int fy, bool weighted)
     return out;
 }
 
-// The expected destination: for each pixel the colour and opacity the
-// formulas give, or "prepared" (background, alpha 0).
+// The expected destination: for each pixel the colour and opacity of the
+// double-precision reference, or "cleared" (background, alpha 0).
 template <class T>
 Image warpReference(const Image& src, const DAffineTransform& m, int dw, int dh, bool dstAlpha, double background)
 {
@@ -329,7 +329,7 @@ class PerspectiveWarpTyped : public testing::Test {};
 using SampleTypes = testing::Types<uint8_t, uint16_t, float>;
 TYPED_TEST_SUITE(PerspectiveWarpTyped, SampleTypes);
 
-TYPED_TEST(PerspectiveWarpTyped, MatchesDoubleReferenceOfTheFormulas)
+TYPED_TEST(PerspectiveWarpTyped, MatchesTheDoubleReference)
 {
     using T = TypeParam;
     for (bool srcAlpha : {false, true})
@@ -396,7 +396,7 @@ TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
     EXPECT_EQ(a, T(fullValueOf<T>()));
 }
 
-TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesPreparedTiles)
+TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesClearedTiles)
 {
     using T = TypeParam;
     Image im = makeImage<T>(200, 200, true, 3);
@@ -488,7 +488,7 @@ TYPED_TEST(PerspectiveWarpTyped, VectorPathEqualsScalarPath)
     }
 }
 
-// Degenerate transforms draw nothing beyond the preparation and never crash;
+// Degenerate transforms draw nothing beyond clearing the rectangle and never crash;
 // transforms that fold over the horizon keep every sample finite and in range.
 TEST(PerspectiveWarp, DegenerateTransformsDrawNothing)
 {
@@ -559,11 +559,11 @@ TEST(PerspectiveWarp, InPlaceReadsThePictureAsItWas)
 {
     const PixelPlane src = toPlane<uint8_t>(makeImage<uint8_t>(150, 110, true, 12));
     const DAffineTransform m = rotationAbout(12, 75, 55, 0.9);
-    PixelPlane apart(ChannelSet(kRGBA), ElementType::UInt8, src.size());
-    ASSERT_TRUE(perspectiveWarp<uint8_t>(src, apart, apart.rect(), m, nullptr, nullptr));
+    PixelPlane separate(ChannelSet(kRGBA), ElementType::UInt8, src.size());
+    ASSERT_TRUE(perspectiveWarp<uint8_t>(src, separate, separate.rect(), m, nullptr, nullptr));
     PixelPlane same = src;
     ASSERT_TRUE(perspectiveWarp<uint8_t>(same, same, same.rect(), m, nullptr, nullptr));
-    const Image a = fromPlane<uint8_t>(apart, true), b = fromPlane<uint8_t>(same, true);
+    const Image a = fromPlane<uint8_t>(separate, true), b = fromPlane<uint8_t>(same, true);
     ASSERT_EQ(a.alpha, b.alpha);
     // Colours count where something was drawn (elsewhere only the alpha is
     // cleared, and the old colours stay).
@@ -644,7 +644,7 @@ TEST(PerspectiveWarp, AgreesWithOpenCVInsideThePicture)
 }
 
 // reduceBlocks: means of fx x fy blocks with the true sample count of the
-// partial last column and row, truncated for integers.
+// shorter last column and row, truncated for integers.
 template <class T>
 void checkReduce(int fx, int fy, int w, int h, int channels)
 {
@@ -672,7 +672,7 @@ void checkReduce(int fx, int fy, int w, int h, int channels)
             }
 }
 
-TEST(ReduceBlocks, BlockMeansWithPartialBlocks)
+TEST(ReduceBlocks, BlockMeansWithShorterEdgeBlocks)
 {
     const int sizes[][5] = {{2, 2, 7, 5, 3}, {3, 1, 10, 4, 1}, {1, 4, 5, 9, 2}, {4, 3, 4, 3, 4}, {5, 5, 3, 2, 1}};
     for (const auto& s : sizes) {
