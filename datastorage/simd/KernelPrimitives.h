@@ -214,18 +214,26 @@ PELOR_SSE2 inline __m128i div65535Dwords(__m128i r)
     return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(r, _mm_srli_epi32(r, 16)), inner), 16);
 }
 
-// Eight 16-bit elements: floor((a b + 32767) / 65535).
+// Eight 16-bit elements: floor((a b + 32767) / 65535), in 16-bit lanes.
+// With r = a b + 32767 (below 2^32), floor(r / 65535) equals
+// (r + (r >> 16) + 1) >> 16: writing r = 65535 q + s, r >> 16 is q - 1 when
+// s < q and q otherwise, so the sum is 65536 q + s + 1 - [s < q], whose high
+// half is q. The 32-bit values are kept as a high and a low half, and each
+// carry out of the low half is found by comparing the wrapping sum with the
+// saturating one (equal, -1, when nothing carried).
 PELOR_SSE2 inline __m128i mulDiv65535Words(__m128i a, __m128i b)
 {
     const __m128i lo = _mm_mullo_epi16(a, b);
     const __m128i hi = _mm_mulhi_epu16(a, b);
-    const __m128i bias = _mm_set1_epi32(32767);
-    __m128i p0 = div65535Dwords(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), bias));
-    __m128i p1 = div65535Dwords(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), bias));
-    // Results fit 16 bits: shift into the signed range to pack, and back.
-    const __m128i bias32 = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(p0, bias32), _mm_sub_epi32(p1, bias32));
-    return _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000)));
+    const __m128i bias = _mm_set1_epi16(32767);
+    const __m128i two = _mm_set1_epi16(2);
+    // r = a b + 32767: (hi + carry1 : lo1); h1 = (r >> 16) + 1 = hi + 2 - noCarry1.
+    const __m128i lo1 = _mm_add_epi16(lo, bias);
+    const __m128i noCarry1 = _mm_cmpeq_epi16(_mm_adds_epu16(lo, bias), lo1);
+    const __m128i h1 = _mm_add_epi16(_mm_add_epi16(hi, two), noCarry1);
+    // (r + (r >> 16) + 1) >> 16 = (r >> 16) + carry of (lo1 + h1) = h1 - noCarry2.
+    const __m128i noCarry2 = _mm_cmpeq_epi16(_mm_adds_epu16(lo1, h1), _mm_add_epi16(lo1, h1));
+    return _mm_add_epi16(h1, noCarry2);
 }
 
 // Bytes to 16-bit elements x 257: the low and the high eight bytes.

@@ -385,5 +385,28 @@ TEST(MulKernels, RowKernelWithStepSixteenIsTheEntry)
         ASSERT_TRUE(sameSample(a.get(i), b.get(i)));
 }
 
+// The 16-bit-lane form of mulDiv65535 against the 64-bit formula: every
+// first factor with edge, random and near-multiple second factors.
+TEST(SampleGroups, MulDiv65535WordsOverEveryFirstFactor)
+{
+    std::vector<uint16_t> bs = {0, 1, 2, 127, 128, 255, 256, 257, 32767, 32768, 32769, 65280, 65534, 65535};
+    std::mt19937 rng(9);
+    for (int i = 0; i < (Pelor::Test::kSanitized ? 40 : 600); ++i)
+        bs.push_back(uint16_t(rng()));
+    alignas(16) uint16_t va[8], vb[8], out[8];
+    for (uint16_t b : bs) {
+        for (int k = 0; k < 8; ++k)
+            vb[k] = b;
+        for (int a0 = 0; a0 < 65536; a0 += 8) {
+            for (int k = 0; k < 8; ++k)
+                va[k] = uint16_t(a0 + k);
+            Simd::storeBits<Simd::Store::Aligned>(
+                out, Simd::mulDiv65535Words(Simd::loadBits<true>(va), Simd::loadBits<true>(vb)));
+            for (int k = 0; k < 8; ++k)
+                ASSERT_EQ(out[k], (uint64_t(va[k]) * b + 32767u) / 65535u) << va[k] << " x " << b;
+        }
+    }
+}
+
 } // namespace
 } // namespace Pelor::DataStorage::KernelTest
