@@ -10,19 +10,15 @@ namespace Pelor::DataStorage::Simd {
 
 namespace Mul3KernelDetail {
 
-// Four 32-bit triple products P (at most 255^3): floor((P + 32258) / 65025)
-// by shifts and adds, exact for every such P with no value above 32 bits:
-// t = P + 32258, u = 3 t, x = (u >> 9) + t, x = (x >> 6) + u,
-// x = (x >> 9) + t, x = (x >> 7) + t, r = x >> 16.
+// Four 32-bit triple products P (at most 255^3): floor((P + 32258) / 65025).
+// t = P + 32258 stays below 2^24, so it is exact as a float, and the product
+// of float(t) with the float nearest 1/65025, truncated, is floor(t / 65025)
+// for every t from 32258 to 255^3 + 32258 (checked over that whole range;
+// the test of every 8-bit triple runs each product through the kernel).
 PELOR_SSE2 inline __m128i div65025Biased(__m128i p)
 {
-    const __m128i t = _mm_add_epi32(p, _mm_set1_epi32(32258));
-    const __m128i u = _mm_add_epi32(_mm_add_epi32(t, t), t);
-    __m128i x = _mm_add_epi32(_mm_srli_epi32(u, 9), t);
-    x = _mm_add_epi32(_mm_srli_epi32(x, 6), u);
-    x = _mm_add_epi32(_mm_srli_epi32(x, 9), t);
-    x = _mm_add_epi32(_mm_srli_epi32(x, 7), t);
-    return _mm_srli_epi32(x, 16);
+    const __m128 t = _mm_cvtepi32_ps(_mm_add_epi32(p, _mm_set1_epi32(32258)));
+    return _mm_cvttps_epi32(_mm_mul_ps(t, _mm_set1_ps(1.0f / 65025.0f)));
 }
 
 // Eight 16-bit elements each 0..255: a b is exact in 16 bits, its product
