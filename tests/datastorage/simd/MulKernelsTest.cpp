@@ -110,14 +110,10 @@ TEST(MulKernels, EveryTypeCombinationMatchesTheScalarLoopAndTheModel)
 TEST(Mul3Kernels, EveryTypeCombinationMatchesTheScalarLoopAndTheModel)
 {
     uint32_t seed = 100;
-    const int stride = Pelor::Test::sweepStride(5);
-    int index = 0;
     for (int t0 : kCodes)
         for (int t1 : kCodes)
             for (int t2 : kCodes)
                 for (int t3 : kCodes) {
-                    if (index++ % stride != 0)
-                        continue;
                     BaseDataProcessing::ptr_t op = createDataProcessing_mul3(t0, t1, t2, t3);
                     ASSERT_TRUE(op);
                     checkOperation(
