@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -119,10 +120,17 @@ public:
         const int rows = size[1] > 0 ? size[1] : 1;
         const int width = size[0] > 0 ? size[0] : 0;
         elements_ = (rows - 1) * 64 + width + 64;
-        storage_.assign(size_t(elements_ + offset_) * bytesOf(code) + 16, 0);
-        const uintptr_t base = reinterpret_cast<uintptr_t>(storage_.data());
-        start_ = size_t(((base + 15) & ~uintptr_t(15)) - base) + size_t(offset_ * bytesOf(code));
+        allocate();
     }
+
+    // A copy has the same samples at the same alignment.
+    Buffer(const Buffer& other) : code_(other.code_), offset_(other.offset_), elements_(other.elements_)
+    {
+        allocate();
+        std::memcpy(data(), other.data(), size_t(elements_) * size_t(bytesOf(code_)));
+    }
+
+    Buffer& operator=(const Buffer&) = delete;
 
     int code() const { return code_; }
     int elements() const { return elements_; }
@@ -167,6 +175,13 @@ public:
     }
 
 private:
+    void allocate()
+    {
+        storage_.assign(size_t(elements_ + offset_) * size_t(bytesOf(code_)) + 16, 0);
+        const uintptr_t base = reinterpret_cast<uintptr_t>(storage_.data());
+        start_ = size_t(((base + 15) & ~uintptr_t(15)) - base) + size_t(offset_ * bytesOf(code_));
+    }
+
     int code_;
     int offset_;
     int elements_ = 0;
@@ -351,6 +366,11 @@ inline void checkOperation(BaseDataProcessing& op, int dstCode, const std::vecto
             Buffer canary(dstCode, size, variant == 1);
             fillMixed(canary, rng);
             Buffer vec = canary, hidden = canary, scalar = canary;
+            // Variant 0 takes the aligned kernels, the others the unaligned.
+            bool allAligned = (reinterpret_cast<uintptr_t>(vec.data()) & 15u) == 0;
+            for (const Buffer& b : in)
+                allAligned = allAligned && (reinterpret_cast<uintptr_t>(b.data()) & 15u) == 0;
+            ASSERT_EQ(allAligned, variant == 0);
             runProcess(op, vec, in, size);
             {
                 Simd::Ssse3HiddenScope noSsse3;
