@@ -263,3 +263,20 @@ TEST(ConvertForSave, ADroppedProfileKeepsPixelsWithoutATransformAndEmptyPlanesPa
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConvertForSave, ALostDepthGivesThePlaneTheFormatsDepth)
+{
+    Pelor::Test::coreApplication();
+    GrayFormat format(0x7);
+    PixelPlane plane = grayAlphaPlane<uint16_t>(3, 1, -2, {0, 65535, 65535, 65535, 32896, 65535});
+    FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, 0x7, FF::LostDepth, QString()));
+    format.SetPlaneForSave(options, plane, {});
+    format.ConvertForSave(options);
+    EXPECT_EQ(options->m_plane.channelType(1), -1);
+    EXPECT_EQ(options->m_plane.channelType(13), -1) << "alpha follows the chosen depth";
+    EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{0, 255, 128}));
+}
+
+} // namespace
