@@ -126,7 +126,10 @@ bool FileFormatPNG::LoadThumbnail(QIODevice* device, QImage& image, int largestS
                                 progress);
         ResolveVirtualProfile(profile, planeColorModel(plane));
         plane.setProfile(profile);
-        return DataStorage::thumbnail(image, plane, largestSide);
+        if (DataStorage::thumbnail(image, plane, largestSide))
+            return true;
+        m_error = formatText("Bad File Format");
+        return false;
     });
 }
 
@@ -186,7 +189,9 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             int screen = 72;
             if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
                 screen = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
-            const uint32_t ppm = PixelsPerMetre(screen);
+            // A stored resolution that is not positive would write an
+            // invalid chunk; such a setting counts as 72.
+            const uint32_t ppm = PixelsPerMetre(screen > 0 ? screen : 72);
             png.WriteResolution(ppm, ppm);
         }
         CMM::cProfile::ptr_t profile;

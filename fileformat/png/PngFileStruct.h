@@ -169,6 +169,7 @@ private:
     // Row reader buffers.
     std::vector<uint8_t> m_rawRow;
     std::vector<uint8_t> m_priorRow;
+    std::vector<uint8_t> m_row16Bytes;
 };
 
 } // namespace Pelor::Document::FileFormat

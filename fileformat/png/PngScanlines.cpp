@@ -199,7 +199,8 @@ void PngFileStruct::ReadRow16(uint16_t* row, int64_t count)
         throwFormatError("Read error!");
     // Unfiltered in file order over big-endian bytes, then turned into
     // host-order samples.
-    std::vector<uint8_t> previous(bytes);
+    std::vector<uint8_t>& previous = m_row16Bytes;
+    previous.resize(bytes);
     for (size_t i = 0; i < size_t(count); ++i) {
         previous[2 * i] = uint8_t(row[i] >> 8);
         previous[2 * i + 1] = uint8_t(row[i]);

@@ -382,7 +382,10 @@ TEST(PngRead, ProbeAndProfiles)
     } cases[] = {{gama, false},
                  {chrm({31271, 32902, 64000, 33000, 30000, 60000, 15000, 6000}), false},
                  {chrm({31271, 32902, 64400, 33000, 30000, 60000, 15000, 6000}) + gama, true},
-                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true}};
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true},
+                 // A zero gamma names no curve: no profile instead of x^(1/0).
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
+                  false}};
     for (const Case& c : cases) {
         QBuffer device;
         device.setData(Png::file(2, 2, 8, 2, rows, c.extra));
