@@ -18,6 +18,8 @@
 // Edge rules (outside data):
 //  - Every chunk length is checked against the bytes present; an image above
 //    kMaxImageSide a side or kMaxImagePixels pixels is "Damaged file!".
+//  - The pixel loaders refuse image data too small to hold the pixels
+//    (more than deflate's 1032:1) with "Damaged file!" before any plane.
 //  - Palette indexes without a PLTE entry load as opaque black; palette
 //    images at 16 bits are refused ("Invalid bit depth!").
 //  - A colour-keyed pixel (tRNS) stays transparent also when bKGD exists.

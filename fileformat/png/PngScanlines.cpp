@@ -214,6 +214,16 @@ void PngFileStruct::installReadCodec()
 {
     if (m_colorType == 3 && m_bitDepth == 16)
         throwFormatError("Invalid bit depth!");
+    // Deflate shrinks data at most 1032 times: image data too small to hold
+    // every pixel's bits is refused before planes are made for it.
+    int64_t compressed = 0;
+    for (uint64_t position : m_idat) {
+        int64_t at = int64_t(position);
+        compressed += ReadU32At(at);
+    }
+    const int64_t pixelBytes = int64_t(m_width) * int64_t(m_height) * m_bitDepth * m_samplesPerPixel / 8;
+    if (compressed * 1032 + 1032 < pixelBytes)
+        throwFormatError("Damaged file!");
     SetCodec(std::make_shared<Codecs::PngZipCodec>(this, m_samplesPerPixel, m_cgbi ? 1 : 0, -1));
 }
 

@@ -244,6 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{0, 0, 3, 9, 1, 1, 2, "Image width is zero!"},
                     HeaderCase{300001, 1, 8, 2, 0, 0, 0, "Damaged file!"},
                     HeaderCase{40000, 40000, 8, 2, 0, 0, 0, "Damaged file!"},
+                    // Below the area cap, but a few bytes cannot hold 1.6 GB
+                    // of pixels: refused before the planes are made.
+                    HeaderCase{20000, 20000, 8, 6, 0, 0, 0, "Damaged file!"},
                     // Passes the header, refused by the pixel reader: a
                     // 16-bit palette index has no palette entry to name.
                     HeaderCase{2, 2, 16, 3, 0, 0, 0, "Invalid bit depth!"}));
