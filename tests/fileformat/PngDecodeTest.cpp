@@ -8,6 +8,7 @@
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/png/PngFileStruct.h"
 
+#include "cmm/manager/ManagerProfile.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/PngTestSupport.h"
@@ -368,6 +369,26 @@ TEST(PngRead, ProbeAndProfiles)
         png.ReadProfile(embedded);
         ASSERT_TRUE(embedded) << name;
         EXPECT_EQ(embedded->colorSpace, std::string(name) == "iccp-t0-d8" ? 0x47524159u : 0x52474220u);
+    }
+    // sRGB: the working RGB profile with the chunk's intent, the shared
+    // working profile itself unchanged.
+    {
+        auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+        ASSERT_TRUE(manager);
+        const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+        ASSERT_TRUE(working);
+        const uint32_t before = working->renderingIntent;
+        QBuffer device;
+        device.setData(Png::file(2, 2, 8, 2, rgbRows(2, 2), Png::chunk("sRGB", QByteArray(1, char(3)))));
+        device.open(QIODevice::ReadOnly);
+        PngFileStruct png(&device);
+        png.ReadStructure();
+        cProfile::ptr_t read;
+        png.ReadProfile(read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->renderingIntent, 3u);
+        EXPECT_EQ(read->colorSpace, working->colorSpace);
+        EXPECT_EQ(working->renderingIntent, before);
     }
     // gAMA alone changes nothing; cHRM of other primaries builds a profile,
     // cHRM of sRGB under D65 does not.
