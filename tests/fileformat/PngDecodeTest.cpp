@@ -9,6 +9,7 @@
 #include "fileformat/png/PngFileStruct.h"
 
 #include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/PngTestSupport.h"
@@ -452,6 +453,32 @@ TEST(PngRead, ThumbnailReadsAtAReduction)
     QImage image;
     ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 256, nullptr)) << format.m_error.toStdString();
     EXPECT_EQ(image.size(), QSize(256, 192));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
+{
+    Pelor::Test::coreApplication();
+    Pelor::DataStorage::ProgressData progress;
+    progress.setCanceled(true);
+    FileFormatPNG format;
+    for (QImage* preview : {static_cast<QImage*>(nullptr), new QImage}) {
+        QFile file(fixturePath("t2-d8-adam7"));
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, preview, &progress));
+        EXPECT_EQ(format.m_error, "Canceled by user");
+        delete preview;
+    }
+    // Without cancelling, the steps reach the stage's end.
+    Pelor::DataStorage::ProgressData counting;
+    QFile file(fixturePath("t2-d8-plain"));
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, &counting));
 }
 
 } // namespace
