@@ -281,6 +281,7 @@ PELOR_SSE2 inline __m128i floatTo8(const Lanes16& v)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     __m128i i[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = scaledToInt(_mm_mul_ps(v.q[k], full), full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
@@ -298,6 +299,7 @@ PELOR_SSE2 inline __m128i scaledTo8(const Lanes16& t)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     __m128i i[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = scaledToInt(t.q[k], full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
@@ -361,6 +363,7 @@ PELOR_SSE2 inline void storeLanes(SampleOf<Code>* p, const Lanes16& v)
         storeBits<S>(p, floatTo16(v.q[0], v.q[1]));
         storeBits<S>(p + 8, floatTo16(v.q[2], v.q[3]));
     } else {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             storeFloats<S>(p + 4 * k, v.q[k]);
     }

@@ -46,10 +46,12 @@ PELOR_SSE2 inline Group<T0> keptBackdrop(const SampleOf<T1>* x1)
 {
     Group<T0> g;
     if constexpr (T0 == T1) {
+#pragma GCC unroll 4
         for (int i = 0; i < kVectors<T0>; ++i)
             g.v[i] = loadBits<Aligned>(reinterpret_cast<const char*>(x1) + 16 * i);
     } else if constexpr (T0 == ElementType::Float) {
         const Lanes16 f = loadLanes<T1, Aligned>(x1);
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             g.v[i] = _mm_castps_si128(f.q[i]);
     } else if constexpr (T0 == ElementType::UInt16 && T1 == ElementType::UInt8) {
@@ -80,6 +82,7 @@ PELOR_SSE2 inline Group<T0> toResult(const Lanes16& v)
         g.v[0] = scaledTo16(v.q[0], v.q[1]);
         g.v[1] = scaledTo16(v.q[2], v.q[3]);
     } else {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             g.v[i] = _mm_castps_si128(_mm_min_ps(_mm_max_ps(v.q[i], _mm_setzero_ps()), _mm_set1_ps(1.0f)));
     }
@@ -98,6 +101,7 @@ PELOR_SSE2 inline Group<T0> resultMask(const __m128 e[4])
         g.v[0] = _mm_packs_epi32(_mm_castps_si128(e[0]), _mm_castps_si128(e[1]));
         g.v[1] = _mm_packs_epi32(_mm_castps_si128(e[2]), _mm_castps_si128(e[3]));
     } else {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             g.v[i] = _mm_castps_si128(e[i]);
     }
@@ -107,6 +111,7 @@ PELOR_SSE2 inline Group<T0> resultMask(const __m128 e[4])
 template <int T0, Store S>
 PELOR_SSE2 inline void storeGroup(SampleOf<T0>* d, const Group<T0>& g)
 {
+#pragma GCC unroll 4
     for (int i = 0; i < kVectors<T0>; ++i)
         storeBits<S>(reinterpret_cast<char*>(d) + 16 * i, g.v[i]);
 }
@@ -142,9 +147,11 @@ PELOR_SSE2 void compositeRows(const int size[2], int step, void* dst, const void
             Lanes16 s;
             if constexpr (PerSample) {
                 const Lanes16 alpha2 = loadLanes<T4, Aligned>(q2 + o);
+#pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
                     s.q[k] = _mm_mul_ps(alpha2.q[k], w);
             } else {
+#pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
                     s.q[k] = w;
             }
@@ -152,6 +159,7 @@ PELOR_SSE2 void compositeRows(const int size[2], int step, void* dst, const void
             __m128 u[4];
             __m128 empty[4];
             int emptyBits = 0;
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 u[k] = _mm_sub_ps(_mm_add_ps(alpha1.q[k], s.q[k]), _mm_mul_ps(alpha1.q[k], s.q[k]));
                 empty[k] = _mm_cmpeq_ps(u[k], zero);
@@ -166,6 +174,7 @@ PELOR_SSE2 void compositeRows(const int size[2], int step, void* dst, const void
             const Lanes16 c1 = loadLanes<T1, Aligned>(r1 + o);
             const Lanes16 c2 = loadLanes<T3, Aligned>(r2 + o);
             Lanes16 v;
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const __m128 backdrop = _mm_mul_ps(alpha1.q[k], c1.q[k]);
                 const __m128 rest = PerSample ? _mm_sub_ps(one, s.q[k]) : complement;
@@ -176,16 +185,18 @@ PELOR_SSE2 void compositeRows(const int size[2], int step, void* dst, const void
                     v.q[k] = full;
                     continue;
                 }
-                __m128 q = _mm_div_ps(n, u[k]);
+                // A capped sample's quotient is at least 1, so the saturation
+                // of the result gives it full scale as well.
+                v.q[k] = _mm_div_ps(n, u[k]);
                 if constexpr (T0 != ElementType::Float)
-                    q = _mm_mul_ps(q, full);
-                v.q[k] = _mm_or_ps(_mm_and_ps(capped, full), _mm_andnot_ps(capped, q));
+                    v.q[k] = _mm_mul_ps(v.q[k], full);
             }
 
             Group<T0> result = toResult<T0>(v);
             if (emptyBits != 0) {
                 const Group<T0> kept = keptBackdrop<T0, T1, Aligned>(r1 + o);
                 const Group<T0> mask = resultMask<T0>(empty);
+#pragma GCC unroll 4
                 for (int i = 0; i < kVectors<T0>; ++i)
                     result.v[i] = _mm_or_si128(_mm_and_si128(mask.v[i], kept.v[i]),
                                                _mm_andnot_si128(mask.v[i], result.v[i]));
