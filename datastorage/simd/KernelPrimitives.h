@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #define PELOR_SSE2 __attribute__((target("sse2")))
 #define PELOR_SSSE3 __attribute__((target("ssse3")))
@@ -367,6 +368,172 @@ PELOR_SSE2 inline void storeLanes(SampleOf<Code>* p, const Lanes16& v)
         for (int k = 0; k < 4; ++k)
             storeFloats<S>(p + 4 * k, v.q[k]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Sixteen samples of one type in registers, and the sample-type conversions
+// between such groups. Kernels that bring their inputs to a working
+// precision, compute there and bring the result to the destination type
+// (multiply, invert, the row converters) are written over these three steps.
+
+template <int Code>
+struct Samples16;
+
+// 8-bit: one register of sixteen bytes.
+template <>
+struct Samples16<ElementType::UInt8> {
+    __m128i v;
+};
+
+// 16-bit: samples 0..7 and 8..15, eight 16-bit elements each.
+template <>
+struct Samples16<ElementType::UInt16> {
+    __m128i lo, hi;
+};
+
+// float: four sets of four floats.
+template <>
+struct Samples16<ElementType::Float> {
+    Lanes16 f;
+};
+
+template <int Code, bool Aligned>
+PELOR_SSE2 inline Samples16<Code> loadSamples(const SampleOf<Code>* p)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        return {loadBits<Aligned>(p)};
+    } else if constexpr (Code == ElementType::UInt16) {
+        return {loadBits<Aligned>(p), loadBits<Aligned>(p + 8)};
+    } else {
+        return {{{loadFloats<Aligned>(p), loadFloats<Aligned>(p + 4), loadFloats<Aligned>(p + 8),
+                  loadFloats<Aligned>(p + 12)}}};
+    }
+}
+
+template <int Code, Store S>
+PELOR_SSE2 inline void storeSamples(SampleOf<Code>* p, const Samples16<Code>& s)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        storeBits<S>(p, s.v);
+    } else if constexpr (Code == ElementType::UInt16) {
+        storeBits<S>(p, s.lo);
+        storeBits<S>(p + 8, s.hi);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            storeFloats<S>(p + 4 * k, s.f.q[k]);
+    }
+}
+
+// From type From to type To by the primitives: widen8to16, narrow16to8,
+// u8ToFloat, u16ToFloat, floatTo8, floatTo16 (saturating), or unchanged.
+template <int To, int From>
+PELOR_SSE2 inline Samples16<To> convertSamples(const Samples16<From>& s)
+{
+    constexpr int U8 = ElementType::UInt8;
+    constexpr int U16 = ElementType::UInt16;
+    if constexpr (To == From) {
+        return s;
+    } else if constexpr (To == U8 && From == U16) {
+        return {narrow16to8(s.lo, s.hi)};
+    } else if constexpr (To == U8) {
+        return {floatTo8(s.f)};
+    } else if constexpr (To == U16 && From == U8) {
+        return {widen8to16Low(s.v), widen8to16High(s.v)};
+    } else if constexpr (To == U16) {
+        return {floatTo16(s.f.q[0], s.f.q[1]), floatTo16(s.f.q[2], s.f.q[3])};
+    } else if constexpr (From == U8) {
+        return {u8ToFloat(s.v)};
+    } else {
+        return {{{u16ToFloatLow(s.lo), u16ToFloatHigh(s.lo), u16ToFloatLow(s.hi), u16ToFloatHigh(s.hi)}}};
+    }
+}
+
+// Sixteen samples of type Code at p, brought to type To.
+template <int To, int Code, bool Aligned>
+PELOR_SSE2 inline Samples16<To> loadSamplesAs(const SampleOf<Code>* p)
+{
+    return convertSamples<To, Code>(loadSamples<Code, Aligned>(p));
+}
+
+// The normalised product of two groups in one working precision: mulDiv255,
+// mulDiv65535 or the single-precision product.
+template <int W>
+PELOR_SSE2 inline Samples16<W> mulSamples(const Samples16<W>& a, const Samples16<W>& b)
+{
+    if constexpr (W == ElementType::UInt8) {
+        return {mulDiv255Bytes(a.v, b.v)};
+    } else if constexpr (W == ElementType::UInt16) {
+        return {mulDiv65535Words(a.lo, b.lo), mulDiv65535Words(a.hi, b.hi)};
+    } else {
+        Samples16<W> r;
+        for (int k = 0; k < 4; ++k)
+            r.f.q[k] = _mm_mul_ps(a.f.q[k], b.f.q[k]);
+        return r;
+    }
+}
+
+// The row loop of the tile kernels: for every row of the part (size[1]
+// rows, none when 0 or negative), run step(offset) at offsets r 64 + i for
+// i = 0, 16, ... below the width. Returns the row counter left over (0, or
+// the height when that is 0 or negative).
+template <class Step>
+PELOR_SSE2 inline int forEachStep(const int size[2], int step, Step&& f)
+{
+    int rows = size[1];
+    if (rows <= 0)
+        return rows;
+    for (long row = 0; rows > 0; --rows, row += kTileRowStride)
+        for (int i = 0; i < size[0]; i += step)
+            f(row + i);
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Division of a sum by 255: the interpolation kernels divide a whole sum of
+// two products (at most 65025), not one product.
+
+// Eight 16-bit elements t (t + 127 within 16 bits): floor((t + 127) / 255),
+// the high half of (t + 127) x 32897 shifted right by 7.
+PELOR_SSE2 inline __m128i div255Words(__m128i t)
+{
+    const __m128i r = _mm_add_epi16(t, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_mulhi_epu16(r, _mm_set1_epi16(int16_t(32897))), 7);
+}
+
+// ---------------------------------------------------------------------------
+// One value in all sixteen samples, and the choice of the memory variant.
+
+// Sixteen copies of v, a value of type Code (a kernel's weight or opacity).
+template <int Code>
+PELOR_SSE2 inline Samples16<Code> broadcastSamples(SampleOf<Code> v)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        return {_mm_set1_epi8(char(v))};
+    } else if constexpr (Code == ElementType::UInt16) {
+        const __m128i r = _mm_set1_epi16(int16_t(v));
+        return {r, r};
+    } else {
+        const __m128 r = _mm_set1_ps(v);
+        return {{{r, r, r, r}}};
+    }
+}
+
+// The store of a variant: streaming for aligned blocks, else unaligned.
+template <bool Aligned>
+inline constexpr Store kVariantStore = Aligned ? Store::Stream : Store::Unaligned;
+
+// Runs body(std::true_type{}) when every block of a call is 16-byte aligned
+// (aligned loads, kVariantStore<true> stores) and then fences the streamed
+// stores; otherwise body(std::false_type{}). Returns what body returns.
+template <class Body>
+PELOR_SSE2 inline auto byAlignment(bool aligned, Body&& body)
+{
+    if (aligned) {
+        auto r = body(std::true_type{});
+        storeFence();
+        return r;
+    }
+    return body(std::false_type{});
 }
 
 } // namespace Pelor::DataStorage::Simd
