@@ -24,8 +24,9 @@ struct VoidFn {
 
 // The normal blend's kernel set (datastorage/simd/NormalBlendKernels.h holds
 // apply, NormalBlendKernels.cpp the kernels). apply computes a whole part on
-// one path of DataProcessing_blend and returns true, or returns false for a
-// path without a kernel, whose scalar loop then runs. The kernels take
+// one path of DataProcessing_blend (paths 3 to 5 in the interpolation kernels
+// of Ipol3Fn) and returns true, or false for a path number outside 0..5, whose
+// part the scalar loops then compute. The compositing kernels take
 // (size, dst, x1, a1, x2, a2) of the operation's types, rows 64 elements
 // apart, any width that is a multiple of 16:
 //   applyOpacity      path 0: source alpha a2 x opacity, per sample

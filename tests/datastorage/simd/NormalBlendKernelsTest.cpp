@@ -409,21 +409,62 @@ TEST(NormalBlendKernels, EveryCombinationMatchesTheScalarLoopAndTheModel)
     }
 }
 
-// Paths 3 to 5 have no kernel: the dispatch declines them and the scalar
-// loops give the same samples with and without the vector gate.
-TEST(NormalBlendKernels, InterpolationPathsRunTheirScalarLoops)
+// Paths 3 to 5 (an opaque backdrop) run the interpolation kernels with the
+// operation's weights. Float samples are multiples of the float nearest
+// 1/255, so no conversion into an integer domain meets a half; an integer
+// result of a float interpolation may be one below the scalar loop's where
+// it rounds a half to even. A float interpolation into a float result runs
+// the scalar loop, capped to 0..1, also for edge inputs.
+TEST(NormalBlendKernels, InterpolationPathsMatchTheScalarLoops)
 {
-    Inputs in;
+    std::mt19937 rng(99);
+    Inputs edges;
+    int halves = 0;
     for (const Combination& c : allCombinations()) {
+        const bool floatMix = c.t1 == -3 && c.t3 == -3;
         for (int path = 3; path <= 5; ++path) {
-            Case k(c, path, path == 5 ? 0.6f : 1.0f);
-            k.fill(in, 0);
-            const int size[2] = {64, 7};
-            k.runBoth(size);
-            for (int i = 0; i < 7 * 64; ++i)
-                ASSERT_EQ(k.vec.raw(i), k.sca.raw(i)) << describe(c, path, size);
+            const bool scalarBoth = c.t0 == -3 && floatMix && (path != 5 || c.t4 == -3);
+            Case k(c, path, path == 5 ? 0.6f : 0.7f);
+            for (int i = 0; i < kCapacity - 1; ++i) {
+                Plane* planes[3] = {&k.x1, &k.x2, &k.a2};
+                for (Plane* p : planes) {
+                    if (scalarBoth)
+                        p->set(i, edges.sample(p->code, 30));
+                    else if (p->code == -3)
+                        p->setFloat(i, float(rng() % 256) * k8);
+                    else
+                        p->set(i, p->code == -1 ? rng() % 256 : rng() % 65536);
+                }
+                k.a1.set(i, c.t1 == -3 ? bitsOf(1.0f) : uint32_t(fullOf(c.t1)));
+            }
+            if (path == 4)
+                for (int i = 1; i < kCapacity - 1; ++i)
+                    k.a2.set(i, k.a2.raw(0));
+            for (const int* size : {kSizes[3], kSizes[7], kSizes[10]}) {
+                k.runBoth(size);
+                for (int y = 0; y < size[1]; ++y) {
+                    for (int x = 0; x < size[0]; ++x) {
+                        const int i = y * 64 + x;
+                        const uint32_t v = k.vec.raw(i), s = k.sca.raw(i);
+                        if (v == s)
+                            continue;
+                        bool half = c.t0 != -3 && floatMix && s == v + 1 && v % 2 == 0;
+                        if (half && path == 3) {
+                            // The mix by a2 itself: the value before rounding is a half.
+                            const float w = k.a2.unit(i);
+                            const float mix = ((1.0f - w) * k.x1.unit(i) + w * k.x2.unit(i)) + 0.0f;
+                            half = roundingMayDiffer(mix * fullOf(c.t0));
+                        }
+                        ASSERT_TRUE(half) << describe(c, path, size) << " sample " << i << ": kernel " << v
+                                          << " scalar " << s;
+                        ++halves;
+                    }
+                }
+            }
         }
     }
+    // Halves are rare: well under one sample in a thousand of the sweep.
+    EXPECT_LT(halves, 80);
 }
 
 // Every pair of 8-bit alphas with random, zero and full 8-bit colours, on
