@@ -1,15 +1,18 @@
 // The normal blend on one 4096 x 4096 colour channel through the four-input
-// tile driver, the way the layer combiner runs it, on its three compositing
-// paths: 0 (a2 x opacity 0.6), 1 (uniform a2 at opacity 0.6) and 2 (a2 at
-// full opacity), 8-bit, 16-bit and float planes. "Pelor" takes the vector
+// tile driver, the way the layer combiner runs it, on its six paths: the
+// compositing paths 0 (a2 x opacity 0.6), 1 (uniform a2 at opacity 0.6) and 2
+// (a2 at full opacity), and over an opaque backdrop the interpolation paths
+// 3 (a2 at full opacity), 4 (uniform a2 at opacity 0.6) and 5 (a2 x opacity
+// 0.6), 8-bit, 16-bit and float planes (a float interpolation into a float
+// result runs its scalar loop on both sides). "Pelor" takes the vector
 // kernels, "Scalar" the scalar loops (forced by Simd::ScalarOnlyScope).
 //
 // Peers for the 8-bit planes: memcpy of the same bytes (one plane), and
 // pixman's OVER on an a8r8g8b8 picture of the same pixel count
 // ("pixman-argb-px"): pixman composites four premultiplied channels a pixel
 // where ours composites one channel a sample, so its ratio compares a pixel
-// with a channel. pixman's OVER with a solid mask stands beside path 0 and
-// path 1, plain OVER beside path 2. One thread.
+// with a channel. pixman's OVER with a solid mask stands beside the paths at
+// opacity 0.6, plain OVER beside paths 2 and 3. One thread.
 
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/channels/DataChannel.h"
@@ -41,15 +44,16 @@ int bytesOf(int type)
     return type == -1 ? 1 : (type == -2 ? 2 : 4);
 }
 
-// A plane of random samples on 0..full; uniform planes hold the half value.
-DataChannel randomPlane(int type, unsigned seed, bool uniform)
+// A plane of random samples on 0..full; uniform planes hold the half value,
+// or full scale when full.
+DataChannel randomPlane(int type, unsigned seed, bool uniform, bool full = false)
 {
     DataChannel ch(ISize(kSize, kSize), type);
     std::mt19937 rng(seed);
     if (uniform) {
-        const uint8_t v8 = 128;
-        const uint16_t v16 = 32768;
-        const float vf = 0.5f;
+        const uint8_t v8 = full ? 255 : 128;
+        const uint16_t v16 = full ? 65535 : 32768;
+        const float vf = full ? 1.0f : 0.5f;
         const void* v = type == -1 ? static_cast<const void*>(&v8) : (type == -2 ? static_cast<const void*>(&v16) : &vf);
         ch.fillRect(ch.rect(), v);
         return ch;
@@ -74,11 +78,12 @@ DataChannel randomPlane(int type, unsigned seed, bool uniform)
 // One colour channel composited on the given path, vector or scalar.
 void normalPelor(benchmark::State& state, int type, int path, bool scalar)
 {
-    const DataChannel x1 = randomPlane(type, 1, false), a1 = randomPlane(type, 2, false);
-    const DataChannel x2 = randomPlane(type, 3, false), a2 = randomPlane(type, 4, path == 1);
+    const bool opaque = path >= 3;
+    const DataChannel x1 = randomPlane(type, 1, false), a1 = randomPlane(type, 2, opaque, opaque);
+    const DataChannel x2 = randomPlane(type, 3, false), a2 = randomPlane(type, 4, path == 1 || path == 4);
     DataChannel dst = randomPlane(type, 5, true);
     BaseDataProcessing::ptr_t op = createDataProcessing_blend(type, type, type, type, type);
-    op->setOpacity(path == 2 ? 1.0f : kOpacity);
+    op->setOpacity(path == 2 || path == 3 ? 1.0f : kOpacity);
     std::optional<Simd::ScalarOnlyScope> forceScalar;
     if (scalar)
         forceScalar.emplace();
@@ -145,7 +150,7 @@ void registerAll()
         int type;
         const char* name;
     } types[] = {{-1, "u8"}, {-2, "u16"}, {-3, "f32"}};
-    for (int path = 0; path <= 2; ++path) {
+    for (int path = 0; path <= 5; ++path) {
         for (const auto& t : types) {
             const std::string op = "normal-path" + std::to_string(path) + "-" + t.name + "-channel";
             const std::string args = "/4096x4096";
@@ -161,7 +166,7 @@ void registerAll()
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
                 benchmark::RegisterBenchmark((op + "/pixman-argb-px" + args).c_str(), [path](benchmark::State& s) {
-                    pixmanOver(s, path != 2);
+                    pixmanOver(s, path != 2 && path != 3);
                 })->Unit(benchmark::kMillisecond)->UseRealTime();
             }
         }

@@ -718,5 +718,32 @@ TEST(NormalBlendKernels, HiddenSsse3AndStepFormsGiveTheSameSamples)
         ASSERT_EQ(k.vec.raw(i), k.sca.raw(i));
 }
 
+// A width that is not a multiple of 16 (never passed by the operation)
+// computes its whole groups only and writes nothing past them; a step of 0
+// or less computes nothing.
+TEST(NormalBlendKernelsFaults, PartialGroupsAndBadStepsWriteNothing)
+{
+    Inputs in;
+    Case k({-3, -1, -1, -1}, 2, 1.0f);
+    k.fill(in, 10);
+    k.vec.fillCanary();
+    k.sca.fillCanary();
+    const int size[2] = {40, 3};
+    Simd::BlendFn::applyFull<-3, -1, -1, -1, -1>(size, k.vec.at(), k.x1.at(), k.a1.at(), k.x2.at(), k.a2.at());
+    const int whole[2] = {32, 3};
+    Simd::BlendFn::applyFull<-3, -1, -1, -1, -1>(whole, k.sca.at(), k.x1.at(), k.a1.at(), k.x2.at(), k.a2.at());
+    for (int i = 0; i < kCapacity; ++i)
+        ASSERT_EQ(k.vec.raw(i), k.sca.raw(i)) << i;
+    EXPECT_NE(k.vec.raw(31), 0xA5A5A5A5u);
+    EXPECT_EQ(k.vec.raw(32), 0xA5A5A5A5u);
+    for (int step : {0, -16}) {
+        k.vec.fillCanary();
+        Simd::BlendFn::applyOpacityStep<-3, -1, -1, -1, -1>(whole, step, k.vec.at(), k.x1.at(), k.a1.at(), k.x2.at(),
+                                                             k.a2.at(), 0.5f);
+        for (int i = 0; i < kCapacity; ++i)
+            ASSERT_EQ(k.vec.raw(i), 0xA5A5A5A5u) << i;
+    }
+}
+
 } // namespace NormalKernelTest
 } // namespace Pelor::DataStorage
