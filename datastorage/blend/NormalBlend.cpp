@@ -4,7 +4,7 @@
 
 #include "datastorage/blend/BlendFactory.h"
 #include "datastorage/blend/BlendSamples.h"
-#include "datastorage/simd/BlendKernels.h"
+#include "datastorage/simd/NormalBlendKernels.h"
 
 namespace Pelor::DataStorage {
 
@@ -23,11 +23,12 @@ inline Sample<T0> storeWorking(Sample<W> v)
 }
 
 // The vector kernel of the normal blend, named through a template argument so
-// that it is looked up only where a kernel set exists.
+// that it is looked up only where a kernel set exists; false when the path
+// has no kernel.
 template <class Kernels, int T0, int T1, int T2, int T3, int T4, class... Args>
-inline void applyKernel(Args... args)
+inline bool applyKernel(Args... args)
 {
-    Kernels::template apply<T0, T1, T2, T3, T4>(args...);
+    return Kernels::template apply<T0, T1, T2, T3, T4>(args...);
 }
 
 // Compositing paths 0 to 2 over a part: the source weight is a2 times
@@ -55,7 +56,7 @@ void compositeRows(void* dst, const void* x1, const void* a1, const void* x2, co
                 s = unitSample<T4>(q2[i]);
             const float a = (a1f + s) - (a1f * s + 0.0f);
             if (a == 0.0f) {
-                d[i] = convertSample<T0, T1>(r1[i]);
+                d[i] = keptBackdrop<T0, T1, false>(r1[i]);
                 continue;
             }
             const float x2f = unitSample<T3>(r2[i]);
@@ -202,11 +203,10 @@ void DataProcessing_blend<T0, T1, T2, T3, T4>::processPath(void* dst, const void
     }
 
     if constexpr (Simd::BlendFn::kHasKernels) {
-        if (vectorKernelFits(size)) {
+        if (vectorKernelFits(size) &&
             applyKernel<Simd::BlendFn, T0, T1, T2, T3, T4>(size, int(path), dst, x1, a1, x2, a2, o, constAlpha,
-                                                           opacityForm_, constWeight);
+                                                           opacityForm_, constWeight))
             return;
-        }
     }
 
     switch (path) {

@@ -14,7 +14,8 @@
 //   4  backdrop opaque, uniform a2: interpolation by one weight c
 //   5  backdrop opaque: interpolation by a2 x opacity (opacity below full)
 // Compositing, in single precision in this order: s the source weight,
-// a = (a1 + s) - (a1 s + 0); a == 0 keeps x1 converted; else
+// a = (a1 + s) - (a1 s + 0); a == 0 keeps x1 (as stored in a result of its
+// own type, else converted); else
 // r = ((x1 a1) (1 - s) + x2 s) / a + 0. Interpolation works in the mix type
 // M = promoted(x1, x2) (paths 3, 4) or the weight type V = promoted(x1, x2,
 // a2) (path 5), with the exact integer mix of interpolation/DomainArithmetic.h.
@@ -22,7 +23,10 @@
 // float), decides triviality and the paths; every path computes with the
 // opacity clamped to 0..1 (NaN as 0). Results are stored by storeUnit
 // (blend/BlendSamples.h): integers saturate, float results stay within 0..1
-// (the compositing can round a few units above 1.0).
+// (the compositing can round a few units above 1.0). Parts of a width that is
+// a multiple of 16 run in the vector kernels of Simd::BlendFn (paths 0 to 2)
+// and Simd::Ipol3Fn (paths 3 to 5; a float interpolation into a float result
+// keeps its scalar loop), which round a float to an integer half to even.
 
 #include "datastorage/interpolation/DomainArithmetic.h"
 #include "datastorage/processing/BaseDataProcessing.h"

@@ -30,6 +30,12 @@
 //
 // Float samples entering an integer domain saturate (NaN to 0); the opacity
 // is clamped to 0..1 with NaN as 0, in every domain.
+//
+// A part that fits vectorKernelFits goes to the kernels of
+// simd/Ipol3Kernels.h: MaskOnly to applyMask, ConstantWeight to applyConst
+// (the weight on W's scale), General to applyMaskOpacity. They compute the
+// same integers and floats, but round a float to an integer half to even
+// where these loops add 0.5 and truncate.
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/interpolation/DomainArithmetic.h"

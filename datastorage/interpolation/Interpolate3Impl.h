@@ -3,6 +3,7 @@
 // The members of DataProcessing_ipol3, for the files that instantiate it.
 
 #include "datastorage/interpolation/Interpolate3.h"
+#include "datastorage/simd/Ipol3Kernels.h"
 
 namespace Pelor::DataStorage {
 
@@ -79,6 +80,8 @@ void DataProcessing_ipol3<T0, T1, T2, T3>::process(void* dst, const void* a, con
     using A = ElementType_t<T1>;
     using B = ElementType_t<T2>;
     using M = ElementType_t<T3>;
+    // The form the kernels take the weight and the opacity in: W's scale.
+    using Scalar = Simd::Ipol3Fn::Scalar<T1, T2, T3>;
 
     const Ipol3Mode mode = mode_;
     mode_ = Ipol3Mode::General;
@@ -88,6 +91,10 @@ void DataProcessing_ipol3<T0, T1, T2, T3>::process(void* dst, const void* a, con
 
     switch (mode) {
     case Ipol3Mode::MaskOnly:
+        if (vectorKernelFits(size)) {
+            Simd::Ipol3Fn::applyMask<T0, T1, T2, T3>(size, dst, a, b, mask);
+            break;
+        }
         Ipol3Detail::forEachSample<T0, T1, T2, T3>(dst, a, b, mask, size, [](A va, B vb, M vm) {
             const ElementType_t<I> w = convertSample<I, T3>(vm);
             return convertSample<T0, I>(domainIpol<I>(convertSample<I, T1>(va), convertSample<I, T2>(vb), w));
@@ -95,13 +102,22 @@ void DataProcessing_ipol3<T0, T1, T2, T3>::process(void* dst, const void* a, con
         break;
     case Ipol3Mode::ConstantWeight: {
         const M m0 = *static_cast<const M*>(mask);
-        const ElementType_t<I> w = convertSample<I, W>(domainMul<W>(o, convertSample<W, T3>(m0)));
+        const Opacity weight = domainMul<W>(o, convertSample<W, T3>(m0));
+        if (vectorKernelFits(size)) {
+            Simd::Ipol3Fn::applyConst<T0, T1, T2, T3>(size, Scalar(weight), dst, a, b);
+            break;
+        }
+        const ElementType_t<I> w = convertSample<I, W>(weight);
         Ipol3Detail::forEachSample<T0, T1, T2, T3>(dst, a, b, mask, size, [w](A va, B vb, M) {
             return convertSample<T0, I>(domainIpol<I>(convertSample<I, T1>(va), convertSample<I, T2>(vb), w));
         });
         break;
     }
     default:
+        if (vectorKernelFits(size)) {
+            Simd::Ipol3Fn::applyMaskOpacity<T0, T1, T2, T3>(size, Scalar(o), dst, a, b, mask);
+            break;
+        }
         Ipol3Detail::forEachSample<T0, T1, T2, T3>(dst, a, b, mask, size, [o](A va, B vb, M vm) {
             const Opacity w = domainMul<W>(o, convertSample<W, T3>(vm));
             return convertSample<T0, W>(domainIpol<W>(convertSample<W, T1>(va), convertSample<W, T2>(vb), w));

@@ -1,6 +1,9 @@
 #include "datastorage/processing/AlphaBlend.h"
 
 #include "datastorage/processing/OperationFactory.h"
+#include "datastorage/simd/AlphaBlendKernels.h"
+
+#include <algorithm>
 
 namespace Pelor::DataStorage {
 
@@ -32,6 +35,10 @@ inline ElementType_t<T> store(float r)
     else
         return floatToInt<ElementType_t<T>, ElementOf<T>::full>(r);
 }
+
+// Samples of the float block that carries a uniform second alpha into the
+// union kernel: one tile.
+constexpr size_t kUniformBlock = 64 * 64;
 
 } // namespace
 
@@ -127,6 +134,44 @@ void DataProcessing_alpha_blend<T0, T1, T2>::process(void* dst, const void* src1
     auto rowD = [dst](int y) { return static_cast<D*>(dst) + y * 64; };
     auto rowA = [src1](int y) { return static_cast<const A*>(src1) + y * 64; };
     auto rowB = [src2](int y) { return static_cast<const B*>(src2) + y * 64; };
+
+    // Parts that fit vectorKernelFits go to the kernels of
+    // simd/AlphaBlendKernels.h, fed so that they compute what the loops
+    // below compute: a uniform second alpha as its weighed value in a float
+    // block (the union kernel's float input is used as loaded), the scale
+    // kernel's opacity as the float of the loops' integer opacity (which the
+    // kernel converts back exactly). They differ from the loops only in
+    // rounding exact halves to even when storing integers.
+    if (vectorKernelFits(size)) {
+        switch (path) {
+        case AlphaBlendPath::General:
+            Simd::AlphaBlendFn::applyOpacity<T0, T1, T2>(size, o, dst, src1, src2);
+            return;
+        case AlphaBlendPath::FullOpacity:
+            Simd::AlphaBlendFn::apply<T0, T1, T2>(size, dst, src1, src2);
+            return;
+        case AlphaBlendPath::UniformSecond: {
+            const size_t extent = size_t(h - 1) * 64 + size_t(w);
+            if (extent > kUniformBlock)
+                break;
+            alignas(16) float block[kUniformBlock];
+            std::fill_n(block, extent, unit<T2>(weigh(*static_cast<const B*>(src2))));
+            Simd::AlphaBlendFn::apply<T0, T1, ElementType::Float>(size, dst, src1, block);
+            return;
+        }
+        case AlphaBlendPath::ScaleSecond: {
+            float scale = o;
+            if constexpr (T2 == ElementType::UInt8)
+                scale = unit<T2>(uint8_t(int32_t(o * 255.0f + 0.5f)));
+            else if constexpr (T2 == ElementType::UInt16)
+                scale = unit<T2>(uint16_t(int32_t(o * 65535.0f + 0.5f)));
+            Simd::AlphaBlendFn::applyScale<T0, T2>(size, dst, src2, scale);
+            return;
+        }
+        case AlphaBlendPath::UniformResult:
+            break;
+        }
+    }
 
     switch (path) {
     case AlphaBlendPath::General:

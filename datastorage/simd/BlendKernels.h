@@ -22,13 +22,45 @@ struct VoidFn {
     static constexpr bool kHasKernels = false;
 };
 
-// The normal blend's kernel set. With kHasKernels it supplies
-//   template <int T0, int T1, int T2, int T3, int T4>
-//   static void apply(const int size[2], int path, void* dst, const void* x1, const void* a1, const void* x2,
-//                     const void* a2, float clampedOpacity, float constAlpha, OpacityForm form, Weight c);
-// for the six paths of DataProcessing_blend (constAlpha on path 1, c on
-// path 4, on the scale of the opacity form).
-struct BlendFn : VoidFn {};
+// The normal blend's kernel set (datastorage/simd/NormalBlendKernels.h holds
+// apply, NormalBlendKernels.cpp the kernels). apply computes a whole part on
+// one path of DataProcessing_blend (paths 3 to 5 in the interpolation kernels
+// of Ipol3Fn) and returns true, or false for a path number outside 0..5, whose
+// part the scalar loops then compute. The compositing kernels take
+// (size, dst, x1, a1, x2, a2) of the operation's types, rows 64 elements
+// apart, any width that is a multiple of 16:
+//   applyOpacity      path 0: source alpha a2 x opacity, per sample
+//   applyConstAlpha   path 1: one source alpha for the part (a2 is not read)
+//   applyFull         path 2: source alpha a2
+// The Step forms take the distance between groups after size (16).
+struct BlendFn {
+    static constexpr bool kHasKernels = true;
+
+    template <int T0, int T1, int T2, int T3, int T4, class Form>
+    static bool apply(const int size[2], int path, void* dst, const void* x1, const void* a1, const void* x2,
+                      const void* a2, float clampedOpacity, float constAlpha, Form form, Form c);
+
+    template <int T0, int T1, int T2, int T3, int T4>
+    static void applyOpacity(const int size[2], void* dst, const void* x1, const void* a1, const void* x2,
+                             const void* a2, float opacity);
+    template <int T0, int T1, int T2, int T3, int T4>
+    static void applyOpacityStep(const int size[2], int step, void* dst, const void* x1, const void* a1,
+                                 const void* x2, const void* a2, float opacity);
+
+    template <int T0, int T1, int T2, int T3, int T4>
+    static void applyConstAlpha(const int size[2], void* dst, const void* x1, const void* a1, const void* x2,
+                                const void* a2, float alpha);
+    template <int T0, int T1, int T2, int T3, int T4>
+    static void applyConstAlphaStep(const int size[2], int step, void* dst, const void* x1, const void* a1,
+                                    const void* x2, const void* a2, float alpha);
+
+    template <int T0, int T1, int T2, int T3, int T4>
+    static void applyFull(const int size[2], void* dst, const void* x1, const void* a1, const void* x2,
+                          const void* a2);
+    template <int T0, int T1, int T2, int T3, int T4>
+    static void applyFullStep(const int size[2], int step, void* dst, const void* x1, const void* a1,
+                              const void* x2, const void* a2);
+};
 
 struct SubtractFn : VoidFn {};
 struct DivideFn : VoidFn {};

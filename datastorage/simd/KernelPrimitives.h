@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #define PELOR_SSE2 __attribute__((target("sse2")))
 #define PELOR_SSSE3 __attribute__((target("ssse3")))
@@ -289,6 +290,7 @@ PELOR_SSE2 inline __m128i floatTo8(const Lanes16& v)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     __m128i i[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = scaledToInt(_mm_mul_ps(v.q[k], full), full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
@@ -306,6 +308,7 @@ PELOR_SSE2 inline __m128i scaledTo8(const Lanes16& t)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     __m128i i[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = scaledToInt(t.q[k], full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
@@ -369,6 +372,7 @@ PELOR_SSE2 inline void storeLanes(SampleOf<Code>* p, const Lanes16& v)
         storeBits<S>(p, floatTo16(v.q[0], v.q[1]));
         storeBits<S>(p + 8, floatTo16(v.q[2], v.q[3]));
     } else {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             storeFloats<S>(p + 4 * k, v.q[k]);
     }
@@ -492,4 +496,55 @@ PELOR_SSE2 inline int forEachStep(const int size[2], int step, Step&& f)
     return rows;
 }
 
+<<<<<<< HEAD
+=======
+// ---------------------------------------------------------------------------
+// Division of a sum by 255: the interpolation kernels divide a whole sum of
+// two products (at most 65025), not one product.
+
+// Eight 16-bit elements t (t + 127 within 16 bits): floor((t + 127) / 255),
+// the high half of (t + 127) x 32897 shifted right by 7.
+PELOR_SSE2 inline __m128i div255Words(__m128i t)
+{
+    const __m128i r = _mm_add_epi16(t, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_mulhi_epu16(r, _mm_set1_epi16(int16_t(32897))), 7);
+}
+
+// ---------------------------------------------------------------------------
+// One value in all sixteen samples, and the choice of the memory variant.
+
+// Sixteen copies of v, a value of type Code (a kernel's weight or opacity).
+template <int Code>
+PELOR_SSE2 inline Samples16<Code> broadcastSamples(SampleOf<Code> v)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        return {_mm_set1_epi8(char(v))};
+    } else if constexpr (Code == ElementType::UInt16) {
+        const __m128i r = _mm_set1_epi16(int16_t(v));
+        return {r, r};
+    } else {
+        const __m128 r = _mm_set1_ps(v);
+        return {{{r, r, r, r}}};
+    }
+}
+
+// The store of a variant: streaming for aligned blocks, else unaligned.
+template <bool Aligned>
+inline constexpr Store kVariantStore = Aligned ? Store::Stream : Store::Unaligned;
+
+// Runs body(std::true_type{}) when every block of a call is 16-byte aligned
+// (aligned loads, kVariantStore<true> stores) and then fences the streamed
+// stores; otherwise body(std::false_type{}). Returns what body returns.
+template <class Body>
+PELOR_SSE2 inline auto byAlignment(bool aligned, Body&& body)
+{
+    if (aligned) {
+        auto r = body(std::true_type{});
+        storeFence();
+        return r;
+    }
+    return body(std::false_type{});
+}
+
+>>>>>>> simd-normal
 } // namespace Pelor::DataStorage::Simd

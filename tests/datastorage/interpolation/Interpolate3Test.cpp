@@ -4,6 +4,7 @@
 // and opacities outside their ranges.
 
 #include "datastorage/interpolation/Interpolate3.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/interpolation/InterpolationModel.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,10 @@ class Ipol3AllTypes : public ::testing::TestWithParam<TypeCodes> {};
 
 TEST_P(Ipol3AllTypes, ClassifyAndProcessMatchTheModel)
 {
+    // The model rounds floats as the scalar loops do (+ 0.5, truncated); the
+    // vector kernels, which round exact halves to even, are held to the
+    // loops in the kernel tests.
+    Simd::ScalarOnlyScope scalar;
     const TypeCodes t = GetParam();
     std::mt19937 rng(unsigned(1000 + t.t0 * 27 + t.t1 * 9 + t.t2 * 3 + t.t3));
     BaseDataProcessing::ptr_t op = createDataProcessing_ipol3(t.t0, t.t1, t.t2, t.t3);

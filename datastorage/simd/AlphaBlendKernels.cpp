@@ -1,0 +1,105 @@
+// The alpha-union kernels: one template per member over the type codes,
+// instantiated below for every combination.
+
+#include "datastorage/simd/AlphaBlendKernels.h"
+
+#include "datastorage/simd/KernelPrimitives.h"
+
+namespace Pelor::DataStorage::Simd {
+
+namespace AlphaUnionKernel {
+
+// The union of 16 alphas on the unit scale, x2 scaled by the opacity first
+// when WithOpacity: (x1 + x2) - x1 x2.
+template <int T0, int T1, int T2, bool WithOpacity>
+PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* dst, const void* a1,
+                             const void* a2)
+{
+    constexpr int F = ElementType::Float;
+    auto* d = static_cast<SampleOf<T0>*>(dst);
+    const auto* p1 = static_cast<const SampleOf<T1>*>(a1);
+    const auto* p2 = static_cast<const SampleOf<T2>*>(a2);
+    const __m128 o = _mm_set1_ps(opacity);
+    byAlignment(allAligned16(d, p1, p2), [&](auto aligned) {
+        constexpr bool Al = decltype(aligned)::value;
+        return forEachStep(size, step, [&](long k) {
+            const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
+            Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
+            Samples16<F> u;
+            for (int q = 0; q < 4; ++q) {
+                if constexpr (WithOpacity)
+                    x2.f.q[q] = _mm_mul_ps(x2.f.q[q], o);
+                u.f.q[q] = _mm_sub_ps(_mm_add_ps(x1.f.q[q], x2.f.q[q]), _mm_mul_ps(x1.f.q[q], x2.f.q[q]));
+            }
+            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
+        });
+    });
+}
+
+// The opacity in the precision of a2: floatTo8, floatTo16, or the float.
+template <int T2>
+inline SampleOf<T2> opacityIn(float opacity)
+{
+    if constexpr (T2 == ElementType::UInt8)
+        return floatTo8(opacity);
+    else if constexpr (T2 == ElementType::UInt16)
+        return floatTo16(opacity);
+    else
+        return opacity;
+}
+
+} // namespace AlphaUnionKernel
+
+template <int T0, int T1, int T2>
+void AlphaBlendFn::applyStep(const int size[2], int step, void* dst, const void* a1, const void* a2)
+{
+    AlphaUnionKernel::unite<T0, T1, T2, false>(size, step, 1.0f, dst, a1, a2);
+}
+
+template <int T0, int T1, int T2>
+void AlphaBlendFn::applyOpacityStep(const int size[2], int step, float opacity, void* dst, const void* a1,
+                                    const void* a2)
+{
+    AlphaUnionKernel::unite<T0, T1, T2, true>(size, step, opacity, dst, a1, a2);
+}
+
+template <int T0, int T2>
+int AlphaBlendFn::applyScaleStep(const int size[2], int step, void* dst, const void* a2, float opacity)
+{
+    auto* d = static_cast<SampleOf<T0>*>(dst);
+    const auto* p2 = static_cast<const SampleOf<T2>*>(a2);
+    const Samples16<T2> o = broadcastSamples<T2>(AlphaUnionKernel::opacityIn<T2>(opacity));
+    return byAlignment(allAligned16(d, p2), [&](auto aligned) {
+        constexpr bool Al = decltype(aligned)::value;
+        return forEachStep(size, step, [&](long k) {
+            const Samples16<T2> x2 = loadSamples<T2, Al>(p2 + k);
+            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, T2>(mulSamples<T2>(x2, o)));
+        });
+    });
+}
+
+#define PELOR_ALPHA_UNION_MEMBERS(T0, T1, T2)                                                                  \
+    template void AlphaBlendFn::applyStep<T0, T1, T2>(const int*, int, void*, const void*, const void*);       \
+    template void AlphaBlendFn::applyOpacityStep<T0, T1, T2>(const int*, int, float, void*, const void*,       \
+                                                             const void*);
+#define PELOR_ALPHA_UNION_T2(T0, T1)      \
+    PELOR_ALPHA_UNION_MEMBERS(T0, T1, -1) \
+    PELOR_ALPHA_UNION_MEMBERS(T0, T1, -2) \
+    PELOR_ALPHA_UNION_MEMBERS(T0, T1, -3)
+#define PELOR_ALPHA_UNION_T1(T0) \
+    PELOR_ALPHA_UNION_T2(T0, -1) \
+    PELOR_ALPHA_UNION_T2(T0, -2) \
+    PELOR_ALPHA_UNION_T2(T0, -3)
+PELOR_ALPHA_UNION_T1(-1)
+PELOR_ALPHA_UNION_T1(-2)
+PELOR_ALPHA_UNION_T1(-3)
+
+#define PELOR_ALPHA_SCALE_MEMBERS(T0)                                                        \
+    template int AlphaBlendFn::applyScaleStep<T0, -1>(const int*, int, void*, const void*, float); \
+    template int AlphaBlendFn::applyScaleStep<T0, -2>(const int*, int, void*, const void*, float); \
+    template int AlphaBlendFn::applyScaleStep<T0, -3>(const int*, int, void*, const void*, float);
+PELOR_ALPHA_SCALE_MEMBERS(-1)
+PELOR_ALPHA_SCALE_MEMBERS(-2)
+PELOR_ALPHA_SCALE_MEMBERS(-3)
+
+} // namespace Pelor::DataStorage::Simd

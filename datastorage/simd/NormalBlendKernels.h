@@ -1,0 +1,61 @@
+#pragma once
+
+// The normal blend's path dispatch to its vector kernels (declared with
+// Simd::BlendFn in BlendKernels.h, instantiated in NormalBlendKernels.cpp).
+// Only DataProcessing_blend includes this header, behind vectorKernelFits.
+//
+// The compositing kernels (paths 0 to 2) give the scalar loop's results bit
+// for bit, except that integer results round to nearest with ties to even
+// where the loop adds 0.5 and truncates: at an exact half k + 0.5 with k even
+// and at the largest float below 0.5 they store one less. The same holds for
+// a float backdrop kept in an integer result where the alpha sum is zero.
+// Paths 3 to 5, an opaque backdrop, interpolate x1 towards x2 in the
+// interpolation kernels of Ipol3Kernels.h, with their differences (a float
+// entering an integer domain or leaving it for an integer result at an exact
+// half).
+
+#include "datastorage/simd/BlendKernels.h"
+#include "datastorage/simd/Ipol3Kernels.h"
+
+namespace Pelor::DataStorage::Simd {
+
+// The path's kernel: 0 to 2 composite, 3 to 5 interpolate (3 by a2, 4 by the
+// weight c, the opacity form times the uniform a2, and 5 by the opacity form
+// times a2). A float interpolation into a float result declines: the blend
+// caps its float results to 0..1 (NaN as 0), which the interpolation kernels
+// do not, so its scalar loop runs.
+template <int T0, int T1, int T2, int T3, int T4, class Form>
+bool BlendFn::apply(const int size[2], int path, void* dst, const void* x1, const void* a1, const void* x2,
+                    const void* a2, float clampedOpacity, float constAlpha, Form form, Form c)
+{
+    using Weight = Ipol3Fn::Scalar<T1, T3, T4>;
+    constexpr bool kFloatResult = T0 == ElementType::Float;
+    constexpr bool kFloatMix = kFloatResult && promotedType(T1, T3) == ElementType::Float;
+    constexpr bool kFloatWeight = kFloatResult && promotedType(T1, T3, T4) == ElementType::Float;
+    if ((kFloatMix && (path == 3 || path == 4)) || (kFloatWeight && path == 5))
+        return false;
+    switch (path) {
+    case 0:
+        applyOpacity<T0, T1, T2, T3, T4>(size, dst, x1, a1, x2, a2, clampedOpacity);
+        return true;
+    case 1:
+        applyConstAlpha<T0, T1, T2, T3, T4>(size, dst, x1, a1, x2, a2, constAlpha);
+        return true;
+    case 2:
+        applyFull<T0, T1, T2, T3, T4>(size, dst, x1, a1, x2, a2);
+        return true;
+    case 3:
+        Ipol3Fn::applyMask<T0, T1, T3, T4>(size, dst, x1, x2, a2);
+        return true;
+    case 4:
+        Ipol3Fn::applyConst<T0, T1, T3, T4>(size, Weight(c), dst, x1, x2);
+        return true;
+    case 5:
+        Ipol3Fn::applyMaskOpacity<T0, T1, T3, T4>(size, Weight(form), dst, x1, x2, a2);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace Pelor::DataStorage::Simd
