@@ -395,7 +395,7 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
     if (progress)
         progress->setTotal(int(std::min<int64_t>(int64_t(passes) * tiles.width() * tiles.height(), INT_MAX)));
 
-    const auto boxPass = hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
+    const auto boxPass = FastGaussBlur::selectBoxPass();
     float* acc = buffers.accumulators.data();
 
     // Columns without solid units run their passes together, unit by unit:

@@ -126,7 +126,7 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
     }
 
     const bool copyOnly = axis.identity || axis.passes < 1;
-    auto boxPass = hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
+    auto boxPass = FastGaussBlur::selectBoxPass();
     float* acc = accumulators.data();
     for (int s = tiles.left; s < tiles.right; ++s) {
         const IRect strip = stripArea(s, tiles).intersected(sourceClip);
