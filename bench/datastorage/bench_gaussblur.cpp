@@ -1,9 +1,12 @@
 // Gaussian blur of a float 4096 x 4096 image, one thread: our box passes in
 // the order of the strip drivers (vertical stage, transposed, horizontal
 // stage, transposed back) beside OpenCV's GaussianBlur and libvips' gaussblur.
-// The time of the box passes does not depend on sigma.
+// The time of the box passes does not depend on sigma. "Pelor" runs the pass
+// the drivers select (AVX2 where present), "PelorSSE2" the 128-bit pass with
+// AVX2 hidden, "PelorScalar" the scalar pass.
 
 #include "datastorage/blur/FastGaussBlur.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -51,6 +55,7 @@ AlignedFloats alignedFloats(size_t n)
 void blurStage(const float* in, float* out, int width, int height, const FastGaussBlur::Axis& axis,
                float* a, float* b, float* acc)
 {
+    const FastGaussBlur::BoxPass boxPass = FastGaussBlur::selectBoxPass();
     const int pad = ((height - 1) / 4) * 4 + 4;
     const int strips = (height + 63) / 64;
     for (int c0 = 0; c0 < width; c0 += 64) {
@@ -63,7 +68,7 @@ void blurStage(const float* in, float* out, int width, int height, const FastGau
             const bool last = p == axis.passes - 1;
             FastGaussBlur::startAccumulators(src, acc, axis, 0, height, cols);
             for (int s = 0; s < strips; ++s)
-                FastGaussBlur::boxPassSSE(src, dst, acc, axis, s, height, cols, 64, last ? pad : 64, last);
+                boxPass(src, dst, acc, axis, s, height, cols, 64, last ? pad : 64, last);
             std::swap(src, dst);
         }
         for (int j = 0; j < cols; ++j)
@@ -71,8 +76,16 @@ void blurStage(const float* in, float* out, int width, int height, const FastGau
     }
 }
 
-void gaussPelor(benchmark::State& state)
+enum class Gate { Selected, Sse2, Scalar };
+
+void gaussPelor(benchmark::State& state, Gate gate)
 {
+    std::optional<Pelor::DataStorage::Simd::Avx2HiddenScope> hidden;
+    std::optional<Pelor::DataStorage::Simd::ScalarOnlyScope> scalar;
+    if (gate == Gate::Sse2)
+        hidden.emplace();
+    if (gate == Gate::Scalar)
+        scalar.emplace();
     const float sigma = float(state.range(0));
     const std::vector<float>& img = sourceImage();
     std::vector<float> mid(img.size()), out(img.size());
@@ -131,8 +144,17 @@ void gaussVips(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize);
 }
 
+void sigmas(benchmark::internal::Benchmark* b)
+{
+    for (int sigma : {1, 2, 5, 10, 50})
+        b->Arg(sigma);
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(gaussPelor)->Name("gaussBlurFloat4096/Pelor")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(gaussOpenCV)->Name("gaussBlurFloat4096/OpenCV")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(gaussVips)->Name("gaussBlurFloat4096/libvips")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gaussPelor, selected, Gate::Selected)->Name("gaussBlurFloat4096/Pelor")->Apply(sigmas);
+BENCHMARK_CAPTURE(gaussPelor, sse2, Gate::Sse2)->Name("gaussBlurFloat4096/PelorSSE2")->Apply(sigmas);
+BENCHMARK_CAPTURE(gaussPelor, scalar, Gate::Scalar)->Name("gaussBlurFloat4096/PelorScalar")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(gaussOpenCV)->Name("gaussBlurFloat4096/OpenCV")->Apply(sigmas);
+BENCHMARK(gaussVips)->Name("gaussBlurFloat4096/libvips")->Apply(sigmas);

@@ -8,7 +8,10 @@
 #include "datastorage/morphology/VectorLinePasses.h"
 #include "datastorage/simd/SimdLevel.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -31,6 +34,27 @@ bool canceled(const ProgressData* progress)
     return progress && progress->isCanceled();
 }
 
+// Gives the padded buffer room for n samples, asking the system to back a
+// new allocation with huge pages before its first touch: the sloped line
+// passes walk down the buffer a row at a time, and with 4 KiB pages every
+// row of a wide buffer lands on another page and misses the TLB. The
+// contents are not kept.
+template <class T>
+void reservePaddedBuffer(std::vector<T>& padded, size_t n)
+{
+    if (padded.capacity() >= n)
+        return;
+    std::vector<T>().swap(padded);
+    padded.reserve(n);
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(padded.data()) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(padded.data() + n) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // only advice: failure changes nothing
+#endif
+}
+
 // Pads src by P repeated edge samples on every side into buffers.padded, runs
 // the passes over the padded image in place, one progress stage of equal
 // weight each, and copies the part `needed` (inside the width x height image)
@@ -49,6 +73,7 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
     const int64_t ph = height + 2 * pad;
     if (pw * ph > INT32_MAX)
         throw std::length_error("circular filter: padded buffer too large");
+    reservePaddedBuffer(buffers.padded, size_t(pw * ph));
     buffers.padded.resize(size_t(pw * ph));
     ProgressStage stage(progress);
 
