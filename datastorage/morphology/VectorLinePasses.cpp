@@ -122,11 +122,11 @@ inline T scalarOp(T a, T b)
 
 // Samples per vector of O.
 template <class O>
-constexpr int kLanes = int(sizeof(typename O::V) / sizeof(typename O::T));
+constexpr int kSamplesPerVector = int(sizeof(typename O::V) / sizeof(typename O::T));
 // Samples per vector of the widest form: the slack the horizontal pass keeps
 // after its padded row.
 template <class T>
-constexpr int kWidestLanes = int(32 / sizeof(T));
+constexpr int kWidestVectorSamples = int(32 / sizeof(T));
 
 // Sloped passes walk down the buffer in bands of kBand neighbouring lines
 // (1 KB of samples per row, so that each page is visited for many samples)
@@ -149,14 +149,14 @@ struct Group {
         Group g;
 #pragma GCC unroll 4
         for (int i = 0; i < kCount; ++i)
-            g.v[i] = O::load(p + i * kLanes<O>);
+            g.v[i] = O::load(p + i * kSamplesPerVector<O>);
         return g;
     }
     void store(T* p) const
     {
 #pragma GCC unroll 4
         for (int i = 0; i < kCount; ++i)
-            O::store(p + i * kLanes<O>, v[i]);
+            O::store(p + i * kSamplesPerVector<O>, v[i]);
     }
     // The extremum with the samples at p.
     Group with(const T* p) const
@@ -164,7 +164,7 @@ struct Group {
         Group g;
 #pragma GCC unroll 4
         for (int i = 0; i < kCount; ++i)
-            g.v[i] = O::op(v[i], O::load(p + i * kLanes<O>));
+            g.v[i] = O::op(v[i], O::load(p + i * kSamplesPerVector<O>));
         return g;
     }
 };
@@ -418,8 +418,8 @@ template <class O, class T = typename O::T>
 inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, int k, const IRect& rect, T* dst,
                            ptrdiff_t dstStride, LineCounter& counter)
 {
-    constexpr int L = kLanes<O>;
-    constexpr int slack = kWidestLanes<T>;
+    constexpr int L = kSamplesPerVector<O>;
+    constexpr int slack = kWidestVectorSamples<T>;
     const int d = 2 * k + 1;
     const int columns = rect.width();
     const int n = columns + 2 * k;
