@@ -10,6 +10,7 @@
 #include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/morphology/CircleFilter.h"
 #include "datastorage/morphology/VectorLinePasses.h"
 #include "datastorage/simd/SimdLevel.h"
@@ -460,6 +461,61 @@ TEST(Avx2CircleFilter, EqualsTheOtherGates)
     compareCircles<uint16_t, fmin<uint16_t>>();
     compareCircles<float, fmax<float>>();
     compareCircles<float, fmin<float>>();
+}
+
+// Buffers wide enough that a band of about 1 MiB holds fewer rows than the
+// buffer: without a progress record the vector passes run band by band, with
+// one over the whole padded buffer. Both, under each vector gate, give the
+// same bits, and so does the scalar gate on the smaller cases. The last band
+// is partial, and `needed` rectangles start and end inside bands.
+template <class T, T& (*OP)(T&, T&)>
+void compareBands(int width, int height, bool withScalar)
+{
+    int run = 0;
+    for (int radius : {1, 3, 5, 10, 30}) {
+        if (++run % sweepStride(3) != 0)
+            continue;
+        const std::vector<T> img = lineSamples<T>(size_t(width) * height, uint32_t(run + 500));
+        for (const IRect& needed : {IRect(0, 0, width, height), IRect(7, 33, width - 100, height - 41)}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << " radius " << radius << " needed "
+                                            << needed.left << "," << needed.top << " " << needed.width() << "x"
+                                            << needed.height());
+            auto filtered = [&](Gate gate, bool withProgress) {
+                return underGate(gate, [&] {
+                    std::vector<T> b = img;
+                    WorkBuffers<T> buffers;
+                    ProgressData progress;
+                    EXPECT_TRUE((applyCircle<T, OP>(buffers, width, height, b.data(), radius,
+                                                    withProgress ? &progress : nullptr, &needed)));
+                    return b;
+                });
+            };
+            const auto banded = filtered(Gate::Avx2, false);
+            ASSERT_EQ(firstDifference(banded, filtered(Gate::Avx2, true)), -1);
+            ASSERT_EQ(firstDifference(banded, filtered(Gate::Sse2, false)), -1);
+            if (withScalar) {
+                ASSERT_EQ(firstDifference(banded, filtered(Gate::Scalar, false)), -1);
+            }
+            ASSERT_NE(firstDifference(banded, img), -1);
+        }
+    }
+}
+
+TEST(Avx2CircleFilter, BandsEqualTheWholeBufferUint8)
+{
+    compareBands<uint8_t, fmax<uint8_t>>(9000, 200, true);
+    compareBands<uint8_t, fmin<uint8_t>>(20000, 200, false);
+}
+
+TEST(Avx2CircleFilter, BandsEqualTheWholeBufferUint16)
+{
+    compareBands<uint16_t, fmin<uint16_t>>(9000, 150, true);
+}
+
+TEST(Avx2CircleFilter, BandsEqualTheWholeBufferFloat)
+{
+    compareBands<float, fmax<float>>(4500, 150, true);
+    compareBands<float, fmin<float>>(8000, 100, false);
 }
 
 } // namespace
