@@ -62,14 +62,14 @@ void reservePaddedBuffer(std::vector<T>& padded, size_t n)
 constexpr int64_t kBandBytes = 1024 * 1024;
 
 // Rows y0 .. y1-1 of the padded image (src with `pad` repeated edge samples
-// on every side, rows pw samples) into buf.
+// on every side) into buf, rows `stride` samples apart.
 template <class T>
-void padRows(T* buf, const T* src, int width, int height, int64_t pad, int64_t y0, int64_t y1)
+void padRows(T* buf, int64_t stride, const T* src, int width, int height, int64_t pad, int64_t y0, int64_t y1)
 {
     const int64_t pw = width + 2 * pad;
     for (int64_t y = y0; y < y1; ++y) {
         const T* in = src + std::clamp<int64_t>(y - pad, 0, height - 1) * width;
-        T* row = buf + (y - y0) * pw;
+        T* row = buf + (y - y0) * stride;
         std::fill(row, row + pad, in[0]);
         std::memcpy(row + pad, in, size_t(width) * sizeof(T));
         std::fill(row + pad + width, row + pw, in[width - 1]);
@@ -105,6 +105,29 @@ void passRects(const PassStep<T>* steps, int count, const IRect& last, const IRe
 // results. dst may be src: the next band is padded before a band's rows are
 // written, and bands are at least `reach` rows high, so no band reads a row
 // that an earlier band has written.
+// The row stride of a band buffer of rows of pw samples: pw rounded up to
+// 64 bytes and then moved off the multiples of 4 KiB. With rows a multiple
+// of 4 KiB apart, a load from a row a few rows below one just stored matches
+// the store's address bits that the processor compares first, and waits for
+// the store.
+template <class T>
+int64_t bandStride(int64_t pw)
+{
+    const int64_t unit = int64_t(64 / sizeof(T));
+    auto aliases = [](int64_t bytes) {
+        for (int64_t j = 1; j <= 16; ++j) {
+            const int64_t r = (j * bytes) % 4096;
+            if (r < 128 || r > 4096 - 128)
+                return true;
+        }
+        return false;
+    };
+    int64_t stride = (pw + unit - 1) / unit * unit;
+    while (aliases(stride * int64_t(sizeof(T))))
+        stride += unit;
+    return stride;
+}
+
 template <class T, T& (*OP)(T&, T&)>
 void runBanded(WorkBuffers<T>& buffers, int width, int height, const T* src, int64_t pad, const PassStep<T>* steps,
                int count, T* dst, const IRect& needed, int64_t reach, int64_t bandRows)
@@ -112,8 +135,9 @@ void runBanded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
     const int64_t pw = width + 2 * pad;
     const int64_t ph = height + 2 * pad;
     const int64_t maxRows = bandRows + 2 * reach;
-    buffers.padded.resize(size_t(2 * maxRows * pw));
-    T* bands[2] = {buffers.padded.data(), buffers.padded.data() + maxRows * pw};
+    const int64_t stride = bandStride<T>(pw);
+    buffers.padded.resize(size_t(2 * maxRows * stride));
+    T* bands[2] = {buffers.padded.data(), buffers.padded.data() + maxRows * stride};
     // Padded rows [first, last) of the band with output rows y0 .. y1-1.
     auto extent = [&](int64_t y0, int64_t y1, int64_t& first, int64_t& last) {
         first = std::max<int64_t>(y0 + pad - reach, 0);
@@ -124,7 +148,7 @@ void runBanded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
     int64_t y1 = std::min<int64_t>(y0 + bandRows, needed.bottom);
     int64_t first, last;
     extent(y0, y1, first, last);
-    padRows(bands[0], src, width, height, pad, first, last);
+    padRows(bands[0], stride, src, width, height, pad, first, last);
     for (int b = 0; y0 < needed.bottom; ++b) {
         T* band = bands[b & 1];
         const int bh = int(last - first);
@@ -134,22 +158,24 @@ void runBanded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
                   IRect(0, 0, int(pw), bh), rects);
         for (int i = 0; i < count - 1; ++i) {
             const PassStep<T>& s = steps[i];
-            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[i], nullptr, 0, nullptr);
+            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[i], nullptr, 0, nullptr, stride);
         }
         const int64_t nextY0 = y1, nextY1 = std::min<int64_t>(y1 + bandRows, needed.bottom);
         int64_t nextFirst = 0, nextLast = 0;
         if (nextY0 < needed.bottom) {
             extent(nextY0, nextY1, nextFirst, nextLast);
-            padRows(bands[(b + 1) & 1], src, width, height, pad, nextFirst, nextLast);
+            padRows(bands[(b + 1) & 1], stride, src, width, height, pad, nextFirst, nextLast);
         }
         const PassStep<T>& s = steps[count - 1];
         if (s.dy == 0) {
             T* out = dst + y0 * width + needed.left;
-            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[count - 1], out, width, nullptr);
+            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[count - 1], out, width, nullptr,
+                       stride);
         } else {
-            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[count - 1], nullptr, 0, nullptr);
+            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[count - 1], nullptr, 0, nullptr,
+                       stride);
             for (int64_t y = y0; y < y1; ++y)
-                std::memcpy(dst + y * width + needed.left, band + (y + pad - first) * pw + pad + needed.left,
+                std::memcpy(dst + y * width + needed.left, band + (y + pad - first) * stride + pad + needed.left,
                             size_t(needed.width()) * sizeof(T));
         }
         y0 = nextY0;
@@ -218,7 +244,7 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
     bool vector = Simd::level() >= 1;
     T* padded = buffers.padded.data();
     for (int64_t y = 0; y < ph; ++y) {
-        padRows(padded + y * pw, src, width, height, pad, y, y + 1);
+        padRows(padded + y * pw, pw, src, width, height, pad, y, y + 1);
         if (vector && y - pad >= 0 && y - pad < height)
             vector = vectorPassesExact(src + (y - pad) * width, size_t(width));
     }
@@ -243,10 +269,10 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
             s.pass(buffers, int(pw), int(ph), padded, s.k, padded, progress);
         } else if (i == count - 1 && s.dy == 0 && !progress) {
             T* out = dst + int64_t(needed.top) * width + needed.left;
-            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], out, width, nullptr);
+            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], out, width, nullptr, 0);
             written = true;
         } else {
-            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], nullptr, 0, progress);
+            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], nullptr, 0, progress, 0);
         }
     }
     if (canceled(progress))

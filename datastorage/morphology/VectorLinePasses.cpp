@@ -158,6 +158,15 @@ struct Group {
         for (int i = 0; i < kCount; ++i)
             O::store(p + i * kSamplesPerVector<O>, v[i]);
     }
+    // The extremum with another group.
+    Group with(const Group& o) const
+    {
+        Group g;
+#pragma GCC unroll 4
+        for (int i = 0; i < kCount; ++i)
+            g.v[i] = O::op(v[i], o.v[i]);
+        return g;
+    }
     // The extremum with the samples at p.
     Group with(const T* p) const
     {
@@ -336,16 +345,118 @@ inline void filterBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
     }
 }
 
+// Short lines (half-length K of 1 or 2) over the same band: every output
+// row is the extremum of its 2K+1 rows read straight from the buffer, which
+// costs fewer loads and stores than the running extrema. The band is walked
+// in chunks of kShortLineChunk rows, each chunk group by group, so that the
+// rows of a chunk are read along the buffer's rows and stay in the cache. A
+// group walks its lines with the window of original rows in registers (kept
+// in scratch between chunks): a row is loaded K rows before it is written,
+// so the pass works in place, and groups hold disjoint lines, so one group's
+// writes are no other group's reads. Samples outside the buffer take the
+// identity.
+constexpr int64_t kShortLineChunk = 16;
+
+template <class O, int K, class T = typename O::T>
+inline void shortLineBand(const LineFamily<T>& f, int64_t u0, T* scratch)
+{
+    using Gr = Group<O>;
+    constexpr int G = kGroup<T>;
+    constexpr int B = kBand<T>;
+    int64_t bandFirst, bandLast;
+    f.outputRows(u0, u0 + B - 1, bandFirst, bandLast);
+    if (bandFirst > bandLast)
+        return;
+    T* partial = scratch;
+    T* out = partial + G;
+    T* windows = out + G; // group g's 2K window rows at windows + g * 2K * G
+    int64_t groupFirst[B / G], groupLast[B / G];
+    for (int g = 0; g < B / G; ++g)
+        f.outputRows(u0 + int64_t(g) * G, u0 + int64_t(g) * G + G - 1, groupFirst[g], groupLast[g]);
+    const ptrdiff_t step = f.rowStride + f.dx;
+
+    for (int64_t m0 = bandFirst; m0 <= bandLast; m0 += kShortLineChunk) {
+        const int64_t m1 = std::min(m0 + kShortLineChunk - 1, bandLast);
+        for (int g = 0; g < B / G; ++g) {
+            const int64_t from = std::max(m0, groupFirst[g]), to = std::min(m1, groupLast[g]);
+            if (from > to)
+                continue;
+            const int64_t g0 = u0 + int64_t(g) * G;
+            // The group's samples of row m, the identity for those outside
+            // the buffer.
+            auto row = [&](int64_t m) {
+                const int64_t c = g0 + m * f.dx;
+                if (m >= 0 && m < f.rows && c >= 0 && c + G <= f.width)
+                    return Gr::load(f.base + m * step + g0);
+                std::fill(partial, partial + G, O::kNeutral);
+                if (m >= 0 && m < f.rows) {
+                    const int64_t lo = std::max<int64_t>(c, 0), hi = std::min<int64_t>(c + G, f.width);
+                    if (lo < hi)
+                        std::memcpy(partial + (lo - c), f.base + m * f.rowStride + lo, size_t(hi - lo) * sizeof(T));
+                }
+                return Gr::load(partial);
+            };
+            T* saved = windows + ptrdiff_t(g) * 2 * K * G;
+            Gr window[2 * K + 1];
+            if (from == groupFirst[g]) {
+#pragma GCC unroll 4
+                for (int i = 0; i < 2 * K; ++i)
+                    window[i] = row(from - K + i);
+            } else {
+#pragma GCC unroll 4
+                for (int i = 0; i < 2 * K; ++i)
+                    window[i] = Gr::load(saved + i * G);
+            }
+            for (int64_t m = from; m <= to; ++m) {
+                window[2 * K] = row(m + K);
+                Gr result = window[0];
+#pragma GCC unroll 4
+                for (int i = 1; i <= 2 * K; ++i)
+                    result = result.with(window[i]);
+#pragma GCC unroll 4
+                for (int i = 0; i < 2 * K; ++i)
+                    window[i] = window[i + 1];
+                // Only the wanted columns are written.
+                T* at = f.base + m * step + g0;
+                const int64_t c = g0 + m * f.dx;
+                if (c >= f.outX0 && c + G <= f.outX1) {
+                    result.store(at);
+                    continue;
+                }
+                result.store(out);
+                const int64_t lo = std::max<int64_t>(c, f.outX0), hi = std::min<int64_t>(c + G, f.outX1);
+                if (lo < hi)
+                    std::memcpy(at + (lo - c), out + (lo - c), size_t(hi - lo) * sizeof(T));
+            }
+#pragma GCC unroll 4
+            for (int i = 0; i < 2 * K; ++i)
+                window[i].store(saved + i * G);
+        }
+    }
+}
+
+// A band with the form its half-length suits.
+template <class O, class T = typename O::T>
+inline void lineBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+{
+    if (k == 1)
+        shortLineBand<O, 1>(f, u0, scratch);
+    else if (k == 2)
+        shortLineBand<O, 2>(f, u0, scratch);
+    else
+        filterBand<O>(f, u0, k, scratch);
+}
+
 template <class T, bool IsMax>
 PELOR_SSE2 void filterBandSse2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
 {
-    filterBand<Ops<T, IsMax>>(f, u0, k, scratch);
+    lineBand<Ops<T, IsMax>>(f, u0, k, scratch);
 }
 
 template <class T, bool IsMax>
 [[gnu::flatten]] PELOR_AVX2 void filterBandAvx2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
 {
-    filterBand<WideOps<T, IsMax>>(f, u0, k, scratch);
+    lineBand<WideOps<T, IsMax>>(f, u0, k, scratch);
 }
 
 // Counts lines on a progress record (none for null), one step each, until a
@@ -369,7 +480,7 @@ struct LineCounter {
 };
 
 template <class T, bool IsMax>
-bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, int dx, int dy, int k,
+bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, ptrdiff_t stride, int dx, int dy, int k,
                 const IRect& rect, LineCounter& counter, bool wide)
 {
     const auto band = wide ? &filterBandAvx2<T, IsMax> : &filterBandSse2<T, IsMax>;
@@ -379,8 +490,8 @@ bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, int d
     for (int c = 0; c < dy && c < height; ++c) {
         // Rows c + m * dy of the buffer; outputs in rows rect.top .. bottom-1.
         const int rows = (height - c + dy - 1) / dy;
-        const LineFamily<T> f{buffer + ptrdiff_t(c) * width,
-                              ptrdiff_t(dy) * width,
+        const LineFamily<T> f{buffer + ptrdiff_t(c) * stride,
+                              ptrdiff_t(dy) * stride,
                               width,
                               rows,
                               dx,
@@ -415,7 +526,7 @@ bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, int d
 // two windows of the largest such width W <= 2k+1, places x .. x+W-1 and
 // x+2k+1-W .. x+2k.
 template <class O, class T = typename O::T>
-inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, int k, const IRect& rect, T* dst,
+inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k, const IRect& rect, T* dst,
                            ptrdiff_t dstStride, LineCounter& counter)
 {
     constexpr int L = kSamplesPerVector<O>;
@@ -429,8 +540,8 @@ inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, int k,
     const int from = std::max(k - rect.left, 0);
     const int to = std::min(n, width - rect.left + k);
     for (int y = rect.top; y < rect.bottom; ++y) {
-        const T* row = buffer + ptrdiff_t(y) * width;
-        T* out = dst ? dst + (y - rect.top) * dstStride : buffer + ptrdiff_t(y) * width + rect.left;
+        const T* row = buffer + ptrdiff_t(y) * stride;
+        T* out = dst ? dst + (y - rect.top) * dstStride : buffer + ptrdiff_t(y) * stride + rect.left;
         if (k == 0) {
             if (dst)
                 std::memcpy(out, row + rect.left, size_t(columns) * sizeof(T));
@@ -461,18 +572,18 @@ inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, int k,
 }
 
 template <class T, bool IsMax>
-PELOR_SSE2 bool horizontalPassSse2(std::vector<T>& scratch, int width, T* buffer, int k, const IRect& rect, T* dst,
+PELOR_SSE2 bool horizontalPassSse2(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k, const IRect& rect, T* dst,
                                    ptrdiff_t dstStride, LineCounter& counter)
 {
-    return horizontalPass<Ops<T, IsMax>>(scratch, width, buffer, k, rect, dst, dstStride, counter);
+    return horizontalPass<Ops<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
 template <class T, bool IsMax>
-[[gnu::flatten]] PELOR_AVX2 bool horizontalPassAvx2(std::vector<T>& scratch, int width, T* buffer, int k,
+[[gnu::flatten]] PELOR_AVX2 bool horizontalPassAvx2(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k,
                                                     const IRect& rect, T* dst, ptrdiff_t dstStride,
                                                     LineCounter& counter)
 {
-    return horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, k, rect, dst, dstStride, counter);
+    return horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
 } // namespace
@@ -514,12 +625,15 @@ PELOR_SSE2 bool vectorPassesExact<float>(const float* samples, size_t count)
 
 template <class T, bool IsMax>
 void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, int dx, int dy, int k,
-                    const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress)
+                    const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress, ptrdiff_t rowStride)
 {
     if (width < 1 || height < 1)
         throw std::invalid_argument("line pass: empty buffer");
     if (k < 0)
         throw std::invalid_argument("line pass: negative half-length");
+    if (rowStride != 0 && rowStride < width)
+        throw std::invalid_argument("line pass: rows overlap");
+    const ptrdiff_t stride = rowStride != 0 ? rowStride : width;
     if (dy < 0) {
         dx = -dx;
         dy = -dy;
@@ -544,10 +658,10 @@ void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, i
     if (!r.isEmpty()) {
         const bool wide = Simd::hasAVX2();
         if (horizontal)
-            done = wide ? horizontalPassAvx2<T, IsMax>(scratch, width, buffer, k, r, dst, dstStride, counter)
-                        : horizontalPassSse2<T, IsMax>(scratch, width, buffer, k, r, dst, dstStride, counter);
+            done = wide ? horizontalPassAvx2<T, IsMax>(scratch, width, buffer, stride, k, r, dst, dstStride, counter)
+                        : horizontalPassSse2<T, IsMax>(scratch, width, buffer, stride, k, r, dst, dstStride, counter);
         else
-            done = slopedPass<T, IsMax>(scratch, width, height, buffer, dx, dy, k, r, counter, wide);
+            done = slopedPass<T, IsMax>(scratch, width, height, buffer, stride, dx, dy, k, r, counter, wide);
     }
     // Lines not met (outside the rectangle or the buffer) are counted at the
     // end.
@@ -560,9 +674,9 @@ template bool vectorPassesExact<uint16_t>(const uint16_t*, size_t);
 
 #define PELOR_VECTOR_LINE_PASS(T)                                                                                \
     template void vectorLinePass<T, true>(std::vector<T>&, int, int, T*, int, int, int, const IRect&, T*,         \
-                                          ptrdiff_t, ProgressData*);                                             \
+                                          ptrdiff_t, ProgressData*, ptrdiff_t);                                  \
     template void vectorLinePass<T, false>(std::vector<T>&, int, int, T*, int, int, int, const IRect&, T*,        \
-                                           ptrdiff_t, ProgressData*);
+                                           ptrdiff_t, ProgressData*, ptrdiff_t);
 
 PELOR_VECTOR_LINE_PASS(uint8_t)
 PELOR_VECTOR_LINE_PASS(uint16_t)

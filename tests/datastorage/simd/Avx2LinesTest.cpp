@@ -30,6 +30,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -421,6 +422,40 @@ TEST(Avx2LinePasses, EqualTheSse2PassesFloat)
 {
     compareLinePasses<float, true>();
     compareLinePasses<float, false>();
+}
+
+// A buffer whose rows lie further apart than its width gives the results of
+// the packed buffer and leaves the samples between the rows alone.
+TEST(Avx2LinePasses, RowStrideKeepsTheResults)
+{
+    const int w = 77, h = 41, stride = 77 + 13;
+    const std::vector<uint8_t> img = lineSamples<uint8_t>(size_t(w) * h, 91);
+    for (Gate gate : {Gate::Avx2, Gate::Sse2}) {
+        for (const auto& step : kSteps) {
+            SCOPED_TRACE(testing::Message() << "step (" << step[0] << ", " << step[1] << ")");
+            const IRect rect(3, 2, w - 5, h - 1);
+            const std::vector<uint8_t> packed = linePass<uint8_t, true>(gate, img, w, h, step[0], step[1], 2, rect, false);
+            std::vector<uint8_t> wide(size_t(stride) * h, 0xA5);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(img.begin() + ptrdiff_t(y) * w, w, wide.begin() + ptrdiff_t(y) * stride);
+            underGate(gate, [&] {
+                std::vector<uint8_t> scratch;
+                vectorLinePass<uint8_t, true>(scratch, w, h, wide.data(), step[0], step[1], 2, rect, nullptr, 0, nullptr,
+                                              stride);
+                return 0;
+            });
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < stride; ++x) {
+                    const uint8_t want = x < w ? packed[size_t(y) * w + x] : uint8_t(0xA5);
+                    ASSERT_EQ(wide[size_t(y) * stride + x], want) << x << ", " << y;
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> scratch;
+    EXPECT_THROW((vectorLinePass<uint8_t, true>(scratch, w, h, std::vector<uint8_t>(size_t(w) * h).data(), 1, 1, 1,
+                                                IRect(0, 0, w, h), nullptr, 0, nullptr, w - 1)),
+                 std::invalid_argument);
 }
 
 // The circular filter through applyCircle under the three gates.
