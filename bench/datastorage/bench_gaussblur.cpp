@@ -56,7 +56,9 @@ void blurStage(const float* in, float* out, int width, int height, const FastGau
                float* a, float* b, float* acc)
 {
     const FastGaussBlur::BoxPass boxPass = FastGaussBlur::selectBoxPass();
-    const int pad = ((height - 1) / 4) * 4 + 4;
+    // Transposed rows as the strip driver lays them: the height rounded up
+    // to four plus one cache line.
+    const int pad = ((height - 1) / 4) * 4 + 4 + 16;
     const int strips = (height + 63) / 64;
     for (int c0 = 0; c0 < width; c0 += 64) {
         const int cols = std::min(64, width - c0);
@@ -89,7 +91,7 @@ void gaussPelor(benchmark::State& state, Gate gate)
     const float sigma = float(state.range(0));
     const std::vector<float>& img = sourceImage();
     std::vector<float> mid(img.size()), out(img.size());
-    const size_t rows = size_t(kSize) + 4;
+    const size_t rows = size_t(kSize) + 4 + 16;
     AlignedFloats a = alignedFloats(rows * 64), b = alignedFloats(rows * 64), acc = alignedFloats(64);
     for (auto _ : state) {
         const FastGaussBlur blur(3, sigma, sigma);

@@ -117,6 +117,14 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         throw std::invalid_argument("blurStripPass: strip buffers smaller than the source clip needs");
     if (int64_t(sourceClip.left) > int64_t(tiles.left) * kTile || int64_t(sourceClip.top) > int64_t(tiles.top) * kTile)
         throw std::invalid_argument("blurStripPass: source clip starts inside the region's first tile");
+    // The transposed strip rows lie rowLength floats apart: l4 plus one cache
+    // line. A row length that is a multiple of 4 KiB puts all 64 rows of a
+    // strip into one cache set, and then every transposed store of the last
+    // pass, and every load of the scatter after it, misses the cache.
+    const int rowLength = l4 + 16;
+    for (auto* strip : {&buffers.stripA, &buffers.stripB})
+        if (strip->size() < size_t(kTile) * size_t(rowLength))
+            strip->resize(size_t(kTile) * size_t(rowLength));
 
     if (progress) {
         if (progress->isCanceled())
@@ -137,7 +145,7 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         const int tileRows = (rows + kTile - 1) / kTile;
         if (copyOnly) {
             for (int t = 0; t < tileRows; ++t)
-                transposeStrip(buffers.stripA.data(), buffers.stripB.data(), t, rows, lanes, kTile, l4);
+                transposeStrip(buffers.stripA.data(), buffers.stripB.data(), t, rows, lanes, kTile, rowLength);
         } else {
             // Passes alternate between the two buffers; the last one writes
             // transposed into whichever is its output.
@@ -149,7 +157,7 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
                 for (int t = 0; t < tileRows; ++t) {
                     if (t == 0)
                         FastGaussBlur::startAccumulators(in, acc, axis, 0, rows, lanes, kTile);
-                    boxPass(in, out, acc, axis, t, rows, lanes, kTile, last ? l4 : kTile, last);
+                    boxPass(in, out, acc, axis, t, rows, lanes, kTile, last ? rowLength : kTile, last);
                     if (progress) {
                         if (progress->isCanceled())
                             return;
@@ -167,7 +175,8 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         const int64_t ox = int64_t(kTile) * (offset.x / kTile), oy = int64_t(kTile) * (offset.y / kTile);
         const IRect held{saturatedInt(strip.top + oy), saturatedInt(strip.left + ox), saturatedInt(strip.bottom + oy),
                          saturatedInt(strip.right + ox)};
-        scatterStrip(destination, divisor, buffers, s, tiles, l4, scale, offset, destClip.intersected(held), clamp);
+        scatterStrip(destination, divisor, buffers, s, tiles, rowLength, scale, offset, destClip.intersected(held),
+                     clamp);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "datastorage/blur/ChannelGaussBlur.h"
 #include "datastorage/blur/FastGaussBlur.h"
+#include "datastorage/blur/StripBlur.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
@@ -310,6 +311,43 @@ void compareChannelBlurs()
 TEST(Avx2ChannelGauss, EqualsTheOtherGatesUint8) { compareChannelBlurs<uint8_t>(); }
 TEST(Avx2ChannelGauss, EqualsTheOtherGatesUint16) { compareChannelBlurs<uint16_t>(); }
 TEST(Avx2ChannelGauss, EqualsTheOtherGatesFloat) { compareChannelBlurs<float>(); }
+
+// ------------------------------------------------------ the strip blur of planes
+
+// blurChannelTwoPass under one gate on channel 1 of a two-channel plane.
+std::vector<float> blurPlane(Gate gate, const std::vector<float>& src, int w, int h, float sigma)
+{
+    return underGate(gate, [&] {
+        std::vector<float> dst(src.size(), kCanary), scratch(size_t(w) * h, 0.0f);
+        BoxBlurBuffers<float> buffers({w, h}, IRect());
+        blurChannelTwoPass(src.data() + 1, dst.data() + 1, w, w, 2, 2, nullptr, nullptr, scratch.data(),
+                           FastGaussBlur(3, sigma, sigma * 1.3f), buffers, IRect(0, 0, w, h), IRect(0, 0, w, h),
+                           nullptr, false);
+        return dst;
+    });
+}
+
+TEST(Avx2StripBlur, EqualsTheOtherGates)
+{
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 70}, {70, 1}, {61, 35}, {130, 200}, {256, 67}};
+    int run = 0;
+    for (auto [w, h] : sizes) {
+        for (float sigma : {1.0f, 2.0f, 5.0f, 30.0f}) {
+            if (++run % sweepStride(3) != 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " sigma " << sigma);
+            const std::vector<float> src = stripSamples(size_t(w) * h * 2, uint32_t(run), true);
+            const auto avx = blurPlane(Gate::Avx2, src, w, h, sigma);
+            EXPECT_EQ(firstDifference(avx, blurPlane(Gate::Sse2, src, w, h, sigma)), -1);
+            EXPECT_EQ(firstDifference(avx, blurPlane(Gate::Scalar, src, w, h, sigma)), -1);
+            // Channel 0 keeps the canary; channel 1 is written everywhere.
+            for (size_t i = 0; i < avx.size(); i += 2) {
+                ASSERT_EQ(bitsOf(avx[i]), bitsOf(kCanary)) << i;
+                ASSERT_NE(bitsOf(avx[i + 1]), bitsOf(kCanary)) << i;
+            }
+        }
+    }
+}
 
 // ---------------------------------------------------------------- line passes
 
