@@ -177,7 +177,11 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
             // into B.
             const int passes = axis.passes;
             const int lag = int(std::min<int64_t>((int64_t(axis.radius) + kTile - 1) / kTile, tileRows));
-            const size_t stageSize = size_t(kTile) * size_t(l4);
+            // Stages lie two cache lines more than a strip apart: with strips of
+            // a multiple of 4 KiB, a pass's loads from the stage before would
+            // match its own recent stores in the address bits the processor
+            // compares first, and wait for them.
+            const size_t stageSize = size_t(kTile) * size_t(l4) + 32;
             if (stageStrips.size() < size_t(passes - 1) * stageSize)
                 stageStrips.resize(size_t(passes - 1) * stageSize);
             const int steps = tileRows + (passes - 1) * lag;

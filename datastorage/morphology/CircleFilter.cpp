@@ -11,8 +11,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -96,15 +96,6 @@ void passRects(const PassStep<T>* steps, int count, const IRect& last, const IRe
     }
 }
 
-// The vector passes of runPadded over horizontal bands of `needed`, each band
-// padded from src into a small buffer with `reach` rows (the rows all passes
-// together reach) above and below, so that the passes work in the cache
-// instead of streaming the whole padded image once per pass. A band's rows
-// depend only on samples within its reach, and the edges of the padded image
-// cut the lines exactly as in the whole image, so the bands give runPadded's
-// results. dst may be src: the next band is padded before a band's rows are
-// written, and bands are at least `reach` rows high, so no band reads a row
-// that an earlier band has written.
 // The row stride of a band buffer of rows of pw samples: pw rounded up to
 // 64 bytes and then moved off the multiples of 4 KiB. With rows a multiple
 // of 4 KiB apart, a load from a row a few rows below one just stored matches
@@ -128,6 +119,15 @@ int64_t bandStride(int64_t pw)
     return stride;
 }
 
+// The vector passes of runPadded over horizontal bands of `needed`, each band
+// padded from src into a small buffer with `reach` rows (the rows all passes
+// together reach) above and below, so that the passes work in the cache
+// instead of streaming the whole padded image once per pass. A band's rows
+// depend only on samples within its reach, and the edges of the padded image
+// cut the lines exactly as in the whole image, so the bands give runPadded's
+// results. dst may be src: the next band is padded before a band's rows are
+// written, and bands are at least `reach` rows high, so no band reads a row
+// that an earlier band has written.
 template <class T, T& (*OP)(T&, T&)>
 void runBanded(WorkBuffers<T>& buffers, int width, int height, const T* src, int64_t pad, const PassStep<T>* steps,
                int count, T* dst, const IRect& needed, int64_t reach, int64_t bandRows)
