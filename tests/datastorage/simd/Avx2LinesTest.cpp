@@ -32,6 +32,7 @@
 #include <new>
 #include <random>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -345,6 +346,57 @@ TEST(Avx2StripBlur, EqualsTheOtherGates)
                 ASSERT_EQ(bitsOf(avx[i]), bitsOf(kCanary)) << i;
                 ASSERT_NE(bitsOf(avx[i + 1]), bitsOf(kCanary)) << i;
             }
+        }
+    }
+}
+
+// The two stages by the scalar pass, every pass over the whole strip before
+// the next starts: the order the drivers' pipelined passes must reproduce.
+std::vector<float> sequentialStages(const std::vector<float>& src, int w, int h, const FastGaussBlur& blur)
+{
+    auto stage = [](const std::vector<float>& in, int width, int height, const FastGaussBlur::Axis& axis) {
+        std::vector<float> out(in.size());
+        const int pad = ((height - 1) / 4) * 4 + 4;
+        std::vector<float> a(size_t(pad) * 64), b(size_t(pad) * 64), acc(64);
+        for (int c0 = 0; c0 < width; c0 += 64) {
+            const int cols = std::min(64, width - c0);
+            for (int i = 0; i < height; ++i)
+                std::copy_n(in.begin() + ptrdiff_t(i) * width + c0, cols, a.begin() + ptrdiff_t(i) * 64);
+            std::vector<float>* from = &a;
+            std::vector<float>* to = &b;
+            for (int p = 0; p < axis.passes; ++p) {
+                const bool last = p == axis.passes - 1;
+                FastGaussBlur::startAccumulators(from->data(), acc.data(), axis, 0, height, cols);
+                for (int s = 0; s * 64 < height; ++s)
+                    FastGaussBlur::boxPassFloat(from->data(), to->data(), acc.data(), axis, s, height, cols, 64,
+                                                last ? pad : 64, last);
+                std::swap(from, to);
+            }
+            for (int j = 0; j < cols; ++j)
+                std::copy_n(from->begin() + ptrdiff_t(j) * pad, height, out.begin() + ptrdiff_t(c0 + j) * height);
+        }
+        return out;
+    };
+    return stage(stage(src, w, h, blur.y), h, w, blur.x);
+}
+
+TEST(Avx2StripBlur, PipelinedPassesKeepTheSequentialOrder)
+{
+    // Radii from 1 to beyond a tile (sigma 60: passes lag two tile rows).
+    for (auto [w, h, sigma] : {std::tuple{130, 200, 1.0f}, std::tuple{70, 300, 7.0f}, std::tuple{200, 330, 60.0f}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " sigma " << sigma);
+        const FastGaussBlur blur(3, sigma, sigma);
+        std::vector<float> src = stripSamples(size_t(w) * h, uint32_t(w), true);
+        const std::vector<float> want = sequentialStages(src, w, h, blur);
+        for (Gate gate : {Gate::Avx2, Gate::Sse2, Gate::Scalar}) {
+            const std::vector<float> got = underGate(gate, [&] {
+                std::vector<float> dst(src.size()), scratch(src.size());
+                BoxBlurBuffers<float> buffers({w, h}, IRect());
+                blurChannelTwoPass(src.data(), dst.data(), w, w, 1, 1, nullptr, nullptr, scratch.data(), blur, buffers,
+                                   IRect(0, 0, w, h), IRect(0, 0, w, h), nullptr, false);
+                return dst;
+            });
+            EXPECT_EQ(firstDifference(got, want), -1) << "gate " << int(gate);
         }
     }
 }
