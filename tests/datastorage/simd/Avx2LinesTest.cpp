@@ -97,7 +97,8 @@ bool processorHasAvx2()
 
 TEST(Avx2Gate, FollowsTheProcessorAndTheSwitches)
 {
-    const bool present = processorHasAvx2();
+    // A process started with the scalar paths forced reports no AVX2.
+    const bool present = processorHasAvx2() && !Simd::scalarOnly();
     EXPECT_EQ(Simd::hasAVX2(), present);
     {
         Simd::ScalarOnlyScope scalar;
@@ -107,7 +108,7 @@ TEST(Avx2Gate, FollowsTheProcessorAndTheSwitches)
         Simd::Avx2HiddenScope hidden;
         EXPECT_FALSE(Simd::hasAVX2());
         EXPECT_TRUE(Simd::avx2Hidden());
-        EXPECT_EQ(Simd::level(), 1); // SSE2 stays
+        EXPECT_EQ(Simd::level(), Simd::scalarOnly() ? 0 : 1); // SSE2 stays
         {
             Simd::Avx2HiddenScope nested;
             EXPECT_FALSE(Simd::hasAVX2());
