@@ -16,12 +16,14 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "datastorage/warp/PerspectiveWarp.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -54,8 +56,13 @@ std::vector<uint8_t> maskImage()
     return m;
 }
 
-void blurPelor(benchmark::State& state, bool mask)
+// The channel blur with AVX2 as probed, or hidden so that the 128-bit box
+// passes run.
+void blurPelor(benchmark::State& state, bool mask, bool hideAvx2)
 {
+    std::optional<Simd::Avx2HiddenScope> hidden;
+    if (hideAvx2)
+        hidden.emplace();
     const float sigma[2] = {float(state.range(0)), float(state.range(0))};
     DataChannel src(ISize{kBlurW, kBlurH}, ElementType::UInt8);
     if (mask) {
@@ -130,9 +137,17 @@ void warpOpenCV(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(blurPelor, noise, false)->Name("channelGaussBlur8/Pelor")->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(blurOpenCV, noise, false)->Name("channelGaussBlur8/OpenCV")->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(blurPelor, mask, true)->Name("channelGaussBlurMask8/Pelor")->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(blurOpenCV, mask, true)->Name("channelGaussBlurMask8/OpenCV")->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+void sigmas(benchmark::internal::Benchmark* b)
+{
+    for (int sigma : {1, 2, 5, 10, 50})
+        b->Arg(sigma);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(blurPelor, noise, false, false)->Name("channelGaussBlur8/Pelor")->Apply(sigmas);
+BENCHMARK_CAPTURE(blurPelor, noiseSse2, false, true)->Name("channelGaussBlur8/PelorSSE2")->Apply(sigmas);
+BENCHMARK_CAPTURE(blurOpenCV, noise, false)->Name("channelGaussBlur8/OpenCV")->Apply(sigmas);
+BENCHMARK_CAPTURE(blurPelor, mask, true, false)->Name("channelGaussBlurMask8/Pelor")->Apply(sigmas);
+BENCHMARK_CAPTURE(blurOpenCV, mask, true)->Name("channelGaussBlurMask8/OpenCV")->Apply(sigmas);
 BENCHMARK(warpPelor)->Name("perspectiveWarp12MP/Pelor")->Unit(benchmark::kMillisecond);
 BENCHMARK(warpOpenCV)->Name("perspectiveWarp12MP/OpenCV")->Unit(benchmark::kMillisecond);

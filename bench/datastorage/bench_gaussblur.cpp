@@ -1,9 +1,13 @@
-// Gaussian blur of a float 4096 x 4096 image, one thread: our box passes in
-// the order of the strip drivers (vertical stage, transposed, horizontal
-// stage, transposed back) beside OpenCV's GaussianBlur and libvips' gaussblur.
-// The time of the box passes does not depend on sigma.
+// Gaussian blur of a float 4096 x 4096 image, one thread: the strip blur of
+// planes (vertical stage into a transposed scratch plane, horizontal stage
+// back) beside OpenCV's GaussianBlur and libvips' gaussblur.
+// The time of the box passes does not depend on sigma. "Pelor" runs the pass
+// the drivers select (AVX2 where present), "PelorSSE2" the 128-bit pass with
+// AVX2 hidden, "PelorScalar" the scalar pass.
 
 #include "datastorage/blur/FastGaussBlur.h"
+#include "datastorage/blur/StripBlur.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -14,10 +18,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <vector>
 
+using Pelor::DataStorage::BoxBlurBuffers;
 using Pelor::DataStorage::FastGaussBlur;
+using Pelor::DataStorage::blurChannelTwoPass;
 
 namespace {
 
@@ -36,52 +43,24 @@ const std::vector<float>& sourceImage()
     return img;
 }
 
-struct AlignedFree {
-    void operator()(float* p) const { ::operator delete[](p, std::align_val_t(64)); }
-};
-using AlignedFloats = std::unique_ptr<float[], AlignedFree>;
-AlignedFloats alignedFloats(size_t n)
-{
-    return AlignedFloats(new (std::align_val_t(64)) float[n]);
-}
+enum class Gate { Selected, Sse2, Scalar };
 
-// One stage: every 64-column strip of a width x height image is loaded, run
-// through the axis's passes down its columns and stored transposed into out
-// (height wide, width high).
-void blurStage(const float* in, float* out, int width, int height, const FastGaussBlur::Axis& axis,
-               float* a, float* b, float* acc)
+void gaussPelor(benchmark::State& state, Gate gate)
 {
-    const int pad = ((height - 1) / 4) * 4 + 4;
-    const int strips = (height + 63) / 64;
-    for (int c0 = 0; c0 < width; c0 += 64) {
-        const int cols = std::min(64, width - c0);
-        for (int i = 0; i < height; ++i)
-            std::memcpy(a + size_t(i) * 64, in + size_t(i) * width + c0, size_t(cols) * sizeof(float));
-        float* src = a;
-        float* dst = b;
-        for (int p = 0; p < axis.passes; ++p) {
-            const bool last = p == axis.passes - 1;
-            FastGaussBlur::startAccumulators(src, acc, axis, 0, height, cols);
-            for (int s = 0; s < strips; ++s)
-                FastGaussBlur::boxPassSSE(src, dst, acc, axis, s, height, cols, 64, last ? pad : 64, last);
-            std::swap(src, dst);
-        }
-        for (int j = 0; j < cols; ++j)
-            std::memcpy(out + size_t(c0 + j) * height, src + size_t(j) * pad, size_t(height) * sizeof(float));
-    }
-}
-
-void gaussPelor(benchmark::State& state)
-{
+    std::optional<Pelor::DataStorage::Simd::Avx2HiddenScope> hidden;
+    std::optional<Pelor::DataStorage::Simd::ScalarOnlyScope> scalar;
+    if (gate == Gate::Sse2)
+        hidden.emplace();
+    if (gate == Gate::Scalar)
+        scalar.emplace();
     const float sigma = float(state.range(0));
     const std::vector<float>& img = sourceImage();
-    std::vector<float> mid(img.size()), out(img.size());
-    const size_t rows = size_t(kSize) + 4;
-    AlignedFloats a = alignedFloats(rows * 64), b = alignedFloats(rows * 64), acc = alignedFloats(64);
+    std::vector<float> out(img.size()), scratch(img.size());
+    const Pelor::IRect all(0, 0, kSize, kSize);
+    BoxBlurBuffers<float> buffers({kSize, kSize}, Pelor::IRect());
     for (auto _ : state) {
-        const FastGaussBlur blur(3, sigma, sigma);
-        blurStage(img.data(), mid.data(), kSize, kSize, blur.y, a.get(), b.get(), acc.get());
-        blurStage(mid.data(), out.data(), kSize, kSize, blur.x, a.get(), b.get(), acc.get());
+        blurChannelTwoPass(img.data(), out.data(), kSize, kSize, 1, 1, nullptr, nullptr, scratch.data(),
+                           FastGaussBlur(3, sigma, sigma), buffers, all, all, nullptr, false);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -131,8 +110,17 @@ void gaussVips(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize);
 }
 
+void sigmas(benchmark::internal::Benchmark* b)
+{
+    for (int sigma : {1, 2, 5, 10, 50})
+        b->Arg(sigma);
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(gaussPelor)->Name("gaussBlurFloat4096/Pelor")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(gaussOpenCV)->Name("gaussBlurFloat4096/OpenCV")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(gaussVips)->Name("gaussBlurFloat4096/libvips")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gaussPelor, selected, Gate::Selected)->Name("gaussBlurFloat4096/Pelor")->Apply(sigmas);
+BENCHMARK_CAPTURE(gaussPelor, sse2, Gate::Sse2)->Name("gaussBlurFloat4096/PelorSSE2")->Apply(sigmas);
+BENCHMARK_CAPTURE(gaussPelor, scalar, Gate::Scalar)->Name("gaussBlurFloat4096/PelorScalar")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(gaussOpenCV)->Name("gaussBlurFloat4096/OpenCV")->Apply(sigmas);
+BENCHMARK(gaussVips)->Name("gaussBlurFloat4096/libvips")->Apply(sigmas);

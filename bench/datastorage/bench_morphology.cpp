@@ -8,12 +8,14 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleFilter.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,9 +43,13 @@ const std::vector<T>& sourceImage()
     return img;
 }
 
-template <class T, bool Dilate>
+// hideAvx2: the 128-bit line passes run.
+template <class T, bool Dilate, bool HideAvx2 = false>
 void buffer(benchmark::State& state)
 {
+    std::optional<Simd::Avx2HiddenScope> hidden;
+    if (HideAvx2)
+        hidden.emplace();
     constexpr auto OP = Dilate ? &fmax<T> : &fmin<T>;
     const int radius = int(state.range(0));
     std::vector<T> img;
@@ -95,24 +101,36 @@ void opencv(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize);
 }
 
+// OpenCV's time grows with the radius: it runs only up to 30.
 void radii(benchmark::internal::Benchmark* b)
 {
-    for (int r : {1, 3, 8, 25, 100, 250})
+    for (int r : {1, 3, 10, 30})
+        b->Arg(r);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void ourRadii(benchmark::internal::Benchmark* b)
+{
+    for (int r : {1, 3, 10, 30, 100, 250})
         b->Arg(r);
     b->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(buffer<uint8_t, true>)->Name("dilateU8/Pelor")->Apply(radii);
-BENCHMARK(channel<uint8_t, true>)->Name("dilateU8/PelorChannel")->Apply(radii);
+BENCHMARK(buffer<uint8_t, true>)->Name("dilateU8/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<uint8_t, true, true>)->Name("dilateU8/PelorSSE2")->Apply(radii);
+BENCHMARK(channel<uint8_t, true>)->Name("dilateU8/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<uint8_t, true>)->Name("dilateU8/OpenCV")->Apply(radii);
-BENCHMARK(buffer<uint8_t, false>)->Name("erodeU8/Pelor")->Apply(radii);
-BENCHMARK(channel<uint8_t, false>)->Name("erodeU8/PelorChannel")->Apply(radii);
+BENCHMARK(buffer<uint8_t, false>)->Name("erodeU8/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<uint8_t, false, true>)->Name("erodeU8/PelorSSE2")->Apply(radii);
+BENCHMARK(channel<uint8_t, false>)->Name("erodeU8/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<uint8_t, false>)->Name("erodeU8/OpenCV")->Apply(radii);
-BENCHMARK(buffer<float, true>)->Name("dilateFloat/Pelor")->Apply(radii);
-BENCHMARK(channel<float, true>)->Name("dilateFloat/PelorChannel")->Apply(radii);
+BENCHMARK(buffer<float, true>)->Name("dilateFloat/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<float, true, true>)->Name("dilateFloat/PelorSSE2")->Apply(radii);
+BENCHMARK(channel<float, true>)->Name("dilateFloat/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<float, true>)->Name("dilateFloat/OpenCV")->Apply(radii);
-BENCHMARK(buffer<float, false>)->Name("erodeFloat/Pelor")->Apply(radii);
-BENCHMARK(channel<float, false>)->Name("erodeFloat/PelorChannel")->Apply(radii);
+BENCHMARK(buffer<float, false>)->Name("erodeFloat/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<float, false, true>)->Name("erodeFloat/PelorSSE2")->Apply(radii);
+BENCHMARK(channel<float, false>)->Name("erodeFloat/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<float, false>)->Name("erodeFloat/OpenCV")->Apply(radii);

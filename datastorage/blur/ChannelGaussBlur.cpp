@@ -395,7 +395,7 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
     if (progress)
         progress->setTotal(int(std::min<int64_t>(int64_t(passes) * tiles.width() * tiles.height(), INT_MAX)));
 
-    const auto boxPass = hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
+    const auto boxPass = FastGaussBlur::selectBoxPass();
     float* acc = buffers.accumulators.data();
 
     // Columns without solid units run their passes together, unit by unit:
@@ -412,9 +412,14 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
     // meanwhile: weighted columns are read whole before the passes.
     const bool readEachUnit = pipelined && !srcAlpha;
     const int lagUnits = int(std::min<int64_t>((int64_t(axis.radius) + kTile - 1) / kTile, int64_t(units)));
+    // Stages lie two cache lines more than a strip apart: with strips of a
+    // multiple of 4 KiB, a pass's loads from the stage before would match its
+    // own recent stores in the address bits the processor compares first, and
+    // wait for them.
+    const size_t stageSize = stripNeed + 32;
     AlignedVector<float> stageStrips, stageSums;
     if (pipelined) {
-        stageStrips.resize(size_t(passes - 1) * stripNeed);
+        stageStrips.resize(size_t(passes - 1) * stageSize);
         stageSums.resize(size_t(passes) * kTile);
     }
 
@@ -450,8 +455,8 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
                     if (k < 0 || k >= col.units)
                         continue;
                     const bool last = p == passes - 1;
-                    const float* in = p == 0 ? a : stageStrips.data() + size_t(p - 1) * stripNeed;
-                    float* out = last ? b : stageStrips.data() + size_t(p) * stripNeed;
+                    const float* in = p == 0 ? a : stageStrips.data() + size_t(p - 1) * stageSize;
+                    float* out = last ? b : stageStrips.data() + size_t(p) * stageSize;
                     float* sums = stageSums.data() + ptrdiff_t(p) * kTile;
                     if (k == 0)
                         FastGaussBlur::startAccumulators(in, sums, axis, 0, hc, roundUp4(wc), kTile);

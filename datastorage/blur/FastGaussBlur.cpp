@@ -1,5 +1,6 @@
 #include "datastorage/blur/FastGaussBlur.h"
 
+#include "datastorage/simd/Avx2Lines.h"
 #include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
@@ -231,6 +232,157 @@ void FastGaussBlur::boxPassSSE(const float* src, float* dst, float* acc, const A
             _mm_store_ps(out + 3 * ds, r3);
         }
     }
+}
+
+namespace {
+
+// sumStep on eight columns.
+PELOR_AVX2 inline __m256 sumStep8(__m256 enterOuter, __m256 leaveOuter, __m256 enterInner, __m256 leaveInner,
+                                  __m256 sum, __m256 outer, __m256 inner)
+{
+    const __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(enterOuter, leaveOuter), outer), sum);
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(enterInner, leaveInner), inner), t);
+}
+
+// Window's steps on eight columns.
+struct Window8 {
+    const float* src;
+    int count;
+    int stride;
+    int r;
+    __m256 outer;
+    __m256 inner;
+
+    PELOR_AVX2 inline __m256 clampedStep(int i, int column, __m256 sum) const
+    {
+        return sumStep8(_mm256_loadu_ps(clampedRow(src, i + r, count, stride) + column),
+                        _mm256_loadu_ps(clampedRow(src, i - r - 1, count, stride) + column),
+                        _mm256_loadu_ps(clampedRow(src, i + r - 1, count, stride) + column),
+                        _mm256_loadu_ps(clampedRow(src, i - r, count, stride) + column), sum, outer, inner);
+    }
+
+    PELOR_AVX2 inline void interiorQuad(int i, int column, __m256& sum, __m256& o0, __m256& o1, __m256& o2,
+                                        __m256& o3) const
+    {
+        const float* p = src + ptrdiff_t(i + r - 1) * stride + column;
+        const float* q = src + ptrdiff_t(i - r - 1) * stride + column;
+        const ptrdiff_t s = stride;
+        o0 = sumStep8(_mm256_loadu_ps(p + s), _mm256_loadu_ps(q), _mm256_loadu_ps(p), _mm256_loadu_ps(q + s), sum,
+                      outer, inner);
+        o1 = sumStep8(_mm256_loadu_ps(p + 2 * s), _mm256_loadu_ps(q + s), _mm256_loadu_ps(p + s),
+                      _mm256_loadu_ps(q + 2 * s), o0, outer, inner);
+        o2 = sumStep8(_mm256_loadu_ps(p + 3 * s), _mm256_loadu_ps(q + 2 * s), _mm256_loadu_ps(p + 2 * s),
+                      _mm256_loadu_ps(q + 3 * s), o1, outer, inner);
+        o3 = sumStep8(_mm256_loadu_ps(p + 4 * s), _mm256_loadu_ps(q + 3 * s), _mm256_loadu_ps(p + 3 * s),
+                      _mm256_loadu_ps(q + 4 * s), o2, outer, inner);
+        sum = o3;
+    }
+};
+
+} // namespace
+
+// boxPassSSE with eight columns per instruction; a last group of four
+// columns takes the four-column steps.
+PELOR_AVX2 void FastGaussBlur::boxPassAVX2(const float* src, float* dst, float* acc, const Axis& axis, int strip,
+                                           int count, int width, int srcStride, int dstStride, bool transposed)
+{
+    const int first = 64 * strip;
+    const int end = std::min(first + 64, count);
+    const int columns = (width + 3) / 4 * 4;
+    const int wide = columns / 8 * 8; // columns of the eight-column steps
+    const Window w{src, count, srcStride, axis.radius, _mm_set1_ps(axis.outerWeight), _mm_set1_ps(axis.innerWeight)};
+    const Window8 w8{src,          count, srcStride, axis.radius, _mm256_set1_ps(axis.outerWeight),
+                     _mm256_set1_ps(axis.innerWeight)};
+    const ptrdiff_t ds = dstStride;
+
+    if (!transposed) {
+        int i = first;
+        while (i < end) {
+            float* out = dst + ptrdiff_t(i) * ds;
+            if (i + 4 <= end && w.interior(i)) {
+                for (int c = 0; c < wide; c += 8) {
+                    __m256 sum = _mm256_loadu_ps(acc + c);
+                    __m256 r0, r1, r2, r3;
+                    w8.interiorQuad(i, c, sum, r0, r1, r2, r3);
+                    _mm256_storeu_ps(acc + c, sum);
+                    _mm256_storeu_ps(out + c, r0);
+                    _mm256_storeu_ps(out + ds + c, r1);
+                    _mm256_storeu_ps(out + 2 * ds + c, r2);
+                    _mm256_storeu_ps(out + 3 * ds + c, r3);
+                }
+                if (wide < columns) {
+                    __m128 sum = _mm_load_ps(acc + wide);
+                    __m128 r0, r1, r2, r3;
+                    w.interiorQuad(i, wide, sum, r0, r1, r2, r3);
+                    _mm_store_ps(acc + wide, sum);
+                    _mm_store_ps(out + wide, r0);
+                    _mm_store_ps(out + ds + wide, r1);
+                    _mm_store_ps(out + 2 * ds + wide, r2);
+                    _mm_store_ps(out + 3 * ds + wide, r3);
+                }
+                i += 4;
+            } else {
+                for (int c = 0; c < wide; c += 8) {
+                    const __m256 sum = w8.clampedStep(i, c, _mm256_loadu_ps(acc + c));
+                    _mm256_storeu_ps(acc + c, sum);
+                    _mm256_storeu_ps(out + c, sum);
+                }
+                if (wide < columns) {
+                    const __m128 sum = w.clampedStep(i, wide, _mm_load_ps(acc + wide));
+                    _mm_store_ps(acc + wide, sum);
+                    _mm_store_ps(out + wide, sum);
+                }
+                ++i;
+            }
+        }
+        return;
+    }
+
+    // Transposed: four rows per step as in boxPassSSE; each four-by-eight
+    // block is transposed in registers.
+    for (int i = first; i < end; i += 4) {
+        const bool interior = w.interior(i);
+        for (int c = 0; c < wide; c += 8) {
+            __m256 sum = _mm256_loadu_ps(acc + c);
+            __m256 r0, r1, r2, r3;
+            if (interior) {
+                w8.interiorQuad(i, c, sum, r0, r1, r2, r3);
+            } else {
+                r0 = w8.clampedStep(i, c, sum);
+                r1 = w8.clampedStep(i + 1, c, r0);
+                r2 = w8.clampedStep(i + 2, c, r1);
+                r3 = sum = w8.clampedStep(i + 3, c, r2);
+            }
+            _mm256_storeu_ps(acc + c, sum);
+            Simd::storeTransposed4x8(r0, r1, r2, r3, dst + ptrdiff_t(c) * ds + i, ds);
+        }
+        if (wide < columns) {
+            __m128 sum = _mm_load_ps(acc + wide);
+            __m128 r0, r1, r2, r3;
+            if (interior) {
+                w.interiorQuad(i, wide, sum, r0, r1, r2, r3);
+            } else {
+                r0 = w.clampedStep(i, wide, sum);
+                r1 = w.clampedStep(i + 1, wide, r0);
+                r2 = w.clampedStep(i + 2, wide, r1);
+                r3 = sum = w.clampedStep(i + 3, wide, r2);
+            }
+            _mm_store_ps(acc + wide, sum);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            float* out = dst + ptrdiff_t(wide) * ds + i;
+            _mm_store_ps(out, r0);
+            _mm_store_ps(out + ds, r1);
+            _mm_store_ps(out + 2 * ds, r2);
+            _mm_store_ps(out + 3 * ds, r3);
+        }
+    }
+}
+
+FastGaussBlur::BoxPass FastGaussBlur::selectBoxPass()
+{
+    if (Simd::hasAVX2())
+        return &FastGaussBlur::boxPassAVX2;
+    return hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
 }
 
 bool hasSSE()

@@ -56,6 +56,16 @@ public:
                            int width, int srcStride, int dstStride, bool transposed);
     static void boxPassFloat(const float* src, float* dst, float* acc, const Axis& axis, int strip, int count,
                              int width, int srcStride, int dstStride, bool transposed);
+    // boxPassSSE with eight columns per instruction (AVX2), same requirements
+    // and the same results bit for bit. Only to be called when
+    // Simd::hasAVX2() reports AVX2.
+    static void boxPassAVX2(const float* src, float* dst, float* acc, const Axis& axis, int strip, int count,
+                            int width, int srcStride, int dstStride, bool transposed);
+
+    using BoxPass = void (*)(const float*, float*, float*, const Axis&, int, int, int, int, int, bool);
+    // The pass the drivers run: boxPassAVX2 when Simd::hasAVX2(), else
+    // boxPassSSE when hasSSE(), else boxPassFloat. Asked once per stage.
+    static BoxPass selectBoxPass();
 
     // Fills acc before the first strip a pass processes (first row firstRow):
     // the filter value centred on row firstRow - 1 with every row above
@@ -69,8 +79,7 @@ public:
 };
 
 // True when the processor has SSE (CPUID leaf 1, EDX bit 25), false while the
-// scalar paths are forced (Simd::setScalarOnly). The drivers ask once per
-// stage and then call boxPassSSE when true, boxPassFloat otherwise.
+// scalar paths are forced (Simd::setScalarOnly).
 bool hasSSE();
 
 // Copies strip `strip` of src (rows as in the box pass, `width` columns)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -49,11 +50,22 @@ void gatherStrip(const ConstStridedPlane& source, const float* weights, const IR
     float* out = buffers.stripA.data();
     const ptrdiff_t step = source.pixelStep;
     const int lanes = r.width();
+    // The strip's rows lie a source row apart, each on another page of a
+    // wide source: the rows kGatherAhead rows down are fetched early.
+    constexpr int kGatherAhead = 8;
     for (int y = r.top; y < r.bottom; ++y) {
         float* row = out + ptrdiff_t(y - r.top) * kTile;
         const ptrdiff_t first = (ptrdiff_t(r.left) + ptrdiff_t(y) * source.rowStride) * step;
         const float* in = source.base + first;
-        if (weights) {
+        if (y + kGatherAhead < r.bottom) {
+            const float* ahead = in + ptrdiff_t(kGatherAhead) * source.rowStride * step;
+            const ptrdiff_t bytes = ptrdiff_t(lanes - 1) * step * ptrdiff_t(sizeof(float));
+            for (ptrdiff_t b = 0; b <= bytes; b += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + b);
+        }
+        if (step == 1 && !weights) {
+            std::memcpy(row, in, size_t(lanes) * sizeof(float));
+        } else if (weights) {
             const float* w = weights + first;
             for (int i = 0; i < lanes; ++i)
                 row[i] = in[i * step] * (w[i * step] / scale);
@@ -90,6 +102,10 @@ void scatterStrip(const StridedPlane& destination, const float* divisor, const B
         const float* lane = in + (y - y0) * l4 + (xa - x0);
         float* out = destination.base + (xa + y * destination.rowStride) * step;
         const float* d = divisor ? divisor + xa + y * destination.rowStride : nullptr;
+        if (step == 1 && !d && !clamp) {
+            std::memcpy(out, lane, size_t(xb - xa) * sizeof(float));
+            continue;
+        }
         for (int64_t i = 0; i < xb - xa; ++i) {
             float v = lane[i];
             if (d) {
@@ -117,6 +133,14 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         throw std::invalid_argument("blurStripPass: strip buffers smaller than the source clip needs");
     if (int64_t(sourceClip.left) > int64_t(tiles.left) * kTile || int64_t(sourceClip.top) > int64_t(tiles.top) * kTile)
         throw std::invalid_argument("blurStripPass: source clip starts inside the region's first tile");
+    // The transposed strip rows lie rowLength floats apart: l4 plus one cache
+    // line. A row length that is a multiple of 4 KiB puts all 64 rows of a
+    // strip into one cache set, and then every transposed store of the last
+    // pass, and every load of the scatter after it, misses the cache.
+    const int rowLength = l4 + 16;
+    for (auto* strip : {&buffers.stripA, &buffers.stripB})
+        if (strip->size() < size_t(kTile) * size_t(rowLength))
+            strip->resize(size_t(kTile) * size_t(rowLength));
 
     if (progress) {
         if (progress->isCanceled())
@@ -126,8 +150,12 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
     }
 
     const bool copyOnly = axis.identity || axis.passes < 1;
-    auto boxPass = hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
-    float* acc = accumulators.data();
+    auto boxPass = FastGaussBlur::selectBoxPass();
+    // The outputs of the passes before the last; the running sums of every
+    // pass go to the accumulators.
+    AlignedVector<float> stageStrips;
+    if (!copyOnly && accumulators.size() < size_t(axis.passes) * kTile)
+        accumulators.resize(size_t(axis.passes) * kTile);
     for (int s = tiles.left; s < tiles.right; ++s) {
         const IRect strip = stripArea(s, tiles).intersected(sourceClip);
         const int rows = strip.height(), lanes = strip.width();
@@ -137,37 +165,53 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         const int tileRows = (rows + kTile - 1) / kTile;
         if (copyOnly) {
             for (int t = 0; t < tileRows; ++t)
-                transposeStrip(buffers.stripA.data(), buffers.stripB.data(), t, rows, lanes, kTile, l4);
+                transposeStrip(buffers.stripA.data(), buffers.stripB.data(), t, rows, lanes, kTile, rowLength);
         } else {
-            // Passes alternate between the two buffers; the last one writes
-            // transposed into whichever is its output.
-            bool intoB = true;
-            for (int p = 0; p < axis.passes; ++p) {
-                const bool last = p == axis.passes - 1;
-                const float* in = intoB ? buffers.stripA.data() : buffers.stripB.data();
-                float* out = intoB ? buffers.stripB.data() : buffers.stripA.data();
-                for (int t = 0; t < tileRows; ++t) {
+            // The passes run together, tile row by tile row: pass p computes
+            // tile row t once pass p - 1 has computed every tile row its
+            // window reaches (`lag` rows further), so the rows being worked
+            // on stay in the cache instead of each pass streaming the whole
+            // strip. Every pass keeps its own running sums and output strip
+            // and performs the same operations on the same values as when the
+            // passes run one after the other; the last one writes transposed
+            // into B.
+            const int passes = axis.passes;
+            const int lag = int(std::min<int64_t>((int64_t(axis.radius) + kTile - 1) / kTile, tileRows));
+            // Stages lie two cache lines more than a strip apart: with strips of
+            // a multiple of 4 KiB, a pass's loads from the stage before would
+            // match its own recent stores in the address bits the processor
+            // compares first, and wait for them.
+            const size_t stageSize = size_t(kTile) * size_t(l4) + 32;
+            if (stageStrips.size() < size_t(passes - 1) * stageSize)
+                stageStrips.resize(size_t(passes - 1) * stageSize);
+            const int steps = tileRows + (passes - 1) * lag;
+            for (int step = 0; step < steps; ++step) {
+                for (int p = 0; p < passes; ++p) {
+                    const int t = step - p * lag;
+                    if (t < 0 || t >= tileRows)
+                        continue;
+                    const bool last = p == passes - 1;
+                    const float* in = p == 0 ? buffers.stripA.data() : stageStrips.data() + size_t(p - 1) * stageSize;
+                    float* out = last ? buffers.stripB.data() : stageStrips.data() + size_t(p) * stageSize;
+                    float* sums = accumulators.data() + ptrdiff_t(p) * kTile;
                     if (t == 0)
-                        FastGaussBlur::startAccumulators(in, acc, axis, 0, rows, lanes, kTile);
-                    boxPass(in, out, acc, axis, t, rows, lanes, kTile, last ? l4 : kTile, last);
+                        FastGaussBlur::startAccumulators(in, sums, axis, 0, rows, lanes, kTile);
+                    boxPass(in, out, sums, axis, t, rows, lanes, kTile, last ? rowLength : kTile, last);
                     if (progress) {
                         if (progress->isCanceled())
                             return;
                         progress->step();
                     }
                 }
-                intoB = !intoB;
             }
-            // An even pass count leaves the result in A; the write-back reads B.
-            if (intoB)
-                std::swap(buffers.stripA, buffers.stripB);
         }
         // Only what the strip holds is written: lanes and rows beyond the
         // source clip would carry another strip's values.
         const int64_t ox = int64_t(kTile) * (offset.x / kTile), oy = int64_t(kTile) * (offset.y / kTile);
         const IRect held{saturatedInt(strip.top + oy), saturatedInt(strip.left + ox), saturatedInt(strip.bottom + oy),
                          saturatedInt(strip.right + ox)};
-        scatterStrip(destination, divisor, buffers, s, tiles, l4, scale, offset, destClip.intersected(held), clamp);
+        scatterStrip(destination, divisor, buffers, s, tiles, rowLength, scale, offset, destClip.intersected(held),
+                     clamp);
     }
 }
 

@@ -65,6 +65,10 @@ using ConstStridedPlane = StridedPlaneOf<const float>;
 // Progress: one stage; its total is the number of tiles, one step per tile
 // and box pass; a cancelled record ends the pass at the next tile with the
 // destination partly written.
+//
+// The box passes of a strip run together, tile row by tile row, each with
+// its own running sums in `accumulators` (at least 64 floats; grown to 64 per
+// pass) and, but for the last, its own output strip.
 void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destination, const float* weights,
                    const float* divisor, const FastGaussBlur::Axis& axis, BoxBlurBuffers<float>& buffers, float scale,
                    AlignedVector<float>& accumulators, const IRect& sourceRegion, const IRect& destClip,

@@ -8,8 +8,11 @@
 #include "datastorage/morphology/VectorLinePasses.h"
 #include "datastorage/simd/SimdLevel.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +34,182 @@ bool canceled(const ProgressData* progress)
     return progress && progress->isCanceled();
 }
 
+// Gives the padded buffer room for n samples, asking the system to back a
+// new allocation with huge pages before its first touch: the sloped line
+// passes walk down the buffer a row at a time, and with 4 KiB pages every
+// row of a wide buffer lands on another page and misses the TLB. The
+// contents are not kept.
+template <class T>
+void reservePaddedBuffer(std::vector<T>& padded, size_t n)
+{
+    if (padded.capacity() >= n)
+        return;
+    std::vector<T>().swap(padded);
+    padded.reserve(n);
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(padded.data()) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(padded.data() + n) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // only advice: failure changes nothing
+#endif
+}
+
+// Bytes a band buffer of the banded vector passes holds at most: small
+// enough that the passes over a band find it in the cache, large enough that
+// the rows recomputed at the band edges and the per-pass set-up stay a small
+// share of the work.
+constexpr int64_t kBandBytes = 1024 * 1024;
+
+// Rows y0 .. y1-1 of the padded image (src with `pad` repeated edge samples
+// on every side) into buf, rows `stride` samples apart.
+template <class T>
+void padRows(T* buf, int64_t stride, const T* src, int width, int height, int64_t pad, int64_t y0, int64_t y1)
+{
+    const int64_t pw = width + 2 * pad;
+    for (int64_t y = y0; y < y1; ++y) {
+        const T* in = src + std::clamp<int64_t>(y - pad, 0, height - 1) * width;
+        T* row = buf + (y - y0) * stride;
+        std::fill(row, row + pad, in[0]);
+        std::memcpy(row + pad, in, size_t(width) * sizeof(T));
+        std::fill(row + pad + width, row + pw, in[width - 1]);
+    }
+}
+
+// The vector pass of OP (fmax or fmin).
+template <class T, T& (*OP)(T&, T&)>
+constexpr auto vectorPassOf()
+{
+    return OP == &fmax<T> ? &vectorLinePass<T, true> : &vectorLinePass<T, false>;
+}
+
+// The rectangle each vector pass computes when the last one must compute
+// `last` of a buffer `bounds`: each earlier one what the next reads.
+template <class T>
+void passRects(const PassStep<T>* steps, int count, const IRect& last, const IRect& bounds, IRect* rects)
+{
+    IRect r = last;
+    for (int i = count - 1; i >= 0; --i) {
+        rects[i] = r;
+        const int reachX = steps[i].k * std::abs(steps[i].dx), reachY = steps[i].k * std::abs(steps[i].dy);
+        r = IRect(r.left - reachX, r.top - reachY, r.right + reachX, r.bottom + reachY).intersected(bounds);
+    }
+}
+
+// The row stride of a band buffer of rows of pw samples: pw rounded up to
+// 64 bytes and then moved off the multiples of 4 KiB. With rows a multiple
+// of 4 KiB apart, a load from a row a few rows below one just stored matches
+// the store's address bits that the processor compares first, and waits for
+// the store.
+template <class T>
+int64_t bandStride(int64_t pw)
+{
+    const int64_t unit = int64_t(64 / sizeof(T));
+    auto aliases = [](int64_t bytes) {
+        for (int64_t j = 1; j <= 16; ++j) {
+            const int64_t r = (j * bytes) % 4096;
+            if (r < 128 || r > 4096 - 128)
+                return true;
+        }
+        return false;
+    };
+    int64_t stride = (pw + unit - 1) / unit * unit;
+    while (aliases(stride * int64_t(sizeof(T))))
+        stride += unit;
+    return stride;
+}
+
+// The vector passes of runPadded over horizontal bands of `needed`, each band
+// padded from src into a small buffer with `reach` rows (the rows all passes
+// together reach) above and below, so that the passes work in the cache
+// instead of streaming the whole padded image once per pass. A band's rows
+// depend only on samples within its reach, and the edges of the padded image
+// cut the lines exactly as in the whole image, so the bands give runPadded's
+// results. dst may be src: the next band is padded before a band's rows are
+// written, and bands are at least `reach` rows high, so no band reads a row
+// that an earlier band has written.
+template <class T, T& (*OP)(T&, T&)>
+void runBanded(WorkBuffers<T>& buffers, int width, int height, const T* src, int64_t pad, const PassStep<T>* steps,
+               int count, T* dst, const IRect& needed, int64_t reach, int64_t bandRows)
+{
+    const int64_t pw = width + 2 * pad;
+    const int64_t ph = height + 2 * pad;
+    const int64_t maxRows = bandRows + 2 * reach;
+    const int64_t stride = bandStride<T>(pw);
+    buffers.padded.resize(size_t(2 * maxRows * stride));
+    T* bands[2] = {buffers.padded.data(), buffers.padded.data() + maxRows * stride};
+    // Padded rows [first, last) of the band with output rows y0 .. y1-1.
+    auto extent = [&](int64_t y0, int64_t y1, int64_t& first, int64_t& last) {
+        first = std::max<int64_t>(y0 + pad - reach, 0);
+        last = std::min<int64_t>(y1 + pad + reach, ph);
+    };
+    const auto vectorPass = vectorPassOf<T, OP>();
+    int64_t y0 = needed.top;
+    int64_t y1 = std::min<int64_t>(y0 + bandRows, needed.bottom);
+    int64_t first, last;
+    extent(y0, y1, first, last);
+    padRows(bands[0], stride, src, width, height, pad, first, last);
+    for (int b = 0; y0 < needed.bottom; ++b) {
+        T* band = bands[b & 1];
+        const int bh = int(last - first);
+        IRect rects[12];
+        passRects(steps, count,
+                  IRect(needed.left + int(pad), int(y0 + pad - first), needed.right + int(pad), int(y1 + pad - first)),
+                  IRect(0, 0, int(pw), bh), rects);
+        for (int i = 0; i < count - 1; ++i) {
+            const PassStep<T>& s = steps[i];
+            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[i], nullptr, 0, nullptr, stride);
+        }
+        const int64_t nextY0 = y1, nextY1 = std::min<int64_t>(y1 + bandRows, needed.bottom);
+        int64_t nextFirst = 0, nextLast = 0;
+        if (nextY0 < needed.bottom) {
+            extent(nextY0, nextY1, nextFirst, nextLast);
+            padRows(bands[(b + 1) & 1], stride, src, width, height, pad, nextFirst, nextLast);
+        }
+        const PassStep<T>& s = steps[count - 1];
+        if (s.dy == 0) {
+            T* out = dst + y0 * width + needed.left;
+            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[count - 1], out, width, nullptr,
+                       stride);
+        } else {
+            vectorPass(buffers.line, int(pw), bh, band, s.dx, s.dy, s.k, rects[count - 1], nullptr, 0, nullptr,
+                       stride);
+            for (int64_t y = y0; y < y1; ++y)
+                std::memcpy(dst + y * width + needed.left, band + (y + pad - first) * stride + pad + needed.left,
+                            size_t(needed.width()) * sizeof(T));
+        }
+        y0 = nextY0;
+        y1 = nextY1;
+        first = nextFirst;
+        last = nextLast;
+    }
+}
+
+// Output rows per band of runBanded for these passes, or 0 when bands do not
+// pay: the band buffer's rows less the reach on both sides, at least 16 and
+// twice the reach, and fewer than the rows wanted.
+template <class T>
+int64_t bandRowsFor(const PassStep<T>* steps, int count, int64_t pw, const IRect& needed, int64_t& reach)
+{
+    reach = 0;
+    for (int i = 0; i < count; ++i)
+        reach += int64_t(steps[i].k) * std::abs(steps[i].dy);
+    const int64_t rows = std::max<int64_t>(kBandBytes / (pw * int64_t(sizeof(T))), 1) - 2 * reach;
+    if (rows < 16 || rows < 2 * reach || rows >= needed.height())
+        return 0;
+    return rows;
+}
+
+// Whether the vector passes reproduce the reference passes on every sample.
+template <class T>
+bool vectorPassesExactOn(const T* src, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        if (!vectorPassesExact(src + int64_t(y) * width, size_t(width)))
+            return false;
+    return true;
+}
+
 // Pads src by P repeated edge samples on every side into buffers.padded, runs
 // the passes over the padded image in place, one progress stage of equal
 // weight each, and copies the part `needed` (inside the width x height image)
@@ -40,7 +219,8 @@ bool canceled(const ProgressData* progress)
 // Where they give the same bits (SSE2 present, samples that vectorPassesExact
 // accepts) the vector passes run instead of the reference passes, each over
 // the rectangle that the passes after it read; without a progress record a
-// last horizontal pass writes straight to dst.
+// last horizontal pass writes straight to dst, and a buffer taller than a
+// band runs band by band (runBanded).
 template <class T, T& (*OP)(T&, T&)>
 bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int64_t pad, const PassStep<T>* steps,
                int count, T* dst, const IRect& needed, ProgressData* progress)
@@ -49,34 +229,34 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
     const int64_t ph = height + 2 * pad;
     if (pw * ph > INT32_MAX)
         throw std::length_error("circular filter: padded buffer too large");
+    if (!progress && Simd::level() >= 1) {
+        int64_t reach = 0;
+        const int64_t bandRows = bandRowsFor(steps, count, pw, needed, reach);
+        if (bandRows > 0 && vectorPassesExactOn(src, width, height)) {
+            runBanded<T, OP>(buffers, width, height, src, pad, steps, count, dst, needed, reach, bandRows);
+            return true;
+        }
+    }
+    reservePaddedBuffer(buffers.padded, size_t(pw * ph));
     buffers.padded.resize(size_t(pw * ph));
     ProgressStage stage(progress);
 
     bool vector = Simd::level() >= 1;
     T* padded = buffers.padded.data();
     for (int64_t y = 0; y < ph; ++y) {
-        const T* in = src + std::clamp<int64_t>(y - pad, 0, height - 1) * width;
-        T* row = padded + y * pw;
-        std::fill(row, row + pad, in[0]);
-        std::memcpy(row + pad, in, size_t(width) * sizeof(T));
-        std::fill(row + pad + width, row + pw, in[width - 1]);
+        padRows(padded + y * pw, pw, src, width, height, pad, y, y + 1);
         if (vector && y - pad >= 0 && y - pad < height)
-            vector = vectorPassesExact(in, size_t(width));
+            vector = vectorPassesExact(src + (y - pad) * width, size_t(width));
     }
 
     // The rectangle each vector pass computes: the last one `needed` (in the
     // padded image), each earlier one what the next reads.
-    const IRect paddedRect(0, 0, int(pw), int(ph));
     IRect rects[12];
-    IRect r(needed.left + int(pad), needed.top + int(pad), needed.right + int(pad), needed.bottom + int(pad));
-    for (int i = count - 1; i >= 0; --i) {
-        rects[i] = r;
-        const int reachX = steps[i].k * std::abs(steps[i].dx), reachY = steps[i].k * std::abs(steps[i].dy);
-        r = IRect(r.left - reachX, r.top - reachY, r.right + reachX, r.bottom + reachY).intersected(paddedRect);
-    }
+    passRects(steps, count,
+              IRect(needed.left + int(pad), needed.top + int(pad), needed.right + int(pad), needed.bottom + int(pad)),
+              IRect(0, 0, int(pw), int(ph)), rects);
 
-    // The vector pass of OP (fmax or fmin).
-    const auto vectorPass = OP == &fmax<T> ? &vectorLinePass<T, true> : &vectorLinePass<T, false>;
+    const auto vectorPass = vectorPassOf<T, OP>();
     bool written = false;
     for (int i = 0; i < count; ++i) {
         if (progress) {
@@ -89,10 +269,10 @@ bool runPadded(WorkBuffers<T>& buffers, int width, int height, const T* src, int
             s.pass(buffers, int(pw), int(ph), padded, s.k, padded, progress);
         } else if (i == count - 1 && s.dy == 0 && !progress) {
             T* out = dst + int64_t(needed.top) * width + needed.left;
-            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], out, width, nullptr);
+            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], out, width, nullptr, 0);
             written = true;
         } else {
-            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], nullptr, 0, progress);
+            vectorPass(buffers.line, int(pw), int(ph), padded, s.dx, s.dy, s.k, rects[i], nullptr, 0, progress, 0);
         }
     }
     if (canceled(progress))

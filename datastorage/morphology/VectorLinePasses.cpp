@@ -2,6 +2,8 @@
 #include "datastorage/morphology/VectorLinePasses.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/simd/Avx2Lines.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <emmintrin.h>
 
@@ -15,18 +17,29 @@
 
 #define PELOR_SSE2 __attribute__((target("sse2")))
 
+// The passes are written once over an operations type (Ops, WideOps). Their
+// AVX2 instances are only ever inlined into the flattened AVX2 entry points,
+// so no 256-bit vector crosses a call between code with and code without
+// AVX; GCC still warns about the ABI at the instance's calls before inlining.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Pelor::DataStorage {
 
 namespace {
 
-// Extremum of 16 bytes of samples, the identity of the extremum (the value
-// every sample wins against) and unaligned loads and stores.
+// Extremum of one vector of samples (16 bytes with SSE2, 32 with AVX2), the
+// identity of the extremum (the value every sample wins against) and
+// unaligned loads and stores. Both widths compute every sample with the same
+// comparison, so they give the same bits.
 template <class T, bool IsMax>
 struct Ops;
 
 template <bool IsMax>
 struct Ops<uint8_t, IsMax> {
+    using T = uint8_t;
     using V = __m128i;
+    static constexpr bool kIsMax = IsMax;
     static constexpr uint8_t kNeutral = IsMax ? 0 : UINT8_MAX;
     PELOR_SSE2 static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     PELOR_SSE2 static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -35,7 +48,9 @@ struct Ops<uint8_t, IsMax> {
 
 template <bool IsMax>
 struct Ops<uint16_t, IsMax> {
+    using T = uint16_t;
     using V = __m128i;
+    static constexpr bool kIsMax = IsMax;
     static constexpr uint16_t kNeutral = IsMax ? 0 : UINT16_MAX;
     PELOR_SSE2 static V load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     PELOR_SSE2 static void store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -49,7 +64,9 @@ struct Ops<uint16_t, IsMax> {
 
 template <bool IsMax>
 struct Ops<float, IsMax> {
+    using T = float;
     using V = __m128;
+    static constexpr bool kIsMax = IsMax;
     static constexpr float kNeutral =
         IsMax ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     PELOR_SSE2 static V load(const float* p) { return _mm_loadu_ps(p); }
@@ -57,14 +74,59 @@ struct Ops<float, IsMax> {
     PELOR_SSE2 static V op(V a, V b) { return IsMax ? _mm_max_ps(a, b) : _mm_min_ps(a, b); }
 };
 
+// The 32-byte forms. Their members are not forced inline: they are inlined
+// into the flattened AVX2 entry points (filterBandAvx2, horizontalPassAvx2),
+// whose target allows them.
 template <class T, bool IsMax>
+struct WideOps;
+
+template <bool IsMax>
+struct WideOps<uint8_t, IsMax> {
+    using T = uint8_t;
+    using V = __m256i;
+    static constexpr bool kIsMax = IsMax;
+    static constexpr uint8_t kNeutral = IsMax ? 0 : UINT8_MAX;
+    PELOR_AVX2 static inline V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    PELOR_AVX2 static inline void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    PELOR_AVX2 static inline V op(V a, V b) { return IsMax ? _mm256_max_epu8(a, b) : _mm256_min_epu8(a, b); }
+};
+
+template <bool IsMax>
+struct WideOps<uint16_t, IsMax> {
+    using T = uint16_t;
+    using V = __m256i;
+    static constexpr bool kIsMax = IsMax;
+    static constexpr uint16_t kNeutral = IsMax ? 0 : UINT16_MAX;
+    PELOR_AVX2 static inline V load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    PELOR_AVX2 static inline void store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    PELOR_AVX2 static inline V op(V a, V b) { return IsMax ? _mm256_max_epu16(a, b) : _mm256_min_epu16(a, b); }
+};
+
+template <bool IsMax>
+struct WideOps<float, IsMax> {
+    using T = float;
+    using V = __m256;
+    static constexpr bool kIsMax = IsMax;
+    static constexpr float kNeutral = Ops<float, IsMax>::kNeutral;
+    PELOR_AVX2 static inline V load(const float* p) { return _mm256_loadu_ps(p); }
+    PELOR_AVX2 static inline void store(float* p, V v) { _mm256_storeu_ps(p, v); }
+    // The operand order of the 128-bit form: the second operand wins ties.
+    PELOR_AVX2 static inline V op(V a, V b) { return IsMax ? _mm256_max_ps(a, b) : _mm256_min_ps(a, b); }
+};
+
+template <class O, class T = typename O::T>
 inline T scalarOp(T a, T b)
 {
-    return IsMax ? std::max(a, b) : std::min(a, b);
+    return O::kIsMax ? std::max(a, b) : std::min(a, b);
 }
 
+// Samples per vector of O.
+template <class O>
+constexpr int kSamplesPerVector = int(sizeof(typename O::V) / sizeof(typename O::T));
+// Samples per vector of the widest form: the slack the horizontal pass keeps
+// after its padded row.
 template <class T>
-constexpr int kVectorLanes = int(16 / sizeof(T));
+constexpr int kWidestVectorSamples = int(32 / sizeof(T));
 
 // Sloped passes walk down the buffer in bands of kBand neighbouring lines
 // (1 KB of samples per row, so that each page is visited for many samples)
@@ -74,33 +136,44 @@ constexpr int kGroup = int(64 / sizeof(T));
 template <class T>
 constexpr int kBand = int(1024 / sizeof(T));
 
-// kGroup samples in four vectors, kept in registers.
-template <class T, bool IsMax>
+// kGroup samples in vectors of O (four of SSE2, two of AVX2), kept in
+// registers.
+template <class O>
 struct Group {
-    using O = Ops<T, IsMax>;
-    typename O::V v[4];
+    using T = typename O::T;
+    static constexpr int kCount = int(64 / sizeof(typename O::V));
+    typename O::V v[kCount];
 
-    PELOR_SSE2 static Group load(const T* p)
+    static Group load(const T* p)
     {
         Group g;
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            g.v[i] = O::load(p + i * kVectorLanes<T>);
+        for (int i = 0; i < kCount; ++i)
+            g.v[i] = O::load(p + i * kSamplesPerVector<O>);
         return g;
     }
-    PELOR_SSE2 void store(T* p) const
+    void store(T* p) const
     {
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            O::store(p + i * kVectorLanes<T>, v[i]);
+        for (int i = 0; i < kCount; ++i)
+            O::store(p + i * kSamplesPerVector<O>, v[i]);
     }
-    // The extremum with the samples at p.
-    PELOR_SSE2 Group with(const T* p) const
+    // The extremum with another group.
+    Group with(const Group& o) const
     {
         Group g;
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            g.v[i] = O::op(v[i], O::load(p + i * kVectorLanes<T>));
+        for (int i = 0; i < kCount; ++i)
+            g.v[i] = O::op(v[i], o.v[i]);
+        return g;
+    }
+    // The extremum with the samples at p.
+    Group with(const T* p) const
+    {
+        Group g;
+#pragma GCC unroll 4
+        for (int i = 0; i < kCount; ++i)
+            g.v[i] = O::op(v[i], O::load(p + i * kSamplesPerVector<O>));
         return g;
     }
 };
@@ -163,11 +236,10 @@ struct LineFamily {
 // windows end in this segment, are written. A row is written only after the
 // segment holding it has been read. Samples outside the buffer take the
 // identity.
-template <class T, bool IsMax>
-PELOR_SSE2 void filterBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+template <class O, class T = typename O::T>
+inline void filterBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
 {
-    using O = Ops<T, IsMax>;
-    using Gr = Group<T, IsMax>;
+    using Gr = Group<O>;
     constexpr int G = kGroup<T>;
     constexpr int B = kBand<T>;
     int64_t bandFirst, bandLast;
@@ -273,6 +345,120 @@ PELOR_SSE2 void filterBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch
     }
 }
 
+// Short lines (half-length K of 1 or 2) over the same band: every output
+// row is the extremum of its 2K+1 rows read straight from the buffer, which
+// costs fewer loads and stores than the running extrema. The band is walked
+// in chunks of kShortLineChunk rows, each chunk group by group, so that the
+// rows of a chunk are read along the buffer's rows and stay in the cache. A
+// group walks its lines with the window of original rows in registers (kept
+// in scratch between chunks): a row is loaded K rows before it is written,
+// so the pass works in place, and groups hold disjoint lines, so one group's
+// writes are no other group's reads. Samples outside the buffer take the
+// identity.
+constexpr int64_t kShortLineChunk = 16;
+
+template <class O, int K, class T = typename O::T>
+inline void shortLineBand(const LineFamily<T>& f, int64_t u0, T* scratch)
+{
+    using Gr = Group<O>;
+    constexpr int G = kGroup<T>;
+    constexpr int B = kBand<T>;
+    int64_t bandFirst, bandLast;
+    f.outputRows(u0, u0 + B - 1, bandFirst, bandLast);
+    if (bandFirst > bandLast)
+        return;
+    T* partial = scratch;
+    T* out = partial + G;
+    T* windows = out + G; // group g's 2K window rows at windows + g * 2K * G
+    int64_t groupFirst[B / G], groupLast[B / G];
+    for (int g = 0; g < B / G; ++g)
+        f.outputRows(u0 + int64_t(g) * G, u0 + int64_t(g) * G + G - 1, groupFirst[g], groupLast[g]);
+    const ptrdiff_t step = f.rowStride + f.dx;
+
+    for (int64_t m0 = bandFirst; m0 <= bandLast; m0 += kShortLineChunk) {
+        const int64_t m1 = std::min(m0 + kShortLineChunk - 1, bandLast);
+        for (int g = 0; g < B / G; ++g) {
+            const int64_t from = std::max(m0, groupFirst[g]), to = std::min(m1, groupLast[g]);
+            if (from > to)
+                continue;
+            const int64_t g0 = u0 + int64_t(g) * G;
+            // The group's samples of row m, the identity for those outside
+            // the buffer.
+            auto row = [&](int64_t m) {
+                const int64_t c = g0 + m * f.dx;
+                if (m >= 0 && m < f.rows && c >= 0 && c + G <= f.width)
+                    return Gr::load(f.base + m * step + g0);
+                std::fill(partial, partial + G, O::kNeutral);
+                if (m >= 0 && m < f.rows) {
+                    const int64_t lo = std::max<int64_t>(c, 0), hi = std::min<int64_t>(c + G, f.width);
+                    if (lo < hi)
+                        std::memcpy(partial + (lo - c), f.base + m * f.rowStride + lo, size_t(hi - lo) * sizeof(T));
+                }
+                return Gr::load(partial);
+            };
+            T* saved = windows + ptrdiff_t(g) * 2 * K * G;
+            Gr window[2 * K + 1];
+            if (from == groupFirst[g]) {
+#pragma GCC unroll 4
+                for (int i = 0; i < 2 * K; ++i)
+                    window[i] = row(from - K + i);
+            } else {
+#pragma GCC unroll 4
+                for (int i = 0; i < 2 * K; ++i)
+                    window[i] = Gr::load(saved + i * G);
+            }
+            for (int64_t m = from; m <= to; ++m) {
+                window[2 * K] = row(m + K);
+                Gr result = window[0];
+#pragma GCC unroll 4
+                for (int i = 1; i <= 2 * K; ++i)
+                    result = result.with(window[i]);
+#pragma GCC unroll 4
+                for (int i = 0; i < 2 * K; ++i)
+                    window[i] = window[i + 1];
+                // Only the wanted columns are written.
+                T* at = f.base + m * step + g0;
+                const int64_t c = g0 + m * f.dx;
+                if (c >= f.outX0 && c + G <= f.outX1) {
+                    result.store(at);
+                    continue;
+                }
+                result.store(out);
+                const int64_t lo = std::max<int64_t>(c, f.outX0), hi = std::min<int64_t>(c + G, f.outX1);
+                if (lo < hi)
+                    std::memcpy(at + (lo - c), out + (lo - c), size_t(hi - lo) * sizeof(T));
+            }
+#pragma GCC unroll 4
+            for (int i = 0; i < 2 * K; ++i)
+                window[i].store(saved + i * G);
+        }
+    }
+}
+
+// A band with the form its half-length suits.
+template <class O, class T = typename O::T>
+inline void lineBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+{
+    if (k == 1)
+        shortLineBand<O, 1>(f, u0, scratch);
+    else if (k == 2)
+        shortLineBand<O, 2>(f, u0, scratch);
+    else
+        filterBand<O>(f, u0, k, scratch);
+}
+
+template <class T, bool IsMax>
+PELOR_SSE2 void filterBandSse2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+{
+    lineBand<Ops<T, IsMax>>(f, u0, k, scratch);
+}
+
+template <class T, bool IsMax>
+[[gnu::flatten]] PELOR_AVX2 void filterBandAvx2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+{
+    lineBand<WideOps<T, IsMax>>(f, u0, k, scratch);
+}
+
 // Counts lines on a progress record (none for null), one step each, until a
 // step finds the cancel flag set.
 struct LineCounter {
@@ -294,17 +480,18 @@ struct LineCounter {
 };
 
 template <class T, bool IsMax>
-bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, int dx, int dy, int k,
-                const IRect& rect, LineCounter& counter)
+bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, ptrdiff_t stride, int dx, int dy, int k,
+                const IRect& rect, LineCounter& counter, bool wide)
 {
+    const auto band = wide ? &filterBandAvx2<T, IsMax> : &filterBandSse2<T, IsMax>;
     constexpr int G = kGroup<T>;
     constexpr int B = kBand<T>;
     scratch.resize(size_t((2 * B / G + 1) * (2 * int64_t(k) + 1) + 2) * G);
     for (int c = 0; c < dy && c < height; ++c) {
         // Rows c + m * dy of the buffer; outputs in rows rect.top .. bottom-1.
         const int rows = (height - c + dy - 1) / dy;
-        const LineFamily<T> f{buffer + ptrdiff_t(c) * width,
-                              ptrdiff_t(dy) * width,
+        const LineFamily<T> f{buffer + ptrdiff_t(c) * stride,
+                              ptrdiff_t(dy) * stride,
                               width,
                               rows,
                               dx,
@@ -320,7 +507,7 @@ bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, int d
         const int64_t uLast = rect.right - 1 - std::min(f.outRow0 * dx, f.outRow1 * dx);
         for (int64_t u0 = uFirst; u0 <= uLast; u0 += B) {
             if (k > 0)
-                filterBand<T, IsMax>(f, u0, k, scratch.data());
+                band(f, u0, k, scratch.data());
             if (!counter.progress)
                 continue;
             int64_t lines = 0;
@@ -338,23 +525,23 @@ bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, int d
 // makes place x the extremum of places x .. x+2^j-1; the output at x combines
 // two windows of the largest such width W <= 2k+1, places x .. x+W-1 and
 // x+2k+1-W .. x+2k.
-template <class T, bool IsMax>
-PELOR_SSE2 bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, int k, const IRect& rect, T* dst,
-                               ptrdiff_t dstStride, LineCounter& counter)
+template <class O, class T = typename O::T>
+inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k, const IRect& rect, T* dst,
+                           ptrdiff_t dstStride, LineCounter& counter)
 {
-    using O = Ops<T, IsMax>;
-    constexpr int L = kVectorLanes<T>;
+    constexpr int L = kSamplesPerVector<O>;
+    constexpr int slack = kWidestVectorSamples<T>;
     const int d = 2 * k + 1;
     const int columns = rect.width();
     const int n = columns + 2 * k;
-    scratch.resize(size_t(n) + L);
+    scratch.resize(size_t(n) + slack);
     T* ext = scratch.data();
     // Places [from, to) of ext hold buffer samples.
     const int from = std::max(k - rect.left, 0);
     const int to = std::min(n, width - rect.left + k);
     for (int y = rect.top; y < rect.bottom; ++y) {
-        const T* row = buffer + ptrdiff_t(y) * width;
-        T* out = dst ? dst + (y - rect.top) * dstStride : buffer + ptrdiff_t(y) * width + rect.left;
+        const T* row = buffer + ptrdiff_t(y) * stride;
+        T* out = dst ? dst + (y - rect.top) * dstStride : buffer + ptrdiff_t(y) * stride + rect.left;
         if (k == 0) {
             if (dst)
                 std::memcpy(out, row + rect.left, size_t(columns) * sizeof(T));
@@ -362,7 +549,7 @@ PELOR_SSE2 bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, in
             // The sweeps overwrite the padding too: it is refilled per row.
             std::fill(ext, ext + from, O::kNeutral);
             std::memcpy(ext + from, row + rect.left - k + from, size_t(to - from) * sizeof(T));
-            std::fill(ext + to, ext + n + L, O::kNeutral);
+            std::fill(ext + to, ext + n + slack, O::kNeutral);
             int w = 1;
             for (; 2 * w <= d; w *= 2) {
                 // Places 0 .. n-2w stay needed; reading beyond n only
@@ -376,12 +563,27 @@ PELOR_SSE2 bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, in
             for (; x + L <= columns; x += L)
                 O::store(out + x, O::op(O::load(ext + x), O::load(ext + x + shift)));
             for (; x < columns; ++x)
-                out[x] = scalarOp<T, IsMax>(ext[x], ext[x + shift]);
+                out[x] = scalarOp<O>(ext[x], ext[x + shift]);
         }
         if (!counter.count(1))
             return false;
     }
     return true;
+}
+
+template <class T, bool IsMax>
+PELOR_SSE2 bool horizontalPassSse2(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k, const IRect& rect, T* dst,
+                                   ptrdiff_t dstStride, LineCounter& counter)
+{
+    return horizontalPass<Ops<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
+}
+
+template <class T, bool IsMax>
+[[gnu::flatten]] PELOR_AVX2 bool horizontalPassAvx2(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k,
+                                                    const IRect& rect, T* dst, ptrdiff_t dstStride,
+                                                    LineCounter& counter)
+{
+    return horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
 } // namespace
@@ -423,12 +625,15 @@ PELOR_SSE2 bool vectorPassesExact<float>(const float* samples, size_t count)
 
 template <class T, bool IsMax>
 void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, int dx, int dy, int k,
-                    const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress)
+                    const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress, ptrdiff_t rowStride)
 {
     if (width < 1 || height < 1)
         throw std::invalid_argument("line pass: empty buffer");
     if (k < 0)
         throw std::invalid_argument("line pass: negative half-length");
+    if (rowStride != 0 && rowStride < width)
+        throw std::invalid_argument("line pass: rows overlap");
+    const ptrdiff_t stride = rowStride != 0 ? rowStride : width;
     if (dy < 0) {
         dx = -dx;
         dy = -dy;
@@ -451,8 +656,12 @@ void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, i
     const IRect r = rect.intersected(IRect(0, 0, width, height));
     bool done = true;
     if (!r.isEmpty()) {
-        done = horizontal ? horizontalPass<T, IsMax>(scratch, width, buffer, k, r, dst, dstStride, counter)
-                          : slopedPass<T, IsMax>(scratch, width, height, buffer, dx, dy, k, r, counter);
+        const bool wide = Simd::hasAVX2();
+        if (horizontal)
+            done = wide ? horizontalPassAvx2<T, IsMax>(scratch, width, buffer, stride, k, r, dst, dstStride, counter)
+                        : horizontalPassSse2<T, IsMax>(scratch, width, buffer, stride, k, r, dst, dstStride, counter);
+        else
+            done = slopedPass<T, IsMax>(scratch, width, height, buffer, stride, dx, dy, k, r, counter, wide);
     }
     // Lines not met (outside the rectangle or the buffer) are counted at the
     // end.
@@ -465,9 +674,9 @@ template bool vectorPassesExact<uint16_t>(const uint16_t*, size_t);
 
 #define PELOR_VECTOR_LINE_PASS(T)                                                                                \
     template void vectorLinePass<T, true>(std::vector<T>&, int, int, T*, int, int, int, const IRect&, T*,         \
-                                          ptrdiff_t, ProgressData*);                                             \
+                                          ptrdiff_t, ProgressData*, ptrdiff_t);                                  \
     template void vectorLinePass<T, false>(std::vector<T>&, int, int, T*, int, int, int, const IRect&, T*,        \
-                                           ptrdiff_t, ProgressData*);
+                                           ptrdiff_t, ProgressData*, ptrdiff_t);
 
 PELOR_VECTOR_LINE_PASS(uint8_t)
 PELOR_VECTOR_LINE_PASS(uint16_t)
@@ -476,3 +685,5 @@ PELOR_VECTOR_LINE_PASS(float)
 #undef PELOR_VECTOR_LINE_PASS
 
 } // namespace Pelor::DataStorage
+
+#pragma GCC diagnostic pop

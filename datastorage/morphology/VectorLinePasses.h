@@ -45,7 +45,8 @@ bool vectorPassesExact(const T* samples, size_t count);
 template <>
 bool vectorPassesExact<float>(const float* samples, size_t count);
 
-// One pass with step (dx, dy) over width x height samples (rows width apart),
+// One pass with step (dx, dy) over width x height samples (rows rowStride
+// apart, width when rowStride is 0),
 // computing the samples of `rect` (clipped to the buffer). The step is one of
 // the twelve of the circular filter: (1, 0), (0, 1), (1, 1), (-1, 1), (2, ±1),
 // (1, ±2), (4, ±1), (1, ±4). The results are written in place, or, with a
@@ -54,10 +55,10 @@ bool vectorPassesExact<float>(const float* samples, size_t count);
 // as it was. scratch is resized as needed; its contents do not matter. IsMax
 // selects the maximum (dilation), otherwise the minimum. Throws
 // std::invalid_argument for an empty buffer, a negative k, another step or a
-// dst with a sloped step.
+// dst with a sloped step, and for a rowStride below width but not 0.
 template <class T, bool IsMax>
 void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, int dx, int dy, int k,
-                    const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress);
+                    const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress, ptrdiff_t rowStride = 0);
 
 // The instances built: T = uint8_t, uint16_t, float, IsMax true and false.
 

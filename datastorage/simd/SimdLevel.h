@@ -2,7 +2,8 @@
 
 // The processor's SIMD level, probed once per process: 1 when the SSE2 vector
 // kernels may run, 0 when only the scalar loops may. Kernels that use SSSE3
-// instructions also need hasSSSE3(). Tests can force the scalar paths.
+// instructions also need hasSSSE3(); the 256-bit forms of passes that work on
+// several lines at once also need hasAVX2(). Tests can force the scalar paths.
 
 namespace Pelor::DataStorage::Simd {
 
@@ -29,6 +30,17 @@ bool scalarOnly();
 
 bool ssse3Hidden();
 
+// Whether the processor has AVX2 (CPUID leaf 7, EBX bit 5) and the operating
+// system saves the YMM registers (CPUID leaf 1 OSXSAVE and AVX, XGETBV
+// showing the SSE and AVX state enabled); false while the scalar paths are
+// forced or AVX2 is hidden.
+bool hasAVX2();
+
+// Reports AVX2 absent while SSE2 and SSSE3 stay (for tests of the 128-bit
+// forms); process-wide.
+void setAvx2Hidden(bool hidden);
+bool avx2Hidden();
+
 // Forces the scalar paths for the lifetime of the object.
 class ScalarOnlyScope {
 public:
@@ -48,6 +60,18 @@ public:
     ~Ssse3HiddenScope() { setSsse3Hidden(previous_); }
     Ssse3HiddenScope(const Ssse3HiddenScope&) = delete;
     Ssse3HiddenScope& operator=(const Ssse3HiddenScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// Hides AVX2 for the lifetime of the object.
+class Avx2HiddenScope {
+public:
+    Avx2HiddenScope() : previous_(avx2Hidden()) { setAvx2Hidden(true); }
+    ~Avx2HiddenScope() { setAvx2Hidden(previous_); }
+    Avx2HiddenScope(const Avx2HiddenScope&) = delete;
+    Avx2HiddenScope& operator=(const Avx2HiddenScope&) = delete;
 
 private:
     bool previous_;
