@@ -496,8 +496,6 @@ PELOR_SSE2 inline int forEachStep(const int size[2], int step, Step&& f)
     return rows;
 }
 
-<<<<<<< HEAD
-=======
 // ---------------------------------------------------------------------------
 // Division of a sum by 255: the interpolation kernels divide a whole sum of
 // two products (at most 65025), not one product.
@@ -546,5 +544,4 @@ PELOR_SSE2 inline auto byAlignment(bool aligned, Body&& body)
     return body(std::false_type{});
 }
 
->>>>>>> simd-normal
 } // namespace Pelor::DataStorage::Simd
