@@ -16,12 +16,25 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
                              const void* a2)
 {
     constexpr int F = ElementType::Float;
+    constexpr int U8 = ElementType::UInt8;
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* p1 = static_cast<const SampleOf<T1>*>(a1);
     const auto* p2 = static_cast<const SampleOf<T2>*>(a2);
     const __m128 o = _mm_set1_ps(opacity);
     byAlignment(allAligned16(d, p1, p2), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
+        if constexpr (T0 == U8 && T1 == U8 && T2 == U8 && !WithOpacity) {
+            // All 8-bit at full opacity the float union rounds, for every
+            // pair, to the nearest integer of a1 + a2 - a1 a2 / 255 (never a
+            // tie), which is a1 - mulDiv255(a1, a2) + a2 in bytes (the
+            // product is at most a1, the sum at most 255).
+            return forEachStep(size, step, [&](long k) {
+                const __m128i x1 = loadBits<Al>(p1 + k);
+                const __m128i x2 = loadBits<Al>(p2 + k);
+                const __m128i u = _mm_add_epi8(_mm_sub_epi8(x1, mulDiv255Bytes(x1, x2)), x2);
+                storeBits<kVariantStore<Al>>(d + k, u);
+            });
+        }
         return forEachStep(size, step, [&](long k) {
             const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
             Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
@@ -51,20 +64,21 @@ inline SampleOf<T2> opacityIn(float opacity)
 } // namespace AlphaUnionKernel
 
 template <int T0, int T1, int T2>
-void AlphaBlendFn::applyStep(const int size[2], int step, void* dst, const void* a1, const void* a2)
+PELOR_KERNEL_BODY void AlphaBlendFn::applyStep(const int size[2], int step, void* dst, const void* a1, const void* a2)
 {
     AlphaUnionKernel::unite<T0, T1, T2, false>(size, step, 1.0f, dst, a1, a2);
 }
 
 template <int T0, int T1, int T2>
-void AlphaBlendFn::applyOpacityStep(const int size[2], int step, float opacity, void* dst, const void* a1,
-                                    const void* a2)
+PELOR_KERNEL_BODY void AlphaBlendFn::applyOpacityStep(const int size[2], int step, float opacity, void* dst,
+                                                      const void* a1, const void* a2)
 {
     AlphaUnionKernel::unite<T0, T1, T2, true>(size, step, opacity, dst, a1, a2);
 }
 
 template <int T0, int T2>
-int AlphaBlendFn::applyScaleStep(const int size[2], int step, void* dst, const void* a2, float opacity)
+PELOR_KERNEL_BODY int AlphaBlendFn::applyScaleStep(const int size[2], int step, void* dst, const void* a2,
+                                                   float opacity)
 {
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* p2 = static_cast<const SampleOf<T2>*>(a2);

@@ -294,7 +294,13 @@ TEST(AlphaBlendKernels, EightBitUnionIsExactForEveryPair)
     Simd::AlphaBlendFn::apply<-1, -1, -1>(size, d.data(), a.data(), b.data());
     for (int i = 0; i < 65536; ++i) {
         const int n = 255 * (a[i] + b[i]) - a[i] * b[i]; // 255 x the union
-        ASSERT_EQ(d[i], (2 * n + 255) / 510) << int(a[i]) << " " << int(b[i]);
+        const int nearest = (2 * n + 255) / 510;
+        ASSERT_EQ(d[i], nearest) << int(a[i]) << " " << int(b[i]);
+        // The single-precision union rounds to it with either rounding, so
+        // the kernel's integer form and the loops agree on every pair.
+        const float u = unite(unitOf<-1>(a[i]), unitOf<-1>(b[i]));
+        ASSERT_EQ(Simd::floatTo8(u), nearest);
+        ASSERT_EQ((floatToInt<uint8_t, 255>(u)), nearest);
     }
     // Opacity 1 gives apply's results; opacity 0 the first alpha.
     Simd::AlphaBlendFn::applyOpacity<-1, -1, -1>(size, 1.0f, e.data(), a.data(), b.data());
