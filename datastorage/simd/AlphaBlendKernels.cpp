@@ -9,6 +9,21 @@ namespace Pelor::DataStorage::Simd {
 
 namespace AlphaUnionKernel {
 
+// Sixteen floats within -0.5 / full .. 1 + 0.5 / full as integers of type
+// T0, rounded half to even: floatTo8 and floatTo16 on that range.
+template <int T0>
+PELOR_SSE2 inline Samples16<T0> unitToInteger(const Samples16<ElementType::Float>& u)
+{
+    const __m128 full = _mm_set1_ps(T0 == ElementType::UInt8 ? 255.0f : 65535.0f);
+    __m128i i[4];
+    for (int k = 0; k < 4; ++k)
+        i[k] = _mm_cvtps_epi32(_mm_mul_ps(u.f.q[k], full));
+    if constexpr (T0 == ElementType::UInt8)
+        return {_mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]))};
+    else
+        return {packUnsigned16(i[0], i[1]), packUnsigned16(i[2], i[3])};
+}
+
 // The union of 16 alphas on the unit scale, x2 scaled by the opacity first
 // when WithOpacity: (x1 + x2) - x1 x2.
 template <int T0, int T1, int T2, bool WithOpacity>
@@ -35,17 +50,33 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
                 storeBits<kVariantStore<Al>>(d + k, u);
             });
         }
-        return forEachStep(size, step, [&](long k) {
-            const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
-            Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
-            Samples16<F> u;
-            for (int q = 0; q < 4; ++q) {
-                if constexpr (WithOpacity)
-                    x2.f.q[q] = _mm_mul_ps(x2.f.q[q], o);
-                u.f.q[q] = _mm_sub_ps(_mm_add_ps(x1.f.q[q], x2.f.q[q]), _mm_mul_ps(x1.f.q[q], x2.f.q[q]));
-            }
-            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
-        });
+        // Integer alphas under an opacity within 0..1 keep the union within
+        // 0..1 up to its last bit, so u x full lies within -0.5 .. full + 0.5
+        // and the packs' own saturation stores exactly what floatTo8 and
+        // floatTo16 store, without their clamps.
+        constexpr bool kIntegers = T0 != F && T1 != F && T2 != F;
+        const bool inUnit = kIntegers && (!WithOpacity || (opacity >= 0.0f && opacity <= 1.0f));
+        auto rows = [&](auto unitRange) {
+            return forEachStep(size, step, [&](long k) {
+                const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
+                Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
+                Samples16<F> u;
+                for (int q = 0; q < 4; ++q) {
+                    if constexpr (WithOpacity)
+                        x2.f.q[q] = _mm_mul_ps(x2.f.q[q], o);
+                    u.f.q[q] = _mm_sub_ps(_mm_add_ps(x1.f.q[q], x2.f.q[q]), _mm_mul_ps(x1.f.q[q], x2.f.q[q]));
+                }
+                if constexpr (decltype(unitRange)::value)
+                    storeSamples<T0, kVariantStore<Al>>(d + k, unitToInteger<T0>(u));
+                else
+                    storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
+            });
+        };
+        if constexpr (kIntegers) {
+            if (inUnit)
+                return rows(std::true_type{});
+        }
+        return rows(std::false_type{});
     });
 }
 
