@@ -106,8 +106,8 @@ void ipolPelor(benchmark::State& state, Ipol mode, bool scalar)
 }
 
 // dst = a (1 - w) + b w, w = mask x opacity / full, the weights made from the
-// mask inside the timed loop as the operation does; a constant weight by
-// addWeighted.
+// mask inside the timed loop as the operation does (16-bit images go through
+// float, which blendLinear needs); a constant weight by addWeighted.
 template <class T>
 void ipolOpenCV(benchmark::State& state, Ipol mode)
 {
@@ -116,14 +116,22 @@ void ipolOpenCV(benchmark::State& state, Ipol mode)
     const cv::Mat m(kSize, kSize, cvType<T>(), vm.data());
     const double opacity = mode == Ipol::MaskOpacity ? 0.6 : 1.0;
     const double weight = double(vm[0]) / fullOf<T>();
-    cv::Mat w1, w2, dst;
+    cv::Mat w1, w2, af, bf, df, dst;
     for (auto _ : state) {
         if (mode == Ipol::Const) {
             cv::addWeighted(a, 1.0 - weight, b, weight, 0.0, dst);
         } else {
             m.convertTo(w2, CV_32F, opacity / fullOf<T>());
             cv::subtract(cv::Scalar(1.0), w2, w1);
-            cv::blendLinear(a, b, w1, w2, dst);
+            if constexpr (std::is_same_v<T, uint16_t>) {
+                // blendLinear takes 8-bit and float images only.
+                a.convertTo(af, CV_32F);
+                b.convertTo(bf, CV_32F);
+                cv::blendLinear(af, bf, w1, w2, df);
+                df.convertTo(dst, CV_16U);
+            } else {
+                cv::blendLinear(a, b, w1, w2, dst);
+            }
         }
         benchmark::DoNotOptimize(dst.data);
     }

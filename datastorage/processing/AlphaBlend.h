@@ -6,7 +6,10 @@
 // x (1/65535) (single-precision constants); results are stored as
 // trunc(r x full + 0.5), saturating. classify recognises uniform tiles and
 // chooses a processing path for the process call that follows (so one object
-// serves one driver run at a time); process resets it to General.
+// serves one driver run at a time); process resets it to General. Parts that
+// fit vectorKernelFits run on the kernels of simd/AlphaBlendKernels.h
+// (General, FullOpacity, UniformSecond and ScaleSecond), which compute the
+// same values but store integers rounding exact halves to even.
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/BaseDataProcessing.h"

@@ -9,6 +9,21 @@ namespace Pelor::DataStorage::Simd {
 
 namespace AlphaUnionKernel {
 
+// Sixteen floats within -0.5 / full .. 1 + 0.5 / full as integers of type
+// T0, rounded half to even: floatTo8 and floatTo16 on that range.
+template <int T0>
+PELOR_SSE2 inline Samples16<T0> unitToInteger(const Samples16<ElementType::Float>& u)
+{
+    const __m128 full = _mm_set1_ps(T0 == ElementType::UInt8 ? 255.0f : 65535.0f);
+    __m128i i[4];
+    for (int k = 0; k < 4; ++k)
+        i[k] = _mm_cvtps_epi32(_mm_mul_ps(u.f.q[k], full));
+    if constexpr (T0 == ElementType::UInt8)
+        return {_mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]))};
+    else
+        return {packUnsigned16(i[0], i[1]), packUnsigned16(i[2], i[3])};
+}
+
 // The union of 16 alphas on the unit scale, x2 scaled by the opacity first
 // when WithOpacity: (x1 + x2) - x1 x2.
 template <int T0, int T1, int T2, bool WithOpacity>
@@ -16,23 +31,52 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
                              const void* a2)
 {
     constexpr int F = ElementType::Float;
+    constexpr int U8 = ElementType::UInt8;
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* p1 = static_cast<const SampleOf<T1>*>(a1);
     const auto* p2 = static_cast<const SampleOf<T2>*>(a2);
     const __m128 o = _mm_set1_ps(opacity);
     byAlignment(allAligned16(d, p1, p2), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
-        return forEachStep(size, step, [&](long k) {
-            const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
-            Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
-            Samples16<F> u;
-            for (int q = 0; q < 4; ++q) {
-                if constexpr (WithOpacity)
-                    x2.f.q[q] = _mm_mul_ps(x2.f.q[q], o);
-                u.f.q[q] = _mm_sub_ps(_mm_add_ps(x1.f.q[q], x2.f.q[q]), _mm_mul_ps(x1.f.q[q], x2.f.q[q]));
-            }
-            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
-        });
+        if constexpr (T0 == U8 && T1 == U8 && T2 == U8 && !WithOpacity) {
+            // All 8-bit at full opacity the float union rounds, for every
+            // pair, to the nearest integer of a1 + a2 - a1 a2 / 255 (never a
+            // tie), which is a1 - mulDiv255(a1, a2) + a2 in bytes (the
+            // product is at most a1, the sum at most 255).
+            return forEachStep(size, step, [&](long k) {
+                const __m128i x1 = loadBits<Al>(p1 + k);
+                const __m128i x2 = loadBits<Al>(p2 + k);
+                const __m128i u = _mm_add_epi8(_mm_sub_epi8(x1, mulDiv255Bytes(x1, x2)), x2);
+                storeBits<kVariantStore<Al>>(d + k, u);
+            });
+        }
+        // Integer alphas under an opacity within 0..1 keep the union within
+        // 0..1 up to its last bit, so u x full lies within -0.5 .. full + 0.5
+        // and the packs' own saturation stores exactly what floatTo8 and
+        // floatTo16 store, without their clamps.
+        constexpr bool kIntegers = T0 != F && T1 != F && T2 != F;
+        const bool inUnit = kIntegers && (!WithOpacity || (opacity >= 0.0f && opacity <= 1.0f));
+        auto rows = [&](auto unitRange) {
+            return forEachStep(size, step, [&](long k) {
+                const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
+                Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
+                Samples16<F> u;
+                for (int q = 0; q < 4; ++q) {
+                    if constexpr (WithOpacity)
+                        x2.f.q[q] = _mm_mul_ps(x2.f.q[q], o);
+                    u.f.q[q] = _mm_sub_ps(_mm_add_ps(x1.f.q[q], x2.f.q[q]), _mm_mul_ps(x1.f.q[q], x2.f.q[q]));
+                }
+                if constexpr (decltype(unitRange)::value)
+                    storeSamples<T0, kVariantStore<Al>>(d + k, unitToInteger<T0>(u));
+                else
+                    storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
+            });
+        };
+        if constexpr (kIntegers) {
+            if (inUnit)
+                return rows(std::true_type{});
+        }
+        return rows(std::false_type{});
     });
 }
 
@@ -51,20 +95,21 @@ inline SampleOf<T2> opacityIn(float opacity)
 } // namespace AlphaUnionKernel
 
 template <int T0, int T1, int T2>
-void AlphaBlendFn::applyStep(const int size[2], int step, void* dst, const void* a1, const void* a2)
+PELOR_KERNEL_BODY void AlphaBlendFn::applyStep(const int size[2], int step, void* dst, const void* a1, const void* a2)
 {
     AlphaUnionKernel::unite<T0, T1, T2, false>(size, step, 1.0f, dst, a1, a2);
 }
 
 template <int T0, int T1, int T2>
-void AlphaBlendFn::applyOpacityStep(const int size[2], int step, float opacity, void* dst, const void* a1,
-                                    const void* a2)
+PELOR_KERNEL_BODY void AlphaBlendFn::applyOpacityStep(const int size[2], int step, float opacity, void* dst,
+                                                      const void* a1, const void* a2)
 {
     AlphaUnionKernel::unite<T0, T1, T2, true>(size, step, opacity, dst, a1, a2);
 }
 
 template <int T0, int T2>
-int AlphaBlendFn::applyScaleStep(const int size[2], int step, void* dst, const void* a2, float opacity)
+PELOR_KERNEL_BODY int AlphaBlendFn::applyScaleStep(const int size[2], int step, void* dst, const void* a2,
+                                                   float opacity)
 {
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* p2 = static_cast<const SampleOf<T2>*>(a2);

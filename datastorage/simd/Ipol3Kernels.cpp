@@ -22,10 +22,14 @@ PELOR_SSE2 inline Samples16<D> ipol(const Samples16<D>& a, const Samples16<D>& b
     if constexpr (D == ElementType::UInt8) {
         const __m128i low = _mm_set1_epi16(0x00FF);
         const __m128i c = _mm_xor_si128(w.v, _mm_set1_epi8(char(0xFF)));
-        const __m128i even = div255Words(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(w.v, low), _mm_and_si128(b.v, low)),
-                                                       _mm_mullo_epi16(_mm_and_si128(c, low), _mm_and_si128(a.v, low))));
-        const __m128i odd = div255Words(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(w.v, 8), _mm_srli_epi16(b.v, 8)),
-                                                      _mm_mullo_epi16(_mm_srli_epi16(c, 8), _mm_srli_epi16(a.v, 8))));
+        // w b + (255 - w) a for the even bytes and for the odd bytes.
+        auto mix = [](__m128i av, __m128i bv, __m128i wv, __m128i cv) {
+            return div255Words(_mm_add_epi16(_mm_mullo_epi16(wv, bv), _mm_mullo_epi16(cv, av)));
+        };
+        const __m128i even = mix(_mm_and_si128(a.v, low), _mm_and_si128(b.v, low), _mm_and_si128(w.v, low),
+                                 _mm_and_si128(c, low));
+        const __m128i odd = mix(_mm_srli_epi16(a.v, 8), _mm_srli_epi16(b.v, 8), _mm_srli_epi16(w.v, 8),
+                                _mm_srli_epi16(c, 8));
         return {_mm_or_si128(even, _mm_slli_epi16(odd, 8))};
     } else if constexpr (D == ElementType::UInt16) {
         const __m128i ones = _mm_set1_epi16(-1);
@@ -36,9 +40,9 @@ PELOR_SSE2 inline Samples16<D> ipol(const Samples16<D>& a, const Samples16<D>& b
             const __m128i ph = _mm_mulhi_epu16(av, cv);
             const __m128i ql = _mm_mullo_epi16(bv, wv);
             const __m128i qh = _mm_mulhi_epu16(bv, wv);
-            const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpacklo_epi16(ql, qh)), bias);
-            const __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(pl, ph), _mm_unpackhi_epi16(ql, qh)), bias);
-            return packUnsigned16(div65535Dwords(s0), div65535Dwords(s1));
+            const __m128i p0 = _mm_unpacklo_epi16(pl, ph), q0 = _mm_unpacklo_epi16(ql, qh);
+            const __m128i p1 = _mm_unpackhi_epi16(pl, ph), q1 = _mm_unpackhi_epi16(ql, qh);
+            return div65535Sums(_mm_add_epi32(_mm_add_epi32(p0, q0), bias), _mm_add_epi32(_mm_add_epi32(p1, q1), bias));
         };
         return {eight(a.lo, b.lo, w.lo), eight(a.hi, b.hi, w.hi)};
     } else {
@@ -68,7 +72,8 @@ inline ElementType_t<D> scalarIn(S v)
 } // namespace Ipol3Kernel
 
 template <int T0, int T1, int T2, int T3>
-void Ipol3Fn::applyMaskStep(const int size[2], int step, void* dst, const void* a, const void* b, const void* mask)
+PELOR_KERNEL_BODY void Ipol3Fn::applyMaskStep(const int size[2], int step, void* dst, const void* a, const void* b,
+                                               const void* mask)
 {
     using namespace Ipol3Kernel;
     constexpr int D = promotedType(T1, T2);
@@ -88,8 +93,8 @@ void Ipol3Fn::applyMaskStep(const int size[2], int step, void* dst, const void* 
 }
 
 template <int T0, int T1, int T2, int T3>
-void Ipol3Fn::applyConstStep(const int size[2], int step, Scalar<T1, T2, T3> w, void* dst, const void* a,
-                             const void* b)
+PELOR_KERNEL_BODY void Ipol3Fn::applyConstStep(const int size[2], int step, Scalar<T1, T2, T3> w, void* dst,
+                                                const void* a, const void* b)
 {
     using namespace Ipol3Kernel;
     constexpr int D = promotedType(T1, T2);
@@ -113,8 +118,8 @@ void Ipol3Fn::applyConstStep(const int size[2], int step, Scalar<T1, T2, T3> w, 
 }
 
 template <int T0, int T1, int T2, int T3>
-void Ipol3Fn::applyMaskOpacityStep(const int size[2], int step, Scalar<T1, T2, T3> opacity, void* dst,
-                                   const void* a, const void* b, const void* mask)
+PELOR_KERNEL_BODY void Ipol3Fn::applyMaskOpacityStep(const int size[2], int step, Scalar<T1, T2, T3> opacity,
+                                                      void* dst, const void* a, const void* b, const void* mask)
 {
     using namespace Ipol3Kernel;
     constexpr int W = promotedType(T1, T2, T3);

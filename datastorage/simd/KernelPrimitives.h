@@ -37,6 +37,10 @@
 #include <type_traits>
 
 #define PELOR_SSE2 __attribute__((target("sse2")))
+// A kernel's row function: every primitive, load, store and per-step body it
+// calls is inlined into it (files with many instantiations otherwise exceed
+// the inliner's growth limits and pass sample groups through memory).
+#define PELOR_KERNEL_BODY __attribute__((flatten))
 #define PELOR_SSSE3 __attribute__((target("ssse3")))
 
 namespace Pelor::DataStorage::Simd {
@@ -497,8 +501,8 @@ PELOR_SSE2 inline int forEachStep(const int size[2], int step, Step&& f)
 }
 
 // ---------------------------------------------------------------------------
-// Division of a sum by 255: the interpolation kernels divide a whole sum of
-// two products (at most 65025), not one product.
+// Division of a sum by 255 or 65535: the interpolation kernels divide a whole
+// sum of two products, not one product.
 
 // Eight 16-bit elements t (t + 127 within 16 bits): floor((t + 127) / 255),
 // the high half of (t + 127) x 32897 shifted right by 7.
@@ -506,6 +510,20 @@ PELOR_SSE2 inline __m128i div255Words(__m128i t)
 {
     const __m128i r = _mm_add_epi16(t, _mm_set1_epi16(127));
     return _mm_srli_epi16(_mm_mulhi_epu16(r, _mm_set1_epi16(int16_t(32897))), 7);
+}
+
+// Two sets of four 32-bit sums x (each at most 65535 x 65535 + 32767, the
+// rounding bias included) to eight 16-bit elements floor(x / 65535), as the
+// high halves of x + (x >> 16) + 1 (exact for every such x; checked over the
+// whole range).
+PELOR_SSE2 inline __m128i div65535Sums(__m128i x0, __m128i x1)
+{
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i y0 = _mm_add_epi32(_mm_add_epi32(x0, _mm_srli_epi32(x0, 16)), one);
+    const __m128i y1 = _mm_add_epi32(_mm_add_epi32(x1, _mm_srli_epi32(x1, 16)), one);
+    // The quotients fit 16 bits: the arithmetic shift keeps their bits and
+    // the signed pack then takes them unchanged.
+    return _mm_packs_epi32(_mm_srai_epi32(y0, 16), _mm_srai_epi32(y1, 16));
 }
 
 // ---------------------------------------------------------------------------

@@ -294,7 +294,13 @@ TEST(AlphaBlendKernels, EightBitUnionIsExactForEveryPair)
     Simd::AlphaBlendFn::apply<-1, -1, -1>(size, d.data(), a.data(), b.data());
     for (int i = 0; i < 65536; ++i) {
         const int n = 255 * (a[i] + b[i]) - a[i] * b[i]; // 255 x the union
-        ASSERT_EQ(d[i], (2 * n + 255) / 510) << int(a[i]) << " " << int(b[i]);
+        const int nearest = (2 * n + 255) / 510;
+        ASSERT_EQ(d[i], nearest) << int(a[i]) << " " << int(b[i]);
+        // The single-precision union rounds to it with either rounding, so
+        // the kernel's integer form and the loops agree on every pair.
+        const float u = unite(unitOf<-1>(a[i]), unitOf<-1>(b[i]));
+        ASSERT_EQ(Simd::floatTo8(u), nearest);
+        ASSERT_EQ((floatToInt<uint8_t, 255>(u)), nearest);
     }
     // Opacity 1 gives apply's results; opacity 0 the first alpha.
     Simd::AlphaBlendFn::applyOpacity<-1, -1, -1>(size, 1.0f, e.data(), a.data(), b.data());
@@ -303,6 +309,33 @@ TEST(AlphaBlendKernels, EightBitUnionIsExactForEveryPair)
     Simd::AlphaBlendFn::applyOpacity<-1, -1, -1>(size, 0.0f, d.data(), a.data(), b.data());
     for (int i = 0; i < 65536; ++i)
         ASSERT_EQ(d[i], a[i]);
+}
+
+// Integer alphas under any opacity, over every pair of 8-bit alphas: the
+// union in single precision stored by floatTo8 / floatTo16 (saturating, NaN
+// as 0), for opacities inside 0..1 (where the packs alone saturate) and
+// outside it.
+TEST(AlphaBlendKernels, IntegerAlphasUnderAnyOpacityStoreTheFloatUnion)
+{
+    std::vector<uint8_t> a(65536), b(65536), d8(65536);
+    std::vector<uint16_t> b16(65536), d16(65536);
+    for (int i = 0; i < 65536; ++i) {
+        a[i] = uint8_t(i & 255);
+        b[i] = uint8_t(i >> 8);
+        b16[i] = uint16_t(b[i] * 257 + (i & 3));
+    }
+    const int size[2] = {65536, 1};
+    const float opacities[] = {0.0f, 0.5f, 1.0f, 2.0f / 255.0f, std::nextafter(1.0f, 0.0f), 0.7f, 1.5f, -0.5f,
+                               kNaN, kInf, -kInf, 1e30f, std::nextafter(1.0f, 2.0f)};
+    for (float o : opacities) {
+        Simd::AlphaBlendFn::applyOpacity<-1, -1, -1>(size, o, d8.data(), a.data(), b.data());
+        Simd::AlphaBlendFn::applyOpacity<-2, -1, -2>(size, o, d16.data(), a.data(), b16.data());
+        for (int i = 0; i < 65536; ++i) {
+            const float x1 = unitOf<-1>(a[i]);
+            ASSERT_EQ(d8[i], Simd::floatTo8(unite(x1, unitOf<-1>(b[i]) * o))) << o << " " << i;
+            ASSERT_EQ(d16[i], Simd::floatTo16(unite(x1, unitOf<-2>(b16[i]) * o))) << o << " " << i;
+        }
+    }
 }
 
 TEST(AlphaBlendKernels, WorkedValues)

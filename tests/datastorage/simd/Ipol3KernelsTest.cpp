@@ -370,6 +370,34 @@ TEST(Ipol3Kernels, SixteenBitInterpolationIsExactOnRandomTriples)
     }
 }
 
+// The division of a 16-bit-domain sum: at both sides of every multiple of
+// 65535 up to the largest sum, and at random sums.
+TEST(Ipol3Kernels, SumsDivideBy65535Exactly)
+{
+    const uint64_t largest = 65535ull * 65535ull + 32767ull;
+    std::vector<uint32_t> sums;
+    for (uint64_t k = 0; k <= 65536; ++k)
+        for (int64_t delta : {-2, -1, 0, 1, 32767}) {
+            const int64_t x = int64_t(k * 65535) + delta;
+            if (x >= 0 && uint64_t(x) <= largest)
+                sums.push_back(uint32_t(x));
+        }
+    std::mt19937 g(11);
+    for (int i = 0; i < 200000; ++i)
+        sums.push_back(uint32_t(uint64_t(g()) % (largest + 1)));
+    sums.push_back(uint32_t(largest));
+    while (sums.size() % 8)
+        sums.push_back(0);
+    for (size_t i = 0; i < sums.size(); i += 8) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[i]));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[i + 4]));
+        alignas(16) uint16_t q[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), Simd::div65535Sums(x0, x1));
+        for (int k = 0; k < 8; ++k)
+            ASSERT_EQ(q[k], sums[i + size_t(k)] / 65535u) << sums[i + size_t(k)];
+    }
+}
+
 // The worked values: results written with the operation's own conversions
 // where a float saturates (1.5 stays full scale instead of wrapping).
 TEST(Ipol3Kernels, WorkedValues)
