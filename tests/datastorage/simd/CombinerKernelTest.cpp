@@ -3,7 +3,11 @@
 // frame's zero-alpha carry, complement and rounding on worked values, and
 // each mode's worked values.
 
+#include "datastorage/blend/ColorBurnLinearBurn.h"
+#include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
+#include "datastorage/blend/LightenScreen.h"
+#include "datastorage/blend/PlusBlend.h"
 #include "tests/datastorage/simd/CombinerKernelSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,12 @@ using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::CombinerKernelTest;
 
 PELOR_COMBINER_KERNEL_TEST(Darken, internalFuncDarken, createDataProcessing_darken)
+PELOR_COMBINER_KERNEL_TEST(Multiply, internalFuncMultiply, createDataProcessing_multiply)
+PELOR_COMBINER_KERNEL_TEST(ColorBurn, internalFuncColorBurn, createDataProcessing_color_burn)
+PELOR_COMBINER_KERNEL_TEST(Lighten, internalFuncLighten, createDataProcessing_lighten)
+PELOR_COMBINER_KERNEL_TEST(Screen, internalFuncScreen, createDataProcessing_screen)
+PELOR_COMBINER_KERNEL_TEST(ColorDodge, internalFuncColorDodge, createDataProcessing_color_dodge)
+PELOR_COMBINER_KERNEL_TEST(Plus, internalFuncPlus, createDataProcessing_plus)
 
 namespace {
 
