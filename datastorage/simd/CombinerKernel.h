@@ -232,10 +232,12 @@ PELOR_SSE2 inline __m128 separableNumerator(const TermLanes& e, __m128 x1, __m12
 // ---------------------------------------------------------------------------
 // The frame
 
-// One step of sixteen samples at the given pointers.
+// One step of sixteen samples at the given pointers; inlined into the row
+// loop so that its lanes stay in registers.
 template <class Term, int T0, int T1, int T3, int T4>
-PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted, __m128 opacity, SampleOf<T0>* dst, const SampleOf<T1>* x1,
-                                    const SampleOf<T1>* a1, const SampleOf<T3>* x2, const SampleOf<T4>* a2)
+PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted, __m128 opacity, SampleOf<T0>* dst,
+                                                                   const SampleOf<T1>* x1, const SampleOf<T1>* a1,
+                                                                   const SampleOf<T3>* x2, const SampleOf<T4>* a2)
 {
     const __m128 zero = _mm_setzero_ps();
     Lanes16 A1 = loadLanes<T1, false>(a1);
