@@ -18,7 +18,8 @@
 //   truncates, so the two differ by one step at exact halves); floats capped
 //   to 0..1 with NaN as 0, as the scalar loop caps them
 //   A == 0 (either zero; NaN is not): the backdrop carried into the result
-//   type (convertSamples), of the complemented backdrop when inverted
+//   type (convertSamples), of the complemented backdrop when inverted; a
+//   float backdrop into integers rounds to even here too
 //   inverted: the stored results complemented in the result type
 // A step whose sixteen union alphas are all zero stores the carried backdrop
 // and reads no source colour; a group of four in which N >= A everywhere
@@ -41,6 +42,10 @@
 // operation may be swapped). It may test whole groups with anyLane/allLanes
 // to skip a division or a second formula that no lane of the group needs,
 // and choose per lane with selectLanes; such tests must not change a value.
+// The .cpp file goes into the library's sources and its list of combiner
+// kernel files (datastorage/CMakeLists.txt), and the mode's check against its
+// scalar loop is one PELOR_COMBINER_KERNEL_TEST line in
+// tests/datastorage/simd/CombinerKernelTest.cpp.
 
 #include "datastorage/simd/BlendKernels.h"
 #include "datastorage/simd/KernelPrimitives.h"
