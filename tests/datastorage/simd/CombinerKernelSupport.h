@@ -47,6 +47,20 @@ namespace Pelor::DataStorage::Test::CombinerKernelTest {
 
 using Factory = BaseDataProcessing::ptr_t (*)(int, int, int, int, int);
 
+// Lets the vector kernels run for the lifetime of the object even when the
+// program was started on the scalar paths (PELOR_SIMD_SCALAR): these checks
+// compare the two paths, so they need both.
+class VectorPathScope {
+public:
+    VectorPathScope() : previous_(Simd::scalarOnly()) { Simd::setScalarOnly(false); }
+    ~VectorPathScope() { Simd::setScalarOnly(previous_); }
+    VectorPathScope(const VectorPathScope&) = delete;
+    VectorPathScope& operator=(const VectorPathScope&) = delete;
+
+private:
+    bool previous_;
+};
+
 template <int T>
 using Sample = Blend::Sample<T>;
 
@@ -469,6 +483,7 @@ inline void checkAll8BitPairs(Factory create, const Combination& c, Counts& coun
 template <class F>
 void checkMode(Factory create)
 {
+    VectorPathScope vectorPath;
     ASSERT_GT(Simd::level(), 0) << "the vector kernels cannot run on this processor";
     const std::vector<Combination> all = combinations<F>();
     Counts counts;
