@@ -15,6 +15,19 @@
 // scalar loops. A kernel set drops in by giving its functor kHasKernels and
 // apply here; the families do not change.
 
+// The kernel set of a separable combiner mode (datastorage/simd/
+// CombinerKernel.h defines its members over the mode's term policy):
+//   apply      the entry the combiner frame calls, step 16
+//   applyStep  the row kernel, the advance between vector steps after size
+#define PELOR_COMBINER_KERNEL_SET                                                                                \
+    static constexpr bool kHasKernels = true;                                                                    \
+    template <int T0, int T1, int T2, int T3, int T4>                                                            \
+    static void apply(const int size[2], bool inverted, void* dst, const void* x1, const void* a1, const void* x2, \
+                      float opacity, const void* a2);                                                            \
+    template <int T0, int T1, int T2, int T3, int T4>                                                            \
+    static void applyStep(const int size[2], int step, bool inverted, void* dst, const void* x1, const void* a1, \
+                          const void* x2, float opacity, const void* a2);
+
 namespace Pelor::DataStorage::Simd {
 
 // A mode without vector kernels: its operation always runs the scalar loops.
@@ -71,12 +84,26 @@ struct SoftLightFn : VoidFn {};
 struct HardLightFn : VoidFn {};
 // The plus blend's kernel set (the plus-ab blend and the HSL composite have
 // none: they bind VoidFn).
-struct PlusFn : VoidFn {};
-struct DarkenFn : VoidFn {};
-struct MultiplyFn : VoidFn {};
-struct ColorBurnFn : VoidFn {};
-struct LightenFn : VoidFn {};
-struct ScreenFn : VoidFn {};
-struct ColorDodgeFn : VoidFn {};
+struct PlusFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct DarkenFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct MultiplyFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ColorBurnFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct LightenFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ScreenFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ColorDodgeFn {
+    PELOR_COMBINER_KERNEL_SET
+};
 
 } // namespace Pelor::DataStorage::Simd
