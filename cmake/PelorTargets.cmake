@@ -91,7 +91,7 @@ function(pelor_rerun_scalar name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_SUFFIX .scalar
-    PROPERTIES LABELS "nodisplay;scalar" ENVIRONMENT "PELOR_SIMD_SCALAR=1")
+    PROPERTIES LABELS scalar ENVIRONMENT "PELOR_SIMD_SCALAR=1")
 endfunction()
 
 # pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

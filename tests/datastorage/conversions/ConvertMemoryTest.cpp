@@ -65,15 +65,17 @@ double expectedVector(float v, double full)
 
 TEST(SimdLevel, ProbeAndScalarSwitch)
 {
-    // Every x86-64 processor has SSE2.
+    // Every x86-64 processor has SSE2; the level is 0 only while the scalar
+    // paths are forced (as in the run under PELOR_SIMD_SCALAR).
     EXPECT_EQ(Simd::detectLevel(), 1);
-    EXPECT_EQ(Simd::level(), 1);
+    const int unforced = Simd::scalarOnly() ? 0 : 1;
+    EXPECT_EQ(Simd::level(), unforced);
     {
         Simd::ScalarOnlyScope scalar;
         EXPECT_EQ(Simd::level(), 0);
         EXPECT_FALSE(Simd::hasSSSE3());
     }
-    EXPECT_EQ(Simd::level(), 1);
+    EXPECT_EQ(Simd::level(), unforced);
 }
 
 TEST_P(ConvertPaths, Every8BitValueThroughEveryTypeAndBack)
@@ -214,8 +216,9 @@ TEST(ConvertMemory, ExactHalfRoundsByThePathThatTakesIt)
     std::vector<float> src(17, v);
     std::vector<uint8_t> out(17);
     ASSERT_TRUE(convertMemory(out.data(), src.data(), -1, -3, 17));
-    EXPECT_EQ(out[0], 2);
-    EXPECT_EQ(out[15], 2);
+    const int vectorPart = Simd::level() > 0 ? 2 : 3;
+    EXPECT_EQ(out[0], vectorPart);
+    EXPECT_EQ(out[15], vectorPart);
     EXPECT_EQ(out[16], 3);
 }
 
