@@ -186,6 +186,11 @@ bool FileFormatJpeg::LoadThumbnail(QIODevice* device, QImage& image, int largest
 {
     if (!Probe(device))
         return false;
+    // A thumbnail needs a side of at least one pixel.
+    if (largestSide < 1) {
+        m_error = formatText("Bad File Format");
+        return false;
+    }
     return RunQuiet([&] {
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)

@@ -42,6 +42,15 @@ static void pelor_init_error(PelorJpegError* error)
     error->warnings = 0;
 }
 
+static void pelor_scan_limit(j_common_ptr cinfo)
+{
+    PelorJpegError* error = (PelorJpegError*)cinfo->err;
+    if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > PELOR_JPEG_MAX_SCANS) {
+        strcpy(error->message, "Too many scans in JPEG stream");
+        longjmp(error->jump, 1);
+    }
+}
+
 int pelor_jpeg_create_decompress(j_decompress_ptr cinfo, PelorJpegError* error)
 {
     pelor_init_error(error);
@@ -49,6 +58,9 @@ int pelor_jpeg_create_decompress(j_decompress_ptr cinfo, PelorJpegError* error)
     if (setjmp(error->jump))
         return -1;
     jpeg_CreateDecompress(cinfo, 62, sizeof(struct jpeg_decompress_struct));
+    memset(&error->progress, 0, sizeof error->progress);
+    error->progress.progress_monitor = pelor_scan_limit;
+    cinfo->progress = &error->progress;
     return 0;
 }
 

@@ -9,7 +9,10 @@
  *
  * Warnings (corrupt or missing data) do not stop decoding: they are counted
  * and the first one is kept as text. A source that ends early reads a fake
- * end-of-image marker and counts as having hit the end. */
+ * end-of-image marker and counts as having hit the end. A progressive stream
+ * of more than PELOR_JPEG_MAX_SCANS scans is a fatal error ("Too many scans
+ * in JPEG stream"): each scan costs a pass over the whole coefficient
+ * buffer, so a small file could otherwise keep the decoder busy for hours. */
 
 #include <stddef.h>
 #include <stdio.h>
@@ -22,6 +25,7 @@ extern "C" {
 
 typedef struct PelorJpegError {
     struct jpeg_error_mgr pub;
+    struct jpeg_progress_mgr progress; /* stops streams of too many scans */
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     char firstWarning[JMSG_LENGTH_MAX];
@@ -40,6 +44,8 @@ typedef struct PelorJpegDestination {
     void* owner;
     unsigned char buffer[4096];
 } PelorJpegDestination;
+
+#define PELOR_JPEG_MAX_SCANS 1000
 
 /* Implemented by the C++ owner; none of them throws. */
 long pelor_jpeg_owner_read(void* owner, unsigned char* data, long count); /* <= 0: end or error */

@@ -245,6 +245,11 @@ bool FileFormatWebp::LoadThumbnail(QIODevice* device, QImage& image, int largest
 {
     if (!Probe(device))
         return false;
+    // A thumbnail needs a side of at least one pixel.
+    if (largestSide < 1) {
+        m_error = formatText("Bad File Format");
+        return false;
+    }
     try {
         WebpStage stage(progress, 11);
         webpStep(progress);

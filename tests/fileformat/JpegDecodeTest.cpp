@@ -79,6 +79,8 @@ TEST_P(JpegFixture, DecodesLikeImageMagickWithOpaqueAlpha)
     QImage thumbnail;
     ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 16, nullptr));
     EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 16);
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, 0, nullptr));
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, -3, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, JpegFixture, ::testing::ValuesIn(J::manifest(".jpg")), [](const auto& info) {
@@ -236,6 +238,30 @@ TEST(JpegRead, ForeignDataAndOversizedHeaders)
             // A legal size whose data is missing loads with the library's fill.
             EXPECT_TRUE(loaded) << format.m_error.toStdString();
             EXPECT_EQ(plane.size(), ISize(w, h));
+        }
+    }
+}
+
+TEST(JpegRead, ProgressiveStreamsOfTooManyScansStop)
+{
+    Pelor::Test::coreApplication();
+    // The last scan of a progressive file repeated: each repeat is a legal
+    // (if pointless) refinement the library decodes with a warning.
+    const QByteArray bytes = J::readFile(J::fixturePath("progressive-37x23.jpg"));
+    const int lastScan = bytes.lastIndexOf("\xFF\xDA");
+    ASSERT_GT(lastScan, 0);
+    ASSERT_TRUE(bytes.endsWith("\xFF\xD9"));
+    const QByteArray scan = bytes.mid(lastScan, bytes.size() - 2 - lastScan);
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    for (const int repeats : {50, 1100}) {
+        QBuffer buffer;
+        buffer.setData(bytes.left(bytes.size() - 2) + scan.repeated(repeats) + bytes.right(2));
+        const bool loaded = format.LoadPlane(&buffer, plane, profile, nullptr, nullptr);
+        EXPECT_EQ(loaded, repeats < 1000) << repeats;
+        if (!loaded) {
+            EXPECT_EQ(format.m_error, "Too many scans in JPEG stream");
         }
     }
 }

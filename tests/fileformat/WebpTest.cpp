@@ -52,6 +52,8 @@ TEST_P(WebpFixture, DecodesLikeDwebp)
     QImage thumbnail;
     ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 8, nullptr));
     EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 8);
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, 0, nullptr));
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, -3, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WebpFixture, ::testing::ValuesIn(J::manifest(".webp")), [](const auto& info) {
