@@ -249,11 +249,12 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         return false;
     }
     // The colour channels of the plane must be those the colour space
-    // writes, or the rows would be read from a different layout.
-    const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x1FFE));
+    // writes, or the rows would not fit the row buffer; samples of other
+    // element types are converted to 8 bits as the rows are read.
     const uint32_t color = plane.presentChannels(DataStorage::kColorChannels).bits();
     const uint32_t expected = components == 1 ? kGrayChannels : components == 3 ? 0x1Cu : 0x1E0u;
-    if (color != expected || plane.colorType() != -1) {
+    const DataStorage::PixelFormat format(DataStorage::ChannelSet(expected), -1);
+    if (color != expected) {
         m_error = formatText("Unsupported color space!");
         return false;
     }

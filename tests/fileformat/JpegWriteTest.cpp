@@ -173,6 +173,26 @@ TEST(JpegSaveSegments, IccProfilesAreCutIntoChunksOf65519Bytes)
     }
 }
 
+TEST(JpegSave, SixteenBitPlanesAreWrittenAsBytes)
+{
+    Pelor::Test::coreApplication();
+    FileFormatJpeg format;
+    PixelPlane wide(Pelor::DataStorage::ChannelSet(0x1C), -2, ISize(5, 3));
+    const uint16_t value = 0x8080;
+    for (int id : {2, 3, 4})
+        wide.channelForWrite(id)->fillRect(wide.rect(), &value);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(format.Save(job(format, 2, wide, &buffer), nullptr));
+    buffer.close();
+    PixelPlane read;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, nullptr, nullptr));
+    for (char v : J::planeBytes(read, 0x1C))
+        EXPECT_NEAR(uint8_t(v), 128, 1);
+}
+
 TEST(JpegSaveRefusals, ColourSpaceSizeAndDevice)
 {
     Pelor::Test::coreApplication();
@@ -192,9 +212,6 @@ TEST(JpegSaveRefusals, ColourSpaceSizeAndDevice)
     // An RGB plane saved as gray would overrun the one-sample row: refused.
     EXPECT_FALSE(format.Save(job(format, 1, rgb, &buffer), nullptr));
     EXPECT_TRUE(bytes.isEmpty());
-    // A 16-bit plane likewise (its rows would not be bytes).
-    PixelPlane wide(Pelor::DataStorage::ChannelSet(0x1C), -2, ISize(4, 4));
-    EXPECT_FALSE(format.Save(job(format, 2, wide, &buffer), nullptr));
     // Empty and over-wide planes.
     EXPECT_FALSE(format.Save(job(format, 2, PixelPlane(), &buffer), nullptr));
     EXPECT_FALSE(format.Save(job(format, 2, PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, ISize(70000, 1)),
