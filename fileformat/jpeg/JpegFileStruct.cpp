@@ -311,18 +311,39 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     if (model == 0)
         throwFormatError("Unsupported color space!");
 
+    // Rows are gathered into strips of one tile row (64 lines) before they
+    // go into the plane: writing row by row would re-examine every touched
+    // tile for uniformity 64 times.
     const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x1FFE));
     const size_t rowBytes = size_t(width) * size_t(components);
-    std::vector<unsigned char> row(rowBytes, 0);
+    constexpr int kStripRows = DataStorage::DataChannel::kTileSize;
+    std::vector<unsigned char> strip(rowBytes * size_t(std::min(height, kStripRows)), 0);
+    int stripTop = 0;
+    int stripRows = 0;
+    const auto flush = [&] {
+        if (stripRows > 0)
+            DataStorage::setData(plane, IRect(0, stripTop, width, stripTop + stripRows), strip.data(),
+                                 unsigned(rowBytes), format);
+        stripTop += stripRows;
+        stripRows = 0;
+    };
     while (m_decompress->output_scanline < m_decompress->output_height) {
-        const int y = int(m_decompress->output_scanline);
-        Check(pelor_jpeg_read_scanline(m_decompress, row.data()));
+        unsigned char* row = strip.data() + size_t(stripRows) * rowBytes;
+        Check(pelor_jpeg_read_scanline(m_decompress, row));
         if (model == 3)
-            for (unsigned char& v : row)
-                v = static_cast<unsigned char>(255 - v);
-        DataStorage::setData(plane, IRect(0, y, width, y + 1), row.data(), unsigned(rowBytes), format);
-        StepProgress(progress);
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<unsigned char>(255 - row[i]);
+        if (++stripRows == kStripRows)
+            flush();
+        // A cancellation keeps the rows decoded so far.
+        try {
+            StepProgress(progress);
+        } catch (...) {
+            flush();
+            throw;
+        }
     }
+    flush();
     if (withAlpha)
         if (DataStorage::DataChannel* alpha = plane.channelForOverwrite(13))
             alpha->fillRectMax(plane.rect());

@@ -19,6 +19,7 @@
 // ReadPlane refuses a header above 300000 pixels a side or 2^30 pixels with
 // "Damaged file!" before anything is allocated, and the library's working
 // memory is capped at 1 GiB (a larger demand is the library's memory error).
+// Decoded rows reach the plane in strips of 64 lines.
 
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/jpeg/JpegShim.h"

@@ -49,6 +49,9 @@ public:
     {
         if (m_decoded)
             WebPFreeDecBuffer(&m_config.output);
+        // The frame's bitstream is a copy that the caller owns, not the mux.
+        if (m_frameFound)
+            WebPDataClear(&m_frame.bitstream);
         if (m_mux)
             WebPMuxDelete(m_mux);
     }

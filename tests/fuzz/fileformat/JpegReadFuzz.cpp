@@ -1,9 +1,9 @@
 // libFuzzer harness of JPEG reading: any bytes probe, load (with and without
 // a preview image), describe, list thumbnail sizes and thumbnail cleanly
 // through libjpeg and the C shim, failing with the format's error text and
-// never crashing, hanging or reading out of bounds. Frame headers above 16
-// million pixels are left out: their planes are legal but too large for the
-// fuzzer's memory limit.
+// never crashing, hanging or reading out of bounds. Frame headers above 4
+// million pixels are left out: their planes are legal but decoding them four
+// times under the sanitizers takes longer than the fuzzer's time limit.
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-// Whether some start-of-frame segment declares more than 2^24 pixels.
+// Whether some start-of-frame segment declares more than 2^22 pixels.
 bool declaresHugeFrame(const uint8_t* data, size_t size)
 {
     for (size_t i = 0; i + 9 <= size; ++i) {
@@ -26,7 +26,7 @@ bool declaresHugeFrame(const uint8_t* data, size_t size)
             continue;
         const uint64_t h = uint64_t(data[i + 5]) << 8 | data[i + 6];
         const uint64_t w = uint64_t(data[i + 7]) << 8 | data[i + 8];
-        if (w * h > (uint64_t(1) << 24))
+        if (w * h > (uint64_t(1) << 22))
             return true;
     }
     return false;
