@@ -266,17 +266,44 @@ TEST(JpegRead, ProgressiveStreamsOfTooManyScansStop)
     }
 }
 
-TEST(JpegRead, CancellingStopsBetweenRows)
+// A progress record that cancels itself after a number of steps.
+class CancelAfter : public Pelor::DataStorage::ProgressData {
+public:
+    explicit CancelAfter(int steps) : m_left(steps) {}
+    void step() override
+    {
+        ProgressData::step();
+        if (--m_left == 0)
+            setCanceled(true);
+    }
+
+private:
+    int m_left;
+};
+
+TEST(JpegRead, CancellingStopsBetweenRowsAndKeepsTheDecodedRows)
 {
     Pelor::Test::coreApplication();
     FileFormatJpeg format;
     QFile file(J::fixturePath("size-70x66.jpg"));
-    Pelor::DataStorage::ProgressData progress;
-    progress.setCanceled(true);
-    PixelPlane plane;
+    PixelPlane full, plane;
     cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, full, profile, nullptr, nullptr));
+    Pelor::DataStorage::ProgressData cancelled;
+    cancelled.setCanceled(true);
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, &cancelled));
+    EXPECT_EQ(format.m_error, "Canceled by user");
+
+    // Cancelled after 40 rows: the check after row 41 stops the decode, and
+    // the 41 rows decoded by then are in the plane.
+    CancelAfter progress(40);
     EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, &progress));
     EXPECT_EQ(format.m_error, "Canceled by user");
+    ASSERT_EQ(plane.size(), ISize(70, 66));
+    const QByteArray a = J::planeBytes(full, 0x1C);
+    const QByteArray b = J::planeBytes(plane, 0x1C);
+    EXPECT_EQ(a.left(70 * 41 * 3), b.left(70 * 41 * 3));
+    EXPECT_EQ(b.mid(70 * 41 * 3), QByteArray(70 * 25 * 3, '\0'));
 }
 
 // ---- segments built here, inserted right after SOI ----
