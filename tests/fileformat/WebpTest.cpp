@@ -88,6 +88,34 @@ TEST(WebpRead, ForeignAndDamagedFiles)
     }
 }
 
+TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
+{
+    Pelor::Test::coreApplication();
+    FileFormatWebp format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    // The first frame as stored (21 x 13), not the 57 x 33 canvas.
+    QFile animated(J::fixturePath("animated-first-21x13.webp"));
+    ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(plane.size(), ISize(21, 13));
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossless-alpha-21x13.rgba")));
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&animated, info));
+    EXPECT_EQ(ISize(info.width, info.height), ISize(21, 13));
+
+    // An "ICCP" chunk that is no profile: the pixels load, the profile is
+    // not taken from the chunk (the built-in RGB profile stands in).
+    QFile bad(J::fixturePath("bad-iccp-37x23.webp"));
+    profile = cProfile::ptr_t();
+    ASSERT_TRUE(format.LoadPlane(&bad, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossy-37x23.rgba")));
+    if (profile) {
+        EXPECT_EQ(profile->colorSpace, 0x52474220u);
+    }
+    QImage thumbnail;
+    EXPECT_TRUE(format.LoadThumbnail(&bad, thumbnail, 16, nullptr));
+}
+
 FileSaveOptionsPtr job(FileFormatWebp& format, const PixelPlane& plane, QIODevice* device, bool lossless,
                        uint32_t quality, bool profile)
 {

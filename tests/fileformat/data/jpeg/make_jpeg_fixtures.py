@@ -116,6 +116,14 @@ def webp(name, w, h, alpha, *cwebp_args):
 webp("lossy-37x23", 37, 23, False, "-q", "80")
 webp("lossless-alpha-21x13", 21, 13, True, "-lossless", "-exact")
 webp("lossy-1x1", 1, 1, False, "-q", "80")
+# An animation whose first frame (the lossless 21 x 13) is smaller than its
+# canvas; and the lossy file with an "ICCP" chunk that is no profile.
+run("webpmux", "-frame", "lossless-alpha-21x13.webp", "+100+0+0", "-frame", "lossy-37x23.webp", "+100+20+10",
+    "-loop", "0", "-o", "animated-first-21x13.webp")
+with open(os.path.join(HERE, "not-a-profile.icc"), "wb") as f:
+    f.write(b"this is not an ICC profile" * 4)
+run("webpmux", "-set", "icc", "not-a-profile.icc", "lossy-37x23.webp", "-o", "bad-iccp-37x23.webp")
+os.remove(os.path.join(HERE, "not-a-profile.icc"))
 with open(os.path.join(HERE, "riff-not-webp.webp"), "wb") as f:
     f.write(b"RIFF" + struct.pack("<I", 12) + b"WAVEfmt " + bytes(8))
 
