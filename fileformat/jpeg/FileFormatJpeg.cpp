@@ -118,6 +118,8 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
+        // The resolution and orientation the metadata sections will carry.
+        jpeg.ReadResolution();
         jpeg.ReadExifOrientation();
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
         jpegWarnDamaged(jpeg, device);

@@ -4,6 +4,7 @@
 
 #include "fileformat/jpeg/JpegFileStruct.h"
 
+#include "app/PelorApplication.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/QtImageReading.h"
@@ -11,6 +12,7 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -349,6 +351,22 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
             alpha->fillRectMax(plane.rect());
     Check(pelor_jpeg_finish_decompress(m_decompress));
     ApplyExifOrientation(plane, orientation);
+}
+
+void JpegFileStruct::ReadResolution()
+{
+    int screen = 72;
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        screen = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
+    m_xResolution = m_yResolution = screen;
+    m_resolutionUnit = 2;
+    if (!m_decompress)
+        return;
+    if (m_decompress->density_unit == 1 || m_decompress->density_unit == 2) {
+        m_xResolution = m_decompress->X_density;
+        m_yResolution = m_decompress->Y_density;
+        m_resolutionUnit = m_decompress->density_unit == 1 ? 2 : 3;
+    }
 }
 
 void JpegFileStruct::ReadExifOrientation()

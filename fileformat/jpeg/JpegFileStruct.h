@@ -126,6 +126,11 @@ public:
     // Colour model of the output colour space: 1 gray, 2 RGB, 3 CMYK, 0 other.
     int ColorModel() const;
 
+    // After ReadHeader: both resolutions from the setting "Units/
+    // ScreenResolution" (72 without one), unit 2 (inch); then a JFIF density
+    // per inch (unit 1) or per centimetre (unit 2, giving unit 3) replaces
+    // them; other density units keep the setting.
+    void ReadResolution();
     // The Exif block's IFD0 "Orientation" (1 when absent or unreadable) into
     // m_orientation; the block is read bounded, any damage leaves 1.
     void ReadExifOrientation();

@@ -479,6 +479,35 @@ TEST(JpegSegments, ExifOrientationIsReadBounded)
     }
 }
 
+TEST(JpegStructure, ResolutionComesFromTheJfifDensity)
+{
+    Pelor::Test::coreApplication();
+    // The fixture's JFIF segment follows SOI: "JFIF\0", version, unit, densities.
+    const QByteArray base = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    ASSERT_EQ(base.mid(6, 5), QByteArray("JFIF\0", 5));
+    struct Case {
+        uint8_t unit;
+        uint16_t x, y;
+        double expectX, expectY;
+        int expectUnit;
+    };
+    for (const Case& c : {Case{1, 300, 150, 300, 150, 2}, Case{2, 50, 50, 50, 50, 3}, Case{0, 1, 1, 72, 72, 2},
+                          Case{7, 9, 9, 72, 72, 2}}) {
+        QByteArray bytes = base;
+        bytes[13] = char(c.unit);
+        qToBigEndian(c.x, bytes.data() + 14);
+        qToBigEndian(c.y, bytes.data() + 16);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct jpeg(&buffer);
+        ASSERT_EQ(jpeg.ReadHeader(true, true), 1);
+        jpeg.ReadResolution();
+        EXPECT_EQ(jpeg.m_xResolution, c.expectX) << int(c.unit);
+        EXPECT_EQ(jpeg.m_yResolution, c.expectY) << int(c.unit);
+        EXPECT_EQ(jpeg.m_resolutionUnit, c.expectUnit) << int(c.unit);
+    }
+}
+
 TEST(JpegStructure, RegionOverAnotherStructureLeavesItAfterTheStream)
 {
     Pelor::Test::coreApplication();
