@@ -6,7 +6,9 @@
 
 #include "app/PelorApplication.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/webp/FileFormatWebp.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -80,6 +82,10 @@ void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
     // other format classes join here as they are built.
     if (switches.commonRaster)
         m_formats.push_back(new FileFormatPNG);
+    if (switches.commonRaster)
+        m_formats.push_back(new FileFormatJpeg);
+    if (switches.commonRaster)
+        m_formats.push_back(new FileFormatWebp);
     m_extensions.reserve(m_formats.size());
     for (FileFormatBase* format : m_formats)
         AddExtensions(format);

@@ -1,0 +1,318 @@
+// The JPEG format's entry points over JpegFileStruct; failures become the
+// format's error text (logged for LoadPlane, silent otherwise; Save lets the
+// structure's errors out to its caller after the colour-space refusal).
+
+#include "fileformat/jpeg/FileFormatJpeg.h"
+
+#include "app/PelorApplication.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/jpeg/JpegFileStruct.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileDevice>
+#include <QIODevice>
+
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// The profile of the joined APP2 chunks: untouched when there were none,
+// null when they do not parse.
+bool jpegProfileFromIccChunks(const JpegFileStruct& jpeg, CMM::cProfile::ptr_t& profile)
+{
+    if (!jpeg.m_source || jpeg.m_source->m_iccChunks.empty())
+        return false;
+    const QByteArray bytes = jpeg.IccProfileBytes();
+    CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+    if (!bytes.isEmpty() && loaded->LoadFromMemory(bytes.constData(), bytes.size())) {
+        profile = loaded;
+        return true;
+    }
+    profile = CMM::cProfile::ptr_t();
+    return false;
+}
+
+void jpegWarnDamaged(const JpegFileStruct& jpeg, QIODevice* device)
+{
+    if (!jpeg.Damaged())
+        return;
+    const auto* file = qobject_cast<const QFileDevice*>(device);
+    qCWarning(logCategory(), "FileFormatJpeg: damaged or truncated JPEG data in \"%s\": %s",
+              file ? qUtf8Printable(file->fileName()) : "(memory)", qUtf8Printable(jpeg.WarningText()));
+}
+
+int screenResolution()
+{
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        return app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
+    return 72;
+}
+
+} // namespace
+
+bool FileFormatJpeg::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    if (!device->isOpen() || !device->isReadable()) {
+        if (device->isOpen())
+            device->close();
+        if (!device->open(QIODevice::ReadOnly))
+            return false;
+    }
+    try {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(false, false) == 1)
+            return true;
+        m_error = formatText("Bad File Format");
+    } catch (const FileFormatError& error) {
+        m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
+                                                                             : error.m_message;
+    } catch (...) {
+        m_error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+DataStorage::ChannelSet FileFormatJpeg::ChooseChannels(DataStorage::ChannelSet channels)
+{
+    const uint32_t color = channels.bits() & DataStorage::kColorChannels.bits();
+    return DataStorage::ChannelSet(color == kGrayChannels || color == 0x1E0 ? color : 0x1C);
+}
+
+int FileFormatJpeg::ThumbnailScale(unsigned width, unsigned height, int limit)
+{
+    const unsigned n = limit > 0 ? unsigned(limit) : 0u;
+    for (unsigned scale : {8u, 4u, 2u})
+        if (width / scale >= n || height / scale >= n)
+            return int(scale);
+    return 1;
+}
+
+bool FileFormatJpeg::RunQuiet(const std::function<bool()>& body)
+{
+    try {
+        return body();
+    } catch (const FileFormatError& error) {
+        m_error = error.m_message;
+    } catch (...) {
+        m_error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                               QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatJpeg", "LoadPlane", [&] {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(true, true) != 1)
+            return false;
+        // The resolution and orientation the metadata sections will carry.
+        jpeg.ReadResolution();
+        jpeg.ReadExifOrientation();
+        jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
+        jpegWarnDamaged(jpeg, device);
+        jpegProfileFromIccChunks(jpeg, profile);
+        ResolveVirtualProfile(profile, jpeg.ColorModel());
+        if (preview) {
+            const unsigned storedW = jpeg.Width();
+            const unsigned storedH = jpeg.Height();
+            jpeg.ReadHeader(true, true);
+            DataStorage::PixelPlane reduced;
+            jpeg.ReadPlane(reduced, ThumbnailScale(storedW, storedH, 512), false, jpeg.m_orientation, nullptr);
+            reduced.setProfile(profile);
+            DataStorage::thumbnail(*preview, reduced, 256);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatJpeg::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    if (!Probe(device))
+        return false;
+    return RunQuiet([&] {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(false, true) != 1) {
+            m_error = formatText("Bad File Format");
+            return false;
+        }
+        jpeg.ReadExifOrientation();
+        const bool swap = jpeg.m_orientation >= 5 && jpeg.m_orientation <= 8;
+        info.width = int(swap ? jpeg.Height() : jpeg.Width());
+        info.height = int(swap ? jpeg.Width() : jpeg.Height());
+        info.bitsPerSample = 8;
+        info.channels = jpeg.m_decompress->num_components;
+        info.colorModel = jpeg.ColorModel();
+        return info.width != 0 && info.height != 0;
+    });
+}
+
+QList<ISize> FileFormatJpeg::GetThumbnailSizes(QIODevice* device)
+{
+    QList<ISize> sizes;
+    if (!Probe(device))
+        return sizes;
+    try {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(true, true) != 1) {
+            m_error = formatText("Bad File Format");
+            return sizes;
+        }
+        sizes.append(ISize(int(jpeg.Width()), int(jpeg.Height())));
+    } catch (const FileFormatError& error) {
+        m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
+                                                                             : error.m_message;
+        sizes.clear();
+    } catch (...) {
+        m_error = formatText("Unknown exception");
+        sizes.clear();
+    }
+    return sizes;
+}
+
+bool FileFormatJpeg::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                   DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    // A thumbnail needs a side of at least one pixel.
+    if (largestSide < 1) {
+        m_error = formatText("Bad File Format");
+        return false;
+    }
+    return RunQuiet([&] {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(true, true) != 1)
+            return false;
+        jpeg.ReadExifOrientation();
+        DataStorage::PixelPlane plane;
+        jpeg.ReadPlane(plane, ThumbnailScale(jpeg.Width(), jpeg.Height(), largestSide), false, jpeg.m_orientation,
+                       progress);
+        CMM::cProfile::ptr_t profile;
+        jpegProfileFromIccChunks(jpeg, profile);
+        ResolveVirtualProfile(profile, jpeg.ColorModel());
+        plane.setProfile(profile);
+        return DataStorage::thumbnail(image, plane, largestSide);
+    });
+}
+
+FileSaveOptionsPtr FileFormatJpeg::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                     unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsJpeg(this, model, depth, capabilities, lost, section, false));
+}
+
+FileSaveOptionsPtr FileFormatJpeg::CreateSaveOptionsWithPanel(int model, int depth, const ISize&,
+                                                              unsigned capabilities, unsigned lost,
+                                                              const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsJpeg(this, model, depth, capabilities, lost, section, true));
+}
+
+bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
+    if (!job || !job->m_device)
+        return false;
+    const DataStorage::PixelPlane& plane = job->m_plane;
+    int components = 0;
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    if (job->m_colorSpace == 1) {
+        components = 1;
+        space = JCS_GRAYSCALE;
+    } else if (job->m_colorSpace == 2) {
+        components = 3;
+        space = JCS_RGB;
+    } else if (job->m_colorSpace == 4) {
+        components = 4;
+        space = JCS_CMYK;
+    }
+    if (components == 0) {
+        qCCritical(logCategory(), "FileFormatJpeg::Save() : Unsupported color space");
+        m_error = formatText("Unsupported color space!");
+        return false;
+    }
+    // The library cannot write an empty picture or one above its 65535 limit.
+    if (plane.width() <= 0 || plane.height() <= 0 || plane.width() > 65535 || plane.height() > 65535) {
+        m_error = formatText("Bad image size!");
+        return false;
+    }
+    // The colour channels of the plane must be those the colour space
+    // writes, or the rows would not fit the row buffer; samples of other
+    // element types are converted to 8 bits as the rows are read.
+    const uint32_t color = plane.presentChannels(DataStorage::kColorChannels).bits();
+    const uint32_t expected = components == 1 ? kGrayChannels : components == 3 ? 0x1Cu : 0x1E0u;
+    const DataStorage::PixelFormat format(DataStorage::ChannelSet(expected), -1);
+    if (color != expected) {
+        m_error = formatText("Unsupported color space!");
+        return false;
+    }
+
+    JpegFileStruct jpeg(job->m_device, JpegFileStruct::ForWriting{});
+    jpeg.m_compress->image_width = JDIMENSION(plane.width());
+    jpeg.m_compress->image_height = JDIMENSION(plane.height());
+    jpeg.m_compress->in_color_space = space;
+    jpeg.m_compress->input_components = components;
+    jpeg.SetDefaults();
+    jpeg.m_compress->optimize_coding = TRUE;
+    jpeg.SetQuality(int(std::min(job->m_quality, 100u)));
+    jpeg.m_compress->write_Adobe_marker = TRUE;
+
+    // Without metadata the resolution is the screen setting, per inch.
+    const int resolution = screenResolution();
+    jpeg.m_compress->density_unit = 1;
+    const int density = resolution > 0 && resolution <= 65535 ? resolution : 72;
+    jpeg.m_compress->X_density = UINT16(density);
+    jpeg.m_compress->Y_density = UINT16(density);
+    jpeg.StartCompress(true);
+
+    // The ICC profile, always: the plane's own when kept, else the working
+    // profile of the plane's colour kind.
+    CMM::cProfile::ptr_t profile;
+    const bool keepProfile = (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile);
+    if (plane.profile() && keepProfile) {
+        profile = CMM::profileOf(plane.profile());
+    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
+        const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
+        profile = manager->GetProfile(manager->WorkingProfileName(kind));
+    }
+    if (profile) {
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        if (profile->SaveToDevice(&bytes))
+            jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()),
+                                 uint32_t(bytes.data().size()));
+    }
+
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(plane.height());
+    const size_t rowBytes = size_t(plane.width()) * size_t(components);
+    std::vector<unsigned char> row(rowBytes, 0);
+    unsigned char* rows[1] = {row.data()};
+    for (int y = 0; y < plane.height(); ++y) {
+        DataStorage::getData(plane, IRect(0, y, plane.width(), y + 1), row.data(), unsigned(rowBytes), format);
+        if (components == 4)
+            for (unsigned char& v : row)
+                v = static_cast<unsigned char>(255 - v);
+        jpeg.WriteScanlines(rows, 1);
+        StepProgress(progress);
+    }
+    jpeg.FinishCompress();
+    return true;
+}
+
+} // namespace Pelor::Document::FileFormat

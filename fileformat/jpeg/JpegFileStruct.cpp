@@ -1,0 +1,472 @@
+// The JPEG structure: construction of the library objects, the sources, the
+// segment readers, decoding into a plane and the compression steps. Every
+// library call goes through the C shim; a -1 from it becomes FileFormatError.
+
+#include "fileformat/jpeg/JpegFileStruct.h"
+
+#include "app/PelorApplication.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/QtImageReading.h"
+#include "fileformat/core/ExifOrientation.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+// The C++ ends of the shim's callbacks: the owner is the source manager (or,
+// for writing, the output device). None of them lets an exception out.
+extern "C" long pelor_jpeg_owner_read(void* owner, unsigned char* data, long count)
+{
+    try {
+        return long(static_cast<Pelor::Document::FileFormat::MyJpegSourceMgr*>(owner)->Read(
+            reinterpret_cast<char*>(data), count));
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" int pelor_jpeg_owner_seek(void* owner, long long position)
+{
+    try {
+        return static_cast<Pelor::Document::FileFormat::MyJpegSourceMgr*>(owner)->Seek(position) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" long long pelor_jpeg_owner_pos(void* owner)
+{
+    try {
+        return static_cast<Pelor::Document::FileFormat::MyJpegSourceMgr*>(owner)->Pos();
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" int pelor_jpeg_owner_write(void* owner, const unsigned char* data, long count)
+{
+    try {
+        auto* device = static_cast<QIODevice*>(owner);
+        return device && device->write(reinterpret_cast<const char*>(data), count) == count ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" void pelor_jpeg_owner_segment(void* owner, int marker, const unsigned char* data, unsigned length)
+{
+    try {
+        static_cast<Pelor::Document::FileFormat::MyJpegSourceMgr*>(owner)->ReadSegment(marker, data, length);
+    } catch (...) {
+        // A segment that cannot be kept is dropped; the image is unaffected.
+    }
+}
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr char kXmpIdentifier[] = "http://ns.adobe.com/xap/1.0/"; // 28 characters
+constexpr int64_t kJpegMemoryCap = int64_t(1) << 30;
+
+uint16_t exifU16(const uint8_t* p, bool little)
+{
+    return little ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
+}
+
+uint32_t exifU32(const uint8_t* p, bool little)
+{
+    return little ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                  : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+} // namespace
+
+// ---- segment readers: payload = the segment after its 2-byte length ----
+
+void MyJpegSourceMgr::ReadSegment(int marker, const uint8_t* data, unsigned length)
+{
+    if (marker == JPEG_APP0 + 2)
+        ReadIccMarker(data, length);
+    else if (marker == JPEG_APP0 + 1)
+        ReadApp1Marker(data, length);
+    else if (marker == JPEG_COM)
+        m_comments.append(QString::fromLatin1(reinterpret_cast<const char*>(data), int(length)));
+    else if (marker == JPEG_APP0 + 13)
+        ReadPhotoshopMarker(data, length);
+}
+
+void MyJpegSourceMgr::ReadIccMarker(const uint8_t* data, unsigned length)
+{
+    if (length + 2 <= 15 || std::memcmp(data, "ICC_PROFILE", 11) != 0)
+        return;
+    const unsigned number = data[12];
+    const unsigned count = data[13];
+    if (m_iccChunks.empty() && count != 0)
+        m_iccChunks.resize(count);
+    if (number >= 1 && number <= m_iccChunks.size())
+        m_iccChunks[number - 1].append(reinterpret_cast<const char*>(data + 14), int(length - 14));
+}
+
+void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
+{
+    if (length + 2 <= 7)
+        return;
+    if (std::memcmp(data, "Exif", 4) == 0) {
+        m_exif = QByteArray(reinterpret_cast<const char*>(data + 6), int(length - 6));
+        return;
+    }
+    if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0)
+        m_xmp = QByteArray(reinterpret_cast<const char*>(data + 29), int(length - 29));
+}
+
+void MyJpegSourceMgr::ReadPhotoshopMarker(const uint8_t* data, unsigned length)
+{
+    if (length + 2 <= 26)
+        return;
+    unsigned pos = 0;
+    // The identifier: up to and including the first zero, 16 bytes at most.
+    while (pos < 16 && pos < length && data[pos++] != 0) {
+    }
+    if (std::memcmp(data, "Photoshop", 9) != 0)
+        return;
+    auto left = [&] { return length - pos; };
+    if (left() < 6 || std::memcmp(data + pos, "8BIM", 4) != 0)
+        return;
+    pos += 4;
+    if (((data[pos] << 8) | data[pos + 1]) != 0x0404)
+        return;
+    pos += 2;
+    if (left() < 1)
+        return;
+    const unsigned nameBytes = unsigned(data[pos]) | 1u;
+    pos += 1;
+    if (left() < nameBytes + 4)
+        return;
+    pos += nameBytes;
+    const uint32_t size = exifU32(data + pos, false);
+    pos += 4;
+    if (size == 0)
+        return;
+    const uint64_t even = (uint64_t(size) + 1) & ~uint64_t(1);
+    const unsigned take = unsigned(std::min<uint64_t>(even, left()));
+    m_iptc = QByteArray(reinterpret_cast<const char*>(data + pos), int(take));
+}
+
+// ---- sources ----
+
+bool FileJpegSourceMgr::Seek(qint64 position) { return m_device->seek(position); }
+qint64 FileJpegSourceMgr::Pos() { return m_device->pos(); }
+qint64 FileJpegSourceMgr::Read(char* data, qint64 count) { return m_device->read(data, count); }
+bool FileJpegSourceMgr::GetChar(char* c) { return m_device->getChar(c); }
+
+bool ExternalJpegSourceMgr::Seek(qint64 position) { return m_structure->Seek(position + m_baseOffset); }
+qint64 ExternalJpegSourceMgr::Pos() { return m_structure->Pos() - m_baseOffset; }
+qint64 ExternalJpegSourceMgr::Read(char* data, qint64 count) { return m_structure->ReadBytes(data, count); }
+bool ExternalJpegSourceMgr::GetChar(char* c) { return m_structure->ReadBytes(c, 1) != 0; }
+
+// ---- construction ----
+
+void JpegFileStruct::CreateDecompressor()
+{
+    m_decompress = new jpeg_decompress_struct{};
+    if (pelor_jpeg_create_decompress(m_decompress, &m_errorManager) != 0) {
+        delete m_decompress;
+        m_decompress = nullptr;
+        throw FileFormatError(m_errorManager.message);
+    }
+    m_decompress->client_data = this;
+    m_decompress->mem->max_memory_to_use = long(kJpegMemoryCap);
+}
+
+JpegFileStruct::JpegFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndian)
+{
+    if (!device)
+        throwFormatError("Can not create JpegFileStruct!");
+    CreateDecompressor();
+    m_source = new FileJpegSourceMgr(device);
+    device->seek(0);
+    pelor_jpeg_install_source(m_decompress, &m_source->m_library, m_source);
+}
+
+JpegFileStruct::JpegFileStruct(BaseReadWrite* structure, quint32 offset) : BaseReadWrite(nullptr, kBigEndian)
+{
+    if (!structure)
+        throwFormatError("Can not create JpegFileStruct!");
+    CreateDecompressor();
+    m_source = new ExternalJpegSourceMgr(structure, offset);
+    pelor_jpeg_install_source(m_decompress, &m_source->m_library, m_source);
+    structure->Seek(offset);
+}
+
+JpegFileStruct::JpegFileStruct(QIODevice* device, ForWriting) : BaseReadWrite(nullptr, kBigEndian)
+{
+    m_compress = new jpeg_compress_struct{};
+    if (pelor_jpeg_create_compress(m_compress, &m_errorManager) != 0) {
+        delete m_compress;
+        m_compress = nullptr;
+        throw FileFormatError(m_errorManager.message);
+    }
+    m_compress->client_data = this;
+    m_output = device;
+    m_destination = new PelorJpegDestination{};
+    pelor_jpeg_install_destination(m_compress, m_destination, device);
+}
+
+JpegFileStruct::~JpegFileStruct()
+{
+    if (m_decompress) {
+        jpeg_destroy_decompress(m_decompress);
+        delete m_source;
+        delete m_decompress;
+    }
+    if (m_compress) {
+        jpeg_destroy_compress(m_compress);
+        delete m_destination;
+        delete m_compress;
+    }
+}
+
+void JpegFileStruct::Check(int result)
+{
+    if (result != 0)
+        throw FileFormatError(m_errorManager.message);
+}
+
+// ---- reading ----
+
+int JpegFileStruct::ReadHeader(bool withProfile, bool withMetadata)
+{
+    if (!m_decompress)
+        throwFormatError("Read error!");
+    int code = 0;
+    Check(pelor_jpeg_read_header(m_decompress, withProfile ? 1 : 0, withMetadata ? 1 : 0, &code));
+    return code;
+}
+
+unsigned JpegFileStruct::Width() const { return m_decompress ? m_decompress->image_width : 0; }
+unsigned JpegFileStruct::Height() const { return m_decompress ? m_decompress->image_height : 0; }
+
+int JpegFileStruct::ColorModel() const
+{
+    if (!m_decompress)
+        return 0;
+    switch (m_decompress->out_color_space) {
+    case JCS_GRAYSCALE: return 1;
+    case JCS_RGB: return 2;
+    case JCS_CMYK: return 3;
+    default: return 0;
+    }
+}
+
+bool JpegFileStruct::Damaged() const { return m_errorManager.warnings > 0 || (m_source && m_source->m_library.hitEnd); }
+
+QString JpegFileStruct::WarningText() const
+{
+    if (m_errorManager.warnings > 0)
+        return QString::fromLatin1(m_errorManager.firstWarning);
+    return Damaged() ? QStringLiteral("Premature end of JPEG file") : QString();
+}
+
+void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenominator, bool withAlpha,
+                               quint16 orientation, DataStorage::ProgressData* progress)
+{
+    if (!m_decompress)
+        throwFormatError("Read error!");
+    // The header's size is checked before the library allocates anything.
+    const int64_t storedW = m_decompress->image_width;
+    const int64_t storedH = m_decompress->image_height;
+    if (storedW <= 0 || storedH <= 0 || storedW > kMaxImageSide || storedH > kMaxImageSide ||
+        storedW * storedH > kMaxImagePixels)
+        throwFormatError("Damaged file!");
+
+    const bool knownScale = scaleDenominator == 2 || scaleDenominator == 4 || scaleDenominator == 8;
+    m_decompress->scale_num = 1;
+    m_decompress->scale_denom = unsigned(knownScale ? scaleDenominator : 1);
+    Check(pelor_jpeg_start_decompress(m_decompress));
+
+    const int width = int(m_decompress->output_width);
+    const int height = int(m_decompress->output_height);
+    const int components = m_decompress->output_components;
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(height);
+
+    const int model = ColorModel();
+    uint32_t set = 0;
+    if (model == 1)
+        set = kGrayChannels;
+    else if (model == 2)
+        set = 0x1C;
+    else if (model == 3)
+        set = 0x1E0;
+    if (set != 0 && withAlpha)
+        set |= kAlphaChannel;
+    DataStorage::PixelPlane decoded(DataStorage::ChannelSet(set), -1, ISize(width, height));
+    plane.swap(decoded);
+    if (model == 0)
+        throwFormatError("Unsupported color space!");
+
+    // Rows are gathered into strips of one tile row (64 lines) before they
+    // go into the plane: writing row by row would re-examine every touched
+    // tile for uniformity 64 times.
+    const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x1FFE));
+    const size_t rowBytes = size_t(width) * size_t(components);
+    constexpr int kStripRows = DataStorage::DataChannel::kTileSize;
+    std::vector<unsigned char> strip(rowBytes * size_t(std::min(height, kStripRows)), 0);
+    int stripTop = 0;
+    int stripRows = 0;
+    const auto flush = [&] {
+        if (stripRows > 0)
+            DataStorage::setData(plane, IRect(0, stripTop, width, stripTop + stripRows), strip.data(),
+                                 unsigned(rowBytes), format);
+        stripTop += stripRows;
+        stripRows = 0;
+    };
+    while (m_decompress->output_scanline < m_decompress->output_height) {
+        unsigned char* row = strip.data() + size_t(stripRows) * rowBytes;
+        Check(pelor_jpeg_read_scanline(m_decompress, row));
+        if (model == 3)
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<unsigned char>(255 - row[i]);
+        if (++stripRows == kStripRows)
+            flush();
+        // A cancellation keeps the rows decoded so far.
+        try {
+            StepProgress(progress);
+        } catch (...) {
+            flush();
+            throw;
+        }
+    }
+    flush();
+    if (withAlpha)
+        if (DataStorage::DataChannel* alpha = plane.channelForOverwrite(13))
+            alpha->fillRectMax(plane.rect());
+    Check(pelor_jpeg_finish_decompress(m_decompress));
+    ApplyExifOrientation(plane, orientation);
+}
+
+void JpegFileStruct::ReadResolution()
+{
+    int screen = 72;
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        screen = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
+    m_xResolution = m_yResolution = screen;
+    m_resolutionUnit = 2;
+    if (!m_decompress)
+        return;
+    if (m_decompress->density_unit == 1 || m_decompress->density_unit == 2) {
+        m_xResolution = m_decompress->X_density;
+        m_yResolution = m_decompress->Y_density;
+        m_resolutionUnit = m_decompress->density_unit == 1 ? 2 : 3;
+    }
+}
+
+void JpegFileStruct::ReadExifOrientation()
+{
+    m_orientation = 1;
+    if (!m_source)
+        return;
+    const QByteArray& block = m_source->m_exif;
+    const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
+    const uint64_t size = uint64_t(block.size());
+    if (size < 8)
+        return;
+    bool little = false;
+    if (data[0] == 'I' && data[1] == 'I')
+        little = true;
+    else if (!(data[0] == 'M' && data[1] == 'M'))
+        return;
+    if (exifU16(data + 2, little) != 42)
+        return;
+    const uint64_t ifd = exifU32(data + 4, little);
+    if (ifd + 2 > size)
+        return;
+    const uint64_t count = exifU16(data + ifd, little);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t entry = ifd + 2 + i * 12;
+        if (entry + 12 > size)
+            return;
+        if (exifU16(data + entry, little) != 274)
+            continue;
+        const uint16_t type = exifU16(data + entry + 2, little);
+        const uint32_t values = exifU32(data + entry + 4, little);
+        if (values < 1)
+            return;
+        if (type == 3)
+            m_orientation = exifU16(data + entry + 8, little);
+        else if (type == 4)
+            m_orientation = quint16(exifU32(data + entry + 8, little));
+        return;
+    }
+}
+
+QByteArray JpegFileStruct::IccProfileBytes() const
+{
+    QByteArray joined;
+    if (m_source)
+        for (const QByteArray& chunk : m_source->m_iccChunks)
+            joined.append(chunk);
+    return joined;
+}
+
+// ---- writing ----
+
+void JpegFileStruct::SetDefaults() { Check(m_compress ? pelor_jpeg_set_defaults(m_compress) : -1); }
+void JpegFileStruct::SetQuality(int quality) { Check(m_compress ? pelor_jpeg_set_quality(m_compress, quality) : -1); }
+
+void JpegFileStruct::StartCompress(bool writeAllTables)
+{
+    Check(m_compress ? pelor_jpeg_start_compress(m_compress, writeAllTables ? 1 : 0) : -1);
+}
+
+void JpegFileStruct::WriteScanlines(unsigned char** rows, unsigned count)
+{
+    Check(m_compress ? pelor_jpeg_write_scanlines(m_compress, rows, count) : -1);
+}
+
+void JpegFileStruct::FinishCompress() { Check(m_compress ? pelor_jpeg_finish_compress(m_compress) : -1); }
+
+void JpegFileStruct::WriteMarker(int marker, const QByteArray& payload)
+{
+    Check(m_compress ? pelor_jpeg_write_marker(m_compress, marker,
+                                               reinterpret_cast<const unsigned char*>(payload.constData()),
+                                               unsigned(payload.size()))
+                     : -1);
+}
+
+void JpegFileStruct::WriteIccMarkers(const uint8_t* data, uint32_t size)
+{
+    if (!m_compress || size == 0 || !data)
+        return;
+    const uint64_t chunks = (uint64_t(size) + kMaxIccChunk - 1) / kMaxIccChunk;
+    if (chunks > 255)
+        return;
+    for (uint64_t i = 0; i < chunks; ++i) {
+        const uint64_t start = i * kMaxIccChunk;
+        const unsigned length = unsigned(std::min<uint64_t>(kMaxIccChunk, size - start));
+        Check(pelor_jpeg_write_icc_chunk(m_compress, int(i + 1), int(chunks), data + start, length));
+    }
+}
+
+// ---- base operations over the source ----
+
+int64_t JpegFileStruct::Pos() { return m_source ? m_source->Pos() : 0; }
+bool JpegFileStruct::Seek(int64_t position) { return m_source && m_source->Seek(position); }
+
+uint8_t JpegFileStruct::ReadU8()
+{
+    char c = 0;
+    if (!m_source || !m_source->GetChar(&c))
+        throwFormatError("Read error!");
+    return uint8_t(c);
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,186 @@
+#pragma once
+
+// The format library's one gateway to libjpeg (interface 62): a structure
+// holds either a decompressor reading a JPEG stream from a QIODevice (or from
+// a region of another file structure, position 0 being the region's start)
+// or a compressor writing one to a QIODevice.
+//
+// Reading collects the metadata segments while the header is read: Exif and
+// XMP (APP1), ICC profile chunks (APP2), the IPTC resource of a Photoshop
+// segment (APP13) and comments. Every header read starts again at position 0
+// (the readers stay installed, so repeated reads collect again).
+//
+// Failures: every fatal library error becomes a FileFormatError carrying
+// the library's message ("Not a JPEG file: starts with 0x.. 0x.." for data
+// that is not JPEG). Fatal errors return through the C shim (JpegShim.c),
+// never by unwinding C++ frames. A stream that ends early, or whose data is
+// corrupt, decodes with the library's fill for the missing part; Damaged()
+// then tells, and WarningText() gives the library's first warning.
+// ReadPlane refuses a header above 300000 pixels a side or 2^30 pixels with
+// "Damaged file!" before anything is allocated, and the library's working
+// memory is capped at 1 GiB (a larger demand is the library's memory error).
+// Decoded rows reach the plane in strips of 64 lines.
+
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/jpeg/JpegShim.h"
+
+#include "datastorage/planes/PixelPlane.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class QIODevice;
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+// The stream source of a reading structure, with the segments collected
+// while the header is read. Later Exif, XMP and IPTC segments replace
+// earlier ones; comments and ICC chunks accumulate.
+class MyJpegSourceMgr {
+public:
+    virtual ~MyJpegSourceMgr() = default;
+    virtual bool Seek(qint64 position) = 0;
+    virtual qint64 Pos() = 0;
+    // Bytes read; 0 or less at the end or on an error.
+    virtual qint64 Read(char* data, qint64 count) = 0;
+    virtual bool GetChar(char* c) = 0;
+
+    // One metadata segment (marker code and payload after the length).
+    void ReadSegment(int marker, const uint8_t* data, unsigned length);
+
+    PelorJpegSource m_library{};
+    // Entry i holds the data of ICC chunk number i + 1.
+    std::vector<QByteArray> m_iccChunks;
+    // From the TIFF header on.
+    QByteArray m_exif;
+    QStringList m_comments;
+    QByteArray m_iptc;
+    QByteArray m_xmp;
+
+private:
+    void ReadIccMarker(const uint8_t* data, unsigned length);
+    void ReadApp1Marker(const uint8_t* data, unsigned length);
+    void ReadPhotoshopMarker(const uint8_t* data, unsigned length);
+};
+
+class FileJpegSourceMgr : public MyJpegSourceMgr {
+public:
+    explicit FileJpegSourceMgr(QIODevice* device) : m_device(device) {}
+    bool Seek(qint64 position) override;
+    qint64 Pos() override;
+    qint64 Read(char* data, qint64 count) override;
+    bool GetChar(char* c) override;
+
+    QIODevice* m_device;
+};
+
+class ExternalJpegSourceMgr : public MyJpegSourceMgr {
+public:
+    ExternalJpegSourceMgr(BaseReadWrite* structure, quint32 baseOffset)
+        : m_structure(structure), m_baseOffset(baseOffset)
+    {
+    }
+    bool Seek(qint64 position) override;
+    qint64 Pos() override;
+    qint64 Read(char* data, qint64 count) override;
+    bool GetChar(char* c) override;
+
+    BaseReadWrite* m_structure;
+    quint32 m_baseOffset;
+};
+
+class JpegFileStruct : public BaseReadWrite {
+public:
+    // Tag of the writing constructor.
+    struct ForWriting {};
+
+    // Reading from a device (throws "Can not create JpegFileStruct!" for null).
+    explicit JpegFileStruct(QIODevice* device);
+    // Reading the stream that starts at offset in another structure.
+    JpegFileStruct(BaseReadWrite* structure, quint32 offset);
+    // Writing to a device; nothing is written until compression starts.
+    JpegFileStruct(QIODevice* device, ForWriting);
+    ~JpegFileStruct() override;
+    JpegFileStruct(const JpegFileStruct&) = delete;
+    JpegFileStruct& operator=(const JpegFileStruct&) = delete;
+
+    // 1: an image header was read; 2: only tables (possible when withProfile
+    // is false). Throws the library's error otherwise.
+    int ReadHeader(bool withProfile, bool withMetadata);
+    // Decodes after ReadHeader, reduced by scaleDenominator (1, 2, 4, 8;
+    // other values count as 1): gray 0x2, RGB 0x1C or CMYK 0x1E0 (samples
+    // inverted, the Adobe convention), plus opaque alpha with withAlpha; the
+    // orientation is applied last. Throws "Unsupported color space!" for
+    // other colour spaces, "Canceled by user" between rows.
+    void ReadPlane(DataStorage::PixelPlane& plane, int scaleDenominator, bool withAlpha, quint16 orientation,
+                   DataStorage::ProgressData* progress);
+    unsigned Width() const;
+    unsigned Height() const;
+    // Colour model of the output colour space: 1 gray, 2 RGB, 3 CMYK, 0 other.
+    int ColorModel() const;
+
+    // After ReadHeader: both resolutions from the setting "Units/
+    // ScreenResolution" (72 without one), unit 2 (inch); then a JFIF density
+    // per inch (unit 1) or per centimetre (unit 2, giving unit 3) replaces
+    // them; other density units keep the setting.
+    void ReadResolution();
+    // The Exif block's IFD0 "Orientation" (1 when absent or unreadable) into
+    // m_orientation; the block is read bounded, any damage leaves 1.
+    void ReadExifOrientation();
+    // Joins the ICC chunks in chunk order; empty when none was seen.
+    QByteArray IccProfileBytes() const;
+    // Whether the stream ended early or held corrupt data, and the library's
+    // first warning then.
+    bool Damaged() const;
+    QString WarningText() const;
+
+    // Writing: the caller sets image_width, image_height, input_components
+    // and in_color_space on m_compress first.
+    void SetDefaults();
+    void SetQuality(int quality);
+    void StartCompress(bool writeAllTables);
+    void WriteScanlines(unsigned char** rows, unsigned count);
+    void FinishCompress();
+    // APP2 chunks of at most 65519 bytes; nothing for 0 bytes. A profile of
+    // more than 255 chunks does not fit the chunk numbering and is not written.
+    void WriteIccMarkers(const uint8_t* data, uint32_t size);
+    // One segment through the library (fails above 65533 bytes).
+    void WriteMarker(int marker, const QByteArray& payload);
+
+    // Base operations that go straight to the source, past the library's buffer.
+    int64_t Pos() override;
+    bool Seek(int64_t position) override;
+    uint8_t ReadU8() override;
+
+    static constexpr unsigned kMaxIccChunk = 65519;
+
+    double m_xResolution = 72.0;
+    double m_yResolution = 72.0;
+    int m_resolutionUnit = 2;
+    quint16 m_orientation = 1;
+    QString m_model;
+    QString m_make;
+    QString m_artist;
+    QString m_copyright;
+
+    jpeg_decompress_struct* m_decompress = nullptr;
+    jpeg_compress_struct* m_compress = nullptr;
+    PelorJpegError m_errorManager{};
+    MyJpegSourceMgr* m_source = nullptr;
+    PelorJpegDestination* m_destination = nullptr;
+    QIODevice* m_output = nullptr;
+
+private:
+    void CreateDecompressor();
+    // Throws the library's message when a shim call failed.
+    void Check(int result);
+};
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,423 @@
+// The WebP format's entry points: the first frame through the mux and the
+// decoder, saves through the encoder and the mux. Nothing throws out of an
+// entry point; every library object is released on every path.
+
+#include "fileformat/webp/FileFormatWebp.h"
+
+#include "cmm/planes/PlaneConversion.h"
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/QtImageReading.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsWebp.h"
+
+#include <QBuffer>
+#include <QIODevice>
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <memory>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+void webpStep(DataStorage::ProgressData* progress)
+{
+    if (progress)
+        progress->step();
+}
+
+bool webpOpen(QIODevice* device)
+{
+    return device && ((device->isOpen() && device->isReadable()) || device->open(QIODevice::ReadOnly));
+}
+
+// The first frame of a file: the bytes, the mux over them, the frame's
+// features and, after Decode, the decoder's RGBA buffer.
+class WebpFirstFrame {
+public:
+    explicit WebpFirstFrame(DataStorage::ProgressData* progress) : m_progress(progress)
+    {
+        WebPInitDecoderConfig(&m_config);
+    }
+    ~WebpFirstFrame()
+    {
+        if (m_decoded)
+            WebPFreeDecBuffer(&m_config.output);
+        // The frame's bitstream is a copy that the caller owns, not the mux.
+        if (m_frameFound)
+            WebPDataClear(&m_frame.bitstream);
+        if (m_mux)
+            WebPMuxDelete(m_mux);
+    }
+    WebpFirstFrame(const WebpFirstFrame&) = delete;
+    WebpFirstFrame& operator=(const WebpFirstFrame&) = delete;
+
+    // Reads the device whole and creates the mux.
+    bool Open(QIODevice* device)
+    {
+        if (!webpOpen(device))
+            return false;
+        device->seek(0);
+        m_bytes = device->readAll();
+        webpStep(m_progress);
+        WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
+        m_mux = WebPMuxCreate(&data, 1);
+        webpStep(m_progress);
+        return m_mux != nullptr;
+    }
+    // The first frame's bitstream; false without one.
+    bool FetchFrame()
+    {
+        m_frameFound = m_mux && WebPMuxGetFrame(m_mux, 1, &m_frame) == WEBP_MUX_OK;
+        webpStep(m_progress);
+        return m_frameFound;
+    }
+    // The features of the first frame; sizes above the area cap fail.
+    bool ReadFeatures()
+    {
+        webpStep(m_progress);
+        if (!m_frameFound ||
+            WebPGetFeatures(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config.input) != VP8_STATUS_OK)
+            return false;
+        webpStep(m_progress);
+        const int64_t w = m_config.input.width;
+        const int64_t h = m_config.input.height;
+        return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+    }
+    bool Decode()
+    {
+        m_config.output.colorspace = MODE_RGBA;
+        m_config.output.width = m_config.input.width;
+        m_config.output.height = m_config.input.height;
+        webpStep(m_progress);
+        const bool ok = WebPDecode(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config) == VP8_STATUS_OK;
+        m_decoded = true;
+        webpStep(m_progress);
+        return ok && m_config.output.u.RGBA.rgba && m_config.output.u.RGBA.stride >= m_config.input.width * 4;
+    }
+    // The decoded frame as an RGBA plane (the decoder writes every pixel,
+    // alpha 255 for frames without alpha).
+    DataStorage::PixelPlane Plane() const
+    {
+        DataStorage::PixelPlane plane(DataStorage::rgba8Format, ISize(Width(), Height()));
+        DataStorage::setData(plane, plane.rect(), m_config.output.u.RGBA.rgba,
+                             unsigned(m_config.output.u.RGBA.stride), DataStorage::rgba8Format);
+        return plane;
+    }
+    // The "ICCP" payload, empty when there is none.
+    QByteArray Chunk(const char* fourcc) const
+    {
+        WebPData chunk{nullptr, 0};
+        if (!m_mux || WebPMuxGetChunk(m_mux, fourcc, &chunk) != WEBP_MUX_OK || !chunk.bytes)
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char*>(chunk.bytes), int(chunk.size));
+    }
+    int Width() const { return m_config.input.width; }
+    int Height() const { return m_config.input.height; }
+    bool HasAlpha() const { return m_config.input.has_alpha != 0; }
+    void FreeDecoded()
+    {
+        if (m_decoded)
+            WebPFreeDecBuffer(&m_config.output);
+        m_decoded = false;
+    }
+
+private:
+    DataStorage::ProgressData* m_progress;
+    QByteArray m_bytes;
+    WebPMux* m_mux = nullptr;
+    WebPMuxFrameInfo m_frame{};
+    bool m_frameFound = false;
+    WebPDecoderConfig m_config{};
+    bool m_decoded = false;
+};
+
+// Parses an ICC payload; null when it does not parse.
+CMM::cProfile::ptr_t webpProfile(const QByteArray& bytes)
+{
+    CMM::cProfile::ptr_t profile(new CMM::cProfile);
+    if (bytes.isEmpty() || !profile->LoadFromMemory(bytes.constData(), bytes.size()))
+        return CMM::cProfile::ptr_t();
+    return profile;
+}
+
+// Closes a progress stage opened with a step total.
+class WebpStage {
+public:
+    WebpStage(DataStorage::ProgressData* progress, int total) : m_stage(progress)
+    {
+        if (progress)
+            progress->setTotal(total);
+    }
+
+private:
+    DataStorage::ProgressStage m_stage;
+};
+
+} // namespace
+
+bool FileFormatWebp::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    if (!device->isOpen() || !device->isReadable()) {
+        if (device->isOpen())
+            device->close();
+        if (!device->open(QIODevice::ReadOnly)) {
+            m_error = formatText("Can not open file");
+            return false;
+        }
+    }
+    if (device->isSequential()) {
+        m_error = formatText("File is sequential!");
+        return false;
+    }
+    if (device->seek(0) && device->peek(4) == "RIFF" && device->seek(8) && device->peek(4) == "WEBP") {
+        device->seek(0);
+        return true;
+    }
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                               QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!device || !Probe(device))
+        return false;
+    return RunGuarded("FileFormatWebp", "LoadPlane", [&] {
+        WebpStage stage(progress, 13);
+        WebpFirstFrame frame(progress);
+        if (!frame.Open(device) || !frame.FetchFrame() || !frame.ReadFeatures() || !frame.Decode()) {
+            m_error = formatText("Bad File Format");
+            return false;
+        }
+        DataStorage::PixelPlane decoded = frame.Plane();
+        webpStep(progress);
+        const QByteArray icc = frame.Chunk("ICCP");
+        if (!icc.isEmpty())
+            profile = webpProfile(icc);
+        ResolveVirtualProfile(profile, 2);
+        decoded.setProfile(profile);
+        webpStep(progress);
+        plane = decoded;
+        webpStep(progress);
+        frame.FreeDecoded();
+        webpStep(progress);
+        webpStep(progress);
+        if (preview)
+            DataStorage::thumbnail(*preview, plane, 256);
+        webpStep(progress);
+        return true;
+    });
+}
+
+bool FileFormatWebp::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    if (!Probe(device))
+        return false;
+    WebpFirstFrame frame(nullptr);
+    const bool read = frame.Open(device) && frame.FetchFrame() && frame.ReadFeatures();
+    info.width = read ? frame.Width() : 0;
+    info.height = read ? frame.Height() : 0;
+    info.bitsPerSample = 8;
+    info.channels = read && frame.HasAlpha() ? 4 : 3;
+    info.colorModel = 2;
+    return info.width != 0 && info.height != 0;
+}
+
+QList<ISize> FileFormatWebp::GetThumbnailSizes(QIODevice* device)
+{
+    QList<ISize> sizes;
+    if (!Probe(device))
+        return sizes;
+    WebpFirstFrame frame(nullptr);
+    const bool read = frame.Open(device) && frame.FetchFrame() && frame.ReadFeatures();
+    sizes.append(read ? ISize(frame.Width(), frame.Height()) : ISize(0, 0));
+    return sizes;
+}
+
+bool FileFormatWebp::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                   DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    // A thumbnail needs a side of at least one pixel.
+    if (largestSide < 1) {
+        m_error = formatText("Bad File Format");
+        return false;
+    }
+    try {
+        WebpStage stage(progress, 11);
+        webpStep(progress);
+        WebpFirstFrame frame(progress);
+        if (!frame.Open(device))
+            return false;
+        // Without a first frame the image stays untouched.
+        if (!frame.FetchFrame())
+            return true;
+        if (!frame.ReadFeatures() || !frame.Decode())
+            return false;
+        DataStorage::PixelPlane plane = frame.Plane();
+        webpStep(progress);
+        const QByteArray icc = frame.Chunk("ICCP");
+        if (!icc.isEmpty()) {
+            if (CMM::cProfile::ptr_t profile = webpProfile(icc))
+                plane.setProfile(profile);
+            else
+                qCCritical(logCategory()) << "imgProfile.Load():" << false;
+        }
+        webpStep(progress);
+        const bool made = DataStorage::thumbnail(image, plane, largestSide);
+        webpStep(progress);
+        return made;
+    } catch (...) {
+        m_error = formatText("Unknown exception");
+        return false;
+    }
+}
+
+FileSaveOptionsPtr FileFormatWebp::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                     unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsWebp(this, model, depth, capabilities, lost, section, false));
+}
+
+FileSaveOptionsPtr FileFormatWebp::CreateSaveOptionsWithPanel(int model, int depth, const ISize&,
+                                                              unsigned capabilities, unsigned lost,
+                                                              const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsWebp(this, model, depth, capabilities, lost, section, true));
+}
+
+bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsWebp*>(options.get());
+    if (!job || !job->m_device)
+        return false;
+    const DataStorage::PixelPlane& plane = job->m_plane;
+    // The encoder's own limit is 16383 a side; an empty plane has nothing to encode.
+    if (plane.width() <= 0 || plane.height() <= 0 || plane.width() > WEBP_MAX_DIMENSION ||
+        plane.height() > WEBP_MAX_DIMENSION) {
+        qCDebug(logCategory(), "bad webp Encode");
+        qCDebug(logCategory(), "writtenBytes <=0");
+        return false;
+    }
+    try {
+        WebpStage stage(progress, 14);
+        const bool rgb = plane.presentChannels(DataStorage::ChannelSet(0x1FFE)).bits() == 0x1C;
+        const bool withProfile = (job->m_usedFeatures & eFeature::Profile) && plane.profile() && rgb;
+
+        WebPConfig config;
+        if (!WebPConfigInit(&config)) {
+            qCDebug(logCategory(), "Bad config");
+            return false;
+        }
+        config.lossless = job->m_lossless ? 1 : 0;
+        config.quality = job->m_lossless ? 100.0f : float(std::min(job->m_quality, 100u));
+        config.method = 6;
+        config.sns_strength = 0;
+        config.filter_sharpness = 7;
+        config.exact = 1;
+        (void)WebPValidateConfig(&config);
+        webpStep(progress);
+
+        WebPPicture picture;
+        if (!WebPPictureInit(&picture)) {
+            qCDebug(logCategory(), "Bad picture init");
+            return false;
+        }
+        std::unique_ptr<WebPPicture, void (*)(WebPPicture*)> pictureGuard(&picture, WebPPictureFree);
+        picture.use_argb = 1;
+        picture.width = plane.width();
+        picture.height = plane.height();
+        webpStep(progress);
+
+        const size_t stride = size_t(plane.width()) * 4;
+        std::vector<uint8_t> rgba(stride * size_t(plane.height()), 0);
+        if (rgb) {
+            qCDebug(logCategory(), "colorSpace == RGB");
+            DataStorage::getData(plane, plane.rect(), rgba.data(), unsigned(stride), DataStorage::rgba8Format);
+        } else {
+            qCDebug(logCategory(), "colorSpace convert to RGB");
+            DataStorage::PixelPlane converted(DataStorage::rgba8Format, plane.size());
+            // A plane without alpha saves opaque, not with the blank
+            // channel's zeros.
+            if (!plane.hasChannel(13))
+                converted.channelForOverwrite(13)->fillRectMax(converted.rect());
+            DataStorage::copyConverted(converted, plane, plane.rect(), IPoint(0, 0));
+            DataStorage::getData(converted, converted.rect(), rgba.data(), unsigned(stride),
+                                 DataStorage::rgba8Format);
+        }
+        webpStep(progress);
+        if (!WebPPictureImportRGBA(&picture, rgba.data(), int(stride))) {
+            qCDebug(logCategory(), "bad webp Encode");
+            qCDebug(logCategory(), "writtenBytes <=0");
+            return false;
+        }
+        webpStep(progress);
+
+        WebPMemoryWriter writer;
+        WebPMemoryWriterInit(&writer);
+        std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> writerGuard(&writer,
+                                                                                  WebPMemoryWriterClear);
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &writer;
+        if (!WebPEncode(&config, &picture)) {
+            qCDebug(logCategory(), "bad webp Encode");
+            qCDebug(logCategory(), "writtenBytes <=0");
+            return false;
+        }
+        webpStep(progress);
+
+        std::unique_ptr<WebPMux, void (*)(WebPMux*)> mux(WebPMuxNew(), WebPMuxDelete);
+        if (!mux) {
+            qCDebug(logCategory(), "writtenBytes <=0");
+            return false;
+        }
+        const WebPData image{writer.mem, writer.size};
+        bool failed = WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK;
+        webpStep(progress);
+
+        QByteArray iccBytes;
+        if (withProfile) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            if (CMM::profileOf(plane.profile())->SaveToDevice(&buffer))
+                iccBytes = buffer.data();
+            webpStep(progress);
+        }
+        if (!iccBytes.isEmpty()) {
+            const WebPData chunk{reinterpret_cast<const uint8_t*>(iccBytes.constData()), size_t(iccBytes.size())};
+            failed = failed || WebPMuxSetChunk(mux.get(), "ICCP", &chunk, 0) != WEBP_MUX_OK;
+            webpStep(progress);
+        }
+
+        WebPData assembled{nullptr, 0};
+        if (!failed && WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK) {
+            const qint64 written =
+                job->m_device->write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size));
+            failed = written <= 0 || written != qint64(assembled.size);
+        } else {
+            failed = true;
+        }
+        WebPDataClear(&assembled);
+        webpStep(progress);
+        if (failed)
+            qCDebug(logCategory(), "writtenBytes <=0");
+        return !failed;
+    } catch (const FileFormatError& error) {
+        m_error = error.m_message;
+    } catch (...) {
+        m_error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,47 @@
+#pragma once
+
+// The WebP format through libwebp and its mux library: the first frame of a
+// file loads as one 8-bit RGBA plane (0x201C; opaque alpha when the frame has
+// none) with the profile of its "ICCP" chunk; saving encodes a plane lossy or
+// lossless (method 6, exact RGB under transparent pixels) and adds an "ICCP"
+// chunk when the profile is kept and the plane is RGB. Identity: extension
+// "webp", filter text "Web Picture (*.webp)", capabilities 31, format id 11.
+//
+// A plane of another colour model is converted to RGB for saving; its alpha
+// is the plane's own or, without one, opaque. Frames above 300000 pixels a
+// side or 2^30 pixels are refused before decoding.
+//
+// The document metadata does not exist yet: loading writes no metadata
+// sections (EXIF, XMP, canvas size, missing-profile hint) and saving writes
+// no "EXIF" or "XMP " chunk.
+
+#include "fileformat/core/FileFormatBase.h"
+
+namespace Pelor::Document::FileFormat {
+
+class FileFormatWebp : public FileFormatBase {
+public:
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return "webp"; }
+    const char* FilterText() override { return "Web Picture (*.webp)"; }
+    bool Probe(QIODevice* device) override;
+    int Capabilities() override
+    {
+        return eFeature::Load | eFeature::Save | eFeature::Alpha | eFeature::Profile | eFeature::ExifIptc;
+    }
+    int FormatId() override { return 11; }
+
+    bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                   QImage* preview, DataStorage::ProgressData* progress) override;
+    bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
+    QList<ISize> GetThumbnailSizes(QIODevice* device) override;
+    bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                       DataStorage::ProgressData* progress) override;
+    FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
+                                         unsigned lost, const QString& section) override;
+    FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
+                                                  unsigned lost, const QString& section) override;
+    bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
+};
+
+} // namespace Pelor::Document::FileFormat

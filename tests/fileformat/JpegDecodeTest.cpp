@@ -1,0 +1,533 @@
+// JPEG reading: fixtures written by ImageMagick decoded exactly like its
+// decode (both run libjpeg-turbo), the eight Exif orientations against the
+// upright decode turned by the mapping written out here, reduced decoding,
+// truncated, foreign and oversized streams, the metadata segment readers on
+// segments built here, and the region structure over another structure.
+
+#include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/jpeg/JpegFileStruct.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/JpegTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::ISize;
+namespace J = Pelor::Test::Jpeg;
+
+uint32_t setOfKind(const std::string& kind)
+{
+    if (kind == "gray")
+        return 0x2;
+    if (kind == "cmyk")
+        return 0x1E0;
+    return 0x1C;
+}
+
+class JpegFixture : public ::testing::TestWithParam<J::Fixture> {
+protected:
+    void SetUp() override { Pelor::Test::coreApplication(); }
+};
+
+TEST_P(JpegFixture, DecodesLikeImageMagickWithOpaqueAlpha)
+{
+    const J::Fixture& f = GetParam();
+    QFile file(J::fixturePath(f.name));
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    ASSERT_EQ(plane.size(), ISize(f.width, f.height));
+    const uint32_t set = setOfKind(f.kind);
+    EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::ChannelSet(0x3FFFE)).bits(), set | 0x2000);
+    EXPECT_EQ(J::planeBytes(plane, set), J::reference(f));
+    uint8_t alpha = 0;
+    ASSERT_TRUE(plane.channel(13)->isUniform(&alpha));
+    EXPECT_EQ(alpha, 255);
+
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(info.width, f.width);
+    EXPECT_EQ(info.height, f.height);
+    EXPECT_EQ(info.bitsPerSample, 8);
+    EXPECT_EQ(info.channels, f.kind == "gray" ? 1 : f.kind == "cmyk" ? 4 : 3);
+    EXPECT_EQ(info.colorModel, f.kind == "gray" ? 1 : f.kind == "cmyk" ? 3 : 2);
+    EXPECT_EQ(format.GetThumbnailSizes(&file), QList<ISize>{ISize(f.width, f.height)});
+
+    // With a preview the plane is the same and the preview fits 256.
+    PixelPlane again;
+    QImage preview;
+    ASSERT_TRUE(format.LoadPlane(&file, again, profile, &preview, nullptr));
+    EXPECT_EQ(J::planeBytes(again, set), J::reference(f));
+    EXPECT_FALSE(preview.isNull());
+    EXPECT_LE(std::max(preview.width(), preview.height()), 256);
+    QImage thumbnail;
+    ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 16, nullptr));
+    EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 16);
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, 0, nullptr));
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, -3, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegFixture, ::testing::ValuesIn(J::manifest(".jpg")), [](const auto& info) {
+    std::string name = info.param.name.substr(0, info.param.name.rfind('.'));
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+
+TEST(JpegRead, EightOrientationsTurnTheUprightDecode)
+{
+    Pelor::Test::coreApplication();
+    FileFormatJpeg format;
+    QFile upright(J::fixturePath("rgb-37x23.jpg"));
+    PixelPlane base;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&upright, base, profile, nullptr, nullptr));
+    const QByteArray source = J::planeBytes(base, 0x1C);
+    const int w = 37, h = 23;
+    for (unsigned value = 1; value <= 8; ++value) {
+        QFile file(J::fixturePath("orient-" + std::to_string(value) + ".jpg"));
+        PixelPlane plane;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << value;
+        const bool X = value == 2 || value == 3 || value == 7 || value == 8;
+        const bool Y = value == 3 || value == 4 || value == 6 || value == 7;
+        const bool T = value >= 5;
+        ASSERT_EQ(plane.size(), T ? ISize(h, w) : ISize(w, h)) << value;
+        const QByteArray turned = J::planeBytes(plane, 0x1C);
+        for (int y = 0; y < plane.height(); ++y)
+            for (int x = 0; x < plane.width(); ++x) {
+                const int sx = T ? (X ? w - 1 - y : y) : (X ? w - 1 - x : x);
+                const int sy = T ? (Y ? h - 1 - x : x) : (Y ? h - 1 - y : y);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(turned[(y * plane.width() + x) * 3 + k], source[(sy * w + sx) * 3 + k])
+                        << "orientation " << value << " at " << x << "," << y;
+            }
+        ImageInfo info;
+        ASSERT_TRUE(format.GetImageInfo(&file, info));
+        EXPECT_EQ(ISize(info.width, info.height), plane.size()) << value;
+        // Thumbnail sizes give the stored size, not the turned one.
+        EXPECT_EQ(format.GetThumbnailSizes(&file), QList<ISize>{ISize(w, h)}) << value;
+    }
+}
+
+TEST(JpegRead, ReducedDecodingAndTheThumbnailScaleRule)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        unsigned w, h;
+        int limit, scale;
+    };
+    for (const Case& c : {Case{3000, 2000, 512, 4}, Case{4000, 3000, 256, 8}, Case{4000, 3000, 128, 8},
+                          Case{1000, 600, 400, 2}, Case{1000, 600, 600, 1}, Case{1, 1, 256, 1}, Case{8, 1, 1, 8},
+                          Case{0, 0, 0, 8}, Case{100, 100, -5, 8}})
+        EXPECT_EQ(FileFormatJpeg::ThumbnailScale(c.w, c.h, c.limit), c.scale) << c.w << "x" << c.h << "/" << c.limit;
+
+    // The library's reduced sizes round up: 70 x 66 gives 35 x 33, 18 x 17, 9 x 9.
+    QFile file(J::fixturePath("size-70x66.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const auto& [scale, size] : std::vector<std::pair<int, ISize>>{{2, ISize(35, 33)}, {4, ISize(18, 17)},
+                                                                        {8, ISize(9, 9)}, {3, ISize(70, 66)}}) {
+        JpegFileStruct jpeg(&file);
+        ASSERT_EQ(jpeg.ReadHeader(true, true), 1);
+        PixelPlane plane;
+        jpeg.ReadPlane(plane, scale, false, 6, nullptr);
+        EXPECT_EQ(plane.size(), ISize(size.h, size.w)) << scale;
+        EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::ChannelSet(0x3FFFE)).bits(), 0x1Cu);
+    }
+}
+
+// Collects the warnings of the library's logging category.
+struct WarningLog {
+    WarningLog() { previous = qInstallMessageHandler(handler); }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && context.category && std::string(context.category) == "lib.ff")
+            lines.push_back(text.toStdString());
+    }
+    static inline std::vector<std::string> lines;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
+{
+    Pelor::Test::coreApplication();
+    FileFormatJpeg format;
+    QFile whole(J::fixturePath("size-70x66.jpg"));
+    QFile cut(J::fixturePath("truncated-70x66.jpg"));
+    PixelPlane full, partial;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&whole, full, profile, nullptr, nullptr));
+    WarningLog::lines.clear();
+    {
+        WarningLog log;
+        ASSERT_TRUE(format.LoadPlane(&cut, partial, profile, nullptr, nullptr));
+    }
+    ASSERT_EQ(partial.size(), full.size());
+    ASSERT_EQ(WarningLog::lines.size(), 1u);
+    EXPECT_NE(WarningLog::lines[0].find("truncated-70x66.jpg"), std::string::npos) << WarningLog::lines[0];
+    // The first MCU row (16 lines) arrived whole and decodes as in the full file.
+    const QByteArray a = J::planeBytes(full, 0x1C);
+    const QByteArray b = J::planeBytes(partial, 0x1C);
+    EXPECT_EQ(a.left(70 * 16 * 3), b.left(70 * 16 * 3));
+    EXPECT_NE(a, b);
+
+    QFile file(J::fixturePath("truncated-70x66.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    JpegFileStruct jpeg(&file);
+    ASSERT_EQ(jpeg.ReadHeader(true, true), 1);
+    PixelPlane plane;
+    jpeg.ReadPlane(plane, 1, false, 1, nullptr);
+    EXPECT_TRUE(jpeg.Damaged());
+    EXPECT_FALSE(jpeg.WarningText().isEmpty());
+
+    // A stream cut inside its header is an error, not an empty picture.
+    QBuffer header;
+    header.setData(J::readFile(J::fixturePath("size-70x66.jpg")).left(100));
+    EXPECT_FALSE(format.LoadPlane(&header, plane, profile, nullptr, nullptr));
+    EXPECT_FALSE(format.m_error.isEmpty());
+}
+
+TEST(JpegRead, ForeignDataAndOversizedHeaders)
+{
+    Pelor::Test::coreApplication();
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    QFile gif(J::fixturePath("not-a-jpeg.jpg"));
+    EXPECT_FALSE(format.Probe(&gif));
+    EXPECT_EQ(format.m_error, "Bad File Format");
+    EXPECT_FALSE(format.LoadPlane(&gif, plane, profile, nullptr, nullptr));
+    EXPECT_TRUE(format.GetThumbnailSizes(&gif).isEmpty());
+    QBuffer empty;
+    EXPECT_FALSE(format.Probe(&empty));
+    EXPECT_FALSE(format.Probe(nullptr));
+    EXPECT_THROW(JpegFileStruct(static_cast<QIODevice*>(nullptr)), FileFormatError);
+
+    // The frame header's size is checked before anything is allocated (the
+    // library itself refuses sides above 65500).
+    QByteArray bytes = J::readFile(J::fixturePath("size-1x1.jpg"));
+    const int sof = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{65500, 65500}, {40000, 30000}, {65500, 1}}) {
+        qToBigEndian<uint16_t>(uint16_t(h), bytes.data() + sof + 5);
+        qToBigEndian<uint16_t>(uint16_t(w), bytes.data() + sof + 7);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        const bool loaded = format.LoadPlane(&buffer, plane, profile, nullptr, nullptr);
+        if (int64_t(w) * h > (int64_t(1) << 30)) {
+            EXPECT_FALSE(loaded) << w << "x" << h;
+            EXPECT_EQ(format.m_error, "Damaged file!");
+        } else {
+            // A legal size whose data is missing loads with the library's fill.
+            EXPECT_TRUE(loaded) << format.m_error.toStdString();
+            EXPECT_EQ(plane.size(), ISize(w, h));
+        }
+    }
+}
+
+TEST(JpegRead, ProgressiveStreamsOfTooManyScansStop)
+{
+    Pelor::Test::coreApplication();
+    // The last scan of a progressive file repeated: each repeat is a legal
+    // (if pointless) refinement the library decodes with a warning.
+    const QByteArray bytes = J::readFile(J::fixturePath("progressive-37x23.jpg"));
+    const int lastScan = bytes.lastIndexOf("\xFF\xDA");
+    ASSERT_GT(lastScan, 0);
+    ASSERT_TRUE(bytes.endsWith("\xFF\xD9"));
+    const QByteArray scan = bytes.mid(lastScan, bytes.size() - 2 - lastScan);
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    for (const int repeats : {50, 1100}) {
+        QBuffer buffer;
+        buffer.setData(bytes.left(bytes.size() - 2) + scan.repeated(repeats) + bytes.right(2));
+        const bool loaded = format.LoadPlane(&buffer, plane, profile, nullptr, nullptr);
+        EXPECT_EQ(loaded, repeats < 1000) << repeats;
+        if (!loaded) {
+            EXPECT_EQ(format.m_error, "Too many scans in JPEG stream");
+        }
+    }
+}
+
+// A progress record that cancels itself after a number of steps.
+class CancelAfter : public Pelor::DataStorage::ProgressData {
+public:
+    explicit CancelAfter(int steps) : m_left(steps) {}
+    void step() override
+    {
+        ProgressData::step();
+        if (--m_left == 0)
+            setCanceled(true);
+    }
+
+private:
+    int m_left;
+};
+
+TEST(JpegRead, CancellingStopsBetweenRowsAndKeepsTheDecodedRows)
+{
+    Pelor::Test::coreApplication();
+    FileFormatJpeg format;
+    QFile file(J::fixturePath("size-70x66.jpg"));
+    PixelPlane full, plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, full, profile, nullptr, nullptr));
+    Pelor::DataStorage::ProgressData cancelled;
+    cancelled.setCanceled(true);
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, &cancelled));
+    EXPECT_EQ(format.m_error, "Canceled by user");
+
+    // Cancelled after 40 rows: the check after row 41 stops the decode, and
+    // the 41 rows decoded by then are in the plane.
+    CancelAfter progress(40);
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, &progress));
+    EXPECT_EQ(format.m_error, "Canceled by user");
+    ASSERT_EQ(plane.size(), ISize(70, 66));
+    const QByteArray a = J::planeBytes(full, 0x1C);
+    const QByteArray b = J::planeBytes(plane, 0x1C);
+    EXPECT_EQ(a.left(70 * 41 * 3), b.left(70 * 41 * 3));
+    EXPECT_EQ(b.mid(70 * 41 * 3), QByteArray(70 * 25 * 3, '\0'));
+}
+
+// ---- segments built here, inserted right after SOI ----
+
+QByteArray segment(int marker, const QByteArray& payload)
+{
+    QByteArray s(4, '\0');
+    s[0] = char(0xFF);
+    s[1] = char(marker);
+    qToBigEndian<uint16_t>(uint16_t(payload.size() + 2), s.data() + 2);
+    return s + payload;
+}
+
+QByteArray withSegments(const QByteArray& segments)
+{
+    const QByteArray base = J::readFile(J::fixturePath("size-1x1.jpg"));
+    return base.left(2) + segments + base.mid(2);
+}
+
+QByteArray iccChunk(int number, int count, const QByteArray& data)
+{
+    return segment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(number) + char(count) + data);
+}
+
+struct Collected {
+    std::vector<QByteArray> icc;
+    QByteArray exif, iptc, xmp;
+    QStringList comments;
+};
+
+Collected readSegments(const QByteArray& file)
+{
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    JpegFileStruct jpeg(&buffer);
+    EXPECT_EQ(jpeg.ReadHeader(true, true), 1);
+    return {jpeg.m_source->m_iccChunks, jpeg.m_source->m_exif, jpeg.m_source->m_iptc, jpeg.m_source->m_xmp,
+            jpeg.m_source->m_comments};
+}
+
+TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
+{
+    Pelor::Test::coreApplication();
+    const Collected c = readSegments(withSegments(iccChunk(2, 3, "BB") + iccChunk(1, 9, "AA") +
+                                                  iccChunk(0, 3, "zero") + iccChunk(4, 3, "over") +
+                                                  iccChunk(1, 3, "a")));
+    ASSERT_EQ(c.icc.size(), 3u);
+    EXPECT_EQ(c.icc[0], "AAa");
+    EXPECT_EQ(c.icc[1], "BB");
+    EXPECT_TRUE(c.icc[2].isEmpty());
+
+    // A real profile cut into two chunks sent 2, 1 loads as that profile.
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+    ASSERT_TRUE(working);
+    QBuffer saved;
+    saved.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(working->SaveToDevice(&saved));
+    const QByteArray bytes = saved.data();
+    const int half = bytes.size() / 2;
+    QBuffer file;
+    file.setData(withSegments(iccChunk(2, 2, bytes.mid(half)) + iccChunk(1, 2, bytes.left(half))));
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->colorSpace, working->colorSpace);
+    const QString* desc = profile->Tag<QString>(0x64657363u);
+    const QString* original = working->Tag<QString>(0x64657363u);
+    ASSERT_TRUE(desc && original);
+    EXPECT_EQ(*desc, *original);
+}
+
+TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+    auto photoshop = [](uint16_t id, const QByteArray& name, const QByteArray& data, uint32_t size) {
+        QByteArray p("Photoshop 3.0\0", 14);
+        p += "8BIM";
+        p += char(id >> 8);
+        p += char(id & 0xFF);
+        p += char(name.size());
+        p += name;
+        if ((name.size() + 1) % 2)
+            p += '\0';
+        QByteArray s(4, '\0');
+        qToBigEndian(size, s.data());
+        return p + s + data;
+    };
+    const Collected c = readSegments(withSegments(
+        segment(0xE1, QByteArray("Exif\0\0MM-first", 14)) + segment(0xE1, QByteArray("Exif\0\0MM-second", 15)) +
+        segment(0xE1, xmpId + "<x:xmpmeta/>") + segment(0xFE, QByteArray()) + segment(0xFE, "hello") +
+        segment(0xED, photoshop(0x0404, "", "ABC\0", 3)) + segment(0xED, photoshop(0x0405, "n", "XYZW", 4)) +
+        segment(0xED, photoshop(0x0404, "", "", 100))));
+    EXPECT_EQ(c.exif, "MM-second");
+    EXPECT_EQ(c.xmp, "<x:xmpmeta/>");
+    EXPECT_EQ(c.comments, (QStringList{QString(), QStringLiteral("hello")}));
+    // The last segment states 100 bytes of data but holds none: the block
+    // becomes the bytes present, none at all.
+    EXPECT_EQ(c.iptc, QByteArray());
+
+    const Collected odd = readSegments(withSegments(segment(0xED, photoshop(0x0404, "", QByteArray("ABC\0", 4), 3)) +
+                                                    segment(0xED, photoshop(0x0405, "", "XYZW", 4))));
+    EXPECT_EQ(odd.iptc, QByteArray("ABC\0", 4)); // odd size: the pad byte is included
+
+    const Collected empty = readSegments(withSegments(segment(0xE1, QByteArray("Exif\0\0", 6))));
+    EXPECT_TRUE(empty.exif.isEmpty());
+}
+
+QByteArray exifBlock(bool little, uint16_t type, uint32_t count, uint32_t value, uint32_t ifdOffset = 8,
+                     uint16_t entries = 1)
+{
+    QByteArray t(little ? "II" : "MM");
+    auto put16 = [&](uint16_t v) {
+        char b[2];
+        little ? qToLittleEndian(v, b) : qToBigEndian(v, b);
+        t.append(b, 2);
+    };
+    auto put32 = [&](uint32_t v) {
+        char b[4];
+        little ? qToLittleEndian(v, b) : qToBigEndian(v, b);
+        t.append(b, 4);
+    };
+    put16(42);
+    put32(ifdOffset);
+    put16(entries);
+    put16(274);
+    put16(type);
+    put32(count);
+    if (type == 3) {
+        put16(uint16_t(value));
+        put16(0);
+    } else {
+        put32(value);
+    }
+    put32(0);
+    return t;
+}
+
+TEST(JpegSegments, ExifOrientationIsReadBounded)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        const char* what;
+        QByteArray block;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"short Motorola", exifBlock(false, 3, 1, 6), 6},
+        {"short Intel", exifBlock(true, 3, 1, 8), 8},
+        {"long", exifBlock(true, 4, 1, 3), 3},
+        {"zero count", exifBlock(true, 3, 0, 6), 1},
+        {"ascii type", exifBlock(true, 2, 1, 6), 1},
+        {"IFD past the end", exifBlock(true, 3, 1, 6, 4000), 1},
+        {"count above the entries present", exifBlock(true, 3, 1, 7, 8, 60000), 7},
+        {"entry cut off", exifBlock(true, 3, 1, 7).left(18), 1},
+        {"IFD offset wraps", exifBlock(false, 3, 1, 6, 0xFFFFFFFF), 1},
+        {"bad magic", QByteArray("MM\0\x2B\0\0\0\x08", 8), 1},
+        {"too short", QByteArray("II*\0", 4), 1},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(withSegments(segment(0xE1, QByteArray("Exif\0\0", 6) + c.block)));
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct jpeg(&buffer);
+        ASSERT_EQ(jpeg.ReadHeader(true, true), 1) << c.what;
+        jpeg.ReadExifOrientation();
+        EXPECT_EQ(jpeg.m_orientation, c.expected) << c.what;
+    }
+}
+
+TEST(JpegStructure, ResolutionComesFromTheJfifDensity)
+{
+    Pelor::Test::coreApplication();
+    // The fixture's JFIF segment follows SOI: "JFIF\0", version, unit, densities.
+    const QByteArray base = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    ASSERT_EQ(base.mid(6, 5), QByteArray("JFIF\0", 5));
+    struct Case {
+        uint8_t unit;
+        uint16_t x, y;
+        double expectX, expectY;
+        int expectUnit;
+    };
+    for (const Case& c : {Case{1, 300, 150, 300, 150, 2}, Case{2, 50, 50, 50, 50, 3}, Case{0, 1, 1, 72, 72, 2},
+                          Case{7, 9, 9, 72, 72, 2}}) {
+        QByteArray bytes = base;
+        bytes[13] = char(c.unit);
+        qToBigEndian(c.x, bytes.data() + 14);
+        qToBigEndian(c.y, bytes.data() + 16);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct jpeg(&buffer);
+        ASSERT_EQ(jpeg.ReadHeader(true, true), 1);
+        jpeg.ReadResolution();
+        EXPECT_EQ(jpeg.m_xResolution, c.expectX) << int(c.unit);
+        EXPECT_EQ(jpeg.m_yResolution, c.expectY) << int(c.unit);
+        EXPECT_EQ(jpeg.m_resolutionUnit, c.expectUnit) << int(c.unit);
+    }
+}
+
+TEST(JpegStructure, RegionOverAnotherStructureLeavesItAfterTheStream)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray stream = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    QByteArray bytes(1000, 'x');
+    bytes += stream;
+    bytes += "TAIL";
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BaseReadWrite outer(&buffer, BaseReadWrite::kBigEndian);
+    JpegFileStruct jpeg(&outer, 1000);
+    ASSERT_EQ(jpeg.ReadHeader(true, true), 1);
+    EXPECT_EQ(jpeg.Width(), 37u);
+    EXPECT_EQ(jpeg.Height(), 23u);
+    PixelPlane plane;
+    jpeg.ReadPlane(plane, 1, false, 1, nullptr);
+    J::Fixture f{"rgb-37x23.jpg", 37, 23, "rgb"};
+    EXPECT_EQ(J::planeBytes(plane, 0x1C), J::reference(f));
+    EXPECT_EQ(outer.Pos(), 1000 + stream.size());
+    EXPECT_EQ(outer.Read(4), "TAIL");
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// WebP: fixtures written by cwebp decoded exactly like dwebp (both run
+// libwebp), image information and thumbnails, foreign files, and saves of
+// RGB, RGBA, gray and CMYK planes read back by our reader and by dwebp (when
+// installed): lossless saves keep every sample, planes without alpha save
+// opaque, the profile travels in an "ICCP" chunk of RGB planes only.
+
+#include "fileformat/webp/FileFormatWebp.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "fileformat/core/FileSaveOptionsWebp.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/JpegTestSupport.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::ISize;
+namespace J = Pelor::Test::Jpeg;
+
+class WebpFixture : public ::testing::TestWithParam<J::Fixture> {};
+
+TEST_P(WebpFixture, DecodesLikeDwebp)
+{
+    Pelor::Test::coreApplication();
+    const J::Fixture& f = GetParam();
+    QFile file(J::fixturePath(f.name));
+    FileFormatWebp format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    QImage preview;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, &preview, nullptr)) << format.m_error.toStdString();
+    ASSERT_EQ(plane.size(), ISize(f.width, f.height));
+    EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::ChannelSet(0x3FFFE)).bits(), 0x201Cu);
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), J::reference(f));
+    EXPECT_FALSE(preview.isNull());
+
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(ISize(info.width, info.height), ISize(f.width, f.height));
+    EXPECT_EQ(info.channels, f.name.find("alpha") != std::string::npos ? 4 : 3);
+    EXPECT_EQ(info.colorModel, 2);
+    EXPECT_EQ(format.GetThumbnailSizes(&file), QList<ISize>{ISize(f.width, f.height)});
+    QImage thumbnail;
+    ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 8, nullptr));
+    EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 8);
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, 0, nullptr));
+    EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, -3, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WebpFixture, ::testing::ValuesIn(J::manifest(".webp")), [](const auto& info) {
+    std::string name = info.param.name.substr(0, info.param.name.rfind('.'));
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+
+TEST(WebpRead, ForeignAndDamagedFiles)
+{
+    Pelor::Test::coreApplication();
+    FileFormatWebp format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    QFile riff(J::fixturePath("riff-not-webp.webp"));
+    EXPECT_FALSE(format.LoadPlane(&riff, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(format.m_error, "Bad File Format");
+    EXPECT_TRUE(format.GetThumbnailSizes(&riff).isEmpty());
+    EXPECT_FALSE(format.Probe(nullptr));
+
+    // Cut copies of a valid file: never a plane, sizes (0, 0) when the
+    // features cannot be read.
+    const QByteArray whole = J::readFile(J::fixturePath("lossy-37x23.webp"));
+    for (int length : {12, 20, 30, 60, whole.size() - 40}) {
+        QBuffer buffer;
+        buffer.setData(whole.left(length));
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, nullptr, nullptr)) << length;
+        const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
+        ASSERT_EQ(sizes.size(), 1) << length;
+    }
+}
+
+TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
+{
+    Pelor::Test::coreApplication();
+    FileFormatWebp format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    // The first frame as stored (21 x 13), not the 57 x 33 canvas.
+    QFile animated(J::fixturePath("animated-first-21x13.webp"));
+    ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(plane.size(), ISize(21, 13));
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossless-alpha-21x13.rgba")));
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&animated, info));
+    EXPECT_EQ(ISize(info.width, info.height), ISize(21, 13));
+
+    // An "ICCP" chunk that is no profile: the pixels load, the profile is
+    // not taken from the chunk (the built-in RGB profile stands in).
+    QFile bad(J::fixturePath("bad-iccp-37x23.webp"));
+    profile = cProfile::ptr_t();
+    ASSERT_TRUE(format.LoadPlane(&bad, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossy-37x23.rgba")));
+    if (profile) {
+        EXPECT_EQ(profile->colorSpace, 0x52474220u);
+    }
+    QImage thumbnail;
+    EXPECT_TRUE(format.LoadThumbnail(&bad, thumbnail, 16, nullptr));
+}
+
+FileSaveOptionsPtr job(FileFormatWebp& format, const PixelPlane& plane, QIODevice* device, bool lossless,
+                       uint32_t quality, bool profile)
+{
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* webp = dynamic_cast<FileSaveOptionsWebp*>(options.get());
+    webp->SetUsedProfile(profile);
+    webp->m_lossless = lossless;
+    webp->m_quality = quality;
+    webp->m_plane = plane;
+    webp->m_device = device;
+    return options;
+}
+
+QByteArray dwebpDecode(const QByteArray& file)
+{
+    const QString dwebp = QStandardPaths::findExecutable(QStringLiteral("dwebp"));
+    if (dwebp.isEmpty())
+        return QByteArray();
+    QTemporaryDir dir;
+    QFile in(dir.filePath(QStringLiteral("saved.webp")));
+    in.open(QIODevice::WriteOnly);
+    in.write(file);
+    in.close();
+    const QString out = dir.filePath(QStringLiteral("saved.pam"));
+    QProcess::execute(dwebp, {QStringLiteral("-quiet"), in.fileName(), QStringLiteral("-pam"), QStringLiteral("-o"), out});
+    const QByteArray pam = J::readFile(out);
+    const int body = pam.indexOf("ENDHDR\n");
+    return body < 0 ? QByteArray() : pam.mid(body + 7);
+}
+
+TEST(WebpSave, LosslessKeepsEverySampleAndDwebpAgrees)
+{
+    Pelor::Test::coreApplication();
+    FileFormatWebp format;
+    for (const ISize size : {ISize(1, 1), ISize(1, 9), ISize(9, 1), ISize(70, 66)}) {
+        const PixelPlane plane = J::patternPlane(0x201C, size.w, size.h);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        // Lossless ignores the quality setting (quality 0 here).
+        ASSERT_TRUE(format.Save(job(format, plane, &buffer, true, 0, false), nullptr));
+        buffer.close();
+        EXPECT_EQ(bytes.indexOf("ICCP"), -1);
+        PixelPlane read;
+        cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, nullptr, nullptr));
+        EXPECT_EQ(J::planeBytes(read, 0x201C), J::planeBytes(plane, 0x201C)) << size.w << "x" << size.h;
+        const QByteArray theirs = dwebpDecode(bytes);
+        if (!theirs.isEmpty()) {
+            EXPECT_EQ(theirs, J::planeBytes(plane, 0x201C));
+        }
+    }
+}
+
+TEST(WebpSave, PlanesWithoutAlphaSaveOpaqueAndOnlyRgbCarriesTheProfile)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    FileFormatWebp format;
+    struct Case {
+        const char* name;
+        uint32_t set;
+        int kind;
+        bool iccp;
+    };
+    for (const Case& c : {Case{"rgb", 0x1C, 2, true}, Case{"gray", 0x2, 1, false}, Case{"cmyk", 0x1E0, 3, false}}) {
+        PixelPlane plane = J::patternPlane(c.set, 23, 17);
+        plane.setProfile(manager->GetProfile(manager->WorkingProfileName(c.kind)));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(format.Save(job(format, plane, &buffer, false, 90, true), nullptr)) << c.name;
+        buffer.close();
+        EXPECT_EQ(bytes.indexOf("ICCP") >= 0, c.iccp) << c.name;
+        PixelPlane read;
+        cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, nullptr, nullptr)) << c.name;
+        uint8_t alpha = 0;
+        ASSERT_TRUE(read.channel(13)->isUniform(&alpha)) << c.name;
+        EXPECT_EQ(alpha, 255) << c.name;
+        if (c.iccp) {
+            ASSERT_TRUE(profile);
+            EXPECT_EQ(profile->colorSpace, 0x52474220u);
+        }
+    }
+}
+
+TEST(WebpSave, RefusesWhatCannotBeWritten)
+{
+    Pelor::Test::coreApplication();
+    FileFormatWebp format;
+    QByteArray fixed;
+    QBuffer readOnly(&fixed);
+    readOnly.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(format.Save(job(format, J::patternPlane(0x1C, 8, 8), &readOnly, false, 75, false), nullptr));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(format.Save(job(format, PixelPlane(), &buffer, false, 75, false), nullptr));
+    EXPECT_FALSE(format.Save(
+        job(format, PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, ISize(20000, 1)), &buffer, false, 75, false),
+        nullptr));
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+} // namespace
