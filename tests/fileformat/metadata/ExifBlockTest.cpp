@@ -9,6 +9,7 @@
 #include "fileformat/metadata/MetadataBridge.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/metadata/TiffBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ namespace {
 
 using namespace Pelor::Document;
 using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test;
 
 const QString kDataDir = QStringLiteral(PELOR_EXIF_DATA_DIR);
 
@@ -198,21 +200,6 @@ QByteArray blockWithEntries(const QByteArray& entries, int count)
     b.append(entries);
     b.append(QByteArray(4, '\0'));
     return b;
-}
-
-QByteArray le16(uint16_t v)
-{
-    return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8));
-}
-
-QByteArray le32(uint32_t v)
-{
-    return le16(uint16_t(v)) + le16(uint16_t(v >> 16));
-}
-
-QByteArray entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t field)
-{
-    return le16(tag) + le16(type) + le32(count) + le32(field);
 }
 
 TEST(ExifBlockRead, OffsetsAndCountsOutsideTheBlockGiveInvalidValues)
