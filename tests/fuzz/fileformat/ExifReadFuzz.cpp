@@ -1,10 +1,14 @@
-// libFuzzer harness of EXIF block reading: any bytes give a tree with the
-// "STD" and "EXIF" children without reading outside the input; the tree goes
-// into document metadata, is written back as a block, and that block reads
-// again as a well-formed little-endian structure.
+// libFuzzer harness of EXIF reading: any bytes give an EXIF block tree with
+// the "STD" and "EXIF" children without reading outside the input; the tree
+// goes into document metadata, is written back as a block, and that block
+// reads again. The same bytes go through the tag directory reader (as the
+// TIFF structure of an APP1 segment) and the IPTC dataset reader.
 
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include <QBuffer>
 
 #include <QLoggingCategory>
 
@@ -40,5 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ContainerNode::ptr again = ExifBlockToNode(block.data(), int32_t(block.size()));
     if (again->m_containers.size() != 2)
         std::abort();
+
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(input.data()), int(size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TagsFileStruct tags(&buffer);
+    const ContainerNode::ptr tree = ContainerNode::Create("/");
+    if (tags.ReadTags(tree) != (size >= 8))
+        std::abort();
+    TagsFileStruct::ReadIptc(tree, bytes);
+    NodeToMetaData(metadata, tree);
     return 0;
 }
