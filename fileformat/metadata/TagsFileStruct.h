@@ -27,11 +27,15 @@
 
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/metadata/TagSpecs.h"
 
 #include <QVariant>
 
 #include <cstdint>
 #include <set>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -72,6 +76,31 @@ public:
     static bool ReadXmp(const ContainerNode::ptr& root, const QByteArray& packet);
     // True when the block was read to its end.
     static bool ReadIptc(const ContainerNode::ptr& root, const QByteArray& block);
+
+    // Writing. WriteTags puts the container's directory, then its values and
+    // sub-directories ("EXIF", "GPS", "Interoperability", "SubIFD..."), at
+    // the target's end in the target's byte order, all offsets absolute.
+    // Entries are sorted by tag; every value and sub-directory stored apart
+    // starts at an even distance from the block start. Returns the entry
+    // count (0: nothing written, nothing reported). Appends the absolute
+    // position of every offset field written (sub-directories' included)
+    // and stores that of the block's next-directory field. Sub-directories
+    // nest at most 64 levels; deeper children are left out.
+    static int WriteTags(const ContainerNode::ptr& container, BaseReadWrite& target, std::vector<uint32_t>& positions,
+                         uint32_t& nextField);
+    // WriteTags that also reports where the strip (tile) offsets and byte
+    // counts arrays lie, so that the caller can fill them after the image.
+    static int WriteImageTags(const ContainerNode::ptr& container, BaseReadWrite& target,
+                              std::vector<uint32_t>& positions, uint32_t& nextField, uint32_t& offsetsPosition,
+                              uint32_t& byteCountsPosition);
+    // Fills an entry node ("Id", "Type", "Length", converted values) from
+    // the first row of the table named like the source; false when none or
+    // when the row's types have no written type.
+    static bool MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagSpec> table);
+    // A fraction close to x by continued fractions (tolerance |x| / 10^6).
+    // Not-a-number gives 0/1; magnitudes beyond 32 bits give +-2147483647/1;
+    // the expansion stops before a term or a fraction leaves 32 bits.
+    static std::pair<int32_t, int32_t> DoubleToRational(double x);
 
 private:
     // The child of `parent` named `name`, made and attached when it is empty.
