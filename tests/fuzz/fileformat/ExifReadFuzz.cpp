@@ -2,7 +2,9 @@
 // the "STD" and "EXIF" children without reading outside the input; the tree
 // goes into document metadata, is written back as a block, and that block
 // reads again. The same bytes go through the tag directory reader (as the
-// TIFF structure of an APP1 segment) and the IPTC dataset reader.
+// TIFF structure of an APP1 segment) and the IPTC dataset reader, and the
+// tree's main directory is written back with the tag directory writer and
+// read again.
 
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
@@ -55,5 +57,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     TagsFileStruct::ReadIptc(tree, bytes);
     NodeToMetaData(metadata, tree);
+
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    TagsFileStruct writer(&out, BaseReadWrite::kLittleEndian);
+    writer.WriteU16(BaseReadWrite::kLittleEndian);
+    writer.WriteU16(42);
+    writer.WriteU32(8);
+    std::vector<uint32_t> positions;
+    uint32_t next = 0;
+    const int written = TagsFileStruct::WriteTags(tree->ContainerByPath("TMP/IFD0"), writer, positions, next);
+    for (uint32_t p : positions) {
+        if (p % 2 != 0 || int64_t(p) + 4 > out.size())
+            std::abort();
+    }
+    QBuffer back;
+    back.setData(out.data());
+    back.open(QIODevice::ReadOnly);
+    TagsFileStruct reader(&back);
+    const ContainerNode::ptr again2 = ContainerNode::Create("/");
+    if (!reader.ReadTags(again2) || (written > 0 && again2->ContainerByPath("TMP/IFD0")->IsEmpty()))
+        std::abort();
     return 0;
 }
