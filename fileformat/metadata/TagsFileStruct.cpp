@@ -79,7 +79,7 @@ bool TagsFileStruct::ReadTags(const ContainerNode::ptr& root)
         m_byteOrder = ReadU16();
         ReadU16();
         const int64_t size = Size();
-        m_valueBudget = uint64_t(size > 0 ? size : 0) * 16 + (uint64_t(16) << 20);
+        m_valueBudget = uint64_t(size > 0 ? size : 0) * 16 + (uint64_t(1) << 20);
         ContainerNode::ptr tmp = root->Container("TMP");
         if (tmp->IsEmpty()) {
             tmp = ContainerNode::Create("TMP");

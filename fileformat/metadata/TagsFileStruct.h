@@ -20,7 +20,7 @@
 //  - Counts and offsets are checked against the device size in 64-bit
 //    arithmetic before a buffer is made; data that does not fit is
 //    "Bad TIFF tag!". The values read in one ReadTags call are limited to
-//    16 times the device size plus 16 MiB, so that many entries pointing at
+//    16 times the device size plus 1 MiB, so that many entries pointing at
 //    the same large array cannot demand unbounded work.
 //  - IPTC blocks are read big-endian; an extended dataset length (top bit of
 //    the length word) gives the size of the length field that follows.

@@ -347,3 +347,26 @@ TEST(IptcDatasets, ShortBlocksOverlongAndExtendedLengths)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TagsFileStruct, ManyEntriesOnOneLargeArrayStopAtTheValueBudget)
+{
+    // 400 entries, each 4096 SHORTs at the same offset of an 8 KiB file:
+    // 3.2 MiB of values from 8 KiB of data. The budget (16 x size + 1 MiB)
+    // ends the chain part-way; the entries before it are kept.
+    const int n = 400;
+    QByteArray dir = Pelor::Test::le16(n);
+    for (int i = 0; i < n; ++i)
+        dir += Pelor::Test::entry(uint16_t(2000 + i), 3, 4096, 8);
+    QByteArray bytes = Pelor::Test::tiffHeader(8 + 8192) ;
+    bytes += QByteArray(8192, '\1');
+    bytes += dir + Pelor::Test::le32(0);
+    const Read r = readTags(bytes);
+    ASSERT_TRUE(r.ok);
+    const size_t kept = r.root->ContainerByPath("TMP/IFD0")->m_data.size();
+    EXPECT_GT(kept, 100u);
+    EXPECT_LT(kept, 200u);
+}
+
+} // namespace
