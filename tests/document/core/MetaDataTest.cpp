@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -82,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MetaDataPaths,
                                            PathCase{"\t/Exif\n", true, false}, PathCase{"EXIF/none", false, false},
                                            PathCase{"GPS", false, false}, PathCase{"EXIF//x", false, true},
                                            PathCase{"TMP//FileHints", false, true},
-                                           PathCase{"GPS//FileHints", false, false}));
+                                           PathCase{"GPS//FileHints", false, false}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.path; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
 
 TEST(MetaData, InvalidPathsLogAndGiveTheNullHandle)
 {
