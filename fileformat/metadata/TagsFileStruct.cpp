@@ -191,10 +191,9 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
                     }
                 }
                 const int64_t size = Size();
-                if (thumbOffset > 0 && thumbLength != 0 && size != 0 && size > int64_t(thumbOffset) &&
-                    size - int64_t(thumbOffset) >= int64_t(thumbLength)) {
-                    QByteArray thumb(int(std::min<uint64_t>(thumbLength, uint64_t(std::numeric_limits<int>::max()))),
-                                     Qt::Uninitialized);
+                if (thumbOffset > 0 && thumbLength != 0 && thumbLength <= uint32_t(std::numeric_limits<int>::max()) &&
+                    size != 0 && size > int64_t(thumbOffset) && size - int64_t(thumbOffset) >= int64_t(thumbLength)) {
+                    QByteArray thumb(int(thumbLength), Qt::Uninitialized);
                     int64_t at = thumbOffset;
                     if (ReadBytesAt(thumb.data(), thumb.size(), at) != thumb.size())
                         throwFormatError("Read error!");
@@ -257,6 +256,9 @@ void TagsFileStruct::ReadTag(DataNode& node)
                 throwFormatError("Bad TIFF tag!");
             node.AddValue(QByteArray(field, int(count)));
         } else {
+            // A byte string is held in one QByteArray.
+            if (count > uint64_t(std::numeric_limits<int>::max()))
+                throwFormatError("Bad TIFF tag!");
             int64_t offset = dataOffset(count);
             if (type != 6)
                 node.SetAttribute("Offset", qulonglong(offset));
