@@ -1,0 +1,313 @@
+// The document metadata tree: path normalisation, case-insensitive lookup,
+// copy-on-write along the written path, depth-first value search.
+
+#include "document/core/MetaData.h"
+
+#include "document/core/Log.h"
+
+#include <cctype>
+
+namespace Pelor::Document {
+
+namespace {
+
+constexpr int kMaxPathLength = 4095;
+
+bool isBlankOrSlash(char c)
+{
+    return c == '/' || std::isspace(static_cast<unsigned char>(c));
+}
+
+// Cuts leading and trailing blanks and slashes; a null pointer gives empty.
+QByteArray normalisePath(const char* path)
+{
+    if (!path)
+        return {};
+    QByteArray text(path);
+    int begin = 0;
+    int end = text.size();
+    while (begin < end && isBlankOrSlash(text[begin]))
+        ++begin;
+    while (end > begin && isBlankOrSlash(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    return qstricmp(a.constData(), b.constData()) == 0;
+}
+
+void logInvalidPath(const QByteArray& rest)
+{
+    qCCritical(logCategory(), "Invalid section path %s", rest.constData());
+}
+
+void logInvalidSubsectionPath(const char* path)
+{
+    qCCritical(logCategory(), "Invalid subsection path: %s", path ? path : "");
+}
+
+// The component of `path` that starts at `from`, and where the next one
+// starts (-1 after the last). An empty or over-long component is logged and
+// gives false.
+bool nextComponent(const QByteArray& path, int from, QByteArray& component, int& next)
+{
+    const int slash = path.indexOf('/', from);
+    const int end = slash < 0 ? path.size() : slash;
+    if (end == from || end - from > kMaxPathLength || path.size() > kMaxPathLength) {
+        logInvalidPath(path.mid(from));
+        return false;
+    }
+    component = path.mid(from, end - from);
+    next = slash < 0 ? -1 : slash + 1;
+    return true;
+}
+
+} // namespace
+
+MetaDataSection::MetaDataSection()
+{
+    setObjectName(QStringLiteral("MetaDataSection"));
+}
+
+MetaDataSection::MetaDataSection(const char* path) : m_path(path)
+{
+    const int slash = m_path.lastIndexOf('/');
+    m_name = slash < 0 ? m_path : m_path.mid(slash + 1);
+    setObjectName(QStringLiteral("MetaDataSection"));
+}
+
+MetaDataSection::MetaDataSection(const MetaDataSection& other)
+    : Scriptable(other), m_path(other.m_path), m_name(other.m_name), m_values(other.m_values),
+      m_subsections(other.m_subsections)
+{
+}
+
+MetaDataSection::ptr& MetaDataSection::NullHandle()
+{
+    static ptr null;
+    return null;
+}
+
+const MetaDataSection::ptr& MetaDataSection::findNormalised(const QByteArray& path) const
+{
+    const MetaDataSection* section = this;
+    const ptr* found = &NullHandle();
+    int from = 0;
+    while (from >= 0) {
+        QByteArray component;
+        int next = -1;
+        if (!nextComponent(path, from, component, next))
+            return NullHandle();
+        const ptr* match = nullptr;
+        for (const ptr& child : section->m_subsections) {
+            if (sameName(child->m_name, component)) {
+                match = &child;
+                break;
+            }
+        }
+        if (!match)
+            return NullHandle();
+        found = match;
+        section = match->get();
+        from = next;
+    }
+    return *found;
+}
+
+MetaDataSection::ptr& MetaDataSection::findOrCreateNormalised(const QByteArray& path)
+{
+    MetaDataSection* section = this;
+    ptr* found = &NullHandle();
+    int from = 0;
+    while (from >= 0) {
+        QByteArray component;
+        int next = -1;
+        if (!nextComponent(path, from, component, next))
+            return NullHandle();
+        ptr* match = nullptr;
+        for (ptr& child : section->m_subsections) {
+            if (sameName(child->m_name, component)) {
+                match = &child;
+                break;
+            }
+        }
+        if (match) {
+            match->Detach();
+        } else {
+            const QByteArray childPath = section->m_path + '/' + component;
+            section->m_subsections.emplace_back(new MetaDataSection(childPath.constData()));
+            match = &section->m_subsections.back();
+        }
+        found = match;
+        section = match->get();
+        from = next;
+    }
+    return *found;
+}
+
+bool MetaDataSection::removeNormalised(const QByteArray& path)
+{
+    MetaDataSection* section = this;
+    int from = 0;
+    while (from >= 0) {
+        QByteArray component;
+        int next = -1;
+        if (!nextComponent(path, from, component, next))
+            return false;
+        auto match = section->m_subsections.begin();
+        while (match != section->m_subsections.end() && !sameName((*match)->m_name, component))
+            ++match;
+        if (match == section->m_subsections.end())
+            return false;
+        if (next < 0) {
+            section->m_subsections.erase(match);
+            return true;
+        }
+        section = match->Detach();
+        from = next;
+    }
+    return false;
+}
+
+const MetaDataSection::ptr& MetaDataSection::GetSubsection(const char* path) const
+{
+    const QByteArray normalised = normalisePath(path);
+    if (normalised.isEmpty())
+        return NullHandle();
+    return findNormalised(normalised);
+}
+
+MetaDataSection::ptr& MetaDataSection::GetSubsectionRW(const char* path)
+{
+    const QByteArray normalised = normalisePath(path);
+    ptr& result = normalised.isEmpty() ? NullHandle() : findOrCreateNormalised(normalised);
+    if (!result)
+        logInvalidSubsectionPath(path);
+    return result;
+}
+
+bool MetaDataSection::RemoveSubsection(const char* path)
+{
+    const QByteArray normalised = normalisePath(path);
+    if (normalised.isEmpty()) {
+        logInvalidSubsectionPath(path);
+        return false;
+    }
+    return removeNormalised(normalised);
+}
+
+bool MetaDataSection::HasValue(const char* name) const
+{
+    if (!name)
+        return false;
+    for (const Entry& entry : m_values) {
+        if (qstricmp(entry.name.constData(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+QVariant MetaDataSection::GetValue(const char* name) const
+{
+    if (!name)
+        return {};
+    for (const Entry& entry : m_values) {
+        if (qstricmp(entry.name.constData(), name) == 0)
+            return entry.value;
+    }
+    return {};
+}
+
+bool MetaDataSection::SetValue(const char* name, const QVariant& value)
+{
+    if (!name)
+        return false;
+    for (Entry& entry : m_values) {
+        if (qstricmp(entry.name.constData(), name) == 0) {
+            entry.value = value;
+            return true;
+        }
+    }
+    m_values.push_back({QByteArray(name), value});
+    return false;
+}
+
+bool MetaDataSection::RemoveValue(const char* name)
+{
+    if (!name)
+        return false;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        if (qstricmp(it->name.constData(), name) == 0) {
+            m_values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MetaDataSection::collect(const char* name, QStringList& paths, bool all) const
+{
+    if (HasValue(name)) {
+        paths.append(QString::fromUtf8(m_path));
+        if (!all)
+            return true;
+    }
+    for (const ptr& child : m_subsections) {
+        if (child->collect(name, paths, all))
+            return true;
+    }
+    return false;
+}
+
+void MetaDataSection::FindSectionsWithValue(const char* name, QStringList& paths, bool all) const
+{
+    paths.clear();
+    if (!name || !*name)
+        return;
+    collect(name, paths, all);
+}
+
+MetaData::MetaData() : m_root(new MetaDataSection(""))
+{
+    setObjectName(QStringLiteral("MetaData"));
+}
+
+MetaData::MetaData(const MetaData& other) : Scriptable(other), m_root(other.m_root) {}
+
+const MetaDataSection::ptr& MetaData::GetSection(const char* path) const
+{
+    const QByteArray normalised = normalisePath(path);
+    if (normalised.isEmpty())
+        return m_root;
+    return m_root->findNormalised(normalised);
+}
+
+bool MetaData::HasSection(const char* path) const
+{
+    return static_cast<bool>(GetSection(path));
+}
+
+MetaDataSection::ptr& MetaData::GetSectionRW(const char* path)
+{
+    m_root.Detach();
+    const QByteArray normalised = normalisePath(path);
+    if (normalised.isEmpty())
+        return m_root;
+    MetaDataSection::ptr& result = m_root->findOrCreateNormalised(normalised);
+    if (!result)
+        logInvalidSubsectionPath(path);
+    return result;
+}
+
+bool MetaData::RemoveSection(const char* path)
+{
+    const QByteArray normalised = normalisePath(path);
+    if (normalised.isEmpty())
+        return false;
+    m_root.Detach();
+    return m_root->removeNormalised(normalised);
+}
+
+} // namespace Pelor::Document

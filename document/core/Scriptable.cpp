@@ -1,0 +1,19 @@
+// The shared document object's release, kept out of line.
+
+// The counted base sits after QObject, so the deletion goes through a base
+// pointer 16 bytes into the object; the virtual destructor makes that sound,
+// but GCC's free-nonheap-object check cannot see it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
+#include "document/core/Scriptable.h"
+
+namespace Pelor::Document {
+
+void Scriptable::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+} // namespace Pelor::Document

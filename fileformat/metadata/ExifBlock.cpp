@@ -1,0 +1,543 @@
+// EXIF blocks read into a node tree and written from the document's
+// metadata; every offset and count is checked against the block in 64-bit
+// arithmetic before anything is read or allocated.
+
+#include "fileformat/metadata/ExifBlock.h"
+
+#include "app/Units.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/metadata/ExifTagTable.h"
+
+#include <QStringList>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Pelor::Document::FileFormat {
+
+namespace ExifBlockDetail {
+
+constexpr uint32_t kExifPointer = 34665;
+constexpr uint32_t kGpsPointer = 34853;
+constexpr uint32_t kInteropPointer = 40965;
+constexpr uint32_t kSensitivity = 34855;
+constexpr uint32_t kFlash = 37385;
+
+QByteArray unknownTagName(uint32_t tag)
+{
+    return "tag:" + QByteArray::number(tag, 16).rightJustified(4, '0');
+}
+
+// A list value as it is; a text trimmed and split at blanks; anything else
+// as a list of itself.
+QVariantList valueList(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QVariantList)
+        return value.toList();
+    if (value.userType() == QMetaType::QString) {
+        QVariantList list;
+        for (const QString& part : value.toString().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            list.append(part);
+        return list;
+    }
+    return QVariantList{value};
+}
+
+void recordKnownTag(ContainerNode& stdNode, ContainerNode& exif, const ExifTagRow& row, const QVariant& value)
+{
+    exif.AddData(DataNode::Create(row.name, value));
+    if (qstrcmp(row.group, "STD") != 0)
+        return;
+    if (row.tag == 256 || row.tag == 257 || row.tag == 40962 || row.tag == 40963)
+        return;
+    const char* name = row.tag == 315     ? "Author"
+                       : row.tag == 36867 ? "CreationDate"
+                       : row.tag == 37510 ? "Comment"
+                                          : row.name;
+    if (stdNode.Data(name)->IsEmpty())
+        stdNode.AddData(DataNode::Create(name, value));
+}
+
+ContainerNode::ptr flashNode(const QVariant& value)
+{
+    static const char* const kModes[] = {"Unknown", "On", "Off", "Auto"};
+    const uint32_t f = value.toUInt() & 0xFF;
+    auto flash = ContainerNode::Create("Flash");
+    auto flag = [f](uint32_t mask) { return QString::fromLatin1((f & mask) ? "True" : "False"); };
+    flash->AddData(DataNode::Create("Fired: ", flag(0x01)));
+    flash->AddData(DataNode::Create("Return: ", QString::number(f & 0x06)));
+    flash->AddData(DataNode::Create("Mode: ", QString::fromLatin1(kModes[(f & 0x18) >> 3])));
+    flash->AddData(DataNode::Create("Function: ", flag(0x20)));
+    flash->AddData(DataNode::Create("RedEyeMode: ", flag(0x40)));
+    return flash;
+}
+
+ContainerNode::ptr sensitivityNode(const QVariant& value)
+{
+    static const char* const kNames[] = {"ISO Speed", "ISO Latitude"};
+    auto node = ContainerNode::Create("PhotographicSensitivity");
+    const QVariantList list = valueList(value);
+    for (int i = 0; i < list.size() && i < 2; ++i)
+        node->AddData(DataNode::Create(kNames[i], list[i].toInt()));
+    return node;
+}
+
+// Little-endian output.
+void put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void put32(QByteArray& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char(uint8_t(v >> (8 * i))));
+}
+
+// A value as a rational of 32-bit numbers: the integer part over 1, or the
+// best fraction with a denominator that keeps integer part x denominator
+// within 31 bits (at most 10000). Not-a-number writes 0/1 and an infinite
+// or too large magnitude the largest 32-bit integer over 1.
+void putRational(QByteArray& out, double x, bool isSigned)
+{
+    int64_t numerator = 0;
+    int64_t denominator = 1;
+    if (!std::isnan(x)) {
+        const double a = std::fabs(x);
+        constexpr double kMax = 2147483647.0;
+        if (a >= kMax) {
+            numerator = int64_t(kMax);
+        } else {
+            const int64_t i = int64_t(a);
+            const double f = a - double(i);
+            if (f == 0) {
+                numerator = i;
+            } else {
+                const int64_t bound = std::min<int64_t>(2147483647 / (i + 1), 10000);
+                int64_t p = 0;
+                int64_t q = 1;
+                rationalApprox(bound, f, p, q);
+                numerator = i * q + p;
+                denominator = q;
+            }
+        }
+        if (x < 0 && isSigned)
+            numerator = -numerator;
+    }
+    put32(out, uint32_t(numerator));
+    put32(out, uint32_t(denominator));
+}
+
+// The encoded data of a row; false for a type that cannot be encoded.
+bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
+{
+    using namespace ExifType;
+    if (row.type == kAscii) {
+        data = value.toString().toLatin1();
+        data.append('\0');
+        return true;
+    }
+    if (row.type == kUndefined) {
+        data = value.toByteArray();
+        return true;
+    }
+    const QVariantList list = valueList(value);
+    for (const QVariant& element : list) {
+        switch (row.type) {
+        case kByte:
+            data.append(char(uint8_t(element.toUInt())));
+            break;
+        case kShort:
+            data.append(char(uint8_t(element.toUInt())));
+            data.append(char(uint8_t(element.toUInt() >> 8)));
+            break;
+        case kLong:
+            put32(data, element.toUInt());
+            break;
+        case kSByte:
+            data.append(char(int8_t(element.toInt())));
+            break;
+        case kSShort: {
+            const uint16_t v = uint16_t(int16_t(element.toInt()));
+            data.append(char(uint8_t(v)));
+            data.append(char(uint8_t(v >> 8)));
+            break;
+        }
+        case kSLong:
+            put32(data, uint32_t(element.toInt()));
+            break;
+        case kFloat:
+            put32(data, std::bit_cast<uint32_t>(float(element.toDouble())));
+            break;
+        case kDouble: {
+            const uint64_t bits = std::bit_cast<uint64_t>(element.toDouble());
+            put32(data, uint32_t(bits));
+            put32(data, uint32_t(bits >> 32));
+            break;
+        }
+        case kRational:
+            putRational(data, std::fabs(element.toDouble()), false);
+            break;
+        case kSRational:
+            putRational(data, element.toDouble(), true);
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// The alternative value name of a row in a section.
+const char* alternativeName(uint32_t tag, bool isStd)
+{
+    if (tag == kSensitivity)
+        return "ISOSpeedRatings";
+    if (!isStd)
+        return nullptr;
+    switch (tag) {
+    case 256:
+        return "Width";
+    case 257:
+        return "Height";
+    case 315:
+        return "Author";
+    case 36867:
+        return "CreationDate";
+    case 37510:
+        return "Comment";
+    default:
+        return nullptr;
+    }
+}
+
+// Whether the section (or one below it) holds the row; the value is the
+// section's own value of the name found, invalid when only a section below
+// holds it.
+bool lookUp(const MetaData& metadata, const char* path, const ExifTagRow& row, QVariant& value)
+{
+    const MetaDataSection::ptr& section = metadata.GetSection(path);
+    if (!section)
+        return false;
+    QStringList found;
+    const char* name = row.name;
+    section->FindSectionsWithValue(name, found, false);
+    if (found.isEmpty()) {
+        name = alternativeName(row.tag, qstrcmp(path, "/STD") == 0);
+        if (!name)
+            return false;
+        section->FindSectionsWithValue(name, found, false);
+        if (found.isEmpty())
+            return false;
+    }
+    value = section->GetValue(name);
+    return true;
+}
+
+struct Entry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    QByteArray data; // the value field (4 bytes) or the data stored apart
+};
+
+void reportError(QString& errors, const char* text)
+{
+    errors += QString::fromLatin1(text) + QLatin1Char('\n');
+    if (logCategory().isCriticalEnabled())
+        qCCritical(logCategory(), "%s", text);
+}
+
+// Writes one directory at the end of `out`: count, entries, next offset 0,
+// then the data stored apart, each at an even offset.
+void writeDirectory(std::vector<uint8_t>& out, const std::vector<Entry>& entries)
+{
+    const uint64_t start = out.size();
+    uint64_t dataOffset = start + 2 + 12 * uint64_t(entries.size()) + 4;
+    put16(out, uint32_t(entries.size()));
+    for (const Entry& e : entries) {
+        put16(out, e.tag);
+        put16(out, e.type);
+        put32(out, e.count);
+        if (e.data.size() <= 4) {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(i < e.data.size() ? uint8_t(e.data[i]) : 0);
+        } else {
+            put32(out, uint32_t(dataOffset));
+            dataOffset += uint64_t(e.data.size() + (e.data.size() & 1));
+        }
+    }
+    put32(out, 0);
+    for (const Entry& e : entries) {
+        if (e.data.size() > 4) {
+            out.insert(out.end(), e.data.begin(), e.data.end());
+            if (e.data.size() & 1)
+                out.push_back(0);
+        }
+    }
+}
+
+uint64_t directorySize(const std::vector<Entry>& entries)
+{
+    uint64_t size = 2 + 12 * uint64_t(entries.size()) + 4;
+    for (const Entry& e : entries) {
+        if (e.data.size() > 4)
+            size += uint64_t(e.data.size() + (e.data.size() & 1));
+    }
+    return size;
+}
+
+} // namespace ExifBlockDetail
+
+uint16_t ExifBlockView::U16(const uint8_t* p) const
+{
+    return littleEndian ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
+}
+
+uint32_t ExifBlockView::U32(const uint8_t* p) const
+{
+    return littleEndian ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)
+                        : (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool ExifBlockView::Holds(uint64_t offset, uint64_t length) const
+{
+    const uint64_t size = end > start ? uint64_t(end - start) : 0;
+    return offset <= size && length <= size - offset;
+}
+
+QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry)
+{
+    using namespace ExifType;
+    const uint32_t type = block.U16(entry + 2);
+    const uint32_t count = block.U32(entry + 4);
+    const int elementSize = ExifTypeSize(type);
+    const uint64_t length = uint64_t(elementSize) * count;
+    const uint8_t* data = entry + 8;
+    if (length > 4) {
+        const uint32_t offset = block.U32(entry + 8);
+        if (!block.Holds(offset, length))
+            return {};
+        data = block.start + offset;
+    }
+    if (type == kUndefined)
+        return QByteArray(reinterpret_cast<const char*>(data), int(length));
+    if (type == kAscii) {
+        if (count == 0)
+            return QString(QLatin1String(""));
+        const char* text = reinterpret_cast<const char*>(data);
+        const size_t textLength = data[length - 1] == 0 ? strnlen(text, size_t(length)) : size_t(length);
+        return QString::fromLatin1(text, int(textLength));
+    }
+    if (elementSize == 0 && count > 0)
+        return {};
+
+    ExifBlockView view = block;
+    auto element = [&view, type](const uint8_t* p) -> QVariant {
+        switch (type) {
+        case kByte:
+            return int(p[0]);
+        case kShort:
+            return int(view.U16(p));
+        case kLong:
+            return view.U32(p);
+        case kSByte:
+            return int(int8_t(p[0]));
+        case kSShort:
+            return int(int16_t(view.U16(p)));
+        case kSLong:
+            return int(int32_t(view.U32(p)));
+        case kRational:
+            return double(view.U32(p)) / double(view.U32(p + 4));
+        case kSRational:
+            return double(int32_t(view.U32(p))) / double(int32_t(view.U32(p + 4)));
+        case kFloat:
+            return std::bit_cast<float>(view.U32(p));
+        default: { // kDouble
+            const uint64_t a = view.U32(p);
+            const uint64_t b = view.U32(p + 4);
+            return std::bit_cast<double>(view.littleEndian ? (a | (b << 32)) : ((a << 32) | b));
+        }
+        }
+    };
+    if (count == 1)
+        return element(data);
+    QVariantList list;
+    list.reserve(int(count));
+    for (uint32_t i = 0; i < count; ++i)
+        list.append(element(data + uint64_t(i) * uint64_t(elementSize)));
+    return list;
+}
+
+ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size)
+{
+    using namespace ExifBlockDetail;
+    auto root = ContainerNode::Create("/");
+    auto stdNode = ContainerNode::Create("STD");
+    auto exif = ContainerNode::Create("EXIF");
+    root->AddContainer(stdNode);
+    root->AddContainer(exif);
+    if (!data || size < 2)
+        return root;
+
+    int64_t h = -1;
+    for (int64_t i = 0; i + 1 < size; ++i) {
+        if ((data[i] == 'I' && data[i + 1] == 'I') || (data[i] == 'M' && data[i + 1] == 'M')) {
+            h = i;
+            break;
+        }
+    }
+    if (h < 0 || size - h < 10)
+        return root;
+    const ExifBlockView block{data + h, data + size, data[h] == 'I'};
+    if (block.U16(block.start + 2) != 42 || block.U32(block.start + 4) != 8)
+        return root;
+
+    // The count and entries of the directory at `position` (from the block
+    // start), or null when they do not fit.
+    auto directory = [&block](uint64_t position, uint32_t& count) -> const uint8_t* {
+        if (!block.Holds(position, 2))
+            return nullptr;
+        count = block.U16(block.start + position);
+        if (!block.Holds(position + 2, 12 * uint64_t(count)))
+            return nullptr;
+        return block.start + position + 2;
+    };
+
+    uint64_t exifPosition = 0;
+    uint64_t gpsPosition = 0;
+    uint64_t interopPosition = 0;
+
+    uint32_t count = 0;
+    const uint8_t* entries = directory(8, count);
+    if (!entries)
+        return root;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + 12 * uint64_t(i);
+        const uint32_t tag = block.U16(entry);
+        const QVariant value = DecodeExifValue(block, entry);
+        if (tag == kExifPointer)
+            exifPosition = value.toUInt();
+        else if (tag == kGpsPointer)
+            gpsPosition = value.toUInt();
+        else if (tag == kInteropPointer)
+            interopPosition = value.toUInt();
+        else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
+            recordKnownTag(*stdNode, *exif, *row, value);
+        else
+            exif->AddData(DataNode::Create(unknownTagName(tag), value));
+    }
+
+    if (exifPosition > 0) {
+        entries = directory(exifPosition, count);
+        if (!entries)
+            return root;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* entry = entries + 12 * uint64_t(i);
+            const uint32_t tag = block.U16(entry);
+            const QVariant value = DecodeExifValue(block, entry);
+            if (tag == kGpsPointer)
+                gpsPosition = value.toUInt();
+            else if (tag == kInteropPointer)
+                interopPosition = value.toUInt();
+            else if (tag == kSensitivity)
+                exif->AddContainer(sensitivityNode(value));
+            else if (tag == kFlash)
+                exif->AddContainer(flashNode(value));
+            else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
+                recordKnownTag(*stdNode, *exif, *row, value);
+            else
+                exif->AddData(DataNode::Create(unknownTagName(tag), value));
+        }
+    }
+
+    // The Interoperability directory, then the GPS directory; each is read
+    // once, both hang below "EXIF".
+    while (interopPosition > 0 || gpsPosition > 0) {
+        const bool interop = interopPosition > 0;
+        const uint64_t position = interop ? interopPosition : gpsPosition;
+        (interop ? interopPosition : gpsPosition) = 0;
+        const auto table = interop ? ExifTagTable() : GpsTagTable();
+        auto node = ContainerNode::Create(interop ? "Interoperability" : "GPS");
+        entries = directory(position, count);
+        if (!entries)
+            return root;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* entry = entries + 12 * uint64_t(i);
+            const uint32_t tag = block.U16(entry);
+            const ExifTagRow* row = FindExifTag(table, tag);
+            node->AddData(DataNode::Create(row ? QByteArray(row->name) : unknownTagName(tag),
+                                           DecodeExifValue(block, entry)));
+        }
+        exif->AddContainer(node);
+    }
+    return root;
+}
+
+void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector<uint8_t>& block, QString& errors,
+                         int flags)
+{
+    using namespace ExifBlockDetail;
+    errors.clear();
+    std::vector<Entry> mainEntries;
+    std::vector<Entry> exifEntries;
+    const char* paths[4] = {(flags & kExifConsultStd) ? "/STD" : nullptr, "/EXIF",
+                            (flags & kExifConsultIptc) ? "/IPTC" : nullptr,
+                            (flags & kExifConsultXmp) ? "/XMP" : nullptr};
+
+    for (const ExifTagRow& row : ExifTagTable()) {
+        if (!metadata)
+            break;
+        QVariant value;
+        bool held = false;
+        for (const char* path : paths) {
+            if (path && lookUp(*metadata, path, row, value)) {
+                held = true;
+                break;
+            }
+        }
+        if (!held || !value.isValid() || value.isNull())
+            continue;
+
+        QByteArray data;
+        if (!encodeRow(row, value, data)) {
+            reportError(errors, "Error tag data.");
+            continue;
+        }
+        if (data.isEmpty() && row.type != ExifType::kAscii && row.type != ExifType::kUndefined)
+            continue;
+        // Element counts are 32-bit; a value of 4 GiB or more cannot be held.
+        const uint64_t count = uint64_t(data.size()) / uint64_t(ExifTypeSize(row.type));
+        Entry entry{row.tag, row.type, uint32_t(count), data};
+        if (qstrcmp(row.directory, "image") == 0)
+            mainEntries.push_back(std::move(entry));
+        else if (qstrcmp(row.directory, "exif") == 0)
+            exifEntries.push_back(std::move(entry));
+        else
+            reportError(errors, "Error tag dir.");
+    }
+
+    block.clear();
+    block.reserve(8 + directorySize(mainEntries) + 12 + directorySize(exifEntries));
+    block.push_back('I');
+    block.push_back('I');
+    put16(block, 42);
+    put32(block, 8);
+    const uint64_t exifOffset = 8 + directorySize(mainEntries) + 12;
+    QByteArray pointer;
+    put32(pointer, uint32_t(exifOffset));
+    mainEntries.push_back(Entry{uint16_t(kExifPointer), ExifType::kLong, 1, pointer});
+    writeDirectory(block, mainEntries);
+    writeDirectory(block, exifEntries);
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,66 @@
+#pragma once
+
+// EXIF blocks: a complete TIFF structure in memory (byte-order mark, 42,
+// first directory offset 8, directories of 12-byte entries with offsets from
+// the start of the structure), as WebP chunks and JPEG APP1 segments carry
+// it.
+//
+// ExifBlockToNode reads a block into a tree rooted at "/" with the children
+// "STD" (standard keys) and "EXIF" (every tag by name; the GPS and
+// Interoperability directories as child containers "GPS" and
+// "Interoperability" of "EXIF"). It never fails: what lies outside the block
+// is missing from the tree. Bytes before the first "II" or "MM" (such as the
+// "Exif\0\0" of an APP1 segment) are skipped.
+//
+// MetaDataToExifBlock builds a little-endian block of the known tags found
+// in the document's "/STD", "/EXIF" and, on request, "/IPTC" and "/XMP":
+// main directory (with the EXIF pointer last), then the EXIF directory; the
+// tags of each directory in ascending order; every out-of-entry value at an
+// even offset (a value of odd length is followed by one zero byte).
+
+#include "document/core/MetaData.h"
+#include "fileformat/metadata/MetadataNodes.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+// A block seen from its TIFF header: offsets count from `start`, nothing at
+// or after `end` is read.
+struct ExifBlockView {
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
+    bool littleEndian = true;
+
+    uint16_t U16(const uint8_t* p) const;
+    uint32_t U32(const uint8_t* p) const;
+    // Whether `length` bytes from `offset` lie inside the block (64-bit).
+    bool Holds(uint64_t offset, uint64_t length) const;
+};
+
+// The value of one 12-byte entry: a QByteArray (UNDEFINED), a Latin-1
+// QString (ASCII, up to the first zero when the data ends with one), else
+// one number or a QVariantList of them (empty for a count of 0). Invalid
+// when the data lies outside the block or the type is unknown.
+QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry);
+
+ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size);
+
+// Flags of MetaDataToExifBlock.
+enum ExifBlockFlags : int {
+    kExifConsultStd = 0x1,  // "/STD" first
+    kExifConsultIptc = 0x2, // "/IPTC" after "/EXIF"
+    kExifConsultXmp = 0x4,  // "/XMP" after that
+};
+
+// Replaces `block` with the new block; clears `errors` and appends one line
+// per problem ("Error tag data.", "Error tag dir."). A null metadata holder
+// gives the block of no tags.
+void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector<uint8_t>& block, QString& errors,
+                         int flags);
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,169 @@
+// IPTC record block writing: name table and dataset encoding.
+
+#include "fileformat/metadata/IptcRecordBlock.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTime>
+
+namespace Pelor::Document::FileFormat {
+
+namespace IptcRecordBlockDetail {
+
+struct DatasetName {
+    const char* name;
+    int record;
+    int dataset;
+};
+
+constexpr DatasetName kDatasets[] = {
+    {"ModelVersion", 1, 0},
+    {"Destination", 1, 5},
+    {"FileFormat", 1, 20},
+    {"FileFormatVersion", 1, 22},
+    {"ServiceIdentifier", 1, 30},
+    {"EnvelopeNumber", 1, 40},
+    {"ProductID", 1, 50},
+    {"EnvelopePriority", 1, 60},
+    {"DateSent", 1, 70},
+    {"TimeSent", 1, 80},
+    {"UNO", 1, 100},
+    {"ARMIdentifier", 1, 120},
+    {"ARMVersion", 1, 122},
+    {"RecordVersion", 2, 0},
+    {"ObjectTypeReference", 2, 3},
+    {"ObjectAttributeReference", 2, 4},
+    {"ObjectName", 2, 5},
+    {"EditStatus", 2, 7},
+    {"EditorialUpdate", 2, 8},
+    {"Urgency", 2, 10},
+    {"SubjectReference", 2, 12},
+    {"Category", 2, 15},
+    {"SupplementalCategory", 2, 20},
+    {"FixtureIdentifier", 2, 22},
+    {"Keywords", 2, 25},
+    {"ContentLocationCode", 2, 26},
+    {"ContentLocationName", 2, 27},
+    {"ReleaseDate", 2, 30},
+    {"ReleaseTime", 2, 35},
+    {"ExpirationDate", 2, 37},
+    {"ExpirationTime", 2, 38},
+    {"SpecialInstructions", 2, 40},
+    {"ActionAdvised", 2, 42},
+    {"DateCreated", 2, 55},
+    {"TimeCreated", 2, 60},
+    {"DigitalCreationDate", 2, 62},
+    {"DigitalCreationTime", 2, 63},
+    {"OriginatingProgram", 2, 65},
+    {"ProgramVersion", 2, 70},
+    {"ObjectCycle", 2, 75},
+    {"Creator", 2, 80},
+    {"Creator's jobtitle", 2, 85},
+    {"City", 2, 90},
+    {"SubLocation", 2, 92},
+    {"Country code", 2, 100},
+    {"Country", 2, 101},
+    {"OriginalTransmissionReference", 2, 103},
+    {"Headline", 2, 105},
+    {"Credit", 2, 110},
+    {"Source", 2, 115},
+    {"CopyrightNotice", 2, 116},
+    {"Contact", 2, 118},
+    {"Caption", 2, 120},
+    {"Writer", 2, 122},
+    {"RasterizedCaption", 2, 125},
+    {"ImageType", 2, 130},
+    {"ImageOrientation", 2, 131},
+    {"LanguageIdentifier", 2, 135},
+    {"AudioType", 2, 150},
+    {"AudioSamplingRate", 2, 151},
+    {"AudioSamplingResolution", 2, 152},
+    {"AudioDuration", 2, 153},
+    {"AudioOutcue", 2, 154},
+    {"ObjDataPreviewFileFormat", 2, 200},
+    {"ObjDataPreviewFileFormatVer", 2, 201},
+    {"ObjDataPreviewData", 2, 202},};
+
+static_assert(std::size(kDatasets) == 66);
+
+void appendDataset(QByteArray& out, int record, int dataset, const QByteArray& data)
+{
+    out.append(char(0x1C)).append(char(record)).append(char(dataset));
+    const qsizetype size = data.size();
+    if (size < 0x8000) {
+        out.append(char(size >> 8)).append(char(size & 0xFF));
+    } else {
+        // Extended form: the length word gives the size of the length field.
+        out.append(char(0x80)).append(char(0x04));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.append(char((uint32_t(size) >> shift) & 0xFF));
+    }
+    out.append(data);
+}
+
+} // namespace IptcRecordBlockDetail
+
+using namespace IptcRecordBlockDetail;
+
+bool IptcDatasetByName(const QByteArray& name, int& record, int& dataset)
+{
+    static const QHash<QByteArray, const DatasetName*> byName = [] {
+        QHash<QByteArray, const DatasetName*> map;
+        for (const DatasetName& row : kDatasets)
+            map.insert(QByteArray(row.name), &row);
+        return map;
+    }();
+    const DatasetName* row = byName.value(name, nullptr);
+    if (!row)
+        return false;
+    record = row->record;
+    dataset = row->dataset;
+    return true;
+}
+
+QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
+{
+    QByteArray out;
+    if (!metadata)
+        return out;
+    const MetaDataSection::ptr& section = metadata->GetSection("IPTC");
+    if (!section || section->Values().empty())
+        return out;
+    const bool utf8 = section->HasValue("CodeCharacterSet") &&
+                      section->GetValue("CodeCharacterSet").toByteArray() == QByteArray("\x1b%G");
+    if (utf8)
+        appendDataset(out, 1, 90, QByteArray("\x1b%G"));
+    auto text = [utf8](const QVariant& v) { return utf8 ? v.toString().toUtf8() : v.toString().toLocal8Bit(); };
+
+    for (const MetaDataSection::Entry& entry : section->Values()) {
+        int record = 0;
+        int dataset = 0;
+        if (!IptcDatasetByName(entry.name, record, dataset))
+            continue;
+        const QVariant& value = entry.value;
+        switch (value.userType()) {
+        case QMetaType::QVariantList:
+            for (const QVariant& element : value.toList())
+                appendDataset(out, record, dataset, text(element));
+            break;
+        case QMetaType::Int: {
+            const uint32_t v = uint32_t(value.toInt());
+            appendDataset(out, record, dataset, QByteArray(1, char((v >> 8) & 0xFF)) + QByteArray(1, char(v & 0xFF)));
+            break;
+        }
+        case QMetaType::QDate:
+            appendDataset(out, record, dataset, value.toDate().toString(QStringLiteral("yyyyMMdd")).toLocal8Bit());
+            break;
+        case QMetaType::QTime:
+            appendDataset(out, record, dataset,
+                          value.toTime().toString(QStringLiteral("HHmmss")).toLocal8Bit() + "+0000");
+            break;
+        default:
+            appendDataset(out, record, dataset, text(value));
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace Pelor::Document::FileFormat

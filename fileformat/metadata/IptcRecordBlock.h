@@ -1,0 +1,28 @@
+#pragma once
+
+// The IPTC-IIM record block written from the document's "IPTC" section: a
+// 1:90 dataset naming UTF-8 when the section's "CodeCharacterSet" does,
+// then one dataset per named value (one per element of a list) in the
+// section's order, big-endian. Texts are UTF-8 after a UTF-8 1:90, else the
+// local 8-bit encoding; ints are 16-bit numbers; dates "yyyyMMdd"; times
+// "HHmmss+0000".
+//
+// Edge rules: names are matched case-sensitively; unknown names are not
+// written. Data of 32768 bytes or more is written with the extended length
+// form (length word 0x8004, then a 4-byte length), which the dataset reader
+// reads back; nothing longer than a QByteArray can hold exists.
+
+#include "document/core/MetaData.h"
+
+#include <QByteArray>
+
+namespace Pelor::Document::FileFormat {
+
+// The record and dataset number of a value name; false when the name is
+// not one of the 66 written datasets.
+bool IptcDatasetByName(const QByteArray& name, int& record, int& dataset);
+
+// Empty when there is no metadata, no "IPTC" section or nothing to write.
+QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata);
+
+} // namespace Pelor::Document::FileFormat

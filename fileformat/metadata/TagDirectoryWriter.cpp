@@ -1,0 +1,493 @@
+// The tag directory writer: one directory block per container, built in
+// memory with offsets relative to the block and relocated when placed.
+
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include "fileformat/core/FileFormatError.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace Pelor::Document::FileFormat {
+
+namespace TagDirectoryWriterDetail {
+
+// Bytes in the target's byte order.
+struct Bytes {
+    bool le;
+    QByteArray data;
+
+    void u8(uint32_t v) { data.append(char(v & 0xFF)); }
+    void u16(uint32_t v)
+    {
+        if (le) {
+            u8(v);
+            u8(v >> 8);
+        } else {
+            u8(v >> 8);
+            u8(v);
+        }
+    }
+    void u32(uint32_t v)
+    {
+        if (le) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        } else {
+            u16(v >> 16);
+            u16(v & 0xFFFF);
+        }
+    }
+    uint32_t read32(int pos) const
+    {
+        const auto b = [this, pos](int i) { return uint32_t(uint8_t(data[pos + i])); };
+        return le ? b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24) : (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+    }
+    void write32(int pos, uint32_t v)
+    {
+        Bytes tmp{le, {}};
+        tmp.u32(v);
+        data.replace(pos, 4, tmp.data);
+    }
+};
+
+// A directory block with offsets relative to its first byte.
+struct Block {
+    QByteArray bytes;
+    std::vector<uint32_t> fields; // offset fields, relative to the block
+    uint32_t nextField = 0;
+    int count = 0;
+    int64_t offsetsPosition = -1;
+    int64_t byteCountsPosition = -1;
+};
+
+struct Entry {
+    uint16_t tag = 0;
+    uint16_t type = 0;
+    uint32_t count = 0;
+    QByteArray value;     // encoded elements; stored apart when above 4 bytes
+    QByteArray thumbnail; // the JPEG bytes an entry 513 points at
+    int child = -1;       // the sub-directory a pointer entry points at
+};
+
+std::span<const TagSpec> tableFor(const QByteArray& name)
+{
+    if (name == "EXIF")
+        return ExifTagSpecs();
+    if (name == "GPS")
+        return GpsTagSpecs();
+    if (name == "Interoperability")
+        return InteropTagSpecs();
+    return TiffTagSpecs();
+}
+
+uint16_t pointerTag(const QByteArray& name)
+{
+    if (name == "EXIF")
+        return 34665;
+    if (name == "GPS")
+        return 34853;
+    if (name == "Interoperability")
+        return 40965;
+    if (name.startsWith("SubIFD"))
+        return 330;
+    return 0;
+}
+
+bool isByteKind(int type)
+{
+    return type == 1 || type == 2 || type == 6 || type == 7;
+}
+
+// The elements of an entry node in the target's byte order.
+QByteArray encodeEntry(const DataNode& node, int type, uint32_t count, bool le)
+{
+    Bytes out{le, {}};
+    const QVariant first = node.Value(0);
+    const bool firstIsBytes = first.userType() == QMetaType::QByteArray;
+    const QByteArray bytes = node.ByteArrayValue(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVariant v = node.Value(int(std::min<uint32_t>(i, INT32_MAX)));
+        switch (type) {
+        case 1:
+        case 2:
+        case 7:
+            out.u8(firstIsBytes || type == 2 ? (i < uint32_t(bytes.size()) ? uint8_t(bytes[int(i)]) : 0) : v.toUInt());
+            break;
+        case 6:
+            out.u8(i < uint32_t(bytes.size()) ? uint8_t(bytes[int(i)]) : 0);
+            break;
+        case 3:
+            out.u16(v.toUInt() & 0xFFFF);
+            break;
+        case 8:
+            out.u16(uint32_t(v.toInt()) & 0xFFFF);
+            break;
+        case 4:
+        case 13:
+            out.u32(v.toUInt());
+            break;
+        case 9:
+            out.u32(uint32_t(v.toInt()));
+            break;
+        case 11:
+            out.u32(std::bit_cast<uint32_t>(float(v.toDouble())));
+            break;
+        case 5:
+        case 10: {
+            double x = v.toDouble();
+            if (type == 5 && x < 0)
+                x = 0;
+            const auto [n, d] = TagsFileStruct::DoubleToRational(x);
+            out.u32(uint32_t(n));
+            out.u32(uint32_t(d));
+            break;
+        }
+        case 12: {
+            const uint64_t b = std::bit_cast<uint64_t>(v.toDouble());
+            if (le) {
+                out.u32(uint32_t(b));
+                out.u32(uint32_t(b >> 32));
+            } else {
+                out.u32(uint32_t(b >> 32));
+                out.u32(uint32_t(b));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out.data;
+}
+
+// "2.3.0.0" as the four bytes 2, 3, 0, 0 (missing numbers are 0).
+QByteArray gpsVersionBytes(const DataNode& node)
+{
+    const QVariant v = node.Value(0);
+    QByteArray out(4, '\0');
+    if (v.userType() == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        for (int k = 0; k < 4 && k < b.size(); ++k)
+            out[k] = b[k];
+        return out;
+    }
+    const QStringList parts = v.toString().split(QLatin1Char('.'));
+    for (int k = 0; k < 4 && k < parts.size(); ++k)
+        out[k] = char(parts[k].trimmed().toUInt() & 0xFF);
+    return out;
+}
+
+uint32_t padded(uint32_t size)
+{
+    return size + (size & 1);
+}
+
+Block buildBlock(const ContainerNode& container, bool le, int depth)
+{
+    Block block;
+    const std::span<const TagSpec> table = tableFor(container.m_name);
+    const bool tiffKind = table.data() == TiffTagSpecs().data();
+    std::vector<Entry> entries;
+
+    for (const DataNode::ptr& node : container.m_data) {
+        if (!node)
+            continue;
+        if (container.m_name == "GPS" && node->m_name == "GPSVersionID") {
+            entries.push_back(Entry{0, 1, 4, gpsVersionBytes(*node), {}, -1});
+            continue;
+        }
+        DataNode entryNode;
+        if (TagsFileStruct::MakeTagNode(*node, entryNode, table)) {
+            Entry e;
+            e.tag = uint16_t(entryNode.Attribute("Id").toUInt());
+            e.type = uint16_t(entryNode.Attribute("Type").toUInt());
+            e.count = entryNode.Attribute("Length").toUInt();
+            e.value = encodeEntry(entryNode, e.type, e.count, le);
+            entries.push_back(std::move(e));
+        } else if (tiffKind && node->m_name == "JPEGInterchangeFormatArray") {
+            const QByteArray jpeg = node->ByteArrayValue(0);
+            Bytes length{le, {}};
+            length.u32(uint32_t(jpeg.size()));
+            entries.push_back(Entry{513, 4, 1, QByteArray(4, '\0'), jpeg, -1});
+            entries.push_back(Entry{514, 4, 1, length.data, {}, -1});
+        }
+    }
+
+    std::vector<Block> children;
+    if (depth < TagsFileStruct::kMaxDepth) {
+        for (const ContainerNode::ptr& child : container.m_containers) {
+            if (!child)
+                continue;
+            const uint16_t tag = pointerTag(child->m_name);
+            if (tag == 0)
+                continue;
+            Block sub = buildBlock(*child, le, depth + 1);
+            if (sub.count == 0)
+                continue;
+            entries.push_back(Entry{tag, 4, 1, QByteArray(4, '\0'), {}, int(children.size())});
+            children.push_back(std::move(sub));
+        }
+    }
+    if (entries.empty())
+        return block;
+    if (entries.size() > 0xFFFF)
+        throwFormatError("Write error!");
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+
+    // Layout: entries, next field, values stored apart, then sub-directories
+    // in the order of the children; each piece at an even distance.
+    const uint64_t n = entries.size();
+    uint64_t dataEnd = 2 + 12 * n + 4;
+    std::vector<uint64_t> dataAt(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray& stored = entries[i].thumbnail.isNull() ? entries[i].value : entries[i].thumbnail;
+        if (entries[i].child < 0 && (stored.size() > 4 || !entries[i].thumbnail.isNull())) {
+            dataAt[i] = dataEnd;
+            dataEnd += padded(uint32_t(stored.size()));
+        }
+    }
+    std::vector<uint64_t> childAt(children.size(), 0);
+    for (size_t c = 0; c < children.size(); ++c) {
+        childAt[c] = dataEnd;
+        dataEnd += padded(uint32_t(children[c].bytes.size()));
+    }
+    if (dataEnd > UINT32_MAX)
+        throwFormatError("Write error!");
+
+    Bytes out{le, {}};
+    out.data.reserve(int(dataEnd));
+    out.u16(uint32_t(n));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const uint32_t entryAt = uint32_t(out.data.size());
+        out.u16(e.tag);
+        out.u16(e.type);
+        out.u32(e.count);
+        const uint32_t field = entryAt + 8;
+        if (e.child >= 0) {
+            out.u32(uint32_t(childAt[size_t(e.child)]));
+            block.fields.push_back(field);
+        } else if (!e.thumbnail.isNull()) {
+            out.u32(uint32_t(dataAt[i]));
+            block.fields.push_back(field);
+        } else if (e.value.size() <= 4) {
+            out.data.append(e.value);
+            out.data.append(QByteArray(4 - e.value.size(), '\0'));
+        } else {
+            out.u32(uint32_t(dataAt[i]));
+            block.fields.push_back(field);
+        }
+        const bool stored = e.child < 0 && e.thumbnail.isNull() && e.value.size() > 4;
+        if (e.tag == 273 || e.tag == 324)
+            block.offsetsPosition = stored ? int64_t(dataAt[i]) : int64_t(field);
+        if (e.tag == 279 || e.tag == 325)
+            block.byteCountsPosition = stored ? int64_t(dataAt[i]) : int64_t(field);
+    }
+    block.nextField = uint32_t(out.data.size());
+    out.u32(0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray& stored = entries[i].thumbnail.isNull() ? entries[i].value : entries[i].thumbnail;
+        if (entries[i].child < 0 && (stored.size() > 4 || !entries[i].thumbnail.isNull())) {
+            out.data.append(stored);
+            if (stored.size() & 1)
+                out.u8(0);
+        }
+    }
+    for (size_t c = 0; c < children.size(); ++c) {
+        Block& sub = children[c];
+        Bytes relocated{le, sub.bytes};
+        for (uint32_t q : sub.fields) {
+            relocated.write32(int(q), relocated.read32(int(q)) + uint32_t(childAt[c]));
+            block.fields.push_back(uint32_t(childAt[c]) + q);
+        }
+        out.data.append(relocated.data);
+        if (relocated.data.size() & 1)
+            out.u8(0);
+    }
+    block.bytes = std::move(out.data);
+    block.count = int(n);
+    return block;
+}
+
+int placeBlock(Block& block, BaseReadWrite& target, std::vector<uint32_t>& positions, uint32_t& nextField)
+{
+    if (block.count == 0)
+        return 0;
+    const int64_t base = target.Size();
+    if (base < 0 || uint64_t(base) + uint64_t(block.bytes.size()) > UINT32_MAX)
+        throwFormatError("Write error!");
+    Bytes bytes{target.IsLittleEndian(), std::move(block.bytes)};
+    for (uint32_t p : block.fields) {
+        bytes.write32(int(p), bytes.read32(int(p)) + uint32_t(base));
+        positions.push_back(uint32_t(base) + p);
+    }
+    nextField = uint32_t(base) + block.nextField;
+    if (!target.Seek(base))
+        throwFormatError("Seek error!");
+    target.WriteBytes(bytes.data.constData(), bytes.data.size());
+    if (block.offsetsPosition >= 0)
+        block.offsetsPosition += base;
+    if (block.byteCountsPosition >= 0)
+        block.byteCountsPosition += base;
+    return block.count;
+}
+
+} // namespace TagDirectoryWriterDetail
+
+using namespace TagDirectoryWriterDetail;
+
+std::pair<int32_t, int32_t> TagsFileStruct::DoubleToRational(double x)
+{
+    constexpr double kMax = 2147483647.0;
+    if (std::isnan(x))
+        return {0, 1};
+    if (std::fabs(x) >= kMax)
+        return {x < 0 ? -2147483647 : 2147483647, 1};
+    const double t = std::fabs(x / 1000000.0);
+    int64_t a = int64_t(x);
+    int64_t b = 1;
+    double d = x - double(a);
+    for (int step = 0; step < 64 && std::fabs(d) > t; ++step) {
+        const double r = 1.0 / d;
+        if (!(std::fabs(r) < kMax))
+            break;
+        int64_t g = int64_t(r < 0 ? r - 0.5 : r + 0.5);
+        if (g == 0)
+            break;
+        int64_t na = a * g + b;
+        int64_t nb = b * g;
+        if (g < 0) {
+            na = -na;
+            nb = -nb;
+        }
+        const int64_t common = std::gcd(na, nb);
+        if (common >= 2) {
+            na /= common;
+            nb /= common;
+        }
+        if (std::llabs(na) > INT32_MAX || nb > INT32_MAX)
+            break;
+        a = na;
+        b = nb;
+        d = x - double(a) / double(b);
+    }
+    return {int32_t(a), int32_t(b)};
+}
+
+bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagSpec> table)
+{
+    const TagSpec* row = FindTagSpec(table, source.m_name);
+    if (!row)
+        return false;
+    entry.m_name = row->name;
+    entry.SetAttribute("Id", int(row->tag));
+    entry.SetAttribute("Length", row->count);
+    int type = 0;
+    switch (row->types) {
+    case typeBit(1):
+        type = 1;
+        break;
+    case typeBit(2):
+        type = 2;
+        break;
+    case typeBit(6):
+        type = 6;
+        break;
+    case typeBit(7):
+        type = 7;
+        break;
+    case typeBit(3):
+    case typeBit(1) | typeBit(3):
+        type = 3;
+        break;
+    case typeBit(4):
+    case typeBit(3) | typeBit(4):
+        type = 4;
+        break;
+    case typeBit(13):
+        type = 13;
+        break;
+    case typeBit(8):
+        type = 8;
+        break;
+    case typeBit(9):
+        type = 9;
+        break;
+    case typeBit(5):
+        type = 5;
+        break;
+    case typeBit(10):
+        type = 10;
+        break;
+    case typeBit(11):
+        type = 11;
+        break;
+    case typeBit(12):
+        type = 12;
+        break;
+    case kDateTimeBit: {
+        entry.SetAttribute("Type", 2);
+        entry.SetAttribute("Length", 20u);
+        const QDateTime when = source.Value(0).toDateTime();
+        entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLocal8Bit()
+                                      : QByteArray(""));
+        return true;
+    }
+    default:
+        return false;
+    }
+    entry.SetAttribute("Type", type);
+    entry.m_values.clear();
+    if (isByteKind(type)) {
+        const QByteArray bytes = source.ByteArrayValue(0);
+        entry.AddValue(bytes);
+        entry.SetAttribute("Length", uint32_t(bytes.size()));
+        return true;
+    }
+    if (source.m_values.empty())
+        return true;
+    for (const QVariant& v : source.m_values) {
+        if (type == 3 || type == 4 || type == 13)
+            entry.AddValue(v.toUInt());
+        else if (type == 8 || type == 9)
+            entry.AddValue(v.toInt());
+        else
+            entry.AddValue(v.toDouble());
+    }
+    entry.SetAttribute("Length", uint32_t(source.m_values.size()));
+    return true;
+}
+
+int TagsFileStruct::WriteTags(const ContainerNode::ptr& container, BaseReadWrite& target,
+                              std::vector<uint32_t>& positions, uint32_t& nextField)
+{
+    if (!container)
+        return 0;
+    Block block = buildBlock(*container, target.IsLittleEndian(), 0);
+    return placeBlock(block, target, positions, nextField);
+}
+
+int TagsFileStruct::WriteImageTags(const ContainerNode::ptr& container, BaseReadWrite& target,
+                                   std::vector<uint32_t>& positions, uint32_t& nextField, uint32_t& offsetsPosition,
+                                   uint32_t& byteCountsPosition)
+{
+    if (!container)
+        return 0;
+    Block block = buildBlock(*container, target.IsLittleEndian(), 0);
+    const int count = placeBlock(block, target, positions, nextField);
+    if (count > 0) {
+        if (block.offsetsPosition >= 0)
+            offsetsPosition = uint32_t(block.offsetsPosition);
+        if (block.byteCountsPosition >= 0)
+            byteCountsPosition = uint32_t(block.byteCountsPosition);
+    }
+    return count;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,201 @@
+// The writing tag tables.
+
+#include "fileformat/metadata/TagSpecs.h"
+
+#include <iterator>
+
+namespace Pelor::Document::FileFormat {
+
+namespace TagSpecsDetail {
+
+constexpr TagSpec kTiffTagSpecs[] = {
+    {254, typeBit(4), 1, "NewSubfileType"},
+    {256, typeBit(4), 1, "ImageWidth"},
+    {257, typeBit(4), 1, "ImageLength"},
+    {278, typeBit(4), 1, "RowsPerStrip"},
+    {322, typeBit(4), 1, "TileWidth"},
+    {323, typeBit(4), 1, "TileLength"},
+    {34665, typeBit(4), 1, "Exif IFD Pointer"},
+    {34853, typeBit(4), 1, "GPSIFD"},
+    {273, typeBit(4), 0, "StripOffsets"},
+    {279, typeBit(4), 0, "StripByteCounts"},
+    {324, typeBit(4), 0, "TileOffsets"},
+    {325, typeBit(4), 0, "TileByteCounts"},
+    {259, typeBit(3), 1, "Compression"},
+    {262, typeBit(3), 1, "PhotometricInterpretation"},
+    {263, typeBit(3), 1, "Thresholding"},
+    {264, typeBit(3), 1, "CellWidth"},
+    {265, typeBit(3), 1, "CellLength"},
+    {266, typeBit(3), 1, "FillOrder"},
+    {274, typeBit(3), 1, "Orientation"},
+    {277, typeBit(3), 1, "SamplesPerPixel"},
+    {284, typeBit(3), 1, "PlanarConfiguration"},
+    {290, typeBit(3), 1, "GrayResponseUnit"},
+    {296, typeBit(3), 1, "ResolutionUnit"},
+    {332, typeBit(3), 1, "InkSet"},
+    {334, typeBit(3), 1, "NumberOfInks"},
+    {321, typeBit(3), 2, "HalftoneHints"},
+    {530, typeBit(3), 2, "YCbCrSubSampling"},
+    {258, typeBit(3), 0, "BitsPerSample"},
+    {280, typeBit(3), 0, "MinSampleValue"},
+    {281, typeBit(3), 0, "MaxSampleValue"},
+    {338, typeBit(3), 0, "ExtraSamples"},
+    {339, typeBit(3), 0, "SampleFormat"},
+    {336, typeBit(1) | typeBit(3), 0, "DotRange"},
+    {282, typeBit(5), 0, "XResolution"},
+    {283, typeBit(5), 0, "YResolution"},
+    {286, typeBit(5), 0, "XPosition"},
+    {287, typeBit(5), 0, "YPosition"},
+    {318, typeBit(5), 2, "WhitePoint"},
+    {319, typeBit(5), 6, "PrimaryChromaticities"},
+    {532, typeBit(5), 6, "ReferenceBlackWhite"},
+    {269, typeBit(2), 0, "DocumentName"},
+    {270, typeBit(2), 0, "ImageDescription"},
+    {271, typeBit(2), 0, "Make"},
+    {272, typeBit(2), 0, "Model"},
+    {285, typeBit(2), 0, "PageName"},
+    {305, typeBit(2), 0, "Software"},
+    {315, typeBit(2), 0, "Artist"},
+    {316, typeBit(2), 0, "HostComputer"},
+    {333, typeBit(2), 0, "InkNames"},
+    {337, typeBit(2), 0, "TargetPrinter"},
+    {33432, typeBit(2), 0, "Copyright"},
+    {306, kDateTimeBit, 20, "DateTime"},
+    {700, typeBit(1), 0, "XMLPacket"},
+    {347, typeBit(7), 0, "JPEGTables"},
+    {33723, typeBit(7), 0, "IPTCNAA"},
+    {34675, typeBit(7), 0, "InterColorProfile"},
+};
+
+constexpr TagSpec kExifTagSpecs[] = {
+    {33434, typeBit(5), 1, "ExposureTime"},
+    {33437, typeBit(5), 1, "FNumber"},
+    {37378, typeBit(5), 1, "ApertureValue"},
+    {37381, typeBit(5), 1, "MaxApertureValue"},
+    {37382, typeBit(5), 1, "SubjectDistance"},
+    {37386, typeBit(5), 1, "FocalLength"},
+    {41483, typeBit(5), 1, "FlashEnergy"},
+    {41486, typeBit(5), 1, "FocalPlaneXResolution"},
+    {41487, typeBit(5), 1, "FocalPlaneYResolution"},
+    {41493, typeBit(5), 1, "ExposureIndex"},
+    {41988, typeBit(5), 1, "DigitalZoomRatio"},
+    {37377, typeBit(10), 1, "ShutterSpeedValue"},
+    {37379, typeBit(10), 1, "BrightnessValue"},
+    {37380, typeBit(10), 1, "ExposureBiasValue"},
+    {34850, typeBit(3), 1, "ExposureProgram"},
+    {37383, typeBit(3), 1, "MeteringMode"},
+    {37384, typeBit(3), 1, "LightSource"},
+    {37385, typeBit(3), 1, "Flash"},
+    {40961, typeBit(3), 1, "ColorSpace"},
+    {41488, typeBit(3), 1, "FocalPlaneResolutionUnit"},
+    {41986, typeBit(3), 1, "ExposureMode"},
+    {41987, typeBit(3), 1, "WhiteBalance"},
+    {41989, typeBit(3), 1, "FocalLengthIn35mmFilm"},
+    {41990, typeBit(3), 1, "SceneCaptureType"},
+    {41991, typeBit(3), 1, "GainControl"},
+    {41992, typeBit(3), 1, "Contrast"},
+    {41993, typeBit(3), 1, "Saturation"},
+    {41994, typeBit(3), 1, "Sharpness"},
+    {41996, typeBit(3), 1, "SubjectDistanceRange"},
+    {41492, typeBit(3), 2, "SubjectLocation"},
+    {34855, typeBit(3), 0, "ISOSpeedRatings"},
+    {37396, typeBit(3), 0, "SubjectArea"},
+    {40962, typeBit(3) | typeBit(4), 1, "PixelXDimension"},
+    {40963, typeBit(3) | typeBit(4), 1, "PixelYDimension"},
+    {40965, typeBit(13), 1, "InteroperabilityIFD"},
+    {34852, typeBit(2), 0, "SpectralSensitivity"},
+    {37520, typeBit(2), 0, "SubSecTime"},
+    {37521, typeBit(2), 0, "SubSecTimeOriginal"},
+    {37522, typeBit(2), 0, "SubSecTimeDigitized"},
+    {40964, typeBit(2), 13, "RelatedSoundFile"},
+    {42016, typeBit(2), 33, "ImageUniqueID"},
+    {36867, kDateTimeBit, 20, "DateTimeOriginal"},
+    {36868, kDateTimeBit, 20, "DateTimeDigitized"},
+    {36864, typeBit(7), 4, "ExifVersion"},
+    {40960, typeBit(7), 4, "FlashpixVersion"},
+    {34856, typeBit(7), 0, "OECF"},
+    {37510, typeBit(7), 0, "UserComment"},
+    {41484, typeBit(7), 0, "SpatialFrequencyResponse"},
+    {41995, typeBit(7), 0, "DeviceSettingDescription"},
+};
+
+constexpr TagSpec kInteropTagSpecs[] = {
+    {1, typeBit(2), 0, "InteroperabilityIndex"},
+    {4096, typeBit(2), 0, "RelatedImageFileFormat"},
+    {2, typeBit(7), 4, "InteroperabilityVersion"},
+    {4097, typeBit(3) | typeBit(4), 1, "RelatedImageWidth"},
+    {4098, typeBit(3) | typeBit(4), 1, "RelatedImageLength"},
+};
+
+constexpr TagSpec kGpsTagSpecs[] = {
+    {0, typeBit(1), 4, "GPSVersionID"},
+    {5, typeBit(1), 1, "GPSAltitudeRef"},
+    {1, typeBit(2), 2, "GPSLatitudeRef"},
+    {3, typeBit(2), 2, "GPSLongitudeRef"},
+    {9, typeBit(2), 2, "GPSStatus"},
+    {10, typeBit(2), 2, "GPSMeasureMode"},
+    {12, typeBit(2), 2, "GPSSpeedRef"},
+    {14, typeBit(2), 2, "GPSTrackRef"},
+    {16, typeBit(2), 2, "GPSImgDirectionRef"},
+    {19, typeBit(2), 2, "GPSDestLatitudeRef"},
+    {21, typeBit(2), 2, "GPSDestLongitudeRef"},
+    {23, typeBit(2), 2, "GPSDestBearingRef"},
+    {25, typeBit(2), 2, "GPSDestDistanceRef"},
+    {8, typeBit(2), 0, "GPSSatellites"},
+    {18, typeBit(2), 0, "GPSMapDatum"},
+    {29, typeBit(2), 11, "GPSDateStamp"},
+    {2, typeBit(5), 3, "GPSLatitude"},
+    {4, typeBit(5), 3, "GPSLongitude"},
+    {7, typeBit(5), 3, "GPSTimeStamp"},
+    {20, typeBit(5), 3, "GPSDestLatitude"},
+    {22, typeBit(5), 3, "GPSDestLongitude"},
+    {6, typeBit(5), 1, "GPSAltitude"},
+    {11, typeBit(5), 1, "GPSDOP"},
+    {13, typeBit(5), 1, "GPSSpeed"},
+    {15, typeBit(5), 1, "GPSTrack"},
+    {17, typeBit(5), 1, "GPSImgDirection"},
+    {24, typeBit(5), 1, "GPSDestBearing"},
+    {26, typeBit(5), 1, "GPSDestDistance"},
+    {31, typeBit(5), 1, "GPSHPositioningError"},
+    {30, typeBit(3), 1, "GPSDifferential"},
+    {27, typeBit(7), 0, "GPSProcessingMethod"},
+    {28, typeBit(7), 0, "GPSAreaInformation"},
+};
+
+static_assert(std::size(kTiffTagSpecs) == 56);
+static_assert(std::size(kExifTagSpecs) == 49);
+static_assert(std::size(kInteropTagSpecs) == 5);
+static_assert(std::size(kGpsTagSpecs) == 32);
+
+} // namespace TagSpecsDetail
+
+std::span<const TagSpec> TiffTagSpecs()
+{
+    return TagSpecsDetail::kTiffTagSpecs;
+}
+
+std::span<const TagSpec> ExifTagSpecs()
+{
+    return TagSpecsDetail::kExifTagSpecs;
+}
+
+std::span<const TagSpec> InteropTagSpecs()
+{
+    return TagSpecsDetail::kInteropTagSpecs;
+}
+
+std::span<const TagSpec> GpsTagSpecs()
+{
+    return TagSpecsDetail::kGpsTagSpecs;
+}
+
+const TagSpec* FindTagSpec(std::span<const TagSpec> table, const QByteArray& name)
+{
+    for (const TagSpec& row : table) {
+        if (name == row.name)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace Pelor::Document::FileFormat

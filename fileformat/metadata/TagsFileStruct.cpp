@@ -1,0 +1,449 @@
+// The tag directory reader: header, directory chains, entries by field
+// type, pointer tags followed with a visited-offset set and a depth bound.
+
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include "fileformat/core/FileFormatError.h"
+
+#include <QBuffer>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+namespace TagsFileStructDetail {
+
+constexpr int kSubIFDs = 330;
+constexpr int kJpegOffset = 513;
+constexpr int kJpegLength = 514;
+constexpr int kXmp = 700;
+constexpr int kKodakDcr = 33424;
+constexpr int kIptc = 33723;
+constexpr int kLeafPkts = 34310;
+constexpr int kExifIfd = 34665;
+constexpr int kGpsIfd = 34853;
+constexpr int kMakerNote = 37500;
+constexpr int kInteropIfd = 40965;
+constexpr int kDngPrivate = 50740;
+constexpr int kPrivateIfd = 51071;
+constexpr int kKodakKdc = 65024;
+constexpr int kIfdType = 13;
+
+// The stream position saved on entry and restored on every way out.
+class PositionGuard {
+public:
+    explicit PositionGuard(BaseReadWrite& io) : m_io(io), m_position(io.Pos()) {}
+    ~PositionGuard() { m_io.Seek(m_position); }
+    PositionGuard(const PositionGuard&) = delete;
+    PositionGuard& operator=(const PositionGuard&) = delete;
+
+private:
+    BaseReadWrite& m_io;
+    int64_t m_position;
+};
+
+uint32_t firstUInt(const DataNode& node)
+{
+    return node.Value(0).toUInt();
+}
+
+} // namespace TagsFileStructDetail
+
+using namespace TagsFileStructDetail;
+
+ContainerNode::ptr TagsFileStruct::childContainer(const ContainerNode::ptr& parent, const QByteArray& name)
+{
+    ContainerNode::ptr child = parent->Container(name);
+    if (child->IsEmpty()) {
+        child = ContainerNode::Create(name);
+        parent->AddContainer(child);
+    }
+    return child;
+}
+
+void TagsFileStruct::spendBudget(uint64_t bytes)
+{
+    if (bytes > m_valueBudget)
+        throwFormatError("Bad TIFF tag!");
+    m_valueBudget -= bytes;
+}
+
+bool TagsFileStruct::ReadTags(const ContainerNode::ptr& root)
+{
+    try {
+        if (!Seek(0))
+            throwFormatError("Seek error!");
+        m_byteOrder = ReadU16();
+        ReadU16();
+        const int64_t size = Size();
+        m_valueBudget = uint64_t(size > 0 ? size : 0) * 16 + (uint64_t(1) << 20);
+        ContainerNode::ptr tmp = root->Container("TMP");
+        if (tmp->IsEmpty()) {
+            tmp = ContainerNode::Create("TMP");
+            root->AddContainer(tmp);
+        }
+        VisitedOffsets visited;
+        const uint32_t first = ReadU32();
+        ReadDirectory(root, tmp, first, "IFD", visited);
+    } catch (const FileFormatError&) {
+        return false;
+    }
+    return true;
+}
+
+void TagsFileStruct::ReadMakerNote(const ContainerNode::ptr&, uint64_t, uint32_t, VisitedOffsets&) {}
+
+void TagsFileStruct::ReadDNGPrivateData(const ContainerNode::ptr&, const QVariant&) {}
+
+bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const ContainerNode::ptr& parent, uint32_t offset,
+                                   const QByteArray& name, VisitedOffsets& visited, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    PositionGuard guard(*this);
+    int subCounter = int(parent->m_containers.size());
+    int directoryCounter = 0;
+    try {
+        while (offset >= 8 && visited.insert(offset).second) {
+            if (int64_t(offset) > Size() || !Seek(offset))
+                throwFormatError("Seek error!");
+            const uint32_t count = ReadU16();
+            if (count > 0) {
+                if (uint64_t(offset) + 2 + 12 * uint64_t(count) > uint64_t(Size()))
+                    throwFormatError("Read error!");
+                ContainerNode::ptr directory = parent->Container(name);
+                if (directory->IsEmpty()) {
+                    QByteArray actual = name;
+                    if (name == "IFD")
+                        actual += QByteArray::number(directoryCounter++);
+                    directory = parent->Container(actual);
+                    if (directory->IsEmpty()) {
+                        directory = ContainerNode::Create(actual);
+                        directory->SetAttribute("IFD", offset);
+                        parent->AddContainer(directory);
+                    }
+                }
+                uint32_t thumbOffset = 0;
+                uint32_t thumbLength = 0;
+                for (uint32_t i = 0; i < count; ++i) {
+                    auto node = std::make_shared<DataNode>();
+                    ReadTag(*node);
+                    NameTags(node);
+                    const int id = node->Attribute("Id").toInt();
+                    const uint32_t first = firstUInt(*node);
+                    switch (id) {
+                    case kSubIFDs: {
+                        const int n = int(node->m_values.size());
+                        for (int k = 0; k < n; ++k)
+                            ReadDirectory(root, directory, node->Value(k).toUInt(),
+                                          "SubIFD" + QByteArray::number(subCounter + k), visited, depth + 1);
+                        subCounter += n;
+                        break;
+                    }
+                    case kJpegOffset:
+                        thumbOffset = first;
+                        node->SetAttribute("Offset", first);
+                        directory->AddData(node);
+                        break;
+                    case kJpegLength:
+                        thumbLength = first;
+                        directory->AddData(node);
+                        break;
+                    case kXmp:
+                        ReadXmp(root, node->ByteArrayValue(0));
+                        break;
+                    case kKodakDcr:
+                        ReadDirectory(root, directory, first, "KodakDCRPrivateIFD", visited, depth + 1);
+                        break;
+                    case kIptc:
+                        ReadIptc(root, node->ByteArrayValue(0));
+                        break;
+                    case kLeafPkts:
+                        ReadMakerNote(root, node->Attribute("Offset").toULongLong(),
+                                      node->Attribute("Length").toUInt(), visited);
+                        break;
+                    case kExifIfd:
+                        ReadExifDirectory(root, first, visited, depth + 1);
+                        break;
+                    case kGpsIfd:
+                        ReadGpsDirectory(root, first, visited, depth + 1);
+                        break;
+                    case kDngPrivate:
+                        ReadDNGPrivateData(directory, node->Value(0));
+                        break;
+                    case kPrivateIfd:
+                        ReadPrivateDirectory(directory, first, visited, depth + 1);
+                        break;
+                    case kKodakKdc:
+                        ReadDirectory(root, directory, first, "KodakKDCPrivateIFD", visited, depth + 1);
+                        break;
+                    default:
+                        if (node->Attribute("Type").toInt() == kIfdType) {
+                            ReadDirectory(root, directory, first, "SubIFD" + QByteArray::number(subCounter), visited,
+                                          depth + 1);
+                            ++subCounter;
+                        } else {
+                            directory->AddData(node);
+                        }
+                    }
+                }
+                const int64_t size = Size();
+                if (thumbOffset > 0 && thumbLength != 0 && thumbLength <= uint32_t(std::numeric_limits<int>::max()) &&
+                    size != 0 && size > int64_t(thumbOffset) && size - int64_t(thumbOffset) >= int64_t(thumbLength)) {
+                    QByteArray thumb(int(thumbLength), Qt::Uninitialized);
+                    int64_t at = thumbOffset;
+                    if (ReadBytesAt(thumb.data(), thumb.size(), at) != thumb.size())
+                        throwFormatError("Read error!");
+                    auto array = DataNode::Create("JPEGInterchangeFormatArray", thumb);
+                    array->SetAttribute("Type", 0);
+                    directory->AddData(array);
+                }
+            }
+            offset = ReadU32();
+        }
+    } catch (const FileFormatError&) {
+        return false;
+    }
+    return true;
+}
+
+void TagsFileStruct::ReadTag(DataNode& node)
+{
+    const uint32_t tag = ReadU16();
+    const uint32_t storedType = ReadU16();
+    if (storedType > 13)
+        throwFormatError("Bad TIFF tag!");
+    uint64_t count = ReadU32();
+    if (count == 0)
+        count = 1;
+    node.SetAttribute("Id", int(tag));
+    node.SetAttribute("Type", int(storedType));
+    node.SetAttribute("Length", uint32_t(count));
+
+    uint32_t type = storedType;
+    if (tag == kMakerNote) {
+        type = 13;
+        count = 1;
+    } else if (tag == kDngPrivate || tag == 29217 || tag == 29264) {
+        type = 4;
+        count = 1;
+    } else if (tag == kIptc && storedType == 4) {
+        type = 7;
+        count *= 4;
+    }
+
+    const int64_t size = Size();
+    // The offset of out-of-entry data, checked to hold `bytes`.
+    auto dataOffset = [this, size](uint64_t bytes) -> int64_t {
+        const uint32_t offset = ReadU32();
+        if (uint64_t(offset) > uint64_t(size) || bytes > uint64_t(size) - offset)
+            throwFormatError("Bad TIFF tag!");
+        spendBudget(bytes);
+        return offset;
+    };
+
+    switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7: {
+        if (count <= 4) {
+            char field[4];
+            if (ReadBytes(field, 4) < 4)
+                throwFormatError("Bad TIFF tag!");
+            node.AddValue(QByteArray(field, int(count)));
+        } else {
+            // A byte string is held in one QByteArray.
+            if (count > uint64_t(std::numeric_limits<int>::max()))
+                throwFormatError("Bad TIFF tag!");
+            int64_t offset = dataOffset(count);
+            if (type != 6)
+                node.SetAttribute("Offset", qulonglong(offset));
+            QByteArray bytes(int(count), Qt::Uninitialized);
+            if (ReadBytesAt(bytes.data(), int64_t(count), offset) < int64_t(count))
+                throwFormatError("Bad TIFF tag!");
+            node.AddValue(bytes);
+        }
+        break;
+    }
+    case 3:
+    case 8: {
+        std::vector<uint16_t> values;
+        if (count <= 2) {
+            values.push_back(ReadU16());
+            values.push_back(ReadU16());
+            values.resize(count);
+        } else {
+            int64_t offset = dataOffset(2 * count);
+            values.resize(count);
+            if (ReadU16ArrayAt(values.data(), int64_t(count), offset) < int64_t(count))
+                throwFormatError("Bad TIFF tag!");
+        }
+        for (uint16_t v : values)
+            node.AddValue(type == 3 ? int(v) : int(int16_t(v)));
+        break;
+    }
+    case 4:
+    case 9:
+    case 11:
+    case 13: {
+        std::vector<uint32_t> values;
+        if (count == 1) {
+            values.push_back(ReadU32());
+            if (type == 4 || type == 13)
+                node.SetAttribute("Offset", values.front());
+        } else {
+            int64_t offset = dataOffset(4 * count);
+            values.resize(count);
+            if (ReadU32ArrayAt(values.data(), int64_t(count), offset) < int64_t(count))
+                throwFormatError("Bad TIFF tag!");
+        }
+        for (uint32_t v : values) {
+            if (type == 9)
+                node.AddValue(int(int32_t(v)));
+            else if (type == 11)
+                node.AddValue(std::bit_cast<float>(v));
+            else
+                node.AddValue(v);
+        }
+        break;
+    }
+    case 5:
+    case 10: {
+        int64_t offset = dataOffset(8 * count);
+        std::vector<uint32_t> words(2 * count);
+        if (ReadU32ArrayAt(words.data(), int64_t(2 * count), offset) < int64_t(2 * count))
+            throwFormatError("Bad TIFF tag!");
+        for (uint64_t i = 0; i < count; ++i) {
+            const double n = type == 5 ? double(words[2 * i]) : double(int32_t(words[2 * i]));
+            const double d = type == 5 ? double(words[2 * i + 1]) : double(int32_t(words[2 * i + 1]));
+            const double q = n / d;
+            node.AddValue(std::isnan(q) ? 0.0 : q);
+        }
+        break;
+    }
+    case 12: {
+        int64_t offset = dataOffset(8 * count);
+        for (uint64_t i = 0; i < count; ++i)
+            node.AddValue(ReadDoubleAt(offset));
+        break;
+    }
+    default: // 0: the field as one number
+        node.AddValue(ReadU32());
+        break;
+    }
+}
+
+bool TagsFileStruct::ReadExifDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited,
+                                       int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    PositionGuard guard(*this);
+    try {
+        if (offset < 8 || !visited.insert(offset).second)
+            return true;
+        if (int64_t(offset) > Size() || !Seek(offset))
+            throwFormatError("Seek error!");
+        const uint32_t count = ReadU16();
+        if (count == 0)
+            return true;
+        const ContainerNode::ptr exif = childContainer(root, "EXIF");
+        int subCounter = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto node = std::make_shared<DataNode>();
+            ReadTag(*node);
+            NameTags(node);
+            const int id = node->Attribute("Id").toInt();
+            if (id == kInteropIfd) {
+                ReadDirectory(root, exif, firstUInt(*node), "Interoperability", visited, depth + 1);
+            } else if (id == kMakerNote) {
+                ReadMakerNote(root, node->Attribute("Offset").toULongLong(), node->Attribute("Length").toUInt(),
+                              visited);
+            } else if (id == kSubIFDs) {
+                const int n = int(node->m_values.size());
+                for (int k = 0; k < n; ++k)
+                    ReadDirectory(root, exif, node->Value(k).toUInt(), "SubIFD" + QByteArray::number(subCounter + k),
+                                  visited, depth + 1);
+                subCounter += n;
+            } else if (node->Attribute("Type").toInt() == kIfdType) {
+                ReadDirectory(root, exif, firstUInt(*node), "SubIFD" + QByteArray::number(subCounter++), visited,
+                              depth + 1);
+            } else {
+                exif->AddData(node);
+            }
+        }
+    } catch (const FileFormatError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TagsFileStruct::ReadGpsDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited,
+                                      int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    PositionGuard guard(*this);
+    try {
+        while (offset >= 8 && visited.insert(offset).second) {
+            if (int64_t(offset) > Size() || !Seek(offset))
+                throwFormatError("Seek error!");
+            const uint32_t count = ReadU16();
+            if (count > 0) {
+                const ContainerNode::ptr gps = childContainer(root, "GPS");
+                for (uint32_t i = 0; i < count; ++i) {
+                    auto node = std::make_shared<DataNode>();
+                    ReadTag(*node);
+                    NameGpsTag(node);
+                    gps->AddData(node);
+                }
+            }
+            offset = ReadU32();
+        }
+    } catch (const FileFormatError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TagsFileStruct::ReadPrivateDirectory(const ContainerNode::ptr& directory, uint32_t offset,
+                                          VisitedOffsets& visited, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    PositionGuard guard(*this);
+    const ContainerNode::ptr pelor = childContainer(directory, "PELOR");
+    try {
+        int k = 0;
+        while (offset >= 8 && visited.insert(offset).second) {
+            if (int64_t(offset) > Size() || !Seek(offset))
+                throwFormatError("Seek error!");
+            const uint32_t count = ReadU16();
+            if (count > 0) {
+                const ContainerNode::ptr sub = childContainer(pelor, "SubIFD" + QByteArray::number(k++));
+                for (uint32_t i = 0; i < count; ++i) {
+                    auto node = std::make_shared<DataNode>();
+                    ReadTag(*node);
+                    NamePrivateTag(node);
+                    sub->AddData(node);
+                }
+            }
+            offset = ReadU32();
+        }
+    } catch (const FileFormatError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TagsFileStruct::ReadXmp(const ContainerNode::ptr& root, const QByteArray& packet)
+{
+    childContainer(root, "XMP")->AddData(DataNode::Create("XMLPacket", packet));
+    return true;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,114 @@
+#pragma once
+
+// Reading TIFF-style tag directories (the TIFF header, the chain of image
+// directories, SubIFDs, the EXIF, GPS and Interoperability directories, the
+// system's private directory, XMP and IPTC carried in tags) from a device
+// into a metadata node tree:
+//   root / "TMP" / "IFD0", "IFD1", ... (each with "SubIFD<n>",
+//   "KodakDCRPrivateIFD", "KodakKDCPrivateIFD", "PELOR" children),
+//   root / "EXIF" (with "Interoperability"), root / "GPS", root / "IPTC",
+//   root / "XMP".
+// Offsets count from the device's first byte, which must be the header.
+//
+// Edge rules:
+//  - Directory readers never throw: a damaged directory ends its chain,
+//    keeps what was built and returns false; a broken sub-directory loses
+//    only its own remainder.
+//  - Every directory offset is read at most once per ReadTags call (loops
+//    end); offsets below 8 end a chain. Sub-directories nest at most 64
+//    levels below the main chain; deeper pointers are not followed.
+//  - Counts and offsets are checked against the device size in 64-bit
+//    arithmetic before a buffer is made; data that does not fit is
+//    "Bad TIFF tag!". The values read in one ReadTags call are limited to
+//    16 times the device size plus 1 MiB, so that many entries pointing at
+//    the same large array cannot demand unbounded work.
+//  - IPTC blocks are read big-endian; an extended dataset length (top bit of
+//    the length word) gives the size of the length field that follows.
+
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/metadata/TagSpecs.h"
+
+#include <QVariant>
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+class TagsFileStruct : public BaseReadWrite {
+public:
+    using VisitedOffsets = std::set<uint32_t>;
+
+    // Deepest nesting of directories pointed to from other directories.
+    static constexpr int kMaxDepth = 64;
+
+    explicit TagsFileStruct(QIODevice* device, uint16_t byteOrder = kBigEndian) : BaseReadWrite(device, byteOrder) {}
+
+    // Reads the header and everything reachable from it into the root; false
+    // only when the header cannot be read.
+    virtual bool ReadTags(const ContainerNode::ptr& root);
+    // Not read by this system.
+    virtual void ReadMakerNote(const ContainerNode::ptr& root, uint64_t offset, uint32_t length, VisitedOffsets& visited);
+    virtual void ReadDNGPrivateData(const ContainerNode::ptr& directory, const QVariant& value);
+    // Names a tag node from the main table and converts texts, dates and the
+    // user comment.
+    virtual void NameTags(const DataNode::ptr& node);
+
+    static void NameGpsTag(const DataNode::ptr& node);
+    // The private table; other numbers through NameTags.
+    void NamePrivateTag(const DataNode::ptr& node);
+    // Names an IPTC dataset node from its "Id" and converts dates and times.
+    static void NameIptcDataset(const DataNode::ptr& node);
+
+    bool ReadDirectory(const ContainerNode::ptr& root, const ContainerNode::ptr& parent, uint32_t offset,
+                       const QByteArray& name, VisitedOffsets& visited, int depth = 0);
+    // Reads one 12-byte entry at the current position; throws FileFormatError.
+    void ReadTag(DataNode& node);
+    bool ReadExifDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited, int depth = 0);
+    bool ReadGpsDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited, int depth = 0);
+    bool ReadPrivateDirectory(const ContainerNode::ptr& directory, uint32_t offset, VisitedOffsets& visited,
+                              int depth = 0);
+
+    static bool ReadXmp(const ContainerNode::ptr& root, const QByteArray& packet);
+    // True when the block was read to its end.
+    static bool ReadIptc(const ContainerNode::ptr& root, const QByteArray& block);
+
+    // Writing. WriteTags puts the container's directory, then its values and
+    // sub-directories ("EXIF", "GPS", "Interoperability", "SubIFD..."), at
+    // the target's end in the target's byte order, all offsets absolute.
+    // Entries are sorted by tag; every value and sub-directory stored apart
+    // starts at an even distance from the block start. Returns the entry
+    // count (0: nothing written, nothing reported). Appends the absolute
+    // position of every offset field written (sub-directories' included)
+    // and stores that of the block's next-directory field. Sub-directories
+    // nest at most 64 levels; deeper children are left out.
+    static int WriteTags(const ContainerNode::ptr& container, BaseReadWrite& target, std::vector<uint32_t>& positions,
+                         uint32_t& nextField);
+    // WriteTags that also reports where the strip (tile) offsets and byte
+    // counts arrays lie, so that the caller can fill them after the image.
+    static int WriteImageTags(const ContainerNode::ptr& container, BaseReadWrite& target,
+                              std::vector<uint32_t>& positions, uint32_t& nextField, uint32_t& offsetsPosition,
+                              uint32_t& byteCountsPosition);
+    // Fills an entry node ("Id", "Type", "Length", converted values) from
+    // the first row of the table named like the source; false when none or
+    // when the row's types have no written type.
+    static bool MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagSpec> table);
+    // A fraction close to x by continued fractions (tolerance |x| / 10^6).
+    // Not-a-number gives 0/1; magnitudes beyond 32 bits give +-2147483647/1;
+    // the expansion stops before a term or a fraction leaves 32 bits.
+    static std::pair<int32_t, int32_t> DoubleToRational(double x);
+
+private:
+    // The child of `parent` named `name`, made and attached when it is empty.
+    static ContainerNode::ptr childContainer(const ContainerNode::ptr& parent, const QByteArray& name);
+    // Reserves `bytes` of the value budget; "Bad TIFF tag!" when spent.
+    void spendBudget(uint64_t bytes);
+
+    uint64_t m_valueBudget = UINT64_MAX;
+};
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,224 @@
+// The document metadata tree: path rules, case-insensitive names, value
+// order, copy-on-write between copies, removal and the value search.
+
+#include "document/core/MetaData.h"
+
+#include "tests/filter/ParameterTreeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+using Pelor::Document::MetaData;
+using Pelor::Document::MetaDataSection;
+using Pelor::Test::CriticalLog;
+
+bool logged(const std::string& text)
+{
+    for (const std::string& line : CriticalLog::lines) {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(MetaData, NewTreeHasAnEmptyRootNamedAsTheClasses)
+{
+    MetaData data;
+    EXPECT_EQ(data.objectName(), "MetaData");
+    ASSERT_TRUE(data.Root());
+    EXPECT_TRUE(data.Root()->Path().isEmpty());
+    EXPECT_TRUE(data.Root()->Name().isEmpty());
+    EXPECT_EQ(data.Root()->objectName(), "MetaDataSection");
+    EXPECT_TRUE(data.HasSection(nullptr));
+    EXPECT_EQ(data.GetSection(" / ").get(), data.Root().get());
+}
+
+TEST(MetaData, WritableLookupCreatesEveryLevelWithFullPaths)
+{
+    MetaData data;
+    MetaDataSection::ptr& hints = data.GetSectionRW("/TMP/FileHints");
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->Path(), "/TMP/FileHints");
+    EXPECT_EQ(hints->Name(), "FileHints");
+    const MetaDataSection::ptr& tmp = data.GetSection("TMP");
+    ASSERT_TRUE(tmp);
+    EXPECT_EQ(tmp->Path(), "/TMP");
+    ASSERT_EQ(tmp->Subsections().size(), 1u);
+    EXPECT_EQ(tmp->Subsections().front().get(), hints.get());
+    // Asking again finds, not creates.
+    EXPECT_EQ(data.GetSectionRW("tmp/filehints").get(), hints.get());
+    EXPECT_EQ(data.Root()->Subsections().size(), 1u);
+}
+
+struct PathCase {
+    const char* path;
+    bool found;
+    bool invalid;
+};
+
+class MetaDataPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(MetaDataPaths, NormaliseAndMatchIgnoringCase)
+{
+    MetaData data;
+    MetaDataSection::ptr& exif = data.GetSectionRW("/EXIF");
+    ASSERT_TRUE(exif);
+    data.GetSectionRW("/TMP/FileHints");
+    CriticalLog log("lib.doc");
+    const PathCase& c = GetParam();
+    const MetaDataSection::ptr& found = data.GetSection(c.path);
+    EXPECT_EQ(static_cast<bool>(found), c.found) << c.path;
+    if (c.found) {
+        EXPECT_EQ(found.get(), exif.get());
+    }
+    EXPECT_EQ(logged("Invalid section path"), c.invalid) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MetaDataPaths,
+                         ::testing::Values(PathCase{"exif", true, false}, PathCase{" //EXIF// ", true, false},
+                                           PathCase{"\t/Exif\n", true, false}, PathCase{"EXIF/none", false, false},
+                                           PathCase{"GPS", false, false}, PathCase{"EXIF//x", false, true},
+                                           PathCase{"TMP//FileHints", false, true},
+                                           PathCase{"GPS//FileHints", false, false}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.path; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+TEST(MetaData, InvalidPathsLogAndGiveTheNullHandle)
+{
+    MetaData data;
+    CriticalLog log("lib.doc");
+    MetaDataSection::ptr& bad = data.GetSectionRW("TMP//FileHints");
+    EXPECT_FALSE(bad);
+    EXPECT_TRUE(logged("Invalid section path /FileHints"));
+    EXPECT_TRUE(logged("Invalid subsection path: TMP//FileHints"));
+    // The component before the empty one was created on the way down.
+    EXPECT_TRUE(data.HasSection("TMP"));
+    // Over-long components are refused the same way, never created.
+    const std::string longName(5000, 'a');
+    EXPECT_FALSE(data.GetSectionRW(longName.c_str()));
+    EXPECT_EQ(data.Root()->Subsections().size(), 1u);
+    // The null handle stays null after every failure.
+    EXPECT_FALSE(MetaDataSection::NullHandle());
+}
+
+TEST(MetaData, SetValueReplacesIgnoringCaseAndKeepsFirstSpellingAndOrder)
+{
+    MetaData data;
+    MetaDataSection::ptr& std = data.GetSectionRW("/STD");
+    EXPECT_FALSE(std->SetValue("Width", 10));
+    EXPECT_FALSE(std->SetValue("Height", 20));
+    EXPECT_FALSE(std->SetValue("XResolution", 72.0));
+    EXPECT_TRUE(std->SetValue("width", 11));
+    ASSERT_EQ(std->Values().size(), 3u);
+    EXPECT_EQ(std->Values()[0].name, "Width");
+    EXPECT_EQ(std->Values()[0].value.toInt(), 11);
+    EXPECT_TRUE(std->HasValue("HEIGHT"));
+    EXPECT_FALSE(std->GetValue("none").isValid());
+    EXPECT_TRUE(std->RemoveValue("HEIGHT"));
+    EXPECT_FALSE(std->RemoveValue("Height"));
+    ASSERT_EQ(std->Values().size(), 2u);
+    EXPECT_EQ(std->Values()[1].name, "XResolution");
+}
+
+TEST(MetaData, CopiesShareSectionsUntilAWriterDetachesItsPath)
+{
+    MetaData first;
+    first.GetSectionRW("/STD")->SetValue("Width", 100);
+    first.GetSectionRW("/EXIF")->SetValue("Make", QByteArray("Cam"));
+    MetaData second(first);
+    EXPECT_EQ(second.Root().get(), first.Root().get());
+    EXPECT_NE(second.tag(), first.tag());
+
+    second.GetSectionRW("/STD")->SetValue("Width", 200);
+    EXPECT_EQ(first.GetSection("/STD")->GetValue("Width").toInt(), 100);
+    EXPECT_EQ(second.GetSection("/STD")->GetValue("Width").toInt(), 200);
+    EXPECT_NE(second.Root().get(), first.Root().get());
+    EXPECT_NE(second.GetSection("STD").get(), first.GetSection("STD").get());
+    EXPECT_EQ(second.GetSection("EXIF").get(), first.GetSection("EXIF").get());
+    EXPECT_EQ(first.GetSection("EXIF").useCount(), 2);
+
+    // A clone shares the root as the copy constructor does.
+    MetaData* clone = first.Clone();
+    EXPECT_EQ(clone->Root().get(), first.Root().get());
+    delete clone;
+}
+
+TEST(MetaData, DeepWriteDetachesOnlyThePathTaken)
+{
+    MetaData first;
+    first.GetSectionRW("/TMP/MakerNote/PreviewImage")->SetValue("A", 1);
+    first.GetSectionRW("/TMP/IFD0")->SetValue("B", 2);
+    MetaData second(first);
+    second.GetSectionRW("/TMP/MakerNote/PreviewImage")->SetValue("A", 3);
+    EXPECT_EQ(first.GetSection("/TMP/MakerNote/PreviewImage")->GetValue("A").toInt(), 1);
+    EXPECT_NE(first.GetSection("/TMP").get(), second.GetSection("/TMP").get());
+    EXPECT_NE(first.GetSection("/TMP/MakerNote").get(), second.GetSection("/TMP/MakerNote").get());
+    EXPECT_EQ(first.GetSection("/TMP/IFD0").get(), second.GetSection("/TMP/IFD0").get());
+}
+
+TEST(MetaData, RemoveSectionTakesTheSubtreeAndKeepsSiblingsInOrder)
+{
+    MetaData data;
+    data.GetSectionRW("/A");
+    data.GetSectionRW("/B/C");
+    data.GetSectionRW("/D");
+    MetaDataSection::ptr& d = data.GetSectionRW("/D");
+    EXPECT_FALSE(data.RemoveSection("/"));
+    EXPECT_FALSE(data.RemoveSection(""));
+    EXPECT_FALSE(data.RemoveSection("/X"));
+    MetaData copy(data);
+    EXPECT_TRUE(data.RemoveSection("b"));
+    EXPECT_FALSE(data.HasSection("B/C"));
+    ASSERT_EQ(data.Root()->Subsections().size(), 2u);
+    EXPECT_EQ(data.Root()->Subsections().front()->Name(), "A");
+    EXPECT_EQ(data.Root()->Subsections().back()->Name(), "D");
+    // The copy is untouched; the handle of a sibling in the copy is still good.
+    EXPECT_TRUE(copy.HasSection("B/C"));
+    EXPECT_EQ(d->Name(), "D");
+}
+
+TEST(MetaData, SectionOperationsTreatAnEmptyPathAsNothing)
+{
+    MetaData data;
+    MetaDataSection::ptr& tmp = data.GetSectionRW("/TMP");
+    CriticalLog log("lib.doc");
+    EXPECT_FALSE(tmp->GetSubsection("/"));
+    EXPECT_FALSE(tmp->HasSubsection(""));
+    EXPECT_FALSE(tmp->GetSubsectionRW(" / "));
+    EXPECT_TRUE(logged("Invalid subsection path:"));
+    CriticalLog::lines.clear();
+    EXPECT_FALSE(tmp->RemoveSubsection(nullptr));
+    EXPECT_TRUE(logged("Invalid subsection path:"));
+    EXPECT_TRUE(tmp->Subsections().empty());
+    MetaDataSection::ptr& ifd = tmp->GetSubsectionRW("IFD0/SubIFD0");
+    ASSERT_TRUE(ifd);
+    EXPECT_EQ(ifd->Path(), "/TMP/IFD0/SubIFD0");
+    EXPECT_TRUE(tmp->HasSubsection("ifd0/subifd0"));
+    EXPECT_TRUE(tmp->RemoveSubsection("IFD0/SubIFD0"));
+    EXPECT_TRUE(tmp->HasSubsection("IFD0"));
+}
+
+TEST(MetaData, FindSectionsWithValueWalksDepthFirst)
+{
+    MetaData data;
+    data.GetSectionRW("/A/B")->SetValue("K", 1);
+    data.GetSectionRW("/A")->SetValue("k", 2);
+    data.GetSectionRW("/C")->SetValue("K", 3);
+    QStringList paths{"stale"};
+    data.Root()->FindSectionsWithValue("K", paths, true);
+    EXPECT_EQ(paths, (QStringList{"/A", "/A/B", "/C"}));
+    data.Root()->FindSectionsWithValue("K", paths, false);
+    EXPECT_EQ(paths, QStringList{"/A"});
+    data.Root()->FindSectionsWithValue("", paths, true);
+    EXPECT_TRUE(paths.isEmpty());
+}
+
+} // namespace
