@@ -190,6 +190,17 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     EXPECT_EQ(Pelor::Test::Png::planeRgba16(loaded), expectedRgba16(3, 2));
 }
 
+TEST(FileFormatODI, SaveFailsOnAFileThatCannotBeWritten)
+{
+    FileFormatODI odi;
+    FileSaveOptionsPtr options = odi.CreateSaveOptions(2, -1, Pelor::ISize(1, 1), 15, 0, QString());
+    options->m_plane = PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(1, 1));
+    QFile readOnly(fixture("standard.odi"));
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    options->m_device = &readOnly;
+    EXPECT_FALSE(odi.Save(options, nullptr));
+}
+
 TEST(FileFormatODI, SaveRefusesDevicesThatAreNotFiles)
 {
     FileFormatODI odi;

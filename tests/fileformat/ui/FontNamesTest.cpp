@@ -14,7 +14,13 @@ namespace {
 
 using namespace Pelor::Document::FileFormat;
 
-const bool kApplication = (Pelor::Test::widgetApplication(), true);
+// The widget application is made when the tests run, not when they are
+// listed (listing runs without a display).
+class WidgetApplication : public ::testing::Environment {
+public:
+    void SetUp() override { Pelor::Test::widgetApplication(); }
+};
+::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 bool installed(const QString& family) { return SharedFontDatabase()->families().contains(family); }
 

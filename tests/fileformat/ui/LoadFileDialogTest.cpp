@@ -30,7 +30,13 @@ namespace {
 
 using namespace Pelor::Document::FileFormat;
 
-const bool kApplication = (Pelor::Test::widgetApplication(), true);
+// The widget application is made when the tests run, not when they are
+// listed (listing runs without a display).
+class WidgetApplication : public ::testing::Environment {
+public:
+    void SetUp() override { Pelor::Test::widgetApplication(); }
+};
+::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 QString odiFixture(const char* name) { return QStringLiteral(PELOR_ODI_DATA_DIR "/") + QLatin1String(name); }
 
