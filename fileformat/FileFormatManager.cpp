@@ -8,9 +8,11 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/ui/LoadFileDialog.h"
 #include "fileformat/webp/FileFormatWebp.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QThread>
 
@@ -229,6 +231,39 @@ bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extensi
     m_lastError.clear();
     m_lastFile.clear();
     return true;
+}
+
+QStringList FileFormatManager::GetOpenFileNames(QWidget* parent, const QString& path, bool single,
+                                               const QString& caption)
+{
+    qWarning("FFM::gofn.1\n");
+    LoadFileDialog dialog(parent, this, path, single, caption);
+    qWarning("FFM::gofn.2\n");
+    QStringList files;
+    if (dialog.Exec()) {
+        qWarning("FFM::gofn.3\n");
+        files = dialog.m_files;
+    }
+    qWarning("FFM::gofn.=\n");
+    return files;
+}
+
+bool FileFormatManager::LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
+                                       QImage* preview, DataStorage::ProgressData* progress)
+{
+    LoadFileDialog dialog(parent, this, path, true, QString());
+    for (;;) {
+        if (!dialog.Exec()) {
+            m_lastError = formatText("Canceled by user");
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool loaded = LoadFromFile(dialog.m_files.first(), plane, preview, progress);
+        QApplication::restoreOverrideCursor();
+        if (loaded)
+            return true;
+        ShowError();
+    }
 }
 
 bool FileFormatManager::GetImageInfo(const QString& fileName, ImageInfo& info)

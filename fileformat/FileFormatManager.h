@@ -29,6 +29,7 @@
 
 class QFile;
 class QIODevice;
+class QWidget;
 
 namespace Pelor::DataStorage {
 class ProgressData;
@@ -70,6 +71,13 @@ public:
                       DataStorage::ProgressData* progress);
     bool LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
                         QImage* preview, DataStorage::ProgressData* progress);
+    // Runs the open-file dialog; the chosen absolute file names, empty after
+    // a cancel.
+    QStringList GetOpenFileNames(QWidget* parent, const QString& path, bool single, const QString& caption);
+    // Asks for one file and loads it; after a failed load shows the error
+    // and asks again. False with "Canceled by user" when the user cancels.
+    bool LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane, QImage* preview,
+                        DataStorage::ProgressData* progress);
     bool GetImageInfo(const QString& fileName, ImageInfo& info);
     bool LoadThumbnail(const QString& fileName, QImage& image, int largestSide, DataStorage::ProgressData* progress);
     bool LoadThumbnailFromDevice(QIODevice* device, const QString& extension, QImage& image, int largestSide,

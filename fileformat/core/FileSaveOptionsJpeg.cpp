@@ -2,44 +2,43 @@
 
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 
-#include "app/PelorApplication.h"
-
-#include <QCoreApplication>
-
-#include <algorithm>
+#include "fileformat/core/FileSaveOptionsSupport.h"
+#include "fileformat/panels/SaveOptionsJpeg.h"
 
 namespace Pelor::Document::FileFormat {
 
 FileSaveOptionsJpeg::FileSaveOptionsJpeg(FileFormatBase* format, int model, int /*depth*/, uint32_t capabilities,
-                                         uint32_t lost, const QString& section, bool /*withPanel*/)
+                                         uint32_t lost, const QString& section, bool withPanel)
     : FileSaveOptionsBase(format, capabilities, lost, section)
 {
     LoadSettings();
     m_colorSpace = model == 1 ? 1 : model == 3 ? 4 : 2;
+    if (withPanel)
+        m_panel = new SaveOptionsJpeg(this);
 }
 
 FileSaveOptionsJpeg::~FileSaveOptionsJpeg() { StoreSettings(); }
 
 void FileSaveOptionsJpeg::LoadSettings()
 {
-    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    SetUsedAlpha(false);
+    PelorApplication* app = saveOptionsApplication();
     if (!app)
         return;
     const SettingsGroupRW group = app->settingsGroup(m_section + QStringLiteral("/Jpeg"));
-    SetUsedAlpha(false);
     SetUsedProfile(group.value(QStringLiteral("UsedProfile"), true).toBool());
     SetUsedExif(group.value(QStringLiteral("UsedExif"), true).toBool());
-    m_quality = std::min(group.value(QStringLiteral("Quality"), 90u).toUInt(), 100u);
+    m_quality = std::min(settingUnsigned(group.value(QStringLiteral("Quality"), 90), 90), 100u);
 }
 
 void FileSaveOptionsJpeg::StoreSettings()
 {
-    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    PelorApplication* app = saveOptionsApplication();
     if (!app)
         return;
     SettingsGroupRW group = app->settingsGroup(m_section + QStringLiteral("/Jpeg"));
-    group.setValue(QStringLiteral("UsedProfile"), (m_usedFeatures & 0x8) != 0);
-    group.setValue(QStringLiteral("UsedExif"), (m_usedFeatures & 0x10) != 0);
+    group.setValue(QStringLiteral("UsedProfile"), (m_usedFeatures & Profile) != 0);
+    group.setValue(QStringLiteral("UsedExif"), (m_usedFeatures & ExifIptc) != 0);
     group.setValue(QStringLiteral("Quality"), m_quality);
 }
 

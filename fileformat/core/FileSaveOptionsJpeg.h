@@ -1,12 +1,11 @@
 #pragma once
 
-// The JPEG save option set: quality and the libjpeg input colour space.
+// The save option set of JPEG: quality 0..100 and libjpeg's input colour
+// space (1 grayscale for colour model 1, 4 CMYK for model 3, 2 RGB else).
 //
-// m_colorSpace: 1 (grayscale) for colour model 1, 4 (CMYK) for model 3, 2
-// (RGB) for every other model. Settings group <section>/Jpeg: "UsedProfile"
-// (true), "UsedExif" (true), "Quality" (90; above 100 reads as 100); alpha is
-// never used. Read by the constructor, written back by the destructor, both
-// only while the application object exists.
+// Settings "<section>/Jpeg": alpha is cleared first (JPEG keeps none), then
+// "UsedProfile" (true), "UsedExif" (true), "Quality" (90; above 100 reads as
+// 100, a negative value as 0).
 
 #include "fileformat/core/FileSaveOptions.h"
 

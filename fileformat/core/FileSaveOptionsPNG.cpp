@@ -3,6 +3,7 @@
 #include "fileformat/core/FileSaveOptionsPNG.h"
 
 #include "app/PelorApplication.h"
+#include "fileformat/panels/SaveOptionsPNG.h"
 
 #include <QCoreApplication>
 
@@ -17,11 +18,13 @@ PelorApplication* pngSettingsApplication() { return qobject_cast<PelorApplicatio
 } // namespace
 
 FileSaveOptionsPNG::FileSaveOptionsPNG(FileFormatBase* format, int /*model*/, int depth, uint32_t capabilities,
-                                       uint32_t lost, const QString& section, bool /*withPanel*/)
+                                       uint32_t lost, const QString& section, bool withPanel)
     : FileSaveOptionsBase(format, capabilities, lost, section)
 {
     LoadSettings();
     m_bitDepth = depth == -2 ? 16 : 8;
+    if (withPanel)
+        m_panel = new SaveOptionsPNG(this);
 }
 
 FileSaveOptionsPNG::~FileSaveOptionsPNG() { StoreSettings(); }

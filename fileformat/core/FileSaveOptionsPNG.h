@@ -20,7 +20,7 @@ namespace Pelor::Document::FileFormat {
 class FileSaveOptionsPNG : public FileSaveOptionsBase {
 public:
     // depth: -2 gives 16 bits, every other code 8. The colour model is not
-    // used. A panel is not built here (withPanel is kept for the callers).
+    // used. withPanel builds the SaveOptionsPNG panel.
     FileSaveOptionsPNG(FileFormatBase* format, int model, int depth, uint32_t capabilities, uint32_t lost,
                        const QString& section, bool withPanel);
     ~FileSaveOptionsPNG() override;

@@ -2,45 +2,44 @@
 
 #include "fileformat/core/FileSaveOptionsWebp.h"
 
-#include "app/PelorApplication.h"
-
-#include <QCoreApplication>
-
-#include <algorithm>
+#include "fileformat/core/FileSaveOptionsSupport.h"
+#include "fileformat/panels/SaveOptionsWebp.h"
 
 namespace Pelor::Document::FileFormat {
 
 FileSaveOptionsWebp::FileSaveOptionsWebp(FileFormatBase* format, int /*model*/, int /*depth*/,
                                          uint32_t capabilities, uint32_t lost, const QString& section,
-                                         bool /*withPanel*/)
+                                         bool withPanel)
     : FileSaveOptionsBase(format, capabilities, lost, section)
 {
     LoadSettings();
+    if (withPanel)
+        m_panel = new SaveOptionsWebp(this);
 }
 
 FileSaveOptionsWebp::~FileSaveOptionsWebp() { StoreSettings(); }
 
 void FileSaveOptionsWebp::LoadSettings()
 {
-    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    SetUsedAlpha(true);
+    PelorApplication* app = saveOptionsApplication();
     if (!app)
         return;
     const SettingsGroupRW group = app->settingsGroup(m_section + QStringLiteral("/Webp"));
-    SetUsedAlpha(true);
     SetUsedProfile(group.value(QStringLiteral("UsedProfile"), true).toBool());
     SetUsedExif(group.value(QStringLiteral("UsedExif"), true).toBool());
     m_lossless = group.value(QStringLiteral("Lostless"), false).toBool();
-    m_quality = std::min(group.value(QStringLiteral("Quality"), 75u).toUInt(), 100u);
+    m_quality = std::min(settingUnsigned(group.value(QStringLiteral("Quality"), 75), 75), 100u);
 }
 
 void FileSaveOptionsWebp::StoreSettings()
 {
-    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    PelorApplication* app = saveOptionsApplication();
     if (!app)
         return;
     SettingsGroupRW group = app->settingsGroup(m_section + QStringLiteral("/Webp"));
-    group.setValue(QStringLiteral("UsedProfile"), (m_usedFeatures & 0x8) != 0);
-    group.setValue(QStringLiteral("UsedExif"), (m_usedFeatures & 0x10) != 0);
+    group.setValue(QStringLiteral("UsedProfile"), (m_usedFeatures & Profile) != 0);
+    group.setValue(QStringLiteral("UsedExif"), (m_usedFeatures & ExifIptc) != 0);
     group.setValue(QStringLiteral("Quality"), m_quality);
     group.setValue(QStringLiteral("Lostless"), m_lossless);
 }

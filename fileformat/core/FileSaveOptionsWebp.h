@@ -1,12 +1,11 @@
 #pragma once
 
-// The WebP save option set: quality and lossless coding.
+// The save option set of WebP: quality 0..100 and lossless encoding.
 //
-// Settings group <section>/Webp: "UsedProfile" (true), "UsedExif" (true),
-// "Lostless" (false, read before "Quality" and written after it), "Quality"
-// (75; above 100 reads as 100); alpha is always used. Read by the
-// constructor, written back by the destructor, both only while the
-// application object exists.
+// Settings "<section>/Webp": alpha is set first (WebP always keeps it), then
+// "UsedProfile" (true), "UsedExif" (true), "Lostless" (false), "Quality"
+// (75; above 100 reads as 100, a negative value as 0). Written back with
+// "Quality" before "Lostless".
 
 #include "fileformat/core/FileSaveOptions.h"
 

@@ -1,0 +1,236 @@
+// The OpenDocument-image format: probe, loading through the PNG format on
+// the image member, and the three-member package writer.
+
+#include "fileformat/odi/FileFormatODI.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsPNG.h"
+#include "fileformat/odi/ZipMemberDevices.h"
+#include "fileformat/png/FileFormatPNG.h"
+
+#include <QFile>
+#include <QFileDevice>
+
+#include <minizip/zip.h>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocument.image");
+
+// Catches what a loading step throws without a log line: a format error's
+// text, anything else "Unknown exception".
+bool runQuietly(QString& error, const std::function<bool()>& body)
+{
+    try {
+        return body();
+    } catch (const FileFormatError& e) {
+        error = e.m_message;
+    } catch (...) {
+        error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+// Opens the archive of a probed file and its image member; null when the
+// member chain or the member is missing.
+std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* device)
+{
+    archive.Open(static_cast<QFile*>(device)->fileName());
+    const QByteArray name = archive.FindImageMember();
+    if (name.isEmpty())
+        return nullptr;
+    return archive.OpenMember(name);
+}
+
+} // namespace
+
+QByteArray FileFormatODI::ContentXml()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<office:document-content office:version=\"1.2\"\n"
+                             " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"\n"
+                             " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"\n"
+                             " xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+                             "\t<office:body>\n"
+                             "\t\t<office:image>\n"
+                             "\t\t\t<draw:frame>\n"
+                             "\t\t\t\t<draw:image xlink:href=\"Background.png\"/>\n"
+                             "\t\t\t</draw:frame>\n"
+                             "\t\t</office:image>\n"
+                             "\t</office:body>\n"
+                             "</office:document-content>\n");
+}
+
+DataStorage::ChannelSet FileFormatODI::ChooseChannels(DataStorage::ChannelSet channels)
+{
+    return FileFormatPNG().ChooseChannels(channels);
+}
+
+bool FileFormatODI::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    auto* file = qobject_cast<QFile*>(device);
+    if (!file) {
+        m_error = formatText("Bad File Format");
+        return false;
+    }
+    if (!(file->isOpen() && file->isReadable()) && !file->open(QIODevice::ReadOnly)) {
+        m_error = formatText("Can not open file");
+        return false;
+    }
+    bool matches = false;
+    try {
+        OdiArchive archive;
+        archive.Open(file->fileName());
+        if (std::shared_ptr<FileInZip> member = archive.OpenMember("mimetype"))
+            matches = member->read(kMimeType.size()) == kMimeType;
+    } catch (...) {
+        matches = false;
+    }
+    if (!matches)
+        m_error = formatText("Bad File Format");
+    return matches;
+}
+
+bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatODI", "LoadPlane", [&] {
+        OdiArchive archive;
+        std::shared_ptr<FileInZip> member = openImageMember(archive, device);
+        if (!member)
+            return false;
+        FileFormatPNG png;
+        const bool loaded = png.LoadPlane(member.get(), plane, profile, preview, progress);
+        member->close();
+        if (!loaded)
+            m_error = png.m_error;
+        return loaded;
+    });
+}
+
+bool FileFormatODI::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    if (!Probe(device))
+        return false;
+    return runQuietly(m_error, [&] {
+        OdiArchive archive;
+        std::shared_ptr<FileInZip> member = openImageMember(archive, device);
+        if (!member)
+            return false;
+        FileFormatPNG png;
+        const bool known = png.GetImageInfo(member.get(), info);
+        member->close();
+        return known;
+    });
+}
+
+QList<ISize> FileFormatODI::GetThumbnailSizes(QIODevice* device)
+{
+    QList<ISize> sizes;
+    if (!Probe(device))
+        return sizes;
+    runQuietly(m_error, [&] {
+        OdiArchive archive;
+        std::shared_ptr<FileInZip> member = openImageMember(archive, device);
+        if (!member)
+            return false;
+        FileFormatPNG png;
+        sizes = png.GetThumbnailSizes(member.get());
+        member->close();
+        return true;
+    });
+    return sizes;
+}
+
+bool FileFormatODI::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                  DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return runQuietly(m_error, [&] {
+        OdiArchive archive;
+        std::shared_ptr<FileInZip> member = openImageMember(archive, device);
+        if (!member)
+            return false;
+        FileFormatPNG png;
+        const bool loaded = png.LoadThumbnail(member.get(), image, largestSide, progress);
+        member->close();
+        if (!loaded)
+            m_error = png.m_error;
+        return loaded;
+    });
+}
+
+FileSaveOptionsPtr FileFormatODI::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                    unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsPNG(this, model, depth, capabilities, lost, section, false));
+}
+
+FileSaveOptionsPtr FileFormatODI::CreateSaveOptionsWithPanel(int model, int depth, const ISize&,
+                                                             unsigned capabilities, unsigned lost,
+                                                             const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsPNG(this, model, depth, capabilities, lost, section, true));
+}
+
+bool FileFormatODI::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    if (!job || !qobject_cast<QFileDevice*>(job->m_device))
+        return false;
+    return RunGuarded("FileFormatODI", "Save", [&] {
+        FileFormatPNG png;
+        const int depth = job->m_plane.commonType() == -2 ? -2 : -1;
+        FileSaveOptionsPtr pngOptions =
+            png.CreateSaveOptions(planeColorModel(job->m_plane), depth,
+                                  ISize(job->m_plane.width(), job->m_plane.height()), job->m_capabilities, 0,
+                                  QString());
+        auto* pngJob = static_cast<FileSaveOptionsPNG*>(pngOptions.get());
+        pngJob->m_usedFeatures = job->m_usedFeatures;
+        pngJob->m_plane = job->m_plane;
+        pngJob->m_compression = job->m_compression;
+        pngJob->m_interlaced = job->m_interlaced;
+        pngJob->m_resolution = job->m_resolution;
+
+        void* zip = openZipWriter(job->m_device);
+        if (!zip)
+            return false;
+        const auto writeMember = [&](const char* name, int compression, const std::function<bool(QIODevice*)>& body) {
+            NewFileInZip member(zip, name, compression);
+            if (!member.open(QIODevice::WriteOnly))
+                return false;
+            const bool written = body(&member);
+            member.close();
+            return written && member.finished();
+        };
+        const QByteArray content = ContentXml();
+        bool complete = writeMember("content.xml", 1, [&](QIODevice* member) {
+            return member->write(content) == content.size();
+        });
+        complete = complete && writeMember("Background.png", 0, [&](QIODevice* member) {
+            pngJob->m_device = member;
+            const bool saved = png.Save(pngOptions, progress);
+            pngJob->m_device = nullptr;
+            if (!saved && !png.m_error.isEmpty())
+                m_error = png.m_error;
+            return saved;
+        });
+        complete = complete && writeMember("mimetype", 1, [&](QIODevice* member) {
+            return member->write(kMimeType) == kMimeType.size();
+        });
+        if (zipClose(zip, nullptr) != ZIP_OK) {
+            m_error = QStringLiteral("File saving error");
+            return false;
+        }
+        return complete;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

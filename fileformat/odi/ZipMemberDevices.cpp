@@ -1,0 +1,260 @@
+// Zip member devices: reading through ZipData, writing through minizip over
+// a QIODevice.
+
+#include "fileformat/odi/ZipMemberDevices.h"
+
+#include <QDateTime>
+#include <QXmlStreamReader>
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+bool sameAsciiNoCase(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// minizip's file functions over a QIODevice; the stream is a heap record
+// deleted by the close function.
+struct DeviceStream {
+    QIODevice* device;
+    bool error = false;
+};
+
+voidpf deviceOpen(voidpf opaque, const void* /*filename*/, int /*mode*/) { return new DeviceStream{static_cast<QIODevice*>(opaque)}; }
+
+uLong deviceRead(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size)
+{
+    auto* s = static_cast<DeviceStream*>(stream);
+    const qint64 got = s->device->read(static_cast<char*>(buffer), qint64(size));
+    if (got < 0) {
+        s->error = true;
+        return 0;
+    }
+    return uLong(got);
+}
+
+uLong deviceWrite(voidpf /*opaque*/, voidpf stream, const void* buffer, uLong size)
+{
+    auto* s = static_cast<DeviceStream*>(stream);
+    const qint64 written = s->device->write(static_cast<const char*>(buffer), qint64(size));
+    if (written != qint64(size)) {
+        s->error = true;
+        return written < 0 ? 0 : uLong(written);
+    }
+    return size;
+}
+
+ZPOS64_T deviceTell(voidpf /*opaque*/, voidpf stream)
+{
+    return ZPOS64_T(static_cast<DeviceStream*>(stream)->device->pos());
+}
+
+long deviceSeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin)
+{
+    QIODevice* device = static_cast<DeviceStream*>(stream)->device;
+    qint64 base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = device->pos();
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = device->size();
+    return device->seek(base + qint64(offset)) ? 0 : -1;
+}
+
+int deviceClose(voidpf /*opaque*/, voidpf stream)
+{
+    auto* s = static_cast<DeviceStream*>(stream);
+    const bool error = s->error;
+    delete s;
+    return error ? -1 : 0;
+}
+
+int deviceError(voidpf /*opaque*/, voidpf stream) { return static_cast<DeviceStream*>(stream)->error ? 1 : 0; }
+
+constexpr const char* kImagePath[] = {"office:document-content", "office:body", "office:image", "draw:frame",
+                                      "draw:image"};
+
+} // namespace
+
+void OdiArchive::Open(const QString& fileName)
+{
+    m_data.close();
+    if (!m_data.open(fileName))
+        throw std::runtime_error("Not open zip file!");
+}
+
+int OdiArchive::IndexOfMember(const QByteArray& name) const
+{
+    for (int i = 0; i < const_cast<ZipData&>(m_data).count(); ++i)
+        if (sameAsciiNoCase(m_data.storedName(i), name))
+            return i;
+    return -1;
+}
+
+std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
+{
+    if (!m_current.expired())
+        return nullptr;
+    auto device = std::make_shared<FileInZip>(this, name);
+    if (!device->open(QIODevice::ReadOnly))
+        return nullptr;
+    m_current = device;
+    return device;
+}
+
+QByteArray OdiArchive::FindImageMember()
+{
+    std::shared_ptr<FileInZip> content = OpenMember("content.xml");
+    if (!content)
+        return {};
+    QXmlStreamReader xml(content.get());
+    xml.setNamespaceProcessing(false);
+    int level = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.qualifiedName() != QLatin1String(kImagePath[level]))
+                continue;
+            ++level;
+            if (level == int(std::size(kImagePath))) {
+                const QStringRef href = xml.attributes().value(QLatin1String("xlink:href"));
+                return href.isEmpty() ? QByteArray() : href.toString().toLocal8Bit();
+            }
+        } else if (token == QXmlStreamReader::EndElement && level > 0 &&
+                   xml.qualifiedName() == QLatin1String(kImagePath[level - 1])) {
+            return {};
+        }
+    }
+    return {};
+}
+
+FileInZip::FileInZip(OdiArchive* archive, const QByteArray& name) : m_archive(archive), m_name(name) {}
+
+bool FileInZip::open(OpenMode mode)
+{
+    if ((mode & QIODevice::WriteOnly) || !m_archive)
+        return false;
+    const int index = m_archive->IndexOfMember(m_name);
+    if (index < 0 || (m_archive->Data().attributes(index) & ZipData::kFolderAttribute))
+        return false;
+    // ZipData checks the declared size against its cap and the data present
+    // before it allocates; a member it cannot read comes back invalid.
+    const QVariant bytes = m_archive->Data().data(index, ZipRoleBytes);
+    if (!bytes.isValid())
+        return false;
+    m_bytes = bytes.toByteArray();
+    m_uncompressedSize = m_bytes.size();
+    // Unbuffered, so that readData starts at pos().
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+void FileInZip::close()
+{
+    QIODevice::close();
+    m_bytes.clear();
+    m_uncompressedSize = 0;
+}
+
+qint64 FileInZip::size() const { return isOpen() ? m_uncompressedSize : 0; }
+
+bool FileInZip::seek(qint64 pos)
+{
+    if (!isOpen() || pos < 0 || pos >= m_uncompressedSize)
+        return false;
+    return QIODevice::seek(pos);
+}
+
+qint64 FileInZip::readData(char* data, qint64 maxSize)
+{
+    const qint64 at = pos();
+    const qint64 count = std::clamp<qint64>(m_uncompressedSize - at, 0, maxSize);
+    std::copy_n(m_bytes.constData() + at, count, data);
+    return count;
+}
+
+qint64 FileInZip::writeData(const char* /*data*/, qint64 /*maxSize*/) { return -1; }
+
+void* openZipWriter(QIODevice* device)
+{
+    if (!device || !device->isWritable())
+        return nullptr;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = deviceOpen;
+    functions.zread_file = deviceRead;
+    functions.zwrite_file = deviceWrite;
+    functions.ztell64_file = deviceTell;
+    functions.zseek64_file = deviceSeek;
+    functions.zclose_file = deviceClose;
+    functions.zerror_file = deviceError;
+    functions.opaque = device;
+    return zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
+}
+
+NewFileInZip::NewFileInZip(void* zip, const QByteArray& name, int compression)
+    : m_zip(zip), m_name(name), m_compression(compression)
+{
+}
+
+NewFileInZip::~NewFileInZip()
+{
+    if (isOpen())
+        close();
+}
+
+bool NewFileInZip::open(OpenMode mode)
+{
+    if (!m_zip || (mode & QIODevice::ReadOnly))
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    zip_fileinfo info{};
+    info.tmz_date.tm_sec = uInt(now.time().second());
+    info.tmz_date.tm_min = uInt(now.time().minute());
+    info.tmz_date.tm_hour = uInt(now.time().hour());
+    info.tmz_date.tm_mday = uInt(now.date().day());
+    info.tmz_date.tm_mon = uInt(now.date().month() - 1);
+    info.tmz_date.tm_year = uInt(now.date().year());
+    const int method = m_compression == 0 ? 0 : Z_DEFLATED;
+    if (zipOpenNewFileInZip(m_zip, m_name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                            m_compression) != ZIP_OK)
+        return false;
+    m_finished = false;
+    return QIODevice::open(mode);
+}
+
+void NewFileInZip::close()
+{
+    if (!isOpen())
+        return;
+    m_finished = zipCloseFileInZip(m_zip) == ZIP_OK;
+    QIODevice::close();
+}
+
+qint64 NewFileInZip::readData(char* /*data*/, qint64 /*maxSize*/) { return -1; }
+
+qint64 NewFileInZip::writeData(const char* data, qint64 maxSize)
+{
+    // minizip takes 32-bit lengths: write in slices.
+    qint64 done = 0;
+    while (done < maxSize) {
+        const unsigned slice = unsigned(std::min<qint64>(maxSize - done, 1 << 30));
+        if (zipWriteInFileInZip(m_zip, data + done, slice) != ZIP_OK)
+            return -1;
+        done += slice;
+    }
+    return maxSize;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,103 @@
+#pragma once
+
+// Devices over zip members for the OpenDocument-image format.
+//
+// OdiArchive: a read handle on one archive through the library's zip reader
+// (ZipData, which caps and checks member sizes before it allocates). It
+// allows one open member device at a time and finds the image member that
+// content.xml names (office:document-content / office:body / office:image /
+// draw:frame / draw:image, its xlink:href).
+//
+// FileInZip: a read-only, random-access device over one member. Member names
+// are matched ignoring the case of ASCII letters. seek to a position at or
+// beyond the size fails and leaves the position where it was.
+//
+// NewFileInZip: a write-only device that adds one member to an archive being
+// written by minizip (compression 0 stores, any other value deflates at that
+// level). openZipWriter creates such an archive over any writable, seekable
+// QIODevice, so that a save reaches the caller's temporary file (QSaveFile)
+// and every write is checked.
+
+#include "fileformat/zip/ZipData.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <memory>
+
+namespace Pelor::Document::FileFormat {
+
+class FileInZip;
+
+class OdiArchive {
+public:
+    OdiArchive() = default;
+    OdiArchive(const OdiArchive&) = delete;
+    OdiArchive& operator=(const OdiArchive&) = delete;
+
+    // Throws std::runtime_error "Not open zip file!" when the archive cannot
+    // be read.
+    void Open(const QString& fileName);
+    // The member as an open device, or null when it is missing, cannot be
+    // read or an earlier member device of this handle is still alive.
+    std::shared_ptr<FileInZip> OpenMember(const QByteArray& name);
+    // The image member named by content.xml, empty when not found.
+    QByteArray FindImageMember();
+
+    // The member index of a name, ASCII letter case ignored; -1 when absent.
+    int IndexOfMember(const QByteArray& name) const;
+    ZipData& Data() { return m_data; }
+
+private:
+    ZipData m_data;
+    std::weak_ptr<FileInZip> m_current;
+};
+
+class FileInZip : public QIODevice {
+public:
+    FileInZip(OdiArchive* archive, const QByteArray& name);
+
+    bool open(OpenMode mode) override;
+    void close() override;
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    OdiArchive* m_archive;
+    QByteArray m_name;
+    QByteArray m_bytes;
+    qint64 m_uncompressedSize = 0;
+};
+
+// A minizip writer (zipFile) over an open device; null on failure. Close it
+// with zipClose; the device stays open and is not owned.
+void* openZipWriter(QIODevice* device);
+
+class NewFileInZip : public QIODevice {
+public:
+    NewFileInZip(void* zip, const QByteArray& name, int compression);
+    ~NewFileInZip() override;
+
+    bool open(OpenMode mode) override;
+    void close() override;
+    bool isSequential() const override { return true; }
+    // Whether the member was started and finished without an error.
+    bool finished() const { return m_finished; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    void* m_zip;
+    QByteArray m_name;
+    int m_compression;
+    bool m_finished = false;
+};
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,216 @@
+// The OpenDocument-image format against packages written by Python's
+// zipfile (data/odi/make_odi_fixtures.py): probe and member-chain rules,
+// pixels compared with the generator's formula, the member device's seek,
+// and saves through a QSaveFile read back by walking the zip's local
+// headers by hand and by loading them again.
+
+#include "fileformat/odi/FileFormatODI.h"
+#include "fileformat/odi/ZipMemberDevices.h"
+
+#include "fileformat/core/FileSaveOptionsPNG.h"
+#include "tests/fileformat/PngTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::DataStorage::PixelPlane;
+
+QString fixture(const char* name) { return QStringLiteral(PELOR_ODI_DATA_DIR "/") + QLatin1String(name); }
+
+// The generator's pixel (x, y) as RGBA 16-bit samples.
+std::vector<uint16_t> expectedRgba16(int w, int h)
+{
+    std::vector<uint16_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int v : {40 * x + 10, 50 * y + 20, 30 * x * y + 5, 255 - 60 * y})
+                rgba.push_back(uint16_t(v * 257));
+    return rgba;
+}
+
+struct PackageCase {
+    const char* file;
+    bool probes;
+    bool loads;
+};
+
+class OdiPackages : public ::testing::TestWithParam<PackageCase> {};
+
+TEST_P(OdiPackages, ProbeAndLoadFollowTheMemberChain)
+{
+    const PackageCase& c = GetParam();
+    FileFormatODI odi;
+    QFile file(fixture(c.file));
+    EXPECT_EQ(odi.Probe(&file), c.probes);
+    if (!c.probes) {
+        EXPECT_EQ(odi.m_error, QStringLiteral("Bad File Format"));
+    }
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, nullptr, nullptr), c.loads);
+    if (c.loads) {
+        ASSERT_EQ(plane.width(), 3);
+        ASSERT_EQ(plane.height(), 2);
+        EXPECT_EQ(Pelor::Test::Png::planeRgba16(plane), expectedRgba16(3, 2));
+        ImageInfo info;
+        QFile again(fixture(c.file));
+        ASSERT_TRUE(odi.GetImageInfo(&again, info));
+        EXPECT_EQ(info.width, 3);
+        EXPECT_EQ(info.height, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFormatODI, OdiPackages,
+                         ::testing::Values(PackageCase{"standard.odi", true, true},
+                                           PackageCase{"decorated.odi", true, true},
+                                           PackageCase{"upper.odi", true, true},
+                                           PackageCase{"mime41.odi", true, true},
+                                           PackageCase{"mime39.odi", false, false},
+                                           PackageCase{"noframe.odi", true, false},
+                                           PackageCase{"nohref.odi", true, false},
+                                           PackageCase{"missing.odi", true, false},
+                                           PackageCase{"notpng.odi", true, false},
+                                           PackageCase{"make_odi_fixtures.py", false, false}));
+
+TEST(FileFormatODI, NonFileDevicesAndMissingFilesAreRefused)
+{
+    FileFormatODI odi;
+    EXPECT_FALSE(odi.Probe(nullptr));
+    QFile source(fixture("standard.odi"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QBuffer buffer;
+    buffer.setData(source.readAll());
+    EXPECT_FALSE(odi.Probe(&buffer));
+    EXPECT_EQ(odi.m_error, QStringLiteral("Bad File Format"));
+    QFile missing(fixture("absent.odi"));
+    EXPECT_FALSE(odi.Probe(&missing));
+    EXPECT_EQ(odi.m_error, QStringLiteral("Can not open file"));
+}
+
+TEST(FileFormatODI, MemberDeviceSeeksWithinItsSize)
+{
+    OdiArchive archive;
+    archive.Open(fixture("standard.odi"));
+    std::shared_ptr<FileInZip> member = archive.OpenMember("Background.png");
+    ASSERT_TRUE(member);
+    EXPECT_FALSE(archive.OpenMember("mimetype")) << "one member device at a time";
+    const qint64 size = member->size();
+    ASSERT_GT(size, 16);
+    const QByteArray all = member->readAll();
+    EXPECT_EQ(all.size(), size);
+    EXPECT_FALSE(member->seek(size));
+    EXPECT_TRUE(member->atEnd());
+    ASSERT_TRUE(member->seek(12));
+    EXPECT_EQ(member->read(4), QByteArray("IHDR"));
+    ASSERT_TRUE(member->seek(1));
+    EXPECT_EQ(member->read(3), QByteArray("PNG"));
+    member.reset();
+    EXPECT_TRUE(archive.OpenMember("mimetype"));
+    EXPECT_THROW(archive.Open(fixture("absent.odi")), std::runtime_error);
+}
+
+// One local header of a zip file: name and compression method.
+struct LocalMember {
+    QByteArray name;
+    int method;
+    QByteArray data;
+};
+
+// Walks the local headers from the start of the file (sizes from the
+// central directory are not needed: minizip over a seekable device writes
+// them into the local headers).
+std::vector<LocalMember> localMembers(const QByteArray& zip)
+{
+    std::vector<LocalMember> members;
+    qsizetype at = 0;
+    while (at + 30 <= zip.size() && qFromLittleEndian<uint32_t>(zip.constData() + at) == 0x04034b50) {
+        const char* h = zip.constData() + at;
+        const int method = qFromLittleEndian<uint16_t>(h + 8);
+        const uint32_t compressed = qFromLittleEndian<uint32_t>(h + 18);
+        const int nameLength = qFromLittleEndian<uint16_t>(h + 26);
+        const int extraLength = qFromLittleEndian<uint16_t>(h + 28);
+        const qsizetype dataAt = at + 30 + nameLength + extraLength;
+        if (dataAt + qsizetype(compressed) > zip.size())
+            break;
+        members.push_back({zip.mid(at + 30, nameLength), method, zip.mid(dataAt, qsizetype(compressed))});
+        at = dataAt + qsizetype(compressed);
+    }
+    return members;
+}
+
+TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileFormatODI odi;
+    PixelPlane source;
+    {
+        QFile file(fixture("standard.odi"));
+        Pelor::CMM::cProfile::ptr_t profile;
+        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, nullptr, nullptr));
+    }
+    const QString path = dir.filePath(QStringLiteral("saved.odi"));
+    {
+        FileSaveOptionsPtr options = odi.CreateSaveOptions(2, -1, Pelor::ISize(3, 2), 15, 0, QString());
+        auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+        ASSERT_TRUE(job);
+        job->SetUsedAlpha(true);
+        job->m_plane = source;
+        QSaveFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        job->m_device = &out;
+        ASSERT_TRUE(odi.Save(options, nullptr)) << odi.m_error.toStdString();
+        ASSERT_TRUE(out.commit());
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const std::vector<LocalMember> members = localMembers(saved.readAll());
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].name, QByteArray("content.xml"));
+    EXPECT_EQ(members[0].method, 8);
+    EXPECT_EQ(members[1].name, QByteArray("Background.png"));
+    EXPECT_EQ(members[1].method, 0);
+    EXPECT_TRUE(members[1].data.startsWith("\x89PNG"));
+    EXPECT_EQ(members[2].name, QByteArray("mimetype"));
+    EXPECT_EQ(members[2].method, 8);
+    EXPECT_EQ(FileFormatODI::ContentXml().size(), 431);
+
+    saved.close();
+    PixelPlane loaded;
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, nullptr, nullptr)) << odi.m_error.toStdString();
+    EXPECT_EQ(Pelor::Test::Png::planeRgba16(loaded), expectedRgba16(3, 2));
+}
+
+TEST(FileFormatODI, SaveFailsOnAFileThatCannotBeWritten)
+{
+    FileFormatODI odi;
+    FileSaveOptionsPtr options = odi.CreateSaveOptions(2, -1, Pelor::ISize(1, 1), 15, 0, QString());
+    options->m_plane = PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(1, 1));
+    QFile readOnly(fixture("standard.odi"));
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    options->m_device = &readOnly;
+    EXPECT_FALSE(odi.Save(options, nullptr));
+}
+
+TEST(FileFormatODI, SaveRefusesDevicesThatAreNotFiles)
+{
+    FileFormatODI odi;
+    FileSaveOptionsPtr options = odi.CreateSaveOptions(2, -1, Pelor::ISize(1, 1), 15, 0, QString());
+    options->m_plane = PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(1, 1));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    EXPECT_FALSE(odi.Save(options, nullptr));
+    EXPECT_TRUE(buffer.data().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The open-file dialog with the registry's formats: filter lists, start
+// paths, and runs of the real file dialog (offscreen) driven by a timer that
+// chooses files or cancels, including the registry's dialog load that asks
+// again after a failed load.
+
+#include "fileformat/ui/LoadFileDialog.h"
+
+#include "fileformat/FileFormatManager.h"
+#include "fileformat/odi/FileFormatODI.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "tests/common/TestApplication.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+
+// The widget application is made when the tests run, not when they are
+// listed (listing runs without a display).
+class WidgetApplication : public ::testing::Environment {
+public:
+    void SetUp() override { Pelor::Test::widgetApplication(); }
+};
+::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+
+QString odiFixture(const char* name) { return QStringLiteral(PELOR_ODI_DATA_DIR "/") + QLatin1String(name); }
+
+// A format that only saves, as PDF does, and one whose filter text has no
+// parentheses.
+struct StubFormat : FileFormatBase {
+    StubFormat(const char* filter, int caps) : filter(filter), caps(caps) {}
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return "stub"; }
+    const char* FilterText() override { return filter; }
+    bool Probe(QIODevice*) override { return false; }
+    int Capabilities() override { return caps; }
+    int FormatId() override { return 99; }
+    bool LoadPlane(QIODevice*, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&, QImage*,
+                   Pelor::DataStorage::ProgressData*) override
+    {
+        m_error = QStringLiteral("Bad File Format");
+        return false;
+    }
+    FileSaveOptionsPtr CreateSaveOptions(int, int, const Pelor::ISize&, unsigned, unsigned, const QString&) override
+    {
+        return {};
+    }
+    FileSaveOptionsPtr CreateSaveOptionsWithPanel(int, int, const Pelor::ISize&, unsigned, unsigned,
+                                                  const QString&) override
+    {
+        return {};
+    }
+    bool Save(const FileSaveOptionsPtr&, Pelor::DataStorage::ProgressData*) override { return false; }
+    const char* filter;
+    int caps;
+};
+
+enum Kind { Png, Odi, SaveOnly, NoParens };
+
+std::unique_ptr<FileFormatManager> managerOf(std::initializer_list<Kind> kinds)
+{
+    std::vector<std::unique_ptr<FileFormatBase>> formats;
+    for (Kind kind : kinds) {
+        switch (kind) {
+        case Png: formats.push_back(std::make_unique<FileFormatPNG>()); break;
+        case Odi: formats.push_back(std::make_unique<FileFormatODI>()); break;
+        case SaveOnly: formats.push_back(std::make_unique<StubFormat>("Portable Document Format (*.pdf)", 2)); break;
+        case NoParens: formats.push_back(std::make_unique<StubFormat>("Nothing *.xyz", 3)); break;
+        }
+    }
+    return std::make_unique<FileFormatManager>(std::move(formats));
+}
+
+TEST(LoadFileDialog, FiltersListLoadingFormatsBehindImageTypes)
+{
+    const QString png = QStringLiteral("Portable Network Graphics (*.png)");
+    const QString odi = QStringLiteral("Open Document Image (*.odi)");
+    const QString all = QStringLiteral("All files (*)");
+    const struct {
+        std::initializer_list<Kind> kinds;
+        QString filters;
+    } kCases[] = {
+        {{Png}, png + ";;" + all},
+        {{Png, Odi}, "Image types (*.png *.odi);;" + png + ";;" + odi + ";;" + all},
+        {{Odi, Png}, "Image types (*.odi *.png);;" + odi + ";;" + png + ";;" + all},
+        {{Png, SaveOnly}, "Image types (*.png);;" + png + ";;" + all},
+        {{NoParens, Png}, "Image types (*.png);;" + png + ";;" + all},
+        {{}, all},
+    };
+    for (const auto& c : kCases) {
+        auto manager = managerOf(c.kinds);
+        LoadFileDialog dialog(nullptr, manager.get(), QString(), true, QString());
+        EXPECT_EQ(dialog.m_filters, c.filters);
+    }
+}
+
+TEST(LoadFileDialog, StartPathFallsBackToTheDocumentsFolder)
+{
+    auto manager = managerOf({Png});
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QTemporaryDir dir;
+    const QString inExisting = dir.filePath(QStringLiteral("name.png"));
+    const struct {
+        QString given;
+        QString expected;
+    } kCases[] = {
+        {QString(), documents},
+        {inExisting, inExisting},
+        {dir.filePath(QStringLiteral("missing/name.png")), documents},
+        {QStringLiteral("/no/such/folder/\"%s%n'.png"), documents},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(LoadFileDialog(nullptr, manager.get(), c.given, true, QString()).m_path, c.expected);
+}
+
+// Drives the modal file dialogs: each step receives the dialog and either
+// chooses files or rejects it.
+class DialogDriver {
+public:
+    using Step = std::function<void(QFileDialog*)>;
+    explicit DialogDriver(std::deque<Step> steps) : steps_(std::move(steps))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || steps_.empty())
+                return;
+            titles.push_back(dialog->windowTitle());
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            step(dialog);
+        });
+        timer_.start(10);
+    }
+    bool done() const { return steps_.empty(); }
+    QStringList titles;
+
+private:
+    std::deque<Step> steps_;
+    QTimer timer_;
+};
+
+DialogDriver::Step choose(const QStringList& names)
+{
+    return [names](QFileDialog* dialog) {
+        QStringList quoted;
+        for (const QString& name : names)
+            quoted << (names.size() > 1 ? QLatin1Char('"') + name + QLatin1Char('"') : name);
+        // The names go into the name field (several quoted), as a user types
+        // them; selectFile alone can be overridden by the dialog's own
+        // preselection while its folder is still being read.
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(quoted.join(QLatin1Char(' ')));
+        else
+            dialog->selectFile(quoted.join(QLatin1Char(' ')));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+DialogDriver::Step cancel()
+{
+    return [](QFileDialog* dialog) { dialog->reject(); };
+}
+
+TEST(LoadFileDialog, ChoosesOneFileAsAnAbsolutePathOrCancels)
+{
+    auto manager = managerOf({Png, Odi});
+    LoadFileDialog dialog(nullptr, manager.get(), odiFixture("standard.odi"), true, QString());
+    {
+        DialogDriver driver({choose({odiFixture("decorated.odi")})});
+        ASSERT_TRUE(dialog.Exec());
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(dialog.m_files, QStringList{QFileInfo(odiFixture("decorated.odi")).absoluteFilePath()});
+        EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Select file to open")});
+    }
+    {
+        DialogDriver driver({cancel()});
+        EXPECT_FALSE(dialog.Exec());
+        EXPECT_TRUE(dialog.m_files.isEmpty());
+    }
+}
+
+TEST(LoadFileDialog, ChoosesSeveralFilesInOrderWithTheCallersCaption)
+{
+    auto manager = managerOf({Png, Odi});
+    DialogDriver driver({choose({QStringLiteral("upper.odi"), QStringLiteral("mime41.odi")})});
+    const QStringList files = manager->GetOpenFileNames(nullptr, odiFixture("standard.odi"), false,
+                                                        QStringLiteral("Pick 'em \"%s\""));
+    EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Pick 'em \"%s\"")});
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0], QFileInfo(odiFixture("upper.odi")).absoluteFilePath());
+    EXPECT_EQ(files[1], QFileInfo(odiFixture("mime41.odi")).absoluteFilePath());
+    DialogDriver cancelled({cancel()});
+    EXPECT_TRUE(manager->GetOpenFileNames(nullptr, QString(), false, QString()).isEmpty());
+    EXPECT_EQ(cancelled.titles, QStringList{QStringLiteral("Select one or more files to open")});
+}
+
+TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
+{
+    auto manager = managerOf({Png, Odi});
+    QSignalSpy warnings(manager.get(), &FileFormatManager::ShowWarning);
+    DialogDriver driver({choose({odiFixture("noframe.odi")}), choose({odiFixture("standard.odi")})});
+    Pelor::DataStorage::PixelPlane plane;
+    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, nullptr, nullptr));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(plane.width(), 3);
+    EXPECT_EQ(plane.height(), 2);
+    EXPECT_EQ(manager->LastFile(), QFileInfo(odiFixture("standard.odi")).absoluteFilePath());
+
+    DialogDriver cancelled({cancel()});
+    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, nullptr, nullptr));
+    EXPECT_EQ(manager->LastError(), QStringLiteral("Canceled by user"));
+}
+
+} // namespace
