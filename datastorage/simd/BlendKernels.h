@@ -66,14 +66,26 @@ struct HardLightFn {
 };
 // The plus blend's kernel set (the plus-ab blend and the HSL composite have
 // none: they bind VoidFn).
-struct PlusFn : VoidFn {};
+struct PlusFn {
+    PELOR_COMBINER_KERNEL_SET
+};
 struct DarkenFn {
     PELOR_COMBINER_KERNEL_SET
 };
-struct MultiplyFn : VoidFn {};
-struct ColorBurnFn : VoidFn {};
-struct LightenFn : VoidFn {};
-struct ScreenFn : VoidFn {};
-struct ColorDodgeFn : VoidFn {};
+struct MultiplyFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ColorBurnFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct LightenFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ScreenFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ColorDodgeFn {
+    PELOR_COMBINER_KERNEL_SET
+};
 
 } // namespace Pelor::DataStorage::Simd

@@ -176,16 +176,30 @@ inline const std::vector<Shape>& shapes()
 // Elements a plane needs for every shape, and the canary area after it.
 inline constexpr int kPlaneElements = 4096 + 64;
 
-// Fills the four input planes for one shape: samples random or (one in four)
+// Whether element i (rows 64 apart) lies in the rectangle of a shape.
+inline bool inside(const Shape& s, size_t i)
+{
+    if (s.width <= 0 || s.height <= 0)
+        return false;
+    const size_t row = i / 64;
+    const size_t col = i % 64;
+    if (s.height == 1)
+        return i < size_t(s.width);
+    return row < size_t(s.height) && col < size_t(s.width);
+}
+
+// Fills the rectangle of the four input planes: samples random or (one in four)
 // taken from the edge list; alphas zero now and then, and every sixth step
 // of sixteen wholly zero-alpha (a1 = a2 = 0).
 template <int T1, int T3, int T4>
-void fillInputs(std::mt19937& rng, Plane<T1>& x1, Plane<T1>& a1, Plane<T3>& x2, Plane<T4>& a2)
+void fillInputs(std::mt19937& rng, const Shape& shape, Plane<T1>& x1, Plane<T1>& a1, Plane<T3>& x2, Plane<T4>& a2)
 {
     const auto e1 = edgeSamples<T1>();
     const auto e3 = edgeSamples<T3>();
     const auto e4 = edgeSamples<T4>();
     for (int i = 0; i < kPlaneElements; ++i) {
+        if (!inside(shape, size_t(i)))
+            continue;
         const unsigned pick = rng();
         x1[i] = (pick & 3) == 0 ? e1[rng() % e1.size()] : randomSample<T1>(rng);
         x2[i] = (pick & 12) == 0 ? e3[rng() % e3.size()] : randomSample<T3>(rng);
@@ -224,17 +238,6 @@ void fillCanary(Plane<T0>& d)
     }
 }
 
-inline bool inside(const Shape& s, size_t i)
-{
-    if (s.width <= 0 || s.height <= 0)
-        return false;
-    const size_t row = i / 64;
-    const size_t col = i % 64;
-    if (s.height == 1)
-        return i < size_t(s.width);
-    return row < size_t(s.height) && col < size_t(s.width);
-}
-
 struct Counts {
     long elements = 0;
     long ties = 0;
@@ -266,7 +269,7 @@ void checkCombination(Factory create, Counts& counts)
                 auto a2 = makePlane<T4>(off && variant % 5 != 3);
                 auto vec = makePlane<T0>(off && variant % 5 != 4);
                 auto sca = makePlane<T0>(vec.offset);
-                fillInputs<T1, T3, T4>(rng, x1, a1, x2, a2);
+                fillInputs<T1, T3, T4>(rng, shape, x1, a1, x2, a2);
                 fillCanary(vec);
                 fillCanary(sca);
                 const auto canary = vec.storage;

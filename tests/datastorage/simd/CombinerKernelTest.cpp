@@ -3,7 +3,11 @@
 // frame's zero-alpha carry, complement and rounding on worked values, and
 // each mode's worked values.
 
+#include "datastorage/blend/ColorBurnLinearBurn.h"
+#include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
+#include "datastorage/blend/LightenScreen.h"
+#include "datastorage/blend/PlusBlend.h"
 #include "tests/datastorage/simd/CombinerKernelSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,12 @@ using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::CombinerKernelTest;
 
 PELOR_COMBINER_KERNEL_TEST(Darken, internalFuncDarken, createDataProcessing_darken)
+PELOR_COMBINER_KERNEL_TEST(Multiply, internalFuncMultiply, createDataProcessing_multiply)
+PELOR_COMBINER_KERNEL_TEST(ColorBurn, internalFuncColorBurn, createDataProcessing_color_burn)
+PELOR_COMBINER_KERNEL_TEST(Lighten, internalFuncLighten, createDataProcessing_lighten)
+PELOR_COMBINER_KERNEL_TEST(Screen, internalFuncScreen, createDataProcessing_screen)
+PELOR_COMBINER_KERNEL_TEST(ColorDodge, internalFuncColorDodge, createDataProcessing_color_dodge)
+PELOR_COMBINER_KERNEL_TEST(Plus, internalFuncPlus, createDataProcessing_plus)
 
 namespace {
 
@@ -268,4 +278,300 @@ TEST(CombinerKernels, DarkenOver8BitOpaquePairsIsTheMinimum)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Worked values of the other modes (opaque: both alphas at full scale,
+// opacity 1)
+
+namespace {
+
+const Factory kMultiply = &createDataProcessing_multiply;
+const Factory kColorBurn = &createDataProcessing_color_burn;
+const Factory kLighten = &createDataProcessing_lighten;
+const Factory kScreen = &createDataProcessing_screen;
+const Factory kColorDodge = &createDataProcessing_color_dodge;
+const Factory kPlus = &createDataProcessing_plus;
+
+// 8-bit samples throughout into T0.
+template <int T0>
+Sample<T0> from8(Factory f, int x1, int a1, int x2, int a2, float opacity = 1.0f, bool inverted = false)
+{
+    return one<T0, -1, -1, -1>(f, uint8_t(x1), uint8_t(a1), uint8_t(x2), uint8_t(a2), opacity, inverted);
+}
+
+Sample<-2> all16(Factory f, int x1, int a1, int x2, int a2, float opacity = 1.0f, bool inverted = false)
+{
+    return one<-2, -2, -2, -2>(f, uint16_t(x1), uint16_t(a1), uint16_t(x2), uint16_t(a2), opacity, inverted);
+}
+
+float allFloat(Factory f, float x1, float a1, float x2, float a2, float opacity = 1.0f, bool inverted = false)
+{
+    return one<-3, -3, -3, -3>(f, x1, a1, x2, a2, opacity, inverted);
+}
+
+} // namespace
+
+TEST(CombinerKernels, MultiplyWorkedValues)
+{
+    EXPECT_EQ(from8<-1>(kMultiply, 128, 255, 128, 255), 64);
+    EXPECT_EQ(from8<-1>(kMultiply, 100, 255, 200, 255), 78);
+    EXPECT_EQ(from8<-1>(kMultiply, 128, 255, 128, 255, 1.0f, true), 192);
+    EXPECT_EQ(from8<-1>(kMultiply, 100, 255, 200, 255, 1.0f, true), 222);
+    EXPECT_EQ(all16(kMultiply, 32768, 65535, 32768, 65535), 16384);
+    EXPECT_EQ(all16(kMultiply, 16384, 65535, 49152, 65535), 12288);
+    EXPECT_EQ(all16(kMultiply, 65535, 65535, 65535, 65535), 65535);
+    EXPECT_EQ(all16(kMultiply, 65535, 65535, 0, 65535), 0);
+    EXPECT_EQ(all16(kMultiply, 32768, 65535, 32768, 65535, 1.0f, true), 49152);
+    EXPECT_EQ(all16(kMultiply, 16384, 65535, 49152, 65535, 1.0f, true), 53248);
+    EXPECT_EQ(allFloat(kMultiply, 0.5f, 1.0f, 0.5f, 1.0f), 0.25f);
+    EXPECT_EQ(allFloat(kMultiply, 0.25f, 1.0f, 0.8f, 1.0f), 0.2f);
+    EXPECT_EQ(allFloat(kMultiply, 1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    EXPECT_EQ(allFloat(kMultiply, 1.0f, 1.0f, 0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(allFloat(kMultiply, 0.5f, 1.0f, 0.5f, 1.0f, 1.0f, true), 0.75f);
+    EXPECT_EQ(allFloat(kMultiply, 0.25f, 1.0f, 0.8f, 1.0f, 1.0f, true), 0.85f);
+    // White over white falls just short of 1 in a float result.
+    EXPECT_EQ(allFloat(kMultiply, 1.0f, 0.75f, 1.0f, 0.1f), 1.0f - 3.0f * 0x1p-24f);
+    EXPECT_EQ(allFloat(kMultiply, 1.0f, 1.0f, 1.0f, 0.5f), 1.0f);
+    EXPECT_EQ(from8<-1>(kMultiply, 200, 255, 100, 128), 139);
+    EXPECT_EQ(from8<-1>(kMultiply, 200, 128, 100, 255), 89);
+    EXPECT_EQ(from8<-1>(kMultiply, 100, 128, 200, 255, 0.5f), 126);
+    EXPECT_FLOAT_EQ(allFloat(kMultiply, 0.4f, 0.5f, 0.6f, 0.5f), 0.413333327f);
+    // The grouping of the numerator shows in 16-bit results.
+    EXPECT_EQ(from8<-2>(kMultiply, 93, 77, 200, 180), 39569);
+    EXPECT_EQ(from8<-2>(kMultiply, 104, 200, 237, 100), 29387);
+    EXPECT_EQ(from8<-1>(kMultiply, 93, 77, 200, 180), 154);
+    EXPECT_EQ(from8<-1>(kMultiply, 104, 200, 237, 100), 114);
+    // A 16-bit backdrop through the blended path and through the carry.
+    EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 65535, 0, 0)), 177);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 0, 0, 0)), 176);
+    // 32767.5 rounds to even.
+    EXPECT_EQ((one<-2, -2, -2, -1>(kMultiply, 65535, 65535, 0, 255, 0.5f)), 32768);
+}
+
+TEST(CombinerKernels, ColorBurnWorkedValues)
+{
+    for (int x1 = 0; x1 < 255; x1 += 17)
+        EXPECT_EQ(from8<-1>(kColorBurn, x1, 255, 0, 255), 0) << x1;
+    EXPECT_EQ(from8<-1>(kColorBurn, 255, 255, 0, 255), 255);
+    for (int x2 = 0; x2 < 256; x2 += 15) {
+        EXPECT_EQ(from8<-1>(kColorBurn, 255, 255, x2, 255), 255) << x2;
+        EXPECT_EQ(from8<-1>(kColorBurn, 0, 255, x2, 255, 1.0f, true), 0) << x2;
+        if (x2 > 0) {
+            EXPECT_EQ(from8<-1>(kColorBurn, 0, 255, x2, 255), 0) << x2;
+        }
+        EXPECT_EQ(from8<-1>(kColorBurn, x2, 255, 255, 255), x2) << x2;
+        EXPECT_EQ(from8<-1>(kColorBurn, x2, 200, 90, 0), x2) << x2;
+        EXPECT_EQ(from8<-1>(kColorBurn, x2, 200, 90, 30, 0.0f), x2) << x2;
+        if (x2 > 0) {
+            EXPECT_EQ(from8<-1>(kColorBurn, x2, 255, 255, 255, 1.0f, true), 255) << x2;
+        }
+    }
+    EXPECT_EQ(from8<-1>(kColorBurn, 0, 255, 255, 255, 1.0f, true), 0);
+    EXPECT_EQ(from8<-1>(kColorBurn, 128, 255, 128, 255), 2);
+    EXPECT_EQ(from8<-1>(kColorBurn, 200, 128, 100, 200, 0.75f), 131);
+    EXPECT_EQ(from8<-1>(kColorBurn, 13, 0, 77, 90), 77);
+    EXPECT_EQ(all16(kColorBurn, 32768, 65535, 32768, 65535), 2);
+    EXPECT_EQ(all16(kColorBurn, 40000, 65535, 40000, 65535, 0.5f), 31850);
+    EXPECT_EQ(all16(kColorBurn, 51400, 32896, 25700, 51400, 0.75f), 33790);
+    EXPECT_EQ(from8<-2>(kColorBurn, 128, 255, 128, 255), 512);
+    EXPECT_EQ(from8<-2>(kColorBurn, 200, 128, 100, 200, 0.75f), 33790);
+    EXPECT_EQ(from8<-2>(kColorBurn, 255, 255, 0, 255), 65535);
+    EXPECT_EQ(from8<-2>(kColorBurn, 91, 255, 255, 255), 91 * 257);
+    EXPECT_EQ((one<-2, -2, -2, -3>(kColorBurn, 65535, 65535, 0, 1.0f)), 65535);
+    EXPECT_EQ((one<-2, -2, -2, -3>(kColorBurn, 65534, 65535, 0, 1.0f)), 0);
+    EXPECT_EQ(allFloat(kColorBurn, 1.0f, 1.0f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(allFloat(kColorBurn, 0.5f, 1.0f, 0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(allFloat(kColorBurn, 0.75f, 1.0f, 0.5f, 1.0f), 0.5f);
+    EXPECT_EQ(allFloat(kColorBurn, 0.5f, 1.0f, 0.25f, 1.0f), 0.0f);
+    EXPECT_EQ(allFloat(kColorBurn, 0.75f, 1.0f, 0.5f, 1.0f, 1.0f, true), 1.0f);
+    EXPECT_FLOAT_EQ(allFloat(kColorBurn, 0.5f, 1.0f, 0.25f, 1.0f, 1.0f, true), 0.6666667f);
+    EXPECT_EQ(allFloat(kColorBurn, 0.75f, 0.5f, 0.5f, 1.0f), 0.5f);
+    EXPECT_FLOAT_EQ(allFloat(kColorBurn, 1.0f, 0.5f, 0.0f, 0.5f), 0.6666667f);
+    EXPECT_FLOAT_EQ(allFloat(kColorBurn, 0.99f, 0.5f, 0.0f, 0.5f), 0.33000001f);
+    // A float backdrop above 1 burns to the full value.
+    EXPECT_EQ(allFloat(kColorBurn, 2.0f, 1.0f, 0.5f, 1.0f), 1.0f);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 0.75f, 1.0f, 0.5f, 1.0f)), 32768);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 0.25f, 1.0f, 0.5f, 1.0f, 1.0f, true)), 32767);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 0.5f, 1.0f, 0.25f, 1.0f)), 0);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 0.5f, 1.0f, 0.25f, 1.0f, 1.0f, true)), 43690);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 1.0f, 1.0f, 0.0f, 1.0f)), 65535);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 0.99999994f, 1.0f, 0.0f, 1.0f)), 0);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 1.0f, 0.5f, 0.0f, 0.5f)), 43690);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kColorBurn, 0.99f, 0.5f, 0.0f, 0.5f)), 21627);
+}
+
+TEST(CombinerKernels, LightenWorkedValues)
+{
+    EXPECT_EQ(from8<-1>(kLighten, 0, 255, 255, 128), 128);
+    EXPECT_EQ(from8<-1>(kLighten, 200, 128, 100, 128), 167);
+    EXPECT_EQ(from8<-1>(kLighten, 255, 255, 255, 255), 255);
+    EXPECT_EQ(from8<-1>(kLighten, 70, 200, 9, 0), 70);
+    EXPECT_EQ(from8<-1>(kLighten, 70, 0, 9, 31), 9);
+    EXPECT_EQ(from8<-2>(kLighten, 200, 128, 100, 128), 42856);
+    EXPECT_EQ(from8<-2>(kLighten, 0, 255, 255, 128), 32896);
+    EXPECT_EQ(all16(kLighten, 40000, 65535, 30000, 65535), 40000);
+    EXPECT_EQ(all16(kLighten, 40000, 65535, 30000, 65535, 1.0f, true), 30000);
+    EXPECT_EQ(from8<-3>(kLighten, 255, 255, 255, 128), 1.0f);
+    EXPECT_EQ(from8<-3>(kLighten, 255, 2, 255, 3), 0.99999988f);
+    EXPECT_EQ(from8<-1>(kLighten, 255, 2, 255, 3), 255);
+    Step<-1, -1, -1, -1> s;
+    s.a1.fill(255);
+    s.a2.fill(255);
+    for (int x1 = 0; x1 < 256; x1 += 3) {
+        s.x1.fill(uint8_t(x1));
+        for (int x2 = 0; x2 < 256; x2 += 16) {
+            for (int k = 0; k < 16; ++k)
+                s.x2[k] = uint8_t(x2 + k);
+            const auto out = s.run(kLighten, 1.0f, false);
+            const auto inv = s.run(kLighten, 1.0f, true);
+            for (int k = 0; k < 16; ++k) {
+                ASSERT_EQ(out[k], std::max(x1, x2 + k));
+                ASSERT_EQ(inv[k], std::min(x1, x2 + k));
+            }
+        }
+    }
+}
+
+TEST(CombinerKernels, ScreenWorkedValues)
+{
+    Step<-1, -1, -1, -1> s;
+    s.a1.fill(255);
+    s.a2.fill(255);
+    for (int x1 = 0; x1 < 256; ++x1) {
+        s.x1.fill(uint8_t(x1));
+        for (int x2 = 0; x2 < 256; x2 += 16) {
+            for (int k = 0; k < 16; ++k)
+                s.x2[k] = uint8_t(x2 + k);
+            const auto out = s.run(kScreen, 1.0f, false);
+            const auto inv = s.run(kScreen, 1.0f, true);
+            for (int k = 0; k < 16; ++k) {
+                const int b = x2 + k;
+                // No pair is a tie: 255 is odd.
+                ASSERT_EQ(out[k], std::lround(x1 + b - x1 * b / 255.0)) << x1 << " " << b;
+                ASSERT_EQ(inv[k], std::lround(x1 * b / 255.0)) << x1 << " " << b;
+            }
+        }
+    }
+    EXPECT_EQ(from8<-1>(kScreen, 128, 255, 128, 255), 192);
+    EXPECT_EQ(from8<-1>(kScreen, 64, 255, 64, 255, 1.0f, true), 16);
+    EXPECT_EQ(from8<-1>(kScreen, 255, 3, 255, 3), 255);
+    EXPECT_EQ(from8<-1>(kScreen, 255, 1, 255, 1, 0.3f), 255);
+    EXPECT_EQ(from8<-2>(kScreen, 255, 3, 255, 3), 65535);
+    EXPECT_EQ(from8<-3>(kScreen, 255, 1, 255, 1, 0.3f), 1.0f);
+    EXPECT_EQ(from8<-1>(kScreen, 200, 128, 100, 128), 174);
+    EXPECT_EQ(from8<-1>(kScreen, 100, 128, 50, 64, 0.5f), 98);
+    EXPECT_EQ(from8<-2>(kScreen, 200, 128, 100, 128), 44713);
+    EXPECT_EQ(from8<-2>(kScreen, 200, 128, 100, 128, 1.0f, true), 32387);
+    EXPECT_EQ(from8<-2>(kScreen, 128, 255, 128, 255), 49279);
+    EXPECT_EQ(from8<-2>(kScreen, 100, 255, 100, 255), 41322);
+    EXPECT_EQ(from8<-2>(kScreen, 100, 255, 100, 255, 1.0f, true), 10078);
+    EXPECT_EQ(all16(kScreen, 40000, 65535, 30000, 65535), 51689);
+    EXPECT_EQ(all16(kScreen, 40000, 65535, 30000, 65535, 1.0f, true), 18311);
+    EXPECT_EQ((one<-2, -3, -3, -3>(kScreen, 0.5f, 1.0f, 0.5f, 1.0f)), 49151);
+    EXPECT_FLOAT_EQ(from8<-3>(kScreen, 128, 255, 128, 255), 0.75195694f);
+}
+
+TEST(CombinerKernels, ColorDodgeWorkedValues)
+{
+    EXPECT_EQ(from8<-1>(kColorDodge, 0, 255, 255, 255), 0);
+    EXPECT_EQ(from8<-1>(kColorDodge, 100, 255, 255, 255), 255);
+    EXPECT_EQ(from8<-1>(kColorDodge, 100, 255, 0, 255), 100);
+    EXPECT_EQ(from8<-1>(kColorDodge, 255, 255, 10, 255), 255);
+    EXPECT_EQ(from8<-1>(kColorDodge, 64, 255, 128, 255), 129);
+    EXPECT_EQ(from8<-1>(kColorDodge, 50, 255, 150, 255), 121);
+    EXPECT_EQ(from8<-1>(kColorDodge, 100, 255, 200, 255, 0.5f), 178);
+    EXPECT_EQ(from8<-1>(kColorDodge, 100, 128, 200, 128), 185);
+    EXPECT_EQ(from8<-1>(kColorDodge, 31, 0, 200, 255), 200);
+    EXPECT_EQ(from8<-1>(kColorDodge, 37, 255, 200, 0), 37);
+    EXPECT_EQ(from8<-1>(kColorDodge, 37, 255, 200, 255, 0.0f), 37);
+    for (int x2 = 0; x2 < 256; x2 += 15)
+        EXPECT_EQ(from8<-1>(kColorDodge, 255, 255, x2, 255, 1.0f, true), 255) << x2;
+    EXPECT_EQ(from8<-1>(kColorDodge, 100, 255, 0, 255, 1.0f, true), 0);
+    EXPECT_EQ(from8<-1>(kColorDodge, 0, 255, 100, 255, 1.0f, true), 0);
+    // 8.5 exactly: even in the kernel, up in the scalar loop; inverted the
+    // other way round.
+    EXPECT_EQ(from8<-1>(kColorDodge, 8, 255, 15, 255), 8);
+    EXPECT_EQ(from8<-1>(kColorDodge, 247, 255, 240, 255, 1.0f, true), 247);
+    {
+        Step<-1, -1, -1, -1> s;
+        s.fill(8, 255, 15, 255);
+        EXPECT_EQ(s.run(kColorDodge, 1.0f, false, true)[0], 9);
+        s.fill(247, 255, 240, 255);
+        EXPECT_EQ(s.run(kColorDodge, 1.0f, true, true)[0], 246);
+    }
+    EXPECT_EQ(from8<-2>(kColorDodge, 0, 255, 255, 255), 0);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 255, 255, 255), 65535);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 255, 255, 255, 1.0f, true), 25700);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 255, 0, 255), 25700);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 255, 0, 255, 1.0f, true), 0);
+    EXPECT_EQ(from8<-2>(kColorDodge, 255, 255, 10, 255, 1.0f, true), 65535);
+    EXPECT_EQ(from8<-2>(kColorDodge, 64, 255, 128, 255), 33026);
+    EXPECT_EQ(from8<-2>(kColorDodge, 50, 255, 150, 255), 31207);
+    EXPECT_EQ(from8<-2>(kColorDodge, 8, 255, 15, 255), 2184);
+    EXPECT_EQ(from8<-2>(kColorDodge, 30, 255, 40, 255), 9144);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 128, 200, 128), 47592);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 128, 200, 128, 1.0f, true), 30574);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 255, 200, 255, 0.5f), 45618);
+    EXPECT_EQ(from8<-2>(kColorDodge, 37, 255, 90, 0, 1.0f, true), 9509);
+    EXPECT_EQ(from8<-2>(kColorDodge, 200, 0, 90, 0, 1.0f, true), 51400);
+    EXPECT_EQ(from8<-2>(kColorDodge, 128, 255, 90, 0), 32896);
+    EXPECT_EQ(from8<-2>(kColorDodge, 100, 128, 90, 255, 0.0f, true), 25700);
+    EXPECT_FLOAT_EQ(allFloat(kColorDodge, 0.5f, 0.5f, 0.25f, 0.5f), 0.47222224f);
+    EXPECT_EQ(allFloat(kColorDodge, 0.5f, 0.5f, 0.25f, 0.5f, 1.0f, true), 0.25f);
+    EXPECT_EQ(allFloat(kColorDodge, 0.5f, 1.0f, 1.0f, 0.5f), 0.75f);
+    EXPECT_EQ(allFloat(kColorDodge, 0.5f, 1.0f, 1.5f, 0.5f), 0.75f);
+    EXPECT_FLOAT_EQ(allFloat(kColorDodge, 0.5f, 2.0f, 0.5f, 0.5f), 0.8333333f);
+    EXPECT_EQ(allFloat(kColorDodge, 0.25f, 1.0f, 0.0f, 0.0f, 1.0f, true), 0.25f);
+    EXPECT_EQ(allFloat(kColorDodge, 0.5f, -0.0f, 0.5f, 0.0f, 1.0f, true), 0.5f);
+    EXPECT_EQ(allFloat(kColorDodge, 2.0f, 1.0f, 0.5f, 0.5f), 1.0f);
+}
+
+TEST(CombinerKernels, PlusWorkedValues)
+{
+    Step<-1, -1, -1, -1> s;
+    s.a1.fill(255);
+    s.a2.fill(255);
+    for (int x1 = 0; x1 < 256; ++x1) {
+        s.x1.fill(uint8_t(x1));
+        for (int x2 = 0; x2 < 256; x2 += 16) {
+            for (int k = 0; k < 16; ++k)
+                s.x2[k] = uint8_t(x2 + k);
+            const auto out = s.run(kPlus, 1.0f, false);
+            const auto inv = s.run(kPlus, 1.0f, true);
+            for (int k = 0; k < 16; ++k) {
+                const int b = x2 + k;
+                ASSERT_EQ(out[k], std::min(x1 + b, 255));
+                ASSERT_EQ(inv[k], 255 - std::min((255 - x1) + (255 - b), 255));
+            }
+        }
+    }
+    EXPECT_EQ(from8<-1>(kPlus, 100, 255, 100, 255, 0.5f), 150);
+    EXPECT_EQ(from8<-1>(kPlus, 100, 128, 100, 128), 134);
+    EXPECT_EQ(from8<-1>(kPlus, 100, 128, 100, 128, 0.5f), 120);
+    EXPECT_EQ(from8<-1>(kPlus, 60, 255, 40, 128), 80);
+    EXPECT_EQ(from8<-1>(kPlus, 60, 255, 40, 128, 1.0f, true), 30);
+    EXPECT_EQ(from8<-1>(kPlus, 200, 0, 37, 255), 37);
+    EXPECT_EQ(from8<-1>(kPlus, 200, 0, 90, 128, 1.0f, true), 90);
+    EXPECT_EQ(from8<-1>(kPlus, 100, 255, 9, 0, 1.0f, true), 100);
+    EXPECT_EQ(from8<-1>(kPlus, 100, 128, 9, 200, 0.0f), 100);
+    EXPECT_EQ(from8<-1>(kPlus, 77, 0, 9, 0, 1.0f, true), 77);
+    // 2.5 exactly: 2 in the kernel, 3 in the scalar loop.
+    EXPECT_EQ(from8<-1>(kPlus, 4, 102, 0, 102), 2);
+    {
+        Step<-1, -1, -1, -1> t;
+        t.fill(4, 102, 0, 102);
+        EXPECT_EQ(t.run(kPlus, 1.0f, false, true)[0], 3);
+    }
+    EXPECT_EQ(from8<-2>(kPlus, 60, 255, 30, 128), 19290);
+    EXPECT_EQ(from8<-2>(kPlus, 60, 255, 30, 128, 1.0f, true), 7680);
+    EXPECT_EQ(from8<-2>(kPlus, 60, 255, 30, 128, 0.5f), 17355);
+    EXPECT_EQ(from8<-2>(kPlus, 0, 255, 255, 255, 0.5f), 32768);
+    EXPECT_EQ(from8<-2>(kPlus, 100, 255, 200, 255), 65535);
+    EXPECT_EQ(all16(kPlus, 40000, 30000, 10000, 20000), 34276);
+    EXPECT_EQ(all16(kPlus, 40000, 30000, 10000, 20000, 1.0f, true), 23069);
+    // The blend value is limited below as well: a negative float source over
+    // black gives 0, not a negative value.
+    EXPECT_EQ((one<-1, -1, -3, -1>(kPlus, 0, 255, -0.5f, 255)), 0);
+    EXPECT_EQ((one<-3, -1, -3, -1>(kPlus, 0, 255, -0.5f, 255)), 0.0f);
 }
