@@ -64,6 +64,7 @@ template <int Code>
 PELOR_SSE2 inline Step16<Code> readStep(const SampleOf<Code>* p)
 {
     Step16<Code> s;
+#pragma GCC unroll 4
     for (int k = 0; k < Step16<Code>::kVectors; ++k)
         s.v[k] = loadBits<false>(reinterpret_cast<const char*>(p) + 16 * k);
     return s;
@@ -72,6 +73,7 @@ PELOR_SSE2 inline Step16<Code> readStep(const SampleOf<Code>* p)
 template <int Code>
 PELOR_SSE2 inline void writeStep(SampleOf<Code>* p, const Step16<Code>& s)
 {
+#pragma GCC unroll 4
     for (int k = 0; k < Step16<Code>::kVectors; ++k)
         storeBits<Store::Unaligned>(reinterpret_cast<char*>(p) + 16 * k, s.v[k]);
 }
@@ -85,10 +87,12 @@ PELOR_SSE2 inline Step16<Code> complementSamples(const Step16<Code>& s)
     Step16<Code> r;
     if constexpr (Code == ElementType::Float) {
         const __m128 one = _mm_set1_ps(1.0f);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             r.v[k] = _mm_castps_si128(_mm_sub_ps(one, _mm_castsi128_ps(s.v[k])));
     } else {
         const __m128i ones = _mm_set1_epi32(-1);
+#pragma GCC unroll 4
         for (int k = 0; k < Step16<Code>::kVectors; ++k)
             r.v[k] = _mm_xor_si128(s.v[k], ones);
     }
@@ -125,6 +129,7 @@ PELOR_SSE2 inline Step16<T0> resultStep(const Lanes16& r)
     } else {
         const __m128 zero = _mm_setzero_ps();
         const __m128 one = _mm_set1_ps(1.0f);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             s.v[k] = _mm_castps_si128(_mm_min_ps(_mm_max_ps(r.q[k], zero), one));
     }
@@ -177,6 +182,7 @@ PELOR_SSE2 inline Step16<Code> selectSamples(const Step16<Code>& mask, const Ste
                                              const Step16<Code>& b)
 {
     Step16<Code> r;
+#pragma GCC unroll 4
     for (int k = 0; k < Step16<Code>::kVectors; ++k)
         r.v[k] = _mm_or_si128(_mm_and_si128(mask.v[k], a.v[k]), _mm_andnot_si128(mask.v[k], b.v[k]));
     return r;
@@ -226,10 +232,12 @@ PELOR_SSE2 inline __m128 separableNumerator(const TermLanes& e, __m128 x1, __m12
 // ---------------------------------------------------------------------------
 // The frame
 
-// One step of sixteen samples at the given pointers.
+// One step of sixteen samples at the given pointers; inlined into the row
+// loop so that its lanes stay in registers.
 template <class Term, int T0, int T1, int T3, int T4>
-PELOR_SSE2 inline void combinerStep(bool inverted, __m128 opacity, SampleOf<T0>* dst, const SampleOf<T1>* x1,
-                                    const SampleOf<T1>* a1, const SampleOf<T3>* x2, const SampleOf<T4>* a2)
+PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted, __m128 opacity, SampleOf<T0>* dst,
+                                                                   const SampleOf<T1>* x1, const SampleOf<T1>* a1,
+                                                                   const SampleOf<T3>* x2, const SampleOf<T4>* a2)
 {
     const __m128 zero = _mm_setzero_ps();
     Lanes16 A1 = loadLanes<T1, false>(a1);
@@ -237,6 +245,7 @@ PELOR_SSE2 inline void combinerStep(bool inverted, __m128 opacity, SampleOf<T0>*
     Lanes16 M, A;
     __m128 empty[4];
     int emptyBits = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         A2.q[k] = _mm_mul_ps(A2.q[k], opacity);
         M.q[k] = _mm_mul_ps(A1.q[k], A2.q[k]);
@@ -264,6 +273,7 @@ PELOR_SSE2 inline void combinerStep(bool inverted, __m128 opacity, SampleOf<T0>*
 
     const __m128 one = _mm_set1_ps(1.0f);
     Lanes16 r;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const TermLanes e{C1.q[k], C2.q[k], A1.q[k], A2.q[k], M.q[k]};
         const __m128 n = Term::numerator(e);

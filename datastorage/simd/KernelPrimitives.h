@@ -281,6 +281,8 @@ PELOR_SSE2 inline __m128i floatTo8(const Lanes16& v)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     __m128i i[4];
+    // Unrolled, so the four sets stay in registers rather than a stack array.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = scaledToInt(_mm_mul_ps(v.q[k], full), full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
@@ -298,6 +300,8 @@ PELOR_SSE2 inline __m128i scaledTo8(const Lanes16& t)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     __m128i i[4];
+    // Unrolled, so the four sets stay in registers rather than a stack array.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = scaledToInt(t.q[k], full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
