@@ -8,19 +8,15 @@
 #include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/blend/SubtractDivide.h"
-#include "datastorage/simd/KernelPrimitives.h"
 #include "datastorage/simd/SimdLevel.h"
-#include "tests/common/TestSupport.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 #include "tests/datastorage/simd/CombinerKernelSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
