@@ -258,6 +258,120 @@ TEST(CombinerKernelMore, OverlaySoftLightAndHardLightWorkedValues)
                             });
 }
 
+const Codes k16{-2, -2, -2, -2};
+const Codes k8to16{-2, -1, -1, -1};
+const Codes k8toF{-3, -1, -1, -1};
+
+// The divide values of the kernels' own tables (full alphas and opacity 1
+// unless given): B = x1 / x2 below the source, 1 elsewhere, exact halves
+// rounded to even by the kernels and up by the loops.
+TEST(CombinerKernelMore, DivideTableValues)
+{
+    expectWorked(kModes[1], {
+                                {k8, 100, 255, 200, 255, 1.0f, false, 128, 128},
+                                {k8, 50, 255, 150, 255, 1.0f, false, 85, 85},
+                                {k8, 128, 255, 129, 255, 1.0f, false, 253, 253},
+                                {k8, 0, 255, 128, 255, 1.0f, false, 0, 0},
+                                {k8, 200, 255, 100, 255, 1.0f, false, 255, 255},
+                                {k8, 77, 255, 77, 255, 1.0f, false, 255, 255},
+                                {k8, 0, 255, 0, 255, 1.0f, false, 255, 255},
+                                {k8, 3, 255, 10, 255, 1.0f, false, 76, 77},
+                                {k8, 3, 255, 18, 255, 1.0f, false, 42, 43},
+                                {k8, 200, 255, 100, 255, 1.0f, true, 165, 165},
+                                {k8, 128, 255, 0, 255, 1.0f, true, 128, 128},
+                                {k8, 0, 255, 0, 255, 1.0f, true, 0, 0},
+                                {k8, 252, 255, 245, 255, 1.0f, true, 179, 178},
+                                {k8, 10, 128, 40, 128, 1.0f, false, 38, 38},
+                                {k8, 10, 128, 40, 128, 1.0f, true, 17, 17},
+                                {k8, 100, 255, 200, 255, 0.5f, false, 114, 114},
+                                {{-1, -3, -3, -3}, 0.2, 1.0, 0.4, 1.0, 1.0f, false, 128, 128},
+                                {{-1, -3, -3, -3}, 0.5, 1.0, 0.0, 1.0, 1.0f, false, 255, 255},
+                                // -1 / 0 is -infinity: capped to 0; with a1 = 0 the
+                                // term is NaN, stored as 0 on both paths.
+                                {{-1, -3, -3, -3}, -1.0, 0.5, 0.0, 0.5, 1.0f, false, 0, 0},
+                                {{-1, -3, -3, -3}, -1.0, 0.0, 0.0, 0.5, 1.0f, false, 0, 0},
+                                {k8to16, 50, 255, 200, 255, 1.0f, false, 16384, 16384},
+                                {k8to16, 100, 255, 200, 255, 1.0f, false, 32768, 32768},
+                                {k8to16, 128, 255, 129, 255, 1.0f, false, 65027, 65027},
+                                {k8to16, 7, 255, 0, 255, 1.0f, false, 65535, 65535},
+                                {k8to16, 200, 255, 100, 255, 1.0f, true, 42281, 42281},
+                                {k8to16, 7, 255, 0, 255, 1.0f, true, 1799, 1799},
+                                {k8to16, 3, 255, 10, 255, 1.0f, true, 0, 0},
+                                {k8to16, 3, 255, 10, 255, 1.0f, false, 19660, 19661},
+                                {k8to16, 200, 0, 9, 0, 1.0f, false, 51400, 51400},
+                                {k8to16, 1, 0, 9, 0, 1.0f, true, 257, 257},
+                                {k16, 16384, 65535, 32768, 65535, 1.0f, false, 32768, 32768},
+                                {k16, 30000, 65535, 40000, 32768, 1.0f, false, 39576, 39576},
+                                {k16, 30000, 65535, 40000, 32768, 1.0f, true, 15000, 15000},
+                                {k16, 1000, 65535, 0, 65535, 1.0f, true, 1000, 1000},
+                                {k16, 12345, 65535, 9, 0, 1.0f, true, 12345, 12345},
+                                {k8toF, 100, 255, 200, 255, 1.0f, false, 0.5, 0.5},
+                                {k8toF, 128, 255, 129, 255, 1.0f, false, 0.99224806, 0.99224806},
+                                {k8toF, 77, 255, 77, 255, 1.0f, false, 1.0, 1.0},
+                                {k8toF, 5, 255, 0, 255, 1.0f, false, 1.0, 1.0},
+                                {k8toF, 200, 255, 100, 255, 1.0f, true, 0.64516127, 0.64516127},
+                            });
+}
+
+// Difference and exclusion values of the kernels' tables, exact halves
+// among them.
+TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
+{
+    expectWorked(kModes[2], {
+                                {k8, 75, 200, 62, 136, 1.0f, false, 44, 45},
+                                {k8, 75, 200, 62, 136, 1.0f, true, 151, 151},
+                                {k8, 90, 200, 62, 136, 0.0f, true, 90, 90},
+                                {{-1, -2, -1, -1}, 385, 0, 9, 0, 1.0f, false, 1, 1},
+                                {{-1, -2, -1, -1}, 385, 0, 9, 0, 1.0f, true, 2, 2},
+                            });
+    expectWorked(kModes[3], {
+                                {k8, 255, 255, 0, 255, 1.0f, false, 255, 255},
+                                {k8, 128, 255, 128, 255, 1.0f, false, 127, 127},
+                                {k8, 252, 194, 196, 167, 1.0f, false, 138, 139},
+                                {k8, 155, 36, 20, 182, 1.0f, true, 39, 38},
+                                {k8, 60, 0, 90, 255, 1.0f, false, 90, 90},
+                                {{-1, -2, -1, -1}, 128, 0, 9, 0, 1.0f, true, 1, 1},
+                                {{-1, -2, -1, -1}, 130, 0, 9, 0, 1.0f, false, 1, 1},
+                            });
+}
+
+// Overlay and hard light values of the kernels' tables: the formula switch
+// at one half and the scaled values of 8-bit, 16-bit and float samples.
+TEST(CombinerKernelMore, OverlayAndHardLightTableValues)
+{
+    expectWorked(kModes[4], {
+                                {{-1, -3, -3, -3}, 0.25, 1.0, 1.0, 1.0, 1.0f, false, 128, 128},
+                                {{-2, -3, -3, -3}, 0.25, 1.0, 1.0, 1.0, 1.0f, false, 32768, 32768},
+                                {kF, 0.5, 1.0, 0.25, 1.0, 1.0f, false, 0.25, 0.25},
+                                {k8, 255, 100, 255, 30, 0.7f, false, 255, 255},
+                                {k8, 0, 100, 0, 30, 0.7f, true, 0, 0},
+                                {k8to16, 60, 0, 128, 255, 1.0f, false, 32896, 32896},
+                                {k16, 40000, 65535, 40000, 0, 1.0f, false, 40000, 40000},
+                            });
+    expectWorked(kModes[6], {
+                                {k8, 0, 255, 127, 255, 1.0f, false, 0, 0},
+                                {k8, 0, 255, 128, 255, 1.0f, false, 1, 1},
+                                {k8, 0, 255, 191, 255, 1.0f, false, 127, 127},
+                                {k8, 0, 255, 255, 255, 1.0f, false, 255, 255},
+                                {k8, 255, 255, 64, 255, 1.0f, false, 128, 128},
+                                {k8, 255, 255, 127, 255, 1.0f, false, 254, 254},
+                                {k8, 128, 255, 127, 255, 1.0f, false, 127, 127},
+                                {k8, 128, 255, 128, 255, 1.0f, false, 128, 128},
+                                {k8to16, 1, 255, 127, 255, 1.0f, false, 256, 256},
+                                {k8to16, 255, 255, 127, 255, 1.0f, false, 65278, 65278},
+                                {k8to16, 0, 255, 128, 255, 1.0f, false, 257, 257},
+                                {k8to16, 255, 255, 128, 255, 1.0f, false, 65535, 65535},
+                                {k16, 0, 65535, 32767, 65535, 1.0f, false, 0, 0},
+                                {k16, 65535, 65535, 32767, 65535, 1.0f, false, 65534, 65534},
+                                {k16, 0, 65535, 32768, 65535, 1.0f, false, 1, 1},
+                                {k16, 65535, 65535, 32768, 65535, 1.0f, false, 65535, 65535},
+                                {{-2, -3, -1, -1}, 0.7, 1.0, 50, 255, 1.0f, false, 17990, 17990},
+                                {{-2, -3, -1, -1}, 0.25, 1.0, 255, 255, 1.0f, false, 65535, 65535},
+                                {kF, 0.3, 1.0, 0.25, 1.0, 1.0f, false, 0.15, 0.15},
+                                {kF, 0.3, 1.0, 0.75, 1.0, 1.0f, false, 0.65, 0.65},
+                            });
+}
+
 // A NaN opacity counts as 0: the backdrop, on both paths.
 TEST(CombinerKernelMore, ANaNOpacityKeepsTheBackdropOnBothPaths)
 {
