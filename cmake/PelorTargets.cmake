@@ -81,6 +81,19 @@ function(pelor_add_test name)
     PROPERTIES ${props})
 endfunction()
 
+# Registers the test program's cases a second time, suffixed ".scalar", run
+# with the vector kernels switched off, so the operations are checked on both
+# paths. A no-op when a label filter left the program out.
+function(pelor_rerun_scalar name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX .scalar
+    PROPERTIES LABELS "nodisplay;scalar" ENVIRONMENT "PELOR_SIMD_SCALAR=1")
+endfunction()
+
 # pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 function(pelor_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

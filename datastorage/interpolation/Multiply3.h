@@ -14,6 +14,11 @@
 //   float   (x y) z, then +0.0 twice (a -0.0 product becomes +0.0)
 // and the product converted to T0. The opacity is not used.
 //
+// Parts at least 2 wide whose width is a multiple of 16 run the vector
+// kernels of simd/Mul3Kernels.h behind the SIMD gate. They round a float
+// converted to an integer half to even where the loop adds 0.5 and
+// truncates, and keep the sign of a zero float product.
+//
 // classify: an input uniformly 0 (the lowest-numbered one) is the result;
 // three uniform inputs give one value; otherwise compute. Float inputs
 // entering an integer domain saturate (NaN to 0).

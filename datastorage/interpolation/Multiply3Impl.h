@@ -3,6 +3,7 @@
 // The members of DataProcessing_mul3, for the files that instantiate it.
 
 #include "datastorage/interpolation/Multiply3.h"
+#include "datastorage/simd/Mul3Kernels.h"
 
 namespace Pelor::DataStorage {
 
@@ -47,6 +48,10 @@ template <int T0, int T1, int T2, int T3>
 void DataProcessing_mul3<T0, T1, T2, T3>::process(void* dst, const void* a, const void* b, const void* c,
                                                   const int size[2], int)
 {
+    if (vectorKernelFits(size)) {
+        Simd::Mul3Fn::apply<T0, T1, T2, T3>(size, dst, a, b, c);
+        return;
+    }
     constexpr int W = WorkingType;
     for (int y = 0; y < size[1]; ++y) {
         const size_t row = size_t(y) * 64;

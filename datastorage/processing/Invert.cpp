@@ -2,6 +2,7 @@
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/OperationFactory.h"
+#include "datastorage/simd/InvertKernels.h"
 
 namespace Pelor::DataStorage {
 
@@ -14,6 +15,10 @@ int DataProcessing_invert<T0, T1>::argType(unsigned index) const
 template <int T0, int T1>
 void DataProcessing_invert<T0, T1>::process(void* dst, const void* src, const int size[2], int)
 {
+    if (vectorKernelFits(size)) {
+        Simd::InvertFn::apply<T0, T1>(size, dst, src);
+        return;
+    }
     using D = ElementType_t<T0>;
     using S = ElementType_t<T1>;
     constexpr S full = ElementOf<T1>::full;

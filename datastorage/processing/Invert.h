@@ -4,7 +4,10 @@
 // the source sample (255 - s, 65535 - s, 1.0 - s), converted to the
 // destination type (SampleConversion.h; float results outside 0..1 saturate
 // when stored as integers). Uniform source tiles are inverted once by the
-// driver (the base classify). Works in place.
+// driver (the base classify). Works in place. Parts at least 2 wide whose
+// width is a multiple of 16 run the vector kernels of simd/InvertKernels.h
+// behind the SIMD gate; they round a float converted to an integer half to
+// even where the scalar loop adds 0.5 and truncates.
 
 #include "datastorage/processing/BaseDataProcessing.h"
 

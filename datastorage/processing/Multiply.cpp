@@ -2,6 +2,7 @@
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/OperationFactory.h"
+#include "datastorage/simd/MulKernels.h"
 
 #include <cmath>
 
@@ -59,6 +60,10 @@ int DataProcessing_mul<T0, T1, T2>::classify(const void* u1, const void* u2)
 template <int T0, int T1, int T2>
 void DataProcessing_mul<T0, T1, T2>::process(void* dst, const void* a, const void* b, const int size[2], int)
 {
+    if (vectorKernelFits(size)) {
+        Simd::MulFn::apply<T0, T1, T2>(size, dst, a, b);
+        return;
+    }
     constexpr int W = workingType(T1, T2);
     using D = ElementType_t<T0>;
     using A = ElementType_t<T1>;

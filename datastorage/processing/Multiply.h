@@ -8,7 +8,10 @@
 // input of another type is first converted to it (a float input is rounded
 // into the integer type, saturating). 8-bit products are (x y + 127) / 255,
 // 16-bit (x y + 32767) / 65535. Tiles where an input is uniformly 0 take that
-// input, tiles with two uniform inputs are computed once.
+// input, tiles with two uniform inputs are computed once. Parts at least 2
+// wide whose width is a multiple of 16 run the vector kernels of
+// simd/MulKernels.h behind the SIMD gate; they round a float converted to an
+// integer half to even where the scalar loop adds 0.5 and truncates.
 //
 // Pelor::DataProcessing_invert_mul writes src x (1 - strength x mask): it cuts
 // a coverage channel (destination and first input, type T0) away where a

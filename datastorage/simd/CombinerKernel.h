@@ -18,7 +18,8 @@
 //   truncates, so the two differ by one step at exact halves); floats capped
 //   to 0..1 with NaN as 0, as the scalar loop caps them
 //   A == 0 (either zero; NaN is not): the backdrop carried into the result
-//   type (carryBackdrop), of the complemented backdrop when inverted
+//   type (convertSamples), of the complemented backdrop when inverted; a
+//   float backdrop into integers rounds to even here too
 //   inverted: the stored results complemented in the result type
 // A step whose sixteen union alphas are all zero stores the carried backdrop
 // and reads no source colour; a group of four in which N >= A everywhere
@@ -41,151 +42,104 @@
 // operation may be swapped). It may test whole groups with anyLane/allLanes
 // to skip a division or a second formula that no lane of the group needs,
 // and choose per lane with selectLanes; such tests must not change a value.
+// The .cpp file goes into the library's sources and its list of combiner
+// kernel files (datastorage/CMakeLists.txt), and the mode's check against its
+// scalar loop is one PELOR_COMBINER_KERNEL_TEST line in
+// tests/datastorage/simd/CombinerKernelTest.cpp.
 
 #include "datastorage/simd/BlendKernels.h"
 #include "datastorage/simd/KernelPrimitives.h"
 
-#include <cstdint>
-
 namespace Pelor::DataStorage::Simd {
 
 // ---------------------------------------------------------------------------
-// Samples of one step in registers
-
-// Sixteen stored samples of type Code: one, two or four 128-bit vectors
-// (floats as their bit patterns).
-template <int Code>
-struct Step16 {
-    static constexpr int kVectors = Code == ElementType::UInt8 ? 1 : Code == ElementType::UInt16 ? 2 : 4;
-    __m128i v[kVectors];
-};
-
-template <int Code>
-PELOR_SSE2 inline Step16<Code> readStep(const SampleOf<Code>* p)
-{
-    Step16<Code> s;
-#pragma GCC unroll 4
-    for (int k = 0; k < Step16<Code>::kVectors; ++k)
-        s.v[k] = loadBits<false>(reinterpret_cast<const char*>(p) + 16 * k);
-    return s;
-}
-
-template <int Code>
-PELOR_SSE2 inline void writeStep(SampleOf<Code>* p, const Step16<Code>& s)
-{
-#pragma GCC unroll 4
-    for (int k = 0; k < Step16<Code>::kVectors; ++k)
-        storeBits<Store::Unaligned>(reinterpret_cast<char*>(p) + 16 * k, s.v[k]);
-}
+// Samples of one step in registers (Samples16 of KernelPrimitives.h)
 
 // The complement of the inverted blends, in the samples' own type: every bit
 // of an integer inverted (full - v), 1 - v for a float. Colours take it
 // before they become lanes, results after the zero-alpha carry.
 template <int Code>
-PELOR_SSE2 inline Step16<Code> complementSamples(const Step16<Code>& s)
+PELOR_SSE2 inline Samples16<Code> complementSamples(const Samples16<Code>& s)
 {
-    Step16<Code> r;
-    if constexpr (Code == ElementType::Float) {
+    const __m128i ones = _mm_set1_epi32(-1);
+    if constexpr (Code == ElementType::UInt8) {
+        return {_mm_xor_si128(s.v, ones)};
+    } else if constexpr (Code == ElementType::UInt16) {
+        return {_mm_xor_si128(s.lo, ones), _mm_xor_si128(s.hi, ones)};
+    } else {
         const __m128 one = _mm_set1_ps(1.0f);
+        Samples16<Code> r;
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
-            r.v[k] = _mm_castps_si128(_mm_sub_ps(one, _mm_castsi128_ps(s.v[k])));
-    } else {
-        const __m128i ones = _mm_set1_epi32(-1);
-#pragma GCC unroll 4
-        for (int k = 0; k < Step16<Code>::kVectors; ++k)
-            r.v[k] = _mm_xor_si128(s.v[k], ones);
-    }
-    return r;
-}
-
-// A step as unit-scale lanes: integers times the float nearest 1/255 or
-// 1/65535 (loadLanes of samples already in registers), floats as they are.
-template <int Code>
-PELOR_SSE2 inline Lanes16 lanesOf(const Step16<Code>& s)
-{
-    if constexpr (Code == ElementType::UInt8) {
-        return u8ToFloat(s.v[0]);
-    } else if constexpr (Code == ElementType::UInt16) {
-        return {{u16ToFloatLow(s.v[0]), u16ToFloatHigh(s.v[0]), u16ToFloatLow(s.v[1]), u16ToFloatHigh(s.v[1])}};
-    } else {
-        return {{_mm_castsi128_ps(s.v[0]), _mm_castsi128_ps(s.v[1]), _mm_castsi128_ps(s.v[2]),
-                 _mm_castsi128_ps(s.v[3])}};
+            r.f.q[k] = _mm_sub_ps(one, s.f.q[k]);
+        return r;
     }
 }
 
 // Unit-scale results as stored samples of T0: integers by floatTo8 or
 // floatTo16 (saturated, NaN as 0, ties to even), floats capped to 0..1 with
-// NaN as 0 (max with 0 gives 0 for NaN, then min with 1).
+// NaN as 0 (max with 0 gives 0 for NaN, then min with 1), as the scalar
+// loop caps them.
 template <int T0>
-PELOR_SSE2 inline Step16<T0> resultStep(const Lanes16& r)
+PELOR_SSE2 inline Samples16<T0> resultSamples(const Lanes16& r)
 {
-    Step16<T0> s;
-    if constexpr (T0 == ElementType::UInt8) {
-        s.v[0] = floatTo8(r);
-    } else if constexpr (T0 == ElementType::UInt16) {
-        s.v[0] = floatTo16(r.q[0], r.q[1]);
-        s.v[1] = floatTo16(r.q[2], r.q[3]);
-    } else {
+    if constexpr (T0 == ElementType::Float) {
         const __m128 zero = _mm_setzero_ps();
         const __m128 one = _mm_set1_ps(1.0f);
+        Samples16<T0> s;
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
-            s.v[k] = _mm_castps_si128(_mm_min_ps(_mm_max_ps(r.q[k], zero), one));
-    }
-    return s;
-}
-
-// The backdrop colour x1 (complemented already when inverted) as a stored
-// sample of T0, for the lanes whose union alpha is zero: the same type
-// unchanged, 8 to 16 bits x 257, 16 to 8 bits floor((x + 127) / 257) in
-// integers, integers to float as their lanes, float to integers by
-// resultStep's rounding.
-template <int T1, int T0>
-PELOR_SSE2 inline Step16<T0> carryBackdrop(const Step16<T1>& x)
-{
-    if constexpr (T0 == T1) {
-        return x;
-    } else if constexpr (T1 == ElementType::UInt8 && T0 == ElementType::UInt16) {
-        return {{widen8to16Low(x.v[0]), widen8to16High(x.v[0])}};
-    } else if constexpr (T1 == ElementType::UInt16 && T0 == ElementType::UInt8) {
-        return {{narrow16to8(x.v[0], x.v[1])}};
-    } else if constexpr (T0 == ElementType::Float) {
-        const Lanes16 l = lanesOf<T1>(x);
-        return {{_mm_castps_si128(l.q[0]), _mm_castps_si128(l.q[1]), _mm_castps_si128(l.q[2]),
-                 _mm_castps_si128(l.q[3])}};
+            s.f.q[k] = _mm_min_ps(_mm_max_ps(r.q[k], zero), one);
+        return s;
     } else {
-        return resultStep<T0>(lanesOf<T1>(x));
+        return convertSamples<T0, ElementType::Float>({r});
     }
 }
 
 // Four lane masks (all ones or zero in each 32-bit lane) as a mask over the
 // sixteen stored samples of T0.
 template <int T0>
-PELOR_SSE2 inline Step16<T0> sampleMask(const __m128 (&m)[4])
+PELOR_SSE2 inline Samples16<T0> sampleMask(const __m128 (&m)[4])
 {
-    const __m128i m0 = _mm_castps_si128(m[0]);
-    const __m128i m1 = _mm_castps_si128(m[1]);
-    const __m128i m2 = _mm_castps_si128(m[2]);
-    const __m128i m3 = _mm_castps_si128(m[3]);
-    if constexpr (T0 == ElementType::UInt8)
-        return {{_mm_packs_epi16(_mm_packs_epi32(m0, m1), _mm_packs_epi32(m2, m3))}};
-    else if constexpr (T0 == ElementType::UInt16)
-        return {{_mm_packs_epi32(m0, m1), _mm_packs_epi32(m2, m3)}};
-    else
-        return {{m0, m1, m2, m3}};
+    if constexpr (T0 == ElementType::Float) {
+        return {{{m[0], m[1], m[2], m[3]}}};
+    } else {
+        const __m128i lo = _mm_packs_epi32(_mm_castps_si128(m[0]), _mm_castps_si128(m[1]));
+        const __m128i hi = _mm_packs_epi32(_mm_castps_si128(m[2]), _mm_castps_si128(m[3]));
+        if constexpr (T0 == ElementType::UInt8)
+            return {_mm_packs_epi16(lo, hi)};
+        else
+            return {lo, hi};
+    }
 }
 
-// a where the mask is set, else b.
-template <int Code>
-PELOR_SSE2 inline Step16<Code> selectSamples(const Step16<Code>& mask, const Step16<Code>& a,
-                                             const Step16<Code>& b)
+PELOR_SSE2 inline __m128i selectBits(__m128i mask, __m128i a, __m128i b)
 {
-    Step16<Code> r;
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// a where the lane mask is set, else b.
+PELOR_SSE2 inline __m128 selectLanes(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// a where the sample mask is set, else b.
+template <int Code>
+PELOR_SSE2 inline Samples16<Code> selectSamples(const Samples16<Code>& mask, const Samples16<Code>& a,
+                                                const Samples16<Code>& b)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        return {selectBits(mask.v, a.v, b.v)};
+    } else if constexpr (Code == ElementType::UInt16) {
+        return {selectBits(mask.lo, a.lo, b.lo), selectBits(mask.hi, a.hi, b.hi)};
+    } else {
+        Samples16<Code> r;
 #pragma GCC unroll 4
-    for (int k = 0; k < Step16<Code>::kVectors; ++k)
-        r.v[k] = _mm_or_si128(_mm_and_si128(mask.v[k], a.v[k]), _mm_andnot_si128(mask.v[k], b.v[k]));
-    return r;
+        for (int k = 0; k < 4; ++k)
+            r.f.q[k] = selectLanes(mask.f.q[k], a.f.q[k], b.f.q[k]);
+        return r;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -201,12 +155,6 @@ struct TermLanes {
     __m128 a2;
     __m128 m;
 };
-
-// a where the lane mask is set, else b.
-PELOR_SSE2 inline __m128 selectLanes(__m128 mask, __m128 a, __m128 b)
-{
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
 
 PELOR_SSE2 inline bool anyLane(__m128 mask)
 {
@@ -254,22 +202,27 @@ PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted
         emptyBits |= _mm_movemask_ps(empty[k]) << (4 * k);
     }
 
-    Step16<T1> c1 = readStep<T1>(x1);
+    // The backdrop carried into the result type where the union alpha is
+    // zero: converted as convertSamples converts (the same type unchanged, 8
+    // to 16 bits x 257, 16 to 8 bits floor((x + 127) / 257), floats to
+    // integers by floatTo8/floatTo16), of the complemented backdrop when
+    // inverted, and complemented back with the results.
+    Samples16<T1> c1 = loadSamples<T1, false>(x1);
     if (inverted)
         c1 = complementSamples<T1>(c1);
     if (emptyBits == 0xFFFF) {
-        Step16<T0> out = carryBackdrop<T1, T0>(c1);
+        Samples16<T0> out = convertSamples<T0, T1>(c1);
         if (inverted)
             out = complementSamples<T0>(out);
-        writeStep<T0>(dst, out);
+        storeSamples<T0, Store::Unaligned>(dst, out);
         return;
     }
 
-    Step16<T3> c2 = readStep<T3>(x2);
+    Samples16<T3> c2 = loadSamples<T3, false>(x2);
     if (inverted)
         c2 = complementSamples<T3>(c2);
-    const Lanes16 C1 = lanesOf<T1>(c1);
-    const Lanes16 C2 = lanesOf<T3>(c2);
+    const Lanes16 C1 = convertSamples<ElementType::Float, T1>(c1).f;
+    const Lanes16 C2 = convertSamples<ElementType::Float, T3>(c2).f;
 
     const __m128 one = _mm_set1_ps(1.0f);
     Lanes16 r;
@@ -282,40 +235,31 @@ PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted
         r.q[k] = allLanes(full) ? one : selectLanes(full, one, _mm_div_ps(n, A.q[k]));
     }
 
-    Step16<T0> out = resultStep<T0>(r);
+    Samples16<T0> out = resultSamples<T0>(r);
     if (emptyBits != 0)
-        out = selectSamples<T0>(sampleMask<T0>(empty), carryBackdrop<T1, T0>(c1), out);
+        out = selectSamples<T0>(sampleMask<T0>(empty), convertSamples<T0, T1>(c1), out);
     if (inverted)
         out = complementSamples<T0>(out);
-    writeStep<T0>(dst, out);
+    storeSamples<T0, Store::Unaligned>(dst, out);
 }
 
-// The row loop: size[1] rows of size[0] samples (a multiple of 16), rows 64
-// samples apart in every plane, advancing step samples (16) a vector step.
-// Nothing is read or written when either size is 0 or negative.
+// The row loop (forEachStep): size[1] rows of size[0] samples (a multiple
+// of 16), rows 64 samples apart in every plane, advancing step samples (16)
+// a vector step. Nothing is read or written when either size is 0 or
+// negative.
 template <class Term, int T0, int T1, int T3, int T4>
 PELOR_SSE2 void combinerRows(const int size[2], int step, bool inverted, void* dst, const void* x1, const void* a1,
                              const void* x2, float opacity, const void* a2)
 {
-    const int height = size[1];
-    if (height <= 0)
-        return;
-    const int64_t width = size[0];
     const __m128 op = _mm_set1_ps(opacity);
     auto* d = static_cast<SampleOf<T0>*>(dst);
     auto* p1 = static_cast<const SampleOf<T1>*>(x1);
     auto* q1 = static_cast<const SampleOf<T1>*>(a1);
     auto* p2 = static_cast<const SampleOf<T3>*>(x2);
     auto* q2 = static_cast<const SampleOf<T4>*>(a2);
-    for (int y = 0; y < height; ++y) {
-        for (int64_t o = 0; o < width; o += step)
-            combinerStep<Term, T0, T1, T3, T4>(inverted, op, d + o, p1 + o, q1 + o, p2 + o, q2 + o);
-        d += kTileRowStride;
-        p1 += kTileRowStride;
-        q1 += kTileRowStride;
-        p2 += kTileRowStride;
-        q2 += kTileRowStride;
-    }
+    forEachStep(size, step, [&](long o) {
+        combinerStep<Term, T0, T1, T3, T4>(inverted, op, d + o, p1 + o, q1 + o, p2 + o, q2 + o);
+    });
 }
 
 } // namespace Pelor::DataStorage::Simd

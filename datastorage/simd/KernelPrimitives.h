@@ -214,18 +214,26 @@ PELOR_SSE2 inline __m128i div65535Dwords(__m128i r)
     return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(r, _mm_srli_epi32(r, 16)), inner), 16);
 }
 
-// Eight 16-bit elements: floor((a b + 32767) / 65535).
+// Eight 16-bit elements: floor((a b + 32767) / 65535), in 16-bit lanes.
+// With r = a b + 32767 (below 2^32), floor(r / 65535) equals
+// (r + (r >> 16) + 1) >> 16: writing r = 65535 q + s, r >> 16 is q - 1 when
+// s < q and q otherwise, so the sum is 65536 q + s + 1 - [s < q], whose high
+// half is q. The 32-bit values are kept as a high and a low half, and each
+// carry out of the low half is found by comparing the wrapping sum with the
+// saturating one (equal, -1, when nothing carried).
 PELOR_SSE2 inline __m128i mulDiv65535Words(__m128i a, __m128i b)
 {
     const __m128i lo = _mm_mullo_epi16(a, b);
     const __m128i hi = _mm_mulhi_epu16(a, b);
-    const __m128i bias = _mm_set1_epi32(32767);
-    __m128i p0 = div65535Dwords(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), bias));
-    __m128i p1 = div65535Dwords(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), bias));
-    // Results fit 16 bits: shift into the signed range to pack, and back.
-    const __m128i bias32 = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(p0, bias32), _mm_sub_epi32(p1, bias32));
-    return _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000)));
+    const __m128i bias = _mm_set1_epi16(32767);
+    const __m128i two = _mm_set1_epi16(2);
+    // r = a b + 32767: (hi + carry1 : lo1); h1 = (r >> 16) + 1 = hi + 2 - noCarry1.
+    const __m128i lo1 = _mm_add_epi16(lo, bias);
+    const __m128i noCarry1 = _mm_cmpeq_epi16(_mm_adds_epu16(lo, bias), lo1);
+    const __m128i h1 = _mm_add_epi16(_mm_add_epi16(hi, two), noCarry1);
+    // (r + (r >> 16) + 1) >> 16 = (r >> 16) + carry of (lo1 + h1) = h1 - noCarry2.
+    const __m128i noCarry2 = _mm_cmpeq_epi16(_mm_adds_epu16(lo1, h1), _mm_add_epi16(lo1, h1));
+    return _mm_add_epi16(h1, noCarry2);
 }
 
 // Bytes to 16-bit elements x 257: the low and the high eight bytes.
@@ -368,6 +376,124 @@ PELOR_SSE2 inline void storeLanes(SampleOf<Code>* p, const Lanes16& v)
         for (int k = 0; k < 4; ++k)
             storeFloats<S>(p + 4 * k, v.q[k]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Sixteen samples of one type in registers, and the sample-type conversions
+// between such groups. Kernels that bring their inputs to a working
+// precision, compute there and bring the result to the destination type
+// (multiply, invert, the row converters) are written over these three steps.
+
+template <int Code>
+struct Samples16;
+
+// 8-bit: one register of sixteen bytes.
+template <>
+struct Samples16<ElementType::UInt8> {
+    __m128i v;
+};
+
+// 16-bit: samples 0..7 and 8..15, eight 16-bit elements each.
+template <>
+struct Samples16<ElementType::UInt16> {
+    __m128i lo, hi;
+};
+
+// float: four sets of four floats.
+template <>
+struct Samples16<ElementType::Float> {
+    Lanes16 f;
+};
+
+template <int Code, bool Aligned>
+PELOR_SSE2 inline Samples16<Code> loadSamples(const SampleOf<Code>* p)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        return {loadBits<Aligned>(p)};
+    } else if constexpr (Code == ElementType::UInt16) {
+        return {loadBits<Aligned>(p), loadBits<Aligned>(p + 8)};
+    } else {
+        return {{{loadFloats<Aligned>(p), loadFloats<Aligned>(p + 4), loadFloats<Aligned>(p + 8),
+                  loadFloats<Aligned>(p + 12)}}};
+    }
+}
+
+template <int Code, Store S>
+PELOR_SSE2 inline void storeSamples(SampleOf<Code>* p, const Samples16<Code>& s)
+{
+    if constexpr (Code == ElementType::UInt8) {
+        storeBits<S>(p, s.v);
+    } else if constexpr (Code == ElementType::UInt16) {
+        storeBits<S>(p, s.lo);
+        storeBits<S>(p + 8, s.hi);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            storeFloats<S>(p + 4 * k, s.f.q[k]);
+    }
+}
+
+// From type From to type To by the primitives: widen8to16, narrow16to8,
+// u8ToFloat, u16ToFloat, floatTo8, floatTo16 (saturating), or unchanged.
+template <int To, int From>
+PELOR_SSE2 inline Samples16<To> convertSamples(const Samples16<From>& s)
+{
+    constexpr int U8 = ElementType::UInt8;
+    constexpr int U16 = ElementType::UInt16;
+    if constexpr (To == From) {
+        return s;
+    } else if constexpr (To == U8 && From == U16) {
+        return {narrow16to8(s.lo, s.hi)};
+    } else if constexpr (To == U8) {
+        return {floatTo8(s.f)};
+    } else if constexpr (To == U16 && From == U8) {
+        return {widen8to16Low(s.v), widen8to16High(s.v)};
+    } else if constexpr (To == U16) {
+        return {floatTo16(s.f.q[0], s.f.q[1]), floatTo16(s.f.q[2], s.f.q[3])};
+    } else if constexpr (From == U8) {
+        return {u8ToFloat(s.v)};
+    } else {
+        return {{{u16ToFloatLow(s.lo), u16ToFloatHigh(s.lo), u16ToFloatLow(s.hi), u16ToFloatHigh(s.hi)}}};
+    }
+}
+
+// Sixteen samples of type Code at p, brought to type To.
+template <int To, int Code, bool Aligned>
+PELOR_SSE2 inline Samples16<To> loadSamplesAs(const SampleOf<Code>* p)
+{
+    return convertSamples<To, Code>(loadSamples<Code, Aligned>(p));
+}
+
+// The normalised product of two groups in one working precision: mulDiv255,
+// mulDiv65535 or the single-precision product.
+template <int W>
+PELOR_SSE2 inline Samples16<W> mulSamples(const Samples16<W>& a, const Samples16<W>& b)
+{
+    if constexpr (W == ElementType::UInt8) {
+        return {mulDiv255Bytes(a.v, b.v)};
+    } else if constexpr (W == ElementType::UInt16) {
+        return {mulDiv65535Words(a.lo, b.lo), mulDiv65535Words(a.hi, b.hi)};
+    } else {
+        Samples16<W> r;
+        for (int k = 0; k < 4; ++k)
+            r.f.q[k] = _mm_mul_ps(a.f.q[k], b.f.q[k]);
+        return r;
+    }
+}
+
+// The row loop of the tile kernels: for every row of the part (size[1]
+// rows, none when 0 or negative), run step(offset) at offsets r 64 + i for
+// i = 0, 16, ... below the width. Returns the row counter left over (0, or
+// the height when that is 0 or negative).
+template <class Step>
+PELOR_SSE2 inline int forEachStep(const int size[2], int step, Step&& f)
+{
+    int rows = size[1];
+    if (rows <= 0)
+        return rows;
+    for (long row = 0; rows > 0; --rows, row += kTileRowStride)
+        for (int i = 0; i < size[0]; i += step)
+            f(row + i);
+    return rows;
 }
 
 } // namespace Pelor::DataStorage::Simd

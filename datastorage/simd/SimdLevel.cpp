@@ -1,6 +1,8 @@
 #include "datastorage/simd/SimdLevel.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include <cpuid.h>
 
@@ -8,7 +10,15 @@ namespace Pelor::DataStorage::Simd {
 
 namespace {
 
-std::atomic<bool> forceScalar{false};
+// PELOR_SIMD_SCALAR set to anything but "0" starts the process on the scalar
+// paths, so a test program can run its whole suite once on each path.
+bool scalarFromEnvironment()
+{
+    const char* v = std::getenv("PELOR_SIMD_SCALAR");
+    return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+std::atomic<bool> forceScalar{scalarFromEnvironment()};
 std::atomic<bool> hideSsse3{false};
 
 // FPU, CMOV, MMX, FXSR, SSE and SSE2 of CPUID leaf 1, register EDX.

@@ -22,7 +22,8 @@ bool hasSSSE3();
 void setSsse3Hidden(bool hidden);
 
 // Forces every kernel onto its scalar loop (for tests that compare the
-// scalar and the vector results); process-wide.
+// scalar and the vector results); process-wide. The environment variable
+// PELOR_SIMD_SCALAR (any value but "0") sets it at start-up.
 void setScalarOnly(bool scalarOnly);
 bool scalarOnly();
 

@@ -3,6 +3,7 @@
 // independent model.
 
 #include "datastorage/interpolation/Multiply3.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/interpolation/InterpolationModel.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,10 @@ TEST_P(Mul3AllTypes, ProcessAndClassifyMatchTheModel)
         c.randomize(rng);
         const int sizes[2][2] = {{4096, 1}, {63, 64}};
         const int* size = sizes[round % 2];
+        // The model is the scalar loop's (+ 0.5 rounding, +0.0 products); the
+        // vector kernels, which round ties to even and keep the sign of a
+        // zero, are held to it in test_datastorage_simd.
+        Simd::ScalarOnlyScope scalarOnly;
         op->process(d.data(), a.data(), b.data(), c.data(), size, 0);
         for (int y = 0; y < size[1]; ++y)
             for (int x = 0; x < size[0]; ++x) {

@@ -47,6 +47,20 @@ namespace Pelor::DataStorage::Test::CombinerKernelTest {
 
 using Factory = BaseDataProcessing::ptr_t (*)(int, int, int, int, int);
 
+// Lets the vector kernels run for the lifetime of the object even when the
+// program was started on the scalar paths (PELOR_SIMD_SCALAR): these checks
+// compare the two paths, so they need both.
+class VectorPathScope {
+public:
+    VectorPathScope() : previous_(Simd::scalarOnly()) { Simd::setScalarOnly(false); }
+    ~VectorPathScope() { Simd::setScalarOnly(previous_); }
+    VectorPathScope(const VectorPathScope&) = delete;
+    VectorPathScope& operator=(const VectorPathScope&) = delete;
+
+private:
+    bool previous_;
+};
+
 template <int T>
 using Sample = Blend::Sample<T>;
 
@@ -135,10 +149,10 @@ std::vector<Sample<T>> edgeSamples()
         return {0, 65535, 1, 65534, 32767, 32768, 128, 129, 257};
     } else {
         const float inf = std::numeric_limits<float>::infinity();
-        return {0.0f,   -0.0f,     1.0f,  0.5f,  std::numeric_limits<float>::quiet_NaN(),
-                inf,    -inf,      1e-40f, -1e-40f, -0.5f,
-                1.5f,   70000.0f,  -70000.0f, 0.99999994f, 1e-9f,
-                0.1f,   2.0f};
+        return {0.0f,  -0.0f,    1.0f,      0.5f,        std::numeric_limits<float>::quiet_NaN(),
+                inf,   -inf,     1e-40f,    -1e-40f,     -0.5f,
+                1.5f,  70000.0f, -70000.0f, 0.99999994f, 1e-9f,
+                0.1f,  2.0f};
     }
 }
 
@@ -153,14 +167,140 @@ Sample<T> randomSample(std::mt19937& rng)
         return float(double(rng() % 16777217u) / 16777216.0);
 }
 
-// A plane of n samples of type T starting `offset` elements into its storage.
+// The planes are type-erased so that the checks below compile once, not once
+// per type combination; only expectedBits is instantiated per combination.
+
+inline size_t bytesOf(int type)
+{
+    return type == ElementType::UInt8 ? 1 : type == ElementType::UInt16 ? 2 : 4;
+}
+
 template <int T>
-struct Plane {
-    std::vector<Sample<T>> storage;
-    int offset = 0;
-    Sample<T>* data() { return storage.data() + offset; }
-    Sample<T>& operator[](size_t i) { return storage[offset + i]; }
+Sample<T> sampleAt(const uint8_t* p)
+{
+    Sample<T> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The stored bits of a sample of any type, and its value for messages.
+inline uint32_t bitsAt(int type, const uint8_t* p)
+{
+    if (type == ElementType::UInt8)
+        return *p;
+    if (type == ElementType::UInt16)
+        return sampleAt<ElementType::UInt16>(p);
+    return std::bit_cast<uint32_t>(sampleAt<ElementType::Float>(p));
+}
+
+inline double valueAt(int type, const uint8_t* p)
+{
+    if (type == ElementType::UInt8)
+        return *p;
+    if (type == ElementType::UInt16)
+        return sampleAt<ElementType::UInt16>(p);
+    return sampleAt<ElementType::Float>(p);
+}
+
+// The kernel's and the scalar loop's stored bits for one element, under the
+// mode F and the codes of one combination.
+using ExpectedFn = void (*)(bool inverted, float opacity, const uint8_t* x1, const uint8_t* a1, const uint8_t* x2,
+                            const uint8_t* a2, uint32_t& kernel, uint32_t& scalar);
+
+template <class F, int T0, int T1, int T3, int T4>
+void expectedBits(bool inverted, float opacity, const uint8_t* x1, const uint8_t* a1, const uint8_t* x2,
+                  const uint8_t* a2, uint32_t& kernel, uint32_t& scalar)
+{
+    const Stored<T0> s = expectedAt<F, T0, T1, T3, T4>(inverted, opacity, sampleAt<T1>(x1), sampleAt<T1>(a1),
+                                                       sampleAt<T3>(x2), sampleAt<T4>(a2));
+    kernel = bitsOf(s.kernel);
+    scalar = bitsOf(s.scalar);
+}
+
+struct Combination {
+    int t0, t1, t3, t4;
+    ExpectedFn expected;
 };
+
+template <class F, int T0, int T1, int T3>
+void addT4(std::vector<Combination>& out)
+{
+    out.push_back({T0, T1, T3, -1, &expectedBits<F, T0, T1, T3, -1>});
+    out.push_back({T0, T1, T3, -2, &expectedBits<F, T0, T1, T3, -2>});
+    out.push_back({T0, T1, T3, -3, &expectedBits<F, T0, T1, T3, -3>});
+}
+
+template <class F, int T0, int T1>
+void addT3(std::vector<Combination>& out)
+{
+    addT4<F, T0, T1, -1>(out);
+    addT4<F, T0, T1, -2>(out);
+    addT4<F, T0, T1, -3>(out);
+}
+
+template <class F, int T0>
+void addT1(std::vector<Combination>& out)
+{
+    addT3<F, T0, -1>(out);
+    addT3<F, T0, -2>(out);
+    addT3<F, T0, -3>(out);
+}
+
+// The 81 combinations of mode F.
+template <class F>
+std::vector<Combination> combinations()
+{
+    std::vector<Combination> out;
+    addT1<F, -1>(out);
+    addT1<F, -2>(out);
+    addT1<F, -3>(out);
+    return out;
+}
+
+// A plane of samples of one type, starting `offset` elements into its
+// storage.
+struct Plane {
+    int type = 0;
+    size_t size = 0; // bytes per sample
+    int offset = 0;
+    std::vector<uint8_t> storage;
+
+    Plane(int t, int elements, int off) : type(t), size(bytesOf(t)), offset(off), storage(size * size_t(elements)) {}
+    uint8_t* data() { return storage.data() + size * size_t(offset); }
+    uint8_t* at(size_t i) { return data() + size * i; }
+    size_t elements() const { return storage.size() / size; }
+};
+
+template <int T>
+void putSample(uint8_t* p, Sample<T> v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Element i of a plane: random, or from the edge list when `edge` is set, or
+// zero.
+template <int T>
+void fillSampleOf(uint8_t* p, std::mt19937& rng, int pick)
+{
+    static const std::vector<Sample<T>> edges = edgeSamples<T>();
+    if (pick == 1)
+        putSample<T>(p, edges[rng() % edges.size()]);
+    else if (pick == 2)
+        putSample<T>(p, Sample<T>(0));
+    else
+        putSample<T>(p, randomSample<T>(rng));
+}
+
+inline void fillSample(Plane& plane, size_t i, std::mt19937& rng, int pick)
+{
+    uint8_t* p = plane.at(i);
+    if (plane.type == ElementType::UInt8)
+        fillSampleOf<ElementType::UInt8>(p, rng, pick);
+    else if (plane.type == ElementType::UInt16)
+        fillSampleOf<ElementType::UInt16>(p, rng, pick);
+    else
+        fillSampleOf<ElementType::Float>(p, rng, pick);
+}
 
 struct Shape {
     int width, height;
@@ -168,12 +308,13 @@ struct Shape {
 
 inline const std::vector<Shape>& shapes()
 {
-    static const std::vector<Shape> all = {{16, 1}, {32, 1}, {48, 1}, {64, 1}, {16, 7},  {32, 3},  {48, 2},
-                                           {4096, 1}, {16, 0}, {32, -1}, {0, 3}, {-16, 2}};
+    static const std::vector<Shape> all = {{16, 1}, {32, 1}, {48, 1}, {64, 1}, {16, 7},  {32, 3},
+                                           {48, 2}, {4096, 1}, {16, 0}, {32, -1}, {0, 3}, {-16, 2}};
     return all;
 }
 
-// Elements a plane needs for every shape, and the canary area after it.
+// Elements a plane needs for every shape; the storage has a canary area
+// after them.
 inline constexpr int kPlaneElements = 4096 + 64;
 
 // Whether element i (rows 64 apart) lies in the rectangle of a shape.
@@ -188,54 +329,27 @@ inline bool inside(const Shape& s, size_t i)
     return row < size_t(s.height) && col < size_t(s.width);
 }
 
-// Fills the rectangle of the four input planes: samples random or (one in four)
-// taken from the edge list; alphas zero now and then, and every sixth step
-// of sixteen wholly zero-alpha (a1 = a2 = 0).
-template <int T1, int T3, int T4>
-void fillInputs(std::mt19937& rng, const Shape& shape, Plane<T1>& x1, Plane<T1>& a1, Plane<T3>& x2, Plane<T4>& a2)
+// Fills the rectangle of the four input planes: samples random or (one in
+// four) taken from the edge list; alphas zero now and then, and every sixth
+// step of sixteen wholly zero-alpha (a1 = a2 = 0).
+inline void fillInputs(std::mt19937& rng, const Shape& shape, Plane& x1, Plane& a1, Plane& x2, Plane& a2)
 {
-    const auto e1 = edgeSamples<T1>();
-    const auto e3 = edgeSamples<T3>();
-    const auto e4 = edgeSamples<T4>();
-    for (int i = 0; i < kPlaneElements; ++i) {
-        if (!inside(shape, size_t(i)))
+    for (size_t i = 0; i < size_t(kPlaneElements); ++i) {
+        if (!inside(shape, i))
             continue;
         const unsigned pick = rng();
-        x1[i] = (pick & 3) == 0 ? e1[rng() % e1.size()] : randomSample<T1>(rng);
-        x2[i] = (pick & 12) == 0 ? e3[rng() % e3.size()] : randomSample<T3>(rng);
-        a1[i] = (pick & 48) == 0 ? e1[rng() % e1.size()] : (pick & 192) == 0 ? Sample<T1>(0) : randomSample<T1>(rng);
-        a2[i] = (pick & 768) == 0 ? e4[rng() % e4.size()] : (pick & 3072) == 0 ? Sample<T4>(0) : randomSample<T4>(rng);
-        if ((pick >> 12) % 64 == 0) {
-            a1[i] = 0;
-            a2[i] = 0;
-        }
-    }
-    for (int s = 0; s < kPlaneElements / 16; s += 6) {
-        for (int k = 0; k < 16; ++k) {
-            a1[16 * s + k] = 0;
-            a2[16 * s + k] = 0;
-        }
+        const bool bothZero = (pick >> 12) % 64 == 0 || (i / 16) % 6 == 0;
+        fillSample(x1, i, rng, (pick & 3) == 0 ? 1 : 0);
+        fillSample(x2, i, rng, (pick & 12) == 0 ? 1 : 0);
+        fillSample(a1, i, rng, bothZero ? 2 : (pick & 48) == 0 ? 1 : (pick & 192) == 0 ? 2 : 0);
+        fillSample(a2, i, rng, bothZero ? 2 : (pick & 768) == 0 ? 1 : (pick & 3072) == 0 ? 2 : 0);
     }
 }
 
-template <int T>
-Plane<T> makePlane(int offset)
+inline void fillCanary(Plane& d)
 {
-    Plane<T> p;
-    p.storage.assign(kPlaneElements + 16 + 1, Sample<T>(0));
-    p.offset = offset;
-    return p;
-}
-
-template <int T0>
-void fillCanary(Plane<T0>& d)
-{
-    for (size_t i = 0; i < d.storage.size(); ++i) {
-        if constexpr (T0 == ElementType::Float)
-            d.storage[i] = std::bit_cast<float>(uint32_t(0x7FA5A5A5u ^ uint32_t(i)));
-        else
-            d.storage[i] = Sample<T0>(0xA5u ^ (i * 7));
-    }
+    for (size_t i = 0; i < d.storage.size(); ++i)
+        d.storage[i] = uint8_t(0xA5u ^ (i * 7));
 }
 
 struct Counts {
@@ -243,16 +357,31 @@ struct Counts {
     long ties = 0;
 };
 
-// One type combination of one mode: every shape, plain and inverted, two
-// opacities, planes aligned and off by one.
-template <class F, int T0, int T1, int T3, int T4>
-void checkCombination(Factory create, Counts& counts)
+inline std::string nameOf(const Combination& c)
 {
-    const std::string name = "<" + std::to_string(T0) + ", " + std::to_string(T1) + ", " + std::to_string(T1) +
-                             ", " + std::to_string(T3) + ", " + std::to_string(T4) + ">";
-    BaseDataProcessing::ptr_t op = create(T0, T1, T1, T3, T4);
+    return "<" + std::to_string(c.t0) + ", " + std::to_string(c.t1) + ", " + std::to_string(c.t1) + ", " +
+           std::to_string(c.t3) + ", " + std::to_string(c.t4) + ">";
+}
+
+// Runs the operation on the planes, once as it chooses (the kernel) and once
+// under ScalarOnlyScope.
+inline void runBoth(BaseDataProcessing& op, const int size[2], Plane& vec, Plane& sca, Plane& x1, Plane& a1,
+                    Plane& x2, Plane& a2)
+{
+    op.process(vec.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
+    Simd::ScalarOnlyScope scalarOnly;
+    op.process(sca.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
+}
+
+// One type combination of one mode: every shape, plain and inverted, two
+// opacities, planes aligned and off by one element.
+inline void checkCombination(Factory create, const Combination& c, Counts& counts)
+{
+    const std::string name = nameOf(c);
+    BaseDataProcessing::ptr_t op = create(c.t0, c.t1, c.t1, c.t3, c.t4);
     ASSERT_TRUE(op) << name;
-    std::mt19937 rng(uint32_t(1000 + 100 * T0 + 30 * T1 + 7 * T3 + T4));
+    std::mt19937 rng(uint32_t(1000 + 100 * c.t0 + 30 * c.t1 + 7 * c.t3 + c.t4));
+    const int storage = kPlaneElements + 16 + 1;
     int variant = 0;
     for (const Shape& shape : shapes()) {
         for (int inverted = 0; inverted < 2; ++inverted) {
@@ -263,64 +392,58 @@ void checkCombination(Factory create, Counts& counts)
                 // Aligned planes, or each plane off by one element except a
                 // varying one.
                 const int off = variant % 2;
-                auto x1 = makePlane<T1>(off);
-                auto a1 = makePlane<T1>(off && variant % 5 != 1);
-                auto x2 = makePlane<T3>(off && variant % 5 != 2);
-                auto a2 = makePlane<T4>(off && variant % 5 != 3);
-                auto vec = makePlane<T0>(off && variant % 5 != 4);
-                auto sca = makePlane<T0>(vec.offset);
-                fillInputs<T1, T3, T4>(rng, shape, x1, a1, x2, a2);
+                Plane x1(c.t1, storage, off), a1(c.t1, storage, off && variant % 5 != 1),
+                    x2(c.t3, storage, off && variant % 5 != 2), a2(c.t4, storage, off && variant % 5 != 3),
+                    vec(c.t0, storage, off && variant % 5 != 4), sca(c.t0, storage, vec.offset);
+                fillInputs(rng, shape, x1, a1, x2, a2);
                 fillCanary(vec);
                 fillCanary(sca);
-                const auto canary = vec.storage;
+                const std::vector<uint8_t> canary = vec.storage;
 
                 op->setOpacity(opacity);
                 static_cast<CombinerOperation&>(*op).inverted = inverted != 0;
                 const int size[2] = {shape.width, shape.height};
-                op->process(vec.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
-                {
-                    Simd::ScalarOnlyScope scalarOnly;
-                    op->process(sca.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
-                }
+                runBoth(*op, size, vec, sca, x1, a1, x2, a2);
 
-                for (size_t i = 0; i < vec.storage.size(); ++i) {
+                const std::string where = name + " shape " + std::to_string(shape.width) + "x" +
+                                          std::to_string(shape.height) + (inverted ? " inverted" : "") +
+                                          " opacity " + std::to_string(opacity);
+                for (size_t i = 0; i < vec.elements(); ++i) {
                     const long j = long(i) - vec.offset;
                     if (j >= 0 && inside(shape, size_t(j)))
                         continue;
-                    ASSERT_EQ(bitsOf(vec.storage[i]), bitsOf(canary[i]))
-                        << name << " vector wrote outside, element " << j << " shape " << shape.width << "x"
-                        << shape.height;
-                    ASSERT_EQ(bitsOf(sca.storage[i]), bitsOf(canary[i])) << name << " scalar wrote outside";
+                    const uint8_t* want = canary.data() + vec.size * i;
+                    ASSERT_EQ(bitsAt(c.t0, vec.storage.data() + vec.size * i), bitsAt(c.t0, want))
+                        << where << ": the kernel wrote outside, element " << j;
+                    ASSERT_EQ(bitsAt(c.t0, sca.storage.data() + sca.size * i), bitsAt(c.t0, want))
+                        << where << ": the scalar loop wrote outside, element " << j;
                 }
                 for (size_t j = 0; j < size_t(kPlaneElements); ++j) {
                     if (!inside(shape, j))
                         continue;
-                    const Stored<T0> want =
-                        expectedAt<F, T0, T1, T3, T4>(inverted != 0, opacity, x1[j], a1[j], x2[j], a2[j]);
+                    uint32_t kernel = 0, scalar = 0;
+                    c.expected(inverted != 0, opacity, x1.at(j), a1.at(j), x2.at(j), a2.at(j), kernel, scalar);
                     ++counts.elements;
-                    counts.ties += want.kernel != want.scalar;
-                    ASSERT_EQ(bitsOf(vec[j]), bitsOf(want.kernel))
-                        << name << " vector, element " << j << " shape " << shape.width << "x" << shape.height
-                        << (inverted ? " inverted" : "") << " opacity " << opacity << " x1 " << double(x1[j])
-                        << " a1 " << double(a1[j]) << " x2 " << double(x2[j]) << " a2 " << double(a2[j])
-                        << " scalar " << double(sca[j]);
-                    ASSERT_EQ(bitsOf(sca[j]), bitsOf(want.scalar)) << name << " scalar, element " << j;
+                    counts.ties += kernel != scalar;
+                    ASSERT_EQ(bitsAt(c.t0, vec.at(j)), kernel)
+                        << where << ", kernel, element " << j << ": x1 " << valueAt(c.t1, x1.at(j)) << " a1 "
+                        << valueAt(c.t1, a1.at(j)) << " x2 " << valueAt(c.t3, x2.at(j)) << " a2 "
+                        << valueAt(c.t4, a2.at(j)) << "; scalar loop " << valueAt(c.t0, sca.at(j));
+                    ASSERT_EQ(bitsAt(c.t0, sca.at(j)), scalar) << where << ", scalar loop, element " << j;
                 }
             }
         }
     }
 }
 
-// Exhaustive over the 8-bit colour pairs, 8-bit samples throughout, into
-// each result type, at a few alpha pairs and opacities, plain and inverted.
-template <class F, int T0>
-void checkAll8BitPairs(Factory create, Counts& counts)
+// Exhaustive over the 8-bit colour pairs, 8-bit samples throughout, into the
+// result type of c, at a few alpha pairs and opacities, plain and inverted.
+inline void checkAll8BitPairs(Factory create, const Combination& c, Counts& counts)
 {
-    BaseDataProcessing::ptr_t op = create(T0, -1, -1, -1, -1);
+    BaseDataProcessing::ptr_t op = create(c.t0, -1, -1, -1, -1);
     ASSERT_TRUE(op);
     constexpr int n = 4096;
-    std::vector<uint8_t> x1(n), a1(n), x2(n), a2(n);
-    std::vector<Sample<T0>> vec(n), sca(n);
+    Plane x1(-1, n, 0), a1(-1, n, 0), x2(-1, n, 0), a2(-1, n, 0), vec(c.t0, n, 0), sca(c.t0, n, 0);
     const int alphaPairs[][2] = {{255, 255}, {128, 200}, {0, 77}, {3, 0}, {1, 2}};
     for (const auto& ap : alphaPairs) {
         for (const float opacity : {1.0f, 0.5f}) {
@@ -330,26 +453,23 @@ void checkAll8BitPairs(Factory create, Counts& counts)
                 for (int block = 0; block < 65536 / n; block += Pelor::Test::sweepStride(4)) {
                     for (int i = 0; i < n; ++i) {
                         const int pair = block * n + i;
-                        x1[i] = uint8_t(pair >> 8);
-                        x2[i] = uint8_t(pair & 255);
-                        a1[i] = uint8_t(ap[0]);
-                        a2[i] = uint8_t(ap[1]);
+                        x1.storage[size_t(i)] = uint8_t(pair >> 8);
+                        x2.storage[size_t(i)] = uint8_t(pair & 255);
+                        a1.storage[size_t(i)] = uint8_t(ap[0]);
+                        a2.storage[size_t(i)] = uint8_t(ap[1]);
                     }
                     const int size[2] = {n, 1};
-                    op->process(vec.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
-                    {
-                        Simd::ScalarOnlyScope scalarOnly;
-                        op->process(sca.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
-                    }
-                    for (int i = 0; i < n; ++i) {
-                        const Stored<T0> want =
-                            expectedAt<F, T0, -1, -1, -1>(inverted != 0, opacity, x1[i], a1[i], x2[i], a2[i]);
+                    runBoth(*op, size, vec, sca, x1, a1, x2, a2);
+                    for (size_t i = 0; i < size_t(n); ++i) {
+                        uint32_t kernel = 0, scalar = 0;
+                        c.expected(inverted != 0, opacity, x1.at(i), a1.at(i), x2.at(i), a2.at(i), kernel, scalar);
                         ++counts.elements;
-                        counts.ties += want.kernel != want.scalar;
-                        ASSERT_EQ(bitsOf(vec[i]), bitsOf(want.kernel))
-                            << "8-bit pair " << int(x1[i]) << " " << int(x2[i]) << " alphas " << ap[0] << " "
-                            << ap[1] << " opacity " << opacity << (inverted ? " inverted" : "");
-                        ASSERT_EQ(bitsOf(sca[i]), bitsOf(want.scalar));
+                        counts.ties += kernel != scalar;
+                        ASSERT_EQ(bitsAt(c.t0, vec.at(i)), kernel)
+                            << "8-bit pair " << int(*x1.at(i)) << " " << int(*x2.at(i)) << " alphas " << ap[0]
+                            << " " << ap[1] << " opacity " << opacity << (inverted ? " inverted" : "") << " into "
+                            << c.t0;
+                        ASSERT_EQ(bitsAt(c.t0, sca.at(i)), scalar);
                     }
                 }
             }
@@ -357,48 +477,30 @@ void checkAll8BitPairs(Factory create, Counts& counts)
     }
 }
 
-template <class F, int T0, int T1, int T3>
-void checkT4(Factory create, Counts& counts)
-{
-    checkCombination<F, T0, T1, T3, -1>(create, counts);
-    checkCombination<F, T0, T1, T3, -2>(create, counts);
-    checkCombination<F, T0, T1, T3, -3>(create, counts);
-}
-
-template <class F, int T0, int T1>
-void checkT3(Factory create, Counts& counts)
-{
-    checkT4<F, T0, T1, -1>(create, counts);
-    checkT4<F, T0, T1, -2>(create, counts);
-    checkT4<F, T0, T1, -3>(create, counts);
-}
-
-template <class F, int T0>
-void checkT1(Factory create, Counts& counts)
-{
-    checkT3<F, T0, -1>(create, counts);
-    checkT3<F, T0, -2>(create, counts);
-    checkT3<F, T0, -3>(create, counts);
-}
-
-// The whole check of one mode: the 81 combinations, then the 8-bit pairs,
-// once as the processor reports itself and once with SSSE3 hidden (the
-// kernels need only SSE2, so they must still run, with the same results).
+// The whole check of one mode: the 81 combinations, then the 8-bit pairs
+// into each result type, the float one with SSSE3 hidden (the kernels need
+// only SSE2, so they must still run, with the same results).
 template <class F>
 void checkMode(Factory create)
 {
+    VectorPathScope vectorPath;
     ASSERT_GT(Simd::level(), 0) << "the vector kernels cannot run on this processor";
+    const std::vector<Combination> all = combinations<F>();
     Counts counts;
-    checkT1<F, -1>(create, counts);
-    checkT1<F, -2>(create, counts);
-    checkT1<F, -3>(create, counts);
+    for (const Combination& c : all) {
+        checkCombination(create, c, counts);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    // The 8-bit combinations into 8 bits, 16 bits and float are the first
+    // three results' first entries: <T0, -1, -1, -1, -1>.
     Counts pairs;
-    checkAll8BitPairs<F, -1>(create, pairs);
-    checkAll8BitPairs<F, -2>(create, pairs);
+    checkAll8BitPairs(create, all[0], pairs);
+    checkAll8BitPairs(create, all[27], pairs);
     {
         Simd::Ssse3HiddenScope hidden;
-        checkAll8BitPairs<F, -3>(create, pairs);
-        checkCombination<F, -2, -3, -2, -1>(create, counts);
+        checkAll8BitPairs(create, all[54], pairs);
+        checkCombination(create, all[27 + 18 + 3], counts);
     }
     EXPECT_GT(counts.elements, 100000);
     // Exact halves occur among these samples: the kernel ran and rounded them
@@ -409,9 +511,9 @@ void checkMode(Factory create)
 } // namespace Pelor::DataStorage::Test::CombinerKernelTest
 
 // One mode's vector-versus-scalar test.
-#define PELOR_COMBINER_KERNEL_TEST(Mode, Func, Factory)                                       \
-    TEST(CombinerKernels, Mode##MatchesItsScalarLoop)                                         \
-    {                                                                                         \
-        Pelor::DataStorage::Test::CombinerKernelTest::checkMode<Pelor::DataStorage::Func>(    \
-            &Pelor::DataStorage::Factory);                                                    \
+#define PELOR_COMBINER_KERNEL_TEST(Mode, Func, Factory)                                    \
+    TEST(CombinerKernels, Mode##MatchesItsScalarLoop)                                      \
+    {                                                                                      \
+        Pelor::DataStorage::Test::CombinerKernelTest::checkMode<Pelor::DataStorage::Func>( \
+            &Pelor::DataStorage::Factory);                                                 \
     }

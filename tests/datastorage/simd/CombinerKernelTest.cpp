@@ -61,6 +61,7 @@ struct Step {
             Simd::ScalarOnlyScope scalarOnly;
             op->process(out.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
         } else {
+            VectorPathScope vectorPath;
             op->process(out.data(), x1.data(), a1.data(), x2.data(), a2.data(), size, 0);
         }
         return out;

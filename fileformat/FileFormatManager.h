@@ -1,0 +1,108 @@
+#pragma once
+
+// The registry of format objects and the entry point through which the rest
+// of the system loads images without knowing their format: a plane from a
+// file name or an open device, the image information of a file, a
+// thumbnail from a file name or a device.
+//
+// The extension only brings the matching format to the front of the list
+// (FindFormat swaps two positions); then every format is tried in list
+// order until one loads the data or fails for another reason than "Bad File
+// Format". A failed format whose error text contains "Bad File Format" has
+// the device rewound to 0 before the next one is tried.
+//
+// A manager belongs to the thread that created it; ShowError signals only on
+// that thread. m_lastError holds the translated reason of the last failure.
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "fileformat/core/FileFormatBase.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QFile;
+class QIODevice;
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+// The product's switches of the format groups, in registration order.
+struct FormatSwitches {
+    bool commonRaster = true; // PNG, BMP, JPEG, TIFF, WebP, TGA
+    bool native = false;
+    bool photoshop = false; // PSD, PSB
+    bool cameraRaw = true;
+    bool radiance = false; // HDR
+    bool vector = false;   // SVG
+    bool openDocument = false;
+    bool pdf = false;
+};
+
+class FileFormatManager : public QObject {
+    Q_OBJECT
+public:
+    // Registers the product's formats.
+    explicit FileFormatManager(QObject* parent = nullptr);
+    // Registers the given formats in order (tests, other products); the
+    // product's switches are not used.
+    FileFormatManager(std::vector<std::unique_ptr<FileFormatBase>> formats, QObject* parent = nullptr);
+    ~FileFormatManager() override;
+
+    // mode 0: formats that can load; mode 1: formats that can save with a
+    // MaxDimension of at least minSide. Null when none fits (or, with exact,
+    // when the extension names none).
+    FileFormatBase* FindFormat(const QString& extension, int mode, unsigned minSide, bool exact);
+
+    // Emits ShowWarning("Error", m_lastError) on the manager's thread only.
+    void ShowError();
+
+    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, QImage* preview,
+                      DataStorage::ProgressData* progress);
+    bool LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
+                        QImage* preview, DataStorage::ProgressData* progress);
+    bool GetImageInfo(const QString& fileName, ImageInfo& info);
+    bool LoadThumbnail(const QString& fileName, QImage& image, int largestSide, DataStorage::ProgressData* progress);
+    bool LoadThumbnailFromDevice(QIODevice* device, const QString& extension, QImage& image, int largestSide,
+                                 DataStorage::ProgressData* progress);
+
+    // The formats in try order and the extension table (extension without
+    // the dot, format), as FindFormat has left them.
+    const std::vector<FileFormatBase*>& Formats() const { return m_formats; }
+    const std::vector<std::pair<QString, FileFormatBase*>>& Extensions() const { return m_extensions; }
+    QString LastError() const { return m_lastError; }
+    QString LastFile() const { return m_lastFile; }
+
+signals:
+    void ShowWarning(const QString& title, const QString& msg);
+
+private:
+    void RegisterFormats(const FormatSwitches& switches);
+    void AddExtensions(FileFormatBase* format);
+    void ConnectWarning();
+    // Opens the file and finds a loading format by its extension; false with
+    // m_lastError set when either fails.
+    bool OpenForLoad(QFile& file, const QString& fileName);
+    // Tries every format in order; see the class comment.
+    bool RunLoadLoop(QIODevice* device, const std::function<bool(FileFormatBase*)>& attempt);
+
+    std::vector<FileFormatBase*> m_formats;
+    std::vector<std::pair<QString, FileFormatBase*>> m_extensions;
+    QString m_lastFile;
+    QString m_lastError;
+};
+
+// The extensions a filter text lists: each "*." pattern inside the first
+// parentheses, up to the next blank or the closing parenthesis.
+QStringList extensionsOfFilter(const char* filterText);
+
+} // namespace Pelor::Document::FileFormat

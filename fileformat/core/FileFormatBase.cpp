@@ -1,0 +1,148 @@
+// Base bodies of the format interface and the shared helpers of the formats:
+// colour model codes, guarded entry points, cancellation and progress,
+// uniform-tile compaction and the resolution of virtual embedded profiles.
+
+#include "fileformat/core/FileFormatBase.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <QtGlobal>
+
+namespace Pelor::Document::FileFormat {
+
+int colorModelOfChannels(DataStorage::ChannelSet channels)
+{
+    switch (channels.bits() & DataStorage::kColorChannels.bits()) {
+    case kGrayChannels:
+        return 1;
+    case 0x1C: // RGB
+        return 2;
+    case 0x1E0: // CMYK
+        return 3;
+    case kLabChannels:
+        return 4;
+    case kFifthModelChannels:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+int planeColorModel(const DataStorage::PixelPlane& plane)
+{
+    return colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
+}
+
+bool FileFormatBase::GetImageInfo(QIODevice*, ImageInfo&) { return false; }
+
+QList<ISize> FileFormatBase::GetThumbnailSizes(QIODevice*) { return {}; }
+
+bool FileFormatBase::LoadThumbnail(QIODevice*, QImage&, int, DataStorage::ProgressData*)
+{
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+bool FileFormatBase::LoadChannel(QIODevice*, const DataStorage::DataChannel::shared_ptr_t&) { return false; }
+
+bool FileFormatBase::RunGuarded(const char* className, const char* operation, const std::function<bool()>& body)
+{
+    try {
+        return body();
+    } catch (const FileFormatError& error) {
+        qCritical("%s::%s() : exception caught %s", className, operation, error.m_message.toUtf8().constData());
+        m_error = error.m_message;
+    } catch (...) {
+        qCritical("%s::%s() : exception caught", className, operation);
+        m_error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+const QLoggingCategory& logCategory()
+{
+    static const QLoggingCategory category("lib.ff");
+    return category;
+}
+
+void CheckCanceled(DataStorage::ProgressData*& progress)
+{
+    if (progress && progress->isCanceled())
+        throwFormatError("Canceled by user");
+}
+
+void StepProgress(DataStorage::ProgressData*& progress)
+{
+    CheckCanceled(progress);
+    if (progress)
+        progress->step();
+}
+
+void CompactPlane(DataStorage::PixelPlane& plane)
+{
+    const DataStorage::ChannelSet present = plane.presentChannels(DataStorage::kPlaneChannels);
+    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id) {
+        if (!present.contains(id))
+            continue;
+        DataStorage::DataChannel* channel = plane.channelForWrite(id);
+        if (!channel)
+            continue;
+        for (int tile = 0; tile < channel->tileCount(); ++tile)
+            channel->isTileUniform(tile);
+    }
+}
+
+bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
+{
+    using DataStorage::cManagerCMM_Profile;
+    const bool missing = !profile;
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    auto named = [&](const QString& name) { return manager ? manager->GetProfile(name) : CMM::cProfile::ptr_t(); };
+
+    if (!profile || DataStorage::colorModelOf(profile->colorSpace) != model) {
+        profile = named(cManagerCMM_Profile::DefaultProfileName(model));
+        return missing;
+    }
+    if (model < 1 || model > 4)
+        return false;
+    const QString* description = profile->Tag<QString>(0x64657363u); // 'desc'
+    if (!description)
+        return false;
+    const QString& text = *description;
+    switch (model) {
+    case 1:
+        if (text == QLatin1String("Gray Gamma 2.2")) {
+            profile = named(QStringLiteral("*Gray_2.2"));
+        } else if (text == QLatin1String("Gray Gamma 1.8")) {
+            profile = named(QStringLiteral("*Gray_1.8"));
+        } else if (text == QLatin1String("Gray D50 virtual profile")) {
+            const QString shared = QStringLiteral("-Gray D50 virtual profile");
+            if (manager && manager->HasProfile(shared))
+                profile = manager->GetProfile(shared);
+            else if (manager)
+                manager->AddProfile(shared, profile);
+        }
+        break;
+    case 2:
+        if (text.left(4) == QLatin1String("sRGB"))
+            profile = named(cManagerCMM_Profile::DefaultProfileName(2));
+        break;
+    case 3:
+        if (text == QLatin1String("CMYK virtual profile"))
+            profile = named(cManagerCMM_Profile::DefaultProfileName(3));
+        break;
+    case 4:
+        if (text == QLatin1String("Lab D50 identity"))
+            profile = named(QStringLiteral("*Lab"));
+        else if (text == QLatin1String("Lab D65 identity"))
+            profile = named(QStringLiteral("*Lab65"));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace Pelor::Document::FileFormat

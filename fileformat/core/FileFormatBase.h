@@ -1,0 +1,190 @@
+#pragma once
+
+// The interface every image format implements, its capability and loss bit
+// sets, the colour-model vocabulary of planes, and the shared helpers of the
+// formats: the logging category "lib.ff", the cancellation and progress
+// points of long loops, the compaction of uniform tiles after a load, and
+// the replacement of virtual embedded profiles by built-in ones.
+//
+// A format object holds only an option word and the translated text of its
+// last failure; the registry creates, owns and deletes it. Format entry
+// points catch every exception (RunGuarded): a FileFormatError's message
+// becomes m_error, anything else "Unknown exception"; both are logged at
+// critical level as "<Class>::<Operation>() : exception caught %s".
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "fileformat/core/FileSaveOptions.h"
+
+#include <QImage>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+class QIODevice;
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+using FileSaveOptionsPtr = Pelor::SharedPtr<FileSaveOptionsBase>;
+
+// Capability word of a format and used word of the loss analysis.
+enum eFeature : uint32_t {
+    Load = 0x1,
+    Save = 0x2,
+    Alpha = 0x4,
+    Profile = 0x8,
+    ExifIptc = 0x10,
+    CurrentDocument = 0x20,
+    Layers = 0x40,
+    SpecialLayers = 0x80,
+    SmartObjects = 0x100,
+    Paths = 0x200,
+    AlphaChannels = 0x400,
+    OtherMetadata = 0x800,
+};
+
+// What saving drops; the low bits differ from eFeature.
+enum eLost : uint32_t {
+    LostAlpha = 0x2,
+    LostProfile = 0x4,
+    LostExifIptc = 0x8,
+    LostOtherMetadata = 0x10,
+    LostCurrentDocument = 0x20,
+    LostLayers = 0x40,
+    LostSpecialLayers = 0x80,
+    LostSmartObjects = 0x100,
+    LostPaths = 0x200,
+    LostAlphaChannels = 0x400,
+    LostColorModel = 0x800,
+    LostDepth = 0x1000,
+};
+
+// Channel masks of the colour models beside pixel storage's kColorChannels
+// (0x1FFE), kRgbChannels (0x1C) and kCmykChannels (0x1E0); the document
+// level keeps the channels 0x3FFFE of a plane.
+inline constexpr uint32_t kGrayChannels = 0x2;
+inline constexpr uint32_t kLabChannels = 0xE00;
+inline constexpr uint32_t kFifthModelChannels = 0x1000;
+inline constexpr uint32_t kAlphaChannel = 0x2000;
+inline constexpr uint32_t kLayerMaskChannel = 0x4000;
+inline constexpr uint32_t kDocumentChannels = 0x3FFFE;
+
+// Colour model codes: 1 gray, 2 RGB, 3 CMYK, 4 Lab, 5 the fifth model, 0
+// other. A channel set's model by exact equality of its colour channels.
+int colorModelOfChannels(DataStorage::ChannelSet channels);
+int planeColorModel(const DataStorage::PixelPlane& plane);
+
+// What GetImageInfo reports; the colour model in the format's own mapping.
+struct ImageInfo {
+    int width = 0;
+    int height = 0;
+    int bitsPerSample = 0;
+    int channels = 0;
+    int colorModel = 0;
+};
+
+class FileFormatBase {
+public:
+    FileFormatBase() = default;
+    FileFormatBase(const FileFormatBase&) = delete;
+    FileFormatBase& operator=(const FileFormatBase&) = delete;
+    virtual ~FileFormatBase() = default;
+
+    virtual int ReservedA() = 0;
+    virtual const char* Extension() = 0;
+    // ASCII filter text of the file dialog, e.g. "Portable Network Graphics
+    // (*.png)"; the registry takes the extensions from it.
+    virtual const char* FilterText() = 0;
+    // Opens the device for reading when needed and checks the signature;
+    // sets m_error ("Bad File Format") when the data is not of this format.
+    virtual bool Probe(QIODevice* device) = 0;
+    virtual int Capabilities() = 0;
+    // The largest side the format can save; 4294967295 means no limit.
+    virtual unsigned MaxDimension() { return 4294967295u; }
+    virtual int FormatId() = 0;
+    virtual int ChooseColorModel(int model) { return model; }
+    virtual int ChooseDepth(int depth) { return depth; }
+    virtual DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) { return channels; }
+    // What saving the plane would keep (used, eFeature) and drop (lost,
+    // eLost): colour model, depth, profile and transparency. The metadata
+    // step joins when the document metadata exists.
+    virtual void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                                   uint32_t& used, uint32_t& lost);
+
+    // Loads the first image into the plane and returns its embedded profile
+    // (may stay empty) and, when asked, an embedded preview. On failure
+    // false with m_error set; data of another format leaves "Bad File Format".
+    virtual bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                           QImage* preview, DataStorage::ProgressData* progress) = 0;
+    virtual bool GetImageInfo(QIODevice* device, ImageInfo& info);
+    virtual QList<ISize> GetThumbnailSizes(QIODevice* device);
+    // Base: "Bad File Format", so the registry tries the next format.
+    virtual bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                               DataStorage::ProgressData* progress);
+    // A single-channel image into the 8-bit channel; base false.
+    virtual bool LoadChannel(QIODevice* device, const DataStorage::DataChannel::shared_ptr_t& channel);
+    virtual bool ReservedB() { return false; }
+    // A new save option set (one reference), without or with its panel.
+    virtual FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
+                                                 unsigned lost, const QString& section) = 0;
+    virtual FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,
+                                                          unsigned capabilities, unsigned lost,
+                                                          const QString& section) = 0;
+    // Hands the plane to the save record (shared; the plane carries its
+    // own profile, the profile argument is for formats that store it apart).
+    virtual void SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
+                                 const CMM::cProfile::ptr_t& profile);
+    // Converts the record's plane to the model, depth and profile the format
+    // keeps, then composites a dropped alpha over white.
+    virtual void ConvertForSave(const FileSaveOptionsPtr& options);
+    virtual bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) = 0;
+
+    // Option word; bit 0x4 skips the layer census of the loss analysis.
+    int32_t m_options = 0;
+    // Translated text of the last failed load, info or thumbnail operation.
+    QString m_error;
+
+protected:
+    // Runs one entry point: returns what `body` returns, or false after
+    // turning an exception into m_error and a critical log line
+    // "<className>::<operation>() : exception caught %s".
+    bool RunGuarded(const char* className, const char* operation, const std::function<bool()>& body);
+};
+
+// The library's logging category "lib.ff".
+const QLoggingCategory& logCategory();
+
+// Throws FileFormatError "Canceled by user" when the record is cancelled.
+void CheckCanceled(DataStorage::ProgressData*& progress);
+// CheckCanceled, then one step on the record.
+void StepProgress(DataStorage::ProgressData*& progress);
+
+// Runs the uniform-tile test on every tile of every channel, so uniform
+// tiles are kept compactly; changes no pixel.
+void CompactPlane(DataStorage::PixelPlane& plane);
+
+// Whether the plane has an alpha channel that is not uniformly opaque (255,
+// 65535, 1.0); a uniform NaN or a uniform value of another element type
+// counts as transparent.
+bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
+
+// Composites the plane over white and removes its alpha channel. 8 and
+// 16-bit: v' = floor(v*a/max) + max - a; float and double: v' = v*a + (1-a).
+// Planes whose channels do not share one element type keep their colours;
+// the alpha channel is removed in every case.
+void FlattenAlpha(DataStorage::PixelPlane& plane);
+
+// Replaces a missing, mismatched or virtual embedded profile by the built-in
+// profile of the model; true when the profile was missing.
+bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,34 @@
+#pragma once
+
+// The one exception type of the format library: a failure of a file
+// structure, a codec or a format, carrying one already translated message.
+// Format entry points catch it by reference and turn its message into the
+// format's error text; nothing escapes an entry point.
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace Pelor::Document::FileFormat {
+
+class FileFormatError {
+public:
+    explicit FileFormatError(const QString& message) : m_message(message) {}
+    // A text taken over as it is (a codec library's message, untranslated).
+    explicit FileFormatError(const char* message) : m_message(QString::fromLatin1(message)) {}
+
+    QString m_message;
+};
+
+// A text of the format library in the user's language (context "FileFormat").
+inline QString formatText(const char* text)
+{
+    return QCoreApplication::translate("FileFormat", text);
+}
+
+// Throws the library's error with a translated text ("Read error!", ...).
+[[noreturn]] inline void throwFormatError(const char* text)
+{
+    throw FileFormatError(formatText(text));
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,62 @@
+// The save record's feature words and the release of an unadopted panel.
+
+#include "fileformat/core/FileSaveOptions.h"
+
+#include "fileformat/core/FileFormatBase.h"
+
+namespace Pelor::Document::FileFormat {
+
+FileSaveOptionsBase::FileSaveOptionsBase(FileFormatBase* format, uint32_t capabilities, uint32_t lost,
+                                         const QString& section)
+    : m_capabilities(capabilities), m_lostFeatures(lost),
+      m_section(section.isEmpty() ? QStringLiteral("FileOptions") : section), m_format(format)
+{
+}
+
+FileSaveOptionsBase::~FileSaveOptionsBase()
+{
+    if (m_panel && !m_panel->parent())
+        delete m_panel.data();
+}
+
+void FileSaveOptionsBase::setUsed(uint32_t bit, bool used)
+{
+    m_usedFeatures = used ? (m_usedFeatures | bit) : (m_usedFeatures & ~bit);
+}
+
+void FileSaveOptionsBase::SetUsedAlpha(bool used) { setUsed(Alpha, used); }
+void FileSaveOptionsBase::SetUsedProfile(bool used) { setUsed(Profile, used); }
+void FileSaveOptionsBase::SetUsedExif(bool used) { setUsed(ExifIptc, used); }
+void FileSaveOptionsBase::SetUsedLayers(bool used) { setUsed(Layers, used); }
+void FileSaveOptionsBase::SetUsedDocPaths(bool used) { setUsed(Paths, used); }
+void FileSaveOptionsBase::SetUsedAlphaChannels(bool used) { setUsed(AlphaChannels, used); }
+void FileSaveOptionsBase::SetUsedOtherMetadata(bool used) { setUsed(OtherMetadata, used); }
+
+uint32_t FileSaveOptionsBase::LostFeatures()
+{
+    static constexpr struct {
+        uint32_t feature;
+        uint32_t lost;
+    } kPairs[] = {
+        {Alpha, LostAlpha},
+        {Profile, LostProfile},
+        {ExifIptc, LostExifIptc},
+        {Layers, LostLayers},
+        {SpecialLayers, LostSpecialLayers},
+        {SmartObjects, LostSmartObjects},
+        {Paths, LostPaths},
+        {AlphaChannels, LostAlphaChannels},
+        {OtherMetadata, LostOtherMetadata},
+    };
+    uint32_t lost = m_lostFeatures;
+    for (const auto& pair : kPairs) {
+        if ((m_capabilities & pair.feature) && !(m_usedFeatures & pair.feature))
+            lost |= pair.lost;
+        else
+            lost &= ~pair.lost;
+    }
+    m_lostFeatures = lost;
+    return lost;
+}
+
+} // namespace Pelor::Document::FileFormat

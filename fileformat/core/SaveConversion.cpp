@@ -1,0 +1,236 @@
+// The save side of the format interface: the plane-level loss analysis, the
+// hand-over of the plane to the save record, the conversion of the plane to
+// what the format keeps, and the compositing of a dropped alpha over white.
+//
+// Edge rules: a plane of zero area, or whose chosen depth is not one of the
+// four standard element types, is not converted (there is nothing a format
+// could write differently); a plane whose colour model changes is always
+// transformed (kept as it is when no transform exists), never copied
+// channel by channel; FlattenAlpha on a plane without alpha does nothing.
+
+#include "fileformat/core/FileFormatBase.h"
+
+#include "cmm/planes/PlaneConversion.h"
+#include "cmm/processing/CMMProcessing.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/core/FileSaveOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr int kSaveTile = 64;
+
+template <class T>
+bool saveIsOpaque(T value)
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return value == 255;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return value == 65535;
+    else
+        return value == T(1);
+}
+
+template <class T>
+T saveComposite(T v, T a)
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return T(uint32_t(v) * a / 255u + 255u - a);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return T(uint32_t(v) * a / 65535u + 65535u - a);
+    else
+        return v * a + (T(1) - a);
+}
+
+// Composites every 64 x 64 tile of the colour channels `ids` (alpha last in
+// the pixel layout) over white.
+template <class T>
+void saveFlattenTiles(DataStorage::PixelPlane& plane, const std::vector<int>& ids, int type)
+{
+    std::vector<int> layout = ids;
+    layout.push_back(DataStorage::ChannelId::Alpha);
+    layout.push_back(-1);
+    const DataStorage::PixelFormat format(layout.data(), type);
+    const int channels = int(ids.size());
+    const int stride = channels + 1;
+    const DataStorage::DataChannel* alpha = plane.channel(DataStorage::ChannelId::Alpha);
+    const ISize size = plane.size();
+    std::vector<T> pixels;
+    for (int top = 0; top < size.h; top += kSaveTile)
+        for (int left = 0; left < size.w; left += kSaveTile) {
+            const IRect rect(left, top, std::min(left + kSaveTile, size.w), std::min(top + kSaveTile, size.h));
+            T uniform{};
+            const bool isUniform = alpha->isUniform(rect, &uniform);
+            if (isUniform && saveIsOpaque(uniform))
+                continue;
+            const size_t count = size_t(rect.width()) * size_t(rect.height());
+            pixels.resize(count * size_t(stride));
+            const unsigned rowBytes = unsigned(rect.width() * stride * int(sizeof(T)));
+            DataStorage::getData(plane, rect, pixels.data(), rowBytes, format);
+            for (size_t i = 0; i < count; ++i) {
+                T* px = &pixels[i * size_t(stride)];
+                const T a = isUniform ? uniform : px[channels];
+                if (saveIsOpaque(a))
+                    continue;
+                for (int c = 0; c < channels; ++c)
+                    px[c] = saveComposite(px[c], a);
+            }
+            DataStorage::setData(plane, rect, pixels.data(), rowBytes, format);
+        }
+}
+
+} // namespace
+
+bool HasTransparentAlpha(const DataStorage::PixelPlane& plane)
+{
+    const DataStorage::DataChannel* alpha = plane.channel(DataStorage::ChannelId::Alpha);
+    if (!alpha)
+        return false;
+    alignas(8) unsigned char value[8] = {};
+    if (!alpha->isUniform(value))
+        return true;
+    switch (alpha->elementType()) {
+    case DataStorage::ElementType::UInt8:
+        return value[0] != 255;
+    case DataStorage::ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, value, sizeof v);
+        return v != 65535;
+    }
+    case DataStorage::ElementType::Float: {
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        return !(v == 1.0f);
+    }
+    case DataStorage::ElementType::Double: {
+        double v;
+        std::memcpy(&v, value, sizeof v);
+        return !(v == 1.0);
+    }
+    default:
+        return true;
+    }
+}
+
+void FlattenAlpha(DataStorage::PixelPlane& plane)
+{
+    if (!plane.hasChannel(DataStorage::ChannelId::Alpha))
+        return;
+    DataStorage::ChannelSet present = plane.presentChannels(kDocumentChannels);
+    present.remove(DataStorage::ChannelId::Alpha);
+    const int type = plane.channelType(DataStorage::ChannelId::Alpha);
+    std::vector<int> ids;
+    bool oneType = true;
+    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id)
+        if (present.contains(id)) {
+            ids.push_back(id);
+            oneType = oneType && plane.channelType(id) == type;
+        }
+    if (oneType && !ids.empty()) {
+        switch (type) {
+        case DataStorage::ElementType::UInt8:
+            saveFlattenTiles<uint8_t>(plane, ids, type);
+            break;
+        case DataStorage::ElementType::UInt16:
+            saveFlattenTiles<uint16_t>(plane, ids, type);
+            break;
+        case DataStorage::ElementType::Float:
+            saveFlattenTiles<float>(plane, ids, type);
+            break;
+        case DataStorage::ElementType::Double:
+            saveFlattenTiles<double>(plane, ids, type);
+            break;
+        default:
+            break;
+        }
+    }
+    plane.removeChannel(DataStorage::ChannelId::Alpha);
+}
+
+void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                                       uint32_t& used, uint32_t& lost)
+{
+    used = 0;
+    lost = 0;
+    const int model = colorModelOfChannels(plane.presentChannels(kDocumentChannels));
+    const int depth = plane.colorType();
+    if (ChooseColorModel(model) != model)
+        lost |= LostColorModel;
+    if (ChooseDepth(depth) != depth)
+        lost |= LostDepth;
+    const uint32_t caps = uint32_t(Capabilities());
+    if (profile && !(lost & LostColorModel)) {
+        used |= Profile;
+        if (!(caps & Profile))
+            lost |= LostProfile;
+    }
+    if (HasTransparentAlpha(plane)) {
+        used |= Alpha;
+        if (!(caps & Alpha))
+            lost |= LostAlpha;
+    }
+}
+
+void FileFormatBase::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
+                                     const CMM::cProfile::ptr_t&)
+{
+    if (options)
+        options->m_plane = plane;
+}
+
+void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
+{
+    if (!options)
+        return;
+    DataStorage::PixelPlane& source = options->m_plane;
+    const uint32_t caps = options->m_capabilities;
+    const uint32_t used = options->m_usedFeatures;
+    const uint32_t lost = options->m_lostFeatures;
+    const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !(used & Profile));
+    const ISize size = source.size();
+    if (due && size.w > 0 && size.h > 0) {
+        const DataStorage::ChannelSet present = source.presentChannels(kDocumentChannels);
+        const DataStorage::ChannelSet chosen = ChooseChannels(present);
+        const int depth = ChooseDepth(source.colorType());
+        if (DataStorage::isStandardElementType(depth)) {
+            const DataStorage::ChannelSet targetSet = (chosen.bits() & ~kAlphaChannel) | (present.bits() & kAlphaChannel);
+            DataStorage::PixelPlane target(targetSet, depth, size);
+            CMM::cProfile::ptr_t sourceProfile = CMM::profileOf(source.profile());
+            CMM::cProfile::ptr_t noProfile;
+            DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
+                source.pixelFormat(DataStorage::kColorChannels), sourceProfile,
+                target.pixelFormat(DataStorage::kColorChannels), noProfile, DataStorage::sXFormOptions{});
+            const IRect whole(size);
+            // Copying keeps the pixels only when the colour channels stay the
+            // same; across models the copy would find none of the target's
+            // channels and save a blank picture, so the transform runs.
+            const bool sameColors = (chosen.bits() & DataStorage::kColorChannels.bits()) ==
+                                    (present.bits() & DataStorage::kColorChannels.bits());
+            if (!processing && !sameColors) {
+                // No way to the format's model: the plane stays as it is and
+                // the format refuses it.
+            } else if (!processing || (sameColors && (caps & Profile) && (used & Profile))) {
+                DataStorage::copyRect(target, source, present, whole, IPoint(0, 0));
+                target.setProfile(source.profile());
+            } else {
+                DataStorage::processRect(target, source, processing.get(), whole, IPoint(0, 0));
+                if (present.contains(DataStorage::ChannelId::Alpha))
+                    DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
+            }
+            if (processing || sameColors)
+                source.swap(target);
+        }
+    }
+    if (lost & LostAlpha)
+        FlattenAlpha(source);
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,190 @@
+// Shared helpers of the formats: colour model codes of channel sets, the
+// cancellation and progress points, plane compaction, the replacement of
+// virtual embedded profiles, and the save record's lost word.
+
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptions.h"
+
+#include "cmm/core/Signature.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ProgressData.h"
+#include "tests/common/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace FF = Pelor::Document::FileFormat;
+using Pelor::CMM::cProfile;
+using Pelor::CMM::Sig;
+using Pelor::DataStorage::cManagerCMM_Profile;
+
+TEST(ColorModel, ExactMaskEqualityOfTheColourChannels)
+{
+    struct Case {
+        uint32_t channels;
+        int model;
+    } cases[] = {
+        {0x2, 1},    {0x1C, 2},   {0x1E0, 3},  {0xE00, 4},  {0x1000, 5}, {0x201C, 2},
+        {0x6002, 1}, {0x1E, 0},   {0x0C, 0},   {0x1FC, 0},  {0x2000, 0}, {0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FF::colorModelOfChannels(c.channels), c.model) << std::hex << c.channels;
+    EXPECT_EQ(FF::planeColorModel(Pelor::DataStorage::PixelPlane(0x201C, -1, Pelor::ISize(2, 2))), 2);
+    EXPECT_EQ(FF::planeColorModel(Pelor::DataStorage::PixelPlane()), 0);
+}
+
+TEST(Progress, CancelledRecordsThrowCanceledByUserAndStepsCount)
+{
+    Pelor::DataStorage::ProgressData* none = nullptr;
+    EXPECT_NO_THROW(FF::CheckCanceled(none));
+    EXPECT_NO_THROW(FF::StepProgress(none));
+
+    Pelor::DataStorage::ProgressData progress;
+    progress.setTotal(4);
+    Pelor::DataStorage::ProgressData* p = &progress;
+    FF::StepProgress(p);
+    FF::StepProgress(p);
+    EXPECT_EQ(progress.done(), 2);
+    progress.setCanceled(true);
+    std::string message;
+    try {
+        FF::StepProgress(p);
+    } catch (const FF::FileFormatError& e) {
+        message = e.m_message.toStdString();
+    }
+    EXPECT_EQ(message, "Canceled by user");
+    EXPECT_EQ(progress.done(), 2) << "a cancelled step is not counted";
+}
+
+TEST(CompactPlane, DetachesSharedChannelsAndKeepsEveryPixel)
+{
+    Pelor::DataStorage::PixelPlane none;
+    FF::CompactPlane(none);
+    EXPECT_EQ(none.presentChannels(Pelor::DataStorage::kPlaneChannels).bits(), 0u);
+
+    // 70 x 3 spans two tiles across; one value everywhere but one pixel.
+    Pelor::DataStorage::PixelPlane plane(0x2002, -1, Pelor::ISize(70, 3));
+    const uint8_t grey = 90, opaque = 255;
+    plane.channelForWrite(1)->fillRect(Pelor::IRect(0, 0, 70, 3), &grey);
+    plane.channelForWrite(13)->fillRect(Pelor::IRect(0, 0, 70, 3), &opaque);
+    const uint8_t dot = 7;
+    plane.channelForWrite(1)->fillRect(Pelor::IRect(65, 1, 66, 2), &dot);
+    Pelor::DataStorage::PixelPlane shared(plane);
+    FF::CompactPlane(plane);
+    EXPECT_NE(plane.channel(1), shared.channel(1)) << "the channel was taken for writing";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 70; ++x) {
+            uint8_t v = 0, a = 0;
+            plane.channel(1)->isUniform(Pelor::IRect(x, y, x + 1, y + 1), &v);
+            plane.channel(13)->isUniform(Pelor::IRect(x, y, x + 1, y + 1), &a);
+            EXPECT_EQ(v, (x == 65 && y == 1) ? dot : grey) << x << "," << y;
+            EXPECT_EQ(a, opaque);
+        }
+    EXPECT_TRUE(plane.channel(13)->isTileUniform(0));
+    EXPECT_FALSE(plane.channel(1)->isTileUniform(1));
+}
+
+cProfile::ptr_t profileOf(uint32_t space, const char* description)
+{
+    cProfile::ptr_t p(new cProfile);
+    p->colorSpace = space;
+    if (description)
+        p->SetText(Sig("desc"), QString::fromLatin1(description));
+    return p;
+}
+
+TEST(ResolveVirtualProfile, MissingMismatchedAndVirtualProfilesBecomeBuiltIns)
+{
+    Pelor::Test::coreApplication();
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t srgb = manager->GetProfile("*sRGB");
+    ASSERT_TRUE(srgb);
+
+    cProfile::ptr_t p;
+    EXPECT_TRUE(FF::ResolveVirtualProfile(p, 2)) << "an empty profile was missing";
+    EXPECT_EQ(p.get(), srgb.get());
+
+    p = profileOf(Sig("CMYK"), "Some press");
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+    EXPECT_EQ(p.get(), srgb.get()) << "a profile of another model is replaced";
+
+    p = profileOf(Sig("RGB "), "sRGB built by a camera");
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+    EXPECT_EQ(p.get(), srgb.get());
+
+    const cProfile::ptr_t mine = profileOf(Sig("RGB "), "My sRGB");
+    p = mine;
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+    EXPECT_EQ(p.get(), mine.get()) << "only a description that begins with sRGB is virtual";
+
+    const cProfile::ptr_t nodesc = profileOf(Sig("RGB "), nullptr);
+    p = nodesc;
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+    EXPECT_EQ(p.get(), nodesc.get());
+
+    p = profileOf(Sig("GRAY"), "Gray Gamma 2.2");
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 1));
+    EXPECT_EQ(p.get(), manager->GetProfile("*Gray_2.2").get());
+}
+
+TEST(ResolveVirtualProfile, TheFirstGrayD50VirtualProfileIsRegisteredAndSharedAfterwards)
+{
+    Pelor::Test::coreApplication();
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t first = profileOf(Sig("GRAY"), "Gray D50 virtual profile");
+    cProfile::ptr_t p = first;
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 1));
+    EXPECT_EQ(p.get(), first.get());
+    EXPECT_TRUE(manager->HasProfile("-Gray D50 virtual profile"));
+    p = profileOf(Sig("GRAY"), "Gray D50 virtual profile");
+    FF::ResolveVirtualProfile(p, 1);
+    EXPECT_EQ(p.get(), first.get());
+}
+
+TEST(FileSaveOptions, LostFeaturesRecomputesThePairedBitsOnly)
+{
+    // A TIFF set (capabilities 0x1F) keeping only alpha: profile and EXIF
+    // are lost, alpha is not, and a caller's LostColorModel stays.
+    FF::FileSaveOptionsBase tiff(nullptr, 0x1F, 0x800 | 0x2, QString());
+    tiff.SetUsedAlpha(true);
+    EXPECT_EQ(tiff.LostFeatures(), 0x800u | 0x4u | 0x8u);
+    EXPECT_EQ(tiff.m_lostFeatures, 0x800u | 0x4u | 0x8u);
+    EXPECT_EQ(tiff.m_section, "FileOptions");
+
+    // Every pair on its own: the format can keep it and the user does not.
+    struct Pair {
+        uint32_t feature, lost;
+        void (FF::FileSaveOptionsBase::*set)(bool);
+    } pairs[] = {
+        {0x4, 0x2, &FF::FileSaveOptionsBase::SetUsedAlpha},
+        {0x8, 0x4, &FF::FileSaveOptionsBase::SetUsedProfile},
+        {0x10, 0x8, &FF::FileSaveOptionsBase::SetUsedExif},
+        {0x40, 0x40, &FF::FileSaveOptionsBase::SetUsedLayers},
+        {0x80, 0x80, nullptr},
+        {0x100, 0x100, nullptr},
+        {0x200, 0x200, &FF::FileSaveOptionsBase::SetUsedDocPaths},
+        {0x400, 0x400, &FF::FileSaveOptionsBase::SetUsedAlphaChannels},
+        {0x800, 0x10, &FF::FileSaveOptionsBase::SetUsedOtherMetadata},
+    };
+    for (const Pair& pair : pairs) {
+        FF::FileSaveOptionsBase set(nullptr, pair.feature, 0x1 | 0x20 | 0x1000, "Mine");
+        EXPECT_EQ(set.LostFeatures(), pair.lost | 0x1 | 0x20 | 0x1000) << std::hex << pair.feature;
+        if (pair.set) {
+            (set.*pair.set)(true);
+            EXPECT_EQ(set.m_usedFeatures, pair.feature);
+            EXPECT_EQ(set.LostFeatures(), 0x1u | 0x20u | 0x1000u) << std::hex << pair.feature;
+            (set.*pair.set)(false);
+            EXPECT_EQ(set.m_usedFeatures, 0u);
+        }
+        FF::FileSaveOptionsBase cannot(nullptr, 0, pair.lost, "Mine");
+        EXPECT_EQ(cannot.LostFeatures(), 0u) << "a feature the format cannot keep is not reported";
+    }
+}
+
+} // namespace

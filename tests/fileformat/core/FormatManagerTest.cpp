@@ -1,0 +1,380 @@
+// The format registry with test formats that carry the product's filter
+// texts, capabilities and size limits: the extension table, FindFormat's
+// swap to the front and its save candidates, the load loop's try order,
+// rewinding and stopping rules, and the errors and messages of each path.
+
+#include "fileformat/FileFormatManager.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pelor::Document::FileFormat::FileFormatBase;
+using Pelor::Document::FileFormat::FileFormatManager;
+using Pelor::Document::FileFormat::formatText;
+using Pelor::Document::FileFormat::ImageInfo;
+
+struct Attempt {
+    std::string format;
+    qint64 position;
+};
+
+// A format that recognises its data by a signature at the start of the
+// device, loads a 1x1 plane and records every attempt.
+struct TestFormat : FileFormatBase {
+    enum class Mode { Load, Damaged, Throws };
+
+    TestFormat(std::string name, const char* filter, int caps, unsigned maxSide, QByteArray signature,
+               std::vector<Attempt>* log)
+        : name(std::move(name)), filter(filter), caps(caps), maxSide(maxSide), signature(std::move(signature)),
+          log(log)
+    {
+    }
+
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return name.c_str(); }
+    const char* FilterText() override { return filter; }
+    bool Probe(QIODevice* device) override
+    {
+        // Reads its signature, so the registry must rewind for the next one.
+        if (device->read(signature.size()) == signature)
+            return true;
+        m_error = formatText("Bad File Format");
+        return false;
+    }
+    int Capabilities() override { return caps; }
+    unsigned MaxDimension() override { return maxSide; }
+    int FormatId() override { return 100; }
+    bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane& plane, Pelor::CMM::cProfile::ptr_t& profile,
+                   QImage*, Pelor::DataStorage::ProgressData*) override
+    {
+        log->push_back({name, device->pos()});
+        if (mode == Mode::Throws)
+            throw std::runtime_error("escaped");
+        return RunGuarded("TestFormat", "LoadPlane", [&] {
+            if (!Probe(device))
+                return false;
+            device->read(3); // a load moves the device
+            if (mode == Mode::Damaged)
+                Pelor::Document::FileFormat::throwFormatError("Read error!");
+            plane = Pelor::DataStorage::PixelPlane(0x1C, -1, Pelor::ISize(1, 1));
+            profile = loadedProfile;
+            return true;
+        });
+    }
+    bool GetImageInfo(QIODevice* device, ImageInfo& info) override
+    {
+        log->push_back({name, device->pos()});
+        if (device->read(signature.size()) != signature)
+            return false;
+        info.width = 7;
+        return true;
+    }
+    Pelor::Document::FileFormat::FileSaveOptionsPtr CreateSaveOptions(int, int, const Pelor::ISize&, unsigned,
+                                                                      unsigned, const QString&) override
+    {
+        return {};
+    }
+    Pelor::Document::FileFormat::FileSaveOptionsPtr CreateSaveOptionsWithPanel(int, int, const Pelor::ISize&,
+                                                                               unsigned, unsigned,
+                                                                               const QString&) override
+    {
+        return {};
+    }
+    bool Save(const Pelor::Document::FileFormat::FileSaveOptionsPtr&, Pelor::DataStorage::ProgressData*) override
+    {
+        return false;
+    }
+
+    std::string name;
+    const char* filter;
+    int caps;
+    unsigned maxSide;
+    QByteArray signature;
+    std::vector<Attempt>* log;
+    Mode mode = Mode::Load;
+    Pelor::CMM::cProfile::ptr_t loadedProfile;
+};
+
+const char* const kRawFilter =
+    "RAW Images(*.3fr *.arq *.arw *.cr2 *.cr3 *.crw *.dcr *.dng *.erf *.fff *.iiq *.kdc *.mdc *.mef *.mos *.mrw "
+    "*.nef *.nrw *.orf *.ori *.pef *.raf *.raw *.rw2 *.rwl *.sr2 *.srf *.srw *.x3f)";
+
+// The product's seven formats in registration order, with their filter
+// texts, capabilities and largest savable sides.
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::coreApplication();
+        std::vector<std::unique_ptr<FileFormatBase>> formats;
+        auto add = [&](const char* name, const char* filter, int caps, unsigned maxSide, const char* sig) {
+            auto f = std::make_unique<TestFormat>(name, filter, caps, maxSide, QByteArray(sig), &attempts);
+            byName[name] = f.get();
+            formats.push_back(std::move(f));
+        };
+        add("PNG", "Portable Network Graphics (*.png)", 15, 4294967295u, "\x89PNG");
+        add("BMP", "Windows Bitmap (*.bmp)", 7, 2147483647u, "BM");
+        add("JPEG", "Joint Photographic Experts Group (*.jpg *.jpeg)", 27, 65535u, "\xFF\xD8");
+        add("TIFF", "Tagged Image File Format (*.tif *.tiff)", 31, 4294967295u, "II*");
+        add("WebP", "Web Picture (*.webp)", 31, 4294967295u, "RIFF");
+        add("TGA", "Truevision Graphics Adapter (*.tga)", 7, 64535u, "TGA!");
+        add("RAW", kRawFilter, 17, 4294967295u, "RAW!");
+        manager = std::make_unique<FileFormatManager>(std::move(formats));
+        QObject::connect(manager.get(), &FileFormatManager::ShowWarning,
+                         [this](const QString& title, const QString& msg) {
+                             warnings.push_back(title.toStdString() + ": " + msg.toStdString());
+                         });
+    }
+
+    std::vector<std::string> order() const
+    {
+        std::vector<std::string> names;
+        for (FileFormatBase* f : manager->Formats())
+            names.push_back(static_cast<TestFormat*>(f)->name);
+        return names;
+    }
+    std::vector<std::string> tried() const
+    {
+        std::vector<std::string> names;
+        for (const Attempt& a : attempts)
+            names.push_back(a.format);
+        return names;
+    }
+    QString writeFile(const std::string& name, const QByteArray& bytes)
+    {
+        const auto path = Pelor::Test::makeTempDir("ffm") / name;
+        std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+        return QString::fromStdString(path.string());
+    }
+    const char* nameOf(FileFormatBase* f) const { return f ? static_cast<TestFormat*>(f)->name.c_str() : "null"; }
+
+    std::vector<Attempt> attempts;
+    std::map<std::string, TestFormat*> byName;
+    std::unique_ptr<FileFormatManager> manager;
+    std::vector<std::string> warnings;
+};
+
+using Names = std::vector<std::string>;
+const Names kProductOrder{"PNG", "BMP", "JPEG", "TIFF", "WebP", "TGA", "RAW"};
+
+TEST_F(Registry, ExtensionTableListsThe37ExtensionsInFilterOrder)
+{
+    const Names expected{"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "3fr", "arq", "arw", "cr2",
+                         "cr3", "crw", "dcr", "dng", "erf", "fff", "iiq", "kdc", "mdc", "mef", "mos", "mrw",
+                         "nef", "nrw", "orf", "ori", "pef", "raf", "raw", "rw2", "rwl", "sr2", "srf", "srw", "x3f"};
+    Names got;
+    for (const auto& [extension, format] : manager->Extensions())
+        got.push_back(extension.toStdString());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(manager->Extensions()[3].second, byName["JPEG"]);
+    EXPECT_EQ(manager->Extensions().back().second, byName["RAW"]);
+    EXPECT_EQ(order(), kProductOrder);
+}
+
+TEST(FilterText, ExtensionsNeedBothParentheses)
+{
+    using Pelor::Document::FileFormat::extensionsOfFilter;
+    EXPECT_TRUE(extensionsOfFilter("No patterns").isEmpty());
+    EXPECT_TRUE(extensionsOfFilter("Open (*.abc").isEmpty());
+    EXPECT_TRUE(extensionsOfFilter(nullptr).isEmpty());
+    EXPECT_EQ(extensionsOfFilter("A (*.a *.bb) (*.c)"), (QStringList{"a", "bb"}));
+}
+
+TEST_F(Registry, FindFormatSwapsTwoPositionsOnly)
+{
+    EXPECT_STREQ(nameOf(manager->FindFormat("tif", 0, 0, false)), "TIFF");
+    EXPECT_EQ(order(), (Names{"TIFF", "BMP", "JPEG", "PNG", "WebP", "TGA", "RAW"}));
+    EXPECT_EQ(manager->Extensions()[0].first, "tif");
+    EXPECT_EQ(manager->Extensions()[4].first, "png");
+
+    EXPECT_STREQ(nameOf(manager->FindFormat("JPG", 0, 0, true)), "JPEG") << "extensions compare without case";
+    EXPECT_EQ(order(), (Names{"JPEG", "BMP", "TIFF", "PNG", "WebP", "TGA", "RAW"}));
+}
+
+TEST_F(Registry, FindFormatWithoutAMatch)
+{
+    EXPECT_EQ(manager->FindFormat("psd", 0, 0, true), nullptr);
+    EXPECT_STREQ(nameOf(manager->FindFormat("psd", 0, 0, false)), "PNG") << "the first candidate";
+    EXPECT_EQ(manager->FindFormat("", 0, 0, true), nullptr);
+    EXPECT_EQ(manager->FindFormat("png", 2, 0, false), nullptr) << "unknown mode";
+    EXPECT_EQ(order(), kProductOrder);
+}
+
+TEST_F(Registry, SaveCandidatesRespectCapabilityAndLargestSide)
+{
+    struct Case {
+        const char* extension;
+        unsigned minSide;
+        const char* expected;
+    } cases[] = {
+        {"jpg", 70000, "null"}, {"tga", 70000, "null"},  {"tif", 70000, "TIFF"}, {"jpg", 65535, "JPEG"},
+        {"tga", 65535, "null"}, {"tga", 64535, "TGA"},   {"nef", 0, "null"},     {"bmp", 4294967295u, "null"},
+        {"png", 4294967295u, "PNG"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(nameOf(manager->FindFormat(c.extension, 1, c.minSide, true)), c.expected)
+            << c.extension << " " << c.minSide;
+}
+
+TEST_F(Registry, APngNamedJpgIsFoundAfterJpegAndBmpFailFromTheStart)
+{
+    const QString file = writeFile("picture.jpg", QByteArray("\x89PNG....", 8));
+    Pelor::DataStorage::PixelPlane plane;
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    EXPECT_EQ(tried(), (Names{"JPEG", "BMP", "PNG"}));
+    for (const Attempt& a : attempts)
+        EXPECT_EQ(a.position, 0) << a.format << " starts at the rewound position";
+    EXPECT_EQ(order(), (Names{"JPEG", "BMP", "PNG", "TIFF", "WebP", "TGA", "RAW"}));
+    EXPECT_TRUE(manager->LastError().isEmpty());
+    EXPECT_EQ(manager->LastFile(), file);
+    EXPECT_EQ(plane.size(), Pelor::ISize(1, 1));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Registry, TheLoadedProfileIsAttachedToThePlane)
+{
+    Pelor::CMM::cProfile::ptr_t profile(new Pelor::CMM::cProfile);
+    byName["BMP"]->loadedProfile = profile;
+    const QString file = writeFile("p.bmp", QByteArray("BM...."));
+    Pelor::DataStorage::PixelPlane plane;
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    EXPECT_EQ(plane.profile().get(), profile.get());
+}
+
+TEST_F(Registry, DataOfNoFormatFailsEveryFormatWithBadFileFormat)
+{
+    const QString file = writeFile("anim.gif", QByteArray("GIF89a...."));
+    Pelor::DataStorage::PixelPlane plane;
+    EXPECT_FALSE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    EXPECT_EQ(tried(), kProductOrder) << "an unknown extension keeps the order; camera RAW is tried last";
+    EXPECT_EQ(manager->LastError(), "Bad File Format");
+    EXPECT_TRUE(warnings.empty()) << "a load by name shows no message";
+}
+
+TEST_F(Registry, ANameWithoutADotUsesTheWholeNameAsExtension)
+{
+    const QString file = writeFile("tif", QByteArray("II*...."));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(file).absolutePath()));
+    Pelor::DataStorage::PixelPlane plane;
+    EXPECT_TRUE(manager->LoadFromFile("tif", plane, nullptr, nullptr));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(tried(), (Names{"TIFF"}));
+    EXPECT_EQ(order(), (Names{"TIFF", "BMP", "JPEG", "PNG", "WebP", "TGA", "RAW"}));
+}
+
+TEST_F(Registry, ADamagedFileStopsTheSearch)
+{
+    byName["JPEG"]->mode = TestFormat::Mode::Damaged;
+    QBuffer buffer;
+    buffer.setData(QByteArray("\xFF\xD8\xFF\xE0", 4));
+    buffer.open(QIODevice::ReadOnly);
+    Pelor::DataStorage::PixelPlane plane;
+    EXPECT_FALSE(manager->LoadFromDevice(&buffer, "jpeg", plane, nullptr, nullptr));
+    EXPECT_EQ(tried(), (Names{"JPEG"}));
+    EXPECT_EQ(manager->LastError(), "Read error!");
+    EXPECT_EQ(warnings, (Names{"Error: Read error!"}));
+}
+
+TEST_F(Registry, AFormatThatLetsAnExceptionOutFailsWithoutEndingTheCaller)
+{
+    byName["PNG"]->mode = TestFormat::Mode::Throws;
+    const QString file = writeFile("x.png", QByteArray("\x89PNG"));
+    Pelor::DataStorage::PixelPlane plane;
+    EXPECT_FALSE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    EXPECT_EQ(tried(), (Names{"PNG"}));
+    EXPECT_EQ(manager->LastError(), "Unknown exception");
+}
+
+TEST_F(Registry, DeviceLoadsNeedAnExtensionOfALoadableFormat)
+{
+    QBuffer buffer;
+    buffer.setData(QByteArray("\x89PNG"));
+    buffer.open(QIODevice::ReadOnly);
+    Pelor::DataStorage::PixelPlane plane;
+    for (const char* extension : {"xyz", ""}) {
+        warnings.clear();
+        EXPECT_FALSE(manager->LoadFromDevice(&buffer, extension, plane, nullptr, nullptr)) << extension;
+        EXPECT_TRUE(attempts.empty()) << "no format is tried";
+        EXPECT_EQ(manager->LastError(), "Bad File Format");
+        EXPECT_EQ(warnings, (Names{"Error: Bad File Format"}));
+    }
+    EXPECT_FALSE(manager->LoadFromDevice(nullptr, "png", plane, nullptr, nullptr));
+
+    // The first attempt starts where the device stands; a success clears
+    // both the error and the last file.
+    ASSERT_TRUE(buffer.seek(0));
+    warnings.clear();
+    EXPECT_TRUE(manager->LoadFromDevice(&buffer, "PNG", plane, nullptr, nullptr));
+    EXPECT_TRUE(manager->LastError().isEmpty());
+    EXPECT_TRUE(manager->LastFile().isEmpty());
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Registry, AFileThatCannotBeOpenedReportsTheFileError)
+{
+    Pelor::DataStorage::PixelPlane plane;
+    const QString missing = QString::fromStdString((Pelor::Test::makeTempDir("ffm") / "none.png").string());
+    EXPECT_FALSE(manager->LoadFromFile(missing, plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LastError().isEmpty());
+    EXPECT_NE(manager->LastError(), "Bad File Format");
+    EXPECT_TRUE(attempts.empty());
+    ImageInfo info;
+    EXPECT_FALSE(manager->GetImageInfo(missing, info));
+}
+
+TEST_F(Registry, ImageInfoAsksFormatsInOrderWithoutRewinding)
+{
+    // PNG reads four bytes and gives up; BMP reads on from there.
+    const QString file = writeFile("i.png", QByteArray("\x89PNBBM"));
+    ImageInfo info;
+    EXPECT_TRUE(manager->GetImageInfo(file, info));
+    EXPECT_EQ(info.width, 7);
+    EXPECT_EQ(tried(), (Names{"PNG", "BMP"}));
+    EXPECT_EQ(attempts[1].position, 4);
+}
+
+TEST_F(Registry, ThumbnailsOfFormatsWithoutThemFailWithBadFileFormat)
+{
+    const QString file = writeFile("t.png", QByteArray("\x89PNG"));
+    QImage image;
+    EXPECT_FALSE(manager->LoadThumbnail(file, image, 64, nullptr));
+    EXPECT_EQ(manager->LastError(), "Bad File Format");
+    QBuffer buffer;
+    buffer.setData(QByteArray("\x89PNG"));
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(manager->LoadThumbnailFromDevice(&buffer, "png", image, 64, nullptr));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(FileFormatManager, TheProductRegistryStartsWithPng)
+{
+    Pelor::Test::coreApplication();
+    FileFormatManager manager;
+    ASSERT_FALSE(manager.Formats().empty());
+    EXPECT_STREQ(manager.Formats().front()->Extension(), "png");
+    EXPECT_EQ(manager.FindFormat("PNG", 0, 0, false), manager.Formats().front());
+    Pelor::DataStorage::PixelPlane plane;
+    QBuffer buffer;
+    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, nullptr, nullptr));
+    EXPECT_EQ(manager.LastError(), "Bad File Format");
+}
+
+} // namespace

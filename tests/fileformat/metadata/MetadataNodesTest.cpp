@@ -1,0 +1,159 @@
+// The metadata node tree: replacing children by name, lookups that answer
+// with empty unattached nodes, path descent, attribute search and the typed
+// value views.
+
+#include "fileformat/metadata/MetadataNodes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pelor::Document::FileFormat::ContainerNode;
+using Pelor::Document::FileFormat::DataNode;
+
+std::vector<std::string> containerNames(const ContainerNode& node)
+{
+    std::vector<std::string> names;
+    for (const auto& c : node.m_containers)
+        names.push_back(c->m_name.toStdString());
+    return names;
+}
+
+TEST(ContainerNode, AddingAChildOfAnExistingNameReplacesItAndMovesItToTheEnd)
+{
+    auto parent = ContainerNode::Create("/");
+    auto oldExif = ContainerNode::Create("EXIF");
+    std::weak_ptr<ContainerNode> watch = oldExif;
+    parent->AddContainer(oldExif);
+    parent->AddContainer(ContainerNode::Create("GPS"));
+    oldExif.reset();
+    auto newExif = ContainerNode::Create("EXIF");
+    parent->AddContainer(newExif);
+    EXPECT_EQ(containerNames(*parent), (std::vector<std::string>{"GPS", "EXIF"}));
+    EXPECT_EQ(parent->Container("EXIF"), newExif);
+    EXPECT_TRUE(watch.expired()) << "the parent released the replaced child";
+
+    // Data nodes follow the same rule, and may share a name with a container.
+    parent->AddData(DataNode::Create("EXIF", 1));
+    parent->AddData(DataNode::Create("Make", "x"));
+    parent->AddData(DataNode::Create("EXIF", 2));
+    ASSERT_EQ(parent->m_data.size(), 2u);
+    EXPECT_EQ(parent->m_data[0]->m_name, "Make");
+    EXPECT_EQ(parent->Data("EXIF")->Value(0), QVariant(2));
+    EXPECT_EQ(parent->m_containers.size(), 2u);
+}
+
+TEST(ContainerNode, MissingChildrenAreEmptyUnattachedNodes)
+{
+    auto parent = ContainerNode::Create("root");
+    parent->AddContainer(ContainerNode::Create("A"));
+    parent->AddData(DataNode::Create("d", 1));
+
+    struct Case {
+        const char* what;
+        ContainerNode::ptr node;
+    } containers[] = {
+        {"unknown name", parent->Container(QByteArray("none"))},
+        {"name differing in case", parent->Container(QByteArray("a"))},
+        {"index -1", parent->Container(-1)},
+        {"index = count", parent->Container(1)},
+    };
+    for (const Case& c : containers) {
+        ASSERT_TRUE(c.node) << c.what;
+        EXPECT_TRUE(c.node->IsEmpty()) << c.what;
+        EXPECT_TRUE(c.node->m_name.isEmpty()) << c.what;
+        c.node->AddData(DataNode::Create("x", 0)); // filling it leaves the parent alone
+    }
+    for (const auto& d : {parent->Data(QByteArray("none")), parent->Data(-1), parent->Data(1)}) {
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->IsEmpty());
+        EXPECT_FALSE(d->Value(0).isValid());
+    }
+    EXPECT_EQ(parent->m_containers.size(), 1u);
+    EXPECT_EQ(parent->m_data.size(), 1u);
+    EXPECT_EQ(parent->Container(0)->m_name, "A");
+}
+
+TEST(ContainerNode, EmptinessCountsAttributesValuesAndChildrenButNotTheName)
+{
+    ContainerNode c("named");
+    EXPECT_TRUE(c.IsEmpty());
+    c.SetAttribute("Id", 1);
+    EXPECT_FALSE(c.IsEmpty());
+    DataNode d("named");
+    EXPECT_TRUE(d.IsEmpty());
+    d.AddValue(QVariant());
+    EXPECT_FALSE(d.IsEmpty());
+}
+
+TEST(ContainerNode, PathsSkipRepeatedSlashesAndMissingStepsGiveEmptyNodes)
+{
+    auto root = ContainerNode::Create();
+    auto tmp = ContainerNode::Create("TMP");
+    auto ifd = ContainerNode::Create("IFD");
+    auto unnamed = ContainerNode::Create("");
+    tmp->AddContainer(ifd);
+    ifd->AddContainer(unnamed);
+    root->AddContainer(tmp);
+
+    EXPECT_EQ(root->ContainerByPath("///TMP/IFD"), ifd);
+    EXPECT_EQ(root->ContainerByPath("TMP//IFD"), ifd);
+    EXPECT_EQ(root->ContainerByPath("TMP"), tmp);
+    EXPECT_EQ(root->ContainerByPath("TMP/IFD/"), unnamed) << "a trailing slash asks for an empty name";
+    const auto missing = root->ContainerByPath("TMP/none/IFD");
+    EXPECT_TRUE(missing->IsEmpty());
+    EXPECT_NE(missing, ifd);
+    EXPECT_TRUE(root->ContainerByPath("")->IsEmpty());
+}
+
+TEST(ContainerNode, FindDataComparesAttributesAsVariants)
+{
+    ContainerNode c;
+    auto noId = DataNode::Create("NoId", 0);
+    auto make = DataNode::Create("Make", "Cam");
+    make->SetAttribute("Id", 271);
+    auto model = DataNode::Create("Model", "X");
+    model->SetAttribute("Id", 272);
+    auto again = DataNode::Create("Again", "Y");
+    again->SetAttribute("Id", 271);
+    for (const auto& d : {noId, make, model, again})
+        c.AddData(d);
+    EXPECT_EQ(c.FindData("Id", 271), make);
+    EXPECT_EQ(c.FindData("Id", 272u), model) << "unsigned 272 equals int 272 as a QVariant";
+    EXPECT_EQ(c.FindData("Id", QVariant()), noId) << "a missing attribute reads as invalid";
+    EXPECT_TRUE(c.FindData("Id", 999)->IsEmpty());
+    EXPECT_TRUE(c.FindData("id", 271)->IsEmpty()) << "keys compare with case";
+}
+
+TEST(DataNode, ValuesAndTypedViews)
+{
+    DataNode n("A");
+    EXPECT_FALSE(n.Value(0).isValid());
+    for (int v : {1, 2, 3})
+        n.AddValue(v);
+    n.SetValue(5);
+    ASSERT_EQ(n.m_values.size(), 1u);
+    EXPECT_EQ(n.Value(0), QVariant(5));
+    EXPECT_FALSE(n.Value(-1).isValid());
+    EXPECT_FALSE(n.Value(1).isValid());
+
+    n.AddValue(QByteArray("Canon\0junk", 10));
+    n.AddValue(QStringLiteral("Zoë"));
+    EXPECT_EQ(n.IntValue(0), 5);
+    EXPECT_EQ(n.IntValue(7), 0);
+    EXPECT_EQ(n.StringValue(1), QStringLiteral("Canon")) << "bytes end at the first zero";
+    EXPECT_EQ(n.StringValue(2), QStringLiteral("Zoë"));
+    EXPECT_EQ(n.StringValue(3), QString());
+    EXPECT_EQ(n.ByteArrayValue(1).size(), 10);
+    EXPECT_EQ(n.ByteArrayValue(9), QByteArray());
+
+    EXPECT_EQ(n.Attribute("none"), QVariant());
+    n.SetAttribute("Type", 2);
+    n.SetAttribute("Type", 3);
+    EXPECT_EQ(n.Attribute("Type"), QVariant(3));
+}
+
+} // namespace
