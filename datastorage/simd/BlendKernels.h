@@ -75,13 +75,27 @@ struct BlendFn {
                               const void* x2, const void* a2);
 };
 
-struct SubtractFn : VoidFn {};
-struct DivideFn : VoidFn {};
-struct DifferenceFn : VoidFn {};
-struct ExclusionFn : VoidFn {};
-struct OverlayFn : VoidFn {};
-struct SoftLightFn : VoidFn {};
-struct HardLightFn : VoidFn {};
+struct SubtractFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct DivideFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct DifferenceFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct ExclusionFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct OverlayFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct SoftLightFn {
+    PELOR_COMBINER_KERNEL_SET
+};
+struct HardLightFn {
+    PELOR_COMBINER_KERNEL_SET
+};
 // The plus blend's kernel set (the plus-ab blend and the HSL composite have
 // none: they bind VoidFn).
 struct PlusFn {

@@ -15,6 +15,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 #include "datastorage/processing/TileDrivers.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
 #include "tests/datastorage/channels/ChannelTestSupport.h"
 
@@ -709,14 +710,27 @@ inline void expectClassificationMatchesProcess(const Factory& create, const Inve
             for (int k = 0; k < 4; ++k)
                 p[k] = (present >> k) & 1u ? u[k] : nullptr;
             const int answer = op->classify(p[0], p[1], p[2], p[3]);
-            // The per-pixel result over a whole tile of these values.
-            Buffers tile(c, 4096, 64);
-            for (int i = 0; i < 4096; ++i)
+            // The per-pixel result over a whole tile of these values, by the
+            // scalar loop as the one-element run below; a vector kernel may
+            // round an exact half to even instead, one step off.
+            Buffers tile(c, 4096, 64), vectorTile(c, 4096, 64);
+            for (int i = 0; i < 4096; ++i) {
                 tile.set(i, e);
-            tile.run(*op);
+                vectorTile.set(i, e);
+            }
+            {
+                Simd::ScalarOnlyScope scalar;
+                tile.run(*op);
+            }
+            vectorTile.run(*op);
             const double perPixel = tile.result(4095);
-            for (int i = 0; i < 4096; i += 511)
+            for (int i = 0; i < 4096; i += 511) {
                 ASSERT_EQ(tile.result(i), perPixel) << name(c);
+                if (c.t0 == -3)
+                    ASSERT_EQ(vectorTile.result(i), perPixel) << name(c);
+                else
+                    ASSERT_LE(std::fabs(vectorTile.result(i) - perPixel), 1.0) << name(c);
+            }
             if (answer == -1) {
                 EXPECT_EQ(present, 15u) << name(c);
                 Buffers one(c, 1, 1);
