@@ -17,12 +17,10 @@
 
 #define PELOR_SSE2 __attribute__((target("sse2")))
 
-// The passes are written once over an operations type (Ops, WideOps). Their
-// AVX2 instances are only ever inlined into the flattened AVX2 entry points,
-// so no 256-bit vector crosses a call between code with and code without
-// AVX; GCC still warns about the ABI at the instance's calls before inlining.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The passes are written once over an operations type (Ops, WideOps), in
+// VectorLinePassForms.inc, and compiled twice below: as they are, and for
+// AVX2, so that no 256-bit vector crosses a call between code with and code
+// without AVX.
 
 namespace Pelor::DataStorage {
 
@@ -114,15 +112,6 @@ struct WideOps<float, IsMax> {
     PELOR_AVX2 static inline V op(V a, V b) { return IsMax ? _mm256_max_ps(a, b) : _mm256_min_ps(a, b); }
 };
 
-template <class O, class T = typename O::T>
-inline T scalarOp(T a, T b)
-{
-    return O::kIsMax ? std::max(a, b) : std::min(a, b);
-}
-
-// Samples per vector of O.
-template <class O>
-constexpr int kSamplesPerVector = int(sizeof(typename O::V) / sizeof(typename O::T));
 // Samples per vector of the widest form: the slack the horizontal pass keeps
 // after its padded row.
 template <class T>
@@ -135,48 +124,6 @@ template <class T>
 constexpr int kGroup = int(64 / sizeof(T));
 template <class T>
 constexpr int kBand = int(1024 / sizeof(T));
-
-// kGroup samples in vectors of O (four of SSE2, two of AVX2), kept in
-// registers.
-template <class O>
-struct Group {
-    using T = typename O::T;
-    static constexpr int kCount = int(64 / sizeof(typename O::V));
-    typename O::V v[kCount];
-
-    static Group load(const T* p)
-    {
-        Group g;
-#pragma GCC unroll 4
-        for (int i = 0; i < kCount; ++i)
-            g.v[i] = O::load(p + i * kSamplesPerVector<O>);
-        return g;
-    }
-    void store(T* p) const
-    {
-#pragma GCC unroll 4
-        for (int i = 0; i < kCount; ++i)
-            O::store(p + i * kSamplesPerVector<O>, v[i]);
-    }
-    // The extremum with another group.
-    Group with(const Group& o) const
-    {
-        Group g;
-#pragma GCC unroll 4
-        for (int i = 0; i < kCount; ++i)
-            g.v[i] = O::op(v[i], o.v[i]);
-        return g;
-    }
-    // The extremum with the samples at p.
-    Group with(const T* p) const
-    {
-        Group g;
-#pragma GCC unroll 4
-        for (int i = 0; i < kCount; ++i)
-            g.v[i] = O::op(v[i], O::load(p + i * kSamplesPerVector<O>));
-        return g;
-    }
-};
 
 // Rows m of [rowLo, rowHi] at which some line u of [u0, u1] has its sample
 // (column u + m * dx) in columns [x0, x1): [first, last], empty when
@@ -225,239 +172,8 @@ struct LineFamily {
     }
 };
 
-// van Herk/Gil-Werman over a band of kBand neighbouring lines u0 ..
-// u0 + kBand - 1, in place. Rows are cut into segments of d = 2k+1 rows; the
-// output of row m, whose window m-k .. m+k spans the end of one segment and
-// the start of the next, is the extremum of a suffix extremum (to the end of
-// the earlier segment) and a prefix extremum (from the start of the later
-// one). The band walks down its segments, each in groups of kGroup lines: a
-// group's prefixes go to `prefix`, its suffixes to its place in the band's
-// suffix area for this segment, and its outputs in rows s-k .. s+k, whose
-// windows end in this segment, are written. A row is written only after the
-// segment holding it has been read. Samples outside the buffer take the
-// identity.
-template <class O, class T = typename O::T>
-inline void filterBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
-{
-    using Gr = Group<O>;
-    constexpr int G = kGroup<T>;
-    constexpr int B = kBand<T>;
-    int64_t bandFirst, bandLast;
-    f.outputRows(u0, u0 + B - 1, bandFirst, bandLast);
-    if (bandFirst > bandLast)
-        return;
-
-    const int d = 2 * k + 1;
-    const ptrdiff_t groupRuns = ptrdiff_t(d) * G;
-    T* suffixes[2] = {scratch, scratch + (B / G) * groupRuns}; // by segment parity
-    T* prefix = suffixes[1] + (B / G) * groupRuns;
-    T* partial = prefix + groupRuns;
-    T* out = partial + G;
-
-    // A group's output rows [groupFirst, groupLast]. It takes part in segment
-    // s when it has outputs in this segment (rows s-k .. s+k) or in the next
-    // one (rows s+d-k .. s+d+k), whose windows start in this segment.
-    int64_t groupFirst[B / G], groupLast[B / G];
-    for (int g = 0; g < B / G; ++g)
-        f.outputRows(u0 + int64_t(g) * G, u0 + int64_t(g) * G + G - 1, groupFirst[g], groupLast[g]);
-    auto takesPart = [&](int g, int64_t s) {
-        return groupFirst[g] <= groupLast[g] && s - k <= groupLast[g] && s + d + k >= groupFirst[g];
-    };
-
-    // Row m of a group of lines starting at g0 begins at column g0 + m * dx,
-    // so the group's rows lie `step` samples apart.
-    const ptrdiff_t step = f.rowStride + f.dx;
-    auto readable = [&](int64_t g0, int64_t m) {
-        const int64_t c = g0 + m * f.dx;
-        return m >= 0 && m < f.rows && c >= 0 && c + G <= f.width;
-    };
-    // The group's samples of row m when some lie outside the buffer: copied
-    // into `partial` with the identity for the missing ones.
-    auto readPartial = [&](int64_t g0, int64_t m) -> const T* {
-        std::fill(partial, partial + G, O::kNeutral);
-        if (m < 0 || m >= f.rows)
-            return partial;
-        const int64_t c = g0 + m * f.dx;
-        const int64_t from = std::max<int64_t>(c, 0), to = std::min<int64_t>(c + G, f.width);
-        if (from < to)
-            std::memcpy(partial + (from - c), f.base + m * f.rowStride + from, size_t(to - from) * sizeof(T));
-        return partial;
-    };
-
-    int parity = 0;
-    for (int64_t s = bandFirst - k; s - k <= bandLast; s += d, parity ^= 1) {
-        for (int g = 0; g < B / G; ++g) {
-            if (!takesPart(g, s))
-                continue;
-            const int64_t g0 = u0 + int64_t(g) * G;
-            T* suffix = suffixes[parity] + g * groupRuns;
-            const T* previous = suffixes[parity ^ 1] + g * groupRuns;
-            const T* rows = f.base + s * step + g0; // row s + i at rows + i * step
-            if (readable(g0, s) && readable(g0, s + d - 1)) {
-                Gr run = Gr::load(rows);
-                run.store(prefix);
-                _mm_prefetch(reinterpret_cast<const char*>(rows + d * step), _MM_HINT_T0);
-                for (int i = 1; i < d; ++i) {
-                    _mm_prefetch(reinterpret_cast<const char*>(rows + (d + i) * step), _MM_HINT_T0);
-                    run = run.with(rows + i * step);
-                    run.store(prefix + i * G);
-                }
-                run = Gr::load(rows + (d - 1) * step);
-                run.store(suffix + (d - 1) * G);
-                for (int i = d - 2; i >= 0; --i) {
-                    run = run.with(rows + i * step);
-                    run.store(suffix + i * G);
-                }
-            } else {
-                Gr run = Gr::load(readPartial(g0, s));
-                run.store(prefix);
-                for (int i = 1; i < d; ++i) {
-                    run = run.with(readPartial(g0, s + i));
-                    run.store(prefix + i * G);
-                }
-                run = Gr::load(readPartial(g0, s + d - 1));
-                run.store(suffix + (d - 1) * G);
-                for (int i = d - 2; i >= 0; --i) {
-                    run = run.with(readPartial(g0, s + i));
-                    run.store(suffix + i * G);
-                }
-            }
-            // Row m ends its window at prefix i = m+k-s and starts it at
-            // suffix i+1 of the previous segment, except for m = s+k whose
-            // window is this segment. Only the wanted columns are written.
-            const int64_t first = std::max(s - k, groupFirst[g]), last = std::min(s + k, groupLast[g]);
-            for (int64_t m = first; m <= last; ++m) {
-                const int i = int(m + k - s);
-                const Gr result = i == 2 * k ? Gr::load(prefix + i * G)
-                                             : Gr::load(previous + (i + 1) * G).with(prefix + i * G);
-                T* row = f.base + m * step + g0;
-                const int64_t c = g0 + m * f.dx;
-                if (c >= f.outX0 && c + G <= f.outX1) {
-                    result.store(row);
-                    continue;
-                }
-                result.store(out);
-                const int64_t from = std::max<int64_t>(c, f.outX0), to = std::min<int64_t>(c + G, f.outX1);
-                if (from < to)
-                    std::memcpy(row + (from - c), out + (from - c), size_t(to - from) * sizeof(T));
-            }
-        }
-    }
-}
-
-// Short lines (half-length K of 1 or 2) over the same band: every output
-// row is the extremum of its 2K+1 rows read straight from the buffer, which
-// costs fewer loads and stores than the running extrema. The band is walked
-// in chunks of kShortLineChunk rows, each chunk group by group, so that the
-// rows of a chunk are read along the buffer's rows and stay in the cache. A
-// group walks its lines with the window of original rows in registers (kept
-// in scratch between chunks): a row is loaded K rows before it is written,
-// so the pass works in place, and groups hold disjoint lines, so one group's
-// writes are no other group's reads. Samples outside the buffer take the
-// identity.
+// Rows walked at a time by the short-line form.
 constexpr int64_t kShortLineChunk = 16;
-
-template <class O, int K, class T = typename O::T>
-inline void shortLineBand(const LineFamily<T>& f, int64_t u0, T* scratch)
-{
-    using Gr = Group<O>;
-    constexpr int G = kGroup<T>;
-    constexpr int B = kBand<T>;
-    int64_t bandFirst, bandLast;
-    f.outputRows(u0, u0 + B - 1, bandFirst, bandLast);
-    if (bandFirst > bandLast)
-        return;
-    T* partial = scratch;
-    T* out = partial + G;
-    T* windows = out + G; // group g's 2K window rows at windows + g * 2K * G
-    int64_t groupFirst[B / G], groupLast[B / G];
-    for (int g = 0; g < B / G; ++g)
-        f.outputRows(u0 + int64_t(g) * G, u0 + int64_t(g) * G + G - 1, groupFirst[g], groupLast[g]);
-    const ptrdiff_t step = f.rowStride + f.dx;
-
-    for (int64_t m0 = bandFirst; m0 <= bandLast; m0 += kShortLineChunk) {
-        const int64_t m1 = std::min(m0 + kShortLineChunk - 1, bandLast);
-        for (int g = 0; g < B / G; ++g) {
-            const int64_t from = std::max(m0, groupFirst[g]), to = std::min(m1, groupLast[g]);
-            if (from > to)
-                continue;
-            const int64_t g0 = u0 + int64_t(g) * G;
-            // The group's samples of row m, the identity for those outside
-            // the buffer.
-            auto row = [&](int64_t m) {
-                const int64_t c = g0 + m * f.dx;
-                if (m >= 0 && m < f.rows && c >= 0 && c + G <= f.width)
-                    return Gr::load(f.base + m * step + g0);
-                std::fill(partial, partial + G, O::kNeutral);
-                if (m >= 0 && m < f.rows) {
-                    const int64_t lo = std::max<int64_t>(c, 0), hi = std::min<int64_t>(c + G, f.width);
-                    if (lo < hi)
-                        std::memcpy(partial + (lo - c), f.base + m * f.rowStride + lo, size_t(hi - lo) * sizeof(T));
-                }
-                return Gr::load(partial);
-            };
-            T* saved = windows + ptrdiff_t(g) * 2 * K * G;
-            Gr window[2 * K + 1];
-            if (from == groupFirst[g]) {
-#pragma GCC unroll 4
-                for (int i = 0; i < 2 * K; ++i)
-                    window[i] = row(from - K + i);
-            } else {
-#pragma GCC unroll 4
-                for (int i = 0; i < 2 * K; ++i)
-                    window[i] = Gr::load(saved + i * G);
-            }
-            for (int64_t m = from; m <= to; ++m) {
-                window[2 * K] = row(m + K);
-                Gr result = window[0];
-#pragma GCC unroll 4
-                for (int i = 1; i <= 2 * K; ++i)
-                    result = result.with(window[i]);
-#pragma GCC unroll 4
-                for (int i = 0; i < 2 * K; ++i)
-                    window[i] = window[i + 1];
-                // Only the wanted columns are written.
-                T* at = f.base + m * step + g0;
-                const int64_t c = g0 + m * f.dx;
-                if (c >= f.outX0 && c + G <= f.outX1) {
-                    result.store(at);
-                    continue;
-                }
-                result.store(out);
-                const int64_t lo = std::max<int64_t>(c, f.outX0), hi = std::min<int64_t>(c + G, f.outX1);
-                if (lo < hi)
-                    std::memcpy(at + (lo - c), out + (lo - c), size_t(hi - lo) * sizeof(T));
-            }
-#pragma GCC unroll 4
-            for (int i = 0; i < 2 * K; ++i)
-                window[i].store(saved + i * G);
-        }
-    }
-}
-
-// A band with the form its half-length suits.
-template <class O, class T = typename O::T>
-inline void lineBand(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
-{
-    if (k == 1)
-        shortLineBand<O, 1>(f, u0, scratch);
-    else if (k == 2)
-        shortLineBand<O, 2>(f, u0, scratch);
-    else
-        filterBand<O>(f, u0, k, scratch);
-}
-
-template <class T, bool IsMax>
-PELOR_SSE2 void filterBandSse2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
-{
-    lineBand<Ops<T, IsMax>>(f, u0, k, scratch);
-}
-
-template <class T, bool IsMax>
-[[gnu::flatten]] PELOR_AVX2 void filterBandAvx2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
-{
-    lineBand<WideOps<T, IsMax>>(f, u0, k, scratch);
-}
 
 // Counts lines on a progress record (none for null), one step each, until a
 // step finds the cancel flag set.
@@ -478,6 +194,39 @@ struct LineCounter {
         return true;
     }
 };
+
+
+// The passes over 16-byte vectors, and over 32-byte vectors for AVX2.
+namespace narrowPasses {
+#include "datastorage/morphology/VectorLinePassForms.inc"
+} // namespace narrowPasses
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace widePasses {
+#include "datastorage/morphology/VectorLinePassForms.inc"
+} // namespace widePasses
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+template <class T, bool IsMax>
+PELOR_SSE2 void filterBandSse2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+{
+    narrowPasses::lineBand<Ops<T, IsMax>>(f, u0, k, scratch);
+}
+
+template <class T, bool IsMax>
+[[gnu::flatten]] PELOR_AVX2 void filterBandAvx2(const LineFamily<T>& f, int64_t u0, int k, T* scratch)
+{
+    widePasses::lineBand<WideOps<T, IsMax>>(f, u0, k, scratch);
+}
 
 template <class T, bool IsMax>
 bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, ptrdiff_t stride, int dx, int dy, int k,
@@ -520,62 +269,11 @@ bool slopedPass(std::vector<T>& scratch, int width, int height, T* buffer, ptrdi
     return true;
 }
 
-// Step (1, 0): the wanted columns of each row, with k samples on both sides
-// (the identity beyond the buffer), are copied into scratch, where sweep j
-// makes place x the extremum of places x .. x+2^j-1; the output at x combines
-// two windows of the largest such width W <= 2k+1, places x .. x+W-1 and
-// x+2k+1-W .. x+2k.
-template <class O, class T = typename O::T>
-inline bool horizontalPass(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k, const IRect& rect, T* dst,
-                           ptrdiff_t dstStride, LineCounter& counter)
-{
-    constexpr int L = kSamplesPerVector<O>;
-    constexpr int slack = kWidestVectorSamples<T>;
-    const int d = 2 * k + 1;
-    const int columns = rect.width();
-    const int n = columns + 2 * k;
-    scratch.resize(size_t(n) + slack);
-    T* ext = scratch.data();
-    // Places [from, to) of ext hold buffer samples.
-    const int from = std::max(k - rect.left, 0);
-    const int to = std::min(n, width - rect.left + k);
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const T* row = buffer + ptrdiff_t(y) * stride;
-        T* out = dst ? dst + (y - rect.top) * dstStride : buffer + ptrdiff_t(y) * stride + rect.left;
-        if (k == 0) {
-            if (dst)
-                std::memcpy(out, row + rect.left, size_t(columns) * sizeof(T));
-        } else {
-            // The sweeps overwrite the padding too: it is refilled per row.
-            std::fill(ext, ext + from, O::kNeutral);
-            std::memcpy(ext + from, row + rect.left - k + from, size_t(to - from) * sizeof(T));
-            std::fill(ext + to, ext + n + slack, O::kNeutral);
-            int w = 1;
-            for (; 2 * w <= d; w *= 2) {
-                // Places 0 .. n-2w stay needed; reading beyond n only
-                // touches the slack.
-                const int places = n - 2 * w + 1;
-                for (int x = 0; x < places; x += L)
-                    O::store(ext + x, O::op(O::load(ext + x), O::load(ext + x + w)));
-            }
-            const int shift = d - w;
-            int x = 0;
-            for (; x + L <= columns; x += L)
-                O::store(out + x, O::op(O::load(ext + x), O::load(ext + x + shift)));
-            for (; x < columns; ++x)
-                out[x] = scalarOp<O>(ext[x], ext[x + shift]);
-        }
-        if (!counter.count(1))
-            return false;
-    }
-    return true;
-}
-
 template <class T, bool IsMax>
 PELOR_SSE2 bool horizontalPassSse2(std::vector<T>& scratch, int width, T* buffer, ptrdiff_t stride, int k, const IRect& rect, T* dst,
                                    ptrdiff_t dstStride, LineCounter& counter)
 {
-    return horizontalPass<Ops<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
+    return narrowPasses::horizontalPass<Ops<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
 template <class T, bool IsMax>
@@ -583,7 +281,7 @@ template <class T, bool IsMax>
                                                     const IRect& rect, T* dst, ptrdiff_t dstStride,
                                                     LineCounter& counter)
 {
-    return horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
+    return widePasses::horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
 } // namespace
@@ -686,4 +384,3 @@ PELOR_VECTOR_LINE_PASS(float)
 
 } // namespace Pelor::DataStorage
 
-#pragma GCC diagnostic pop
