@@ -48,8 +48,10 @@ def magick(name, options, prefix):
 
 
 def reference(name):
+    # convert keeps a TGA file's row order as an orientation tag; turned
+    # upright, its decode is the picture as the file shows it.
     path = os.path.join(OUT, name)
-    write(name + ".rgba", run(["convert", path, "-depth", "8", "rgba:-"]))
+    write(name + ".rgba", run(["convert", path, "-auto-orient", "-depth", "8", "rgba:-"]))
 
 
 def bmp(width, height, bpp, rows, palette=b"", compression=0, header=40, extra=b"", colors_used=0):
@@ -234,7 +236,7 @@ def tga_fixtures():
     body = data[:18 + W * H * 3]
     write("damaged-last-row.tga", body[:-6])
     write("damaged-rows.tga", body[:-2 * W * 3 - 1])
-    write("damaged-rle.tga", tga(4, 2, 10, 24, 0x20, bytes([0x83]) + bytes(12) + bytes([0x03, 1, 2, 3, 4, 5])))
+    write("damaged-rle.tga", tga(4, 2, 10, 24, 0x20, bytes([0x03]) + bytes(12) + bytes([0x03, 1, 2, 3, 4, 5])))
     write("not-a-tga.tga", b"GIF89a" + bytes(40))
 
 
