@@ -241,11 +241,12 @@ def tga_fixtures():
 
 
 def hdr_fixtures():
-    # Flat RGBE data of a 5 x 3 picture, and ImageMagick's run-length copy.
+    # Flat RGBE data of a 5 x 3 picture, and ImageMagick's copy. All values
+    # stay below 1, which convert keeps without its high-dynamic-range build.
     rgbe = bytearray()
     for y in range(3):
         for x in range(5):
-            rgbe += bytes([(x * 40 + 10) % 256, (y * 60 + 20) % 256, (x * y * 30 + 5) % 256, 126 + x])
+            rgbe += bytes([(x * 40 + 10) % 256, (y * 60 + 20) % 256, (x * y * 30 + 5) % 256, 124 + x])
     head = b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\nEXPOSURE=0.5\nEXPOSURE=2.0\n\n-Y 3 +X 5\n"
     write("flat.hdr", head + bytes(rgbe))
     write("flat.hdr.rgbe", bytes(rgbe))
@@ -254,7 +255,7 @@ def hdr_fixtures():
     rgbe = bytearray()
     for y in range(4):
         for x in range(40):
-            rgbe += bytes([100 if x < 20 else 200, (x * 7) % 256, 50, 128 + (y & 1)])
+            rgbe += bytes([100 if x < 20 else 200, (x * 7) % 256, 50, 127 + (y & 1)])
     write("wide-flat.hdr", b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 40\n" + bytes(rgbe))
     write("wide-flat.hdr.rgbe", bytes(rgbe))
     run(["convert", os.path.join(OUT, "wide-flat.hdr"), os.path.join(OUT, "wide-magick-rle.hdr")])
