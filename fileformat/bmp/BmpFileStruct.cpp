@@ -23,14 +23,13 @@ namespace Id = DataStorage::ChannelId;
 
 namespace {
 
-constexpr int kUInt8 = -1;
 constexpr uint32_t kGrayAlpha = 0x2002;
 constexpr uint32_t kRgbAlpha = 0x201C;
 
-// Pixels a compressed file may claim per byte of pixel data: far above what
-// runs of 255 pixels give, low enough that a few bytes cannot demand a huge
-// plane.
-constexpr int64_t kRlePixelsPerByte = 32768;
+// Pixels a run-length file may claim per byte of pixel data: eight times
+// what runs of 255 pixels in two bytes give, so that skips and an early end
+// of bitmap still fit, while a few bytes cannot demand a huge plane.
+constexpr int64_t kRlePixelsPerByte = 1024;
 
 } // namespace
 
@@ -240,16 +239,16 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
     const int64_t outHeight = (height + factor - 1) / factor;
     const bool gray = m_colorModel == 1;
     const uint32_t channels = gray ? kGrayAlpha : kRgbAlpha;
-    const PixelFormat format = gray ? PixelFormat({Id::Gray, Id::Alpha}, kUInt8)
-                                    : PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, kUInt8);
+    const PixelFormat format = gray ? PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8)
+                                    : PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, DataStorage::ElementType::UInt8);
     const int pixelSize = gray ? 2 : 4;
 
     if (full) {
-        PixelPlane made(channels, kUInt8, ISize(int(width), int(height)));
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(width), int(height)));
         full->swap(made);
     }
     {
-        PixelPlane made(channels, kUInt8, ISize(int(outWidth), int(outHeight)));
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(outWidth), int(outHeight)));
         reduced->swap(made);
     }
 

@@ -13,7 +13,8 @@
 //
 // Edge rules: the size (at least 1 x 1, at most 300000 a side and 2^30
 // pixels), the colour table, the pixel data offset and the data behind it
-// are checked against the bytes present before any plane is made; the
+// are checked against the bytes present before any plane is made (a
+// run-length file may claim at most 1024 pixels per byte of data); the
 // compression must suit the bit count (RLE8 with 8, RLE4 with 4, bit fields
 // with 16 or 32 bits). Indices past the colour table give opaque black. A
 // short row throws "Read error!" unless it is the last one read, whose

@@ -24,7 +24,6 @@ namespace Id = DataStorage::ChannelId;
 
 namespace {
 
-constexpr int kUInt8 = -1;
 // The screen resolution the writer uses when the document has none.
 constexpr int kDefaultScreenResolution = 72;
 
@@ -211,9 +210,9 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const int64_t rowBytes = bits == 32 ? 4 * width : ((bits / 8) * width + 3) & ~int64_t(3);
         std::vector<uint8_t> row(size_t(rowBytes), 0);
         std::vector<uint8_t> grayAlpha(gray ? size_t(2 * width) : 0, 0);
-        const PixelFormat colourFormat = bits == 32 ? PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, kUInt8)
-                                                    : PixelFormat({Id::Blue, Id::Green, Id::Red}, kUInt8);
-        const PixelFormat grayFormat({Id::Gray, Id::Alpha}, kUInt8);
+        const PixelFormat colourFormat = bits == 32 ? PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8)
+                                                    : PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
+        const PixelFormat grayFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
         const int pixelBytes = int(bits / 8);
 
         DataStorage::ProgressStage stage(progress);

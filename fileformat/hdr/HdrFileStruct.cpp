@@ -28,8 +28,6 @@ namespace Id = DataStorage::ChannelId;
 
 namespace {
 
-constexpr int kFloat = -3;
-
 // Exact decoded values and how often each occurs.
 struct ValueHistogram {
     std::unordered_map<float, uint64_t> counts;
@@ -320,15 +318,15 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
     const int64_t outWidth = (width + factor - 1) / factor;
     const int64_t outHeight = (height + factor - 1) / factor;
     if (full) {
-        PixelPlane made(0x201C, kFloat, ISize(int(width), int(height)));
+        PixelPlane made(0x201C, DataStorage::ElementType::Float, ISize(int(width), int(height)));
         full->swap(made);
     }
     {
-        PixelPlane made(0x201C, kFloat, ISize(int(outWidth), int(outHeight)));
+        PixelPlane made(0x201C, DataStorage::ElementType::Float, ISize(int(outWidth), int(outHeight)));
         reduced.swap(made);
     }
 
-    const PixelFormat rgb({Id::Red, Id::Green, Id::Blue}, kFloat);
+    const PixelFormat rgb({Id::Red, Id::Green, Id::Blue}, DataStorage::ElementType::Float);
     std::vector<uint8_t> line(size_t(length * 4));
     std::vector<float> decoded(size_t(length * 3));
     std::vector<float> kept(size_t((rows ? outWidth : outHeight) * 3));
@@ -383,7 +381,7 @@ void HdrFileStruct::WritePlane(const PixelPlane& plane, DataStorage::ProgressDat
     SetCodec(std::make_shared<Codecs::NewRleCodec>(this));
     const int width = plane.size().width();
     const int height = plane.size().height();
-    const PixelFormat rgb(0x1C, kFloat);
+    const PixelFormat rgb(0x1C, DataStorage::ElementType::Float);
     std::vector<float> row(size_t(width) * 3, 0.0f);
     std::vector<uint8_t> line(size_t(width) * 4, 0);
     DataStorage::ProgressStage stage(progress);

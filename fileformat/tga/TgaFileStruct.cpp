@@ -22,8 +22,6 @@ namespace Id = DataStorage::ChannelId;
 
 namespace {
 
-constexpr int kUInt8 = -1;
-
 // A 5-bit channel widened to 8 bits.
 inline uint8_t widen5(unsigned x) { return uint8_t((x << 3) | (x >> 2)); }
 
@@ -204,11 +202,11 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     const int64_t outWidth = (width + factor - 1) / factor;
     const int64_t outHeight = (height + factor - 1) / factor;
     if (full) {
-        PixelPlane made(channels, kUInt8, ISize(int(width), int(height)));
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(width), int(height)));
         full->swap(made);
     }
     {
-        PixelPlane made(channels, kUInt8, ISize(int(outWidth), int(outHeight)));
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(outWidth), int(outHeight)));
         reduced.swap(made);
     }
 
@@ -216,27 +214,27 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     int outBytes = 0;
     switch (rowCase) {
     case Case::Mapped:
-        format = PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, kUInt8);
+        format = PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, DataStorage::ElementType::UInt8);
         outBytes = 4;
         break;
     case Case::Rgb24:
-        format = PixelFormat({Id::Blue, Id::Green, Id::Red}, kUInt8);
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
         outBytes = 3;
         break;
     case Case::Rgb32:
-        format = PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, kUInt8);
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8);
         outBytes = 4;
         break;
     case Case::Rgb16:
-        format = PixelFormat({Id::Red, Id::Green, Id::Blue}, kUInt8);
+        format = PixelFormat({Id::Red, Id::Green, Id::Blue}, DataStorage::ElementType::UInt8);
         outBytes = 3;
         break;
     case Case::Gray8:
-        format = PixelFormat({Id::Gray}, kUInt8);
+        format = PixelFormat({Id::Gray}, DataStorage::ElementType::UInt8);
         outBytes = 1;
         break;
     case Case::Gray16:
-        format = PixelFormat({Id::Gray, Id::Alpha}, kUInt8);
+        format = PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
         outBytes = 2;
         break;
     }
@@ -377,19 +375,19 @@ void TgaFileStruct::WriteRows(const PixelPlane& plane, DataStorage::ProgressData
     PixelFormat format;
     int bytes = 0;
     if (rgb && m_pixelDepth == 24) {
-        format = PixelFormat({Id::Blue, Id::Green, Id::Red}, kUInt8);
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
         bytes = 3;
     } else if (rgb && m_pixelDepth == 32) {
-        format = PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, kUInt8);
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8);
         bytes = 4;
     } else if (rgb) {
-        format = PixelFormat({Id::Red, Id::Green, Id::Blue}, kUInt8);
+        format = PixelFormat({Id::Red, Id::Green, Id::Blue}, DataStorage::ElementType::UInt8);
         bytes = 3;
     } else if (m_pixelDepth == 8) {
-        format = PixelFormat({Id::Gray}, kUInt8);
+        format = PixelFormat({Id::Gray}, DataStorage::ElementType::UInt8);
         bytes = 1;
     } else {
-        format = PixelFormat({Id::Gray, Id::Alpha}, kUInt8);
+        format = PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
         bytes = 2;
     }
     const bool words = m_pixelDepth == 16;
