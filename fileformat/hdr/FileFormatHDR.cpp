@@ -16,22 +16,6 @@ namespace Pelor::Document::FileFormat {
 
 using DataStorage::PixelPlane;
 
-namespace {
-
-// The "STD" values of a loaded picture.
-void addStandardValues(const ContainerNode::ptr& root, const HdrFileStruct& file)
-{
-    ContainerNode::ptr std = ContainerNode::Create(QByteArrayLiteral("STD"));
-    std->AddData(DataNode::Create(QByteArrayLiteral("XResolution"), file.m_xResolution));
-    std->AddData(DataNode::Create(QByteArrayLiteral("YResolution"), file.m_yResolution));
-    std->AddData(DataNode::Create(QByteArrayLiteral("ResolutionUnit"), uint32_t(2)));
-    std->AddData(DataNode::Create(QByteArrayLiteral("Width"), file.m_width));
-    std->AddData(DataNode::Create(QByteArrayLiteral("Height"), file.m_height));
-    root->AddContainer(std);
-}
-
-} // namespace
-
 bool FileFormatHDR::Probe(QIODevice* device)
 {
     if (!openForProbe(device, m_error))
@@ -54,6 +38,8 @@ bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         if (!Probe(device))
             return false;
         HdrFileStruct file(device);
+        // The header lines go into a node tree that the metadata of the
+        // document will take once formats hand metadata on.
         ContainerNode::ptr root = ContainerNode::Create();
         file.ReadHeader(root);
         if (auto* manager = DataStorage::cManagerCMM_Profile::Instance())
@@ -70,8 +56,6 @@ bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         } else {
             file.ReadPlane(plane, 1, progress);
         }
-        addStandardValues(root, file);
-        m_lastHeader = root;
         CompactPlane(plane);
         return true;
     });

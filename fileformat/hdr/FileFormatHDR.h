@@ -11,7 +11,6 @@
 // finite positive numbers are written as 0, +infinity as the largest float.
 
 #include "fileformat/core/FileFormatBase.h"
-#include "fileformat/metadata/MetadataNodes.h"
 
 namespace Pelor::Document::FileFormat {
 
@@ -37,10 +36,6 @@ public:
     FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
                                                   unsigned lost, const QString& section) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
-
-    // The header of the last LoadPlane: "IFD0" with the header lines, and
-    // "STD" with the resolution and size values.
-    ContainerNode::ptr m_lastHeader;
 };
 
 } // namespace Pelor::Document::FileFormat
