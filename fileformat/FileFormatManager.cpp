@@ -6,6 +6,7 @@
 
 #include "app/PelorApplication.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/png/FileFormatPNG.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -74,12 +75,11 @@ FileFormatManager::~FileFormatManager()
 void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
 {
     m_formats.reserve(25);
-    // The groups in registration order. The format classes of each group
-    // join here as they are built (common raster: PNG, BMP, JPEG, TIFF,
-    // WebP, TGA; then native; PSD, PSB; camera RAW; HDR; SVG; ODI; PDF);
-    // none of them exists in the library yet, so the product's registry is
-    // still empty.
-    (void)switches;
+    // The groups in registration order (common raster: PNG, BMP, JPEG, TIFF,
+    // WebP, TGA; then native; PSD, PSB; camera RAW; HDR; SVG; ODI; PDF). The
+    // other format classes join here as they are built.
+    if (switches.commonRaster)
+        m_formats.push_back(new FileFormatPNG);
     m_extensions.reserve(m_formats.size());
     for (FileFormatBase* format : m_formats)
         AddExtensions(format);

@@ -1,3 +1,4 @@
+#include "datastorage/blur/BlurTiles.h"
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/blur/ChannelGaussBlur.h"
 
@@ -5,6 +6,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/resample/FilterRows.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,7 +18,7 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr int kTile = 64;
+using namespace BlurTiles;
 
 // The factor that turns colour x alpha into a premultiplied value on the
 // colour's scale: 1 / the alpha's full value.
@@ -31,17 +33,7 @@ constexpr float premultiplyScale()
         return 1.0f;
 }
 
-int64_t floorTiles(int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); }
-int64_t ceilTiles(int64_t a) { return -floorTiles(-a); }
-int saturatedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 int roundUp4(int v) { return int((int64_t(std::max(v, 0)) + 3) / 4 * 4); }
-
-// The tile rectangle of a non-empty pixel rectangle.
-IRect tilesOf(const IRect& r)
-{
-    return {saturatedInt(floorTiles(r.left)), saturatedInt(floorTiles(r.top)), saturatedInt(ceilTiles(r.right)),
-            saturatedInt(ceilTiles(r.bottom))};
-}
 
 IRect pixelsOf(const IRect& tiles)
 {
@@ -78,6 +70,25 @@ struct StripColumn {
     int rowsOf(int k) const { return std::min(kTile, rect.height() - kTile * k); }
 };
 
+// Integer samples in rows of 64 as floats at the same places of the strip.
+// A single tap of weight 1 added to 0 gives every integer sample exactly, so
+// the resampler's row kernel (vector code where the SIMD level allows) does
+// the conversion; whole-width rows are contiguous and go in one call.
+template <class S>
+void widenStripSamples(const S* samples, float* a, int w, int h)
+{
+    static const float unitWeight = 1.0f;
+    if (w == kTile) {
+        const S* rows[1] = {samples};
+        Resample::weightedRowSum<S>(a, rows, &unitWeight, 1, kTile * h);
+        return;
+    }
+    for (int i = 0; i < h; ++i) {
+        const S* rows[1] = {samples + ptrdiff_t(i) * kTile};
+        Resample::weightedRowSum<S>(a + ptrdiff_t(i) * kTile, rows, &unitWeight, 1, w);
+    }
+}
+
 // Copies a rectangle of src into strip A at `position` (rows of 64 floats),
 // converting to float and premultiplying by the alpha when given.
 template <class S, class B>
@@ -113,11 +124,7 @@ void readStripRect(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurB
                     a[at] = float(alpha[at]) * float(samples[at]) * scale;
                 }
         } else {
-            for (int i = 0; i < h; ++i)
-                for (int j = 0; j < w; ++j) {
-                    const ptrdiff_t at = ptrdiff_t(i) * kTile + j;
-                    a[at] = float(samples[at]);
-                }
+            widenStripSamples(samples, a, w, h);
         }
     }
 }
@@ -154,11 +161,10 @@ void writeStripRect(DataChannel& dst, const DataChannel* dstAlpha, BoxBlurBuffer
     } else {
         static_assert(std::is_same_v<D, B>, "integer strips write through their own sample buffers");
         D* out = buffers.sampleB.data() + position;
+        // The resampler's store rounds half away from zero and saturates with
+        // NaN as 0, which for integers is storeSample's result for every value.
         for (int i = 0; i < h; ++i)
-            for (int j = 0; j < w; ++j) {
-                const ptrdiff_t at = ptrdiff_t(i) * rowLength + j;
-                out[at] = storeSample<D>(b[at], clamp);
-            }
+            Resample::storeFiltered<D>(out + ptrdiff_t(i) * rowLength, b + ptrdiff_t(i) * rowLength, w, clamp);
         setData(dst, rect, out, unsigned(rowLength) * sizeof(D), CopyThreads::Caller);
     }
 }
@@ -166,10 +172,13 @@ void writeStripRect(DataChannel& dst, const DataChannel* dstAlpha, BoxBlurBuffer
 // Classifies and loads one strip column into strip A. flags1 marks uniform
 // units that continue a run of one value, flags2 the solid units (marked
 // within the full reach), flags3 the interior ones (solid within one pass's
-// reach); the values of marked units go to `values`.
+// reach); the values of marked units go to `values`. With deferRead a column
+// without marked units is only classified, and the caller reads it unit by
+// unit (the result tells).
 template <class S, class B>
-void loadBlurStrip(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurBuffers<B>& buffers,
-                   const StripColumn& col, int column, int firstTileRow, const FastGaussBlur::Axis& axis)
+bool loadBlurStrip(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurBuffers<B>& buffers,
+                   const StripColumn& col, int column, int firstTileRow, const FastGaussBlur::Axis& axis,
+                   bool deferRead)
 {
     std::vector<float>& values = *col.values;
     bool anyMarked = false;
@@ -215,8 +224,10 @@ void loadBlurStrip(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurB
             buffers.flags2[size_t(k)] = false;
             buffers.flags3[size_t(k)] = false;
         }
+        if (deferRead)
+            return true;
         readStripRect<S>(src, srcAlpha, buffers, col.rect, 0);
-        return;
+        return false;
     }
     erodeBitRow(buffers.flags2, buffers.flags1, col.units, axis.totalReachStrips);
     erodeBitRow(buffers.flags3, buffers.flags2, col.units, axis.passReachStrips);
@@ -243,6 +254,34 @@ void loadBlurStrip(const DataChannel& src, const DataChannel* srcAlpha, BoxBlurB
                         values[size_t(k)]);
     }
     flushRun(col.units);
+    return false;
+}
+
+// The destination rectangle of strip rows fromRow .. toRow - 1 of a column
+// (transposed: strip row i is destination column i + the column's top -
+// offset.y), clipped.
+IRect stripDestRect(const StripColumn& col, const IPoint& offset, const IRect& clip, int fromRow, int toRow)
+{
+    const int64_t x0 = int64_t(col.rect.top) - offset.y;
+    const int64_t y0 = int64_t(col.rect.left) - offset.x;
+    return IRect{saturatedInt(x0 + fromRow), saturatedInt(y0), saturatedInt(x0 + toRow),
+                 saturatedInt(y0 + col.rect.width())}
+        .intersected(clip);
+}
+
+// Writes unit k of a transposed strip (strip B, rows of rowLength floats) as
+// computed samples, without a destination alpha: what storeBlurStrip writes
+// for that unit when it is not solid.
+template <class D, class B>
+void storeStripUnit(DataChannel& dst, BoxBlurBuffers<B>& buffers, const StripColumn& col, int k, int rowLength,
+                    const IPoint& offset, const IRect& clip, bool clamp)
+{
+    const IRect r = stripDestRect(col, offset, clip, kTile * k, kTile * k + col.rowsOf(k));
+    if (r.isEmpty())
+        return;
+    const int64_t x0 = int64_t(col.rect.top) - offset.y;
+    const int64_t y0 = int64_t(col.rect.left) - offset.x;
+    writeStripRect<D>(dst, nullptr, buffers, r, int((r.top - y0) * rowLength + (r.left - x0)), rowLength, clamp);
 }
 
 // Writes one transposed strip (strip B, rows of rowLength floats) as a row of
@@ -256,10 +295,7 @@ void storeBlurStrip(DataChannel& dst, const DataChannel* dstAlpha, BoxBlurBuffer
     const int64_t x0 = int64_t(col.rect.top) - offset.y;  // destination x of strip row 0
     const int64_t y0 = int64_t(col.rect.left) - offset.x; // destination y of strip column 0
     const int wc = col.rect.width();
-    auto destRect = [&](int fromRow, int toRow) {
-        return IRect{saturatedInt(x0 + fromRow), saturatedInt(y0), saturatedInt(x0 + toRow), saturatedInt(y0 + wc)}
-            .intersected(clip);
-    };
+    auto destRect = [&](int fromRow, int toRow) { return stripDestRect(col, offset, clip, fromRow, toRow); };
     auto positionOf = [&](const IRect& r) { return int((r.top - y0) * rowLength + (r.left - x0)); };
 
     int runStart = -1;
@@ -334,6 +370,20 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
         if (buffers.sampleA.size() < stripNeed || buffers.sampleB.size() < stripNeed)
             return;
     }
+    // The transposed result rows lie rowLength floats apart: the column
+    // height rounded up to four plus one cache line. A row length that is a
+    // multiple of 4 KiB puts all 64 rows of a strip into one cache set, and
+    // then every transposed store of the last pass, and every load of the
+    // store after it, misses the cache.
+    const int rowLength = h4 + 16;
+    const size_t transposedNeed = size_t(kTile) * size_t(rowLength);
+    for (auto* strip : {&buffers.stripA, &buffers.stripB})
+        if (strip->size() < transposedNeed)
+            strip->resize(transposedNeed);
+    if constexpr (!std::is_same_v<StripBufferType<S, D>, float>) {
+        if (buffers.sampleB.size() < transposedNeed)
+            buffers.sampleB.resize(transposedNeed);
+    }
     const size_t units = size_t(tiles.height());
     for (auto* f : {&buffers.flags1, &buffers.flags2, &buffers.flags3})
         if (f->size() < units)
@@ -347,6 +397,27 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
 
     const auto boxPass = hasSSE() ? &FastGaussBlur::boxPassSSE : &FastGaussBlur::boxPassFloat;
     float* acc = buffers.accumulators.data();
+
+    // Columns without solid units run their passes together, unit by unit:
+    // pass p computes unit k once pass p - 1 has computed every unit its
+    // window reaches, so the units being worked on stay in the cache instead
+    // of each pass streaming the whole column. Every pass keeps its own
+    // running sums and intermediate strip and performs the same operations
+    // on the same values as when the passes run one after the other. Such a
+    // column is read unit by unit too and, without a destination alpha or a
+    // progress record, stored unit by unit as the last pass completes it.
+    const bool pipelined = !axis.identity && passes > 1;
+    const bool storeEachUnit = !dstAlpha && !progress;
+    // A float source reads its alpha into strip B, which the last pass fills
+    // meanwhile: weighted columns are read whole before the passes.
+    const bool readEachUnit = pipelined && !srcAlpha;
+    const int lagUnits = int(std::min<int64_t>((int64_t(axis.radius) + kTile - 1) / kTile, int64_t(units)));
+    AlignedVector<float> stageStrips, stageSums;
+    if (pipelined) {
+        stageStrips.resize(size_t(passes - 1) * stripNeed);
+        stageSums.resize(size_t(passes) * kTile);
+    }
+
     for (int c = tiles.left; c < tiles.right; ++c) {
         StripColumn col;
         col.rect = IRect{saturatedInt(int64_t(c) * kTile), saturatedInt(int64_t(tiles.top) * kTile),
@@ -358,10 +429,49 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
         col.units = (hc + kTile - 1) / kTile;
         col.classify = col.rect.top == tiles.top * kTile;
         col.values = &values;
-        loadBlurStrip<S>(*src, srcAlpha, buffers, col, c, tiles.top, axis);
+        const bool deferred = loadBlurStrip<S>(*src, srcAlpha, buffers, col, c, tiles.top, axis, readEachUnit);
 
         float* a = buffers.stripA.data();
         float* b = buffers.stripB.data();
+        if (pipelined && std::none_of(buffers.flags2.begin(), buffers.flags2.begin() + col.units,
+                                      [](bool solid) { return solid; })) {
+            // Step s reads unit s (when deferred) and runs pass p on unit
+            // s - readLead - p * lagUnits.
+            const int readLead = deferred ? lagUnits : 0;
+            const int steps = col.units + readLead + (passes - 1) * lagUnits;
+            for (int step = 0; step < steps; ++step) {
+                if (deferred && step < col.units) {
+                    const IRect unit{col.rect.left, col.rect.top + kTile * step, col.rect.right,
+                                     std::min(col.rect.bottom, col.rect.top + kTile * (step + 1))};
+                    readStripRect<S>(*src, srcAlpha, buffers, unit, kTile * kTile * step);
+                }
+                for (int p = 0; p < passes; ++p) {
+                    const int k = step - readLead - p * lagUnits;
+                    if (k < 0 || k >= col.units)
+                        continue;
+                    const bool last = p == passes - 1;
+                    const float* in = p == 0 ? a : stageStrips.data() + size_t(p - 1) * stripNeed;
+                    float* out = last ? b : stageStrips.data() + size_t(p) * stripNeed;
+                    float* sums = stageSums.data() + ptrdiff_t(p) * kTile;
+                    if (k == 0)
+                        FastGaussBlur::startAccumulators(in, sums, axis, 0, hc, roundUp4(wc), kTile);
+                    boxPass(in, out, sums, axis, k, hc, wc, kTile, last ? rowLength : kTile, last);
+                    if (last && storeEachUnit)
+                        storeStripUnit<D>(*dst, buffers, col, k, rowLength, offset, outClip, clamp);
+                    if (progress) {
+                        if (progress->isCanceled())
+                            return;
+                        progress->step();
+                    }
+                }
+            }
+            if (!storeEachUnit)
+                storeBlurStrip<D>(*dst, dstAlpha, buffers, col, rowLength, offset, outClip, clamp);
+            continue;
+        }
+        if (deferred)
+            readStripRect<S>(*src, srcAlpha, buffers, col.rect, 0);
+
         for (int p = 0; p < passes; ++p) {
             const bool last = p == passes - 1;
             const float* in = (p & 1) ? b : a;
@@ -373,13 +483,13 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
                         std::fill_n(out + ptrdiff_t(kTile) * kTile * k, ptrdiff_t(kTile) * col.rowsOf(k),
                                     values[size_t(k)]);
                 } else if (axis.identity) {
-                    transposeStrip(in, out, k, hc, wc, kTile, h4);
+                    transposeStrip(in, out, k, hc, wc, kTile, rowLength);
                 } else {
                     if (!primed) {
                         FastGaussBlur::startAccumulators(in, acc, axis, kTile * k, hc, roundUp4(wc), kTile);
                         primed = true;
                     }
-                    boxPass(in, out, acc, axis, k, hc, wc, kTile, last ? h4 : kTile, last);
+                    boxPass(in, out, acc, axis, k, hc, wc, kTile, last ? rowLength : kTile, last);
                 }
                 if (progress) {
                     if (progress->isCanceled())
@@ -391,7 +501,7 @@ void blurStripPass(const DataChannel* src, DataChannel* dst, const DataChannel* 
         // An even pass count would leave the result in A; the store reads B.
         if (passes % 2 == 0)
             std::swap(buffers.stripA, buffers.stripB);
-        storeBlurStrip<D>(*dst, dstAlpha, buffers, col, h4, offset, outClip, clamp);
+        storeBlurStrip<D>(*dst, dstAlpha, buffers, col, rowLength, offset, outClip, clamp);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "datastorage/blur/BlurTiles.h"
 #include "datastorage/blur/StripBlur.h"
 
 #include "datastorage/core/ProgressData.h"
@@ -12,21 +13,15 @@ namespace Pelor::DataStorage {
 
 namespace {
 
-constexpr int kTile = 64;
-
-int64_t floorTiles(int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); }
-int64_t ceilTiles(int64_t a) { return -floorTiles(-a); }
-
-int saturatedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+using namespace BlurTiles;
 
 // Rows of a transposed strip: the clip height rounded up to a multiple of 4.
 int paddedRows(int height) { return 4 * ((height - 1) / 4) + 4; }
 
 // The tile rectangle of a region, at least one tile each way.
-IRect tilesOf(const IRect& region)
+IRect regionTiles(const IRect& region)
 {
-    IRect t{saturatedInt(floorTiles(region.left)), saturatedInt(floorTiles(region.top)),
-            saturatedInt(ceilTiles(region.right)), saturatedInt(ceilTiles(region.bottom))};
+    IRect t = tilesOf(region);
     if (t.right == t.left)
         t.right = t.left + 1;
     if (t.bottom == t.top)
@@ -115,7 +110,7 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
                    const IRect& sourceClip, const IPoint& offset, ProgressData* progress, bool clamp)
 {
     ProgressStage stage(progress);
-    const IRect tiles = tilesOf(sourceRegion);
+    const IRect tiles = regionTiles(sourceRegion);
     const int l4 = paddedRows(sourceClip.height());
     if (buffers.stripA.size() < size_t(kTile) * size_t(l4) || buffers.stripB.size() < size_t(kTile) * size_t(l4) ||
         accumulators.size() < size_t(kTile))
@@ -193,7 +188,7 @@ void blurChannelTwoPass(const float* sourceBase, float* destinationBase, int sou
                                saturatedInt(output.right + reachX), saturatedInt(output.bottom + reachY)}
                              .intersected(imageRect);
     // Aligned to whole tiles, then cut to the image.
-    const IRect tiles = tilesOf(needed);
+    const IRect tiles = regionTiles(needed);
     const IRect aligned = IRect{saturatedInt(int64_t(tiles.left) * kTile), saturatedInt(int64_t(tiles.top) * kTile),
                                 saturatedInt(int64_t(tiles.right) * kTile), saturatedInt(int64_t(tiles.bottom) * kTile)}
                               .intersected(imageRect);

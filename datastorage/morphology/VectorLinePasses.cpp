@@ -1,3 +1,4 @@
+#include "datastorage/core/IntegerDivision.h"
 #include "datastorage/morphology/VectorLinePasses.h"
 
 #include "datastorage/core/ProgressData.h"
@@ -103,17 +104,6 @@ struct Group {
         return g;
     }
 };
-
-int64_t floorDiv(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-int64_t ceilDiv(int64_t a, int64_t b)
-{
-    return -floorDiv(-a, b);
-}
 
 // Rows m of [rowLo, rowHi] at which some line u of [u0, u1] has its sample
 // (column u + m * dx) in columns [x0, x1): [first, last], empty when

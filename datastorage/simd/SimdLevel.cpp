@@ -9,6 +9,7 @@ namespace Pelor::DataStorage::Simd {
 namespace {
 
 std::atomic<bool> forceScalar{false};
+std::atomic<bool> hideSsse3{false};
 
 // FPU, CMOV, MMX, FXSR, SSE and SSE2 of CPUID leaf 1, register EDX.
 constexpr unsigned kRequiredEdx = 0x7808001u;
@@ -53,7 +54,7 @@ int level()
 
 bool hasSSSE3()
 {
-    if (forceScalar.load(std::memory_order_relaxed))
+    if (forceScalar.load(std::memory_order_relaxed) || hideSsse3.load(std::memory_order_relaxed))
         return false;
     return probe().ssse3;
 }
@@ -66,6 +67,16 @@ void setScalarOnly(bool scalarOnly)
 bool scalarOnly()
 {
     return forceScalar.load(std::memory_order_relaxed);
+}
+
+void setSsse3Hidden(bool hidden)
+{
+    hideSsse3.store(hidden, std::memory_order_relaxed);
+}
+
+bool ssse3Hidden()
+{
+    return hideSsse3.load(std::memory_order_relaxed);
 }
 
 } // namespace Pelor::DataStorage::Simd

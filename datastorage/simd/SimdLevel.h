@@ -14,13 +14,19 @@ int detectLevel();
 int level();
 
 // Whether the processor has SSSE3 (CPUID leaf 1, ECX bit 9); false while the
-// scalar paths are forced.
+// scalar paths are forced or SSSE3 is hidden.
 bool hasSSSE3();
+
+// Reports SSSE3 absent while SSE2 stays (for tests of the SSE2-only gate);
+// process-wide.
+void setSsse3Hidden(bool hidden);
 
 // Forces every kernel onto its scalar loop (for tests that compare the
 // scalar and the vector results); process-wide.
 void setScalarOnly(bool scalarOnly);
 bool scalarOnly();
+
+bool ssse3Hidden();
 
 // Forces the scalar paths for the lifetime of the object.
 class ScalarOnlyScope {
@@ -29,6 +35,18 @@ public:
     ~ScalarOnlyScope() { setScalarOnly(previous_); }
     ScalarOnlyScope(const ScalarOnlyScope&) = delete;
     ScalarOnlyScope& operator=(const ScalarOnlyScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// Hides SSSE3 for the lifetime of the object.
+class Ssse3HiddenScope {
+public:
+    Ssse3HiddenScope() : previous_(ssse3Hidden()) { setSsse3Hidden(true); }
+    ~Ssse3HiddenScope() { setSsse3Hidden(previous_); }
+    Ssse3HiddenScope(const Ssse3HiddenScope&) = delete;
+    Ssse3HiddenScope& operator=(const Ssse3HiddenScope&) = delete;
 
 private:
     bool previous_;

@@ -1,3 +1,4 @@
+#include "datastorage/core/IntegerDivision.h"
 #include "datastorage/warp/PerspectiveWarp.h"
 
 #include "datastorage/channels/DataChannel.h"
@@ -7,6 +8,9 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/simd/BicubicKernels.h"
+#include "datastorage/simd/SimdLevel.h"
+#include "datastorage/simd/WarpKernels.h"
 #include "datastorage/warp/ProjectedBounds.h"
 #include "datastorage/warp/ReduceBlocks.h"
 
@@ -15,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace Pelor::DataStorage {
@@ -73,12 +78,12 @@ inline T toAlpha(double g)
 // (1 .. 2), the inner ones at t and 1 - t (0 .. 1).
 inline void cubicWeights(double t, float w[4])
 {
-    auto nearPart = [](double d) { return 1.25 * d * d * d - 2.25 * d * d + 1.0; };
-    auto farPart = [](double d) { return -0.75 * d * d * d + 3.75 * d * d - 6.0 * d + 3.0; };
-    w[0] = float(farPart(1.0 + t));
-    w[1] = float(nearPart(t));
-    w[2] = float(nearPart(1.0 - t));
-    w[3] = float(farPart(2.0 - t));
+    auto innerWeight = [](double d) { return 1.25 * d * d * d - 2.25 * d * d + 1.0; };
+    auto outerWeight = [](double d) { return -0.75 * d * d * d + 3.75 * d * d - 6.0 * d + 3.0; };
+    w[0] = float(outerWeight(1.0 + t));
+    w[1] = float(innerWeight(t));
+    w[2] = float(innerWeight(1.0 - t));
+    w[3] = float(outerWeight(2.0 - t));
 }
 
 // The share (0..1) of a footprint of length b centred on p that lies on
@@ -94,9 +99,6 @@ inline double coverage(double p, double b, double size)
         over = b / 2 - p;
     return std::clamp(1.0 - over / b, 0.0, 1.0);
 }
-
-int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
 // An integer index for a reduced coordinate, bounded so that the conversion
 // is defined (the callers reject or clamp indices this far out anyway).
@@ -127,6 +129,11 @@ private:
     void sampleFast(const IRect& t, const IRect& s, int rw, int rh);
     template <int N>
     void sampleFastN(const IRect& t, const IRect& s, int rw, int rh);
+    void loadBlock(const IRect& s);
+    void loadQuads(const IRect& s, bool reduce, int rw, int rh);
+    template <int N>
+    void sampleFastVector(const IRect& t, const IRect& s, int rw, int rh, double rowX, double rowY, double dxx,
+                          double dxy, double dyx, double dyy);
     void sampleGeneral(const IRect& t, const IRect& s, int rw, int rh, bool weighted);
     void store(int at, const float* colour, double g);
 
@@ -139,17 +146,18 @@ private:
     int nch_ = 0;
     std::array<int, kMaxColours> ids_{};
     std::array<T, kMaxColours> background_{};
-    PixelFormat format_;
     std::array<DataChannel*, kMaxColours> dstColour_{};
     DataChannel* dstAlpha_ = nullptr;
     const DataChannel* srcAlpha_ = nullptr;
     bool alphaMatters_ = false;
     bool projective_ = false;
+    bool vector_ = false;
     int fx_ = 1, fy_ = 1;
     double footX_ = 1.0, footY_ = 1.0;
 
     std::vector<T> block_;
     std::vector<Quad> quads_;
+    std::array<std::vector<T>, 4> planes_;
     std::vector<T> alpha_;
     std::vector<BlockSum<T>> sums_;
     std::vector<BlockSum<T>> alphaSums_;
@@ -165,19 +173,16 @@ template <class T>
 bool Warper<T>::setUp(const T* background)
 {
     constexpr int code = SampleTraits<T>::code;
-    ChannelSet colours;
     for (int id = 1; id <= 30; ++id)
         if (id != ChannelId::Alpha && src_.hasChannel(id)) {
             if (nch_ == kMaxColours || src_.channelType(id) != code || dst_.channelType(id) != code)
                 return false;
-            colours.insert(id);
             ids_[size_t(nch_++)] = id;
         }
     if (src_.hasChannel(ChannelId::Alpha) && src_.channelType(ChannelId::Alpha) != code)
         return false;
     if (dst_.hasChannel(ChannelId::Alpha) && dst_.channelType(ChannelId::Alpha) != code)
         return false;
-    format_ = PixelFormat(colours, code);
     for (int k = 0; k < nch_; ++k) {
         background_[size_t(k)] = background ? background[k] : T(SampleTraits<T>::full);
         dstColour_[size_t(k)] = dst_.channelForWrite(ids_[size_t(k)]);
@@ -257,6 +262,11 @@ void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
     const double dyx = (p01x - p00x) / (t.height() - 1), dyy = (p01y - p00y) / (t.height() - 1);
     double rowX = p00x, rowY = p00y;
     if constexpr (N == 3 || N == 4) {
+        if (vector_) {
+            // loadQuads has built the pixels.
+            sampleFastVector<N>(t, s, rw, rh, rowX, rowY, dxx, dxy, dyx, dyy);
+            return;
+        }
         // The reduced block as float pixels of four lanes.
         quads_.resize(size_t(rw) * size_t(rh));
         for (int row = 0; row < rh; ++row) {
@@ -330,6 +340,105 @@ void Warper<T>::sampleFastN(const IRect& t, const IRect& s, int rw, int rh)
             const int at = (y - tileTop) * kTile + (x - tileLeft);
             for (int c = 0; c < nch; ++c)
                 outData_[size_t(c)][at] = toSample<T>(acc[c]);
+        }
+    }
+}
+
+// The source block as interleaved colour samples, each channel read on this
+// thread: handing the few tiles of one block to the job pool costs more than
+// copying them.
+template <class T>
+void Warper<T>::loadBlock(const IRect& s)
+{
+    const size_t count = size_t(s.width()) * size_t(s.height());
+    block_.resize(count * size_t(std::max(nch_, 1)));
+    for (int k = 0; k < nch_; ++k) {
+        std::vector<T>& plane = planes_[0];
+        plane.resize(count);
+        getData(*src_.channel(ids_[size_t(k)]), s, plane.data(), unsigned(size_t(s.width()) * sizeof(T)),
+                CopyThreads::Caller);
+        T* out = block_.data() + k;
+        for (size_t i = 0; i < count; ++i)
+            out[i * size_t(nch_)] = plane[i];
+    }
+}
+
+// The source block of the vector fast path, straight as float pixels of four
+// lanes: each colour channel read on this thread and reduced on its own (a
+// block mean does not depend on the other channels), then gathered.
+template <class T>
+void Warper<T>::loadQuads(const IRect& s, bool reduce, int rw, int rh)
+{
+    const int w = s.width(), h = s.height();
+    const T* rows[4] = {};
+    for (int k = 0; k < nch_; ++k) {
+        std::vector<T>& plane = planes_[size_t(k)];
+        plane.resize(size_t(w) * size_t(h));
+        getData(*src_.channel(ids_[size_t(k)]), s, plane.data(), unsigned(size_t(w) * sizeof(T)),
+                CopyThreads::Caller);
+        if (reduce)
+            reduceBlocks(fx_, fy_, w, h, plane.data(), sums_, 1);
+    }
+    quads_.resize(size_t(rw) * size_t(rh));
+    for (int row = 0; row < rh; ++row) {
+        for (int k = 0; k < nch_; ++k)
+            rows[k] = planes_[size_t(k)].data() + ptrdiff_t(row) * w;
+        Quad* out = quads_.data() + ptrdiff_t(row) * rw;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            Simd::warpGatherPixels(rows, nch_, rw, out->v);
+        } else {
+            for (int col = 0; col < rw; ++col) {
+                for (int c = 0; c < nch_; ++c)
+                    out[col].v[c] = sampleValue(rows[c][col]);
+                for (int c = nch_; c < 4; ++c)
+                    out[col].v[c] = 0.0f;
+            }
+        }
+    }
+}
+
+// The fast path of three and four channels with the vector kernel, one
+// destination row at a time; the same results as the loop above.
+template <class T>
+template <int N>
+void Warper<T>::sampleFastVector(const IRect& t, const IRect& s, int rw, int rh, double rowX, double rowY,
+                                 double dxx, double dxy, double dyx, double dyy)
+{
+    const int tileLeft = t.left & ~(kTile - 1), tileTop = t.top & ~(kTile - 1);
+    const double matrix[9] = {m_.m11, m_.m12, m_.m13, m_.m21, m_.m22, m_.m23, m_.m31, m_.m32, m_.m33};
+    Simd::WarpRow row;
+    row.matrix = matrix;
+    row.projective = projective_;
+    row.x = t.left;
+    row.stepX = dxx;
+    row.stepY = dxy;
+    row.left = s.left;
+    row.top = s.top;
+    row.fx = fx_;
+    row.fy = fy_;
+    row.quads = quads_.data()->v;
+    row.width = rw;
+    row.height = rh;
+    const int count = t.width();
+    alignas(16) float sums[4 * kTile] = {};
+    uint8_t skipped[kTile];
+    T samples[kTile];
+    for (int y = t.top; y < t.bottom; ++y, rowX += dyx, rowY += dyy) {
+        row.y = y;
+        row.startX = rowX;
+        row.startY = rowY;
+        const int skips = Simd::warpCubicRow(row, count, sums, skipped);
+        const int at = (y - tileTop) * kTile + (t.left - tileLeft);
+        for (int c = 0; c < N; ++c) {
+            T* out = outData_[size_t(c)] + at;
+            if (skips == 0) {
+                Simd::bicubicStore(sums + kTile * c, count, samples);
+                std::memcpy(out, samples, size_t(count) * sizeof(T));
+            } else {
+                for (int k = 0; k < count; ++k)
+                    if (!skipped[k])
+                        out[k] = toSample<T>(sums[kTile * c + k]);
+            }
         }
     }
 }
@@ -411,7 +520,8 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
     if (nch_ == 0 && !dstAlpha_)
         return true;
 
-    // Prepare: pixels that receive no sample stay transparent, or background.
+    // Clear the rectangle: pixels that receive no sample stay transparent, or
+    // background.
     if (dstAlpha_)
         dstAlpha_->fillRect(r, nullptr);
     else
@@ -442,6 +552,7 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
         fy_ = int(std::clamp(footY_, 1.0, double(std::max(srcRect.height(), 1))));
     }
     const bool reduce = fx_ > 1 || fy_ > 1;
+    vector_ = Simd::level() > 0;
 
     const IRect tiles{int(floorDiv(r.left, kTile)), int(floorDiv(r.top, kTile)), int(ceilDiv(r.right, kTile)),
                       int(ceilDiv(r.bottom, kTile))};
@@ -519,14 +630,18 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
             // The source block, reduced in place by the box factors.
             const int w = s.width(), h = s.height();
             const size_t count = size_t(w) * size_t(h);
-            block_.resize(count * size_t(std::max(nch_, 1)));
-            if (nch_ > 0)
-                getData(src_, s, block_.data(), unsigned(size_t(w) * size_t(nch_) * sizeof(T)), format_);
+            const int rw = int((int64_t(w) + fx_ - 1) / fx_), rh = int((int64_t(h) + fy_ - 1) / fy_);
+            const bool vectorFast = !general && vector_ && (nch_ == 3 || nch_ == 4);
+            if (vectorFast) {
+                loadQuads(s, reduce, rw, rh);
+            } else {
+                loadBlock(s);
+            }
             if (weighted) {
                 alpha_.resize(count);
-                getData(*srcAlpha_, s, alpha_.data(), unsigned(size_t(w) * sizeof(T)));
+                getData(*srcAlpha_, s, alpha_.data(), unsigned(size_t(w) * sizeof(T)), CopyThreads::Caller);
             }
-            if (reduce) {
+            if (reduce && !vectorFast) {
                 if (weighted) {
                     reduceBlocksWeighted(fx_, fy_, w, h, block_.data(), weightedSums_, alpha_.data(), weightTotals_,
                                          nch_);
@@ -535,7 +650,6 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
                     reduceBlocks(fx_, fy_, w, h, block_.data(), sums_, nch_);
                 }
             }
-            const int rw = int((int64_t(w) + fx_ - 1) / fx_), rh = int((int64_t(h) + fy_ - 1) / fy_);
 
             for (int k = 0; k < nch_; ++k) {
                 out_[size_t(k)].switchTo(tileNum);

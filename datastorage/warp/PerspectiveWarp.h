@@ -14,9 +14,9 @@
 // filled with the background (without), and pixels that receive no sample
 // keep that state.
 //
-// Edge rules: a rectangle outside the destination, a transform that maps it
+// Edge cases: a rectangle outside the destination, a transform that maps it
 // outside the source, and a singular or non-finite transform draw nothing
-// (beyond the preparation) and return true; a destination or source whose
+// (beyond clearing the rectangle) and return true; a destination or source whose
 // colour channels (or alpha) are missing or not of type T is refused with
 // false, nothing written; colour results are rounded half away from zero and
 // saturated (float: clamped to 0..1); the opacity never exceeds 1; src and

@@ -4,8 +4,9 @@
 //
 // Edge rules: a plane of zero area, or whose chosen depth is not one of the
 // four standard element types, is not converted (there is nothing a format
-// could write differently); FlattenAlpha on a plane without alpha does
-// nothing.
+// could write differently); a plane whose colour model changes is always
+// transformed (kept as it is when no transform exists), never copied
+// channel by channel; FlattenAlpha on a plane without alpha does nothing.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -208,7 +209,15 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
                 source.pixelFormat(DataStorage::kColorChannels), sourceProfile,
                 target.pixelFormat(DataStorage::kColorChannels), noProfile, DataStorage::sXFormOptions{});
             const IRect whole(size);
-            if (!processing || ((caps & Profile) && (used & Profile))) {
+            // Copying keeps the pixels only when the colour channels stay the
+            // same; across models the copy would find none of the target's
+            // channels and save a blank picture, so the transform runs.
+            const bool sameColors = (chosen.bits() & DataStorage::kColorChannels.bits()) ==
+                                    (present.bits() & DataStorage::kColorChannels.bits());
+            if (!processing && !sameColors) {
+                // No way to the format's model: the plane stays as it is and
+                // the format refuses it.
+            } else if (!processing || (sameColors && (caps & Profile) && (used & Profile))) {
                 DataStorage::copyRect(target, source, present, whole, IPoint(0, 0));
                 target.setProfile(source.profile());
             } else {
@@ -216,7 +225,8 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
                 if (present.contains(DataStorage::ChannelId::Alpha))
                     DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
             }
-            source.swap(target);
+            if (processing || sameColors)
+                source.swap(target);
         }
     }
     if (lost & LostAlpha)

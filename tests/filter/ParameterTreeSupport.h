@@ -3,6 +3,8 @@
 // Host parameter trees for the tests of the option records, and the critical
 // messages their readers log.
 
+#include "app/ParameterTree.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +29,17 @@ inline boost::property_tree::ptree treeOf(std::initializer_list<std::pair<std::s
         tree.push_back({"z", item});
     }
     return tree;
+}
+
+// The keys of a written tree, in order, as four-character texts.
+inline std::vector<std::string> keysOf(const boost::property_tree::ptree& tree)
+{
+    std::vector<std::string> keys;
+    for (const auto& child : tree) {
+        const uint32_t k = keyFromString(child.second.get<std::string>("n"));
+        keys.push_back(std::string{char(k >> 24), char(k >> 16), char(k >> 8), char(k)});
+    }
+    return keys;
 }
 
 // Collects the critical messages of one logging category while it lives.

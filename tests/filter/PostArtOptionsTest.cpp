@@ -26,21 +26,11 @@
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
+using Pelor::Test::keysOf;
 using Pelor::Test::treeOf;
 using Pelor::Test::CriticalLog;
 
 namespace {
-
-// The keys of a written tree, in order, as four-character texts.
-std::vector<std::string> keysOf(const ptree& tree)
-{
-    std::vector<std::string> keys;
-    for (const auto& child : tree) {
-        const uint32_t k = keyFromString(child.second.get<std::string>("n"));
-        keys.push_back(std::string{char(k >> 24), char(k >> 16), char(k >> 8), char(k)});
-    }
-    return keys;
-}
 
 // A tree of integer, text and boolean items.
 template <class T>

@@ -19,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Pelor;
@@ -374,6 +377,249 @@ TEST(ChannelGaussBlur, WeightedPassDividesPremultipliedColourByBlurredAlpha)
             else
                 ASSERT_NEAR(g, num, 1e-5) << x << "," << y;
         }
+}
+
+// Bit patterns. Every result of the blur (whole blurs of each sample type,
+// in place and out of place, and weighted single passes with both alpha
+// kinds) is hashed and compared with hashes recorded from results that
+// passed the reference comparison above; the table below then pins every
+// bit. Run once with the box passes on their vector path and once forced
+// onto the scalar loops: both must give the same bits.
+
+uint64_t hashBytes(const void* data, size_t n, uint64_t h)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+template <class T>
+uint64_t hashChannel(const DataChannel& ch)
+{
+    std::vector<T> raw(size_t(ch.width()) * ch.height());
+    if (!raw.empty())
+        getData(ch, ch.rect(), raw.data(), unsigned(ch.width() * sizeof(T)));
+    return hashBytes(raw.data(), raw.size() * sizeof(T), 1469598103934665603ull);
+}
+
+// Beyond kCases: many tile rows and columns at small and large radii (the
+// latter reaching two tile rows in one pass) and a board with a noisy window
+// whose columns are partly solid.
+const BlurCase kPinnedExtraCases[] = {
+    {333, 520, 2.0f, 2.0f, Content::Noise, {}},
+    {260, 700, 110.0f, 40.0f, Content::Noise, {}},
+    {520, 390, 2.0f, 10.0f, Content::Blocks, IRect{30, 50, 500, 380}},
+    {300, 260, 0.0f, 2.0f, Content::Noise, IRect{5, 7, 290, 250}},
+};
+
+template <class T>
+void hashBlurs(std::vector<uint64_t>& hashes)
+{
+    auto one = [&](const BlurCase& c) {
+        const DataChannel src = makeChannel<T>(c.width, c.height, c.content, 11);
+        const IRect all{0, 0, c.width, c.height};
+        const IRect rect = c.rect.isEmpty() ? all : c.rect;
+        const float sigma[2] = {c.sigmaX, c.sigmaY};
+        const T marker = fromUnit<T>(0.3);
+        DataChannel dst(ISize{c.width, c.height}, elementCodeOf<T>());
+        dst.fillRect(all, &marker);
+        gaussianBlurChannel<T>(&src, &dst, sigma, rect, all, nullptr, true);
+        hashes.push_back(hashChannel<T>(dst));
+        DataChannel same = src;
+        gaussianBlurChannel<T>(&same, &same, sigma, rect, all, nullptr, true);
+        hashes.push_back(hashChannel<T>(same));
+    };
+    for (const BlurCase& c : kCases)
+        one(c);
+    for (const BlurCase& c : kPinnedExtraCases)
+        one(c);
+}
+
+// Single weighted passes: 8-bit colour and alpha into float, float colour
+// and alpha divided by a float alpha into float, and float into 16 bits
+// divided by a float alpha; a transparent tile row and a transparent tail.
+void hashWeightedPasses(std::vector<uint64_t>& hashes)
+{
+    const int w = 150, h = 200;
+    const FastGaussBlur::Axis axis = FastGaussBlur::axisFor(3, 2.5f);
+    const DataChannel divisor = makeChannel<float>(h, w, Content::Noise, 23);
+    {
+        DataChannel colour = makeChannel<uint8_t>(w, h, Content::Noise, 24);
+        DataChannel alpha = makeChannel<uint8_t>(w, h, Content::Noise, 25);
+        const uint8_t zero = 0;
+        alpha.fillRect(IRect{0, 64, w, 128}, &zero);
+        DataChannel out(ISize{h, w}, ElementType::Float);
+        BoxBlurBuffers<uint8_t> buffers(ISize{w, h}, IRect{0, 0, 3, 4});
+        blurStripPass<uint8_t, float>(&colour, &out, &alpha, nullptr, axis, buffers, colour.rect(), out.rect(),
+                                      colour.rect(), IPoint{0, 0}, nullptr, false);
+        hashes.push_back(hashChannel<float>(out));
+    }
+    {
+        DataChannel colour = makeChannel<float>(w, h, Content::Noise, 26);
+        DataChannel alpha = makeChannel<float>(w, h, Content::Noise, 27);
+        const float zero = 0.0f, garbage = 0.77f;
+        alpha.fillRect(IRect{0, 64, w, 128}, &zero);
+        colour.fillRect(IRect{0, 64, 64, 128}, &garbage);
+        alpha.fillRect(IRect{0, 180, w, h}, &zero);
+        DataChannel out(ISize{h, w}, ElementType::Float);
+        BoxBlurBuffers<float> buffers(ISize{w, h}, IRect{0, 0, 3, 4});
+        blurStripPass<float, float>(&colour, &out, &alpha, &divisor, axis, buffers, colour.rect(), out.rect(),
+                                    colour.rect(), IPoint{0, 0}, nullptr, false);
+        hashes.push_back(hashChannel<float>(out));
+    }
+    {
+        DataChannel colour = makeChannel<float>(w, h, Content::Noise, 28);
+        DataChannel out(ISize{h, w}, ElementType::UInt16);
+        BoxBlurBuffers<uint16_t> buffers(ISize{w, h}, IRect{0, 0, 3, 4});
+        blurStripPass<float, uint16_t>(&colour, &out, nullptr, &divisor, axis, buffers, colour.rect(), out.rect(),
+                                       colour.rect(), IPoint{0, 0}, nullptr, true);
+        hashes.push_back(hashChannel<uint16_t>(out));
+    }
+}
+
+std::vector<uint64_t> allHashes()
+{
+    std::vector<uint64_t> hashes;
+    hashBlurs<uint8_t>(hashes);
+    hashBlurs<uint16_t>(hashes);
+    hashBlurs<float>(hashes);
+    hashWeightedPasses(hashes);
+    return hashes;
+}
+
+const uint64_t kPinnedHashes[] = {
+    0x44bd3ad473cd1116ull,
+    0x44bd3ad473cd1116ull,
+    0x7bae20d18245a97cull,
+    0x7bae20d18245a97cull,
+    0x7bae20d18245a97cull,
+    0x7bae20d18245a97cull,
+    0xf643715e2df332a2ull,
+    0xf643715e2df332a2ull,
+    0x0534213aa0ada8e4ull,
+    0x0534213aa0ada8e4ull,
+    0xa066f928482f875dull,
+    0xa066f928482f875dull,
+    0xd3d5738a0407776bull,
+    0xd3d5738a0407776bull,
+    0x0ebfe92717be4852ull,
+    0x3cdc36a5f3ed1085ull,
+    0x4f5bb9e705f5016eull,
+    0x4f5bb9e705f5016eull,
+    0x8e43b38b77c303b7ull,
+    0xbba9daad8d9b109full,
+    0x456298d116c0d503ull,
+    0x456298d116c0d503ull,
+    0x973f30c6f1d98843ull,
+    0x973f30c6f1d98843ull,
+    0x701666d01ebb1c0full,
+    0x701666d01ebb1c0full,
+    0x987ffb630057acb9ull,
+    0x987ffb630057acb9ull,
+    0x514ff09aa02a0e30ull,
+    0x514ff09aa02a0e30ull,
+    0xd6b16d07c6422a4cull,
+    0xd6b16d07c6422a4cull,
+    0x7851b612fdb3c9cdull,
+    0x2ae62fd97006f161ull,
+    0xd9a2d4ee7af1b2b6ull,
+    0xc482b2b666b10982ull,
+    0x9c0e8a00c6aeda54ull,
+    0x9c0e8a00c6aeda54ull,
+    0xfee8c11671b574baull,
+    0xfee8c11671b574baull,
+    0xfee8c11671b574baull,
+    0xfee8c11671b574baull,
+    0x58290aaed3d17fe2ull,
+    0x58290aaed3d17fe2ull,
+    0xad92438048cc04a8ull,
+    0xad92438048cc04a8ull,
+    0x9f34016e604120b4ull,
+    0x9f34016e604120b4ull,
+    0x9510863fff61b2a3ull,
+    0x9510863fff61b2a3ull,
+    0x0278ebd3e3b423c1ull,
+    0x2dd918196816d7e8ull,
+    0x2df2c19a685eeb6cull,
+    0x2df2c19a685eeb6cull,
+    0x225248e6472a470cull,
+    0xf33714fb7dc9af1cull,
+    0x4ab61fb969fb9683ull,
+    0x4ab61fb969fb9683ull,
+    0xec6e869c5f065bd3ull,
+    0xec6e869c5f065bd3ull,
+    0x3cdc0bce780d197full,
+    0x3cdc0bce780d197full,
+    0xd190bda912e9a029ull,
+    0xd190bda912e9a029ull,
+    0x7e088fcb1990f2d7ull,
+    0x7e088fcb1990f2d7ull,
+    0xd9b794a75c19a5a5ull,
+    0xd9b794a75c19a5a5ull,
+    0xc6da4351e63e3520ull,
+    0x4e65a1f440dc3700ull,
+    0xbd909b86ffb2b43cull,
+    0xccfb02285662ca6aull,
+    0x8a489158ac97e949ull,
+    0x8a489158ac97e949ull,
+    0xef3c6e2b1d902d9dull,
+    0xef3c6e2b1d902d9dull,
+    0x1e77032e8eb93ae2ull,
+    0x1e77032e8eb93ae2ull,
+    0xa3523eab636ebfbeull,
+    0xa3523eab636ebfbeull,
+    0x22e72af56f0dc719ull,
+    0x22e72af56f0dc719ull,
+    0x784524ecf6514159ull,
+    0x784524ecf6514159ull,
+    0x5cd01d4f7b16802bull,
+    0x5cd01d4f7b16802bull,
+    0x4ee60ecdb4959242ull,
+    0x5df450017f681c0bull,
+    0x7fe63abc40d8249eull,
+    0x7fe63abc40d8249eull,
+    0x522d5c1445f2d0cdull,
+    0x07c58a77cde298edull,
+    0x6b28eb75c7103973ull,
+    0x6b28eb75c7103973ull,
+    0x211e0919d91bc563ull,
+    0x211e0919d91bc563ull,
+    0x28440a75aad3c397ull,
+    0x28440a75aad3c397ull,
+    0xb6428a605b99e4bdull,
+    0xb6428a605b99e4bdull,
+    0x6053d0ce77a0c6ddull,
+    0x6053d0ce77a0c6ddull,
+    0x9ee297c92f2bc926ull,
+    0x9ee297c92f2bc926ull,
+    0x083bf665a8f076d9ull,
+    0x811da4ba06aed621ull,
+    0x43c487b338f815a0ull,
+    0xadb31d385e44b8a2ull,
+    0xd2e1c5ac0e9d0672ull,
+    0x5baf5b941f281d09ull,
+    0xe8c553e3e91e9a2aull,
+};
+
+TEST(ChannelGaussBlur, ResultsKeepTheirBitsOnBothBoxPassPaths)
+{
+    for (bool scalar : {false, true}) {
+        std::optional<Simd::ScalarOnlyScope> forced;
+        if (scalar)
+            forced.emplace();
+        const std::vector<uint64_t> got = allHashes();
+        const std::vector<uint64_t> want(std::begin(kPinnedHashes), std::end(kPinnedHashes));
+        if (got != want) {
+            std::string table;
+            char line[32];
+            for (uint64_t v : got) {
+                std::snprintf(line, sizeof line, "    0x%016llxull,\n", static_cast<unsigned long long>(v));
+                table += line;
+            }
+            ADD_FAILURE() << (scalar ? "scalar" : "vector") << " path hashes:\n" << table;
+        }
+    }
 }
 
 } // namespace

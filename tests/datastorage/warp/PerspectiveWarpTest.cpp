@@ -1,6 +1,6 @@
 // The perspective warp against a double-precision reference of cubic
 // convolution (a = -0.75) with edge coverage, alpha weighting and box
-// pre-reduction, written here from the formulas: identity (exact),
+// pre-reduction, computed here in double precision: identity (exact),
 // translation, enlargement, rotation, true perspective and minification, for
 // 8-bit, 16-bit and float planes with and without alpha. Also: uniform
 // source blocks give uniform tiles, empty and degenerate cases (rectangles
@@ -19,6 +19,7 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -198,8 +202,8 @@ Image reduceReference(const Image& in, int fx, int fy, bool weighted)
     return out;
 }
 
-// The expected destination: for each pixel the colour and opacity the
-// formulas give, or "prepared" (background, alpha 0).
+// The expected destination: for each pixel the colour and opacity of the
+// double-precision reference, or "cleared" (background, alpha 0).
 template <class T>
 Image warpReference(const Image& src, const DAffineTransform& m, int dw, int dh, bool dstAlpha, double background)
 {
@@ -325,7 +329,7 @@ class PerspectiveWarpTyped : public testing::Test {};
 using SampleTypes = testing::Types<uint8_t, uint16_t, float>;
 TYPED_TEST_SUITE(PerspectiveWarpTyped, SampleTypes);
 
-TYPED_TEST(PerspectiveWarpTyped, MatchesDoubleReferenceOfTheFormulas)
+TYPED_TEST(PerspectiveWarpTyped, MatchesTheDoubleReference)
 {
     using T = TypeParam;
     for (bool srcAlpha : {false, true})
@@ -392,7 +396,7 @@ TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
     EXPECT_EQ(a, T(fullValueOf<T>()));
 }
 
-TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesPreparedTiles)
+TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesClearedTiles)
 {
     using T = TypeParam;
     Image im = makeImage<T>(200, 200, true, 3);
@@ -408,7 +412,83 @@ TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesPreparedTiles)
     }
 }
 
-// Degenerate transforms draw nothing beyond the preparation and never crash;
+// A noise picture of the given channels with a uniform area of whole tiles
+// and, with alpha, an opaque alpha (uniform tiles) holding a band of noise
+// and a transparent corner.
+template <class T>
+PixelPlane noisePlane(uint32_t channels, int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const int n = ChannelSet(channels).count();
+    std::vector<T> samples(size_t(w) * h * n);
+    for (T& v : samples) {
+        if constexpr (std::is_same_v<T, float>)
+            v = float(rng() >> 8) / float(1 << 24);
+        else
+            v = T(rng() >> (32 - 8 * sizeof(T)));
+    }
+    PixelPlane p(channels, elementCodeOf<T>(), ISize{w, h});
+    setData(p, p.rect(), samples.data(), unsigned(size_t(w) * n * sizeof(T)),
+            PixelFormat(ChannelSet(channels), elementCodeOf<T>()));
+    for (int id = 1; id <= 30; ++id)
+        if (ChannelSet(channels).contains(id) && id != ChannelId::Alpha) {
+            const T value = fromUnit<T>(0.1 * (id % 7) + 0.05);
+            p.channelForWrite(id)->fillRect(IRect{64, 64, 192, 192}, &value);
+        }
+    if (ChannelSet(channels).contains(ChannelId::Alpha)) {
+        DataChannel* alpha = p.channelForWrite(ChannelId::Alpha);
+        const T full = T(fullValueOf<T>()), zero = T(0);
+        alpha->fillRect(p.rect(), &full);
+        setData(*alpha, IRect{0, 150, w, 165}, samples.data(), unsigned(size_t(w) * n * sizeof(T)));
+        alpha->fillRect(IRect{256, 0, w, 64}, &zero);
+    }
+    return p;
+}
+
+// The vector kernels give the scalar loops' samples, bit for bit, for every
+// element type, three and four colour channels with and without alpha,
+// projective, affine and box-reduced transforms, and destination rectangles
+// of one pixel, one row or column, a few rows or columns, and across tiles.
+TYPED_TEST(PerspectiveWarpTyped, VectorPathEqualsScalarPath)
+{
+    using T = TypeParam;
+    const uint32_t channelSets[] = {kRGB, kRGBA, 0x1E0, 0x21E0};
+    const DAffineTransform transforms[] = {
+        DAffineTransform(1.05, 0.03, 0.0004, -0.04, 1.02, 0.0003, 12, 9, 1),
+        rotationAbout(12, 100, 75),
+        DAffineTransform(0.7, 0, 0, 0.1, 0.7, 0, 10.3, 7.6, 1),
+        DAffineTransform(2.3, 0.1, 0, -0.1, 2.3, 0, 5, 4, 1),
+        DAffineTransform(1, 0, 0, 0, 1, 0, 0, 0, 1),
+    };
+    const IRect rects[] = {{0, 0, 1, 1},     {10, 0, 11, 140}, {3, 70, 190, 71}, {3, 70, 190, 73},
+                           {70, 3, 73, 150}, {0, 0, 64, 64},   {5, 3, 133, 97},  {61, 61, 200, 150},
+                           {0, 0, 200, 150}};
+    for (uint32_t channels : channelSets) {
+        const PixelPlane src = noisePlane<T>(channels, 320, 240, channels);
+        const PixelFormat format(ChannelSet(channels), elementCodeOf<T>());
+        const int n = ChannelSet(channels).count();
+        for (size_t m = 0; m < std::size(transforms); ++m)
+            for (const IRect& r : rects) {
+                SCOPED_TRACE(testing::Message() << "channels " << std::hex << channels << std::dec << " transform "
+                                                << m << " rect " << r.left << "," << r.top << "," << r.right << ","
+                                                << r.bottom);
+                std::vector<T> got[2];
+                for (int scalar = 0; scalar < 2; ++scalar) {
+                    std::unique_ptr<Simd::ScalarOnlyScope> scope(scalar ? new Simd::ScalarOnlyScope : nullptr);
+                    PixelPlane dst(channels, elementCodeOf<T>(), ISize{200, 150});
+                    ASSERT_TRUE(perspectiveWarp<T>(src, dst, r, transforms[m], nullptr, nullptr));
+                    got[scalar].resize(size_t(200) * 150 * n);
+                    getData(dst, dst.rect(), got[scalar].data(), unsigned(200 * n * sizeof(T)), format);
+                }
+                for (size_t i = 0; i < got[0].size(); ++i)
+                    if (std::memcmp(&got[0][i], &got[1][i], sizeof(T)) != 0)
+                        FAIL() << "sample " << i % n << " of pixel " << i / n << ": vector " << +got[0][i]
+                               << ", scalar " << +got[1][i];
+            }
+    }
+}
+
+// Degenerate transforms draw nothing beyond clearing the rectangle and never crash;
 // transforms that fold over the horizon keep every sample finite and in range.
 TEST(PerspectiveWarp, DegenerateTransformsDrawNothing)
 {
@@ -479,11 +559,11 @@ TEST(PerspectiveWarp, InPlaceReadsThePictureAsItWas)
 {
     const PixelPlane src = toPlane<uint8_t>(makeImage<uint8_t>(150, 110, true, 12));
     const DAffineTransform m = rotationAbout(12, 75, 55, 0.9);
-    PixelPlane apart(ChannelSet(kRGBA), ElementType::UInt8, src.size());
-    ASSERT_TRUE(perspectiveWarp<uint8_t>(src, apart, apart.rect(), m, nullptr, nullptr));
+    PixelPlane separate(ChannelSet(kRGBA), ElementType::UInt8, src.size());
+    ASSERT_TRUE(perspectiveWarp<uint8_t>(src, separate, separate.rect(), m, nullptr, nullptr));
     PixelPlane same = src;
     ASSERT_TRUE(perspectiveWarp<uint8_t>(same, same, same.rect(), m, nullptr, nullptr));
-    const Image a = fromPlane<uint8_t>(apart, true), b = fromPlane<uint8_t>(same, true);
+    const Image a = fromPlane<uint8_t>(separate, true), b = fromPlane<uint8_t>(same, true);
     ASSERT_EQ(a.alpha, b.alpha);
     // Colours count where something was drawn (elsewhere only the alpha is
     // cleared, and the old colours stay).
@@ -564,7 +644,7 @@ TEST(PerspectiveWarp, AgreesWithOpenCVInsideThePicture)
 }
 
 // reduceBlocks: means of fx x fy blocks with the true sample count of the
-// partial last column and row, truncated for integers.
+// shorter last column and row, truncated for integers.
 template <class T>
 void checkReduce(int fx, int fy, int w, int h, int channels)
 {
@@ -592,7 +672,7 @@ void checkReduce(int fx, int fy, int w, int h, int channels)
             }
 }
 
-TEST(ReduceBlocks, BlockMeansWithPartialBlocks)
+TEST(ReduceBlocks, BlockMeansWithShorterEdgeBlocks)
 {
     const int sizes[][5] = {{2, 2, 7, 5, 3}, {3, 1, 10, 4, 1}, {1, 4, 5, 9, 2}, {4, 3, 4, 3, 4}, {5, 5, 3, 2, 1}};
     for (const auto& s : sizes) {

@@ -364,12 +364,13 @@ TEST_F(Registry, ThumbnailsOfFormatsWithoutThemFailWithBadFileFormat)
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST(FileFormatManager, TheProductRegistryHoldsNoFormatYet)
+TEST(FileFormatManager, TheProductRegistryStartsWithPng)
 {
     Pelor::Test::coreApplication();
     FileFormatManager manager;
-    EXPECT_TRUE(manager.Formats().empty());
-    EXPECT_EQ(manager.FindFormat("png", 0, 0, false), nullptr);
+    ASSERT_FALSE(manager.Formats().empty());
+    EXPECT_STREQ(manager.Formats().front()->Extension(), "png");
+    EXPECT_EQ(manager.FindFormat("PNG", 0, 0, false), manager.Formats().front());
     Pelor::DataStorage::PixelPlane plane;
     QBuffer buffer;
     EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, nullptr, nullptr));

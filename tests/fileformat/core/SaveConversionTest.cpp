@@ -7,6 +7,7 @@
 #include "fileformat/core/FileSaveOptions.h"
 
 #include "cmm/core/Signature.h"
+#include "cmm/profile/BuiltinProfiles.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "tests/common/TestApplication.h"
 
@@ -277,6 +278,43 @@ TEST(ConvertForSave, ALostDepthGivesThePlaneTheFormatsDepth)
     EXPECT_EQ(options->m_plane.channelType(1), -1);
     EXPECT_EQ(options->m_plane.channelType(13), -1) << "alpha follows the chosen depth";
     EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{0, 255, 128}));
+}
+
+} // namespace
+
+namespace {
+
+// The gray format that also names gray as the channels it keeps.
+struct GrayChannelsFormat : GrayFormat {
+    GrayChannelsFormat() : GrayFormat(0xF) {}
+    Pelor::DataStorage::ChannelSet ChooseChannels(Pelor::DataStorage::ChannelSet channels) override
+    {
+        return Pelor::DataStorage::ChannelSet(0x2 | (channels.bits() & 0x2000));
+    }
+};
+
+TEST(ConvertForSave, AChangedModelIsTransformedAlsoWhenTheProfileIsKept)
+{
+    Pelor::Test::coreApplication();
+    GrayChannelsFormat format;
+    // White and black RGB pixels with an sRGB profile; the user keeps the
+    // profile, but the format keeps gray only: copying the red, green and
+    // blue channels would leave the gray channel blank.
+    PixelPlane plane(0x1C, -1, ISize(2, 1));
+    const uint8_t rgb[6] = {255, 255, 255, 0, 0, 0};
+    Pelor::DataStorage::setData(plane, plane.rect(), rgb, 0, Pelor::DataStorage::PixelFormat(0x1C, -1));
+    plane.setProfile(Pelor::CMM::CreateSRGBProfile());
+    FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, 0xF, FF::LostColorModel, QString()));
+    options->m_usedFeatures = FF::Profile;
+    format.SetPlaneForSave(options, plane, {});
+    format.ConvertForSave(options);
+    ASSERT_TRUE(options->m_plane.hasChannel(1));
+    EXPECT_FALSE(options->m_plane.hasChannel(2));
+    uint8_t gray[2] = {};
+    Pelor::DataStorage::getData(options->m_plane, options->m_plane.rect(), gray, 0,
+                                Pelor::DataStorage::PixelFormat(0x2, -1));
+    EXPECT_GE(gray[0], 250);
+    EXPECT_LE(gray[1], 5);
 }
 
 } // namespace

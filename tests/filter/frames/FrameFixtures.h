@@ -34,6 +34,33 @@ inline std::vector<uint8_t> bgraOf(const DataStorage::PixelPlane& p)
     return out;
 }
 
+// The colours met walking the middle line of a band of depth 2m clockwise
+// from the top-left corner, each run of one colour noted once (transparent
+// pixels skipped).
+inline std::vector<QRgb> clockwiseColours(const DataStorage::PixelPlane& frame, int m)
+{
+    const int W = frame.width(), H = frame.height();
+    const std::vector<uint8_t> px = bgraOf(frame);
+    std::vector<QRgb> seen;
+    auto visit = [&](int x, int y) {
+        const uint8_t* p = &px[4 * (size_t(y) * size_t(W) + size_t(x))];
+        if (p[3] == 0)
+            return;
+        const QRgb c = qRgb(p[2], p[1], p[0]);
+        if (seen.empty() || seen.back() != c)
+            seen.push_back(c);
+    };
+    for (int x = m; x < W - m; ++x)
+        visit(x, m);
+    for (int y = m; y < H - m; ++y)
+        visit(W - 1 - m, y);
+    for (int x = W - 1 - m; x >= m; --x)
+        visit(x, H - 1 - m);
+    for (int y = H - 1 - m; y >= m; --y)
+        visit(m, y);
+    return seen;
+}
+
 // A picture of one colour.
 inline QImage solidImage(int w, int h, QRgb colour)
 {

@@ -23,19 +23,10 @@
 
 using boost::property_tree::ptree;
 using Pelor::Test::CriticalLog;
+using Pelor::Test::keysOf;
 using Pelor::Test::treeOf;
 
 namespace {
-
-std::vector<std::string> keysOf(const ptree& tree)
-{
-    std::vector<std::string> keys;
-    for (const auto& child : tree) {
-        const uint32_t k = keyFromString(child.second.get<std::string>("n"));
-        keys.push_back(std::string{char(k >> 24), char(k >> 16), char(k >> 8), char(k)});
-    }
-    return keys;
-}
 
 // A record with every field away from its default (and inside the panel ranges).
 FrameOptions everythingChanged(int type)

@@ -32,6 +32,7 @@ using namespace Pelor::DataStorage;
 namespace {
 
 using Pelor::Test::bgraOf;
+using Pelor::Test::clockwiseColours;
 using Pelor::Test::solidImage;
 
 // An object whose top half is red and bottom half blue, left column green.
@@ -243,26 +244,8 @@ TEST(PatternFrame, RandomModeRunsClockwise)
     const int W = 200, H = 200;
     PixelPlane frame;
     ASSERT_TRUE(makePatternFrameFromObjects(o, objects, true, ISize(W, H), frame, nullptr));
-    const auto px = bgraOf(frame);
     // Walk the middle line of the band clockwise and note each new colour.
-    std::vector<QRgb> seen;
-    auto visit = [&](int x, int y) {
-        const uint8_t* p = &px[4 * (size_t(y) * W + size_t(x))];
-        if (p[3] == 0)
-            return;
-        const QRgb c = qRgb(p[2], p[1], p[0]);
-        if (seen.empty() || seen.back() != c)
-            seen.push_back(c);
-    };
-    const int m = 10;
-    for (int x = m; x < W - m; ++x)
-        visit(x, m);
-    for (int y = m; y < H - m; ++y)
-        visit(W - 1 - m, y);
-    for (int x = W - 1 - m; x >= m; --x)
-        visit(x, H - 1 - m);
-    for (int y = H - 1 - m; y >= m; --y)
-        visit(m, y);
+    const std::vector<QRgb> seen = clockwiseColours(frame, 10);
     ASSERT_GE(seen.size(), 12u);
     for (size_t i = 0; i + 1 < seen.size(); ++i)
         EXPECT_EQ(seen[i], colours[i % 3]) << "place " << i;

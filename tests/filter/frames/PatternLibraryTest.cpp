@@ -12,6 +12,7 @@
 #include "fileformat/zip/ZipModelTree.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/filter/frames/FrameFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ using namespace Pelor;
 using namespace Pelor::DataStorage;
 
 namespace {
+
+using Pelor::Test::clockwiseColours;
 
 const QRgb kColours[3] = {qRgb(230, 20, 20), qRgb(20, 200, 40), qRgb(30, 40, 220)};
 
@@ -66,32 +69,6 @@ std::string writeLibrary()
     return path;
 }
 
-// The colours met walking the middle line of a band of depth 2m clockwise
-// from the top-left corner, each run of one colour noted once.
-std::vector<QRgb> clockwiseColours(const PixelPlane& frame, int m)
-{
-    const int W = frame.width(), H = frame.height();
-    std::vector<uint8_t> px(size_t(W) * size_t(H) * 4);
-    getData(frame, frame.rect(), px.data(), unsigned(W * 4), PixelFormat::BGRA8());
-    std::vector<QRgb> seen;
-    auto visit = [&](int x, int y) {
-        const uint8_t* p = &px[4 * (size_t(y) * size_t(W) + size_t(x))];
-        if (p[3] == 0)
-            return;
-        const QRgb c = qRgb(p[2], p[1], p[0]);
-        if (seen.empty() || seen.back() != c)
-            seen.push_back(c);
-    };
-    for (int x = m; x < W - m; ++x)
-        visit(x, m);
-    for (int y = m; y < H - m; ++y)
-        visit(W - 1 - m, y);
-    for (int x = W - 1 - m; x >= m; --x)
-        visit(x, H - 1 - m);
-    for (int y = H - 1 - m; y >= m; --y)
-        visit(m, y);
-    return seen;
-}
 
 class PatternLibrary : public testing::Test {
 protected:

@@ -1,0 +1,253 @@
+// The PNG deflate codec over zlib: inflating the IDAT stream, choosing and
+// applying a row filter by entropy, deflating; see the header for the rules.
+
+#include "fileformat/codecs/PngZipCodec.h"
+
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+namespace {
+
+constexpr int kBlock = 4096;
+
+uint8_t paethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return uint8_t(a);
+    if (pb <= pc)
+        return uint8_t(b);
+    return uint8_t(c);
+}
+
+float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
+{
+    uint32_t counts[256] = {};
+    for (int32_t i = 1; i <= n; ++i)
+        ++counts[candidate[size_t(i)]];
+    const float total = float(n + 1);
+    float h = 0.0f;
+    for (uint32_t k : counts) {
+        if (k == 0)
+            continue;
+        const float p = float(k) / total;
+        h += -p * std::log(p);
+    }
+    return h;
+}
+
+} // namespace
+
+PngZipCodec::PngZipCodec(BaseReadWrite* file, int32_t samplesPerPixel, int32_t rawDeflate, int32_t level)
+    : BaseCodec(file), samplesPerPixel(samplesPerPixel < 1 ? 1 : samplesPerPixel), rawDeflate(rawDeflate),
+      level(level < -1 || level > 9 ? -1 : level), ioBuffer(kBlock, 0)
+{
+}
+
+PngZipCodec::~PngZipCodec() { closeStream(); }
+
+void PngZipCodec::closeStream()
+{
+    if (streamState == Inflating0 || streamState == Inflating)
+        inflateEnd(&stream);
+    else if (streamState == DeflateOpened || streamState == Deflating)
+        deflateEnd(&stream);
+    streamState = Idle;
+}
+
+void PngZipCodec::fail(int code)
+{
+    const char* message = stream.msg ? stream.msg : zError(code);
+    const QString text = QString::fromLatin1(message ? message : "");
+    closeStream();
+    throw FileFormatError(text);
+}
+
+void PngZipCodec::Reset() { previousRow.clear(); }
+
+int32_t PngZipCodec::Finish()
+{
+    int32_t written = 0;
+    if (streamState == DeflateOpened || streamState == Deflating) {
+        for (;;) {
+            stream.next_in = nullptr;
+            stream.avail_in = 0;
+            stream.next_out = ioBuffer.data();
+            stream.avail_out = kBlock;
+            const int rc = deflate(&stream, Z_FINISH);
+            if (rc != Z_OK && rc != Z_STREAM_END)
+                fail(rc);
+            const int produced = kBlock - int(stream.avail_out);
+            if (produced > 0) {
+                file->WriteBytes(ioBuffer.data(), produced);
+                written += produced;
+            }
+            if (rc == Z_STREAM_END)
+                break;
+        }
+    }
+    closeStream();
+    return written;
+}
+
+int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (streamState == Idle) {
+        stream = z_stream{};
+        const int rc = rawDeflate == 1 ? inflateInit2(&stream, -15) : inflateInit(&stream);
+        if (rc != Z_OK) {
+            const char* message = stream.msg ? stream.msg : zError(rc);
+            throw FileFormatError(QString::fromLatin1(message ? message : ""));
+        }
+        streamState = Inflating0;
+    }
+    stream.next_out = static_cast<Bytef*>(buffer);
+    stream.avail_out = uInt(count);
+    for (;;) {
+        if (stream.avail_in == 0) {
+            const int64_t got = file->ReadBytes(ioBuffer.data(), kBlock);
+            if (got < 0)
+                fail(Z_ERRNO);
+            if (streamState == Inflating0) {
+                if (got == 0)
+                    return 0;
+                streamState = Inflating;
+            }
+            stream.next_in = ioBuffer.data();
+            stream.avail_in = uInt(got);
+        }
+        const int rc = inflate(&stream, Z_SYNC_FLUSH);
+        if (rc == Z_BUF_ERROR) {
+            closeStream();
+            return 0;
+        }
+        if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
+            fail(rc);
+        if (rc == Z_STREAM_END) {
+            const int64_t delivered = int64_t(count) - int64_t(stream.avail_out);
+            closeStream();
+            return delivered;
+        }
+        if (stream.avail_out == 0)
+            return count;
+    }
+}
+
+const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n,
+                                                      const std::vector<uint8_t>& previous, int distance,
+                                                      std::array<std::vector<uint8_t>, 5>& candidates)
+{
+    const bool hasPrevious = !previous.empty();
+    const int kinds = hasPrevious ? 5 : 2;
+    for (int t = 0; t < kinds; ++t) {
+        candidates[size_t(t)].resize(size_t(n) + 1);
+        candidates[size_t(t)][0] = uint8_t(t);
+    }
+    const size_t d = size_t(distance);
+    for (size_t i = 0; i < size_t(n); ++i) {
+        const int x = row[i];
+        const int a = i >= d ? row[i - d] : 0;
+        candidates[0][i + 1] = uint8_t(x);
+        candidates[1][i + 1] = uint8_t(x - a);
+        if (!hasPrevious)
+            continue;
+        const int b = previous[i];
+        const int c = i >= d ? previous[i - d] : 0;
+        candidates[2][i + 1] = uint8_t(x - b);
+        candidates[3][i + 1] = uint8_t(x - ((a + b) >> 1));
+        candidates[4][i + 1] = uint8_t(x - (i >= d ? paethPredictor(a, b, c) : b));
+    }
+    int best = 0;
+    float bestH = entropyOf(candidates[0], n);
+    for (int t = 1; t < kinds; ++t) {
+        const float h = entropyOf(candidates[size_t(t)], n);
+        if (h < bestH) {
+            bestH = h;
+            best = t;
+        }
+    }
+    return candidates[size_t(best)];
+}
+
+int64_t PngZipCodec::encodeRow(const uint8_t* row, int32_t n, int distance)
+{
+    if (n <= 0)
+        return 0;
+    // Rows of one image or pass share one length; a longer row than the
+    // previous one filters as a first row instead of reading past it.
+    if (!previousRow.empty() && previousRow.size() < size_t(n))
+        previousRow.clear();
+    const std::vector<uint8_t>& chosen = ChooseFilter(row, n, previousRow, distance, candidates);
+    previousRow.assign(row, row + n);
+    return deflateBytes(chosen.data(), n + 1);
+}
+
+int64_t PngZipCodec::EncodeBytes(const void* buffer, int32_t count)
+{
+    return encodeRow(static_cast<const uint8_t*>(buffer), count, samplesPerPixel);
+}
+
+int64_t PngZipCodec::EncodeU16(const uint16_t* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    byteRow.resize(size_t(count) * 2);
+    const bool swap = !file->IsLittleEndian();
+    for (size_t i = 0; i < size_t(count); ++i) {
+        const uint16_t v = buffer[i];
+        byteRow[2 * i] = uint8_t(swap ? v >> 8 : v & 0xFF);
+        byteRow[2 * i + 1] = uint8_t(swap ? v & 0xFF : v >> 8);
+    }
+    return encodeRow(byteRow.data(), count * 2, 2 * samplesPerPixel);
+}
+
+int64_t PngZipCodec::deflateBytes(const uint8_t* data, int32_t n)
+{
+    if (streamState == Idle) {
+        stream = z_stream{};
+        const int rc = deflateInit(&stream, level);
+        if (rc != Z_OK) {
+            const char* message = stream.msg ? stream.msg : zError(rc);
+            throw FileFormatError(QString::fromLatin1(message ? message : ""));
+        }
+        streamState = DeflateOpened;
+        stream.next_out = ioBuffer.data();
+        stream.avail_out = kBlock;
+    }
+    int64_t written = 0;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = uInt(n);
+    while (stream.avail_in > 0) {
+        const int rc = deflate(&stream, Z_NO_FLUSH);
+        if (rc != Z_OK)
+            fail(rc);
+        if (stream.avail_out == 0) {
+            file->WriteBytes(ioBuffer.data(), kBlock);
+            written += kBlock;
+            stream.next_out = ioBuffer.data();
+            stream.avail_out = kBlock;
+        }
+    }
+    const int held = kBlock - int(stream.avail_out);
+    if (held > 0) {
+        file->WriteBytes(ioBuffer.data(), held);
+        written += held;
+        stream.next_out = ioBuffer.data();
+        stream.avail_out = kBlock;
+    }
+    streamState = Deflating;
+    return written;
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs

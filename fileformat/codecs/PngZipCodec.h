@@ -1,0 +1,76 @@
+#pragma once
+
+// The deflate codec of PNG image data, over zlib. Reading inflates the
+// joined IDAT data into filtered rows (the reader undoes the filters);
+// writing chooses a row filter per row by the smallest byte entropy, applies
+// it and deflates the filtered row.
+//
+// Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and
+// Paeth only with a previous row); H = sum over byte values of count k > 0
+// of -(k/(n+1)) ln(k/(n+1)) in single precision over the n filtered bytes;
+// the smallest H wins, on equal H the lower filter type. The filter distance
+// is samplesPerPixel bytes for 8-bit rows and twice that for 16-bit rows.
+//
+// Edge rules:
+//  - DecodeBytes returns the bytes delivered; 0 when the input ends before
+//    the row is complete (the stream is closed then) or when there is no
+//    data at all. zlib failures throw FileFormatError with zlib's message.
+//  - Every encode call writes what it produced before it returns (the
+//    partly filled output block is flushed at the end of each call).
+//  - Finish ends a deflate stream (zlib trailer) or an inflate stream and
+//    returns the bytes written; a second Finish does nothing. The
+//    destructor releases an open stream without writing: it may run while
+//    an exception unwinds, and the structure it writes to may be gone.
+//  - Reset drops the previous row only (the next row filters as a first
+//    row); the stream goes on.
+
+#include "fileformat/codecs/BaseCodec.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+class PngZipCodec : public BaseCodec {
+public:
+    // level: zlib level -1 (default) to 9; values outside become -1.
+    PngZipCodec(BaseReadWrite* file, int32_t samplesPerPixel, int32_t rawDeflate, int32_t level);
+    ~PngZipCodec() override;
+
+    void Reset() override;
+    int32_t Finish() override;
+    int64_t DecodeBytes(void* buffer, int32_t count) override;
+    // One 8-bit row of `count` bytes without a filter byte.
+    int64_t EncodeBytes(const void* buffer, int32_t count) override;
+    // One 16-bit row of `count` samples, written big-endian.
+    int64_t EncodeU16(const uint16_t* buffer, int32_t count) override;
+
+    // The filter type that the entropy rule picks for a row after the
+    // previous one (empty: first row); the filtered bytes follow the type.
+    static const std::vector<uint8_t>& ChooseFilter(const uint8_t* row, int32_t n, const std::vector<uint8_t>& previous,
+                                                    int distance, std::array<std::vector<uint8_t>, 5>& candidates);
+
+    int32_t samplesPerPixel;
+    int32_t rawDeflate;
+    int32_t level;
+
+private:
+    enum State { Inflating0 = 0, Inflating = 1, DeflateOpened = 2, Deflating = 3, Idle = 4 };
+
+    int64_t encodeRow(const uint8_t* row, int32_t n, int distance);
+    int64_t deflateBytes(const uint8_t* data, int32_t n);
+    [[noreturn]] void fail(int code);
+    void closeStream();
+
+    z_stream stream{};
+    std::vector<uint8_t> ioBuffer;
+    std::vector<uint8_t> byteRow;
+    std::vector<uint8_t> previousRow;
+    std::array<std::vector<uint8_t>, 5> candidates;
+    int streamState = Idle;
+};
+
+} // namespace Pelor::Document::FileFormat::Codecs

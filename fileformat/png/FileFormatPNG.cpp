@@ -1,0 +1,215 @@
+// The PNG format's entry points over PngFileStruct; failures become the
+// format's error text (logged for LoadPlane and Save, silent otherwise).
+
+#include "fileformat/png/FileFormatPNG.h"
+
+#include "app/PelorApplication.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/planes/Thumbnail.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsPNG.h"
+#include "fileformat/png/PngFileStruct.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+
+#include <cmath>
+#include <limits>
+
+namespace Pelor::Document::FileFormat {
+
+bool FileFormatPNG::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    if (!device->isOpen() || !device->isReadable()) {
+        if (device->isOpen())
+            device->close();
+        if (!device->open(QIODevice::ReadOnly)) {
+            m_error = formatText("Can not open file");
+            return false;
+        }
+    }
+    static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n'};
+    char head[8] = {};
+    if (device->seek(0) && device->read(head, 8) == 8 && std::equal(head, head + 8, signature)) {
+        device->seek(0);
+        return true;
+    }
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+DataStorage::ChannelSet FileFormatPNG::ChooseChannels(DataStorage::ChannelSet channels)
+{
+    const uint32_t color = channels.bits() & DataStorage::kColorChannels.bits();
+    return DataStorage::ChannelSet(color == kGrayChannels ? 0x2002 : 0x201C);
+}
+
+bool FileFormatPNG::RunQuiet(const std::function<bool()>& body)
+{
+    try {
+        return body();
+    } catch (const FileFormatError& error) {
+        m_error = error.m_message;
+    } catch (...) {
+        m_error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatPNG", "LoadPlane", [&] {
+        PngFileStruct png(device);
+        png.ReadStructure();
+        png.ReadProfile(profile);
+        ResolveVirtualProfile(profile, png.m_colorModel);
+        if (!preview) {
+            png.LoadPlaneSubsampled(plane, 1, progress);
+        } else {
+            DataStorage::PixelPlane reduced;
+            png.LoadPlaneAndPreview(plane, reduced, 512, progress);
+            reduced.setProfile(profile);
+            DataStorage::thumbnail(*preview, reduced, 256);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatPNG::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    if (!Probe(device))
+        return false;
+    return RunQuiet([&] {
+        PngFileStruct png(device);
+        png.ReadStructure();
+        info.width = int(png.m_width);
+        info.height = int(png.m_height);
+        info.bitsPerSample = png.m_bitDepth;
+        info.channels = png.m_samplesPerPixel;
+        info.colorModel = png.m_colorModel;
+        return true;
+    });
+}
+
+QList<ISize> FileFormatPNG::GetThumbnailSizes(QIODevice* device)
+{
+    QList<ISize> sizes;
+    if (!Probe(device))
+        return sizes;
+    RunQuiet([&] {
+        PngFileStruct png(device);
+        png.ReadStructure();
+        sizes.append(ISize(int(png.m_width), int(png.m_height)));
+        return true;
+    });
+    return sizes;
+}
+
+bool FileFormatPNG::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                  DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunQuiet([&] {
+        PngFileStruct png(device);
+        png.ReadStructure();
+        CMM::cProfile::ptr_t profile;
+        png.ReadProfile(profile);
+        DataStorage::PixelPlane plane;
+        png.LoadPlaneSubsampled(plane, PngFileStruct::ReductionFactor(png.m_width, png.m_height, largestSide),
+                                progress);
+        ResolveVirtualProfile(profile, planeColorModel(plane));
+        plane.setProfile(profile);
+        if (DataStorage::thumbnail(image, plane, largestSide))
+            return true;
+        m_error = formatText("Bad File Format");
+        return false;
+    });
+}
+
+FileSaveOptionsPtr FileFormatPNG::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                    unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsPNG(this, model, depth, capabilities, lost, section, false));
+}
+
+FileSaveOptionsPtr FileFormatPNG::CreateSaveOptionsWithPanel(int model, int depth, const ISize&,
+                                                             unsigned capabilities, unsigned lost,
+                                                             const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsPNG(this, model, depth, capabilities, lost, section, true));
+}
+
+uint32_t FileFormatPNG::PixelsPerMetre(double dotsPerInch)
+{
+    const double value = std::round(dotsPerInch / 0.0254);
+    if (!(value > 0.0))
+        return 0;
+    return value >= double(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
+                                                                 : uint32_t(value);
+}
+
+bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    if (!job || !job->m_device)
+        return false;
+    const DataStorage::PixelPlane& plane = job->m_plane;
+    const bool alpha = (job->m_capabilities & eFeature::Alpha) && (job->m_usedFeatures & eFeature::Alpha);
+    const uint32_t color = plane.presentChannels(DataStorage::kColorChannels).bits();
+    int model = 0;
+    if (color == kGrayChannels)
+        model = 1;
+    else if (color == 0x1C)
+        model = 2;
+    if (model == 0 || plane.width() <= 0 || plane.height() <= 0)
+        return false;
+    return RunGuarded("FileFormatPNG", "Save", [&] {
+        PngFileStruct png(job->m_device);
+        png.m_width = uint32_t(plane.width());
+        png.m_height = uint32_t(plane.height());
+        png.m_bitDepth = job->m_bitDepth == 16 ? 16 : 8;
+        png.m_colorType = uint8_t((model == 1 ? 0 : 2) | (alpha ? 4 : 0));
+        png.m_interlace = job->m_interlaced ? 1 : 0;
+        // The samples written always agree with the colour type: an absent
+        // alpha channel is written opaque.
+        png.m_samplesPerPixel = uint8_t((model == 1 ? 1 : 3) + (alpha ? 1 : 0));
+        png.m_colorModel = model;
+        png.WriteHeader();
+        png.m_dateTime = QDateTime::currentDateTime();
+        png.WriteTime();
+        png.WriteSoftware();
+        if (job->m_resolution) {
+            int screen = 72;
+            if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+                screen = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
+            // A stored resolution that is not positive would write an
+            // invalid chunk; such a setting counts as 72.
+            const uint32_t ppm = PixelsPerMetre(screen > 0 ? screen : 72);
+            png.WriteResolution(ppm, ppm);
+        }
+        CMM::cProfile::ptr_t profile;
+        if (plane.profile()) {
+            if ((job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile)) {
+                profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
+            } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
+                profile = manager->GetProfile(manager->WorkingProfileName(model));
+            }
+        }
+        png.WriteProfile(profile);
+        if (png.m_bitDepth == 16)
+            png.WritePlane16(plane, alpha, job->m_compression, progress);
+        else
+            png.WritePlane8(plane, alpha, job->m_compression, progress);
+        png.WriteEnd();
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

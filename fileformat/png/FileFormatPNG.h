@@ -1,0 +1,56 @@
+#pragma once
+
+// The PNG format: probe, load (with an optional preview image), image
+// information, thumbnail sizes, thumbnails and saving, each on a PngFileStruct
+// made for that call. Identity: extension "png", filter text "Portable
+// Network Graphics (*.png)", capabilities 15 (load, save, alpha, profile),
+// format id 2, no size limit.
+//
+// Loading gives gray + alpha (0x2002) or RGB + alpha (0x201C) planes of 8 or
+// 16 bits; alpha is opaque when the file has no transparency. Saving writes
+// gray or RGB, with alpha when the job keeps it, at 8 or 16 bits; a plane of
+// another colour model gives false and writes nothing. Save writes the device
+// it is given; callers give it a QSaveFile and commit it on success.
+//
+// The document metadata of the load and save Parts does not exist yet: load
+// writes no metadata, and save takes the resolution from the setting
+// "Units/ScreenResolution" (72 by default).
+
+#include "fileformat/core/FileFormatBase.h"
+
+namespace Pelor::Document::FileFormat {
+
+class FileFormatPNG : public FileFormatBase {
+public:
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return "png"; }
+    const char* FilterText() override { return "Portable Network Graphics (*.png)"; }
+    bool Probe(QIODevice* device) override;
+    int Capabilities() override { return eFeature::Load | eFeature::Save | eFeature::Alpha | eFeature::Profile; }
+    int FormatId() override { return 2; }
+    int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
+    int ChooseDepth(int depth) override { return depth == -2 ? -2 : -1; }
+    DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
+
+    bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                   QImage* preview, DataStorage::ProgressData* progress) override;
+    bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
+    QList<ISize> GetThumbnailSizes(QIODevice* device) override;
+    bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                       DataStorage::ProgressData* progress) override;
+    FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
+                                         unsigned lost, const QString& section) override;
+    FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
+                                                  unsigned lost, const QString& section) override;
+    bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
+
+    // Pixels per metre for a resolution in dots per inch, rounded half away
+    // from zero (0 for values that are not finite or not positive).
+    static uint32_t PixelsPerMetre(double dotsPerInch);
+
+private:
+    // Runs body and turns failures into m_error without a log line.
+    bool RunQuiet(const std::function<bool()>& body);
+};
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,545 @@
+// The PNG chunk layer: the chunk index, the header, palette, resolution,
+// profile, time, transparency and background chunks, and the writers of the
+// fixed chunks; see the header for the edge rules.
+
+#include "fileformat/png/PngFileStruct.h"
+
+#include "app/ProductInfo.h"
+#include "cmm/core/ColorMath.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/profile/BuiltinProfiles.h"
+#include "fileformat/QtImageReading.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/png/PngSoftware.h"
+
+#include <QBuffer>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr uint32_t kDescTag = 0x64657363; // 'desc'
+
+// Inflates a zlib (or raw deflate) block in 4096-byte steps up to the cap;
+// false on an inflate error or when the output would pass the cap.
+bool inflateProfile(const QByteArray& input, bool raw, QByteArray& output)
+{
+    z_stream stream{};
+    if ((raw ? inflateInit2(&stream, -15) : inflateInit(&stream)) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    char block[4096];
+    bool ok = true;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(block);
+        stream.avail_out = sizeof block;
+        const int rc = inflate(&stream, Z_SYNC_FLUSH);
+        const int produced = int(sizeof block - stream.avail_out);
+        if (int64_t(output.size()) + produced > PngFileStruct::kMaxProfileBytes) {
+            ok = false;
+            break;
+        }
+        output.append(block, produced);
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc == Z_BUF_ERROR || (rc == Z_OK && stream.avail_in == 0 && produced == 0))
+            break; // the input is used up
+        if (rc != Z_OK) {
+            ok = false;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return ok;
+}
+
+bool deflateProfile(const QByteArray& input, QByteArray& output)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = uInt(input.size());
+    char block[4096];
+    int rc = Z_OK;
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(block);
+        stream.avail_out = sizeof block;
+        rc = deflate(&stream, Z_FINISH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            break;
+        output.append(block, int(sizeof block - stream.avail_out));
+    } while (rc != Z_STREAM_END);
+    deflateEnd(&stream);
+    return rc == Z_STREAM_END;
+}
+
+// Within tolerance: the difference times 1000, truncated, lies in -2..2.
+bool nearValue(double value, double reference)
+{
+    const double scaled = std::trunc((value - reference) * 1000.0);
+    return scaled >= -2.0 && scaled <= 2.0;
+}
+
+void appendU32(QByteArray& data, uint32_t v)
+{
+    data.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+
+} // namespace
+
+PngFileStruct::PngFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndian), m_writeBuffer(kWriteBufferSize, 0)
+{
+}
+
+PngFileStruct::~PngFileStruct()
+{
+    // The codec reaches this structure's ReadBytes/WriteBytes: release it
+    // while they still exist.
+    m_codec.reset();
+}
+
+uint8_t PngFileStruct::crcU8()
+{
+    const uint8_t v = ReadU8();
+    m_crc = uint32_t(crc32(m_crc, &v, 1));
+    return v;
+}
+
+uint16_t PngFileStruct::crcU16()
+{
+    const uint16_t v = ReadU16();
+    const uint8_t bytes[2] = {uint8_t(v >> 8), uint8_t(v)};
+    m_crc = uint32_t(crc32(m_crc, bytes, 2));
+    return v;
+}
+
+uint32_t PngFileStruct::crcU32()
+{
+    const uint32_t v = ReadU32();
+    const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    m_crc = uint32_t(crc32(m_crc, bytes, 4));
+    return v;
+}
+
+void PngFileStruct::crcBytes(void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return;
+    if (BaseReadWrite::ReadBytes(buffer, count) != count)
+        throwFormatError("Read error!");
+    m_crc = uint32_t(crc32(m_crc, static_cast<const Bytef*>(buffer), uInt(count)));
+}
+
+int64_t PngFileStruct::firstChunk(uint32_t type) const
+{
+    auto it = m_chunks.find(int32_t(type));
+    return it == m_chunks.end() ? -1 : it->second;
+}
+
+bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
+{
+    const int64_t position = firstChunk(type);
+    if (position < 0)
+        return false;
+    if (!Seek(position))
+        throwFormatError("Seek error!");
+    length = ReadU32();
+    m_crc = 0;
+    crcU32();
+    return true;
+}
+
+bool PngFileStruct::storedCrcMatches() { return ReadU32() == m_crc; }
+
+void PngFileStruct::ReadStructure()
+{
+    m_chunks.clear();
+    m_idat.clear();
+    if (!Seek(8))
+        throwFormatError("Read error!");
+    const int64_t size = Size();
+    // Before IHDR: only CgBI is recorded; the first IHDR ends the loop.
+    for (;;) {
+        const int64_t position = Pos();
+        const uint32_t length = ReadU32();
+        const uint32_t type = ReadU32();
+        if (type == kCgBI)
+            m_chunks.emplace(int32_t(type), position);
+        if (type == kIHDR) {
+            m_chunks.emplace(int32_t(type), position);
+            if (!Seek(position + 12 + int64_t(length)))
+                throwFormatError("Read error!");
+            break;
+        }
+        if (position + 12 + int64_t(length) > size || !Seek(position + 12 + int64_t(length)))
+            throwFormatError("Read error!");
+    }
+    // After IHDR, up to IEND; a chunk that reaches past the end of the data
+    // is recorded (its own reader meets the short data) and ends the scan.
+    while (Pos() + 8 <= size) {
+        const int64_t position = Pos();
+        const uint32_t length = ReadU32();
+        const uint32_t type = ReadU32();
+        m_chunks.emplace(int32_t(type), position);
+        if (type == kIEND)
+            break;
+        const int64_t next = position + 12 + int64_t(length);
+        if (next > size || !Seek(next))
+            break;
+    }
+    if (!hasChunk(kIHDR))
+        throwFormatError("Missing 'IHDR' chunk!");
+    if (!hasChunk(kIDAT))
+        throwFormatError("Missing 'IDAT' chunk!");
+    if (!hasChunk(kIEND))
+        throwFormatError("Missing 'IEND' chunk!");
+    ReadHeader();
+    ReadPalette();
+    ReadResolution();
+    m_cgbi = hasChunk(kCgBI);
+
+    // Colour model and samples per pixel.
+    if (m_colorType & 1) {
+        m_samplesPerPixel = 1;
+        bool grayRamp = !hasChunk(kiCCP) && !hasChunk(kcHRM) && !m_palette.empty();
+        const int entries = int(m_palette.size() / 3);
+        const int ramp = std::min(1 << std::min<int>(m_bitDepth, 8), entries);
+        const int step = 255 / ((1 << std::min<int>(m_bitDepth, 8)) - 1);
+        for (int k = 0; grayRamp && k < ramp; ++k) {
+            const int v = k * step;
+            grayRamp = m_palette[size_t(3 * k)] == v && m_palette[size_t(3 * k + 1)] == v &&
+                       m_palette[size_t(3 * k + 2)] == v;
+        }
+        m_colorModel = grayRamp ? 1 : 2;
+    } else if (m_colorType & 2) {
+        m_samplesPerPixel = 3;
+        m_colorModel = 2;
+    } else {
+        m_samplesPerPixel = 1;
+        m_colorModel = 1;
+    }
+    if (m_colorType & 4)
+        m_samplesPerPixel = m_colorModel == 1 && !(m_colorType & 1) ? 2 : uint8_t(m_samplesPerPixel + 1);
+    m_depthCode = m_bitDepth == 16 ? -2 : -1;
+
+    for (auto range = m_chunks.equal_range(int32_t(kIDAT)); range.first != range.second; ++range.first)
+        m_idat.push_back(uint64_t(range.first->second));
+    std::sort(m_idat.begin(), m_idat.end());
+}
+
+void PngFileStruct::ReadHeader()
+{
+    uint32_t length = 0;
+    const int64_t position = firstChunk(kIHDR);
+    if (!Seek(position))
+        throwFormatError("Seek error!");
+    length = ReadU32();
+    if (length != 13)
+        throwFormatError("Damaged file!");
+    m_crc = 0;
+    crcU32();
+    m_width = crcU32();
+    if (m_width == 0)
+        throwFormatError("Image width is zero!");
+    m_height = crcU32();
+    if (m_height == 0)
+        throwFormatError("Image height is zero!");
+    m_bitDepth = crcU8();
+    if (m_bitDepth != 1 && m_bitDepth != 2 && m_bitDepth != 4 && m_bitDepth != 8 && m_bitDepth != 16)
+        throwFormatError("Invalid bit depth!");
+    m_colorType = crcU8();
+    if (m_colorType == 1 || m_colorType == 5 || m_colorType > 6)
+        throwFormatError("Invalid color type!");
+    m_compression = crcU8();
+    if (m_compression != 0)
+        throwFormatError("Unknown compression method!");
+    m_filter = crcU8();
+    if (m_filter != 0)
+        throwFormatError("Unknown filter method!");
+    m_interlace = crcU8();
+    if (m_interlace > 1)
+        throwFormatError("Unknown interlace method!");
+    if (!storedCrcMatches())
+        throwFormatError("CRC error!");
+    // Sizes a few header bytes could make enormous are refused before any
+    // row or plane is allocated.
+    if (m_width > uint32_t(kMaxImageSide) || m_height > uint32_t(kMaxImageSide) ||
+        int64_t(m_width) * int64_t(m_height) > kMaxImagePixels)
+        throwFormatError("Damaged file!");
+}
+
+void PngFileStruct::ReadPalette()
+{
+    uint32_t length = 0;
+    if (!enterChunk(kPLTE, length))
+        return;
+    if (length > 768)
+        throwFormatError("Invalid palette size!");
+    m_palette.assign(size_t(length / 3) * 3, 0);
+    crcBytes(m_palette.data(), int64_t(m_palette.size()));
+    if (!storedCrcMatches())
+        throwFormatError("CRC error!");
+}
+
+void PngFileStruct::ReadResolution()
+{
+    uint32_t length = 0;
+    if (!enterChunk(kpHYs, length) || length != 9)
+        return;
+    const uint32_t x = crcU32();
+    const uint32_t y = crcU32();
+    const uint8_t unit = crcU8();
+    if (storedCrcMatches() && unit == 1 && x != 0 && y != 0) {
+        m_xResolution = x * 0.0254;
+        m_yResolution = y * 0.0254;
+    }
+}
+
+void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
+{
+    uint32_t length = 0;
+    if (enterChunk(kiCCP, length)) {
+        // The name: 1 to 79 bytes and its zero byte, inside the chunk.
+        int64_t nameLength = 0;
+        for (;;) {
+            if (nameLength >= 80 || nameLength >= int64_t(length))
+                throwFormatError("Damaged file!");
+            if (crcU8() == 0)
+                break;
+            ++nameLength;
+        }
+        if (crcU8() != 0)
+            throwFormatError("Unknown profile compression method!");
+        const int64_t dataLength = int64_t(length) - nameLength - 2;
+        if (dataLength < 0 || dataLength > Size() - Pos())
+            throwFormatError("Damaged file!");
+        QByteArray compressed(int(dataLength), '\0');
+        crcBytes(compressed.data(), dataLength);
+        if (!storedCrcMatches())
+            throwFormatError("CRC error!");
+        QByteArray inflated;
+        if (!inflateProfile(compressed, m_cgbi, inflated))
+            return;
+        CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+        profile = loaded->LoadFromMemory(inflated.constData(), inflated.size()) ? loaded : CMM::cProfile::ptr_t();
+        return;
+    }
+    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    if (enterChunk(ksRGB, length)) {
+        if (m_colorModel != 2)
+            return;
+        const uint8_t intent = crcU8();
+        if (!storedCrcMatches())
+            throwFormatError("CRC error!");
+        if (manager)
+            profile = manager->GetProfile(manager->WorkingProfileName(2));
+        if (profile)
+            profile->SetIntent(intent);
+        return;
+    }
+    if (!enterChunk(kcHRM, length))
+        return;
+    double values[8];
+    for (double& value : values)
+        value = crcU32() / 100000.0;
+    if (!storedCrcMatches())
+        throwFormatError("CRC error!");
+    CMM::sCIExyY d65{};
+    const bool haveD65 = CMM::WhitePointFromTemp(6504, d65);
+    if (haveD65 && nearValue(values[0], d65.x) && nearValue(values[1], d65.y) && nearValue(values[2], 0.64) &&
+        nearValue(values[3], 0.33) && nearValue(values[4], 0.30) && nearValue(values[5], 0.60) &&
+        nearValue(values[6], 0.15) && nearValue(values[7], 0.06))
+        return;
+    CMM::cToneCurve curve;
+    if (enterChunk(kgAMA, length)) {
+        const uint32_t stored = crcU32();
+        if (!storedCrcMatches())
+            throwFormatError("CRC error!");
+        const float gamma[1] = {float(stored / 100000.0)};
+        if (!(gamma[0] > 0.0f))
+            return; // a zero gamma describes no curve
+        CMM::BuildParametricCurve(curve, 1024, -1, gamma);
+    } else {
+        const float srgb[5] = {2.4f, float(1.0 / 1.055), float(0.055 / 1.055), float(1.0 / 12.92), 0.04045f};
+        CMM::BuildParametricCurve(curve, 1024, 4, srgb);
+    }
+    const auto xy = [&](int i) { return CMM::sCIExyY{float(values[i]), float(values[i + 1]), 1.0f}; };
+    const CMM::sCIExyY white = xy(0);
+    const CMM::sCIExyY primaries[3] = {xy(2), xy(4), xy(6)};
+    const CMM::cToneCurve curves[3] = {curve, curve, curve};
+    CMM::cProfile::ptr_t built = CMM::CreateVirtualRGBProfile(&white, primaries, curves);
+    if (built)
+        profile = built;
+}
+
+bool PngFileStruct::ReadTime()
+{
+    uint32_t length = 0;
+    if (!enterChunk(ktIME, length) || length != 7)
+        return false;
+    const int year = crcU16();
+    const int month = crcU8();
+    const int day = crcU8();
+    const int hour = crcU8();
+    const int minute = crcU8();
+    const int second = crcU8();
+    if (!storedCrcMatches())
+        return false;
+    const QDateTime stamp(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
+    if (!stamp.isValid())
+        return false;
+    m_dateTime = stamp;
+    return true;
+}
+
+bool PngFileStruct::ReadTransparency()
+{
+    uint32_t length = 0;
+    if (!enterChunk(ktRNS, length))
+        return false;
+    switch (m_colorType % 4) {
+    case 0:
+        if (length < 2)
+            return false;
+        m_keyGray = crcU16();
+        break;
+    case 2:
+        if (length < 6)
+            return false;
+        m_keyRed = crcU16();
+        m_keyGreen = crcU16();
+        m_keyBlue = crcU16();
+        break;
+    case 3:
+        if (int64_t(length) > Size() - Pos())
+            return false;
+        m_paletteAlpha.assign(length, 0);
+        crcBytes(m_paletteAlpha.data(), int64_t(length));
+        break;
+    default:
+        break;
+    }
+    return storedCrcMatches();
+}
+
+bool PngFileStruct::ReadBackground()
+{
+    uint32_t length = 0;
+    if (!enterChunk(kbKGD, length))
+        return false;
+    if (length == 6) {
+        m_backgroundRed = crcU16();
+        m_backgroundGreen = crcU16();
+        m_backgroundBlue = crcU16();
+    } else if (length == 2) {
+        m_backgroundGray = crcU16();
+    } else if (length == 1) {
+        m_backgroundIndex = crcU8();
+    } else {
+        return false;
+    }
+    return storedCrcMatches();
+}
+
+int PngFileStruct::ReductionFactor(uint32_t width, uint32_t height, int maxSide)
+{
+    const int64_t s = maxSide;
+    if (!(int64_t(width / 8) < s && int64_t(height / 8) < s))
+        return 8;
+    if (!(int64_t(width / 4) < s && int64_t(height / 4) < s))
+        return 4;
+    return int64_t(width / 2) < s && int64_t(height / 2) < s ? 1 : 2;
+}
+
+void PngFileStruct::writeChunk(uint32_t type, const QByteArray& data)
+{
+    QByteArray typed;
+    appendU32(typed, type);
+    typed.append(data);
+    WriteU32(uint32_t(data.size()));
+    BaseReadWrite::WriteBytes(typed.constData(), typed.size());
+    WriteU32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+}
+
+void PngFileStruct::WriteHeader()
+{
+    static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n'};
+    BaseReadWrite::WriteBytes(signature, 8);
+    QByteArray data;
+    appendU32(data, m_width);
+    appendU32(data, m_height);
+    data.append(char(m_bitDepth)).append(char(m_colorType)).append(char(m_compression));
+    data.append(char(m_filter)).append(char(m_interlace));
+    writeChunk(kIHDR, data);
+}
+
+void PngFileStruct::WriteTime()
+{
+    const QDate date = m_dateTime.date();
+    const QTime time = m_dateTime.time();
+    QByteArray data;
+    data.append(char(date.year() >> 8)).append(char(date.year()));
+    data.append(char(date.month())).append(char(date.day()));
+    data.append(char(time.hour())).append(char(time.minute())).append(char(time.second()));
+    writeChunk(ktIME, data);
+}
+
+void PngFileStruct::WriteSoftware()
+{
+    QByteArray data("Software");
+    data.append('\0');
+    data.append(pngSoftwareText());
+    writeChunk(0x74455874, data); // tEXt
+}
+
+void PngFileStruct::WriteResolution(uint32_t x, uint32_t y)
+{
+    QByteArray data;
+    appendU32(data, x);
+    appendU32(data, y);
+    data.append(char(1));
+    writeChunk(kpHYs, data);
+}
+
+void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile)
+{
+    if (!profile)
+        return;
+    const QString* description = profile->Tag<QString>(kDescTag);
+    QByteArray name = description ? description->toLatin1() : QByteArray();
+    name = name.left(79);
+    // A zero byte inside the description would end the name early.
+    name = name.left(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
+    if (name.isEmpty())
+        name = "P";
+    QByteArray serialised;
+    {
+        QBuffer buffer(&serialised);
+        buffer.open(QIODevice::WriteOnly);
+        if (!profile->SaveToDevice(&buffer))
+            return;
+    }
+    QByteArray compressed;
+    if (!deflateProfile(serialised, compressed))
+        return;
+    QByteArray data = name;
+    data.append('\0').append('\0');
+    data.append(compressed);
+    writeChunk(kiCCP, data);
+}
+
+void PngFileStruct::WriteEnd()
+{
+    WriteU32(0);
+    WriteU32(kIEND);
+    WriteU32(kIendCrc);
+}
+
+} // namespace Pelor::Document::FileFormat

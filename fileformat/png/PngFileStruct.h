@@ -1,0 +1,177 @@
+#pragma once
+
+// The file structure of PNG: the chunk layer of a PNG file read and written
+// without a PNG library (always big-endian, "MM").
+//
+// Reading: ReadStructure indexes the chunks (type -> position of the length
+// field, file order kept per type) and validates IHDR, PLTE and pHYs; the
+// other readers seek straight to the first chunk of their type. The pixel
+// loaders install the deflate codec over the joined IDAT data (ReadBytes,
+// which checks each IDAT CRC when its last byte is delivered) and convert
+// rows of every colour type and bit depth into 8 or 16-bit planes of gray or
+// RGB plus alpha.
+//
+// Writing: the caller sets the header fields, then WriteHeader, WriteTime,
+// WriteSoftware, WriteResolution, WriteProfile, WritePlane8/16 (IDAT chunks
+// cut by WriteBytes, more than 16384 bytes each but the last), WriteEnd.
+//
+// Edge rules (outside data):
+//  - Every chunk length is checked against the bytes present; an image above
+//    kMaxImageSide a side or kMaxImagePixels pixels is "Damaged file!".
+//  - The pixel loaders refuse image data too small to hold the pixels
+//    (more than deflate's 1032:1) with "Damaged file!" before any plane.
+//  - Palette indexes without a PLTE entry load as opaque black; palette
+//    images at 16 bits are refused ("Invalid bit depth!").
+//  - A colour-keyed pixel (tRNS) stays transparent also when bKGD exists.
+//  - Image data that ends before the last row that is read fails the load
+//    with "Read error!" instead of repeating rows.
+//  - The iCCP name is at most 79 bytes inside its chunk; the inflated
+//    profile is capped at kMaxProfileBytes; a failed inflate keeps the
+//    caller's profile.
+//  - A CgBI file's blue and red are exchanged after unfiltering, in the
+//    converted samples: the rows the filters predict from stay as stored.
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+class PngFileStruct : public BaseReadWrite {
+public:
+    static constexpr uint32_t kIHDR = 0x49484452;
+    static constexpr uint32_t kPLTE = 0x504C5445;
+    static constexpr uint32_t kIDAT = 0x49444154;
+    static constexpr uint32_t kIEND = 0x49454E44;
+    static constexpr uint32_t kCgBI = 0x43674249;
+    static constexpr uint32_t kpHYs = 0x70485973;
+    static constexpr uint32_t kiCCP = 0x69434350;
+    static constexpr uint32_t ksRGB = 0x73524742;
+    static constexpr uint32_t kcHRM = 0x6348524D;
+    static constexpr uint32_t kgAMA = 0x67414D41;
+    static constexpr uint32_t ktIME = 0x74494D45;
+    static constexpr uint32_t ktRNS = 0x74524E53;
+    static constexpr uint32_t kbKGD = 0x624B4744;
+    static constexpr uint32_t kIdatCrc = 0x35AF061E; // CRC-32 of "IDAT"
+    static constexpr uint32_t kIendCrc = 0xAE426082;
+    static constexpr uint32_t kWriteBufferSize = 16384;
+    static constexpr int64_t kMaxProfileBytes = int64_t(16) << 20;
+
+    explicit PngFileStruct(QIODevice* device);
+    ~PngFileStruct() override;
+
+    // --- Reading.
+    void ReadStructure();
+    void ReadProfile(CMM::cProfile::ptr_t& profile);
+    bool ReadTime();
+    bool ReadTransparency();
+    bool ReadBackground();
+    // One plane reduced by g (1, 2, 4, 8), reading only what it needs.
+    void LoadPlaneSubsampled(DataStorage::PixelPlane& plane, int g, DataStorage::ProgressData* progress);
+    // The whole image and a preview reduced by the power of two chosen
+    // against maxSide, in one pass.
+    void LoadPlaneAndPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, int maxSide,
+                             DataStorage::ProgressData* progress);
+    void ReadRowsSubsampled(DataStorage::PixelPlane& plane, int g, bool hasAlpha, DataStorage::ProgressData* progress);
+    void ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, int g, bool hasAlpha,
+                            DataStorage::ProgressData* progress);
+    // One unfiltered row (depth 1 to 8) into the buffer, which holds the
+    // previous row on entry; rowBytes without the filter byte.
+    void ReadRow(uint8_t* row, int64_t rowBytes);
+    // The same for 16-bit rows of `count` samples, left in host order.
+    void ReadRow16(uint16_t* row, int64_t count);
+
+    // The power-of-two reduction (1, 2, 4, 8) for a largest side.
+    static int ReductionFactor(uint32_t width, uint32_t height, int maxSide);
+
+    // The IDAT stream (the codec's traffic only).
+    int64_t ReadBytes(void* buffer, int64_t count) override;
+    int64_t WriteBytes(const void* buffer, int64_t count) override;
+
+    // --- Writing.
+    void WriteHeader();
+    void WriteTime();
+    void WriteSoftware();
+    void WriteResolution(uint32_t x, uint32_t y);
+    void WriteProfile(const CMM::cProfile::ptr_t& profile);
+    void WritePlane8(const DataStorage::PixelPlane& plane, bool alpha, int level, DataStorage::ProgressData* progress);
+    void WritePlane16(const DataStorage::PixelPlane& plane, bool alpha, int level,
+                      DataStorage::ProgressData* progress);
+    void WriteEnd();
+
+    // Image description.
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint8_t m_bitDepth = 0;
+    uint8_t m_colorType = 0;
+    uint8_t m_compression = 0;
+    uint8_t m_filter = 0;
+    uint8_t m_interlace = 0;
+    uint8_t m_samplesPerPixel = 0;
+    double m_xResolution = 72.0;
+    double m_yResolution = 72.0;
+    uint8_t m_resolutionUnit = 2;
+    uint8_t m_backgroundIndex = 0;
+    uint16_t m_backgroundGray = 0;
+    uint16_t m_backgroundRed = 0, m_backgroundGreen = 0, m_backgroundBlue = 0;
+    uint16_t m_keyGray = 0;
+    uint16_t m_keyRed = 0, m_keyGreen = 0, m_keyBlue = 0;
+    std::vector<uint8_t> m_paletteAlpha;
+    std::multimap<int32_t, int64_t> m_chunks;
+    int32_t m_colorModel = 0;
+    int32_t m_depthCode = -1;
+    std::vector<uint8_t> m_palette;
+    QDateTime m_dateTime;
+    bool m_cgbi = false;
+    std::vector<uint64_t> m_idat;
+
+private:
+    // Chunk fields read with the running CRC (big-endian).
+    uint8_t crcU8();
+    uint16_t crcU16();
+    uint32_t crcU32();
+    void crcBytes(void* buffer, int64_t count);
+    // Starts a chunk: seeks to the first chunk of the type, reads its length
+    // and type (into the CRC); false when the file has none.
+    bool enterChunk(uint32_t type, uint32_t& length);
+    bool storedCrcMatches();
+    void writeChunk(uint32_t type, const QByteArray& data);
+    void flushIdat();
+
+    void ReadHeader();
+    void ReadPalette();
+    void ReadResolution();
+    int64_t rowBytesOf(int64_t pixels) const;
+    bool hasChunk(uint32_t type) const { return m_chunks.count(int32_t(type)) != 0; }
+    int64_t firstChunk(uint32_t type) const;
+    void installReadCodec();
+    void WritePlane(const DataStorage::PixelPlane& plane, bool alpha, int level, bool sixteen,
+                    DataStorage::ProgressData* progress);
+
+    struct RowDecoder;
+    friend struct RowDecoder;
+
+    uint32_t m_crc = 0;
+    // IDAT stream state.
+    uint32_t m_count = 0;
+    uint32_t m_nextChunk = 0;
+    uint32_t m_idatCrc = 0;
+    std::vector<uint8_t> m_writeBuffer;
+    // Row reader buffers.
+    std::vector<uint8_t> m_rawRow;
+    std::vector<uint8_t> m_priorRow;
+    std::vector<uint8_t> m_row16Bytes;
+};
+
+} // namespace Pelor::Document::FileFormat

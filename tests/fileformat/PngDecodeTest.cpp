@@ -1,0 +1,436 @@
+// PNG reading against independent oracles: every committed fixture (each
+// colour type and bit depth, plain and Adam7, tRNS with and without bKGD,
+// palettes, gAMA, iCCP, edge sizes) decoded pixel for pixel like
+// ImageMagick; the reduced and preview planes equal the full decode sampled
+// every g pixels; broken files fail with their message; header fields,
+// ancillary chunks and palette edge cases built in memory with zlib.
+
+#include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/png/PngFileStruct.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/PngTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Png = Pelor::Test::Png;
+using Pelor::ISize;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::FileFormat::FileFormatError;
+using Pelor::Document::FileFormat::FileFormatPNG;
+using Pelor::Document::FileFormat::ImageInfo;
+using Pelor::Document::FileFormat::PngFileStruct;
+
+QString fixturePath(const std::string& name) { return Png::dataDir() + "/" + QString::fromStdString(name) + ".png"; }
+
+// The reference sampled at every g-th pixel of both axes.
+std::vector<uint16_t> sampled(const std::vector<uint16_t>& full, int w, int h, int g)
+{
+    std::vector<uint16_t> out;
+    for (int y = 0; y < h; y += g)
+        for (int x = 0; x < w; x += g)
+            out.insert(out.end(), full.begin() + (size_t(y) * size_t(w) + size_t(x)) * 4,
+                       full.begin() + (size_t(y) * size_t(w) + size_t(x)) * 4 + 4);
+    return out;
+}
+
+// First differing sample as text, for readable failures.
+std::string firstDifference(const std::vector<uint16_t>& got, const std::vector<uint16_t>& want, int w)
+{
+    if (got.size() != want.size())
+        return "sizes " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i])
+            return "pixel (" + std::to_string((i / 4) % size_t(w)) + ", " + std::to_string((i / 4) / size_t(w)) +
+                   ") channel " + std::to_string(i % 4) + ": " + std::to_string(got[i]) + " vs " +
+                   std::to_string(want[i]);
+    return {};
+}
+
+class PngFixture : public testing::TestWithParam<Png::Fixture> {
+protected:
+    void SetUp() override { Pelor::Test::coreApplication(); }
+};
+
+TEST_P(PngFixture, DecodesLikeImageMagick)
+{
+    const Png::Fixture& f = GetParam();
+    QFile file(fixturePath(f.name));
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    ASSERT_EQ(plane.width(), f.width);
+    ASSERT_EQ(plane.height(), f.height);
+    EXPECT_EQ(plane.commonType(), f.depth == 16 ? -2 : -1);
+    const std::vector<uint16_t> want = Png::reference(f.name);
+    const std::vector<uint16_t> got = Png::planeRgba16(plane);
+    EXPECT_EQ(firstDifference(got, want, f.width), "");
+}
+
+TEST_P(PngFixture, ReducedPlanesAreTheFullDecodeSampled)
+{
+    const Png::Fixture& f = GetParam();
+    const std::vector<uint16_t> want = Png::reference(f.name);
+    for (int g : {1, 2, 4, 8}) {
+        QFile file(fixturePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        PngFileStruct png(&file);
+        png.ReadStructure();
+        PixelPlane plane;
+        png.LoadPlaneSubsampled(plane, g, nullptr);
+        EXPECT_EQ(firstDifference(Png::planeRgba16(plane), sampled(want, f.width, f.height, g),
+                                  (f.width + g - 1) / g),
+                  "")
+            << "g = " << g;
+    }
+}
+
+TEST_P(PngFixture, PreviewPassFillsBothPlanes)
+{
+    const Png::Fixture& f = GetParam();
+    const std::vector<uint16_t> want = Png::reference(f.name);
+    // Largest sides that make the factor 1, 2, 4 and 8.
+    for (int side : {100000, 8, 4, 1}) {
+        QFile file(fixturePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        PngFileStruct png(&file);
+        png.ReadStructure();
+        const int g = PngFileStruct::ReductionFactor(png.m_width, png.m_height, side);
+        PixelPlane plane, preview;
+        png.LoadPlaneAndPreview(plane, preview, side, nullptr);
+        EXPECT_EQ(firstDifference(Png::planeRgba16(plane), want, f.width), "") << "side " << side;
+        EXPECT_EQ(firstDifference(Png::planeRgba16(preview), sampled(want, f.width, f.height, g),
+                                  (f.width + g - 1) / g),
+                  "")
+            << "g = " << g;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngFixture, testing::ValuesIn(Png::manifest(true)),
+                         [](const testing::TestParamInfo<Png::Fixture>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+struct BrokenCase {
+    const char* name;
+    const char* message;
+};
+
+class PngBroken : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(PngBroken, FailsWithItsMessage)
+{
+    Pelor::Test::coreApplication();
+    QFile file(fixturePath(GetParam().name));
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(format.m_error.toStdString(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngBroken,
+                         testing::Values(BrokenCase{"cut-file", "Missing 'IEND' chunk!"},
+                                         // The rows that the data does not hold are not made up.
+                                         BrokenCase{"short-data", "Read error!"},
+                                         BrokenCase{"crc-idat", "CRC error!"}, BrokenCase{"crc-ihdr", "CRC error!"},
+                                         // Refused before a plane or row is allocated.
+                                         BrokenCase{"huge-header", "Damaged file!"}));
+
+TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
+{
+    Pelor::Test::coreApplication();
+    QFile file(fixturePath("cgbi-t6-d8"));
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    // The same pixels as the plain RGBA fixture, stored there in file order.
+    EXPECT_EQ(firstDifference(Png::planeRgba16(plane), Png::reference("t6-d8-plain"), 13), "");
+}
+
+TEST(PngRead, PaletteIndexesWithoutAnEntryAreOpaqueBlack)
+{
+    Pelor::Test::coreApplication();
+    QFile file(fixturePath("short-plte-t3-d4"));
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    const std::vector<uint16_t> got = Png::planeRgba16(plane);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 13; ++x) {
+            const int index = (x * 5 + y * 3) % 16;
+            const uint16_t* px = got.data() + (size_t(y) * 13 + size_t(x)) * 4;
+            const int r = index < 4 ? (index * 37) % 256 : 0;
+            const int gg = index < 4 ? (index * 91 + 11) % 256 : 0;
+            const int b = index < 4 ? (index * 13 + 200) % 256 : 0;
+            ASSERT_EQ(px[0], r * 257) << x << "," << y;
+            ASSERT_EQ(px[1], gg * 257);
+            ASSERT_EQ(px[2], b * 257);
+            ASSERT_EQ(px[3], 65535);
+        }
+}
+
+// One 8-bit RGB pixel row set (filter 0) of w x h.
+QByteArray rgbRows(int w, int h)
+{
+    QByteArray rows;
+    for (int y = 0; y < h; ++y) {
+        rows.append('\0');
+        for (int x = 0; x < 3 * w; ++x)
+            rows.append(char(x + y));
+    }
+    return rows;
+}
+
+QString loadError(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    return format.LoadPlane(&buffer, plane, profile, nullptr, nullptr) ? QString() : format.m_error;
+}
+
+struct HeaderCase {
+    uint32_t width, height;
+    int depth, colorType, compression, filter, interlace;
+    const char* message; // empty: loads
+};
+
+class PngHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(PngHeader, ChecksFieldsInOrder)
+{
+    Pelor::Test::coreApplication();
+    const HeaderCase& c = GetParam();
+    QByteArray data = Png::u32(c.width) + Png::u32(c.height);
+    data.append(char(c.depth)).append(char(c.colorType)).append(char(c.compression));
+    data.append(char(c.filter)).append(char(c.interlace));
+    const QByteArray bytes = Png::signature() + Png::chunk("IHDR", data) +
+                             Png::chunk("IDAT", Png::deflated(rgbRows(2, 2))) + Png::chunk("IEND", {});
+    EXPECT_EQ(loadError(bytes).toStdString(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PngHeader,
+    testing::Values(HeaderCase{2, 2, 8, 2, 0, 0, 0, ""}, HeaderCase{0, 2, 8, 2, 0, 0, 0, "Image width is zero!"},
+                    HeaderCase{2, 0, 8, 2, 0, 0, 0, "Image height is zero!"},
+                    HeaderCase{2, 2, 3, 2, 0, 0, 0, "Invalid bit depth!"},
+                    HeaderCase{2, 2, 8, 5, 0, 0, 0, "Invalid color type!"},
+                    HeaderCase{2, 2, 8, 7, 0, 0, 0, "Invalid color type!"},
+                    HeaderCase{2, 2, 8, 2, 1, 0, 0, "Unknown compression method!"},
+                    HeaderCase{2, 2, 8, 2, 0, 1, 0, "Unknown filter method!"},
+                    HeaderCase{2, 2, 8, 2, 0, 0, 2, "Unknown interlace method!"},
+                    // The first failing field decides.
+                    HeaderCase{0, 0, 3, 9, 1, 1, 2, "Image width is zero!"},
+                    HeaderCase{300001, 1, 8, 2, 0, 0, 0, "Damaged file!"},
+                    HeaderCase{40000, 40000, 8, 2, 0, 0, 0, "Damaged file!"},
+                    // Below the area cap, but a few bytes cannot hold 1.6 GB
+                    // of pixels: refused before the planes are made.
+                    HeaderCase{20000, 20000, 8, 6, 0, 0, 0, "Damaged file!"},
+                    // Passes the header, refused by the pixel reader: a
+                    // 16-bit palette index has no palette entry to name.
+                    HeaderCase{2, 2, 16, 3, 0, 0, 0, "Invalid bit depth!"}));
+
+TEST(PngRead, ChunkLayerFaults)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray rows = rgbRows(2, 2);
+    const QByteArray idat = Png::chunk("IDAT", Png::deflated(rows));
+    const QByteArray head = Png::signature() + Png::ihdr(2, 2, 8, 2);
+    EXPECT_EQ(loadError(head + Png::chunk("IEND", {})), "Missing 'IDAT' chunk!");
+    EXPECT_EQ(loadError(head + idat), "Missing 'IEND' chunk!");
+    EXPECT_EQ(loadError(Png::signature() + idat + Png::chunk("IEND", {})), "Read error!");
+    EXPECT_EQ(loadError(head + Png::chunk("PLTE", QByteArray(769, '\0')) + idat + Png::chunk("IEND", {})),
+              "Invalid palette size!");
+    EXPECT_EQ(loadError(head + Png::chunk("PLTE", QByteArray(7, '\0')) + idat + Png::chunk("IEND", {})),
+              "CRC error!");
+    // An iCCP name that never ends, and one whose chunk is shorter than it.
+    EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray(100, 'a')) + idat + Png::chunk("IEND", {})),
+              "Damaged file!");
+    EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray("ab")) + idat + Png::chunk("IEND", {})),
+              "Damaged file!");
+    // Unknown chunks before IHDR are skipped; a second IHDR is not used.
+    EXPECT_EQ(loadError(Png::signature() + Png::chunk("zzZz", "junk") + Png::ihdr(2, 2, 8, 2) +
+                        Png::ihdr(0, 0, 3, 9) + idat + Png::chunk("IEND", {})),
+              "");
+    // IDAT after IEND is never seen.
+    EXPECT_EQ(loadError(head + Png::chunk("IEND", {}) + idat), "Missing 'IDAT' chunk!");
+}
+
+TEST(PngRead, ResolutionTimeAndImageInfo)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray rows = rgbRows(2, 2);
+    auto structure = [&](const QByteArray& extra) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(Png::file(2, 2, 8, 2, rows, extra));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    };
+    auto phys = [](uint32_t x, uint32_t y, int unit) {
+        return Png::chunk("pHYs", Png::u32(x) + Png::u32(y) + QByteArray(1, char(unit)));
+    };
+    {
+        auto buffer = structure(phys(2835, 2835, 1));
+        PngFileStruct png(buffer.get());
+        png.ReadStructure();
+        EXPECT_NEAR(png.m_xResolution, 72.009, 1e-9);
+        EXPECT_FALSE(png.ReadTime());
+    }
+    for (const QByteArray& extra : {phys(2835, 2835, 0), phys(0, 2835, 1), QByteArray()}) {
+        auto buffer = structure(extra);
+        PngFileStruct png(buffer.get());
+        png.ReadStructure();
+        EXPECT_EQ(png.m_xResolution, 72.0);
+        EXPECT_EQ(png.m_yResolution, 72.0);
+    }
+    const auto time = [](int month, int length) {
+        QByteArray data = Png::u32(0).right(2);
+        data[0] = char(2024 >> 8);
+        data[1] = char(2024 & 0xFF);
+        data.append(char(month)).append(char(5)).append(char(13)).append(char(14)).append(char(15));
+        data.append(QByteArray(length - 7, '\0'));
+        return Png::chunk("tIME", data);
+    };
+    {
+        auto buffer = structure(time(3, 7));
+        PngFileStruct png(buffer.get());
+        png.ReadStructure();
+        ASSERT_TRUE(png.ReadTime());
+        EXPECT_EQ(png.m_dateTime, QDateTime(QDate(2024, 3, 5), QTime(13, 14, 15), Qt::LocalTime));
+    }
+    for (const QByteArray& bad : {time(13, 7), time(3, 8)}) {
+        auto buffer = structure(bad);
+        PngFileStruct png(buffer.get());
+        png.ReadStructure();
+        EXPECT_FALSE(png.ReadTime());
+    }
+
+    QFile file(fixturePath("t0-d16-plain"));
+    FileFormatPNG format;
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(info.width, 13);
+    EXPECT_EQ(info.bitsPerSample, 16);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.colorModel, 1);
+    QFile ramp(fixturePath("ramp-t3-d2"));
+    ASSERT_TRUE(format.GetImageInfo(&ramp, info));
+    EXPECT_EQ(info.colorModel, 1);
+    // The same ramp with cHRM is an RGB image.
+    QByteArray rampBytes = Png::readFile(fixturePath("ramp-t3-d2"));
+    const QByteArray chrm = Png::chunk("cHRM", QByteArray(32, '\1'));
+    rampBytes.insert(8 + 25, chrm);
+    QBuffer rampChrm(&rampBytes);
+    ASSERT_TRUE(format.GetImageInfo(&rampChrm, info));
+    EXPECT_EQ(info.colorModel, 2);
+    EXPECT_EQ(format.GetThumbnailSizes(&file), QList<ISize>({ISize(13, 11)}));
+}
+
+TEST(PngRead, ProbeAndProfiles)
+{
+    Pelor::Test::coreApplication();
+    FileFormatPNG format;
+    QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+    QBuffer buffer(&jpeg);
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(format.m_error, "Bad File Format");
+
+    // iCCP: the embedded profile comes back (gray and RGB).
+    for (const char* name : {"iccp-t0-d8", "iccp-t2-d8"}) {
+        QFile file(fixturePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        PngFileStruct png(&file);
+        png.ReadStructure();
+        cProfile::ptr_t embedded;
+        png.ReadProfile(embedded);
+        ASSERT_TRUE(embedded) << name;
+        EXPECT_EQ(embedded->colorSpace, std::string(name) == "iccp-t0-d8" ? 0x47524159u : 0x52474220u);
+    }
+    // gAMA alone changes nothing; cHRM of other primaries builds a profile,
+    // cHRM of sRGB under D65 does not.
+    const QByteArray rows = rgbRows(2, 2);
+    const auto chrm = [](std::initializer_list<uint32_t> v) {
+        QByteArray data;
+        for (uint32_t x : v)
+            data += Png::u32(x);
+        return Png::chunk("cHRM", data);
+    };
+    const QByteArray gama = Png::chunk("gAMA", Png::u32(45455));
+    struct Case {
+        QByteArray extra;
+        bool built;
+    } cases[] = {{gama, false},
+                 {chrm({31271, 32902, 64000, 33000, 30000, 60000, 15000, 6000}), false},
+                 {chrm({31271, 32902, 64400, 33000, 30000, 60000, 15000, 6000}) + gama, true},
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true},
+                 // A zero gamma names no curve: no profile instead of x^(1/0).
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
+                  false}};
+    for (const Case& c : cases) {
+        QBuffer device;
+        device.setData(Png::file(2, 2, 8, 2, rows, c.extra));
+        device.open(QIODevice::ReadOnly);
+        PngFileStruct png(&device);
+        png.ReadStructure();
+        cProfile::ptr_t read;
+        png.ReadProfile(read);
+        EXPECT_EQ(bool(read), c.built);
+    }
+}
+
+TEST(PngRead, ThumbnailReadsAtAReduction)
+{
+    Pelor::Test::coreApplication();
+    // 4000 x 3000 gray 1-bit, every row 0b1010... (columns alternate).
+    QByteArray rows;
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(500, char(0xAA));
+    rows.reserve(row.size() * 3000);
+    for (int y = 0; y < 3000; ++y)
+        rows += row;
+    QByteArray bytes = Png::file(4000, 3000, 1, 0, rows);
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    PngFileStruct png(&buffer);
+    png.ReadStructure();
+    EXPECT_EQ(PngFileStruct::ReductionFactor(4000, 3000, 256), 8);
+    EXPECT_EQ(PngFileStruct::ReductionFactor(500, 400, 256), 1);
+    PixelPlane plane;
+    png.LoadPlaneSubsampled(plane, 8, nullptr);
+    EXPECT_EQ(plane.size(), ISize(500, 375));
+    // Columns 0, 8, 16, ... are all set bits: white, opaque.
+    const std::vector<uint16_t> got = Png::planeRgba16(plane);
+    EXPECT_EQ(got[0], 65535);
+    EXPECT_EQ(got[got.size() - 4], 65535);
+    EXPECT_EQ(got[3], 65535);
+
+    buffer.seek(0);
+    FileFormatPNG format;
+    QImage image;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 256, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(image.size(), QSize(256, 192));
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+// PNG writing: saves of gray and RGB planes at 8 and 16 bits, with and
+// without alpha, plain and Adam7, read back pixel for pixel by ImageMagick
+// and by our reader; the chunk order and the resolution chunk; refused
+// colour models; the IDAT framing of the chunk stream; the codec's filter
+// choice by entropy against a double-precision reference.
+
+#include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/png/PngFileStruct.h"
+
+#include "app/RandomGenerator.h"
+#include "fileformat/codecs/PngZipCodec.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsPNG.h"
+#include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fileformat/PngTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+namespace Png = Pelor::Test::Png;
+using Pelor::ISize;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::ChannelSet;
+using Pelor::DataStorage::PixelFormat;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::FileFormat::FileFormatPNG;
+using Pelor::Document::FileFormat::FileSaveOptionsPNG;
+using Pelor::Document::FileFormat::FileSaveOptionsPtr;
+using Pelor::Document::FileFormat::PngFileStruct;
+using Pelor::Document::FileFormat::Codecs::PngZipCodec;
+
+// A plane of the channel set with a pattern that uses the whole sample range
+// and a varied alpha.
+PixelPlane patternPlane(uint32_t set, int type, int w, int h)
+{
+    PixelPlane plane(ChannelSet(set), type, ISize(w, h));
+    const PixelFormat format(ChannelSet(set), -2);
+    const int channels = format.count();
+    std::vector<uint16_t> data(size_t(w) * size_t(h) * size_t(channels));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                uint16_t v = uint16_t((x * 7919 + y * 10477 + c * 31337 + x * y * 17) & 0xFFFF);
+                if (type == -1)
+                    v = uint16_t((v >> 8) * 257);
+                data[(size_t(y) * size_t(w) + size_t(x)) * size_t(channels) + size_t(c)] = v;
+            }
+    Pelor::DataStorage::setData(plane, plane.rect(), data.data(), 0, format);
+    return plane;
+}
+
+FileSaveOptionsPtr job(FileFormatPNG& format, const PixelPlane& plane, int depth, bool alpha, bool interlaced,
+                       bool resolution, QIODevice* device)
+{
+    FileSaveOptionsPtr options = format.CreateSaveOptions(2, depth, plane.size(), unsigned(format.Capabilities()),
+                                                          0, QString());
+    auto* png = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    png->SetUsedAlpha(alpha);
+    png->SetUsedProfile(true);
+    png->m_interlaced = interlaced;
+    png->m_resolution = resolution;
+    png->m_compression = 6;
+    png->m_plane = plane;
+    png->m_device = device;
+    return options;
+}
+
+// ImageMagick's decode of a file as 16-bit RGBA; empty without ImageMagick.
+std::vector<uint16_t> magickDecode(const QString& path)
+{
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {path, QStringLiteral("-depth"), QStringLiteral("16"),
+                                              QStringLiteral("rgba:-")});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+        return {};
+    const QByteArray bytes = convert.readAllStandardOutput();
+    std::vector<uint16_t> samples(size_t(bytes.size()) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<uint16_t>(bytes.constData() + 2 * i);
+    return samples;
+}
+
+// The chunk types of a file in order.
+std::vector<std::string> chunkTypes(const QByteArray& bytes)
+{
+    std::vector<std::string> types;
+    for (int at = 8; at + 8 <= bytes.size();) {
+        const uint32_t length = qFromBigEndian<uint32_t>(bytes.constData() + at);
+        types.emplace_back(bytes.constData() + at + 4, 4);
+        at += 12 + int(length);
+    }
+    return types;
+}
+
+struct SaveCase {
+    uint32_t set;
+    int type;
+    int depth; // depth code of the job
+    bool alpha;
+    bool interlaced;
+};
+
+class PngSave : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(PngSave, RoundTripsThroughImageMagickAndOurReader)
+{
+    Pelor::Test::coreApplication();
+    const SaveCase& c = GetParam();
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.png"));
+    const PixelPlane plane = patternPlane(c.set, c.type, 21, 13);
+    FileFormatPNG format;
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(format.Save(job(format, plane, c.depth, c.alpha, c.interlaced, false, &file), nullptr))
+        << format.m_error.toStdString();
+    ASSERT_TRUE(file.commit());
+
+    // What was written: the plane at the file's depth, alpha opaque when
+    // not kept.
+    PixelPlane expected = plane;
+    if (!c.alpha || !plane.hasChannel(13)) {
+        expected.addChannel(13, c.type);
+        expected.channelForOverwrite(13)->fillRectMax(expected.rect());
+    }
+    std::vector<uint16_t> want = Png::planeRgba16(expected);
+    if (c.depth != -2)
+        for (uint16_t& v : want)
+            v = uint16_t((v >> 8) * 257);
+
+    const std::vector<uint16_t> magick = magickDecode(path);
+    ASSERT_FALSE(magick.empty());
+    EXPECT_EQ(magick, want);
+
+    QFile back(path);
+    PixelPlane read;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&back, read, profile, nullptr, nullptr));
+    EXPECT_EQ(Png::planeRgba16(read), want);
+    EXPECT_EQ(read.commonType(), c.depth == -2 ? -2 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, PngSave,
+                         testing::Values(SaveCase{0x2002, -1, -1, true, false}, SaveCase{0x2002, -2, -2, true, true},
+                                         SaveCase{0x0002, -1, -1, false, true}, SaveCase{0x0002, -2, -2, false, false},
+                                         SaveCase{0x201C, -1, -1, true, false}, SaveCase{0x201C, -1, -1, true, true},
+                                         SaveCase{0x201C, -2, -2, true, false}, SaveCase{0x201C, -2, -2, false, true},
+                                         // Alpha cleared in the job: colour type 2, three samples.
+                                         SaveCase{0x201C, -1, -1, false, false},
+                                         // Alpha kept but absent: written opaque.
+                                         SaveCase{0x001C, -1, -1, true, false}));
+
+TEST(PngSave, ChunkOrderResolutionAndRefusedModels)
+{
+    Pelor::Test::coreApplication();
+    FileFormatPNG format;
+    const PixelPlane plane = patternPlane(0x201C, -1, 5, 3);
+    for (bool resolution : {false, true}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(format.Save(job(format, plane, -1, false, false, resolution, &buffer), nullptr));
+        std::vector<std::string> want = {"IHDR", "tIME", "tEXt"};
+        if (resolution)
+            want.push_back("pHYs");
+        want.insert(want.end(), {"IDAT", "IEND"});
+        EXPECT_EQ(chunkTypes(bytes), want);
+        EXPECT_EQ(bytes.mid(25, 1).at(0), 2) << "colour type";
+        EXPECT_TRUE(bytes.contains(QByteArray("Software\0PELOR Canvora", 21)));
+        if (resolution) {
+            const int at = bytes.indexOf("pHYs");
+            EXPECT_EQ(qFromBigEndian<uint32_t>(bytes.constData() + at + 4), 2835u); // 72 dpi
+            EXPECT_EQ(bytes.at(at + 12), 1);
+        }
+        EXPECT_TRUE(bytes.endsWith(QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12)));
+    }
+    EXPECT_EQ(FileFormatPNG::PixelsPerMetre(300.0), 11811u);
+    EXPECT_EQ(FileFormatPNG::PixelsPerMetre(std::nan("")), 0u);
+
+    // CMYK and Lab planes are not written at all.
+    for (uint32_t set : {0x1E0u, 0xE00u}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(format.Save(job(format, PixelPlane(ChannelSet(set), -1, ISize(4, 4)), -1, true, false, false,
+                                     &buffer),
+                                 nullptr));
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+    // A device that refuses writes fails the save with the write error.
+    QBuffer closed;
+    EXPECT_FALSE(format.Save(job(format, plane, -1, true, false, false, &closed), nullptr));
+    EXPECT_EQ(format.m_error, "Write error!");
+}
+
+TEST(PngSave, EmbeddedProfileRoundTrips)
+{
+    Pelor::Test::coreApplication();
+    QFile source(Png::dataDir() + "/iccp-t2-d8.png");
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&source, plane, profile, nullptr, nullptr));
+    ASSERT_TRUE(profile);
+    plane.setProfile(profile);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(format.Save(job(format, plane, -1, true, false, false, &buffer), nullptr));
+    const int at = bytes.indexOf("iCCP");
+    ASSERT_GT(at, 0);
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    PngFileStruct png(&buffer);
+    png.ReadStructure();
+    cProfile::ptr_t read;
+    png.ReadProfile(read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->colorSpace, profile->colorSpace);
+    const QString* desc = read->Tag<QString>(0x64657363u);
+    const QString* original = profile->Tag<QString>(0x64657363u);
+    ASSERT_TRUE(desc && original);
+    EXPECT_EQ(*desc, *original);
+    EXPECT_EQ(bytes.mid(at + 4, original->size()), original->toLatin1().left(79));
+}
+
+TEST(PngChunkStream, WritesAndReadsIdatFraming)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PngFileStruct writer(&buffer);
+    const QByteArray first(16384, 'a');
+    const QByteArray second(100, 'b');
+    writer.WriteBytes(first.constData(), first.size());
+    EXPECT_TRUE(bytes.isEmpty()) << "16384 bytes stay buffered";
+    writer.WriteBytes(second.constData(), second.size());
+    ASSERT_EQ(bytes.size(), 12 + 16484);
+    EXPECT_EQ(qFromBigEndian<uint32_t>(bytes.constData()), 16484u);
+    const QByteArray typed = bytes.mid(4, 4 + 16484);
+    EXPECT_EQ(qFromBigEndian<uint32_t>(bytes.constData() + 8 + 16484),
+              uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+
+    // Reading: chunks with a zero-length one and another chunk between them
+    // come back as one stream; the damaged chunk fails when its last byte is
+    // delivered, not before.
+    const QByteArray file = Png::signature() + Png::ihdr(1, 1, 8, 0) + Png::chunk("IDAT", "abc") +
+                            Png::chunk("IDAT", "") + Png::chunk("tEXt", "x\0y") + Png::chunk("IDAT", "defg") +
+                            Png::chunk("IEND", {});
+    QBuffer in;
+    in.setData(file);
+    in.open(QIODevice::ReadOnly);
+    PngFileStruct reader(&in);
+    reader.ReadStructure();
+    char got[16] = {};
+    EXPECT_EQ(reader.ReadBytes(got, 5), 5);
+    EXPECT_EQ(reader.ReadBytes(got + 5, 10), 2);
+    EXPECT_EQ(QByteArray(got, 7), "abcdefg");
+    EXPECT_EQ(reader.ReadBytes(got, 4), 0);
+
+    QByteArray damaged = file;
+    damaged[damaged.indexOf("defg") + 1] = 'X';
+    QBuffer bad;
+    bad.setData(damaged);
+    bad.open(QIODevice::ReadOnly);
+    PngFileStruct badReader(&bad);
+    badReader.ReadStructure();
+    EXPECT_EQ(badReader.ReadBytes(got, 5), 5);
+    EXPECT_THROW(badReader.ReadBytes(got, 2), Pelor::Document::FileFormat::FileFormatError);
+
+    // Chunk data cut short by the end of the device ends the stream.
+    QBuffer cut;
+    cut.setData(file.left(file.indexOf("defg") + 2));
+    cut.open(QIODevice::ReadOnly);
+    PngFileStruct cutReader(&cut);
+    cutReader.m_idat = {uint64_t(file.indexOf("defg") - 8)};
+    EXPECT_EQ(cutReader.ReadBytes(got, 4), 2);
+    EXPECT_EQ(cutReader.ReadBytes(got, 4), 0);
+}
+
+// The entropy of a candidate in double precision (the oracle).
+double entropy(const std::vector<uint8_t>& candidate)
+{
+    std::map<int, int> counts;
+    for (size_t i = 1; i < candidate.size(); ++i)
+        ++counts[candidate[i]];
+    double h = 0;
+    for (auto [value, k] : counts) {
+        const double p = double(k) / double(candidate.size());
+        h -= p * std::log(p);
+    }
+    return h;
+}
+
+TEST(PngZipCodec, ChoosesTheFilterOfSmallestEntropy)
+{
+    std::array<std::vector<uint8_t>, 5> candidates;
+    std::vector<uint8_t> ramp(100);
+    for (int i = 0; i < 100; ++i)
+        ramp[size_t(i)] = uint8_t(i);
+    // Up and Paeth both give zeros; the lower type wins.
+    EXPECT_EQ(PngZipCodec::ChooseFilter(ramp.data(), 100, ramp, 1, candidates)[0], 2);
+    // A first row: only None and Sub compete; Sub gives 0 and 99 ones.
+    EXPECT_EQ(PngZipCodec::ChooseFilter(ramp.data(), 100, {}, 1, candidates)[0], 1);
+    const std::vector<uint8_t> constant(50, 7);
+    EXPECT_EQ(PngZipCodec::ChooseFilter(constant.data(), 50, constant, 1, candidates)[0], 0);
+
+    // Random rows: the choice is the smallest double-precision entropy
+    // (single precision may tie where double does not; skip near ties).
+    Pelor::RandomGenerator random(1);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<uint8_t> previous(64), row(64);
+        for (size_t i = 0; i < 64; ++i) {
+            previous[i] = uint8_t(random.next() % 8 * 16);
+            row[i] = uint8_t(previous[i] + random.next() % 3 + (i % 4) * 5);
+        }
+        const int chosen = PngZipCodec::ChooseFilter(row.data(), 64, previous, 3, candidates)[0];
+        std::vector<double> h;
+        for (const auto& candidate : candidates)
+            h.push_back(entropy(candidate));
+        const double best = *std::min_element(h.begin(), h.end());
+        EXPECT_LT(h[size_t(chosen)] - best, 1e-5) << "trial " << trial;
+    }
+}
+
+TEST(PngZipCodec, FinishWithoutRowsWritesNothing)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PngFileStruct png(&buffer);
+    PngZipCodec codec(&png, 1, 0, 6);
+    EXPECT_EQ(codec.Finish(), 0);
+    EXPECT_EQ(codec.Finish(), 0);
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+} // namespace
