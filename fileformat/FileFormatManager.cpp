@@ -6,7 +6,9 @@
 
 #include "app/PelorApplication.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/tga/FileFormatTGA.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,8 +80,11 @@ void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
     // The groups in registration order (common raster: PNG, BMP, JPEG, TIFF,
     // WebP, TGA; then native; PSD, PSB; camera RAW; HDR; SVG; ODI; PDF). The
     // other format classes join here as they are built.
-    if (switches.commonRaster)
+    if (switches.commonRaster) {
         m_formats.push_back(new FileFormatPNG);
+        m_formats.push_back(new FileFormatBMP);
+        m_formats.push_back(new FileFormatTGA);
+    }
     m_extensions.reserve(m_formats.size());
     for (FileFormatBase* format : m_formats)
         AddExtensions(format);

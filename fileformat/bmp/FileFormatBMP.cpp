@@ -10,6 +10,7 @@
 #include "fileformat/codecs/BmpRleCodecs.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/ScreenResolution.h"
 
 #include <QIODevice>
 
@@ -21,13 +22,6 @@ namespace Pelor::Document::FileFormat {
 using DataStorage::PixelFormat;
 using DataStorage::PixelPlane;
 namespace Id = DataStorage::ChannelId;
-
-namespace {
-
-// The screen resolution the writer uses when the document has none.
-constexpr int kDefaultScreenResolution = 72;
-
-} // namespace
 
 bool FileFormatBMP::Probe(QIODevice* device)
 {
@@ -194,7 +188,7 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         file.m_planes = 1;
         file.m_bitsPerPixel = uint16_t(bits);
         file.m_compression = compress ? 1 : 0;
-        file.m_xPixelsPerMeter = PixelsPerMeter(kDefaultScreenResolution);
+        file.m_xPixelsPerMeter = PixelsPerMeter(screenResolutionSetting());
         file.m_yPixelsPerMeter = file.m_xPixelsPerMeter;
         file.m_dataOffset = table ? 1078 : 54;
         if (compress)

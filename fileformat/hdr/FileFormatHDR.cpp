@@ -2,13 +2,13 @@
 
 #include "fileformat/hdr/FileFormatHDR.h"
 
-#include "app/ProductInfo.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/hdr/FileSaveOptionsHDR.h"
 #include "fileformat/hdr/HdrFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
 
 #include <QIODevice>
 
@@ -146,7 +146,7 @@ bool FileFormatHDR::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             throwFormatError("Unsupported image size!");
         HdrFileStruct file(options->m_device);
         QByteArray head("#?RADIANCE\n");
-        head += "SOFTWARE=PELOR " + productNameTranslated().toUtf8() + "\n";
+        head += "SOFTWARE=" + pngSoftwareText() + "\n";
         head += "FORMAT=32-bit_rle_rgbe\n\n";
         head += "-Y " + QByteArray::number(height) + " +X " + QByteArray::number(width) + "\n";
         file.WriteBytes(head.constData(), head.size());

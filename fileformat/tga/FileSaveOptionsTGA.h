@@ -2,8 +2,13 @@
 
 // The save job of the TGA format: run-length packets, the top-down row
 // order and 16-bit packed pixels for colour without alpha. Alpha is written
-// when the format can keep it and the job asks for it (on by default).
-// Settings and the panel join with the option sets of the other formats.
+// when the format can keep it and the job asks for it.
+//
+// Settings: group <section>/TGA ("FileOptions" when the section is empty)
+// with "UsedAlpha" (true), "Compress", "Flipped" and "Packed" (false); read
+// by the constructor and written back by the destructor while the
+// application object exists. The panel joins with the panels of the other
+// formats.
 
 #include "fileformat/core/FileSaveOptions.h"
 
@@ -12,11 +17,11 @@ namespace Pelor::Document::FileFormat {
 class FileSaveOptionsTGA : public FileSaveOptionsBase {
 public:
     FileSaveOptionsTGA(FileFormatBase* format, int colorModel, uint32_t capabilities, uint32_t lost,
-                       const QString& section)
-        : FileSaveOptionsBase(format, capabilities, lost, section), m_colorModel(colorModel)
-    {
-        SetUsedAlpha(true);
-    }
+                       const QString& section);
+    ~FileSaveOptionsTGA() override;
+
+    void LoadSettings();
+    void StoreSettings();
 
     bool m_compress = false;
     bool m_flipped = false;

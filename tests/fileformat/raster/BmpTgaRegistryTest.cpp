@@ -1,0 +1,50 @@
+// BMP and TGA in the product's registry: registered after PNG in the
+// product's order, found by extension, and loaded through the try loop
+// under a wrong extension; a file of no registered format fails every
+// format with "Bad File Format" (the TGA probe does not take it).
+
+#include "fileformat/FileFormatManager.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/raster/RasterTestSupport.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pelor::Document::FileFormat::FileFormatManager;
+using namespace Pelor::Test::Raster;
+
+TEST(RasterRegistry, BmpAndTgaFollowPngInTheProductsOrder)
+{
+    Pelor::Test::coreApplication();
+    FileFormatManager manager;
+    std::vector<std::string> names;
+    for (auto* format : manager.Formats())
+        names.push_back(format->Extension());
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+              (std::vector<std::string>{"png", "bmp", "tga"}));
+    EXPECT_EQ(std::string(manager.FindFormat("TGA", 0, 0, false)->Extension()), "tga");
+}
+
+TEST(RasterRegistry, FilesLoadUnderAnyExtensionAndOthersFailEveryFormat)
+{
+    Pelor::Test::coreApplication();
+    FileFormatManager manager;
+    for (const char* name : {"rle8.bmp", "tga32-rle.tga"}) {
+        QByteArray data = fixture(name);
+        QBuffer buffer(&data);
+        Pelor::DataStorage::PixelPlane plane;
+        ASSERT_TRUE(manager.LoadFromDevice(&buffer, "png", plane, nullptr, nullptr)) << name;
+        EXPECT_EQ(planeRgba(plane), bytesOf(fixture(std::string(name) + ".rgba"))) << name;
+    }
+    QByteArray gif = fixture("not-a-tga.tga");
+    QBuffer buffer(&gif);
+    Pelor::DataStorage::PixelPlane plane;
+    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "tga", plane, nullptr, nullptr));
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
+}
+
+} // namespace
