@@ -15,7 +15,6 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -261,10 +260,13 @@ void HdrFileStruct::DecodePixel(const uint8_t* rgbe, float* rgb)
 
 void HdrFileStruct::EncodePixel(const float* rgb, uint8_t* rgbe)
 {
+    // NaN and negatives as 0; values from 2^127 up saturate to the largest
+    // value an exponent byte can hold.
+    const double largest = std::ldexp(255.5 / 256.0, 127);
     double v[3];
     for (int c = 0; c < 3; ++c) {
         const double x = double(rgb[c]);
-        v[c] = x > 0.0 ? std::min(x, double(FLT_MAX)) : 0.0; // NaN and negatives as 0
+        v[c] = x > 0.0 ? std::min(x, largest) : 0.0;
     }
     const double m = std::max({v[0], v[1], v[2]});
     if (!(m > 1e-32)) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -87,6 +88,9 @@ TEST(HdrPixel, DocumentedPixels)
     const float bad[3] = {std::nanf(""), -1.0f, 0.0f};
     HdrFileStruct::EncodePixel(bad, rgbe);
     EXPECT_EQ(Bytes(rgbe, rgbe + 4), Bytes({0, 0, 0, 0}));
+    const float huge[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1.0f};
+    HdrFileStruct::EncodePixel(huge, rgbe);
+    EXPECT_EQ(Bytes(rgbe, rgbe + 4), Bytes({255, 255, 0, 255}));
 }
 
 TEST(HdrPixel, SweepAgainstTheFormulaInDoublePrecision)
