@@ -1,9 +1,13 @@
 // BMP and TGA in the product's registry: registered after PNG in the
 // product's order, found by extension, and loaded through the try loop
 // under a wrong extension; a file of no registered format fails every
-// format with "Bad File Format" (the TGA probe does not take it).
+// format with "Bad File Format" (the TGA probe does not take it). Loads
+// with a preview image give the plane of a plain load.
 
 #include "fileformat/FileFormatManager.h"
+#include "fileformat/bmp/FileFormatBMP.h"
+#include "fileformat/hdr/FileFormatHDR.h"
+#include "fileformat/tga/FileFormatTGA.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
@@ -48,3 +52,35 @@ TEST(RasterRegistry, FilesLoadUnderAnyExtensionAndOthersFailEveryFormat)
 }
 
 } // namespace
+
+namespace {
+
+// A load with a preview image fills the plane as a plain load does and
+// draws the preview no larger than 256 pixels a side.
+template <class Format>
+void expectPreview(const char* name)
+{
+    Pelor::Test::coreApplication();
+    QByteArray data = fixture(name);
+    QBuffer plain(&data), withPreview(&data);
+    Format format;
+    Pelor::DataStorage::PixelPlane a, b;
+    Pelor::CMM::cProfile::ptr_t p1, p2;
+    ASSERT_TRUE(format.LoadPlane(&plain, a, p1, nullptr, nullptr)) << name;
+    QImage preview;
+    ASSERT_TRUE(format.LoadPlane(&withPreview, b, p2, &preview, nullptr)) << name;
+    EXPECT_EQ(planeRgba(a), planeRgba(b)) << name;
+    EXPECT_FALSE(preview.isNull()) << name;
+    EXPECT_EQ(preview.size(), QSize(a.size().width(), a.size().height())) << name;
+}
+
+} // namespace
+
+TEST(RasterPreview, LoadsWithAPreviewGiveTheSamePlane)
+{
+    using namespace Pelor::Document::FileFormat;
+    expectPreview<FileFormatBMP>("rle8.bmp");
+    expectPreview<FileFormatBMP>("argb32.bmp");
+    expectPreview<FileFormatTGA>("tga-mapped-rle.tga");
+    expectPreview<FileFormatHDR>("wide-magick-rle.hdr");
+}
