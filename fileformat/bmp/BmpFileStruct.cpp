@@ -120,7 +120,9 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
             CMM::cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
             if (!working)
                 return false;
-            profile = working;
+            // A copy carries the file's intent; the shared working profile
+            // stays as it is.
+            profile = CMM::cProfile::ptr_t(new CMM::cProfile(*working));
             profile->SetIntent(m_intent);
             return true;
         }

@@ -6,6 +6,7 @@
 // reduced reads keep every f-th pixel, damaged files fail before any
 // allocation, and files our writer makes read back in convert unchanged.
 
+#include "cmm/manager/ManagerProfile.h"
 #include "fileformat/bmp/BmpFileStruct.h"
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/bmp/FileSaveOptionsBMP.h"
@@ -181,6 +182,27 @@ TEST(BmpLoad, PreviewIsTheReducedReadOfTheSamePass)
     PixelPlane reduced;
     second.ReadPlane(reduced, 2, nullptr);
     EXPECT_EQ(planeRgba(preview), planeRgba(reduced));
+}
+
+TEST(BmpLoad, SrgbHeaderGivesACopyOfTheWorkingProfileWithTheFilesIntent)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    if (!manager)
+        GTEST_SKIP() << "no colour manager in this program";
+    const Pelor::CMM::cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+    ASSERT_TRUE(working);
+    const uint32_t before = working->renderingIntent;
+    QByteArray data = fixture("argb32.bmp"); // 124-byte header, sRGB, intent 4
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    BmpFileStruct file(&buffer);
+    file.ReadStructure();
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_TRUE(file.ReadProfile(profile));
+    EXPECT_NE(profile.get(), working.get());
+    EXPECT_EQ(profile->renderingIntent, 4u);
+    EXPECT_EQ(working->renderingIntent, before);
 }
 
 TEST(BmpFormat, ReductionFactorRule)
