@@ -2,13 +2,15 @@
 // product's order, found by extension, and loaded through the try loop
 // under a wrong extension; a file of no registered format fails every
 // format with "Bad File Format" (the TGA probe does not take it). Loads
-// with a preview image give the plane of a plain load.
+// with a preview image give the plane of a plain load; a cancelled
+// progress record stops loads and saves with "Canceled by user".
 
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/hdr/FileFormatHDR.h"
 #include "fileformat/tga/FileFormatTGA.h"
 #include "tests/common/TestApplication.h"
+#include "datastorage/core/ProgressData.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
@@ -83,4 +85,32 @@ TEST(RasterPreview, LoadsWithAPreviewGiveTheSamePlane)
     expectPreview<FileFormatBMP>("argb32.bmp");
     expectPreview<FileFormatTGA>("tga-mapped-rle.tga");
     expectPreview<FileFormatHDR>("wide-magick-rle.hdr");
+}
+
+TEST(RasterCancel, CancelledLoadsAndSavesFailWithCanceledByUser)
+{
+    using namespace Pelor::Document::FileFormat;
+    Pelor::Test::coreApplication();
+    Pelor::DataStorage::ProgressData progress;
+    progress.setCanceled(true);
+    auto cancelled = [&](auto format, const char* name) {
+        QByteArray data = fixture(name);
+        QBuffer buffer(&data);
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, nullptr, &progress)) << name;
+        EXPECT_EQ(format.m_error.toStdString(), "Canceled by user") << name;
+    };
+    cancelled(FileFormatBMP(), "rgb24.bmp");
+    cancelled(FileFormatTGA(), "tga24-rle.tga");
+    cancelled(FileFormatHDR(), "flat.hdr");
+
+    FileFormatTGA tga;
+    FileSaveOptionsPtr options = tga.CreateSaveOptions(2, -1, Pelor::ISize(3, 3), 7, 0, QString());
+    options->m_plane = Pelor::DataStorage::PixelPlane(0x1C, -1, Pelor::ISize(3, 3));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    options->m_device = &out;
+    EXPECT_FALSE(tga.Save(options, &progress));
+    EXPECT_EQ(tga.m_error.toStdString(), "Canceled by user");
 }
