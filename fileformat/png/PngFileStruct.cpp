@@ -338,10 +338,14 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         const uint8_t intent = crcU8();
         if (!storedCrcMatches())
             throwFormatError("CRC error!");
-        if (manager)
-            profile = manager->GetProfile(manager->WorkingProfileName(2));
-        if (profile)
+        // The intent goes on a copy: the working profile is shared by the
+        // whole process and must not change with the files read.
+        const CMM::cProfile::ptr_t working =
+            manager ? manager->GetProfile(manager->WorkingProfileName(2)) : CMM::cProfile::ptr_t();
+        if (working) {
+            profile = CMM::cProfile::ptr_t(new CMM::cProfile(*working));
             profile->SetIntent(intent);
+        }
         return;
     }
     if (!enterChunk(kcHRM, length))

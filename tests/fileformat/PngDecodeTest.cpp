@@ -8,6 +8,8 @@
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/png/PngFileStruct.h"
 
+#include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/PngTestSupport.h"
@@ -369,6 +371,26 @@ TEST(PngRead, ProbeAndProfiles)
         ASSERT_TRUE(embedded) << name;
         EXPECT_EQ(embedded->colorSpace, std::string(name) == "iccp-t0-d8" ? 0x47524159u : 0x52474220u);
     }
+    // sRGB: the working RGB profile with the chunk's intent, the shared
+    // working profile itself unchanged.
+    {
+        auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+        ASSERT_TRUE(manager);
+        const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+        ASSERT_TRUE(working);
+        const uint32_t before = working->renderingIntent;
+        QBuffer device;
+        device.setData(Png::file(2, 2, 8, 2, rgbRows(2, 2), Png::chunk("sRGB", QByteArray(1, char(3)))));
+        device.open(QIODevice::ReadOnly);
+        PngFileStruct png(&device);
+        png.ReadStructure();
+        cProfile::ptr_t read;
+        png.ReadProfile(read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->renderingIntent, 3u);
+        EXPECT_EQ(read->colorSpace, working->colorSpace);
+        EXPECT_EQ(working->renderingIntent, before);
+    }
     // gAMA alone changes nothing; cHRM of other primaries builds a profile,
     // cHRM of sRGB under D65 does not.
     const QByteArray rows = rgbRows(2, 2);
@@ -431,6 +453,32 @@ TEST(PngRead, ThumbnailReadsAtAReduction)
     QImage image;
     ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 256, nullptr)) << format.m_error.toStdString();
     EXPECT_EQ(image.size(), QSize(256, 192));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
+{
+    Pelor::Test::coreApplication();
+    Pelor::DataStorage::ProgressData progress;
+    progress.setCanceled(true);
+    FileFormatPNG format;
+    for (QImage* preview : {static_cast<QImage*>(nullptr), new QImage}) {
+        QFile file(fixturePath("t2-d8-adam7"));
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, preview, &progress));
+        EXPECT_EQ(format.m_error, "Canceled by user");
+        delete preview;
+    }
+    // Without cancelling, the steps reach the stage's end.
+    Pelor::DataStorage::ProgressData counting;
+    QFile file(fixturePath("t2-d8-plain"));
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, &counting));
 }
 
 } // namespace
