@@ -3,7 +3,8 @@
 // under a wrong extension; a file of no registered format fails every
 // format with "Bad File Format" (the TGA probe does not take it). Loads
 // with a preview image give the plane of a plain load; a cancelled
-// progress record stops loads and saves with "Canceled by user".
+// progress record stops loads and saves with "Canceled by user"; reduced
+// thumbnail reads draw within the largest side asked for.
 
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/bmp/FileFormatBMP.h"
@@ -113,4 +114,24 @@ TEST(RasterCancel, CancelledLoadsAndSavesFailWithCanceledByUser)
     options->m_device = &out;
     EXPECT_FALSE(tga.Save(options, &progress));
     EXPECT_EQ(tga.m_error.toStdString(), "Canceled by user");
+}
+
+TEST(RasterThumbnail, ReducedReadsDrawWithinTheLargestSide)
+{
+    using namespace Pelor::Document::FileFormat;
+    Pelor::Test::coreApplication();
+    auto check = [](auto format, const char* name) {
+        for (int side : {1, 3, 8, 64}) {
+            QByteArray data = fixture(name);
+            QBuffer buffer(&data);
+            QImage image;
+            ASSERT_TRUE(format.LoadThumbnail(&buffer, image, side, nullptr)) << name << " " << side;
+            EXPECT_FALSE(image.isNull()) << name;
+            EXPECT_LE(std::max(image.width(), image.height()), side) << name << " " << side;
+        }
+    };
+    check(FileFormatBMP(), "rle4.bmp");
+    check(FileFormatBMP(), "rgb24-topdown.bmp");
+    check(FileFormatTGA(), "tga16-rtl-top.tga");
+    check(FileFormatHDR(), "wide-magick-rle.hdr");
 }
