@@ -205,6 +205,44 @@ TEST(BmpLoad, SrgbHeaderGivesACopyOfTheWorkingProfileWithTheFilesIntent)
     EXPECT_EQ(working->renderingIntent, before);
 }
 
+TEST(BmpLoad, GrayPlanesNeedAFullGrayTable)
+{
+    Pelor::Test::coreApplication();
+    // 8-bit 2 x 1 files whose tables are gray ramps of 255 and 256 entries.
+    auto bitmap = [](uint32_t entries) {
+        QByteArray table;
+        for (uint32_t i = 0; i < entries; ++i)
+            table.append(QByteArray(3, char(i)) + '\0');
+        const uint32_t offset = 54 + uint32_t(table.size());
+        QByteArray info(40, '\0');
+        auto put = [](QByteArray& b, int at, uint32_t v, int n) {
+            for (int k = 0; k < n; ++k)
+                b[at + k] = char((v >> (8 * k)) & 0xFF);
+        };
+        put(info, 0, 40, 4);
+        put(info, 4, 2, 4);
+        put(info, 8, 1, 4);
+        put(info, 12, 1, 2);
+        put(info, 14, 8, 2);
+        put(info, 32, entries, 4);
+        QByteArray head(14, '\0');
+        put(head, 0, 0x4D42, 2);
+        put(head, 2, offset + 4, 4);
+        put(head, 10, offset, 4);
+        return head + info + table + QByteArray("\x05\x07\0\0", 4);
+    };
+    for (uint32_t entries : {255u, 256u}) {
+        QByteArray data = bitmap(entries);
+        QBuffer buffer(&data);
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), entries == 256 ? 0x2002u : 0x201Cu);
+        EXPECT_EQ(planeRgba(plane), Bytes({5, 5, 5, 255, 7, 7, 7, 255}));
+    }
+}
+
 TEST(BmpFormat, ReductionFactorRule)
 {
     EXPECT_EQ(BmpFileStruct::ReductionFactor(4000, 3000, 512), 4);
