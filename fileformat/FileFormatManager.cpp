@@ -6,8 +6,10 @@
 
 #include "app/PelorApplication.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/tga/FileFormatTGA.h"
 #include "fileformat/ui/LoadFileDialog.h"
 #include "fileformat/webp/FileFormatWebp.h"
 
@@ -82,12 +84,13 @@ void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
     // The groups in registration order (common raster: PNG, BMP, JPEG, TIFF,
     // WebP, TGA; then native; PSD, PSB; camera RAW; HDR; SVG; ODI; PDF). The
     // other format classes join here as they are built.
-    if (switches.commonRaster)
+    if (switches.commonRaster) {
         m_formats.push_back(new FileFormatPNG);
-    if (switches.commonRaster)
+        m_formats.push_back(new FileFormatBMP);
         m_formats.push_back(new FileFormatJpeg);
-    if (switches.commonRaster)
         m_formats.push_back(new FileFormatWebp);
+        m_formats.push_back(new FileFormatTGA);
+    }
     m_extensions.reserve(m_formats.size());
     for (FileFormatBase* format : m_formats)
         AddExtensions(format);

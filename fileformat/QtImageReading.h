@@ -11,6 +11,7 @@
 // detects the format from the content.
 
 #include "datastorage/planes/PixelPlane.h"
+#include "fileformat/core/ImageLimits.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,9 +22,6 @@ class QIODevice;
 class QString;
 
 namespace Pelor::Document::FileFormat {
-
-inline constexpr int kMaxImageSide = 300000;
-inline constexpr int64_t kMaxImagePixels = int64_t(1) << 30;
 
 // Decodes the device with Qt (format hint may be empty). False, with a null
 // image, when it cannot be decoded or is too large.

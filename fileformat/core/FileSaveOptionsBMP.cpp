@@ -11,12 +11,23 @@ FileSaveOptionsBMP::FileSaveOptionsBMP(FileFormatBase* format, int model, int /*
                                        uint32_t lost, const QString& section, bool withPanel)
     : FileSaveOptionsBase(format, capabilities, lost, section), m_colorModel(model)
 {
+    // "UsedAlpha" defaults to true, also when no settings store exists.
+    SetUsedAlpha(true);
     LoadSettings();
+    DeriveFromModel();
+    if (withPanel)
+        m_panel = new SaveOptionsBMP(this);
+}
+
+FileSaveOptionsBMP::~FileSaveOptionsBMP() { StoreSettings(); }
+
+void FileSaveOptionsBMP::DeriveFromModel()
+{
     const bool alpha = (m_capabilities & Alpha) && (m_usedFeatures & Alpha);
-    if (model == 1) {
+    if (m_colorModel == 1) {
         m_bitsPerPixel = alpha ? 32 : 8;
         m_grayPalette = true;
-    } else if (model >= 2 && model <= 5) {
+    } else if (m_colorModel >= 2 && m_colorModel <= 5) {
         m_bitsPerPixel = alpha ? 32 : 24;
         m_grayPalette = false;
         m_compress = false;
@@ -25,11 +36,7 @@ FileSaveOptionsBMP::FileSaveOptionsBMP(FileFormatBase* format, int model, int /*
         m_grayPalette = false;
         m_compress = false;
     }
-    if (withPanel)
-        m_panel = new SaveOptionsBMP(this);
 }
-
-FileSaveOptionsBMP::~FileSaveOptionsBMP() { StoreSettings(); }
 
 void FileSaveOptionsBMP::LoadSettings()
 {

@@ -23,6 +23,8 @@ public:
 
     void LoadSettings();
     void StoreSettings();
+    // The bit count and gray flag for the model and the alpha choice.
+    void DeriveFromModel();
 
     uint32_t m_bitsPerPixel = 0;
     bool m_compress = false;

@@ -11,6 +11,8 @@ FileSaveOptionsTGA::FileSaveOptionsTGA(FileFormatBase* format, int model, int /*
                                        uint32_t lost, const QString& section, bool withPanel)
     : FileSaveOptionsBase(format, capabilities, lost, section), m_colorModel(model)
 {
+    // "UsedAlpha" defaults to true, also when no settings store exists.
+    SetUsedAlpha(true);
     LoadSettings();
     if (withPanel)
         m_panel = new SaveOptionsTGA(this);

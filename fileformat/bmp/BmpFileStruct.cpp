@@ -1,0 +1,383 @@
+// Reading and writing the BMP structure: headers, colour table, profile,
+// codec choice and the row decoders into full and reduced planes.
+
+#include "fileformat/bmp/BmpFileStruct.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/codecs/BitFieldCodecs.h"
+#include "fileformat/codecs/BmpRleCodecs.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::PixelFormat;
+using DataStorage::PixelPlane;
+namespace Id = DataStorage::ChannelId;
+
+namespace {
+
+constexpr uint32_t kGrayAlpha = 0x2002;
+constexpr uint32_t kRgbAlpha = 0x201C;
+
+// Pixels a run-length file may claim per byte of pixel data: eight times
+// what runs of 255 pixels in two bytes give, so that skips and an early end
+// of bitmap still fit, while a few bytes cannot demand a huge plane.
+constexpr int64_t kRlePixelsPerByte = 1024;
+
+} // namespace
+
+void BmpFileStruct::ReadStructure()
+{
+    Seek(0);
+    m_signature = ReadU16();
+    m_fileSize = ReadU32();
+    m_reserved1 = ReadU16();
+    m_reserved2 = ReadU16();
+    m_dataOffset = ReadU32();
+    ReadHeader();
+    ReadPalette();
+    m_colorModel = 2;
+    if (m_palette.size() >= 256 * 4) {
+        bool gray = true;
+        for (size_t i = 0; gray && i < m_palette.size(); i += 4)
+            gray = m_palette[i] == m_palette[i + 1] && m_palette[i] == m_palette[i + 2];
+        if (gray)
+            m_colorModel = 1;
+    }
+    m_depth = -1;
+}
+
+void BmpFileStruct::ReadHeader()
+{
+    if (!Seek(14))
+        throwFormatError("Read error!");
+    m_headerSize = ReadU32();
+    m_width = int32_t(ReadU32());
+    m_height = int32_t(ReadU32());
+    m_planes = ReadU16();
+    m_bitsPerPixel = ReadU16();
+    if (m_headerSize >= 40) {
+        m_compression = ReadU32();
+        m_imageSize = ReadU32();
+        m_xPixelsPerMeter = ReadU32();
+        m_yPixelsPerMeter = ReadU32();
+        m_colorsUsed = ReadU32();
+        m_colorsImportant = ReadU32();
+    }
+    if (m_headerSize >= 108) {
+        m_redMask = ReadU32();
+        m_greenMask = ReadU32();
+        m_blueMask = ReadU32();
+        m_alphaMask = ReadU32();
+        m_colorSpaceType = ReadU32();
+        for (uint32_t& value : m_endpoints)
+            value = ReadU32();
+        m_gammaRed = ReadU32();
+        m_gammaGreen = ReadU32();
+        m_gammaBlue = ReadU32();
+    }
+    if (m_headerSize >= 124) {
+        m_intent = ReadU32();
+        m_profileOffset = ReadU32();
+        m_profileSize = ReadU32();
+        m_reserved = ReadU32();
+    }
+}
+
+void BmpFileStruct::ReadPalette()
+{
+    m_palette.clear();
+    if (m_bitsPerPixel > 8)
+        return;
+    const int64_t entries = m_colorsUsed != 0 ? int64_t(m_colorsUsed) : (int64_t(1) << m_bitsPerPixel);
+    // The table follows the whole info header (the same place as after the
+    // fields read, for the 40, 108 and 124-byte headers).
+    const int64_t start = 14 + int64_t(m_headerSize);
+    if (entries * 4 > Size() - start || !Seek(start))
+        throwFormatError("Read error!");
+    const QByteArray bytes = Read(entries * 4);
+    if (bytes.size() < entries * 4)
+        throwFormatError("Read error!");
+    m_palette.assign(bytes.begin(), bytes.end());
+}
+
+bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
+{
+    if (m_headerSize < 124)
+        return false;
+    try {
+        if (m_colorSpaceType == kColorSpaceSRGB) {
+            auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+            if (!manager)
+                return false;
+            CMM::cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+            if (!working)
+                return false;
+            // A copy carries the file's intent; the shared working profile
+            // stays as it is.
+            profile = CMM::cProfile::ptr_t(new CMM::cProfile(*working));
+            profile->SetIntent(m_intent);
+            return true;
+        }
+        if (m_colorSpaceType == kProfileEmbedded) {
+            const int64_t offset = 14 + int64_t(m_profileOffset);
+            if (m_profileSize == 0 || int64_t(m_profileSize) > Size() - offset)
+                return false;
+            int64_t at = offset;
+            QByteArray bytes(int(m_profileSize), '\0');
+            if (ReadBytesAt(bytes.data(), bytes.size(), at) != bytes.size())
+                return false;
+            CMM::cProfile::ptr_t parsed(new CMM::cProfile);
+            if (!parsed->LoadFromMemory(bytes.constData(), bytes.size()))
+                return false;
+            profile = parsed;
+            return true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+void BmpFileStruct::SelectCodec()
+{
+    switch (m_compression) {
+    case 1:
+        SetCodec(std::make_shared<Codecs::RLE8>(this));
+        return;
+    case 2:
+        SetCodec(std::make_shared<Codecs::RLE4>(this));
+        return;
+    case 3: {
+        // The masks follow the first 40 bytes of the info header. A 40-byte
+        // header carries only the three colour masks there; its alpha mask
+        // counts only when the pixel data leaves room for a fourth value.
+        int64_t at = 14 + 40;
+        const uint32_t red = ReadU32At(at);
+        const uint32_t green = ReadU32At(at);
+        const uint32_t blue = ReadU32At(at);
+        uint32_t alpha = 0;
+        if (m_headerSize >= 56 || m_dataOffset >= 14 + 40 + 16)
+            alpha = ReadU32At(at);
+        if (m_bitsPerPixel == 16)
+            SetCodec(std::make_shared<Codecs::BitFields16>(this, red, green, blue, alpha));
+        else
+            SetCodec(std::make_shared<Codecs::BitFields32>(this, red, green, blue, alpha));
+        return;
+    }
+    default:
+        if (m_bitsPerPixel == 16)
+            SetCodec(std::make_shared<Codecs::BitFields16>(this, 0x7C00, 0x03E0, 0x001F, 0));
+        else
+            SetCodec(std::make_shared<Codecs::BaseCodec>(this));
+    }
+}
+
+int BmpFileStruct::ReductionFactor(int64_t width, int64_t height, int64_t side)
+{
+    if (!(width / 8 < side && height / 8 < side))
+        return 8;
+    if (!(width / 4 < side && height / 4 < side))
+        return 4;
+    return (width / 2 < side && height / 2 < side) ? 1 : 2;
+}
+
+// Size, bit count, compression and the bytes behind the pixel data offset.
+void BmpFileStruct::checkImage()
+{
+    const int64_t width = m_width;
+    const int64_t height = AbsHeight();
+    if (!imageSizeAccepted(width, height))
+        throwFormatError("Bad File Format");
+    switch (m_bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+        break;
+    default:
+        throwFormatError("Unsupported color space!");
+    }
+    const bool fits = (m_compression == 0) || (m_compression == 1 && m_bitsPerPixel == 8) ||
+                      (m_compression == 2 && m_bitsPerPixel == 4) ||
+                      (m_compression == 3 && (m_bitsPerPixel == 16 || m_bitsPerPixel == 32));
+    if (!fits)
+        throwFormatError("Bad File Format");
+    const int64_t rowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
+    const int64_t present = Size() - int64_t(m_dataOffset);
+    if (present <= 0)
+        throwFormatError("Read error!");
+    if (m_compression == 1 || m_compression == 2) {
+        if (width * height > present * kRlePixelsPerByte)
+            throwFormatError("Read error!");
+    } else if (present < (height - 1) * rowBytes + 1) {
+        throwFormatError("Read error!");
+    }
+}
+
+void BmpFileStruct::ReadPlane(PixelPlane& plane, int factor, DataStorage::ProgressData* progress)
+{
+    checkImage();
+    SelectCodec();
+    readRows(nullptr, &plane, std::max(factor, 1), progress);
+}
+
+void BmpFileStruct::ReadPlaneWithPreview(PixelPlane& plane, PixelPlane& preview, int maxSide,
+                                         DataStorage::ProgressData* progress)
+{
+    checkImage();
+    SelectCodec();
+    readRows(&plane, &preview, ReductionFactor(Width(), AbsHeight(), maxSide), progress);
+}
+
+void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, DataStorage::ProgressData* progress)
+{
+    const int64_t width = Width();
+    const int64_t height = AbsHeight();
+    const int64_t outWidth = (width + factor - 1) / factor;
+    const int64_t outHeight = (height + factor - 1) / factor;
+    const bool gray = m_colorModel == 1;
+    const uint32_t channels = gray ? kGrayAlpha : kRgbAlpha;
+    const PixelFormat format = gray ? PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8)
+                                    : PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, DataStorage::ElementType::UInt8);
+    const int pixelSize = gray ? 2 : 4;
+
+    if (full) {
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(width), int(height)));
+        full->swap(made);
+    }
+    {
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(outWidth), int(outHeight)));
+        reduced->swap(made);
+    }
+
+    const int64_t fileRowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
+    const int64_t decodeBytes = m_bitsPerPixel == 16 ? 2 * fileRowBytes : fileRowBytes;
+    std::vector<uint8_t> source(size_t(decodeBytes), 0);
+    std::vector<uint8_t> converted(size_t(width * pixelSize), 0);
+    std::vector<uint8_t> kept(size_t(outWidth * pixelSize), 0);
+    const bool compressed = m_compression == 1 || m_compression == 2;
+    const int64_t tableEntries = int64_t(m_palette.size() / 4);
+
+    // One pixel of the source row into the plane's layout.
+    auto convert = [&](int64_t x, uint8_t* out) {
+        uint8_t r = 0, g = 0, b = 0, a = 255;
+        auto entry = [&](int64_t index) {
+            if (index < tableEntries) {
+                b = m_palette[size_t(index * 4)];
+                g = m_palette[size_t(index * 4 + 1)];
+                r = m_palette[size_t(index * 4 + 2)];
+            }
+        };
+        switch (m_bitsPerPixel) {
+        case 1:
+            entry((source[size_t(x >> 3)] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            entry((x & 1) ? (source[size_t(x >> 1)] & 0xF) : (source[size_t(x >> 1)] >> 4));
+            break;
+        case 8:
+            entry(source[size_t(x)]);
+            break;
+        case 24:
+            b = source[size_t(3 * x)];
+            g = source[size_t(3 * x + 1)];
+            r = source[size_t(3 * x + 2)];
+            break;
+        default: // 16 and 32: blue, green, red, alpha
+            b = source[size_t(4 * x)];
+            g = source[size_t(4 * x + 1)];
+            r = source[size_t(4 * x + 2)];
+            a = source[size_t(4 * x + 3)];
+            break;
+        }
+        if (gray) {
+            out[0] = r;
+            out[1] = a;
+        } else {
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            out[3] = a;
+        }
+    };
+
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(int(full ? height : outHeight));
+
+    if (!Seek(m_dataOffset))
+        throwFormatError("Read error!");
+    // Rows past the last kept one are not needed by a reduced read alone.
+    const int64_t rowsToRead = full ? height : (outHeight - 1) * factor + 1;
+    for (int64_t r = 0; r < rowsToRead; ++r) {
+        // Run-length rows leave the part after an end-of-bitmap code
+        // untouched; start every row from zeros.
+        if (compressed)
+            std::fill(source.begin(), source.end(), uint8_t(0));
+        const int64_t got = DecodeBytes(source.data(), int32_t(decodeBytes));
+        if (got < decodeBytes) {
+            if (r + 1 < height)
+                throwFormatError("Read error!");
+            std::fill(source.begin() + std::max<int64_t>(got, 0), source.end(), uint8_t(0));
+            qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
+                      static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
+        }
+        const bool keep = r % factor == 0;
+        if (full) {
+            for (int64_t x = 0; x < width; ++x)
+                convert(x, converted.data() + x * pixelSize);
+            const int64_t y = TopDown() ? r : height - 1 - r;
+            DataStorage::setData(*full, IRect(0, int(y), int(width), int(y) + 1), converted.data(),
+                                 unsigned(width * pixelSize), format);
+        }
+        if (keep) {
+            for (int64_t k = 0; k < outWidth; ++k)
+                convert(k * factor, kept.data() + k * pixelSize);
+            const int64_t row = r / factor;
+            const int64_t y = TopDown() ? row : outHeight - 1 - row;
+            DataStorage::setData(*reduced, IRect(0, int(y), int(outWidth), int(y) + 1), kept.data(),
+                                 unsigned(outWidth * pixelSize), format);
+        }
+        if (full || keep)
+            StepProgress(progress);
+    }
+
+    // Files whose alpha bytes are all zero load opaque.
+    PixelPlane& reference = full ? *full : *reduced;
+    const DataStorage::DataChannel* alpha = reference.channel(Id::Alpha);
+    uint8_t value = 1;
+    if (alpha && alpha->isUniform(&value) && value == 0) {
+        for (PixelPlane* plane : {full, reduced})
+            if (plane)
+                if (DataStorage::DataChannel* channel = plane->channelForOverwrite(Id::Alpha))
+                    channel->fillRectMax(plane->rect());
+    }
+}
+
+void BmpFileStruct::WriteHeader()
+{
+    WriteU16(uint16_t(kSignature));
+    WriteU32(m_fileSize);
+    WriteU16(0);
+    WriteU16(0);
+    WriteU32(m_dataOffset);
+    WriteU32(m_headerSize);
+    WriteU32(uint32_t(m_width));
+    WriteU32(uint32_t(m_height));
+    WriteU16(m_planes);
+    WriteU16(m_bitsPerPixel);
+    if (m_headerSize >= 40) {
+        WriteU32(m_compression);
+        WriteU32(m_imageSize);
+        WriteU32(m_xPixelsPerMeter);
+        WriteU32(m_yPixelsPerMeter);
+        WriteU32(m_colorsUsed);
+        WriteU32(m_colorsImportant);
+    }
+}
+
+} // namespace Pelor::Document::FileFormat

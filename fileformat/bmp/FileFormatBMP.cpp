@@ -1,0 +1,247 @@
+// The BMP format's entry points: probe, load, information, thumbnails, save.
+
+#include "fileformat/bmp/FileFormatBMP.h"
+
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/bmp/BmpFileStruct.h"
+#include "fileformat/core/FileSaveOptionsBMP.h"
+#include "fileformat/codecs/BmpRleCodecs.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/ScreenResolution.h"
+
+#include <QIODevice>
+
+#include <cmath>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::PixelFormat;
+using DataStorage::PixelPlane;
+namespace Id = DataStorage::ChannelId;
+
+bool FileFormatBMP::Probe(QIODevice* device)
+{
+    if (!openForProbe(device, m_error))
+        return false;
+    device->seek(0);
+    if (device->peek(2) == "BM")
+        return true;
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+DataStorage::ChannelSet FileFormatBMP::ChooseChannels(DataStorage::ChannelSet channels)
+{
+    return (channels.bits() & DataStorage::kColorChannels.bits()) == kGrayChannels ? DataStorage::ChannelSet(0x0002)
+                                                                                   : DataStorage::ChannelSet(0x201C);
+}
+
+bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile, QImage* preview,
+                              DataStorage::ProgressData* progress)
+{
+    return RunGuarded("FileFormatBMP", "LoadPlane", [&] {
+        if (!Probe(device))
+            return false;
+        BmpFileStruct file(device);
+        file.ReadStructure();
+        file.ReadProfile(profile);
+        ResolveVirtualProfile(profile, file.m_colorModel);
+        if (preview) {
+            PixelPlane small;
+            file.ReadPlaneWithPreview(plane, small, 512, progress);
+            small.setProfile(profile);
+            DataStorage::thumbnail(*preview, small, 256);
+        } else {
+            file.ReadPlane(plane, 1, progress);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatBMP::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device))
+            return false;
+        BmpFileStruct file(device);
+        file.ReadStructure();
+        info.width = file.m_width;
+        info.height = int(std::min<int64_t>(file.AbsHeight(), INT32_MAX));
+        info.colorModel = file.m_colorModel;
+        switch (file.m_bitsPerPixel) {
+        case 1: case 4: case 8:
+            info.bitsPerSample = file.m_bitsPerPixel;
+            info.channels = 1;
+            break;
+        case 16:
+            info.bitsPerSample = 4;
+            info.channels = 4;
+            break;
+        case 24:
+            info.bitsPerSample = 8;
+            info.channels = 3;
+            break;
+        case 32:
+            info.bitsPerSample = 8;
+            info.channels = 4;
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+QList<ISize> FileFormatBMP::GetThumbnailSizes(QIODevice* device)
+{
+    return runQuietly(m_error, QList<ISize>(), [&] {
+        if (!Probe(device))
+            return QList<ISize>();
+        BmpFileStruct file(device);
+        file.ReadStructure();
+        return QList<ISize>{ISize(file.m_width, int(std::min<int64_t>(file.AbsHeight(), INT32_MAX)))};
+    });
+}
+
+bool FileFormatBMP::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                  DataStorage::ProgressData* progress)
+{
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device))
+            return false;
+        BmpFileStruct file(device);
+        file.ReadStructure();
+        PixelPlane plane;
+        file.ReadPlane(plane, BmpFileStruct::ReductionFactor(file.Width(), file.AbsHeight(), largestSide), progress);
+        CMM::cProfile::ptr_t profile;
+        file.ReadProfile(profile);
+        ResolveVirtualProfile(profile, planeColorModel(plane));
+        plane.setProfile(profile);
+        return DataStorage::thumbnail(image, plane, largestSide);
+    });
+}
+
+FileSaveOptionsPtr FileFormatBMP::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                    unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsBMP(this, model, depth, capabilities, lost, section, false));
+}
+
+FileSaveOptionsPtr FileFormatBMP::CreateSaveOptionsWithPanel(int model, int depth, const ISize&,
+                                                             unsigned capabilities, unsigned lost,
+                                                             const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsBMP(this, model, depth, capabilities, lost, section, true));
+}
+
+uint32_t FileFormatBMP::PixelsPerMeter(double dotsPerInch)
+{
+    const double value = dotsPerInch * 39.375;
+    if (!(value > 0))
+        return 0;
+    return value >= 4294967295.0 ? 4294967295u : uint32_t(value);
+}
+
+bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsBMP*>(options.get());
+    if (!job) {
+        m_error = formatText("Unknown exception");
+        return false;
+    }
+    const PixelPlane& plane = job->m_plane;
+    const uint32_t colours = plane.presentChannels(DataStorage::kColorChannels).bits();
+    const bool gray = colours == kGrayChannels;
+    if (!gray && colours != DataStorage::kRgbChannels.bits()) {
+        qCritical("FileFormatBMP::Save() : Unsupported color space\n");
+        m_error = formatText("Unsupported color space!");
+        return false;
+    }
+    const uint32_t bits = job->m_bitsPerPixel;
+    if (!(bits == 24 || bits == 32 || (bits == 8 && gray))) {
+        m_error = formatText("Unsupported bit depth!");
+        return false;
+    }
+    return RunGuarded("FileFormatBMP", "Save", [&] {
+        QIODevice* device = job->m_device;
+        if (!device)
+            throwFormatError("Write error!");
+        const int64_t width = plane.size().width();
+        const int64_t height = plane.size().height();
+        if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
+            throwFormatError("Unsupported color space!");
+        // Run-length rows exist only for 8-bit files, stored bottom-up.
+        const bool compress = job->m_compress && bits == 8;
+        const bool topDown = job->m_flipped && !compress;
+        const bool table = gray && bits == 8;
+
+        BmpFileStruct file(device);
+        const int64_t start = device->pos();
+        file.m_headerSize = 40;
+        file.m_width = int32_t(width);
+        file.m_height = topDown ? int32_t(-height) : int32_t(height);
+        file.m_planes = 1;
+        file.m_bitsPerPixel = uint16_t(bits);
+        file.m_compression = compress ? 1 : 0;
+        file.m_xPixelsPerMeter = PixelsPerMeter(screenResolutionSetting());
+        file.m_yPixelsPerMeter = file.m_xPixelsPerMeter;
+        file.m_dataOffset = table ? 1078 : 54;
+        if (compress)
+            file.SetCodec(std::make_shared<Codecs::RLE8>(&file));
+        file.WriteHeader();
+        if (table) {
+            for (int i = 0; i < 256; ++i) {
+                const uint8_t entry[4] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+                file.WriteBytes(entry, 4);
+            }
+        }
+
+        const int64_t rowBytes = bits == 32 ? 4 * width : ((bits / 8) * width + 3) & ~int64_t(3);
+        std::vector<uint8_t> row(size_t(rowBytes), 0);
+        std::vector<uint8_t> grayAlpha(gray ? size_t(2 * width) : 0, 0);
+        const PixelFormat colourFormat = bits == 32 ? PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8)
+                                                    : PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
+        const PixelFormat grayFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
+        const int pixelBytes = int(bits / 8);
+
+        DataStorage::ProgressStage stage(progress);
+        if (progress)
+            progress->setTotal(int(height));
+        int64_t written = 0;
+        for (int64_t i = 0; i < height; ++i) {
+            const int y = int(topDown ? i : height - 1 - i);
+            const IRect line(0, y, int(width), y + 1);
+            if (gray) {
+                DataStorage::getData(plane, line, grayAlpha.data(), unsigned(2 * width), grayFormat);
+                for (int64_t x = 0; x < width; ++x) {
+                    uint8_t* out = row.data() + x * pixelBytes;
+                    for (int c = 0; c < pixelBytes; ++c)
+                        out[c] = c == 3 ? grayAlpha[size_t(2 * x + 1)] : grayAlpha[size_t(2 * x)];
+                }
+            } else {
+                DataStorage::getData(plane, line, row.data(), unsigned(rowBytes), colourFormat);
+            }
+            // Run-length rows hold the pixels only; padding would read as
+            // pixels spilling into the next row.
+            written += file.EncodeBytes(row.data(), int32_t(compress ? width : rowBytes));
+            StepProgress(progress);
+        }
+
+        file.m_fileSize = uint32_t(written + file.m_dataOffset);
+        file.m_imageSize = compress ? uint32_t(written) : 0;
+        const int64_t end = device->pos();
+        if (!file.Seek(start))
+            throwFormatError("Write error!");
+        file.WriteHeader();
+        if (!file.Seek(end))
+            throwFormatError("Write error!");
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,48 @@
+#pragma once
+
+// The Windows bitmap format of the registry: probe by the "BM" signature,
+// loading of 1 to 32-bit files (see BmpFileStruct) with the colour-space
+// profile of 124-byte headers, image information, thumbnails, and saving
+// as 8-bit gray with a gray table, 24-bit or 32-bit colour, uncompressed or
+// run-length compressed, with the 40-byte header.
+//
+// Saving: gray planes with 24 or 32 bits are written as blue = green = red;
+// run-length compression applies only to 8-bit files, which are then always
+// stored bottom-up; an RGB plane cannot be written with 8 bits; a plane that
+// is neither gray nor RGB is refused before anything is written.
+
+#include "fileformat/core/FileFormatBase.h"
+
+namespace Pelor::Document::FileFormat {
+
+class FileFormatBMP : public FileFormatBase {
+public:
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return "bmp"; }
+    const char* FilterText() override { return "Windows Bitmap (*.bmp)"; }
+    bool Probe(QIODevice* device) override;
+    int Capabilities() override { return eFeature::Load | eFeature::Save | eFeature::Alpha; }
+    unsigned MaxDimension() override { return 2147483647u; }
+    int FormatId() override { return 1; }
+    int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
+    int ChooseDepth(int) override { return -1; }
+    DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
+
+    bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                   QImage* preview, DataStorage::ProgressData* progress) override;
+    bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
+    QList<ISize> GetThumbnailSizes(QIODevice* device) override;
+    bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                       DataStorage::ProgressData* progress) override;
+
+    FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
+                                         unsigned lost, const QString& section) override;
+    FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
+                                                  unsigned lost, const QString& section) override;
+    bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
+
+    // Pixels per metre written for a resolution in dots per inch.
+    static uint32_t PixelsPerMeter(double dotsPerInch);
+};
+
+} // namespace Pelor::Document::FileFormat

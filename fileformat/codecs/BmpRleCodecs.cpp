@@ -1,0 +1,203 @@
+// BMP run-length decoding (8 and 4-bit) and 8-bit encoding, one row per call.
+
+#include "fileformat/codecs/BmpRleCodecs.h"
+
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    auto* row = static_cast<uint8_t*>(buffer);
+    int64_t pos = 0;
+    if (pendingSkip != 0) {
+        const int64_t n = std::min<int64_t>(count, pendingSkip);
+        std::memset(row, 0, size_t(n));
+        pendingSkip -= int32_t(n);
+        pos = n;
+    }
+    if (ended) {
+        std::memset(row, 0, size_t(count));
+        return count;
+    }
+    while (pos < count) {
+        const uint8_t code = file->ReadU8();
+        const uint8_t value = file->ReadU8();
+        const int64_t remaining = count - pos;
+        if (code != 0) {
+            const int64_t n = std::min<int64_t>(code, remaining);
+            std::memset(row + pos, value, size_t(n));
+            pos += n;
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            if (pos == 0)
+                continue;
+            std::memset(row + pos, 0, size_t(remaining));
+            return count;
+        case 1: // end of bitmap
+            ended = true;
+            return count;
+        case 2: { // delta
+            const int64_t dx = file->ReadU8();
+            const int64_t dy = file->ReadU8();
+            const int64_t skip = dx + dy * count;
+            const int64_t n = std::min(skip, remaining);
+            std::memset(row + pos, 0, size_t(n));
+            pos += n;
+            pendingSkip = int32_t(std::min<int64_t>(skip - n, INT32_MAX));
+            break;
+        }
+        default: { // absolute run, padded to an even length
+            const int64_t n = std::min<int64_t>(value, remaining);
+            for (int64_t i = 0; i < n; ++i)
+                row[pos + i] = file->ReadU8();
+            pos += n;
+            const int64_t padded = (int64_t(value) + 1) & ~int64_t(1);
+            for (int64_t i = n; i < padded; ++i)
+                file->ReadU8();
+            break;
+        }
+        }
+    }
+    return count;
+}
+
+int64_t RLE8::EncodeBytes(const void* buffer, int32_t count)
+{
+    const auto* row = static_cast<const uint8_t*>(buffer);
+    int64_t written = 0;
+    int32_t p = 0;
+    while (p < count) {
+        if (p + 1 < count && row[p] == row[p + 1]) {
+            int32_t n = 1;
+            while (n < 255 && p + n < count && row[p + n] == row[p])
+                ++n;
+            written += file->WriteU8(uint8_t(n));
+            written += file->WriteU8(row[p]);
+            p += n;
+            continue;
+        }
+        // A literal stretch ends where three equal pairs in a row begin;
+        // pairs reaching past the row count as equal, except the first.
+        int32_t q = p;
+        while (q < count && q - p < 255) {
+            if (q > p) {
+                const bool eq1 = q + 1 < count && row[q] == row[q + 1];
+                const bool eq2 = q + 2 >= count || row[q + 1] == row[q + 2];
+                const bool eq3 = q + 3 >= count || row[q + 2] == row[q + 3];
+                if (eq1 && eq2 && eq3)
+                    break;
+            }
+            ++q;
+        }
+        const int32_t length = q - p;
+        if (length < 3) {
+            written += file->WriteU8(1);
+            written += file->WriteU8(row[p]);
+            p += 1;
+            continue;
+        }
+        written += file->WriteU8(0);
+        written += file->WriteU8(uint8_t(length));
+        written += file->WriteBytes(row + p, length);
+        if (length & 1)
+            written += file->WriteU8(0);
+        p += length;
+    }
+    written += file->WriteU8(0);
+    written += file->WriteU8(0);
+    return written;
+}
+
+namespace {
+
+// Places 4-bit pixels into a row two per byte: the first of a pair goes
+// into the low half, the second shifts it up and joins below it.
+struct NibbleWriter {
+    uint8_t* row;
+    int64_t pos = 0;
+
+    void put(uint8_t nibble)
+    {
+        uint8_t& byte = row[pos >> 1];
+        byte = (pos & 1) ? uint8_t((byte << 4) + (nibble & 0xF)) : uint8_t(nibble & 0xF);
+        ++pos;
+    }
+    void zeros(int64_t n)
+    {
+        for (int64_t i = 0; i < n; ++i)
+            put(0);
+    }
+};
+
+} // namespace
+
+int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    const int64_t nibbles = 2 * int64_t(count);
+    NibbleWriter out{static_cast<uint8_t*>(buffer)};
+    if (pendingSkip != 0) {
+        const int64_t n = std::min<int64_t>(nibbles, pendingSkip);
+        out.zeros(n);
+        pendingSkip -= int32_t(n);
+    }
+    if (ended) {
+        std::memset(buffer, 0, size_t(count));
+        return count;
+    }
+    while (out.pos < nibbles) {
+        const uint8_t code = file->ReadU8();
+        const uint8_t value = file->ReadU8();
+        const int64_t remaining = nibbles - out.pos;
+        if (code != 0) {
+            const int64_t n = std::min<int64_t>(code, remaining);
+            for (int64_t i = 0; i < n; ++i)
+                out.put((i & 1) ? (value & 0xF) : (value >> 4));
+            continue;
+        }
+        switch (value) {
+        case 0:
+            if (out.pos == 0)
+                continue;
+            out.zeros(remaining);
+            return count;
+        case 1:
+            ended = true;
+            return count;
+        case 2: {
+            const int64_t dx = file->ReadU8();
+            const int64_t dy = file->ReadU8();
+            const int64_t skip = dx + dy * nibbles;
+            const int64_t n = std::min(skip, remaining);
+            out.zeros(n);
+            pendingSkip = int32_t(std::min<int64_t>(skip - n, INT32_MAX));
+            break;
+        }
+        default: {
+            const int64_t taken = std::min<int64_t>(value, remaining);
+            uint8_t byte = 0;
+            for (int64_t i = 0; i < taken; ++i) {
+                if ((i & 1) == 0)
+                    byte = file->ReadU8();
+                out.put((i & 1) ? (byte & 0xF) : (byte >> 4));
+            }
+            const int64_t runBytes = (int64_t(value) + 3) / 4 * 2;
+            for (int64_t i = (taken + 1) / 2; i < runBytes; ++i)
+                file->ReadU8();
+            break;
+        }
+        }
+    }
+    return count;
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs

@@ -1,0 +1,52 @@
+#pragma once
+
+// The run-length codecs of BMP pixel arrays. RLE8 decodes and encodes rows
+// of 8-bit pixels; RLE4 decodes rows of 4-bit pixels packed two per byte,
+// the first pixel in the high nibble.
+//
+// Codes: a non-zero count byte repeats the value byte (RLE4: alternating
+// its high and low nibble, high first); 0,0 ends a line; 0,1 ends the
+// bitmap; 0,2,dx,dy skips dx + dy x row pixels; 0,n (n >= 3) is an
+// absolute run of n pixels padded to a 16-bit word.
+//
+// Edge rules: nothing is ever written past the row: runs, literals and
+// skips are clamped to the room left and the rest of a run is dropped
+// (the rest of a literal is read and discarded). A skip that passes the
+// row's end carries its zeros into the following rows. An end of line at
+// the start of a row is the previous row's and is skipped. After the end
+// of the bitmap every row decodes as zeros; the bytes of the row in which
+// it was met that follow it are left as the caller's buffer held them. A
+// file that ends early throws the structure's "Read error!".
+
+#include "fileformat/codecs/BaseCodec.h"
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+class RLE8 : public BaseCodec {
+public:
+    explicit RLE8(BaseReadWrite* file) : BaseCodec(file) {}
+
+    // count is the row length in pixels (bytes); returns count.
+    int64_t DecodeBytes(void* buffer, int32_t count) override;
+    // One row and its end-of-line code; returns the bytes written.
+    int64_t EncodeBytes(const void* buffer, int32_t count) override;
+
+    // Zero pixels a skip still owes to the following rows.
+    int32_t pendingSkip = 0;
+    // Set once the end-of-bitmap code has been read.
+    bool ended = false;
+};
+
+class RLE4 : public BaseCodec {
+public:
+    explicit RLE4(BaseReadWrite* file) : BaseCodec(file) {}
+
+    // count is the row length in bytes (2 x count pixels); returns count.
+    int64_t DecodeBytes(void* buffer, int32_t count) override;
+
+    // Zero pixels (nibbles) a skip still owes to the following rows.
+    int32_t pendingSkip = 0;
+    bool ended = false;
+};
+
+} // namespace Pelor::Document::FileFormat::Codecs

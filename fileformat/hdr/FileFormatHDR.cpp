@@ -1,0 +1,158 @@
+// The Radiance format's entry points: probe, load, information, thumbnails, save.
+
+#include "fileformat/hdr/FileFormatHDR.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/planes/Thumbnail.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/FileSaveOptionsHDR.h"
+#include "fileformat/hdr/HdrFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
+
+#include <QIODevice>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::PixelPlane;
+
+bool FileFormatHDR::Probe(QIODevice* device)
+{
+    if (!openForProbe(device, m_error))
+        return false;
+    if (device->isSequential()) {
+        m_error = formatText("File is sequential!");
+        return false;
+    }
+    device->seek(0);
+    if (device->peek(11) == QByteArray("#?RADIANCE\n"))
+        return true;
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile, QImage* preview,
+                              DataStorage::ProgressData* progress)
+{
+    return RunGuarded("FileFormatHDR", "LoadPlane", [&] {
+        if (!Probe(device))
+            return false;
+        HdrFileStruct file(device);
+        // The header lines go into a node tree that the metadata of the
+        // document will take once formats hand metadata on.
+        ContainerNode::ptr root = ContainerNode::Create();
+        file.ReadHeader(root);
+        if (auto* manager = DataStorage::cManagerCMM_Profile::Instance())
+            profile = manager->GetProfile(manager->WorkingProfileName(2));
+        file.ReadProfile(profile);
+        if (!file.ReadResolution())
+            return false;
+        file.SelectCodec();
+        if (preview) {
+            PixelPlane small;
+            file.ReadPlaneWithPreview(plane, small, 512, progress);
+            small.setProfile(profile);
+            DataStorage::thumbnail(*preview, small, 256);
+        } else {
+            file.ReadPlane(plane, 1, progress);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatHDR::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device))
+            return false;
+        HdrFileStruct file(device);
+        file.ReadHeader(ContainerNode::Create());
+        if (!file.ReadResolution())
+            return false;
+        info.width = int(std::min<uint32_t>(file.m_width, INT32_MAX));
+        info.height = int(std::min<uint32_t>(file.m_height, INT32_MAX));
+        info.bitsPerSample = 8;
+        info.channels = 4;
+        info.colorModel = 2;
+        return true;
+    });
+}
+
+QList<ISize> FileFormatHDR::GetThumbnailSizes(QIODevice* device)
+{
+    return runQuietly(m_error, QList<ISize>(), [&] {
+        if (!Probe(device))
+            return QList<ISize>();
+        HdrFileStruct file(device);
+        file.ReadHeader(ContainerNode::Create());
+        if (!file.ReadResolution())
+            return QList<ISize>();
+        return QList<ISize>{ISize(int(std::min<uint32_t>(file.m_width, INT32_MAX)),
+                                  int(std::min<uint32_t>(file.m_height, INT32_MAX)))};
+    });
+}
+
+bool FileFormatHDR::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                  DataStorage::ProgressData* progress)
+{
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device))
+            return false;
+        HdrFileStruct file(device);
+        file.ReadHeader(ContainerNode::Create());
+        if (!file.ReadResolution())
+            return false;
+        file.SelectCodec();
+        const int64_t w = file.m_width, h = file.m_height, s = largestSide;
+        int f = 8;
+        if (w / 8 < s && h / 8 < s)
+            f = 4;
+        if (f == 4 && w / 4 < s && h / 4 < s)
+            f = (w / 2 < s && h / 2 < s) ? 1 : 2;
+        PixelPlane plane;
+        file.ReadPlane(plane, f, progress);
+        CMM::cProfile::ptr_t profile;
+        file.ReadProfile(profile);
+        plane.setProfile(profile);
+        return DataStorage::thumbnail(image, plane, largestSide);
+    });
+}
+
+FileSaveOptionsPtr FileFormatHDR::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                    unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsHDR(this, model, depth, capabilities, lost, section));
+}
+
+FileSaveOptionsPtr FileFormatHDR::CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,
+                                                             unsigned capabilities, unsigned lost,
+                                                             const QString& section)
+{
+    return CreateSaveOptions(model, depth, size, capabilities, lost, section);
+}
+
+bool FileFormatHDR::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    return RunGuarded("FileFormatHDR", "Save", [&] {
+        if (!options || !options->m_device)
+            throwFormatError("Write error!");
+        const PixelPlane& plane = options->m_plane;
+        if (plane.presentChannels(DataStorage::kRgbChannels) != DataStorage::kRgbChannels)
+            throwFormatError("Unsupported color space!");
+        const int width = plane.size().width();
+        const int height = plane.size().height();
+        if (width < 1 || height < 1 || width > 32767 || height > 32767)
+            throwFormatError("Unsupported image size!");
+        HdrFileStruct file(options->m_device);
+        QByteArray head("#?RADIANCE\n");
+        head += "SOFTWARE=" + pngSoftwareText() + "\n";
+        head += "FORMAT=32-bit_rle_rgbe\n\n";
+        head += "-Y " + QByteArray::number(height) + " +X " + QByteArray::number(width) + "\n";
+        file.WriteBytes(head.constData(), head.size());
+        file.WritePlane(plane, progress);
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,417 @@
+// Reading and writing the TGA structure: header, colour map, pixel rows.
+
+#include "fileformat/tga/TgaFileStruct.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/codecs/TgaRleCodec.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
+
+#include <QFileDevice>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::PixelFormat;
+using DataStorage::PixelPlane;
+namespace Id = DataStorage::ChannelId;
+
+namespace {
+
+// A 5-bit channel widened to 8 bits.
+inline uint8_t widen5(unsigned x) { return uint8_t((x << 3) | (x >> 2)); }
+
+uint32_t packEntry(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    const uint8_t bytes[4] = {r, g, b, a};
+    uint32_t entry;
+    std::memcpy(&entry, bytes, 4);
+    return entry;
+}
+
+bool isColorMapped(uint8_t type) { return type == 1 || type == 9; }
+
+} // namespace
+
+bool TgaFileStruct::AcceptHeader(const QByteArray& header, int64_t fileSize)
+{
+    if (header.size() < 18 || fileSize < 18)
+        return false;
+    auto u8 = [&](int at) { return unsigned(uint8_t(header[at])); };
+    auto u16 = [&](int at) { return u8(at) | (u8(at + 1) << 8); };
+    const unsigned idLength = u8(0), mapType = u8(1), type = u8(2);
+    const unsigned mapLength = u16(5), entrySize = u8(7);
+    const unsigned width = u16(12), height = u16(14), depth = u8(16);
+    if (mapType > 1)
+        return false;
+    const bool entryOk = entrySize == 15 || entrySize == 16 || entrySize == 24 || entrySize == 32;
+    switch (type) {
+    case 1: case 9:
+        if (mapType != 1 || mapLength == 0 || !entryOk || depth != 8)
+            return false;
+        break;
+    case 2: case 10:
+        if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
+            return false;
+        break;
+    case 3: case 11:
+        if (depth != 8 && depth != 16)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    if (mapType == 1 && mapLength != 0 && !entryOk)
+        return false;
+    if (!imageSizeAccepted(width, height))
+        return false;
+    const int64_t mapBytes = mapType == 1 ? int64_t(mapLength) * ((entrySize + 7) / 8) : 0;
+    return fileSize >= 18 + int64_t(idLength) + mapBytes + 1;
+}
+
+void TgaFileStruct::ReadHeader()
+{
+    m_idLength = ReadU8();
+    m_colorMapType = ReadU8();
+    m_imageType = ReadU8();
+    m_colorMapFirst = ReadU16();
+    m_colorMapLength = ReadU16();
+    m_colorMapEntrySize = ReadU8();
+    m_xOrigin = ReadU16();
+    m_yOrigin = ReadU16();
+    m_width = ReadU16();
+    m_height = ReadU16();
+    m_pixelDepth = ReadU8();
+    m_descriptor = ReadU8();
+    Skip(m_idLength);
+    ReadColorMap();
+    m_imageDataPos = uint32_t(Pos());
+    m_topToBottom = (m_descriptor & 0x20) != 0;
+    m_rightToLeft = (m_descriptor & 0x10) != 0;
+    m_runLength = m_imageType >= 8;
+    m_colorModel = (m_imageType & 3) == 3 ? 1 : 2;
+}
+
+void TgaFileStruct::ReadColorMap()
+{
+    if (m_colorMapType != 1)
+        return;
+    const int64_t entryBytes = (m_colorMapEntrySize + 7) / 8;
+    const int64_t skip = int64_t(m_colorMapLength) * entryBytes;
+    if (!isColorMapped(m_imageType)) {
+        Skip(skip);
+        return;
+    }
+    if (skip > Size() - Pos())
+        throwFormatError("Read error!");
+    m_colorMap.assign(m_colorMapLength, 0);
+    switch (m_colorMapEntrySize) {
+    case 15: case 16:
+        for (uint32_t& entry : m_colorMap) {
+            const unsigned v = ReadU16();
+            entry = packEntry(widen5((v >> 10) & 31), widen5((v >> 5) & 31), widen5(v & 31), 255);
+        }
+        break;
+    case 24:
+        for (uint32_t& entry : m_colorMap) {
+            const uint8_t b = ReadU8(), g = ReadU8(), r = ReadU8();
+            entry = packEntry(r, g, b, 255);
+        }
+        break;
+    case 32:
+        for (uint32_t& entry : m_colorMap) {
+            const uint8_t b = ReadU8(), g = ReadU8(), r = ReadU8(), a = ReadU8();
+            entry = packEntry(r, g, b, a);
+        }
+        break;
+    default:
+        Skip(skip);
+        break;
+    }
+}
+
+unsigned TgaFileStruct::ReductionFactor(uint32_t width, uint32_t height, unsigned limit)
+{
+    unsigned f = 8;
+    if (width / 8 < limit && height / 8 < limit) {
+        f = 4;
+        if (width / 4 < limit && height / 4 < limit) {
+            f = 2;
+            if (width / 2 < limit && height / 2 < limit)
+                f = 1;
+        }
+    }
+    return f;
+}
+
+void TgaFileStruct::ReadRowsAndPreview(PixelPlane& plane, PixelPlane& preview, unsigned limit,
+                                       DataStorage::ProgressData* progress)
+{
+    readRows(&plane, preview, ReductionFactor(m_width, m_height, limit), progress);
+}
+
+void TgaFileStruct::ReadRowsSubsampled(PixelPlane& plane, unsigned factor, DataStorage::ProgressData* progress)
+{
+    readRows(nullptr, plane, std::max(factor, 1u), progress);
+}
+
+void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned factor,
+                             DataStorage::ProgressData* progress)
+{
+    const int64_t width = m_width;
+    const int64_t height = m_height;
+    if (!imageSizeAccepted(width, height))
+        throwFormatError("Bad File Format");
+
+    enum class Case { Mapped, Rgb24, Rgb32, Rgb16, Gray8, Gray16 };
+    Case rowCase;
+    if (!m_colorMap.empty())
+        rowCase = Case::Mapped;
+    else if (m_colorModel == 2)
+        rowCase = m_pixelDepth == 24 ? Case::Rgb24 : m_pixelDepth == 32 ? Case::Rgb32 : Case::Rgb16;
+    else
+        rowCase = m_pixelDepth <= 8 ? Case::Gray8 : Case::Gray16;
+    const bool words = rowCase == Case::Rgb16 || rowCase == Case::Gray16;
+    const int pixelBytes = rowCase == Case::Mapped || rowCase == Case::Gray8 ? 1
+                           : rowCase == Case::Rgb24                     ? 3
+                           : rowCase == Case::Rgb32                     ? 4
+                                                                        : 2;
+    const bool alphaFilled = rowCase == Case::Rgb24 || rowCase == Case::Rgb16 || rowCase == Case::Gray8;
+
+    // The data must hold every row but the last before any plane is made.
+    const int64_t present = Size() - int64_t(m_imageDataPos);
+    const int64_t rowBytes = width * pixelBytes;
+    const int64_t minimum = m_runLength ? (height - 1) * ((width + 127) / 128) * (1 + pixelBytes)
+                                        : (height - 1) * rowBytes;
+    if (present < minimum + 1)
+        throwFormatError("Read error!");
+
+    if (!Seek(m_imageDataPos))
+        throwFormatError("Read error!");
+    if (m_runLength)
+        SetCodec(std::make_shared<Codecs::TgaRleCodec>(this, rowCase == Case::Mapped ? 8 : m_pixelDepth));
+    else
+        SetCodec(std::make_shared<Codecs::BaseCodec>(this));
+
+    const bool gray = m_colorModel == 1 && rowCase != Case::Mapped;
+    const uint32_t channels = gray ? 0x2002 : 0x201C;
+    const int64_t outWidth = (width + factor - 1) / factor;
+    const int64_t outHeight = (height + factor - 1) / factor;
+    if (full) {
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(width), int(height)));
+        full->swap(made);
+    }
+    {
+        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(outWidth), int(outHeight)));
+        reduced.swap(made);
+    }
+
+    PixelFormat format;
+    int outBytes = 0;
+    switch (rowCase) {
+    case Case::Mapped:
+        format = PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, DataStorage::ElementType::UInt8);
+        outBytes = 4;
+        break;
+    case Case::Rgb24:
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
+        outBytes = 3;
+        break;
+    case Case::Rgb32:
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8);
+        outBytes = 4;
+        break;
+    case Case::Rgb16:
+        format = PixelFormat({Id::Red, Id::Green, Id::Blue}, DataStorage::ElementType::UInt8);
+        outBytes = 3;
+        break;
+    case Case::Gray8:
+        format = PixelFormat({Id::Gray}, DataStorage::ElementType::UInt8);
+        outBytes = 1;
+        break;
+    case Case::Gray16:
+        format = PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
+        outBytes = 2;
+        break;
+    }
+
+    std::vector<uint8_t> row(size_t(rowBytes), 0);
+    std::vector<uint16_t> values(words ? size_t(width) : 0, 0);
+    std::vector<uint8_t> converted(size_t(width * outBytes), 0);
+    std::vector<uint8_t> kept(size_t(outWidth * outBytes), 0);
+
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(int(height));
+    for (int64_t r = 0; r < height; ++r) {
+        int64_t got;
+        int64_t want;
+        if (words) {
+            got = DecodeU16(values.data(), int32_t(width));
+            want = width;
+        } else {
+            got = DecodeBytes(row.data(), int32_t(rowBytes));
+            want = rowBytes;
+        }
+        if (got < want) {
+            if (r + 1 < height)
+                throwFormatError("Read error!");
+            // The last row keeps what was delivered; the rest reads as zero.
+            const int64_t have = std::max<int64_t>(got, 0);
+            if (words)
+                std::fill(values.begin() + have, values.end(), uint16_t(0));
+            else
+                std::fill(row.begin() + have, row.end(), uint8_t(0));
+            const auto* file = qobject_cast<QFileDevice*>(m_device);
+            qCWarning(logCategory(), "TgaFileStruct: %s ends inside its last row; the missing pixels are zero",
+                      file ? qPrintable(file->fileName()) : "the data");
+        }
+        if (m_rightToLeft && width >= 2) {
+            if (words) {
+                std::reverse(values.begin(), values.end());
+            } else {
+                for (int64_t a = 0, b = width - 1; a < b; ++a, --b)
+                    std::swap_ranges(row.begin() + a * pixelBytes, row.begin() + (a + 1) * pixelBytes,
+                                     row.begin() + b * pixelBytes);
+            }
+        }
+        switch (rowCase) {
+        case Case::Mapped:
+            for (int64_t x = 0; x < width; ++x) {
+                const uint8_t index = row[size_t(x)];
+                const uint32_t entry = index < m_colorMap.size() ? m_colorMap[index] : 0;
+                std::memcpy(converted.data() + 4 * x, &entry, 4);
+            }
+            break;
+        case Case::Rgb16:
+            for (int64_t x = 0; x < width; ++x) {
+                const unsigned v = values[size_t(x)];
+                converted[size_t(3 * x)] = widen5((v >> 10) & 31);
+                converted[size_t(3 * x + 1)] = widen5((v >> 5) & 31);
+                converted[size_t(3 * x + 2)] = widen5(v & 31);
+            }
+            break;
+        case Case::Gray16:
+            for (int64_t x = 0; x < width; ++x) {
+                converted[size_t(2 * x)] = uint8_t(values[size_t(x)] & 0xFF);
+                converted[size_t(2 * x + 1)] = uint8_t(values[size_t(x)] >> 8);
+            }
+            break;
+        default:
+            std::copy(row.begin(), row.end(), converted.begin());
+            break;
+        }
+        if (full) {
+            const int64_t y = m_topToBottom ? r : height - 1 - r;
+            DataStorage::setData(*full, IRect(0, int(y), int(width), int(y) + 1), converted.data(),
+                                 unsigned(width * outBytes), format);
+        }
+        if (r % factor == 0) {
+            const uint8_t* src = converted.data();
+            if (factor == 1) {
+                std::copy(converted.begin(), converted.end(), kept.begin());
+            } else {
+                for (int64_t k = 0; k < outWidth; ++k)
+                    std::memcpy(kept.data() + k * outBytes, src + k * factor * outBytes, size_t(outBytes));
+            }
+            const int64_t k = r / factor;
+            const int64_t y = m_topToBottom ? k : outHeight - 1 - k;
+            DataStorage::setData(reduced, IRect(0, int(y), int(outWidth), int(y) + 1), kept.data(),
+                                 unsigned(outWidth * outBytes), format);
+        }
+        StepProgress(progress);
+    }
+    if (alphaFilled) {
+        for (PixelPlane* plane : {full, &reduced})
+            if (plane)
+                if (DataStorage::DataChannel* alpha = plane->channelForOverwrite(Id::Alpha))
+                    alpha->fillRectMax(plane->rect());
+    }
+}
+
+void TgaFileStruct::WriteHeader()
+{
+    WriteU8(0);
+    WriteU8(m_colorMapType);
+    WriteU8(m_imageType);
+    WriteU16(0);
+    WriteU16(uint16_t(m_colorMapLength));
+    WriteU8(uint8_t(m_colorMapEntrySize));
+    WriteU16(uint16_t(m_xOrigin));
+    WriteU16(uint16_t(m_yOrigin));
+    WriteU16(uint16_t(m_width));
+    WriteU16(uint16_t(m_height));
+    WriteU8(m_pixelDepth);
+    WriteU8(m_descriptor);
+    WriteColorMap();
+}
+
+void TgaFileStruct::WriteColorMap()
+{
+    if (m_colorMapLength == 0)
+        return;
+    for (uint32_t i = 0; i < m_colorMapLength; ++i) {
+        uint8_t rgba[4] = {0, 0, 0, 0};
+        if (i < m_colorMap.size())
+            std::memcpy(rgba, &m_colorMap[i], 4);
+        const uint8_t bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
+        WriteBytes(bgra, m_colorMapEntrySize == 32 ? 4 : 3);
+    }
+}
+
+void TgaFileStruct::WriteRows(const PixelPlane& plane, DataStorage::ProgressData* progress)
+{
+    if (m_runLength)
+        SetCodec(std::make_shared<Codecs::TgaRleCodec>(this, m_pixelDepth));
+    else
+        SetCodec(std::make_shared<Codecs::BaseCodec>(this));
+    const int64_t width = m_width;
+    const int64_t height = m_height;
+    const bool rgb = m_imageType % 8 == 2;
+    PixelFormat format;
+    int bytes = 0;
+    if (rgb && m_pixelDepth == 24) {
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
+        bytes = 3;
+    } else if (rgb && m_pixelDepth == 32) {
+        format = PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8);
+        bytes = 4;
+    } else if (rgb) {
+        format = PixelFormat({Id::Red, Id::Green, Id::Blue}, DataStorage::ElementType::UInt8);
+        bytes = 3;
+    } else if (m_pixelDepth == 8) {
+        format = PixelFormat({Id::Gray}, DataStorage::ElementType::UInt8);
+        bytes = 1;
+    } else {
+        format = PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
+        bytes = 2;
+    }
+    const bool words = m_pixelDepth == 16;
+    std::vector<uint8_t> row(size_t(width * bytes), 0);
+    std::vector<uint16_t> values(words ? size_t(width) : 0, 0);
+
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(int(height));
+    for (int64_t i = 0; i < height; ++i) {
+        const int64_t y = m_topToBottom ? i : height - 1 - i;
+        DataStorage::getData(plane, IRect(0, int(y), int(width), int(y) + 1), row.data(), unsigned(row.size()), format);
+        if (words) {
+            for (int64_t x = 0; x < width; ++x) {
+                const uint8_t* p = row.data() + x * bytes;
+                values[size_t(x)] = rgb ? uint16_t(((p[0] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[2] >> 3))
+                                        : uint16_t(p[0] | (p[1] << 8));
+            }
+            EncodeU16(values.data(), int32_t(width));
+        } else {
+            EncodeBytes(row.data(), int32_t(row.size()));
+        }
+        StepProgress(progress);
+    }
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,83 @@
+#pragma once
+
+// The structure of a Truevision TGA file, little-endian: the 18-byte
+// header, the image ID, the colour map and the rows of pixels, raw or in
+// run-length packets, and on writing the version-2 footer.
+//
+// Reading: colour-mapped (types 1 and 9, 8-bit indices), true colour
+// (types 2 and 10, 15/16, 24 and 32 bits) and gray (types 3 and 11, 8 bits,
+// or 16 bits of gray and alpha) into 8-bit gray + alpha or RGB + alpha
+// planes; rows bottom-up unless the descriptor's bit 5 says top-down,
+// mirrored when its bit 4 is set. Alpha comes from 32-bit pixels, 16-bit
+// gray and 32-bit map entries; every other case loads opaque.
+//
+// Edge rules: AcceptHeader refuses what is not a TGA header (image type,
+// map type, depth, map entry size, size, and a file too short for header,
+// ID and map). Before the plane is made the pixel data must be able to
+// hold all rows but the last (raw: their bytes; run-length: one packet per
+// 128 pixels of each row). A short row throws "Read error!" unless it is
+// the last one, whose missing pixels are zero and logged with the file's
+// name. Indices past the colour map give transparent black.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+class TgaFileStruct : public BaseReadWrite {
+public:
+    explicit TgaFileStruct(QIODevice* device) : BaseReadWrite(device, kLittleEndian) {}
+
+    // Whether the first 18 bytes and the file length describe a TGA file.
+    static bool AcceptHeader(const QByteArray& header, int64_t fileSize);
+
+    void ReadHeader();
+    void ReadColorMap();
+    // The full plane and, in the same pass, the plane reduced for the limit.
+    void ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, unsigned limit,
+                            DataStorage::ProgressData* progress);
+    // One plane reduced by the factor (1: full size).
+    void ReadRowsSubsampled(DataStorage::PixelPlane& plane, unsigned factor, DataStorage::ProgressData* progress);
+
+    // The factor 1, 2, 4 or 8 for a reduced plane whose sides stay near the limit.
+    static unsigned ReductionFactor(uint32_t width, uint32_t height, unsigned limit);
+
+    void WriteHeader();
+    void WriteColorMap();
+    void WriteRows(const DataStorage::PixelPlane& plane, DataStorage::ProgressData* progress);
+
+    uint8_t m_idLength = 0;
+    uint8_t m_colorMapType = 0;
+    uint8_t m_imageType = 0;
+    uint8_t m_pixelDepth = 0;
+    uint8_t m_descriptor = 0;
+    uint32_t m_xOrigin = 0;
+    uint32_t m_yOrigin = 0;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    bool m_runLength = false;
+    bool m_topToBottom = false;
+    bool m_rightToLeft = false;
+    uint32_t m_colorMapFirst = 0;
+    uint32_t m_colorMapLength = 0;
+    uint32_t m_colorMapEntrySize = 0;
+    uint32_t m_imageDataPos = 0;
+    int m_colorModel = 2;
+    // Entries as red, green, blue, alpha bytes in memory.
+    std::vector<uint32_t> m_colorMap;
+
+private:
+    void readRows(DataStorage::PixelPlane* full, DataStorage::PixelPlane& reduced, unsigned factor,
+                  DataStorage::ProgressData* progress);
+};
+
+} // namespace Pelor::Document::FileFormat

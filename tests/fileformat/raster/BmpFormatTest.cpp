@@ -1,0 +1,465 @@
+// The BMP format against ImageMagick: every bit count, run-length and
+// bit-field file convert writes decodes to convert's own decode (16-bit
+// channels within the one step by which bit repetition and convert's
+// rounding differ), hand-built files (top-down rows, gray tables, RLE4 and
+// RLE8 edge codes, short tables, zero alpha) decode as their layout says,
+// reduced reads keep every f-th pixel, damaged files fail before any
+// allocation, and files our writer makes read back in convert unchanged.
+
+#include "cmm/manager/ManagerProfile.h"
+#include "fileformat/bmp/BmpFileStruct.h"
+#include "fileformat/bmp/FileFormatBMP.h"
+#include "fileformat/core/FileSaveOptionsBMP.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/raster/RasterTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::FileFormat::BmpFileStruct;
+using Pelor::Document::FileFormat::FileFormatBMP;
+using Pelor::Document::FileFormat::FileSaveOptionsBMP;
+using Pelor::Document::FileFormat::ImageInfo;
+using namespace Pelor::Test::Raster;
+using Bytes = std::vector<uint8_t>;
+
+struct LoadCase {
+    const char* file;
+    int tolerance;
+    uint32_t channels;
+};
+
+void expectNear(const Bytes& actual, const Bytes& expected, int tolerance, const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_LE(std::abs(int(actual[i]) - int(expected[i])), tolerance)
+            << what << " byte " << i << " (pixel " << i / 4 << ", channel " << i % 4 << ")";
+}
+
+class BmpLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(BmpLoad, MatchesTheReferenceDecode)
+{
+    Pelor::Test::coreApplication();
+    const LoadCase& c = GetParam();
+    QFile file(fixturePath(c.file));
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), c.channels) << c.file;
+    expectNear(planeRgba(plane), bytesOf(fixture(std::string(c.file) + ".rgba")), c.tolerance, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BmpLoad,
+    ::testing::Values(LoadCase{"bmp1.bmp", 0, 0x201C}, LoadCase{"bmp4.bmp", 0, 0x201C},
+                      LoadCase{"bmp8.bmp", 0, 0x201C}, LoadCase{"rle8.bmp", 0, 0x201C},
+                      LoadCase{"rle8-few.bmp", 0, 0x201C}, LoadCase{"rgb24.bmp", 0, 0x201C},
+                      LoadCase{"argb32.bmp", 0, 0x201C}, LoadCase{"rgb565.bmp", 1, 0x201C},
+                      LoadCase{"rgb555.bmp", 1, 0x201C}, LoadCase{"argb1555.bmp", 1, 0x201C},
+                      LoadCase{"rgb24-topdown.bmp", 0, 0x201C}, LoadCase{"bmp8-topdown.bmp", 0, 0x201C},
+                      LoadCase{"gray8.bmp", 0, 0x2002}, LoadCase{"gray8-offgray.bmp", 0, 0x201C},
+                      LoadCase{"rle4.bmp", 0, 0x201C}, LoadCase{"rle8-edges.bmp", 0, 0x201C},
+                      LoadCase{"bmp1-short-table.bmp", 0, 0x201C}, LoadCase{"bgra-zero-alpha.bmp", 0, 0x201C},
+                      LoadCase{"bgra-alpha.bmp", 0, 0x201C}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+struct DamagedCase {
+    const char* file;
+    const char* error;
+};
+
+class BmpDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(BmpDamaged, FailsWithItsErrorText)
+{
+    Pelor::Test::coreApplication();
+    QFile file(fixturePath(GetParam().file));
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    EXPECT_EQ(format.m_error.toStdString(), GetParam().error);
+    QImage image;
+    EXPECT_FALSE(format.LoadThumbnail(&file, image, 64, nullptr));
+    EXPECT_TRUE(image.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpDamaged,
+                         ::testing::Values(DamagedCase{"damaged-rows.bmp", "Read error!"},
+                                           DamagedCase{"damaged-huge.bmp", "Bad File Format"},
+                                           DamagedCase{"damaged-table.bmp", "Read error!"},
+                                           DamagedCase{"damaged-rle24.bmp", "Bad File Format"},
+                                           DamagedCase{"damaged-minheight.bmp", "Bad File Format"},
+                                           DamagedCase{"not-a-tga.tga", "Bad File Format"}));
+
+TEST(BmpLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
+{
+    Pelor::Test::coreApplication();
+    QFile file(fixturePath("damaged-last-row.bmp"));
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    const Bytes got = planeRgba(plane);
+    Bytes expected = bytesOf(fixture("rgb24.bmp.rgba"));
+    // The last stored row is the top row; 13 pixels of 3 bytes plus one pad
+    // byte, of which the last 20 bytes are missing: the last 7 pixels
+    // (19 bytes): red of pixel 6 and all of pixels 7 to 12 read zero.
+    for (int x = 6; x < 13; ++x)
+        for (int c = 0; c < 3; ++c)
+            expected[size_t(4 * x + c)] = x == 6 && c >= 1 ? expected[size_t(4 * x + c)] : 0;
+    EXPECT_EQ(got, expected);
+}
+
+TEST(BmpLoad, ReducedReadsKeepEveryFthPixelOfTheFileRows)
+{
+    Pelor::Test::coreApplication();
+    for (const char* name : {"rgb24.bmp", "rle8.bmp", "bmp4.bmp", "rgb24-topdown.bmp", "argb32.bmp"}) {
+        const Bytes full = bytesOf(fixture(std::string(name) + ".rgba"));
+        const int w = 13, h = 7;
+        for (int f : {1, 2, 4, 8}) {
+            QBuffer buffer;
+            QByteArray data = fixture(name);
+            buffer.setBuffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            BmpFileStruct file(&buffer);
+            file.ReadStructure();
+            PixelPlane plane;
+            file.ReadPlane(plane, f, nullptr);
+            const int ow = (w + f - 1) / f, oh = (h + f - 1) / f;
+            ASSERT_EQ(plane.size(), Pelor::ISize(ow, oh));
+            // File rows 0, f, 2f, ... counted from the file's first row.
+            const bool topDown = file.TopDown();
+            Bytes expected(size_t(ow * oh * 4), 0);
+            for (int k = 0; k < oh; ++k) {
+                const int fileRow = k * f;
+                const int sourceY = topDown ? fileRow : h - 1 - fileRow;
+                const int outY = topDown ? k : oh - 1 - k;
+                for (int x = 0; x < ow; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        expected[size_t((outY * ow + x) * 4 + c)] = full[size_t((sourceY * w + x * f) * 4 + c)];
+            }
+            EXPECT_EQ(planeRgba(plane), expected) << name << " factor " << f;
+        }
+    }
+}
+
+TEST(BmpLoad, PreviewIsTheReducedReadOfTheSamePass)
+{
+    Pelor::Test::coreApplication();
+    QByteArray data = fixture("rle8.bmp");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    BmpFileStruct file(&buffer);
+    file.ReadStructure();
+    PixelPlane plane, preview;
+    file.ReadPlaneWithPreview(plane, preview, 4, nullptr); // 13 / 4 = 3 < 4, 13 / 2 = 6: factor 2
+    EXPECT_EQ(preview.size(), Pelor::ISize(7, 4));
+    EXPECT_EQ(planeRgba(plane), bytesOf(fixture("rle8.bmp.rgba")));
+
+    QBuffer again(&data);
+    again.open(QIODevice::ReadOnly);
+    BmpFileStruct second(&again);
+    second.ReadStructure();
+    PixelPlane reduced;
+    second.ReadPlane(reduced, 2, nullptr);
+    EXPECT_EQ(planeRgba(preview), planeRgba(reduced));
+}
+
+TEST(BmpLoad, SrgbHeaderGivesACopyOfTheWorkingProfileWithTheFilesIntent)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    if (!manager)
+        GTEST_SKIP() << "no colour manager in this program";
+    const Pelor::CMM::cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+    ASSERT_TRUE(working);
+    const uint32_t before = working->renderingIntent;
+    QByteArray data = fixture("argb32.bmp"); // 124-byte header, sRGB, intent 4
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    BmpFileStruct file(&buffer);
+    file.ReadStructure();
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_TRUE(file.ReadProfile(profile));
+    EXPECT_NE(profile.get(), working.get());
+    EXPECT_EQ(profile->renderingIntent, 4u);
+    EXPECT_EQ(working->renderingIntent, before);
+}
+
+TEST(BmpLoad, GrayPlanesNeedAFullGrayTable)
+{
+    Pelor::Test::coreApplication();
+    // 8-bit 2 x 1 files whose tables are gray ramps of 255 and 256 entries.
+    auto bitmap = [](uint32_t entries) {
+        QByteArray table;
+        for (uint32_t i = 0; i < entries; ++i)
+            table.append(QByteArray(3, char(i)) + '\0');
+        const uint32_t offset = 54 + uint32_t(table.size());
+        QByteArray info(40, '\0');
+        auto put = [](QByteArray& b, int at, uint32_t v, int n) {
+            for (int k = 0; k < n; ++k)
+                b[at + k] = char((v >> (8 * k)) & 0xFF);
+        };
+        put(info, 0, 40, 4);
+        put(info, 4, 2, 4);
+        put(info, 8, 1, 4);
+        put(info, 12, 1, 2);
+        put(info, 14, 8, 2);
+        put(info, 32, entries, 4);
+        QByteArray head(14, '\0');
+        put(head, 0, 0x4D42, 2);
+        put(head, 2, offset + 4, 4);
+        put(head, 10, offset, 4);
+        return head + info + table + QByteArray("\x05\x07\0\0", 4);
+    };
+    for (uint32_t entries : {255u, 256u}) {
+        QByteArray data = bitmap(entries);
+        QBuffer buffer(&data);
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), entries == 256 ? 0x2002u : 0x201Cu);
+        EXPECT_EQ(planeRgba(plane), Bytes({5, 5, 5, 255, 7, 7, 7, 255}));
+    }
+}
+
+TEST(BmpFormat, ReductionFactorRule)
+{
+    EXPECT_EQ(BmpFileStruct::ReductionFactor(4000, 3000, 512), 4);
+    EXPECT_EQ(BmpFileStruct::ReductionFactor(1023, 1023, 512), 1);
+    EXPECT_EQ(BmpFileStruct::ReductionFactor(1024, 1024, 512), 2);
+    EXPECT_EQ(BmpFileStruct::ReductionFactor(8192, 8192, 512), 8);
+    EXPECT_EQ(BmpFileStruct::ReductionFactor(1, 1, 0), 8);
+}
+
+TEST(BmpFormat, ProbeLooksAtTheSignatureWithoutConsumingIt)
+{
+    FileFormatBMP format;
+    QByteArray good("BMxxxx"), bad("MBxxxx");
+    QBuffer a(&good), b(&bad);
+    EXPECT_TRUE(format.Probe(&a));
+    EXPECT_EQ(a.pos(), 0);
+    EXPECT_FALSE(format.Probe(&b));
+    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+    EXPECT_FALSE(format.Probe(nullptr));
+}
+
+TEST(BmpFormat, ChooseChannelsKeepsGrayAloneAndMakesTheRestRgba)
+{
+    FileFormatBMP format;
+    EXPECT_EQ(format.ChooseChannels(0x2002).bits(), 0x0002u);
+    EXPECT_EQ(format.ChooseChannels(0x201C).bits(), 0x201Cu);
+    EXPECT_EQ(format.ChooseChannels(0x1C).bits(), 0x201Cu);
+    EXPECT_EQ(format.ChooseChannels(0x21E0).bits(), 0x201Cu);
+}
+
+struct InfoCase {
+    const char* file;
+    int bits, channels, model;
+};
+
+class BmpInfo : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(BmpInfo, ReportsTheHeader)
+{
+    QFile file(fixturePath(GetParam().file));
+    FileFormatBMP format;
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(info.width, 13);
+    EXPECT_EQ(info.height, 7);
+    EXPECT_EQ(info.bitsPerSample, GetParam().bits);
+    EXPECT_EQ(info.channels, GetParam().channels);
+    EXPECT_EQ(info.colorModel, GetParam().model);
+    EXPECT_EQ(format.GetThumbnailSizes(&file), QList<Pelor::ISize>{Pelor::ISize(13, 7)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpInfo,
+                         ::testing::Values(InfoCase{"bmp1.bmp", 1, 1, 2}, InfoCase{"bmp4.bmp", 4, 1, 2},
+                                           InfoCase{"rgb565.bmp", 4, 4, 2}, InfoCase{"rgb24-topdown.bmp", 8, 3, 2},
+                                           InfoCase{"argb32.bmp", 8, 4, 2}));
+
+// ----- writing -----
+
+struct Saved {
+    QByteArray bytes;
+    bool ok = false;
+    QString error;
+};
+
+Saved saveBmp(const PixelPlane& plane, uint32_t bits, bool compress, bool flipped, int model = 2)
+{
+    FileFormatBMP format;
+    Pelor::SharedPtr<FileSaveOptionsBMP> job(new FileSaveOptionsBMP(&format, model, -1, 7, 0, QString(), false));
+    job->m_bitsPerPixel = bits;
+    job->m_compress = compress;
+    job->m_flipped = flipped;
+    job->m_plane = plane;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    job->m_device = &buffer;
+    Saved saved;
+    saved.ok = format.Save(Pelor::Document::FileFormat::FileSaveOptionsPtr(job.get()), nullptr);
+    saved.bytes = buffer.data();
+    saved.error = format.m_error;
+    return saved;
+}
+
+uint32_t u32(const QByteArray& b, int at)
+{
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// What ImageMagick decodes from the bytes, as RGBA; empty without convert.
+Bytes magickDecode(const QByteArray& bytes, const char* suffix)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(suffix));
+    QSaveFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    out.commit();
+    QProcess process;
+    process.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    process.waitForFinished(30000);
+    return bytesOf(process.readAllStandardOutput());
+}
+
+Bytes sampleRgba(int w, int h, bool alpha, bool gray)
+{
+    Bytes b;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t r = uint8_t(x * 37 + y * 11), g = uint8_t(gray ? r : x * 3 + y * 71),
+                          bl = uint8_t(gray ? r : (x ^ y) * 29);
+            b.insert(b.end(), {r, g, bl, uint8_t(alpha ? (x * 50 + y) % 256 : 255)});
+        }
+    return b;
+}
+
+struct SaveCase {
+    const char* name;
+    uint32_t channels;
+    uint32_t bits;
+    bool compress, flipped;
+    int w, h;
+};
+
+class BmpSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(BmpSave, ImageMagickAndOurReaderGetThePlaneBack)
+{
+    Pelor::Test::coreApplication();
+    const SaveCase& c = GetParam();
+    const bool gray = c.channels & 0x2;
+    const bool alpha = c.bits == 32;
+    const Bytes source = sampleRgba(c.w, c.h, alpha, gray);
+    const PixelPlane plane = planeFromRgba(c.channels, c.w, c.h, source);
+    const Saved saved = saveBmp(plane, c.bits, c.compress, c.flipped, gray ? 1 : 2);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+
+    // Without alpha in the file every pixel reads back opaque.
+    Bytes expected = source;
+    if (!alpha)
+        for (size_t i = 3; i < expected.size(); i += 4)
+            expected[i] = 255;
+
+    QBuffer buffer;
+    QByteArray bytes = saved.bytes;
+    buffer.setBuffer(&bytes);
+    FileFormatBMP format;
+    PixelPlane back;
+    Pelor::CMM::cProfile::ptr_t profile;
+    ASSERT_TRUE(format.LoadPlane(&buffer, back, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(planeRgba(back), expected) << c.name;
+
+    const Bytes magick = magickDecode(saved.bytes, "bmp");
+    if (magick.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    EXPECT_EQ(magick, expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, BmpSave,
+    ::testing::Values(SaveCase{"gray8", 0x2, 8, false, false, 13, 7}, SaveCase{"gray8_rle", 0x2, 8, true, false, 13, 7},
+                      SaveCase{"gray8_rle_flip_ignored", 0x2, 8, true, true, 30, 5},
+                      SaveCase{"gray32", 0x2002, 32, false, false, 5, 3}, SaveCase{"gray24", 0x2, 24, false, true, 5, 3},
+                      SaveCase{"rgb24", 0x1C, 24, false, false, 13, 7}, SaveCase{"rgb24_flipped", 0x1C, 24, false, true, 13, 7},
+                      SaveCase{"rgba32", 0x201C, 32, false, false, 13, 7}, SaveCase{"rgba32_rle_ignored", 0x201C, 32, true, true, 3, 2},
+                      SaveCase{"one_by_one", 0x1C, 24, false, false, 1, 1}, SaveCase{"one_column", 0x2, 8, true, false, 1, 9},
+                      SaveCase{"one_row", 0x201C, 32, false, false, 9, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BmpSave, HeaderOfACompressedGrayFile)
+{
+    Pelor::Test::coreApplication();
+    const PixelPlane plane = planeFromRgba(0x2, 6, 2, sampleRgba(6, 2, false, true));
+    const Saved saved = saveBmp(plane, 8, true, true, 1);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(u32(saved.bytes, 30), 1u);                       // compression RLE8
+    EXPECT_EQ(u32(saved.bytes, 10), 1078u);                    // after the 256-entry gray table
+    EXPECT_EQ(u32(saved.bytes, 2), uint32_t(saved.bytes.size())); // file size
+    EXPECT_EQ(u32(saved.bytes, 34), uint32_t(saved.bytes.size() - 1078)); // image size
+    EXPECT_EQ(int32_t(u32(saved.bytes, 22)), 2);              // bottom-up: run-length files are never top-down
+    EXPECT_EQ(u32(saved.bytes, 38), 2835u);                    // 72 dots per inch
+    EXPECT_EQ(u32(saved.bytes, 42), 2835u);
+    EXPECT_EQ(FileFormatBMP::PixelsPerMeter(300), 11812u);
+}
+
+TEST(BmpSave, RefusesPlanesItCannotWriteBeforeWritingAnything)
+{
+    Pelor::Test::coreApplication();
+    const Saved cmyk = saveBmp(PixelPlane(0x1E0, -1, Pelor::ISize(2, 2)), 24, false, false, 3);
+    EXPECT_FALSE(cmyk.ok);
+    EXPECT_EQ(cmyk.error.toStdString(), "Unsupported color space!");
+    EXPECT_TRUE(cmyk.bytes.isEmpty());
+    const Saved rgb8 = saveBmp(PixelPlane(0x1C, -1, Pelor::ISize(2, 2)), 8, false, false);
+    EXPECT_FALSE(rgb8.ok);
+    EXPECT_EQ(rgb8.error.toStdString(), "Unsupported bit depth!");
+    EXPECT_TRUE(rgb8.bytes.isEmpty());
+    const Saved bits16 = saveBmp(PixelPlane(0x1C, -1, Pelor::ISize(2, 2)), 16, false, false);
+    EXPECT_EQ(bits16.error.toStdString(), "Unsupported bit depth!");
+}
+
+TEST(BmpSaveOptions, BitCountFollowsTheModelAndAlpha)
+{
+    FileFormatBMP format;
+    FileSaveOptionsBMP gray(&format, 1, -1, 7, 0, QString(), false);
+    EXPECT_EQ(gray.m_bitsPerPixel, 32u);
+    EXPECT_TRUE(gray.m_grayPalette);
+    gray.SetUsedAlpha(false);
+    gray.DeriveFromModel();
+    EXPECT_EQ(gray.m_bitsPerPixel, 8u);
+    FileSaveOptionsBMP rgb(&format, 2, -1, 7, 0, QString(), false);
+    rgb.SetUsedAlpha(false);
+    rgb.DeriveFromModel();
+    EXPECT_EQ(rgb.m_bitsPerPixel, 24u);
+    FileSaveOptionsBMP other(&format, 0, -1, 7, 0, QString(), false);
+    EXPECT_EQ(other.m_bitsPerPixel, 0u);
+}
+
+} // namespace

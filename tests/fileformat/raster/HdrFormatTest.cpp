@@ -1,0 +1,516 @@
+// The Radiance format: the RGBE pixel rule both ways (the documented
+// pixels and a sweep against the formula in double precision), header
+// lines, every resolution-line orientation against pictures stored in the
+// standard order, the codec choice, ImageMagick's run-length files decoded
+// to their flat data, our files decoded by ImageMagick, the normalisation
+// of the documented two-value picture, previews as reduced copies of the
+// full read, and damaged files.
+
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/codecs/RadianceRleCodecs.h"
+#include "fileformat/hdr/FileFormatHDR.h"
+#include "fileformat/core/FileSaveOptionsHDR.h"
+#include "fileformat/hdr/HdrCorrection.h"
+#include "fileformat/hdr/HdrFileStruct.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/raster/RasterTestSupport.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+using Pelor::DataStorage::PixelFormat;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::FileFormat::ContainerNode;
+using Pelor::Document::FileFormat::FileFormatHDR;
+using Pelor::Document::FileFormat::FileSaveOptionsHDR;
+using Pelor::Document::FileFormat::HdrCorrection;
+using Pelor::Document::FileFormat::HdrFileStruct;
+using namespace Pelor::Test::Raster;
+using Bytes = std::vector<uint8_t>;
+namespace Id = Pelor::DataStorage::ChannelId;
+
+std::vector<float> planeFloats(const PixelPlane& plane)
+{
+    std::vector<float> out(size_t(plane.size().width()) * size_t(plane.size().height()) * 4);
+    Pelor::DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.size().width() * 16),
+                                PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, -3));
+    return out;
+}
+
+struct Loaded {
+    bool ok = false;
+    PixelPlane plane;
+    QString error;
+    Pelor::CMM::cProfile::ptr_t profile;
+};
+
+Loaded load(QByteArray data)
+{
+    QBuffer buffer(&data);
+    FileFormatHDR format;
+    Loaded out;
+    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, nullptr, nullptr);
+    out.error = format.m_error;
+    return out;
+}
+
+QByteArray file(const QByteArray& resolution, const Bytes& pixels, const QByteArray& header = "FORMAT=32-bit_rle_rgbe\n")
+{
+    return "#?RADIANCE\n" + header + "\n" + resolution + "\n" +
+           QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size()));
+}
+
+TEST(HdrPixel, DocumentedPixels)
+{
+    uint8_t rgbe[4];
+    const float a[3] = {1.0f, 0.5f, 0.25f};
+    HdrFileStruct::EncodePixel(a, rgbe);
+    EXPECT_EQ(Bytes(rgbe, rgbe + 4), Bytes({127, 63, 31, 129}));
+    float back[3];
+    HdrFileStruct::DecodePixel(rgbe, back);
+    EXPECT_EQ(back[0], 0.99609375f);
+    EXPECT_EQ(back[1], 0.49609375f);
+    EXPECT_EQ(back[2], 0.24609375f);
+    const float b[3] = {0.75f, 0.0f, 0.1f};
+    HdrFileStruct::EncodePixel(b, rgbe);
+    EXPECT_EQ(Bytes(rgbe, rgbe + 4), Bytes({191, 0, 25, 128}));
+    const float bad[3] = {std::nanf(""), -1.0f, 0.0f};
+    HdrFileStruct::EncodePixel(bad, rgbe);
+    EXPECT_EQ(Bytes(rgbe, rgbe + 4), Bytes({0, 0, 0, 0}));
+    const float huge[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1.0f};
+    HdrFileStruct::EncodePixel(huge, rgbe);
+    EXPECT_EQ(Bytes(rgbe, rgbe + 4), Bytes({255, 255, 0, 255}));
+}
+
+TEST(HdrPixel, SweepAgainstTheFormulaInDoublePrecision)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        float rgb[3];
+        for (float& c : rgb)
+            c = float(std::pow(2.0, exponent(rng)) * (rng() % 4 ? 1.0 : 0.0));
+        uint8_t rgbe[4];
+        HdrFileStruct::EncodePixel(rgb, rgbe);
+        const double m = std::max({double(rgb[0]), double(rgb[1]), double(rgb[2])});
+        if (m <= 1e-32) {
+            ASSERT_EQ(rgbe[3], 0);
+            continue;
+        }
+        int e;
+        const double f = std::frexp(m, &e);
+        ASSERT_EQ(rgbe[3], e + 128);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(rgbe[c], uint8_t(double(rgb[c]) * (f * 255.9999 / m)));
+        float back[3];
+        HdrFileStruct::DecodePixel(rgbe, back);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(double(back[c]), (rgbe[c] + 0.5) * std::ldexp(1.0, rgbe[3] - 136));
+    }
+}
+
+TEST(HdrHeader, LinesBecomeNodesAndTheLastValueCounts)
+{
+    QByteArray data = file("-Y 1 +X 1", {1, 1, 1, 128},
+                           "FORMAT=32-bit_rle_xyze\nEXPOSURE=0.5\nEXPOSURE=2.0\nVIEW= -vf x\nplain comment\n"
+                           "PRIMARIES=0.1 0.2\n");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    HdrFileStruct hdr(&buffer);
+    ContainerNode::ptr root = ContainerNode::Create();
+    hdr.ReadHeader(root);
+    EXPECT_TRUE(hdr.m_xyze);
+    EXPECT_EQ(hdr.m_exposure, 2.0);
+    const ContainerNode::ptr ifd = root->Container(QByteArrayLiteral("IFD0"));
+    EXPECT_EQ(ifd->Data(QByteArrayLiteral("Exposure"))->Value(0).toDouble(), 2.0);
+    EXPECT_EQ(ifd->Data(QByteArrayLiteral("VIEW"))->StringValue(0).toStdString(), " -vf x");
+    EXPECT_EQ(ifd->Data(QByteArrayLiteral("Comment"))->ByteArrayValue(0).toStdString(), "plain comment");
+    EXPECT_TRUE(ifd->Data(QByteArrayLiteral("Primaries"))->IsEmpty());
+    EXPECT_EQ(hdr.m_primaries[0], 0.64f);
+    ASSERT_TRUE(hdr.ReadResolution());
+    EXPECT_EQ(hdr.m_width, 1u);
+}
+
+TEST(HdrHeader, PrimariesNearTheDefaultsKeepTheProfile)
+{
+    Pelor::Test::coreApplication();
+    auto profileFor = [](const char* primaries) {
+        QByteArray data = file("-Y 1 +X 1", {1, 1, 1, 128}, QByteArray("PRIMARIES=") + primaries + "\n");
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        HdrFileStruct hdr(&buffer);
+        hdr.ReadHeader(ContainerNode::Create());
+        Pelor::CMM::cProfile::ptr_t kept(new Pelor::CMM::cProfile);
+        Pelor::CMM::cProfile::ptr_t profile = kept;
+        hdr.ReadProfile(profile);
+        return std::make_pair(profile == kept, bool(profile));
+    };
+    EXPECT_EQ(profileFor("0.64 0.33 0.29 0.60 0.15 0.06 0.333 0.333"), std::make_pair(true, true));
+    EXPECT_EQ(profileFor("0.7 0.3 0.2 0.7 0.15 0.06 0.3127 0.329"), std::make_pair(false, true));
+    EXPECT_EQ(profileFor("0 0 0 0 0 0 0 0"), std::make_pair(true, true)); // no profile can be built
+}
+
+struct ResolutionCase {
+    const char* line;
+    bool ok;
+    uint32_t width, height;
+    int orientation;
+};
+
+class HdrResolution : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(HdrResolution, AxesChooseOrientationAndSizes)
+{
+    QByteArray data = QByteArray(GetParam().line) + "\n";
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    HdrFileStruct hdr(&buffer);
+    EXPECT_EQ(hdr.ReadResolution(), GetParam().ok) << GetParam().line;
+    if (GetParam().ok) {
+        EXPECT_EQ(hdr.m_width, GetParam().width);
+        EXPECT_EQ(hdr.m_height, GetParam().height);
+        EXPECT_EQ(hdr.m_orientation, GetParam().orientation);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HdrResolution,
+    ::testing::Values(ResolutionCase{"-Y 400 +X 600", true, 600, 400, 1}, ResolutionCase{"-Y 4 -X 6", true, 6, 4, 2},
+                      ResolutionCase{"+Y 4 -X 6", true, 6, 4, 3}, ResolutionCase{"+Y 4 +X 6", true, 6, 4, 4},
+                      ResolutionCase{"+X 600 -Y 400", true, 600, 400, 5}, ResolutionCase{"+X 6 +Y 4", true, 6, 4, 6},
+                      ResolutionCase{"-X 6 +Y 4", true, 6, 4, 7}, ResolutionCase{"-X 6 -Y 4", true, 6, 4, 8},
+                      ResolutionCase{"-Y  400 +X 600", false, 0, 0, 0}, ResolutionCase{"-Y 400 +X 600\r", false, 0, 0, 0},
+                      ResolutionCase{"-Y 400", false, 0, 0, 0}, ResolutionCase{"-Z 4 +X 6", false, 0, 0, 0},
+                      ResolutionCase{"-Y 4x +X 6", false, 0, 0, 0}));
+
+// The 3 x 2 picture p(x, y) = x + 3y + 1 as RGBE pixels of distinct values,
+// stored in the scanline order the two axes give.
+QByteArray oriented(const char* first, const char* second)
+{
+    const int W = 3, H = 2;
+    auto at = [&](bool alongY, bool forward, int i) { return forward ? i : (alongY ? H : W) - 1 - i; };
+    const bool firstY = first[1] == 'Y';
+    // "-Y" runs top to bottom and "+X" left to right; "+Y" and "-X" the other way.
+    const bool firstForward = QByteArray(first) == "-Y" || QByteArray(first) == "+X";
+    const bool secondForward = QByteArray(second) == "-Y" || QByteArray(second) == "+X";
+    Bytes pixels;
+    for (int r = 0; r < (firstY ? H : W); ++r)
+        for (int c = 0; c < (firstY ? W : H); ++c) {
+            const int a = at(firstY, firstForward, r), b = at(!firstY, secondForward, c);
+            const int x = firstY ? b : a, y = firstY ? a : b;
+            pixels.insert(pixels.end(), {uint8_t(40 * (x + 3 * y + 1)), 10, 10, 130});
+        }
+    const QByteArray line = QByteArray(first) + " " + QByteArray::number(firstY ? H : W) + " " + second + " " +
+                            QByteArray::number(firstY ? W : H);
+    return file(line, pixels);
+}
+
+class HdrOrientation : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(HdrOrientation, LoadsThePictureTheStandardOrderStores)
+{
+    Pelor::Test::coreApplication();
+    const Loaded standard = load(oriented("-Y", "+X"));
+    ASSERT_TRUE(standard.ok) << standard.error.toStdString();
+    const Loaded other = load(oriented(GetParam().first, GetParam().second));
+    ASSERT_TRUE(other.ok) << other.error.toStdString();
+    EXPECT_EQ(other.plane.size(), Pelor::ISize(3, 2));
+    EXPECT_EQ(planeFloats(other.plane), planeFloats(standard.plane)) << GetParam().first << GetParam().second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, HdrOrientation,
+                         ::testing::Values(std::make_pair("-Y", "-X"), std::make_pair("+Y", "-X"),
+                                           std::make_pair("+Y", "+X"), std::make_pair("+X", "-Y"),
+                                           std::make_pair("+X", "+Y"), std::make_pair("-X", "+Y"),
+                                           std::make_pair("-X", "-Y")));
+
+TEST(HdrOrientation, StandardOrderPutsTheFirstScanlineOnTop)
+{
+    Pelor::Test::coreApplication();
+    const Loaded loaded = load(oriented("-Y", "+X"));
+    ASSERT_TRUE(loaded.ok);
+    const std::vector<float> v = planeFloats(loaded.plane);
+    for (int i = 1; i < 6; ++i) // values grow left to right, then top to bottom
+        EXPECT_LT(v[size_t(4 * (i - 1))], v[size_t(4 * i)]);
+}
+
+// The scanlines of the file through the codec the structure chooses.
+Bytes decodeScanlines(QByteArray data)
+{
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    HdrFileStruct hdr(&buffer);
+    hdr.ReadHeader(ContainerNode::Create());
+    if (!hdr.ReadResolution())
+        return {};
+    hdr.SelectCodec();
+    Bytes out(size_t(hdr.m_width) * hdr.m_height * 4);
+    for (uint32_t y = 0; y < hdr.m_height; ++y)
+        if (hdr.DecodeBytes(out.data() + size_t(y) * hdr.m_width * 4, int32_t(hdr.m_width * 4)) != hdr.m_width * 4)
+            return {};
+    return out;
+}
+
+// The values of RGBE pixels as ImageMagick counts them: mantissa x 2^(E - 136).
+std::vector<double> magickValues(const Bytes& rgbe)
+{
+    std::vector<double> out;
+    for (size_t i = 0; i + 3 < rgbe.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            out.push_back(rgbe[i + 3] ? rgbe[i + c] * std::ldexp(1.0, rgbe[i + 3] - 136) : 0.0);
+    return out;
+}
+
+TEST(HdrCodecChoice, ImageMagickFilesDecodeToTheValuesOfTheirSource)
+{
+    // convert re-encodes each pixel with its own mantissa scaling, so the
+    // values agree where the bytes need not.
+    for (const char* name : {"magick-rle.hdr", "wide-magick-rle.hdr"}) {
+        const std::string source = std::string(name) == "magick-rle.hdr" ? "flat.hdr.rgbe" : "wide-flat.hdr.rgbe";
+        const std::vector<double> got = magickValues(decodeScanlines(fixture(name)));
+        const std::vector<double> want = magickValues(bytesOf(fixture(source)));
+        ASSERT_EQ(got.size(), want.size()) << name;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], want[i] / 64) << name << " value " << i;
+    }
+    EXPECT_EQ(decodeScanlines(fixture("flat.hdr")), bytesOf(fixture("flat.hdr.rgbe")));
+    // One byte more: not flat, not run-length: passed through unchanged.
+    EXPECT_EQ(decodeScanlines(fixture("wide-flat.hdr") + QByteArray(1, '\x7f')), bytesOf(fixture("wide-flat.hdr.rgbe")));
+}
+
+TEST(HdrCodecChoice, SelectsByTheDataLength)
+{
+    auto codecOf = [](QByteArray data) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        HdrFileStruct hdr(&buffer);
+        hdr.ReadHeader(ContainerNode::Create());
+        hdr.ReadResolution();
+        hdr.SelectCodec();
+        auto* codec = hdr.Codec().get();
+        return dynamic_cast<Pelor::Document::FileFormat::Codecs::NewRleCodec*>(codec)   ? 2
+               : dynamic_cast<Pelor::Document::FileFormat::Codecs::OldRleCodec*>(codec) ? 1
+                                                                                          : 0;
+    };
+    EXPECT_EQ(codecOf(file("-Y 1 +X 2", {1, 2, 3, 4, 5, 6, 7, 8})), 0);
+    EXPECT_EQ(codecOf(file("-Y 1 +X 2", {1, 2, 3, 4, 5, 6, 7, 8, 9})), 1);
+    EXPECT_EQ(codecOf(file("-Y 1 +X 2", {2, 2, 0, 2, 2, 1, 1})), 2);
+}
+
+TEST(HdrLoad, TwoValuePictureMapsLowToZeroAndHighToOne)
+{
+    Pelor::Test::coreApplication();
+    // 8 pixels of a and 2 of b in every component: a holds 80 %, b 20 %.
+    Bytes pixels;
+    for (int i = 0; i < 10; ++i) {
+        const uint8_t m = i < 8 ? 100 : 200;
+        pixels.insert(pixels.end(), {m, m, m, 130});
+    }
+    const Loaded loaded = load(file("-Y 2 +X 5", pixels));
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const std::vector<float> v = planeFloats(loaded.plane);
+    for (int i = 0; i < 10; ++i)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(v[size_t(4 * i + c)], c == 3 || i >= 8 ? 1.0f : 0.0f) << i;
+
+    const double a = 100.5 * std::ldexp(1.0, -6), b = 200.5 * std::ldexp(1.0, -6);
+    const double mid = 0.8 * a + 0.2 * b;
+    const double p = std::log(2.0) / std::log((b - a) / (mid - a));
+    HdrCorrection<-3> curve(float(a), float(b - a), float(p));
+    EXPECT_NEAR(curve.apply(float(mid)), 0.5f, 1e-5f);
+    EXPECT_EQ(curve.apply(float(a) - 1.0f), 0.0f);
+    EXPECT_EQ(curve.apply(float(b) + 1.0f), 1.0f);
+    EXPECT_EQ(curve.apply(std::nanf("")), 0.0f);
+}
+
+TEST(HdrLoad, UniformPicturesKeepTheirValues)
+{
+    Pelor::Test::coreApplication();
+    const Loaded black = load(file("-Y 2 +X 2", Bytes(16, 0)));
+    ASSERT_TRUE(black.ok);
+    EXPECT_EQ(planeFloats(black.plane), std::vector<float>({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    Bytes gray;
+    for (int i = 0; i < 4; ++i)
+        gray.insert(gray.end(), {64, 64, 64, 129});
+    const Loaded one = load(file("-Y 2 +X 2", gray));
+    ASSERT_TRUE(one.ok);
+    const float v = 64.5f / 128.0f;
+    EXPECT_EQ(planeFloats(one.plane), std::vector<float>({v, v, v, 1, v, v, v, 1, v, v, v, 1, v, v, v, 1}));
+}
+
+TEST(HdrLoad, NearlyUniformPictureStaysInRange)
+{
+    Pelor::Test::coreApplication();
+    // One dark pixel among many equal ones: low and high are both the
+    // common value; the picture is scaled by its largest value instead.
+    Bytes pixels;
+    for (int i = 0; i < 400; ++i) {
+        const uint8_t m = i == 0 ? 10 : 128;
+        pixels.insert(pixels.end(), {m, m, m, 130});
+    }
+    const Loaded loaded = load(file("-Y 20 +X 20", pixels));
+    ASSERT_TRUE(loaded.ok);
+    const std::vector<float> v = planeFloats(loaded.plane);
+    EXPECT_NEAR(v[0], 10.5f / 128.5f, 1e-6f);
+    EXPECT_EQ(v[4], 1.0f);
+}
+
+TEST(HdrLoad, PreviewIsTheFullPictureReduced)
+{
+    Pelor::Test::coreApplication();
+    QByteArray data = fixture("wide-magick-rle.hdr");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    HdrFileStruct hdr(&buffer);
+    hdr.ReadHeader(ContainerNode::Create());
+    ASSERT_TRUE(hdr.ReadResolution());
+    hdr.SelectCodec();
+    PixelPlane full, preview;
+    hdr.ReadPlaneWithPreview(full, preview, 16, nullptr); // 40 / 4 = 10 < 16, 40 / 2 = 20: factor 2
+    ASSERT_EQ(preview.size(), Pelor::ISize(20, 2));
+    const std::vector<float> f = planeFloats(full), p = planeFloats(preview);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 20; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(p[size_t((y * 20 + x) * 4 + c)], f[size_t((2 * y * 40 + 2 * x) * 4 + c)]);
+}
+
+TEST(HdrLoad, DamagedFiles)
+{
+    Pelor::Test::coreApplication();
+    const Loaded cut = load(fixture("damaged.hdr"));
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.error.toStdString(), "Read error!");
+    const Loaded huge = load(file("-Y 300000 +X 300000", Bytes(64, 1)));
+    EXPECT_FALSE(huge.ok);
+    EXPECT_EQ(huge.error.toStdString(), "Bad File Format");
+    const Loaded zero = load(file("-Y 0 +X 5", Bytes(64, 1)));
+    EXPECT_FALSE(zero.ok);
+    const Loaded shortFlat = load(file("-Y 2 +X 2", Bytes(10, 1)));
+    EXPECT_FALSE(shortFlat.ok);
+    EXPECT_EQ(shortFlat.error.toStdString(), "Read error!");
+    const Loaded badLine = load(file("-Y  2 +X 2", Bytes(16, 1)));
+    EXPECT_FALSE(badLine.ok);
+    EXPECT_TRUE(badLine.error.isEmpty());
+    const Loaded headerCut = load(QByteArray("#?RADIANCE\nFORMAT=32"));
+    EXPECT_EQ(headerCut.error.toStdString(), "Read error!");
+}
+
+TEST(HdrProbe, SignatureAndRandomAccess)
+{
+    Pelor::Test::coreApplication();
+    FileFormatHDR format;
+    QByteArray good("#?RADIANCE\nmore"), bad("#?RADIANCE more");
+    QBuffer a(&good), b(&bad);
+    EXPECT_TRUE(format.Probe(&a));
+    EXPECT_FALSE(format.Probe(&b));
+    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+    QProcess pipe;
+    pipe.start(QStringLiteral("/bin/echo"), {QStringLiteral("#?RADIANCE")});
+    pipe.waitForFinished();
+    EXPECT_FALSE(format.Probe(&pipe));
+    EXPECT_EQ(format.m_error.toStdString(), "File is sequential!");
+}
+
+QByteArray saveHdr(const PixelPlane& plane, bool* ok = nullptr)
+{
+    FileFormatHDR format;
+    Pelor::SharedPtr<FileSaveOptionsHDR> job(new FileSaveOptionsHDR(&format, 2, -3, 3, 0, QString()));
+    job->m_plane = plane;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    job->m_device = &buffer;
+    const bool saved = format.Save(Pelor::Document::FileFormat::FileSaveOptionsPtr(job.get()), nullptr);
+    if (ok)
+        *ok = saved;
+    return buffer.data();
+}
+
+PixelPlane floatPlane(int w, int h, const std::vector<float>& rgb)
+{
+    PixelPlane plane(0x201C, -3, Pelor::ISize(w, h));
+    Pelor::DataStorage::setData(plane, plane.rect(), rgb.data(), unsigned(w * 12), PixelFormat(0x1C, -3));
+    return plane;
+}
+
+TEST(HdrSave, OnePixelFile)
+{
+    Pelor::Test::coreApplication();
+    bool ok = false;
+    const QByteArray bytes = saveHdr(floatPlane(1, 1, {1.0f, 0.5f, 0.25f}), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(bytes.startsWith("#?RADIANCE\nSOFTWARE=PELOR "));
+    EXPECT_TRUE(bytes.contains("\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n"));
+    EXPECT_TRUE(bytes.endsWith(QByteArray::fromHex("02020001017f013f011f0181")));
+}
+
+TEST(HdrSave, RefusesPlanesWithoutColourAndOversizedSides)
+{
+    Pelor::Test::coreApplication();
+    bool ok = true;
+    saveHdr(PixelPlane(0x2002, -3, Pelor::ISize(2, 2)), &ok);
+    EXPECT_FALSE(ok);
+    saveHdr(PixelPlane(0x1C, -3, Pelor::ISize(40000, 1)), &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(HdrSave, ImageMagickReadsOurScanlines)
+{
+    Pelor::Test::coreApplication();
+    const int w = 37, h = 5;
+    std::vector<float> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            rgb.insert(rgb.end(), {x < 20 ? 0.5f : float(x) * 0.02f, float(y) * 0.2f + 0.01f, x % 3 ? 0.0f : 0.3f});
+    bool ok = false;
+    const QByteArray bytes = saveHdr(floatPlane(w, h, rgb), &ok);
+    ASSERT_TRUE(ok);
+    // Our own reader sees the RGBE bytes the pixel rule gives.
+    Bytes expected;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        uint8_t rgbe[4];
+        HdrFileStruct::EncodePixel(rgb.data() + i, rgbe);
+        expected.insert(expected.end(), rgbe, rgbe + 4);
+    }
+    ASSERT_EQ(decodeScanlines(bytes), expected);
+
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ours.hdr"));
+    QSaveFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    ASSERT_TRUE(out.commit());
+    QProcess process;
+    // convert reads mantissa x 2^(E - 136), without the half step, and
+    // without its high-dynamic-range build keeps values up to 1 only.
+    process.start(convert, {path, QStringLiteral("-set"), QStringLiteral("colorspace"), QStringLiteral("sRGB"),
+                            QStringLiteral("-depth"), QStringLiteral("32"), QStringLiteral("-define"),
+                            QStringLiteral("quantum:format=floating-point"), QStringLiteral("rgb:-")});
+    process.waitForFinished(30000);
+    const QByteArray raw = process.readAllStandardOutput();
+    ASSERT_EQ(raw.size(), w * h * 12);
+    const auto* values = reinterpret_cast<const float*>(raw.constData());
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const double want = expected[size_t(4 * i + 3)] == 0
+                                    ? 0.0
+                                    : expected[size_t(4 * i + c)] * std::ldexp(1.0, expected[size_t(4 * i + 3)] - 136);
+            ASSERT_NEAR(values[3 * i + c], want, 1e-4 * want + 1e-7) << "pixel " << i << " channel " << c;
+        }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+// Shared pieces of the BMP, TGA and Radiance tests: the committed fixtures
+// of data/raster (made by data/make_rasters.py with ImageMagick and struct),
+// a structure over bytes in memory, and a plane read back as 8-bit RGBA.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pelor::Test::Raster {
+
+inline QString fixturePath(const std::string& name)
+{
+    return QString::fromUtf8(PELOR_RASTER_DATA_DIR "/raster/") + QString::fromStdString(name);
+}
+
+inline QByteArray fixture(const std::string& name)
+{
+    QFile file(fixturePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// A readable and writable buffer over bytes, with a structure bound to it.
+struct MemoryFile {
+    explicit MemoryFile(const QByteArray& bytes = {}, uint16_t order = 0x4949) : data(bytes)
+    {
+        buffer.setBuffer(&data);
+        buffer.open(QIODevice::ReadWrite);
+        file = std::make_unique<Document::FileFormat::BaseReadWrite>(&buffer, order);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    std::unique_ptr<Document::FileFormat::BaseReadWrite> file;
+};
+
+inline std::vector<uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
+
+// The plane as red, green, blue, alpha bytes, top row first; a gray plane
+// gives its gray value in all three colour bytes.
+inline std::vector<uint8_t> planeRgba(const DataStorage::PixelPlane& plane)
+{
+    namespace Id = DataStorage::ChannelId;
+    const int w = plane.size().width();
+    const int h = plane.size().height();
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4, 0);
+    if (plane.hasChannel(Id::Gray)) {
+        std::vector<uint8_t> ga(size_t(w) * size_t(h) * 2, 0);
+        DataStorage::getData(plane, plane.rect(), ga.data(), unsigned(2 * w),
+                             DataStorage::PixelFormat({Id::Gray, Id::Alpha}, -1));
+        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+            out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = ga[2 * i];
+            out[4 * i + 3] = ga[2 * i + 1];
+        }
+    } else {
+        DataStorage::getData(plane, plane.rect(), out.data(), unsigned(4 * w),
+                             DataStorage::PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, -1));
+    }
+    return out;
+}
+
+// An 8-bit plane of the channel set filled from RGBA bytes (gray from red).
+inline DataStorage::PixelPlane planeFromRgba(uint32_t channels, int w, int h, const std::vector<uint8_t>& rgba)
+{
+    namespace Id = DataStorage::ChannelId;
+    DataStorage::PixelPlane plane(channels, -1, ISize(w, h));
+    const DataStorage::PixelFormat format = (channels & 0x2) ? DataStorage::PixelFormat({Id::Gray, 0, 0, Id::Alpha}, -1)
+                                                             : DataStorage::PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, -1);
+    DataStorage::setData(plane, plane.rect(), rgba.data(), unsigned(4 * w), format);
+    return plane;
+}
+
+} // namespace Pelor::Test::Raster

@@ -1,0 +1,420 @@
+// The TGA format against ImageMagick: raw and run-length true-colour,
+// gray and colour-mapped files convert writes decode to convert's decode,
+// in both row orders; hand-built files (16-bit pixels mirrored right to
+// left, gray with alpha, 16 and 32-bit map entries, an index past the map,
+// a map beside true colour) decode as their layout says. The probe refuses
+// what is not a TGA header; damaged files fail or, cut inside the last
+// row, load with the missing pixels zero. The writer's bytes match the
+// documented files, and what it writes reads back in convert and here.
+
+#include "fileformat/tga/FileFormatTGA.h"
+#include "fileformat/core/FileSaveOptionsTGA.h"
+#include "fileformat/tga/TgaFileStruct.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/raster/RasterTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::FileFormat::FileFormatTGA;
+using Pelor::Document::FileFormat::FileSaveOptionsTGA;
+using Pelor::Document::FileFormat::ImageInfo;
+using Pelor::Document::FileFormat::TgaFileStruct;
+using namespace Pelor::Test::Raster;
+using Bytes = std::vector<uint8_t>;
+
+struct Loaded {
+    bool ok = false;
+    PixelPlane plane;
+    QString error;
+};
+
+Loaded load(QByteArray data)
+{
+    QBuffer buffer(&data);
+    FileFormatTGA format;
+    Loaded out;
+    Pelor::CMM::cProfile::ptr_t profile;
+    out.ok = format.LoadPlane(&buffer, out.plane, profile, nullptr, nullptr);
+    out.error = format.m_error;
+    return out;
+}
+
+struct LoadCase {
+    const char* file;
+    uint32_t channels;
+};
+
+class TgaLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(TgaLoad, MatchesTheReferenceDecode)
+{
+    Pelor::Test::coreApplication();
+    const Loaded loaded = load(fixture(GetParam().file));
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.plane.presentChannels(0x7FFFFFFE).bits(), GetParam().channels);
+    EXPECT_EQ(planeRgba(loaded.plane), bytesOf(fixture(std::string(GetParam().file) + ".rgba"))) << GetParam().file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TgaLoad,
+    ::testing::Values(LoadCase{"tga24.tga", 0x201C}, LoadCase{"tga24-topleft.tga", 0x201C},
+                      LoadCase{"tga32.tga", 0x201C}, LoadCase{"tga32-rle.tga", 0x201C},
+                      LoadCase{"tga24-rle.tga", 0x201C}, LoadCase{"tga-gray.tga", 0x2002},
+                      LoadCase{"tga-gray-rle.tga", 0x2002}, LoadCase{"tga-mapped.tga", 0x201C},
+                      LoadCase{"tga-mapped-rle.tga", 0x201C}, LoadCase{"tga16-rtl-top.tga", 0x201C},
+                      LoadCase{"tga-gray16-rle.tga", 0x2002}, LoadCase{"tga-map16.tga", 0x201C},
+                      LoadCase{"tga-map32.tga", 0x201C}, LoadCase{"tga24-with-map.tga", 0x201C},
+                      LoadCase{"tga32-zero-alpha.tga", 0x201C}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(TgaLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
+{
+    Pelor::Test::coreApplication();
+    const Loaded loaded = load(fixture("damaged-last-row.tga"));
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    Bytes expected = bytesOf(fixture("tga24-topleft.tga.rgba"));
+    // The file is top-down: its last row is the bottom one; 6 bytes are
+    // missing, the last two pixels.
+    const size_t bottom = size_t(6 * 13 * 4);
+    for (int x = 11; x < 13; ++x)
+        for (int c = 0; c < 3; ++c)
+            expected[bottom + size_t(4 * x + c)] = 0;
+    EXPECT_EQ(planeRgba(loaded.plane), expected);
+}
+
+TEST(TgaLoad, RunLengthDataCutInsideTheLastRowLoadsWithZeros)
+{
+    Pelor::Test::coreApplication();
+    const Loaded loaded = load(fixture("damaged-rle.tga"));
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const Bytes rgba = planeRgba(loaded.plane);
+    EXPECT_EQ(Bytes(rgba.begin() + 16, rgba.end()),
+              Bytes({3, 2, 1, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+TEST(TgaLoad, DamagedFilesFail)
+{
+    Pelor::Test::coreApplication();
+    Loaded rows = load(fixture("damaged-rows.tga"));
+    EXPECT_FALSE(rows.ok);
+    EXPECT_EQ(rows.error.toStdString(), "Read error!");
+    Loaded other = load(fixture("not-a-tga.tga"));
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.error.toStdString(), "Bad File Format");
+}
+
+TEST(TgaLoad, OnePixelWithoutFooterLoads)
+{
+    Pelor::Test::coreApplication();
+    QByteArray data(18, '\0');
+    data[2] = 2;
+    data[12] = 1;
+    data[14] = 1;
+    data[16] = 24;
+    data.append("\x01\x02\x03", 3);
+    const Loaded loaded = load(data);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(planeRgba(loaded.plane), Bytes({3, 2, 1, 255}));
+}
+
+// An 18-byte header with the given fields, followed by `tail` zero bytes.
+QByteArray header(int type, int mapType, int mapLength, int entry, int width, int height, int depth, int tail,
+                   int idLength = 0)
+{
+    QByteArray h(18, '\0');
+    h[0] = char(idLength);
+    h[1] = char(mapType);
+    h[2] = char(type);
+    h[5] = char(mapLength & 0xFF);
+    h[6] = char(mapLength >> 8);
+    h[7] = char(entry);
+    h[12] = char(width & 0xFF);
+    h[13] = char(width >> 8);
+    h[14] = char(height & 0xFF);
+    h[15] = char(height >> 8);
+    h[16] = char(depth);
+    return h + QByteArray(tail, '\0');
+}
+
+struct ProbeCase {
+    const char* name;
+    QByteArray data;
+    bool accepted;
+};
+
+class TgaProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(TgaProbe, AcceptsOnlyTgaHeaders)
+{
+    QByteArray data = GetParam().data;
+    QBuffer buffer(&data);
+    FileFormatTGA format;
+    EXPECT_EQ(format.Probe(&buffer), GetParam().accepted) << GetParam().name;
+    EXPECT_EQ(buffer.pos(), 0);
+    if (!GetParam().accepted) {
+        EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, TgaProbe,
+    ::testing::Values(ProbeCase{"true colour", header(2, 0, 0, 0, 4, 4, 24, 48), true},
+                      ProbeCase{"gray rle", header(11, 0, 0, 0, 4, 4, 8, 4), true},
+                      ProbeCase{"mapped", header(1, 1, 2, 24, 2, 2, 8, 6 + 4), true},
+                      ProbeCase{"type 0", header(0, 0, 0, 0, 4, 4, 24, 48), false},
+                      ProbeCase{"type 4", header(4, 0, 0, 0, 4, 4, 24, 48), false},
+                      ProbeCase{"map type 2", header(2, 2, 0, 0, 4, 4, 24, 48), false},
+                      ProbeCase{"depth 12", header(2, 0, 0, 0, 4, 4, 12, 48), false},
+                      ProbeCase{"gray depth 24", header(3, 0, 0, 0, 4, 4, 24, 48), false},
+                      ProbeCase{"width 0", header(2, 0, 0, 0, 0, 4, 24, 48), false},
+                      ProbeCase{"mapped without map", header(1, 0, 0, 0, 2, 2, 8, 4), false},
+                      ProbeCase{"mapped with 16-bit indices", header(1, 1, 2, 24, 2, 2, 16, 20), false},
+                      ProbeCase{"map past the end", header(1, 1, 300, 24, 2, 2, 8, 20), false},
+                      ProbeCase{"ID past the end", header(2, 0, 0, 0, 1, 1, 24, 3, 200), false},
+                      ProbeCase{"header only", header(2, 0, 0, 0, 1, 1, 24, 0), false},
+                      ProbeCase{"short", QByteArray(10, '\0'), false},
+                      ProbeCase{"gif", QByteArray("GIF89a") + QByteArray(40, '\0'), false}));
+
+TEST(TgaFormat, ReductionFactorRule)
+{
+    EXPECT_EQ(TgaFileStruct::ReductionFactor(4000, 3000, 512), 4u);
+    EXPECT_EQ(TgaFileStruct::ReductionFactor(1023, 1023, 512), 1u);
+    EXPECT_EQ(TgaFileStruct::ReductionFactor(1024, 1024, 512), 2u);
+    EXPECT_EQ(TgaFileStruct::ReductionFactor(8192, 8192, 512), 8u);
+}
+
+TEST(TgaLoad, ReducedReadsKeepEveryFthPixelOfTheFileRows)
+{
+    Pelor::Test::coreApplication();
+    for (const char* name : {"tga24.tga", "tga32-rle.tga", "tga24-topleft.tga", "tga-gray-rle.tga"}) {
+        const Bytes full = bytesOf(fixture(std::string(name) + ".rgba"));
+        const int w = 13, h = 7;
+        for (unsigned f : {2u, 4u, 8u}) {
+            QByteArray data = fixture(name);
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            TgaFileStruct file(&buffer);
+            file.ReadHeader();
+            PixelPlane plane;
+            file.ReadRowsSubsampled(plane, f, nullptr);
+            const int ow = int((w + f - 1) / f), oh = int((h + f - 1) / f);
+            ASSERT_EQ(plane.size(), Pelor::ISize(ow, oh));
+            Bytes expected(size_t(ow * oh * 4), 0);
+            for (int k = 0; k < oh; ++k) {
+                const int fileRow = k * int(f);
+                const int sourceY = file.m_topToBottom ? fileRow : h - 1 - fileRow;
+                const int outY = file.m_topToBottom ? k : oh - 1 - k;
+                for (int x = 0; x < ow; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        expected[size_t((outY * ow + x) * 4 + c)] = full[size_t((sourceY * w + x * int(f)) * 4 + c)];
+            }
+            EXPECT_EQ(planeRgba(plane), expected) << name << " factor " << f;
+        }
+    }
+}
+
+TEST(TgaFormat, ImageInformation)
+{
+    QFile file(fixturePath("tga32.tga"));
+    FileFormatTGA format;
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(info.width, 13);
+    EXPECT_EQ(info.height, 7);
+    EXPECT_EQ(info.bitsPerSample, 8);
+    EXPECT_EQ(info.channels, 4);
+    EXPECT_EQ(info.colorModel, 2);
+    EXPECT_EQ(format.GetThumbnailSizes(&file), QList<Pelor::ISize>{Pelor::ISize(13, 7)});
+}
+
+TEST(TgaFormat, ThumbnailOfALargeRunLengthFile)
+{
+    Pelor::Test::coreApplication();
+    QFile file(fixturePath("tga32-rle.tga"));
+    FileFormatTGA format;
+    QImage image;
+    ASSERT_TRUE(format.LoadThumbnail(&file, image, 4, nullptr)) << format.m_error.toStdString();
+    EXPECT_LE(std::max(image.width(), image.height()), 4);
+}
+
+// ----- writing -----
+
+QByteArray saveTga(const PixelPlane& plane, bool alpha, bool compress, bool flipped, bool packed,
+                   bool* ok = nullptr, QString* error = nullptr)
+{
+    FileFormatTGA format;
+    Pelor::SharedPtr<FileSaveOptionsTGA> job(new FileSaveOptionsTGA(&format, 2, -1, 7, 0, QString(), false));
+    job->SetUsedAlpha(alpha);
+    job->m_compress = compress;
+    job->m_flipped = flipped;
+    job->m_packed = packed;
+    job->m_plane = plane;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    job->m_device = &buffer;
+    const bool saved = format.Save(Pelor::Document::FileFormat::FileSaveOptionsPtr(job.get()), nullptr);
+    if (ok)
+        *ok = saved;
+    if (error)
+        *error = format.m_error;
+    return buffer.data();
+}
+
+QByteArray footer() { return QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18); }
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+TEST(TgaSave, DocumentedTwoByTwoFiles)
+{
+    Pelor::Test::coreApplication();
+    // Top row red, green; bottom row blue, white; alpha 10, 20, 30, 40.
+    const Bytes rgba = {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 30, 255, 255, 255, 40};
+    const PixelPlane plane = planeFromRgba(0x201C, 2, 2, rgba);
+
+    const QByteArray plain = saveTga(plane, true, false, false, false);
+    EXPECT_EQ(plain, hex("000002000000000000000000020002002008") + hex("ff00001effffff28") +
+                         hex("0000ff0a00ff0014") + footer());
+    EXPECT_EQ(plain.size(), 60);
+
+    const QByteArray flipped = saveTga(plane, true, false, true, false);
+    EXPECT_EQ(flipped, hex("000002000000000000000200020002002028") + hex("0000ff0a00ff0014") +
+                           hex("ff00001effffff28") + footer());
+
+    const QByteArray opaque = saveTga(plane, false, false, false, false);
+    EXPECT_EQ(opaque, hex("000002000000000000000000020002001800") + hex("ff0000ffffff") + hex("0000ff00ff00") +
+                          footer());
+
+    const QByteArray packed = saveTga(plane, false, false, false, true);
+    EXPECT_EQ(packed, hex("000002000000000000000000020002001000") + hex("1f00ff7f") + hex("007ce003") + footer());
+}
+
+TEST(TgaSave, GrayFilesAndRunLengthPackets)
+{
+    Pelor::Test::coreApplication();
+    const PixelPlane gray = planeFromRgba(0x2002, 2, 1, {7, 0, 0, 9, 8, 0, 0, 10});
+    EXPECT_EQ(saveTga(gray, false, false, false, false), hex("000003000000000000000000020001000800") + hex("0708") + footer());
+    EXPECT_EQ(saveTga(gray, true, false, false, false),
+              hex("000003000000000000000000020001001008") + hex("0709080a") + footer());
+
+    Bytes row;
+    for (int i = 0; i < 200; ++i)
+        row.insert(row.end(), {1, 2, 3, 255});
+    const PixelPlane wide = planeFromRgba(0x1C, 200, 1, row);
+    const QByteArray rle = saveTga(wide, false, true, false, false);
+    EXPECT_EQ(rle, hex("00000a000000000000000000c80001001800") + hex("ff030201c7030201") + footer());
+    EXPECT_EQ(uint8_t(saveTga(gray, false, true, false, false)[2]), 11);
+}
+
+TEST(TgaSave, RefusesWhatTheFormatCannotHold)
+{
+    Pelor::Test::coreApplication();
+    bool ok = true;
+    QString error;
+    const QByteArray cmyk = saveTga(PixelPlane(0x1E0, -1, Pelor::ISize(2, 2)), false, false, false, false, &ok, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error.toStdString(), "Unsupported color space!");
+    EXPECT_TRUE(cmyk.isEmpty());
+    saveTga(PixelPlane(0x1C, -1, Pelor::ISize(70000, 1)), false, false, false, false, &ok, &error);
+    EXPECT_FALSE(ok);
+}
+
+Bytes magickDecode(const QByteArray& bytes)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.tga"));
+    QSaveFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    out.commit();
+    QProcess process;
+    process.start(convert, {path, QStringLiteral("-auto-orient"), QStringLiteral("-depth"), QStringLiteral("8"),
+                            QStringLiteral("rgba:-")});
+    process.waitForFinished(30000);
+    return bytesOf(process.readAllStandardOutput());
+}
+
+struct RoundCase {
+    const char* name;
+    uint32_t channels;
+    bool alpha, compress, flipped, packed;
+    int w, h;
+    bool magick; // convert reads 16-bit gray with alpha its own way
+};
+
+class TgaRoundTrip : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(TgaRoundTrip, ImageMagickAndOurReaderGetThePlaneBack)
+{
+    Pelor::Test::coreApplication();
+    const RoundCase& c = GetParam();
+    const bool gray = c.channels & 0x2;
+    Bytes source;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const uint8_t r = uint8_t(x * 37 + y * 11 + (x > 5 ? 0 : 100));
+            source.insert(source.end(), {r, uint8_t(gray ? r : x * 3 + y * 71), uint8_t(gray ? r : (x ^ y) * 29),
+                                         uint8_t(c.alpha ? (x * 50 + y) % 256 : 255)});
+        }
+    const PixelPlane plane = planeFromRgba(c.channels, c.w, c.h, source);
+    bool ok = false;
+    QString error;
+    const QByteArray bytes = saveTga(plane, c.alpha, c.compress, c.flipped, c.packed, &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    Bytes expected = source;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (i % 4 == 3 && !c.alpha)
+            expected[i] = 255;
+        else if (i % 4 != 3 && c.packed && !c.alpha)
+            expected[i] = uint8_t((expected[i] & 0xF8) | (expected[i] >> 5));
+    }
+    const Loaded back = load(bytes);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(planeRgba(back.plane), expected) << c.name;
+    if (!c.magick)
+        return;
+    const Bytes magick = magickDecode(bytes);
+    if (magick.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // convert widens 5-bit channels by rounding, one step from repeating bits.
+    ASSERT_EQ(magick.size(), expected.size()) << c.name;
+    for (size_t i = 0; i < magick.size(); ++i)
+        ASSERT_LE(std::abs(int(magick[i]) - int(expected[i])), c.packed ? 1 : 0) << c.name << " byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, TgaRoundTrip,
+    ::testing::Values(RoundCase{"rgba32", 0x201C, true, false, false, false, 13, 7, true},
+                      RoundCase{"rgba32_rle_flipped", 0x201C, true, true, true, false, 13, 7, true},
+                      RoundCase{"rgb24", 0x1C, false, false, false, false, 13, 7, true},
+                      RoundCase{"rgb24_rle", 0x1C, false, true, false, false, 40, 3, true},
+                      RoundCase{"rgb16_packed", 0x1C, false, false, false, true, 13, 7, true},
+                      RoundCase{"rgb16_packed_rle", 0x1C, false, true, true, true, 13, 7, true},
+                      RoundCase{"gray8", 0x2, false, false, false, false, 13, 7, true},
+                      RoundCase{"gray8_rle", 0x2, false, true, true, false, 13, 7, true},
+                      RoundCase{"gray16", 0x2002, true, false, false, false, 13, 7, false},
+                      RoundCase{"gray16_rle", 0x2002, true, true, false, false, 13, 7, false},
+                      RoundCase{"one_by_one", 0x201C, true, true, false, false, 1, 1, true},
+                      RoundCase{"one_column", 0x1C, false, true, false, false, 1, 9, true},
+                      RoundCase{"one_row", 0x2, false, false, true, false, 9, 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
