@@ -7,10 +7,10 @@
 #include "app/PelorApplication.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
-#include "fileformat/QtImageReading.h"
 #include "fileformat/core/ExifOrientation.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
 
 #include <QCoreApplication>
 #include <QIODevice>

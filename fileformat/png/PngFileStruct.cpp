@@ -8,8 +8,8 @@
 #include "cmm/core/ColorMath.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
-#include "fileformat/QtImageReading.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
 #include "fileformat/png/PngSoftware.h"
 
 #include <QBuffer>

@@ -8,9 +8,9 @@
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
-#include "fileformat/QtImageReading.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
+#include "fileformat/core/ImageLimits.h"
 
 #include <QBuffer>
 #include <QIODevice>

@@ -1,7 +1,8 @@
 #include "fileformat/zip/ZipData.h"
 
 #include "cmm/planes/QImageConversion.h"
-#include "fileformat/QtImageReading.h"
+#include "fileformat/FileFormatManager.h"
+#include "fileformat/core/ToolkitImageReader.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -367,7 +368,8 @@ QVariant ZipData::thumbnail(const EntryInfo& entry, const QByteArray& name)
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        if (!Document::FileFormat::Detail::readThumbnailStandIn(buffer, extension, thumbnailEdge_, image))
+        Document::FileFormat::FileFormatManager manager;
+        if (!manager.LoadThumbnailFromDevice(&buffer, QString::fromUtf8(extension), image, thumbnailEdge_, nullptr))
             return {};
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
@@ -393,8 +395,12 @@ QImage ZipData::loadImage(const EntryInfo& entry, const QByteArray& name)
         Document::FileFormat::readQtImage(buffer, extension, image);
         return image;
     }
+    // The reason of a failure stays with the manager: a message box here
+    // would run an event loop while the archive lock is held.
+    Document::FileFormat::FileFormatManager manager;
+    QObject::disconnect(&manager, &Document::FileFormat::FileFormatManager::ShowWarning, nullptr, nullptr);
     DataStorage::PixelPlane plane;
-    if (Document::FileFormat::Detail::readPlaneStandIn(buffer, extension, plane))
+    if (manager.LoadFromDevice(&buffer, QString::fromUtf8(extension), plane, nullptr, nullptr))
         DataStorage::pixelPlaneToQImage(image, {}, plane, false);
     return image;
 }

@@ -123,7 +123,7 @@ TEST(ZipData, GivesEveryMembersBytesAsPythonStoredThem)
     }
 }
 
-TEST(ZipData, DecodesPngWithQtAndJpegThroughTheReaderOfOtherKinds)
+TEST(ZipData, DecodesPngWithQtAndJpegThroughTheFormatManager)
 {
     ZipData zip;
     ASSERT_TRUE(zip.open(zipFixture("library.zip")));

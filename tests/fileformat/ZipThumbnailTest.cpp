@@ -5,6 +5,7 @@
 #include "fileformat/zip/ZipListDelegate.h"
 #include "fileformat/zip/ZipModelTree.h"
 
+#include "app/InterfaceHooks.h"
 #include "app/PelorApplication.h"
 #include "tests/fileformat/ZipFixtures.h"
 
@@ -61,15 +62,15 @@ struct ThumbnailCase {
     QSize size;
 };
 
-TEST_F(ZipThumbnails, SmallQtPicturesShrinkOnlyAboveOneAndAHalfEdgesOthersAreDrawnAtTheEdge)
+TEST_F(ZipThumbnails, SmallQtPicturesShrinkOnlyAboveOneAndAHalfEdgesOthersComeFromTheManagerNeverEnlarged)
 {
     const ThumbnailCase cases[] = {
         {"400x300.png", {256, 192}},    // above 384: fitted into 256 x 256
         {"384x384.png", {384, 384}},    // not above 384: kept
         {"at-limit.png", {300, 300}},   // 460800 bytes: decoded by Qt, kept
-        {"over-limit.png", {256, 256}}, // 460801 bytes: drawn with its larger side 256
-        {"noext", {256, 128}},          // no extension: drawn at the edge
-        {"surface.jpg", {256, 128}},    // other kinds: drawn at the edge
+        {"over-limit.png", {256, 256}}, // 460801 bytes: drawn by the manager with its larger side 256
+        {"noext", {100, 50}},           // no extension: the manager's, never enlarged
+        {"surface.jpg", {64, 32}},      // other kinds: the manager's, never enlarged
     };
     for (const ThumbnailCase& c : cases) {
         const QVariant value = thumbnail(c.name);
@@ -80,14 +81,47 @@ TEST_F(ZipThumbnails, SmallQtPicturesShrinkOnlyAboveOneAndAHalfEdgesOthersAreDra
     // The pixels are the member's.
     const QImage red = thumbnail("400x300.png").value<QPixmap>().toImage();
     EXPECT_EQ(red.pixelColor(128, 96), QColor(200, 40, 40));
+    // Drawn at its own size: pixel (4, 4) lies inside block (0, 0).
     const QImage blocks = thumbnail("surface.jpg").value<QPixmap>().toImage();
-    const QColor block = blocks.pixelColor(16, 16); // inside block (0, 0)
+    const QColor block = blocks.pixelColor(4, 4);
     const QColor expected = Pelor::Test::blockColour(0, 0);
     EXPECT_NEAR(block.red(), expected.red(), 3);
     EXPECT_NEAR(block.green(), expected.green(), 3);
     EXPECT_NEAR(block.blue(), expected.blue(), 3);
     // A member without "." has a thumbnail but no picture.
     EXPECT_TRUE(model.data(model.IndexByName("noext"), Pelor::ZipRoleImage).value<QImage>().isNull());
+}
+
+// Damaged pictures and a sound TIFF (a kind the format manager does not
+// hold) give no thumbnail and no picture, without falling back to Qt's
+// readers; the sound member beside them is unaffected. No message box is
+// shown: one would run an event loop while the archive lock is held.
+TEST(ZipDamagedPictures, GiveNoThumbnailNoPictureAndNoMessageBox)
+{
+    application();
+    const Pelor::InterfaceHooks previous = Pelor::interfaceHooks();
+    int boxes = 0;
+    Pelor::InterfaceHooks counting = previous;
+    counting.messageBox = [&boxes](int, const QString&, const QString&, QMessageBox::StandardButtons, QWidget*) {
+        ++boxes;
+        return int(QMessageBox::Ok);
+    };
+    Pelor::setInterfaceHooks(counting);
+    ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(zipFixture("damaged-pictures.zip")));
+    const auto value = [&](const char* name, int role) {
+        return model.data(model.IndexByName(QString::fromUtf8(name)), role);
+    };
+    for (const char* name : {"3-Surface/cut.jpg", "3-Surface/cut.png", "3-Surface/flat.tif"}) {
+        EXPECT_FALSE(value(name, Qt::DecorationRole).isValid()) << name;
+        EXPECT_TRUE(value(name, Pelor::ZipRoleImage).value<QImage>().isNull()) << name;
+        EXPECT_FALSE(value(name, Pelor::ZipRoleBytes).toByteArray().isEmpty()) << name;
+    }
+    EXPECT_EQ(value("3-Surface/001.jpg", Qt::DecorationRole).value<QPixmap>().size(), QSize(32, 16));
+    EXPECT_LE(Pelor::Test::blockError(value("3-Surface/001.jpg", Pelor::ZipRoleImage).value<QImage>(), 32, 16), 3);
+    QCoreApplication::processEvents();
+    Pelor::setInterfaceHooks(previous);
+    EXPECT_EQ(boxes, 0);
 }
 
 TEST_F(ZipThumbnails, ThumbnailsAreCachedUntilTheArchiveIsClosedAndFailuresAreNot)

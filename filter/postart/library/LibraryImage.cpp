@@ -2,7 +2,8 @@
 
 #include "app/Locations.h"
 #include "cmm/planes/QImageConversion.h"
-#include "fileformat/QtImageReading.h"
+#include "fileformat/FileFormatManager.h"
+#include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/zip/ZipModelTree.h"
 
 #include <QBuffer>
@@ -52,6 +53,16 @@ QString checkedDiskPath(const QString& path)
     return canonical;
 }
 
+using Pelor::Document::FileFormat::FileFormatManager;
+
+// The manager of one load keeps its failure reason to itself: the callers
+// report a failed picture in their own way, and no message box is shown.
+void keepErrorsQuiet(FileFormatManager& manager)
+{
+    QObject::disconnect(&manager, &FileFormatManager::ShowWarning, nullptr, nullptr);
+}
+
+// PNG files go to Qt's reader, every other kind to the format manager.
 bool loadDiskPicture(const QString& path, QImage& image)
 {
     const QString file = checkedDiskPath(path);
@@ -59,12 +70,16 @@ bool loadDiskPicture(const QString& path, QImage& image)
         return false;
     if (isPngName(path))
         return Pelor::Document::FileFormat::readQtImage(file, image);
+    FileFormatManager manager;
+    keepErrorsQuiet(manager);
     Pelor::DataStorage::PixelPlane plane;
-    if (!Pelor::Document::FileFormat::Detail::readPlaneStandIn(file, plane))
+    if (!manager.LoadFromFile(file, plane, nullptr, nullptr))
         return false;
     return planeToImage(image, plane, false);
 }
 
+// PNG entries are decoded by the model, the others by the format manager
+// from their bytes with the entry's suffix as the format hint.
 bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage& image)
 {
     if (!model || model->archivePath().isEmpty())
@@ -82,8 +97,10 @@ bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
+    FileFormatManager manager;
+    keepErrorsQuiet(manager);
     Pelor::DataStorage::PixelPlane plane;
-    if (!Pelor::Document::FileFormat::Detail::readPlaneStandIn(buffer, QFileInfo(entry).suffix().toUtf8(), plane))
+    if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, nullptr, nullptr))
         return false;
     return planeToImage(image, plane, false);
 }
@@ -109,12 +126,15 @@ ParsedLocation parseLocation(const QString& url)
     return location;
 }
 
-bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& image)
+bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& target)
 {
+    // Decoded aside, so that a failure leaves the caller's picture as it was.
+    QImage image;
     if (url.isEmpty()) {
         if (!Pelor::Document::FileFormat::readQtImage(kLogo, image))
             return false;
         image.setText(QStringLiteral("Url"), QStringLiteral("osfile://") + kLogo);
+        target = image;
         return true;
     }
     const ParsedLocation location = parseLocation(url);
@@ -132,6 +152,7 @@ bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& imag
     if (!loaded || image.isNull())
         return false;
     image.setText(QStringLiteral("Url"), url);
+    target = image;
     return true;
 }
 

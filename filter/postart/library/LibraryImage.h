@@ -47,7 +47,9 @@ ParsedLocation parseLocation(const QString& url);
 // Decodes the picture behind the location into `image` and tags it with the
 // text "Url" = the location as given. Library locations need a model whose
 // archive is open; disk locations work without a model. False on every
-// failure; `image` is then not to be used.
+// failure; `image` is then left as it was. PNG files and entries are
+// decoded by Qt, every other kind by the format manager, whose error text is
+// not shown.
 bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& image);
 
 // Renders a decoded plane into `image` (no target profile); the flag is

@@ -176,6 +176,21 @@ def patch_member(path, name, **fields):
     open(path, "wb").write(data)
 
 
+def tiff_gray(width, height, pixels):
+    """An uncompressed little-endian 8-bit grey TIFF of one strip: a sound
+    picture of a kind the format manager does not hold."""
+    entries = [(256, 3, width), (257, 3, height), (258, 3, 8), (259, 3, 1), (262, 3, 1),
+               (273, 4, 8 + 2 + 12 * 8 + 4), (278, 3, height), (279, 4, len(pixels))]
+    out = bytearray(b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", len(entries)))
+    for tag, kind, value in entries:
+        if kind == 3:
+            out += struct.pack("<HHIHH", tag, kind, 1, value, 0)
+        else:
+            out += struct.pack("<HHII", tag, kind, 1, value)
+    out += struct.pack("<I", 0) + pixels
+    return bytes(out)
+
+
 def main():
     warnings.simplefilter("ignore")  # the duplicate name is meant
     os.makedirs(OUT, exist_ok=True)
@@ -209,6 +224,16 @@ def main():
         member("noext", png(100, 50, flat(10, 20, 30))),
         member("surface.jpg", jpeg(64, 32, block_rgb)),
         member("broken.png", b"\x89PNG\r\n\x1a\nnothing more"),
+    ])
+
+    # Pictures the format manager cannot load: a JPEG whose stream holds no
+    # image, a PNG cut after its signature, a sound TIFF (a kind the
+    # manager does not hold), beside a sound JPEG.
+    write_zip(os.path.join(OUT, "damaged-pictures.zip"), [
+        member("3-Surface/cut.jpg", b"\xff\xd8\xff\xe0\x00\x02\xff\xd9"),
+        member("3-Surface/cut.png", b"\x89PNG\r\n\x1a\nnothing more"),
+        member("3-Surface/flat.tif", tiff_gray(2, 1, b"\x40\xc0")),
+        member("3-Surface/001.jpg", surface_jpg),
     ])
 
     # Folders the reader adds, and names that are only names.

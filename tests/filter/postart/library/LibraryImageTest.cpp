@@ -10,15 +10,19 @@
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/ZipFixtures.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +64,35 @@ QImage patternImage()
         for (int x = 0; x < 12; ++x)
             image.setPixelColor(x, y, Pelor::Test::patternPixel(x, y));
     return image;
+}
+
+// Qt's own decode of a file, carried from its embedded profile into sRGB:
+// the independent reading of a picture the format manager decodes and the
+// colour engine renders.
+QImage qtDecodedInSrgb(const QString& file)
+{
+    QImage image(file);
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Largest channel difference of two pictures; 1000 when their sizes differ.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1000;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
 }
 
 struct LocationCase {
@@ -115,7 +148,10 @@ TEST_F(LibraryImage, LoadsLibraryEntriesAndRefusesWhatIsNoPicture)
         {"zipframe://3-Surface/001.jpg", false, false, 0},
         {"zipframe://2-Pattern/5-Nature/005.png", true, true, 1},
         {"2-Pattern/5-Nature/006.PNG", true, true, 1},
-        {"zipframe://2-Pattern/5-Nature/005.png/", true, true, 1}, // one trailing slash is ignored
+        // The entry is found (one trailing slash is ignored), but the name
+        // does not end in ".png" and has no suffix: the manager's device
+        // load knows no format for it.
+        {"zipframe://2-Pattern/5-Nature/005.png/", true, false, 0},
         {"3-SurfaceMore/001.jpg", true, false, 0},
         {"zipframe://3-surface/001.jpg", true, false, 0},
         {"zipframe://3-Surface", true, false, 0},
@@ -170,7 +206,7 @@ protected:
 
 TEST_F(LibraryDiskImage, LoadsDiskFilesInEveryFormOfLocation)
 {
-    const QImage rocket(QString::fromStdString(Pelor::Test::dataFile("rocket.jpg").string()));
+    const QImage rocket = qtDecodedInSrgb(QString::fromStdString(Pelor::Test::dataFile("rocket.jpg").string()));
     ASSERT_FALSE(rocket.isNull());
     const QString forms[] = {"osfile://%1", "%1", "file://%1", "ZIPFRAME://%1"};
     for (const QString& form : forms) {
@@ -181,12 +217,13 @@ TEST_F(LibraryDiskImage, LoadsDiskFilesInEveryFormOfLocation)
             EXPECT_EQ(Pelor::Test::patternError(image), 0) << url.toStdString();
             EXPECT_EQ(image.text(QStringLiteral("Url")), url);
         }
-        // A JPEG goes through the reader of the other kinds and comes back
-        // with the pixels Qt's own decoder gives.
+        // A JPEG goes through the format manager: its pixels are Qt's
+        // decode carried from the file's Adobe RGB profile into sRGB.
         const QString url = form.arg(dir + "/rocket.jpg");
         QImage image;
         ASSERT_TRUE(loadImageByUrl(nullptr, url, image)) << url.toStdString();
-        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), rocket.convertToFormat(QImage::Format_RGB32));
+        EXPECT_LE(largestDifference(image, rocket), 3) << url.toStdString();
+        EXPECT_EQ(image.text(QStringLiteral("Url")), url);
     }
 }
 
@@ -224,6 +261,44 @@ TEST_F(LibraryDiskImage, OpensOnlyExistingRegularFilesUnderTheCapAndLogsThePathO
     EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://:/no/such/resource.png"), image));
 }
 
+// Damaged pictures, and a sound TIFF (a kind the format manager does not
+// hold), fail in the archive and on disk alike, without falling back to
+// Qt's readers, and leave the caller's picture as it was.
+TEST(LibraryImageFailures, DamagedAndUnheldPicturesFailAndLeaveThePictureAsItWas)
+{
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(zipFixture("damaged-pictures.zip")));
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("damaged").string());
+    const char* const names[] = {"cut.jpg", "cut.png", "flat.tif"};
+    for (const char* name : names) {
+        const QString entry = QStringLiteral("3-Surface/") + QLatin1String(name);
+        const QByteArray bytes = model.data(model.IndexByName(entry), Pelor::ZipRoleBytes).toByteArray();
+        ASSERT_FALSE(bytes.isEmpty()) << name;
+        QFile file(dir + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    // The TIFF is sound: Qt reads it where its TIFF plugin is installed.
+    if (QImageReader::supportedImageFormats().contains("tif")) {
+        EXPECT_EQ(QImage(dir + "/flat.tif").size(), QSize(2, 1));
+    }
+
+    QImage before = patternImage();
+    before.setText(QStringLiteral("Url"), QStringLiteral("before"));
+    for (const char* name : names) {
+        for (const QString& url : {QStringLiteral("zipframe://3-Surface/") + QLatin1String(name),
+                                   QStringLiteral("osfile://") + dir + "/" + name}) {
+            QImage image = before;
+            EXPECT_FALSE(loadImageByUrl(&model, url, image)) << url.toStdString();
+            EXPECT_EQ(Pelor::Test::patternError(image), 0) << url.toStdString();
+            EXPECT_EQ(image.text(QStringLiteral("Url")), QStringLiteral("before")) << url.toStdString();
+        }
+    }
+    // The sound member of the same archive still loads.
+    QImage image = before;
+    ASSERT_TRUE(loadImageByUrl(&model, QStringLiteral("zipframe://3-Surface/001.jpg"), image));
+    EXPECT_LE(Pelor::Test::blockError(image, 32, 16), 3);
+}
+
 TEST(LibraryImageResources, EmptyLocationGivesTheLogoTaggedWithItsResourcePath)
 {
     if (!QFile::exists(QStringLiteral(":/images/pelor-logo.png")))
@@ -258,7 +333,7 @@ TEST(LibraryImageResources, CompiledInPicturesOfEitherKindLoadWithoutPathChecks)
         PostartLog log;
         QImage image;
         ASSERT_TRUE(loadImageByUrl(nullptr, c.url, image)) << c.url.toStdString();
-        EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32), QImage(c.file).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_LE(largestDifference(image, qtDecodedInSrgb(c.file)), 3) << c.url.toStdString();
         EXPECT_EQ(image.text(QStringLiteral("Url")), c.url);
         EXPECT_TRUE(PostartLog::lines.empty());
     }
