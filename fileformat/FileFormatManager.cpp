@@ -200,7 +200,7 @@ bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::Pixel
     CMM::cProfile::ptr_t profile;
     const bool loaded = RunLoadLoop(&file, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
-        return format->LoadPlane(&file, plane, profile, preview, progress);
+        return format->LoadPlane(&file, plane, profile, MetaData::ptr(), preview, progress);
     });
     if (!loaded)
         return false;
@@ -221,7 +221,7 @@ bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extensi
     CMM::cProfile::ptr_t profile;
     const bool loaded = RunLoadLoop(device, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
-        return format->LoadPlane(device, plane, profile, preview, progress);
+        return format->LoadPlane(device, plane, profile, MetaData::ptr(), preview, progress);
     });
     if (!loaded) {
         ShowError();

@@ -12,6 +12,8 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -54,6 +56,128 @@ int screenResolution()
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         return app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
     return 72;
+}
+
+
+// A child container of the node, created and added when missing.
+ContainerNode::ptr jpegChild(const ContainerNode::ptr& parent, const char* name)
+{
+    ContainerNode::ptr child = parent->Container(QByteArray(name));
+    if (!child) {
+        child = ContainerNode::Create(name);
+        parent->AddContainer(child);
+    }
+    return child;
+}
+
+void jpegSetValue(const ContainerNode::ptr& container, const char* name, const QVariant& value)
+{
+    auto node = std::make_shared<DataNode>(QByteArray(name));
+    node->m_values.push_back(value);
+    container->AddData(node);
+}
+
+// The comment, Exif, IPTC and XMP segments into the tree; the Exif block's
+// orientation, maker, model, author, copyright and (when complete and
+// valid) resolution into the structure. True when any of them gave
+// something.
+bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
+{
+    const MyJpegSourceMgr* source = jpeg.m_source;
+    if (!source)
+        return false;
+    bool found = false;
+    if (!source->m_comments.isEmpty()) {
+        const ContainerNode::ptr text = jpegChild(jpegChild(root, "TMP"), "TEXT");
+        for (int k = 0; k < source->m_comments.size(); ++k)
+            jpegSetValue(text, QByteArray::number(k).constData(), source->m_comments[k]);
+        found = true;
+    }
+    if (!source->m_exif.isEmpty()) {
+        QByteArray block = source->m_exif;
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::ReadOnly);
+        TagsFileStruct tags(&buffer);
+        bool read = false;
+        try {
+            read = tags.ReadTags(root);
+        } catch (const FileFormatError&) {
+            read = false;
+        }
+        found = found || read;
+        if (const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0")) {
+            const auto value = [&](const char* name) {
+                const DataNode::ptr node = ifd0->Data(QByteArray(name));
+                return node && !node->m_values.empty() ? node->m_values.front() : QVariant();
+            };
+            if (const QVariant orientation = value("Orientation"); orientation.isValid())
+                jpeg.m_orientation = quint16(orientation.toUInt());
+            jpeg.m_make = value("Make").toString().trimmed();
+            jpeg.m_model = value("Model").toString().trimmed();
+            jpeg.m_artist = value("Artist").toString().trimmed();
+            jpeg.m_copyright = value("Copyright").toString().trimmed();
+            const QVariant x = value("XResolution"), y = value("YResolution"), unit = value("ResolutionUnit");
+            if (x.isValid() && y.isValid() && unit.isValid()) {
+                const int u = unit.toInt();
+                const double xr = x.toDouble(), yr = y.toDouble();
+                if ((u == 2 || u == 3) && xr > 0.0 && yr > 0.0) {
+                    jpeg.m_xResolution = xr;
+                    jpeg.m_yResolution = yr;
+                    jpeg.m_resolutionUnit = u;
+                }
+            }
+        }
+    }
+    if (!source->m_iptc.isEmpty())
+        found = TagsFileStruct::ReadIptc(root, source->m_iptc) || found;
+    if (!source->m_xmp.isEmpty()) {
+        jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_xmp);
+        found = true;
+    }
+    return found;
+}
+
+// The Exif block's embedded profile ("EXIF" "InterColorProfile"): replaces
+// the handle's profile (null when it does not parse); false without one.
+bool jpegProfileFromExif(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile)
+{
+    const ContainerNode::ptr exif = root->Container(QByteArray("EXIF"));
+    const DataNode::ptr node = exif ? exif->Data(QByteArray("InterColorProfile")) : DataNode::ptr();
+    const QByteArray bytes = node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
+    if (bytes.isEmpty())
+        return false;
+    CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+    if (loaded->LoadFromMemory(bytes.constData(), bytes.size())) {
+        profile = loaded;
+        return true;
+    }
+    profile = CMM::cProfile::ptr_t();
+    return false;
+}
+
+// "/TMP/FileHints" "FileFormat" and the "/STD" values of the structure.
+void jpegAddStandardKeys(const JpegFileStruct& jpeg, const ContainerNode::ptr& root)
+{
+    jpegSetValue(jpegChild(jpegChild(root, "TMP"), "FileHints"), "FileFormat", QStringLiteral("JPEG"));
+    const ContainerNode::ptr std = jpegChild(root, "STD");
+    jpegSetValue(std, "XResolution", jpeg.m_xResolution);
+    jpegSetValue(std, "YResolution", jpeg.m_yResolution);
+    jpegSetValue(std, "ResolutionUnit", unsigned(jpeg.m_resolutionUnit));
+    jpegSetValue(std, "Width", jpeg.Width());
+    jpegSetValue(std, "Height", jpeg.Height());
+    const std::pair<const char*, const QString*> texts[] = {
+        {"Make", &jpeg.m_make}, {"Model", &jpeg.m_model}, {"Author", &jpeg.m_artist}, {"Copyright", &jpeg.m_copyright}};
+    for (const auto& [name, text] : texts)
+        if (!text->isEmpty())
+            jpegSetValue(std, name, *text);
+}
+
+// The tree into the caller's metadata object in place (its sections copy
+// on write), so every holder of the metadata sees the values.
+void jpegTreeToMetaData(const ContainerNode::ptr& root, const MetaData::ptr& metadata)
+{
+    if (!root->IsEmpty())
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
 }
 
 } // namespace
@@ -109,8 +233,26 @@ bool FileFormatJpeg::RunQuiet(const std::function<bool()>& body)
     return false;
 }
 
+bool FileFormatJpeg::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!metadata || !Probe(device))
+        return false;
+    return RunQuiet([&] {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(true, true) != 1)
+            return false;
+        // The resolution comes from the Exif block or stays 72 per inch.
+        ContainerNode::ptr root = ContainerNode::Create();
+        if (!jpegReadMetadata(jpeg, root))
+            return false;
+        jpegAddStandardKeys(jpeg, root);
+        jpegTreeToMetaData(root, metadata);
+        return true;
+    });
+}
+
 bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               QImage* preview, DataStorage::ProgressData* progress)
+                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;
@@ -118,13 +260,21 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
-        // The resolution and orientation the metadata sections will carry.
+        ContainerNode::ptr root = ContainerNode::Create();
         jpeg.ReadResolution();
         jpeg.ReadExifOrientation();
+        jpegReadMetadata(jpeg, root);
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
         jpegWarnDamaged(jpeg, device);
-        jpegProfileFromIccChunks(jpeg, profile);
-        ResolveVirtualProfile(profile, jpeg.ColorModel());
+        if (!jpegProfileFromExif(root, profile))
+            jpegProfileFromIccChunks(jpeg, profile);
+        const bool missing = ResolveVirtualProfile(profile, jpeg.ColorModel());
+        if (metadata) {
+            jpegAddStandardKeys(jpeg, root);
+            jpegTreeToMetaData(root, metadata);
+            if (missing)
+                metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        }
         if (preview) {
             const unsigned storedW = jpeg.Width();
             const unsigned storedH = jpeg.Height();

@@ -32,7 +32,8 @@ public:
     int FormatId() override { return 11; }
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   QImage* preview, DataStorage::ProgressData* progress) override;
+                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;
     bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,

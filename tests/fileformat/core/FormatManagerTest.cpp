@@ -61,8 +61,9 @@ struct TestFormat : FileFormatBase {
     int Capabilities() override { return caps; }
     unsigned MaxDimension() override { return maxSide; }
     int FormatId() override { return 100; }
+    bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane& plane, Pelor::CMM::cProfile::ptr_t& profile,
-                   QImage*, Pelor::DataStorage::ProgressData*) override
+                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         log->push_back({name, device->pos()});
         if (mode == Mode::Throws)

@@ -50,8 +50,9 @@ struct StubFormat : FileFormatBase {
     bool Probe(QIODevice*) override { return false; }
     int Capabilities() override { return caps; }
     int FormatId() override { return 99; }
-    bool LoadPlane(QIODevice*, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&, QImage*,
-                   Pelor::DataStorage::ProgressData*) override
+    bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
+    bool LoadPlane(QIODevice*, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
+                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         m_error = QStringLiteral("Bad File Format");
         return false;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
         QImage preview;
-        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? &preview : nullptr, nullptr);
+        (void)format.LoadPlane(&buffer, plane, profile, {}, pass == 1 ? &preview : nullptr, nullptr);
     }
     QBuffer buffer;
     buffer.setData(bytes);
