@@ -59,12 +59,13 @@ int screenResolution()
 }
 
 
-// A child container of the node, created and added when missing.
+// A child container of the node; an empty one (the lookup's answer when
+// there is none) is named and added.
 ContainerNode::ptr jpegChild(const ContainerNode::ptr& parent, const char* name)
 {
     ContainerNode::ptr child = parent->Container(QByteArray(name));
-    if (!child) {
-        child = ContainerNode::Create(name);
+    if (child->IsEmpty()) {
+        child->m_name = name;
         parent->AddContainer(child);
     }
     return child;

@@ -255,6 +255,18 @@ void webpXmpStandardFields(const QString& text, ContainerNode& std)
     }
 }
 
+// The root's "STD" container; an empty one (the lookup's answer when there
+// is none) is named and added.
+ContainerNode::ptr webpStdContainer(const ContainerNode::ptr& root)
+{
+    ContainerNode::ptr std = root->Container(QByteArray("STD"));
+    if (std->IsEmpty()) {
+        std->m_name = "STD";
+        root->AddContainer(std);
+    }
+    return std;
+}
+
 // The EXIF chunk's "STD" and "EXIF" tags, the XMP packet and its standard
 // fields, and the canvas size into the metadata.
 void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metadata)
@@ -267,8 +279,8 @@ void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metad
         if (ContainerNode::ptr tree =
                 ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()))) {
             for (const char* name : {"STD", "EXIF"}) {
-                ContainerNode::ptr child = tree->Container(QByteArray(name));
-                if (child && !child->IsEmpty())
+                const ContainerNode::ptr child = tree->Container(QByteArray(name));
+                if (!child->IsEmpty())
                     root->AddContainer(child);
             }
         }
@@ -289,21 +301,12 @@ void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metad
         packet->AddData(value);
         root->AddContainer(packet);
         if (!text.isEmpty()) {
-            ContainerNode::ptr std = root->Container(QByteArray("STD"));
-            if (!std) {
-                std = ContainerNode::Create("STD");
-                root->AddContainer(std);
-            }
-            webpXmpStandardFields(text, *std);
+            webpXmpStandardFields(text, *webpStdContainer(root));
         }
     }
     int width = 0, height = 0;
     if (frame.CanvasSize(width, height)) {
-        ContainerNode::ptr std = root->Container(QByteArray("STD"));
-        if (!std) {
-            std = ContainerNode::Create("STD");
-            root->AddContainer(std);
-        }
+        const ContainerNode::ptr std = webpStdContainer(root);
         for (auto [name, size] : {std::pair{"Width", width}, std::pair{"Height", height}}) {
             auto node = std::make_shared<DataNode>(QByteArray(name));
             node->m_values.push_back(size);

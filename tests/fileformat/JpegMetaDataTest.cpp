@@ -1,0 +1,230 @@
+// JPEG metadata read: the comment, Exif, IPTC and XMP segments of a file
+// become "/TMP/TEXT", "/TMP/IFD0", "/EXIF", "/IPTC" and "/XMP"; "/STD" gets
+// the size, the resolution (Exif when complete and valid, else JFIF or the
+// setting for LoadPlane, 72 per inch for LoadMetaInfo) and the trimmed
+// maker, model, author and copyright; "/TMP/FileHints" the format name and
+// the missing profile. The Exif blocks are written here with their own
+// big-endian TIFF writer.
+
+#include "fileformat/jpeg/FileFormatJpeg.h"
+
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/JpegTestSupport.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+namespace J = Pelor::Test::Jpeg;
+
+QByteArray be16(uint16_t v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray be32(uint32_t v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+struct Tag {
+    uint16_t tag;
+    uint16_t type; // 2 ASCII, 3 SHORT, 5 RATIONAL
+    QByteArray text; // ASCII
+    uint32_t a = 0, b = 1; // SHORT value, or RATIONAL a/b
+};
+
+// "Exif\0\0" and a big-endian TIFF block with one directory of the tags
+// (in ascending tag order); longer values follow the directory.
+QByteArray exifPayload(const std::vector<Tag>& tags)
+{
+    const uint32_t dirSize = 2 + 12 * uint32_t(tags.size()) + 4;
+    QByteArray dir = be16(uint16_t(tags.size()));
+    QByteArray data;
+    for (const Tag& t : tags) {
+        dir += be16(t.tag) + be16(t.type);
+        QByteArray value;
+        uint32_t count = 1;
+        if (t.type == 2) {
+            value = t.text + '\0';
+            count = uint32_t(value.size());
+        } else if (t.type == 3) {
+            value = be16(uint16_t(t.a)) + be16(0);
+        } else {
+            value = be32(t.a) + be32(t.b);
+        }
+        dir += be32(count);
+        if (value.size() <= 4) {
+            dir += value.leftJustified(4, '\0');
+        } else {
+            dir += be32(8 + dirSize + uint32_t(data.size()));
+            data += value;
+            if (data.size() % 2)
+                data += '\0';
+        }
+    }
+    dir += be32(0);
+    return QByteArray("Exif\0\0MM\0*", 10) + be32(8) + dir + data;
+}
+
+QByteArray segment(int marker, const QByteArray& payload)
+{
+    QByteArray s(2, '\0');
+    s[0] = char(0xFF);
+    s[1] = char(marker);
+    return s + be16(uint16_t(payload.size() + 2)) + payload;
+}
+
+// The 37x23 fixture (JFIF unit, densities set here) with the segments after
+// its JFIF segment.
+QByteArray jpegWith(const QByteArray& segments, uint8_t unit = 1, uint16_t density = 300)
+{
+    QByteArray base = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    base[13] = char(unit);
+    qToBigEndian(density, base.data() + 14);
+    qToBigEndian(density, base.data() + 16);
+    const int app0End = 4 + qFromBigEndian<uint16_t>(base.constData() + 4);
+    return base.left(app0End) + segments + base.mid(app0End);
+}
+
+QVariant value(const MetaData::ptr& md, const char* section, const char* name)
+{
+    const auto& s = md->GetSection(section);
+    return s ? s->GetValue(name) : QVariant();
+}
+
+MetaData::ptr loadPlaneMetadata(QByteArray bytes, cProfile::ptr_t* profileOut = nullptr)
+{
+    QBuffer buffer(&bytes);
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    MetaData::ptr md(new MetaData);
+    EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << format.m_error.toStdString();
+    if (profileOut)
+        *profileOut = profile;
+    return md;
+}
+
+const std::vector<Tag> kFullTags = {
+    {0x010F, 2, "  Canon  "}, {0x0110, 2, "X1"}, {0x0112, 3, {}, 1}, {0x011A, 5, {}, 600, 2},
+    {0x011B, 5, {}, 400, 2}, {0x0128, 3, {}, 2}, {0x013B, 2, "Ann\t"}, {0x8298, 2, "(c) Ann"},
+};
+
+TEST(JpegMetaData, SegmentsBecomeSections)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+    const QByteArray bytes = jpegWith(segment(0xE1, exifPayload(kFullTags)) + segment(0xFE, "first") +
+                                      segment(0xFE, "second") + segment(0xE1, xmpId + "<x:xmpmeta>p</x:xmpmeta>"));
+    const MetaData::ptr md = loadPlaneMetadata(bytes);
+    EXPECT_EQ(value(md, "/TMP/FileHints", "FileFormat").toString(), QStringLiteral("JPEG"));
+    EXPECT_TRUE(value(md, "/TMP/FileHints", "MissingProfile").toBool());
+    EXPECT_EQ(value(md, "/STD", "Width").toUInt(), 37u);
+    EXPECT_EQ(value(md, "/STD", "Height").toUInt(), 23u);
+    // Exif resolution wins over the JFIF density.
+    EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(value(md, "/STD", "YResolution").toDouble(), 200.0);
+    EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toUInt(), 2u);
+    EXPECT_EQ(value(md, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_EQ(value(md, "/STD", "Model").toString(), QStringLiteral("X1"));
+    EXPECT_EQ(value(md, "/STD", "Author").toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(value(md, "/STD", "Copyright").toString(), QStringLiteral("(c) Ann"));
+    EXPECT_EQ(value(md, "/TMP/TEXT", "0").toString(), QStringLiteral("first"));
+    EXPECT_EQ(value(md, "/TMP/TEXT", "1").toString(), QStringLiteral("second"));
+    EXPECT_EQ(value(md, "/XMP", "XMLPacket").toByteArray(), QByteArray("<x:xmpmeta>p</x:xmpmeta>"));
+    EXPECT_TRUE(md->HasSection("/TMP/IFD0"));
+
+    // The same through LoadMetaInfo: no profile hint.
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    FileFormatJpeg format;
+    MetaData::ptr info(new MetaData);
+    ASSERT_TRUE(format.LoadMetaInfo(&buffer, info));
+    EXPECT_EQ(value(info, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_FALSE(value(info, "/TMP/FileHints", "MissingProfile").isValid());
+}
+
+TEST(JpegMetaData, ResolutionSources)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        const char* name;
+        QByteArray segments;
+        uint8_t jfifUnit;
+        double loadDpi;
+        unsigned loadUnit;
+        bool infoFinds;
+        double infoDpi;
+        unsigned infoUnit;
+    };
+    const std::vector<Tag> unit1 = {{0x011A, 5, {}, 600, 2}, {0x011B, 5, {}, 600, 2}, {0x0128, 3, {}, 1}};
+    const std::vector<Tag> zeroX = {{0x011A, 5, {}, 0, 1}, {0x011B, 5, {}, 600, 2}, {0x0128, 3, {}, 2}};
+    const std::vector<Tag> noUnit = {{0x011A, 5, {}, 600, 2}, {0x011B, 5, {}, 600, 2}};
+    const std::vector<Tag> perCm = {{0x011A, 5, {}, 40, 1}, {0x011B, 5, {}, 40, 1}, {0x0128, 3, {}, 3}};
+    const Case cases[] = {
+        // JFIF per centimetre; LoadMetaInfo reads no JFIF density.
+        {"JFIF per cm", segment(0xFE, "c"), 2, 50, 3, true, 72, 2},
+        {"no metadata segment", QByteArray(), 1, 50, 2, false, 0, 0},
+        {"Exif unit 1 is ignored", segment(0xE1, exifPayload(unit1)), 1, 50, 2, true, 72, 2},
+        {"Exif zero resolution is ignored", segment(0xE1, exifPayload(zeroX)), 1, 50, 2, true, 72, 2},
+        {"Exif without unit is ignored", segment(0xE1, exifPayload(noUnit)), 1, 50, 2, true, 72, 2},
+        {"Exif per cm", segment(0xE1, exifPayload(perCm)), 1, 40, 3, true, 40, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = jpegWith(c.segments, c.jfifUnit, 50);
+        const MetaData::ptr md = loadPlaneMetadata(bytes);
+        EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), c.loadDpi);
+        EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toUInt(), c.loadUnit);
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        FileFormatJpeg format;
+        MetaData::ptr info(new MetaData);
+        info->GetSectionRW("/KEEP")->SetValue("mark", 1);
+        EXPECT_EQ(format.LoadMetaInfo(&buffer, info), c.infoFinds);
+        if (c.infoFinds) {
+            EXPECT_DOUBLE_EQ(value(info, "/STD", "XResolution").toDouble(), c.infoDpi);
+            EXPECT_EQ(value(info, "/STD", "ResolutionUnit").toUInt(), c.infoUnit);
+        } else {
+            EXPECT_FALSE(info->HasSection("/STD"));
+        }
+        EXPECT_EQ(value(info, "/KEEP", "mark").toInt(), 1);
+    }
+}
+
+TEST(JpegMetaData, DamagedExifKeepsTheLoadAndNullMetadataIsRefused)
+{
+    Pelor::Test::coreApplication();
+    // A directory count far beyond the block, and offsets past its end.
+    QByteArray damaged = exifPayload(kFullTags);
+    qToBigEndian<uint16_t>(0xFFFF, damaged.data() + 14);
+    const MetaData::ptr md = loadPlaneMetadata(jpegWith(segment(0xE1, damaged)));
+    EXPECT_EQ(value(md, "/STD", "Width").toUInt(), 37u);
+    QByteArray outside = QByteArray("Exif\0\0MM\0*", 10) + be32(0x7FFFFFF0);
+    loadPlaneMetadata(jpegWith(segment(0xE1, outside)));
+
+    QByteArray bytes = jpegWith(segment(0xFE, "c"));
+    QBuffer buffer(&bytes);
+    FileFormatJpeg format;
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, MetaData::ptr()));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QBuffer other(&png);
+    MetaData::ptr info(new MetaData);
+    EXPECT_FALSE(format.LoadMetaInfo(&other, info));
+    EXPECT_FALSE(info->HasSection("/STD"));
+}
+
+} // namespace
