@@ -196,7 +196,9 @@ void webpXmpStandardFields(const QString& text, ContainerNode& std)
 {
     QMap<QString, const WebpStdField*> wanted;
     for (const WebpStdField& row : kWebpStdFields) {
-        if (std.Data(row.stdName) || std.m_attributes.contains(row.stdName))
+        // Data() answers an empty node for a name it does not hold.
+        const DataNode::ptr present = std.Data(row.stdName);
+        if ((present && !present->IsEmpty()) || std.m_attributes.contains(row.stdName))
             continue;
         for (const char* property : row.properties)
             if (property)
@@ -559,6 +561,38 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         const WebPData image{writer.mem, writer.size};
         bool failed = WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK;
         webpStep(progress);
+
+        // The document's metadata as EXIF and XMP chunks; the EXIF writer's
+        // diagnostics join the error text and the save goes on.
+        std::vector<uint8_t> exifBytes;
+        QByteArray xmpBytes;
+        const bool withExif = (job->m_usedFeatures & eFeature::ExifIptc) && job->m_metadata;
+        if (withExif) {
+            QString diagnostics;
+            MetaDataToExifBlock(job->m_metadata, exifBytes, diagnostics, kExifConsultStd);
+            m_error += diagnostics;
+            const MetaDataSection::ptr& xmp = job->m_metadata->GetSection("XMP");
+            if (xmp && xmp->HasValue("XMLPacket")) {
+                const QVariant packet = xmp->GetValue("XMLPacket");
+                if (packet.userType() == QMetaType::QString) {
+                    xmpBytes = packet.toString().toUtf8();
+                } else {
+                    xmpBytes = packet.toByteArray();
+                    if (xmpBytes.size() > 65503)
+                        xmpBytes.clear();
+                }
+            }
+        }
+        if (!exifBytes.empty()) {
+            const WebPData chunk{exifBytes.data(), exifBytes.size()};
+            failed = failed || WebPMuxSetChunk(mux.get(), "EXIF", &chunk, 0) != WEBP_MUX_OK;
+            webpStep(progress);
+        }
+        if (!xmpBytes.isEmpty()) {
+            const WebPData chunk{reinterpret_cast<const uint8_t*>(xmpBytes.constData()), size_t(xmpBytes.size())};
+            failed = failed || WebPMuxSetChunk(mux.get(), "XMP ", &chunk, 0) != WEBP_MUX_OK;
+            webpStep(progress);
+        }
 
         QByteArray iccBytes;
         if (withProfile) {
