@@ -12,14 +12,18 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
+#include "cmm/planes/QImageConversion.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <cmath>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -179,6 +183,45 @@ void jpegTreeToMetaData(const ContainerNode::ptr& root, const MetaData::ptr& met
 {
     if (!root->IsEmpty())
         NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+}
+
+
+// A baseline JPEG stream (quality 90, 72 dpi, no metadata segments) of the
+// plane reduced to 256 on its larger side, flattened over white: the Exif
+// thumbnail. Empty when the plane gives no image.
+QByteArray jpegMakeExifThumbnail(const DataStorage::PixelPlane& plane)
+{
+    QImage image;
+    if (!DataStorage::thumbnail(image, plane, 256) || image.isNull())
+        return QByteArray();
+    DataStorage::PixelPlane small(DataStorage::ChannelSet(0x1C), -1, ISize(image.width(), image.height()));
+    if (!DataStorage::qImageToPixelPlane(small, image, false, false))
+        return QByteArray();
+    FlattenAlpha(small);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    JpegFileStruct jpeg(&buffer, JpegFileStruct::ForWriting{});
+    jpeg.m_compress->image_width = JDIMENSION(small.width());
+    jpeg.m_compress->image_height = JDIMENSION(small.height());
+    jpeg.m_compress->input_components = 3;
+    jpeg.m_compress->in_color_space = JCS_RGB;
+    jpeg.SetDefaults();
+    jpeg.m_compress->write_Adobe_marker = TRUE;
+    jpeg.m_compress->density_unit = 1;
+    jpeg.m_compress->X_density = 72;
+    jpeg.m_compress->Y_density = 72;
+    jpeg.m_compress->optimize_coding = TRUE;
+    jpeg.SetQuality(90);
+    jpeg.StartCompress(true);
+    const DataStorage::PixelFormat rgb(DataStorage::ChannelSet(0x1C), -1);
+    std::vector<unsigned char> row(size_t(small.width()) * 3, 0);
+    unsigned char* rows[1] = {row.data()};
+    for (int y = 0; y < small.height(); ++y) {
+        DataStorage::getData(small, IRect(0, y, small.width(), y + 1), row.data(), unsigned(row.size()), rgb);
+        jpeg.WriteScanlines(rows, 1);
+    }
+    jpeg.FinishCompress();
+    return buffer.data();
 }
 
 } // namespace
@@ -422,13 +465,93 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     jpeg.SetQuality(int(std::min(job->m_quality, 100u)));
     jpeg.m_compress->write_Adobe_marker = TRUE;
 
-    // Without metadata the resolution is the screen setting, per inch.
-    const int resolution = screenResolution();
-    jpeg.m_compress->density_unit = 1;
-    const int density = resolution > 0 && resolution <= 65535 ? resolution : 72;
-    jpeg.m_compress->X_density = UINT16(density);
-    jpeg.m_compress->Y_density = UINT16(density);
+    // Resolution: the screen setting per inch, or the metadata's complete
+    // "/STD" triple. The JFIF densities are 16-bit: values outside 1..65535
+    // (and NaN) would wrap, so they fall back on 72.
+    const MetaData::ptr& metadata = job->m_metadata;
+    const bool exifOn = (job->m_capabilities & eFeature::ExifIptc) && (job->m_usedFeatures & eFeature::ExifIptc);
+    double xResolution = screenResolution();
+    double yResolution = xResolution;
+    unsigned unit = 2;
+    QDateTime creation;
+    QByteArray make, model, author, copyright;
+    if (const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle()) {
+        if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+            xResolution = std->GetValue("XResolution").toDouble();
+            yResolution = std->GetValue("YResolution").toDouble();
+            unit = std->GetValue("ResolutionUnit").toUInt();
+        }
+        if (exifOn) {
+            creation = std->GetValue("CreationDate").toDateTime();
+            make = std->GetValue("Make").toString().toLocal8Bit();
+            model = std->GetValue("Model").toString().toLocal8Bit();
+            author = std->GetValue("Author").toString().toLocal8Bit();
+            copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+        }
+    }
+    const auto density = [](double value) {
+        const double whole = std::trunc(value);
+        return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
+    };
+    jpeg.m_compress->density_unit = unit == 2 ? 1 : 2;
+    jpeg.m_compress->X_density = density(xResolution);
+    jpeg.m_compress->Y_density = density(yResolution);
     jpeg.StartCompress(true);
+
+    if (metadata) {
+        const auto set = [](const ContainerNode::ptr& container, const char* name, const QVariant& value) {
+            auto node = std::make_shared<DataNode>(QByteArray(name));
+            node->m_values.push_back(value);
+            container->AddData(node);
+        };
+        ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
+        set(ifd0, "Orientation", 1u);
+        set(ifd0, "XResolution", xResolution);
+        set(ifd0, "YResolution", yResolution);
+        set(ifd0, "ResolutionUnit", unit);
+        if (exifOn) {
+            set(ifd0, "Software", pngSoftwareText());
+            set(ifd0, "DateTime", QDateTime::currentDateTime());
+            const std::pair<const char*, const QByteArray*> texts[] = {
+                {"Make", &make}, {"Model", &model}, {"Artist", &author}, {"Copyright", &copyright}};
+            for (const auto& [name, text] : texts)
+                if (!text->isEmpty())
+                    set(ifd0, name, *text);
+            ContainerNode::ptr exif = ContainerNode::Create("EXIF");
+            SectionToNode(exif, metadata->GetSection("/EXIF"));
+            exif->m_name = "EXIF";
+            set(exif, "ExifVersion", QByteArray("0230"));
+            set(exif, "PixelXDimension", unsigned(plane.width()));
+            set(exif, "PixelYDimension", unsigned(plane.height()));
+            bool srgb = false;
+            if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
+                const QString* desc = own->Tag<QString>(0x64657363u);
+                srgb = desc && desc->startsWith(QLatin1String("sRGB"));
+            } else {
+                srgb = job->m_colorSpace == 2;
+            }
+            set(exif, "ColorSpace", srgb ? 1u : 65535u);
+            if (creation.isValid())
+                set(exif, "DateTimeOriginal", creation);
+            ifd0->AddContainer(exif);
+            ContainerNode::ptr gps = ContainerNode::Create("GPS");
+            SectionToNode(gps, metadata->GetSection("GPS"));
+            gps->m_name = "GPS";
+            ifd0->AddContainer(gps);
+        }
+        ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
+        set(ifd1, "Orientation", 1u);
+        set(ifd1, "XResolution", 72.0);
+        set(ifd1, "YResolution", 72.0);
+        set(ifd1, "ResolutionUnit", 2u);
+        set(ifd1, "Compression", 6u);
+        set(ifd1, "JPEGInterchangeFormatArray", jpegMakeExifThumbnail(plane));
+        jpeg.WriteExifMarker(ifd0, ifd1);
+        if (exifOn) {
+            jpeg.WriteXmpMarker(metadata);
+            jpeg.WritePhotoshopMarker(metadata);
+        }
+    }
 
     // The ICC profile, always: the plane's own when kept, else the working
     // profile of the plane's colour kind.

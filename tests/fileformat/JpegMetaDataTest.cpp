@@ -1,21 +1,27 @@
-// JPEG metadata read: the comment, Exif, IPTC and XMP segments of a file
+// JPEG metadata, read and written. Read: the comment, Exif, IPTC and XMP segments of a file
 // become "/TMP/TEXT", "/TMP/IFD0", "/EXIF", "/IPTC" and "/XMP"; "/STD" gets
 // the size, the resolution (Exif when complete and valid, else JFIF or the
 // setting for LoadPlane, 72 per inch for LoadMetaInfo) and the trimmed
 // maker, model, author and copyright; "/TMP/FileHints" the format name and
 // the missing profile. The Exif blocks are written here with their own
-// big-endian TIFF writer.
+// big-endian TIFF writer. Written: the segments of a save are walked here
+// (order, JFIF density) and read back through the reader (round trip).
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QImage>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -225,6 +231,190 @@ TEST(JpegMetaData, DamagedExifKeepsTheLoadAndNullMetadataIsRefused)
     MetaData::ptr info(new MetaData);
     EXPECT_FALSE(format.LoadMetaInfo(&other, info));
     EXPECT_FALSE(info->HasSection("/STD"));
+}
+
+
+// ---- saving ----
+
+struct Segment {
+    int marker;
+    QByteArray payload;
+};
+
+// The segments from SOI up to SOS, walked here.
+std::vector<Segment> segmentsOf(const QByteArray& file)
+{
+    std::vector<Segment> out;
+    for (int at = 2; at + 4 <= file.size();) {
+        if (uchar(file[at]) != 0xFF)
+            break;
+        const int marker = uchar(file[at + 1]);
+        if (marker == 0xDA)
+            break;
+        const int length = qFromBigEndian<uint16_t>(file.constData() + at + 2);
+        out.push_back({marker, file.mid(at + 4, length - 2)});
+        at += 2 + length;
+    }
+    return out;
+}
+
+QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* threw = nullptr)
+{
+    FileFormatJpeg format;
+    PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(40, 30));
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
+    job->SetUsedExif(exifOn);
+    job->m_colorSpace = 2;
+    job->m_quality = 80;
+    format.SetPlaneForSave(options, plane, {}, md);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    job->m_device = &buffer;
+    try {
+        EXPECT_TRUE(format.Save(options, nullptr));
+    } catch (const FileFormatError& error) {
+        if (!threw)
+            ADD_FAILURE() << error.m_message.toStdString();
+        if (threw)
+            *threw = true;
+    }
+    return bytes;
+}
+
+MetaData::ptr sampleMetadata()
+{
+    MetaData::ptr md(new MetaData);
+    auto& std = md->GetSectionRW("/STD");
+    std->SetValue("XResolution", 300.0);
+    std->SetValue("YResolution", 150.0);
+    std->SetValue("ResolutionUnit", 2);
+    std->SetValue("Make", QStringLiteral("Canon"));
+    std->SetValue("Author", QStringLiteral("Ann"));
+    std->SetValue("CreationDate", QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QStringLiteral("<x:xmpmeta>p</x:xmpmeta>"));
+    md->GetSectionRW("/IPTC")->SetValue("Keywords", QStringLiteral("tree"));
+    return md;
+}
+
+TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray file = saveJpeg(sampleMetadata(), true);
+    const std::vector<Segment> segments = segmentsOf(file);
+    std::vector<int> markers;
+    for (const Segment& s : segments)
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE1, 0xE1, 0xED, 0xE2}));
+    ASSERT_GE(segments.size(), 5u);
+    // JFIF: unit 1, 300 x 150.
+    EXPECT_EQ(segments[0].payload.at(7), 1);
+    EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 8), 300);
+    EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 10), 150);
+    EXPECT_TRUE(segments[2].payload.startsWith(QByteArray("Exif\0\0MM\0*", 10)));
+    EXPECT_EQ(segments[3].payload, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>p</x:xmpmeta>", 53));
+    EXPECT_TRUE(segments[4].payload.startsWith(QByteArray("Photoshop 3.0\0" "8BIM\x04\x04\0\0", 22)));
+
+    const MetaData::ptr back = loadPlaneMetadata(file);
+    EXPECT_EQ(value(back, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_EQ(value(back, "/STD", "Author").toString(), QStringLiteral("Ann"));
+    EXPECT_DOUBLE_EQ(value(back, "/STD", "XResolution").toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(value(back, "/STD", "YResolution").toDouble(), 150.0);
+    EXPECT_EQ(value(back, "/EXIF", "PixelXDimension").toUInt(), 40u);
+    EXPECT_EQ(value(back, "/EXIF", "PixelYDimension").toUInt(), 30u);
+    EXPECT_EQ(value(back, "/EXIF", "ColorSpace").toUInt(), 1u); // no profile, RGB
+    EXPECT_EQ(value(back, "/XMP", "XMLPacket").toByteArray(), QByteArray("<x:xmpmeta>p</x:xmpmeta>"));
+    EXPECT_EQ(value(back, "/IPTC", "Keywords").toString(), QStringLiteral("tree"));
+    EXPECT_FALSE(value(back, "/TMP/IFD0", "Software").toString().isEmpty());
+    // The thumbnail is a JPEG stream of the picture, reduced to 256 on its
+    // larger side when larger (this one is smaller and keeps its size).
+    const QByteArray thumb = value(back, "/TMP/IFD1", "JPEGInterchangeFormatArray").toByteArray();
+    ASSERT_GE(thumb.size(), 4);
+    EXPECT_TRUE(thumb.startsWith(QByteArray("\xFF\xD8", 2)));
+    QImage decoded = QImage::fromData(thumb, "JPG");
+    EXPECT_EQ(decoded.size(), QSize(40, 30));
+}
+
+TEST(JpegMetaDataSave, ExifOffKeepsOnlyOrientationResolutionAndThumbnail)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray file = saveJpeg(sampleMetadata(), false);
+    std::vector<int> markers;
+    for (const Segment& s : segmentsOf(file))
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE1, 0xE2}));
+    const MetaData::ptr back = loadPlaneMetadata(file);
+    EXPECT_FALSE(value(back, "/STD", "Make").isValid());
+    EXPECT_FALSE(back->HasSection("/EXIF"));
+    EXPECT_DOUBLE_EQ(value(back, "/STD", "XResolution").toDouble(), 300.0);
+    EXPECT_EQ(value(back, "/TMP/IFD0", "Orientation").toUInt(), 1u);
+    // No metadata at all: no Exif segment.
+    markers.clear();
+    for (const Segment& s : segmentsOf(saveJpeg(MetaData::ptr(), true)))
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE2}));
+}
+
+TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
+{
+    Pelor::Test::coreApplication();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double x, y;
+        int unit;
+        int wantUnit;
+        uint16_t wantX, wantY;
+    };
+    const Case cases[] = {
+        {"per centimetre", 118.9, 40.0, 3, 2, 118, 40},
+        {"other unit counts as centimetre", 10.0, 10.0, 1, 2, 10, 10},
+        // 16-bit densities: out of range and NaN give 72 instead of a wrapped value.
+        {"too large", 70000.0, 300.0, 2, 1, 72, 300},
+        {"NaN and negative", nan, -5.0, 2, 1, 72, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MetaData::ptr md(new MetaData);
+        auto& std = md->GetSectionRW("/STD");
+        std->SetValue("XResolution", c.x);
+        std->SetValue("YResolution", c.y);
+        std->SetValue("ResolutionUnit", c.unit);
+        const std::vector<Segment> segments = segmentsOf(saveJpeg(md, true));
+        ASSERT_FALSE(segments.empty());
+        EXPECT_EQ(segments[0].payload.at(7), c.wantUnit);
+        EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 8), c.wantX);
+        EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 10), c.wantY);
+    }
+}
+
+TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
+{
+    Pelor::Test::coreApplication();
+    // An XMP packet above 65503 bytes is left out.
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
+    for (const Segment& s : segmentsOf(saveJpeg(md, true)))
+        EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("http://ns.adobe.com/xap/1.0/"));
+    // An IPTC block beyond one segment ends the save with an error.
+    MetaData::ptr big(new MetaData);
+    big->GetSectionRW("/IPTC")->SetValue("Caption", QString(70000, u'c'));
+    bool threw = false;
+    const QByteArray partial = saveJpeg(big, true, &threw);
+    EXPECT_TRUE(threw);
+    for (const Segment& s : segmentsOf(partial))
+        EXPECT_NE(s.marker, 0xED);
+    // An /EXIF value too large for the Exif segment drops the segment.
+    MetaData::ptr exif(new MetaData);
+    exif->GetSectionRW("/EXIF")->SetValue("UserComment", QByteArray(70000, 'm'));
+    const QByteArray file = saveJpeg(exif, true);
+    for (const Segment& s : segmentsOf(file))
+        EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("Exif"));
 }
 
 } // namespace
