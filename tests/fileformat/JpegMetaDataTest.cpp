@@ -17,6 +17,9 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -415,6 +418,29 @@ TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
     const QByteArray file = saveJpeg(exif, true);
     for (const Segment& s : segmentsOf(file))
         EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("Exif"));
+}
+
+
+TEST(JpegMetaDataSave, ImageMagickReadsTheExifWeWrite)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.jpg"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(saveJpeg(sampleMetadata(), true));
+    out.close();
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-format"),
+                    QStringLiteral("%[EXIF:Make]|%[EXIF:Artist]|%[EXIF:PixelXDimension]|%[EXIF:ExifVersion]|"
+                                   "%[EXIF:DateTimeOriginal]|%[EXIF:Orientation]"),
+                    path});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(),
+              QStringLiteral("Canon|Ann|40|48, 50, 51, 48|2021:03:04 05:06:07|1"));
 }
 
 } // namespace

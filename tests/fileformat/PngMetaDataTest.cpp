@@ -11,6 +11,10 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -232,6 +236,41 @@ TEST(PngMetaData, ResolutionSurvivesARoundTrip)
     EXPECT_EQ(value(back, "/STD", "Width").toUInt(), 4u);
     // Save writes the current time, which comes back as the tIME date.
     EXPECT_TRUE(value(back, "/TMP/IFD0", "DateTime").toDateTime().isValid());
+}
+
+
+TEST(PngMetaData, ImageMagickReadsTheSavedResolution)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/STD")->SetValue("XResolution", 118.11);
+    md->GetSectionRW("/STD")->SetValue("YResolution", 50.0);
+    md->GetSectionRW("/STD")->SetValue("ResolutionUnit", 3);
+    FileFormatPNG format;
+    const PixelPlane plane(ChannelSet(0x1C), -1, ISize(2, 2));
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    job->m_resolution = true;
+    format.SetPlaneForSave(options, plane, {}, md);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("saved.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    job->m_device = &file;
+    ASSERT_TRUE(format.Save(options, nullptr));
+    file.close();
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-units"), QStringLiteral("PixelsPerCentimeter"), QStringLiteral("-format"),
+                    QStringLiteral("%x %y"), file.fileName()});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    // 11811 and 5000 pixels per metre.
+    const QStringList values = QString::fromUtf8(identify.readAllStandardOutput()).split(u' ');
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_NEAR(values[0].toDouble(), 118.11, 1e-6);
+    EXPECT_NEAR(values[1].toDouble(), 50.0, 1e-6);
 }
 
 } // namespace
