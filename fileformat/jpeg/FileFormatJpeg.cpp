@@ -23,6 +23,7 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -224,6 +225,76 @@ QByteArray jpegMakeExifThumbnail(const DataStorage::PixelPlane& plane)
     return buffer.data();
 }
 
+
+// The Exif thumbnail's bytes ("/TMP/IFD1" "JPEGInterchangeFormatArray");
+// empty when there is none.
+QByteArray jpegExifThumbnailBytes(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd1 = root->ContainerByPath("TMP/IFD1");
+    if (!ifd1 || ifd1->IsEmpty())
+        return QByteArray();
+    const DataNode::ptr node = ifd1->Data(QByteArray("JPEGInterchangeFormatArray"));
+    return node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
+}
+
+// Whether the thumbnail has the main image's orientation class: both at
+// least as wide as high, or both at most (a square matches either).
+bool jpegSameOrientationClass(unsigned w, unsigned h, unsigned tw, unsigned th)
+{
+    if (h == 0 || th == 0)
+        return false;
+    const double a = double(w) / double(h);
+    const double b = double(tw) / double(th);
+    return (a >= 1.0 && b >= 1.0) || (a <= 1.0 && b <= 1.0);
+}
+
+// The Exif thumbnail decoded upright into the plane when it has the main
+// image's orientation class and a larger side of at least minSide; any
+// failure gives false.
+bool jpegExifThumbnail(const JpegFileStruct& main, const ContainerNode::ptr& root, DataStorage::PixelPlane& plane,
+                       int minSide, DataStorage::ProgressData* progress)
+{
+    QByteArray bytes = jpegExifThumbnailBytes(root);
+    if (bytes.isEmpty())
+        return false;
+    try {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct thumb(&buffer);
+        if (thumb.ReadHeader(true, false) != 1)
+            return false;
+        if (!jpegSameOrientationClass(main.Width(), main.Height(), thumb.Width(), thumb.Height()))
+            return false;
+        if (int64_t(std::max(thumb.Width(), thumb.Height())) < int64_t(minSide))
+            return false;
+        thumb.ReadPlane(plane, 1, false, main.m_orientation, progress);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The stored size of the Exif thumbnail when its header reads and its
+// orientation class matches; false otherwise.
+bool jpegExifThumbnailSize(const JpegFileStruct& main, const ContainerNode::ptr& root, ISize& size)
+{
+    QByteArray bytes = jpegExifThumbnailBytes(root);
+    if (bytes.isEmpty())
+        return false;
+    try {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct thumb(&buffer);
+        if (thumb.ReadHeader(false, false) != 1 ||
+            !jpegSameOrientationClass(main.Width(), main.Height(), thumb.Width(), thumb.Height()))
+            return false;
+        size = ISize(int(thumb.Width()), int(thumb.Height()));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool FileFormatJpeg::Probe(QIODevice* device)
@@ -319,7 +390,10 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             if (missing)
                 metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
         }
-        if (preview) {
+        DataStorage::PixelPlane exifThumbnail;
+        if (preview && jpegExifThumbnail(jpeg, root, exifThumbnail, 256, nullptr)) {
+            DataStorage::thumbnail(*preview, exifThumbnail, 256);
+        } else if (preview) {
             const unsigned storedW = jpeg.Width();
             const unsigned storedH = jpeg.Height();
             jpeg.ReadHeader(true, true);
@@ -366,6 +440,10 @@ QList<ISize> FileFormatJpeg::GetThumbnailSizes(QIODevice* device)
             return sizes;
         }
         sizes.append(ISize(int(jpeg.Width()), int(jpeg.Height())));
+        ContainerNode::ptr root = ContainerNode::Create();
+        ISize thumb;
+        if (jpegReadMetadata(jpeg, root) && jpegExifThumbnailSize(jpeg, root, thumb))
+            sizes.append(thumb);
     } catch (const FileFormatError& error) {
         m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
                                                                              : error.m_message;
@@ -392,11 +470,16 @@ bool FileFormatJpeg::LoadThumbnail(QIODevice* device, QImage& image, int largest
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
         jpeg.ReadExifOrientation();
+        ContainerNode::ptr root = ContainerNode::Create();
         DataStorage::PixelPlane plane;
+        if (jpegReadMetadata(jpeg, root) && jpegExifThumbnail(jpeg, root, plane, largestSide, progress))
+            return DataStorage::thumbnail(image, plane, largestSide);
+        plane = DataStorage::PixelPlane();
         jpeg.ReadPlane(plane, ThumbnailScale(jpeg.Width(), jpeg.Height(), largestSide), false, jpeg.m_orientation,
                        progress);
         CMM::cProfile::ptr_t profile;
-        jpegProfileFromIccChunks(jpeg, profile);
+        if (!jpegProfileFromExif(root, profile))
+            jpegProfileFromIccChunks(jpeg, profile);
         ResolveVirtualProfile(profile, jpeg.ColorModel());
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);

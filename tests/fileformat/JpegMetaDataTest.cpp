@@ -261,10 +261,10 @@ std::vector<Segment> segmentsOf(const QByteArray& file)
     return out;
 }
 
-QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* threw = nullptr)
+QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* threw = nullptr, Pelor::ISize size = {40, 30})
 {
     FileFormatJpeg format;
-    PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(40, 30));
+    PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, size);
     FileSaveOptionsPtr options =
         format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
     auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
@@ -441,6 +441,28 @@ TEST(JpegMetaDataSave, ImageMagickReadsTheExifWeWrite)
     ASSERT_TRUE(identify.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(),
               QStringLiteral("Canon|Ann|40|48, 50, 51, 48|2021:03:04 05:06:07|1"));
+}
+
+
+TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
+{
+    Pelor::Test::coreApplication();
+    QByteArray file = saveJpeg(sampleMetadata(), true, nullptr, Pelor::ISize(600, 400));
+    FileFormatJpeg format;
+    QBuffer buffer(&file);
+    // 600 x 400 reduced to 256 on its larger side.
+    const QList<Pelor::ISize> sizes = format.GetThumbnailSizes(&buffer);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[0], Pelor::ISize(600, 400));
+    EXPECT_EQ(sizes[1].w, 256);
+    EXPECT_NEAR(sizes[1].h, 171, 1);
+    QImage image;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 200, nullptr));
+    EXPECT_EQ(std::max(image.width(), image.height()), 200);
+    // Without metadata there is no Exif thumbnail to offer.
+    QByteArray plain = saveJpeg(MetaData::ptr(), true, nullptr, Pelor::ISize(600, 400));
+    QBuffer plainBuffer(&plain);
+    EXPECT_EQ(format.GetThumbnailSizes(&plainBuffer).size(), 1);
 }
 
 } // namespace
