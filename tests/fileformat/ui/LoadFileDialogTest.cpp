@@ -216,7 +216,7 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
     QSignalSpy warnings(manager.get(), &FileFormatManager::ShowWarning);
     DialogDriver driver({choose({odiFixture("noframe.odi")}), choose({odiFixture("standard.odi")})});
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, nullptr, nullptr));
+    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, {}, nullptr, nullptr));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(warnings.count(), 1);
     EXPECT_EQ(plane.width(), 3);
@@ -224,7 +224,7 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
     EXPECT_EQ(manager->LastFile(), QFileInfo(odiFixture("standard.odi")).absoluteFilePath());
 
     DialogDriver cancelled({cancel()});
-    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, {}, nullptr, nullptr));
     EXPECT_EQ(manager->LastError(), QStringLiteral("Canceled by user"));
 }
 
