@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -194,28 +195,38 @@ bool FileFormatManager::OpenForLoad(QFile& file, const QString& fileName)
     return true;
 }
 
-bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, QImage* preview,
+bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane,
+                                     const MetaData::ptr& metadata, QImage* preview,
                                      DataStorage::ProgressData* progress)
 {
     QFile file(fileName);
     if (!OpenForLoad(file, fileName))
         return false;
+    const QFileInfo info(file);
+    const QDateTime created = info.birthTime();
+    const QDateTime modified = info.lastModified();
     CMM::cProfile::ptr_t profile;
     const bool loaded = RunLoadLoop(&file, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
-        return format->LoadPlane(&file, plane, profile, preview, progress);
+        return format->LoadPlane(&file, plane, profile, metadata, preview, progress);
     });
     if (!loaded)
         return false;
     plane.setProfile(profile);
+    if (metadata) {
+        SetDateFields(metadata, created, modified);
+        metadata->GetSectionRW("/TMP/FileHints")->SetValue("OriginalFilename", fileName);
+    }
     m_lastError.clear();
     m_lastFile = fileName;
     return true;
 }
 
 bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
-                                       QImage* preview, DataStorage::ProgressData* progress)
+                                       const MetaData::ptr& metadata, QImage* preview,
+                                       DataStorage::ProgressData* progress)
 {
+    const QDateTime now = QDateTime::currentDateTime();
     if (!device || !FindFormat(extension, 0, 0, true)) {
         m_lastError = formatText("Bad File Format");
         ShowError();
@@ -224,13 +235,14 @@ bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extensi
     CMM::cProfile::ptr_t profile;
     const bool loaded = RunLoadLoop(device, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
-        return format->LoadPlane(device, plane, profile, preview, progress);
+        return format->LoadPlane(device, plane, profile, metadata, preview, progress);
     });
     if (!loaded) {
         ShowError();
         return false;
     }
     plane.setProfile(profile);
+    SetDateFields(metadata, now, now);
     m_lastError.clear();
     m_lastFile.clear();
     return true;
@@ -252,7 +264,8 @@ QStringList FileFormatManager::GetOpenFileNames(QWidget* parent, const QString& 
 }
 
 bool FileFormatManager::LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
-                                       QImage* preview, DataStorage::ProgressData* progress)
+                                       const MetaData::ptr& metadata, QImage* preview,
+                                       DataStorage::ProgressData* progress)
 {
     LoadFileDialog dialog(parent, this, path, true, QString());
     for (;;) {
@@ -261,12 +274,32 @@ bool FileFormatManager::LoadWithDialog(QWidget* parent, const QString& path, Dat
             return false;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool loaded = LoadFromFile(dialog.m_files.first(), plane, preview, progress);
+        const bool loaded = LoadFromFile(dialog.m_files.first(), plane, metadata, preview, progress);
         QApplication::restoreOverrideCursor();
-        if (loaded)
+        if (loaded) {
+            if (metadata)
+                metadata->GetSectionRW("/TMP/FileHints")->SetValue("OriginalFilename", dialog.m_files.first());
             return true;
+        }
         ShowError();
     }
+}
+
+void FileFormatManager::SetDateFields(const MetaData::ptr& metadata, QDateTime created, QDateTime modified)
+{
+    if (!metadata)
+        return;
+    const MetaDataSection::ptr& ifd0 = metadata->GetSection("/TMP/IFD0");
+    if (ifd0 && ifd0->HasValue("DateTime"))
+        modified = ifd0->GetValue("DateTime").toDateTime();
+    const MetaDataSection::ptr& exif = metadata->GetSection("/EXIF");
+    if (exif && exif->HasValue("DateTimeOriginal"))
+        created = exif->GetValue("DateTimeOriginal").toDateTime();
+    MetaDataSection::ptr& std = metadata->GetSectionRW("/STD");
+    if (modified.isValid())
+        std->SetValue("DateTime", modified);
+    if (created.isValid())
+        std->SetValue("CreationDate", created);
 }
 
 bool FileFormatManager::GetImageInfo(const QString& fileName, ImageInfo& info)

@@ -18,6 +18,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "fileformat/core/FileFormatBase.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -67,18 +68,27 @@ public:
     // Emits ShowWarning("Error", m_lastError) on the manager's thread only.
     void ShowError();
 
-    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, QImage* preview,
-                      DataStorage::ProgressData* progress);
+    // The metadata may be null: then no metadata is produced. After a load
+    // by name "/STD" holds "DateTime" and "CreationDate" (SetDateFields)
+    // and "/TMP/FileHints" "OriginalFilename" the name as given.
+    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, const MetaData::ptr& metadata,
+                      QImage* preview, DataStorage::ProgressData* progress);
+    // The dates of a device load are the moment of the load.
     bool LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
-                        QImage* preview, DataStorage::ProgressData* progress);
+                        const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
     // Runs the open-file dialog; the chosen absolute file names, empty after
     // a cancel.
     QStringList GetOpenFileNames(QWidget* parent, const QString& path, bool single, const QString& caption);
     // Asks for one file and loads it; after a failed load shows the error
     // and asks again. False with "Canceled by user" when the user cancels.
-    bool LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane, QImage* preview,
-                        DataStorage::ProgressData* progress);
+    bool LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
+                        const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
     bool GetImageInfo(const QString& fileName, ImageInfo& info);
+    // The date step of a load: "/STD" "DateTime" = the "/TMP/IFD0"
+    // "DateTime" or else `modified`, "CreationDate" = the "/EXIF"
+    // "DateTimeOriginal" or else `created`; invalid dates are not set.
+    // Nothing for null metadata.
+    static void SetDateFields(const MetaData::ptr& metadata, QDateTime created, QDateTime modified);
     bool LoadThumbnail(const QString& fileName, QImage& image, int largestSide, DataStorage::ProgressData* progress);
     bool LoadThumbnailFromDevice(QIODevice* device, const QString& extension, QImage& image, int largestSide,
                                  DataStorage::ProgressData* progress);

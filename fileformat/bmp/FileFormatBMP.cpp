@@ -40,8 +40,13 @@ DataStorage::ChannelSet FileFormatBMP::ChooseChannels(DataStorage::ChannelSet ch
                                                                                    : DataStorage::ChannelSet(0x201C);
 }
 
-bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile, QImage* preview,
-                              DataStorage::ProgressData* progress)
+bool FileFormatBMP::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
+{
+    return false;
+}
+
+bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatBMP", "LoadPlane", [&] {
         if (!Probe(device))

@@ -15,6 +15,7 @@
 #include "cmm/profile/Profile.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptions.h"
 
 #include <QImage>
@@ -121,10 +122,13 @@ public:
                                    uint32_t& used, uint32_t& lost);
 
     // Loads the first image into the plane and returns its embedded profile
-    // (may stay empty) and, when asked, an embedded preview. On failure
-    // false with m_error set; data of another format leaves "Bad File Format".
+    // (may stay empty), adds the file's metadata sections to `metadata` when
+    // one is given and, when asked, an embedded preview. On failure false
+    // with m_error set; data of another format leaves "Bad File Format".
     virtual bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                           QImage* preview, DataStorage::ProgressData* progress) = 0;
+                           const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) = 0;
+    // The file's metadata sections only; false for a null metadata object.
+    virtual bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) = 0;
     virtual bool GetImageInfo(QIODevice* device, ImageInfo& info);
     virtual QList<ISize> GetThumbnailSizes(QIODevice* device);
     // Base: "Bad File Format", so the registry tries the next format.
@@ -139,10 +143,11 @@ public:
     virtual FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,
                                                           unsigned capabilities, unsigned lost,
                                                           const QString& section) = 0;
-    // Hands the plane to the save record (shared; the plane carries its
-    // own profile, the profile argument is for formats that store it apart).
+    // Hands the plane and the document's metadata to the save record
+    // (shared; the plane carries its own profile, the profile argument is
+    // for formats that store it apart).
     virtual void SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
-                                 const CMM::cProfile::ptr_t& profile);
+                                 const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata);
     // Converts the record's plane to the model, depth and profile the format
     // keeps, then composites a dropped alpha over white.
     virtual void ConvertForSave(const FileSaveOptionsPtr& options);

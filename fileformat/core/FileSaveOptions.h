@@ -15,6 +15,7 @@
 
 #include "datastorage/core/RefCounted.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/core/MetaData.h"
 
 #include <QPointer>
 #include <QString>
@@ -51,6 +52,8 @@ public:
     uint32_t m_lostFeatures;
     QString m_section;
     DataStorage::PixelPlane m_plane;
+    // The document's metadata to store with the plane; may be null.
+    MetaData::ptr m_metadata;
     QPointer<QWidget> m_panel;
     FileFormatBase* m_format;
     QIODevice* m_device = nullptr;

@@ -180,10 +180,12 @@ void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, con
 }
 
 void FileFormatBase::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
-                                     const CMM::cProfile::ptr_t&)
+                                     const CMM::cProfile::ptr_t&, const MetaData::ptr& metadata)
 {
-    if (options)
+    if (options) {
         options->m_plane = plane;
+        options->m_metadata = metadata;
+    }
 }
 
 void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)

@@ -31,8 +31,13 @@ bool FileFormatHDR::Probe(QIODevice* device)
     return false;
 }
 
-bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile, QImage* preview,
-                              DataStorage::ProgressData* progress)
+bool FileFormatHDR::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
+{
+    return false;
+}
+
+bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatHDR", "LoadPlane", [&] {
         if (!Probe(device))

@@ -12,12 +12,19 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
+#include "cmm/planes/QImageConversion.h"
+#include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -54,6 +61,238 @@ int screenResolution()
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         return app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
     return 72;
+}
+
+
+// A child container of the node; an empty one (the lookup's answer when
+// there is none) is named and added.
+ContainerNode::ptr jpegChild(const ContainerNode::ptr& parent, const char* name)
+{
+    ContainerNode::ptr child = parent->Container(QByteArray(name));
+    if (child->IsEmpty()) {
+        child->m_name = name;
+        parent->AddContainer(child);
+    }
+    return child;
+}
+
+void jpegSetValue(const ContainerNode::ptr& container, const char* name, const QVariant& value)
+{
+    auto node = std::make_shared<DataNode>(QByteArray(name));
+    node->m_values.push_back(value);
+    container->AddData(node);
+}
+
+// The comment, Exif, IPTC and XMP segments into the tree; the Exif block's
+// orientation, maker, model, author, copyright and (when complete and
+// valid) resolution into the structure. True when any of them gave
+// something.
+bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
+{
+    const MyJpegSourceMgr* source = jpeg.m_source;
+    if (!source)
+        return false;
+    bool found = false;
+    if (!source->m_comments.isEmpty()) {
+        const ContainerNode::ptr text = jpegChild(jpegChild(root, "TMP"), "TEXT");
+        for (int k = 0; k < source->m_comments.size(); ++k)
+            jpegSetValue(text, QByteArray::number(k).constData(), source->m_comments[k]);
+        found = true;
+    }
+    if (!source->m_exif.isEmpty()) {
+        QByteArray block = source->m_exif;
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::ReadOnly);
+        TagsFileStruct tags(&buffer);
+        bool read = false;
+        try {
+            read = tags.ReadTags(root);
+        } catch (const FileFormatError&) {
+            read = false;
+        }
+        found = found || read;
+        if (const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0")) {
+            const auto value = [&](const char* name) {
+                const DataNode::ptr node = ifd0->Data(QByteArray(name));
+                return node && !node->m_values.empty() ? node->m_values.front() : QVariant();
+            };
+            if (const QVariant orientation = value("Orientation"); orientation.isValid())
+                jpeg.m_orientation = quint16(orientation.toUInt());
+            jpeg.m_make = value("Make").toString().trimmed();
+            jpeg.m_model = value("Model").toString().trimmed();
+            jpeg.m_artist = value("Artist").toString().trimmed();
+            jpeg.m_copyright = value("Copyright").toString().trimmed();
+            const QVariant x = value("XResolution"), y = value("YResolution"), unit = value("ResolutionUnit");
+            if (x.isValid() && y.isValid() && unit.isValid()) {
+                const int u = unit.toInt();
+                const double xr = x.toDouble(), yr = y.toDouble();
+                if ((u == 2 || u == 3) && xr > 0.0 && yr > 0.0) {
+                    jpeg.m_xResolution = xr;
+                    jpeg.m_yResolution = yr;
+                    jpeg.m_resolutionUnit = u;
+                }
+            }
+        }
+    }
+    if (!source->m_iptc.isEmpty())
+        found = TagsFileStruct::ReadIptc(root, source->m_iptc) || found;
+    if (!source->m_xmp.isEmpty()) {
+        jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_xmp);
+        found = true;
+    }
+    return found;
+}
+
+// The Exif block's embedded profile ("EXIF" "InterColorProfile"): replaces
+// the handle's profile (null when it does not parse); false without one.
+bool jpegProfileFromExif(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile)
+{
+    const ContainerNode::ptr exif = root->Container(QByteArray("EXIF"));
+    const DataNode::ptr node = exif ? exif->Data(QByteArray("InterColorProfile")) : DataNode::ptr();
+    const QByteArray bytes = node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
+    if (bytes.isEmpty())
+        return false;
+    CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+    if (loaded->LoadFromMemory(bytes.constData(), bytes.size())) {
+        profile = loaded;
+        return true;
+    }
+    profile = CMM::cProfile::ptr_t();
+    return false;
+}
+
+// "/TMP/FileHints" "FileFormat" and the "/STD" values of the structure.
+void jpegAddStandardKeys(const JpegFileStruct& jpeg, const ContainerNode::ptr& root)
+{
+    jpegSetValue(jpegChild(jpegChild(root, "TMP"), "FileHints"), "FileFormat", QStringLiteral("JPEG"));
+    const ContainerNode::ptr std = jpegChild(root, "STD");
+    jpegSetValue(std, "XResolution", jpeg.m_xResolution);
+    jpegSetValue(std, "YResolution", jpeg.m_yResolution);
+    jpegSetValue(std, "ResolutionUnit", unsigned(jpeg.m_resolutionUnit));
+    jpegSetValue(std, "Width", jpeg.Width());
+    jpegSetValue(std, "Height", jpeg.Height());
+    const std::pair<const char*, const QString*> texts[] = {
+        {"Make", &jpeg.m_make}, {"Model", &jpeg.m_model}, {"Author", &jpeg.m_artist}, {"Copyright", &jpeg.m_copyright}};
+    for (const auto& [name, text] : texts)
+        if (!text->isEmpty())
+            jpegSetValue(std, name, *text);
+}
+
+// The tree into the caller's metadata object in place (its sections copy
+// on write), so every holder of the metadata sees the values.
+void jpegTreeToMetaData(const ContainerNode::ptr& root, const MetaData::ptr& metadata)
+{
+    if (!root->IsEmpty())
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+}
+
+
+// A baseline JPEG stream (quality 90, 72 dpi, no metadata segments) of the
+// plane reduced to 256 on its larger side, flattened over white: the Exif
+// thumbnail. Empty when the plane gives no image.
+QByteArray jpegMakeExifThumbnail(const DataStorage::PixelPlane& plane)
+{
+    QImage image;
+    if (!DataStorage::thumbnail(image, plane, 256) || image.isNull())
+        return QByteArray();
+    DataStorage::PixelPlane small(DataStorage::ChannelSet(0x1C), -1, ISize(image.width(), image.height()));
+    if (!DataStorage::qImageToPixelPlane(small, image, false, false))
+        return QByteArray();
+    FlattenAlpha(small);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    JpegFileStruct jpeg(&buffer, JpegFileStruct::ForWriting{});
+    jpeg.m_compress->image_width = JDIMENSION(small.width());
+    jpeg.m_compress->image_height = JDIMENSION(small.height());
+    jpeg.m_compress->input_components = 3;
+    jpeg.m_compress->in_color_space = JCS_RGB;
+    jpeg.SetDefaults();
+    jpeg.m_compress->write_Adobe_marker = TRUE;
+    jpeg.m_compress->density_unit = 1;
+    jpeg.m_compress->X_density = 72;
+    jpeg.m_compress->Y_density = 72;
+    jpeg.m_compress->optimize_coding = TRUE;
+    jpeg.SetQuality(90);
+    jpeg.StartCompress(true);
+    const DataStorage::PixelFormat rgb(DataStorage::ChannelSet(0x1C), -1);
+    std::vector<unsigned char> row(size_t(small.width()) * 3, 0);
+    unsigned char* rows[1] = {row.data()};
+    for (int y = 0; y < small.height(); ++y) {
+        DataStorage::getData(small, IRect(0, y, small.width(), y + 1), row.data(), unsigned(row.size()), rgb);
+        jpeg.WriteScanlines(rows, 1);
+    }
+    jpeg.FinishCompress();
+    return buffer.data();
+}
+
+
+// The Exif thumbnail's bytes ("/TMP/IFD1" "JPEGInterchangeFormatArray");
+// empty when there is none.
+QByteArray jpegExifThumbnailBytes(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd1 = root->ContainerByPath("TMP/IFD1");
+    if (!ifd1 || ifd1->IsEmpty())
+        return QByteArray();
+    const DataNode::ptr node = ifd1->Data(QByteArray("JPEGInterchangeFormatArray"));
+    return node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
+}
+
+// Whether the thumbnail has the main image's orientation class: both at
+// least as wide as high, or both at most (a square matches either).
+bool jpegSameOrientationClass(unsigned w, unsigned h, unsigned tw, unsigned th)
+{
+    if (h == 0 || th == 0)
+        return false;
+    const double a = double(w) / double(h);
+    const double b = double(tw) / double(th);
+    return (a >= 1.0 && b >= 1.0) || (a <= 1.0 && b <= 1.0);
+}
+
+// The Exif thumbnail decoded upright into the plane when it has the main
+// image's orientation class and a larger side of at least minSide; any
+// failure gives false.
+bool jpegExifThumbnail(const JpegFileStruct& main, const ContainerNode::ptr& root, DataStorage::PixelPlane& plane,
+                       int minSide, DataStorage::ProgressData* progress)
+{
+    QByteArray bytes = jpegExifThumbnailBytes(root);
+    if (bytes.isEmpty())
+        return false;
+    try {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct thumb(&buffer);
+        if (thumb.ReadHeader(true, false) != 1)
+            return false;
+        if (!jpegSameOrientationClass(main.Width(), main.Height(), thumb.Width(), thumb.Height()))
+            return false;
+        if (int64_t(std::max(thumb.Width(), thumb.Height())) < int64_t(minSide))
+            return false;
+        thumb.ReadPlane(plane, 1, false, main.m_orientation, progress);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The stored size of the Exif thumbnail when its header reads and its
+// orientation class matches; false otherwise.
+bool jpegExifThumbnailSize(const JpegFileStruct& main, const ContainerNode::ptr& root, ISize& size)
+{
+    QByteArray bytes = jpegExifThumbnailBytes(root);
+    if (bytes.isEmpty())
+        return false;
+    try {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct thumb(&buffer);
+        if (thumb.ReadHeader(false, false) != 1 ||
+            !jpegSameOrientationClass(main.Width(), main.Height(), thumb.Width(), thumb.Height()))
+            return false;
+        size = ISize(int(thumb.Width()), int(thumb.Height()));
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -109,8 +348,26 @@ bool FileFormatJpeg::RunQuiet(const std::function<bool()>& body)
     return false;
 }
 
+bool FileFormatJpeg::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!metadata || !Probe(device))
+        return false;
+    return RunQuiet([&] {
+        JpegFileStruct jpeg(device);
+        if (jpeg.ReadHeader(true, true) != 1)
+            return false;
+        // The resolution comes from the Exif block or stays 72 per inch.
+        ContainerNode::ptr root = ContainerNode::Create();
+        if (!jpegReadMetadata(jpeg, root))
+            return false;
+        jpegAddStandardKeys(jpeg, root);
+        jpegTreeToMetaData(root, metadata);
+        return true;
+    });
+}
+
 bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               QImage* preview, DataStorage::ProgressData* progress)
+                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;
@@ -118,14 +375,25 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
-        // The resolution and orientation the metadata sections will carry.
+        ContainerNode::ptr root = ContainerNode::Create();
         jpeg.ReadResolution();
         jpeg.ReadExifOrientation();
+        jpegReadMetadata(jpeg, root);
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
         jpegWarnDamaged(jpeg, device);
-        jpegProfileFromIccChunks(jpeg, profile);
-        ResolveVirtualProfile(profile, jpeg.ColorModel());
-        if (preview) {
+        if (!jpegProfileFromExif(root, profile))
+            jpegProfileFromIccChunks(jpeg, profile);
+        const bool missing = ResolveVirtualProfile(profile, jpeg.ColorModel());
+        if (metadata) {
+            jpegAddStandardKeys(jpeg, root);
+            jpegTreeToMetaData(root, metadata);
+            if (missing)
+                metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        }
+        DataStorage::PixelPlane exifThumbnail;
+        if (preview && jpegExifThumbnail(jpeg, root, exifThumbnail, 256, nullptr)) {
+            DataStorage::thumbnail(*preview, exifThumbnail, 256);
+        } else if (preview) {
             const unsigned storedW = jpeg.Width();
             const unsigned storedH = jpeg.Height();
             jpeg.ReadHeader(true, true);
@@ -172,6 +440,10 @@ QList<ISize> FileFormatJpeg::GetThumbnailSizes(QIODevice* device)
             return sizes;
         }
         sizes.append(ISize(int(jpeg.Width()), int(jpeg.Height())));
+        ContainerNode::ptr root = ContainerNode::Create();
+        ISize thumb;
+        if (jpegReadMetadata(jpeg, root) && jpegExifThumbnailSize(jpeg, root, thumb))
+            sizes.append(thumb);
     } catch (const FileFormatError& error) {
         m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
                                                                              : error.m_message;
@@ -198,11 +470,16 @@ bool FileFormatJpeg::LoadThumbnail(QIODevice* device, QImage& image, int largest
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
         jpeg.ReadExifOrientation();
+        ContainerNode::ptr root = ContainerNode::Create();
         DataStorage::PixelPlane plane;
+        if (jpegReadMetadata(jpeg, root) && jpegExifThumbnail(jpeg, root, plane, largestSide, progress))
+            return DataStorage::thumbnail(image, plane, largestSide);
+        plane = DataStorage::PixelPlane();
         jpeg.ReadPlane(plane, ThumbnailScale(jpeg.Width(), jpeg.Height(), largestSide), false, jpeg.m_orientation,
                        progress);
         CMM::cProfile::ptr_t profile;
-        jpegProfileFromIccChunks(jpeg, profile);
+        if (!jpegProfileFromExif(root, profile))
+            jpegProfileFromIccChunks(jpeg, profile);
         ResolveVirtualProfile(profile, jpeg.ColorModel());
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);
@@ -271,13 +548,93 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     jpeg.SetQuality(int(std::min(job->m_quality, 100u)));
     jpeg.m_compress->write_Adobe_marker = TRUE;
 
-    // Without metadata the resolution is the screen setting, per inch.
-    const int resolution = screenResolution();
-    jpeg.m_compress->density_unit = 1;
-    const int density = resolution > 0 && resolution <= 65535 ? resolution : 72;
-    jpeg.m_compress->X_density = UINT16(density);
-    jpeg.m_compress->Y_density = UINT16(density);
+    // Resolution: the screen setting per inch, or the metadata's complete
+    // "/STD" triple. The JFIF densities are 16-bit: values outside 1..65535
+    // (and NaN) would wrap, so they fall back on 72.
+    const MetaData::ptr& metadata = job->m_metadata;
+    const bool exifOn = (job->m_capabilities & eFeature::ExifIptc) && (job->m_usedFeatures & eFeature::ExifIptc);
+    double xResolution = screenResolution();
+    double yResolution = xResolution;
+    unsigned unit = 2;
+    QDateTime creation;
+    QByteArray make, model, author, copyright;
+    if (const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle()) {
+        if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+            xResolution = std->GetValue("XResolution").toDouble();
+            yResolution = std->GetValue("YResolution").toDouble();
+            unit = std->GetValue("ResolutionUnit").toUInt();
+        }
+        if (exifOn) {
+            creation = std->GetValue("CreationDate").toDateTime();
+            make = std->GetValue("Make").toString().toLocal8Bit();
+            model = std->GetValue("Model").toString().toLocal8Bit();
+            author = std->GetValue("Author").toString().toLocal8Bit();
+            copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+        }
+    }
+    const auto density = [](double value) {
+        const double whole = std::trunc(value);
+        return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
+    };
+    jpeg.m_compress->density_unit = unit == 2 ? 1 : 2;
+    jpeg.m_compress->X_density = density(xResolution);
+    jpeg.m_compress->Y_density = density(yResolution);
     jpeg.StartCompress(true);
+
+    if (metadata) {
+        const auto set = [](const ContainerNode::ptr& container, const char* name, const QVariant& value) {
+            auto node = std::make_shared<DataNode>(QByteArray(name));
+            node->m_values.push_back(value);
+            container->AddData(node);
+        };
+        ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
+        set(ifd0, "Orientation", 1u);
+        set(ifd0, "XResolution", xResolution);
+        set(ifd0, "YResolution", yResolution);
+        set(ifd0, "ResolutionUnit", unit);
+        if (exifOn) {
+            set(ifd0, "Software", pngSoftwareText());
+            set(ifd0, "DateTime", QDateTime::currentDateTime());
+            const std::pair<const char*, const QByteArray*> texts[] = {
+                {"Make", &make}, {"Model", &model}, {"Artist", &author}, {"Copyright", &copyright}};
+            for (const auto& [name, text] : texts)
+                if (!text->isEmpty())
+                    set(ifd0, name, *text);
+            ContainerNode::ptr exif = ContainerNode::Create("EXIF");
+            SectionToNode(exif, metadata->GetSection("/EXIF"));
+            exif->m_name = "EXIF";
+            set(exif, "ExifVersion", QByteArray("0230"));
+            set(exif, "PixelXDimension", unsigned(plane.width()));
+            set(exif, "PixelYDimension", unsigned(plane.height()));
+            bool srgb = false;
+            if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
+                const QString* desc = own->Tag<QString>(0x64657363u);
+                srgb = desc && desc->startsWith(QLatin1String("sRGB"));
+            } else {
+                srgb = job->m_colorSpace == 2;
+            }
+            set(exif, "ColorSpace", srgb ? 1u : 65535u);
+            if (creation.isValid())
+                set(exif, "DateTimeOriginal", creation);
+            ifd0->AddContainer(exif);
+            ContainerNode::ptr gps = ContainerNode::Create("GPS");
+            SectionToNode(gps, metadata->GetSection("GPS"));
+            gps->m_name = "GPS";
+            ifd0->AddContainer(gps);
+        }
+        ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
+        set(ifd1, "Orientation", 1u);
+        set(ifd1, "XResolution", 72.0);
+        set(ifd1, "YResolution", 72.0);
+        set(ifd1, "ResolutionUnit", 2u);
+        set(ifd1, "Compression", 6u);
+        set(ifd1, "JPEGInterchangeFormatArray", jpegMakeExifThumbnail(plane));
+        jpeg.WriteExifMarker(ifd0, ifd1);
+        if (exifOn) {
+            jpeg.WriteXmpMarker(metadata);
+            jpeg.WritePhotoshopMarker(metadata);
+        }
+    }
 
     // The ICC profile, always: the plane's own when kept, else the working
     // profile of the plane's colour kind.

@@ -7,13 +7,27 @@
 // Exif/IPTC), format id 3, sides up to 65535.
 //
 // Loading gives gray, RGB or CMYK planes with opaque alpha, turned upright by
-// the Exif orientation; the profile comes from the APP2 chunks. A stream that
-// ends early or holds corrupt data still loads (the library fills what is
-// missing) but is logged as a warning naming the file.
+// the Exif orientation; the profile comes from the Exif "InterColorProfile"
+// or else the APP2 chunks. A stream that ends early or holds corrupt data
+// still loads (the library fills what is missing) but is logged as a warning
+// naming the file.
 //
-// The document metadata does not exist yet: loading writes no metadata
-// sections, the Exif thumbnail is not used, and saving writes no Exif, XMP or
-// IPTC segment (it writes JFIF, Adobe and the ICC profile).
+// Metadata: comments go to "/TMP/TEXT", the Exif block through the tag
+// reader ("/TMP/IFD0", "/TMP/IFD1", "/EXIF", "GPS"), IPTC to "/IPTC", XMP to
+// "/XMP"; "/STD" gets size, resolution (a complete Exif triple with unit 2 or
+// 3 and positive values wins over JFIF) and the non-empty maker, model,
+// author and copyright; "/TMP/FileHints" "FileFormat" "JPEG" and, from a
+// full load, "MissingProfile". LoadMetaInfo fails when the file has none of
+// these segments. The Exif thumbnail serves previews and thumbnails when it
+// has the picture's orientation class and is large enough.
+//
+// Saving writes JFIF (density from the metadata's "/STD" triple, else the
+// screen setting; values outside 1..65535 give 72), Adobe, then with
+// metadata an Exif segment (orientation 1, resolution, thumbnail; with the
+// Exif feature also software, dates, maker texts, "/EXIF" and "GPS"), XMP
+// and the IPTC resource, then the ICC profile. An Exif payload above 65530
+// bytes or an XMP packet above 65503 bytes is left out; an IPTC block that
+// does not fit one segment fails the save with the library's error.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -33,7 +47,8 @@ public:
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   QImage* preview, DataStorage::ProgressData* progress) override;
+                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;
     bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,

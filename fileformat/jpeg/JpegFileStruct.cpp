@@ -11,6 +11,10 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include <QBuffer>
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -440,6 +444,71 @@ void JpegFileStruct::WriteMarker(int marker, const QByteArray& payload)
                                                reinterpret_cast<const unsigned char*>(payload.constData()),
                                                unsigned(payload.size()))
                      : -1);
+}
+
+void JpegFileStruct::WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0,
+                                     const std::shared_ptr<ContainerNode>& ifd1)
+{
+    if (!m_compress || !ifd0)
+        return;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    BaseReadWrite block(&buffer, kBigEndian);
+    block.WriteU16(0x4D4D);
+    block.WriteU16(42);
+    block.WriteU32(8);
+    std::vector<uint32_t> positions;
+    uint32_t nextField = 0;
+    TagsFileStruct::WriteTags(ifd0, block, positions, nextField);
+    if (ifd1 && nextField != 0) {
+        // IFD1 follows at the end; IFD0's next-directory field points there.
+        const int64_t end = block.Size();
+        block.Seek(nextField);
+        block.WriteU32(uint32_t(end));
+        block.Seek(end);
+        positions.clear();
+        uint32_t lastField = 0;
+        TagsFileStruct::WriteTags(ifd1, block, positions, lastField);
+    }
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + buffer.data();
+    if (payload.size() <= 65530)
+        WriteMarker(0xE1, payload);
+}
+
+void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
+{
+    if (!metadata)
+        return;
+    const MetaDataSection::ptr& xmp = metadata->GetSection("XMP");
+    if (!xmp || !xmp->HasValue("XMLPacket"))
+        return;
+    const QVariant value = xmp->GetValue("XMLPacket");
+    const QByteArray packet =
+        value.userType() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+    if (packet.isEmpty() || packet.size() > 65503)
+        return;
+    WriteMarker(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + packet);
+}
+
+void JpegFileStruct::WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& metadata)
+{
+    const QByteArray iptc = MakeIptcBlock(metadata);
+    if (iptc.isEmpty())
+        return;
+    QByteArray payload("Photoshop 3.0\0", 14);
+    payload += "8BIM";
+    payload += QByteArray("\x04\x04\0\0", 4);
+    const uint32_t size = uint32_t(iptc.size());
+    payload += char(size >> 24);
+    payload += char(size >> 16);
+    payload += char(size >> 8);
+    payload += char(size);
+    payload += iptc;
+    if (size % 2)
+        payload += '\0';
+    // The library refuses payloads above 65533 bytes with its own error,
+    // which leaves Save as a FileFormatError; nothing wraps the length.
+    WriteMarker(0xED, payload);
 }
 
 void JpegFileStruct::WriteIccMarkers(const uint8_t* data, uint32_t size)

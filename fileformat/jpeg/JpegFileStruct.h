@@ -21,7 +21,9 @@
 // memory is capped at 1 GiB (a larger demand is the library's memory error).
 // Decoded rows reach the plane in strips of 64 lines.
 
+#include "document/core/MetaData.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/jpeg/JpegShim.h"
 
 #include "datastorage/planes/PixelPlane.h"
@@ -153,6 +155,18 @@ public:
     void WriteIccMarkers(const uint8_t* data, uint32_t size);
     // One segment through the library (fails above 65533 bytes).
     void WriteMarker(int marker, const QByteArray& payload);
+    // APP1 "Exif\0\0" and a big-endian TIFF block of IFD0 (with its Exif
+    // and GPS containers) followed by IFD1; a payload above 65530 bytes is
+    // not written.
+    void WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0, const std::shared_ptr<ContainerNode>& ifd1);
+    // APP1 XMP: the "XMP" "XMLPacket" of 1 to 65503 bytes behind the
+    // namespace identifier; nothing otherwise.
+    void WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata);
+    // APP13 "Photoshop 3.0" with one 8BIM IPTC-NAA resource (id 0x0404) of
+    // the metadata's IPTC block; nothing for an empty block. A block that
+    // does not fit one segment fails with "Bad marker length" instead of
+    // being written with a wrapped length.
+    void WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& metadata);
 
     // Base operations that go straight to the source, past the library's buffer.
     int64_t Pos() override;

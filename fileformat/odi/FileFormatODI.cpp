@@ -96,7 +96,7 @@ bool FileFormatODI::Probe(QIODevice* device)
 }
 
 bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              QImage* preview, DataStorage::ProgressData* progress)
+                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;
@@ -106,11 +106,29 @@ bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         if (!member)
             return false;
         FileFormatPNG png;
-        const bool loaded = png.LoadPlane(member.get(), plane, profile, preview, progress);
+        const bool loaded = png.LoadPlane(member.get(), plane, profile, metadata, preview, progress);
         member->close();
         if (!loaded)
             m_error = png.m_error;
         return loaded;
+    });
+}
+
+bool FileFormatODI::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!Probe(device) || !metadata)
+        return false;
+    return runQuietly(m_error, [&] {
+        OdiArchive archive;
+        std::shared_ptr<FileInZip> member = openImageMember(archive, device);
+        if (!member)
+            return false;
+        FileFormatPNG png;
+        const bool known = png.LoadMetaInfo(member.get(), metadata);
+        member->close();
+        if (!known)
+            m_error = png.m_error;
+        return known;
     });
 }
 

@@ -59,7 +59,7 @@ bool FileFormatPNG::RunQuiet(const std::function<bool()>& body)
 }
 
 bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              QImage* preview, DataStorage::ProgressData* progress)
+                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;
@@ -67,7 +67,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         PngFileStruct png(device);
         png.ReadStructure();
         png.ReadProfile(profile);
-        ResolveVirtualProfile(profile, png.m_colorModel);
+        const bool missing = ResolveVirtualProfile(profile, png.m_colorModel);
         if (!preview) {
             png.LoadPlaneSubsampled(plane, 1, progress);
         } else {
@@ -76,7 +76,37 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             reduced.setProfile(profile);
             DataStorage::thumbnail(*preview, reduced, 256);
         }
+        if (metadata) {
+            WriteMetaData(png, *metadata);
+            if (missing)
+                metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        }
         CompactPlane(plane);
+        return true;
+    });
+}
+
+void FileFormatPNG::WriteMetaData(PngFileStruct& png, MetaData& metadata)
+{
+    MetaDataSection::ptr& std = metadata.GetSectionRW("/STD");
+    std->SetValue("XResolution", png.m_xResolution);
+    std->SetValue("YResolution", png.m_yResolution);
+    std->SetValue("ResolutionUnit", 2);
+    std->SetValue("Width", png.m_width);
+    std->SetValue("Height", png.m_height);
+    metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("PNG"));
+    if (png.ReadTime())
+        metadata.GetSectionRW("/TMP/IFD0")->SetValue("DateTime", png.m_dateTime);
+}
+
+bool FileFormatPNG::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!Probe(device) || !metadata)
+        return false;
+    return RunQuiet([&] {
+        PngFileStruct png(device);
+        png.ReadStructure();
+        WriteMetaData(png, *metadata);
         return true;
     });
 }
@@ -148,7 +178,12 @@ FileSaveOptionsPtr FileFormatPNG::CreateSaveOptionsWithPanel(int model, int dept
 
 uint32_t FileFormatPNG::PixelsPerMetre(double dotsPerInch)
 {
-    const double value = std::round(dotsPerInch / 0.0254);
+    return RoundPerMetre(dotsPerInch / 0.0254);
+}
+
+uint32_t FileFormatPNG::RoundPerMetre(double perMetre)
+{
+    const double value = std::round(perMetre);
     if (!(value > 0.0))
         return 0;
     return value >= double(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
@@ -188,11 +223,32 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (job->m_resolution) {
             int screen = 72;
             if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-                screen = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
+                screen = app->settingsGroup(QStringLiteral("Units"))
+                             .value(QStringLiteral("ScreenResolution"), 72)
+                             .toInt();
             // A stored resolution that is not positive would write an
             // invalid chunk; such a setting counts as 72.
-            const uint32_t ppm = PixelsPerMetre(screen > 0 ? screen : 72);
-            png.WriteResolution(ppm, ppm);
+            uint32_t x = PixelsPerMetre(screen > 0 ? screen : 72);
+            uint32_t y = x;
+            const MetaDataSection::ptr& std =
+                job->m_metadata ? job->m_metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+            if (std && std->HasValue("XResolution") && std->HasValue("YResolution") &&
+                std->HasValue("ResolutionUnit")) {
+                // Per inch or, for any other unit, per centimetre. A value
+                // that rounds to no pixel per metre (zero, negative, NaN)
+                // would make an invalid chunk: the screen setting stays.
+                const bool perInch = std->GetValue("ResolutionUnit").toInt() == 2;
+                const auto perMetre = [perInch](double v) {
+                    return perInch ? PixelsPerMetre(v) : RoundPerMetre(v * 100.0);
+                };
+                const uint32_t sx = perMetre(std->GetValue("XResolution").toDouble());
+                const uint32_t sy = perMetre(std->GetValue("YResolution").toDouble());
+                if (sx != 0 && sy != 0) {
+                    x = sx;
+                    y = sy;
+                }
+            }
+            png.WriteResolution(x, y);
         }
         CMM::cProfile::ptr_t profile;
         if (plane.profile()) {

@@ -12,13 +12,19 @@
 // another colour model gives false and writes nothing. Save writes the device
 // it is given; callers give it a QSaveFile and commit it on success.
 //
-// The document metadata of the load and save Parts does not exist yet: load
-// writes no metadata, and save takes the resolution from the setting
-// "Units/ScreenResolution" (72 by default).
+// Metadata: loading writes "/STD" resolution (dots per inch, 72 without a
+// valid pHYs), unit 2 and size, "/TMP/FileHints" "FileFormat" "PNG" (and
+// "MissingProfile" from LoadPlane when the file had no profile) and the tIME
+// date as "/TMP/IFD0" "DateTime". Saving takes the resolution from the
+// job's "/STD" section (unit 2 per inch, any other per centimetre) and falls
+// back on the setting "Units/ScreenResolution" (72 by default) when a value
+// is missing or gives no pixel per metre.
 
 #include "fileformat/core/FileFormatBase.h"
 
 namespace Pelor::Document::FileFormat {
+
+class PngFileStruct;
 
 class FileFormatPNG : public FileFormatBase {
 public:
@@ -33,7 +39,8 @@ public:
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   QImage* preview, DataStorage::ProgressData* progress) override;
+                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;
     bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
@@ -47,8 +54,13 @@ public:
     // Pixels per metre for a resolution in dots per inch, rounded half away
     // from zero (0 for values that are not finite or not positive).
     static uint32_t PixelsPerMetre(double dotsPerInch);
+    // Rounded half away from zero; 0 for values that round to no pixel
+    // (and NaN), the largest value for values beyond it.
+    static uint32_t RoundPerMetre(double perMetre);
 
 private:
+    // The "/STD", "/TMP/FileHints" and, from tIME, "/TMP/IFD0" values.
+    static void WriteMetaData(PngFileStruct& png, MetaData& metadata);
     // Runs body and turns failures into m_error without a log line.
     bool RunQuiet(const std::function<bool()>& body);
 };

@@ -32,8 +32,13 @@ DataStorage::ChannelSet FileFormatTGA::ChooseChannels(DataStorage::ChannelSet ch
                                                          : DataStorage::ChannelSet(0x201C);
 }
 
-bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile, QImage* preview,
-                              DataStorage::ProgressData* progress)
+bool FileFormatTGA::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
+{
+    return false;
+}
+
+bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatTGA", "LoadPlane", [&] {
         if (!Probe(device))

@@ -11,14 +11,19 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/metadata/ExifBlock.h"
+#include "fileformat/metadata/MetadataBridge.h"
 
 #include <QBuffer>
+#include <QXmlStreamReader>
 #include <QIODevice>
 
 #include <webp/decode.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -118,6 +123,11 @@ public:
             return QByteArray();
         return QByteArray(reinterpret_cast<const char*>(chunk.bytes), int(chunk.size));
     }
+    // The canvas size from the container; false when the mux has none.
+    bool CanvasSize(int& width, int& height) const
+    {
+        return m_mux && WebPMuxGetCanvasSize(m_mux, &width, &height) == WEBP_MUX_OK;
+    }
     int Width() const { return m_config.input.width; }
     int Height() const { return m_config.input.height; }
     bool HasAlpha() const { return m_config.input.has_alpha != 0; }
@@ -160,6 +170,157 @@ private:
     DataStorage::ProgressStage m_stage;
 };
 
+
+// "/STD" names and the XMP properties that can supply them.
+struct WebpStdField {
+    const char* stdName;
+    const char* properties[3];
+};
+constexpr WebpStdField kWebpStdFields[] = {
+    {"Title", {"exif:ImageDescription", "dc:title", nullptr}},
+    {"Make", {"exif:Make", "tiff:Make", nullptr}},
+    {"Model", {"exif:Model", "tiff:Model", nullptr}},
+    {"XResolution", {"exif:XResolution", "tiff:XResolution", nullptr}},
+    {"YResolution", {"exif:YResolution", "tiff:YResolution", nullptr}},
+    {"ResolutionUnit", {"exif:ResolutionUnit", "tiff:ResolutionUnit", nullptr}},
+    {"Software", {"exif:Software", "xmp:CreatorTool", nullptr}},
+    {"Author", {"exif:Artist", "dc:creator", nullptr}},
+    {"Copyright", {"exif:Copyright", "dc:rights", nullptr}},
+    {"CreationDate", {"exif:DateTimeOriginal", "xmp:CreateDate", "photoshop:DateCreated"}},
+    {"Comment", {"exif:UserComment", "dc:description", nullptr}},
+};
+
+// Standard fields the "STD" container lacks, read from the XMP packet by
+// the prefixes as written; an "exif:" value is final.
+void webpXmpStandardFields(const QString& text, ContainerNode& std)
+{
+    QMap<QString, const WebpStdField*> wanted;
+    for (const WebpStdField& row : kWebpStdFields) {
+        // Data() answers an empty node for a name it does not hold.
+        const DataNode::ptr present = std.Data(row.stdName);
+        if ((present && !present->IsEmpty()) || std.m_attributes.contains(row.stdName))
+            continue;
+        for (const char* property : row.properties)
+            if (property)
+                wanted.insert(QString::fromLatin1(property), &row);
+    }
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd() && !wanted.isEmpty()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString prefix = reader.prefix().toString();
+        const QString name = prefix.isEmpty() ? reader.name().toString() : prefix + u':' + reader.name();
+        const auto found = wanted.constFind(name);
+        if (found == wanted.constEnd())
+            continue;
+        const WebpStdField* row = found.value();
+        if (prefix == QLatin1String("dc")) {
+            // The first item of the property's list.
+            if (reader.readNext() != QXmlStreamReader::StartElement) {
+                while (!reader.atEnd() && reader.tokenType() != QXmlStreamReader::StartElement)
+                    reader.readNext();
+            }
+            const QStringView list = reader.name();
+            if (list != QLatin1String("Bag") && list != QLatin1String("Seq") && list != QLatin1String("Alt"))
+                continue;
+            while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+            }
+            if (reader.name() != QLatin1String("li"))
+                continue;
+        }
+        if (reader.readNext() != QXmlStreamReader::Characters)
+            continue;
+        QString value = reader.text().toString();
+        if (value.isEmpty())
+            continue;
+        if (name.endsWith(QLatin1String("Resolution")) && value.contains(u'/')) {
+            const QStringList parts = value.split(u'/', Qt::SkipEmptyParts);
+            if (parts.size() == 2) {
+                const float quotient = parts[0].toFloat() / parts[1].toFloat();
+                // Saturating, NaN to 0.
+                const double truncated = std::trunc(double(quotient));
+                const qint64 whole = !(truncated == truncated) ? 0
+                                     : truncated >= 9.2e18  ? std::numeric_limits<qint64>::max()
+                                     : truncated <= -9.2e18 ? std::numeric_limits<qint64>::min()
+                                                            : qint64(truncated);
+                value = QString::number(whole);
+            }
+        }
+        auto node = std::make_shared<DataNode>(QByteArray(row->stdName));
+        node->m_values.push_back(value);
+        std.AddData(node);
+        if (prefix == QLatin1String("exif")) {
+            for (const char* property : row->properties)
+                if (property)
+                    wanted.remove(QString::fromLatin1(property));
+        }
+    }
+}
+
+// The root's "STD" container; an empty one (the lookup's answer when there
+// is none) is named and added.
+ContainerNode::ptr webpStdContainer(const ContainerNode::ptr& root)
+{
+    ContainerNode::ptr std = root->Container(QByteArray("STD"));
+    if (std->IsEmpty()) {
+        std->m_name = "STD";
+        root->AddContainer(std);
+    }
+    return std;
+}
+
+// The EXIF chunk's "STD" and "EXIF" tags, the XMP packet and its standard
+// fields, and the canvas size into the metadata.
+void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metadata)
+{
+    if (!metadata)
+        return;
+    ContainerNode::ptr root = ContainerNode::Create();
+    const QByteArray exif = frame.Chunk("EXIF");
+    if (!exif.isEmpty()) {
+        if (ContainerNode::ptr tree =
+                ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()))) {
+            for (const char* name : {"STD", "EXIF"}) {
+                const ContainerNode::ptr child = tree->Container(QByteArray(name));
+                if (!child->IsEmpty())
+                    root->AddContainer(child);
+            }
+        }
+    }
+    const QByteArray xmp = frame.Chunk("XMP ");
+    if (!xmp.isEmpty()) {
+        QString text = QString::fromUtf8(xmp);
+        const int start = text.indexOf(QLatin1String("<x:xmpmeta"));
+        if (start > 0)
+            text.remove(0, start);
+        const QLatin1String endTag("</x:xmpmeta>");
+        const int end = text.indexOf(endTag);
+        if (end >= 0)
+            text.truncate(end + endTag.size());
+        ContainerNode::ptr packet = ContainerNode::Create("XMP");
+        auto value = std::make_shared<DataNode>(QByteArray("XMLPacket"));
+        value->m_values.push_back(text);
+        packet->AddData(value);
+        root->AddContainer(packet);
+        if (!text.isEmpty()) {
+            webpXmpStandardFields(text, *webpStdContainer(root));
+        }
+    }
+    int width = 0, height = 0;
+    if (frame.CanvasSize(width, height)) {
+        const ContainerNode::ptr std = webpStdContainer(root);
+        for (auto [name, size] : {std::pair{"Width", width}, std::pair{"Height", height}}) {
+            auto node = std::make_shared<DataNode>(QByteArray(name));
+            node->m_values.push_back(size);
+            std->AddData(node);
+        }
+    }
+    // Written into the caller's object in place (its sections copy on
+    // write), so every holder of the metadata sees the values.
+    if (!root->IsEmpty())
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+}
+
 } // namespace
 
 bool FileFormatWebp::Probe(QIODevice* device)
@@ -186,8 +347,21 @@ bool FileFormatWebp::Probe(QIODevice* device)
     return false;
 }
 
+bool FileFormatWebp::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!metadata || !Probe(device))
+        return false;
+    WebpFirstFrame frame(nullptr);
+    if (!frame.Open(device)) {
+        m_error = formatText("Bad File Format");
+        return false;
+    }
+    webpLoadMuxMetaInfo(frame, metadata);
+    return true;
+}
+
 bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               QImage* preview, DataStorage::ProgressData* progress)
+                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!device || !Probe(device))
         return false;
@@ -203,13 +377,16 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         const QByteArray icc = frame.Chunk("ICCP");
         if (!icc.isEmpty())
             profile = webpProfile(icc);
-        ResolveVirtualProfile(profile, 2);
+        const bool missing = ResolveVirtualProfile(profile, 2);
         decoded.setProfile(profile);
         webpStep(progress);
         plane = decoded;
         webpStep(progress);
+        if (metadata && missing)
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
         frame.FreeDecoded();
         webpStep(progress);
+        webpLoadMuxMetaInfo(frame, metadata);
         webpStep(progress);
         if (preview)
             DataStorage::thumbnail(*preview, plane, 256);
@@ -384,6 +561,38 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         const WebPData image{writer.mem, writer.size};
         bool failed = WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK;
         webpStep(progress);
+
+        // The document's metadata as EXIF and XMP chunks; the EXIF writer's
+        // diagnostics join the error text and the save goes on.
+        std::vector<uint8_t> exifBytes;
+        QByteArray xmpBytes;
+        const bool withExif = (job->m_usedFeatures & eFeature::ExifIptc) && job->m_metadata;
+        if (withExif) {
+            QString diagnostics;
+            MetaDataToExifBlock(job->m_metadata, exifBytes, diagnostics, kExifConsultStd);
+            m_error += diagnostics;
+            const MetaDataSection::ptr& xmp = job->m_metadata->GetSection("XMP");
+            if (xmp && xmp->HasValue("XMLPacket")) {
+                const QVariant packet = xmp->GetValue("XMLPacket");
+                if (packet.userType() == QMetaType::QString) {
+                    xmpBytes = packet.toString().toUtf8();
+                } else {
+                    xmpBytes = packet.toByteArray();
+                    if (xmpBytes.size() > 65503)
+                        xmpBytes.clear();
+                }
+            }
+        }
+        if (!exifBytes.empty()) {
+            const WebPData chunk{exifBytes.data(), exifBytes.size()};
+            failed = failed || WebPMuxSetChunk(mux.get(), "EXIF", &chunk, 0) != WEBP_MUX_OK;
+            webpStep(progress);
+        }
+        if (!xmpBytes.isEmpty()) {
+            const WebPData chunk{reinterpret_cast<const uint8_t*>(xmpBytes.constData()), size_t(xmpBytes.size())};
+            failed = failed || WebPMuxSetChunk(mux.get(), "XMP ", &chunk, 0) != WEBP_MUX_OK;
+            webpStep(progress);
+        }
 
         QByteArray iccBytes;
         if (withProfile) {

@@ -11,9 +11,12 @@
 // is the plane's own or, without one, opaque. Frames above 300000 pixels a
 // side or 2^30 pixels are refused before decoding.
 //
-// The document metadata does not exist yet: loading writes no metadata
-// sections (EXIF, XMP, canvas size, missing-profile hint) and saving writes
-// no "EXIF" or "XMP " chunk.
+// Metadata: loading takes the "EXIF" chunk's "STD" and "EXIF" tags, the
+// "XMP " packet cut to its x:xmpmeta element (and the standard fields it
+// names, by the prefixes as written, where the EXIF chunk gave none), the
+// canvas size, and from a full load the missing-profile hint. With the Exif
+// feature, saving writes the metadata's EXIF block and XMP packet (a byte
+// array only of 1 to 65503 bytes) as "EXIF" and "XMP " chunks.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -32,7 +35,8 @@ public:
     int FormatId() override { return 11; }
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   QImage* preview, DataStorage::ProgressData* progress) override;
+                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;
     bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,

@@ -400,7 +400,7 @@ QImage ZipData::loadImage(const EntryInfo& entry, const QByteArray& name)
     Document::FileFormat::FileFormatManager manager;
     QObject::disconnect(&manager, &Document::FileFormat::FileFormatManager::ShowWarning, nullptr, nullptr);
     DataStorage::PixelPlane plane;
-    if (manager.LoadFromDevice(&buffer, QString::fromUtf8(extension), plane, nullptr, nullptr))
+    if (manager.LoadFromDevice(&buffer, QString::fromUtf8(extension), plane, {}, nullptr, nullptr))
         DataStorage::pixelPlaneToQImage(image, {}, plane, false);
     return image;
 }

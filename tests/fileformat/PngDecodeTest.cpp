@@ -72,7 +72,7 @@ TEST_P(PngFixture, DecodesLikeImageMagick)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
     ASSERT_EQ(plane.width(), f.width);
     ASSERT_EQ(plane.height(), f.height);
     EXPECT_EQ(plane.commonType(), f.depth == 16 ? -2 : -1);
@@ -143,7 +143,7 @@ TEST_P(PngBroken, FailsWithItsMessage)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), GetParam().message);
 }
 
@@ -162,7 +162,7 @@ TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr)) << format.m_error.toStdString();
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
     // The same pixels as the plain RGBA fixture, stored there in file order.
     EXPECT_EQ(firstDifference(Png::planeRgba16(plane), Png::reference("t6-d8-plain"), 13), "");
 }
@@ -174,7 +174,7 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreOpaqueBlack)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, nullptr));
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
     const std::vector<uint16_t> got = Png::planeRgba16(plane);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
@@ -209,7 +209,7 @@ QString loadError(const QByteArray& bytes)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    return format.LoadPlane(&buffer, plane, profile, nullptr, nullptr) ? QString() : format.m_error;
+    return format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr) ? QString() : format.m_error;
 }
 
 struct HeaderCase {
@@ -357,7 +357,7 @@ TEST(PngRead, ProbeAndProfiles)
     QBuffer buffer(&jpeg);
     PixelPlane plane;
     cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, nullptr, nullptr));
+    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr));
     EXPECT_EQ(format.m_error, "Bad File Format");
 
     // iCCP: the embedded profile comes back (gray and RGB).
@@ -469,7 +469,7 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
         QFile file(fixturePath("t2-d8-adam7"));
         PixelPlane plane;
         cProfile::ptr_t profile;
-        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, preview, &progress));
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, preview, &progress));
         EXPECT_EQ(format.m_error, "Canceled by user");
         delete preview;
     }
@@ -478,7 +478,7 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
     QFile file(fixturePath("t2-d8-plain"));
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, nullptr, &counting));
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, &counting));
 }
 
 } // namespace

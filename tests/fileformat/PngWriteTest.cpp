@@ -152,7 +152,7 @@ TEST_P(PngSave, RoundTripsThroughImageMagickAndOurReader)
     QFile back(path);
     PixelPlane read;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&back, read, profile, nullptr, nullptr));
+    ASSERT_TRUE(format.LoadPlane(&back, read, profile, {}, nullptr, nullptr));
     EXPECT_EQ(Png::planeRgba16(read), want);
     EXPECT_EQ(read.commonType(), c.depth == -2 ? -2 : -1);
 }
@@ -217,7 +217,7 @@ TEST(PngSave, EmbeddedProfileRoundTrips)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&source, plane, profile, nullptr, nullptr));
+    ASSERT_TRUE(format.LoadPlane(&source, plane, profile, {}, nullptr, nullptr));
     ASSERT_TRUE(profile);
     plane.setProfile(profile);
     QByteArray bytes;

@@ -73,7 +73,7 @@ bool loadDiskPicture(const QString& path, QImage& image)
     FileFormatManager manager;
     keepErrorsQuiet(manager);
     Pelor::DataStorage::PixelPlane plane;
-    if (!manager.LoadFromFile(file, plane, nullptr, nullptr))
+    if (!manager.LoadFromFile(file, plane, {}, nullptr, nullptr))
         return false;
     return planeToImage(image, plane, false);
 }
@@ -100,7 +100,7 @@ bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage
     FileFormatManager manager;
     keepErrorsQuiet(manager);
     Pelor::DataStorage::PixelPlane plane;
-    if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, nullptr, nullptr))
+    if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, {}, nullptr, nullptr))
         return false;
     return planeToImage(image, plane, false);
 }

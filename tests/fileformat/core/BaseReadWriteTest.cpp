@@ -325,8 +325,9 @@ struct ShortReadFormat : Pelor::Document::FileFormat::FileFormatBase {
     bool Probe(QIODevice*) override { return true; }
     int Capabilities() override { return 1; }
     int FormatId() override { return 99; }
-    bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&, QImage*,
-                   Pelor::DataStorage::ProgressData*) override
+    bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
+    bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
+                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         return RunGuarded("ShortReadFormat", "LoadPlane", [&] {
             BaseReadWrite s(device, MM);
@@ -358,7 +359,7 @@ TEST(BaseReadWrite, AnEntryPointTurnsAShortReadIntoItsErrorText)
     ShortReadFormat format;
     Pelor::DataStorage::PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, nullptr, nullptr));
+    EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, {}, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), "Read error!");
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "ShortReadFormat::LoadPlane() : exception caught Read error!");

@@ -10,6 +10,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,8 +62,9 @@ struct TestFormat : FileFormatBase {
     int Capabilities() override { return caps; }
     unsigned MaxDimension() override { return maxSide; }
     int FormatId() override { return 100; }
+    bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane& plane, Pelor::CMM::cProfile::ptr_t& profile,
-                   QImage*, Pelor::DataStorage::ProgressData*) override
+                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         log->push_back({name, device->pos()});
         if (mode == Mode::Throws)
@@ -237,7 +239,7 @@ TEST_F(Registry, APngNamedJpgIsFoundAfterJpegAndBmpFailFromTheStart)
 {
     const QString file = writeFile("picture.jpg", QByteArray("\x89PNG....", 8));
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"JPEG", "BMP", "PNG"}));
     for (const Attempt& a : attempts)
         EXPECT_EQ(a.position, 0) << a.format << " starts at the rewound position";
@@ -248,13 +250,73 @@ TEST_F(Registry, APngNamedJpgIsFoundAfterJpegAndBmpFailFromTheStart)
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(Registry, LoadsRecordTheNameAndTheDatesInTheMetadata)
+{
+    const QString file = writeFile("p.bmp", QByteArray("BM...."));
+    const QDateTime modified = QFileInfo(file).lastModified();
+    Pelor::DataStorage::PixelPlane plane;
+    Pelor::Document::MetaData::ptr md(new Pelor::Document::MetaData);
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, md, nullptr, nullptr));
+    EXPECT_EQ(md->GetSection("/TMP/FileHints")->GetValue("OriginalFilename").toString(), file);
+    EXPECT_EQ(md->GetSection("/STD")->GetValue("DateTime").toDateTime(), modified);
+
+    // A device load dates the metadata at the moment of the load.
+    QByteArray bytes("BM....");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Pelor::Document::MetaData::ptr fromDevice(new Pelor::Document::MetaData);
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_TRUE(manager->LoadFromDevice(&buffer, "bmp", plane, fromDevice, nullptr, nullptr));
+    const QDateTime stamped = fromDevice->GetSection("/STD")->GetValue("DateTime").toDateTime();
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, QDateTime::currentDateTime());
+    EXPECT_EQ(fromDevice->GetSection("/STD")->GetValue("CreationDate").toDateTime(), stamped);
+    EXPECT_FALSE(fromDevice->HasSection("/TMP/FileHints"));
+}
+
+TEST(FileFormatManager, SetDateFieldsPrefersTheFilesOwnTags)
+{
+    using Pelor::Document::MetaData;
+    const QDateTime created(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const QDateTime modified(QDate(2020, 6, 7), QTime(8, 9, 10));
+    const QDateTime tagged(QDate(2019, 5, 5), QTime(5, 5, 5));
+    const QDateTime original(QDate(2018, 4, 4), QTime(4, 4, 4));
+    struct Case {
+        const char* name;
+        bool ifd0, exif;
+        QDateTime wantModified, wantCreated;
+    };
+    const Case cases[] = {
+        {"none", false, false, modified, created},
+        {"IFD0 DateTime", true, false, tagged, created},
+        {"EXIF DateTimeOriginal", false, true, modified, original},
+        {"both", true, true, tagged, original},
+    };
+    for (const Case& c : cases) {
+        MetaData::ptr md(new MetaData);
+        if (c.ifd0)
+            md->GetSectionRW("/TMP/IFD0")->SetValue("DateTime", tagged);
+        if (c.exif)
+            md->GetSectionRW("/EXIF")->SetValue("DateTimeOriginal", original);
+        Pelor::Document::FileFormat::FileFormatManager::SetDateFields(md, created, modified);
+        EXPECT_EQ(md->GetSection("/STD")->GetValue("DateTime").toDateTime(), c.wantModified) << c.name;
+        EXPECT_EQ(md->GetSection("/STD")->GetValue("CreationDate").toDateTime(), c.wantCreated) << c.name;
+    }
+    // Invalid dates are not set; null metadata is left alone.
+    MetaData::ptr md(new MetaData);
+    Pelor::Document::FileFormat::FileFormatManager::SetDateFields(md, QDateTime(), QDateTime());
+    EXPECT_FALSE(md->GetSection("/STD")->HasValue("DateTime"));
+    EXPECT_FALSE(md->GetSection("/STD")->HasValue("CreationDate"));
+    Pelor::Document::FileFormat::FileFormatManager::SetDateFields(MetaData::ptr(), created, modified);
+}
+
 TEST_F(Registry, TheLoadedProfileIsAttachedToThePlane)
 {
     Pelor::CMM::cProfile::ptr_t profile(new Pelor::CMM::cProfile);
     byName["BMP"]->loadedProfile = profile;
     const QString file = writeFile("p.bmp", QByteArray("BM...."));
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
     EXPECT_EQ(plane.profile().get(), profile.get());
 }
 
@@ -262,7 +324,7 @@ TEST_F(Registry, DataOfNoFormatFailsEveryFormatWithBadFileFormat)
 {
     const QString file = writeFile("anim.gif", QByteArray("GIF89a...."));
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
     EXPECT_EQ(tried(), kProductOrder) << "an unknown extension keeps the order; camera RAW is tried last";
     EXPECT_EQ(manager->LastError(), "Bad File Format");
     EXPECT_TRUE(warnings.empty()) << "a load by name shows no message";
@@ -274,7 +336,7 @@ TEST_F(Registry, ANameWithoutADotUsesTheWholeNameAsExtension)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QFileInfo(file).absolutePath()));
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_TRUE(manager->LoadFromFile("tif", plane, nullptr, nullptr));
+    EXPECT_TRUE(manager->LoadFromFile("tif", plane, {}, nullptr, nullptr));
     QDir::setCurrent(previous);
     EXPECT_EQ(tried(), (Names{"TIFF"}));
     EXPECT_EQ(order(), (Names{"TIFF", "BMP", "JPEG", "PNG", "WebP", "TGA", "RAW"}));
@@ -287,7 +349,7 @@ TEST_F(Registry, ADamagedFileStopsTheSearch)
     buffer.setData(QByteArray("\xFF\xD8\xFF\xE0", 4));
     buffer.open(QIODevice::ReadOnly);
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager->LoadFromDevice(&buffer, "jpeg", plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadFromDevice(&buffer, "jpeg", plane, {}, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"JPEG"}));
     EXPECT_EQ(manager->LastError(), "Read error!");
     EXPECT_EQ(warnings, (Names{"Error: Read error!"}));
@@ -298,7 +360,7 @@ TEST_F(Registry, AFormatThatLetsAnExceptionOutFailsWithoutEndingTheCaller)
     byName["PNG"]->mode = TestFormat::Mode::Throws;
     const QString file = writeFile("x.png", QByteArray("\x89PNG"));
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager->LoadFromFile(file, plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"PNG"}));
     EXPECT_EQ(manager->LastError(), "Unknown exception");
 }
@@ -311,18 +373,18 @@ TEST_F(Registry, DeviceLoadsNeedAnExtensionOfALoadableFormat)
     Pelor::DataStorage::PixelPlane plane;
     for (const char* extension : {"xyz", ""}) {
         warnings.clear();
-        EXPECT_FALSE(manager->LoadFromDevice(&buffer, extension, plane, nullptr, nullptr)) << extension;
+        EXPECT_FALSE(manager->LoadFromDevice(&buffer, extension, plane, {}, nullptr, nullptr)) << extension;
         EXPECT_TRUE(attempts.empty()) << "no format is tried";
         EXPECT_EQ(manager->LastError(), "Bad File Format");
         EXPECT_EQ(warnings, (Names{"Error: Bad File Format"}));
     }
-    EXPECT_FALSE(manager->LoadFromDevice(nullptr, "png", plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadFromDevice(nullptr, "png", plane, {}, nullptr, nullptr));
 
     // The first attempt starts where the device stands; a success clears
     // both the error and the last file.
     ASSERT_TRUE(buffer.seek(0));
     warnings.clear();
-    EXPECT_TRUE(manager->LoadFromDevice(&buffer, "PNG", plane, nullptr, nullptr));
+    EXPECT_TRUE(manager->LoadFromDevice(&buffer, "PNG", plane, {}, nullptr, nullptr));
     EXPECT_TRUE(manager->LastError().isEmpty());
     EXPECT_TRUE(manager->LastFile().isEmpty());
     EXPECT_TRUE(warnings.empty());
@@ -332,7 +394,7 @@ TEST_F(Registry, AFileThatCannotBeOpenedReportsTheFileError)
 {
     Pelor::DataStorage::PixelPlane plane;
     const QString missing = QString::fromStdString((Pelor::Test::makeTempDir("ffm") / "none.png").string());
-    EXPECT_FALSE(manager->LoadFromFile(missing, plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadFromFile(missing, plane, {}, nullptr, nullptr));
     EXPECT_FALSE(manager->LastError().isEmpty());
     EXPECT_NE(manager->LastError(), "Bad File Format");
     EXPECT_TRUE(attempts.empty());
@@ -373,7 +435,7 @@ TEST(FileFormatManager, TheProductRegistryStartsWithPng)
     EXPECT_EQ(manager.FindFormat("PNG", 0, 0, false), manager.Formats().front());
     Pelor::DataStorage::PixelPlane plane;
     QBuffer buffer;
-    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, nullptr, nullptr));
+    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, {}, nullptr, nullptr));
     EXPECT_EQ(manager.LastError(), "Bad File Format");
 }
 

@@ -183,8 +183,9 @@ struct GrayFormat : FF::FileFormatBase {
     int FormatId() override { return 98; }
     int ChooseColorModel(int) override { return 1; }
     int ChooseDepth(int) override { return -1; }
-    bool LoadPlane(QIODevice*, PixelPlane&, Pelor::CMM::cProfile::ptr_t&, QImage*,
-                   Pelor::DataStorage::ProgressData*) override
+    bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
+    bool LoadPlane(QIODevice*, PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
+                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         return false;
     }
@@ -236,7 +237,7 @@ TEST(ConvertForSave, OnlyLostAlphaKeepsColoursAndProfileAndCompositesOverWhite)
         const uint32_t caps = used; // Profile in both words or in neither
         FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, caps, FF::LostAlpha, QString()));
         options->m_usedFeatures = used;
-        format.SetPlaneForSave(options, plane, profile);
+        format.SetPlaneForSave(options, plane, profile, {});
         format.ConvertForSave(options);
         EXPECT_FALSE(options->m_plane.hasChannel(13));
         EXPECT_EQ(options->m_plane.profile().get(), profile.get());
@@ -252,7 +253,7 @@ TEST(ConvertForSave, ADroppedProfileKeepsPixelsWithoutATransformAndEmptyPlanesPa
     // Nothing due: the plane stays as it is.
     FF::FileSaveOptionsPtr none(new FF::FileSaveOptionsBase(&format, 0x7, 0, QString()));
     PixelPlane plane = grayAlphaPlane<uint8_t>(2, 1, -1, {10, 255, 20, 255});
-    format.SetPlaneForSave(none, plane, {});
+    format.SetPlaneForSave(none, plane, {}, {});
     format.ConvertForSave(none);
     EXPECT_TRUE(none->m_plane.hasChannel(13));
     EXPECT_EQ(grayOf<uint8_t>(none->m_plane, -1), (std::vector<uint8_t>{10, 20}));
@@ -273,7 +274,7 @@ TEST(ConvertForSave, ALostDepthGivesThePlaneTheFormatsDepth)
     GrayFormat format(0x7);
     PixelPlane plane = grayAlphaPlane<uint16_t>(3, 1, -2, {0, 65535, 65535, 65535, 32896, 65535});
     FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, 0x7, FF::LostDepth, QString()));
-    format.SetPlaneForSave(options, plane, {});
+    format.SetPlaneForSave(options, plane, {}, {});
     format.ConvertForSave(options);
     EXPECT_EQ(options->m_plane.channelType(1), -1);
     EXPECT_EQ(options->m_plane.channelType(13), -1) << "alpha follows the chosen depth";
@@ -306,7 +307,7 @@ TEST(ConvertForSave, AChangedModelIsTransformedAlsoWhenTheProfileIsKept)
     plane.setProfile(Pelor::CMM::CreateSRGBProfile());
     FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, 0xF, FF::LostColorModel, QString()));
     options->m_usedFeatures = FF::Profile;
-    format.SetPlaneForSave(options, plane, {});
+    format.SetPlaneForSave(options, plane, {}, {});
     format.ConvertForSave(options);
     ASSERT_TRUE(options->m_plane.hasChannel(1));
     EXPECT_FALSE(options->m_plane.hasChannel(2));

@@ -55,7 +55,7 @@ TEST_P(OdiPackages, ProbeAndLoadFollowTheMemberChain)
     }
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, nullptr, nullptr), c.loads);
+    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, {}, nullptr, nullptr), c.loads);
     if (c.loads) {
         ASSERT_EQ(plane.width(), 3);
         ASSERT_EQ(plane.height(), 2);
@@ -155,7 +155,7 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     {
         QFile file(fixture("standard.odi"));
         Pelor::CMM::cProfile::ptr_t profile;
-        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, nullptr, nullptr));
+        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, {}, nullptr, nullptr));
     }
     const QString path = dir.filePath(QStringLiteral("saved.odi"));
     {
@@ -186,7 +186,7 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     saved.close();
     PixelPlane loaded;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, nullptr, nullptr)) << odi.m_error.toStdString();
+    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, {}, nullptr, nullptr)) << odi.m_error.toStdString();
     EXPECT_EQ(Pelor::Test::Png::planeRgba16(loaded), expectedRgba16(3, 2));
 }
 

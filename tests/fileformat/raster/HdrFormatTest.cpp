@@ -60,7 +60,7 @@ Loaded load(QByteArray data)
     QBuffer buffer(&data);
     FileFormatHDR format;
     Loaded out;
-    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, nullptr, nullptr);
+    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, {}, nullptr, nullptr);
     out.error = format.m_error;
     return out;
 }

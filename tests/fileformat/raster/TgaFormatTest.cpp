@@ -44,7 +44,7 @@ Loaded load(QByteArray data)
     FileFormatTGA format;
     Loaded out;
     Pelor::CMM::cProfile::ptr_t profile;
-    out.ok = format.LoadPlane(&buffer, out.plane, profile, nullptr, nullptr);
+    out.ok = format.LoadPlane(&buffer, out.plane, profile, {}, nullptr, nullptr);
     out.error = format.m_error;
     return out;
 }

@@ -50,8 +50,9 @@ struct StubFormat : FileFormatBase {
     bool Probe(QIODevice*) override { return false; }
     int Capabilities() override { return caps; }
     int FormatId() override { return 99; }
-    bool LoadPlane(QIODevice*, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&, QImage*,
-                   Pelor::DataStorage::ProgressData*) override
+    bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
+    bool LoadPlane(QIODevice*, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
+                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         m_error = QStringLiteral("Bad File Format");
         return false;
@@ -215,7 +216,7 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
     QSignalSpy warnings(manager.get(), &FileFormatManager::ShowWarning);
     DialogDriver driver({choose({odiFixture("noframe.odi")}), choose({odiFixture("standard.odi")})});
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, nullptr, nullptr));
+    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, {}, nullptr, nullptr));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(warnings.count(), 1);
     EXPECT_EQ(plane.width(), 3);
@@ -223,7 +224,7 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
     EXPECT_EQ(manager->LastFile(), QFileInfo(odiFixture("standard.odi")).absoluteFilePath());
 
     DialogDriver cancelled({cancel()});
-    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, {}, nullptr, nullptr));
     EXPECT_EQ(manager->LastError(), QStringLiteral("Canceled by user"));
 }
 

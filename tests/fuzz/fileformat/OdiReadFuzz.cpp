@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QFile file(path);
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        (void)format.LoadPlane(&file, plane, profile, nullptr, nullptr);
+        (void)format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr);
     }
     {
         QFile file(path);

@@ -33,13 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
         QImage preview;
-        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? &preview : nullptr, nullptr);
+        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? metadata : Pelor::Document::MetaData::ptr(),
+                               pass == 1 ? &preview : nullptr, nullptr);
     }
     QBuffer buffer;
     buffer.setData(bytes);
     ImageInfo info;
     (void)format.GetImageInfo(&buffer, info);
     (void)format.GetThumbnailSizes(&buffer);
+    (void)format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr(new Pelor::Document::MetaData));
     QImage thumbnail;
     (void)format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
     return 0;

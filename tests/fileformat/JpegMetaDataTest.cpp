@@ -1,0 +1,468 @@
+// JPEG metadata, read and written. Read: the comment, Exif, IPTC and XMP segments of a file
+// become "/TMP/TEXT", "/TMP/IFD0", "/EXIF", "/IPTC" and "/XMP"; "/STD" gets
+// the size, the resolution (Exif when complete and valid, else JFIF or the
+// setting for LoadPlane, 72 per inch for LoadMetaInfo) and the trimmed
+// maker, model, author and copyright; "/TMP/FileHints" the format name and
+// the missing profile. The Exif blocks are written here with their own
+// big-endian TIFF writer. Written: the segments of a save are walked here
+// (order, JFIF density) and read back through the reader (round trip).
+
+#include "fileformat/jpeg/FileFormatJpeg.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/JpegTestSupport.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+namespace J = Pelor::Test::Jpeg;
+
+QByteArray be16(uint16_t v)
+{
+    QByteArray b(2, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+QByteArray be32(uint32_t v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+struct Tag {
+    uint16_t tag;
+    uint16_t type; // 2 ASCII, 3 SHORT, 5 RATIONAL
+    QByteArray text; // ASCII
+    uint32_t a = 0, b = 1; // SHORT value, or RATIONAL a/b
+};
+
+// "Exif\0\0" and a big-endian TIFF block with one directory of the tags
+// (in ascending tag order); longer values follow the directory.
+QByteArray exifPayload(const std::vector<Tag>& tags)
+{
+    const uint32_t dirSize = 2 + 12 * uint32_t(tags.size()) + 4;
+    QByteArray dir = be16(uint16_t(tags.size()));
+    QByteArray data;
+    for (const Tag& t : tags) {
+        dir += be16(t.tag) + be16(t.type);
+        QByteArray value;
+        uint32_t count = 1;
+        if (t.type == 2) {
+            value = t.text + '\0';
+            count = uint32_t(value.size());
+        } else if (t.type == 3) {
+            value = be16(uint16_t(t.a)) + be16(0);
+        } else {
+            value = be32(t.a) + be32(t.b);
+        }
+        dir += be32(count);
+        if (value.size() <= 4) {
+            dir += value.leftJustified(4, '\0');
+        } else {
+            dir += be32(8 + dirSize + uint32_t(data.size()));
+            data += value;
+            if (data.size() % 2)
+                data += '\0';
+        }
+    }
+    dir += be32(0);
+    return QByteArray("Exif\0\0MM\0*", 10) + be32(8) + dir + data;
+}
+
+QByteArray segment(int marker, const QByteArray& payload)
+{
+    QByteArray s(2, '\0');
+    s[0] = char(0xFF);
+    s[1] = char(marker);
+    return s + be16(uint16_t(payload.size() + 2)) + payload;
+}
+
+// The 37x23 fixture (JFIF unit, densities set here) with the segments after
+// its JFIF segment.
+QByteArray jpegWith(const QByteArray& segments, uint8_t unit = 1, uint16_t density = 300)
+{
+    QByteArray base = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    base[13] = char(unit);
+    qToBigEndian(density, base.data() + 14);
+    qToBigEndian(density, base.data() + 16);
+    const int app0End = 4 + qFromBigEndian<uint16_t>(base.constData() + 4);
+    return base.left(app0End) + segments + base.mid(app0End);
+}
+
+QVariant value(const MetaData::ptr& md, const char* section, const char* name)
+{
+    const auto& s = md->GetSection(section);
+    return s ? s->GetValue(name) : QVariant();
+}
+
+MetaData::ptr loadPlaneMetadata(QByteArray bytes, cProfile::ptr_t* profileOut = nullptr)
+{
+    QBuffer buffer(&bytes);
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    MetaData::ptr md(new MetaData);
+    EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << format.m_error.toStdString();
+    if (profileOut)
+        *profileOut = profile;
+    return md;
+}
+
+const std::vector<Tag> kFullTags = {
+    {0x010F, 2, "  Canon  "}, {0x0110, 2, "X1"}, {0x0112, 3, {}, 1}, {0x011A, 5, {}, 600, 2},
+    {0x011B, 5, {}, 400, 2}, {0x0128, 3, {}, 2}, {0x013B, 2, "Ann\t"}, {0x8298, 2, "(c) Ann"},
+};
+
+TEST(JpegMetaData, SegmentsBecomeSections)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+    const QByteArray bytes = jpegWith(segment(0xE1, exifPayload(kFullTags)) + segment(0xFE, "first") +
+                                      segment(0xFE, "second") + segment(0xE1, xmpId + "<x:xmpmeta>p</x:xmpmeta>"));
+    const MetaData::ptr md = loadPlaneMetadata(bytes);
+    EXPECT_EQ(value(md, "/TMP/FileHints", "FileFormat").toString(), QStringLiteral("JPEG"));
+    EXPECT_TRUE(value(md, "/TMP/FileHints", "MissingProfile").toBool());
+    EXPECT_EQ(value(md, "/STD", "Width").toUInt(), 37u);
+    EXPECT_EQ(value(md, "/STD", "Height").toUInt(), 23u);
+    // Exif resolution wins over the JFIF density.
+    EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(value(md, "/STD", "YResolution").toDouble(), 200.0);
+    EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toUInt(), 2u);
+    EXPECT_EQ(value(md, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_EQ(value(md, "/STD", "Model").toString(), QStringLiteral("X1"));
+    EXPECT_EQ(value(md, "/STD", "Author").toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(value(md, "/STD", "Copyright").toString(), QStringLiteral("(c) Ann"));
+    EXPECT_EQ(value(md, "/TMP/TEXT", "0").toString(), QStringLiteral("first"));
+    EXPECT_EQ(value(md, "/TMP/TEXT", "1").toString(), QStringLiteral("second"));
+    EXPECT_EQ(value(md, "/XMP", "XMLPacket").toByteArray(), QByteArray("<x:xmpmeta>p</x:xmpmeta>"));
+    EXPECT_TRUE(md->HasSection("/TMP/IFD0"));
+
+    // The same through LoadMetaInfo: no profile hint.
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    FileFormatJpeg format;
+    MetaData::ptr info(new MetaData);
+    ASSERT_TRUE(format.LoadMetaInfo(&buffer, info));
+    EXPECT_EQ(value(info, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_FALSE(value(info, "/TMP/FileHints", "MissingProfile").isValid());
+}
+
+TEST(JpegMetaData, ResolutionSources)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        const char* name;
+        QByteArray segments;
+        uint8_t jfifUnit;
+        double loadDpi;
+        unsigned loadUnit;
+        bool infoFinds;
+        double infoDpi;
+        unsigned infoUnit;
+    };
+    const std::vector<Tag> unit1 = {{0x011A, 5, {}, 600, 2}, {0x011B, 5, {}, 600, 2}, {0x0128, 3, {}, 1}};
+    const std::vector<Tag> zeroX = {{0x011A, 5, {}, 0, 1}, {0x011B, 5, {}, 600, 2}, {0x0128, 3, {}, 2}};
+    const std::vector<Tag> noUnit = {{0x011A, 5, {}, 600, 2}, {0x011B, 5, {}, 600, 2}};
+    const std::vector<Tag> perCm = {{0x011A, 5, {}, 40, 1}, {0x011B, 5, {}, 40, 1}, {0x0128, 3, {}, 3}};
+    const Case cases[] = {
+        // JFIF per centimetre; LoadMetaInfo reads no JFIF density.
+        {"JFIF per cm", segment(0xFE, "c"), 2, 50, 3, true, 72, 2},
+        {"no metadata segment", QByteArray(), 1, 50, 2, false, 0, 0},
+        {"Exif unit 1 is ignored", segment(0xE1, exifPayload(unit1)), 1, 50, 2, true, 72, 2},
+        {"Exif zero resolution is ignored", segment(0xE1, exifPayload(zeroX)), 1, 50, 2, true, 72, 2},
+        {"Exif without unit is ignored", segment(0xE1, exifPayload(noUnit)), 1, 50, 2, true, 72, 2},
+        {"Exif per cm", segment(0xE1, exifPayload(perCm)), 1, 40, 3, true, 40, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = jpegWith(c.segments, c.jfifUnit, 50);
+        const MetaData::ptr md = loadPlaneMetadata(bytes);
+        EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), c.loadDpi);
+        EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toUInt(), c.loadUnit);
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        FileFormatJpeg format;
+        MetaData::ptr info(new MetaData);
+        info->GetSectionRW("/KEEP")->SetValue("mark", 1);
+        EXPECT_EQ(format.LoadMetaInfo(&buffer, info), c.infoFinds);
+        if (c.infoFinds) {
+            EXPECT_DOUBLE_EQ(value(info, "/STD", "XResolution").toDouble(), c.infoDpi);
+            EXPECT_EQ(value(info, "/STD", "ResolutionUnit").toUInt(), c.infoUnit);
+        } else {
+            EXPECT_FALSE(info->HasSection("/STD"));
+        }
+        EXPECT_EQ(value(info, "/KEEP", "mark").toInt(), 1);
+    }
+}
+
+TEST(JpegMetaData, DamagedExifKeepsTheLoadAndNullMetadataIsRefused)
+{
+    Pelor::Test::coreApplication();
+    // A directory count far beyond the block, and offsets past its end.
+    QByteArray damaged = exifPayload(kFullTags);
+    qToBigEndian<uint16_t>(0xFFFF, damaged.data() + 14);
+    const MetaData::ptr md = loadPlaneMetadata(jpegWith(segment(0xE1, damaged)));
+    EXPECT_EQ(value(md, "/STD", "Width").toUInt(), 37u);
+    QByteArray outside = QByteArray("Exif\0\0MM\0*", 10) + be32(0x7FFFFFF0);
+    loadPlaneMetadata(jpegWith(segment(0xE1, outside)));
+
+    QByteArray bytes = jpegWith(segment(0xFE, "c"));
+    QBuffer buffer(&bytes);
+    FileFormatJpeg format;
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, MetaData::ptr()));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QBuffer other(&png);
+    MetaData::ptr info(new MetaData);
+    EXPECT_FALSE(format.LoadMetaInfo(&other, info));
+    EXPECT_FALSE(info->HasSection("/STD"));
+}
+
+
+// ---- saving ----
+
+struct Segment {
+    int marker;
+    QByteArray payload;
+};
+
+// The segments from SOI up to SOS, walked here.
+std::vector<Segment> segmentsOf(const QByteArray& file)
+{
+    std::vector<Segment> out;
+    for (int at = 2; at + 4 <= file.size();) {
+        if (uchar(file[at]) != 0xFF)
+            break;
+        const int marker = uchar(file[at + 1]);
+        if (marker == 0xDA)
+            break;
+        const int length = qFromBigEndian<uint16_t>(file.constData() + at + 2);
+        out.push_back({marker, file.mid(at + 4, length - 2)});
+        at += 2 + length;
+    }
+    return out;
+}
+
+QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* threw = nullptr, Pelor::ISize size = {40, 30})
+{
+    FileFormatJpeg format;
+    PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, size);
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
+    job->SetUsedExif(exifOn);
+    job->m_colorSpace = 2;
+    job->m_quality = 80;
+    format.SetPlaneForSave(options, plane, {}, md);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    job->m_device = &buffer;
+    try {
+        EXPECT_TRUE(format.Save(options, nullptr));
+    } catch (const FileFormatError& error) {
+        if (!threw)
+            ADD_FAILURE() << error.m_message.toStdString();
+        if (threw)
+            *threw = true;
+    }
+    return bytes;
+}
+
+MetaData::ptr sampleMetadata()
+{
+    MetaData::ptr md(new MetaData);
+    auto& std = md->GetSectionRW("/STD");
+    std->SetValue("XResolution", 300.0);
+    std->SetValue("YResolution", 150.0);
+    std->SetValue("ResolutionUnit", 2);
+    std->SetValue("Make", QStringLiteral("Canon"));
+    std->SetValue("Author", QStringLiteral("Ann"));
+    std->SetValue("CreationDate", QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QStringLiteral("<x:xmpmeta>p</x:xmpmeta>"));
+    md->GetSectionRW("/IPTC")->SetValue("Keywords", QStringLiteral("tree"));
+    return md;
+}
+
+TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray file = saveJpeg(sampleMetadata(), true);
+    const std::vector<Segment> segments = segmentsOf(file);
+    std::vector<int> markers;
+    for (const Segment& s : segments)
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE1, 0xE1, 0xED, 0xE2}));
+    ASSERT_GE(segments.size(), 5u);
+    // JFIF: unit 1, 300 x 150.
+    EXPECT_EQ(segments[0].payload.at(7), 1);
+    EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 8), 300);
+    EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 10), 150);
+    EXPECT_TRUE(segments[2].payload.startsWith(QByteArray("Exif\0\0MM\0*", 10)));
+    EXPECT_EQ(segments[3].payload, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>p</x:xmpmeta>", 53));
+    EXPECT_TRUE(segments[4].payload.startsWith(QByteArray("Photoshop 3.0\0" "8BIM\x04\x04\0\0", 22)));
+
+    const MetaData::ptr back = loadPlaneMetadata(file);
+    EXPECT_EQ(value(back, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_EQ(value(back, "/STD", "Author").toString(), QStringLiteral("Ann"));
+    EXPECT_DOUBLE_EQ(value(back, "/STD", "XResolution").toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(value(back, "/STD", "YResolution").toDouble(), 150.0);
+    EXPECT_EQ(value(back, "/EXIF", "PixelXDimension").toUInt(), 40u);
+    EXPECT_EQ(value(back, "/EXIF", "PixelYDimension").toUInt(), 30u);
+    EXPECT_EQ(value(back, "/EXIF", "ColorSpace").toUInt(), 1u); // no profile, RGB
+    EXPECT_EQ(value(back, "/XMP", "XMLPacket").toByteArray(), QByteArray("<x:xmpmeta>p</x:xmpmeta>"));
+    EXPECT_EQ(value(back, "/IPTC", "Keywords").toString(), QStringLiteral("tree"));
+    EXPECT_FALSE(value(back, "/TMP/IFD0", "Software").toString().isEmpty());
+    // The thumbnail is a JPEG stream of the picture, reduced to 256 on its
+    // larger side when larger (this one is smaller and keeps its size).
+    const QByteArray thumb = value(back, "/TMP/IFD1", "JPEGInterchangeFormatArray").toByteArray();
+    ASSERT_GE(thumb.size(), 4);
+    EXPECT_TRUE(thumb.startsWith(QByteArray("\xFF\xD8", 2)));
+    QImage decoded = QImage::fromData(thumb, "JPG");
+    EXPECT_EQ(decoded.size(), QSize(40, 30));
+}
+
+TEST(JpegMetaDataSave, ExifOffKeepsOnlyOrientationResolutionAndThumbnail)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray file = saveJpeg(sampleMetadata(), false);
+    std::vector<int> markers;
+    for (const Segment& s : segmentsOf(file))
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE1, 0xE2}));
+    const MetaData::ptr back = loadPlaneMetadata(file);
+    EXPECT_FALSE(value(back, "/STD", "Make").isValid());
+    EXPECT_FALSE(back->HasSection("/EXIF"));
+    EXPECT_DOUBLE_EQ(value(back, "/STD", "XResolution").toDouble(), 300.0);
+    EXPECT_EQ(value(back, "/TMP/IFD0", "Orientation").toUInt(), 1u);
+    // No metadata at all: no Exif segment.
+    markers.clear();
+    for (const Segment& s : segmentsOf(saveJpeg(MetaData::ptr(), true)))
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE2}));
+}
+
+TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
+{
+    Pelor::Test::coreApplication();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double x, y;
+        int unit;
+        int wantUnit;
+        uint16_t wantX, wantY;
+    };
+    const Case cases[] = {
+        {"per centimetre", 118.9, 40.0, 3, 2, 118, 40},
+        {"other unit counts as centimetre", 10.0, 10.0, 1, 2, 10, 10},
+        // 16-bit densities: out of range and NaN give 72 instead of a wrapped value.
+        {"too large", 70000.0, 300.0, 2, 1, 72, 300},
+        {"NaN and negative", nan, -5.0, 2, 1, 72, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MetaData::ptr md(new MetaData);
+        auto& std = md->GetSectionRW("/STD");
+        std->SetValue("XResolution", c.x);
+        std->SetValue("YResolution", c.y);
+        std->SetValue("ResolutionUnit", c.unit);
+        const std::vector<Segment> segments = segmentsOf(saveJpeg(md, true));
+        ASSERT_FALSE(segments.empty());
+        EXPECT_EQ(segments[0].payload.at(7), c.wantUnit);
+        EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 8), c.wantX);
+        EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 10), c.wantY);
+    }
+}
+
+TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
+{
+    Pelor::Test::coreApplication();
+    // An XMP packet above 65503 bytes is left out.
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
+    for (const Segment& s : segmentsOf(saveJpeg(md, true)))
+        EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("http://ns.adobe.com/xap/1.0/"));
+    // An IPTC block beyond one segment ends the save with an error.
+    MetaData::ptr big(new MetaData);
+    big->GetSectionRW("/IPTC")->SetValue("Caption", QString(70000, u'c'));
+    bool threw = false;
+    const QByteArray partial = saveJpeg(big, true, &threw);
+    EXPECT_TRUE(threw);
+    for (const Segment& s : segmentsOf(partial))
+        EXPECT_NE(s.marker, 0xED);
+    // An /EXIF value too large for the Exif segment drops the segment.
+    MetaData::ptr exif(new MetaData);
+    exif->GetSectionRW("/EXIF")->SetValue("UserComment", QByteArray(70000, 'm'));
+    const QByteArray file = saveJpeg(exif, true);
+    for (const Segment& s : segmentsOf(file))
+        EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("Exif"));
+}
+
+
+TEST(JpegMetaDataSave, ImageMagickReadsTheExifWeWrite)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.jpg"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(saveJpeg(sampleMetadata(), true));
+    out.close();
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-format"),
+                    QStringLiteral("%[EXIF:Make]|%[EXIF:Artist]|%[EXIF:PixelXDimension]|%[EXIF:ExifVersion]|"
+                                   "%[EXIF:DateTimeOriginal]|%[EXIF:Orientation]"),
+                    path});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(),
+              QStringLiteral("Canon|Ann|40|48, 50, 51, 48|2021:03:04 05:06:07|1"));
+}
+
+
+TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
+{
+    Pelor::Test::coreApplication();
+    QByteArray file = saveJpeg(sampleMetadata(), true, nullptr, Pelor::ISize(600, 400));
+    FileFormatJpeg format;
+    QBuffer buffer(&file);
+    // 600 x 400 reduced to 256 on its larger side.
+    const QList<Pelor::ISize> sizes = format.GetThumbnailSizes(&buffer);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[0], Pelor::ISize(600, 400));
+    EXPECT_EQ(sizes[1].w, 256);
+    EXPECT_NEAR(sizes[1].h, 171, 1);
+    QImage image;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 200, nullptr));
+    EXPECT_EQ(std::max(image.width(), image.height()), 200);
+    // Without metadata there is no Exif thumbnail to offer.
+    QByteArray plain = saveJpeg(MetaData::ptr(), true, nullptr, Pelor::ISize(600, 400));
+    QBuffer plainBuffer(&plain);
+    EXPECT_EQ(format.GetThumbnailSizes(&plainBuffer).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// PNG metadata: the sections that LoadPlane and LoadMetaInfo write (size,
+// resolution from pHYs or 72, file hint, missing profile, tIME date) and the
+// resolution that Save takes from the job's "/STD" section, checked against
+// the pHYs chunk parsed in the test and a per-metre reference in double.
+
+#include "fileformat/png/FileFormatPNG.h"
+
+#include "fileformat/core/FileSaveOptionsPNG.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/PngTestSupport.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+namespace Png = Pelor::Test::Png;
+using Pelor::ISize;
+using Pelor::DataStorage::ChannelSet;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+using Pelor::Document::FileFormat::FileFormatPNG;
+using Pelor::Document::FileFormat::FileSaveOptionsPNG;
+using Pelor::Document::FileFormat::FileSaveOptionsPtr;
+
+// A 3x2 RGB file with the extra chunks before IDAT.
+QByteArray rgbFile(const QByteArray& extra)
+{
+    QByteArray rows;
+    for (int y = 0; y < 2; ++y) {
+        rows.append('\0');
+        for (int x = 0; x < 9; ++x)
+            rows.append(char(x * 20 + y));
+    }
+    return Png::file(3, 2, 8, 2, rows, extra);
+}
+
+QByteArray physChunk(uint32_t x, uint32_t y, int unit)
+{
+    return Png::chunk("pHYs", Png::u32(x) + Png::u32(y) + QByteArray(1, char(unit)));
+}
+
+QByteArray timeChunk()
+{
+    QByteArray data;
+    data.append(char(2023 >> 8)).append(char(2023 & 0xFF));
+    data.append(char(11)).append(char(30)).append(char(8)).append(char(9)).append(char(10));
+    return Png::chunk("tIME", data);
+}
+
+QVariant value(const MetaData::ptr& md, const char* section, const char* name)
+{
+    const auto& s = md->GetSection(section);
+    return s ? s->GetValue(name) : QVariant();
+}
+
+TEST(PngMetaData, LoadPlaneAndLoadMetaInfoWriteTheTable)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        const char* name;
+        QByteArray extra;
+        double dpi; // expected in both directions
+        bool hasTime;
+    };
+    const Case cases[] = {
+        {"no pHYs", QByteArray(), 72.0, false},
+        {"pHYs per metre", physChunk(11811, 11811, 1) + timeChunk(), 11811 * 0.0254, true},
+        {"pHYs without unit", physChunk(11811, 11811, 0), 72.0, false},
+        {"pHYs zero", physChunk(0, 11811, 1), 72.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = rgbFile(c.extra);
+        for (bool full : {true, false}) {
+            QBuffer buffer(&bytes);
+            FileFormatPNG format;
+            MetaData::ptr md(new MetaData);
+            if (full) {
+                PixelPlane plane;
+                Pelor::CMM::cProfile::ptr_t profile;
+                ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr));
+            } else {
+                ASSERT_TRUE(format.LoadMetaInfo(&buffer, md));
+            }
+            EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), c.dpi);
+            EXPECT_DOUBLE_EQ(value(md, "/STD", "YResolution").toDouble(), c.dpi);
+            EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toInt(), 2);
+            EXPECT_EQ(value(md, "/STD", "Width").toUInt(), 3u);
+            EXPECT_EQ(value(md, "/STD", "Height").toUInt(), 2u);
+            EXPECT_EQ(value(md, "/TMP/FileHints", "FileFormat").toString(), QStringLiteral("PNG"));
+            // No iCCP, sRGB or cHRM: missing, but only a full load says so.
+            EXPECT_EQ(value(md, "/TMP/FileHints", "MissingProfile").toBool(), full);
+            const QVariant date = value(md, "/TMP/IFD0", "DateTime");
+            EXPECT_EQ(date.isValid(), c.hasTime);
+            if (c.hasTime) {
+                EXPECT_EQ(date.toDateTime(), QDateTime(QDate(2023, 11, 30), QTime(8, 9, 10), Qt::LocalTime));
+            }
+        }
+    }
+}
+
+TEST(PngMetaData, NullMetadataAndOtherFiles)
+{
+    Pelor::Test::coreApplication();
+    QByteArray bytes = rgbFile(QByteArray());
+    QBuffer buffer(&bytes);
+    FileFormatPNG format;
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, MetaData::ptr()));
+    // A null metadata object is allowed for LoadPlane.
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, MetaData::ptr(), nullptr, nullptr));
+
+    QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+    QBuffer other(&jpeg);
+    MetaData::ptr md(new MetaData);
+    EXPECT_FALSE(format.LoadMetaInfo(&other, md));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+    EXPECT_FALSE(md->HasSection("/STD"));
+    // A truncated file fails without half-written sections being promised.
+    QByteArray cut = bytes.left(20);
+    QBuffer truncated(&cut);
+    EXPECT_FALSE(format.LoadMetaInfo(&truncated, md));
+}
+
+// The pHYs values of a saved file, parsed here; {0, 0, -1} without one.
+struct Phys {
+    uint32_t x, y;
+    int unit;
+};
+Phys savedPhys(const MetaData::ptr& md)
+{
+    FileFormatPNG format;
+    const PixelPlane plane(ChannelSet(0x1C), -1, ISize(2, 1));
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    job->m_resolution = true;
+    job->m_plane = plane;
+    job->m_metadata = md;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    job->m_device = &buffer;
+    if (!format.Save(options, nullptr))
+        return {0, 0, -2};
+    for (int at = 8; at + 12 <= bytes.size();) {
+        const uint32_t length = qFromBigEndian<uint32_t>(bytes.constData() + at);
+        if (bytes.mid(at + 4, 4) == "pHYs" && length == 9)
+            return {qFromBigEndian<uint32_t>(bytes.constData() + at + 8),
+                    qFromBigEndian<uint32_t>(bytes.constData() + at + 12), bytes.at(at + 16)};
+        at += 12 + int(length);
+    }
+    return {0, 0, -1};
+}
+
+TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
+{
+    Pelor::Test::coreApplication();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const uint32_t screen = uint32_t(std::round(72 / 0.0254)); // the default setting, 2835
+    struct Case {
+        const char* name;
+        QVariant x, y, unit; // invalid: the key is not set
+        uint32_t wantX, wantY;
+    };
+    const Case cases[] = {
+        {"300 dpi", 300.0, 300.0, 2, uint32_t(std::round(300 / 0.0254)), uint32_t(std::round(300 / 0.0254))},
+        {"per centimetre", 118.11, 50.0, 3, 11811, 5000},
+        {"other unit counts as centimetre", 10.0, 20.0, 1, 1000, 2000},
+        {"unequal per inch", 96.0, 200.0, 2, uint32_t(std::round(96 / 0.0254)), uint32_t(std::round(200 / 0.0254))},
+        {"no unit", 300.0, 300.0, QVariant(), screen, screen},
+        {"no YResolution", 300.0, QVariant(), 2, screen, screen},
+        {"NaN", nan, 300.0, 2, screen, screen},
+        {"negative", -300.0, 300.0, 2, screen, screen},
+        {"huge saturates", 1e300, 1e300, 2, std::numeric_limits<uint32_t>::max(), std::numeric_limits<uint32_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MetaData::ptr md(new MetaData);
+        auto& std = md->GetSectionRW("/STD");
+        if (c.x.isValid())
+            std->SetValue("XResolution", c.x);
+        if (c.y.isValid())
+            std->SetValue("YResolution", c.y);
+        if (c.unit.isValid())
+            std->SetValue("ResolutionUnit", c.unit);
+        const Phys phys = savedPhys(md);
+        EXPECT_EQ(phys.x, c.wantX);
+        EXPECT_EQ(phys.y, c.wantY);
+        EXPECT_EQ(phys.unit, 1);
+    }
+    // Without metadata: the screen setting.
+    const Phys none = savedPhys(MetaData::ptr());
+    EXPECT_EQ(none.x, screen);
+    EXPECT_EQ(none.unit, 1);
+}
+
+TEST(PngMetaData, ResolutionSurvivesARoundTrip)
+{
+    Pelor::Test::coreApplication();
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/STD")->SetValue("XResolution", 300.0);
+    md->GetSectionRW("/STD")->SetValue("YResolution", 150.0);
+    md->GetSectionRW("/STD")->SetValue("ResolutionUnit", 2);
+    FileFormatPNG format;
+    const PixelPlane plane(ChannelSet(0x1C), -1, ISize(4, 3));
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    job->m_resolution = true;
+    format.SetPlaneForSave(options, plane, {}, md);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    job->m_device = &out;
+    ASSERT_TRUE(format.Save(options, nullptr));
+    out.close();
+    MetaData::ptr back(new MetaData);
+    QBuffer in(&bytes);
+    ASSERT_TRUE(format.LoadMetaInfo(&in, back));
+    // pHYs keeps whole pixels per metre: within half a pixel per metre.
+    EXPECT_NEAR(value(back, "/STD", "XResolution").toDouble(), 300.0, 0.5 * 0.0254);
+    EXPECT_NEAR(value(back, "/STD", "YResolution").toDouble(), 150.0, 0.5 * 0.0254);
+    EXPECT_EQ(value(back, "/STD", "Width").toUInt(), 4u);
+    // Save writes the current time, which comes back as the tIME date.
+    EXPECT_TRUE(value(back, "/TMP/IFD0", "DateTime").toDateTime().isValid());
+}
+
+
+TEST(PngMetaData, ImageMagickReadsTheSavedResolution)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/STD")->SetValue("XResolution", 118.11);
+    md->GetSectionRW("/STD")->SetValue("YResolution", 50.0);
+    md->GetSectionRW("/STD")->SetValue("ResolutionUnit", 3);
+    FileFormatPNG format;
+    const PixelPlane plane(ChannelSet(0x1C), -1, ISize(2, 2));
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsPNG*>(options.get());
+    job->m_resolution = true;
+    format.SetPlaneForSave(options, plane, {}, md);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("saved.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    job->m_device = &file;
+    ASSERT_TRUE(format.Save(options, nullptr));
+    file.close();
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-units"), QStringLiteral("PixelsPerCentimeter"), QStringLiteral("-format"),
+                    QStringLiteral("%x %y"), file.fileName()});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    // 11811 and 5000 pixels per metre.
+    const QStringList values = QString::fromUtf8(identify.readAllStandardOutput()).split(u' ');
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_NEAR(values[0].toDouble(), 118.11, 1e-6);
+    EXPECT_NEAR(values[1].toDouble(), 50.0, 1e-6);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// WebP metadata: the "EXIF" and "XMP " chunks that Save writes from the
+// document metadata (found by a RIFF chunk walk written here), the sections
+// that LoadPlane and LoadMetaInfo make of them (the EXIF tags, the XMP
+// packet cut to its x:xmpmeta element, standard fields taken from XMP by
+// the prefixes as written, the canvas size) and the missing-profile hint.
+
+#include "fileformat/webp/FileFormatWebp.h"
+
+#include "fileformat/core/FileSaveOptionsWebp.h"
+#include "tests/common/TestApplication.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::ISize;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+
+// The chunks of a RIFF/WEBP file by identifier (the last of each kind).
+std::map<QByteArray, QByteArray> riffChunks(const QByteArray& file)
+{
+    std::map<QByteArray, QByteArray> chunks;
+    if (file.size() < 12 || file.left(4) != "RIFF" || file.mid(8, 4) != "WEBP")
+        return chunks;
+    for (qint64 at = 12; at + 8 <= file.size();) {
+        const uint32_t size = qFromLittleEndian<uint32_t>(file.constData() + at + 4);
+        chunks[file.mid(int(at), 4)] = file.mid(int(at) + 8, int(size));
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return chunks;
+}
+
+QByteArray save(const MetaData::ptr& md, bool usedExif)
+{
+    FileFormatWebp format;
+    PixelPlane plane(Pelor::DataStorage::rgba8Format, ISize(5, 3));
+    plane.channelForOverwrite(13)->fillRectMax(plane.rect());
+    FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FileSaveOptionsWebp*>(options.get());
+    job->SetUsedProfile(false);
+    job->SetUsedExif(usedExif);
+    job->m_lossless = true;
+    format.SetPlaneForSave(options, plane, {}, md);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    job->m_device = &buffer;
+    EXPECT_TRUE(format.Save(options, nullptr));
+    return bytes;
+}
+
+QVariant value(const MetaData::ptr& md, const char* section, const char* name)
+{
+    const auto& s = md->GetSection(section);
+    return s ? s->GetValue(name) : QVariant();
+}
+
+MetaData::ptr load(QByteArray bytes, bool full)
+{
+    QBuffer buffer(&bytes);
+    FileFormatWebp format;
+    MetaData::ptr md(new MetaData);
+    if (full) {
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr));
+    } else {
+        EXPECT_TRUE(format.LoadMetaInfo(&buffer, md));
+    }
+    return md;
+}
+
+const QString kPacket = QStringLiteral(
+    "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+    "<tiff:Make>TiffMaker</tiff:Make><exif:Make>ExifMaker</exif:Make><tiff:Make>Later</tiff:Make>"
+    "<dc:creator><rdf:Seq><rdf:li>Ann \u00e9</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+    "<exif:XResolution>300/2</exif:XResolution><tiff:Model></tiff:Model>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+
+TEST(WebpMetaData, XmpPacketIsStoredCutAndGivesStandardFields)
+{
+    Pelor::Test::coreApplication();
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", kPacket);
+    const QByteArray file = save(md, true);
+    const auto chunks = riffChunks(file);
+    ASSERT_TRUE(chunks.count("XMP "));
+    EXPECT_EQ(chunks.at("XMP "), kPacket.toUtf8());
+
+    const int start = kPacket.indexOf(QLatin1String("<x:xmpmeta"));
+    const QString end = QStringLiteral("</x:xmpmeta>");
+    const QString cut = kPacket.mid(start, kPacket.indexOf(end) + end.size() - start);
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "LoadPlane" : "LoadMetaInfo");
+        const MetaData::ptr back = load(file, full);
+        EXPECT_EQ(value(back, "/XMP", "XMLPacket").toString(), cut);
+        // An exif: value is final; a later tiff: one does not replace it.
+        EXPECT_EQ(value(back, "/STD", "Make").toString(), QStringLiteral("ExifMaker"));
+        EXPECT_EQ(value(back, "/STD", "Author").toString(), QStringLiteral("Ann \u00e9"));
+        EXPECT_EQ(value(back, "/STD", "XResolution").toString(), QStringLiteral("150"));
+        EXPECT_FALSE(value(back, "/STD", "Model").isValid()); // empty values are passed over
+        EXPECT_EQ(value(back, "/STD", "Width").toInt(), 5);
+        EXPECT_EQ(value(back, "/STD", "Height").toInt(), 3);
+        EXPECT_EQ(value(back, "/TMP/FileHints", "MissingProfile").toBool(), full);
+    }
+}
+
+TEST(WebpMetaData, ExifChunkRoundTripsAndWinsOverXmp)
+{
+    Pelor::Test::coreApplication();
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/STD")->SetValue("Make", QStringLiteral("Canon"));
+    md->GetSectionRW("/STD")->SetValue("Model", QStringLiteral("X1"));
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", kPacket);
+    const QByteArray file = save(md, true);
+    const auto chunks = riffChunks(file);
+    ASSERT_TRUE(chunks.count("EXIF"));
+    const QByteArray exif = chunks.at("EXIF");
+    ASSERT_GE(exif.size(), 8);
+    EXPECT_EQ(exif.left(4), QByteArray("II*\0", 4)); // a TIFF structure, no "Exif" prefix
+    EXPECT_TRUE(exif.contains(QByteArray("Canon\0", 6)));
+
+    const MetaData::ptr back = load(file, true);
+    EXPECT_EQ(value(back, "/STD", "Make").toString(), QStringLiteral("Canon"));
+    EXPECT_EQ(value(back, "/STD", "Model").toString(), QStringLiteral("X1"));
+    EXPECT_EQ(value(back, "/STD", "Author").toString(), QStringLiteral("Ann \u00e9"));
+}
+
+TEST(WebpMetaData, NoChunksWithoutTheFeatureOrMetadata)
+{
+    Pelor::Test::coreApplication();
+    MetaData::ptr md(new MetaData);
+    md->GetSectionRW("/STD")->SetValue("Make", QStringLiteral("Canon"));
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", kPacket);
+    for (const QByteArray& file : {save(md, false), save(MetaData::ptr(), true)}) {
+        const auto chunks = riffChunks(file);
+        EXPECT_FALSE(chunks.count("EXIF"));
+        EXPECT_FALSE(chunks.count("XMP "));
+    }
+    // A byte-array packet above 65503 bytes is not written; a string is.
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
+    EXPECT_FALSE(riffChunks(save(md, true)).count("XMP "));
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65503, 'x'));
+    EXPECT_TRUE(riffChunks(save(md, true)).count("XMP "));
+
+    // A file without metadata chunks still gives its canvas size; null
+    // metadata is refused.
+    const QByteArray plain = save(MetaData::ptr(), false);
+    const MetaData::ptr back = load(plain, false);
+    EXPECT_EQ(value(back, "/STD", "Width").toInt(), 5);
+    QByteArray copy = plain;
+    QBuffer buffer(&copy);
+    FileFormatWebp format;
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, MetaData::ptr()));
+}
+
+} // namespace
