@@ -333,7 +333,9 @@ TEST(Avx2StripBlur, EqualsTheOtherGates)
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 70}, {70, 1}, {61, 35}, {130, 200}, {256, 67}};
     int run = 0;
-    for (auto [w, h] : sizes) {
+    for (auto [bw, bh] : sizes) {
+        const auto w = bw;
+        const auto h = bh;
         for (float sigma : {1.0f, 2.0f, 5.0f, 30.0f}) {
             if (++run % sweepStride(3) != 0)
                 continue;
@@ -384,7 +386,11 @@ std::vector<float> sequentialStages(const std::vector<float>& src, int w, int h,
 TEST(Avx2StripBlur, PipelinedPassesKeepTheSequentialOrder)
 {
     // Radii from 1 to beyond a tile (sigma 60: passes lag two tile rows).
-    for (auto [w, h, sigma] : {std::tuple{130, 200, 1.0f}, std::tuple{70, 300, 7.0f}, std::tuple{200, 330, 60.0f}}) {
+    for (auto [bw, bh, bs] : {std::tuple{130, 200, 1.0f}, std::tuple{70, 300, 7.0f}, std::tuple{200, 330, 60.0f}}) {
+        // Named copies: lambdas below capture them (structured bindings cannot be).
+        const auto w = bw;
+        const auto h = bh;
+        const auto sigma = bs;
         SCOPED_TRACE(testing::Message() << w << "x" << h << " sigma " << sigma);
         const FastGaussBlur blur(3, sigma, sigma);
         std::vector<float> src = stripSamples(size_t(w) * h, uint32_t(w), true);
@@ -474,7 +480,9 @@ void compareLinePasses()
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 40}, {40, 1}, {17, 5}, {33, 9}, {47, 31}, {95, 20}, {300, 13},
                                          {1031, 6}, {70, 129}};
     int run = 0;
-    for (auto [w, h] : sizes) {
+    for (auto [bw, bh] : sizes) {
+        const auto w = bw;
+        const auto h = bh;
         for (const auto& step : kSteps) {
             for (int k : {0, 1, 3, 10, 30}) {
                 if (++run % sweepStride(4) != 0)
@@ -555,7 +563,9 @@ void compareCircles()
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 50}, {50, 1}, {37, 23}, {131, 70}};
     int run = 0;
-    for (auto [w, h] : sizes) {
+    for (auto [bw, bh] : sizes) {
+        const auto w = bw;
+        const auto h = bh;
         for (int radius : {1, 3, 10, 30}) {
             if (++run % sweepStride(2) != 0)
                 continue;
