@@ -68,14 +68,29 @@ uint64_t bitsOf(T v)
     return b;
 }
 
-// The first index where two sample vectors differ in their bits, or -1.
+// Two samples with the same bits, or two NaNs: which NaN an operation on a
+// NaN gives (its sign and payload) depends on the order in which the
+// compiler puts the operands of a commutative add or multiply, not on the
+// pass.
+template <class T>
+bool sameSample(T a, T b)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(a) && std::isnan(b))
+            return true;
+    }
+    return bitsOf(a) == bitsOf(b);
+}
+
+// The first index where two sample vectors differ in their bits (any NaN
+// matching any NaN), or -1.
 template <class T>
 ptrdiff_t firstDifference(const std::vector<T>& a, const std::vector<T>& b)
 {
     if (a.size() != b.size())
         return 0;
     for (size_t i = 0; i < a.size(); ++i)
-        if (bitsOf(a[i]) != bitsOf(b[i]))
+        if (!sameSample(a[i], b[i]))
             return ptrdiff_t(i);
     return -1;
 }
@@ -210,7 +225,7 @@ TEST(Avx2BoxPass, EqualsTheSseAndScalarPassesBitForBit)
                         for (int j = 0; j < 64; ++j) {
                             const size_t at = transposed ? size_t(j) * pad + i : size_t(i) * 64 + j;
                             if (i < count && j < width) {
-                                ASSERT_EQ(bitsOf(avx[at]), bitsOf(flt[at])) << i << ", " << j;
+                                ASSERT_TRUE(sameSample(avx[at], flt[at])) << i << ", " << j;
                             } else {
                                 ASSERT_EQ(bitsOf(flt[at]), bitsOf(kCanary)) << i << ", " << j;
                             }
