@@ -83,9 +83,11 @@ endfunction()
 
 # Registers the test program's cases a second time, suffixed ".scalar", run
 # with the vector kernels switched off, so the operations are checked on both
-# paths. A no-op when a label filter left the program out.
+# paths. A no-op when a label filter left the program out, and in the
+# sanitizer builds, which run each program once (the kernel tests there still
+# compare both paths under their scalar scopes).
 function(pelor_rerun_scalar name)
-  if(NOT TARGET ${name})
+  if(NOT TARGET ${name} OR PELOR_SANITIZE)
     return()
   endif()
   gtest_discover_tests(${name}
