@@ -2,41 +2,19 @@
 
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "gui/style/ModernDarkShadow.h"
+#include "gui/style/PelorOldStyle.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmapCache>
-#include <QProxyStyle>
 #include <QScreen>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Pelor::Style {
-
-namespace {
-
-// The named style classes of the visual-styles library are built on the
-// Fusion style; until a class exists here its name is carried by a proxy.
-class NamedStyle : public QProxyStyle {
-public:
-    explicit NamedStyle(const QString& name)
-        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-    {
-        setObjectName(name);
-    }
-};
-
-double roundToSteps(double v)
-{
-    return v > 2 ? std::floor(2 * v + 0.5) / 2 : std::floor(4 * v + 0.5) / 4;
-}
-
-double g_resolutionCap = -1;
-
-} // namespace
 
 QStringList styleNames()
 {
@@ -86,33 +64,23 @@ QString normalizeStyleName(const QString& name)
 
 QStyle* createStyle(const QString& name)
 {
-    static const char* const classes[] = {"PelorStyle",  "MidStyle",   "DarkStyle",        "PelorOldStyle",    "ModernStyle",
-                                          "ModernGray", "ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"};
-    for (const char* c : classes)
-        if (name == QLatin1String(c))
-            return new NamedStyle(name);
-    return new NamedStyle(QStringLiteral("PelorStyle"));
-}
-
-double screenMaxScale()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 1.0;
-    const QSize size = screen->virtualSize();
-    const double m0 = std::clamp(std::min(size.height() / 500.0, size.width() / 900.0), 1.0, 3.0);
-    return roundToSteps(m0);
-}
-
-double autoUiScale()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (g_resolutionCap < 0)
-        g_resolutionCap = screen ? int(screen->logicalDotsPerInch()) / 96.0 : 1.0;
-    const double limit = g_resolutionCap < 1 ? 1.0 : g_resolutionCap;
-    const double c = std::min(screenMaxScale(), limit);
-    g_resolutionCap = c;
-    return roundToSteps(c);
+    if (name == QLatin1String("MidStyle"))
+        return new MidStyle;
+    if (name == QLatin1String("DarkStyle"))
+        return new DarkStyle;
+    if (name == QLatin1String("PelorOldStyle"))
+        return new PelorOldStyle;
+    if (name == QLatin1String("ModernStyle"))
+        return new ModernStyle;
+    if (name == QLatin1String("ModernGray"))
+        return new ModernGray;
+    if (name == QLatin1String("ModernDarkShadow"))
+        return new ModernDarkShadow;
+    if (name == QLatin1String("ModernLightShadow"))
+        return new ModernLightShadow;
+    if (name == QLatin1String("ModernMidShadow"))
+        return new ModernMidShadow;
+    return new PelorStyle;
 }
 
 void applyStyle(QStyle* style, double scale)
@@ -126,19 +94,14 @@ void applyStyle(QStyle* style, double scale)
     scale = std::clamp(scale, 1.0, std::max(1.0, screenMaxScale()));
     QGuiApplication::setDesktopSettingsAware(false);
     QApplication::setPalette(style->standardPalette());
+    if (auto* pelor = qobject_cast<PelorStyle*>(style))
+        pelor->setScale(scale);
     QPixmapCache::clear();
     QApplication::setStyle(style);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
         app->setStyleScale(scale);
         app->emitStyleChanged();
     }
-}
-
-double uiScale()
-{
-    if (const auto* app = qobject_cast<const PelorApplication*>(QCoreApplication::instance()))
-        return app->styleScale();
-    return 1.0;
 }
 
 QPixmap appIconPixmap(int size, bool scaled)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "gui/style/StyleScaling.h"
+
 class QStyle;
 
 namespace Pelor::Style {
@@ -30,15 +32,6 @@ QStyle* createStyle(const QString& name);
 // primary screen's maximum), then tells the application object the scale used
 // and that the style changed.
 void applyStyle(QStyle* style, double scale);
-// The largest interface scale the primary screen's size allows, 1 to 3 in
-// quarter steps up to 2 and half steps above.
-double screenMaxScale();
-// The automatic interface scale: the primary screen's logical resolution over
-// 96 dots per inch, capped at screenMaxScale and rounded to the same steps.
-double autoUiScale();
-// The interface scale of the installed style: the scale applyStyle gave the
-// program's application object, 1.0 without one.
-double uiScale();
 // The application's window icon as a pixmap of `size` pixels a side (times
 // the interface scale, rounded, when `scaled`); null without an icon.
 QPixmap appIconPixmap(int size, bool scaled);

@@ -1,0 +1,49 @@
+#include "gui/style/PelorStyle.h"
+
+#include <QProgressBar>
+
+// The styles' compiled-in resources live in this static library; the first
+// style made registers them.
+static void registerStyleResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(styles);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace Pelor::Style {
+
+PelorStyle::PelorStyle()
+{
+    registerStyleResources();
+    setObjectName(QStringLiteral("PelorStyle"));
+    setProperty("ResourcePath", QStringLiteral(":/Styles/PelorStyle/"));
+}
+
+PelorStyle::~PelorStyle() = default;
+
+void PelorStyle::setScale(double scale)
+{
+    m_scale = scale;
+}
+
+int PelorStyle::styleKind() const
+{
+    return 0;
+}
+
+DarkStyle::DarkStyle()
+{
+    setObjectName(QStringLiteral("DarkStyle"));
+    setProperty("ResourcePath", QStringLiteral(":/Styles/DarkStyle/"));
+}
+
+MidStyle::MidStyle()
+{
+    setObjectName(QStringLiteral("MidStyle"));
+    setProperty("ResourcePath", QStringLiteral(":/Styles/MidStyle/"));
+}
+
+} // namespace Pelor::Style

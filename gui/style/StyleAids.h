@@ -1,0 +1,71 @@
+#pragma once
+
+// Small drawing aids shared by every style of the family.
+
+#include <QBrush>
+#include <QColor>
+#include <QPen>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+class QStyleOption;
+class QWidget;
+class QWindow;
+
+namespace Pelor::Style {
+
+// a's red, green and blue become (p·a + (100 − p)·b) / 100 each (integer
+// division); alpha and colour spec stay a's.
+QColor mixColors(const QColor& a, const QColor& b, int percent);
+
+// Puts the painter's pen, brush and clip back at scope exit; with `fullSave`
+// it saves and restores the whole painter state instead.
+class PainterStateGuard {
+public:
+    PainterStateGuard(QPainter* painter, bool fullSave = false);
+    ~PainterStateGuard();
+    PainterStateGuard(const PainterStateGuard&) = delete;
+    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
+
+private:
+    QPainter* m_painter;
+    bool m_fullSave;
+    QPen m_pen;
+    QBrush m_brush;
+    bool m_clipping = false;
+    QRegion m_clip;
+};
+
+// Calls QPainter::restore() once for every save() the drawing code counted.
+class PainterRestoreGuard {
+public:
+    explicit PainterRestoreGuard(QPainter* painter) : m_painter(painter) {}
+    ~PainterRestoreGuard();
+    PainterRestoreGuard(const PainterRestoreGuard&) = delete;
+    PainterRestoreGuard& operator=(const PainterRestoreGuard&) = delete;
+    // Saves the painter and counts the save.
+    void save();
+
+private:
+    QPainter* m_painter;
+    int m_saves = 0;
+};
+
+// The pixmap-cache key of a drawing: base text, state, direction, active
+// sub-controls of a complex option, palette and size.
+QString stylePixmapCacheKey(const QString& base, const QStyleOption& option, const QSize& size);
+
+// n one-pixel lines forming a filled triangle whose apex lies `apex` pixels
+// from (cx, cy) in `direction` (0 left, 1 up, 2 right, 3 down).
+void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int direction);
+
+// The QWindow of the widget's top-level window, or null.
+QWindow* widgetWindowHandle(const QWidget* widget);
+
+// The region of a rounded window of the rectangle's size (radius 9 times the
+// interface scale); empty for an invalid rectangle.
+QRegion roundedFrameMask(const QRect& rect);
+
+} // namespace Pelor::Style
