@@ -618,7 +618,8 @@ TEST_P(SkinFallbackTest, MissingSkinImageComesFromTheDarkOrLightSkin)
     QPixmap pixmap;
     ASSERT_TRUE(style->skinPixmap(name, pixmap));
     QPixmap expected;
-    ASSERT_TRUE(loadPixmap(expected, QStringLiteral(":/Styles/%1/%2").arg(QLatin1String(c.folder), QLatin1String(name))));
+    const QString expectedPath = QStringLiteral(":/Styles/%1/%2").arg(QLatin1String(c.folder), QLatin1String(name));
+    ASSERT_TRUE(loadPixmap(expected, expectedPath));
     EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32),
               expected.toImage().convertToFormat(QImage::Format_ARGB32));
     QPixmap cached;
@@ -824,7 +825,9 @@ TEST(CompiledInResources, SizeGripLeavesItsTopFiveRowsEmpty)
 TEST(CompiledInResources, CursorsAndFontsLoad)
 {
     installStyle(QStringLiteral("ModernDarkShadow"));
-    for (const char* name : {"slider_cursor.svg", "split_hor_cursor.svg", "split_ver_cursor.svg", "EyeDrop_32x32.png"}) {
+    const char* const cursors[] = {"slider_cursor.svg", "split_hor_cursor.svg", "split_ver_cursor.svg",
+                                   "EyeDrop_32x32.png"};
+    for (const char* name : cursors) {
         QPixmap pixmap;
         EXPECT_TRUE(loadPixmap(pixmap, QStringLiteral(":/cursors/") + QLatin1String(name))) << name;
         EXPECT_NE(styleCursor(name).shape(), Qt::ArrowCursor) << name;
