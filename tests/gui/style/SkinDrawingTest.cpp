@@ -362,6 +362,71 @@ TEST_F(SkinDrawing, HeaderSectionHasADarkOutlineAndALightFill)
     EXPECT_EQ(pixel(image, 28, 8), lightButton);
 }
 
+TEST_F(SkinDrawing, CheckedBoxShowsItsSkinImageWithTheMarkAtItsOwnSize)
+{
+    // The shipped skin box is 13 x 13 with a dark check stroke through
+    // (5.6, 9) on a white face.
+    QStyleOptionButton option;
+    option.palette = palette;
+    option.rect = QRect(4, 4, 20, 20);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    const QImage checked = drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    option.state = QStyle::State_Enabled | QStyle::State_Off;
+    const QImage unchecked = drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    const QColor mark = pixel(checked, 4 + 5, 4 + 8);
+    EXPECT_LT(qGray(mark.rgb()), 100);
+    EXPECT_EQ(pixel(unchecked, 4 + 5, 4 + 8), QColor(Qt::white));
+    // The box is drawn at its top-left corner and not stretched to 20 x 20.
+    EXPECT_EQ(qAlpha(checked.pixel(3, 10)), 0);
+    EXPECT_EQ(qAlpha(checked.pixel(4 + 13, 10)), 0);
+    EXPECT_EQ(qAlpha(checked.pixel(10, 4 + 13)), 0);
+    EXPECT_NE(qAlpha(checked.pixel(4, 10)), 0);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorWidth), 13);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorHeight), 13);
+}
+
+TEST_F(SkinDrawing, ToolBarHandleRepeatsTheRecolouredHandleImage)
+{
+    QImage handle(QStringLiteral(":/Styles/PelorStyle/skin/toolbar-handle.png"));
+    ASSERT_EQ(handle.format(), QImage::Format_Indexed8);
+    const int hw = handle.width(), hh = handle.height();
+    QStyleOption option;
+    option.palette = palette;
+    option.rect = QRect(2, 3, 9, 4 * hh + 3);
+    option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorToolBarHandle, option);
+
+    // Entry 1: the separator shade at alpha 170; entry 2: its mix with Light;
+    // entry 3: Light; entry 0 stays transparent. Each lies over the window.
+    const QColor window = palette.color(QPalette::Window);
+    QColor shade = mixColors(window, window.darker(178), 50);
+    shade.setAlpha(170);
+    QColor between = mixColors(shade, palette.color(QPalette::Light), 50);
+    between.setAlpha(170);
+    const QColor entries[] = {QColor(Qt::transparent), shade, between, palette.color(QPalette::Light)};
+    const auto over = [&window](const QColor& top) {
+        const double a = top.alphaF();
+        return QColor(qRound(top.red() * a + window.red() * (1 - a)), qRound(top.green() * a + window.green() * (1 - a)),
+                      qRound(top.blue() * a + window.blue() * (1 - a)));
+    };
+    const int y0 = (option.rect.height() - 4 * hh) / 2; // four images fit
+    for (int i = 0; i < 4; ++i) {
+        for (int y = 0; y < hh; ++y) {
+            for (int x = 0; x < hw; ++x) {
+                const int index = handle.pixelIndex(x, y);
+                ASSERT_LT(index, 4);
+                const QColor expected = over(entries[index]);
+                const QColor got = pixel(image, 2 + 3 + x, 3 + y0 + i * hh + y);
+                EXPECT_NEAR(got.red(), expected.red(), 2) << x << "," << y << " index " << index;
+                EXPECT_NEAR(got.green(), expected.green(), 2);
+                EXPECT_NEAR(got.blue(), expected.blue(), 2);
+            }
+        }
+    }
+    EXPECT_EQ(pixel(image, 2, 3), window);         // left of the offset: the background
+    EXPECT_EQ(qAlpha(image.pixel(1, 3)), 0);        // drawn from the rectangle's corner
+}
+
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a
 // record is expected, draw nothing and do not crash.
 TEST_F(SkinDrawing, EmptyRectanglesAndPlainOptionsDrawNothing)

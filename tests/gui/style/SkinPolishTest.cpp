@@ -187,4 +187,20 @@ TEST(SkinPolish, HoverTrackingTopBarsAndToolButtons)
     style.unpolish(static_cast<QWidget*>(nullptr));
 }
 
+TEST(SkinPolish, StandardIconsComeFromTheStyleFolderAndAreRememberedOnButtons)
+{
+    Pelor::Test::widgetApplication();
+    PelorStyle style;
+    QPushButton button;
+    const QIcon icon = style.standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &button);
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(button.property("pelorIcon").toString(), QStringLiteral("std/MessageBoxWarning"));
+
+    // Values outside the table come from the common style, unremembered.
+    QPushButton other;
+    style.standardIcon(QStyle::SP_DialogOkButton, nullptr, &other);
+    EXPECT_FALSE(other.property("pelorIcon").isValid());
+    EXPECT_FALSE(style.standardIcon(QStyle::SP_ArrowForward).isNull());
+}
+
 } // namespace
