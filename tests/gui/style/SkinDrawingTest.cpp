@@ -5,6 +5,7 @@
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
+#include "gui/style/StyleScaling.h"
 
 #include "tests/common/TestApplication.h"
 
@@ -425,6 +426,28 @@ TEST_F(SkinDrawing, ToolBarHandleRepeatsTheRecolouredHandleImage)
     }
     EXPECT_EQ(pixel(image, 2, 3), window);         // left of the offset: the background
     EXPECT_EQ(qAlpha(image.pixel(1, 3)), 0);        // drawn from the rectangle's corner
+}
+
+TEST_F(SkinDrawing, FakeDisabledWidgetIsDrawnEnabledAndTheOptionComesBackUnchanged)
+{
+    QWidget widget;
+    setFakeDisabled(&widget, 1, false);
+    QStyleOption option;
+    option.palette = palette;
+    option.palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(1, 2, 3));
+    option.palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(4, 5, 6));
+    option.palette.setCurrentColorGroup(QPalette::Disabled);
+    option.state = QStyle::State_None;
+    option.rect = QRect(0, 0, 10, 10);
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorArrowDown, option, &widget);
+    EXPECT_EQ(pixel(image, 4, 4), ext(IndicatorArrowBase, palette.color(QPalette::Active, QPalette::Dark)));
+    EXPECT_EQ(option.state, QStyle::State_None);
+    EXPECT_EQ(option.palette.currentColorGroup(), QPalette::Disabled);
+
+    // A plainly disabled widget gets the disabled arrow.
+    QWidget plain;
+    const QImage disabled = drawPrimitive(QStyle::PE_IndicatorArrowDown, option, &plain);
+    EXPECT_EQ(pixel(disabled, 4, 4), ext(IndicatorArrowDisabled, QColor(4, 5, 6)));
 }
 
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a

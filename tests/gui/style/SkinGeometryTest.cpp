@@ -421,6 +421,33 @@ TEST_P(SkinGeometry, ToolBarHandleAndNullWidgetsAreAnswered)
     style.sizeFromContents(QStyle::CT_SpinBox, &plain, QSize(10, 10), nullptr);
 }
 
+TEST_P(SkinGeometry, SpinBoxSizeLeavesRoomForFourDigitsAndTheButtons)
+{
+    QStyleOptionSpinBox spin;
+    spin.frame = true;
+    const int w0 = spin.fontMetrics.horizontalAdvance(QStringLiteral("1000"));
+    const int hb = scaledOdd(18, s());
+    const int f = scaled(1, s());
+    // The edit field of a probe box (left + f to right − hb) gives each
+    // left − right difference.
+    const int d1 = f - (w0 + 36 - hb);
+    const int d2 = f - (d1 + 2 * w0 + 37 - hb);
+    for (int contents : {10, 400}) {
+        const QSize size = style.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(contents, 12));
+        EXPECT_EQ(size.width(), std::max(3 * w0 + 39 + d1 + d2, contents + hb + 2 * f)) << contents;
+        EXPECT_EQ(size.height(), hb);
+    }
+}
+
+TEST_P(SkinGeometry, SizeGripTakesTheSkinImageLessFivePixelsOfHeight)
+{
+    QPixmap grip;
+    ASSERT_TRUE(style.skinPixmap("skin/statusbar-resizeico.png", grip));
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_SizeGripSize), grip.height() - 5);
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_SizeGrip, nullptr, QSize(1, 1)),
+              QSize(grip.width(), grip.height() - 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SkinGeometry, ::testing::Values(1.0, 1.5, 3.0));
 
 TEST(SkinGeometryHints, ScaleOneAndOneAndAHalfExamples)
