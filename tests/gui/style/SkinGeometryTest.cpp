@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -446,6 +447,39 @@ TEST_P(SkinGeometry, SizeGripTakesTheSkinImageLessFivePixelsOfHeight)
     EXPECT_EQ(style.pixelMetric(QStyle::PM_SizeGripSize), grip.height() - 5);
     EXPECT_EQ(style.sizeFromContents(QStyle::CT_SizeGrip, nullptr, QSize(1, 1)),
               QSize(grip.width(), grip.height() - 5));
+}
+
+TEST_P(SkinGeometry, ShapedToolButtonsTakeTheirIconsSize)
+{
+    QToolButton button;
+    button.setProperty("pelorShape", QStringLiteral("ToolType"));
+    QPixmap square(24, 20);
+    square.fill(Qt::red);
+    button.setIcon(QIcon(square));
+    QStyleOptionToolButton option;
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(5, 5), &button), QSize(24, 20));
+    button.setPopupMode(QToolButton::MenuButtonPopup);
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(5, 5), &button),
+              QSize(24 + scaled(12, s()), 20));
+
+    QToolButton bare;
+    bare.setProperty("pelorShape", QStringLiteral("None"));
+    bare.setIconSize(QSize(30, 31));
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(5, 5), &bare), QSize(30, 31));
+}
+
+TEST_P(SkinGeometry, TriangularTabTextLeavesTheSidePaddingAndVerticalSpace)
+{
+    QStyleOptionTab tab;
+    tab.shape = QTabBar::TriangularNorth;
+    tab.rect = QRect(0, 0, 100, 24);
+    tab.text = QStringLiteral("Layers");
+    const int vpad = scaled(7, s()) / 2;
+    const int g = 4; // the application style is no skin style: scale 1
+    EXPECT_EQ(style.subElementRect(QStyle::SE_TabBarTabText, &tab),
+              QRect(QPoint(std::max(2, g), -vpad), QPoint(99 - std::max(2, g), 23 + vpad)));
+    tab.leftButtonSize = QSize(10, 10);
+    EXPECT_EQ(style.subElementRect(QStyle::SE_TabBarTabText, &tab).left(), 10 + 2 * g);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SkinGeometry, ::testing::Values(1.0, 1.5, 3.0));
