@@ -204,10 +204,9 @@ bool filterSliderDrag(QObject* watched, QEvent* event)
 } // namespace
 } // namespace SkinPolish
 
-using namespace SkinPolish;
-
 bool PelorStyle::eventFilter(QObject* watched, QEvent* event)
 {
+    using namespace SkinPolish;
     bool consumed = false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -246,6 +245,7 @@ bool PelorStyle::eventFilter(QObject* watched, QEvent* event)
 
 void PelorStyle::timerEvent(QTimerEvent* event)
 {
+    using namespace SkinPolish;
     if (m_animationTimer != 0 && event->timerId() == m_animationTimer) {
         // The clock is a time of day: a run across midnight counts on.
         int elapsed = m_animationClock.msecsTo(QTime::currentTime());
@@ -262,6 +262,7 @@ void PelorStyle::timerEvent(QTimerEvent* event)
 
 void PelorStyle::polish(QWidget* widget)
 {
+    using namespace SkinPolish;
     if (!widget)
         return;
     const QString shape = widget->property("pelorShape").toString();
@@ -304,6 +305,7 @@ void PelorStyle::polish(QWidget* widget)
 
 void PelorStyle::unpolish(QWidget* widget)
 {
+    using namespace SkinPolish;
     if (!widget)
         return;
     // Tool buttons keep their hover tracking.
@@ -318,27 +320,32 @@ void PelorStyle::unpolish(QWidget* widget)
 
 void PelorStyle::polish(QApplication* app)
 {
+    using namespace SkinPolish;
     applyFontScale(app);
     BaseStyle::polish(app);
 }
 
 void PelorStyle::unpolish(QApplication* app)
 {
+    using namespace SkinPolish;
     BaseStyle::unpolish(app);
 }
 
 void PelorStyle::polish(QPalette& palette)
 {
+    using namespace SkinPolish;
     BaseStyle::polish(palette);
 }
 
 QPixmap PelorStyle::standardPixmap(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinPolish;
     return BaseStyle::standardPixmap(pixmap, option, widget);
 }
 
 QIcon PelorStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinPolish;
     for (const StandardIconName& entry : kStandardIcons) {
         if (entry.pixmap != icon)
             continue;

@@ -120,11 +120,10 @@ bool isPassedOn(QStyle::PrimitiveElement element)
 } // namespace
 } // namespace SkinPrimitives
 
-using namespace SkinPrimitives;
-
 void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    using namespace SkinPrimitives;
     if (!option || !painter)
         return;
     const quint32 custom = quint32(element);

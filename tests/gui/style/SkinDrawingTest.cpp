@@ -450,6 +450,33 @@ TEST_F(SkinDrawing, FakeDisabledWidgetIsDrawnEnabledAndTheOptionComesBackUnchang
     EXPECT_EQ(pixel(disabled, 4, 4), ext(IndicatorArrowDisabled, QColor(4, 5, 6)));
 }
 
+TEST_F(SkinDrawing, ItemTextUsesTheRoleColourAndPutsThePenBack)
+{
+    QImage image = blankImage(60, 30);
+    QPainter painter(&image);
+    const QPen pen(QColor(9, 200, 9), 3);
+    painter.setPen(pen);
+    style.drawItemText(&painter, QRect(0, 0, 60, 30), Qt::AlignCenter, palette, true, QString(),
+                       QPalette::WindowText);
+    EXPECT_TRUE(isBlank(image));
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    style.drawItemText(&painter, QRect(0, 0, 60, 30), Qt::AlignCenter, palette, true, QStringLiteral("MW"),
+                       QPalette::WindowText);
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+    // The text's solid strokes are in the role's colour, never in the pen's.
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor c = pixel(image, x, y);
+            EXPECT_FALSE(c.green() > 150 && c.red() < 50) << x << "," << y;
+            text += c.alpha() == 255 && c.rgb() == palette.color(QPalette::WindowText).rgb() ? 1 : 0;
+        }
+    EXPECT_GT(text, 0);
+}
+
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a
 // record is expected, draw nothing and do not crash.
 TEST_F(SkinDrawing, EmptyRectanglesAndPlainOptionsDrawNothing)
