@@ -252,6 +252,13 @@ void PelorStyle::timerEvent(QTimerEvent* event)
         if (elapsed < 0)
             elapsed += 24 * 60 * 60 * 1000;
         m_animationStep = elapsed / 40;
+        // A bar destroyed while shown leaves a null entry; with no bar left
+        // the animation stops.
+        m_progressBars.removeAll(QPointer<QProgressBar>());
+        if (m_progressBars.isEmpty()) {
+            killTimer(m_animationTimer);
+            m_animationTimer = 0;
+        }
         for (const QPointer<QProgressBar>& bar : qAsConst(m_progressBars)) {
             if (bar && bar->minimum() == 0 && bar->maximum() == 0)
                 bar->update();

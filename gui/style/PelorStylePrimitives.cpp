@@ -165,6 +165,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         if (!frame || frame->version < 3)
             return;
         const QColor colour = ext(NotificationsNewsItemBackgroundColor, QColor());
+        const PainterStateGuard guard(painter);
         painter->setPen(colour);
         painter->setBrush(colour);
         outline(painter, x1, y1, x2, y2);
