@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -116,6 +117,39 @@ TEST_F(SliderDragMode, LeavingTheFieldDisarmsTheMode)
     QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(60, 10));
     moveTo(40, Qt::LeftButton, Qt::NoModifier);
     EXPECT_EQ(spin.value(), 50);
+}
+
+TEST_F(SliderDragMode, ArmingShowsTheSliderCursorAndDisarmingTheTextCursor)
+{
+    moveTo(60, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_FALSE(edit->cursor().pixmap().isNull());
+    moveTo(61, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+
+    spin.setProperty("GlobalSliderModeDisable", true);
+    moveTo(62, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(SliderDragMode, ControlKeyOverTheFieldArmsTheMode)
+{
+    spin.show();
+    QCursor::setPos(edit->mapToGlobal(edit->rect().center()));
+    if (!edit->rect().contains(edit->mapFromGlobal(QCursor::pos())))
+        GTEST_SKIP() << "the platform does not move the pointer";
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&spin, &press);
+    const int x = edit->rect().center().x();
+    QTest::mousePress(edit, Qt::LeftButton, Qt::ControlModifier, QPoint(x, 10));
+    moveTo(x - 4, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(spin.value(), 46);
+    QTest::mouseRelease(edit, Qt::LeftButton, Qt::ControlModifier, QPoint(x - 4, 10));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(&spin, &release);
+    QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    moveTo(x - 9, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(spin.value(), 46); // released Control: no drag
+    spin.hide();
 }
 
 TEST(BusyAnimation, RunsWhileAPolishedProgressBarIsShown)
