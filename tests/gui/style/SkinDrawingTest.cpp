@@ -543,6 +543,26 @@ TEST_F(SkinDrawing, CheckedExclusiveMenuItemWithoutIconShowsTheDot)
     EXPECT_EQ(pixel(drawControl(QStyle::CE_MenuItem, item), 9, 12), background);
 }
 
+TEST_F(SkinDrawing, DarkVariantDrawsTheCheckBoxFromItsOwnFolder)
+{
+    DarkStyle dark;
+    EXPECT_EQ(dark.objectName(), QStringLiteral("DarkStyle"));
+    EXPECT_EQ(dark.resourcePath(), QStringLiteral(":/Styles/DarkStyle/"));
+    EXPECT_DOUBLE_EQ(dark.scale(), 1.0);
+    EXPECT_EQ(dark.styleKind(), 0);
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, 13, 13);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    QImage image = blankImage(14, 14);
+    {
+        QPainter painter(&image);
+        dark.drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    }
+    // The dark skin: a light mark on a dark face.
+    EXPECT_GT(qGray(image.pixel(5, 8)), 180);
+    EXPECT_LT(qGray(image.pixel(2, 10)), 90);
+}
+
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a
 // record is expected, draw nothing and do not crash.
 TEST_F(SkinDrawing, EmptyRectanglesAndPlainOptionsDrawNothing)
