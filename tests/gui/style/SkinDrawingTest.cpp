@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -561,6 +562,116 @@ TEST_F(SkinDrawing, DarkVariantDrawsTheCheckBoxFromItsOwnFolder)
     // The dark skin: a light mark on a dark face.
     EXPECT_GT(qGray(image.pixel(5, 8)), 180);
     EXPECT_LT(qGray(image.pixel(2, 10)), 90);
+}
+
+TEST_F(SkinDrawing, ToolBoxTabSlantsTowardsItsEndAndMirrorsRightToLeft)
+{
+    QStyleOptionToolBox box;
+    box.palette = palette;
+    box.rect = QRect(0, 0, 100, 20);
+    const QColor darkWindow = QColor::fromRgba(palette.color(QPalette::Window).darker(178).rgba());
+    const QColor base = palette.color(QPalette::Base);
+    // d = 10: the bottom run (89..99, 17), the slant up to (71, 0), the top
+    // run (0..70, 0); each with a Base line one pixel lower.
+    QImage image = drawControl(QStyle::CE_ToolBoxTabShape, box);
+    EXPECT_EQ(pixel(image, 95, 17), darkWindow);
+    EXPECT_EQ(pixel(image, 95, 18), base);
+    EXPECT_EQ(pixel(image, 30, 0), darkWindow);
+    EXPECT_EQ(pixel(image, 30, 1), base);
+    EXPECT_EQ(qAlpha(image.pixel(5, 17)), 0);
+
+    box.direction = Qt::RightToLeft;
+    image = drawControl(QStyle::CE_ToolBoxTabShape, box);
+    EXPECT_EQ(pixel(image, 5, 17), darkWindow);
+    EXPECT_EQ(pixel(image, 5, 18), base);
+    EXPECT_EQ(pixel(image, 60, 0), darkWindow);
+    EXPECT_EQ(qAlpha(image.pixel(95, 17)), 0);
+}
+
+TEST_F(SkinDrawing, BranchWithChildrenShowsAPlusBoxAndAMinusWhenOpen)
+{
+    QStyleOption option;
+    option.palette = palette;
+    option.rect = QRect(0, 0, 17, 17);
+    option.state = QStyle::State_Children;
+    const QColor branch = QColor::fromRgba(
+        mixColors(palette.color(QPalette::Window), palette.color(QPalette::Text), 50).rgba());
+    // d = 3 around (8, 8): the outline of (5, 5)..(12, 12) covers 5 to 13,
+    // the bars cross at (9, 9).
+    QImage image = drawPrimitive(QStyle::PE_IndicatorBranch, option);
+    EXPECT_EQ(pixel(image, 5, 5), branch);
+    EXPECT_EQ(pixel(image, 13, 13), branch);
+    EXPECT_EQ(pixel(image, 12, 12), palette.color(QPalette::Base));
+    EXPECT_EQ(pixel(image, 6, 6), palette.color(QPalette::Base));
+    EXPECT_EQ(pixel(image, 7, 9), branch);
+    EXPECT_EQ(pixel(image, 9, 7), branch);
+    option.state |= QStyle::State_Open;
+    image = drawPrimitive(QStyle::PE_IndicatorBranch, option);
+    EXPECT_EQ(pixel(image, 7, 9), branch);
+    EXPECT_EQ(pixel(image, 9, 7), palette.color(QPalette::Base));
+}
+
+// The separator lines of a tool bar by area and line position, replayed
+// from the rule table onto a grid of colours.
+TEST_F(SkinDrawing, ToolBarSeparatorLinesFollowTheAreaAndLinePosition)
+{
+    const int w = 20, h = 12, x1 = 0, y1 = 0, x2 = w - 1, y2 = h - 1;
+    const QColor window = palette.color(QPalette::Window);
+    const QRgb light = window.lighter(104).rgb();
+    const QRgb shade = mixColors(window, window.darker(178), 50).rgb();
+    using Pos = QStyleOptionToolBar::ToolBarPosition;
+    const Pos positions[] = {QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle, QStyleOptionToolBar::End,
+                             QStyleOptionToolBar::OnlyOne};
+    const Qt::ToolBarArea areas[] = {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea,
+                                     Qt::RightToolBarArea};
+    for (Qt::ToolBarArea area : areas) {
+        for (Pos pos : positions) {
+            SCOPED_TRACE(QString::asprintf("area %d position %d", int(area), int(pos)).toStdString());
+            std::vector<QRgb> grid(w * h, 0);
+            const auto row = [&](QRgb c, int y) { for (int x = x1; x <= x2; ++x) grid[y * w + x] = c; };
+            const auto column = [&](QRgb c, int x) { for (int y = y1; y <= y2; ++y) grid[y * w + x] = c; };
+            const bool b = pos == QStyleOptionToolBar::Beginning, m = pos == QStyleOptionToolBar::Middle,
+                       e = pos == QStyleOptionToolBar::End, o = pos == QStyleOptionToolBar::OnlyOne;
+            switch (area) {
+            case Qt::BottomToolBarArea:
+                if (m || e) row(shade, y2);
+                if (b || o) { row(shade, y2 - 1); row(light, y2); }
+                if (e) { row(shade, y1); row(light, y1 + 1); }
+                if (b || m || o) row(light, y1);
+                break;
+            case Qt::TopToolBarArea:
+                if (b || m) { row(shade, y2); row(light, y1); }
+                else { row(light, y2); row(shade, y2 - 1); row(light, y1); }
+                break;
+            case Qt::RightToolBarArea:
+                if (m || e) column(shade, x2);
+                if (b || m) column(light, x1);
+                if (e || o) { column(shade, x1); column(light, x1 + 1); }
+                break;
+            default:
+                if (m || e) column(light, x1);
+                if (e) { column(shade, x2 - 1); column(light, x2); }
+                if (b || m || o) column(shade, x2);
+                break;
+            }
+            QStyleOptionToolBar bar;
+            bar.palette = palette;
+            bar.rect = QRect(0, 0, w, h);
+            bar.toolBarArea = area;
+            bar.positionOfLine = pos;
+            bar.lineWidth = 1;
+            const QImage image = drawControl(QStyle::CE_ToolBar, bar);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb expected = grid[y * w + x];
+                    const QRgb got = image.pixel(x, y);
+                    if (expected == 0)
+                        EXPECT_EQ(qAlpha(got), 0) << x << "," << y;
+                    else
+                        EXPECT_EQ(QColor(got).rgb(), expected) << x << "," << y;
+                }
+        }
+    }
 }
 
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a
