@@ -96,6 +96,7 @@ protected:
         return lookupExtendedColor(style.extendedPalette(), role, fallback);
     }
 
+    QApplication& app = Pelor::Test::widgetApplication();
     PelorStyle style;
     QPalette palette = knownPalette();
 };

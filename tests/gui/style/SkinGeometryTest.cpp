@@ -40,6 +40,7 @@ protected:
         style.setScale(GetParam());
     }
     double s() const { return GetParam(); }
+    QApplication& app = Pelor::Test::widgetApplication();
     PelorStyle style;
 };
 

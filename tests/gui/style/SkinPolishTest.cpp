@@ -53,6 +53,8 @@ protected:
         QCoreApplication::sendEvent(edit, &move);
     }
 
+    // The application comes first: the spin box needs it when it is made.
+    QApplication& app = Pelor::Test::widgetApplication();
     PelorStyle style;
     QSpinBox spin;
     QLineEdit* edit = nullptr;
