@@ -68,11 +68,13 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     using namespace SkinControls;
     if (drawBarControl(element, option, painter, widget))
         return;
+    if (!option || !painter)
+        return;
     if (!isDrawnHere(element)) {
         BaseStyle::drawControl(element, option, painter, widget);
         return;
     }
-    if (!option || !painter || option->rect.width() < 1 || option->rect.height() < 1)
+    if (option->rect.width() < 1 || option->rect.height() < 1)
         return;
 
     const SkinShared::FakeEnabledScope fakeEnabled(option, widget);

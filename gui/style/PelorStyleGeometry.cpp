@@ -273,6 +273,10 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     using namespace SkinGeometry;
     const double s = m_scale;
     const QString shape = shapeOf(widget);
+    // The common sizes read the option; without one the contents stand.
+    const auto baseSize = [&]() {
+        return option ? BaseStyle::sizeFromContents(type, option, contentsSize, widget) : contentsSize;
+    };
     switch (type) {
     case CT_PushButton: {
         int width = contentsSize.width();
@@ -284,7 +288,7 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return QSize(std::max(width, scaledTrunc(50, s)), scaledOdd(18, s));
     }
     case CT_ToolButton: {
-        const QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        const QSize base = baseSize();
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         if (!button || !(shape == QLatin1String("None") || shape == QLatin1String("ToolType") ||
                          shape == QLatin1String("ToolButton") || shape == QLatin1String("AboutButton")))
@@ -305,14 +309,14 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return size;
     }
     case CT_ComboBox:
-        return QSize(BaseStyle::sizeFromContents(type, option, contentsSize, widget).width(), scaledOdd(19, s));
+        return QSize(baseSize().width(), scaledOdd(19, s));
     case CT_Splitter: {
         const int side = std::max(pixelMetric(PM_SplitterWidth, option, widget), 3);
         return QSize(side, side);
     }
     case CT_ProgressBar: {
         const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
-        const QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        const QSize base = baseSize();
         if (!bar || bar->version < 2)
             return base;
         const int thickness = int(18 * s + 1);
@@ -348,14 +352,14 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return QSize(width, height);
     }
     case CT_MenuBarItem: {
-        QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        QSize base = baseSize();
         if (base.width() > 0 && base.height() > 0)
             base += QSize(scaledTrunc(12, s), scaledTrunc(6, s));
         return base;
     }
     case CT_Slider: {
         const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        const QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        const QSize base = baseSize();
         if (!slider)
             return base;
         // The tick-mark offset answers 12 whenever the slider has ticks.
@@ -409,7 +413,7 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         break;
     default: break;
     }
-    return BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+    return baseSize();
 }
 
 QStyle::SubControl PelorStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
@@ -427,6 +431,8 @@ QStyle::SubControl PelorStyle::hitTestComplexControl(ComplexControl control, con
         if (groove.isValid() && groove.contains(pos))
             return SC_SliderGroove;
     }
+    if (!option)
+        return SC_None;
     return BaseStyle::hitTestComplexControl(control, option, pos, widget);
 }
 
@@ -613,6 +619,8 @@ QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
     }
     default: break;
     }
+    if (!option)
+        return QRect();
     return BaseStyle::subControlRect(control, option, subControl, widget);
 }
 
@@ -644,7 +652,10 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
     case SE_ProgressBarGroove:
     case SE_ProgressBarContents:
     case SE_ProgressBarLabel: return option ? option->rect : QRect();
-    case SE_HeaderLabel: return BaseStyle::subElementRect(element, option, widget).adjusted(1, 0, -1, 0);
+    case SE_HeaderLabel:
+        if (!option)
+            return QRect();
+        return BaseStyle::subElementRect(element, option, widget).adjusted(1, 0, -1, 0);
     case SE_TabWidgetTabContents: {
         const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
         if (!frame || frame->version < 2)
@@ -735,6 +746,8 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
     }
     default: break;
     }
+    if (!option)
+        return QRect();
     return BaseStyle::subElementRect(element, option, widget);
 }
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QCommonStyle>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOption>
@@ -481,6 +483,31 @@ TEST_P(SkinGeometry, TriangularTabTextLeavesTheSidePaddingAndVerticalSpace)
               QRect(QPoint(std::max(2, g), -vpad), QPoint(99 - std::max(2, g), 23 + vpad)));
     tab.leftButtonSize = QSize(10, 10);
     EXPECT_EQ(style.subElementRect(QStyle::SE_TabBarTabText, &tab).left(), 10 + 2 * g);
+}
+
+TEST_P(SkinGeometry, NullOptionsAreAnsweredWithoutReadingThem)
+{
+    for (auto control : {QStyle::CC_SpinBox, QStyle::CC_ComboBox, QStyle::CC_ScrollBar, QStyle::CC_Slider,
+                         QStyle::CC_GroupBox, QStyle::CC_ToolButton, QStyle::CC_TitleBar}) {
+        EXPECT_TRUE(style.subControlRect(control, nullptr, QStyle::SC_All).isNull());
+        EXPECT_EQ(style.hitTestComplexControl(control, nullptr, QPoint(1, 1)), QStyle::SC_None);
+    }
+    for (auto element : {QStyle::SE_HeaderLabel, QStyle::SE_PushButtonContents, QStyle::SE_TabWidgetTabContents,
+                         QStyle::SE_TabBarTabText, QStyle::SE_RadioButtonIndicator, QStyle::SE_ProgressBarLabel,
+                         QStyle::SE_LineEditContents})
+        EXPECT_TRUE(style.subElementRect(element, nullptr).isNull()) << element;
+    for (auto type : {QStyle::CT_ToolButton, QStyle::CT_ProgressBar, QStyle::CT_Slider, QStyle::CT_LineEdit,
+                      QStyle::CT_TabWidget, QStyle::CT_HeaderSection})
+        EXPECT_EQ(style.sizeFromContents(type, nullptr, QSize(7, 9)), QSize(7, 9)) << type;
+    // The rules that need no option still apply to the contents.
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ComboBox, nullptr, QSize(7, 9)), QSize(7, scaledOdd(19, s())));
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_MenuBarItem, nullptr, QSize(7, 9)),
+              QSize(7 + scaled(12, s()), 9 + scaled(6, s())));
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    style.drawControl(QStyle::CE_CheckBox, nullptr, &painter);
+    style.drawControl(QStyle::CE_HeaderSection, nullptr, &painter);
+    style.drawPrimitive(QStyle::PE_PanelButtonTool, nullptr, &painter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SkinGeometry, ::testing::Values(1.0, 1.5, 3.0));
