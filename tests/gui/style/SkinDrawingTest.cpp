@@ -409,7 +409,8 @@ TEST_F(SkinDrawing, ToolBarHandleRepeatsTheRecolouredHandleImage)
     const QColor entries[] = {QColor(Qt::transparent), shade, between, palette.color(QPalette::Light)};
     const auto over = [&window](const QColor& top) {
         const double a = top.alphaF();
-        return QColor(qRound(top.red() * a + window.red() * (1 - a)), qRound(top.green() * a + window.green() * (1 - a)),
+        return QColor(qRound(top.red() * a + window.red() * (1 - a)),
+                      qRound(top.green() * a + window.green() * (1 - a)),
                       qRound(top.blue() * a + window.blue() * (1 - a)));
     };
     const int y0 = (option.rect.height() - 4 * hh) / 2; // four images fit
