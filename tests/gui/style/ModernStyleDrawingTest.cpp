@@ -7,7 +7,7 @@
 
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
-#include "gui/style/TextGlow.h"
+#include "gui/style/StyleGlow.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -677,7 +677,7 @@ TEST(ModernDrawing, ElementsDrawWithoutWidget)
 
 // The glow against the rule written out directly: the least squared distance
 // to a text pixel over the whole square window, in single precision.
-TEST(TextGlow, MatchesTheWindowSearch)
+TEST(StyleGlow, MatchesTheWindowSearch)
 {
     QRandomGenerator random(7);
     for (const int radius : {0, 1, 3, 5, 8}) {
