@@ -752,3 +752,158 @@ TEST(ModernDrawing, TextOnlyToolButtonGlowsOnlyWhenHoveredAndEnabled)
     EXPECT_EQ(glowPixels(QStyle::State_Enabled), 0);
     EXPECT_EQ(glowPixels(QStyle::State_MouseOver), 0);
 }
+
+// On an image of pixel ratio 2 the panel keeps its logical place and its
+// lines stay whole device pixels.
+TEST(ModernDrawing, StylePanelAtPixelRatioTwo)
+{
+    install(1.0);
+    const QPalette palette = knownPalette();
+    QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        qDrawStylePanel(&painter, QRect(0, 0, 40, 30), palette, QFrame::Plain, 1, nullptr, 4);
+    }
+    const QColor midlight(200, 10, 10);
+    EXPECT_EQ(pixel(image, 40, 0), midlight);
+    EXPECT_EQ(pixel(image, 40, 1), midlight);
+    EXPECT_EQ(qAlpha(image.pixel(40, 2)), 0);
+    EXPECT_EQ(pixel(image, 40, 59), midlight);
+    EXPECT_EQ(pixel(image, 79, 30), midlight);
+    EXPECT_EQ(qAlpha(image.pixel(40, 30)), 0);
+}
+
+// Every element the modern style draws itself, given its own record with an
+// empty rectangle, no widget or no painter: nothing fails, and the painter
+// is left as it was.
+TEST(ModernDrawing, EmptyRectanglesNullWidgetsAndNullPainters)
+{
+    auto* style = install(3.0);
+    QStyleOptionButton button;
+    QStyleOptionFrame frame;
+    frame.lineWidth = 2;
+    frame.frameShape = QFrame::HLine;
+    QStyleOptionTab tab;
+    tab.state = QStyle::State_Selected | QStyle::State_Enabled;
+    tab.text = QStringLiteral("T");
+    QStyleOptionMenuItem menu;
+    menu.text = QStringLiteral("Item\tCtrl+I");
+    menu.menuItemType = QStyleOptionMenuItem::SubMenu;
+    menu.checkType = QStyleOptionMenuItem::NonExclusive;
+    QStyleOptionHeader header;
+    QStyleOptionSlider slider;
+    slider.subControls = QStyle::SC_All;
+    QStyleOptionComboBox combo;
+    combo.currentText = QStringLiteral("x");
+    QStyleOptionViewItem item;
+    QStyleOptionTabWidgetFrame tabFrame;
+    tabFrame.lineWidth = 1;
+    QStyleOptionTabBarBase tabBase;
+    QStyleOptionToolButton tool;
+    tool.text = QStringLiteral("x");
+    tool.toolButtonStyle = Qt::ToolButtonTextOnly;
+    tool.state = QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_HasFocus;
+    tool.features = QStyleOptionToolButton::ToolButtonFeatures(0x10);
+    tool.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    QStyleOptionSpinBox spin;
+    StyleOptionDropDownArrow arrow;
+    StyleOptionToolBarPanel panel;
+    panel.handle = true;
+    StyleOptionColorButton colour;
+    colour.dashed = true;
+    StyleOptionStyledTabButton styled;
+    styled.checked = true;
+    StyleOptionIconButton icon;
+    StyleOptionMainWindowSeparators separators;
+    separators.rowsFirst.append(nullptr);
+    StyleOptionLineDock dock;
+    StyleOptionPanelHeader panelHeader;
+    panelHeader.roundedTop = true;
+    panelHeader.showTitle = 1;
+    StyleOptionColorPair pair;
+    StyleOptionColorSlider colourSlider;
+    StyleOptionDualSlider dual;
+    QStyleOptionComplex floating;
+
+    struct Primitive {
+        int element;
+        const QStyleOption* option;
+    };
+    const Primitive primitives[] = {
+        {QStyle::PE_FrameDockWidget, &frame},      {QStyle::PE_FrameMenu, &frame},
+        {QStyle::PE_FrameTabBarBase, &tabBase},    {QStyle::PE_IndicatorCheckBox, &button},
+        {QStyle::PE_IndicatorRadioButton, &button}, {QStyle::PE_IndicatorToolBarHandle, &button},
+        {QStyle::PE_IndicatorToolBarSeparator, &button}, {QStyle::PE_PanelStatusBar, &button},
+        {PE_PelorViewItemBackground, &item},       {PE_PelorNewsItemPanel, &frame},
+        {PE_PelorToolButtonFrame, &tool},          {PE_PelorToolButtonHover, &tool},
+        {PE_PelorDropDownArrow, &arrow},           {PE_PelorRoundedPanel, &button},
+        {QStyle::PE_Frame, &frame},                {QStyle::PE_FrameLineEdit, &frame},
+        {QStyle::PE_FrameTabWidget, &tabFrame},    {QStyle::PE_PanelButtonCommand, &button},
+        {QStyle::PE_PanelButtonTool, &tool},
+    };
+    struct Control {
+        unsigned element;
+        const QStyleOption* option;
+    };
+    const Control controls[] = {
+        {QStyle::CE_PushButtonLabel, &button}, {QStyle::CE_TabBarTab, &tab},
+        {QStyle::CE_TabBarTabShape, &tab},     {QStyle::CE_TabBarTabLabel, &tab},
+        {QStyle::CE_MenuItem, &menu},          {QStyle::CE_MenuBarItem, &menu},
+        {QStyle::CE_HeaderSection, &header},   {QStyle::CE_HeaderLabel, &header},
+        {QStyle::CE_ScrollBarSlider, &slider}, {QStyle::CE_ComboBoxLabel, &combo},
+        {QStyle::CE_ItemViewItem, &item},      {QStyle::CE_ShapedFrame, &frame},
+        {CE_PelorToolBarPanel, &panel},        {CE_PelorPopupPanel, &button},
+        {CE_PelorColorButton, &colour},        {CE_PelorStyledTabButton, &styled},
+    };
+    struct Complex {
+        unsigned control;
+        const QStyleOptionComplex* option;
+    };
+    const Complex complexes[] = {
+        {QStyle::CC_SpinBox, &spin},          {QStyle::CC_ComboBox, &combo},
+        {QStyle::CC_ScrollBar, &slider},      {QStyle::CC_Slider, &slider},
+        {QStyle::CC_ToolButton, &tool},       {CC_IconButton, &icon},
+        {CC_MainWindowSeparators, &separators}, {CC_LineDockFrame, &dock},
+        {CC_FloatingDockFrame, &floating},    {CC_PanelHeader, &panelHeader},
+        {CC_ColorPair, &pair},                {CC_SmallColorPair, &pair},
+        {CC_ColorSlider, &colourSlider},      {CC_DualSlider, &dual},
+    };
+    // The painter comes back as it was given: pen, brush, font, transform,
+    // render hints, opacity and clip.
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QPen pen(QColor(1, 2, 3), 3, Qt::DotLine);
+    const QBrush brush(QColor(4, 5, 6), Qt::Dense3Pattern);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.setFont(QFont(QStringLiteral("Serif"), 17));
+    const QFont font = painter.font();
+    const auto unchanged = [&](unsigned id) {
+        EXPECT_EQ(painter.pen(), pen) << id;
+        EXPECT_EQ(painter.brush(), brush) << id;
+        EXPECT_EQ(painter.font(), font) << id;
+        EXPECT_TRUE(painter.transform().isIdentity()) << id;
+        EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing)) << id;
+        EXPECT_EQ(painter.opacity(), 1.0) << id;
+        EXPECT_FALSE(painter.hasClipping()) << id;
+    };
+    for (const Primitive& row : primitives) {
+        style->drawPrimitive(QStyle::PrimitiveElement(row.element), row.option, &painter, nullptr);
+        unchanged(unsigned(row.element));
+        style->drawPrimitive(QStyle::PrimitiveElement(row.element), row.option, nullptr, nullptr);
+    }
+    for (const Control& row : controls) {
+        style->drawControl(QStyle::ControlElement(row.element), row.option, &painter, nullptr);
+        unchanged(row.element);
+        style->drawControl(QStyle::ControlElement(row.element), row.option, nullptr, nullptr);
+    }
+    for (const Complex& row : complexes) {
+        style->drawComplexControl(QStyle::ComplexControl(row.control), row.option, &painter, nullptr);
+        unchanged(row.control);
+        style->drawComplexControl(QStyle::ComplexControl(row.control), row.option, nullptr, nullptr);
+    }
+    painter.end();
+}
