@@ -9,6 +9,7 @@
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleGlow.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -906,4 +907,185 @@ TEST(ModernDrawing, EmptyRectanglesNullWidgetsAndNullPainters)
         style->drawComplexControl(QStyle::ComplexControl(row.control), row.option, nullptr, nullptr);
     }
     painter.end();
+}
+
+namespace {
+
+// The smallest rectangle around the image's painted pixels.
+QRect inkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+int countColour(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour.rgba())
+                ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(ModernDrawing, ComboBoxArrowAndFieldByState)
+{
+    auto* style = install(1.0);
+    QPixmapCache::clear();
+    const QColor normal(1, 100, 1), checked(2, 150, 2), disabled(3, 200, 3);
+    for (const auto& [file, colour] : {std::pair<const char*, QColor>{"arrow_down-normal.svg", normal},
+                                       {"arrow_down-checked.svg", checked},
+                                       {"arrow_down-disabled.svg", disabled}}) {
+        QPixmap arrow(6, 4);
+        arrow.fill(colour);
+        QPixmapCache::insert(QStringLiteral(":/Styles/ModernStyle/components/") + QLatin1String(file), arrow);
+    }
+    QStyleOptionComboBox combo;
+    combo.rect = QRect(0, 0, 100, 23);
+    combo.palette = knownPalette();
+    // The arrow rectangle is (83, 1)-(98, 21): its centre (90, 11) moved by
+    // (-3, +1) is the image's centre.
+    struct Row {
+        QStyle::State state;
+        bool editable;
+        QColor arrow;
+        QColor field;
+    };
+    using S = QStyle;
+    const Row rows[] = {
+        {S::State_None, false, disabled, QColor(10, 20, 30)},
+        {S::State_Enabled | S::State_MouseOver, false, checked, roleColor(ActiveTabHeaderColor)},
+        {S::State_Enabled | S::State_MouseOver, true, normal, roleColor(SpinBoxBackgroundColor)},
+        {S::State_Enabled, false, normal, QColor(10, 20, 30)},
+    };
+    for (const Row& row : rows) {
+        combo.state = row.state;
+        combo.editable = row.editable;
+        const QImage image = paint(QSize(100, 23), [&](QPainter& p) {
+            style->drawComplexControl(QStyle::CC_ComboBox, &combo, &p, nullptr);
+        });
+        EXPECT_EQ(pixel(image, 87, 12), row.arrow) << int(row.state) << row.editable;
+        EXPECT_EQ(pixel(image, 84, 10), row.arrow) << int(row.state) << row.editable;
+        EXPECT_NE(pixel(image, 83, 12), row.arrow) << int(row.state) << row.editable;
+        EXPECT_EQ(pixel(image, 40, 12), row.field) << int(row.state) << row.editable;
+    }
+}
+
+TEST(ModernDrawing, ComboBoxLabelPlaceholderAndEditable)
+{
+    auto* style = install(1.0);
+    QComboBox widget;
+    widget.setProperty("PlaceholderText", QStringLiteral("Pick one"));
+    QStyleOptionComboBox combo;
+    combo.rect = QRect(0, 0, 120, 23);
+    combo.palette = knownPalette();
+    combo.palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 255, 0));
+    combo.state = QStyle::State_Enabled;
+    const auto draw = [&]() {
+        return paint(QSize(120, 23), [&](QPainter& p) {
+            style->drawControl(QStyle::CE_ComboBoxLabel, &combo, &p, &widget);
+        });
+    };
+    // Glyph pixels of the disabled window-text green, at any coverage.
+    const auto greenInk = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) > 0 && qRed(p) == 0 && qBlue(p) == 0 && qGreen(p) == qAlpha(p))
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(greenInk(draw()), 20);
+    combo.currentText = QStringLiteral("Chosen");
+    EXPECT_EQ(greenInk(draw()), 0);
+    EXPECT_FALSE(isBlank(draw()));
+    combo.editable = true;
+    EXPECT_TRUE(isBlank(draw()));
+}
+
+TEST(ModernDrawing, SeparatorLinesHideAndCrutch)
+{
+    auto* style = install(1.0);
+    QStyleOptionFrame frame;
+    frame.rect = QRect(0, 0, 40, 9);
+    frame.palette = knownPalette();
+    frame.lineWidth = 1;
+    frame.frameShape = QFrame::HLine;
+    QFrame widget;
+    const auto draw = [&]() {
+        return paint(QSize(40, 9), [&](QPainter& p) { style->drawControl(QStyle::CE_ShapedFrame, &frame, &p, &widget); });
+    };
+    const QColor midlight(200, 10, 10);
+    EXPECT_EQ(pixel(draw(), 20, 4), midlight); // centred
+    widget.setProperty("needToHide", true);
+    EXPECT_TRUE(isBlank(draw()));
+    widget.setProperty("Crutch", true);
+    const QImage crutch = draw();
+    EXPECT_EQ(pixel(crutch, 20, 1), midlight); // at the top
+    EXPECT_EQ(qAlpha(crutch.pixel(20, 4)), 0);
+}
+
+TEST(ModernDrawing, ToolButtonTakesItsParentsShape)
+{
+    auto* style = install(1.0);
+    QWidget bar;
+    QToolButton button(&bar);
+    QStyleOptionToolButton tool;
+    tool.rect = QRect(0, 0, 30, 20);
+    tool.palette = knownPalette();
+    tool.state = QStyle::State_Enabled;
+    const auto draw = [&]() {
+        return paint(QSize(30, 20), [&](QPainter& p) {
+            style->drawPrimitive(QStyle::PE_PanelButtonTool, &tool, &p, &button);
+        });
+    };
+    bar.setProperty("pelorShape", QStringLiteral("Other"));
+    EXPECT_EQ(pixel(draw(), 0, 10), QColor(200, 10, 10)); // framed
+    bar.setProperty("pelorShape", QStringLiteral("ToolBar"));
+    EXPECT_EQ(pixel(draw(), 0, 10), roleColor(ButtonNormalColor)); // no frame
+    // "ToolButton": the normal colour mixed with the highlight, 70 % when
+    // checked and hovered, 15 less when pressed.
+    button.setProperty("pelorShape", QStringLiteral("ToolButton"));
+    tool.state = QStyle::State_Enabled | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Sunken;
+    const QColor normal = roleColor(ButtonNormalColor);
+    const QColor high = roleColor(ToolButtonHighlight);
+    const auto mix = [](int a, int b) { return (55 * a + 45 * b) / 100; };
+    EXPECT_EQ(pixel(draw(), 15, 10),
+              QColor(mix(normal.red(), high.red()), mix(normal.green(), high.green()), mix(normal.blue(), high.blue())));
+}
+
+TEST(ModernDrawing, PushButtonLabelStaysWhenPressedAndWrapsOnRequest)
+{
+    auto* style = install(1.0);
+    QPushButton widget;
+    QStyleOptionButton button;
+    button.rect = QRect(0, 0, 100, 25);
+    button.palette = knownPalette();
+    button.text = QStringLiteral("Apply");
+    button.state = QStyle::State_Enabled;
+    const auto draw = [&](const QSize& size) {
+        return paint(size, [&](QPainter& p) { style->drawControl(QStyle::CE_PushButtonLabel, &button, &p, &widget); });
+    };
+    const QRect up = inkBounds(draw(QSize(100, 25)));
+    button.state |= QStyle::State_Sunken;
+    const QImage pressed = draw(QSize(100, 25));
+    EXPECT_FALSE(up.isEmpty());
+    EXPECT_EQ(inkBounds(pressed), up);
+    EXPECT_GT(countColour(pressed, QColor(250, 250, 0)), 0); // highlighted text when pressed
+
+    button.state = QStyle::State_Enabled;
+    button.text = QStringLiteral("one two three four five six seven");
+    button.rect = QRect(0, 0, 60, 80);
+    const int single = inkBounds(draw(QSize(400, 80))).height();
+    widget.setProperty("pelorShape", QStringLiteral("PushWrapText"));
+    const int wrapped = inkBounds(draw(QSize(400, 80))).height();
+    EXPECT_GT(wrapped, 2 * single);
 }
