@@ -6,8 +6,10 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleGlow.h"
+#include "gui/style/StyleScaling.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QImage>
 #include <QPainter>
 #include <QSlider>
@@ -1082,6 +1084,276 @@ TEST(SkinColorOutline, RoundedOutlineInsideTheLineWidth)
     for (int x = 0; x < 6; ++x)
         onLeft += QColor(image.pixel(x, 15)).red() > 100;
     EXPECT_GT(onLeft, 0) << "left side drawn within the line width";
+}
+
+
+// ---------------------------------------------------------------------------
+// Fake-disabled widgets
+
+TEST(SkinFakeDisabled, DrawsAsEnabledAndPutsTheOptionBack)
+{
+    TestSkinStyle& s = style();
+    s.fixedGeometry = true;
+    QWidget widget;
+    setFakeDisabled(&widget, 1, false);
+    widget.setEnabled(false);
+    ASSERT_TRUE(isFakeDisabled(&widget));
+
+    QStyleOptionSlider slider = sliderOption();
+    slider.subControls = QStyle::SC_SliderHandle;
+    slider.state &= ~QStyle::State_Enabled;
+    slider.palette.setCurrentColorGroup(QPalette::Disabled);
+    const QStyle::State sliderState = slider.state;
+    QImage image = drawComplex(s, QStyle::CC_Slider, slider, 150, 60, &widget);
+    expectProbes(image, {{50, 20, kMid, "enabled frame"}, {54, 20, kButton.lighter(120), "enabled fill"}});
+    EXPECT_EQ(slider.state, sliderState);
+    EXPECT_EQ(slider.palette.currentColorGroup(), QPalette::Disabled);
+
+    // The bars take the same preamble: a hovered arrow lightens only when enabled.
+    QStyleOptionSlider bar = scrollOption(QRect(0, 0, 15, 15), Qt::Horizontal);
+    bar.state = QStyle::State_MouseOver | QStyle::State_Horizontal;
+    image = drawControl(s, QStyle::CE_ScrollBarSubLine, bar, 15, 15, &widget);
+    expectProbes(image, {{5, 7, kBright.lighter(110), "fake-disabled hovered apex"}});
+    EXPECT_FALSE(bar.state & QStyle::State_Enabled);
+    QWidget plain;
+    plain.setEnabled(false);
+    image = drawControl(s, QStyle::CE_ScrollBarSubLine, bar, 15, 15, &plain);
+    expectProbes(image, {{5, 7, kBright, "disabled hovered apex"}});
+}
+
+// ---------------------------------------------------------------------------
+// Splitter, size grip and frames
+
+TEST(SkinSplitter, HoverWashAndGripTiledByThirds)
+{
+    TestSkinStyle& s = style();
+    const QImage grip(QStringLiteral(":/Styles/PelorStyle/skin/toolbar-handle-simple.png"));
+    ASSERT_FALSE(grip.isNull());
+    QStyleOption option;
+    option.rect = QRect(0, 0, 7, 90);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    QImage image = drawControl(s, QStyle::CE_Splitter, option, 7, 90);
+    // Grip: x from 0 + (6 − 0 − 1)/2 = 2, y from 44 + (−90)/6 = 29, 30 long;
+    // 30 / (h + 2) images, each h + 2 below the last.
+    const int x0 = 2, y0 = 29, length = 30;
+    const int pitch = grip.height() + 2;
+    const int count = length / pitch;
+    ASSERT_GT(count, 0);
+    for (int y = 0; y < 90; ++y) {
+        bool touched = false;
+        for (int x = 0; x < 7; ++x)
+            touched = touched || QColor(image.pixel(x, y)) != kBackground;
+        const bool inImage = y >= y0 && y < y0 + count * pitch && (y - y0) % pitch < grip.height();
+        if (!inImage) {
+            EXPECT_FALSE(touched) << "row " << y;
+        }
+        for (int x = 0; x < 7; ++x) {
+            if (x < x0 || x >= x0 + grip.width()) {
+                EXPECT_EQ(QColor(image.pixel(x, y)), kBackground) << x << "," << y;
+            }
+        }
+    }
+    int drawnRows = 0;
+    for (int i = 0; i < count; ++i) {
+        bool any = false;
+        for (int y = y0 + i * pitch; y < y0 + i * pitch + grip.height(); ++y)
+            for (int x = x0; x < x0 + grip.width(); ++x)
+                any = any || QColor(image.pixel(x, y)) != kBackground;
+        drawnRows += any;
+    }
+    EXPECT_EQ(drawnRows, count);
+
+    // Under the mouse the whole handle is washed with translucent white.
+    option.state |= QStyle::State_MouseOver;
+    image = drawControl(s, QStyle::CE_Splitter, option, 7, 90);
+    const auto wash = [](int c) { return (255 * 128 + c * 127 + 127) / 255; };
+    const QColor washed(wash(kBackground.red()), wash(kBackground.green()), wash(kBackground.blue()));
+    const QColor corner = QColor(image.pixel(0, 0));
+    EXPECT_NEAR(corner.red(), washed.red(), 1);
+    EXPECT_NEAR(corner.green(), washed.green(), 1);
+    EXPECT_NEAR(corner.blue(), washed.blue(), 1);
+}
+
+TEST(SkinSizeGrip, ImageFivePixelsAboveTheRectangle)
+{
+    TestSkinStyle& s = style();
+    struct Case {
+        QStyle::State state;
+        const char* image;
+    };
+    const Case cases[] = {
+        {QStyle::State_Enabled, "skin/statusbar-resizeico.png"},
+        {QStyle::State_Enabled | QStyle::State_MouseOver, "skin/statusbar-resizeico-hover.png"},
+        {QStyle::State_Enabled | QStyle::State_Sunken, "skin/statusbar-resizeico-clicked.png"},
+        {QStyle::State_MouseOver, "skin/statusbar-resizeico-disabled.png"},
+    };
+    for (const Case& c : cases) {
+        QPixmap pixmap;
+        ASSERT_TRUE(s.skinPixmap(c.image, pixmap)) << c.image;
+        QStyleOption option;
+        option.rect = QRect(10, 10, 20, 20);
+        option.state = c.state;
+        const QImage image = drawControl(s, QStyle::CE_SizeGrip, option, 40, 40);
+        QImage expected = canvas(40, 40);
+        {
+            QPainter painter(&expected);
+            painter.drawPixmap(10, 5, pixmap);
+        }
+        EXPECT_EQ(image, expected) << c.image;
+    }
+}
+
+TEST(SkinShapedFrame, PlainLinesScaleUnlessIgnored)
+{
+    TestSkinStyle& s = style();
+    struct Case {
+        double scale;
+        bool ignoreScale;
+        int lineWidth;
+        int expectedThickness;
+    };
+    const Case cases[] = {{1, false, 1, 1}, {1.5, false, 1, 2}, {3, false, 1, 3}, {3, false, 2, 6},
+                          {3, true, 1, 1},  {1.5, true, 2, 2}};
+    for (const Case& c : cases) {
+        s.setScale(c.scale);
+        QFrame widget;
+        widget.setProperty("IgnoreScale", c.ignoreScale);
+        QStyleOptionFrame option;
+        option.rect = QRect(0, 0, 40, 20);
+        option.palette = testPalette();
+        option.frameShape = QFrame::HLine;
+        option.lineWidth = c.lineWidth;
+        const QImage image = drawControl(s, QStyle::CE_ShapedFrame, option, 40, 20, &widget);
+        int thickness = 0;
+        for (int y = 0; y < 20; ++y)
+            thickness += QColor(image.pixel(20, y)) == kMidlight;
+        EXPECT_EQ(thickness, c.expectedThickness) << "scale " << c.scale << " ignore " << c.ignoreScale;
+        EXPECT_EQ(QColor(image.pixel(20, 10)), kMidlight) << "the line runs through the middle";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dock frames, panel header, colour pair, icon button, shaped tool buttons
+
+TEST(SkinLineDockFrame, EdgesByAreaAndMargins)
+{
+    TestSkinStyle& s = style();
+    struct Case {
+        int area, left, top, right, bottom;
+        bool top_, bottom_, left_, right_;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, true, true, false, false}, {2, 3, 0, 3, 0, true, true, true, true},
+        {2, 0, 0, 5, 0, true, true, false, true},  {4, 0, 0, 0, 0, false, false, true, true},
+        {8, 0, 2, 0, 2, true, true, true, true},   {8, 0, 0, 0, 4, false, true, true, true},
+        {0, 9, 9, 9, 9, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        StyleOptionLineDock option;
+        option.rect = QRect(0, 0, 40, 30);
+        option.palette = testPalette();
+        option.dockArea = c.area;
+        option.marginLeft = c.left;
+        option.marginTop = c.top;
+        option.marginRight = c.right;
+        option.marginBottom = c.bottom;
+        const QImage image = drawComplex(s, CC_LineDockFrame, option, 40, 30);
+        const auto edge = [&](int x, int y) { return QColor(image.pixel(x, y)) == kMidlight; };
+        const std::string context = "area " + std::to_string(c.area);
+        EXPECT_EQ(edge(20, 0), c.top_) << context << " top";
+        EXPECT_EQ(edge(20, 29), c.bottom_) << context << " bottom";
+        EXPECT_EQ(edge(0, 15), c.left_) << context << " left";
+        EXPECT_EQ(edge(39, 15), c.right_) << context << " right";
+        EXPECT_FALSE(edge(20, 15)) << context;
+    }
+}
+
+TEST(SkinPanelHeader, BandLinesAndTitle)
+{
+    TestSkinStyle& s = style();
+    StyleOptionPanelHeader option;
+    option.rect = QRect(0, 0, 80, 40);
+    option.palette = testPalette();
+    option.headerHeight = 20;
+    QImage image = drawComplex(s, CC_PanelHeader, option, 80, 40);
+    expectProbes(image, {{40, 0, kMidlight, "top line"}, {40, 1, kWindow, "band top"}, {40, 17, kWindow, "band"},
+                         {40, 18, kDark, "highlight line"}, {40, 19, kBackground, "below the header"},
+                         {40, 39, kMidlight, "bottom line"}});
+    option.useHeaderColor = true;
+    option.headerColor = QColor(90, 30, 60);
+    option.noBottomLine = true;
+    option.showTitle = 1;
+    option.title = QStringLiteral("Layers");
+    image = drawComplex(s, CC_PanelHeader, option, 80, 40);
+    expectProbes(image, {{75, 10, option.headerColor, "coloured band"}, {40, 39, kBackground, "no bottom line"},
+                         {5, 10, option.headerColor, "left of the title"}});
+}
+
+TEST(SkinColorPair, FrontBackAndResetSquares)
+{
+    TestSkinStyle& s = style();
+    for (const bool small : {false, true}) {
+        StyleOptionColorPair option;
+        option.rect = QRect(0, 0, 80, 80);
+        option.palette = testPalette();
+        option.front = QColor(220, 30, 40);
+        option.back = QColor(30, 40, 220);
+        const auto area = [&](unsigned large, unsigned reduced) {
+            return s.subElementRect(QStyle::SubElement(small ? reduced : large), &option, nullptr);
+        };
+        const QRect front = area(SE_ColorPairFront, SE_SmallColorPairFront);
+        const QRect back = area(SE_ColorPairBack, SE_SmallColorPairBack);
+        const QRect white = area(SE_ColorPairResetWhite, SE_SmallColorPairResetWhite);
+        const QRect black = area(SE_ColorPairResetBlack, SE_SmallColorPairResetBlack);
+        ASSERT_TRUE(front.isValid() && back.isValid() && white.isValid() && black.isValid());
+        const QImage image = drawComplex(s, small ? CC_SmallColorPair : CC_ColorPair, option, 80, 80);
+        const std::string context = small ? "small" : "large";
+        expectProbes(image, {{front.center().x(), front.center().y(), option.front, "front"},
+                             {back.right() - 2, back.bottom() - 2, option.back, "back outside the front"},
+                             {front.left(), front.center().y(), Qt::white, "front outline"},
+                             {front.left() - 1, front.center().y(), Qt::black, "front's black ring"},
+                             // The black square is drawn over the white one's corner.
+                             {white.right() - 1, white.bottom() - 1, Qt::white, "reset white"},
+                             {black.center().x(), black.center().y(), Qt::black, "reset black"}},
+                     context);
+    }
+}
+
+TEST(SkinIconButton, IconCentredByMode)
+{
+    TestSkinStyle& s = style();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    StyleOptionIconButton option;
+    option.rect = QRect(0, 0, 40, 40);
+    option.state = QStyle::State_Enabled;
+    option.icon = QIcon(red);
+    const QImage image = drawComplex(s, CC_IconButton, option, 40, 40);
+    expectProbes(image, {{20, 20, Qt::red, "centre"}, {12, 12, Qt::red, "icon corner"},
+                         {11, 20, kBackground, "left of the icon"}, {28, 20, kBackground, "right of the icon"}});
+}
+
+TEST(SkinToolButton, ToolTypeAndEmptyNoneButtonsShowThePanel)
+{
+    TestSkinStyle& s = style();
+    for (const char* shape : {"ToolType", "ToolButton", "None"}) {
+        QToolButton button;
+        button.setProperty("pelorShape", QString::fromLatin1(shape));
+        QStyleOptionToolButton option;
+        option.initFrom(&button);
+        option.rect = QRect(0, 0, 30, 30);
+        option.palette = testPalette();
+        option.state = QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Raised;
+        option.subControls = QStyle::SC_ToolButton;
+        const QImage drawn = drawComplex(s, QStyle::CC_ToolButton, option, 30, 30, &button);
+        QImage panel = canvas(30, 30);
+        {
+            QPainter painter(&panel);
+            s.drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, &button);
+        }
+        EXPECT_EQ(drawn, panel) << shape;
+    }
 }
 
 } // namespace
