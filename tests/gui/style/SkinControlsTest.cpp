@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSlider>
+#include <QTabBar>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QWidget>
@@ -70,6 +71,8 @@ public:
             if (part == SC_SliderHandle)
                 return QRect(50, 10, 11, 20);
         }
+        if (fixedGeometry && control == CC_ComboBox && part == SC_ComboBoxArrow)
+            return QRect(80, 0, 20, 20);
         if (fixedGeometry && control == CC_SpinBox) {
             if (part == SC_SpinBoxUp)
                 return QRect(80, 0, 20, 10);
@@ -1354,6 +1357,65 @@ TEST(SkinToolButton, ToolTypeAndEmptyNoneButtonsShowThePanel)
         }
         EXPECT_EQ(drawn, panel) << shape;
     }
+}
+
+TEST(SkinComboBox, ArrowButtonByState)
+{
+    TestSkinStyle& s = style();
+    s.fixedGeometry = true;
+    struct Case {
+        const char* name;
+        QStyle::State state;
+        QColor fill, arrow;
+    };
+    const Case cases[] = {
+        {"idle", QStyle::State_Enabled, kShadow, kBright},
+        {"hovered", QStyle::State_Enabled | QStyle::State_MouseOver, kShadow.lighter(110), kBright.lighter(110)},
+        {"pressed", QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Sunken, kShadow.lighter(130),
+         kBright.lighter(130)},
+        {"disabled", QStyle::State_MouseOver, kShadow.darker(120), kDisabledBright},
+    };
+    for (const Case& c : cases) {
+        QStyleOptionComboBox option;
+        option.rect = QRect(0, 0, 100, 20);
+        option.palette = testPalette();
+        option.state = c.state;
+        const QImage image = drawComplex(s, QStyle::CC_ComboBox, option, 100, 20);
+        // Arrow button (80, 0) 20 x 20: rows from y 9 + 2 = 11 upward, row i
+        // 2i + 1 wide around x 89; four rows.
+        expectProbes(image, {{82, 3, c.fill, "button fill"}, {89, 11, c.arrow, "apex"},
+                             {86, 8, c.arrow, "widest row"}, {89, 12, c.fill, "below the apex"},
+                             {89, 7, c.fill, "above the widest row"}, {80, 10, kMidlight, "button frame"},
+                             {10, 0, kMidlight, "field frame"}, {10, 10, kBase, "field"}},
+                     c.name);
+    }
+}
+
+TEST(SkinToolButton, TabBarScrollArrows)
+{
+    TestSkinStyle& s = style();
+    QTabBar bar;
+    bar.setPalette(testPalette());
+    auto* button = new QToolButton(&bar);
+    button->setArrowType(Qt::LeftArrow);
+    button->setPalette(testPalette());
+    QStyleOptionToolButton option;
+    option.rect = QRect(0, 0, 16, 20);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    option.subControls = QStyle::SC_ToolButton;
+    // Narrower than tall: the box loses one pixel at the right and two at the
+    // bottom, its outline from (0, 0) to (15, 18); centre (7, 8), apex 2 left.
+    QImage image = drawComplex(s, QStyle::CC_ToolButton, option, 16, 20, button);
+    expectProbes(image, {{5, 8, kBright, "apex"}, {8, 5, kBright, "widest line"}, {4, 8, kWindow, "before the apex"},
+                         {3, 3, kWindow, "fill"}, {0, 10, kMidlight, "left"}, {15, 10, kMidlight, "right"},
+                         {7, 18, kMidlight, "bottom"}, {7, 19, kBackground, "below the box"}});
+    option.state |= QStyle::State_MouseOver;
+    image = drawComplex(s, QStyle::CC_ToolButton, option, 16, 20, button);
+    expectProbes(image, {{5, 8, kBright.lighter(110), "hovered apex"}, {3, 3, kWindow.lighter(110), "hovered fill"}});
+    option.state = QStyle::State_MouseOver;
+    image = drawComplex(s, QStyle::CC_ToolButton, option, 16, 20, button);
+    expectProbes(image, {{5, 8, mixColors(kBright, kWindow, 50), "disabled apex"}, {3, 3, kWindow, "disabled fill"}});
 }
 
 } // namespace
