@@ -1418,4 +1418,32 @@ TEST(SkinToolButton, TabBarScrollArrows)
     expectProbes(image, {{5, 8, mixColors(kBright, kWindow, 50), "disabled apex"}, {3, 3, kWindow, "disabled fill"}});
 }
 
+TEST(SkinToolButton, UnshapedButtonTextTakesTheHighlightedColourUnderTheMouse)
+{
+    TestSkinStyle& s = style();
+    const QColor highlighted(255, 0, 255);
+    QToolButton button;
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    option.rect = QRect(0, 0, 80, 24);
+    option.palette = testPalette();
+    option.palette.setColor(QPalette::HighlightedText, highlighted);
+    option.text = QStringLiteral("MMMM");
+    option.font.setPixelSize(16);
+    option.toolButtonStyle = Qt::ToolButtonTextOnly;
+    option.subControls = QStyle::SC_ToolButton;
+    const auto count = [&](QStyle::State state, const QColor& colour) {
+        option.state = state;
+        const QImage image = drawComplex(s, QStyle::CC_ToolButton, option, 80, 24, &button);
+        int n = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+                n += rgbAt(image, x, y) == (colour.rgb() & 0xffffffu);
+        return n;
+    };
+    EXPECT_GT(count(QStyle::State_Enabled | QStyle::State_MouseOver, highlighted), 0);
+    EXPECT_EQ(count(QStyle::State_Enabled, highlighted), 0);
+    EXPECT_GT(count(QStyle::State_Enabled, kButtonText), 0);
+}
+
 } // namespace
