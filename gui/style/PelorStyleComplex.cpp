@@ -372,7 +372,9 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         for (const auto& part : parts) {
             if (!(bar->subControls & part.part))
                 continue;
+            // Each part's rectangle comes from the whole bar's.
             copy.state = saved;
+            copy.rect = bar->rect;
             copy.rect = subControlRect(CC_ScrollBar, &copy, part.part, widget);
             if (!copy.rect.isValid())
                 continue;

@@ -1446,4 +1446,31 @@ TEST(SkinToolButton, UnshapedButtonTextTakesTheHighlightedColourUnderTheMouse)
     EXPECT_GT(count(QStyle::State_Enabled, kButtonText), 0);
 }
 
+TEST(SkinScrollBar, OneValueRangeDrawsEveryPartDisabled)
+{
+    TestSkinStyle& s = style();
+    for (const bool oneValue : {false, true}) {
+        QStyleOptionSlider option = scrollOption(QRect(0, 0, 120, 15), Qt::Horizontal);
+        option.minimum = 0;
+        option.maximum = oneValue ? 0 : 100;
+        option.pageStep = 10;
+        option.subControls = QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine;
+        option.activeSubControls = QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine;
+        option.state |= QStyle::State_MouseOver;
+        const QRect sub = s.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, nullptr);
+        const QRect add = s.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, nullptr);
+        ASSERT_TRUE(sub.isValid() && add.isValid());
+        ASSERT_FALSE(sub.intersects(add));
+        const QImage image = drawComplex(s, QStyle::CC_ScrollBar, option, 120, 15);
+        // Each button in its own place: the sub-line arrow points left, the
+        // add-line arrow right, each apex 2 pixels from its button's centre.
+        const QColor arrow = oneValue ? kBright : kBright.lighter(110);
+        expectProbes(image, {{(sub.left() + sub.right()) / 2 - 2, (sub.top() + sub.bottom()) / 2, arrow, "sub-line apex"},
+                             {(add.left() + add.right()) / 2 + 2, (add.top() + add.bottom()) / 2, arrow, "add-line apex"},
+                             {(sub.left() + sub.right()) / 2 - 3, (sub.top() + sub.bottom()) / 2, kWindow,
+                              "before the sub-line apex"}},
+                     oneValue ? "one value" : "a range");
+    }
+}
+
 } // namespace
