@@ -1473,4 +1473,54 @@ TEST(SkinScrollBar, OneValueRangeDrawsEveryPartDisabled)
     }
 }
 
+TEST(SkinGroupBox, FrameLeavesTheTitleFree)
+{
+    TestSkinStyle& s = style();
+    QStyleOptionGroupBox option;
+    option.rect = QRect(0, 0, 120, 60);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    option.textAlignment = Qt::AlignLeft;
+    option.text = QStringLiteral("Title");
+    const QRect text = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, nullptr);
+    ASSERT_TRUE(text.isValid());
+    // The frame as the frame primitive draws it in the frame rectangle.
+    QImage frameOnly = canvas(120, 60);
+    {
+        QStyleOptionFrame frame;
+        static_cast<QStyleOption&>(frame) = option;
+        frame.lineWidth = option.lineWidth;
+        frame.midLineWidth = option.midLineWidth;
+        frame.features = option.features;
+        frame.rect = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, nullptr);
+        QPainter painter(&frameOnly);
+        s.drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, nullptr);
+    }
+    const QImage cut = drawComplex(s, QStyle::CC_GroupBox, option, 120, 60);
+    int framePixelsUnderTitle = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (text.contains(x, y)) {
+                framePixelsUnderTitle += frameOnly.pixel(x, y) != canvas(1, 1).pixel(0, 0);
+                ASSERT_EQ(QColor(cut.pixel(x, y)), kBackground) << x << "," << y;
+            } else {
+                ASSERT_EQ(cut.pixel(x, y), frameOnly.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(framePixelsUnderTitle, 0) << "the frame would run under the title";
+
+    // The title itself is drawn in its rectangle.
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    const QImage title = drawComplex(s, QStyle::CC_GroupBox, option, 120, 60);
+    int textPixels = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            (text.contains(x, y) ? textPixels : outside) += QColor(title.pixel(x, y)) != kBackground;
+    EXPECT_GT(textPixels, 0);
+    EXPECT_EQ(outside, 0);
+}
+
 } // namespace
