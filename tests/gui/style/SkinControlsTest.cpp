@@ -1523,4 +1523,31 @@ TEST(SkinGroupBox, FrameLeavesTheTitleFree)
     EXPECT_EQ(outside, 0);
 }
 
+TEST(SkinItemView, SelectedItemsShowTheirIconsUntinted)
+{
+    TestSkinStyle& s = style();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 100, 20);
+    option.palette = testPalette();
+    option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    option.state = QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active;
+    option.features = QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = QSize(16, 16);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.icon = QIcon(red);
+    const QRect icon = s.subElementRect(QStyle::SE_ItemViewItemDecoration, &option, nullptr);
+    ASSERT_TRUE(icon.isValid());
+    const QImage image = drawControl(s, QStyle::CE_ItemViewItem, option, 100, 20);
+    expectProbes(image, {{icon.center().x(), icon.center().y(), Qt::red, "selected icon keeps its colour"}});
+    // The plain base class would have tinted it.
+    QImage base = canvas(100, 20);
+    {
+        QPainter painter(&base);
+        s.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, &option, &painter, nullptr);
+    }
+    EXPECT_NE(rgbAt(base, icon.center().x(), icon.center().y()), 0xff0000u);
+}
+
 } // namespace
