@@ -64,7 +64,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             ModernStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const double u = uiScale();
     const State state = option->state;

@@ -58,7 +58,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             ModernStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
 
@@ -264,7 +264,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             ModernStyle::drawControl(element, option, painter, widget);
         return;
     }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
 
     switch (unsigned(element)) {
