@@ -13,7 +13,7 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleSetup.h"
-#include "gui/style/TextGlow.h"
+#include "gui/style/StyleGlow.h"
 
 #include <QLayoutItem>
 #include <QPainter>

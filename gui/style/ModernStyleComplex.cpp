@@ -10,7 +10,7 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
-#include "gui/style/TextGlow.h"
+#include "gui/style/StyleGlow.h"
 
 #include <QApplication>
 #include <QLayoutItem>

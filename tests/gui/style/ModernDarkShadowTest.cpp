@@ -7,7 +7,7 @@
 #include "gui/style/ModernDarkShadow.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StylePalette.h"
-#include "gui/style/TextGlow.h"
+#include "gui/style/StyleGlow.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -158,8 +158,9 @@ TEST_P(ShadowAtScale, PixelMetricsFollowTheTableAndTenDifferFromTheModernStyle)
         if (c.modern >= 0) {
             // The modern values the table names are those at scale 1; at
             // every scale this style's differ from them.
-            if (s() == 1.0)
+            if (s() == 1.0) {
                 EXPECT_EQ(modern.pixelMetric(metric), c.modern) << "metric " << std::hex << c.metric;
+            }
             EXPECT_NE(modern.pixelMetric(metric), style.pixelMetric(metric)) << "metric " << std::hex << c.metric;
             ++changed;
         }
@@ -638,8 +639,9 @@ TEST(ModernDarkShadowComplex, HoveredTextOnlyToolButtonGlowsInTheHoverColour)
     // The glow needs the button enabled.
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 90; ++x)
-            if (qAlpha(idle.pixel(x, y)) == 0)
+            if (qAlpha(idle.pixel(x, y)) == 0) {
                 ASSERT_EQ(qAlpha(disabledHover.pixel(x, y)), 0) << x << "," << y;
+            }
 }
 
 // ---- Records of the wrong type ----
