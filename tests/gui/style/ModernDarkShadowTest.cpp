@@ -23,6 +23,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -393,6 +394,85 @@ TEST(ModernDarkShadowControls, ScrollBarLinesDrawNothingAndTheHandleIsAPill)
     EXPECT_EQ(qAlpha(pill.pixel(2, 2)), 0);
 }
 
+TEST_P(ShadowAtScale, MenuSeparatorLineRunsFromFiveDesignPixelsInToTwoPastTheOtherInset)
+{
+    QStyleOptionMenuItem option;
+    option.menuItemType = QStyleOptionMenuItem::Separator;
+    option.rect = QRect(0, 0, 100, 9);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    const QImage image = paint(100, 9, [&](QPainter& p) { style.drawControl(QStyle::CE_MenuItem, &option, &p, nullptr); });
+    const int i = truncated(5 * s());
+    const QColor line(110, 110, 110);
+    const QColor background = kWindow.lighter(103);
+    const int y = (0 + 8) / 2;
+    EXPECT_EQ(at(image, i, y), line);
+    EXPECT_EQ(at(image, 99 - i + 2, y), line);
+    EXPECT_EQ(at(image, i - 1, y), background);
+    EXPECT_EQ(at(image, 99 - i + 3, y), background);
+    EXPECT_EQ(at(image, 50, y - 1), background);
+}
+
+TEST(ModernDarkShadowControls, TabShapesFillSelectedTabsAndTheHeaderBand)
+{
+    app();
+    ModernDarkShadow style;
+    QTabBar bar;
+    bar.addTab(QStringLiteral("One"));
+    bar.addTab(QStringLiteral("Two"));
+    QStyleOptionTab option;
+    option.rect = QRect(0, 0, 80, 24);
+    option.palette = testPalette();
+    option.shape = QTabBar::RoundedNorth;
+    const auto draw = [&](QStyle::State state, QStyleOptionTab::TabPosition position) {
+        option.state = QStyle::State_Enabled | state;
+        option.position = position;
+        return paint(80, 24, [&](QPainter& p) { style.drawControl(QStyle::CE_TabBarTabShape, &option, &p, &bar); });
+    };
+    // The selected tab: TabRealBackgroundColor, with its base edge open in
+    // the same colour.
+    const QImage selected = draw(QStyle::State_Selected, QStyleOptionTab::Middle);
+    EXPECT_EQ(at(selected, 40, 12), QColor(63, 63, 63));
+    EXPECT_EQ(at(selected, 40, 22), QColor(63, 63, 63));
+    // An unselected tab of a bar with two tabs lies in the header band.
+    const QImage unselected = draw(QStyle::State_None, QStyleOptionTab::Middle);
+    EXPECT_EQ(at(unselected, 40, 12), kTabBackground);
+    // "ActiveTabColor" recolours the selected tab.
+    bar.setProperty("ActiveTabColor", QColor(Qt::red));
+    EXPECT_EQ(at(draw(QStyle::State_Selected, QStyleOptionTab::Middle), 40, 12), QColor(Qt::red));
+}
+
+TEST(ModernDarkShadowControls, BeforeAfterButtonsOutlineOnlyWhenCheckedOrFirst)
+{
+    app();
+    ModernDarkShadow style;
+    QWidget before;
+    before.setPalette(testPalette());
+    before.setProperty("Before", true);
+    StyleOptionStyledTabButton option;
+    option.rect = QRect(0, 0, 80, 20);
+    option.palette = testPalette();
+    const auto draw = [&](bool checked, bool first) {
+        option.checked = checked;
+        option.marker = first;
+        return paint(80, 20, [&](QPainter& p) {
+            style.drawControl(QStyle::ControlElement(CE_PelorStyledTabButton), &option, &p, &before);
+        });
+    };
+    // Unchecked, not the first: the window fill and the bottom line only.
+    const QImage plain = draw(false, false);
+    EXPECT_EQ(at(plain, 40, 10), kWindow);
+    EXPECT_EQ(at(plain, 40, 19), kMidlight);
+    EXPECT_EQ(at(plain, 40, 0), kWindow);
+    // Checked: the outline is filled with the base colour; its right edge
+    // runs half a pen inside the button, its top and left edges half a pen
+    // outside.
+    const QImage checked = draw(true, false);
+    EXPECT_EQ(at(checked, 40, 10), kBase);
+    EXPECT_EQ(at(checked, 79, 15), kMidlight);
+    EXPECT_EQ(at(checked, 40, 0), kBase);
+}
+
 // ---- Complex controls ----
 
 TEST(ModernDarkShadowComplex, SpinBoxShadowStrengthFollowsTheApplicationStyleName)
@@ -644,11 +724,119 @@ TEST(ModernDarkShadowComplex, HoveredTextOnlyToolButtonGlowsInTheHoverColour)
             }
 }
 
+TEST(ModernDarkShadowComplex, SliderGrooveTakesTheRecordsBrushUnlessItIsTransparent)
+{
+    app();
+    ModernDarkShadow style;
+    StyleOptionGrooveSlider option;
+    option.rect = QRect(0, 0, 200, 15);
+    option.palette = testPalette();
+    option.orientation = Qt::Horizontal;
+    option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.sliderPosition = option.sliderValue = 50;
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const auto columnHas = [](const QImage& image, int x, const QColor& colour) {
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) == colour.rgb())
+                return true;
+        return false;
+    };
+    const QColor left(126, 126, 126);
+    const QColor right(30, 30, 30);
+    const auto draw = [&] {
+        return paint(200, 15, [&](QPainter& p) { style.drawComplexControl(QStyle::CC_Slider, &option, &p, nullptr); });
+    };
+    const QImage own = draw();
+    EXPECT_TRUE(columnHas(own, 30, left));
+    EXPECT_TRUE(columnHas(own, 170, right));
+    option.groove = QBrush(Qt::red);
+    const QImage red = draw();
+    EXPECT_TRUE(columnHas(red, 30, Qt::red));
+    EXPECT_TRUE(columnHas(red, 170, Qt::red));
+    EXPECT_FALSE(columnHas(red, 30, left));
+    EXPECT_FALSE(columnHas(red, 170, right));
+}
+
+TEST(ModernDarkShadowComplex, ComboFramePenWidensWithFocusAndTurnsBlueWhenActive)
+{
+    app();
+    ApplicationStyleScope scope(new ModernDarkShadow); // the arrow images come from its folder
+    ModernDarkShadow style;
+    QStyleOptionComboBox option;
+    option.rect = QRect(0, 0, 120, 24);
+    option.palette = testPalette();
+    option.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+    const auto draw = [&](QStyle::State state) {
+        option.state = QStyle::State_Enabled | state;
+        return paint(120, 24, [&](QPainter& p) { style.drawComplexControl(QStyle::CC_ComboBox, &option, &p, nullptr); });
+    };
+    const QColor frame(93, 93, 93);
+    const QImage idle = draw(QStyle::State_None);
+    EXPECT_EQ(at(idle, 0, 12), frame);
+    EXPECT_EQ(at(idle, 1, 12), QColor(33, 33, 33));
+    const QImage focused = draw(QStyle::State_HasFocus);
+    EXPECT_EQ(at(focused, 0, 12), frame);
+    EXPECT_EQ(at(focused, 1, 12), frame);
+    const QImage active = draw(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    EXPECT_EQ(at(active, 0, 12), kFocus);
+    EXPECT_EQ(at(active, 1, 12), kFocus);
+}
+
+TEST(ModernDarkShadowComplex, EmptyAndTinyRectanglesAreDrawnWithoutFault)
+{
+    app();
+    ApplicationStyleScope scope(new ModernDarkShadow);
+    ModernDarkShadow style;
+    for (const QRect rect : {QRect(), QRect(0, 0, 1, 1), QRect(0, 0, 2, 3)}) {
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionSpinBox spin;
+        QStyleOptionComboBox combo;
+        QStyleOptionSlider slider;
+        QStyleOptionToolButton tool;
+        StyleOptionLineDock dock;
+        StyleOptionPanelHeader header;
+        StyleOptionColorSlider colour;
+        StyleOptionDualSlider dual;
+        StyleOptionMainWindowSeparators separators;
+        const std::pair<unsigned, QStyleOptionComplex*> controls[] = {
+            {QStyle::CC_SpinBox, &spin},        {QStyle::CC_ComboBox, &combo},  {QStyle::CC_Slider, &slider},
+            {QStyle::CC_ScrollBar, &slider},    {QStyle::CC_ToolButton, &tool}, {CC_LineDockFrame, &dock},
+            {CC_PanelHeader, &header},          {CC_ColorSlider, &colour},      {CC_DualSlider, &dual},
+            {CC_MainWindowSeparators, &separators}, {CC_FloatingDockFrame, &dock}};
+        for (const auto& [control, option] : controls) {
+            option->rect = rect;
+            option->state = QStyle::State_Enabled | QStyle::State_MouseOver;
+            style.drawComplexControl(QStyle::ComplexControl(control), option, &painter, nullptr);
+        }
+        tool.toolButtonStyle = Qt::ToolButtonTextOnly;
+        tool.text = QStringLiteral("x");
+        style.drawComplexControl(QStyle::CC_ToolButton, &tool, &painter, nullptr);
+        QStyleOptionMenuItem item;
+        item.rect = rect;
+        for (const auto type : {QStyleOptionMenuItem::Normal, QStyleOptionMenuItem::Separator, QStyleOptionMenuItem::SubMenu}) {
+            item.menuItemType = type;
+            style.drawControl(QStyle::CE_MenuItem, &item, &painter, nullptr);
+        }
+        QStyleOptionTab tab;
+        tab.rect = rect;
+        style.drawControl(QStyle::CE_TabBarTabShape, &tab, &painter, nullptr);
+        slider.rect = rect;
+        style.drawControl(QStyle::CE_ScrollBarSlider, &slider, &painter, nullptr);
+        style.drawControl(QStyle::ControlElement(CE_PelorPopupPanel), &tab, &painter, nullptr);
+    }
+    SUCCEED() << "no fault at empty, one-pixel and tiny rectangles";
+}
+
 // ---- Records of the wrong type ----
 
 TEST(ModernDarkShadowComplex, OwnControlsDrawNothingWithoutTheirOwnRecord)
 {
     app();
+    ApplicationStyleScope scope(new ModernDarkShadow);
     ModernDarkShadow style;
     const QPalette palette = testPalette();
     const auto check = [&](const char* what, const std::function<void(QPainter&)>& draw) {
