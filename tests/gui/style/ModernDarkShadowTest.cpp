@@ -19,6 +19,7 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -303,6 +304,19 @@ TEST(ModernDarkShadowGeometry, EmptyTextDrawsNothing)
     EXPECT_FALSE(isTransparent(paint(60, 20, [&](QPainter& p) {
         style.drawItemText(&p, rect, Qt::AlignCenter, palette, true, QStringLiteral("Hi"), QPalette::WindowText);
     })));
+}
+
+TEST(ModernDarkShadowGeometry, HintsAreTheModernFamilysAnswers)
+{
+    app();
+    ModernDarkShadow style;
+    EXPECT_EQ(style.styleHint(QStyle::SH_ToolButton_PopupDelay), 400);
+    EXPECT_EQ(style.styleHint(QStyle::SH_DialogButtonLayout), 2);
+    QStyleOptionComboBox combo;
+    combo.editable = false;
+    EXPECT_EQ(style.styleHint(QStyle::SH_ComboBox_Popup, &combo), 1);
+    combo.editable = true;
+    EXPECT_EQ(style.styleHint(QStyle::SH_ComboBox_Popup, &combo), 0);
 }
 
 // ---- Primitives and controls ----
@@ -831,6 +845,54 @@ TEST(ModernDarkShadowComplex, EmptyAndTinyRectanglesAreDrawnWithoutFault)
     SUCCEED() << "no fault at empty, one-pixel and tiny rectangles";
 }
 
+TEST(ModernDarkShadowComplex, ScrollBarBorderLinesFollowTheWidgetsHooks)
+{
+    app();
+    ModernDarkShadow style;
+    QStyleOptionSlider option;
+    option.rect = QRect(0, 0, 14, 120);
+    option.palette = testPalette();
+    option.orientation = Qt::Vertical;
+    option.state = QStyle::State_Enabled;
+    option.minimum = 0;
+    option.maximum = 1000;
+    option.pageStep = 10;
+    option.subControls = QStyle::SC_ScrollBarSlider;
+    const struct {
+        const char* hook;
+        bool left, right, bottom, top;
+    } cases[] = {
+        {"", true, true, false, false},
+        {"noScrollLeftBorder", false, true, false, false},
+        {"noScrollRightBorder", true, false, false, false},
+        {"drawScrollEndLines", true, true, true, true},
+        {"OnlyEndBorder", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        QScrollBar bar(Qt::Vertical);
+        if (*c.hook)
+            bar.setProperty(c.hook, true);
+        const QImage image =
+            paint(14, 120, [&](QPainter& p) { style.drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar); });
+        // Probed away from the handle, which sits at the top.
+        EXPECT_EQ(at(image, 0, 110), c.left ? kMidlight : kBase) << c.hook;
+        EXPECT_EQ(at(image, 13, 110), c.right ? kMidlight : kBase) << c.hook;
+        EXPECT_EQ(at(image, 7, 119), c.bottom ? kMidlight : kBase) << c.hook;
+        EXPECT_EQ(at(image, 7, 60), kBase) << c.hook;
+    }
+}
+
+TEST(ModernDarkShadowSetup, InstallingCachesTheApplicationStylesDropDownArrows)
+{
+    app();
+    QPixmapCache::clear();
+    ApplicationStyleScope scope(new ModernMidShadow);
+    QPixmap pixmap;
+    for (const char* state : {"checked", "normal", "disabled"})
+        EXPECT_TRUE(QPixmapCache::find(QStringLiteral(":/Styles/ModernMidShadow/topbar/arrow_down-%1.svg").arg(QLatin1String(state)), &pixmap))
+            << state;
+}
+
 // ---- Records of the wrong type ----
 
 TEST(ModernDarkShadowComplex, OwnControlsDrawNothingWithoutTheirOwnRecord)
@@ -1074,10 +1136,17 @@ TEST(TextGlow, MatchesTheDirectSearchAtEveryScale)
             const QImage reference = glowBySearch(image, radius, QColor(215, 215, 215));
             ASSERT_EQ(fast.size(), reference.size());
             int differing = 0;
+            int glowing = 0;
             for (int y = 0; y < fast.height(); ++y)
-                for (int x = 0; x < fast.width(); ++x)
-                    differing += fast.pixel(x, y) != reference.pixel(x, y) && (qAlpha(fast.pixel(x, y)) != 0 || qAlpha(reference.pixel(x, y)) != 0);
+                for (int x = 0; x < fast.width(); ++x) {
+                    const QRgb a = fast.pixel(x, y);
+                    const QRgb b = reference.pixel(x, y);
+                    // Fully transparent pixels compare equal whatever their colour.
+                    differing += a != b && (qAlpha(a) != 0 || qAlpha(b) != 0);
+                    glowing += qAlpha(b) != 0;
+                }
             EXPECT_EQ(differing, 0) << "scale " << scale << " size " << image.width() << "x" << image.height();
+            EXPECT_GT(glowing, 50) << "scale " << scale;
         }
     }
 }
