@@ -59,11 +59,9 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                                           QPainter* painter, const QWidget* widget) const
 {
     using namespace ShadowComplex;
-    if (!option || !painter) {
-        if (painter)
-            ModernStyle::drawComplexControl(control, option, painter, widget);
+    // Nothing to draw with, or nothing to draw from.
+    if (!option || !painter)
         return;
-    }
     const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const double u = uiScale();

@@ -53,11 +53,9 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      const QWidget* widget) const
 {
     using namespace ShadowControls;
-    if (!option || !painter) {
-        if (painter)
-            ModernStyle::drawPrimitive(element, option, painter, widget);
+    // Nothing to draw with, or nothing to draw from.
+    if (!option || !painter)
         return;
-    }
     const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
@@ -259,11 +257,9 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
                                    const QWidget* widget) const
 {
     using namespace ShadowControls;
-    if (!option || !painter) {
-        if (painter)
-            ModernStyle::drawControl(element, option, painter, widget);
+    // Nothing to draw with, or nothing to draw from.
+    if (!option || !painter)
         return;
-    }
     const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
 

@@ -982,6 +982,7 @@ TEST(ModernDarkShadowControls, ToolBarPanelReadsTheHandleFlagOfItsRecord)
         style.drawControl(QStyle::ControlElement(CE_PelorToolBarPanel), &option, &p, nullptr);
     });
     EXPECT_LE(at(withHandle, 30, 29).alpha(), 128);
+    EXPECT_NE(withHandle, image); // the handle is drawn over the panel
 }
 
 // ---- Polish ----
