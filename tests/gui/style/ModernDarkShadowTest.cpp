@@ -592,6 +592,51 @@ TEST(ModernDarkShadowComplex, ComboArrowIsLightenedOnlyUnderTheDarkShadowStyle)
     }
 }
 
+TEST(ModernDarkShadowComplex, ComboArrowIsCheckedOnlyWhileActiveAndNotEditable)
+{
+    app();
+    QPixmapCache::clear();
+    ApplicationStyleScope scope(new ModernDarkShadow);
+    auto* drawer = static_cast<ModernDarkShadow*>(QApplication::style());
+    const struct {
+        QStyle::State state;
+        bool editable;
+        const char* image;
+    } cases[] = {
+        {QStyle::State_Enabled | QStyle::State_MouseOver, false, "checked"},
+        {QStyle::State_Enabled | QStyle::State_Sunken, false, "checked"},
+        {QStyle::State_Enabled | QStyle::State_MouseOver, true, "normal"},
+        {QStyle::State_Enabled, false, "normal"},
+        {QStyle::State_None, false, "disabled"},
+    };
+    for (const auto& c : cases) {
+        QStyleOptionComboBox option;
+        option.rect = QRect(0, 0, 120, 24);
+        option.palette = testPalette();
+        option.state = c.state;
+        option.editable = c.editable;
+        option.subControls = QStyle::SC_All;
+        const QImage image =
+            paint(120, 24, [&](QPainter& p) { drawer->drawComplexControl(QStyle::CC_ComboBox, &option, &p, nullptr); });
+        const QRect arrow = drawer->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, nullptr);
+        int found = 0;
+        for (const char* other : {"checked", "normal", "disabled"}) {
+            const QColor colour =
+                brightestOf(QStringLiteral(":/Styles/ModernDarkShadow/topbar/arrow_down-%1.svg").arg(QLatin1String(other)))
+                    .lighter(150);
+            int count = 0;
+            for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+                for (int x = arrow.left(); x <= arrow.right(); ++x)
+                    count += image.pixel(x, y) == colour.rgb();
+            if (QLatin1String(other) == QLatin1String(c.image))
+                found = count;
+            else
+                EXPECT_EQ(count, 0) << c.image << " drew " << other;
+        }
+        EXPECT_GT(found, 0) << c.image;
+    }
+}
+
 enum class Mark { Line, Base, Empty };
 
 struct DockCase {
