@@ -938,6 +938,79 @@ TEST(ModernDarkShadowSetup, InstallingCachesTheApplicationStylesDropDownArrows)
             << state;
 }
 
+bool columnHolds(const QImage& image, int x, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == colour.rgb())
+            return true;
+    return false;
+}
+
+TEST(ModernDarkShadowComplex, RangeSliderDrawsGrooveMiddleAreaAndHalfDiscHandles)
+{
+    app();
+    ApplicationStyleScope scope(new ModernDarkShadow); // the handle colours are the application style's
+    ModernDarkShadow style;
+    StyleOptionDualSlider option;
+    option.rect = QRect(0, 0, 200, 15);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    option.groove = QBrush(Qt::transparent);
+    option.middle = QBrush(Qt::transparent);
+    option.lowerPos = 40;
+    option.upperPos = 160;
+    option.lowerExtent = 5;
+    option.upperExtent = 5;
+    option.handleWidth = 10;
+    const auto draw = [&] {
+        return paint(200, 15, [&](QPainter& p) { style.drawComplexControl(QStyle::ComplexControl(CC_DualSlider), &option, &p, nullptr); });
+    };
+    const QColor right(30, 30, 30);
+    const QColor middleHover = QColor(126, 126, 126).lighter(120);
+    const QColor handle(196, 196, 196);
+    const QImage idle = draw();
+    EXPECT_TRUE(columnHolds(idle, 20, right));
+    EXPECT_FALSE(columnHolds(idle, 100, middleHover));
+    // The lower handle is the left half of the disc in (36, 0, 10, 15), the
+    // upper one the right half of the disc in (156, 0, 10, 15).
+    EXPECT_EQ(at(idle, 38, 7), handle);
+    EXPECT_NE(at(idle, 43, 7), handle);
+    EXPECT_EQ(at(idle, 163, 7), handle);
+    EXPECT_NE(at(idle, 158, 7), handle);
+    option.middleHovered = true;
+    EXPECT_TRUE(columnHolds(draw(), 100, middleHover));
+    option.middlePressed = true;
+    EXPECT_TRUE(columnHolds(draw(), 100, QColor(126, 126, 126).lighter(130)));
+    option.middle = QBrush(Qt::blue);
+    option.groove = QBrush(Qt::red);
+    const QImage coloured = draw();
+    EXPECT_TRUE(columnHolds(coloured, 100, Qt::blue));
+    EXPECT_TRUE(columnHolds(coloured, 20, Qt::red));
+    EXPECT_FALSE(columnHolds(coloured, 20, right));
+}
+
+TEST(ModernDarkShadowComplex, ColourSliderFillsItsTrackAndDrawsATriangleHandle)
+{
+    app();
+    ApplicationStyleScope scope(new ModernDarkShadow);
+    ModernDarkShadow style;
+    StyleOptionColorSlider option;
+    option.rect = QRect(0, 0, 100, 24);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    option.handleHalf = 5;
+    option.handlePos = 30;
+    option.groove = QBrush(Qt::red);
+    const QImage image = paint(100, 24, [&](QPainter& p) {
+        style.drawComplexControl(QStyle::ComplexControl(CC_ColorSlider), &option, &p, nullptr);
+    });
+    EXPECT_TRUE(columnHolds(image, 50, Qt::red));
+    EXPECT_FALSE(columnHolds(image, 2, Qt::red)); // the track is inset by the handle's half width
+    // Apex (35, 9), base from (30, 17) to (40, 17).
+    EXPECT_EQ(at(image, 35, 15), QColor(196, 196, 196));
+    EXPECT_EQ(at(image, 35, 20).alpha(), 0);
+}
+
 // ---- Records of the wrong type ----
 
 TEST(ModernDarkShadowComplex, OwnControlsDrawNothingWithoutTheirOwnRecord)
