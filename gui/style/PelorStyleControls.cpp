@@ -62,11 +62,10 @@ const QTabWidget* tabWidgetOf(const QWidget* widget)
 } // namespace
 } // namespace SkinControls
 
-using namespace SkinControls;
-
 void PelorStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
+    using namespace SkinControls;
     if (drawBarControl(element, option, painter, widget))
         return;
     if (!isDrawnHere(element)) {

@@ -137,10 +137,9 @@ bool isIconMenuShape(const QString& shape)
 } // namespace
 } // namespace SkinGeometry
 
-using namespace SkinGeometry;
-
 int PelorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     const quint32 custom = quint32(metric);
     if (custom > quint32(PM_CustomBase) && custom <= quint32(PM_SliderGrooveThickness)) {
@@ -271,6 +270,7 @@ int PelorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
 QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                    const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     const QString shape = shapeOf(widget);
     switch (type) {
@@ -415,6 +415,7 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
 QStyle::SubControl PelorStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                                      const QPoint& pos, const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     if (control == CC_ScrollBar && qstyleoption_cast<const QStyleOptionSlider*>(option)) {
         if (subControlRect(control, option, SC_ScrollBarSlider, widget).contains(pos))
             return SC_ScrollBarSlider;
@@ -432,6 +433,7 @@ QStyle::SubControl PelorStyle::hitTestComplexControl(ComplexControl control, con
 QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                                  const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     switch (control) {
     case CC_SpinBox: {
@@ -616,6 +618,7 @@ QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
 
 QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     const quint32 custom = quint32(element);
     if (custom > quint32(SE_CustomBase) && custom <= quint32(SE_SmallColorPairSwap)) {
@@ -738,6 +741,7 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
 int PelorStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returnData) const
 {
+    using namespace SkinGeometry;
     switch (hint) {
     case SH_ScrollBar_MiddleClickAbsolutePosition:
     case SH_Slider_SnapToValue:
@@ -799,6 +803,7 @@ int PelorStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
 int PelorStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
                               Qt::Orientation orientation, const QStyleOption*, const QWidget*) const
 {
+    using namespace SkinGeometry;
     using CT = QSizePolicy;
     const auto either = [control1, control2](QSizePolicy::ControlTypes types) {
         return (types & control1) || (types & control2);
@@ -829,6 +834,7 @@ int PelorStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::Co
 void PelorStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
                               const QString& text, QPalette::ColorRole textRole) const
 {
+    using namespace SkinGeometry;
     if (text.isEmpty() || !painter)
         return;
     const QPen savedPen = painter->pen();

@@ -27,7 +27,10 @@ bool PelorStyle::skinPixmap(const char* name, QPixmap& pixmap) const
     const QString key = resourcePath() + relative;
     if (QPixmapCache::find(key, &pixmap))
         return true;
-    if (loadPixmap(pixmap, key)) {
+    // Loading into a scratch pixmap leaves the caller's as it was on failure.
+    QPixmap loaded;
+    if (loadPixmap(loaded, key)) {
+        pixmap = loaded;
         QPixmapCache::insert(key, pixmap);
         return true;
     }
@@ -40,7 +43,8 @@ bool PelorStyle::skinPixmap(const char* name, QPixmap& pixmap) const
         fallbacks << QStringLiteral(":/Styles/DarkStyle/");
     fallbacks << QStringLiteral(":/Styles/PelorStyle/");
     for (const QString& folder : fallbacks) {
-        if (loadPixmap(pixmap, folder + relative)) {
+        if (loadPixmap(loaded, folder + relative)) {
+            pixmap = loaded;
             QPixmapCache::insert(key, pixmap);
             return true;
         }
@@ -73,12 +77,16 @@ QPixmap PelorStyle::patternPixmap(int cellSize) const
 }
 
 // A widget whose disabled text colour equals its active one (such as a
-// fake-disabled widget) keeps its icons undimmed.
+// fake-disabled widget) keeps its icons undimmed. Without an option the
+// common style's dimming reads a default option's palette.
 QPixmap PelorStyle::generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const
 {
-    if (mode == QIcon::Disabled && option &&
-        option->palette.color(QPalette::Active, QPalette::WindowText) ==
-            option->palette.color(QPalette::Disabled, QPalette::WindowText))
+    if (!option) {
+        const QStyleOption fallback;
+        return BaseStyle::generatedIconPixmap(mode, pixmap, &fallback);
+    }
+    if (mode == QIcon::Disabled && option->palette.color(QPalette::Active, QPalette::WindowText) ==
+                                       option->palette.color(QPalette::Disabled, QPalette::WindowText))
         mode = QIcon::Active;
     return BaseStyle::generatedIconPixmap(mode, pixmap, option);
 }

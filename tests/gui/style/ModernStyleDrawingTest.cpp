@@ -9,6 +9,7 @@
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleGlow.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -751,4 +752,340 @@ TEST(ModernDrawing, TextOnlyToolButtonGlowsOnlyWhenHoveredAndEnabled)
     EXPECT_GT(glowPixels(QStyle::State_Enabled | QStyle::State_MouseOver), 20);
     EXPECT_EQ(glowPixels(QStyle::State_Enabled), 0);
     EXPECT_EQ(glowPixels(QStyle::State_MouseOver), 0);
+}
+
+// On an image of pixel ratio 2 the panel keeps its logical place and its
+// lines stay whole device pixels.
+TEST(ModernDrawing, StylePanelAtPixelRatioTwo)
+{
+    install(1.0);
+    const QPalette palette = knownPalette();
+    QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        qDrawStylePanel(&painter, QRect(0, 0, 40, 30), palette, QFrame::Plain, 1, nullptr, 4);
+    }
+    const QColor midlight(200, 10, 10);
+    EXPECT_EQ(pixel(image, 40, 0), midlight);
+    EXPECT_EQ(pixel(image, 40, 1), midlight);
+    EXPECT_EQ(qAlpha(image.pixel(40, 2)), 0);
+    EXPECT_EQ(pixel(image, 40, 59), midlight);
+    EXPECT_EQ(pixel(image, 79, 30), midlight);
+    EXPECT_EQ(qAlpha(image.pixel(40, 30)), 0);
+}
+
+// Every element the modern style draws itself, given its own record with an
+// empty rectangle, no widget or no painter: nothing fails, and the painter
+// is left as it was.
+TEST(ModernDrawing, EmptyRectanglesNullWidgetsAndNullPainters)
+{
+    auto* style = install(3.0);
+    QStyleOptionButton button;
+    QStyleOptionFrame frame;
+    frame.lineWidth = 2;
+    frame.frameShape = QFrame::HLine;
+    QStyleOptionTab tab;
+    tab.state = QStyle::State_Selected | QStyle::State_Enabled;
+    tab.text = QStringLiteral("T");
+    QStyleOptionMenuItem menu;
+    menu.text = QStringLiteral("Item\tCtrl+I");
+    menu.menuItemType = QStyleOptionMenuItem::SubMenu;
+    menu.checkType = QStyleOptionMenuItem::NonExclusive;
+    QStyleOptionHeader header;
+    QStyleOptionSlider slider;
+    slider.subControls = QStyle::SC_All;
+    QStyleOptionComboBox combo;
+    combo.currentText = QStringLiteral("x");
+    QStyleOptionViewItem item;
+    QStyleOptionTabWidgetFrame tabFrame;
+    tabFrame.lineWidth = 1;
+    QStyleOptionTabBarBase tabBase;
+    QStyleOptionToolButton tool;
+    tool.text = QStringLiteral("x");
+    tool.toolButtonStyle = Qt::ToolButtonTextOnly;
+    tool.state = QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_HasFocus;
+    tool.features = QStyleOptionToolButton::ToolButtonFeatures(0x10);
+    tool.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    QStyleOptionSpinBox spin;
+    StyleOptionDropDownArrow arrow;
+    StyleOptionToolBarPanel panel;
+    panel.handle = true;
+    StyleOptionColorButton colour;
+    colour.dashed = true;
+    StyleOptionStyledTabButton styled;
+    styled.checked = true;
+    StyleOptionIconButton icon;
+    StyleOptionMainWindowSeparators separators;
+    separators.rowsFirst.append(nullptr);
+    StyleOptionLineDock dock;
+    StyleOptionPanelHeader panelHeader;
+    panelHeader.roundedTop = true;
+    panelHeader.showTitle = 1;
+    StyleOptionColorPair pair;
+    StyleOptionColorSlider colourSlider;
+    StyleOptionDualSlider dual;
+    QStyleOptionComplex floating;
+
+    struct Primitive {
+        int element;
+        const QStyleOption* option;
+    };
+    const Primitive primitives[] = {
+        {QStyle::PE_FrameDockWidget, &frame},      {QStyle::PE_FrameMenu, &frame},
+        {QStyle::PE_FrameTabBarBase, &tabBase},    {QStyle::PE_IndicatorCheckBox, &button},
+        {QStyle::PE_IndicatorRadioButton, &button}, {QStyle::PE_IndicatorToolBarHandle, &button},
+        {QStyle::PE_IndicatorToolBarSeparator, &button}, {QStyle::PE_PanelStatusBar, &button},
+        {PE_PelorViewItemBackground, &item},       {PE_PelorNewsItemPanel, &frame},
+        {PE_PelorToolButtonFrame, &tool},          {PE_PelorToolButtonHover, &tool},
+        {PE_PelorDropDownArrow, &arrow},           {PE_PelorRoundedPanel, &button},
+        {QStyle::PE_Frame, &frame},                {QStyle::PE_FrameLineEdit, &frame},
+        {QStyle::PE_FrameTabWidget, &tabFrame},    {QStyle::PE_PanelButtonCommand, &button},
+        {QStyle::PE_PanelButtonTool, &tool},
+    };
+    struct Control {
+        unsigned element;
+        const QStyleOption* option;
+    };
+    const Control controls[] = {
+        {QStyle::CE_PushButtonLabel, &button}, {QStyle::CE_TabBarTab, &tab},
+        {QStyle::CE_TabBarTabShape, &tab},     {QStyle::CE_TabBarTabLabel, &tab},
+        {QStyle::CE_MenuItem, &menu},          {QStyle::CE_MenuBarItem, &menu},
+        {QStyle::CE_HeaderSection, &header},   {QStyle::CE_HeaderLabel, &header},
+        {QStyle::CE_ScrollBarSlider, &slider}, {QStyle::CE_ComboBoxLabel, &combo},
+        {QStyle::CE_ItemViewItem, &item},      {QStyle::CE_ShapedFrame, &frame},
+        {CE_PelorToolBarPanel, &panel},        {CE_PelorPopupPanel, &button},
+        {CE_PelorColorButton, &colour},        {CE_PelorStyledTabButton, &styled},
+    };
+    struct Complex {
+        unsigned control;
+        const QStyleOptionComplex* option;
+    };
+    const Complex complexes[] = {
+        {QStyle::CC_SpinBox, &spin},          {QStyle::CC_ComboBox, &combo},
+        {QStyle::CC_ScrollBar, &slider},      {QStyle::CC_Slider, &slider},
+        {QStyle::CC_ToolButton, &tool},       {CC_IconButton, &icon},
+        {CC_MainWindowSeparators, &separators}, {CC_LineDockFrame, &dock},
+        {CC_FloatingDockFrame, &floating},    {CC_PanelHeader, &panelHeader},
+        {CC_ColorPair, &pair},                {CC_SmallColorPair, &pair},
+        {CC_ColorSlider, &colourSlider},      {CC_DualSlider, &dual},
+    };
+    // The painter comes back as it was given: pen, brush, font, transform,
+    // render hints, opacity and clip.
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QPen pen(QColor(1, 2, 3), 3, Qt::DotLine);
+    const QBrush brush(QColor(4, 5, 6), Qt::Dense3Pattern);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.setFont(QFont(QStringLiteral("Serif"), 17));
+    const QFont font = painter.font();
+    const auto unchanged = [&](unsigned id) {
+        EXPECT_EQ(painter.pen(), pen) << id;
+        EXPECT_EQ(painter.brush(), brush) << id;
+        EXPECT_EQ(painter.font(), font) << id;
+        EXPECT_TRUE(painter.transform().isIdentity()) << id;
+        EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing)) << id;
+        EXPECT_EQ(painter.opacity(), 1.0) << id;
+        EXPECT_FALSE(painter.hasClipping()) << id;
+    };
+    for (const Primitive& row : primitives) {
+        style->drawPrimitive(QStyle::PrimitiveElement(row.element), row.option, &painter, nullptr);
+        unchanged(unsigned(row.element));
+        style->drawPrimitive(QStyle::PrimitiveElement(row.element), row.option, nullptr, nullptr);
+    }
+    for (const Control& row : controls) {
+        style->drawControl(QStyle::ControlElement(row.element), row.option, &painter, nullptr);
+        unchanged(row.element);
+        style->drawControl(QStyle::ControlElement(row.element), row.option, nullptr, nullptr);
+    }
+    for (const Complex& row : complexes) {
+        style->drawComplexControl(QStyle::ComplexControl(row.control), row.option, &painter, nullptr);
+        unchanged(row.control);
+        style->drawComplexControl(QStyle::ComplexControl(row.control), row.option, nullptr, nullptr);
+    }
+    painter.end();
+}
+
+namespace {
+
+// The smallest rectangle around the image's painted pixels.
+QRect inkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+int countColour(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour.rgba())
+                ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(ModernDrawing, ComboBoxArrowAndFieldByState)
+{
+    auto* style = install(1.0);
+    QPixmapCache::clear();
+    const QColor normal(1, 100, 1), checked(2, 150, 2), disabled(3, 200, 3);
+    for (const auto& [file, colour] : {std::pair<const char*, QColor>{"arrow_down-normal.svg", normal},
+                                       {"arrow_down-checked.svg", checked},
+                                       {"arrow_down-disabled.svg", disabled}}) {
+        QPixmap arrow(6, 4);
+        arrow.fill(colour);
+        QPixmapCache::insert(QStringLiteral(":/Styles/ModernStyle/components/") + QLatin1String(file), arrow);
+    }
+    QStyleOptionComboBox combo;
+    combo.rect = QRect(0, 0, 100, 23);
+    combo.palette = knownPalette();
+    // The arrow rectangle is (83, 1)-(98, 21): its centre (90, 11) moved by
+    // (-3, +1) is the image's centre.
+    struct Row {
+        QStyle::State state;
+        bool editable;
+        QColor arrow;
+        QColor field;
+    };
+    using S = QStyle;
+    const Row rows[] = {
+        {S::State_None, false, disabled, QColor(10, 20, 30)},
+        {S::State_Enabled | S::State_MouseOver, false, checked, roleColor(ActiveTabHeaderColor)},
+        {S::State_Enabled | S::State_MouseOver, true, normal, roleColor(SpinBoxBackgroundColor)},
+        {S::State_Enabled, false, normal, QColor(10, 20, 30)},
+    };
+    for (const Row& row : rows) {
+        combo.state = row.state;
+        combo.editable = row.editable;
+        const QImage image = paint(QSize(100, 23), [&](QPainter& p) {
+            style->drawComplexControl(QStyle::CC_ComboBox, &combo, &p, nullptr);
+        });
+        EXPECT_EQ(pixel(image, 87, 12), row.arrow) << int(row.state) << row.editable;
+        EXPECT_EQ(pixel(image, 84, 10), row.arrow) << int(row.state) << row.editable;
+        EXPECT_NE(pixel(image, 83, 12), row.arrow) << int(row.state) << row.editable;
+        EXPECT_EQ(pixel(image, 40, 12), row.field) << int(row.state) << row.editable;
+    }
+}
+
+TEST(ModernDrawing, ComboBoxLabelPlaceholderAndEditable)
+{
+    auto* style = install(1.0);
+    QComboBox widget;
+    widget.setProperty("PlaceholderText", QStringLiteral("Pick one"));
+    QStyleOptionComboBox combo;
+    combo.rect = QRect(0, 0, 120, 23);
+    combo.palette = knownPalette();
+    combo.palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 255, 0));
+    combo.state = QStyle::State_Enabled;
+    const auto draw = [&]() {
+        return paint(QSize(120, 23), [&](QPainter& p) {
+            style->drawControl(QStyle::CE_ComboBoxLabel, &combo, &p, &widget);
+        });
+    };
+    // Glyph pixels of the disabled window-text green, at any coverage.
+    const auto greenInk = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) > 0 && qRed(p) == 0 && qBlue(p) == 0 && qGreen(p) == qAlpha(p))
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(greenInk(draw()), 20);
+    combo.currentText = QStringLiteral("Chosen");
+    EXPECT_EQ(greenInk(draw()), 0);
+    EXPECT_FALSE(isBlank(draw()));
+    combo.editable = true;
+    EXPECT_TRUE(isBlank(draw()));
+}
+
+TEST(ModernDrawing, SeparatorLinesHideAndCrutch)
+{
+    auto* style = install(1.0);
+    QStyleOptionFrame frame;
+    frame.rect = QRect(0, 0, 40, 9);
+    frame.palette = knownPalette();
+    frame.lineWidth = 1;
+    frame.frameShape = QFrame::HLine;
+    QFrame widget;
+    const auto draw = [&]() {
+        return paint(QSize(40, 9), [&](QPainter& p) { style->drawControl(QStyle::CE_ShapedFrame, &frame, &p, &widget); });
+    };
+    const QColor midlight(200, 10, 10);
+    EXPECT_EQ(pixel(draw(), 20, 4), midlight); // centred
+    widget.setProperty("needToHide", true);
+    EXPECT_TRUE(isBlank(draw()));
+    widget.setProperty("Crutch", true);
+    const QImage crutch = draw();
+    EXPECT_EQ(pixel(crutch, 20, 1), midlight); // at the top
+    EXPECT_EQ(qAlpha(crutch.pixel(20, 4)), 0);
+}
+
+TEST(ModernDrawing, ToolButtonTakesItsParentsShape)
+{
+    auto* style = install(1.0);
+    QWidget bar;
+    QToolButton button(&bar);
+    QStyleOptionToolButton tool;
+    tool.rect = QRect(0, 0, 30, 20);
+    tool.palette = knownPalette();
+    tool.state = QStyle::State_Enabled;
+    const auto draw = [&]() {
+        return paint(QSize(30, 20), [&](QPainter& p) {
+            style->drawPrimitive(QStyle::PE_PanelButtonTool, &tool, &p, &button);
+        });
+    };
+    bar.setProperty("pelorShape", QStringLiteral("Other"));
+    EXPECT_EQ(pixel(draw(), 0, 10), QColor(200, 10, 10)); // framed
+    bar.setProperty("pelorShape", QStringLiteral("ToolBar"));
+    EXPECT_EQ(pixel(draw(), 0, 10), roleColor(ButtonNormalColor)); // no frame
+    // "ToolButton": the normal colour mixed with the highlight, 70 % when
+    // checked and hovered, 15 less when pressed.
+    button.setProperty("pelorShape", QStringLiteral("ToolButton"));
+    tool.state = QStyle::State_Enabled | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Sunken;
+    const QColor normal = roleColor(ButtonNormalColor);
+    const QColor high = roleColor(ToolButtonHighlight);
+    const auto mix = [](int a, int b) { return (55 * a + 45 * b) / 100; };
+    EXPECT_EQ(pixel(draw(), 15, 10),
+              QColor(mix(normal.red(), high.red()), mix(normal.green(), high.green()), mix(normal.blue(), high.blue())));
+}
+
+TEST(ModernDrawing, PushButtonLabelStaysWhenPressedAndWrapsOnRequest)
+{
+    auto* style = install(1.0);
+    QPushButton widget;
+    QStyleOptionButton button;
+    button.rect = QRect(0, 0, 100, 25);
+    button.palette = knownPalette();
+    button.text = QStringLiteral("Apply");
+    button.state = QStyle::State_Enabled;
+    const auto draw = [&](const QSize& size) {
+        return paint(size, [&](QPainter& p) { style->drawControl(QStyle::CE_PushButtonLabel, &button, &p, &widget); });
+    };
+    const QRect up = inkBounds(draw(QSize(100, 25)));
+    button.state |= QStyle::State_Sunken;
+    const QImage pressed = draw(QSize(100, 25));
+    EXPECT_FALSE(up.isEmpty());
+    EXPECT_EQ(inkBounds(pressed), up);
+    EXPECT_GT(countColour(pressed, QColor(250, 250, 0)), 0); // highlighted text when pressed
+
+    button.state = QStyle::State_Enabled;
+    button.text = QStringLiteral("one two three four five six seven");
+    button.rect = QRect(0, 0, 60, 80);
+    const int single = inkBounds(draw(QSize(400, 80))).height();
+    widget.setProperty("pelorShape", QStringLiteral("PushWrapText"));
+    const int wrapped = inkBounds(draw(QSize(400, 80))).height();
+    EXPECT_GT(wrapped, 2 * single);
 }

@@ -7,6 +7,7 @@
 #include "gui/style/StyleElements.h"
 
 #include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -341,6 +342,35 @@ TEST(ModernGeometry, SubElementRectangles)
     parent.setProperty("noDownBorder", true);
     QWidget view(&parent);
     EXPECT_EQ(style->subElementRect(QStyle::SE_HeaderLabel, &header, &view), common.adjusted(1, -4, -1, 0));
+}
+
+TEST(ModernGeometry, BusyChunkAndMenuItemSizes)
+{
+    auto* style = install(1.0);
+    QStyleOptionProgressBar bar;
+    bar.rect = QRect(0, 0, 90, 10);
+    EXPECT_EQ(style->pixelMetric(QStyle::PixelMetric(PM_ProgressBarBusyChunkWidth), &bar), 23); // 22.5 rounds up
+
+    QStyleOptionMenuItem item;
+    item.menuItemType = QStyleOptionMenuItem::Separator;
+    EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &item, QSize(50, 10)).height(), 3);
+    item.text = QStringLiteral("Group");
+    EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &item, QSize(50, 10)).height(),
+              item.fontMetrics.lineSpacing() + 1);
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.maxIconWidth = 0;
+    // Contents, the check column of 14 and the text pad of 6.
+    EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &item, QSize(50, 10)),
+              QSize(50 + 14 + 6, item.fontMetrics.height() + 6));
+    item.menuItemType = QStyleOptionMenuItem::SubMenu;
+    item.text = QStringLiteral("Open\tCtrl+O");
+    const int height = item.fontMetrics.height() + 6;
+    EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &item, QSize(50, 10)).width(),
+              50 + 12 + 14 + (height - 4) / 2 + 8 + 6);
+
+    QStyleOptionMenuItem barItem;
+    EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuBarItem, &barItem, QSize(30, 12)),
+              style->QCommonStyle::sizeFromContents(QStyle::CT_MenuBarItem, &barItem, QSize(30, 12)) + QSize(12, 6));
 }
 
 TEST(ModernGeometry, StyleHints)

@@ -450,6 +450,99 @@ TEST_F(SkinDrawing, FakeDisabledWidgetIsDrawnEnabledAndTheOptionComesBackUnchang
     EXPECT_EQ(pixel(disabled, 4, 4), ext(IndicatorArrowDisabled, QColor(4, 5, 6)));
 }
 
+TEST_F(SkinDrawing, ItemTextUsesTheRoleColourAndPutsThePenBack)
+{
+    QImage image = blankImage(60, 30);
+    QPainter painter(&image);
+    const QPen pen(QColor(9, 200, 9), 3);
+    painter.setPen(pen);
+    style.drawItemText(&painter, QRect(0, 0, 60, 30), Qt::AlignCenter, palette, true, QString(),
+                       QPalette::WindowText);
+    EXPECT_TRUE(isBlank(image));
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    style.drawItemText(&painter, QRect(0, 0, 60, 30), Qt::AlignCenter, palette, true, QStringLiteral("MW"),
+                       QPalette::WindowText);
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+    // The text's solid strokes are in the role's colour, never in the pen's.
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor c = pixel(image, x, y);
+            EXPECT_FALSE(c.green() > 150 && c.red() < 50) << x << "," << y;
+            text += c.alpha() == 255 && c.rgb() == palette.color(QPalette::WindowText).rgb() ? 1 : 0;
+        }
+    EXPECT_GT(text, 0);
+}
+
+TEST_F(SkinDrawing, FlatPushButtonUnderTheMouseGetsATranslucentButtonFill)
+{
+    QStyleOptionButton button;
+    button.palette = palette;
+    button.rect = QRect(0, 0, 40, 20);
+    button.features = QStyleOptionButton::Flat;
+    button.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+    const QImage hovered = drawControl(QStyle::CE_PushButtonBevel, button);
+    // The image holds premultiplied pixels.
+    const QColor fill = QColor::fromRgba(qUnpremultiply(hovered.pixel(20, 10)));
+    EXPECT_NEAR(fill.alpha(), qRound(0.4 * 255), 1);
+    EXPECT_NEAR(fill.red(), palette.color(QPalette::Button).red(), 2);
+    EXPECT_NEAR(fill.blue(), palette.color(QPalette::Button).blue(), 2);
+    EXPECT_EQ(qAlpha(hovered.pixel(39, 10)), 0); // the fill stops one pixel short
+
+    // Pressed, the common bevel draws the command panel instead: the lighter
+    // fill inside the Midlight outline, opaque.
+    button.state |= QStyle::State_Sunken;
+    const QImage pressed = drawControl(QStyle::CE_PushButtonBevel, button);
+    EXPECT_EQ(pixel(pressed, 20, 10), QColor::fromRgba(palette.color(QPalette::Button).lighter(120).rgba()));
+    EXPECT_EQ(pixel(pressed, 0, 0), palette.color(QPalette::Midlight));
+}
+
+TEST_F(SkinDrawing, MenuSeparatorWithTextDrawsItsLineRightOfTheText)
+{
+    QStyleOptionMenuItem item;
+    item.palette = palette;
+    item.rect = QRect(0, 0, 200, 20);
+    item.menuItemType = QStyleOptionMenuItem::Separator;
+    item.state = QStyle::State_Enabled;
+    const QColor line = mixColors(palette.color(QPalette::Disabled, QPalette::Window),
+                                  palette.color(QPalette::Disabled, QPalette::WindowText), 50);
+    const int m = 5, y = 9;
+    const QImage plain = drawControl(QStyle::CE_MenuItem, item);
+    EXPECT_EQ(pixel(plain, m, y), line);
+    EXPECT_EQ(pixel(plain, 199 - m, y), line);
+    EXPECT_EQ(pixel(plain, m - 1, y), QColor::fromRgba(palette.color(QPalette::Window).lighter(103).rgba()));
+
+    item.text = QStringLiteral("Tools");
+    const int t = m + item.fontMetrics.horizontalAdvance(item.text);
+    const QImage titled = drawControl(QStyle::CE_MenuItem, item);
+    EXPECT_EQ(pixel(titled, m + t, y), line);
+    EXPECT_EQ(pixel(titled, 199 - m, y), line);
+    EXPECT_NE(pixel(titled, m + t - 1, y), line);
+}
+
+TEST_F(SkinDrawing, CheckedExclusiveMenuItemWithoutIconShowsTheDot)
+{
+    QStyleOptionMenuItem item;
+    item.palette = palette;
+    item.rect = QRect(0, 0, 150, 24);
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.checkType = QStyleOptionMenuItem::Exclusive;
+    item.checked = true;
+    item.state = QStyle::State_Enabled;
+    item.maxIconWidth = 0;
+    // The square: left 2, top 23 / 2 − 6 = 5, side 13; the dot's centre
+    // (8 + 1, 11 + 1) with radius 2.
+    const QImage image = drawControl(QStyle::CE_MenuItem, item);
+    EXPECT_EQ(pixel(image, 9, 12), palette.color(QPalette::ButtonText));
+    const QColor background = QColor::fromRgba(palette.color(QPalette::Window).lighter(103).rgba());
+    EXPECT_EQ(pixel(image, 9, 16), background);
+    item.checked = false;
+    EXPECT_EQ(pixel(drawControl(QStyle::CE_MenuItem, item), 9, 12), background);
+}
+
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a
 // record is expected, draw nothing and do not crash.
 TEST_F(SkinDrawing, EmptyRectanglesAndPlainOptionsDrawNothing)

@@ -159,6 +159,23 @@ TEST(BusyAnimation, RunsWhileAPolishedProgressBarIsShown)
     first.hide();
 }
 
+TEST(BusyAnimation, StopsWhenTheLastShownBarIsDestroyed)
+{
+    Pelor::Test::widgetApplication();
+    PelorStyle style;
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setStyle(&style);
+    bar->show();
+    const int timer = BusyAnimationAccess::timerId(style);
+    ASSERT_NE(timer, 0);
+    delete bar;
+    QTimerEvent tick(timer);
+    QCoreApplication::sendEvent(&style, &tick);
+    EXPECT_EQ(BusyAnimationAccess::timerId(style), 0);
+    EXPECT_EQ(BusyAnimationAccess::barCount(style), 0);
+}
+
 TEST(SkinPolish, HoverTrackingTopBarsAndToolButtons)
 {
     Pelor::Test::widgetApplication();
