@@ -1089,3 +1089,124 @@ TEST(ModernDrawing, PushButtonLabelStaysWhenPressedAndWrapsOnRequest)
     const int wrapped = inkBounds(draw(QSize(400, 80))).height();
     EXPECT_GT(wrapped, 2 * single);
 }
+
+// The program's own complex controls and a few control elements, probed at
+// the pixels their rules fix.
+TEST(ModernDrawing, OwnControlsAtTheirFixedPixels)
+{
+    auto* style = install(1.0);
+    const QPalette palette = knownPalette();
+    const QColor window(10, 20, 30);
+
+    QStyleOptionComplex floating;
+    floating.rect = QRect(0, 0, 60, 40);
+    floating.palette = palette;
+    QImage image = paint(QSize(60, 40), [&](QPainter& p) {
+        style->drawComplexControl(QStyle::ComplexControl(CC_FloatingDockFrame), &floating, &p);
+    });
+    EXPECT_EQ(pixel(image, 0, 0), roleColor(FloatingDockFrameColor));
+    EXPECT_EQ(pixel(image, 59, 39), roleColor(FloatingDockFrameColor));
+    EXPECT_EQ(pixel(image, 30, 20), window);
+
+    StyleOptionPanelHeader header;
+    header.rect = QRect(0, 0, 80, 40);
+    header.palette = palette;
+    header.headerHeight = 20;
+    header.useHeaderColor = true;
+    header.headerColor = QColor(1, 2, 3);
+    header.bottomEdge = true;
+    image = paint(QSize(80, 40), [&](QPainter& p) {
+        style->drawComplexControl(QStyle::ComplexControl(CC_PanelHeader), &header, &p);
+    });
+    EXPECT_EQ(pixel(image, 5, 5), QColor(1, 2, 3));
+    EXPECT_EQ(pixel(image, 40, 18), roleColor(TabLineHighlight));
+    EXPECT_EQ(pixel(image, 40, 19), QColor(1, 2, 3));
+    EXPECT_EQ(pixel(image, 40, 39), QColor(200, 10, 10));
+
+    StyleOptionDualSlider dual;
+    dual.rect = QRect(0, 0, 100, 20);
+    dual.palette = palette;
+    dual.groove = QBrush(Qt::transparent);
+    dual.middle = QBrush(Qt::transparent);
+    dual.lowerPos = 30;
+    dual.upperPos = 70;
+    dual.lowerExtent = 5;
+    dual.upperExtent = 5;
+    dual.handleWidth = 10;
+    const auto drawDual = [&]() {
+        return paint(QSize(100, 20), [&](QPainter& p) {
+            style->drawComplexControl(QStyle::ComplexControl(CC_DualSlider), &dual, &p);
+        });
+    };
+    image = drawDual();
+    EXPECT_EQ(pixel(image, 50, 9), roleColor(DualSliderMiddleArea));
+    EXPECT_EQ(pixel(image, 90, 9), eightBit(roleColor(WindowBase).darker(120)));
+    EXPECT_EQ(qAlpha(image.pixel(90, 5)), 0); // the band is 5 high, from row 7
+    EXPECT_EQ(pixel(image, 28, 10), roleColor(SliderHandleColor)); // inside the lower half disc
+    dual.middleHovered = true;
+    EXPECT_EQ(pixel(drawDual(), 50, 9), eightBit(roleColor(DualSliderMiddleArea).lighter(120)));
+    dual.middlePressed = true;
+    EXPECT_EQ(pixel(drawDual(), 50, 9), eightBit(roleColor(DualSliderMiddleArea).lighter(130)));
+
+    StyleOptionLineDock dock;
+    dock.rect = QRect(0, 0, 50, 30);
+    dock.palette = palette;
+    dock.dockArea = 1;
+    dock.marginLeft = 2;
+    image = paint(QSize(50, 30), [&](QPainter& p) {
+        style->drawComplexControl(QStyle::ComplexControl(CC_LineDockFrame), &dock, &p);
+    });
+    EXPECT_EQ(pixel(image, 0, 10), QColor(200, 10, 10));
+    EXPECT_EQ(pixel(image, 25, 29), QColor(200, 10, 10));
+    EXPECT_EQ(qAlpha(image.pixel(49, 10)), 0);
+
+    StyleOptionColorSlider colourSlider;
+    colourSlider.rect = QRect(0, 0, 100, 30);
+    colourSlider.handleHalf = 5;
+    colourSlider.handlePos = 40;
+    colourSlider.groove = QBrush(QColor(9, 99, 199));
+    image = paint(QSize(100, 30), [&](QPainter& p) {
+        style->drawComplexControl(QStyle::ComplexControl(CC_ColorSlider), &colourSlider, &p);
+    });
+    EXPECT_EQ(pixel(image, 20, 3), QColor(9, 99, 199)); // groove rows 1 to 13 / 2 = 6
+    EXPECT_EQ(pixel(image, 20, 0), QColor(Qt::darkGray));
+    EXPECT_EQ(pixel(image, 45, 15), QColor(Qt::white)); // inside the handle
+
+    QStyleOptionMenuItem item;
+    item.rect = QRect(0, 0, 200, 24);
+    item.palette = palette;
+    item.text = QStringLiteral("A");
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.state = QStyle::State_Enabled | QStyle::State_Selected;
+    image = paint(QSize(200, 24), [&](QPainter& p) { style->drawControl(QStyle::CE_MenuItem, &item, &p); });
+    EXPECT_EQ(pixel(image, 190, 12), roleColor(MenuItemHighlight));
+    item.state = QStyle::State_Enabled;
+    image = paint(QSize(200, 24), [&](QPainter& p) { style->drawControl(QStyle::CE_MenuItem, &item, &p); });
+    EXPECT_EQ(pixel(image, 190, 12), eightBit(window.lighter(103)));
+
+    QStyleOptionHeader section;
+    section.rect = QRect(0, 0, 60, 20);
+    section.palette = palette;
+    section.orientation = Qt::Horizontal;
+    section.position = QStyleOptionHeader::Middle;
+    image = paint(QSize(60, 20), [&](QPainter& p) { style->drawControl(QStyle::CE_HeaderSection, &section, &p); });
+    EXPECT_EQ(pixel(image, 30, 0), roleColor(WindowBorder));
+    EXPECT_EQ(pixel(image, 59, 10), roleColor(WindowBorder));
+    EXPECT_EQ(pixel(image, 30, 10), roleColor(WindowBase));
+
+    StyleOptionStyledTabButton tab;
+    tab.rect = QRect(0, 0, 60, 20);
+    tab.palette = palette;
+    tab.caption = QString();
+    image = paint(QSize(60, 20), [&](QPainter& p) {
+        style->drawControl(QStyle::ControlElement(CE_PelorStyledTabButton), &tab, &p);
+    });
+    EXPECT_EQ(pixel(image, 30, 19), roleColor(TabLineHighlight)); // the base line of an unchecked button
+    EXPECT_EQ(pixel(image, 30, 0), window);
+    tab.checked = true;
+    image = paint(QSize(60, 20), [&](QPainter& p) {
+        style->drawControl(QStyle::ControlElement(CE_PelorStyledTabButton), &tab, &p);
+    });
+    EXPECT_EQ(pixel(image, 30, 0), roleColor(TabLineHighlight)); // the top of the tab outline
+    EXPECT_EQ(pixel(image, 30, 19), window);                     // open at the bottom
+}
