@@ -216,13 +216,15 @@ TEST(ModernDarkShadowGeometry, PushButtonAndSpinBoxHeightsAtTheNamedScales)
     QStyleOptionSpinBox spin;
     for (const auto& c : cases) {
         style.setScale(c.scale);
-        EXPECT_EQ(style.sizeFromContents(QStyle::CT_PushButton, &push, QSize(10, 10), nullptr), QSize(truncated(76 * c.scale), c.push));
+        EXPECT_EQ(style.sizeFromContents(QStyle::CT_PushButton, &push, QSize(10, 10), nullptr),
+                  QSize(truncated(76 * c.scale), c.push));
         EXPECT_EQ(style.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(400, 60), nullptr), c.spin);
     }
     // Every scale: push buttons even, spin boxes odd.
     for (double scale = 1.0; scale <= 3.0; scale += 0.05) {
         style.setScale(scale);
-        EXPECT_EQ(style.sizeFromContents(QStyle::CT_PushButton, &push, QSize(10, 10), nullptr).height() % 2, 0) << scale;
+        EXPECT_EQ(style.sizeFromContents(QStyle::CT_PushButton, &push, QSize(10, 10), nullptr).height() % 2, 0)
+            << scale;
         EXPECT_EQ(style.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(10, 10), nullptr).height() % 2, 1) << scale;
     }
     // No null widget read: the push-button rule runs without one, and the
@@ -366,7 +368,8 @@ TEST_P(ShadowAtScale, PushButtonFrameFollowsItsState)
     option.palette = testPalette();
     const auto draw = [&](QStyle::State state) {
         option.state = state;
-        return paint(80, 60, [&](QPainter& p) { style.drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, nullptr); });
+        return paint(80, 60,
+                     [&](QPainter& p) { style.drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, nullptr); });
     };
     // The frame is s rounded wide and lies inside the rectangle.
     const int frame = int(std::lround(s()));
@@ -399,7 +402,8 @@ TEST(ModernDarkShadowControls, ScrollBarLinesDrawNothingAndTheHandleIsAPill)
     option.palette = testPalette();
     option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
     for (const auto element : {QStyle::CE_ScrollBarAddLine, QStyle::CE_ScrollBarSubLine})
-        EXPECT_TRUE(isTransparent(paint(60, 14, [&](QPainter& p) { style.drawControl(element, &option, &p, nullptr); })));
+        EXPECT_TRUE(
+            isTransparent(paint(60, 14, [&](QPainter& p) { style.drawControl(element, &option, &p, nullptr); })));
     const QImage pill =
         paint(60, 14, [&](QPainter& p) { style.drawControl(QStyle::CE_ScrollBarSlider, &option, &p, nullptr); });
     // Rectangle (1.5, 1.5, 59, 11), radius 5.5: the middle is filled, the
@@ -415,7 +419,8 @@ TEST_P(ShadowAtScale, MenuSeparatorLineRunsFromFiveDesignPixelsInToTwoPastTheOth
     option.rect = QRect(0, 0, 100, 9);
     option.palette = testPalette();
     option.state = QStyle::State_Enabled;
-    const QImage image = paint(100, 9, [&](QPainter& p) { style.drawControl(QStyle::CE_MenuItem, &option, &p, nullptr); });
+    const QImage image =
+        paint(100, 9, [&](QPainter& p) { style.drawControl(QStyle::CE_MenuItem, &option, &p, nullptr); });
     const int i = truncated(5 * s());
     const QColor line(110, 110, 110);
     const QColor background = kWindow.lighter(103);
@@ -567,8 +572,9 @@ TEST(ModernDarkShadowComplex, ComboArrowIsLightenedOnlyUnderTheDarkShadowStyle)
     option.subControls = QStyle::SC_All;
     for (const char* name : {"ModernDarkShadow", "ModernLightShadow"}) {
         QPixmapCache::clear();
-        ApplicationStyleScope scope(name == QLatin1String("ModernDarkShadow") ? static_cast<QStyle*>(new ModernDarkShadow)
-                                                                              : new ModernLightShadow);
+        ApplicationStyleScope scope(name == QLatin1String("ModernDarkShadow")
+                                        ? static_cast<QStyle*>(new ModernDarkShadow)
+                                        : new ModernLightShadow);
         auto* drawer = static_cast<ModernDarkShadow*>(QApplication::style());
         const QColor source =
             brightestOf(QStringLiteral(":/Styles/%1/topbar/arrow_down-normal.svg").arg(QLatin1String(name)));
@@ -622,7 +628,8 @@ TEST(ModernDarkShadowComplex, ComboArrowIsCheckedOnlyWhileActiveAndNotEditable)
         int found = 0;
         for (const char* other : {"checked", "normal", "disabled"}) {
             const QColor colour =
-                brightestOf(QStringLiteral(":/Styles/ModernDarkShadow/topbar/arrow_down-%1.svg").arg(QLatin1String(other)))
+                brightestOf(
+                    QStringLiteral(":/Styles/ModernDarkShadow/topbar/arrow_down-%1.svg").arg(QLatin1String(other)))
                     .lighter(150);
             int count = 0;
             for (int y = arrow.top(); y <= arrow.bottom(); ++y)
@@ -672,8 +679,9 @@ TEST(ModernDarkShadowComplex, LineDockFrameDrawsTheLinesItsAreaAndMarginsAsk)
         option.marginRight = c.marginRight;
         option.marginBottom = c.marginBottom;
         option.tailSeparator = QRect(5, 10, 20, 5);
-        const QImage image =
-            paint(40, 30, [&](QPainter& p) { style.drawComplexControl(QStyle::ComplexControl(CC_LineDockFrame), &option, &p, nullptr); });
+        const QImage image = paint(40, 30, [&](QPainter& p) {
+            style.drawComplexControl(QStyle::ComplexControl(CC_LineDockFrame), &option, &p, nullptr);
+        });
         for (const auto& [point, mark] : c.probes) {
             const QColor got = at(image, point.x(), point.y());
             const QString where = QStringLiteral("area %1 at %2,%3").arg(c.area).arg(point.x()).arg(point.y());
@@ -696,7 +704,9 @@ TEST(ModernDarkShadowComplex, PanelHeaderFillsItsBandAndDrawsItsLines)
         option.palette = testPalette();
         option.headerHeight = 24;
         set(option);
-        return paint(100, 30, [&](QPainter& p) { style.drawComplexControl(QStyle::ComplexControl(CC_PanelHeader), &option, &p, nullptr); });
+        return paint(100, 30, [&](QPainter& p) {
+            style.drawComplexControl(QStyle::ComplexControl(CC_PanelHeader), &option, &p, nullptr);
+        });
     };
     const QImage plain = draw([](StyleOptionPanelHeader&) {});
     EXPECT_EQ(at(plain, 0, 0), kTabBackground);
@@ -752,7 +762,8 @@ TEST(ModernDarkShadowComplex, HoveredTextOnlyToolButtonGlowsInTheHoverColour)
     option.subControls = QStyle::SC_ToolButton;
     const auto draw = [&](QStyle::State state) {
         option.state = state;
-        return paint(90, 30, [&](QPainter& p) { style.drawComplexControl(QStyle::CC_ToolButton, &option, &p, &button); });
+        return paint(90, 30,
+                     [&](QPainter& p) { style.drawComplexControl(QStyle::CC_ToolButton, &option, &p, &button); });
     };
     const QImage idle = draw(QStyle::State_Enabled);
     const QImage hovered = draw(QStyle::State_Enabled | QStyle::State_MouseOver);
@@ -829,7 +840,8 @@ TEST(ModernDarkShadowComplex, ComboFramePenWidensWithFocusAndTurnsBlueWhenActive
     option.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
     const auto draw = [&](QStyle::State state) {
         option.state = QStyle::State_Enabled | state;
-        return paint(120, 24, [&](QPainter& p) { style.drawComplexControl(QStyle::CC_ComboBox, &option, &p, nullptr); });
+        return paint(120, 24,
+                     [&](QPainter& p) { style.drawComplexControl(QStyle::CC_ComboBox, &option, &p, nullptr); });
     };
     const QColor frame(93, 93, 93);
     const QImage idle = draw(QStyle::State_None);
@@ -876,7 +888,8 @@ TEST(ModernDarkShadowComplex, EmptyAndTinyRectanglesAreDrawnWithoutFault)
         style.drawComplexControl(QStyle::CC_ToolButton, &tool, &painter, nullptr);
         QStyleOptionMenuItem item;
         item.rect = rect;
-        for (const auto type : {QStyleOptionMenuItem::Normal, QStyleOptionMenuItem::Separator, QStyleOptionMenuItem::SubMenu}) {
+        for (const auto type :
+             {QStyleOptionMenuItem::Normal, QStyleOptionMenuItem::Separator, QStyleOptionMenuItem::SubMenu}) {
             item.menuItemType = type;
             style.drawControl(QStyle::CE_MenuItem, &item, &painter, nullptr);
         }
@@ -934,7 +947,8 @@ TEST(ModernDarkShadowSetup, InstallingCachesTheApplicationStylesDropDownArrows)
     ApplicationStyleScope scope(new ModernMidShadow);
     QPixmap pixmap;
     for (const char* state : {"checked", "normal", "disabled"})
-        EXPECT_TRUE(QPixmapCache::find(QStringLiteral(":/Styles/ModernMidShadow/topbar/arrow_down-%1.svg").arg(QLatin1String(state)), &pixmap))
+        EXPECT_TRUE(QPixmapCache::find(
+            QStringLiteral(":/Styles/ModernMidShadow/topbar/arrow_down-%1.svg").arg(QLatin1String(state)), &pixmap))
             << state;
 }
 
@@ -963,7 +977,9 @@ TEST(ModernDarkShadowComplex, RangeSliderDrawsGrooveMiddleAreaAndHalfDiscHandles
     option.upperExtent = 5;
     option.handleWidth = 10;
     const auto draw = [&] {
-        return paint(200, 15, [&](QPainter& p) { style.drawComplexControl(QStyle::ComplexControl(CC_DualSlider), &option, &p, nullptr); });
+        return paint(200, 15, [&](QPainter& p) {
+            style.drawComplexControl(QStyle::ComplexControl(CC_DualSlider), &option, &p, nullptr);
+        });
     };
     const QColor right(30, 30, 30);
     const QColor middleHover = QColor(126, 126, 126).lighter(120);
@@ -1171,7 +1187,8 @@ TEST(ModernDarkShadowSetup, VariantsKeepTheirNamesAndFolders)
     const char* names[] = {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(styles[i]->objectName(), QLatin1String(names[i]));
-        EXPECT_EQ(styles[i]->property("ResourcePath").toString(), QStringLiteral(":/Styles/%1/").arg(QLatin1String(names[i])));
+        EXPECT_EQ(styles[i]->property("ResourcePath").toString(),
+                  QStringLiteral(":/Styles/%1/").arg(QLatin1String(names[i])));
         EXPECT_EQ(styles[i]->styleKind(), 1);
     }
 }
