@@ -7,6 +7,7 @@
 
 #include "app/InterfaceHooks.h"
 #include "app/PelorApplication.h"
+#include "gui/style/PelorStyle.h"
 #include "tests/fileformat/ZipFixtures.h"
 
 #include <QImage>
@@ -142,19 +143,22 @@ TEST_F(ZipThumbnails, ThumbnailsAreCachedUntilTheArchiveIsClosedAndFailuresAreNo
 
 TEST(ZipListDelegate, MarginAndFrameFollowTheInterfaceScaleRoundedHalfAway)
 {
-    PelorApplication& app = application();
+    application();
+    // The interface scale is the installed style's.
+    auto* style = new Pelor::Style::PelorStyle;
+    QApplication::setStyle(style);
     const struct {
         double scale;
         int margin;
         int pen;
     } cases[] = {{1.0, 6, 4}, {1.25, 8, 5}, {1.5, 9, 6}, {2.0, 12, 8}, {0.75, 5, 3}};
     for (const auto& c : cases) {
-        app.setStyleScale(c.scale);
+        style->setScale(c.scale);
         const cListDelegate delegate;
         EXPECT_EQ(delegate.margin(), c.margin) << c.scale;
         EXPECT_EQ(delegate.framePenWidth(), c.pen) << c.scale;
     }
-    app.setStyleScale(1.0);
+    style->setScale(1.0);
     const cListDelegate delegate;
     QStyleOptionViewItem option;
     option.decorationSize = QSize(80, 80);
