@@ -83,7 +83,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                     : appStyle == QLatin1String("ModernLightShadow") ? 0.05
                                                                       : 0.2;
         const bool focus = state & State_HasFocus;
-        const bool boxBorder = flag(widget, "boxBorder");
+        const bool boxBorder = flagOf(widget, "boxBorder");
         const double w = focus ? 2.0 : boxBorder ? 1.0 : double(rounded(s));
         QPen pen((focus || active) ? focusColor : ownColor(this, ComboBoxFrameColor), w);
         pen.setJoinStyle(Qt::MiterJoin);
@@ -120,7 +120,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                     QRectF(F.x() + w / 2, F.y() + w / 2 + 2, F.width() - w - 2, F.height() - w - 2), R, R);
             }
         }
-        if (flag(widget, "SpinBoxDownArrow")) {
+        if (flagOf(widget, "SpinBoxDownArrow")) {
             int x1, y1, x2, y2;
             subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget).getCoords(&x1, &y1, &x2, &y2);
             const QString path = QStringLiteral(":/Styles/") + appStyle
@@ -171,26 +171,26 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->setBrush(base);
         int x1, y1, x2, y2;
         option->rect.getCoords(&x1, &y1, &x2, &y2);
-        const bool endLines = flag(widget, "drawScrollEndLines");
+        const bool endLines = flagOf(widget, "drawScrollEndLines");
         if (bar->orientation == Qt::Horizontal) {
             painter->drawLine(x1, y1, x2, y1);
-            if (!flag(widget, "noDownBorder"))
+            if (!flagOf(widget, "noDownBorder"))
                 painter->drawLine(x1, y2, x2, y2);
             if (endLines) {
                 painter->drawLine(x1, y1, x1, y2);
                 painter->drawLine(x2, y1, x2, y2);
             }
         } else {
-            if (!flag(widget, "noScrollLeftBorder"))
+            if (!flagOf(widget, "noScrollLeftBorder"))
                 painter->drawLine(x1, y1, x1, y2);
-            if (!flag(widget, "noScrollRightBorder"))
+            if (!flagOf(widget, "noScrollRightBorder"))
                 painter->drawLine(x2, y1, x2, y2);
             if (endLines)
                 painter->drawLine(x1, y1, x2, y1);
-            if (endLines || flag(widget, "OnlyEndBorder"))
+            if (endLines || flagOf(widget, "OnlyEndBorder"))
                 painter->drawLine(x1, y2, x2, y2);
         }
-        if (flag(widget, "LineDockScrollBar"))
+        if (flagOf(widget, "LineDockScrollBar"))
             painter->drawLine(x1, y2 - 1, x2, y2 - 1);
         QStyleOptionSlider handle = *bar;
         if (handle.minimum == handle.maximum)
@@ -341,13 +341,13 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                                      : (hovered && (state & State_Sunken)) ? QIcon::Selected
                                      : hovered                             ? QIcon::Active
                                                                            : QIcon::Normal;
-            if (flag(widget, "LearnPanelScrollButtons")) {
+            if (flagOf(widget, "LearnPanelScrollButtons")) {
                 painter->fillRect(option->rect, QColor(155, 155, 155));
                 painter->setPen(QColor(130, 130, 130));
                 painter->setBrush(Qt::NoBrush);
                 painter->drawRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
             }
-            if (flag(widget, "LayoutScrollButtons")) {
+            if (flagOf(widget, "LayoutScrollButtons")) {
                 const bool aa = painter->testRenderHint(QPainter::Antialiasing);
                 painter->setRenderHint(QPainter::Antialiasing, true);
                 painter->setBrush(option->palette.color(QPalette::Window));
@@ -358,7 +358,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                 path.setFillRule(Qt::WindingFill);
                 const double radius = rounded(s * 4);
                 path.addRoundedRect(area, radius, radius);
-                if (flag(widget, "left"))
+                if (flagOf(widget, "left"))
                     path.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
                 else
                     path.addRect(area.adjusted(0, 0, -area.width() / 2, 0));

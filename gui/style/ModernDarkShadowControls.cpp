@@ -22,17 +22,6 @@ namespace {
 
 using namespace ShadowAids;
 
-// The tool-button shape: the widget's own "pelorShape", else its parent's.
-QString toolButtonShape(const QWidget* widget)
-{
-    if (!widget)
-        return QString();
-    QString shape = widget->property("pelorShape").toString();
-    if (shape.isEmpty() && widget->parentWidget())
-        shape = widget->parentWidget()->property("pelorShape").toString();
-    return shape;
-}
-
 bool isNorth(QTabBar::Shape shape)
 {
     return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
@@ -65,13 +54,13 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (!frame)
             return;
-        if (flag(widget, "NoFrame"))
+        if (flagOf(widget, "NoFrame"))
             return;
         const PainterStateGuard guard(painter);
-        painter->setBrush(flag(widget, "About") ? QColor(85, 85, 85) : ownColor(this, ButtonNormalColor));
+        painter->setBrush(flagOf(widget, "About") ? QColor(85, 85, 85) : ownColor(this, ButtonNormalColor));
         const bool focus = option->state & State_HasFocus;
         const QRectF r(option->rect);
-        if (flag(widget, "qlineEditModernStyle")) {
+        if (flagOf(widget, "qlineEditModernStyle")) {
             QPen pen(focus ? focusColor : ownColor(this, ComboBoxFrameColor), focus ? 2 : 1);
             pen.setCapStyle(Qt::SquareCap);
             pen.setJoinStyle(Qt::BevelJoin);
@@ -116,7 +105,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
         const QRectF r = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        if (flag(widget, "RectangularPushButton"))
+        if (flagOf(widget, "RectangularPushButton"))
             painter->drawRect(r);
         else
             painter->drawRoundedRect(r, s * 4, s * 4);
@@ -125,7 +114,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
     }
     case PE_PanelButtonTool: {
         const PainterStateGuard guard(painter);
-        const QString shape = toolButtonShape(widget);
+        const QString shape = shapeOrParentShape(widget);
         const int c = int(s);
         const State state = option->state;
         int x1, y1, x2, y2;
@@ -143,7 +132,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             painter->drawRect(QRect(QPoint(x1, y1), QPoint(x2 - c, y2 - c)));
             return;
         }
-        const bool rectangular = flag(widget, "RectangularPushButton");
+        const bool rectangular = flagOf(widget, "RectangularPushButton");
         const bool hovered = (state & State_Enabled) && (state & State_MouseOver);
         if (hovered || (state & State_On)) {
             const QColor border = ownColor(this, TooLButtonBorder, dark);
@@ -178,7 +167,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
                 painter->drawPath(path);
             }
             painter->setRenderHint(QPainter::Antialiasing, aa);
-        } else if (!flag(widget, "NoBG")) {
+        } else if (!flagOf(widget, "NoBG")) {
             painter->fillRect(option->rect, ownColor(this, ToolButtonBG));
         }
         if (shape != QLatin1String("ToolType") && shape != QLatin1String("ToolBar")
@@ -275,7 +264,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             return;
         const auto* bar = qobject_cast<const QTabBar*>(widget);
         const QWidget* parent = widget ? widget->parentWidget() : nullptr;
-        const bool prefOrAll = flag(parent, "PrefTab") || flag(parent, "AllTabs");
+        const bool prefOrAll = flagOf(parent, "PrefTab") || flagOf(parent, "AllTabs");
         const bool pelorBar = widget && widget->inherits("Pelor::GUI::TabBar");
         const bool inFloating = pelorBar && insideClass(widget, "Pelor::GUI::FloatingDock");
         const QColor penColor = option->palette.color(QPalette::Active, QPalette::Midlight);
@@ -286,7 +275,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         const PainterStateGuard guard(painter);
         painter->setClipRect(option->rect);
         const double r = s * 6;
-        const double t = (flag(parent, "TabDoc") || inFloating) ? 1.0 : pelorBar ? 0.7 : 0.0;
+        const double t = (flagOf(parent, "TabDoc") || inFloating) ? 1.0 : pelorBar ? 0.7 : 0.0;
         const bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
         const bool last = tab->position == QStyleOptionTab::End;
         const double b = (first && t > 0) ? 1.0 : 0.0;
@@ -521,12 +510,12 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         option->rect.getCoords(&l, &t, &r, &b);
         if (slider->orientation == Qt::Horizontal) {
             t += 2;
-            if (flag(widget, "noDownBorder"))
+            if (flagOf(widget, "noDownBorder"))
                 b += 1;
         } else {
-            if (flag(widget, "noScrollLeftBorder"))
+            if (flagOf(widget, "noScrollLeftBorder"))
                 l -= 1;
-            r -= flag(widget, "noScrollRightBorder") ? 1 : 2;
+            r -= flagOf(widget, "noScrollRightBorder") ? 1 : 2;
         }
         const QRectF pill(l + 1.5, t - 0.5, r - l, b - t);
         const double radius = std::min(pill.width(), pill.height()) / 2;
@@ -564,7 +553,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         if (!combo->currentText.isEmpty()) {
             if (enabled && (combo->state & (State_Sunken | State_On | State_MouseOver)))
                 painter->setPen(ownColor(this, TabSelectedTextColor));
-            const bool leftAlign = flag(widget, "leftTextAlign");
+            const bool leftAlign = flagOf(widget, "leftTextAlign");
             const QRect textRect = edit.translated(leftAlign ? 5 : 1, 0);
             const QFontMetrics metrics = widget ? widget->fontMetrics() : combo->fontMetrics;
             const QString text = metrics.elidedText(combo->currentText, Qt::ElideRight, textRect.width());
@@ -617,9 +606,9 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         area.adjust(0, 0, -i, -i);
         painter->setPen(option->palette.color(QPalette::Midlight));
         QColor fill = option->palette.color(QPalette::Base);
-        if (flag(widget, "NewsWidgetsContainer"))
+        if (flagOf(widget, "NewsWidgetsContainer"))
             fill = option->palette.color(QPalette::Window);
-        else if (flag(widget, "TXTpopup"))
+        else if (flagOf(widget, "TXTpopup"))
             fill = ownColor(this, ComboboxNormalColor);
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
@@ -636,8 +625,8 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             ModernStyle::drawControl(element, option, painter, widget);
             return;
         }
-        const bool after = flag(widget, "After");
-        const bool before = !after && flag(widget, "Before");
+        const bool after = flagOf(widget, "After");
+        const bool before = !after && flagOf(widget, "Before");
         const QPalette pal = widget->palette();
         const PainterStateGuard guard(painter, true);
         painter->fillRect(button->rect, pal.color(QPalette::Window));

@@ -5,6 +5,7 @@
 #include "gui/style/ModernDarkShadow.h"
 
 #include "gui/style/StyleElements.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -29,12 +30,6 @@ int truncated(double value)
 int rounded(double value)
 {
     return int(std::lround(value));
-}
-
-// A dynamic property of the widget; unset without a widget.
-QVariant widgetProperty(const QWidget* widget, const char* name)
-{
-    return widget ? widget->property(name) : QVariant();
 }
 
 } // namespace

@@ -48,29 +48,6 @@ QColor styleColor(const PelorStyle& style, ExtendedRole role, const QColor& fall
     return lookupExtendedColor(style.extendedPalette(), role, fallback);
 }
 
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
-QString shapeOrParentShape(const QWidget* widget)
-{
-    QString shape = shapeOf(widget);
-    if (shape.isEmpty() && widget)
-        shape = shapeOf(widget->parentWidget());
-    return shape;
-}
-
-bool flagOf(const QWidget* widget, const char* name)
-{
-    return widget && widget->property(name).toBool();
-}
-
-bool parentFlagOf(const QWidget* widget, const char* name)
-{
-    return widget && flagOf(widget->parentWidget(), name);
-}
-
 bool isRoundedShape(const QString& shape)
 {
     return shape == QLatin1String("RoundedBox") || shape == QLatin1String("RoundedFill") ||
@@ -107,28 +84,6 @@ QString componentImagePath(const char* file)
 {
     return QStringLiteral(":/Styles/") + applicationStyleName() + QStringLiteral("/components/") +
            QLatin1String(file);
-}
-
-FakeDisabledScope::FakeDisabledScope(const QStyleOption* option, const QWidget* widget)
-{
-    if (!option || !widget || option->state.testFlag(QStyle::State_Enabled) || !isFakeDisabled(widget))
-        return;
-    // The caller's option is changed for the length of the call and put back
-    // by the destructor.
-    m_option = const_cast<QStyleOption*>(option);
-    m_state = m_option->state;
-    m_group = int(m_option->palette.currentColorGroup());
-    m_option->state |= QStyle::State_Enabled;
-    if (m_option->palette.currentColorGroup() == QPalette::Disabled)
-        m_option->palette.setCurrentColorGroup(QPalette::Active);
-}
-
-FakeDisabledScope::~FakeDisabledScope()
-{
-    if (!m_option)
-        return;
-    m_option->state = m_state;
-    m_option->palette.setCurrentColorGroup(QPalette::ColorGroup(m_group));
 }
 
 } // namespace ModernAids

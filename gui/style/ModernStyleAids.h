@@ -1,11 +1,12 @@
 #pragma once
 
 // Aids shared by the modern style's drawing and geometry files: extended
-// colours of the style itself and of the application style, the widget hooks
-// read without failing on a null widget, the arrow images of the modern
-// folders, and the fake-disabled scope that every drawing entry opens.
+// colours of the style itself and of the application style, the rounded frame
+// shapes and the arrow images of the modern folders. The widget hooks and the
+// fake-disabled scope are the whole family's (StyleWidgetState.h).
 
 #include "gui/style/StylePalette.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QBrush>
 #include <QColor>
@@ -34,15 +35,6 @@ inline int roundHalfAway(double n)
 // draws), or `fallback` when the palette lacks it.
 QColor styleColor(const PelorStyle& style, ExtendedRole role, const QColor& fallback = QColor());
 
-// The dynamic property "pelorShape" of the widget; empty without a widget.
-QString shapeOf(const QWidget* widget);
-// The widget's own shape, else its parent's.
-QString shapeOrParentShape(const QWidget* widget);
-// A boolean dynamic property of the widget; false without a widget.
-bool flagOf(const QWidget* widget, const char* name);
-// The same property of the widget's parent; false without one.
-bool parentFlagOf(const QWidget* widget, const char* name);
-
 // Whether the shape is one of the rounded frame shapes ("RoundedBox",
 // "RoundedFill", "RoundedFillBack").
 bool isRoundedShape(const QString& shape);
@@ -57,24 +49,6 @@ QString applicationStyleName();
 int arrowLightness();
 // ":/Styles/<application style>/components/<file>".
 QString componentImagePath(const char* file);
-
-// Draws a disabled option of a fake-disabled widget as enabled: adds
-// State_Enabled and moves a Disabled colour group to Active for the scope's
-// lifetime; the option's state and colour group are put back when the scope
-// ends, whichever way the drawing returns.
-class FakeDisabledScope {
-public:
-    FakeDisabledScope(const QStyleOption* option, const QWidget* widget);
-    ~FakeDisabledScope();
-    FakeDisabledScope(const FakeDisabledScope&) = delete;
-    FakeDisabledScope& operator=(const FakeDisabledScope&) = delete;
-    bool applied() const { return m_option != nullptr; }
-
-private:
-    QStyleOption* m_option = nullptr;
-    QStyle::State m_state;
-    int m_group = 0;
-};
 
 } // namespace ModernAids
 } // namespace Pelor::Style

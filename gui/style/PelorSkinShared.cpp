@@ -12,32 +12,6 @@
 
 namespace Pelor::Style::SkinShared {
 
-FakeEnabledScope::FakeEnabledScope(const QStyleOption* option, const QWidget* widget)
-{
-    if (!option || !widget || (option->state & QStyle::State_Enabled) || !isFakeDisabled(widget))
-        return;
-    // The caller's option is changed for the duration of the drawing only.
-    m_option = const_cast<QStyleOption*>(option);
-    m_state = m_option->state;
-    m_group = m_option->palette.currentColorGroup();
-    m_option->state |= QStyle::State_Enabled;
-    if (m_group == QPalette::Disabled)
-        m_option->palette.setCurrentColorGroup(QPalette::Active);
-}
-
-FakeEnabledScope::~FakeEnabledScope()
-{
-    if (!m_option)
-        return;
-    m_option->state = m_state;
-    m_option->palette.setCurrentColorGroup(m_group);
-}
-
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
 bool isTriangularTab(int shape)
 {
     return shape >= QTabBar::TriangularNorth && shape <= QTabBar::TriangularEast;

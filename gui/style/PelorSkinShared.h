@@ -1,10 +1,11 @@
 #pragma once
 
-// Pieces the skin style's drawing and geometry files share: the
-// fake-disabled preamble of the drawing operations, the widget's shape
-// property, scaled design lengths and the tab label layout.
+// Pieces the skin style's drawing and geometry files share: scaled design
+// lengths and the tab label layout. The fake-disabled preamble and the widget
+// property readers are the whole family's (StyleWidgetState.h).
 
-#include <QPalette>
+#include "gui/style/StyleWidgetState.h"
+
 #include <QRect>
 #include <QString>
 #include <QStyle>
@@ -18,25 +19,6 @@ namespace Pelor::Style {
 class PelorStyle;
 
 namespace SkinShared {
-
-// Draws a disabled option of a fake-disabled widget as enabled: adds
-// State_Enabled and switches a Disabled current colour group to Active for
-// the lifetime of the scope, then puts both back.
-class FakeEnabledScope {
-public:
-    FakeEnabledScope(const QStyleOption* option, const QWidget* widget);
-    ~FakeEnabledScope();
-    FakeEnabledScope(const FakeEnabledScope&) = delete;
-    FakeEnabledScope& operator=(const FakeEnabledScope&) = delete;
-
-private:
-    QStyleOption* m_option = nullptr;
-    QStyle::State m_state;
-    QPalette::ColorGroup m_group = QPalette::Active;
-};
-
-// The widget's "pelorShape"; empty without a widget or property.
-QString shapeOf(const QWidget* widget);
 
 // A design length times the scale, truncated toward zero.
 inline int scaledTrunc(double value, double scale)

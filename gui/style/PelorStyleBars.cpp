@@ -31,11 +31,6 @@ namespace Pelor::Style {
 namespace SkinBars {
 namespace {
 
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
 // Lengths of the skin are design lengths times the scale, truncated.
 int truncated(double value)
 {
@@ -105,8 +100,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
     // draw nothing, and they never fall back to the base class's look.
     if (!painter || !option)
         return true;
-    const bool fakeEnabledApplies = widget && !(option->state & State_Enabled) && isFakeDisabled(widget);
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
 
     const double s = scale();
     const QPalette& pal = option->palette;
@@ -439,7 +433,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
     case CE_ItemViewItem: {
         // A fake-disabled widget is drawn as enabled; the base class then must
         // not read the widget's own disabled state.
-        const QWidget* baseWidget = fakeEnabledApplies ? nullptr : widget;
+        const QWidget* baseWidget = fakeDisabled.applied() ? nullptr : widget;
         const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
         if (!item || item->icon.isNull()) {
             BaseStyle::drawControl(element, option, painter, baseWidget);

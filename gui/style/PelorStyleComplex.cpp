@@ -39,11 +39,6 @@ int rounded(double value)
     return int(std::lround(value));
 }
 
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
 // The frame of a spin box or combo box: the option rectangle less one pixel
 // at the right and bottom, in the frame colour over the base.
 void drawFieldFrame(QPainter* painter, const QStyleOption* option)
@@ -103,7 +98,6 @@ bool isModernFamily(const QStyle* style)
     const auto* base = dynamic_cast<const BaseStyle*>(style);
     return base && base->styleKind() == 1;
 }
-
 
 // The glow behind the text of a hovered text-only button: the text is drawn
 // into an image with a margin of the glow's radius, and the ring around it is
@@ -289,7 +283,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
             BaseStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const QPalette& pal = option->palette;
     const QRect& rect = option->rect;

@@ -24,8 +24,6 @@ namespace Pelor::Style {
 namespace SkinControls {
 namespace {
 
-using SkinShared::shapeOf;
-
 void outline(QPainter* painter, int left, int top, int right, int bottom)
 {
     painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
@@ -77,7 +75,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     if (option->rect.width() < 1 || option->rect.height() < 1)
         return;
 
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const QPalette& pal = option->palette;
     const QRect& r = option->rect;
     const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();

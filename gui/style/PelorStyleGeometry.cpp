@@ -27,7 +27,6 @@ namespace {
 
 using SkinShared::scaledOdd;
 using SkinShared::scaledTrunc;
-using SkinShared::shapeOf;
 
 // The colour-pair controls' squares: position and side in design pixels; the
 // swap areas have a fixed size instead.

@@ -28,8 +28,6 @@ namespace Pelor::Style {
 namespace SkinPrimitives {
 namespace {
 
-using SkinShared::shapeOf;
-
 const char* checkBoxImage(QStyle::State state)
 {
     const bool disabled = !(state & QStyle::State_Enabled);
@@ -133,7 +131,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
     }
 
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const QPalette& pal = option->palette;
     const QRect& r = option->rect;
     const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
