@@ -22,19 +22,6 @@ namespace {
 
 using namespace ShadowAids;
 
-bool isNorth(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
-}
-bool isSouth(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
-}
-bool isWest(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
-}
-
 } // namespace
 } // namespace ShadowControls
 
@@ -281,11 +268,11 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         const double b = (first && t > 0) ? 1.0 : 0.0;
         const QRectF o(option->rect);
         QRectF R;
-        if (isNorth(tab->shape))
+        if (isNorthTab(tab->shape))
             R = QRectF(o.x() - b, o.y() - t, o.width() + b, o.height() + t - 1);
-        else if (isSouth(tab->shape))
+        else if (isSouthTab(tab->shape))
             R = QRectF(o.x() - b, o.y() + 1, o.width() + b, o.height() + t - 1);
-        else if (isWest(tab->shape))
+        else if (isWestTab(tab->shape))
             R = QRectF(o.x() - t, o.y() - b, o.width() + t - 1, o.height() + b);
         else
             R = QRectF(o.x() + 1, o.y() - b, o.width() + t - 1, o.height() + b);
@@ -358,11 +345,11 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         shape.setFillRule(Qt::WindingFill);
         if (prefOrAll || !first) {
             shape.addRoundedRect(Bp, r, r);
-            if (isNorth(tab->shape))
+            if (isNorthTab(tab->shape))
                 shape.addRect(Bp.adjusted(0, r, 0, 0));
-            else if (isSouth(tab->shape))
+            else if (isSouthTab(tab->shape))
                 shape.addRect(Bp.adjusted(0, 0, 0, -r));
-            else if (isWest(tab->shape))
+            else if (isWestTab(tab->shape))
                 shape.addRect(Bp.adjusted(r, 0, 0, 0));
             else
                 shape.addRect(Bp.adjusted(0, 0, -r, 0));
@@ -378,11 +365,11 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         painter->drawPath(shape.simplified());
         if (selected) {
             painter->setPen(selectedColor);
-            if (isNorth(tab->shape))
+            if (isNorthTab(tab->shape))
                 painter->drawLine(QPointF(Bp.left() + 1, Bp.bottom()), QPointF(Bp.right() - 1, Bp.bottom()));
-            else if (isSouth(tab->shape))
+            else if (isSouthTab(tab->shape))
                 painter->drawLine(QPointF(Bp.left() + 1, Bp.top()), QPointF(Bp.right() - 1, Bp.top()));
-            else if (isWest(tab->shape))
+            else if (isWestTab(tab->shape))
                 painter->drawLine(QPointF(Bp.right(), Bp.top() + 1), QPointF(Bp.right(), Bp.bottom() - 1));
             else
                 painter->drawLine(QPointF(Bp.left(), Bp.top() + 1), QPointF(Bp.left(), Bp.bottom() - 1));

@@ -29,26 +29,6 @@ using namespace ModernAids;
 namespace ModernControls {
 namespace {
 
-bool isVerticalShape(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
-}
-
-// 0 north, 1 south, 2 west, 3 east.
-int tabSide(QTabBar::Shape shape)
-{
-    switch (shape) {
-    case QTabBar::RoundedSouth:
-    case QTabBar::TriangularSouth: return 1;
-    case QTabBar::RoundedWest:
-    case QTabBar::TriangularWest: return 2;
-    case QTabBar::RoundedEast:
-    case QTabBar::TriangularEast: return 3;
-    default: return 0;
-    }
-}
-
 QFrame::Shadow shadowOf(QStyle::State state)
 {
     if (state & QStyle::State_Sunken)
@@ -234,7 +214,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         QStyleOptionTab copy = *tab;
         PainterStateGuard guard(painter, true);
-        if (isVerticalShape(tab->shape)) {
+        if (isVerticalTab(tab->shape)) {
             if (tabSide(tab->shape) == 2) {
                 painter->translate(rect.x(), rect.y() + rect.height());
                 painter->rotate(-90);

@@ -25,17 +25,6 @@ using namespace ModernAids;
 namespace ModernGeometry {
 namespace {
 
-bool isVerticalTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
-}
-
-bool isSouthTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
-}
-
 bool isRoundedTab(QTabBar::Shape shape)
 {
     return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::RoundedWest ||

@@ -77,20 +77,6 @@ void drawEdge(QPainter* painter, const QRect& r, int edge)
     }
 }
 
-// The edge of a tab-widget frame that faces its tab bar.
-int tabBarEdge(QTabBar::Shape shape)
-{
-    switch (shape) {
-    case QTabBar::RoundedSouth:
-    case QTabBar::TriangularSouth: return 1;
-    case QTabBar::RoundedWest:
-    case QTabBar::TriangularWest: return 2;
-    case QTabBar::RoundedEast:
-    case QTabBar::TriangularEast: return 3;
-    default: return 0;
-    }
-}
-
 int oppositeEdge(int edge)
 {
     return edge ^ 1;
@@ -310,7 +296,8 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         const QString shape = shapeOf(widget);
         if (shape == QLatin1String("BorderNone") || shape == QLatin1String("BorderOver") ||
             shape == QLatin1String("ScrollOver")) {
-            const int edge = tabBarEdge(frame->shape);
+            // The edge of the frame that faces its tab bar.
+            const int edge = tabSide(frame->shape);
             drawEdge(painter, r, edge);
             if (shape != QLatin1String("BorderOver"))
                 drawEdge(painter, r, oppositeEdge(edge));

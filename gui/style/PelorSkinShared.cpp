@@ -1,6 +1,7 @@
 #include "gui/style/PelorSkinShared.h"
 
 #include "gui/style/PelorStyle.h"
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleScaling.h"
 
 #include <QStyleOption>
@@ -11,17 +12,6 @@
 #include <algorithm>
 
 namespace Pelor::Style::SkinShared {
-
-bool isTriangularTab(int shape)
-{
-    return shape >= QTabBar::TriangularNorth && shape <= QTabBar::TriangularEast;
-}
-
-bool isVerticalTab(int shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
-}
 
 TabLabelLayout tabLabelLayout(const PelorStyle& style, const QStyleOptionTab& tab, const QWidget* widget)
 {

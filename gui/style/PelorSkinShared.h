@@ -40,8 +40,5 @@ struct TabLabelLayout {
 };
 TabLabelLayout tabLabelLayout(const PelorStyle& style, const QStyleOptionTab& tab, const QWidget* widget);
 
-bool isTriangularTab(int shape);
-bool isVerticalTab(int shape);
-
 } // namespace SkinShared
 } // namespace Pelor::Style

@@ -165,7 +165,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
         if (!tab || tab->version < 3)
             return;
-        if ((state & State_Selected) && SkinShared::isTriangularTab(tab->shape)) {
+        if ((state & State_Selected) && isTriangularTab(tab->shape)) {
             const PainterStateGuard guard(painter, true);
             QFont bold = painter->font();
             bold.setWeight(75);
@@ -189,7 +189,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     }
     case CE_TabBarTabShape: {
         const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
-        if (!tab || tab->version < 3 || !SkinShared::isTriangularTab(tab->shape))
+        if (!tab || tab->version < 3 || !isTriangularTab(tab->shape))
             return;
         const bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
         const QString shape = shapeOf(widget);
@@ -253,7 +253,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic;
         if (!proxy()->styleHint(SH_UnderlineShortcut, option, widget))
             flags |= Qt::TextHideMnemonic;
-        const bool vertical = SkinShared::isVerticalTab(copy.shape);
+        const bool vertical = isVerticalTab(copy.shape);
         const PainterStateGuard guard(painter, vertical);
         if (copy.shape == QTabBar::RoundedEast || copy.shape == QTabBar::TriangularEast) {
             painter->translate(x2 + 1, y1);

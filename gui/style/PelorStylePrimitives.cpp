@@ -552,7 +552,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
         if (!frame || frame->version < 2)
             return;
-        if (!SkinShared::isTriangularTab(frame->shape)) {
+        if (!isTriangularTab(frame->shape)) {
             BaseStyle::drawPrimitive(element, option, painter, widget);
             return;
         }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -107,6 +108,43 @@ void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int dire
         const QLine line(x - px * i, y - py * i, x + px * i, y + py * i);
         painter->drawLines(&line, 1);
     }
+}
+
+bool isTriangularTab(int shape)
+{
+    return shape >= QTabBar::TriangularNorth && shape <= QTabBar::TriangularEast;
+}
+
+bool isVerticalTab(int shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
+           shape == QTabBar::TriangularEast;
+}
+
+bool isNorthTab(int shape)
+{
+    return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
+}
+
+bool isSouthTab(int shape)
+{
+    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
+}
+
+bool isWestTab(int shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
+}
+
+int tabSide(int shape)
+{
+    if (isSouthTab(shape))
+        return 1;
+    if (isWestTab(shape))
+        return 2;
+    if (shape == QTabBar::RoundedEast || shape == QTabBar::TriangularEast)
+        return 3;
+    return 0;
 }
 
 QWindow* widgetWindowHandle(const QWidget* widget)

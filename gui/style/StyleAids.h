@@ -61,6 +61,17 @@ QString stylePixmapCacheKey(const QString& base, const QStyleOption& option, con
 // from (cx, cy) in `direction` (0 left, 1 up, 2 right, 3 down).
 void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int direction);
 
+// Tab-bar shapes (QTabBar::Shape values) as the tab drawing and layout of
+// every style reads them.
+bool isTriangularTab(int shape);
+bool isVerticalTab(int shape);
+bool isNorthTab(int shape);
+bool isSouthTab(int shape);
+bool isWestTab(int shape);
+// The side the tab bar stands on: 0 north, 1 south, 2 west, 3 east; any
+// other value counts as north.
+int tabSide(int shape);
+
 // The QWindow of the widget's top-level window, or null.
 QWindow* widgetWindowHandle(const QWidget* widget);
 
