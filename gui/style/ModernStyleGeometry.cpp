@@ -9,8 +9,6 @@
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTabBar>
@@ -447,48 +445,19 @@ int ModernStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
 int ModernStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                            QStyleHintReturn* returnData) const
 {
+    // The skin style's answers, but for a rounded window mask and absolute
+    // positioning on a left click in scroll bars.
     switch (hint) {
-    case SH_ComboBox_Popup: {
-        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-        return combo ? int(!combo->editable) : 0;
-    }
-    case SH_MainWindow_SpaceBelowMenuBar:
-    case SH_DialogButtonBox_ButtonsHaveIcons:
-    case SH_FormLayoutWrapPolicy: return 0;
-    case SH_ToolButton_PopupDelay: return 400;
     case SH_WindowFrame_Mask: {
         auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData);
         if (mask && qstyleoption_cast<const QStyleOptionComplex*>(option))
             mask->region = roundedFrameMask(option->rect);
         return 1;
     }
-    case SH_ScrollBar_MiddleClickAbsolutePosition:
-    case SH_Slider_SnapToValue:
-    case SH_PrintDialog_RightAlignButtons:
-    case SH_FontDialog_SelectAssociatedText:
-    case SH_Menu_AllowActiveAndDisabled:
-    case SH_MenuBar_AltKeyNavigation:
-    case SH_ComboBox_ListMouseTracking:
-    case SH_Menu_MouseTracking:
-    case SH_MenuBar_MouseTracking:
-    case SH_ItemView_ChangeHighlightOnFocus:
-    case SH_TitleBar_NoBorder:
-    case SH_Slider_StopMouseOverSlider:
-    case SH_ToolBox_SelectedPageTitleBold:
-    case SH_ScrollBar_LeftClickAbsolutePosition:
-    case SH_TitleBar_AutoRaise:
-    case SH_ItemView_ShowDecorationSelected:
-    case SH_ItemView_ArrowKeysNavigateIntoChildren: return 1;
-    case SH_Slider_AbsoluteSetButtons:
-    case SH_Slider_PageSetButtons: return Qt::LeftButton;
-    case SH_FormLayoutFieldGrowthPolicy: return QFormLayout::ExpandingFieldsGrow;
-    case SH_DialogButtonLayout: return QDialogButtonBox::KdeLayout;
-    case SH_FormLayoutLabelAlignment: return Qt::AlignRight;
-    case SH_MessageBox_TextInteractionFlags: return Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
-    case SH_FormLayoutFormAlignment: return Qt::AlignLeft | Qt::AlignTop;
+    case SH_ScrollBar_LeftClickAbsolutePosition: return 1;
     default: break;
     }
-    return QCommonStyle::styleHint(hint, option, widget, returnData);
+    return PelorStyle::styleHint(hint, option, widget, returnData);
 }
 
 void ModernStyle::tabHeaderLayout(const QStyleOptionTab* option, const QWidget* widget, QRect* textRect,
