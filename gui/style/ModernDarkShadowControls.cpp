@@ -17,18 +17,10 @@
 
 namespace Pelor::Style {
 
-namespace ShadowControls {
-namespace {
-
-using namespace ShadowAids;
-
-} // namespace
-} // namespace ShadowControls
-
 void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const
 {
-    using namespace ShadowControls;
+    using namespace ShadowAids;
     // Nothing to draw with, or nothing to draw from.
     if (!option || !painter)
         return;
@@ -237,7 +229,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
 void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
-    using namespace ShadowControls;
+    using namespace ShadowAids;
     // Nothing to draw with, or nothing to draw from.
     if (!option || !painter)
         return;
