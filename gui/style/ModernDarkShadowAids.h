@@ -6,6 +6,7 @@
 
 #include "gui/style/ModernDarkShadow.h"
 #include "gui/style/ModernStyleAids.h"
+#include "gui/style/StyleAids.h"
 #include "gui/style/StylePalette.h"
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleWidgetState.h"
@@ -15,20 +16,12 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <cmath>
-
 namespace Pelor::Style::ShadowAids {
 
 // The style's own extended colour, or `fallback` when its palette lacks it.
 inline QColor ownColor(const ModernDarkShadow* style, ExtendedRole role, const QColor& fallback = QColor())
 {
     return lookupExtendedColor(style->extendedPalette(), role, fallback);
-}
-
-// Half away from zero.
-inline int rounded(double value)
-{
-    return int(std::lround(value));
 }
 
 using ModernAids::applicationStyleName;

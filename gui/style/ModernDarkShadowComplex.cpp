@@ -84,7 +84,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                                                                       : 0.2;
         const bool focus = state & State_HasFocus;
         const bool boxBorder = flagOf(widget, "boxBorder");
-        const double w = focus ? 2.0 : boxBorder ? 1.0 : double(rounded(s));
+        const double w = focus ? 2.0 : boxBorder ? 1.0 : double(roundHalfAway(s));
         QPen pen((focus || active) ? focusColor : ownColor(this, ComboBoxFrameColor), w);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
@@ -142,7 +142,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             fill = ownColor(this, ComboboxHoveredColor);
         else if (state & State_Sunken)
             fill = ownColor(this, ComboboxClickedColor);
-        const double w = (state & State_HasFocus) ? 2.0 : double(rounded(s));
+        const double w = (state & State_HasFocus) ? 2.0 : double(roundHalfAway(s));
         painter->setPen(QPen(active ? focusColor : ownColor(this, ComboBoxFrameColor), w));
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
@@ -230,7 +230,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(option->palette.color(QPalette::Active, QPalette::Midlight));
-        const double q = rounded(3 * u);
+        const double q = roundHalfAway(3 * u);
         if (horizontal) {
             strokeThenFill(painter, QRect(QPoint(groove.left(), groove.top()), QPoint(c, groove.bottom())), q, first);
             strokeThenFill(painter, QRect(QPoint(c, groove.top()), QPoint(groove.right(), groove.bottom())), q, second);
@@ -314,7 +314,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         if (!(none || about) || (!hasIcon && button->text.isEmpty()))
             drawPrimitive(PE_PanelButtonTool, option, painter, widget);
 
-        const int r = rounded(s * 5);
+        const int r = roundHalfAway(s * 5);
         const bool textOnly = button->toolButtonStyle == Qt::ToolButtonTextOnly;
         const bool wrapLeft = widget && widget->sizePolicy().verticalPolicy() == QSizePolicy::Preferred;
         if (textOnly && none && enabled && hovered && option->rect.width() > 0 && option->rect.height() > 0) {
@@ -352,11 +352,11 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                 painter->setRenderHint(QPainter::Antialiasing, true);
                 painter->setBrush(option->palette.color(QPalette::Window));
                 painter->setPen(ownColor(this, ComboBoxFrameColor));
-                const double inset = rounded(s) / 2.0;
+                const double inset = roundHalfAway(s) / 2.0;
                 const QRectF area = QRectF(option->rect).adjusted(inset, inset, -inset, -inset);
                 QPainterPath path;
                 path.setFillRule(Qt::WindingFill);
-                const double radius = rounded(s * 4);
+                const double radius = roundHalfAway(s * 4);
                 path.addRoundedRect(area, radius, radius);
                 if (flagOf(widget, "left"))
                     path.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
@@ -515,7 +515,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->setPen(option->palette.color(QPalette::Midlight));
         painter->setBrush(option->palette.color(QPalette::Base));
         painter->setRenderHint(QPainter::Antialiasing, true);
-        const double R = rounded(8 * u + 1);
+        const double R = roundHalfAway(8 * u + 1);
         const QRect& o = option->rect;
         QPainterPath frame;
         frame.addRoundedRect(QRectF(o.x() + 0.5, o.y() + 0.5, o.width() - 1, o.height() - 1), R, R);
@@ -542,7 +542,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const int H = header->headerHeight;
         const QColor background = ownColor(this, TabBackgroundColor);
         if (header->roundedTop) {
-            const int c = rounded(8 * u);
+            const int c = roundHalfAway(8 * u);
             QPainterPath path;
             path.addRoundedRect(QRectF(-0.5, -0.5, W + 2, header->noBottomLine ? H - 1 : H - 1 + c), c + 1, c + 1);
             painter->setClipRect(QRect(QPoint(-1, -1), QPoint(W + 1, H - 3)));
@@ -579,7 +579,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const int R = pixelMetric(PM_SliderControlThickness, option, widget);
         const QRect K = widget ? widget->contentsRect() : option->rect;
         const int i = slider->handleHalf;
-        const double q = rounded(3 * u);
+        const double q = roundHalfAway(3 * u);
         painter->setRenderHint(QPainter::Antialiasing, true);
         QPainterPath track;
         track.addRoundedRect(QRectF(K.left() + i, 1, K.width() - 2 * i, R / 2), q, q);
@@ -603,7 +603,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const PainterStateGuard guard(painter, true);
         const int t = int(s * pixelMetric(PixelMetric(PM_SliderGrooveThickness), option, widget));
         const int T = pixelMetric(PM_SliderThickness, option, widget);
-        const double q = rounded(3 * u);
+        const double q = roundHalfAway(3 * u);
         int x1, y1, x2, y2;
         option->rect.getCoords(&x1, &y1, &x2, &y2);
         const int h = option->rect.height();

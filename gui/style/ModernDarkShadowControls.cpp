@@ -77,7 +77,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             }
         }
         const bool focus = state & State_HasFocus;
-        const double w = focus ? 2 : rounded(s);
+        const double w = focus ? 2 : roundHalfAway(s);
         QPen framePen(focus ? focusColor : pen, w);
         painter->setPen(framePen);
         painter->setBrush(brush);
@@ -577,8 +577,8 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
     }
     case CE_PelorPopupPanel: {
         const PainterStateGuard guard(painter);
-        const int i = rounded(s * 4);
-        const int r = rounded(s * 6);
+        const int i = roundHalfAway(s * 4);
+        const int r = roundHalfAway(s * 6);
         // The toolkit's panel shadow, which this style would ask for with i,
         // r and opacity 0.3, draws nothing; the panel stands alone.
         QRect area = widget ? widget->rect() : option->rect;
@@ -611,7 +611,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         painter->fillRect(button->rect, pal.color(QPalette::Window));
         painter->setRenderHint(QPainter::Antialiasing, true);
         const double u = uiScale();
-        const double g = rounded(u);
+        const double g = roundHalfAway(u);
         QPen pen(pal.color(QPalette::Midlight), g, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         painter->setBrush(pal.color(QPalette::Base));
         const double W = button->rect.width();

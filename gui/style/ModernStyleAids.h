@@ -5,6 +5,7 @@
 // shapes and the arrow images of the modern folders. The widget hooks and the
 // fake-disabled scope are the whole family's (StyleWidgetState.h).
 
+#include "gui/style/StyleAids.h"
 #include "gui/style/StylePalette.h"
 #include "gui/style/StyleWidgetState.h"
 
@@ -14,8 +15,6 @@
 #include <QString>
 #include <QStyle>
 
-#include <cmath>
-
 class QStyleOption;
 class QWidget;
 
@@ -24,12 +23,6 @@ namespace Pelor::Style {
 class PelorStyle;
 
 namespace ModernAids {
-
-// n rounded half away from zero.
-inline int roundHalfAway(double n)
-{
-    return int(std::lround(n));
-}
 
 // The colour of `role` in the extended palette of `style` (the style that
 // draws), or `fallback` when the palette lacks it.

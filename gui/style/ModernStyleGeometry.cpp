@@ -29,12 +29,6 @@ bool isRoundedTab(QTabBar::Shape shape)
            shape == QTabBar::RoundedEast;
 }
 
-// A height with its lowest bit set, so always odd.
-int oddHeight(double value)
-{
-    return int(value) | 1;
-}
-
 // A rectangle of the colour-pair widgets: each product with the interface
 // scale truncated on its own.
 QRect scaledBox(double u, double x, double y, double w, double h)
@@ -240,7 +234,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         width += int(scaled(shape == QLatin1String("PushLeft") ? 1 : 10));
         width += int(scaled(shape == QLatin1String("PushRight") ? 1 : 10));
         width = std::max(width, int(scaled(76)));
-        return QSize(width, oddHeight(scaled(24)));
+        return QSize(width, oddLength(scaled(24)));
     }
     case CT_ComboBox: {
         if (!qstyleoption_cast<const QStyleOptionComboBox*>(option))
@@ -248,7 +242,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         QSize size = QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
         if (flagOf(widget, "fixedWidthTwinCombo"))
             size.rwidth() += int(scaled(20));
-        size.setHeight(oddHeight(scaled(23)));
+        size.setHeight(oddLength(scaled(23)));
         return size;
     }
     case CT_MenuItem: {
@@ -326,7 +320,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         const int width = std::max(common.width(),
                                    roundHalfAway(scaled(pixelMetric(QStyle::PixelMetric(PM_ParamSpinBoxWidth),
                                                                     option, widget))));
-        return QSize(width, oddHeight(scaled(23)));
+        return QSize(width, oddLength(scaled(23)));
     }
     case CT_HeaderSection: {
         const QSize common = QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
@@ -352,7 +346,7 @@ int ModernStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
             w = 10;
         return int(scaled(w)) + 4;
     }
-    case PM_ScrollBarSliderMin: return oddHeight(scaled(25));
+    case PM_ScrollBarSliderMin: return oddLength(scaled(25));
     case PM_SliderThickness: return int(scaled(15));
     case PM_SliderControlThickness:
     case PM_SliderLength: return int(scaled(13));

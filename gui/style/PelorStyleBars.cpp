@@ -31,17 +31,6 @@ namespace Pelor::Style {
 namespace SkinBars {
 namespace {
 
-// Lengths of the skin are design lengths times the scale, truncated.
-int truncated(double value)
-{
-    return int(value);
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
-
 // The palette a custom control reads: the widget's when there is one, else
 // the option's.
 QPalette widgetPalette(const QStyleOption* option, const QWidget* widget)
@@ -452,8 +441,8 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         if (!frame)
             return true;
         const bool ignoreScale = widget && widget->property("IgnoreScale").toBool();
-        const int lineWidth = ignoreScale ? frame->lineWidth : rounded(s * frame->lineWidth);
-        const int midWidth = ignoreScale ? frame->midLineWidth : rounded(s * frame->midLineWidth);
+        const int lineWidth = ignoreScale ? frame->lineWidth : roundHalfAway(s * frame->lineWidth);
+        const int midWidth = ignoreScale ? frame->midLineWidth : roundHalfAway(s * frame->midLineWidth);
         const QColor plain = pal.color(QPalette::Active, QPalette::Midlight);
         const bool shaded = state & (State_Sunken | State_Raised);
         const bool sunken = state & State_Sunken;
@@ -552,7 +541,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         const QPalette palette = widgetPalette(option, widget);
         const bool buttonEnabled = widget ? widget->isEnabled() : enabled;
         const QRect swatch = button->swatchRect;
-        const double p = rounded(uiScale());
+        const double p = roundHalfAway(uiScale());
         const double sx = swatch.left(), sy = swatch.top();
         const double sw = swatch.width(), sh = swatch.height();
 

@@ -29,16 +29,6 @@ namespace Pelor::Style {
 namespace SkinComplex {
 namespace {
 
-int truncated(double value)
-{
-    return int(value);
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
-
 // The frame of a spin box or combo box: the option rectangle less one pixel
 // at the right and bottom, in the frame colour over the base.
 void drawFieldFrame(QPainter* painter, const QStyleOption* option)
@@ -106,8 +96,8 @@ void drawTextGlow(const PelorStyle* style, const QStyleOptionToolButton* tool, Q
                   const QWidget* widget)
 {
     const double s = style->scale();
-    const int radius = rounded(5 * s);
-    const int lift = rounded(1.4 * s);
+    const int radius = roundHalfAway(5 * s);
+    const int lift = roundHalfAway(1.4 * s);
     const QRect& r = tool->rect;
     QImage text(r.width() + 2 * radius, r.height() + 2 * radius, QImage::Format_ARGB32);
     if (text.isNull())
@@ -232,7 +222,7 @@ void drawToolButton(const PelorStyle* style, const QStyleOptionToolButton* tool,
             int alignment = tool->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? int(Qt::AlignBottom)
                                                                                   : int(Qt::AlignCenter);
             if (textOnly) {
-                textRect.translate(0, -rounded(1.4 * s));
+                textRect.translate(0, -roundHalfAway(1.4 * s));
                 if (widget && widget->sizePolicy().verticalPolicy() == QSizePolicy::Preferred)
                     alignment = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
             }

@@ -9,12 +9,32 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
+
 class QPainter;
 class QStyleOption;
 class QWidget;
 class QWindow;
 
 namespace Pelor::Style {
+
+// A length (design length times the scale) truncated toward zero.
+inline int truncated(double value)
+{
+    return int(value);
+}
+
+// A length rounded half away from zero.
+inline int roundHalfAway(double value)
+{
+    return int(std::lround(value));
+}
+
+// A length truncated toward zero with its lowest bit set, so always odd.
+inline int oddLength(double value)
+{
+    return int(value) | 1;
+}
 
 // a's red, green and blue become (p·a + (100 − p)·b) / 100 each (integer
 // division); alpha and colour spec stay a's.
