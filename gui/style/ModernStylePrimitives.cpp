@@ -403,20 +403,8 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         }
         const bool framed = !(shape == QLatin1String("ToolType") || shape == QLatin1String("ToolBar") || checked ||
                               (option->state & State_AutoRaise));
-        if (framed) {
-            PainterStateGuard guard(painter);
-            QPen pen(pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Midlight));
-            const int f = pixelMetric(PM_DefaultFrameWidth, option, widget);
-            if (f >= 2) {
-                pen.setWidth(f / 2);
-                pen.setJoinStyle(Qt::MiterJoin);
-            }
-            painter->setPen(pen);
-            painter->setBrush(Qt::NoBrush);
-            const int e = (f / 2 + 1) / 2;
-            drawOutline(painter, QPoint(rect.left() + f / 4, rect.top() + f / 4),
-                        QPoint(rect.right() - e, rect.bottom() - e));
-        }
+        if (framed)
+            drawToolButtonOutline(painter, rect, pal, enabled, pixelMetric(PM_DefaultFrameWidth, option, widget));
         return;
     }
     default: break;

@@ -386,18 +386,8 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         if (shape == QLatin1String("ToolType") || shape == QLatin1String("ToolBar") || on ||
             (option->state & State_AutoRaise))
             return;
-        const PainterStateGuard guard(painter);
-        const QPalette::ColorGroup group = (option->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
-        QPen pen(pal.color(group, QPalette::Midlight));
-        const int f = pixelMetric(PM_DefaultFrameWidth, option, widget);
-        if (f >= 2) {
-            pen.setWidth(f / 2);
-            pen.setJoinStyle(Qt::MiterJoin);
-        }
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        const int inset = (f / 2 + 1) / 2;
-        outline(painter, x1 + f / 4, y1 + f / 4, x2 - inset, y2 - inset);
+        drawToolButtonOutline(painter, r, pal, option->state & State_Enabled,
+                              pixelMetric(PM_DefaultFrameWidth, option, widget));
         return;
     }
     case PE_IndicatorArrowDown:

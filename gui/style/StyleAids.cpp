@@ -110,6 +110,23 @@ void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int dire
     }
 }
 
+void drawToolButtonOutline(QPainter* painter, const QRect& rect, const QPalette& palette, bool enabled,
+                           int frameWidth)
+{
+    const PainterStateGuard guard(painter);
+    QPen pen(palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Midlight));
+    const int f = frameWidth;
+    if (f >= 2) {
+        pen.setWidth(f / 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+    }
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const int inset = (f / 2 + 1) / 2;
+    painter->drawRect(QRect(QPoint(rect.left() + f / 4, rect.top() + f / 4),
+                            QPoint(rect.right() - inset, rect.bottom() - inset)));
+}
+
 bool isTriangularTab(int shape)
 {
     return shape >= QTabBar::TriangularNorth && shape <= QTabBar::TriangularEast;

@@ -4,7 +4,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QPalette>
 #include <QPen>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -80,6 +82,12 @@ QString stylePixmapCacheKey(const QString& base, const QStyleOption& option, con
 // n one-pixel lines forming a filled triangle whose apex lies `apex` pixels
 // from (cx, cy) in `direction` (0 left, 1 up, 2 right, 3 down).
 void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int direction);
+
+// The outline of a framed tool-button panel: the Midlight colour (of the
+// Disabled group when not enabled), half the frame width wide with mitred
+// corners, inset by a quarter of the frame width.
+void drawToolButtonOutline(QPainter* painter, const QRect& rect, const QPalette& palette, bool enabled,
+                           int frameWidth);
 
 // Tab-bar shapes (QTabBar::Shape values) as the tab drawing and layout of
 // every style reads them.
