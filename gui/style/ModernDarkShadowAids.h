@@ -18,12 +18,6 @@
 
 namespace Pelor::Style::ShadowAids {
 
-// The style's own extended colour, or `fallback` when its palette lacks it.
-inline QColor ownColor(const ModernDarkShadow* style, ExtendedRole role, const QColor& fallback = QColor())
-{
-    return lookupExtendedColor(style->extendedPalette(), role, fallback);
-}
-
 using ModernAids::applicationStyleName;
 
 } // namespace Pelor::Style::ShadowAids

@@ -68,7 +68,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
     const State state = option->state;
     const bool enabled = state & State_Enabled;
     const bool active = enabled && (state & (State_Sunken | State_On | State_MouseOver));
-    const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
+    const QColor focusColor = ownColor(OnKeyBoardFocusColor);
 
     switch (unsigned(control)) {
     case CC_SpinBox: {
@@ -85,10 +85,10 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const bool focus = state & State_HasFocus;
         const bool boxBorder = flagOf(widget, "boxBorder");
         const double w = focus ? 2.0 : boxBorder ? 1.0 : double(roundHalfAway(s));
-        QPen pen((focus || active) ? focusColor : ownColor(this, ComboBoxFrameColor), w);
+        QPen pen((focus || active) ? focusColor : ownColor(ComboBoxFrameColor), w);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
-        painter->setBrush(ownColor(this, active ? ComboboxHoveredColor : ComboboxNormalColor));
+        painter->setBrush(ownColor(active ? ComboboxHoveredColor : ComboboxNormalColor));
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
         const QRectF F = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
@@ -115,7 +115,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(gradient);
                 painter->drawRoundedRect(F, R, R);
-                painter->setBrush(ownColor(this, SpinBoxBackgroundColor));
+                painter->setBrush(ownColor(SpinBoxBackgroundColor));
                 painter->drawRoundedRect(
                     QRectF(F.x() + w / 2, F.y() + w / 2 + 2, F.width() - w - 2, F.height() - w - 2), R, R);
             }
@@ -137,13 +137,13 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         if (!combo)
             return;
         const PainterStateGuard guard(painter);
-        QColor fill = ownColor(this, ComboboxNormalColor);
+        QColor fill = ownColor(ComboboxNormalColor);
         if (active)
-            fill = ownColor(this, ComboboxHoveredColor);
+            fill = ownColor(ComboboxHoveredColor);
         else if (state & State_Sunken)
-            fill = ownColor(this, ComboboxClickedColor);
+            fill = ownColor(ComboboxClickedColor);
         const double w = (state & State_HasFocus) ? 2.0 : double(roundHalfAway(s));
-        painter->setPen(QPen(active ? focusColor : ownColor(this, ComboBoxFrameColor), w));
+        painter->setPen(QPen(active ? focusColor : ownColor(ComboBoxFrameColor), w));
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -221,8 +221,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             groove.moveLeft(groove.left() + (T - t) / 2);
             groove.setWidth(t);
         }
-        QBrush first = ownColor(this, SliderLeftColor);
-        QBrush second = ownColor(this, SliderRightColor);
+        QBrush first = ownColor(SliderLeftColor);
+        QBrush second = ownColor(SliderRightColor);
         if (const QBrush* brush = grooveBrushOf(option); brush && !isSolidTransparent(*brush))
             first = second = *brush;
         const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
@@ -239,8 +239,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             strokeThenFill(painter, QRect(QPoint(groove.left(), c), QPoint(groove.right(), groove.bottom())), q,
                            second);
         }
-        painter->setBrush(ownColor(this, enabled ? SliderHandleColor : SliderDisableHandleColor));
-        painter->setPen(ownColor(this, enabled ? SliderHandleFrameColor : SliderDisableHandleFrameColor));
+        painter->setBrush(ownColor(enabled ? SliderHandleColor : SliderDisableHandleColor));
+        painter->setPen(ownColor(enabled ? SliderHandleFrameColor : SliderDisableHandleFrameColor));
         painter->drawEllipse(QRectF(handle.x() + 0.5, handle.y() + 0.5, handle.width() - 1, handle.height() - 1));
         painter->setRenderHint(QPainter::Antialiasing, aa);
         return;
@@ -260,8 +260,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             && button->arrowType != Qt::NoArrow) {
             const QRect r = option->rect.width() < option->rect.height() ? option->rect.adjusted(0, 0, -1, -2)
                                                                          : option->rect.adjusted(0, 0, -2, -1);
-            QColor arrow = ownColor(this, SliderArrow, option->palette.color(QPalette::BrightText));
-            QColor fill = ownColor(this, ButtonNormalColor);
+            QColor arrow = ownColor(SliderArrow, option->palette.color(QPalette::BrightText));
+            QColor fill = ownColor(ButtonNormalColor);
             if (enabled && hovered) {
                 const int factor = (state & (State_Sunken | State_On)) ? 120 : 110;
                 arrow = arrow.lighter(factor);
@@ -333,7 +333,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                              QPalette::ButtonText);
             }
             painter->drawImage(option->rect.topLeft(),
-                               textGlowImage(text, r, ownColor(this, ProductModeHoveredColor)));
+                               textGlowImage(text, r, ownColor(ProductModeHoveredColor)));
         }
 
         if (!textOnly && !button->icon.isNull()) {
@@ -351,7 +351,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                 const bool aa = painter->testRenderHint(QPainter::Antialiasing);
                 painter->setRenderHint(QPainter::Antialiasing, true);
                 painter->setBrush(option->palette.color(QPalette::Window));
-                painter->setPen(ownColor(this, ComboBoxFrameColor));
+                painter->setPen(ownColor(ComboBoxFrameColor));
                 const double inset = roundHalfAway(s) / 2.0;
                 const QRectF area = QRectF(option->rect).adjusted(inset, inset, -inset, -inset);
                 QPainterPath path;
@@ -540,13 +540,13 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const PainterStateGuard guard(painter, true);
         const int W = option->rect.right() - option->rect.left();
         const int H = header->headerHeight;
-        const QColor background = ownColor(this, TabBackgroundColor);
+        const QColor background = ownColor(TabBackgroundColor);
         if (header->roundedTop) {
             const int c = roundHalfAway(8 * u);
             QPainterPath path;
             path.addRoundedRect(QRectF(-0.5, -0.5, W + 2, header->noBottomLine ? H - 1 : H - 1 + c), c + 1, c + 1);
             painter->setClipRect(QRect(QPoint(-1, -1), QPoint(W + 1, H - 3)));
-            painter->setPen(ownColor(this, FloatingDockFrameColor));
+            painter->setPen(ownColor(FloatingDockFrameColor));
             painter->setBrush(background);
             painter->setRenderHint(QPainter::Antialiasing, true);
             painter->drawPath(path);
@@ -592,7 +592,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const QPointF triangle[3] = {QPointF(p + i, 2 * i - lift), QPointF(p, 3 * i - lift + 3),
                                      QPointF(p + 2 * i, 3 * i - lift + 3)};
         painter->setPen(QPen(extendedColor(SliderHandleColor), 1.1));
-        painter->setBrush(ownColor(this, SliderHandleColor));
+        painter->setBrush(ownColor(SliderHandleColor));
         painter->drawPolygon(triangle, 3);
         return;
     }
@@ -615,7 +615,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(groove);
         painter->fillPath(groove, slider->groove.color() == QColor(Qt::transparent)
-                                      ? QBrush(ownColor(this, SliderRightColor))
+                                      ? QBrush(ownColor(SliderRightColor))
                                       : slider->groove);
         const int top = y1 + (h - t) / 2;
         const QRect middle(QPoint(x1 + slider->lowerPos, top), QPoint(x1 + slider->upperPos, top + t - 1));

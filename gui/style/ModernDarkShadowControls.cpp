@@ -26,7 +26,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
         return;
     const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
-    const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
+    const QColor focusColor = ownColor(OnKeyBoardFocusColor);
 
     switch (unsigned(element)) {
     case PE_FrameLineEdit: {
@@ -36,11 +36,11 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
         if (flagOf(widget, "NoFrame"))
             return;
         const PainterStateGuard guard(painter);
-        painter->setBrush(flagOf(widget, "About") ? QColor(85, 85, 85) : ownColor(this, ButtonNormalColor));
+        painter->setBrush(flagOf(widget, "About") ? QColor(85, 85, 85) : ownColor(ButtonNormalColor));
         const bool focus = option->state & State_HasFocus;
         const QRectF r(option->rect);
         if (flagOf(widget, "qlineEditModernStyle")) {
-            QPen pen(focus ? focusColor : ownColor(this, ComboBoxFrameColor), focus ? 2 : 1);
+            QPen pen(focus ? focusColor : ownColor(ComboBoxFrameColor), focus ? 2 : 1);
             pen.setCapStyle(Qt::SquareCap);
             pen.setJoinStyle(Qt::BevelJoin);
             painter->setPen(pen);
@@ -63,17 +63,17 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             return;
         const PainterStateGuard guard(painter);
         const State state = option->state;
-        QColor pen = ownColor(this, ComboBoxFrameColor);
-        QColor brush = ownColor(this, ButtonNormalColor);
+        QColor pen = ownColor(ComboBoxFrameColor);
+        QColor brush = ownColor(ButtonNormalColor);
         if (state & State_Enabled) {
             if (state & State_MouseOver) {
-                pen = ownColor(this, ButtonHoveredFrame);
-                brush = ownColor(this, ButtonHoveredColor);
+                pen = ownColor(ButtonHoveredFrame);
+                brush = ownColor(ButtonHoveredColor);
             } else if (state & State_On) {
-                pen = brush = ownColor(this, ButtonCheckedColor);
+                pen = brush = ownColor(ButtonCheckedColor);
             } else if (state & State_Sunken) {
-                pen = ownColor(this, ButtonClickedFrame);
-                brush = ownColor(this, ButtonClickedColor);
+                pen = ownColor(ButtonClickedFrame);
+                brush = ownColor(ButtonClickedColor);
             }
         }
         const bool focus = state & State_HasFocus;
@@ -107,15 +107,15 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
                 p -= 15;
             painter->setPen(extendedColor(TooLButtonBorder));
             painter->setBrush(
-                mixColors(ownColor(this, ButtonNormalColor), ownColor(this, ToolButtonHighlight, dark), p));
+                mixColors(ownColor(ButtonNormalColor), ownColor(ToolButtonHighlight, dark), p));
             painter->drawRect(QRect(QPoint(x1, y1), QPoint(x2 - c, y2 - c)));
             return;
         }
         const bool rectangular = flagOf(widget, "RectangularPushButton");
         const bool hovered = (state & State_Enabled) && (state & State_MouseOver);
         if (hovered || (state & State_On)) {
-            const QColor border = ownColor(this, TooLButtonBorder, dark);
-            const QColor highlight = ownColor(this, ToolButtonHighlight);
+            const QColor border = ownColor(TooLButtonBorder, dark);
+            const QColor highlight = ownColor(ToolButtonHighlight);
             const bool aa = painter->testRenderHint(QPainter::Antialiasing);
             painter->setRenderHint(QPainter::Antialiasing, true);
             if (state & State_On) {
@@ -147,7 +147,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             }
             painter->setRenderHint(QPainter::Antialiasing, aa);
         } else if (!flagOf(widget, "NoBG")) {
-            painter->fillRect(option->rect, ownColor(this, ToolButtonBG));
+            painter->fillRect(option->rect, ownColor(ToolButtonBG));
         }
         if (shape != QLatin1String("ToolType") && shape != QLatin1String("ToolBar")
             && !(state & (State_On | State_AutoRaise))) {
@@ -247,10 +247,10 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         const bool pelorBar = widget && widget->inherits("Pelor::GUI::TabBar");
         const bool inFloating = pelorBar && insideClass(widget, "Pelor::GUI::FloatingDock");
         const QColor penColor = option->palette.color(QPalette::Active, QPalette::Midlight);
-        const QColor header = ownColor(this, ActiveTabHeaderColor);
+        const QColor header = ownColor(ActiveTabHeaderColor);
         const QVariant active = widgetProperty(widget, "ActiveTabColor");
         const QColor selectedColor =
-            active.isValid() ? active.value<QColor>() : ownColor(this, TabRealBackgroundColor);
+            active.isValid() ? active.value<QColor>() : ownColor(TabRealBackgroundColor);
         const PainterStateGuard guard(painter);
         painter->setClipRect(option->rect);
         const double r = s * 6;
@@ -397,13 +397,13 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
                 else
                     from += gap;
             }
-            painter->setPen(ownColor(this, MenuAndComboboxSplittersColor));
+            painter->setPen(ownColor(MenuAndComboboxSplittersColor));
             const int y = (y1 + y2) / 2;
             painter->drawLine(from, y, to, y);
             return;
         }
         painter->fillRect(item->rect, (selected && enabled)
-                                          ? ownColor(this, MenuItemHighlight, pal.color(QPalette::Dark))
+                                          ? ownColor(MenuItemHighlight, pal.color(QPalette::Dark))
                                           : pal.color(QPalette::Window).lighter(103));
         const QString shape = widgetProperty(widget, "pelorShape").toString();
         const bool iconMenu = shape == QLatin1String("ToolType") || shape == QLatin1String("ToolButton")
@@ -425,7 +425,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             const int inset = int(s);
             const QRect square(x1 + inset, item->rect.center().y() - side / 2, side, side);
             const QColor window = pal.color(QPalette::Window);
-            const QColor highlight = ownColor(this, ToolButtonHighlight, pal.color(QPalette::Dark));
+            const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
             QColor fill = mixColors(window, highlight, 85);
             fill.setAlphaF(selected ? 0.5 : 1.0);
             painter->setBrush(fill);
@@ -480,8 +480,8 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             return;
         const PainterStateGuard guard(painter);
         const State state = option->state;
-        painter->setPen(ownColor(this, SliderFrame, option->palette.color(QPalette::Active, QPalette::Mid)));
-        QColor fill = ownColor(this, ScrollSliderColor);
+        painter->setPen(ownColor(SliderFrame, option->palette.color(QPalette::Active, QPalette::Mid)));
+        QColor fill = ownColor(ScrollSliderColor);
         if (state & State_MouseOver)
             fill = fill.lighter((state & (State_Sunken | State_On)) ? 120 : 110);
         painter->setBrush(fill);
@@ -531,7 +531,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             return;
         if (!combo->currentText.isEmpty()) {
             if (enabled && (combo->state & (State_Sunken | State_On | State_MouseOver)))
-                painter->setPen(ownColor(this, TabSelectedTextColor));
+                painter->setPen(ownColor(TabSelectedTextColor));
             const bool leftAlign = flagOf(widget, "leftTextAlign");
             const QRect textRect = edit.translated(leftAlign ? 5 : 1, 0);
             const QFontMetrics metrics = widget ? widget->fontMetrics() : combo->fontMetrics;
@@ -557,7 +557,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         const double u = uiScale();
         QRect area = widget ? widget->contentsRect() : option->rect;
         area.setBottom(area.bottom() - int(u));
-        const QColor fill = ownColor(this, ToolBarBackground, option->palette.color(QPalette::Window));
+        const QColor fill = ownColor(ToolBarBackground, option->palette.color(QPalette::Window));
         painter->setPen(fill);
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
@@ -588,7 +588,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         if (flagOf(widget, "NewsWidgetsContainer"))
             fill = option->palette.color(QPalette::Window);
         else if (flagOf(widget, "TXTpopup"))
-            fill = ownColor(this, ComboboxNormalColor);
+            fill = ownColor(ComboboxNormalColor);
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);

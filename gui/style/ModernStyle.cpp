@@ -43,11 +43,6 @@ namespace Pelor::Style {
 
 namespace ModernAids {
 
-QColor styleColor(const PelorStyle& style, ExtendedRole role, const QColor& fallback)
-{
-    return lookupExtendedColor(style.extendedPalette(), role, fallback);
-}
-
 bool isRoundedShape(const QString& shape)
 {
     return shape == QLatin1String("RoundedBox") || shape == QLatin1String("RoundedFill") ||
@@ -155,7 +150,7 @@ void ModernStyle::polish(QWidget* widget)
         if (auto* frame = qobject_cast<QFrame*>(widget))
             frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
         QPalette palette = widget->palette();
-        const QColor back = styleColor(*this, TopBarBackground, palette.color(QPalette::Window));
+        const QColor back = ownColor(TopBarBackground, palette.color(QPalette::Window));
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(back));
         widget->setPalette(palette);
         widget->setAutoFillBackground(true);

@@ -1,8 +1,7 @@
 #pragma once
 
 // Aids shared by the modern style's drawing and geometry files: extended
-// colours of the style itself and of the application style, the rounded frame
-// shapes and the arrow images of the modern folders. The widget hooks and the
+// colours of the application style, the rounded frame shapes and the arrow images of the modern folders. The widget hooks and the
 // fake-disabled scope are the whole family's (StyleWidgetState.h).
 
 #include "gui/style/StyleAids.h"
@@ -23,10 +22,6 @@ namespace Pelor::Style {
 class PelorStyle;
 
 namespace ModernAids {
-
-// The colour of `role` in the extended palette of `style` (the style that
-// draws), or `fallback` when the palette lacks it.
-QColor styleColor(const PelorStyle& style, ExtendedRole role, const QColor& fallback = QColor());
 
 // Whether the shape is one of the rounded frame shapes ("RoundedBox",
 // "RoundedFill", "RoundedFillBack").

@@ -61,6 +61,12 @@ public:
 
     int styleKind() const override;
     virtual const ExtendedPalette& extendedPalette() const;
+    // The colour of `role` in this style's extended palette, or `fallback`
+    // when the palette lacks it.
+    QColor ownColor(ExtendedRole role, const QColor& fallback = QColor()) const
+    {
+        return lookupExtendedColor(extendedPalette(), role, fallback);
+    }
     virtual QString resourcePath() const;
     // A skin image relative to the style folder ("skin/slider_brush.png"),
     // cached; false when there is none.

@@ -112,7 +112,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         const QString shape = shapeOf(widget);
         const bool over = shape == QLatin1String("ScrollOver");
 
-        QColor arrow = lookupExtendedColor(extendedPalette(), SliderArrow, pal.color(QPalette::BrightText));
+        QColor arrow = ownColor(SliderArrow, pal.color(QPalette::BrightText));
         if (enabled && hover)
             arrow = arrow.lighter(hoverFactor(state));
 
@@ -189,7 +189,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         PainterStateGuard guard(painter);
         const QString shape = shapeOf(widget);
         const QColor frame =
-            lookupExtendedColor(extendedPalette(), SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
+            ownColor(SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
         QColor fill = pal.color(QPalette::Button);
         if (hover)
             fill = fill.lighter(hoverFactor(state));
@@ -369,7 +369,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         PainterStateGuard guard(painter);
         if (enabled && hover)
             painter->fillRect(rect,
-                              lookupExtendedColor(extendedPalette(), Splitter1, QColor(255, 255, 255, 128)));
+                              ownColor(Splitter1, QColor(255, 255, 255, 128)));
 
         // The grip: three pixels across, a third of the handle long, centred.
         QRect grip;
@@ -583,7 +583,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         const QRect own(0, 0, w, h);
         painter->fillRect(own, palette.color(QPalette::Window));
         const int right = w - 1, bottom = h - 1;
-        const QColor line = lookupExtendedColor(extendedPalette(), TabLineHighlight, palette.color(QPalette::Dark));
+        const QColor line = ownColor(TabLineHighlight, palette.color(QPalette::Dark));
         if (tab->checked) {
             painter->setPen(line);
             const QPoint outline[] = {{1, bottom}, {1, 0}, {right - 1, 0}, {right - 1, bottom}};

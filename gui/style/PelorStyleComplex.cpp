@@ -135,7 +135,7 @@ void drawToolButton(const PelorStyle* style, const QStyleOptionToolButton* tool,
             box.adjust(0, 0, -1, -2);
         else
             box.adjust(0, 0, -2, -1);
-        QColor arrow = lookupExtendedColor(style->extendedPalette(), SliderArrow, pal.color(QPalette::BrightText));
+        QColor arrow = style->ownColor(SliderArrow, pal.color(QPalette::BrightText));
         const QColor base = widget->palette().color(QPalette::Window);
         QColor fill = base;
         if (!enabled) {
@@ -459,7 +459,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
 
         if (slider->subControls & SC_SliderHandle) {
             QColor frame =
-                lookupExtendedColor(extendedPalette(), SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
+                ownColor(SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
             if (!enabled)
                 frame = mixColors(frame, pal.color(QPalette::Active, QPalette::Window), 75);
             const bool active = slider->activeSubControls & SC_SliderHandle;

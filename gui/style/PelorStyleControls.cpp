@@ -88,9 +88,6 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     const QColor separatorShade = mixColors(background, darkWindow, 50);
     const QColor lightButton = pal.color(QPalette::Button).lighter(104);
     const QColor darkButton = pal.color(QPalette::Button).darker(105);
-    const auto ext = [this](ExtendedRole role, const QColor& fallback) {
-        return lookupExtendedColor(extendedPalette(), role, fallback);
-    };
 
     switch (element) {
     case CE_PushButtonBevel: {
@@ -194,9 +191,9 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
         const QString shape = shapeOf(widget);
         const bool border = shape == QLatin1String("BorderOver") || shape == QLatin1String("BorderNone");
-        const QColor line = ext(TabLineHighlight, pal.color(QPalette::Dark));
-        const QColor shadow = ext(TabLineShadow, pal.color(QPalette::Light));
-        const QColor back = ext(TabShadow, pal.color(QPalette::Mid));
+        const QColor line = ownColor(TabLineHighlight, pal.color(QPalette::Dark));
+        const QColor shadow = ownColor(TabLineShadow, pal.color(QPalette::Light));
+        const QColor back = ownColor(TabShadow, pal.color(QPalette::Mid));
         QColor active = pal.color(QPalette::Window);
         if (widget) {
             const QVariant colour = widget->property("ActiveTabColor");
@@ -302,7 +299,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const QString shape = shapeOf(widget);
         const bool iconMenu = shape == QLatin1String("ToolType") || shape == QLatin1String("ToolButton") ||
                               shape == QLatin1String("IconMenu");
-        painter->fillRect(r, selected ? ext(MenuItemHighlight, pal.color(QPalette::Dark))
+        painter->fillRect(r, selected ? ownColor(MenuItemHighlight, pal.color(QPalette::Dark))
                                       : pal.color(QPalette::Window).lighter(103));
         const int smallIcon = pixelMetric(PM_SmallIconSize, option, widget);
         const int c = iconMenu ? std::max(item->maxIconWidth - int(s * 4), smallIcon)
@@ -321,7 +318,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
             const int d = iconMenu ? std::max(item->maxIconWidth - int(s * 4), smallIcon) : item->maxIconWidth;
             const QRect square = visualRect(item->direction, r, QRect(x1, y1 + (h - d) / 2, d, d)).intersected(r);
             const PainterStateGuard frameGuard(painter);
-            const QColor highlight = ext(ToolButtonHighlight, pal.color(QPalette::Dark));
+            const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
             QColor fill = mixColors(pal.color(QPalette::Window), highlight, 85);
             fill.setAlphaF((state & State_Selected) ? 0.5 : 1.0);
             painter->setBrush(fill);

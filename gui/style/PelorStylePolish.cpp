@@ -278,7 +278,7 @@ void PelorStyle::polish(QWidget* widget)
         if (auto* frame = qobject_cast<QFrame*>(widget))
             frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
         QPalette palette = widget->palette();
-        const QColor top = lookupExtendedColor(extendedPalette(), TopBarBackground, palette.color(QPalette::Window));
+        const QColor top = ownColor(TopBarBackground, palette.color(QPalette::Window));
         palette.setColor(QPalette::All, QPalette::Window, top);
         palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
         widget->setPalette(palette);

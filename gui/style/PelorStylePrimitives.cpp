@@ -144,9 +144,6 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
 
     const QColor darkWindow = pal.color(QPalette::Window).darker(178);
     const QColor separatorShade = mixColors(currentBackground(*option, widget), darkWindow, 50);
-    const auto ext = [this](ExtendedRole role, const QColor& fallback) {
-        return lookupExtendedColor(extendedPalette(), role, fallback);
-    };
 
     switch (custom) {
     case PE_PelorRoundedPanel: return;
@@ -162,7 +159,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (!frame || frame->version < 3)
             return;
-        const QColor colour = ext(NotificationsNewsItemBackgroundColor, QColor());
+        const QColor colour = ownColor(NotificationsNewsItemBackgroundColor, QColor());
         const PainterStateGuard guard(painter);
         painter->setPen(colour);
         painter->setBrush(colour);
@@ -355,7 +352,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         QString shape = shapeOf(widget);
         if (shape.isEmpty() && widget && widget->parent())
             shape = widget->parent()->property("pelorShape").toString();
-        const QColor highlight = ext(ToolButtonHighlight, pal.color(QPalette::Dark));
+        const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
         const int c = int(s);
         if (shape == QLatin1String("ToolButton") || shape == QLatin1String("None")) {
             const PainterStateGuard guard(painter);
@@ -425,18 +422,18 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             const bool lit = option->state & (State_MouseOver | State_Selected);
             QColor colour;
             if (!enabled)
-                colour = ext(IndicatorArrowDisabled, pal.color(QPalette::HighlightedText));
+                colour = ownColor(IndicatorArrowDisabled, pal.color(QPalette::HighlightedText));
             else if (lit)
-                colour = ext(IndicatorArrowHidhlight, pal.color(QPalette::HighlightedText));
+                colour = ownColor(IndicatorArrowHidhlight, pal.color(QPalette::HighlightedText));
             else
-                colour = ext(IndicatorArrowBase, pal.color(QPalette::Dark));
+                colour = ownColor(IndicatorArrowBase, pal.color(QPalette::Dark));
             QPainter imagePainter(&image);
             imagePainter.translate(m - 1 - cx, m - 1 - cy);
             imagePainter.setPen(colour);
             imagePainter.setBrush(colour);
             imagePainter.drawPolygon(corners, Qt::OddEvenFill);
             if (enabled && tool && !lit) {
-                const QColor shadow = ext(IndicatorArrowShadow, pal.color(QPalette::Dark));
+                const QColor shadow = ownColor(IndicatorArrowShadow, pal.color(QPalette::Dark));
                 imagePainter.setPen(shadow);
                 imagePainter.setBrush(shadow);
                 imagePainter.drawLine(corners.at(0), corners.at(1));
@@ -550,7 +547,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         // Without a widget there are no contents margins to leave out.
         QRect rect = widget ? r.marginsRemoved(widget->contentsMargins()) : r;
         painter->fillRect(rect, pal.color(QPalette::Window));
-        painter->setPen(ext(TabLineHighlight, pal.color(QPalette::Dark)));
+        painter->setPen(ownColor(TabLineHighlight, pal.color(QPalette::Dark)));
         if (frame->shape == QTabBar::TriangularSouth)
             rect.setBottom(rect.bottom() - 1);
         else if (frame->shape == QTabBar::TriangularWest)
