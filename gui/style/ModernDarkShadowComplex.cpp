@@ -9,11 +9,12 @@
 
 #include "gui/style/ModernDarkShadow.h"
 
-#include "gui/style/ModernDarkShadowAids.h"
+#include "gui/style/ModernStyleAids.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
-#include "gui/style/StyleSetup.h"
 #include "gui/style/StyleGlow.h"
+#include "gui/style/StyleSetup.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QLayoutItem>
 #include <QPainter>
@@ -29,8 +30,6 @@ namespace Pelor::Style {
 
 namespace ShadowComplex {
 namespace {
-
-using namespace ShadowAids;
 
 // The resource folder of the application style.
 QString applicationStyleFolder()

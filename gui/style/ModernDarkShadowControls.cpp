@@ -5,10 +5,12 @@
 
 #include "gui/style/ModernDarkShadow.h"
 
-#include "gui/style/ModernDarkShadowAids.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
+#include "gui/style/StyleScaling.h"
+#include "gui/style/StyleWidgetState.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTabBar>
@@ -20,7 +22,6 @@ namespace Pelor::Style {
 void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const
 {
-    using namespace ShadowAids;
     // Nothing to draw with, or nothing to draw from.
     if (!option || !painter)
         return;
@@ -229,7 +230,6 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
 void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
-    using namespace ShadowAids;
     // Nothing to draw with, or nothing to draw from.
     if (!option || !painter)
         return;

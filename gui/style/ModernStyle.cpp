@@ -62,14 +62,6 @@ bool roundedShapeFill(const QString& shape, const QPalette& palette, QBrush& bru
     return false;
 }
 
-QString applicationStyleName()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QString();
-    const QStyle* style = QApplication::style();
-    return style ? style->objectName() : QString();
-}
-
 int arrowLightness()
 {
     return applicationStyleName() == QLatin1String("ModernGray") ? 150 : 100;

@@ -30,8 +30,6 @@ bool isRoundedShape(const QString& shape);
 // midlight colour for "RoundedFill", the window colour for "RoundedFillBack".
 bool roundedShapeFill(const QString& shape, const QPalette& palette, QBrush& brush);
 
-// The object name of the application style (empty without an application).
-QString applicationStyleName();
 // The lightness factor of the modern arrow images: 150 under ModernGray,
 // 100 under every other style.
 int arrowLightness();

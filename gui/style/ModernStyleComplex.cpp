@@ -64,14 +64,6 @@ void drawHalfDiscHandle(QPainter* painter, const QRect& rect, bool left)
     painter->drawPath(path);
 }
 
-bool applicationStyleIsModern()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    const auto* style = dynamic_cast<const BaseStyle*>(QApplication::style());
-    return style && style->styleKind() == 1;
-}
-
 bool isTabBarScrollButton(const QWidget* widget)
 {
     const auto* button = qobject_cast<const QToolButton*>(widget);

@@ -83,12 +83,6 @@ QColor handleFill(const QPalette& pal, bool enabled, bool hovered, bool pressed)
     return fill;
 }
 
-bool isModernFamily(const QStyle* style)
-{
-    const auto* base = dynamic_cast<const BaseStyle*>(style);
-    return base && base->styleKind() == 1;
-}
-
 // The glow behind the text of a hovered text-only button: the text is drawn
 // into an image with a margin of the glow's radius, and the ring around it is
 // painted under the button's text.
@@ -754,7 +748,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
             for (const int gx : {cx + 1, cx + 1 + i2, cx + 1 - i2})
                 painter->drawLine(gx, r.top() + ih + 1, gx, r.bottom() - ih - 1);
         };
-        const int lowerShift = isModernFamily(QApplication::style()) ? 1 : 0;
+        const int lowerShift = applicationStyleIsModern() ? 1 : 0;
         handle(left + slider->lowerPos - slider->lowerExtent + lowerShift, slider->lowerHovered,
                slider->lowerPressed);
         handle(left + slider->upperPos - slider->upperExtent + 1, slider->upperHovered, slider->upperPressed);

@@ -1,7 +1,9 @@
 #include "gui/style/StyleAids.h"
 
+#include "gui/style/BaseStyle.h"
 #include "gui/style/StyleScaling.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
@@ -162,6 +164,22 @@ int tabSide(int shape)
     if (shape == QTabBar::RoundedEast || shape == QTabBar::TriangularEast)
         return 3;
     return 0;
+}
+
+QString applicationStyleName()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return QString();
+    const QStyle* style = QApplication::style();
+    return style ? style->objectName() : QString();
+}
+
+bool applicationStyleIsModern()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const auto* style = dynamic_cast<const BaseStyle*>(QApplication::style());
+    return style && style->styleKind() == 1;
 }
 
 QWindow* widgetWindowHandle(const QWidget* widget)

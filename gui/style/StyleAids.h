@@ -100,6 +100,12 @@ bool isWestTab(int shape);
 // other value counts as north.
 int tabSide(int shape);
 
+// The object name of the application style; empty without an application.
+QString applicationStyleName();
+// Whether the application style is of the modern family (style kind 1);
+// false without an application.
+bool applicationStyleIsModern();
+
 // The QWindow of the widget's top-level window, or null.
 QWindow* widgetWindowHandle(const QWidget* widget);
 

@@ -1,5 +1,6 @@
 #include "gui/style/StyleResources.h"
 
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleIconEngine.h"
 #include "gui/style/StyleScaling.h"
 
@@ -34,14 +35,6 @@ bool isAbsoluteName(const QString& name)
         first == QLatin1Char('\\'))
         return true;
     return name.size() > 1 && name.at(1) == QLatin1Char(':');
-}
-
-QString applicationStyleName()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QString();
-    const QStyle* style = QApplication::style();
-    return style ? style->objectName() : QString();
 }
 
 // The folders an icon is looked for in after the application style's own,
@@ -283,7 +276,7 @@ QIcon iconByPrefixAbs(const QString& basePath, const QSize& size, bool warn)
 QIcon loadIconForEngine(const QString& name, const QSize& size)
 {
     QStringList folders{applicationStyleResourcePath()};
-    folders += StyleResourceFiles::fallbackIconFolders(StyleResourceFiles::applicationStyleName());
+    folders += StyleResourceFiles::fallbackIconFolders(applicationStyleName());
     for (const QString& folder : folders) {
         // A style without a folder of its own (not one of the program's)
         // has nothing to look in but the fallbacks.
