@@ -8,10 +8,8 @@
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
 
-#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -24,11 +22,6 @@
 #include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QSizeGrip>
-#include <QSlider>
-#include <QSplitterHandle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QToolBar>
@@ -99,32 +92,11 @@ ModernGray::ModernGray()
 namespace ModernPolish {
 namespace {
 
-bool takesHover(const QWidget* w)
-{
-    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
-           qobject_cast<const QSplitterHandle*>(w) || qobject_cast<const QTabBar*>(w) ||
-           qobject_cast<const QScrollBar*>(w) || qobject_cast<const QSlider*>(w) ||
-           qobject_cast<const QSizeGrip*>(w) || qobject_cast<const QCheckBox*>(w) ||
-           qobject_cast<const QRadioButton*>(w);
-}
-
-bool isDockHandle(const QWidget* w)
-{
-    return w->inherits("QWorkspaceTitleBar") || w->inherits("QDockSeparator") ||
-           w->inherits("QDockWidgetSeparator") || w->inherits("Q3DockWindowResizeHandle");
-}
-
 void setFontWeight(QWidget* w, int weight)
 {
     QFont font = w->font();
     font.setWeight(weight);
     w->setFont(font);
-}
-
-bool isToolBarChild(const QWidget* w)
-{
-    return qobject_cast<const QToolBar*>(w->parentWidget()) != nullptr;
 }
 
 } // namespace
@@ -148,20 +120,7 @@ void ModernStyle::polish(QWidget* widget)
         widget->setAutoFillBackground(true);
     }
 
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        const QString iconName = button->property("pelorIcon").toString();
-        if (!iconName.isEmpty()) {
-            const QSize wanted = button->property("pelorIconSize").toSize();
-            if (button->icon().isNull())
-                button->setIcon(iconByPrefix(iconName, wanted));
-            if (!button->icon().isNull() && !shape.isEmpty()) {
-                if (wanted.width() < 1 || wanted.height() < 1)
-                    button->setIconSize(button->icon().actualSize(QSize(512, 512)));
-                else
-                    button->setIconSize(wanted);
-            }
-        }
-    }
+    polishButtonIcon(widget, shape);
 
     if (takesHover(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QTreeView*>(widget) ||
         qobject_cast<QListView*>(widget))

@@ -1,8 +1,22 @@
 #include "gui/style/StyleWidgetState.h"
 
+#include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSlider>
+#include <QSplitterHandle>
 #include <QStyleOption>
+#include <QTabBar>
+#include <QToolBar>
 #include <QWidget>
 
 namespace Pelor::Style {
@@ -63,6 +77,46 @@ bool insideClass(const QWidget* widget, const char* className)
         if (w->inherits(className))
             return true;
     return false;
+}
+
+bool takesHover(const QWidget* widget)
+{
+    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QGroupBox*>(widget) ||
+           qobject_cast<const QSplitterHandle*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+           qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QSlider*>(widget) ||
+           qobject_cast<const QSizeGrip*>(widget) || qobject_cast<const QCheckBox*>(widget) ||
+           qobject_cast<const QRadioButton*>(widget);
+}
+
+bool isDockHandle(const QWidget* widget)
+{
+    return widget->inherits("QWorkspaceTitleBar") || widget->inherits("QDockSeparator") ||
+           widget->inherits("QDockWidgetSeparator") || widget->inherits("Q3DockWindowResizeHandle");
+}
+
+bool isToolBarChild(const QWidget* widget)
+{
+    return qobject_cast<const QToolBar*>(widget->parentWidget()) != nullptr;
+}
+
+void polishButtonIcon(QWidget* widget, const QString& shape)
+{
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button)
+        return;
+    const QString iconName = button->property("pelorIcon").toString();
+    if (iconName.isEmpty())
+        return;
+    const QSize iconSize = button->property("pelorIconSize").toSize();
+    if (button->icon().isNull())
+        button->setIcon(iconByPrefix(iconName, iconSize));
+    if (!button->icon().isNull() && !shape.isEmpty()) {
+        if (iconSize.width() < 1 || iconSize.height() < 1)
+            button->setIconSize(button->icon().actualSize(QSize(512, 512), QIcon::Normal, QIcon::Off));
+        else
+            button->setIconSize(iconSize);
+    }
 }
 
 } // namespace Pelor::Style

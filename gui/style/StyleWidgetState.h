@@ -1,8 +1,9 @@
 #pragma once
 
 // What every style of the family reads from the widget it draws for: the
-// fake-disabled preamble of the drawing entries and the widget's dynamic
-// properties, each of which counts as unset without a widget.
+// fake-disabled preamble of the drawing entries, the widget's dynamic
+// properties (each of which counts as unset without a widget), and the widget
+// kinds and icon properties the styles' polishing acts on.
 
 #include <QPalette>
 #include <QString>
@@ -45,5 +46,18 @@ QString shapeOf(const QWidget* widget);
 QString shapeOrParentShape(const QWidget* widget);
 // Whether the widget or one of its ancestors is of the named class.
 bool insideClass(const QWidget* widget, const char* className);
+
+// The standard controls whose hover the family's styles track: push buttons,
+// combo and spin boxes, group boxes, splitter handles, tab bars, scroll bars,
+// sliders, size grips, check boxes and radio buttons.
+bool takesHover(const QWidget* widget);
+// The dock and workspace handles, named by class, whose hover is tracked too.
+bool isDockHandle(const QWidget* widget);
+// Whether the widget stands on a tool bar. The widget must not be null.
+bool isToolBarChild(const QWidget* widget);
+// Gives a button the icon its "pelorIcon" names (at "pelorIconSize") when it
+// has none; a shaped button (non-empty `shape`) also takes that size as its
+// icon size, or the icon's own size without one.
+void polishButtonIcon(QWidget* widget, const QString& shape);
 
 } // namespace Pelor::Style
