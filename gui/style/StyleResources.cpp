@@ -15,6 +15,13 @@
 
 #include <memory>
 
+// The resource file's initializer is a global symbol: it is called from
+// outside any namespace.
+static void initStyleResourceFile()
+{
+    Q_INIT_RESOURCE(styles);
+}
+
 namespace Pelor::Style {
 namespace StyleResourceFiles {
 namespace {
@@ -170,6 +177,15 @@ QIcon rasterSetIcon(const QPixmap& normal, const QString& base, const QSize& siz
 
 } // namespace
 } // namespace StyleResourceFiles
+
+void registerStyleResources()
+{
+    static const bool registered = [] {
+        initStyleResourceFile();
+        return true;
+    }();
+    (void)registered;
+}
 
 bool loadPixmap(QPixmap& pixmap, const QString& path, const QSize& size)
 {
