@@ -25,7 +25,6 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QToolBar>
-#include <QToolBox>
 #include <QToolButton>
 #include <QTreeView>
 #include <qdrawutil.h>
@@ -158,8 +157,9 @@ void ModernStyle::unpolish(QWidget* widget)
     using namespace ModernPolish;
     if (!widget)
         return;
-    if (takesHover(widget) || isDockHandle(widget))
-        widget->setAttribute(Qt::WA_Hover, false);
+    // The skin style takes back the hover tracking, the bars' background
+    // role and the busy-bar filter; the fonts and layout are this style's.
+    PelorStyle::unpolish(widget);
     if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
         qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget))
         setFontWeight(widget, QFont::Normal);
@@ -169,11 +169,6 @@ void ModernStyle::unpolish(QWidget* widget)
         group->setFlat(false);
         group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || qobject_cast<QToolBar*>(widget) ||
-        isToolBarChild(widget))
-        widget->setBackgroundRole(QPalette::Button);
-    if (qobject_cast<QProgressBar*>(widget))
-        widget->removeEventFilter(this);
 }
 
 void ModernStyle::polish(QApplication* app)
