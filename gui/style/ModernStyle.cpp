@@ -15,17 +15,13 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QListView>
-#include <QMenuBar>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTabBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <qdrawutil.h>
 
@@ -106,23 +102,10 @@ void ModernStyle::polish(QWidget* widget)
     using namespace ModernPolish;
     if (!widget)
         return;
-    const QString shape = shapeOf(widget);
-
-    if (shape == QLatin1String("TopBar")) {
-        widget->setContentsMargins(0, 0, 0, 0);
-        if (auto* frame = qobject_cast<QFrame*>(widget))
-            frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
-        QPalette palette = widget->palette();
-        const QColor back = ownColor(TopBarBackground, palette.color(QPalette::Window));
-        palette.setBrush(QPalette::All, QPalette::Window, QBrush(back));
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-    }
-
-    polishButtonIcon(widget, shape);
-
-    if (takesHover(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QTreeView*>(widget) ||
-        qobject_cast<QListView*>(widget))
+    // The skin style's polish with the modern top bar (its text keeps the
+    // palette's colour), then tree and list views track hover too.
+    polishFamilyWidget(widget, false);
+    if (qobject_cast<QTreeView*>(widget) || qobject_cast<QListView*>(widget))
         widget->setAttribute(Qt::WA_Hover, true);
     if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
         qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget) || qobject_cast<QTreeView*>(widget) ||
@@ -139,15 +122,6 @@ void ModernStyle::polish(QWidget* widget)
         group->setFlat(true);
         group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-
-    if (isDockHandle(widget))
-        widget->setAttribute(Qt::WA_Hover, true);
-
-    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBar*>(widget) || isToolBarChild(widget))
-        widget->setBackgroundRole(QPalette::Window);
-
-    if (qobject_cast<QProgressBar*>(widget))
-        widget->installEventFilter(this);
 
     scaleWidget(widget, false, scale());
 }

@@ -83,6 +83,13 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override;
 
+    // The widget polish the skin and modern styles share: a "TopBar" loses
+    // margins and frame and takes the top-bar background (with white text when
+    // `whiteTopBarText`), a button takes its named icon, the standard
+    // controls, tool buttons and dock handles track hover, bars take the
+    // window background and busy bars are watched.
+    void polishFamilyWidget(QWidget* widget, bool whiteTopBarText);
+
     // The drawing and geometry of the skin style live in several files; these
     // are the shared parts the files call into.
     bool drawBarControl(ControlElement element, const QStyleOption* option, QPainter* painter,

@@ -239,7 +239,11 @@ void PelorStyle::timerEvent(QTimerEvent* event)
 
 void PelorStyle::polish(QWidget* widget)
 {
-    using namespace SkinPolish;
+    polishFamilyWidget(widget, true);
+}
+
+void PelorStyle::polishFamilyWidget(QWidget* widget, bool whiteTopBarText)
+{
     if (!widget)
         return;
     const QString shape = shapeOf(widget);
@@ -250,7 +254,8 @@ void PelorStyle::polish(QWidget* widget)
         QPalette palette = widget->palette();
         const QColor top = ownColor(TopBarBackground, palette.color(QPalette::Window));
         palette.setColor(QPalette::All, QPalette::Window, top);
-        palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+        if (whiteTopBarText)
+            palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
         widget->setPalette(palette);
         widget->setAutoFillBackground(true);
     }
