@@ -13,6 +13,16 @@
 
 namespace Pelor::Style::SkinShared {
 
+QColor currentBackground(const QStyleOption& option, const QWidget* widget)
+{
+    return option.palette.color(widget ? widget->backgroundRole() : QPalette::Window);
+}
+
+QColor separatorShade(const QStyleOption& option, const QWidget* widget)
+{
+    return mixColors(currentBackground(option, widget), option.palette.color(QPalette::Window).darker(178), 50);
+}
+
 TabLabelLayout tabLabelLayout(const PelorStyle& style, const QStyleOptionTab& tab, const QWidget* widget)
 {
     const bool vertical = isVerticalTab(tab.shape);

@@ -6,6 +6,7 @@
 
 #include "gui/style/StyleWidgetState.h"
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStyle>
@@ -31,6 +32,13 @@ inline int scaledOdd(double value, double scale)
 {
     return int(value * scale) | 1;
 }
+
+// The widget's background colour in the option's palette (its background
+// role; Window without a widget).
+QColor currentBackground(const QStyleOption& option, const QWidget* widget);
+// The colour of the skin's separator lines: that background mixed half and
+// half with the window colour darkened to 178 %.
+QColor separatorShade(const QStyleOption& option, const QWidget* widget);
 
 // The text and icon rectangles of a tab label, in the coordinates the label
 // is painted in (rotated for vertical tabs), not yet mirrored.

@@ -45,15 +45,6 @@ int hoverFactor(QStyle::State state)
     return (state & (QStyle::State_Sunken | QStyle::State_On)) ? 120 : 110;
 }
 
-// The colour of the tool-bar handle's separator lines: the widget's
-// background mixed half and half with the dark window colour.
-QColor separatorShade(const QStyleOption* option, const QWidget* widget)
-{
-    const QColor background =
-        option->palette.color(widget ? widget->backgroundRole() : QPalette::Window);
-    return mixColors(background, option->palette.color(QPalette::Window).darker(178), 50);
-}
-
 } // namespace
 } // namespace SkinBars
 
@@ -385,7 +376,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         if (image.isNull())
             return true;
         if (image.colorCount() >= 4) {
-            QColor shade = separatorShade(option, widget);
+            QColor shade = SkinShared::separatorShade(*option, widget);
             shade.setAlpha(170);
             image.setColor(1, shade.rgba());
             image.setColor(2, mixColors(shade, pal.color(QPalette::Light), 50).rgba());

@@ -84,8 +84,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     const State state = option->state;
 
     const QColor darkWindow = pal.color(QPalette::Window).darker(178);
-    const QColor background = pal.color(widget ? widget->backgroundRole() : QPalette::Window);
-    const QColor separatorShade = mixColors(background, darkWindow, 50);
+    const QColor separatorShade = SkinShared::separatorShade(*option, widget);
     const QColor lightButton = pal.color(QPalette::Button).lighter(104);
     const QColor darkButton = pal.color(QPalette::Button).darker(105);
 

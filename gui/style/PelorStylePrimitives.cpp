@@ -84,11 +84,6 @@ void fillFromTo(QPainter* painter, int left, int top, int right, int bottom, con
     painter->fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), brush);
 }
 
-QColor currentBackground(const QStyleOption& option, const QWidget* widget)
-{
-    return option.palette.color(widget ? widget->backgroundRole() : QPalette::Window);
-}
-
 bool isPassedOn(QStyle::PrimitiveElement element)
 {
     switch (element) {
@@ -143,7 +138,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
 
     const QColor darkWindow = pal.color(QPalette::Window).darker(178);
-    const QColor separatorShade = mixColors(currentBackground(*option, widget), darkWindow, 50);
+    const QColor separatorShade = SkinShared::separatorShade(*option, widget);
 
     switch (custom) {
     case PE_PelorRoundedPanel: return;
@@ -585,7 +580,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         target.fill(Qt::transparent);
         {
             QPainter targetPainter(&target);
-            targetPainter.fillRect(target.rect(), currentBackground(*option, widget));
+            targetPainter.fillRect(target.rect(), SkinShared::currentBackground(*option, widget));
             if (handle.format() == QImage::Format_Indexed8 || handle.format() == QImage::Format_Mono ||
                 handle.format() == QImage::Format_MonoLSB) {
                 if (handle.format() != QImage::Format_Indexed8)
