@@ -24,12 +24,6 @@ using namespace ModernAids;
 namespace ModernPrimitives {
 namespace {
 
-// The outline of the rectangle with corners a and b, both on the line.
-void drawOutline(QPainter* painter, const QPoint& a, const QPoint& b)
-{
-    painter->drawRect(QRect(a, b));
-}
-
 const char* checkBoxImage(QStyle::State state)
 {
     const bool enabled = state & QStyle::State_Enabled;

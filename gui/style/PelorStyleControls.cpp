@@ -24,11 +24,6 @@ namespace Pelor::Style {
 namespace SkinControls {
 namespace {
 
-void outline(QPainter* painter, int left, int top, int right, int bottom)
-{
-    painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
-}
-
 bool isDrawnHere(QStyle::ControlElement element)
 {
     switch (element) {
@@ -323,7 +318,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
             painter->setBrush(fill);
             painter->setPen(mixColors(pal.color(QPalette::Window), highlight, 40));
             const int e = int(s);
-            outline(painter, square.left() + e, square.top() + e, square.right() - e, square.bottom() - e);
+            drawOutline(painter, square.left() + e, square.top() + e, square.right() - e, square.bottom() - e);
         }
         const QRect checkColumn = visualRect(item->direction, r, QRect(QPoint(x1, y1), QPoint(x1 + c - 1, y2)));
         if (!item->icon.isNull()) {
@@ -384,7 +379,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
             const PainterStateGuard guard(painter);
             painter->setPen(darkWindow);
             painter->setBrush(pal.color(QPalette::Window));
-            outline(painter, x1, y1, x2 - 1, y2 - 1);
+            drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
             const bool down = state & (State_Sunken | State_On);
             painter->setPen(down ? pal.color(QPalette::Button).darker(118) : lightButton);
             painter->drawLine(x1 + 1, y1 + 1, x2 - 1, y1 + 1);
@@ -448,10 +443,10 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const int d = horizontal && header->position != QStyleOptionHeader::OnlyOneSection ? 1 : 0;
         const int v = horizontal ? 0 : 1;
         painter->setPen(darkWindow);
-        outline(painter, x1 - d, y1 - v, x2 - 1, y2 - 1);
+        drawOutline(painter, x1 - d, y1 - v, x2 - 1, y2 - 1);
         painter->setPen(inner);
         painter->setBrush(fill);
-        outline(painter, x1 + 1 - d, y1 + 1 - v, x2 - 2, y2 - 2);
+        drawOutline(painter, x1 + 1 - d, y1 + 1 - v, x2 - 2, y2 - 2);
         return;
     }
     case CE_ToolBar: {

@@ -73,12 +73,6 @@ const char* radioButtonImage(QStyle::State state)
     return hovered ? "skin/radiobutton-normal-hovered.svg" : "skin/radiobutton-normal.svg";
 }
 
-// The outline of the rectangle from (left, top) to (right, bottom).
-void outline(QPainter* painter, int left, int top, int right, int bottom)
-{
-    painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
-}
-
 void fillFromTo(QPainter* painter, int left, int top, int right, int bottom, const QBrush& brush)
 {
     painter->fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), brush);
@@ -158,7 +152,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const PainterStateGuard guard(painter);
         painter->setPen(colour);
         painter->setBrush(colour);
-        outline(painter, x1, y1, x2, y2);
+        drawOutline(painter, x1, y1, x2, y2);
         return;
     }
     case PE_PelorToolButtonFrame:
@@ -166,7 +160,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             return;
         painter->setBrush(Qt::NoBrush);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     case PE_PelorToolButtonHover: {
         if (!qstyleoption_cast<const QStyleOptionToolButton*>(option))
@@ -213,7 +207,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_FrameDockWidget: {
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        outline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
+        drawOutline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
         return;
     }
     case PE_FrameGroupBox: {
@@ -237,21 +231,21 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
         painter->setBrush(pal.color(QPalette::Base));
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_FrameMenu: {
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Dark));
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         painter->setPen(pal.color(QPalette::Light));
-        outline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
+        drawOutline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
         return;
     }
     case PE_FrameStatusBarItem: {
         const PainterStateGuard guard(painter);
         painter->setPen(darkWindow);
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_PanelButtonCommand: {
@@ -263,7 +257,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
         painter->setBrush(fill);
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_PanelLineEdit: {
@@ -319,7 +313,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         } else if (w == 0) {
             painter->drawLine(x1, y1, x1, y2);
         } else if (x1 <= x2 && y1 <= y2) {
-            outline(painter, x1, y1, x2 - 1, y2 - 1);
+            drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         }
         return;
     case PE_PanelItemViewRow: {
@@ -358,7 +352,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 k -= 15;
             painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
             painter->setBrush(mixColors(pal.color(QPalette::Window), highlight, k));
-            outline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
+            drawOutline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
             return;
         }
         const bool on = option->state & State_On;
@@ -370,7 +364,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 fill.setAlphaF((option->state & State_Enabled) ? 0.5 : 1.0);
                 painter->setBrush(fill);
                 painter->setPen(mixColors(pal.color(QPalette::Window), highlight, 40));
-                outline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
+                drawOutline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
             }
         } else {
             painter->fillRect(r, pal.color(QPalette::Window));
@@ -460,7 +454,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             const int mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
             painter->setPen(branch);
             painter->setBrush(pal.color(QPalette::Base));
-            outline(painter, mx - d, my - d, mx + d + 1, my + d + 1);
+            drawOutline(painter, mx - d, my - d, mx + d + 1, my + d + 1);
             const int k = (d + 1) / 2;
             painter->drawLine(mx + 1 - k, my + 1, mx + 1 + k, my + 1);
             if (!(option->state & State_Open))
@@ -565,7 +559,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             l -= 1;
             rr += 1;
         }
-        outline(painter, l, t, rr - 1, b - 1);
+        drawOutline(painter, l, t, rr - 1, b - 1);
         return;
     }
     case PE_IndicatorToolBarHandle: {

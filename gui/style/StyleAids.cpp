@@ -112,6 +112,16 @@ void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int dire
     }
 }
 
+void drawOutline(QPainter* painter, int left, int top, int right, int bottom)
+{
+    painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+void drawOutline(QPainter* painter, const QPoint& topLeft, const QPoint& bottomRight)
+{
+    painter->drawRect(QRect(topLeft, bottomRight));
+}
+
 void drawToolButtonOutline(QPainter* painter, const QRect& rect, const QPalette& palette, bool enabled,
                            int frameWidth)
 {
@@ -125,8 +135,7 @@ void drawToolButtonOutline(QPainter* painter, const QRect& rect, const QPalette&
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     const int inset = (f / 2 + 1) / 2;
-    painter->drawRect(QRect(QPoint(rect.left() + f / 4, rect.top() + f / 4),
-                            QPoint(rect.right() - inset, rect.bottom() - inset)));
+    drawOutline(painter, rect.left() + f / 4, rect.top() + f / 4, rect.right() - inset, rect.bottom() - inset);
 }
 
 bool isTriangularTab(int shape)

@@ -14,6 +14,7 @@
 #include <cmath>
 
 class QPainter;
+class QPoint;
 class QStyleOption;
 class QWidget;
 class QWindow;
@@ -82,6 +83,11 @@ QString stylePixmapCacheKey(const QString& base, const QStyleOption& option, con
 // n one-pixel lines forming a filled triangle whose apex lies `apex` pixels
 // from (cx, cy) in `direction` (0 left, 1 up, 2 right, 3 down).
 void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int direction);
+
+// The outline of the rectangle from (left, top) to (right, bottom), both
+// corners on the line, in the painter's pen and brush.
+void drawOutline(QPainter* painter, int left, int top, int right, int bottom);
+void drawOutline(QPainter* painter, const QPoint& topLeft, const QPoint& bottomRight);
 
 // The outline of a framed tool-button panel: the Midlight colour (of the
 // Disabled group when not enabled), half the frame width wide with mitred
