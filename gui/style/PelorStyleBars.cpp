@@ -45,6 +45,19 @@ int hoverFactor(QStyle::State state)
     return (state & (QStyle::State_Sunken | QStyle::State_On)) ? 120 : 110;
 }
 
+// Turns the painter about the corner of a vertical bar of size w × h so that
+// x runs along it: upward from its bottom when `upward`, else downward.
+void turnAlongVerticalBar(QPainter* painter, int w, int h, bool upward)
+{
+    if (upward) {
+        painter->translate(0, h);
+        painter->rotate(-90);
+    } else {
+        painter->translate(w, 0);
+        painter->rotate(90);
+    }
+}
+
 } // namespace
 } // namespace SkinBars
 
@@ -247,13 +260,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         int length = w, thickness = h;
         painter->translate(x1, y1);
         if (vertical) {
-            if (reverse) {
-                painter->translate(0, h);
-                painter->rotate(-90);
-            } else {
-                painter->translate(w, 0);
-                painter->rotate(90);
-            }
+            turnAlongVerticalBar(painter, w, h, reverse);
             std::swap(length, thickness);
         } else if (reverse) {
             painter->translate(w, h);
@@ -319,13 +326,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         int length = w, thickness = h;
         painter->translate(x1, y1);
         if (vertical) {
-            if (bar->bottomToTop) {
-                painter->translate(0, h);
-                painter->rotate(-90);
-            } else {
-                painter->translate(w, 0);
-                painter->rotate(90);
-            }
+            turnAlongVerticalBar(painter, w, h, bar->bottomToTop);
             std::swap(length, thickness);
         }
         const double range = std::max<qint64>(1, qint64(bar->maximum) - bar->minimum);
