@@ -1,6 +1,8 @@
 #pragma once
 
-// Small drawing aids shared by every style of the family.
+// Small aids shared by every style of the family: length rounding, colour
+// mixing, painter guards, outlines and arrows, tab-bar shapes, and the
+// application style's name and family.
 
 #include <QBrush>
 #include <QColor>
