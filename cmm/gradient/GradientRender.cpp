@@ -471,12 +471,14 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         for (int k = 0; k < c.channels; ++k)
             c.table[size_t(i) * c.channels + k] = readElement(pixel.data() + format.offset(k), format.type(k));
         if (c.alphaIndex >= 0) {
-            const float o = float(p.opacity) * 0.01f;
+            // Integer alphas in double precision, so that whole percentages
+            // such as 80 % reach their exact level (204) before truncation.
+            const double o = double(p.opacity) * 0.01;
             double a;
             switch (type) {
-            case ElementType::UInt8: a = double(int(o * 255.0f)); break;
-            case ElementType::UInt16: a = double(int(o * 65535.0f)); break;
-            default: a = double(o); break;
+            case ElementType::UInt8: a = std::trunc(o * 255.0); break;
+            case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
+            default: a = double(float(p.opacity) * 0.01f); break;
             }
             c.table[size_t(i) * c.channels + c.alphaIndex] = a;
         }

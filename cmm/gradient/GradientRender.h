@@ -13,8 +13,9 @@
 //    points, the default gradient when fewer than two are left;
 //  - positions at or below the first point take its value, at or above the
 //    last point the last one's (also when those points lie inside 0..1);
-//  - a start equal to its end (scale 0, an empty rectangle, a level beyond
-//    the picture's scale) or a non-finite geometry has no direction: every
+//  - levels above 64 count as 64;
+//  - a start equal to its end (scale 0, an empty rectangle) or a non-finite
+//    geometry has no direction: every
 //    pixel lies at the end (position 1, so the last point with reverse off);
 //    the angle shape then measures from the +x direction;
 //  - dithering draws from a generator of its own per call (seeded with 1), so
