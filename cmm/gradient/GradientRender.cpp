@@ -84,7 +84,7 @@ struct Context {
     int channels = 0;
     int alphaIndex = -1;
     std::vector<DataChannel*> targets;
-    // Value of point i in channel k at [i * channels + k].
+    // Value of point i in channel k at [k * n + i].
     std::vector<double> table;
     bool searchColors = false;
     bool searchOpacities = false;
@@ -194,49 +194,67 @@ double blendWeight(const Context& c, double p, int lo, int hi)
     return double(1.0f - c.g) * t + double(smooth);
 }
 
-template <class T>
-float ditherOffset(Context& c)
+// One row of a tile is shaded in two passes: the first finds, per pixel, the
+// two points and the weight of the colour channels and of alpha (and draws
+// the dither offsets in traversal order, channel by channel); the second
+// mixes and stores one channel at a time along the row.
+struct RowPlan {
+    uint8_t selected[kTile];
+    int colorLo[kTile], colorHi[kTile], alphaLo[kTile], alphaHi[kTile];
+    double colorW[kTile], alphaW[kTile];
+    float offsets[kTile * 16];
+};
+
+template <class T, class M>
+void planRow(Context& c, RowPlan& plan, const double* p, const M* mask, int count, bool dither)
 {
-    if constexpr (Sample<T>::integer) {
-        if (c.geometry.dither)
-            return float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+    const float first = c.positions[0];
+    const float last = c.positions[size_t(c.n - 1)];
+    const int channels = c.channels;
+    for (int i = 0; i < count; ++i) {
+        if constexpr (!std::is_void_v<M>) {
+            plan.selected[i] = !Sample<M>::isZero(mask[i]);
+            if (!plan.selected[i])
+                continue;
+        }
+        const double pi = p[i];
+        if (!(pi > double(first)) || !(pi < double(last))) {
+            // At or before the first point (NaN too), or at or past the last.
+            const int end = pi > double(first) ? c.n - 1 : 0;
+            plan.colorLo[i] = plan.colorHi[i] = plan.alphaLo[i] = plan.alphaHi[i] = end;
+            plan.colorW[i] = plan.alphaW[i] = 0.0;
+            if (dither)
+                std::fill(plan.offsets + i * channels, plan.offsets + (i + 1) * channels, 0.0f);
+            continue;
+        }
+        findSegment(c, pi);
+        const double wc = blendWeight(c, pi, c.colorLo, c.colorHi);
+        plan.colorLo[i] = c.colorLo;
+        plan.colorHi[i] = c.colorHi;
+        plan.colorW[i] = wc;
+        plan.alphaLo[i] = c.alphaLo;
+        plan.alphaHi[i] = c.alphaHi;
+        plan.alphaW[i] =
+            c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc : blendWeight(c, pi, c.alphaLo, c.alphaHi);
+        if (dither)
+            for (int k = 0; k < channels; ++k)
+                plan.offsets[i * channels + k] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
     }
-    return 0.0f;
 }
 
-// Writes the pixel at offset o of every channel's tile.
-template <class T>
-inline void shadePixel(Context& c, T* const* dst, int o, double p)
+template <class T, bool masked, bool dither>
+void storeChannel(const RowPlan& plan, const double* column, const int* lo, const int* hi, const double* w,
+    int k, int channels, int count, T* out)
 {
-    const int channels = c.channels;
-    const double* table = c.table.data();
-    if (!(p > double(c.positions[0]))) { // NaN too
-        for (int k = 0; k < channels; ++k)
-            dst[k][o] = Sample<T>::store(table[k]);
-        return;
-    }
-    if (!(p < double(c.positions[c.n - 1]))) {
-        const double* last = table + size_t(c.n - 1) * channels;
-        for (int k = 0; k < channels; ++k)
-            dst[k][o] = Sample<T>::store(last[k]);
-        return;
-    }
-    findSegment(c, p);
-    const double wc = blendWeight(c, p, c.colorLo, c.colorHi);
-    const double* clo = table + size_t(c.colorLo) * channels;
-    const double* chi = table + size_t(c.colorHi) * channels;
-    for (int k = 0; k < channels; ++k) {
-        double v;
-        if (k == c.alphaIndex) {
-            const double wa = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc
-                                                                                : blendWeight(c, p, c.alphaLo, c.alphaHi);
-            v = (1.0 - wa) * table[size_t(c.alphaLo) * channels + k] + wa * table[size_t(c.alphaHi) * channels + k];
-        } else {
-            v = (1.0 - wc) * clo[k] + wc * chi[k];
+    for (int i = 0; i < count; ++i) {
+        if constexpr (masked) {
+            if (!plan.selected[i])
+                continue;
         }
-        if constexpr (Sample<T>::integer)
-            v += double(ditherOffset<T>(c));
-        dst[k][o] = Sample<T>::store(v);
+        double v = (1.0 - w[i]) * column[lo[i]] + w[i] * column[hi[i]];
+        if constexpr (dither)
+            v += double(plan.offsets[i * channels + k]);
+        out[i] = Sample<T>::store(v);
     }
 }
 
@@ -244,17 +262,29 @@ inline void shadePixel(Context& c, T* const* dst, int o, double p)
 template <class T, class M>
 void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const IPoint& origin)
 {
+    constexpr bool masked = !std::is_void_v<M>;
+    const bool dither = Sample<T>::integer && c.geometry.dither;
     double p[kTile];
+    RowPlan plan;
     const int count = r.width();
+    const int channels = c.channels;
     for (int y = r.top; y < r.bottom; ++y) {
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
-        for (int i = 0; i < count; ++i) {
-            if constexpr (!std::is_void_v<M>) {
-                if (Sample<M>::isZero(mask[row + i]))
-                    continue;
-            }
-            shadePixel<T>(c, dst, row + i, p[i]);
+        if constexpr (masked)
+            planRow<T, M>(c, plan, p, mask + row, count, dither);
+        else
+            planRow<T, M>(c, plan, p, nullptr, count, dither);
+        for (int k = 0; k < channels; ++k) {
+            const bool alpha = k == c.alphaIndex;
+            const int* lo = alpha ? plan.alphaLo : plan.colorLo;
+            const int* hi = alpha ? plan.alphaHi : plan.colorHi;
+            const double* w = alpha ? plan.alphaW : plan.colorW;
+            const double* column = c.table.data() + size_t(k) * size_t(c.n);
+            if (dither)
+                storeChannel<T, masked, true>(plan, column, lo, hi, w, k, channels, count, dst[k] + row);
+            else
+                storeChannel<T, masked, false>(plan, column, lo, hi, w, k, channels, count, dst[k] + row);
         }
     }
 }
@@ -469,7 +499,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         std::fill(pixel.begin(), pixel.end(), uint8_t(0));
         p.color.convertTo(format, profile, pixel.data(), options);
         for (int k = 0; k < c.channels; ++k)
-            c.table[size_t(i) * c.channels + k] = readElement(pixel.data() + format.offset(k), format.type(k));
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] = readElement(pixel.data() + format.offset(k), format.type(k));
         if (c.alphaIndex >= 0) {
             // Integer alphas in double precision, so that whole percentages
             // such as 80 % reach their exact level (204) before truncation.
@@ -480,7 +510,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
             case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
             default: a = double(float(p.opacity) * 0.01f); break;
             }
-            c.table[size_t(i) * c.channels + c.alphaIndex] = a;
+            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
         }
     }
     c.searchColors = !safe.allColorsEnabled();
