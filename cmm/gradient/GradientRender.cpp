@@ -194,6 +194,84 @@ double blendWeight(const Context& c, double p, int lo, int hi)
     return double(1.0f - c.g) * t + double(smooth);
 }
 
+// Conservative bounds of the position over the pixels of a rectangle, from
+// its corners (the linear terms are affine, the distance is convex); false
+// when the shape gives no cheap bounds or a value is not finite.
+bool positionBounds(const Context& c, const IRect& r, double& lowest, double& highest)
+{
+    const GradientGeometry& geo = c.geometry;
+    double lo, hi;
+    if (c.directionless) {
+        if (geo.shape == GradientShape::Angle)
+            return false;
+        lo = hi = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond ? 1.0 : 0.0;
+    } else {
+        const double x0 = double(r.left) - double(c.s) * c.startX, x1 = double(r.right - 1) - double(c.s) * c.startX;
+        const double y0 = double(r.top) - double(c.s) * c.startY, y1 = double(r.bottom - 1) - double(c.s) * c.startY;
+        const auto affineRange = [&](double ax, double ay, double& mn, double& mx) {
+            const double v[4] = {x0 * ax + y0 * ay, x1 * ax + y0 * ay, x0 * ax + y1 * ay, x1 * ax + y1 * ay};
+            mn = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+            mx = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+        };
+        const auto absRange = [](double& mn, double& mx) {
+            if (mn >= 0.0)
+                return;
+            if (mx <= 0.0) {
+                const double t = -mn;
+                mn = -mx, mx = t;
+            } else {
+                mx = std::max(-mn, mx), mn = 0.0;
+            }
+        };
+        switch (geo.shape) {
+        case GradientShape::Linear: affineRange(c.ux, c.uy, lo, hi); break;
+        case GradientShape::Reflected:
+            affineRange(c.ux, c.uy, lo, hi);
+            absRange(lo, hi);
+            break;
+        case GradientShape::Diamond: {
+            double lo2, hi2;
+            affineRange(c.ux, c.uy, lo, hi);
+            affineRange(c.uy, -c.ux, lo2, hi2);
+            absRange(lo, hi);
+            absRange(lo2, hi2);
+            lo += lo2, hi += hi2;
+            break;
+        }
+        case GradientShape::Radial: {
+            const double nx = std::clamp(0.0, x0, x1), ny = std::clamp(0.0, y0, y1);
+            const double fx = std::max(std::fabs(x0), std::fabs(x1)), fy = std::max(std::fabs(y0), std::fabs(y1));
+            lo = std::sqrt(nx * nx + ny * ny) / c.length;
+            hi = std::sqrt(fx * fx + fy * fy) / c.length;
+            break;
+        }
+        default: return false;
+        }
+    }
+    if (geo.reverse) {
+        const double t = 1.0 - hi;
+        hi = 1.0 - lo, lo = t;
+    }
+    lowest = lo, highest = hi;
+    return std::isfinite(lo) && std::isfinite(hi);
+}
+
+// The end point (0 or n - 1) whose value every pixel of the rectangle takes,
+// or -1. A margin far above the rounding of the per-pixel formulas keeps
+// pixels on a boundary with the per-pixel path.
+int uniformEnd(const Context& c, const IRect& r)
+{
+    double lo, hi;
+    if (!positionBounds(c, r, lo, hi))
+        return -1;
+    const double margin = 1e-9;
+    if (hi <= double(c.positions[0]) - margin)
+        return 0;
+    if (lo >= double(c.positions[size_t(c.n - 1)]) + margin)
+        return c.n - 1;
+    return -1;
+}
+
 // One row of a tile is shaded in two passes: the first finds, per pixel, the
 // two points and the weight of the colour channels and of alpha (and draws
 // the dither offsets in traversal order, channel by channel); the second
@@ -338,6 +416,20 @@ void traverse(Context& c, const Region& region, const IRect& bounds, const DataC
                         continue;
                 }
                 const int tileNum = c.targets[0]->tileNumber(tx, ty);
+                if constexpr (std::is_void_v<M>) {
+                    // A whole tile beyond either end takes that end's value
+                    // as a shared uniform tile, without visiting its pixels.
+                    const int end = part.width() == kTile && part.height() == kTile ? uniformEnd(c, part) : -1;
+                    if (end >= 0) {
+                        for (int k = 0; k < c.channels; ++k) {
+                            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+                            c.targets[size_t(k)]->fillTile(tileNum, &value);
+                        }
+                        if (progress && progress->isCanceled())
+                            return;
+                        continue;
+                    }
+                }
                 for (int k = 0; k < c.channels; ++k) {
                     writers[size_t(k)].switchTo(tileNum);
                     dst[size_t(k)] = static_cast<T*>(writers[size_t(k)].data());
