@@ -26,12 +26,13 @@ template <>
 struct Sample<uint8_t> {
     static constexpr bool integer = true;
     static constexpr float maximum = 255.0f;
+    // Branch-free: NaN and negatives give 0, overshoot 255.
     static uint8_t store(double v)
     {
-        const float f = float(v);
-        if (!(f > 0.0f))
-            return 0; // negatives and NaN
-        return f >= 254.5f ? 255 : uint8_t(int(f + 0.5f));
+        float f = float(v);
+        f = f > 0.0f ? f : 0.0f;
+        f = f < 255.0f ? f : 255.0f;
+        return uint8_t(int(f + 0.5f));
     }
     static bool isZero(uint8_t v) { return v == 0; }
 };
@@ -42,10 +43,10 @@ struct Sample<uint16_t> {
     static constexpr float maximum = 65535.0f;
     static uint16_t store(double v)
     {
-        const float f = float(v);
-        if (!(f > 0.0f))
-            return 0;
-        return f >= 65534.5f ? 65535 : uint16_t(int(f + 0.5f));
+        float f = float(v);
+        f = f > 0.0f ? f : 0.0f;
+        f = f < 65535.0f ? f : 65535.0f;
+        return uint16_t(int(f + 0.5f));
     }
     static bool isZero(uint16_t v) { return v == 0; }
 };
@@ -183,7 +184,7 @@ void findSegment(Context& c, double p)
 }
 
 // The blend weight at p between two points.
-double blendWeight(const Context& c, double p, int lo, int hi)
+inline double blendWeight(const Context& c, double p, int lo, int hi)
 {
     const float span = c.positions[hi] - c.positions[lo];
     if (!(span > 0.0f))
@@ -305,7 +306,10 @@ void planRow(Context& c, RowPlan& plan, const double* p, const M* mask, int coun
                 std::fill(plan.offsets + i * channels, plan.offsets + (i + 1) * channels, 0.0f);
             continue;
         }
-        findSegment(c, pi);
+        const int k = c.segment;
+        if (!(k >= 0 && double(c.positions[size_t(k)]) < pi &&
+                (k + 1 > c.n - 2 || !(double(c.positions[size_t(k + 1)]) < pi))))
+            findSegment(c, pi);
         const double wc = blendWeight(c, pi, c.colorLo, c.colorHi);
         plan.colorLo[i] = c.colorLo;
         plan.colorHi[i] = c.colorHi;
