@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace Pelor::DataStorage {
 
 namespace GradientRenderImpl {
@@ -340,6 +342,129 @@ void storeChannel(const RowPlan& plan, const double* column, const int* lo, cons
     }
 }
 
+// The weights along a row whose pixels all lie inside one pair of points
+// (the same arithmetic as blendWeight, in a loop the compiler vectorises).
+void rowWeights(const Context& c, const double* p, int count, int lo, int hi, double* w)
+{
+    const double lower = double(c.positions[size_t(lo)]);
+    const double span = double(c.positions[size_t(hi)] - c.positions[size_t(lo)]);
+    const float g = c.g;
+    const double linear = double(1.0f - g);
+    for (int i = 0; i < count; ++i) {
+        const double t = (p[i] - lower) / span;
+        const float f = float(t);
+        const float smooth = g * f * f * (3.0f - 2.0f * f);
+        w[i] = linear * t + double(smooth);
+    }
+}
+
+// Narrows a row of single-precision values into samples, as Sample<T>::store
+// does one at a time (NaN and negatives 0, clamped, rounded half up).
+template <class T>
+void storeRow(const float* v, int count, T* out)
+{
+    int i = 0;
+    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 top = _mm_set1_ps(Sample<T>::maximum);
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (; i + 8 <= count; i += 8) {
+            // max(f, 0) gives 0 for NaN, as the scalar store does.
+            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i), zero), top);
+            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i + 4), zero), top);
+            __m128i ia = _mm_cvttps_epi32(_mm_add_ps(a, half));
+            __m128i ib = _mm_cvttps_epi32(_mm_add_ps(b, half));
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                const __m128i words = _mm_packs_epi32(ia, ib);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+            } else {
+                // Unsigned 16-bit packing through the signed pack, offset by 32768.
+                const __m128i bias = _mm_set1_epi32(32768);
+                const __m128i words = _mm_packs_epi32(_mm_sub_epi32(ia, bias), _mm_sub_epi32(ib, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
+            }
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = Sample<T>::store(double(v[i]));
+}
+
+template <bool dither>
+void mixRow(double a, double b, const double* w, const float* offsets, int count, float* out)
+{
+    for (int i = 0; i < count; ++i) {
+        double v = (1.0 - w[i]) * a + w[i] * b;
+        if constexpr (dither)
+            v += double(offsets[i]);
+        out[i] = float(v);
+    }
+}
+
+template <class T, bool dither>
+void storeRowChannel(double a, double b, const double* w, const float* offsets, int count, T* out)
+{
+    float mixed[kTile];
+    mixRow<dither>(a, b, w, offsets, count, mixed);
+    storeRow<T>(mixed, count, out);
+}
+
+// Shades an unmasked row when all its positions lie beyond one end or inside
+// one segment; false (nothing written) otherwise.
+template <class T>
+bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+{
+    double lowest = p[0], highest = p[0];
+    bool nan = false;
+    for (int i = 0; i < count; ++i) {
+        lowest = p[i] < lowest ? p[i] : lowest;
+        highest = p[i] > highest ? p[i] : highest;
+        nan |= p[i] != p[i];
+    }
+    if (nan)
+        return false;
+    const double first = double(c.positions[0]);
+    const double last = double(c.positions[size_t(c.n - 1)]);
+    const int channels = c.channels;
+    const auto fill = [&](int end) {
+        for (int k = 0; k < channels; ++k)
+            std::fill(dst[k] + row, dst[k] + row + count, Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]));
+        return true;
+    };
+    if (highest <= first)
+        return fill(0);
+    if (lowest >= last)
+        return fill(c.n - 1);
+    if (!(lowest > first) || !(highest < last))
+        return false;
+    findSegment(c, lowest);
+    const int k = c.segment;
+    if (k + 1 < c.n - 1 && !(highest <= double(c.positions[size_t(k + 1)])))
+        return false;
+    double* wc = plan.colorW;
+    double* wa = plan.alphaW;
+    rowWeights(c, p, count, c.colorLo, c.colorHi, wc);
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    if (!sameAlpha)
+        rowWeights(c, p, count, c.alphaLo, c.alphaHi, wa);
+    // Offsets drawn pixel by pixel, channel by channel, stored by channel.
+    if (dither)
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                plan.offsets[ch * kTile + i] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+    for (int ch = 0; ch < channels; ++ch) {
+        const bool alpha = ch == c.alphaIndex && !sameAlpha;
+        const int lo = alpha ? c.alphaLo : c.colorLo;
+        const int hi = alpha ? c.alphaHi : c.colorHi;
+        const double* column = c.table.data() + size_t(ch) * size_t(c.n);
+        const double* w = alpha ? wa : wc;
+        if (dither)
+            storeRowChannel<T, true>(column[lo], column[hi], w, plan.offsets + ch * kTile, count, dst[ch] + row);
+        else
+            storeRowChannel<T, false>(column[lo], column[hi], w, nullptr, count, dst[ch] + row);
+    }
+    return true;
+}
+
 // Renders the part `r` of one tile; mask is null or the mask tile's samples.
 template <class T, class M>
 void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const IPoint& origin)
@@ -353,6 +478,10 @@ void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const I
     for (int y = r.top; y < r.bottom; ++y) {
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
+        if constexpr (!masked) {
+            if (shadeRowFast<T>(c, dst, row, p, count, dither, plan))
+                continue;
+        }
         if constexpr (masked)
             planRow<T, M>(c, plan, p, mask + row, count, dither);
         else
