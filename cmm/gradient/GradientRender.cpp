@@ -350,7 +350,23 @@ void rowWeights(const Context& c, const double* p, int count, int lo, int hi, do
     const double span = double(c.positions[size_t(hi)] - c.positions[size_t(lo)]);
     const float g = c.g;
     const double linear = double(1.0f - g);
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    {
+        // Four pixels at a time: positions and the linear term in double,
+        // the smooth-step term in single precision, in the scalar order.
+        const __m128d lowerV = _mm_set1_pd(lower), spanV = _mm_set1_pd(span), linearV = _mm_set1_pd(linear);
+        const __m128 gV = _mm_set1_ps(g), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
+        for (; i + 4 <= count; i += 4) {
+            const __m128d t0 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i), lowerV), spanV);
+            const __m128d t1 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i + 2), lowerV), spanV);
+            const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
+            const __m128 smooth =
+                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, f), f), _mm_sub_ps(three, _mm_mul_ps(two, f)));
+            _mm_storeu_pd(w + i, _mm_add_pd(_mm_mul_pd(linearV, t0), _mm_cvtps_pd(smooth)));
+            _mm_storeu_pd(w + i + 2, _mm_add_pd(_mm_mul_pd(linearV, t1), _mm_cvtps_pd(_mm_movehl_ps(smooth, smooth))));
+        }
+    }
+    for (; i < count; ++i) {
         const double t = (p[i] - lower) / span;
         const float f = float(t);
         const float smooth = g * f * f * (3.0f - 2.0f * f);
@@ -392,7 +408,20 @@ void storeRow(const float* v, int count, T* out)
 template <bool dither>
 void mixRow(double a, double b, const double* w, const float* offsets, int count, float* out)
 {
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    const __m128d aV = _mm_set1_pd(a), bV = _mm_set1_pd(b), one = _mm_set1_pd(1.0);
+    for (; i + 4 <= count; i += 4) {
+        const __m128d w0 = _mm_loadu_pd(w + i), w1 = _mm_loadu_pd(w + i + 2);
+        __m128d v0 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w0), aV), _mm_mul_pd(w0, bV));
+        __m128d v1 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w1), aV), _mm_mul_pd(w1, bV));
+        if constexpr (dither) {
+            const __m128 o = _mm_loadu_ps(offsets + i);
+            v0 = _mm_add_pd(v0, _mm_cvtps_pd(o));
+            v1 = _mm_add_pd(v1, _mm_cvtps_pd(_mm_movehl_ps(o, o)));
+        }
+        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1)));
+    }
+    for (; i < count; ++i) {
         double v = (1.0 - w[i]) * a + w[i] * b;
         if constexpr (dither)
             v += double(offsets[i]);
