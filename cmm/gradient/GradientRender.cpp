@@ -117,33 +117,46 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
             const bool known = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond;
             std::fill(out, out + count, known ? 1.0 : 0.0);
         }
+    } else if (geo.shape == GradientShape::Linear || geo.shape == GradientShape::Reflected ||
+               geo.shape == GradientShape::Radial || geo.shape == GradientShape::Diamond) {
+        // Two pixels at a time, each with the scalar formula's operations.
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d ux = _mm_set1_pd(c.ux), uy = _mm_set1_pd(c.uy), dyV = _mm_set1_pd(dy);
+        const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
+        const __m128d len = _mm_set1_pd(c.length);
+        const __m128d sxV = _mm_set1_pd(sx);
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            // x - sx computed from the integer x, exactly as the scalar path.
+            const __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + i + 1), double(x0 + i)), sxV);
+            __m128d v;
+            switch (geo.shape) {
+            case GradientShape::Linear: v = _mm_add_pd(_mm_mul_pd(dx, ux), dyuy); break;
+            case GradientShape::Reflected: v = _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)); break;
+            case GradientShape::Radial: v = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), len); break;
+            default:
+                v = _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)),
+                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(dx, uy), dyux)));
+                break;
+            }
+            _mm_storeu_pd(out + i, v);
+        }
+        for (; i < count; ++i) {
+            const double d = double(x0 + i) - sx;
+            switch (geo.shape) {
+            case GradientShape::Linear: out[i] = d * c.ux + dy * c.uy; break;
+            case GradientShape::Reflected: out[i] = std::fabs(d * c.ux + dy * c.uy); break;
+            case GradientShape::Radial: out[i] = std::sqrt(d * d + dy * dy) / c.length; break;
+            default: out[i] = std::fabs(d * c.ux + dy * c.uy) + std::fabs(d * c.uy - dy * c.ux); break;
+            }
+        }
     } else {
         switch (geo.shape) {
-        case GradientShape::Linear:
-            for (int i = 0; i < count; ++i)
-                out[i] = (double(x0 + i) - sx) * c.ux + dy * c.uy;
-            break;
-        case GradientShape::Reflected:
-            for (int i = 0; i < count; ++i)
-                out[i] = std::fabs((double(x0 + i) - sx) * c.ux + dy * c.uy);
-            break;
-        case GradientShape::Radial:
-            for (int i = 0; i < count; ++i) {
-                const double dx = double(x0 + i) - sx;
-                out[i] = std::sqrt(dx * dx + dy * dy) / c.length;
-            }
-            break;
         case GradientShape::Angle:
             for (int i = 0; i < count; ++i) {
                 const double dx = double(x0 + i) - sx;
                 const double a = (std::atan2(dy, dx) - c.baseAngle) / kTwoPi;
                 out[i] = a < 0.0 ? a + 1.0 : a;
-            }
-            break;
-        case GradientShape::Diamond:
-            for (int i = 0; i < count; ++i) {
-                const double dx = double(x0 + i) - sx;
-                out[i] = std::fabs(dx * c.ux + dy * c.uy) + std::fabs(dx * c.uy - dy * c.ux);
             }
             break;
         default: std::fill(out, out + count, 0.0); break;
