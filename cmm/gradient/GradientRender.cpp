@@ -97,6 +97,15 @@ struct Context {
     int colorLo = 0, colorHi = 0, alphaLo = 0, alphaHi = 0;
 
     RandomGenerator random{1};
+    // ((r mod 11) - 5) / 5 * 0.4 for the eleven remainders.
+    float ditherTable[11];
+
+    Context()
+    {
+        for (int r = 0; r < 11; ++r)
+            ditherTable[r] = float(r - 5) / 5.0f * 0.4f;
+    }
+    float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
 };
 
 // Positions of the pixels x0 .. x0 + count - 1 of row y.
@@ -335,7 +344,7 @@ void planRow(Context& c, RowPlan& plan, const double* p, const M* mask, int coun
             c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc : blendWeight(c, pi, c.alphaLo, c.alphaHi);
         if (dither)
             for (int k = 0; k < channels; ++k)
-                plan.offsets[i * channels + k] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+                plan.offsets[i * channels + k] = c.nextDither();
     }
 }
 
@@ -492,7 +501,7 @@ bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count
     if (dither)
         for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < channels; ++ch)
-                plan.offsets[ch * kTile + i] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+                plan.offsets[ch * kTile + i] = c.nextDither();
     for (int ch = 0; ch < channels; ++ch) {
         const bool alpha = ch == c.alphaIndex && !sameAlpha;
         const int lo = alpha ? c.alphaLo : c.colorLo;
