@@ -477,8 +477,10 @@ bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count
     const double last = double(c.positions[size_t(c.n - 1)]);
     const int channels = c.channels;
     const auto fill = [&](int end) {
-        for (int k = 0; k < channels; ++k)
-            std::fill(dst[k] + row, dst[k] + row + count, Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]));
+        for (int k = 0; k < channels; ++k) {
+            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+            std::fill(dst[k] + row, dst[k] + row + count, value);
+        }
         return true;
     };
     if (highest <= first)
@@ -671,8 +673,6 @@ double readElement(const uint8_t* at, int type)
 } // namespace
 } // namespace GradientRenderImpl
 
-using namespace GradientRenderImpl;
-
 GradientGeometry computeGradientGeometry(const GradientPlacement& placement, const IRect& rect)
 {
     GradientGeometry geo;
@@ -726,7 +726,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
     if (bounds.isEmpty())
         return;
 
-    Context c;
+    GradientRenderImpl::Context c;
     GradientData safe = gradient;
     safe.sanitize();
     c.geometry = geometry;
@@ -775,7 +775,8 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         std::fill(pixel.begin(), pixel.end(), uint8_t(0));
         p.color.convertTo(format, profile, pixel.data(), options);
         for (int k = 0; k < c.channels; ++k)
-            c.table[size_t(k) * size_t(c.n) + size_t(i)] = readElement(pixel.data() + format.offset(k), format.type(k));
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
+                GradientRenderImpl::readElement(pixel.data() + format.offset(k), format.type(k));
         if (c.alphaIndex >= 0) {
             // Integer alphas in double precision, so that whole percentages
             // such as 80 % reach their exact level (204) before truncation.
@@ -793,10 +794,10 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
     c.searchOpacities = !safe.allOpacitiesEnabled();
 
     switch (type) {
-    case ElementType::UInt8: traverseForMask<uint8_t>(c, region, bounds, mask, progress); break;
-    case ElementType::UInt16: traverseForMask<uint16_t>(c, region, bounds, mask, progress); break;
-    case ElementType::Float: traverseForMask<float>(c, region, bounds, mask, progress); break;
-    default: traverseForMask<double>(c, region, bounds, mask, progress); break;
+    case ElementType::UInt8: GradientRenderImpl::traverseForMask<uint8_t>(c, region, bounds, mask, progress); break;
+    case ElementType::UInt16: GradientRenderImpl::traverseForMask<uint16_t>(c, region, bounds, mask, progress); break;
+    case ElementType::Float: GradientRenderImpl::traverseForMask<float>(c, region, bounds, mask, progress); break;
+    default: GradientRenderImpl::traverseForMask<double>(c, region, bounds, mask, progress); break;
     }
 }
 

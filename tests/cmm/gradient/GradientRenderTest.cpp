@@ -273,7 +273,8 @@ const ShapeCase kShapes[] = {
     {"Diamond", GradientShape::Diamond, 10, 0.1, 0.1, 0.7},
 };
 
-using ShapeParam = std::tuple<int /*shape index*/, int /*type*/, bool /*reverse*/, bool /*derived middle*/, int /*level*/>;
+// Shape index, sample type, reverse, middle opacity derived, pyramid level.
+using ShapeParam = std::tuple<int, int, bool, bool, int>;
 
 class ShapeAgainstReference : public ::testing::TestWithParam<ShapeParam> {};
 
