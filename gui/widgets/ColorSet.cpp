@@ -1,10 +1,8 @@
 #include "gui/widgets/ColorSet.h"
 
-#include "app/PelorApplication.h"
-#include "app/SettingsGroup.h"
+#include "gui/widgets/WidgetSettings.h"
 
 #include <QColor>
-#include <QCoreApplication>
 
 namespace Pelor::GUI {
 
@@ -13,25 +11,9 @@ using Pelor::DataStorage::ColorExchange;
 namespace ColorSetFile {
 namespace {
 
-Pelor::ISettings*& storeOverride()
-{
-    static Pelor::ISettings* store = nullptr;
-    return store;
-}
-
-// The group of the set, or false without any store.
 bool settingsGroup(Pelor::SettingsGroupRW& out)
 {
-    const QString path = QStringLiteral("Components/SharedColorSet");
-    if (Pelor::ISettings* store = storeOverride()) {
-        out = Pelor::SettingsGroupRW(store, path);
-        return true;
-    }
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
-        out = app->settingsGroup(path);
-        return true;
-    }
-    return false;
+    return widgetSettingsGroup(QStringLiteral("Components/SharedColorSet"), out);
 }
 
 std::weak_ptr<ColorSet>& sharedSet()
@@ -56,11 +38,6 @@ std::shared_ptr<ColorSet> ColorSet::instance()
         ColorSetFile::sharedSet() = set;
     }
     return set;
-}
-
-void ColorSet::setSettingsStore(Pelor::ISettings* store)
-{
-    ColorSetFile::storeOverride() = store;
 }
 
 ColorSet::ColorSet()

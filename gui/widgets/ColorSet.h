@@ -3,7 +3,8 @@
 // The process-wide set of shared colours (foreground, background and 25
 // named custom colours), read from the settings group
 // "Components/SharedColorSet" when built and written back when destroyed.
-// It lives only while someone holds it.
+// It lives only while someone holds it. Its store is the one of
+// WidgetSettings.h.
 
 #include "gui/widgets/ColorExchangeMetaType.h"
 
@@ -13,10 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace Pelor {
-class ISettings;
-}
 
 namespace Pelor::GUI {
 
@@ -35,9 +32,6 @@ public:
     // The one set while anyone holds it; a fresh one from the settings after
     // the last holder let go.
     static std::shared_ptr<ColorSet> instance();
-    // The store the set reads and writes: the application's settings unless
-    // one is given here (null goes back to the application's).
-    static void setSettingsStore(Pelor::ISettings* store);
 
     ~ColorSet() override;
 

@@ -5,6 +5,7 @@
 #include "gui/widgets/ColorCell.h"
 #include "gui/widgets/ColorSet.h"
 #include "gui/widgets/ColorWidget.h"
+#include "gui/widgets/WidgetSettings.h"
 
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
@@ -39,9 +40,9 @@ protected:
     void SetUp() override
     {
         Pelor::Test::widgetApplication();
-        ColorSet::setSettingsStore(&store);
+        Pelor::GUI::setWidgetSettingsStore(&store);
     }
-    void TearDown() override { ColorSet::setSettingsStore(nullptr); }
+    void TearDown() override { Pelor::GUI::setWidgetSettingsStore(nullptr); }
     Pelor::SettingsMap store;
 };
 
