@@ -70,8 +70,8 @@ FontSampleCache::Sizes FontSampleCache::measure(const QString& family)
     sampleFont.setPointSize(std::max(1, samplePointSize()));
     const int sampleHeight = int(QFontMetricsF(sampleFont).height());
     sampleFont.setFamily(family);
-    sizes.sample = QSize(int(QFontMetricsF(sampleFont).horizontalAdvance(QString::fromLatin1(FontComboBoxFile::kSampleText))),
-                         sampleHeight);
+    const QString text = QString::fromLatin1(FontComboBoxFile::kSampleText);
+    sizes.sample = QSize(int(QFontMetricsF(sampleFont).horizontalAdvance(text)), sampleHeight);
     sizes.name.setHeight(std::max(sizes.name.height(), sampleHeight));
     m_sizes.insert(family, sizes);
     return sizes;
@@ -169,7 +169,8 @@ void FontFamilyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     } else {
         const QIcon& icon = kind == 1 ? m_bitmap : m_trueType;
         const QSize actual = icon.actualSize(option.rect.size());
-        const QRect iconRect = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter, actual, option.rect);
+        const QRect iconRect =
+            QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter, actual, option.rect);
         icon.paint(painter, iconRect, Qt::AlignLeft | Qt::AlignVCenter);
         if (rtl)
             textRect.setRight(iconRect.left() - 4);
@@ -195,7 +196,8 @@ void FontFamilyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (metrics.ascent() <= option.rect.height()) {
         painter->drawText(column, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, sample);
     } else {
-        const int baseline = option.rect.top() + (metrics.tightBoundingRect(sample).height() + option.rect.height()) / 2;
+        const int baseline =
+            option.rect.top() + (metrics.tightBoundingRect(sample).height() + option.rect.height()) / 2;
         painter->drawText(QPoint(column.left(), baseline), sample);
     }
     painter->setFont(savedFont);
