@@ -326,11 +326,25 @@ bool LineDockLayout::updateSizeCache() const
     }
     for (int i = firstLoose + 1; firstLoose >= 0 && i < lastLoose; ++i)
         records[i].pinned = false;
+    // The separators between pinned ends and the scrolling part take room
+    // too; without them a dock at its maximum length would always scroll.
+    if (firstLoose >= 0) {
+        const int separators = separatorThickness() * ((records.first().pinned ? 1 : 0) + (records.last().pinned ? 1 : 0));
+        hintSum += separators;
+        minSum += separators;
+        maxSum += separators;
+    }
 
     m_records = records;
-    m_cachedMinimumSize = makeSize(capped(minSum), crossMin);
-    m_cachedMaximumSize = makeSize(capped(maxSum), crossMax).expandedTo(m_cachedMinimumSize);
-    m_cachedSizeHint = makeSize(capped(hintSum), crossHint)
+    // The sizes include the layout's own margins, as the widget's size
+    // constraint expects of a layout.
+    const QMargins margins = contentsMargins();
+    const int marginsAlong = isHorizontal() ? margins.left() + margins.right() : margins.top() + margins.bottom();
+    const int marginsAcross = isHorizontal() ? margins.top() + margins.bottom() : margins.left() + margins.right();
+    m_cachedMinimumSize = makeSize(capped(minSum + marginsAlong), capped((long long)crossMin + marginsAcross));
+    m_cachedMaximumSize = makeSize(capped(maxSum + marginsAlong), capped((long long)crossMax + marginsAcross))
+                              .expandedTo(m_cachedMinimumSize);
+    m_cachedSizeHint = makeSize(capped(hintSum + marginsAlong), crossHint)
                            .expandedTo(m_cachedMinimumSize)
                            .boundedTo(m_cachedMaximumSize);
     m_cacheDirty = false;
@@ -661,8 +675,10 @@ void LineDockLayout::endDrag()
 {
     m_dragging = false;
     m_dragIndex = -1;
+    // Invalidating forgets the layout's rectangle: lay out on the dock's.
+    const QRect current = parentWidget() ? parentWidget()->rect() : geometry();
     invalidate();
-    setGeometry(geometry());
+    setGeometry(current);
 }
 
 bool LineDockLayout::dragSplitter(const QPoint& globalPos)
