@@ -4,6 +4,7 @@
 
 #include "gui/widgets/RollupBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
@@ -144,6 +145,110 @@ TEST(RollupBoxTest, CheckBoxEnablesTheContainer)
     EXPECT_FALSE(box.container()->isEnabled());
     box.setChecked(true);
     EXPECT_TRUE(box.container()->isEnabled());
+}
+
+} // namespace
+
+#include "gui/widgets/RollupBar.h"
+
+namespace {
+
+using Pelor::GUI::RollupBar;
+
+void enter(QWidget* w)
+{
+    QEvent e(QEvent::Enter);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(RollupBarTest, RollingUpHidesTheContentAndSkipsTheFirstHover)
+{
+    Pelor::Test::widgetApplication();
+    QWidget window;
+    auto* content = new QLabel(QStringLiteral("bar content"));
+    auto* bar = new RollupBar(&window, 4, content);
+    bar->setGeometry(0, 0, 300, 40);
+    window.resize(300, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(bar->rollupButton()->objectName(), QStringLiteral("rollupBtn"));
+    EXPECT_TRUE(bar->isExpanded());
+    EXPECT_FALSE(content->isHidden());
+
+    QSignalSpy changed(bar, &RollupBar::expandChanged);
+    QTest::mouseClick(bar->rollupButton(), Qt::LeftButton);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.at(0).at(0).toBool());
+    EXPECT_TRUE(content->isHidden());
+    EXPECT_TRUE(RollupBar::suppressNextPopup());
+
+    enter(bar); // the hover right after rolling up
+    EXPECT_FALSE(bar->showTimer()->isActive());
+    enter(bar);
+    EXPECT_TRUE(bar->showTimer()->isActive());
+    EXPECT_EQ(bar->showTimer()->interval(), 250);
+
+    bar->showPopup();
+    EXPECT_TRUE(bar->popup()->isVisible());
+    EXPECT_EQ(content->parentWidget(), bar->popup());
+    EXPECT_EQ(bar->popup()->width(), bar->width());
+    EXPECT_EQ(bar->popup()->pos(), bar->mapToGlobal(QPoint(0, bar->height() - 1)));
+
+    bar->setExpanded(true); // the content comes back from the popup
+    EXPECT_EQ(content->parentWidget(), bar);
+    EXPECT_FALSE(bar->popup()->isVisible());
+    EXPECT_FALSE(content->isHidden());
+}
+
+TEST(RollupBarTest, RightSideBarPopsUpToItsLeft)
+{
+    Pelor::Test::widgetApplication();
+    QWidget window;
+    auto* content = new QLabel(QStringLiteral("side content"));
+    content->setMinimumWidth(120);
+    auto* bar = new RollupBar(&window, 2, content);
+    bar->setGeometry(250, 0, 20, 200);
+    window.resize(300, 300);
+    window.show();
+    bar->setExpanded(false);
+    bar->showPopup();
+    ASSERT_TRUE(bar->popup()->isVisible());
+    EXPECT_EQ(bar->popup()->height(), bar->height());
+    const QPoint barTopLeft = bar->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(bar->popup()->geometry().right(), barTopLeft.x() - 1);
+    bar->hidePopup();
+}
+
+TEST(RollupBarTest, NotCollapsibleRollsOutAndHidesTheArrow)
+{
+    Pelor::Test::widgetApplication();
+    QWidget window;
+    auto* bar = new RollupBar(&window, 1, new QLabel(QStringLiteral("x")));
+    window.show();
+    bar->setExpanded(false);
+    bar->setCollapsible(false);
+    EXPECT_TRUE(bar->isExpanded());
+    EXPECT_TRUE(bar->rollupButton()->isHidden());
+}
+
+TEST(RollupBarTest, ExternalButtonsSwapWithTheState)
+{
+    Pelor::Test::widgetApplication();
+    QWidget window;
+    auto* bar = new RollupBar(&window, 4, new QLabel(QStringLiteral("x")));
+    auto* collapse = new QToolButton(&window);
+    auto* expand = new QToolButton(&window);
+    bar->setExternalButtons(collapse, expand);
+    window.show();
+    EXPECT_FALSE(collapse->isHidden());
+    EXPECT_TRUE(expand->isHidden());
+    EXPECT_TRUE(bar->rollupButton()->isHidden());
+    collapse->click();
+    EXPECT_FALSE(bar->isExpanded());
+    EXPECT_TRUE(collapse->isHidden());
+    EXPECT_FALSE(expand->isHidden());
+    expand->click();
+    EXPECT_TRUE(bar->isExpanded());
 }
 
 } // namespace
