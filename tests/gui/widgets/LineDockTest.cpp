@@ -340,3 +340,79 @@ TEST(LineDockTest, MainDockSidesRemovePairedSlots)
 }
 
 } // namespace
+
+#include "app/SettingsGroup.h"
+#include "gui/widgets/DockPanelGroup.h"
+#include "gui/widgets/FloatingDock.h"
+
+#include <QLabel>
+
+namespace {
+
+TEST(LineDockStateTest, SavesSizesAndPanelStatesIntoTheLineDockArray)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideRight);
+    auto* group = new DockPanelGroup;
+    group->addPanel(QStringLiteral("Layers"), new QLabel(QStringLiteral("layers")));
+    group->addPanel(QStringLiteral("Channels"), new QLabel(QStringLiteral("channels")));
+    dock.addWidget(group);
+    dock.addWidget(plainPanel(50, 50, 50));
+    dock.addWidget(pinnedPanel(40));
+    dock.resize(200, 500);
+    dock.show();
+
+    Pelor::SettingsMap store;
+    Pelor::SettingsGroupRW root(&store, QStringLiteral("Dock"));
+    dock.saveState(root);
+
+    const QSize hint = dock.sizeHint();
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/SavedWidth")).toInt(), hint.width());
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/SavedHeight")).toInt(), hint.height());
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/1/Panels")).toStringList(),
+              QStringList({QStringLiteral("Layers"), QStringLiteral("Channels")}));
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/1/Current")).toInt(), 0);
+    EXPECT_TRUE(store.contains(QStringLiteral("Dock/LineDock/3/ToolButtonStyle")));
+    // The plain panel writes nothing.
+    EXPECT_FALSE(store.contains(QStringLiteral("Dock/LineDock/2")));
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/size")).toInt(), 3);
+}
+
+TEST(LineDockStateTest, DroppedFloatingDockHandsItsPanelsToTheZone)
+{
+    Pelor::Test::widgetApplication();
+    QWidget host;
+    host.resize(400, 600);
+    auto* target = new TestDock(kDockSideLeft, &host);
+    QWidget* existing = plainPanel(100, 100, 100);
+    target->addWidget(existing);
+    target->setGeometry(0, 0, 150, 500);
+    host.show();
+    target->lineLayout()->setGeometry(target->rect());
+
+    QPointer<FloatingDock> floating = new FloatingDock;
+    auto* group = new DockPanelGroup;
+    group->addPanel(QStringLiteral("Info"), new QLabel(QStringLiteral("info")));
+    floating->addWidget(group);
+    floating->setStyle(metricStyle());
+    floating->show();
+    EXPECT_EQ(floating->dockArea(), 2);
+
+    // Over the trailing strip of the only panel: append.
+    const QRect panel = existing->geometry();
+    const QPoint drop = target->mapToGlobal(QPoint(panel.center().x(), panel.bottom() - 3));
+    DockList::instance()->updateDockZoneFor(floating, drop, floating->dockArea(), floating->allowedAreas());
+    ASSERT_EQ(DockList::instance()->currentDock(), target);
+    DockList::instance()->comeToMeFrom(floating);
+    EXPECT_EQ(DockList::instance()->currentDock(), nullptr);
+    ASSERT_EQ(target->lineLayout()->count(), 2);
+    EXPECT_EQ(target->lineLayout()->itemAt(0)->widget(), existing);
+    EXPECT_EQ(target->lineLayout()->itemAt(1)->widget(), group);
+    EXPECT_EQ(group->parentWidget(), target);
+    EXPECT_EQ(target->dockArea(), 2);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(floating.isNull());
+}
+
+} // namespace
