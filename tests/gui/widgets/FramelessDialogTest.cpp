@@ -213,6 +213,71 @@ TEST(FramelessDialogTest, ShadowBlurKeepsFlatAreasAndSpreadsEdges)
     EXPECT_EQ(image.scanLine(0)[0], 0);
 }
 
+TEST(FramelessDialogTest, CentresOverTheLargestTopLevelWidget)
+{
+    app();
+    // Taller than wide: the second widget wins because its height exceeds the
+    // running maximum, although it is narrower.
+    QWidget wide;
+    wide.setGeometry(10, 10, 800, 300);
+    wide.show();
+    QWidget tall;
+    tall.setGeometry(900, 20, 600, 900);
+    tall.show();
+    FileOptionsDialog dialog(nullptr, 0x1d);
+    dialog.resize(300, 200);
+    dialog.show();
+    const QPoint origin = tall.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(dialog.pos(), origin + QPoint(150, 350));
+}
+
+TEST(FramelessDialogTest, ShadowOfAModalDialogFollowsOneTurnLater)
+{
+    app();
+    FileOptionsDialog modeless(nullptr, 0x1d);
+    modeless.resize(200, 100);
+    modeless.show();
+    EXPECT_TRUE(modeless.shadowWidget()->isVisible());
+    modeless.hide();
+    EXPECT_FALSE(modeless.shadowWidget()->isVisible());
+
+    FileOptionsDialog modal(nullptr, 0x1d);
+    modal.setModal(true);
+    modal.resize(200, 100);
+    modal.show();
+    EXPECT_FALSE(modal.shadowWidget()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(modal.shadowWidget()->isVisible());
+    EXPECT_EQ(modal.shadowWidget()->geometry(), modal.geometry().adjusted(-4, -4, 10, 10));
+}
+
+TEST(FramelessDialogTest, ShadowIsRenderedAgainAfterAResizeOrStyleChange)
+{
+    app();
+    FileOptionsDialog dialog(nullptr, 0x1d);
+    dialog.resize(200, 100);
+    dialog.show();
+    Pelor::GUI::ShadowDialogWidget* shadow = dialog.shadowWidget();
+    const QImage image = shadow->renderShadow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width() % 4, 0);
+    EXPECT_EQ(image.height(), shadow->height());
+    // Darkest inside the dialog's shifted shape, clear in the far corner.
+    const QPoint inside(4 + 3 + 100, 4 + 3 + 50);
+    EXPECT_NEAR(qAlpha(image.pixel(inside)), 96, 2);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    QPixmap target(shadow->size());
+    shadow->render(&target);
+    EXPECT_TRUE(shadow->hasCachedShadow());
+    dialog.resize(220, 120);
+    EXPECT_FALSE(shadow->hasCachedShadow());
+    shadow->render(&target);
+    EXPECT_TRUE(shadow->hasCachedShadow());
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(shadow, &styleChange);
+    EXPECT_FALSE(shadow->hasCachedShadow());
+}
+
 // Runs `action` on the modal box once its event loop runs.
 void whenModal(std::function<void(QWidget*)> action)
 {

@@ -416,3 +416,48 @@ TEST(LineDockStateTest, DroppedFloatingDockHandsItsPanelsToTheZone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineDockZoneTest, StripsBetweenPanelsGiveTheInsertIndex)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    QWidget* panels[3];
+    for (QWidget*& p : panels) {
+        p = plainPanel(100, 100, 100);
+        dock.addWidget(p);
+    }
+    dock.resize(150, 500);
+    dock.show();
+    dock.lineLayout()->setGeometry(dock.rect());
+    struct Case {
+        int panel;  // panel whose geometry the point is measured from
+        int offset; // from its top (0..999), its bottom (< 0) or past its last row (1000 + k)
+        int insertIndex; // -2: no zone
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {0, 11, 0},  {0, 12, -2}, {0, 50, -2}, {0, -5, 1},  {1, 5, 1},
+        {1, -1, 2},  {2, 3, 2},   {2, 50, -2}, {2, -9, -1}, {2, -1, -1}, {2, 1002, -1},
+    };
+    for (const Case& c : cases) {
+        const QRect g = panels[c.panel]->geometry();
+        const int y = c.offset >= 1000 ? g.bottom() + c.offset - 1000
+                      : c.offset >= 0  ? g.top() + c.offset
+                                       : g.bottom() + 1 + c.offset;
+        const QPoint global = dock.mapToGlobal(QPoint(g.center().x(), y));
+        PDockOptions options = dock.dockZoneAt(global, kDockSideLeft, nullptr);
+        if (c.insertIndex == -2) {
+            EXPECT_EQ(options, nullptr) << c.panel << " " << c.offset;
+            continue;
+        }
+        auto* lineOptions = dynamic_cast<LineDock::Options*>(options.get());
+        ASSERT_NE(lineOptions, nullptr) << c.panel << " " << c.offset;
+        EXPECT_EQ(lineOptions->insertIndex, c.insertIndex) << c.panel << " " << c.offset;
+        EXPECT_EQ(lineOptions->area, kDockSideLeft);
+        EXPECT_TRUE(lineOptions->zone.contains(dock.mapFromGlobal(global)));
+    }
+    EXPECT_EQ(dock.dockZoneAt(dock.mapToGlobal(QPoint(-5, 5)), kDockSideLeft, nullptr), nullptr);
+}
+
+} // namespace
