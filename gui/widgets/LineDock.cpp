@@ -329,7 +329,8 @@ bool LineDockLayout::updateSizeCache() const
     // The separators between pinned ends and the scrolling part take room
     // too; without them a dock at its maximum length would always scroll.
     if (firstLoose >= 0) {
-        const int separators = separatorThickness() * ((records.first().pinned ? 1 : 0) + (records.last().pinned ? 1 : 0));
+        const int pinnedEnds = (records.first().pinned ? 1 : 0) + (records.last().pinned ? 1 : 0);
+        const int separators = separatorThickness() * pinnedEnds;
         hintSum += separators;
         minSum += separators;
         maxSum += separators;

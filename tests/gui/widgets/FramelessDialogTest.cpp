@@ -375,7 +375,9 @@ TEST(MessageBoxTest, QuestionDialogAndApplyChanges)
         clickButton(dialog->buttonBox()->button(QDialogButtonBox::No));
     });
     EXPECT_EQ(WarningDlg::question(nullptr, QStringLiteral("Sure?"), QStringLiteral("t")), 0x10000);
-    whenModal([](QWidget* w) { clickButton(qobject_cast<WarningDlg*>(w)->buttonBox()->button(QDialogButtonBox::Yes)); });
+    whenModal([](QWidget* w) {
+        clickButton(qobject_cast<WarningDlg*>(w)->buttonBox()->button(QDialogButtonBox::Yes));
+    });
     EXPECT_EQ(WarningDlg::question(nullptr, QStringLiteral("Sure?"), QStringLiteral("t")), 0x4000);
 
     whenModal([](QWidget* w) {
