@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -458,6 +459,67 @@ TEST(LineDockZoneTest, StripsBetweenPanelsGiveTheInsertIndex)
         EXPECT_TRUE(lineOptions->zone.contains(dock.mapFromGlobal(global)));
     }
     EXPECT_EQ(dock.dockZoneAt(dock.mapToGlobal(QPoint(-5, 5)), kDockSideLeft, nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DockRegistryTest, DraggedFloatingDockIsNeverItsOwnTarget)
+{
+    Pelor::Test::widgetApplication();
+    FloatingDock floating;
+    floating.setStyle(metricStyle());
+    floating.addWidget(plainPanel(100, 100, 100));
+    floating.setGeometry(50, 50, 150, 200);
+    floating.show();
+    floating.lineLayout()->setGeometry(floating.rect());
+    QWidget* panel = floating.lineLayout()->itemAt(0)->widget();
+    const QPoint over = floating.mapToGlobal(QPoint(panel->geometry().center().x(), panel->geometry().top() + 2));
+    ASSERT_NE(floating.dockZoneAt(over, kDockSideLeft, nullptr), nullptr); // it would offer a zone
+    DockList::instance()->updateDockZoneFor(&floating, over, 6, 0xf);
+    EXPECT_NE(DockList::instance()->currentDock(), &floating);
+    DockList::instance()->comeToMeFrom(&floating);
+}
+
+TEST(DockRegistryTest, DockInAMinimisedWindowIsSkipped)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    dock.addWidget(plainPanel(100, 100, 100));
+    dock.setGeometry(300, 300, 150, 200);
+    dock.show();
+    dock.lineLayout()->setGeometry(dock.rect());
+    const QPoint over = dock.mapToGlobal(QPoint(50, 5));
+    DockList::instance()->updateDockZoneFor(nullptr, over, 6, kDockSideLeft);
+    EXPECT_EQ(DockList::instance()->currentDock(), &dock);
+    dock.setWindowState(Qt::WindowMinimized);
+    DockList::instance()->updateDockZoneFor(nullptr, over, 6, kDockSideLeft);
+    EXPECT_NE(DockList::instance()->currentDock(), &dock);
+    EXPECT_FALSE(dock.overlay()->isVisibleTo(&dock));
+    DockList::instance()->comeToMeFrom(nullptr);
+    EXPECT_EQ(DockList::instance()->currentDock(), nullptr);
+}
+
+TEST(ToolPaletteTest, IconSizeAndButtonStyleChangesAreReportedOnce)
+{
+    Pelor::Test::widgetApplication();
+    qRegisterMetaType<Qt::ToolButtonStyle>();
+    ToolPalette palette;
+    QSignalSpy iconSize(&palette, &ToolPalette::iconSizeChanged);
+    QSignalSpy buttonStyle(&palette, &ToolPalette::toolButtonStyleChanged);
+    palette.setIconSize(QSize(-1, 16));
+    palette.setIconSize(palette.paletteLayout()->iconSize);
+    EXPECT_EQ(iconSize.count(), 0);
+    palette.setIconSize(QSize(32, 32));
+    EXPECT_EQ(iconSize.count(), 1);
+    EXPECT_EQ(palette.paletteLayout()->iconSize, QSize(32, 32));
+    palette.setToolButtonStyle(palette.toolButtonStyle());
+    EXPECT_EQ(buttonStyle.count(), 0);
+    palette.setMinimumSize(50, 50);
+    palette.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(buttonStyle.count(), 1);
+    EXPECT_EQ(palette.minimumSize(), QSize(0, 0));
 }
 
 } // namespace
