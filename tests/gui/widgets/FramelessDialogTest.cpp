@@ -213,21 +213,42 @@ TEST(FramelessDialogTest, ShadowBlurKeepsFlatAreasAndSpreadsEdges)
     EXPECT_EQ(image.scanLine(0)[0], 0);
 }
 
+TEST(FramelessDialogTest, LargestTopLevelWidgetUsesRunningMaxima)
+{
+    app();
+    QWidget wide, tall, small, hidden;
+    wide.resize(800, 300);
+    tall.resize(600, 900);
+    small.resize(100, 100);
+    hidden.resize(2000, 2000);
+    for (QWidget* w : {&wide, &tall, &small})
+        w->show();
+    struct Case {
+        QList<QWidget*> order;
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {{&wide, &tall}, &tall},          // taller than the running maximum
+        {{&tall, &wide}, &wide},          // wider than the running maximum
+        {{&wide, &small}, &wide},
+        {{&small, &hidden, &wide}, &wide}, // invisible widgets do not count
+        {{&hidden}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileOptionsDialog::largestTopLevelWidget(c.order), c.expected);
+}
+
 TEST(FramelessDialogTest, CentresOverTheLargestTopLevelWidget)
 {
     app();
-    // Taller than wide: the second widget wins because its height exceeds the
-    // running maximum, although it is narrower.
-    QWidget wide;
-    wide.setGeometry(10, 10, 800, 300);
-    wide.show();
-    QWidget tall;
-    tall.setGeometry(900, 20, 600, 900);
-    tall.show();
+    QWidget big;
+    big.setGeometry(900, 20, 600, 900);
+    big.show();
     FileOptionsDialog dialog(nullptr, 0x1d);
     dialog.resize(300, 200);
     dialog.show();
-    const QPoint origin = tall.mapToGlobal(QPoint(0, 0));
+    const QPoint origin = big.mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(dialog.pos(), origin + QPoint(150, 350));
 }
 
