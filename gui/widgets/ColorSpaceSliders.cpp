@@ -2,6 +2,7 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "gui/widgets/ColorSet.h"
+#include "gui/widgets/ColorWidget.h"
 #include "gui/widgets/SliderAndSpinBox.h"
 #include "gui/widgets/WidgetSettings.h"
 
@@ -17,18 +18,6 @@ using Pelor::DataStorage::ColorExchange;
 
 namespace ColorSpaceSlidersFile {
 namespace {
-
-// The colour channels of each model (no alpha).
-uint32_t channelBits(int model)
-{
-    switch (model) {
-    case DataStorage::ColorSpace_Gray: return 0x2;
-    case DataStorage::ColorSpace_RGB: return 0x1C;
-    case DataStorage::ColorSpace_CMYK: return 0x1E0;
-    case DataStorage::ColorSpace_LAB: return 0xE00;
-    default: return 0;
-    }
-}
 
 struct RowLook {
     const char* label;
@@ -128,15 +117,7 @@ ColorSpaceSliders::~ColorSpaceSliders()
 
 ColorExchange ColorSpaceSliders::inModel(const ColorExchange& color) const
 {
-    if (color.colorSpace == m_model)
-        return color;
-    const DataStorage::PixelFormat format(DataStorage::ChannelSet(ColorSpaceSlidersFile::channelBits(m_model)),
-                                         DataStorage::ElementType::Float);
-    ColorExchange target = ColorExchange::fromPixel(format, CMM::cProfile::ptr_t(), nullptr);
-    if (target.colorSpace != m_model)
-        return color;
-    color.convertToSpaceOf(target);
-    return target;
+    return colorInKind(color, m_model);
 }
 
 void ColorSpaceSliders::setColorSpace(int model)

@@ -41,6 +41,26 @@ QColor screenColor(const ColorExchange& value, const QWidget* widget)
     return ColorExchange::fromQColor(plain).toQColor(profile);
 }
 
+ColorExchange colorInKind(const ColorExchange& value, int kind)
+{
+    uint32_t bits = 0;
+    switch (kind) {
+    case DataStorage::ColorSpace_Gray: bits = 0x2; break;
+    case DataStorage::ColorSpace_RGB: bits = 0x1C; break;
+    case DataStorage::ColorSpace_CMYK: bits = 0x1E0; break;
+    case DataStorage::ColorSpace_LAB: bits = 0xE00; break;
+    default: return value;
+    }
+    if (value.colorSpace == kind)
+        return value;
+    const DataStorage::PixelFormat format{DataStorage::ChannelSet(bits), DataStorage::ElementType::Float};
+    ColorExchange target = ColorExchange::fromPixel(format, CMM::cProfile::ptr_t(), nullptr);
+    if (target.colorSpace != kind)
+        return value;
+    value.convertToSpaceOf(target);
+    return target;
+}
+
 void showDefaultColorDialog(const ColorExchange& initial, QObject* receiver, const QString& title)
 {
     openDefaultColorDialog(initial, receiver, title);

@@ -38,6 +38,11 @@ using ColorDialogHook = void (*)(const Pelor::DataStorage::ColorExchange& initia
 // QColor without profile, then from the default RGB profile into the screen's.
 QColor screenColor(const Pelor::DataStorage::ColorExchange& value, const QWidget* widget);
 
+// The value converted into the float channels of a colour kind (grey, RGB,
+// CMYK or Lab; no profile, so the kind's default one); unchanged when it is
+// already of that kind or the kind has no channels.
+Pelor::DataStorage::ColorExchange colorInKind(const Pelor::DataStorage::ColorExchange& value, int kind);
+
 // The hooks' initial value: the simple platform colour dialog, modal.
 void showDefaultColorDialog(const Pelor::DataStorage::ColorExchange& initial, QObject* receiver,
                             const QString& title);
