@@ -673,7 +673,8 @@ void ColorDialog::refreshFields()
 void ColorDialog::refreshWebField()
 {
     const bool was = m_hexEdit->blockSignals(true);
-    m_hexEdit->setText(QStringLiteral("%1").arg(m_workingColor.toQColor().rgb() & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper());
+    const uint rgb = m_workingColor.toQColor().rgb() & 0xFFFFFFu;
+    m_hexEdit->setText(QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper());
     m_hexEdit->blockSignals(was);
 }
 
