@@ -84,7 +84,7 @@ TEST_F(ColorMixersTest, MixerOuterEdgeSetsThreeAndDragsStayInTheirSector)
     dragTo(&mixer, c + QPoint(0, -30));
     EXPECT_FLOAT_EQ(mixer.values()[0], 3.0f);
     EXPECT_FLOAT_EQ(mixer.values()[4], 0.5f);
-    // Back in sector 0 at radius 40 s: the weight of the spec's formula.
+    // Back in sector 0 at radius 40 s: the weight at that hexagonal radius.
     const int x = int(std::lround(40 * s));
     dragTo(&mixer, c + QPoint(x, 0));
     const double h = std::lround(std::cos(-kPi / 6) * x / 0.8660254);

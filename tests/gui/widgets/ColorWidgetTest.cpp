@@ -222,6 +222,52 @@ public:
     mutable bool dashed = false;
 };
 
+// Records the swatch record the colour widget hands to the style.
+class SwatchRecordingStyle : public QProxyStyle {
+public:
+    SwatchRecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (unsigned(element) == 0xF0000005u) {
+            if (const auto* o = qstyleoption_cast<const Pelor::Style::StyleOptionColorSwatch*>(option))
+                record = *o;
+            ++drawn;
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int drawn = 0;
+    mutable Pelor::Style::StyleOptionColorSwatch record;
+};
+
+TEST_F(ColorWidgetTest, PaintsThroughTheStyleWithItsFrameAndState)
+{
+    SwatchRecordingStyle style;
+    ColorWidget w;
+    w.setStyle(&style);
+    w.resize(20, 14);
+    w.setColor(rgba(200, 30, 40));
+    Pelor::GUI::SwatchFrame frame;
+    frame.color = QColor(1, 2, 3);
+    frame.width = 2;
+    frame.radius = 4;
+    frame.shaded = true;
+    frame.innerBorder = false;
+    w.setFrame(frame);
+    w.setEnabled(false);
+    w.grab();
+    ASSERT_EQ(style.drawn, 1);
+    EXPECT_EQ(style.record.color, w.displayColor());
+    EXPECT_FALSE(style.record.enabled);
+    EXPECT_EQ(style.record.frameColor, QColor(1, 2, 3));
+    EXPECT_EQ(style.record.frameWidth, 2);
+    EXPECT_EQ(style.record.cornerRadius, 4);
+    EXPECT_TRUE(style.record.raised);
+    EXPECT_FALSE(style.record.innerFrame);
+    EXPECT_EQ(style.record.rect, w.rect());
+}
+
 using ColorButtonTest = HookedTest;
 
 TEST_F(ColorButtonTest, AlphaIsKeptOnlyWhenEnabled)
