@@ -217,6 +217,52 @@ TEST_F(ColorDialogTest, InstallReplacesBothHooks)
     Pelor::GUI::colorButtonDialogHook = buttonHook;
 }
 
+TEST_F(ColorDialogTest, HueFieldAndValueStripMapPositions)
+{
+    Pelor::GUI::ColorPicker picker;
+    picker.setFrameStyle(int(QFrame::Panel) | int(QFrame::Sunken));
+    picker.setFixedSize(222, 222);
+    const QRect r = picker.contentsRect();
+    QSignalSpy spy(&picker, &Pelor::GUI::ColorPicker::newCol);
+    const QPoint at(r.left() + 55, r.top() + 100);
+    QTest::mousePress(&picker, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 55 * 360 / (r.width() - 1));
+    EXPECT_EQ(spy.at(0).at(1).toInt(), 255 - 100 * 255 / (r.height() - 1));
+    QTest::mousePress(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(r.right() + 5, r.top() - 5));
+    EXPECT_EQ(spy.last().at(0).toInt(), 359); // clamped
+    EXPECT_EQ(spy.last().at(1).toInt(), 255);
+
+    Pelor::GUI::ColorLuminancePicker strip;
+    strip.setFixedSize(20, 228);
+    QSignalSpy hsv(&strip, &Pelor::GUI::ColorLuminancePicker::newHsv);
+    strip.setColor(10, 20, 30); // no signal
+    EXPECT_EQ(hsv.count(), 0);
+    QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 4 + 110));
+    ASSERT_EQ(hsv.count(), 1);
+    EXPECT_EQ(hsv.at(0).at(2).toInt(), 255 - 110 * 255 / (228 - 9));
+    QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 4 + 110)); // unchanged
+    EXPECT_EQ(hsv.count(), 1);
+    QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 400));
+    EXPECT_EQ(hsv.last().at(2).toInt(), 0);
+    EXPECT_FALSE(strip.grab().isNull());
+    EXPECT_FALSE(picker.grab().isNull());
+}
+
+TEST_F(ColorDialogTest, ValueStripAndPreviousSwatchSetTheColour)
+{
+    ColorDialog d;
+    d.show();
+    d.setNewHsv(0, 255, 255);
+    EXPECT_TRUE(d.workingColor().isEqual(rgb(255, 0, 0), false));
+    EXPECT_EQ(values(d), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(d.webField()->text(), QStringLiteral("FF0000"));
+    d.previousSwatch()->color = rgb(3, 4, 5);
+    QTest::mouseDClick(d.previousSwatch(), Qt::LeftButton);
+    EXPECT_TRUE(d.workingColor().isEqual(rgb(3, 4, 5), false));
+    EXPECT_TRUE(d.currentSwatch()->color.isEqual(rgb(3, 4, 5), false));
+}
+
 TEST_F(ColorDialogTest, PureHueRamps)
 {
     EXPECT_EQ(ColorDialog::pureHue(0), QColor(255, 0, 0));
