@@ -79,9 +79,14 @@ double shapedFraction(const GradientData& g, double u, int left, int right, doub
     return (1.0 - s) * t + s * t * t * (3.0 - 2.0 * t);
 }
 
+// a (1 - t) + b t truncated; the tiny bias keeps rounding noise from
+// dropping a result that is exactly an integer (equal ends give that end, not
+// one below it).
 int mix(int a, int b, double t)
 {
-    return int(a * (1.0 - t) + b * t);
+    if (a == b)
+        return a;
+    return int(a * (1.0 - t) + b * t + 1e-9);
 }
 
 int roundAway(double v)

@@ -51,7 +51,7 @@ struct RefStop {
 QRgb referenceColumn(std::vector<RefStop> stops, int smooth, int column, int width)
 {
     std::stable_sort(stops.begin(), stops.end(), [](const RefStop& a, const RefStop& b) { return a.pos < b.pos; });
-    const double u = double(column) / double(width);
+    const long double u = (long double)column / width;
     const int n = int(stops.size());
     if (u <= 0)
         return qRgb(stops[0].rgb[0], stops[0].rgb[1], stops[0].rgb[2]);
@@ -63,9 +63,12 @@ QRgb referenceColumn(std::vector<RefStop> stops, int smooth, int column, int wid
     for (int i = n - 1; i >= 0; --i)
         if (stops[size_t(i)].colorOn && stops[size_t(i)].pos >= u)
             right = i;
-    const double s = smooth / 100.0;
-    const double t = (u - stops[size_t(left)].pos) / (stops[size_t(right)].pos - stops[size_t(left)].pos);
-    const double T = (1 - s) * t + s * t * t * (3 - 2 * t);
+    // In long double, so that the truncation sees the exact value.
+    const long double s = smooth / 100.0L;
+    const long double lp = float(stops[size_t(left)].pos);
+    const long double rp = float(stops[size_t(right)].pos);
+    const long double t = (u - lp) / (rp - lp);
+    const long double T = (1 - s) * t + s * t * t * (3 - 2 * t);
     int c[3];
     for (int k = 0; k < 3; ++k)
         c[k] = int(std::trunc(stops[size_t(left)].rgb[k] * (1 - T) + stops[size_t(right)].rgb[k] * T));

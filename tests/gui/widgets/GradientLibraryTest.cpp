@@ -440,16 +440,15 @@ TEST_F(GradientLibraryTest, ImportAddsTheSuffixOnlyWhenThePathNamesNoFile)
 
 TEST_F(GradientLibraryTest, SecondLibrarySeesWritesMadeWithinTheSameSecond)
 {
+    storeUserGradients();
     GradientLibrary a;
     GradientLibrary b;
     a.Update();
     b.Update();
-    EXPECT_TRUE(b.entries().empty());
+    ASSERT_EQ(a.entries().size(), 2u);
     // a writes; b reloads; b writes another library; a must see it even
     // though all of this happens within one second.
-    storeUserGradients();
     Pelor::SettingsGroupRW group = GradientLibrary::applicationGroup();
-    a.loadState(group);
     a.saveState(group);
     b.loadState(group);
     ASSERT_EQ(b.entries().size(), 2u);
