@@ -1,25 +1,26 @@
 #include "gui/widgets/GradientEdit.h"
 
+#include "app/SettingsGroup.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleSetup.h"
+#include "gui/widgets/ColorSpaceSliders.h"
+#include "gui/widgets/ColorWidget.h"
+#include "gui/widgets/PelorSpinBox.h"
+#include "gui/widgets/PopupDialog.h"
+#include "gui/widgets/RecentColors.h"
+#include "gui/widgets/WidgetSettings.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFrame>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -168,6 +169,7 @@ void GradientEdit::drawGradient(QPainter* painter, QWidget* widget, const Gradie
 
 GradientContextUI::GradientContextUI(QWidget* parent) : QWidget(parent)
 {
+    m_stop.color = ColorExchange::fromQColor(Qt::black);
     setMinimumWidth(180);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
@@ -181,26 +183,39 @@ GradientContextUI::GradientContextUI(QWidget* parent) : QWidget(parent)
 
     m_colorCheck = new QCheckBox(this);
     m_colorCheck->setObjectName(QStringLiteral("colorCheck"));
+    m_recent = new RecentColors(this);
+    m_recent->setObjectName(QStringLiteral("recentColors"));
+    m_recent->createCells(5);
+    m_recent->setMinimumSize(15, 15);
+    m_recent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_opacityCheck = new QCheckBox(this);
     m_opacityCheck->setObjectName(QStringLiteral("opacityCheck"));
-    m_opacity = new QSpinBox(this);
+    m_opacity = new PelorSpinBox(this);
     m_opacity->setObjectName(QStringLiteral("opacitySpin"));
     m_opacity->setRange(0, 100);
     m_opacity->setSingleStep(1);
     m_opacity->setMinimumWidth(50);
-    m_opacity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_opacity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_positionLabel = new QLabel(this);
-    m_position = new QSpinBox(this);
+    m_position = new PelorSpinBox(this);
     m_position->setObjectName(QStringLiteral("positionSpin"));
     m_position->setRange(1, 99);
     m_position->setSingleStep(1);
     m_position->setMinimumWidth(50);
-    m_position->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_swatch = new QToolButton(this);
+    m_position->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_swatch = new ColorWidget(this);
     m_swatch->setObjectName(QStringLiteral("colorSwatch"));
     m_swatch->setFixedSize(57, 57);
+    m_swatch->clickMode = 0;
+    m_sliders = new ColorSpaceSliders(this);
+    m_sliders->setObjectName(QStringLiteral("colorSliders"));
+    if (m_sliders->layout())
+        m_sliders->layout()->setContentsMargins(0, 0, 0, 0);
 
-    grid->addWidget(m_colorCheck, 0, 0, 1, 2);
+    auto* colorRow = new QHBoxLayout();
+    colorRow->addWidget(m_colorCheck);
+    colorRow->addWidget(m_recent);
+    grid->addLayout(colorRow, 0, 0, 1, 2);
     grid->addWidget(m_opacityCheck, 1, 0);
     grid->addWidget(m_opacity, 1, 1);
     grid->addWidget(m_positionLabel, 2, 0);
@@ -208,14 +223,17 @@ GradientContextUI::GradientContextUI(QWidget* parent) : QWidget(parent)
     row->addLayout(grid);
     row->addWidget(m_swatch, 0, Qt::AlignTop);
     layout->addLayout(row);
+    layout->addWidget(m_sliders);
 
     connect(m_colorCheck, &QCheckBox::toggled, this, &GradientContextUI::OnParamsChanged);
     connect(m_opacityCheck, &QCheckBox::toggled, this, &GradientContextUI::OnParamsChanged);
-    connect(m_opacity, QOverload<int>::of(&QSpinBox::valueChanged), this, &GradientContextUI::OnParamsChanged);
-    connect(m_position, QOverload<int>::of(&QSpinBox::valueChanged), this, &GradientContextUI::OnParamsChanged);
-    connect(m_swatch, &QToolButton::clicked, this, &GradientContextUI::pickColor);
+    connect(m_opacity, &PelorSpinBox::valueChanged, this, &GradientContextUI::OnParamsChanged);
+    connect(m_position, &PelorSpinBox::valueChanged, this, &GradientContextUI::OnParamsChanged);
+    connect(m_recent, &RecentColors::ColorSelected, this, &GradientContextUI::OnColorFinished);
+    connect(m_swatch, &ColorWidget::colorSelected, this, &GradientContextUI::OnColorFinished);
+    connect(m_sliders, &ColorSpaceSliders::colorChanged, this, &GradientContextUI::OnColorChanged);
     Retranslate();
-    showColor(m_stop.color);
+    m_swatch->setColor(m_stop.color);
 }
 
 void GradientContextUI::Retranslate()
@@ -227,14 +245,6 @@ void GradientContextUI::Retranslate()
         layout()->activate();
 }
 
-void GradientContextUI::showColor(const ColorExchange& color)
-{
-    QPixmap swatch(48, 48);
-    swatch.fill(color.toQColor());
-    m_swatch->setIcon(QIcon(swatch));
-    m_swatch->setIconSize(swatch.size());
-}
-
 void GradientContextUI::setStop(const GradientData::Point& stop, bool endStop)
 {
     m_stop = stop;
@@ -244,65 +254,109 @@ void GradientContextUI::setStop(const GradientData::Point& stop, bool endStop)
         const QSignalBlocker b2(m_opacityCheck);
         const QSignalBlocker b3(m_opacity);
         const QSignalBlocker b4(m_position);
-        // A middle stop stays strictly between the ends; an end stop shows
-        // its place anywhere on the bar.
+        const QSignalBlocker b5(m_swatch);
+        const QSignalBlocker b6(m_sliders);
+        // Set for every stop: a middle stop stays strictly between the ends,
+        // an end stop shows its place anywhere on the bar.
         if (endStop)
             m_position->setRange(0, 100);
         else
             m_position->setRange(1, 99);
         m_colorCheck->setChecked(stop.colorEnabled);
         m_opacityCheck->setChecked(stop.opacityEnabled);
+        m_swatch->setColor(stop.color);
+        m_sliders->setColor(stop.color);
         m_opacity->setValue(std::clamp(stop.opacity, 0, 100));
         const float p = std::isfinite(stop.position) ? std::clamp(stop.position, 0.0f, 1.0f) : 0.0f;
         m_position->setValue(roundAway(double(p) * 100.0));
-        showColor(stop.color);
     }
     m_colorCheck->setEnabled(!endStop);
     m_opacityCheck->setEnabled(!endStop);
     m_positionLabel->setEnabled(!endStop);
     m_position->setEnabled(!endStop);
     m_swatch->setEnabled(stop.colorEnabled);
+    m_sliders->setEnabled(stop.colorEnabled);
     m_opacity->setEnabled(stop.opacityEnabled);
+}
+
+// The stop keeps its colour as 8-bit sRGB.
+void GradientContextUI::takeColor(const ColorExchange& color)
+{
+    const QColor c = color.toQColor();
+    m_stop.color = ColorExchange::fromQColor(QColor(c.red(), c.green(), c.blue()));
 }
 
 void GradientContextUI::OnParamsChanged()
 {
     m_stop.colorEnabled = m_colorCheck->isChecked();
     m_stop.opacityEnabled = m_opacityCheck->isChecked();
-    const QColor c = m_stop.color.toQColor();
-    m_stop.color = ColorExchange::fromQColor(QColor(c.red(), c.green(), c.blue()));
-    m_stop.opacity = m_opacity->value();
+    takeColor(m_sliders->currentColor());
+    m_stop.opacity = std::clamp(m_opacity->value(), 0, 100);
     if (!m_endStop)
-        m_stop.position = float(m_position->value() * 0.01);
+        m_stop.position = float(std::clamp(m_position->value(), 1, 99) * 0.01);
     m_swatch->setEnabled(m_stop.colorEnabled);
     m_opacity->setEnabled(m_stop.opacityEnabled);
+    m_sliders->setEnabled(m_stop.colorEnabled);
     emit ParamsChanged();
 }
 
 void GradientContextUI::OnColorSelected(const ColorExchange& color)
 {
-    const QColor c = color.toQColor();
-    m_stop.color = ColorExchange::fromQColor(QColor(c.red(), c.green(), c.blue()));
-    showColor(color);
+    takeColor(color);
+    const QSignalBlocker b1(m_swatch);
+    const QSignalBlocker b2(m_sliders);
+    m_swatch->setColor(color);
+    m_sliders->setColor(m_stop.color);
 }
 
 void GradientContextUI::OnColorFinished(const ColorExchange& color)
 {
-    OnColorSelected(color);
+    takeColor(color);
+    {
+        const QSignalBlocker b1(m_swatch);
+        const QSignalBlocker b2(m_sliders);
+        m_swatch->setColor(color);
+        m_sliders->setColor(color);
+    }
+    m_recent->PushColor(color);
     emit ParamsChanged();
 }
 
 void GradientContextUI::OnColorChanged(const ColorExchange& color)
 {
-    OnColorSelected(color);
+    takeColor(color);
+    {
+        const QSignalBlocker b1(m_swatch);
+        m_swatch->setColor(color);
+    }
+    m_recent->PushColor(color);
     emit ParamsChanged();
 }
 
-void GradientContextUI::pickColor()
+void GradientContextUI::showEvent(QShowEvent* event)
 {
-    const QColor c = QColorDialog::getColor(m_stop.color.toQColor(), this);
-    if (c.isValid())
-        OnColorFinished(ColorExchange::fromQColor(c));
+    QWidget::showEvent(event);
+    if (QWidget* parent = parentWidget()) {
+        m_sliders->SetSlidersAccordingColorSpace();
+        const int n = m_sliders->componentCount();
+        const int h = n <= 1 ? 158 : (n >= 4 ? 265 : 228);
+        parent->setFixedHeight(roundAway(Style::uiScale() * h));
+    }
+    SettingsGroupRW root(nullptr, QString());
+    if (widgetSettingsGroup(QString(), root))
+        m_recent->loadState(root);
+    Style::setFakeDisabled(m_colorCheck, 1, true);
+    Style::setFakeDisabled(m_opacityCheck, 1, true);
+}
+
+void GradientContextUI::hideEvent(QHideEvent* event)
+{
+    SettingsGroupRW root(nullptr, QString());
+    if (widgetSettingsGroup(QString(), root))
+        m_recent->saveState(root);
+    Style::setFakeDisabled(m_colorCheck, -1, true);
+    Style::setFakeDisabled(m_opacityCheck, -1, true);
+    QWidget::hideEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,11 +420,6 @@ int GradientEdit::hitTest(const QPoint& pos)
 void GradientEdit::updateCursor()
 {
     setCursor(m_hitState == 1 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-QWidget* GradientEdit::popup() const
-{
-    return m_popup;
 }
 
 bool GradientEdit::popupVisible() const
@@ -518,8 +567,7 @@ void GradientEdit::openStopForm(int index)
     m_currentStop = index;
     m_form->setStop(m_gradient.points[size_t(index)], index == 0 || index == n - 1);
     if (!m_popup) {
-        m_popup = new QFrame(this, Qt::Popup);
-        m_popup->setFrameShape(QFrame::StyledPanel);
+        m_popup = new PopupDialog(this, true);
         auto* layout = new QVBoxLayout(m_popup);
         if (Style::isModernStyle())
             layout->setContentsMargins(3, 3, 7, 7);
@@ -527,25 +575,11 @@ void GradientEdit::openStopForm(int index)
             layout->setContentsMargins(2, 2, 2, 2);
         layout->setSpacing(2);
         layout->addWidget(m_form);
-        m_popup->installEventFilter(this);
+        connect(m_popup, &PopupDialog::finished, this, &GradientEdit::StopPopupForm);
     }
-    m_popup->adjustSize();
-    QPoint at = QCursor::pos() - QPoint(2, 2);
-    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - m_popup->width() + 1)));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - m_popup->height() + 1)));
-    }
-    m_popup->move(at);
-    m_popup->show();
+    const QRect area = PopupDialog::popupGeometry(QCursor::pos() - QPoint(2, 2), m_popup);
+    m_popup->popupAt(area.topLeft());
     emit EyedropperEnabled(true, m_currentStop);
-}
-
-bool GradientEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_popup && event->type() == QEvent::Hide)
-        StopPopupForm(0);
-    return QWidget::eventFilter(watched, event);
 }
 
 void GradientEdit::StopPopupForm(int)

@@ -11,13 +11,16 @@
 #include <QPointer>
 #include <QWidget>
 
+class PelorSpinBox;
 class QCheckBox;
-class QFrame;
 class QLabel;
-class QSpinBox;
-class QToolButton;
 
 namespace Pelor::GUI {
+
+class ColorSpaceSliders;
+class ColorWidget;
+class PopupDialog;
+class RecentColors;
 
 // The form that edits one stop: its colour and opacity with their flags and,
 // for a middle stop, its position in percent.
@@ -41,18 +44,23 @@ public slots:
     void OnColorChanged(const Pelor::DataStorage::ColorExchange& color);
     void Retranslate();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    void showColor(const DataStorage::ColorExchange& color);
-    void pickColor();
+    void takeColor(const DataStorage::ColorExchange& color);
 
     DataStorage::GradientData::Point m_stop;
     bool m_endStop = false;
     QCheckBox* m_colorCheck = nullptr;
+    RecentColors* m_recent = nullptr;
     QCheckBox* m_opacityCheck = nullptr;
-    QSpinBox* m_opacity = nullptr;
+    PelorSpinBox* m_opacity = nullptr;
     QLabel* m_positionLabel = nullptr;
-    QSpinBox* m_position = nullptr;
-    QToolButton* m_swatch = nullptr;
+    PelorSpinBox* m_position = nullptr;
+    ColorWidget* m_swatch = nullptr;
+    ColorSpaceSliders* m_sliders = nullptr;
 };
 
 class GradientEdit : public QWidget {
@@ -75,7 +83,7 @@ public:
     // The handle radius round(6 x interface scale).
     int handleRadius() const;
     GradientContextUI* stopForm() const { return m_form; }
-    QWidget* popup() const;
+    PopupDialog* popup() const { return m_popup; }
     int currentStop() const { return m_currentStop; }
 
 signals:
@@ -93,7 +101,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int hitTest(const QPoint& pos);
@@ -109,7 +116,7 @@ private:
     int m_currentStopX = 0;
     int m_dragOffset = 0;
     QPointer<GradientContextUI> m_form;
-    QFrame* m_popup = nullptr;
+    PopupDialog* m_popup = nullptr;
 };
 
 } // namespace Pelor::GUI

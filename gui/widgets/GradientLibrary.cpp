@@ -7,6 +7,7 @@
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/GradientsDelegate.h"
+#include "gui/widgets/WidgetSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -104,8 +105,9 @@ QString GradientLibrary::itemGroupName(int id)
 
 SettingsGroupRW GradientLibrary::applicationGroup()
 {
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-        return app->settingsGroup(QStringLiteral("Gradient"));
+    SettingsGroupRW group(nullptr, QString());
+    if (widgetSettingsGroup(QStringLiteral("Gradient"), group))
+        return group;
     static SettingsMap fallback;
     return SettingsGroupRW(&fallback, QStringLiteral("Gradient"));
 }

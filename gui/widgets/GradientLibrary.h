@@ -80,8 +80,8 @@ public:
     static bool writeLibraryFile(const QString& path, const std::map<int, Entry>& entries, QString* error);
     // "Item_%1" with the id padded to five digits.
     static QString itemGroupName(int id);
-    // The settings group "Gradient" of the application's store (an in-memory
-    // store when the application object has none).
+    // The settings group "Gradient" of the widgets' store (an in-memory store
+    // when there is none).
     static SettingsGroupRW applicationGroup();
     // The path of the preset store.
     static QString presetStorePath();

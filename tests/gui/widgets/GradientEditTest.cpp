@@ -4,6 +4,11 @@
 
 #include "gui/widgets/GradientEdit.h"
 
+#include "app/Settings.h"
+#include "gui/widgets/PelorSpinBox.h"
+#include "gui/widgets/PopupDialog.h"
+#include "gui/widgets/WidgetSettings.h"
+
 #include <QCheckBox>
 #include <QImage>
 #include <QMouseEvent>
@@ -224,6 +229,9 @@ void moveTo(QWidget* w, QPoint pos)
 std::unique_ptr<GradientEdit> makeEditor()
 {
     Pelor::Test::widgetApplication();
+    // The stop form keeps its recent colours in the widgets' store.
+    static Pelor::SettingsMap store;
+    Pelor::GUI::setWidgetSettingsStore(&store);
     auto e = std::make_unique<GradientEdit>();
     e->resize(kWidth, kHeight);
     return e;
@@ -307,8 +315,8 @@ TEST(GradientEdit, StopFormEditsTheStopAndKeepsMiddlePositionsInside)
     QTest::mousePress(e.get(), Qt::RightButton, Qt::NoModifier, QPoint(centreX(1), kRow));
     auto* form = e->stopForm();
     ASSERT_TRUE(form);
-    auto* position = form->findChild<QSpinBox*>(QStringLiteral("positionSpin"));
-    auto* opacity = form->findChild<QSpinBox*>(QStringLiteral("opacitySpin"));
+    auto* position = form->findChild<PelorSpinBox*>(QStringLiteral("positionSpin"));
+    auto* opacity = form->findChild<PelorSpinBox*>(QStringLiteral("opacitySpin"));
     auto* colorCheck = form->findChild<QCheckBox*>(QStringLiteral("colorCheck"));
     ASSERT_TRUE(position && opacity && colorCheck);
     EXPECT_TRUE(form->isEndStop());
@@ -320,8 +328,9 @@ TEST(GradientEdit, StopFormEditsTheStopAndKeepsMiddlePositionsInside)
     EXPECT_TRUE(eyedropper.last().at(0).toBool());
     EXPECT_EQ(eyedropper.last().at(1).toInt(), 2);
     EXPECT_EQ(changed.count(), 0); // filling the form reports nothing
-    e->popup()->hide();
+    e->popup()->done(0);
     EXPECT_FALSE(eyedropper.last().at(0).toBool());
+    EXPECT_EQ(eyedropper.last().at(1).toInt(), 0);
 
     // Then the middle stop: the range is back to 1..99.
     QTest::mouseDClick(e.get(), Qt::LeftButton, Qt::NoModifier, QPoint(centreX(0.5f), kRow));
@@ -330,15 +339,22 @@ TEST(GradientEdit, StopFormEditsTheStopAndKeepsMiddlePositionsInside)
     EXPECT_EQ(position->minimum(), 1);
     EXPECT_EQ(position->maximum(), 99);
     EXPECT_TRUE(position->isEnabled());
+    // Values set by code are silent; a step by the arrow key reports at once.
     const int before = changed.count();
     opacity->setValue(30);
+    EXPECT_EQ(changed.count(), before);
+    QTest::keyClick(opacity->spinBox(), Qt::Key_Up);
     EXPECT_EQ(changed.count(), before + 1);
-    EXPECT_EQ(e->gradient().points[1].opacity, 30);
+    EXPECT_EQ(e->gradient().points[1].opacity, 31);
     position->setValue(99);
-    EXPECT_NEAR(e->gradient().points[1].position, 0.99f, 1e-6);
-    position->setValue(0); // clamped to 1
-    EXPECT_NEAR(e->gradient().points[1].position, 0.01f, 1e-6);
-    e->popup()->hide();
+    QTest::keyClick(position->spinBox(), Qt::Key_Up); // stays at 99
+    QTest::keyClick(position->spinBox(), Qt::Key_Down);
+    EXPECT_NEAR(e->gradient().points[1].position, 0.98f, 1e-6);
+    position->setValue(1);
+    QTest::keyClick(position->spinBox(), Qt::Key_Down); // stays at 1
+    QTest::keyClick(position->spinBox(), Qt::Key_Up);
+    EXPECT_NEAR(e->gradient().points[1].position, 0.02f, 1e-6);
+    e->popup()->done(0);
 }
 
 TEST(GradientEdit, SetGradientMakesTheGradientSafeAndDrawsDisabledInGreys)

@@ -5,7 +5,9 @@
 
 #include "gui/widgets/GradientLibrary.h"
 
+#include "app/Settings.h"
 #include "app/SettingsGroup.h"
+#include "gui/widgets/WidgetSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,9 +80,9 @@ protected:
         qputenv("PELOR_RESOURCES_DIR", dir.filePath(QStringLiteral("res")).toLocal8Bit());
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
         QDir().mkpath(dir.filePath(QStringLiteral("res/Presets")));
-        clearStore();
+        Pelor::GUI::setWidgetSettingsStore(&store);
     }
-    void TearDown() override { clearStore(); }
+    void TearDown() override { Pelor::GUI::setWidgetSettingsStore(nullptr); }
 
     static void clearStore()
     {
@@ -129,6 +131,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    Pelor::SettingsMap store;
 };
 
 void expectSameGradient(const GradientData& actual, const GradientData& expected, const char* what)
