@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -542,4 +544,97 @@ TEST_F(GradientLibraryTest, ShippedPresetsReadAsPresets)
         EXPECT_EQ(g.gradient.points.front().position, 0.0f);
         EXPECT_EQ(g.gradient.points.back().position, 1.0f);
     }
+}
+
+TEST_F(GradientLibraryTest, ClickingAnEntryPicksItAndSetCurrentGradientFindsIt)
+{
+    storeUserGradients();
+    GradientLibrary lib;
+    lib.resize(300, 300);
+    lib.show();
+    lib.Update();
+    QListWidget* list = lib.findChild<QListWidget*>(QStringLiteral("gradientList"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    QSignalSpy selected(&lib, &GradientLibrary::GradientSelected);
+    // The first item in list order is id 7 (children come in store order).
+    QListWidgetItem* item = nullptr;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == 123456)
+            item = list->item(row);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data(Qt::ToolTipRole).toString(), QStringLiteral("Plain"));
+    const QRect rect = list->visualItemRect(item);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).toInt(), 123456);
+    EXPECT_EQ(lib.currentName(), QStringLiteral("Plain"));
+    EXPECT_TRUE(lib.currentGradient() == secondGradient());
+
+    // A gradient equal to a stored one selects that entry without a signal;
+    // another one clears the selection and shows "New Gradient".
+    lib.setCurrentGradient(firstGradient());
+    EXPECT_EQ(selected.count(), 1);
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toInt(), 7);
+    EXPECT_EQ(lib.currentName(), QStringLiteral("Fire & <Ice>"));
+    lib.setCurrentGradient(GradientData());
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_EQ(lib.currentName(), QStringLiteral("New Gradient"));
+    EXPECT_FALSE(lib.findChild<QToolButton*>(QStringLiteral("btnDelete"))->isEnabled());
+    // An unknown id reads as the current gradient.
+    EXPECT_TRUE(lib.gradient(99) == GradientData());
+}
+
+TEST_F(GradientLibraryTest, DeleteAsksFirstAndAnUnansweredQuestionDeletesNothing)
+{
+    storeUserGradients();
+    GradientLibrary lib;
+    lib.Update();
+    lib.OnGradientSelected(7);
+    auto* btnDelete = lib.findChild<QToolButton*>(QStringLiteral("btnDelete"));
+    ASSERT_TRUE(btnDelete->isEnabled());
+    // Message boxes return at once without an answer in headless runs.
+    qputenv("PELOR_HEADLESS", "1");
+    QSignalSpy changed(&lib, &GradientLibrary::LibraryChanged);
+    btnDelete->click();
+    qunsetenv("PELOR_HEADLESS");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(lib.entries().count(7), 1u);
+}
+
+TEST_F(GradientLibraryTest, DelegateSizesAndDrawsTheEntries)
+{
+    storeUserGradients();
+    GradientLibrary lib;
+    lib.Update();
+    QListWidget* list = lib.findChild<QListWidget*>(QStringLiteral("gradientList"));
+    QAbstractItemDelegate* delegate = list->itemDelegate();
+    ASSERT_TRUE(delegate);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 100, 20);
+    option.state = QStyle::State_Enabled;
+    EXPECT_EQ(delegate->sizeHint(option, list->model()->index(0, 0)), QSize(100, 20));
+    list->item(0)->setData(Qt::SizeHintRole, QSize(33, 44));
+    EXPECT_EQ(delegate->sizeHint(option, list->model()->index(0, 0)), QSize(33, 44));
+    list->item(0)->setData(Qt::SizeHintRole, QStringLiteral("no size"));
+    EXPECT_EQ(delegate->sizeHint(option, list->model()->index(0, 0)), QSize(-1, -1));
+
+    // The entry of id 7 is drawn inside a 2-pixel margin: its first column
+    // is its first stop's colour.
+    QModelIndex index;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == 7)
+            index = list->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid());
+    QImage image(100, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    option.palette.setColor(QPalette::Active, QPalette::Base, QColor(1, 2, 3));
+    delegate->paint(&p, option, index);
+    p.end();
+    EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(image.pixel(1, 5), QColor(Qt::darkGray).rgb());
+    EXPECT_EQ(image.pixel(2, 5), qRgb(10, 20, 30));
 }
