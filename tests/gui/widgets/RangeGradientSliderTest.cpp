@@ -294,3 +294,35 @@ TEST(RangeGradientSlider, PaintsGrooveAndHandles)
     press(s.get(), 1);
     release(s.get(), 1);
 }
+
+TEST(RangeGradientSlider, PilesAtTheEndsComeApartFromTheInside)
+{
+    // The right half of pair 0 and the joined pair 1 all sit at 1. A press
+    // on the pile hits pair 1, which could not move left past the right half
+    // of pair 0; the grab goes to that right half instead, alone.
+    auto s = makeSlider({0.2f, 1.0f, 1.0f, 1.0f}, true);
+    Spies spies(s.get());
+    press(s.get(), pointX(1.0) - 2);
+    moveTo(s.get(), pointX(0.6) - 2);
+    release(s.get(), pointX(0.6) - 2);
+    EXPECT_FLOAT_EQ(s->value(0), 0.2f);
+    EXPECT_NEAR(s->value(1), 0.6f, 1e-6f);
+    EXPECT_FLOAT_EQ(s->value(2), 1.0f);
+    EXPECT_FLOAT_EQ(s->value(3), 1.0f);
+    EXPECT_EQ(spies.commit.count(), 1);
+    ASSERT_EQ(s->hitOrder().size(), 4u);
+    EXPECT_EQ(s->hitOrder()[0], 1);
+    EXPECT_EQ(s->hitOrder()[1], 0);
+
+    // The mirror pile at 0: Control and a press right of the centre pick
+    // the right half of pair 0, which hands the grab to the left half of
+    // pair 1 lying on it.
+    auto t = makeSlider({0.0f, 0.0f, 0.0f, 0.8f}, true);
+    press(t.get(), pointX(0.0) + 2, Qt::ControlModifier);
+    moveTo(t.get(), pointX(0.4) + 2, Qt::ControlModifier);
+    release(t.get(), pointX(0.4) + 2, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(t->value(0), 0.0f);
+    EXPECT_FLOAT_EQ(t->value(1), 0.0f);
+    EXPECT_NEAR(t->value(2), 0.4f, 1e-6f);
+    EXPECT_FLOAT_EQ(t->value(3), 0.8f);
+}
