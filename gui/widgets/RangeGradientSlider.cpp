@@ -100,6 +100,10 @@ void RangeGradientSlider::setValues(const std::vector<float>& values)
         Handle& h = m_handles[i];
         h.position = values[i];
         h.reported = values[i];
+        // A surviving image is kept only when it was drawn in the default
+        // colours the handle gets back.
+        if (h.fill != QColor(Qt::white) || h.outline != QColor(Qt::black))
+            h.image = QPixmap();
         h.fill = Qt::white;
         h.outline = Qt::black;
         m_hitOrder[i] = int(i);

@@ -288,6 +288,10 @@ TEST(RangeGradientSlider, PaintsGrooveAndHandles)
     EXPECT_GT(QColor(image.pixel(kMargin + kTrack - 1, 1)).blue(), 200);
     // The second handle's point (x = m + L) in its fill colour near its base.
     EXPECT_EQ(QColor(image.pixel(kMargin + kTrack, image.height() - 3)), QColor(Qt::green));
+    // New values give every handle the default colours, drawn afresh.
+    s->setValues({0.0f, 1.0f});
+    const QImage plain = s->grab().toImage();
+    EXPECT_EQ(QColor(plain.pixel(kMargin + kTrack, plain.height() - 3)), QColor(Qt::white));
     // A tiny slider draws nothing and takes no press.
     s->resize(5, 3);
     EXPECT_FALSE(s->grab().toImage().isNull());
