@@ -225,9 +225,8 @@ bool GradientLibrary::writeLibraryFile(const QString& path, const std::map<int, 
             const QColor c = p.color.toQColor();
             xml.writeStartElement(QStringLiteral("Point"));
             xml.writeAttribute(QStringLiteral("Position"), QString::number(double(p.position), 'g', 6));
-            xml.writeAttribute(QStringLiteral("ColorEnabled"), p.colorEnabled ? QStringLiteral("1") : QStringLiteral("0"));
-            xml.writeAttribute(QStringLiteral("OpacityEnabled"),
-                               p.opacityEnabled ? QStringLiteral("1") : QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("ColorEnabled"), QString::number(p.colorEnabled ? 1 : 0));
+            xml.writeAttribute(QStringLiteral("OpacityEnabled"), QString::number(p.opacityEnabled ? 1 : 0));
             xml.writeAttribute(QStringLiteral("Opacity"), QString::number(p.opacity));
             xml.writeAttribute(QStringLiteral("Color"),
                                QStringLiteral("%1;%2;%3").arg(c.red()).arg(c.green()).arg(c.blue()));

@@ -142,14 +142,16 @@ TEST_P(GradientBarPainter, ColumnsFollowTheShapedBlendWithTruncation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blends, GradientBarPainter,
-    ::testing::Values(BlendCase{"smooth100", 100, {{0, {200, 10, 30}, true}, {0.3, {20, 200, 100}, true}, {1, {5, 60, 250}, true}}},
-                      BlendCase{"linear", 0, {{0, {200, 10, 30}, true}, {0.3, {20, 200, 100}, true}, {1, {5, 60, 250}, true}}},
-                      BlendCase{"smooth40", 40, {{0, {255, 255, 255}, true}, {0.5, {0, 0, 0}, true}, {1, {7, 77, 177}, true}}},
-                      BlendCase{"colourOff", 70, {{0, {250, 0, 0}, true}, {0.45, {0, 0, 0}, false}, {1, {0, 0, 250}, true}}},
-                      BlendCase{"unsorted", 100, {{1, {0, 0, 0}, true}, {0, {255, 128, 64}, true}, {0.6, {10, 250, 10}, true}}}),
-    [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+const BlendCase kBlendCases[] = {
+    {"smooth100", 100, {{0, {200, 10, 30}, true}, {0.3, {20, 200, 100}, true}, {1, {5, 60, 250}, true}}},
+    {"linear", 0, {{0, {200, 10, 30}, true}, {0.3, {20, 200, 100}, true}, {1, {5, 60, 250}, true}}},
+    {"smooth40", 40, {{0, {255, 255, 255}, true}, {0.5, {0, 0, 0}, true}, {1, {7, 77, 177}, true}}},
+    {"colourOff", 70, {{0, {250, 0, 0}, true}, {0.45, {0, 0, 0}, false}, {1, {0, 0, 250}, true}}},
+    {"unsorted", 100, {{1, {0, 0, 0}, true}, {0, {255, 128, 64}, true}, {0.6, {10, 250, 10}, true}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blends, GradientBarPainter, ::testing::ValuesIn(kBlendCases),
+                         [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 TEST(GradientBarPainterChecker, TransparentStopsShowTheCheckerboard)
 {

@@ -50,6 +50,13 @@ Point makePoint(double pos, bool colorOn, bool opacityOn, int opacity, QColor c)
     return p;
 }
 
+// A Point element with both flags on and full opacity.
+QByteArray pointXml(const char* position, const char* color)
+{
+    return QByteArray("<Point Position=\"") + position
+           + "\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"" + color + "\"/>";
+}
+
 // Two user gradients with awkward positions, flags off and 8-bit colours.
 GradientData firstGradient()
 {
@@ -66,7 +73,8 @@ GradientData secondGradient()
 {
     GradientData g;
     g.smooth = 0;
-    g.points = {makePoint(0.0, true, true, 100, QColor(1, 2, 3)), makePoint(0.333333333, true, true, 50, QColor(4, 5, 6)),
+    g.points = {makePoint(0.0, true, true, 100, QColor(1, 2, 3)),
+                makePoint(0.333333333, true, true, 50, QColor(4, 5, 6)),
                 makePoint(1.0, true, true, 100, QColor(250, 251, 252))};
     return g;
 }
@@ -238,7 +246,8 @@ TEST_F(GradientLibraryTest, ExportWritesTheDocumentedXmlAndImportRestoresIt)
             EXPECT_EQ(pv.value("OpacityEnabled").toString(), ep.opacityEnabled ? "1" : "0");
             EXPECT_EQ(pv.value("Opacity").toString().toInt(), ep.opacity);
             const QColor c = ep.color.toQColor();
-            EXPECT_EQ(pv.value("Color").toString(), QStringLiteral("%1;%2;%3").arg(c.red()).arg(c.green()).arg(c.blue()));
+            EXPECT_EQ(pv.value("Color").toString(),
+                      QStringLiteral("%1;%2;%3").arg(c.red()).arg(c.green()).arg(c.blue()));
         }
     }
 
@@ -343,7 +352,7 @@ TEST_F(GradientLibraryTest, ReaderToleratesEmptyColourPartsAndMakesStopsSafe)
         "<Point Position=\"0.25\" ColorEnabled=\"0\" OpacityEnabled=\"1\" Opacity=\"40\" Color=\"9;8;7\"/>"
         "</Gradient>"
         "<Gradient Name=\"lonely\" Id=\"4\" Smooth=\"10\">"
-        "<Point Position=\"0.5\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"1;1;1\"/>"
+        + pointXml("0.5", "1;1;1") +
         "</Gradient>"
         "<Other/></GradientLibrary>\n";
     std::vector<GradientLibrary::FileGradient> out;
@@ -374,8 +383,7 @@ TEST_F(GradientLibraryTest, ImportGivesFreshIdsToNegativeAndRepeatedOnes)
 {
     writePresets("<?xml version=\"1.0\"?>\n<GradientLibrary>"
                  "<Gradient Name=\"P\" Id=\"2\" Smooth=\"100\">"
-                 "<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"0;0;0\"/>"
-                 "<Point Position=\"1\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"9;9;9\"/>"
+                 + pointXml("0", "0;0;0") + pointXml("1", "9;9;9") +
                  "</Gradient></GradientLibrary>\n");
     GradientLibrary lib;
     lib.Update();
@@ -385,13 +393,10 @@ TEST_F(GradientLibraryTest, ImportGivesFreshIdsToNegativeAndRepeatedOnes)
 
     // The exported preset plus user gradients with a repeated id and ids
     // that would pose as presets.
-    const QByteArray pts =
-        "<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"1;2;3\"/>"
-        "<Point Position=\"1\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"4;5;6\"/>";
+    const QByteArray pts = pointXml("0", "1;2;3") + pointXml("1", "4;5;6");
     const QByteArray xml = "<?xml version=\"1.0\"?>\n<GradientLibrary>"
                            "<Gradient Name=\"P\" Id=\"-998\" Smooth=\"100\">"
-                           "<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"0;0;0\"/>"
-                           "<Point Position=\"1\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"9;9;9\"/>"
+                           + pointXml("0", "0;0;0") + pointXml("1", "9;9;9") +
                            "</Gradient>"
                            "<Gradient Name=\"a\" Id=\"5\" Smooth=\"1\">" + pts + "</Gradient>"
                            "<Gradient Name=\"b\" Id=\"5\" Smooth=\"2\">" + pts + "</Gradient>"
@@ -429,8 +434,7 @@ TEST_F(GradientLibraryTest, ImportGivesFreshIdsToNegativeAndRepeatedOnes)
 TEST_F(GradientLibraryTest, ImportAddsTheSuffixOnlyWhenThePathNamesNoFile)
 {
     const QByteArray xml = "<?xml version=\"1.0\"?>\n<GradientLibrary><Gradient Name=\"s\" Id=\"0\" Smooth=\"1\">"
-                           "<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"1;2;3\"/>"
-                           "<Point Position=\"1\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"4;5;6\"/>"
+                           + pointXml("0", "1;2;3") + pointXml("1", "4;5;6") +
                            "</Gradient></GradientLibrary>\n";
     writeFile(QStringLiteral("lib.gradlib"), xml);
     writeFile(QStringLiteral("plain.xml"), xml);
@@ -458,8 +462,7 @@ TEST_F(GradientLibraryTest, SecondLibrarySeesWritesMadeWithinTheSameSecond)
     b.loadState(group);
     ASSERT_EQ(b.entries().size(), 2u);
     const QByteArray xml = "<?xml version=\"1.0\"?>\n<GradientLibrary><Gradient Name=\"only\" Id=\"42\" Smooth=\"1\">"
-                           "<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"1;2;3\"/>"
-                           "<Point Position=\"1\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"4;5;6\"/>"
+                           + pointXml("0", "1;2;3") + pointXml("1", "4;5;6") +
                            "</Gradient></GradientLibrary>\n";
     QString error;
     ASSERT_TRUE(b.importLibrary(writeFile(QStringLiteral("only.gradlib"), xml), &error));
@@ -478,8 +481,7 @@ TEST_F(GradientLibraryTest, NewNamesCountUpAndDeleteIsOnlyForSelectedUserGradien
 {
     writePresets("<?xml version=\"1.0\"?>\n<GradientLibrary>"
                  "<Gradient Name=\"Preset\" Id=\"0\" Smooth=\"100\">"
-                 "<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"0;0;0\"/>"
-                 "<Point Position=\"1\" ColorEnabled=\"1\" OpacityEnabled=\"1\" Opacity=\"100\" Color=\"1;1;1\"/>"
+                 + pointXml("0", "0;0;0") + pointXml("1", "1;1;1") +
                  "</Gradient></GradientLibrary>\n");
     {
         Pelor::SettingsGroupRW group = GradientLibrary::applicationGroup();
