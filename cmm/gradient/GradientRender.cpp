@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace Pelor::DataStorage {
 
 namespace GradientRenderImpl {
@@ -26,12 +28,13 @@ template <>
 struct Sample<uint8_t> {
     static constexpr bool integer = true;
     static constexpr float maximum = 255.0f;
+    // Branch-free: NaN and negatives give 0, overshoot 255.
     static uint8_t store(double v)
     {
-        const float f = float(v);
-        if (!(f > 0.0f))
-            return 0; // negatives and NaN
-        return f >= 254.5f ? 255 : uint8_t(int(f + 0.5f));
+        float f = float(v);
+        f = f > 0.0f ? f : 0.0f;
+        f = f < 255.0f ? f : 255.0f;
+        return uint8_t(int(f + 0.5f));
     }
     static bool isZero(uint8_t v) { return v == 0; }
 };
@@ -42,10 +45,10 @@ struct Sample<uint16_t> {
     static constexpr float maximum = 65535.0f;
     static uint16_t store(double v)
     {
-        const float f = float(v);
-        if (!(f > 0.0f))
-            return 0;
-        return f >= 65534.5f ? 65535 : uint16_t(int(f + 0.5f));
+        float f = float(v);
+        f = f > 0.0f ? f : 0.0f;
+        f = f < 65535.0f ? f : 65535.0f;
+        return uint16_t(int(f + 0.5f));
     }
     static bool isZero(uint16_t v) { return v == 0; }
 };
@@ -84,7 +87,7 @@ struct Context {
     int channels = 0;
     int alphaIndex = -1;
     std::vector<DataChannel*> targets;
-    // Value of point i in channel k at [i * channels + k].
+    // Value of point i in channel k at [k * n + i].
     std::vector<double> table;
     bool searchColors = false;
     bool searchOpacities = false;
@@ -183,7 +186,7 @@ void findSegment(Context& c, double p)
 }
 
 // The blend weight at p between two points.
-double blendWeight(const Context& c, double p, int lo, int hi)
+inline double blendWeight(const Context& c, double p, int lo, int hi)
 {
     const float span = c.positions[hi] - c.positions[lo];
     if (!(span > 0.0f))
@@ -194,67 +197,334 @@ double blendWeight(const Context& c, double p, int lo, int hi)
     return double(1.0f - c.g) * t + double(smooth);
 }
 
-template <class T>
-float ditherOffset(Context& c)
+// Conservative bounds of the position over the pixels of a rectangle, from
+// its corners (the linear terms are affine, the distance is convex); false
+// when the shape gives no cheap bounds or a value is not finite.
+bool positionBounds(const Context& c, const IRect& r, double& lowest, double& highest)
 {
-    if constexpr (Sample<T>::integer) {
-        if (c.geometry.dither)
-            return float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+    const GradientGeometry& geo = c.geometry;
+    double lo, hi;
+    if (c.directionless) {
+        if (geo.shape == GradientShape::Angle)
+            return false;
+        lo = hi = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond ? 1.0 : 0.0;
+    } else {
+        const double x0 = double(r.left) - double(c.s) * c.startX, x1 = double(r.right - 1) - double(c.s) * c.startX;
+        const double y0 = double(r.top) - double(c.s) * c.startY, y1 = double(r.bottom - 1) - double(c.s) * c.startY;
+        const auto affineRange = [&](double ax, double ay, double& mn, double& mx) {
+            const double v[4] = {x0 * ax + y0 * ay, x1 * ax + y0 * ay, x0 * ax + y1 * ay, x1 * ax + y1 * ay};
+            mn = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+            mx = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+        };
+        const auto absRange = [](double& mn, double& mx) {
+            if (mn >= 0.0)
+                return;
+            if (mx <= 0.0) {
+                const double t = -mn;
+                mn = -mx, mx = t;
+            } else {
+                mx = std::max(-mn, mx), mn = 0.0;
+            }
+        };
+        switch (geo.shape) {
+        case GradientShape::Linear: affineRange(c.ux, c.uy, lo, hi); break;
+        case GradientShape::Reflected:
+            affineRange(c.ux, c.uy, lo, hi);
+            absRange(lo, hi);
+            break;
+        case GradientShape::Diamond: {
+            double lo2, hi2;
+            affineRange(c.ux, c.uy, lo, hi);
+            affineRange(c.uy, -c.ux, lo2, hi2);
+            absRange(lo, hi);
+            absRange(lo2, hi2);
+            lo += lo2, hi += hi2;
+            break;
+        }
+        case GradientShape::Radial: {
+            const double nx = std::clamp(0.0, x0, x1), ny = std::clamp(0.0, y0, y1);
+            const double fx = std::max(std::fabs(x0), std::fabs(x1)), fy = std::max(std::fabs(y0), std::fabs(y1));
+            lo = std::sqrt(nx * nx + ny * ny) / c.length;
+            hi = std::sqrt(fx * fx + fy * fy) / c.length;
+            break;
+        }
+        default: return false;
+        }
     }
-    return 0.0f;
+    if (geo.reverse) {
+        const double t = 1.0 - hi;
+        hi = 1.0 - lo, lo = t;
+    }
+    lowest = lo, highest = hi;
+    return std::isfinite(lo) && std::isfinite(hi);
 }
 
-// Writes the pixel at offset o of every channel's tile.
-template <class T>
-inline void shadePixel(Context& c, T* const* dst, int o, double p)
+// The end point (0 or n - 1) whose value every pixel of the rectangle takes,
+// or -1. A margin far above the rounding of the per-pixel formulas keeps
+// pixels on a boundary with the per-pixel path.
+int uniformEnd(const Context& c, const IRect& r)
 {
+    double lo, hi;
+    if (!positionBounds(c, r, lo, hi))
+        return -1;
+    const double margin = 1e-9;
+    if (hi <= double(c.positions[0]) - margin)
+        return 0;
+    if (lo >= double(c.positions[size_t(c.n - 1)]) + margin)
+        return c.n - 1;
+    return -1;
+}
+
+// One row of a tile is shaded in two passes: the first finds, per pixel, the
+// two points and the weight of the colour channels and of alpha (and draws
+// the dither offsets in traversal order, channel by channel); the second
+// mixes and stores one channel at a time along the row.
+struct RowPlan {
+    uint8_t selected[kTile];
+    int colorLo[kTile], colorHi[kTile], alphaLo[kTile], alphaHi[kTile];
+    double colorW[kTile], alphaW[kTile];
+    float offsets[kTile * 16];
+};
+
+template <class T, class M>
+void planRow(Context& c, RowPlan& plan, const double* p, const M* mask, int count, bool dither)
+{
+    const float first = c.positions[0];
+    const float last = c.positions[size_t(c.n - 1)];
     const int channels = c.channels;
-    const double* table = c.table.data();
-    if (!(p > double(c.positions[0]))) { // NaN too
-        for (int k = 0; k < channels; ++k)
-            dst[k][o] = Sample<T>::store(table[k]);
-        return;
-    }
-    if (!(p < double(c.positions[c.n - 1]))) {
-        const double* last = table + size_t(c.n - 1) * channels;
-        for (int k = 0; k < channels; ++k)
-            dst[k][o] = Sample<T>::store(last[k]);
-        return;
-    }
-    findSegment(c, p);
-    const double wc = blendWeight(c, p, c.colorLo, c.colorHi);
-    const double* clo = table + size_t(c.colorLo) * channels;
-    const double* chi = table + size_t(c.colorHi) * channels;
-    for (int k = 0; k < channels; ++k) {
-        double v;
-        if (k == c.alphaIndex) {
-            const double wa = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc
-                                                                                : blendWeight(c, p, c.alphaLo, c.alphaHi);
-            v = (1.0 - wa) * table[size_t(c.alphaLo) * channels + k] + wa * table[size_t(c.alphaHi) * channels + k];
-        } else {
-            v = (1.0 - wc) * clo[k] + wc * chi[k];
+    for (int i = 0; i < count; ++i) {
+        if constexpr (!std::is_void_v<M>) {
+            plan.selected[i] = !Sample<M>::isZero(mask[i]);
+            if (!plan.selected[i])
+                continue;
         }
-        if constexpr (Sample<T>::integer)
-            v += double(ditherOffset<T>(c));
-        dst[k][o] = Sample<T>::store(v);
+        const double pi = p[i];
+        if (!(pi > double(first)) || !(pi < double(last))) {
+            // At or before the first point (NaN too), or at or past the last.
+            const int end = pi > double(first) ? c.n - 1 : 0;
+            plan.colorLo[i] = plan.colorHi[i] = plan.alphaLo[i] = plan.alphaHi[i] = end;
+            plan.colorW[i] = plan.alphaW[i] = 0.0;
+            if (dither)
+                std::fill(plan.offsets + i * channels, plan.offsets + (i + 1) * channels, 0.0f);
+            continue;
+        }
+        const int k = c.segment;
+        if (!(k >= 0 && double(c.positions[size_t(k)]) < pi &&
+                (k + 1 > c.n - 2 || !(double(c.positions[size_t(k + 1)]) < pi))))
+            findSegment(c, pi);
+        const double wc = blendWeight(c, pi, c.colorLo, c.colorHi);
+        plan.colorLo[i] = c.colorLo;
+        plan.colorHi[i] = c.colorHi;
+        plan.colorW[i] = wc;
+        plan.alphaLo[i] = c.alphaLo;
+        plan.alphaHi[i] = c.alphaHi;
+        plan.alphaW[i] =
+            c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc : blendWeight(c, pi, c.alphaLo, c.alphaHi);
+        if (dither)
+            for (int k = 0; k < channels; ++k)
+                plan.offsets[i * channels + k] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
     }
+}
+
+template <class T, bool masked, bool dither>
+void storeChannel(const RowPlan& plan, const double* column, const int* lo, const int* hi, const double* w,
+    int k, int channels, int count, T* out)
+{
+    for (int i = 0; i < count; ++i) {
+        if constexpr (masked) {
+            if (!plan.selected[i])
+                continue;
+        }
+        double v = (1.0 - w[i]) * column[lo[i]] + w[i] * column[hi[i]];
+        if constexpr (dither)
+            v += double(plan.offsets[i * channels + k]);
+        out[i] = Sample<T>::store(v);
+    }
+}
+
+// The weights along a row whose pixels all lie inside one pair of points
+// (the same arithmetic as blendWeight, in a loop the compiler vectorises).
+void rowWeights(const Context& c, const double* p, int count, int lo, int hi, double* w)
+{
+    const double lower = double(c.positions[size_t(lo)]);
+    const double span = double(c.positions[size_t(hi)] - c.positions[size_t(lo)]);
+    const float g = c.g;
+    const double linear = double(1.0f - g);
+    int i = 0;
+    {
+        // Four pixels at a time: positions and the linear term in double,
+        // the smooth-step term in single precision, in the scalar order.
+        const __m128d lowerV = _mm_set1_pd(lower), spanV = _mm_set1_pd(span), linearV = _mm_set1_pd(linear);
+        const __m128 gV = _mm_set1_ps(g), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
+        for (; i + 4 <= count; i += 4) {
+            const __m128d t0 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i), lowerV), spanV);
+            const __m128d t1 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i + 2), lowerV), spanV);
+            const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
+            const __m128 smooth =
+                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, f), f), _mm_sub_ps(three, _mm_mul_ps(two, f)));
+            _mm_storeu_pd(w + i, _mm_add_pd(_mm_mul_pd(linearV, t0), _mm_cvtps_pd(smooth)));
+            _mm_storeu_pd(w + i + 2, _mm_add_pd(_mm_mul_pd(linearV, t1), _mm_cvtps_pd(_mm_movehl_ps(smooth, smooth))));
+        }
+    }
+    for (; i < count; ++i) {
+        const double t = (p[i] - lower) / span;
+        const float f = float(t);
+        const float smooth = g * f * f * (3.0f - 2.0f * f);
+        w[i] = linear * t + double(smooth);
+    }
+}
+
+// Narrows a row of single-precision values into samples, as Sample<T>::store
+// does one at a time (NaN and negatives 0, clamped, rounded half up).
+template <class T>
+void storeRow(const float* v, int count, T* out)
+{
+    int i = 0;
+    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 top = _mm_set1_ps(Sample<T>::maximum);
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (; i + 8 <= count; i += 8) {
+            // max(f, 0) gives 0 for NaN, as the scalar store does.
+            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i), zero), top);
+            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i + 4), zero), top);
+            __m128i ia = _mm_cvttps_epi32(_mm_add_ps(a, half));
+            __m128i ib = _mm_cvttps_epi32(_mm_add_ps(b, half));
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                const __m128i words = _mm_packs_epi32(ia, ib);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+            } else {
+                // Unsigned 16-bit packing through the signed pack, offset by 32768.
+                const __m128i bias = _mm_set1_epi32(32768);
+                const __m128i words = _mm_packs_epi32(_mm_sub_epi32(ia, bias), _mm_sub_epi32(ib, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
+            }
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = Sample<T>::store(double(v[i]));
+}
+
+template <bool dither>
+void mixRow(double a, double b, const double* w, const float* offsets, int count, float* out)
+{
+    int i = 0;
+    const __m128d aV = _mm_set1_pd(a), bV = _mm_set1_pd(b), one = _mm_set1_pd(1.0);
+    for (; i + 4 <= count; i += 4) {
+        const __m128d w0 = _mm_loadu_pd(w + i), w1 = _mm_loadu_pd(w + i + 2);
+        __m128d v0 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w0), aV), _mm_mul_pd(w0, bV));
+        __m128d v1 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w1), aV), _mm_mul_pd(w1, bV));
+        if constexpr (dither) {
+            const __m128 o = _mm_loadu_ps(offsets + i);
+            v0 = _mm_add_pd(v0, _mm_cvtps_pd(o));
+            v1 = _mm_add_pd(v1, _mm_cvtps_pd(_mm_movehl_ps(o, o)));
+        }
+        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1)));
+    }
+    for (; i < count; ++i) {
+        double v = (1.0 - w[i]) * a + w[i] * b;
+        if constexpr (dither)
+            v += double(offsets[i]);
+        out[i] = float(v);
+    }
+}
+
+template <class T, bool dither>
+void storeRowChannel(double a, double b, const double* w, const float* offsets, int count, T* out)
+{
+    float mixed[kTile];
+    mixRow<dither>(a, b, w, offsets, count, mixed);
+    storeRow<T>(mixed, count, out);
+}
+
+// Shades an unmasked row when all its positions lie beyond one end or inside
+// one segment; false (nothing written) otherwise.
+template <class T>
+bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+{
+    double lowest = p[0], highest = p[0];
+    bool nan = false;
+    for (int i = 0; i < count; ++i) {
+        lowest = p[i] < lowest ? p[i] : lowest;
+        highest = p[i] > highest ? p[i] : highest;
+        nan |= p[i] != p[i];
+    }
+    if (nan)
+        return false;
+    const double first = double(c.positions[0]);
+    const double last = double(c.positions[size_t(c.n - 1)]);
+    const int channels = c.channels;
+    const auto fill = [&](int end) {
+        for (int k = 0; k < channels; ++k)
+            std::fill(dst[k] + row, dst[k] + row + count, Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]));
+        return true;
+    };
+    if (highest <= first)
+        return fill(0);
+    if (lowest >= last)
+        return fill(c.n - 1);
+    if (!(lowest > first) || !(highest < last))
+        return false;
+    findSegment(c, lowest);
+    const int k = c.segment;
+    if (k + 1 < c.n - 1 && !(highest <= double(c.positions[size_t(k + 1)])))
+        return false;
+    double* wc = plan.colorW;
+    double* wa = plan.alphaW;
+    rowWeights(c, p, count, c.colorLo, c.colorHi, wc);
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    if (!sameAlpha)
+        rowWeights(c, p, count, c.alphaLo, c.alphaHi, wa);
+    // Offsets drawn pixel by pixel, channel by channel, stored by channel.
+    if (dither)
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                plan.offsets[ch * kTile + i] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+    for (int ch = 0; ch < channels; ++ch) {
+        const bool alpha = ch == c.alphaIndex && !sameAlpha;
+        const int lo = alpha ? c.alphaLo : c.colorLo;
+        const int hi = alpha ? c.alphaHi : c.colorHi;
+        const double* column = c.table.data() + size_t(ch) * size_t(c.n);
+        const double* w = alpha ? wa : wc;
+        if (dither)
+            storeRowChannel<T, true>(column[lo], column[hi], w, plan.offsets + ch * kTile, count, dst[ch] + row);
+        else
+            storeRowChannel<T, false>(column[lo], column[hi], w, nullptr, count, dst[ch] + row);
+    }
+    return true;
 }
 
 // Renders the part `r` of one tile; mask is null or the mask tile's samples.
 template <class T, class M>
 void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const IPoint& origin)
 {
+    constexpr bool masked = !std::is_void_v<M>;
+    const bool dither = Sample<T>::integer && c.geometry.dither;
     double p[kTile];
+    RowPlan plan;
     const int count = r.width();
+    const int channels = c.channels;
     for (int y = r.top; y < r.bottom; ++y) {
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
-        for (int i = 0; i < count; ++i) {
-            if constexpr (!std::is_void_v<M>) {
-                if (Sample<M>::isZero(mask[row + i]))
-                    continue;
-            }
-            shadePixel<T>(c, dst, row + i, p[i]);
+        if constexpr (!masked) {
+            if (shadeRowFast<T>(c, dst, row, p, count, dither, plan))
+                continue;
+        }
+        if constexpr (masked)
+            planRow<T, M>(c, plan, p, mask + row, count, dither);
+        else
+            planRow<T, M>(c, plan, p, nullptr, count, dither);
+        for (int k = 0; k < channels; ++k) {
+            const bool alpha = k == c.alphaIndex;
+            const int* lo = alpha ? plan.alphaLo : plan.colorLo;
+            const int* hi = alpha ? plan.alphaHi : plan.colorHi;
+            const double* w = alpha ? plan.alphaW : plan.colorW;
+            const double* column = c.table.data() + size_t(k) * size_t(c.n);
+            if (dither)
+                storeChannel<T, masked, true>(plan, column, lo, hi, w, k, channels, count, dst[k] + row);
+            else
+                storeChannel<T, masked, false>(plan, column, lo, hi, w, k, channels, count, dst[k] + row);
         }
     }
 }
@@ -308,6 +578,20 @@ void traverse(Context& c, const Region& region, const IRect& bounds, const DataC
                         continue;
                 }
                 const int tileNum = c.targets[0]->tileNumber(tx, ty);
+                if constexpr (std::is_void_v<M>) {
+                    // A whole tile beyond either end takes that end's value
+                    // as a shared uniform tile, without visiting its pixels.
+                    const int end = part.width() == kTile && part.height() == kTile ? uniformEnd(c, part) : -1;
+                    if (end >= 0) {
+                        for (int k = 0; k < c.channels; ++k) {
+                            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+                            c.targets[size_t(k)]->fillTile(tileNum, &value);
+                        }
+                        if (progress && progress->isCanceled())
+                            return;
+                        continue;
+                    }
+                }
                 for (int k = 0; k < c.channels; ++k) {
                     writers[size_t(k)].switchTo(tileNum);
                     dst[size_t(k)] = static_cast<T*>(writers[size_t(k)].data());
@@ -469,7 +753,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         std::fill(pixel.begin(), pixel.end(), uint8_t(0));
         p.color.convertTo(format, profile, pixel.data(), options);
         for (int k = 0; k < c.channels; ++k)
-            c.table[size_t(i) * c.channels + k] = readElement(pixel.data() + format.offset(k), format.type(k));
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] = readElement(pixel.data() + format.offset(k), format.type(k));
         if (c.alphaIndex >= 0) {
             // Integer alphas in double precision, so that whole percentages
             // such as 80 % reach their exact level (204) before truncation.
@@ -480,7 +764,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
             case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
             default: a = double(float(p.opacity) * 0.01f); break;
             }
-            c.table[size_t(i) * c.channels + c.alphaIndex] = a;
+            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
         }
     }
     c.searchColors = !safe.allColorsEnabled();

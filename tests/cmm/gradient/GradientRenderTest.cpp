@@ -330,6 +330,42 @@ INSTANTIATE_TEST_SUITE_P(GradientRenderLevel, ShapeAgainstReference,
         ::testing::Values(false), ::testing::Values(1, 2)),
     shapeName);
 
+// Small gradients on a large plane: most whole tiles lie beyond an end and
+// are filled without visiting their pixels; they must hold what the
+// per-pixel formulas give, right up to the boundary.
+TEST(GradientRender, TilesBeyondTheEndsMatchThePerPixelValues)
+{
+    for (int shape = 0; shape < 5; ++shape)
+        for (bool reverse : {false, true}) {
+            GradientPlacement pl;
+            pl.shape = shape;
+            pl.angle = 35;
+            pl.scale = 0.2;
+            pl.reverse = reverse;
+            pl.dither = false;
+            const int w = 384, h = 256;
+            const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
+            GradientData g = threePoints(false);
+            g.points[0].position = 0.1f; // an end inside the unit range: pixels below it too
+            PixelPlane plane(ChannelSet(kRGBA), ElementType::UInt8, ISize(w, h));
+            renderGradient(plane, g, geo, Region(plane.rect()), nullptr, 0, nullptr);
+            const auto v = readPlane(plane);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    double p = refPosition(geo, 0, x, y);
+                    for (int k = 0; k < 4; ++k) {
+                        // Below the first point its value holds.
+                        const double expected = clampRef(
+                            p <= g.points[0].position ? refValue(g, 0.0, k, ElementType::UInt8)
+                                                      : refValue(g, p, k, ElementType::UInt8),
+                            ElementType::UInt8);
+                        ASSERT_LE(std::abs(v[size_t((y * w + x) * 4 + k)] - expected), tolerance(ElementType::UInt8))
+                            << "shape " << shape << " reverse " << reverse << " x " << x << " y " << y;
+                    }
+                }
+        }
+}
+
 // ---- sample types and channels
 
 TEST(GradientRender, SixteenBitAlphaOfOpacity50Is32767)
