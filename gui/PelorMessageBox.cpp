@@ -1,9 +1,14 @@
 #include "gui/PelorMessageBox.h"
 
 #include "app/KernelUtils.h"
-
+#include "gui/style/StyleSetup.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalMapper>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,9 +20,11 @@
 
 PelorMessageBox::PelorMessageBox(int kind, const QString& title, const QString& text,
                                  QDialogButtonBox::StandardButtons buttons, QWidget* parent)
-    : QDialog(parent)
+    : Pelor::GUI::FileOptionsDialog(parent, 0x1d)
     , m_kind(kind)
 {
+    if (Pelor::Style::isModernDesign())
+        setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(450, 100);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 11);
@@ -65,8 +72,13 @@ void PelorMessageBox::onClicked(QAbstractButton* button)
     m_clickedStandardButton = int(m_buttonBox->standardButton(button));
     int result = m_clickedStandardButton;
     if (result == 0)
-        result = int(m_customButtons.indexOf(button));
+        result = int(m_customButtons.indexOf(button)); // -1 when not a custom button
     done(result);
+}
+
+void PelorMessageBox::setIconPixmap(const QPixmap& pixmap)
+{
+    m_iconLabel->setPixmap(pixmap.scaled(m_iconLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void PelorMessageBox::setText(const QString& text)
@@ -114,7 +126,7 @@ int PelorMessageBox::exec()
         std::fflush(stderr);
         return 0;
     }
-    return QDialog::exec();
+    return FileOptionsDialog::exec();
 }
 
 namespace {
@@ -157,3 +169,194 @@ int PelorMessageBox::critical(QWidget* parent, const QString& title, const QStri
 {
     return runBox(3, parent, title, text, QDialogButtonBox::StandardButtons(int(buttons)));
 }
+
+int PelorMessageBox::runCustom(int kind, QWidget* parent, const QString& title, const QString& text,
+                               const QString& button0, const QString& button1, const QString& button2,
+                               int defaultIndex)
+{
+    PelorMessageBox box(kind, title, text, QDialogButtonBox::NoButton, parent);
+    QPushButton* buttons[3] = {};
+    buttons[0] = box.addButton(button0.isEmpty() ? QDialogButtonBox::tr("OK") : button0, QDialogButtonBox::ActionRole);
+    if (!button1.isEmpty())
+        buttons[1] = box.addButton(button1, QDialogButtonBox::ActionRole);
+    if (!button2.isEmpty())
+        buttons[2] = box.addButton(button2, QDialogButtonBox::ActionRole);
+    if (defaultIndex >= 1 && defaultIndex <= 2)
+        box.setDefaultButton(buttons[defaultIndex]);
+    const int result = box.exec();
+    // Closed without a button: no custom button was pressed.
+    return box.clickedButton() ? result : -1;
+}
+
+int PelorMessageBox::information(QWidget* parent, const QString& title, const QString& text, const QString& button0,
+                                 const QString& button1, const QString& button2, int defaultIndex)
+{
+    return runCustom(1, parent, title, text, button0, button1, button2, defaultIndex);
+}
+
+int PelorMessageBox::critical(QWidget* parent, const QString& title, const QString& text, const QString& button0,
+                              const QString& button1, const QString& button2, int defaultIndex)
+{
+    return runCustom(3, parent, title, text, button0, button1, button2, defaultIndex);
+}
+
+// WarningDlg
+
+WarningDlg::WarningDlg(QWidget* parent) : Pelor::GUI::FileOptionsDialog(parent, 0x1d)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("WarningDlgClass"));
+    resize(200, 100);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    auto* grid = new QGridLayout(this);
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setSpacing(0);
+    row->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    m_msgLabel = new QLabel(this);
+    m_msgLabel->setObjectName(QStringLiteral("msgLabel"));
+    m_msgLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    m_msgLabel->setAlignment(Qt::AlignCenter);
+    m_msgLabel->setWordWrap(true);
+    row->addWidget(m_msgLabel);
+    row->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    grid->addLayout(row, 0, 0);
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    grid->addWidget(line, 1, 0);
+    grid->addItem(new QSpacerItem(6, 6, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
+    m_buttonBox = new QDialogButtonBox(this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    m_buttonBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_buttonBox->setMinimumSize(0, 24);
+    grid->addWidget(m_buttonBox, 3, 0);
+    grid->addItem(new QSpacerItem(6, 6, QSizePolicy::Minimum, QSizePolicy::Fixed), 4, 0);
+    setWindowTitle(QCoreApplication::translate("WarningDlgClass", "WarningDlg"));
+    m_msgLabel->setText(QCoreApplication::translate("WarningDlgClass", "Question, Warning or Message"));
+
+    m_buttonBox->setContentsMargins(6, 0, 6, 0);
+    addTitleBarMargin(row, TitleSpace);
+    connect(m_buttonBox, &QDialogButtonBox::clicked, this, &WarningDlg::clickedButton);
+    adjustSize();
+    const QSize hint = sizeHint();
+    resize(std::max(hint.width(), 300), hint.height());
+}
+
+void WarningDlg::clickedButton(QAbstractButton* button)
+{
+    done(int(m_buttonBox->standardButton(button)));
+}
+
+int WarningDlg::exec()
+{
+    if (PelorMessageBox::nonBlocking()) {
+        std::fprintf(stderr, "%s: %s\n", windowTitle().toUtf8().constData(),
+                     m_msgLabel->text().toUtf8().constData());
+        std::fflush(stderr);
+        return 0;
+    }
+    return FileOptionsDialog::exec();
+}
+
+int WarningDlg::question(QWidget* parent, const QString& text, const QString& title)
+{
+    WarningDlg dialog(parent);
+    dialog.m_buttonBox->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    dialog.m_buttonBox->setCenterButtons(true);
+    dialog.setWindowTitle(title);
+    dialog.m_msgLabel->setText(text);
+    return dialog.exec();
+}
+
+namespace Pelor::GUI {
+
+int askApplyChanges(QWidget* parent, const QString& documentName)
+{
+    if (PelorMessageBox::nonBlocking())
+        return QMessageBox::Cancel;
+    QPointer<QDialog> dialog;
+    RoundedShadowdedDialog* rounded = nullptr;
+    if (Style::isModernStyle()) {
+        rounded = new RoundedShadowdedDialog(parent);
+        dialog = rounded;
+    } else {
+        dialog = new QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    }
+    dialog->setWindowTitle(QCoreApplication::translate("QuitDialog", "Attention"));
+    QWidget* owner = rounded ? rounded->contentWidget() : dialog.data();
+    auto* discard = new QPushButton(QCoreApplication::translate("QuitDialog", "&Don't apply"), owner);
+    auto* apply = new QPushButton(QCoreApplication::translate("QuitDialog", "&Apply"), owner);
+    auto* cancel = new QPushButton(QCoreApplication::translate("QuitDialog", "Cancel"), owner);
+    discard->setObjectName(QStringLiteral("dontApplyButton"));
+    apply->setObjectName(QStringLiteral("applyButton"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    const QString question =
+        documentName.isEmpty()
+            ? QCoreApplication::translate("QuitDialog", "Do you want to apply the changes?")
+            : QCoreApplication::translate("QuitDialog", "Do you want to apply the changes to %1?").arg(documentName);
+    auto* label = new QLabel(question, owner);
+    label->setAlignment(Qt::AlignCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(discard);
+    buttons->addSpacing(20);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    auto* column = new QVBoxLayout;
+    column->addWidget(label);
+    column->addSpacing(9);
+    column->addLayout(buttons);
+    if (rounded)
+        rounded->setContentLayout(column);
+    else
+        dialog->setLayout(column);
+    apply->setFocus();
+    apply->setDefault(true);
+    auto* mapper = new QSignalMapper(dialog);
+    mapper->setMapping(discard, int(QMessageBox::Discard));
+    mapper->setMapping(apply, int(QMessageBox::Save));
+    mapper->setMapping(cancel, int(QMessageBox::Cancel));
+    for (QPushButton* b : {discard, apply, cancel})
+        QObject::connect(b, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
+    QObject::connect(mapper, &QSignalMapper::mappedInt, dialog.data(), &QDialog::done);
+    const int result = dialog->exec();
+    delete dialog.data();
+    return result == 0 ? int(QMessageBox::Cancel) : result;
+}
+
+namespace MessageBoxDetail {
+
+// Releases the handed-over grab at the end of the press.
+class ButtonDownRelease : public QObject {
+public:
+    explicit ButtonDownRelease(QWidget* widget) : m_widget(widget) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (m_widget)
+                m_widget->releaseMouse();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+} // namespace MessageBoxDetail
+
+void setButtonDownWidget(QWidget* widget)
+{
+    if (!widget || !qApp)
+        return;
+    widget->grabMouse();
+    qApp->installEventFilter(new MessageBoxDetail::ButtonDownRelease(widget));
+}
+
+} // namespace Pelor::GUI

@@ -1,13 +1,17 @@
 #pragma once
 
-// The toolkit's modal message box: a title, an icon by kind, a word-wrapped
-// text and a centred row of buttons. exec() returns the standard button that
-// closed the box, the index of a custom button, or 0 when it was closed
-// otherwise.
+// The toolkit's modal message box on the program's own dialog frame: a title,
+// an icon by kind, a word-wrapped text and a centred row of buttons. exec()
+// returns the standard button that closed the box, the index of a custom
+// button (-1 for a button that is neither), or 0 when it was closed otherwise.
+// Beside it: the yes/no question dialog, the "apply the changes?" question and
+// the hand-over of a mouse press in progress to another widget.
 //
 // With the environment variable PELOR_HEADLESS set (headless runs
 // and tests), exec() writes the title and the text to standard error and
 // returns 0 at once instead of waiting for a user.
+
+#include "gui/widgets/FileOptionsDialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,7 +22,7 @@ class QAbstractButton;
 class QLabel;
 class QPushButton;
 
-class PelorMessageBox : public QDialog {
+class PelorMessageBox : public Pelor::GUI::FileOptionsDialog {
     Q_OBJECT
 public:
     // kind: 0 no icon, 1 information, 2 warning, 3 critical, 4 question.
@@ -37,7 +41,20 @@ public:
     static int critical(QWidget* parent, const QString& title, const QString& text,
                         QMessageBox::StandardButtons buttons);
 
+    // Custom buttons (information and critical kinds): button 0 with its text
+    // or "OK" when empty, buttons 1 and 2 only with a text; returns the index
+    // of the clicked button, -1 when the box was closed otherwise.
+    static int information(QWidget* parent, const QString& title, const QString& text, const QString& button0,
+                           const QString& button1, const QString& button2, int defaultIndex);
+    static int critical(QWidget* parent, const QString& title, const QString& text, const QString& button0,
+                        const QString& button1, const QString& button2, int defaultIndex);
+
     void setText(const QString& text);
+    void setIconPixmap(const QPixmap& pixmap);
+    QLabel* iconLabel() const { return m_iconLabel; }
+    QPushButton* defaultButton() const { return m_defaultButton; }
+    QAbstractButton* clickedButton() const { return m_clickedButton; }
+    const QList<QAbstractButton*>& customButtons() const { return m_customButtons; }
     QString text() const;
     QPushButton* addButton(const QString& text, QDialogButtonBox::ButtonRole role);
     void setDefaultButton(QPushButton* button);
@@ -52,6 +69,8 @@ public:
 
 private:
     void onClicked(QAbstractButton* button);
+    static int runCustom(int kind, QWidget* parent, const QString& title, const QString& text,
+                         const QString& button0, const QString& button1, const QString& button2, int defaultIndex);
 
     int m_kind = 0;
     QPushButton* m_defaultButton = nullptr;
@@ -62,3 +81,34 @@ private:
     QLabel* m_iconLabel = nullptr;
     QLabel* m_textLabel = nullptr;
 };
+
+// The yes/no question dialog.
+class WarningDlg : public Pelor::GUI::FileOptionsDialog {
+    Q_OBJECT
+public:
+    explicit WarningDlg(QWidget* parent = nullptr);
+    // Yes (0x4000), No (0x10000), or 0 when the dialog was closed otherwise.
+    static int question(QWidget* parent, const QString& text, const QString& title);
+    QDialogButtonBox* buttonBox() const { return m_buttonBox; }
+    QLabel* messageLabel() const { return m_msgLabel; }
+    int exec() override;
+
+private slots:
+    void clickedButton(QAbstractButton* button);
+
+private:
+    QLabel* m_msgLabel = nullptr;
+    QDialogButtonBox* m_buttonBox = nullptr;
+};
+
+namespace Pelor::GUI {
+
+// Asks whether to apply the changes to the document: QMessageBox::Save
+// (apply), QMessageBox::Discard (do not apply) or QMessageBox::Cancel.
+int askApplyChanges(QWidget* parent, const QString& documentName);
+
+// Hands the mouse press in progress to the widget: its following moves and
+// its release go to that widget.
+void setButtonDownWidget(QWidget* widget);
+
+} // namespace Pelor::GUI
