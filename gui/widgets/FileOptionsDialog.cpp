@@ -296,6 +296,22 @@ void FileOptionsDialog::addTitleBarMargin(QLayout* layout, int flags)
     layout->setContentsMargins(m);
 }
 
+QWidget* FileOptionsDialog::largestTopLevelWidget(const QList<QWidget*>& widgets)
+{
+    QWidget* largest = nullptr;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    for (QWidget* w : widgets) {
+        if (!w || !w->isVisible())
+            continue;
+        if (w->width() > maxWidth || w->height() > maxHeight)
+            largest = w;
+        maxWidth = std::max(maxWidth, w->width());
+        maxHeight = std::max(maxHeight, w->height());
+    }
+    return largest;
+}
+
 void FileOptionsDialog::setMenu(QMenu* menu)
 {
     if (m_menuButton)
@@ -568,18 +584,7 @@ void FileOptionsDialog::resizeEvent(QResizeEvent* event)
 void FileOptionsDialog::showEvent(QShowEvent* event)
 {
     ShadowDialogWidget* shadow = shadowWidget();
-    // The largest visible top-level widget.
-    QWidget* largest = nullptr;
-    int maxWidth = 0;
-    int maxHeight = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible())
-            continue;
-        if (w->width() > maxWidth || w->height() > maxHeight)
-            largest = w;
-        maxWidth = std::max(maxWidth, w->width());
-        maxHeight = std::max(maxHeight, w->height());
-    }
+    QWidget* largest = largestTopLevelWidget(QApplication::topLevelWidgets());
     if (shadow) {
         if (qobject_cast<PelorMessageBox*>(largest) || !isModal()) {
             followWithShadow();

@@ -77,6 +77,10 @@ public:
     // Adds the title band's 27 pixels to the layout's top margin when the
     // flags ask for a title band.
     static void addTitleBarMargin(QLayout* layout, int flags);
+    // The widget the dialog centres over: walking the visible widgets in
+    // order with a running maximum width and height, the last one wider or
+    // taller than all before it; null when none is visible.
+    static QWidget* largestTopLevelWidget(const QList<QWidget*>& widgets);
     void setMenu(QMenu* menu);
 
     int titleFlags() const { return m_titleFlags; }

@@ -12,6 +12,7 @@
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 
@@ -99,7 +100,18 @@ LineDockLayout::LineDockLayout(int area, QWidget* parent) : QLayout(parent), m_a
     m_scrollBar->setProperty("LineDockScrollBar", true);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &LineDockLayout::onValueChanged);
     connect(m_scrollBar, &LineDockScrollBar::showing, this, &LineDockLayout::onShowScrollBar);
-    connect(this, &LineDockLayout::scrollToWidget, this, &LineDockLayout::onScrollToWidget, Qt::QueuedConnection);
+    // Scrolls on the next event-loop turn, once the widget has its place; a
+    // widget deleted meanwhile is skipped.
+    connect(this, &LineDockLayout::scrollToWidget, this, [this](const QWidget* widget) {
+        QPointer<const QWidget> guarded(widget);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guarded] {
+                if (guarded)
+                    onScrollToWidget(guarded);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 LineDockLayout::~LineDockLayout()
@@ -329,7 +341,8 @@ bool LineDockLayout::updateSizeCache() const
     // The separators between pinned ends and the scrolling part take room
     // too; without them a dock at its maximum length would always scroll.
     if (firstLoose >= 0) {
-        const int separators = separatorThickness() * ((records.first().pinned ? 1 : 0) + (records.last().pinned ? 1 : 0));
+        const int pinnedEnds = (records.first().pinned ? 1 : 0) + (records.last().pinned ? 1 : 0);
+        const int separators = separatorThickness() * pinnedEnds;
         hintSum += separators;
         minSum += separators;
         maxSum += separators;

@@ -213,6 +213,92 @@ TEST(FramelessDialogTest, ShadowBlurKeepsFlatAreasAndSpreadsEdges)
     EXPECT_EQ(image.scanLine(0)[0], 0);
 }
 
+TEST(FramelessDialogTest, LargestTopLevelWidgetUsesRunningMaxima)
+{
+    app();
+    QWidget wide, tall, small, hidden;
+    wide.resize(800, 300);
+    tall.resize(600, 900);
+    small.resize(100, 100);
+    hidden.resize(2000, 2000);
+    for (QWidget* w : {&wide, &tall, &small})
+        w->show();
+    struct Case {
+        QList<QWidget*> order;
+        QWidget* expected;
+    };
+    const Case cases[] = {
+        {{&wide, &tall}, &tall},          // taller than the running maximum
+        {{&tall, &wide}, &wide},          // wider than the running maximum
+        {{&wide, &small}, &wide},
+        {{&small, &hidden, &wide}, &wide}, // invisible widgets do not count
+        {{&hidden}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileOptionsDialog::largestTopLevelWidget(c.order), c.expected);
+}
+
+TEST(FramelessDialogTest, CentresOverTheLargestTopLevelWidget)
+{
+    app();
+    QWidget big;
+    big.setGeometry(900, 20, 600, 900);
+    big.show();
+    FileOptionsDialog dialog(nullptr, 0x1d);
+    dialog.resize(300, 200);
+    dialog.show();
+    const QPoint origin = big.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(dialog.pos(), origin + QPoint(150, 350));
+}
+
+TEST(FramelessDialogTest, ShadowOfAModalDialogFollowsOneTurnLater)
+{
+    app();
+    FileOptionsDialog modeless(nullptr, 0x1d);
+    modeless.resize(200, 100);
+    modeless.show();
+    EXPECT_TRUE(modeless.shadowWidget()->isVisible());
+    modeless.hide();
+    EXPECT_FALSE(modeless.shadowWidget()->isVisible());
+
+    FileOptionsDialog modal(nullptr, 0x1d);
+    modal.setModal(true);
+    modal.resize(200, 100);
+    modal.show();
+    EXPECT_FALSE(modal.shadowWidget()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(modal.shadowWidget()->isVisible());
+    EXPECT_EQ(modal.shadowWidget()->geometry(), modal.geometry().adjusted(-4, -4, 10, 10));
+}
+
+TEST(FramelessDialogTest, ShadowIsRenderedAgainAfterAResizeOrStyleChange)
+{
+    app();
+    FileOptionsDialog dialog(nullptr, 0x1d);
+    dialog.resize(200, 100);
+    dialog.show();
+    Pelor::GUI::ShadowDialogWidget* shadow = dialog.shadowWidget();
+    const QImage image = shadow->renderShadow();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width() % 4, 0);
+    EXPECT_EQ(image.height(), shadow->height());
+    // Darkest inside the dialog's shifted shape, clear in the far corner.
+    const QPoint inside(4 + 3 + 100, 4 + 3 + 50);
+    EXPECT_NEAR(qAlpha(image.pixel(inside)), 96, 2);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    QPixmap target(shadow->size());
+    shadow->render(&target);
+    EXPECT_TRUE(shadow->hasCachedShadow());
+    dialog.resize(220, 120);
+    EXPECT_FALSE(shadow->hasCachedShadow());
+    shadow->render(&target);
+    EXPECT_TRUE(shadow->hasCachedShadow());
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(shadow, &styleChange);
+    EXPECT_FALSE(shadow->hasCachedShadow());
+}
+
 // Runs `action` on the modal box once its event loop runs.
 void whenModal(std::function<void(QWidget*)> action)
 {
@@ -310,7 +396,9 @@ TEST(MessageBoxTest, QuestionDialogAndApplyChanges)
         clickButton(dialog->buttonBox()->button(QDialogButtonBox::No));
     });
     EXPECT_EQ(WarningDlg::question(nullptr, QStringLiteral("Sure?"), QStringLiteral("t")), 0x10000);
-    whenModal([](QWidget* w) { clickButton(qobject_cast<WarningDlg*>(w)->buttonBox()->button(QDialogButtonBox::Yes)); });
+    whenModal([](QWidget* w) {
+        clickButton(qobject_cast<WarningDlg*>(w)->buttonBox()->button(QDialogButtonBox::Yes));
+    });
     EXPECT_EQ(WarningDlg::question(nullptr, QStringLiteral("Sure?"), QStringLiteral("t")), 0x4000);
 
     whenModal([](QWidget* w) {

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -337,6 +338,188 @@ TEST(LineDockTest, MainDockSidesRemovePairedSlots)
     sides.removeDockWidget(&c); // no partner: the index goes from every list
     EXPECT_EQ(sides.left.size(), 1);
     EXPECT_EQ(sides.right.size(), 1);
+}
+
+} // namespace
+
+#include "app/SettingsGroup.h"
+#include "gui/widgets/DockPanelGroup.h"
+#include "gui/widgets/FloatingDock.h"
+
+#include <QLabel>
+
+namespace {
+
+TEST(LineDockStateTest, SavesSizesAndPanelStatesIntoTheLineDockArray)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideRight);
+    auto* group = new DockPanelGroup;
+    group->addPanel(QStringLiteral("Layers"), new QLabel(QStringLiteral("layers")));
+    group->addPanel(QStringLiteral("Channels"), new QLabel(QStringLiteral("channels")));
+    dock.addWidget(group);
+    dock.addWidget(plainPanel(50, 50, 50));
+    dock.addWidget(pinnedPanel(40));
+    dock.resize(200, 500);
+    dock.show();
+
+    Pelor::SettingsMap store;
+    Pelor::SettingsGroupRW root(&store, QStringLiteral("Dock"));
+    dock.saveState(root);
+
+    const QSize hint = dock.sizeHint();
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/SavedWidth")).toInt(), hint.width());
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/SavedHeight")).toInt(), hint.height());
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/1/Panels")).toStringList(),
+              QStringList({QStringLiteral("Layers"), QStringLiteral("Channels")}));
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/1/Current")).toInt(), 0);
+    EXPECT_TRUE(store.contains(QStringLiteral("Dock/LineDock/3/ToolButtonStyle")));
+    // The plain panel writes nothing.
+    EXPECT_FALSE(store.contains(QStringLiteral("Dock/LineDock/2")));
+    EXPECT_EQ(store.value(QStringLiteral("Dock/LineDock/size")).toInt(), 3);
+}
+
+TEST(LineDockStateTest, DroppedFloatingDockHandsItsPanelsToTheZone)
+{
+    Pelor::Test::widgetApplication();
+    QWidget host;
+    host.resize(400, 600);
+    auto* target = new TestDock(kDockSideLeft, &host);
+    QWidget* existing = plainPanel(100, 100, 100);
+    target->addWidget(existing);
+    target->setGeometry(0, 0, 150, 500);
+    host.show();
+    target->lineLayout()->setGeometry(target->rect());
+
+    QPointer<FloatingDock> floating = new FloatingDock;
+    auto* group = new DockPanelGroup;
+    group->addPanel(QStringLiteral("Info"), new QLabel(QStringLiteral("info")));
+    floating->addWidget(group);
+    floating->setStyle(metricStyle());
+    floating->show();
+    EXPECT_EQ(floating->dockArea(), 2);
+
+    // Over the trailing strip of the only panel: append.
+    const QRect panel = existing->geometry();
+    const QPoint drop = target->mapToGlobal(QPoint(panel.center().x(), panel.bottom() - 3));
+    DockList::instance()->updateDockZoneFor(floating, drop, floating->dockArea(), floating->allowedAreas());
+    ASSERT_EQ(DockList::instance()->currentDock(), target);
+    DockList::instance()->comeToMeFrom(floating);
+    EXPECT_EQ(DockList::instance()->currentDock(), nullptr);
+    ASSERT_EQ(target->lineLayout()->count(), 2);
+    EXPECT_EQ(target->lineLayout()->itemAt(0)->widget(), existing);
+    EXPECT_EQ(target->lineLayout()->itemAt(1)->widget(), group);
+    EXPECT_EQ(group->parentWidget(), target);
+    EXPECT_EQ(target->dockArea(), 2);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(floating.isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LineDockZoneTest, StripsBetweenPanelsGiveTheInsertIndex)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    QWidget* panels[3];
+    for (QWidget*& p : panels) {
+        p = plainPanel(100, 100, 100);
+        dock.addWidget(p);
+    }
+    dock.resize(150, 500);
+    dock.show();
+    dock.lineLayout()->setGeometry(dock.rect());
+    struct Case {
+        int panel;  // panel whose geometry the point is measured from
+        int offset; // from its top (0..999), its bottom (< 0) or past its last row (1000 + k)
+        int insertIndex; // -2: no zone
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {0, 11, 0},  {0, 12, -2}, {0, 50, -2}, {0, -5, 1},  {1, 5, 1},
+        {1, -1, 2},  {2, 3, 2},   {2, 50, -2}, {2, -9, -1}, {2, -1, -1}, {2, 1002, -1},
+    };
+    for (const Case& c : cases) {
+        const QRect g = panels[c.panel]->geometry();
+        const int y = c.offset >= 1000 ? g.bottom() + c.offset - 1000
+                      : c.offset >= 0  ? g.top() + c.offset
+                                       : g.bottom() + 1 + c.offset;
+        const QPoint global = dock.mapToGlobal(QPoint(g.center().x(), y));
+        PDockOptions options = dock.dockZoneAt(global, kDockSideLeft, nullptr);
+        if (c.insertIndex == -2) {
+            EXPECT_EQ(options, nullptr) << c.panel << " " << c.offset;
+            continue;
+        }
+        auto* lineOptions = dynamic_cast<LineDock::Options*>(options.get());
+        ASSERT_NE(lineOptions, nullptr) << c.panel << " " << c.offset;
+        EXPECT_EQ(lineOptions->insertIndex, c.insertIndex) << c.panel << " " << c.offset;
+        EXPECT_EQ(lineOptions->area, kDockSideLeft);
+        EXPECT_TRUE(lineOptions->zone.contains(dock.mapFromGlobal(global)));
+    }
+    EXPECT_EQ(dock.dockZoneAt(dock.mapToGlobal(QPoint(-5, 5)), kDockSideLeft, nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DockRegistryTest, DraggedFloatingDockIsNeverItsOwnTarget)
+{
+    Pelor::Test::widgetApplication();
+    FloatingDock floating;
+    floating.setStyle(metricStyle());
+    floating.addWidget(plainPanel(100, 100, 100));
+    floating.setGeometry(50, 50, 150, 200);
+    floating.show();
+    floating.lineLayout()->setGeometry(floating.rect());
+    QWidget* panel = floating.lineLayout()->itemAt(0)->widget();
+    const QPoint over = floating.mapToGlobal(QPoint(panel->geometry().center().x(), panel->geometry().top() + 2));
+    ASSERT_NE(floating.dockZoneAt(over, kDockSideLeft, nullptr), nullptr); // it would offer a zone
+    DockList::instance()->updateDockZoneFor(&floating, over, 6, 0xf);
+    EXPECT_NE(DockList::instance()->currentDock(), &floating);
+    DockList::instance()->comeToMeFrom(&floating);
+}
+
+TEST(DockRegistryTest, DockInAMinimisedWindowIsSkipped)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    dock.addWidget(plainPanel(100, 100, 100));
+    dock.setGeometry(300, 300, 150, 200);
+    dock.show();
+    dock.lineLayout()->setGeometry(dock.rect());
+    const QPoint over = dock.mapToGlobal(QPoint(50, 5));
+    DockList::instance()->updateDockZoneFor(nullptr, over, 6, kDockSideLeft);
+    EXPECT_EQ(DockList::instance()->currentDock(), &dock);
+    dock.setWindowState(Qt::WindowMinimized);
+    DockList::instance()->updateDockZoneFor(nullptr, over, 6, kDockSideLeft);
+    EXPECT_NE(DockList::instance()->currentDock(), &dock);
+    EXPECT_FALSE(dock.overlay()->isVisibleTo(&dock));
+    DockList::instance()->comeToMeFrom(nullptr);
+    EXPECT_EQ(DockList::instance()->currentDock(), nullptr);
+}
+
+TEST(ToolPaletteTest, IconSizeAndButtonStyleChangesAreReportedOnce)
+{
+    Pelor::Test::widgetApplication();
+    qRegisterMetaType<Qt::ToolButtonStyle>();
+    ToolPalette palette;
+    QSignalSpy iconSize(&palette, &ToolPalette::iconSizeChanged);
+    QSignalSpy buttonStyle(&palette, &ToolPalette::toolButtonStyleChanged);
+    palette.setIconSize(QSize(-1, 16));
+    palette.setIconSize(palette.paletteLayout()->iconSize);
+    EXPECT_EQ(iconSize.count(), 0);
+    palette.setIconSize(QSize(32, 32));
+    EXPECT_EQ(iconSize.count(), 1);
+    EXPECT_EQ(palette.paletteLayout()->iconSize, QSize(32, 32));
+    palette.setToolButtonStyle(palette.toolButtonStyle());
+    EXPECT_EQ(buttonStyle.count(), 0);
+    palette.setMinimumSize(50, 50);
+    palette.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(buttonStyle.count(), 1);
+    EXPECT_EQ(palette.minimumSize(), QSize(0, 0));
 }
 
 } // namespace

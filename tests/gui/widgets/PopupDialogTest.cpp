@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -231,6 +232,35 @@ TEST_F(PopupDialogTest, PopupGeometryKeepsTwoPixelsInsideTheAvailableArea)
         EXPECT_LE(r.right(), area.right() - 2);
     }
     EXPECT_TRUE(PopupDialog::popupGeometry(QPoint(0, 0), nullptr).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(PopupDialogDragTest, DragAnywhereAndMovableFormsFollowThePointer)
+{
+    Pelor::Test::widgetApplication();
+    for (bool movable : {false, true}) {
+        PopupDialog form(nullptr, movable);
+        form.setDragAnywhere(!movable);
+        form.setGeometry(100, 100, 120, 80);
+        form.show();
+        const QPoint start = form.pos();
+        sendMouse(&form, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+        sendMouse(&form, QEvent::MouseMove, QPoint(25, 30), Qt::LeftButton);
+        EXPECT_EQ(form.pos(), start + QPoint(15, 20)) << movable;
+        sendMouse(&form, QEvent::MouseButtonRelease, QPoint(25, 30), Qt::NoButton);
+        sendMouse(&form, QEvent::MouseMove, QPoint(60, 60), Qt::NoButton);
+        EXPECT_EQ(form.pos(), start + QPoint(15, 20)) << movable;
+    }
 }
 
 } // namespace

@@ -166,3 +166,95 @@ TEST(TabMoveTest, HidingAndShowingPanelsKeepsTabsAndCurrentInStep)
 }
 
 } // namespace
+
+#include "gui/style/PelorStyle.h"
+#include "gui/style/StyleSetup.h"
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+namespace {
+
+// Hands the contents size back unchanged and gives the tab no frame space,
+// so the tab size hint shows the padding and the measured text alone.
+class BareTabStyle : public QProxyStyle {
+public:
+    BareTabStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace || metric == PM_TabBarTabVSpace)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_TabBarTab)
+            return size;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
+
+// Installs an application style for one test and puts Fusion back after.
+class ApplicationStyle {
+public:
+    explicit ApplicationStyle(QStyle* style) { QApplication::setStyle(style); }
+    ~ApplicationStyle() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+};
+
+int boldWidth(const QFont& font, const QString& text)
+{
+    QFont bold = font;
+    bold.setWeight(75);
+    return QFontMetrics(bold).size(Qt::TextShowMnemonic, text).width();
+}
+
+TEST(TabSizeHintTest, PaddingFollowsTheScaleAndModernTitlesMeasureBold)
+{
+    Pelor::Test::widgetApplication();
+    BareTabStyle bare;
+    const QString text = QStringLiteral("Channels");
+    struct Case {
+        double scale;
+        int padding; // the unit p on either side
+    };
+    const Case cases[] = {{1.0, 4}, {1.2, 4}, {1.25, 5}, {1.5, 6}, {2.0, 8}};
+    for (const Case& c : cases) {
+        auto* style =
+            static_cast<Pelor::Style::PelorStyle*>(Pelor::Style::createStyle(QStringLiteral("ModernDarkShadow")));
+        style->setScale(c.scale);
+        ApplicationStyle installed(style);
+        ASSERT_TRUE(Pelor::Style::isModernStyle());
+        TabBar bar;
+        bar.setStyle(&bare);
+        bar.addTab(text);
+        bar.addTab(QStringLiteral("other"));
+        bar.setCurrentIndex(1);
+        // Not the current tab, yet measured bold in the modern family.
+        const QSize size = bar.tabSizeHint(0, text, QIcon());
+        EXPECT_EQ(size.width(), 2 * c.padding + boldWidth(bar.font(), text)) << c.scale;
+    }
+}
+
+TEST(TabSizeHintTest, ClassicStylesMeasureOnlyTheCurrentTriangularTabBold)
+{
+    Pelor::Test::widgetApplication();
+    BareTabStyle bare;
+    const QString text = QStringLiteral("Channels");
+    TabBar bar;
+    bar.setStyle(&bare);
+    bar.addTab(text);
+    bar.addTab(text);
+    bar.setCurrentIndex(0);
+    ASSERT_FALSE(Pelor::Style::isModernStyle());
+    const int plain = QFontMetrics(bar.font()).size(Qt::TextShowMnemonic, text).width();
+    EXPECT_EQ(bar.tabSizeHint(0, text, QIcon()).width(), 8 + plain);
+    bar.setShape(QTabBar::TriangularNorth);
+    EXPECT_EQ(bar.tabSizeHint(0, text, QIcon()).width(), 8 + boldWidth(bar.font(), text));
+    EXPECT_EQ(bar.tabSizeHint(1, text, QIcon()).width(), 8 + plain);
+    bar.setShape(QTabBar::RoundedWest);
+    EXPECT_EQ(bar.tabSizeHint(0, text, QIcon()).height(), 8 + plain);
+}
+
+} // namespace
