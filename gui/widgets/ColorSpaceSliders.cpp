@@ -69,7 +69,8 @@ int shown(int model, int component, float c)
     const double v = std::isfinite(c) ? double(c) : 0.0;
     switch (model) {
     case DataStorage::ColorSpace_RGB: return int(std::lround(v * 255));
-    case DataStorage::ColorSpace_LAB: return component == 0 ? int(std::lround(v * 100)) : int(std::lround(v * 255)) - 128;
+    case DataStorage::ColorSpace_LAB:
+        return component == 0 ? int(std::lround(v * 100)) : int(std::lround(v * 255)) - 128;
     default: return int(std::lround(v * 100));
     }
 }
@@ -101,7 +102,8 @@ ColorSpaceSliders::ColorSpaceSliders(QWidget* parent)
     {
         const std::shared_ptr<ColorSet> set = ColorSet::instance();
         const ColorExchange& foreground = set->foregroundColor();
-        if (foreground.colorSpace >= DataStorage::ColorSpace_Gray && foreground.colorSpace <= DataStorage::ColorSpace_LAB) {
+        const int kind = foreground.colorSpace;
+        if (kind >= DataStorage::ColorSpace_Gray && kind <= DataStorage::ColorSpace_LAB) {
             m_current = foreground;
             model = foreground.colorSpace;
         } else if (foreground.colorSpace == DataStorage::ColorSpace_Unknown && foreground.extraChannel != 0) {

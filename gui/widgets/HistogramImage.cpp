@@ -56,7 +56,9 @@ void drawHistogramImage(QImage& image, const std::vector<HistogramData::Histogra
     if (channel != kComposite) {
         const QRgb color = colored && channel >= 2 && channel <= 8 ? kColors[24 + channel - 2] : fg;
         const auto it = std::find_if(histograms.begin(), histograms.end(),
-                                     [channel](const HistogramData::Histogram& hist) { return hist.channelId() == channel; });
+                                     [channel](const HistogramData::Histogram& hist) {
+                                         return hist.channelId() == channel;
+                                     });
         if (it == histograms.end() || it->bins().empty())
             return;
         const HistogramData::Histogram bins = regroup(*it, w);

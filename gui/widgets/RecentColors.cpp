@@ -99,7 +99,8 @@ void RecentColors::PushColor(ColorExchange color)
     if (k > 0) {
         t = std::min(n - 1, k);
         for (int i = 0; i < k; ++i) {
-            if (RecentColorsFile::isEmptyCell(m_cells[size_t(i)]) || color.isEqual(m_cells[size_t(i)]->color(), false)) {
+            const ColorWidget* cell = m_cells[size_t(i)];
+            if (RecentColorsFile::isEmptyCell(cell) || color.isEqual(cell->color(), false)) {
                 t = i;
                 break;
             }

@@ -112,7 +112,8 @@ TEST(HistogramImage, CompositeMixesOverlappingBars)
     auto blue = [](int i) { return 10 + (i * 13) % 30; };
     auto luminosity = [](int) { return 1000; }; // sets the scale, draws nothing
     const std::vector<HistogramData::Histogram> list = {histogram(2, red), histogram(3, green), histogram(4, blue),
-                                                        histogram(17, luminosity), histogram(25, [](int) { return 1; })};
+                                                        histogram(17, luminosity),
+                                                        histogram(25, [](int) { return 1; })};
     QImage image = blank(256, h);
     drawHistogramImage(image, list, 18, true, QColor::fromRgba(kBack), QColor::fromRgba(kFore));
     int64_t m = 0;

@@ -199,8 +199,9 @@ TEST_P(RecentColorsDamagedCount, ClampsToTheCellsAndKeepsPushing)
     Pelor::SettingsMap store;
     store.setValue(QStringLiteral("Gradient/RecentColors/Count"), c.stored);
     for (int i = 0; i < 14; ++i)
-        Pelor::DataStorage::saveColor(Pelor::SettingsGroupRW(&store, QStringLiteral("Gradient/RecentColors/Point_%1").arg(i)),
-                                      "Color", named(char('a' + i % 5)));
+        Pelor::DataStorage::saveColor(
+            Pelor::SettingsGroupRW(&store, QStringLiteral("Gradient/RecentColors/Point_%1").arg(i)), "Color",
+            named(char('a' + i % 5)));
     Pelor::SettingsGroupRO root(&store, QString());
     RecentColors row;
     row.createCells(c.cells);
