@@ -4,6 +4,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleSetup.h"
+#include "gui/widgets/ColorPalette.h"
 #include "gui/widgets/ColorSpaceSliders.h"
 #include "gui/widgets/ColorWidget.h"
 #include "gui/widgets/PelorSpinBox.h"
@@ -181,6 +182,10 @@ GradientContextUI::GradientContextUI(QWidget* parent) : QWidget(parent)
     gm.setRight(gm.right() + 2);
     grid->setContentsMargins(gm);
 
+    m_palette = new ColorPalette(this);
+    m_palette->setObjectName(QStringLiteral("colorPalette"));
+    m_palette->setMinimumSize(185, 53);
+    m_palette->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_colorCheck = new QCheckBox(this);
     m_colorCheck->setObjectName(QStringLiteral("colorCheck"));
     m_recent = new RecentColors(this);
@@ -222,6 +227,7 @@ GradientContextUI::GradientContextUI(QWidget* parent) : QWidget(parent)
     grid->addWidget(m_position, 2, 1);
     row->addLayout(grid);
     row->addWidget(m_swatch, 0, Qt::AlignTop);
+    layout->addWidget(m_palette);
     layout->addLayout(row);
     layout->addWidget(m_sliders);
 
@@ -229,6 +235,8 @@ GradientContextUI::GradientContextUI(QWidget* parent) : QWidget(parent)
     connect(m_opacityCheck, &QCheckBox::toggled, this, &GradientContextUI::OnParamsChanged);
     connect(m_opacity, &PelorSpinBox::valueChanged, this, &GradientContextUI::OnParamsChanged);
     connect(m_position, &PelorSpinBox::valueChanged, this, &GradientContextUI::OnParamsChanged);
+    connect(m_palette, &ColorPalette::colorSelected, this, &GradientContextUI::OnColorSelected);
+    connect(m_palette, &ColorPalette::colorFinished, this, &GradientContextUI::OnColorFinished);
     connect(m_recent, &RecentColors::ColorSelected, this, &GradientContextUI::OnColorFinished);
     connect(m_swatch, &ColorWidget::colorSelected, this, &GradientContextUI::OnColorFinished);
     connect(m_sliders, &ColorSpaceSliders::colorChanged, this, &GradientContextUI::OnColorChanged);
@@ -275,6 +283,7 @@ void GradientContextUI::setStop(const GradientData::Point& stop, bool endStop)
     m_positionLabel->setEnabled(!endStop);
     m_position->setEnabled(!endStop);
     m_swatch->setEnabled(stop.colorEnabled);
+    m_palette->setEnabled(stop.colorEnabled);
     m_sliders->setEnabled(stop.colorEnabled);
     m_opacity->setEnabled(stop.opacityEnabled);
 }
@@ -295,6 +304,7 @@ void GradientContextUI::OnParamsChanged()
     if (!m_endStop)
         m_stop.position = float(std::clamp(m_position->value(), 1, 99) * 0.01);
     m_swatch->setEnabled(m_stop.colorEnabled);
+    m_palette->setEnabled(m_stop.colorEnabled);
     m_opacity->setEnabled(m_stop.opacityEnabled);
     m_sliders->setEnabled(m_stop.colorEnabled);
     emit ParamsChanged();

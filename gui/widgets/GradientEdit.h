@@ -17,6 +17,7 @@ class QLabel;
 
 namespace Pelor::GUI {
 
+class ColorPalette;
 class ColorSpaceSliders;
 class ColorWidget;
 class PopupDialog;
@@ -53,6 +54,7 @@ private:
 
     DataStorage::GradientData::Point m_stop;
     bool m_endStop = false;
+    ColorPalette* m_palette = nullptr;
     QCheckBox* m_colorCheck = nullptr;
     RecentColors* m_recent = nullptr;
     QCheckBox* m_opacityCheck = nullptr;

@@ -356,6 +356,20 @@ TEST(GradientEdit, StopFormEditsTheStopAndKeepsMiddlePositionsInside)
     QTest::keyClick(position->spinBox(), Qt::Key_Down); // stays at 1
     QTest::keyClick(position->spinBox(), Qt::Key_Up);
     EXPECT_NEAR(e->gradient().points[1].position, 0.02f, 1e-6);
+    // A colour picked in the form reaches the stop as 8-bit sRGB.
+    const int beforeColour = changed.count();
+    form->OnColorFinished(ColorExchange::fromQColor(QColor(1, 2, 3)));
+    EXPECT_EQ(changed.count(), beforeColour + 1);
+    EXPECT_EQ(e->gradient().points[1].color.toQColor().rgb(), qRgb(1, 2, 3));
+    // Turning the colour off disables the colour controls.
+    auto* swatch = form->findChild<QWidget*>(QStringLiteral("colorSwatch"));
+    auto* palette = form->findChild<QWidget*>(QStringLiteral("colorPalette"));
+    ASSERT_TRUE(swatch && palette);
+    EXPECT_TRUE(swatch->isEnabled());
+    colorCheck->setChecked(false);
+    EXPECT_FALSE(e->gradient().points[1].colorEnabled);
+    EXPECT_FALSE(swatch->isEnabled());
+    EXPECT_FALSE(palette->isEnabled());
     e->popup()->done(0);
 }
 
