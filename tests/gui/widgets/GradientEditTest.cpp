@@ -393,3 +393,19 @@ TEST(GradientEdit, SetGradientMakesTheGradientSafeAndDrawsDisabledInGreys)
                 ADD_FAILURE() << "coloured pixel at " << x << "," << y;
         }
 }
+
+TEST(GradientEdit, CursorPointsOnlyInTheHandleBandAwayFromHandles)
+{
+    auto e = makeEditor();
+    struct Case {
+        QPoint pos;
+        Qt::CursorShape shape;
+    };
+    for (const Case& c : {Case{QPoint(60, kRow - 5), Qt::PointingHandCursor}, Case{QPoint(60, 3), Qt::ArrowCursor},
+                          Case{QPoint(centreX(0), kRow), Qt::ArrowCursor}}) {
+        QMouseEvent move(QEvent::MouseMove, c.pos, e->mapToGlobal(c.pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(e.get(), &move);
+        EXPECT_EQ(e->cursor().shape(), c.shape) << c.pos.x() << "," << c.pos.y();
+    }
+}

@@ -640,3 +640,25 @@ TEST_F(GradientLibraryTest, DelegateSizesAndDrawsTheEntries)
     EXPECT_EQ(image.pixel(1, 5), QColor(Qt::darkGray).rgb());
     EXPECT_EQ(image.pixel(2, 5), qRgb(10, 20, 30));
 }
+
+TEST_F(GradientLibraryTest, NewInOneLibraryReachesTheOthersThroughTheSignaller)
+{
+    storeUserGradients();
+    GradientLibrary a;
+    auto b = std::make_unique<GradientLibrary>();
+    a.Update();
+    b->Update();
+    ASSERT_EQ(b->entries().size(), 2u);
+    QSignalSpy aChanged(&a, &GradientLibrary::LibraryChanged);
+    a.findChild<QToolButton*>(QStringLiteral("btnNew"))->click();
+    EXPECT_EQ(aChanged.count(), 1);
+    EXPECT_EQ(a.entries().size(), 3u);
+    EXPECT_EQ(b->entries().size(), 3u);
+    EXPECT_EQ(b->entries().count(123457), 1u);
+    // The Signaller outlives any one library.
+    b.reset();
+    GradientLibrary c;
+    c.Update();
+    a.findChild<QToolButton*>(QStringLiteral("btnNew"))->click();
+    EXPECT_EQ(c.entries().size(), 4u);
+}
