@@ -26,7 +26,9 @@ bool g_reporting = false;
 
 int roundAway(double v)
 {
-    return int(std::lround(v));
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::lround(std::clamp(v, -1e9, 1e9)));
 }
 
 bool samePosition(float a, float b)
@@ -98,8 +100,10 @@ void RangeGradientSlider::setValues(const std::vector<float>& values)
     m_hitOrder.resize(n);
     for (size_t i = 0; i < n; ++i) {
         Handle& h = m_handles[i];
-        h.position = values[i];
-        h.reported = values[i];
+        // Taken as given, except that a value that is no number becomes 0.
+        const float v = std::isfinite(values[i]) ? values[i] : 0.0f;
+        h.position = v;
+        h.reported = v;
         // A surviving image is kept only when it was drawn in the default
         // colours the handle gets back.
         if (h.fill != QColor(Qt::white) || h.outline != QColor(Qt::black))

@@ -251,6 +251,12 @@ TEST(RangeGradientSlider, ProgrammaticSetsClampAndReportOnlyChanges)
     EXPECT_EQ(spies.changed.count(), 2);
     s->setValues({0.1f, 0.2f});
     EXPECT_EQ(spies.changed.count(), 2);
+    // Values outside 0..1 are taken as given; values that are no number as 0.
+    s->setValues({-0.5f, std::nanf(""), 1.5f});
+    EXPECT_FLOAT_EQ(s->value(0), -0.5f);
+    EXPECT_FLOAT_EQ(s->value(1), 0.0f);
+    EXPECT_FLOAT_EQ(s->value(2), 1.5f);
+    EXPECT_FALSE(s->grab().toImage().isNull());
     EXPECT_EQ(spies.commit.count(), 0);
 }
 
