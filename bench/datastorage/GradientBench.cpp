@@ -79,6 +79,9 @@ void pelorRender(benchmark::State& state, int shape, int type, bool dither)
     const GradientGeometry geo = benchGeometry(shape, dither);
     PixelPlane plane(ChannelSet(0x201Cu), type, ISize(kSize, kSize));
     const Region region(plane.rect());
+    // One rendering first, so that the timed ones find their tiles allocated
+    // as the peers find their buffers.
+    renderGradient(plane, g, geo, region, nullptr, 0, nullptr);
     for (auto _ : state) {
         renderGradient(plane, g, geo, region, nullptr, 0, nullptr);
         benchmark::ClobberMemory();

@@ -56,8 +56,6 @@ bool sanitizeColor(ColorExchange& c)
 } // namespace
 } // namespace GradientDataImpl
 
-using namespace GradientDataImpl;
-
 float smoothStep(float x)
 {
     return x * x * (3.0f - 2.0f * x);
@@ -102,8 +100,8 @@ ColorExchange interpolateColor(const ColorExchange& a, const ColorExchange& b, f
 
 GradientData::GradientData()
 {
-    points.push_back(endPoint(0.0f, Qt::black));
-    points.push_back(endPoint(1.0f, Qt::white));
+    points.push_back(GradientDataImpl::endPoint(0.0f, Qt::black));
+    points.push_back(GradientDataImpl::endPoint(1.0f, Qt::white));
 }
 
 bool GradientData::operator==(const GradientData& other) const
@@ -157,7 +155,7 @@ int GradientData::insertPoint(float position)
         return -1;
     const Point& lower = points[r - 1];
     const Point& upper = points[r];
-    const float t = fractionBetween(position, lower.position, upper.position);
+    const float t = GradientDataImpl::fractionBetween(position, lower.position, upper.position);
     Point p;
     p.position = position;
     p.colorEnabled = true;
@@ -190,7 +188,7 @@ void GradientData::updateDisabledPoints()
             int hi = i + 1;
             while (hi < n - 1 && !points[hi].colorEnabled)
                 ++hi;
-            const float t = fractionBetween(p.position, points[lo].position, points[hi].position);
+            const float t = GradientDataImpl::fractionBetween(p.position, points[lo].position, points[hi].position);
             p.color = interpolateColor(points[lo].color, points[hi].color, t);
         }
         if (!p.opacityEnabled) {
@@ -200,7 +198,7 @@ void GradientData::updateDisabledPoints()
             int hi = i + 1;
             while (hi < n - 1 && !points[hi].opacityEnabled)
                 ++hi;
-            const float t = fractionBetween(p.position, points[lo].position, points[hi].position);
+            const float t = GradientDataImpl::fractionBetween(p.position, points[lo].position, points[hi].position);
             const float u = g * t * t * (3.0f - 2.0f * t) + (1.0f - g) * t;
             p.opacity = int32_t(float(points[hi].opacity) * u + (1.0f - u) * float(points[lo].opacity));
         }
@@ -234,7 +232,7 @@ bool GradientData::sanitize()
         const int32_t o = std::clamp(p.opacity, 0, 100);
         if (o != p.opacity)
             p.opacity = o, changed = true;
-        if (sanitizeColor(p.color))
+        if (GradientDataImpl::sanitizeColor(p.color))
             changed = true;
     }
     const auto byPosition = [](const Point& a, const Point& b) { return a.position < b.position; };

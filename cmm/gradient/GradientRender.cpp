@@ -97,6 +97,15 @@ struct Context {
     int colorLo = 0, colorHi = 0, alphaLo = 0, alphaHi = 0;
 
     RandomGenerator random{1};
+    // ((r mod 11) - 5) / 5 * 0.4 for the eleven remainders.
+    float ditherTable[11];
+
+    Context()
+    {
+        for (int r = 0; r < 11; ++r)
+            ditherTable[r] = float(r - 5) / 5.0f * 0.4f;
+    }
+    float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
 };
 
 // Positions of the pixels x0 .. x0 + count - 1 of row y.
@@ -117,33 +126,46 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
             const bool known = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond;
             std::fill(out, out + count, known ? 1.0 : 0.0);
         }
+    } else if (geo.shape == GradientShape::Linear || geo.shape == GradientShape::Reflected ||
+               geo.shape == GradientShape::Radial || geo.shape == GradientShape::Diamond) {
+        // Two pixels at a time, each with the scalar formula's operations.
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d ux = _mm_set1_pd(c.ux), uy = _mm_set1_pd(c.uy), dyV = _mm_set1_pd(dy);
+        const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
+        const __m128d len = _mm_set1_pd(c.length);
+        const __m128d sxV = _mm_set1_pd(sx);
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            // x - sx computed from the integer x, exactly as the scalar path.
+            const __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + i + 1), double(x0 + i)), sxV);
+            __m128d v;
+            switch (geo.shape) {
+            case GradientShape::Linear: v = _mm_add_pd(_mm_mul_pd(dx, ux), dyuy); break;
+            case GradientShape::Reflected: v = _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)); break;
+            case GradientShape::Radial: v = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), len); break;
+            default:
+                v = _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)),
+                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(dx, uy), dyux)));
+                break;
+            }
+            _mm_storeu_pd(out + i, v);
+        }
+        for (; i < count; ++i) {
+            const double d = double(x0 + i) - sx;
+            switch (geo.shape) {
+            case GradientShape::Linear: out[i] = d * c.ux + dy * c.uy; break;
+            case GradientShape::Reflected: out[i] = std::fabs(d * c.ux + dy * c.uy); break;
+            case GradientShape::Radial: out[i] = std::sqrt(d * d + dy * dy) / c.length; break;
+            default: out[i] = std::fabs(d * c.ux + dy * c.uy) + std::fabs(d * c.uy - dy * c.ux); break;
+            }
+        }
     } else {
         switch (geo.shape) {
-        case GradientShape::Linear:
-            for (int i = 0; i < count; ++i)
-                out[i] = (double(x0 + i) - sx) * c.ux + dy * c.uy;
-            break;
-        case GradientShape::Reflected:
-            for (int i = 0; i < count; ++i)
-                out[i] = std::fabs((double(x0 + i) - sx) * c.ux + dy * c.uy);
-            break;
-        case GradientShape::Radial:
-            for (int i = 0; i < count; ++i) {
-                const double dx = double(x0 + i) - sx;
-                out[i] = std::sqrt(dx * dx + dy * dy) / c.length;
-            }
-            break;
         case GradientShape::Angle:
             for (int i = 0; i < count; ++i) {
                 const double dx = double(x0 + i) - sx;
                 const double a = (std::atan2(dy, dx) - c.baseAngle) / kTwoPi;
                 out[i] = a < 0.0 ? a + 1.0 : a;
-            }
-            break;
-        case GradientShape::Diamond:
-            for (int i = 0; i < count; ++i) {
-                const double dx = double(x0 + i) - sx;
-                out[i] = std::fabs(dx * c.ux + dy * c.uy) + std::fabs(dx * c.uy - dy * c.ux);
             }
             break;
         default: std::fill(out, out + count, 0.0); break;
@@ -322,7 +344,7 @@ void planRow(Context& c, RowPlan& plan, const double* p, const M* mask, int coun
             c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc : blendWeight(c, pi, c.alphaLo, c.alphaHi);
         if (dither)
             for (int k = 0; k < channels; ++k)
-                plan.offsets[i * channels + k] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+                plan.offsets[i * channels + k] = c.nextDither();
     }
 }
 
@@ -455,8 +477,10 @@ bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count
     const double last = double(c.positions[size_t(c.n - 1)]);
     const int channels = c.channels;
     const auto fill = [&](int end) {
-        for (int k = 0; k < channels; ++k)
-            std::fill(dst[k] + row, dst[k] + row + count, Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]));
+        for (int k = 0; k < channels; ++k) {
+            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+            std::fill(dst[k] + row, dst[k] + row + count, value);
+        }
         return true;
     };
     if (highest <= first)
@@ -479,7 +503,7 @@ bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count
     if (dither)
         for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < channels; ++ch)
-                plan.offsets[ch * kTile + i] = float((c.random.next() % 11) - 5) / 5.0f * 0.4f;
+                plan.offsets[ch * kTile + i] = c.nextDither();
     for (int ch = 0; ch < channels; ++ch) {
         const bool alpha = ch == c.alphaIndex && !sameAlpha;
         const int lo = alpha ? c.alphaLo : c.colorLo;
@@ -649,8 +673,6 @@ double readElement(const uint8_t* at, int type)
 } // namespace
 } // namespace GradientRenderImpl
 
-using namespace GradientRenderImpl;
-
 GradientGeometry computeGradientGeometry(const GradientPlacement& placement, const IRect& rect)
 {
     GradientGeometry geo;
@@ -704,7 +726,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
     if (bounds.isEmpty())
         return;
 
-    Context c;
+    GradientRenderImpl::Context c;
     GradientData safe = gradient;
     safe.sanitize();
     c.geometry = geometry;
@@ -753,7 +775,8 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         std::fill(pixel.begin(), pixel.end(), uint8_t(0));
         p.color.convertTo(format, profile, pixel.data(), options);
         for (int k = 0; k < c.channels; ++k)
-            c.table[size_t(k) * size_t(c.n) + size_t(i)] = readElement(pixel.data() + format.offset(k), format.type(k));
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
+                GradientRenderImpl::readElement(pixel.data() + format.offset(k), format.type(k));
         if (c.alphaIndex >= 0) {
             // Integer alphas in double precision, so that whole percentages
             // such as 80 % reach their exact level (204) before truncation.
@@ -771,10 +794,10 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
     c.searchOpacities = !safe.allOpacitiesEnabled();
 
     switch (type) {
-    case ElementType::UInt8: traverseForMask<uint8_t>(c, region, bounds, mask, progress); break;
-    case ElementType::UInt16: traverseForMask<uint16_t>(c, region, bounds, mask, progress); break;
-    case ElementType::Float: traverseForMask<float>(c, region, bounds, mask, progress); break;
-    default: traverseForMask<double>(c, region, bounds, mask, progress); break;
+    case ElementType::UInt8: GradientRenderImpl::traverseForMask<uint8_t>(c, region, bounds, mask, progress); break;
+    case ElementType::UInt16: GradientRenderImpl::traverseForMask<uint16_t>(c, region, bounds, mask, progress); break;
+    case ElementType::Float: GradientRenderImpl::traverseForMask<float>(c, region, bounds, mask, progress); break;
+    default: GradientRenderImpl::traverseForMask<double>(c, region, bounds, mask, progress); break;
     }
 }
 

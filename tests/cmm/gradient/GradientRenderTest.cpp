@@ -273,7 +273,8 @@ const ShapeCase kShapes[] = {
     {"Diamond", GradientShape::Diamond, 10, 0.1, 0.1, 0.7},
 };
 
-using ShapeParam = std::tuple<int /*shape index*/, int /*type*/, bool /*reverse*/, bool /*derived middle*/, int /*level*/>;
+// Shape index, sample type, reverse, middle opacity derived, pyramid level.
+using ShapeParam = std::tuple<int, int, bool, bool, int>;
 
 class ShapeAgainstReference : public ::testing::TestWithParam<ShapeParam> {};
 
@@ -364,6 +365,25 @@ TEST(GradientRender, TilesBeyondTheEndsMatchThePerPixelValues)
                     }
                 }
         }
+}
+
+TEST(GradientRender, TilesBeyondTheEndsBecomeUniformTiles)
+{
+    GradientPlacement pl;
+    pl.scale = 0.1;
+    pl.dither = true; // pixels beyond the ends are never dithered
+    PixelPlane plane(ChannelSet(kRGB), ElementType::UInt8, ISize(640, 64));
+    renderGradient(plane, GradientData(), computeGradientGeometry(pl, plane.rect()), Region(plane.rect()), nullptr,
+        0, nullptr);
+    const DataChannel* red = plane.channel(2);
+    ASSERT_TRUE(red->isTileUniform(0));
+    ASSERT_TRUE(red->isTileUniform(9));
+    uint8_t first = 1, last = 0;
+    red->tileValue(0, &first);
+    red->tileValue(9, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 255);
+    EXPECT_FALSE(red->isTileUniform(4)); // the ramp itself
 }
 
 // ---- sample types and channels
