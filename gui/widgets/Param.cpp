@@ -170,27 +170,31 @@ void Param::setSliderColors(const std::vector<QColor>& colors)
     slider_->setColors(colors);
 }
 
+// Range changes are silent: the spin box and the slider are re-ranged with
+// their reports held back, and the spin box records the clamped value as
+// already reported.
 void Param::applyScale(std::unique_ptr<DrawingScaleBase> scale, int min, int max)
 {
     scale_ = std::move(scale);
-    const int old = spinBox_->value();
-    remembered_ = std::clamp(old, min, max);
+    remembered_ = std::clamp(spinBox_->value(), min, max);
+    const bool was = spinBox_->blockSignals(true);
     spinBox_->setRange(min, max);
-    if (spinBox_->value() != remembered_) {
-        const bool was = spinBox_->blockSignals(true);
-        spinBox_->setValue(remembered_);
-        spinBox_->blockSignals(was);
-    }
-    const bool was = slider_->blockSignals(true);
+    spinBox_->setValue(remembered_);
+    spinBox_->blockSignals(was);
+    const bool sliderWas = slider_->blockSignals(true);
     slider_->setValue(scale_->valueToSlider(remembered_));
-    slider_->blockSignals(was);
+    slider_->blockSignals(sliderWas);
 }
 
 void Param::setRange(int min, int max)
 {
     if (max < min)
         std::swap(min, max);
-    slider_->setRange(0, int(std::min<qint64>(qint64(max) - min, std::numeric_limits<int>::max())));
+    {
+        const bool was = slider_->blockSignals(true);
+        slider_->setRange(0, int(std::min<qint64>(qint64(max) - min, std::numeric_limits<int>::max())));
+        slider_->blockSignals(was);
+    }
     applyScale(std::make_unique<DrawingScaleBase>(slider_->maximum() - slider_->minimum() + 1,
                                                   int(std::min<qint64>(qint64(max) - min + 1,
                                                                        std::numeric_limits<int>::max())),
@@ -203,7 +207,11 @@ void Param::setNonLinearRange(int min, int max, int middle)
     if (max < min)
         std::swap(min, max);
     middle = std::clamp(middle, min, max);
-    slider_->setRange(0, int(std::min<qint64>(2 * (qint64(middle) - min), std::numeric_limits<int>::max())));
+    {
+        const bool was = slider_->blockSignals(true);
+        slider_->setRange(0, int(std::min<qint64>(2 * (qint64(middle) - min), std::numeric_limits<int>::max())));
+        slider_->blockSignals(was);
+    }
     const double e = max > min ? double(middle - min) / double(max - min) : 0.0;
     applyScale(std::make_unique<NonLinear>(slider_->maximum() - slider_->minimum() + 1,
                                            int(std::min<qint64>(qint64(max) - min + 1,

@@ -6,6 +6,9 @@
 PelorSlider::PelorSlider(QWidget* parent)
     : Pelor::GUI::SkinnedSlider(parent)
 {
+    // Moves without a held button must reach the slider, or a release lost
+    // to another window could not be noticed on the next move.
+    setMouseTracking(true);
     wheelTimer_.setSingleShot(true);
     wheelTimer_.setInterval(500);
     connect(&wheelTimer_, &QTimer::timeout, this, &PelorSlider::calculateNowSignal);
