@@ -237,7 +237,7 @@ void PelorDualParam::setMinValue(int u)
         return;
     minBox_->setValue(u);
     liveChange();
-    const int pressed = slider_->pressedPart();
+    const int pressed = slider_->pressedGrip();
     if (isVisible() && isEnabled() && !minBox_->hasFocus()
         && (pressed == PelorDualSlider::LeftHandle || (pressed == PelorDualSlider::Range && !maxBox_->hasFocus()))) {
         minBox_->setFocus(Qt::OtherFocusReason);
@@ -251,7 +251,7 @@ void PelorDualParam::setMaxValue(int u)
         return;
     maxBox_->setValue(u);
     liveChange();
-    if (isVisible() && isEnabled() && !maxBox_->hasFocus() && slider_->pressedPart() == PelorDualSlider::RightHandle) {
+    if (isVisible() && isEnabled() && !maxBox_->hasFocus() && slider_->pressedGrip() == PelorDualSlider::RightHandle) {
         maxBox_->setFocus(Qt::OtherFocusReason);
         maxBox_->selectAll();
     }
