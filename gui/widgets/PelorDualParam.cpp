@@ -117,6 +117,15 @@ void PelorDualParam::setRange(int a, int b, double dmin, double dmax)
         slider_->setRealGap(gap > 0 ? slider_->toRealValue(a + gap) - slider_->toRealValue(a) : 0.0);
     }
     slider_->blockSignals(was);
+    // The boxes show what the re-ranged handles hold.
+    {
+        const bool x = minBox_->blockSignals(true);
+        const bool y = maxBox_->blockSignals(true);
+        minBox_->setValue(slider_->leftUserValue());
+        maxBox_->setValue(slider_->rightUserValue());
+        minBox_->blockSignals(x);
+        maxBox_->blockSignals(y);
+    }
     lastMin_ = slider_->leftUserValue() - 1;
     lastMax_ = slider_->rightUserValue() + 1;
 }

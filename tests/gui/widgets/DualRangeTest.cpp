@@ -165,6 +165,22 @@ TEST(PelorDualParam, SetValuesReportsLiveOnlyAndRangeRearmsFinal)
     EXPECT_EQ(final.at(0).at(1).toInt(), 20);
 }
 
+TEST(PelorDualParam, NarrowedRangeKeepsBoxesAndHandlesTogether)
+{
+    app();
+    PelorDualParam param;
+    param.setRange(0, 100, 0, 0);
+    param.setValues(30, 90);
+    param.setRange(40, 60, 0, 0);
+    EXPECT_EQ(param.values(), std::make_pair(40, 60));
+    EXPECT_EQ(param.minBox()->value(), 40);
+    EXPECT_EQ(param.maxBox()->value(), 60);
+    param.setMinGap(5);
+    EXPECT_EQ(param.minGap(), 5);
+    param.setMinGap(25); // not below the range's extent: ignored
+    EXPECT_EQ(param.minGap(), 5);
+}
+
 TEST(PelorDualParam, TextsShowTopRowOnlyWithEndTexts)
 {
     app();
