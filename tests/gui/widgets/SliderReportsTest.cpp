@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "gui/style/StyleScaling.h"
 #include "tests/common/TestApplication.h"
@@ -349,6 +350,26 @@ TEST(PelorSlider, DragYieldsOneCalculateNowAlsoWhenReleaseIsLost)
     EXPECT_EQ(now.count(), 2);
     moveTo(&slider, QPoint(70, 10), Qt::NoButton);
     EXPECT_EQ(now.count(), 2);
+}
+
+TEST(PelorSlider, RunOfWheelStepsYieldsOneCalculateNow)
+{
+    app();
+    PelorSlider slider;
+    slider.setRange(0, 100);
+    QSignalSpy now(&slider, &PelorSlider::calculateNowSignal);
+    const QPoint pos(5, 5);
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent wheel(pos, slider.mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&slider, &wheel);
+        QTest::qWait(20);
+    }
+    EXPECT_GT(slider.value(), 0);
+    EXPECT_EQ(now.count(), 0);
+    ASSERT_TRUE(now.wait(2000));
+    QTest::qWait(100);
+    EXPECT_EQ(now.count(), 1);
 }
 
 // ---- parameter sliders ----
