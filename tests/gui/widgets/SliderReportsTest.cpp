@@ -11,6 +11,7 @@
 #include "gui/widgets/SliderAndSpinBox.h"
 #include "gui/widgets/SpinBoxBuster.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -592,6 +593,29 @@ TEST(SpinBoxBuster, ControlDragStepsByPixelsWithoutSelecting)
     EXPECT_EQ(steps.count(), 4);
     EXPECT_EQ(total, 12);
     EXPECT_FALSE(edit->hasSelectedText());
+}
+
+TEST(SpinBoxBuster, ControlModifierOnMovesArmsAndLeavingDisarms)
+{
+    app();
+    QDoubleSpinBox box;
+    SpinBoxBuster buster;
+    buster.attach(&box, nullptr);
+    QLineEdit* edit = box.findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    moveTo(edit, QPoint(5, 5), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_TRUE(buster.isArmed());
+    EXPECT_NE(edit->cursor().shape(), Qt::IBeamCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(edit, &leave);
+    EXPECT_FALSE(buster.isArmed());
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+    // An unarmed press selects as usual and steps nothing.
+    QSignalSpy steps(&buster, &SpinBoxBuster::stepBy);
+    QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    moveTo(edit, QPoint(30, 5), Qt::LeftButton);
+    QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(30, 5));
+    EXPECT_EQ(steps.count(), 0);
 }
 
 } // namespace
