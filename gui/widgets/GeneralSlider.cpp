@@ -18,21 +18,26 @@ namespace Pelor::GUI {
 namespace GeneralSliderDetail {
 namespace {
 
-// Converts 8-bit sRGB colours into the profile of the widget's screen; the
-// colours stay as they are when the screen has no profile of its own.
+// Converts 8-bit sRGB colours into the profile of the widget's screen (sRGB
+// when the screen has none); they come back opaque. Without a usable
+// conversion the colours stay as they are.
 void toScreenColors(std::vector<QColor>& colors, const QWidget* widget)
 {
     using Pelor::DataStorage::cManagerCMM_Profile;
     cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
     if (!manager || colors.empty())
         return;
-    const QString screenName = cManagerCMM_Profile::ScreenProfileName(widget);
-    if (!manager->HasProfile(screenName))
-        return;
-    CMM::cProfile::ptr_t screen = manager->GetProfile(screenName);
     CMM::cProfile::ptr_t srgb = manager->GetProfile(QStringLiteral("*sRGB"));
+    CMM::cProfile::ptr_t screen = manager->GetProfile(cManagerCMM_Profile::ScreenProfileName(widget));
+    if (!screen)
+        screen = srgb;
     if (!screen || !srgb)
         return;
+    if (screen == srgb) { // the identity: only the alpha goes
+        for (QColor& c : colors)
+            c.setAlpha(255);
+        return;
+    }
     const auto format = Pelor::DataStorage::PixelFormat::BGRA8();
     const auto processing = Pelor::DataStorage::createCMMProcessing(format, srgb, format, screen, {});
     if (!processing)

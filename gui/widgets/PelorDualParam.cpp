@@ -117,6 +117,15 @@ void PelorDualParam::setRange(int a, int b, double dmin, double dmax)
         slider_->setRealGap(gap > 0 ? slider_->toRealValue(a + gap) - slider_->toRealValue(a) : 0.0);
     }
     slider_->blockSignals(was);
+    // The boxes show what the re-ranged handles hold.
+    {
+        const bool x = minBox_->blockSignals(true);
+        const bool y = maxBox_->blockSignals(true);
+        minBox_->setValue(slider_->leftUserValue());
+        maxBox_->setValue(slider_->rightUserValue());
+        minBox_->blockSignals(x);
+        maxBox_->blockSignals(y);
+    }
     lastMin_ = slider_->leftUserValue() - 1;
     lastMax_ = slider_->rightUserValue() + 1;
 }
@@ -237,7 +246,7 @@ void PelorDualParam::setMinValue(int u)
         return;
     minBox_->setValue(u);
     liveChange();
-    const int pressed = slider_->pressedPart();
+    const int pressed = slider_->pressedGrip();
     if (isVisible() && isEnabled() && !minBox_->hasFocus()
         && (pressed == PelorDualSlider::LeftHandle || (pressed == PelorDualSlider::Range && !maxBox_->hasFocus()))) {
         minBox_->setFocus(Qt::OtherFocusReason);
@@ -251,7 +260,7 @@ void PelorDualParam::setMaxValue(int u)
         return;
     maxBox_->setValue(u);
     liveChange();
-    if (isVisible() && isEnabled() && !maxBox_->hasFocus() && slider_->pressedPart() == PelorDualSlider::RightHandle) {
+    if (isVisible() && isEnabled() && !maxBox_->hasFocus() && slider_->pressedGrip() == PelorDualSlider::RightHandle) {
         maxBox_->setFocus(Qt::OtherFocusReason);
         maxBox_->selectAll();
     }

@@ -237,7 +237,7 @@ double PelorDualSlider::realAtPixel(int offset) const
     return double(offset) * (realMax_ - realMin_) / L + realMin_;
 }
 
-int PelorDualSlider::partAt(int x) const
+int PelorDualSlider::gripAt(int x) const
 {
     const int h = halfHandle();
     const int t = std::max(5, h);
@@ -276,9 +276,9 @@ void PelorDualSlider::mouseMoveEvent(QMouseEvent* event)
     int x = qRound(event->localPos().x());
     if (!dragging_) {
         if (event->buttons() == Qt::NoButton) {
-            const int part = partAt(x);
-            if (part != hovered_) {
-                hovered_ = part;
+            const int grip = gripAt(x);
+            if (grip != hovered_) {
+                hovered_ = grip;
                 update();
             }
         }

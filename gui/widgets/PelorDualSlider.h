@@ -13,7 +13,7 @@
 class PelorDualSlider : public QWidget {
     Q_OBJECT
 public:
-    enum Part { None = 0, LeftHandle = 1, RightHandle = 2, Range = 3 };
+    enum Grip { None = 0, LeftHandle = 1, RightHandle = 2, Range = 3 };
 
     explicit PelorDualSlider(QWidget* parent = nullptr);
 
@@ -32,8 +32,8 @@ public:
     double rightRealValue() const { return right_; }
     int leftUserValue() const { return toUserValue(left_); }
     int rightUserValue() const { return toUserValue(right_); }
-    int pressedPart() const { return pressed_; }
-    int hoveredPart() const { return hovered_; }
+    int pressedGrip() const { return pressed_; }
+    int hoveredGrip() const { return hovered_; }
     int handleWidth() const { return handleWidth_; }
     int pixelGap() const { return pixelGap_; }
     const std::vector<QColor>& colors() const { return colors_; }
@@ -75,7 +75,7 @@ private:
     int halfHandle() const { return handleWidth_ / 2; }
     int trackLength() const;
     double realAtPixel(int offset) const;
-    int partAt(int x) const;
+    int gripAt(int x) const;
     void emitMoved(double oldLeft, double oldRight);
 
     int userMin_ = 0;

@@ -131,8 +131,10 @@ void PelorParamDouble::ParamBoxEndEditing()
         return;
     if (step_ > 0)
         p = int(std::floor(float(p) / float(step_) + 0.5f)) * step_;
-    lastEmitted_ = p;
     form_.slider->setValue(p);
+    // Remember the position the slider took: a step rounded past the range
+    // is clamped like the report.
+    lastEmitted_ = form_.slider->value();
     calculateNowSignal();
 }
 

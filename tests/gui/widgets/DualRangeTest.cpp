@@ -29,7 +29,7 @@ void moveTo(QWidget* widget, QPoint pos, Qt::MouseButtons buttons)
     QApplication::sendEvent(widget, &move);
 }
 
-// Hover first (the press takes the hovered part), then press.
+// Hover first (the press takes the hovered grip), then press.
 void pressAt(PelorDualSlider* slider, int x)
 {
     const QPoint p(x, slider->height() / 2);
@@ -105,7 +105,7 @@ TEST(PelorDualParam, DraggedLeftHandleStopsGapBeforeTheRight)
     PelorDualSlider* slider = param.slider();
     QSignalSpy final(&param, &PelorDualParam::valueChanged);
     pressAt(slider, slider->leftCentre());
-    ASSERT_EQ(slider->pressedPart(), PelorDualSlider::LeftHandle);
+    ASSERT_EQ(slider->pressedGrip(), PelorDualSlider::LeftHandle);
     for (int x = slider->leftCentre(); x < slider->width() + 20; x += 7)
         moveTo(slider, QPoint(x, 5), Qt::LeftButton);
     EXPECT_EQ(param.values(), std::make_pair(90, 100));
@@ -130,7 +130,7 @@ TEST(PelorDualParam, DraggedRangeKeepsItsWidthAndSnapsOnRelease)
     QSignalSpy final(&param, &PelorDualParam::valueChanged);
     const int middle = (slider->leftCentre() + slider->rightCentre()) / 2;
     pressAt(slider, middle);
-    ASSERT_EQ(slider->pressedPart(), PelorDualSlider::Range);
+    ASSERT_EQ(slider->pressedGrip(), PelorDualSlider::Range);
     for (int x = middle; x > -40; x -= 9)
         moveTo(slider, QPoint(x, 5), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(slider->leftRealValue(), 0.0);
@@ -163,6 +163,22 @@ TEST(PelorDualParam, SetValuesReportsLiveOnlyAndRangeRearmsFinal)
     ASSERT_EQ(final.count(), 1);
     EXPECT_EQ(final.at(0).at(0).toInt(), 10);
     EXPECT_EQ(final.at(0).at(1).toInt(), 20);
+}
+
+TEST(PelorDualParam, NarrowedRangeKeepsBoxesAndHandlesTogether)
+{
+    app();
+    PelorDualParam param;
+    param.setRange(0, 100, 0, 0);
+    param.setValues(30, 90);
+    param.setRange(40, 60, 0, 0);
+    EXPECT_EQ(param.values(), std::make_pair(40, 60));
+    EXPECT_EQ(param.minBox()->value(), 40);
+    EXPECT_EQ(param.maxBox()->value(), 60);
+    param.setMinGap(5);
+    EXPECT_EQ(param.minGap(), 5);
+    param.setMinGap(25); // not below the range's extent: ignored
+    EXPECT_EQ(param.minGap(), 5);
 }
 
 TEST(PelorDualParam, TextsShowTopRowOnlyWithEndTexts)

@@ -11,13 +11,16 @@
 #include "gui/widgets/SliderAndSpinBox.h"
 #include "gui/widgets/SpinBoxBuster.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
+#include "gui/style/StyleScaling.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -292,11 +295,40 @@ TEST(GeneralSlider, GrooveFollowsColours)
     const QGradientStops three = slider.grooveBrush().gradient()->stops();
     ASSERT_EQ(three.size(), 3);
     EXPECT_DOUBLE_EQ(three[1].first, 0.5);
-    // Without a screen profile the colour-managed setter keeps the sRGB colours, made opaque.
-    const QColor colours[2] = {QColor(10, 20, 30, 40), QColor(200, 100, 50)};
-    slider.setColors(colours, 2);
-    ASSERT_EQ(slider.colors().size(), 2u);
-    EXPECT_EQ(slider.colors()[1], QColor(200, 100, 50));
+    // The screen shows sRGB (no profile of its own): the colour-managed
+    // setter keeps the colours, made opaque.
+    const QColor colours[3] = {QColor(10, 20, 30, 40), QColor(200, 100, 50), QColor(255, 0, 0)};
+    slider.setColors(colours, 3);
+    ASSERT_EQ(slider.colors().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const QColor c = slider.colors()[size_t(i)];
+        EXPECT_EQ(c.alpha(), 255);
+        EXPECT_NEAR(c.red(), colours[i].red(), 1) << i;
+        EXPECT_NEAR(c.green(), colours[i].green(), 1) << i;
+        EXPECT_NEAR(c.blue(), colours[i].blue(), 1) << i;
+    }
+    slider.setColors(nullptr, 0);
+    EXPECT_EQ(slider.grooveBrush().color(), QColor(Qt::transparent));
+}
+
+TEST(ColorSliderNew, HandlePositionAndShortSlider)
+{
+    app();
+    Pelor::GUI::ColorSliderNew slider;
+    slider.setOrientation(Qt::Horizontal);
+    slider.setRange(0, 255);
+    slider.resize(140, 16);
+    const int h = slider.halfHandle();
+    EXPECT_EQ(h, int(Pelor::Style::uiScale() * 5));
+    for (int v : {0, 1, 100, 128, 255}) {
+        slider.setValue(v);
+        EXPECT_EQ(slider.handlePosition(), int(std::lround(v * (140.0 - 2 * h - 1) / 255.0))) << v;
+    }
+    slider.resize(2 * h, 16);
+    EXPECT_EQ(slider.handlePosition(), 0);
+    slider.resize(140, 16);
+    slider.setRange(5, 5);
+    EXPECT_EQ(slider.handlePosition(), 0);
 }
 
 // ---- slider of the parameter widgets (end-of-adjustment signal) ----
@@ -319,6 +351,26 @@ TEST(PelorSlider, DragYieldsOneCalculateNowAlsoWhenReleaseIsLost)
     EXPECT_EQ(now.count(), 2);
     moveTo(&slider, QPoint(70, 10), Qt::NoButton);
     EXPECT_EQ(now.count(), 2);
+}
+
+TEST(PelorSlider, RunOfWheelStepsYieldsOneCalculateNow)
+{
+    app();
+    PelorSlider slider;
+    slider.setRange(0, 100);
+    QSignalSpy now(&slider, &PelorSlider::calculateNowSignal);
+    const QPoint pos(5, 5);
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent wheel(pos, slider.mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&slider, &wheel);
+        QTest::qWait(20);
+    }
+    EXPECT_GT(slider.value(), 0);
+    EXPECT_EQ(now.count(), 0);
+    ASSERT_TRUE(now.wait(2000));
+    QTest::qWait(100);
+    EXPECT_EQ(now.count(), 1);
 }
 
 // ---- parameter sliders ----
@@ -541,6 +593,29 @@ TEST(SpinBoxBuster, ControlDragStepsByPixelsWithoutSelecting)
     EXPECT_EQ(steps.count(), 4);
     EXPECT_EQ(total, 12);
     EXPECT_FALSE(edit->hasSelectedText());
+}
+
+TEST(SpinBoxBuster, ControlModifierOnMovesArmsAndLeavingDisarms)
+{
+    app();
+    QDoubleSpinBox box;
+    SpinBoxBuster buster;
+    buster.attach(&box, nullptr);
+    QLineEdit* edit = box.findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    moveTo(edit, QPoint(5, 5), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_TRUE(buster.isArmed());
+    EXPECT_NE(edit->cursor().shape(), Qt::IBeamCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(edit, &leave);
+    EXPECT_FALSE(buster.isArmed());
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+    // An unarmed press selects as usual and steps nothing.
+    QSignalSpy steps(&buster, &SpinBoxBuster::stepBy);
+    QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    moveTo(edit, QPoint(30, 5), Qt::LeftButton);
+    QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(30, 5));
+    EXPECT_EQ(steps.count(), 0);
 }
 
 } // namespace
