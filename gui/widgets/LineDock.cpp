@@ -409,7 +409,10 @@ void LineDockLayout::setGeometry(const QRect& rect)
         return;
     const bool floating = isFloating();
     bool lengthChanged = false;
-    const QRect old = geometry();
+    // QLayout forgets its rectangle whenever it is invalidated (every resize
+    // does so first), so the last laid-out rectangle is kept apart.
+    const QRect old = m_lastGeometry;
+    m_lastGeometry = rect;
     if (m_scrollBar->isHidden() && old.isValid())
         lengthChanged = isHorizontal() ? old.width() != rect.width() : old.height() != rect.height();
 

@@ -575,3 +575,39 @@ TEST(LineDockScrollTest, ScrollingToAPanelBringsItWhollyIntoView)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineDockFlexTest, TheLastGrowablePanelTakesTheRoomAndGivesItBack)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    QWidget* fixed = plainPanel(100, 100, 100);
+    QWidget* flexible = plainPanel(100, 50, 300);
+    flexible->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    dock.addWidget(fixed);
+    dock.addWidget(flexible);
+    dock.resize(150, 500);
+    dock.show();
+    LineDockLayout* layout = dock.lineLayout();
+    layout->setGeometry(dock.rect());
+    const int room = layout->contentsRect().height() - 100 - layout->splitterGap();
+    EXPECT_EQ(fixed->height(), 100);
+    EXPECT_EQ(flexible->height(), std::min(300, room));
+    EXPECT_FALSE(layout->scrollBar()->isVisibleTo(&dock));
+
+    // A shorter dock shrinks the flexible panel down to its minimum before
+    // it scrolls.
+    dock.resize(150, 250);
+    layout->setGeometry(dock.rect());
+    const int shorter = layout->contentsRect().height() - 100 - layout->splitterGap();
+    EXPECT_EQ(flexible->height(), std::max(50, shorter));
+    EXPECT_FALSE(layout->scrollBar()->isVisibleTo(&dock));
+    dock.resize(150, 120);
+    layout->setGeometry(dock.rect());
+    EXPECT_EQ(flexible->height(), 50);
+    EXPECT_TRUE(layout->scrollBar()->isVisibleTo(&dock));
+    EXPECT_EQ(layout->overflow(), 100 + layout->splitterGap() + 50 - layout->contentsRect().height());
+}
+
+} // namespace
