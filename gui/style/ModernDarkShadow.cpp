@@ -4,6 +4,8 @@
 
 #include "gui/style/ModernDarkShadow.h"
 
+#include "gui/style/StyleAids.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFile>
@@ -94,7 +96,7 @@ void ModernDarkShadow::polish(QApplication* app)
     ShadowSetup::registerCompiledInFonts();
     // The drop-down arrows of combo boxes, from the application style's
     // folder; a missing image is skipped.
-    const QString folder = QStringLiteral(":/Styles/") + QApplication::style()->objectName();
+    const QString folder = QStringLiteral(":/Styles/") + applicationStyleName();
     QPixmap pixmap;
     for (const char* name : {"/topbar/arrow_down-checked.svg", "/topbar/arrow_down-normal.svg",
                              "/topbar/arrow_down-disabled.svg"})

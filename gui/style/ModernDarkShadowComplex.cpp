@@ -9,11 +9,12 @@
 
 #include "gui/style/ModernDarkShadow.h"
 
-#include "gui/style/ModernDarkShadowAids.h"
+#include "gui/style/ModernStyleAids.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
-#include "gui/style/StyleSetup.h"
 #include "gui/style/StyleGlow.h"
+#include "gui/style/StyleSetup.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QLayoutItem>
 #include <QPainter>
@@ -29,8 +30,6 @@ namespace Pelor::Style {
 
 namespace ShadowComplex {
 namespace {
-
-using namespace ShadowAids;
 
 // The resource folder of the application style.
 QString applicationStyleFolder()
@@ -68,7 +67,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
     const State state = option->state;
     const bool enabled = state & State_Enabled;
     const bool active = enabled && (state & (State_Sunken | State_On | State_MouseOver));
-    const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
+    const QColor focusColor = ownColor(OnKeyBoardFocusColor);
 
     switch (unsigned(control)) {
     case CC_SpinBox: {
@@ -83,12 +82,12 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                     : appStyle == QLatin1String("ModernLightShadow") ? 0.05
                                                                       : 0.2;
         const bool focus = state & State_HasFocus;
-        const bool boxBorder = flag(widget, "boxBorder");
-        const double w = focus ? 2.0 : boxBorder ? 1.0 : double(rounded(s));
-        QPen pen((focus || active) ? focusColor : ownColor(this, ComboBoxFrameColor), w);
+        const bool boxBorder = flagOf(widget, "boxBorder");
+        const double w = focus ? 2.0 : boxBorder ? 1.0 : double(roundHalfAway(s));
+        QPen pen((focus || active) ? focusColor : ownColor(ComboBoxFrameColor), w);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
-        painter->setBrush(ownColor(this, active ? ComboboxHoveredColor : ComboboxNormalColor));
+        painter->setBrush(ownColor(active ? ComboboxHoveredColor : ComboboxNormalColor));
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
         const QRectF F = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
@@ -115,12 +114,12 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(gradient);
                 painter->drawRoundedRect(F, R, R);
-                painter->setBrush(ownColor(this, SpinBoxBackgroundColor));
+                painter->setBrush(ownColor(SpinBoxBackgroundColor));
                 painter->drawRoundedRect(
                     QRectF(F.x() + w / 2, F.y() + w / 2 + 2, F.width() - w - 2, F.height() - w - 2), R, R);
             }
         }
-        if (flag(widget, "SpinBoxDownArrow")) {
+        if (flagOf(widget, "SpinBoxDownArrow")) {
             int x1, y1, x2, y2;
             subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget).getCoords(&x1, &y1, &x2, &y2);
             const QString path = QStringLiteral(":/Styles/") + appStyle
@@ -137,13 +136,13 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         if (!combo)
             return;
         const PainterStateGuard guard(painter);
-        QColor fill = ownColor(this, ComboboxNormalColor);
+        QColor fill = ownColor(ComboboxNormalColor);
         if (active)
-            fill = ownColor(this, ComboboxHoveredColor);
+            fill = ownColor(ComboboxHoveredColor);
         else if (state & State_Sunken)
-            fill = ownColor(this, ComboboxClickedColor);
-        const double w = (state & State_HasFocus) ? 2.0 : double(rounded(s));
-        painter->setPen(QPen(active ? focusColor : ownColor(this, ComboBoxFrameColor), w));
+            fill = ownColor(ComboboxClickedColor);
+        const double w = (state & State_HasFocus) ? 2.0 : double(roundHalfAway(s));
+        painter->setPen(QPen(active ? focusColor : ownColor(ComboBoxFrameColor), w));
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -171,26 +170,26 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->setBrush(base);
         int x1, y1, x2, y2;
         option->rect.getCoords(&x1, &y1, &x2, &y2);
-        const bool endLines = flag(widget, "drawScrollEndLines");
+        const bool endLines = flagOf(widget, "drawScrollEndLines");
         if (bar->orientation == Qt::Horizontal) {
             painter->drawLine(x1, y1, x2, y1);
-            if (!flag(widget, "noDownBorder"))
+            if (!flagOf(widget, "noDownBorder"))
                 painter->drawLine(x1, y2, x2, y2);
             if (endLines) {
                 painter->drawLine(x1, y1, x1, y2);
                 painter->drawLine(x2, y1, x2, y2);
             }
         } else {
-            if (!flag(widget, "noScrollLeftBorder"))
+            if (!flagOf(widget, "noScrollLeftBorder"))
                 painter->drawLine(x1, y1, x1, y2);
-            if (!flag(widget, "noScrollRightBorder"))
+            if (!flagOf(widget, "noScrollRightBorder"))
                 painter->drawLine(x2, y1, x2, y2);
             if (endLines)
                 painter->drawLine(x1, y1, x2, y1);
-            if (endLines || flag(widget, "OnlyEndBorder"))
+            if (endLines || flagOf(widget, "OnlyEndBorder"))
                 painter->drawLine(x1, y2, x2, y2);
         }
-        if (flag(widget, "LineDockScrollBar"))
+        if (flagOf(widget, "LineDockScrollBar"))
             painter->drawLine(x1, y2 - 1, x2, y2 - 1);
         QStyleOptionSlider handle = *bar;
         if (handle.minimum == handle.maximum)
@@ -221,8 +220,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             groove.moveLeft(groove.left() + (T - t) / 2);
             groove.setWidth(t);
         }
-        QBrush first = ownColor(this, SliderLeftColor);
-        QBrush second = ownColor(this, SliderRightColor);
+        QBrush first = ownColor(SliderLeftColor);
+        QBrush second = ownColor(SliderRightColor);
         if (const QBrush* brush = grooveBrushOf(option); brush && !isSolidTransparent(*brush))
             first = second = *brush;
         const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
@@ -230,7 +229,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(option->palette.color(QPalette::Active, QPalette::Midlight));
-        const double q = rounded(3 * u);
+        const double q = roundHalfAway(3 * u);
         if (horizontal) {
             strokeThenFill(painter, QRect(QPoint(groove.left(), groove.top()), QPoint(c, groove.bottom())), q, first);
             strokeThenFill(painter, QRect(QPoint(c, groove.top()), QPoint(groove.right(), groove.bottom())), q, second);
@@ -239,8 +238,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             strokeThenFill(painter, QRect(QPoint(groove.left(), c), QPoint(groove.right(), groove.bottom())), q,
                            second);
         }
-        painter->setBrush(ownColor(this, enabled ? SliderHandleColor : SliderDisableHandleColor));
-        painter->setPen(ownColor(this, enabled ? SliderHandleFrameColor : SliderDisableHandleFrameColor));
+        painter->setBrush(ownColor(enabled ? SliderHandleColor : SliderDisableHandleColor));
+        painter->setPen(ownColor(enabled ? SliderHandleFrameColor : SliderDisableHandleFrameColor));
         painter->drawEllipse(QRectF(handle.x() + 0.5, handle.y() + 0.5, handle.width() - 1, handle.height() - 1));
         painter->setRenderHint(QPainter::Antialiasing, aa);
         return;
@@ -260,8 +259,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             && button->arrowType != Qt::NoArrow) {
             const QRect r = option->rect.width() < option->rect.height() ? option->rect.adjusted(0, 0, -1, -2)
                                                                          : option->rect.adjusted(0, 0, -2, -1);
-            QColor arrow = ownColor(this, SliderArrow, option->palette.color(QPalette::BrightText));
-            QColor fill = ownColor(this, ButtonNormalColor);
+            QColor arrow = ownColor(SliderArrow, option->palette.color(QPalette::BrightText));
+            QColor fill = ownColor(ButtonNormalColor);
             if (enabled && hovered) {
                 const int factor = (state & (State_Sunken | State_On)) ? 120 : 110;
                 arrow = arrow.lighter(factor);
@@ -314,7 +313,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         if (!(none || about) || (!hasIcon && button->text.isEmpty()))
             drawPrimitive(PE_PanelButtonTool, option, painter, widget);
 
-        const int r = rounded(s * 5);
+        const int r = roundHalfAway(s * 5);
         const bool textOnly = button->toolButtonStyle == Qt::ToolButtonTextOnly;
         const bool wrapLeft = widget && widget->sizePolicy().verticalPolicy() == QSizePolicy::Preferred;
         if (textOnly && none && enabled && hovered && option->rect.width() > 0 && option->rect.height() > 0) {
@@ -333,7 +332,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                              QPalette::ButtonText);
             }
             painter->drawImage(option->rect.topLeft(),
-                               textGlowImage(text, r, ownColor(this, ProductModeHoveredColor)));
+                               textGlowImage(text, r, ownColor(ProductModeHoveredColor)));
         }
 
         if (!textOnly && !button->icon.isNull()) {
@@ -341,24 +340,24 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                                      : (hovered && (state & State_Sunken)) ? QIcon::Selected
                                      : hovered                             ? QIcon::Active
                                                                            : QIcon::Normal;
-            if (flag(widget, "LearnPanelScrollButtons")) {
+            if (flagOf(widget, "LearnPanelScrollButtons")) {
                 painter->fillRect(option->rect, QColor(155, 155, 155));
                 painter->setPen(QColor(130, 130, 130));
                 painter->setBrush(Qt::NoBrush);
                 painter->drawRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
             }
-            if (flag(widget, "LayoutScrollButtons")) {
+            if (flagOf(widget, "LayoutScrollButtons")) {
                 const bool aa = painter->testRenderHint(QPainter::Antialiasing);
                 painter->setRenderHint(QPainter::Antialiasing, true);
                 painter->setBrush(option->palette.color(QPalette::Window));
-                painter->setPen(ownColor(this, ComboBoxFrameColor));
-                const double inset = rounded(s) / 2.0;
+                painter->setPen(ownColor(ComboBoxFrameColor));
+                const double inset = roundHalfAway(s) / 2.0;
                 const QRectF area = QRectF(option->rect).adjusted(inset, inset, -inset, -inset);
                 QPainterPath path;
                 path.setFillRule(Qt::WindingFill);
-                const double radius = rounded(s * 4);
+                const double radius = roundHalfAway(s * 4);
                 path.addRoundedRect(area, radius, radius);
-                if (flag(widget, "left"))
+                if (flagOf(widget, "left"))
                     path.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
                 else
                     path.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
@@ -515,7 +514,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->setPen(option->palette.color(QPalette::Midlight));
         painter->setBrush(option->palette.color(QPalette::Base));
         painter->setRenderHint(QPainter::Antialiasing, true);
-        const double R = rounded(8 * u + 1);
+        const double R = roundHalfAway(8 * u + 1);
         const QRect& o = option->rect;
         QPainterPath frame;
         frame.addRoundedRect(QRectF(o.x() + 0.5, o.y() + 0.5, o.width() - 1, o.height() - 1), R, R);
@@ -540,13 +539,13 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const PainterStateGuard guard(painter, true);
         const int W = option->rect.right() - option->rect.left();
         const int H = header->headerHeight;
-        const QColor background = ownColor(this, TabBackgroundColor);
+        const QColor background = ownColor(TabBackgroundColor);
         if (header->roundedTop) {
-            const int c = rounded(8 * u);
+            const int c = roundHalfAway(8 * u);
             QPainterPath path;
             path.addRoundedRect(QRectF(-0.5, -0.5, W + 2, header->noBottomLine ? H - 1 : H - 1 + c), c + 1, c + 1);
             painter->setClipRect(QRect(QPoint(-1, -1), QPoint(W + 1, H - 3)));
-            painter->setPen(ownColor(this, FloatingDockFrameColor));
+            painter->setPen(ownColor(FloatingDockFrameColor));
             painter->setBrush(background);
             painter->setRenderHint(QPainter::Antialiasing, true);
             painter->drawPath(path);
@@ -579,7 +578,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const int R = pixelMetric(PM_SliderControlThickness, option, widget);
         const QRect K = widget ? widget->contentsRect() : option->rect;
         const int i = slider->handleHalf;
-        const double q = rounded(3 * u);
+        const double q = roundHalfAway(3 * u);
         painter->setRenderHint(QPainter::Antialiasing, true);
         QPainterPath track;
         track.addRoundedRect(QRectF(K.left() + i, 1, K.width() - 2 * i, R / 2), q, q);
@@ -592,7 +591,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const QPointF triangle[3] = {QPointF(p + i, 2 * i - lift), QPointF(p, 3 * i - lift + 3),
                                      QPointF(p + 2 * i, 3 * i - lift + 3)};
         painter->setPen(QPen(extendedColor(SliderHandleColor), 1.1));
-        painter->setBrush(ownColor(this, SliderHandleColor));
+        painter->setBrush(ownColor(SliderHandleColor));
         painter->drawPolygon(triangle, 3);
         return;
     }
@@ -603,7 +602,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const PainterStateGuard guard(painter, true);
         const int t = int(s * pixelMetric(PixelMetric(PM_SliderGrooveThickness), option, widget));
         const int T = pixelMetric(PM_SliderThickness, option, widget);
-        const double q = rounded(3 * u);
+        const double q = roundHalfAway(3 * u);
         int x1, y1, x2, y2;
         option->rect.getCoords(&x1, &y1, &x2, &y2);
         const int h = option->rect.height();
@@ -615,7 +614,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(groove);
         painter->fillPath(groove, slider->groove.color() == QColor(Qt::transparent)
-                                      ? QBrush(ownColor(this, SliderRightColor))
+                                      ? QBrush(ownColor(SliderRightColor))
                                       : slider->groove);
         const int top = y1 + (h - t) / 2;
         const QRect middle(QPoint(x1 + slider->lowerPos, top), QPoint(x1 + slider->upperPos, top + t - 1));

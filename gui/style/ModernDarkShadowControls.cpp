@@ -5,10 +5,12 @@
 
 #include "gui/style/ModernDarkShadow.h"
 
-#include "gui/style/ModernDarkShadowAids.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
+#include "gui/style/StyleScaling.h"
+#include "gui/style/StyleWidgetState.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTabBar>
@@ -17,62 +19,29 @@
 
 namespace Pelor::Style {
 
-namespace ShadowControls {
-namespace {
-
-using namespace ShadowAids;
-
-// The tool-button shape: the widget's own "pelorShape", else its parent's.
-QString toolButtonShape(const QWidget* widget)
-{
-    if (!widget)
-        return QString();
-    QString shape = widget->property("pelorShape").toString();
-    if (shape.isEmpty() && widget->parentWidget())
-        shape = widget->parentWidget()->property("pelorShape").toString();
-    return shape;
-}
-
-bool isNorth(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
-}
-bool isSouth(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
-}
-bool isWest(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
-}
-
-} // namespace
-} // namespace ShadowControls
-
 void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const
 {
-    using namespace ShadowControls;
     // Nothing to draw with, or nothing to draw from.
     if (!option || !painter)
         return;
     const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
-    const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
+    const QColor focusColor = ownColor(OnKeyBoardFocusColor);
 
     switch (unsigned(element)) {
     case PE_FrameLineEdit: {
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (!frame)
             return;
-        if (flag(widget, "NoFrame"))
+        if (flagOf(widget, "NoFrame"))
             return;
         const PainterStateGuard guard(painter);
-        painter->setBrush(flag(widget, "About") ? QColor(85, 85, 85) : ownColor(this, ButtonNormalColor));
+        painter->setBrush(flagOf(widget, "About") ? QColor(85, 85, 85) : ownColor(ButtonNormalColor));
         const bool focus = option->state & State_HasFocus;
         const QRectF r(option->rect);
-        if (flag(widget, "qlineEditModernStyle")) {
-            QPen pen(focus ? focusColor : ownColor(this, ComboBoxFrameColor), focus ? 2 : 1);
+        if (flagOf(widget, "qlineEditModernStyle")) {
+            QPen pen(focus ? focusColor : ownColor(ComboBoxFrameColor), focus ? 2 : 1);
             pen.setCapStyle(Qt::SquareCap);
             pen.setJoinStyle(Qt::BevelJoin);
             painter->setPen(pen);
@@ -95,28 +64,28 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             return;
         const PainterStateGuard guard(painter);
         const State state = option->state;
-        QColor pen = ownColor(this, ComboBoxFrameColor);
-        QColor brush = ownColor(this, ButtonNormalColor);
+        QColor pen = ownColor(ComboBoxFrameColor);
+        QColor brush = ownColor(ButtonNormalColor);
         if (state & State_Enabled) {
             if (state & State_MouseOver) {
-                pen = ownColor(this, ButtonHoveredFrame);
-                brush = ownColor(this, ButtonHoveredColor);
+                pen = ownColor(ButtonHoveredFrame);
+                brush = ownColor(ButtonHoveredColor);
             } else if (state & State_On) {
-                pen = brush = ownColor(this, ButtonCheckedColor);
+                pen = brush = ownColor(ButtonCheckedColor);
             } else if (state & State_Sunken) {
-                pen = ownColor(this, ButtonClickedFrame);
-                brush = ownColor(this, ButtonClickedColor);
+                pen = ownColor(ButtonClickedFrame);
+                brush = ownColor(ButtonClickedColor);
             }
         }
         const bool focus = state & State_HasFocus;
-        const double w = focus ? 2 : rounded(s);
+        const double w = focus ? 2 : roundHalfAway(s);
         QPen framePen(focus ? focusColor : pen, w);
         painter->setPen(framePen);
         painter->setBrush(brush);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
         const QRectF r = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        if (flag(widget, "RectangularPushButton"))
+        if (flagOf(widget, "RectangularPushButton"))
             painter->drawRect(r);
         else
             painter->drawRoundedRect(r, s * 4, s * 4);
@@ -125,7 +94,7 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
     }
     case PE_PanelButtonTool: {
         const PainterStateGuard guard(painter);
-        const QString shape = toolButtonShape(widget);
+        const QString shape = shapeOrParentShape(widget);
         const int c = int(s);
         const State state = option->state;
         int x1, y1, x2, y2;
@@ -139,15 +108,15 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
                 p -= 15;
             painter->setPen(extendedColor(TooLButtonBorder));
             painter->setBrush(
-                mixColors(ownColor(this, ButtonNormalColor), ownColor(this, ToolButtonHighlight, dark), p));
+                mixColors(ownColor(ButtonNormalColor), ownColor(ToolButtonHighlight, dark), p));
             painter->drawRect(QRect(QPoint(x1, y1), QPoint(x2 - c, y2 - c)));
             return;
         }
-        const bool rectangular = flag(widget, "RectangularPushButton");
+        const bool rectangular = flagOf(widget, "RectangularPushButton");
         const bool hovered = (state & State_Enabled) && (state & State_MouseOver);
         if (hovered || (state & State_On)) {
-            const QColor border = ownColor(this, TooLButtonBorder, dark);
-            const QColor highlight = ownColor(this, ToolButtonHighlight);
+            const QColor border = ownColor(TooLButtonBorder, dark);
+            const QColor highlight = ownColor(ToolButtonHighlight);
             const bool aa = painter->testRenderHint(QPainter::Antialiasing);
             painter->setRenderHint(QPainter::Antialiasing, true);
             if (state & State_On) {
@@ -178,8 +147,8 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
                 painter->drawPath(path);
             }
             painter->setRenderHint(QPainter::Antialiasing, aa);
-        } else if (!flag(widget, "NoBG")) {
-            painter->fillRect(option->rect, ownColor(this, ToolButtonBG));
+        } else if (!flagOf(widget, "NoBG")) {
+            painter->fillRect(option->rect, ownColor(ToolButtonBG));
         }
         if (shape != QLatin1String("ToolType") && shape != QLatin1String("ToolBar")
             && !(state & (State_On | State_AutoRaise))) {
@@ -261,7 +230,6 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
 void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
-    using namespace ShadowControls;
     // Nothing to draw with, or nothing to draw from.
     if (!option || !painter)
         return;
@@ -275,28 +243,28 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             return;
         const auto* bar = qobject_cast<const QTabBar*>(widget);
         const QWidget* parent = widget ? widget->parentWidget() : nullptr;
-        const bool prefOrAll = flag(parent, "PrefTab") || flag(parent, "AllTabs");
+        const bool prefOrAll = flagOf(parent, "PrefTab") || flagOf(parent, "AllTabs");
         const bool pelorBar = widget && widget->inherits("Pelor::GUI::TabBar");
         const bool inFloating = pelorBar && insideClass(widget, "Pelor::GUI::FloatingDock");
         const QColor penColor = option->palette.color(QPalette::Active, QPalette::Midlight);
-        const QColor header = ownColor(this, ActiveTabHeaderColor);
+        const QColor header = ownColor(ActiveTabHeaderColor);
         const QVariant active = widgetProperty(widget, "ActiveTabColor");
         const QColor selectedColor =
-            active.isValid() ? active.value<QColor>() : ownColor(this, TabRealBackgroundColor);
+            active.isValid() ? active.value<QColor>() : ownColor(TabRealBackgroundColor);
         const PainterStateGuard guard(painter);
         painter->setClipRect(option->rect);
         const double r = s * 6;
-        const double t = (flag(parent, "TabDoc") || inFloating) ? 1.0 : pelorBar ? 0.7 : 0.0;
+        const double t = (flagOf(parent, "TabDoc") || inFloating) ? 1.0 : pelorBar ? 0.7 : 0.0;
         const bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
         const bool last = tab->position == QStyleOptionTab::End;
         const double b = (first && t > 0) ? 1.0 : 0.0;
         const QRectF o(option->rect);
         QRectF R;
-        if (isNorth(tab->shape))
+        if (isNorthTab(tab->shape))
             R = QRectF(o.x() - b, o.y() - t, o.width() + b, o.height() + t - 1);
-        else if (isSouth(tab->shape))
+        else if (isSouthTab(tab->shape))
             R = QRectF(o.x() - b, o.y() + 1, o.width() + b, o.height() + t - 1);
-        else if (isWest(tab->shape))
+        else if (isWestTab(tab->shape))
             R = QRectF(o.x() - t, o.y() - b, o.width() + t - 1, o.height() + b);
         else
             R = QRectF(o.x() + 1, o.y() - b, o.width() + t - 1, o.height() + b);
@@ -369,11 +337,11 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         shape.setFillRule(Qt::WindingFill);
         if (prefOrAll || !first) {
             shape.addRoundedRect(Bp, r, r);
-            if (isNorth(tab->shape))
+            if (isNorthTab(tab->shape))
                 shape.addRect(Bp.adjusted(0, r, 0, 0));
-            else if (isSouth(tab->shape))
+            else if (isSouthTab(tab->shape))
                 shape.addRect(Bp.adjusted(0, 0, 0, -r));
-            else if (isWest(tab->shape))
+            else if (isWestTab(tab->shape))
                 shape.addRect(Bp.adjusted(r, 0, 0, 0));
             else
                 shape.addRect(Bp.adjusted(0, 0, -r, 0));
@@ -389,11 +357,11 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         painter->drawPath(shape.simplified());
         if (selected) {
             painter->setPen(selectedColor);
-            if (isNorth(tab->shape))
+            if (isNorthTab(tab->shape))
                 painter->drawLine(QPointF(Bp.left() + 1, Bp.bottom()), QPointF(Bp.right() - 1, Bp.bottom()));
-            else if (isSouth(tab->shape))
+            else if (isSouthTab(tab->shape))
                 painter->drawLine(QPointF(Bp.left() + 1, Bp.top()), QPointF(Bp.right() - 1, Bp.top()));
-            else if (isWest(tab->shape))
+            else if (isWestTab(tab->shape))
                 painter->drawLine(QPointF(Bp.right(), Bp.top() + 1), QPointF(Bp.right(), Bp.bottom() - 1));
             else
                 painter->drawLine(QPointF(Bp.left(), Bp.top() + 1), QPointF(Bp.left(), Bp.bottom() - 1));
@@ -429,13 +397,13 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
                 else
                     from += gap;
             }
-            painter->setPen(ownColor(this, MenuAndComboboxSplittersColor));
+            painter->setPen(ownColor(MenuAndComboboxSplittersColor));
             const int y = (y1 + y2) / 2;
             painter->drawLine(from, y, to, y);
             return;
         }
         painter->fillRect(item->rect, (selected && enabled)
-                                          ? ownColor(this, MenuItemHighlight, pal.color(QPalette::Dark))
+                                          ? ownColor(MenuItemHighlight, pal.color(QPalette::Dark))
                                           : pal.color(QPalette::Window).lighter(103));
         const QString shape = widgetProperty(widget, "pelorShape").toString();
         const bool iconMenu = shape == QLatin1String("ToolType") || shape == QLatin1String("ToolButton")
@@ -457,7 +425,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             const int inset = int(s);
             const QRect square(x1 + inset, item->rect.center().y() - side / 2, side, side);
             const QColor window = pal.color(QPalette::Window);
-            const QColor highlight = ownColor(this, ToolButtonHighlight, pal.color(QPalette::Dark));
+            const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
             QColor fill = mixColors(window, highlight, 85);
             fill.setAlphaF(selected ? 0.5 : 1.0);
             painter->setBrush(fill);
@@ -512,8 +480,8 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             return;
         const PainterStateGuard guard(painter);
         const State state = option->state;
-        painter->setPen(ownColor(this, SliderFrame, option->palette.color(QPalette::Active, QPalette::Mid)));
-        QColor fill = ownColor(this, ScrollSliderColor);
+        painter->setPen(ownColor(SliderFrame, option->palette.color(QPalette::Active, QPalette::Mid)));
+        QColor fill = ownColor(ScrollSliderColor);
         if (state & State_MouseOver)
             fill = fill.lighter((state & (State_Sunken | State_On)) ? 120 : 110);
         painter->setBrush(fill);
@@ -521,12 +489,12 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         option->rect.getCoords(&l, &t, &r, &b);
         if (slider->orientation == Qt::Horizontal) {
             t += 2;
-            if (flag(widget, "noDownBorder"))
+            if (flagOf(widget, "noDownBorder"))
                 b += 1;
         } else {
-            if (flag(widget, "noScrollLeftBorder"))
+            if (flagOf(widget, "noScrollLeftBorder"))
                 l -= 1;
-            r -= flag(widget, "noScrollRightBorder") ? 1 : 2;
+            r -= flagOf(widget, "noScrollRightBorder") ? 1 : 2;
         }
         const QRectF pill(l + 1.5, t - 0.5, r - l, b - t);
         const double radius = std::min(pill.width(), pill.height()) / 2;
@@ -563,8 +531,8 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             return;
         if (!combo->currentText.isEmpty()) {
             if (enabled && (combo->state & (State_Sunken | State_On | State_MouseOver)))
-                painter->setPen(ownColor(this, TabSelectedTextColor));
-            const bool leftAlign = flag(widget, "leftTextAlign");
+                painter->setPen(ownColor(TabSelectedTextColor));
+            const bool leftAlign = flagOf(widget, "leftTextAlign");
             const QRect textRect = edit.translated(leftAlign ? 5 : 1, 0);
             const QFontMetrics metrics = widget ? widget->fontMetrics() : combo->fontMetrics;
             const QString text = metrics.elidedText(combo->currentText, Qt::ElideRight, textRect.width());
@@ -589,7 +557,7 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         const double u = uiScale();
         QRect area = widget ? widget->contentsRect() : option->rect;
         area.setBottom(area.bottom() - int(u));
-        const QColor fill = ownColor(this, ToolBarBackground, option->palette.color(QPalette::Window));
+        const QColor fill = ownColor(ToolBarBackground, option->palette.color(QPalette::Window));
         painter->setPen(fill);
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
@@ -609,18 +577,18 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
     }
     case CE_PelorPopupPanel: {
         const PainterStateGuard guard(painter);
-        const int i = rounded(s * 4);
-        const int r = rounded(s * 6);
+        const int i = roundHalfAway(s * 4);
+        const int r = roundHalfAway(s * 6);
         // The toolkit's panel shadow, which this style would ask for with i,
         // r and opacity 0.3, draws nothing; the panel stands alone.
         QRect area = widget ? widget->rect() : option->rect;
         area.adjust(0, 0, -i, -i);
         painter->setPen(option->palette.color(QPalette::Midlight));
         QColor fill = option->palette.color(QPalette::Base);
-        if (flag(widget, "NewsWidgetsContainer"))
+        if (flagOf(widget, "NewsWidgetsContainer"))
             fill = option->palette.color(QPalette::Window);
-        else if (flag(widget, "TXTpopup"))
-            fill = ownColor(this, ComboboxNormalColor);
+        else if (flagOf(widget, "TXTpopup"))
+            fill = ownColor(ComboboxNormalColor);
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -636,14 +604,14 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             ModernStyle::drawControl(element, option, painter, widget);
             return;
         }
-        const bool after = flag(widget, "After");
-        const bool before = !after && flag(widget, "Before");
+        const bool after = flagOf(widget, "After");
+        const bool before = !after && flagOf(widget, "Before");
         const QPalette pal = widget->palette();
         const PainterStateGuard guard(painter, true);
         painter->fillRect(button->rect, pal.color(QPalette::Window));
         painter->setRenderHint(QPainter::Antialiasing, true);
         const double u = uiScale();
-        const double g = rounded(u);
+        const double g = roundHalfAway(u);
         QPen pen(pal.color(QPalette::Midlight), g, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         painter->setBrush(pal.color(QPalette::Base));
         const double W = button->rect.width();

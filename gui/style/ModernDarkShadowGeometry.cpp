@@ -4,7 +4,9 @@
 
 #include "gui/style/ModernDarkShadow.h"
 
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,33 +14,7 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include <cmath>
-
 namespace Pelor::Style {
-
-namespace ShadowGeometry {
-namespace {
-
-// A design length times the scale, truncated toward zero.
-int truncated(double value)
-{
-    return int(value);
-}
-
-// Half away from zero.
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
-
-// A dynamic property of the widget; unset without a widget.
-QVariant widgetProperty(const QWidget* widget, const char* name)
-{
-    return widget ? widget->property(name) : QVariant();
-}
-
-} // namespace
-} // namespace ShadowGeometry
 
 void ModernDarkShadow::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal,
                                     bool enabled, const QString& text, QPalette::ColorRole textRole) const
@@ -51,7 +27,6 @@ void ModernDarkShadow::drawItemText(QPainter* painter, const QRect& rect, int fl
 QRect ModernDarkShadow::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                        SubControl subControl, const QWidget* widget) const
 {
-    using namespace ShadowGeometry;
     if (control != CC_GroupBox)
         return ModernStyle::subControlRect(control, option, subControl, widget);
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
@@ -95,7 +70,6 @@ QRect ModernDarkShadow::subControlRect(ComplexControl control, const QStyleOptio
 
 int ModernDarkShadow::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
-    using namespace ShadowGeometry;
     switch (unsigned(metric)) {
     case PM_SliderThickness: return truncated(scaled(15));
     case PM_SplitterWidth:
@@ -122,7 +96,6 @@ int ModernDarkShadow::pixelMetric(PixelMetric metric, const QStyleOption* option
 QSize ModernDarkShadow::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                          const QWidget* widget) const
 {
-    using namespace ShadowGeometry;
     switch (type) {
     case CT_PushButton: {
         const QString shape = widgetProperty(widget, "pelorShape").toString();
@@ -140,7 +113,7 @@ QSize ModernDarkShadow::sizeFromContents(ContentsType type, const QStyleOption* 
     case CT_SpinBox:
         if (!qstyleoption_cast<const QStyleOptionSpinBox*>(option))
             return QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
-        return QSize(rounded(scaled(pixelMetric(PixelMetric(PM_ParamSpinBoxWidth), option, widget))),
+        return QSize(roundHalfAway(scaled(pixelMetric(PixelMetric(PM_ParamSpinBoxWidth), option, widget))),
                      truncated(scaled(22)) | 1);
     case CT_TabBarTab: {
         QSize size = PelorStyle::sizeFromContents(type, option, contentsSize, widget);

@@ -8,32 +8,20 @@
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
 
-#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLinearGradient>
 #include <QListView>
-#include <QMenuBar>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QSizeGrip>
-#include <QSlider>
-#include <QSplitterHandle>
 #include <QStyleOption>
 #include <QTabBar>
-#include <QToolBar>
-#include <QToolBox>
-#include <QToolButton>
 #include <QTreeView>
 #include <qdrawutil.h>
 
@@ -42,34 +30,6 @@
 namespace Pelor::Style {
 
 namespace ModernAids {
-
-QColor styleColor(const PelorStyle& style, ExtendedRole role, const QColor& fallback)
-{
-    return lookupExtendedColor(style.extendedPalette(), role, fallback);
-}
-
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
-QString shapeOrParentShape(const QWidget* widget)
-{
-    QString shape = shapeOf(widget);
-    if (shape.isEmpty() && widget)
-        shape = shapeOf(widget->parentWidget());
-    return shape;
-}
-
-bool flagOf(const QWidget* widget, const char* name)
-{
-    return widget && widget->property(name).toBool();
-}
-
-bool parentFlagOf(const QWidget* widget, const char* name)
-{
-    return widget && flagOf(widget->parentWidget(), name);
-}
 
 bool isRoundedShape(const QString& shape)
 {
@@ -90,14 +50,6 @@ bool roundedShapeFill(const QString& shape, const QPalette& palette, QBrush& bru
     return false;
 }
 
-QString applicationStyleName()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QString();
-    const QStyle* style = QApplication::style();
-    return style ? style->objectName() : QString();
-}
-
 int arrowLightness()
 {
     return applicationStyleName() == QLatin1String("ModernGray") ? 150 : 100;
@@ -107,28 +59,6 @@ QString componentImagePath(const char* file)
 {
     return QStringLiteral(":/Styles/") + applicationStyleName() + QStringLiteral("/components/") +
            QLatin1String(file);
-}
-
-FakeDisabledScope::FakeDisabledScope(const QStyleOption* option, const QWidget* widget)
-{
-    if (!option || !widget || option->state.testFlag(QStyle::State_Enabled) || !isFakeDisabled(widget))
-        return;
-    // The caller's option is changed for the length of the call and put back
-    // by the destructor.
-    m_option = const_cast<QStyleOption*>(option);
-    m_state = m_option->state;
-    m_group = int(m_option->palette.currentColorGroup());
-    m_option->state |= QStyle::State_Enabled;
-    if (m_option->palette.currentColorGroup() == QPalette::Disabled)
-        m_option->palette.setCurrentColorGroup(QPalette::Active);
-}
-
-FakeDisabledScope::~FakeDisabledScope()
-{
-    if (!m_option)
-        return;
-    m_option->state = m_state;
-    m_option->palette.setCurrentColorGroup(QPalette::ColorGroup(m_group));
 }
 
 } // namespace ModernAids
@@ -157,32 +87,11 @@ ModernGray::ModernGray()
 namespace ModernPolish {
 namespace {
 
-bool takesHover(const QWidget* w)
-{
-    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
-           qobject_cast<const QSplitterHandle*>(w) || qobject_cast<const QTabBar*>(w) ||
-           qobject_cast<const QScrollBar*>(w) || qobject_cast<const QSlider*>(w) ||
-           qobject_cast<const QSizeGrip*>(w) || qobject_cast<const QCheckBox*>(w) ||
-           qobject_cast<const QRadioButton*>(w);
-}
-
-bool isDockHandle(const QWidget* w)
-{
-    return w->inherits("QWorkspaceTitleBar") || w->inherits("QDockSeparator") ||
-           w->inherits("QDockWidgetSeparator") || w->inherits("Q3DockWindowResizeHandle");
-}
-
 void setFontWeight(QWidget* w, int weight)
 {
     QFont font = w->font();
     font.setWeight(weight);
     w->setFont(font);
-}
-
-bool isToolBarChild(const QWidget* w)
-{
-    return qobject_cast<const QToolBar*>(w->parentWidget()) != nullptr;
 }
 
 } // namespace
@@ -193,36 +102,10 @@ void ModernStyle::polish(QWidget* widget)
     using namespace ModernPolish;
     if (!widget)
         return;
-    const QString shape = shapeOf(widget);
-
-    if (shape == QLatin1String("TopBar")) {
-        widget->setContentsMargins(0, 0, 0, 0);
-        if (auto* frame = qobject_cast<QFrame*>(widget))
-            frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
-        QPalette palette = widget->palette();
-        const QColor back = styleColor(*this, TopBarBackground, palette.color(QPalette::Window));
-        palette.setBrush(QPalette::All, QPalette::Window, QBrush(back));
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-    }
-
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        const QString iconName = button->property("pelorIcon").toString();
-        if (!iconName.isEmpty()) {
-            const QSize wanted = button->property("pelorIconSize").toSize();
-            if (button->icon().isNull())
-                button->setIcon(iconByPrefix(iconName, wanted));
-            if (!button->icon().isNull() && !shape.isEmpty()) {
-                if (wanted.width() < 1 || wanted.height() < 1)
-                    button->setIconSize(button->icon().actualSize(QSize(512, 512)));
-                else
-                    button->setIconSize(wanted);
-            }
-        }
-    }
-
-    if (takesHover(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QTreeView*>(widget) ||
-        qobject_cast<QListView*>(widget))
+    // The skin style's polish with the modern top bar (its text keeps the
+    // palette's colour), then tree and list views track hover too.
+    polishFamilyWidget(widget, false);
+    if (qobject_cast<QTreeView*>(widget) || qobject_cast<QListView*>(widget))
         widget->setAttribute(Qt::WA_Hover, true);
     if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
         qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget) || qobject_cast<QTreeView*>(widget) ||
@@ -240,15 +123,6 @@ void ModernStyle::polish(QWidget* widget)
         group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    if (isDockHandle(widget))
-        widget->setAttribute(Qt::WA_Hover, true);
-
-    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBar*>(widget) || isToolBarChild(widget))
-        widget->setBackgroundRole(QPalette::Window);
-
-    if (qobject_cast<QProgressBar*>(widget))
-        widget->installEventFilter(this);
-
     scaleWidget(widget, false, scale());
 }
 
@@ -257,8 +131,9 @@ void ModernStyle::unpolish(QWidget* widget)
     using namespace ModernPolish;
     if (!widget)
         return;
-    if (takesHover(widget) || isDockHandle(widget))
-        widget->setAttribute(Qt::WA_Hover, false);
+    // The skin style takes back the hover tracking, the bars' background
+    // role and the busy-bar filter; the fonts and layout are this style's.
+    PelorStyle::unpolish(widget);
     if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
         qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget))
         setFontWeight(widget, QFont::Normal);
@@ -268,11 +143,6 @@ void ModernStyle::unpolish(QWidget* widget)
         group->setFlat(false);
         group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || qobject_cast<QToolBar*>(widget) ||
-        isToolBarChild(widget))
-        widget->setBackgroundRole(QPalette::Button);
-    if (qobject_cast<QProgressBar*>(widget))
-        widget->removeEventFilter(this);
 }
 
 void ModernStyle::polish(QApplication* app)

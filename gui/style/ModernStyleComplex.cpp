@@ -43,7 +43,7 @@ void drawFocusFrame(const ModernStyle& style, const QStyleOption* option, QPaint
     PainterStateGuard guard(painter, true);
     painter->setOpacity(0.7);
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QPen(styleColor(style, OnKeyBoardFocusColor), 2));
+    painter->setPen(QPen(style.ownColor(OnKeyBoardFocusColor), 2));
     painter->setBrush(Qt::NoBrush);
     const QRect r = option->rect;
     painter->drawRoundedRect(QRectF(r.x() + 1, r.y() + 1, r.width() - 2, r.height() - 2), style.scaled(4),
@@ -62,14 +62,6 @@ void drawHalfDiscHandle(QPainter* painter, const QRect& rect, bool left)
     path.arcTo(r, 90, left ? 180 : -180);
     path.closeSubpath();
     painter->drawPath(path);
-}
-
-bool applicationStyleIsModern()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    const auto* style = dynamic_cast<const BaseStyle*>(QApplication::style());
-    return style && style->styleKind() == 1;
 }
 
 bool isTabBarScrollButton(const QWidget* widget)
@@ -106,9 +98,6 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     const QRect rect = option->rect;
     const QPalette& pal = option->palette;
-    const auto ext = [this](ExtendedRole role, const QColor& fallback = QColor()) {
-        return styleColor(*this, role, fallback);
-    };
     const bool enabled = option->state & State_Enabled;
     const bool hovered = option->state & State_MouseOver;
     const bool pressed = option->state & State_Sunken;
@@ -123,10 +112,10 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         PainterStateGuard guard(painter, true);
         const bool box = flagOf(widget, "boxBorder");
         const double width = focused ? 2 : box ? 1 : roundHalfAway(scaled(1));
-        QPen pen(focused ? ext(OnKeyBoardFocusColor) : ext(SpinBoxFrameColor), width);
+        QPen pen(focused ? ownColor(OnKeyBoardFocusColor) : ownColor(SpinBoxFrameColor), width);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
-        painter->setBrush(ext(SpinBoxBackgroundColor));
+        painter->setBrush(ownColor(SpinBoxBackgroundColor));
         painter->setRenderHint(QPainter::Antialiasing, true);
         const double h = width / 2;
         const QRectF frame = QRectF(rect).adjusted(h, h, -h, -h);
@@ -148,11 +137,11 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
             return;
         PainterStateGuard guard(painter, true);
         const bool hover = enabled && (hovered || pressed || checked);
-        const QColor fill = (enabled && combo->editable) ? ext(SpinBoxBackgroundColor)
-                            : hover                       ? ext(ActiveTabHeaderColor)
+        const QColor fill = (enabled && combo->editable) ? ownColor(SpinBoxBackgroundColor)
+                            : hover                       ? ownColor(ActiveTabHeaderColor)
                                                           : pal.color(QPalette::Window);
         const double width = focused ? 2 : roundHalfAway(scaled(1));
-        painter->setPen(QPen(focused ? ext(OnKeyBoardFocusColor) : ext(ComboBoxFrameColor), width));
+        painter->setPen(QPen(focused ? ownColor(OnKeyBoardFocusColor) : ownColor(ComboBoxFrameColor), width));
         painter->setBrush(fill);
         painter->setRenderHint(QPainter::Antialiasing, true);
         const double h = width / 2;
@@ -216,8 +205,8 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         if (!slider)
             return;
         PainterStateGuard guard(painter, true);
-        QBrush passed = ext(SliderLeftColor);
-        QBrush rest = ext(WindowBase).darker(120);
+        QBrush passed = ownColor(SliderLeftColor);
+        QBrush rest = ownColor(WindowBase).darker(120);
         if (const QBrush* groove = grooveBrushOf(option)) {
             const bool transparent = groove->style() == Qt::SolidPattern && groove->color() == QColor(Qt::transparent);
             if (!transparent)
@@ -241,8 +230,8 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
             painter->fillRect(QRectF(band.left(), band.top(), t, split - band.top()), passed);
             painter->fillRect(QRectF(band.left(), split, t, band.bottom() - split), rest);
         }
-        painter->setBrush(enabled ? ext(SliderHandleColor) : ext(SliderDisableHandleColor));
-        painter->setPen(enabled ? ext(SliderHandleFrameColor) : ext(SliderDisableHandleFrameColor));
+        painter->setBrush(enabled ? ownColor(SliderHandleColor) : ownColor(SliderDisableHandleColor));
+        painter->setPen(enabled ? ownColor(SliderHandleFrameColor) : ownColor(SliderDisableHandleFrameColor));
         painter->drawEllipse(handleF.adjusted(0.5, 0.5, -0.5, -0.5));
         return;
     }
@@ -255,14 +244,14 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                 r.adjust(0, 0, -1, -2);
             else
                 r.adjust(0, 0, -2, -1);
-            QColor fill = ext(ButtonNormalColor);
-            QColor arrow = ext(SliderArrow, pal.color(QPalette::BrightText));
+            QColor fill = ownColor(ButtonNormalColor);
+            QColor arrow = ownColor(SliderArrow, pal.color(QPalette::BrightText));
             if (enabled && hovered) {
                 const int factor = (pressed || checked) ? 120 : 110;
                 fill = fill.lighter(factor);
                 arrow = arrow.lighter(factor);
             } else if (!enabled) {
-                arrow = mixColors(arrow, ext(ButtonNormalColor), 50);
+                arrow = mixColors(arrow, ownColor(ButtonNormalColor), 50);
             }
             painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
             painter->setBrush(fill);
@@ -339,7 +328,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                 const QRect textRect = textOnlyLayout(QRect(QPoint(0, 0), rect.size()), flags);
                 proxy()->drawItemText(&textPainter, textRect, flags, pal, true, tool->text, QPalette::ButtonText);
             }
-            painter->drawImage(rect.topLeft(), textGlowImage(text, m, ext(ProductModeHoveredColor)));
+            painter->drawImage(rect.topLeft(), textGlowImage(text, m, ownColor(ProductModeHoveredColor)));
         } else if (!textOnly && !tool->icon.isNull()) {
             if (flagOf(widget, "LearnPanelScrollButtons")) {
                 PainterStateGuard guard(painter);
@@ -351,7 +340,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                 PainterStateGuard guard(painter, true);
                 const int p = roundHalfAway(scaled(1));
                 painter->setRenderHint(QPainter::Antialiasing, true);
-                painter->setPen(QPen(ext(ComboBoxFrameColor), p));
+                painter->setPen(QPen(ownColor(ComboBoxFrameColor), p));
                 painter->setBrush(pal.color(QPalette::Window));
                 const double h = p / 2.0;
                 const QRectF r = QRectF(rect).adjusted(h, h, -h, -h);
@@ -577,7 +566,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         const QRect front = subElementRect(element(SE_ColorPairFront, SE_SmallColorPairFront), option, widget);
         const QRect white = subElementRect(element(SE_ColorPairResetWhite, SE_SmallColorPairResetWhite), option, widget);
         const QRect black = subElementRect(element(SE_ColorPairResetBlack, SE_SmallColorPairResetBlack), option, widget);
-        const QColor focus = ext(OnKeyBoardFocusColor);
+        const QColor focus = ownColor(OnKeyBoardFocusColor);
         const double r = roundHalfAway(scaled(2));
         PainterStateGuard guard(painter, true);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -586,7 +575,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         backPath.addRoundedRect(QRectF(back), r, r);
         painter->fillPath(backPath, pair->back);
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(ext(WindowBase));
+        painter->setPen(ownColor(WindowBase));
         painter->drawRoundedRect(QRectF(back).adjusted(1, 1, -1, -1), r, r);
         if (focused) {
             painter->setPen(QPen(focus, 2));
@@ -641,7 +630,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         QPolygonF triangle;
         triangle << QPointF(hp + hh, 1 - u + 2 * hh - 1) << QPointF(hp, baseY) << QPointF(hp + 2 * hh, baseY);
         painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->setPen(QPen(ext(RGBSliderHandleColor), 1.1));
+        painter->setPen(QPen(ownColor(RGBSliderHandleColor), 1.1));
         painter->setBrush(Qt::white);
         painter->drawPolygon(triangle);
         return;
@@ -654,10 +643,10 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         const int t = int(scaled(pixelMetric(QStyle::PixelMetric(PM_SliderGrooveThickness), option, widget)));
         const QRect band(rect.x(), rect.y() + (rect.height() - t) / 2, rect.width(), t);
         const bool clearGroove = dual->groove.color() == QColor(Qt::transparent);
-        painter->fillRect(band, clearGroove ? QBrush(ext(WindowBase).darker(120)) : dual->groove);
+        painter->fillRect(band, clearGroove ? QBrush(ownColor(WindowBase).darker(120)) : dual->groove);
         QBrush middle = dual->middle;
         if (middle.color() == QColor(Qt::transparent)) {
-            QColor area = ext(DualSliderMiddleArea);
+            QColor area = ownColor(DualSliderMiddleArea);
             if (dual->middleHovered && dual->middlePressed)
                 area = area.lighter(130);
             else if (dual->middleHovered)

@@ -29,26 +29,6 @@ using namespace ModernAids;
 namespace ModernControls {
 namespace {
 
-bool isVerticalShape(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
-}
-
-// 0 north, 1 south, 2 west, 3 east.
-int tabSide(QTabBar::Shape shape)
-{
-    switch (shape) {
-    case QTabBar::RoundedSouth:
-    case QTabBar::TriangularSouth: return 1;
-    case QTabBar::RoundedWest:
-    case QTabBar::TriangularWest: return 2;
-    case QTabBar::RoundedEast:
-    case QTabBar::TriangularEast: return 3;
-    default: return 0;
-    }
-}
-
 QFrame::Shadow shadowOf(QStyle::State state)
 {
     if (state & QStyle::State_Sunken)
@@ -85,9 +65,6 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         return;
     const QRect rect = option->rect;
     const QPalette& pal = option->palette;
-    const auto ext = [this](ExtendedRole role, const QColor& fallback = QColor()) {
-        return styleColor(*this, role, fallback);
-    };
     const bool enabled = option->state & State_Enabled;
     const bool hovered = option->state & State_MouseOver;
     const bool pressed = option->state & State_Sunken;
@@ -172,15 +149,15 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         PainterStateGuard guard(painter, true);
         painter->setClipRect(rect);
-        const QColor lineHighlight = ext(TabLineHighlight, pal.color(QPalette::Dark));
-        const QColor lineShadow = ext(TabLineShadow, pal.color(QPalette::Light));
-        const QColor tabShadow = ext(TabShadow, pal.color(QPalette::Mid));
+        const QColor lineHighlight = ownColor(TabLineHighlight, pal.color(QPalette::Dark));
+        const QColor lineShadow = ownColor(TabLineShadow, pal.color(QPalette::Light));
+        const QColor tabShadow = ownColor(TabShadow, pal.color(QPalette::Mid));
         QColor tabColour;
         const QVariant active = widget ? widget->property("ActiveTabColor") : QVariant();
         if (active.userType() == QMetaType::QColor && active.value<QColor>().isValid())
             tabColour = active.value<QColor>();
         else
-            tabColour = ext(ActiveTabHeaderColor, pal.color(QPalette::Dark));
+            tabColour = ownColor(ActiveTabHeaderColor, pal.color(QPalette::Dark));
 
         const int side = tabSide(tab->shape);
         const bool last = tab->position == QStyleOptionTab::End || tab->position == QStyleOptionTab::OnlyOneTab;
@@ -234,7 +211,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         QStyleOptionTab copy = *tab;
         PainterStateGuard guard(painter, true);
-        if (isVerticalShape(tab->shape)) {
+        if (isVerticalTab(tab->shape)) {
             if (tabSide(tab->shape) == 2) {
                 painter->translate(rect.x(), rect.y() + rect.height());
                 painter->rotate(-90);
@@ -279,7 +256,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             const int y = rect.center().y();
             const QRect line = visualRect(dir, rect, QRect(QPoint(rect.left() + start, y),
                                                            QPoint(rect.right() - (m - 2), y)));
-            painter->setPen(ext(MenuAndComboboxSplittersColor));
+            painter->setPen(ownColor(MenuAndComboboxSplittersColor));
             painter->drawLine(line.left(), y, line.right(), y);
             return;
         }
@@ -287,7 +264,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         const bool toolMenu = shape == QLatin1String("ToolType") || shape == QLatin1String("ToolButton") ||
                               shape == QLatin1String("IconMenu");
         const bool selected = (item->state & State_Selected) && enabled;
-        painter->fillRect(rect, selected ? ext(MenuItemHighlight, pal.color(QPalette::Dark)) : back);
+        painter->fillRect(rect, selected ? ownColor(MenuItemHighlight, pal.color(QPalette::Dark)) : back);
         const int small = proxy()->pixelMetric(PM_SmallIconSize, option, widget);
         const int column = toolMenu ? std::max(item->maxIconWidth - int(scaled(4)), small)
                                     : std::max(item->maxIconWidth, int(scaled(14)));
@@ -308,7 +285,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
                 dir, rect,
                 QRect(rect.left(), (rect.top() + rect.bottom()) / 2 - side / 2, side, side).adjusted(c, c, -c, -c));
             const QColor window = pal.color(QPalette::Window);
-            const QColor highlight = ext(ToolButtonHighlight, pal.color(QPalette::Dark));
+            const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
             QColor fill = mixColors(window, highlight, 85);
             QColor line = mixColors(window, highlight, 40);
             fill.setAlphaF(selected ? 0.5 : 1.0);
@@ -364,7 +341,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             painter->fillRect(rect, pal.color(QPalette::Window));
         }
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-            painter->setPen((selected || hovered || pressed || checked) ? ext(TabSelectedTextColor)
+            painter->setPen((selected || hovered || pressed || checked) ? ownColor(TabSelectedTextColor)
                                                                           : pal.color(QPalette::Text));
             const int m = int(scaled(5));
             painter->drawText(rect.adjusted(m, 0, -m, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
@@ -377,8 +354,8 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         if (!header)
             return;
         PainterStateGuard guard(painter);
-        const QColor border = ext(WindowBorder);
-        const QColor base = ext(WindowBase);
+        const QColor border = ownColor(WindowBorder);
+        const QColor base = ownColor(WindowBase);
         const bool horizontal = header->orientation == Qt::Horizontal;
         const int d = horizontal && header->position != QStyleOptionHeader::OnlyOneSection ? 1 : 0;
         const int v = horizontal ? 0 : 1;
@@ -416,10 +393,10 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         if (!bar)
             return;
         PainterStateGuard guard(painter);
-        QColor fill = ext(ScrollSliderColor);
+        QColor fill = ownColor(ScrollSliderColor);
         if (hovered)
             fill = fill.lighter((pressed || checked) ? 120 : 110);
-        painter->setPen(ext(SliderFrame, pal.color(QPalette::Active, QPalette::Mid)));
+        painter->setPen(ownColor(SliderFrame, pal.color(QPalette::Active, QPalette::Mid)));
         painter->setBrush(fill);
         const bool wasAntialiased = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -463,7 +440,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         if (!combo->currentText.isEmpty()) {
             if (enabled && (hovered || pressed || checked))
-                painter->setPen(ext(TabSelectedTextColor));
+                painter->setPen(ownColor(TabSelectedTextColor));
             const bool leftAlign = flagOf(widget, "leftTextAlign");
             const QFontMetrics fm = widget ? widget->fontMetrics() : combo->fontMetrics;
             const QString text = fm.elidedText(combo->currentText, Qt::ElideRight, edit.width());
@@ -624,7 +601,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             const bool focused = button->state & State_HasFocus;
             const double width = focused ? 2 : p;
             painter->setBrush(Qt::NoBrush);
-            painter->setPen(QPen(focused ? ext(OnKeyBoardFocusColor) : ext(SpinBoxFrameColor), width));
+            painter->setPen(QPen(focused ? ownColor(OnKeyBoardFocusColor) : ownColor(SpinBoxFrameColor), width));
             const double h = width / 2;
             painter->drawRoundedRect(whole.adjusted(h, h, -h, -h), radius + width, radius + width);
         } else {
@@ -666,7 +643,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         const bool onBase = widget && widget->backgroundRole() == QPalette::Base;
         painter->fillRect(rect, widgetPalette.color(onBase ? QPalette::Base : QPalette::Window));
         const int p = roundHalfAway(u);
-        QPen pen(ext(TabLineHighlight, pal.color(QPalette::Dark)), p, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        QPen pen(ownColor(TabLineHighlight, pal.color(QPalette::Dark)), p, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->translate(rect.topLeft());
         const double w = rect.width(), h = rect.height(), q = p / 2.0, e = 1.5 * p, d = 10 * u;

@@ -9,8 +9,6 @@
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTabBar>
@@ -25,27 +23,10 @@ using namespace ModernAids;
 namespace ModernGeometry {
 namespace {
 
-bool isVerticalTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
-}
-
-bool isSouthTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
-}
-
 bool isRoundedTab(QTabBar::Shape shape)
 {
     return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::RoundedWest ||
            shape == QTabBar::RoundedEast;
-}
-
-// A height with its lowest bit set, so always odd.
-int oddHeight(double value)
-{
-    return int(value) | 1;
 }
 
 // A rectangle of the colour-pair widgets: each product with the interface
@@ -253,7 +234,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         width += int(scaled(shape == QLatin1String("PushLeft") ? 1 : 10));
         width += int(scaled(shape == QLatin1String("PushRight") ? 1 : 10));
         width = std::max(width, int(scaled(76)));
-        return QSize(width, oddHeight(scaled(24)));
+        return QSize(width, oddLength(scaled(24)));
     }
     case CT_ComboBox: {
         if (!qstyleoption_cast<const QStyleOptionComboBox*>(option))
@@ -261,7 +242,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         QSize size = QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
         if (flagOf(widget, "fixedWidthTwinCombo"))
             size.rwidth() += int(scaled(20));
-        size.setHeight(oddHeight(scaled(23)));
+        size.setHeight(oddLength(scaled(23)));
         return size;
     }
     case CT_MenuItem: {
@@ -339,7 +320,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         const int width = std::max(common.width(),
                                    roundHalfAway(scaled(pixelMetric(QStyle::PixelMetric(PM_ParamSpinBoxWidth),
                                                                     option, widget))));
-        return QSize(width, oddHeight(scaled(23)));
+        return QSize(width, oddLength(scaled(23)));
     }
     case CT_HeaderSection: {
         const QSize common = QCommonStyle::sizeFromContents(type, option, contentsSize, widget);
@@ -365,7 +346,7 @@ int ModernStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
             w = 10;
         return int(scaled(w)) + 4;
     }
-    case PM_ScrollBarSliderMin: return oddHeight(scaled(25));
+    case PM_ScrollBarSliderMin: return oddLength(scaled(25));
     case PM_SliderThickness: return int(scaled(15));
     case PM_SliderControlThickness:
     case PM_SliderLength: return int(scaled(13));
@@ -458,48 +439,19 @@ int ModernStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
 int ModernStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                            QStyleHintReturn* returnData) const
 {
+    // The skin style's answers, but for a rounded window mask and absolute
+    // positioning on a left click in scroll bars.
     switch (hint) {
-    case SH_ComboBox_Popup: {
-        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-        return combo ? int(!combo->editable) : 0;
-    }
-    case SH_MainWindow_SpaceBelowMenuBar:
-    case SH_DialogButtonBox_ButtonsHaveIcons:
-    case SH_FormLayoutWrapPolicy: return 0;
-    case SH_ToolButton_PopupDelay: return 400;
     case SH_WindowFrame_Mask: {
         auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData);
         if (mask && qstyleoption_cast<const QStyleOptionComplex*>(option))
             mask->region = roundedFrameMask(option->rect);
         return 1;
     }
-    case SH_ScrollBar_MiddleClickAbsolutePosition:
-    case SH_Slider_SnapToValue:
-    case SH_PrintDialog_RightAlignButtons:
-    case SH_FontDialog_SelectAssociatedText:
-    case SH_Menu_AllowActiveAndDisabled:
-    case SH_MenuBar_AltKeyNavigation:
-    case SH_ComboBox_ListMouseTracking:
-    case SH_Menu_MouseTracking:
-    case SH_MenuBar_MouseTracking:
-    case SH_ItemView_ChangeHighlightOnFocus:
-    case SH_TitleBar_NoBorder:
-    case SH_Slider_StopMouseOverSlider:
-    case SH_ToolBox_SelectedPageTitleBold:
-    case SH_ScrollBar_LeftClickAbsolutePosition:
-    case SH_TitleBar_AutoRaise:
-    case SH_ItemView_ShowDecorationSelected:
-    case SH_ItemView_ArrowKeysNavigateIntoChildren: return 1;
-    case SH_Slider_AbsoluteSetButtons:
-    case SH_Slider_PageSetButtons: return Qt::LeftButton;
-    case SH_FormLayoutFieldGrowthPolicy: return QFormLayout::ExpandingFieldsGrow;
-    case SH_DialogButtonLayout: return QDialogButtonBox::KdeLayout;
-    case SH_FormLayoutLabelAlignment: return Qt::AlignRight;
-    case SH_MessageBox_TextInteractionFlags: return Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
-    case SH_FormLayoutFormAlignment: return Qt::AlignLeft | Qt::AlignTop;
+    case SH_ScrollBar_LeftClickAbsolutePosition: return 1;
     default: break;
     }
-    return QCommonStyle::styleHint(hint, option, widget, returnData);
+    return PelorStyle::styleHint(hint, option, widget, returnData);
 }
 
 void ModernStyle::tabHeaderLayout(const QStyleOptionTab* option, const QWidget* widget, QRect* textRect,

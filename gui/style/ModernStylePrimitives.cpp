@@ -24,12 +24,6 @@ using namespace ModernAids;
 namespace ModernPrimitives {
 namespace {
 
-// The outline of the rectangle with corners a and b, both on the line.
-void drawOutline(QPainter* painter, const QPoint& a, const QPoint& b)
-{
-    painter->drawRect(QRect(a, b));
-}
-
 const char* checkBoxImage(QStyle::State state)
 {
     const bool enabled = state & QStyle::State_Enabled;
@@ -77,20 +71,6 @@ void drawEdge(QPainter* painter, const QRect& r, int edge)
     }
 }
 
-// The edge of a tab-widget frame that faces its tab bar.
-int tabBarEdge(QTabBar::Shape shape)
-{
-    switch (shape) {
-    case QTabBar::RoundedSouth:
-    case QTabBar::TriangularSouth: return 1;
-    case QTabBar::RoundedWest:
-    case QTabBar::TriangularWest: return 2;
-    case QTabBar::RoundedEast:
-    case QTabBar::TriangularEast: return 3;
-    default: return 0;
-    }
-}
-
 int oppositeEdge(int edge)
 {
     return edge ^ 1;
@@ -108,9 +88,6 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     const QRect rect = option->rect;
     const QPalette& pal = option->palette;
-    const auto ext = [this](ExtendedRole role, const QColor& fallback = QColor()) {
-        return styleColor(*this, role, fallback);
-    };
     const bool enabled = option->state & State_Enabled;
     const bool focused = option->state & State_HasFocus;
 
@@ -143,7 +120,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             painter->drawPixmap(rect.topLeft(), image);
         if (focused) {
             PainterStateGuard guard(painter);
-            QPen pen(ext(OnKeyBoardFocusColor), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(ownColor(OnKeyBoardFocusColor), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             painter->setPen(pen);
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(rect.adjusted(1, 1, -1, -1));
@@ -160,7 +137,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             painter->setBrush(Qt::NoBrush);
             painter->setPen(QPen(pal.color(QPalette::Window), 3));
             painter->drawEllipse(QRect(rect.x() + 1, rect.y() + 1, rect.width() - 2, rect.height() - 2));
-            painter->setPen(QPen(ext(OnKeyBoardFocusColor), 1.75));
+            painter->setPen(QPen(ownColor(OnKeyBoardFocusColor), 1.75));
             painter->drawEllipse(QRect(rect.x() + 1, rect.y(), rect.width() - 1, rect.height() - 1));
         }
         return;
@@ -176,7 +153,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     }
     case PE_IndicatorToolBarSeparator: {
         PainterStateGuard guard(painter);
-        const QColor splitter = ext(MenuAndComboboxSplittersColor);
+        const QColor splitter = ownColor(MenuAndComboboxSplittersColor);
         if (option->state & State_Horizontal) {
             painter->setPen(splitter);
             painter->drawLine(rect.left(), rect.top() + 1, rect.left(), rect.bottom() - 2);
@@ -199,13 +176,13 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     }
     case PE_PelorViewItemBackground:
         if (qstyleoption_cast<const QStyleOptionViewItem*>(option))
-            painter->fillRect(rect, ext(BrushPresetUncheckedColor));
+            painter->fillRect(rect, ownColor(BrushPresetUncheckedColor));
         return;
     case PE_PelorNewsItemPanel: {
         if (!qstyleoption_cast<const QStyleOptionFrame*>(option))
             return;
         PainterStateGuard guard(painter, true);
-        const QColor colour = ext(NotificationsNewsItemBackgroundColor);
+        const QColor colour = ownColor(NotificationsNewsItemBackgroundColor);
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(colour);
         painter->setBrush(colour);
@@ -219,7 +196,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         const int p = roundHalfAway(scaled(1));
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(ext(ComboBoxFrameColor), p));
+        painter->setPen(QPen(ownColor(ComboBoxFrameColor), p));
         const double h = p / 2.0;
         painter->drawRoundedRect(QRectF(rect).adjusted(h, h, -h, -h), scaled(4), scaled(4));
         return;
@@ -228,7 +205,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         if (!qstyleoption_cast<const QStyleOptionToolButton*>(option))
             return;
         PainterStateGuard guard(painter, true);
-        QColor colour = ext(MenuItemHighlight);
+        QColor colour = ownColor(MenuItemHighlight);
         colour.setAlpha(128);
         painter->setRenderHint(QPainter::Antialiasing, true);
         QPainterPath path;
@@ -279,7 +256,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         if (flagOf(widget, "qlineEditModernStyle")) {
             const bool wasAntialiased = painter->testRenderHint(QPainter::Antialiasing);
             painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->setPen(QPen(focused ? ext(OnKeyBoardFocusColor) : ext(ComboBoxFrameColor), focused ? 2 : 1,
+            painter->setPen(QPen(focused ? ownColor(OnKeyBoardFocusColor) : ownColor(ComboBoxFrameColor), focused ? 2 : 1,
                                  Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             const QRectF r = focused ? QRectF(rect.x() + 1.5, rect.y() + 1.5, rect.width() - 3, rect.height() - 3)
                                      : QRectF(rect.x() + 0.5, rect.y() + 0.5, rect.width() - 1, rect.height() - 1);
@@ -288,7 +265,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             (void)wasAntialiased;
         } else {
             const int width = focused ? 2 : 1;
-            QPen pen(focused ? ext(OnKeyBoardFocusColor) : pal.color(QPalette::Active, QPalette::Midlight), width);
+            QPen pen(focused ? ownColor(OnKeyBoardFocusColor) : pal.color(QPalette::Active, QPalette::Midlight), width);
             pen.setJoinStyle(Qt::MiterJoin);
             painter->setPen(pen);
             const double h = width / 2.0;
@@ -310,7 +287,8 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         const QString shape = shapeOf(widget);
         if (shape == QLatin1String("BorderNone") || shape == QLatin1String("BorderOver") ||
             shape == QLatin1String("ScrollOver")) {
-            const int edge = tabBarEdge(frame->shape);
+            // The edge of the frame that faces its tab bar.
+            const int edge = tabSide(frame->shape);
             drawEdge(painter, r, edge);
             if (shape != QLatin1String("BorderOver"))
                 drawEdge(painter, r, oppositeEdge(edge));
@@ -331,19 +309,19 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     case PE_PanelButtonCommand: {
         if (!qstyleoption_cast<const QStyleOptionButton*>(option))
             return;
-        QColor fill = ext(ButtonNormalColor);
-        QColor pen = ext(ComboBoxFrameColor);
+        QColor fill = ownColor(ButtonNormalColor);
+        QColor pen = ownColor(ComboBoxFrameColor);
         if (!enabled) {
         } else if (option->state & State_MouseOver) {
-            fill = pen = ext(ButtonHoveredColor);
+            fill = pen = ownColor(ButtonHoveredColor);
         } else if (option->state & State_On) {
-            fill = pen = ext(ButtonCheckedColor);
+            fill = pen = ownColor(ButtonCheckedColor);
         } else if (option->state & State_Sunken) {
-            fill = pen = ext(ButtonClickedColor);
+            fill = pen = ownColor(ButtonClickedColor);
         }
         double width = roundHalfAway(scaled(1));
         if (focused) {
-            pen = ext(OnKeyBoardFocusColor);
+            pen = ownColor(OnKeyBoardFocusColor);
             width = 2;
         }
         PainterStateGuard guard(painter);
@@ -365,21 +343,21 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         const bool checked = option->state & State_On;
         const bool hovered = option->state & State_MouseOver;
         const int c = int(scaled(1));
-        const QColor highlight = ext(ToolButtonHighlight, pal.color(QPalette::Dark));
+        const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
         if (shape == QLatin1String("ToolButton") || shape == QLatin1String("None")) {
             PainterStateGuard guard(painter);
             int percent = checked ? (hovered ? 70 : 80) : (hovered ? 90 : 100);
             if (option->state & State_Sunken)
                 percent -= 15;
             painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-            painter->setBrush(mixColors(ext(ButtonNormalColor), highlight, percent));
+            painter->setBrush(mixColors(ownColor(ButtonNormalColor), highlight, percent));
             painter->drawRect(rect.adjusted(c, c, -(c + 1), -(c + 1)));
             return;
         }
         const bool rectangular = flagOf(widget, "RectangularPushButton");
         if (checked || (enabled && hovered)) {
             PainterStateGuard guard(painter, true);
-            const QColor border = ext(TooLButtonBorder, pal.color(QPalette::Dark));
+            const QColor border = ownColor(TooLButtonBorder, pal.color(QPalette::Dark));
             if (checked) {
                 if (rectangular) {
                     painter->setPen(border);
@@ -412,24 +390,12 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             }
             painter->setRenderHint(QPainter::Antialiasing, false);
         } else {
-            painter->fillRect(rect, ext(ButtonNormalColor));
+            painter->fillRect(rect, ownColor(ButtonNormalColor));
         }
         const bool framed = !(shape == QLatin1String("ToolType") || shape == QLatin1String("ToolBar") || checked ||
                               (option->state & State_AutoRaise));
-        if (framed) {
-            PainterStateGuard guard(painter);
-            QPen pen(pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Midlight));
-            const int f = pixelMetric(PM_DefaultFrameWidth, option, widget);
-            if (f >= 2) {
-                pen.setWidth(f / 2);
-                pen.setJoinStyle(Qt::MiterJoin);
-            }
-            painter->setPen(pen);
-            painter->setBrush(Qt::NoBrush);
-            const int e = (f / 2 + 1) / 2;
-            drawOutline(painter, QPoint(rect.left() + f / 4, rect.top() + f / 4),
-                        QPoint(rect.right() - e, rect.bottom() - e));
-        }
+        if (framed)
+            drawToolButtonOutline(painter, rect, pal, enabled, pixelMetric(PM_DefaultFrameWidth, option, widget));
         return;
     }
     default: break;

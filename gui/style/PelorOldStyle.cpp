@@ -1,21 +1,12 @@
 #include "gui/style/PelorOldStyle.h"
 
 #include "gui/style/StylePalette.h"
+#include "gui/style/StyleResources.h"
 
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyleOptionSlider>
-
-// The compiled-in style resources (palettes and skin images) of this library.
-static void registerOldStyleResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(styles);
-        return true;
-    }();
-    (void)registered;
-}
 
 namespace Pelor::Style::OldStyleSkin {
 namespace {
@@ -45,7 +36,7 @@ namespace Pelor::Style {
 
 PelorOldStyle::PelorOldStyle()
 {
-    registerOldStyleResources();
+    registerStyleResources();
     setObjectName(QStringLiteral("PelorOldStyle"));
     setProperty("ResourcePath", QStringLiteral(":/OldStyle/"));
 }

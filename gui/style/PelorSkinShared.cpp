@@ -1,6 +1,7 @@
 #include "gui/style/PelorSkinShared.h"
 
 #include "gui/style/PelorStyle.h"
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleScaling.h"
 
 #include <QStyleOption>
@@ -12,41 +13,14 @@
 
 namespace Pelor::Style::SkinShared {
 
-FakeEnabledScope::FakeEnabledScope(const QStyleOption* option, const QWidget* widget)
+QColor currentBackground(const QStyleOption& option, const QWidget* widget)
 {
-    if (!option || !widget || (option->state & QStyle::State_Enabled) || !isFakeDisabled(widget))
-        return;
-    // The caller's option is changed for the duration of the drawing only.
-    m_option = const_cast<QStyleOption*>(option);
-    m_state = m_option->state;
-    m_group = m_option->palette.currentColorGroup();
-    m_option->state |= QStyle::State_Enabled;
-    if (m_group == QPalette::Disabled)
-        m_option->palette.setCurrentColorGroup(QPalette::Active);
+    return option.palette.color(widget ? widget->backgroundRole() : QPalette::Window);
 }
 
-FakeEnabledScope::~FakeEnabledScope()
+QColor separatorShade(const QStyleOption& option, const QWidget* widget)
 {
-    if (!m_option)
-        return;
-    m_option->state = m_state;
-    m_option->palette.setCurrentColorGroup(m_group);
-}
-
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
-bool isTriangularTab(int shape)
-{
-    return shape >= QTabBar::TriangularNorth && shape <= QTabBar::TriangularEast;
-}
-
-bool isVerticalTab(int shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
+    return mixColors(currentBackground(option, widget), option.palette.color(QPalette::Window).darker(178), 50);
 }
 
 TabLabelLayout tabLabelLayout(const PelorStyle& style, const QStyleOptionTab& tab, const QWidget* widget)

@@ -1,10 +1,12 @@
 #pragma once
 
-// Pieces the skin style's drawing and geometry files share: the
-// fake-disabled preamble of the drawing operations, the widget's shape
-// property, scaled design lengths and the tab label layout.
+// Pieces the skin style's drawing and geometry files share: scaled design
+// lengths and the tab label layout. The fake-disabled preamble and the widget
+// property readers are the whole family's (StyleWidgetState.h).
 
-#include <QPalette>
+#include "gui/style/StyleWidgetState.h"
+
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStyle>
@@ -19,25 +21,6 @@ class PelorStyle;
 
 namespace SkinShared {
 
-// Draws a disabled option of a fake-disabled widget as enabled: adds
-// State_Enabled and switches a Disabled current colour group to Active for
-// the lifetime of the scope, then puts both back.
-class FakeEnabledScope {
-public:
-    FakeEnabledScope(const QStyleOption* option, const QWidget* widget);
-    ~FakeEnabledScope();
-    FakeEnabledScope(const FakeEnabledScope&) = delete;
-    FakeEnabledScope& operator=(const FakeEnabledScope&) = delete;
-
-private:
-    QStyleOption* m_option = nullptr;
-    QStyle::State m_state;
-    QPalette::ColorGroup m_group = QPalette::Active;
-};
-
-// The widget's "pelorShape"; empty without a widget or property.
-QString shapeOf(const QWidget* widget);
-
 // A design length times the scale, truncated toward zero.
 inline int scaledTrunc(double value, double scale)
 {
@@ -50,6 +33,13 @@ inline int scaledOdd(double value, double scale)
     return int(value * scale) | 1;
 }
 
+// The widget's background colour in the option's palette (its background
+// role; Window without a widget).
+QColor currentBackground(const QStyleOption& option, const QWidget* widget);
+// The colour of the skin's separator lines: that background mixed half and
+// half with the window colour darkened to 178 %.
+QColor separatorShade(const QStyleOption& option, const QWidget* widget);
+
 // The text and icon rectangles of a tab label, in the coordinates the label
 // is painted in (rotated for vertical tabs), not yet mirrored.
 struct TabLabelLayout {
@@ -57,9 +47,6 @@ struct TabLabelLayout {
     QRect icon;
 };
 TabLabelLayout tabLabelLayout(const PelorStyle& style, const QStyleOptionTab& tab, const QWidget* widget);
-
-bool isTriangularTab(int shape);
-bool isVerticalTab(int shape);
 
 } // namespace SkinShared
 } // namespace Pelor::Style

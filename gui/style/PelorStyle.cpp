@@ -1,17 +1,8 @@
 #include "gui/style/PelorStyle.h"
 
-#include <QProgressBar>
+#include "gui/style/StyleResources.h"
 
-// The styles' compiled-in resources live in this static library; the first
-// style made registers them.
-static void registerStyleResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(styles);
-        return true;
-    }();
-    (void)registered;
-}
+#include <QProgressBar>
 
 namespace Pelor::Style {
 

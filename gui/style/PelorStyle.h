@@ -61,6 +61,12 @@ public:
 
     int styleKind() const override;
     virtual const ExtendedPalette& extendedPalette() const;
+    // The colour of `role` in this style's extended palette, or `fallback`
+    // when the palette lacks it.
+    QColor ownColor(ExtendedRole role, const QColor& fallback = QColor()) const
+    {
+        return lookupExtendedColor(extendedPalette(), role, fallback);
+    }
     virtual QString resourcePath() const;
     // A skin image relative to the style folder ("skin/slider_brush.png"),
     // cached; false when there is none.
@@ -76,6 +82,13 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+
+    // The widget polish the skin and modern styles share: a "TopBar" loses
+    // margins and frame and takes the top-bar background (with white text when
+    // `whiteTopBarText`), a button takes its named icon, the standard
+    // controls, tool buttons and dock handles track hover, bars take the
+    // window background and busy bars are watched.
+    void polishFamilyWidget(QWidget* widget, bool whiteTopBarText);
 
     // The drawing and geometry of the skin style live in several files; these
     // are the shared parts the files call into.

@@ -31,22 +31,6 @@ namespace Pelor::Style {
 namespace SkinBars {
 namespace {
 
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
-// Lengths of the skin are design lengths times the scale, truncated.
-int truncated(double value)
-{
-    return int(value);
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
-
 // The palette a custom control reads: the widget's when there is one, else
 // the option's.
 QPalette widgetPalette(const QStyleOption* option, const QWidget* widget)
@@ -61,13 +45,17 @@ int hoverFactor(QStyle::State state)
     return (state & (QStyle::State_Sunken | QStyle::State_On)) ? 120 : 110;
 }
 
-// The colour of the tool-bar handle's separator lines: the widget's
-// background mixed half and half with the dark window colour.
-QColor separatorShade(const QStyleOption* option, const QWidget* widget)
+// Turns the painter about the corner of a vertical bar of size w × h so that
+// x runs along it: upward from its bottom when `upward`, else downward.
+void turnAlongVerticalBar(QPainter* painter, int w, int h, bool upward)
 {
-    const QColor background =
-        option->palette.color(widget ? widget->backgroundRole() : QPalette::Window);
-    return mixColors(background, option->palette.color(QPalette::Window).darker(178), 50);
+    if (upward) {
+        painter->translate(0, h);
+        painter->rotate(-90);
+    } else {
+        painter->translate(w, 0);
+        painter->rotate(90);
+    }
 }
 
 } // namespace
@@ -105,8 +93,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
     // draw nothing, and they never fall back to the base class's look.
     if (!painter || !option)
         return true;
-    const bool fakeEnabledApplies = widget && !(option->state & State_Enabled) && isFakeDisabled(widget);
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
 
     const double s = scale();
     const QPalette& pal = option->palette;
@@ -129,7 +116,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         const QString shape = shapeOf(widget);
         const bool over = shape == QLatin1String("ScrollOver");
 
-        QColor arrow = lookupExtendedColor(extendedPalette(), SliderArrow, pal.color(QPalette::BrightText));
+        QColor arrow = ownColor(SliderArrow, pal.color(QPalette::BrightText));
         if (enabled && hover)
             arrow = arrow.lighter(hoverFactor(state));
 
@@ -206,7 +193,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         PainterStateGuard guard(painter);
         const QString shape = shapeOf(widget);
         const QColor frame =
-            lookupExtendedColor(extendedPalette(), SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
+            ownColor(SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
         QColor fill = pal.color(QPalette::Button);
         if (hover)
             fill = fill.lighter(hoverFactor(state));
@@ -273,13 +260,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         int length = w, thickness = h;
         painter->translate(x1, y1);
         if (vertical) {
-            if (reverse) {
-                painter->translate(0, h);
-                painter->rotate(-90);
-            } else {
-                painter->translate(w, 0);
-                painter->rotate(90);
-            }
+            turnAlongVerticalBar(painter, w, h, reverse);
             std::swap(length, thickness);
         } else if (reverse) {
             painter->translate(w, h);
@@ -345,13 +326,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         int length = w, thickness = h;
         painter->translate(x1, y1);
         if (vertical) {
-            if (bar->bottomToTop) {
-                painter->translate(0, h);
-                painter->rotate(-90);
-            } else {
-                painter->translate(w, 0);
-                painter->rotate(90);
-            }
+            turnAlongVerticalBar(painter, w, h, bar->bottomToTop);
             std::swap(length, thickness);
         }
         const double range = std::max<qint64>(1, qint64(bar->maximum) - bar->minimum);
@@ -386,7 +361,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         PainterStateGuard guard(painter);
         if (enabled && hover)
             painter->fillRect(rect,
-                              lookupExtendedColor(extendedPalette(), Splitter1, QColor(255, 255, 255, 128)));
+                              ownColor(Splitter1, QColor(255, 255, 255, 128)));
 
         // The grip: three pixels across, a third of the handle long, centred.
         QRect grip;
@@ -402,7 +377,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         if (image.isNull())
             return true;
         if (image.colorCount() >= 4) {
-            QColor shade = separatorShade(option, widget);
+            QColor shade = SkinShared::separatorShade(*option, widget);
             shade.setAlpha(170);
             image.setColor(1, shade.rgba());
             image.setColor(2, mixColors(shade, pal.color(QPalette::Light), 50).rgba());
@@ -439,7 +414,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
     case CE_ItemViewItem: {
         // A fake-disabled widget is drawn as enabled; the base class then must
         // not read the widget's own disabled state.
-        const QWidget* baseWidget = fakeEnabledApplies ? nullptr : widget;
+        const QWidget* baseWidget = fakeDisabled.applied() ? nullptr : widget;
         const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
         if (!item || item->icon.isNull()) {
             BaseStyle::drawControl(element, option, painter, baseWidget);
@@ -458,8 +433,8 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         if (!frame)
             return true;
         const bool ignoreScale = widget && widget->property("IgnoreScale").toBool();
-        const int lineWidth = ignoreScale ? frame->lineWidth : rounded(s * frame->lineWidth);
-        const int midWidth = ignoreScale ? frame->midLineWidth : rounded(s * frame->midLineWidth);
+        const int lineWidth = ignoreScale ? frame->lineWidth : roundHalfAway(s * frame->lineWidth);
+        const int midWidth = ignoreScale ? frame->midLineWidth : roundHalfAway(s * frame->midLineWidth);
         const QColor plain = pal.color(QPalette::Active, QPalette::Midlight);
         const bool shaded = state & (State_Sunken | State_Raised);
         const bool sunken = state & State_Sunken;
@@ -558,7 +533,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         const QPalette palette = widgetPalette(option, widget);
         const bool buttonEnabled = widget ? widget->isEnabled() : enabled;
         const QRect swatch = button->swatchRect;
-        const double p = rounded(uiScale());
+        const double p = roundHalfAway(uiScale());
         const double sx = swatch.left(), sy = swatch.top();
         const double sw = swatch.width(), sh = swatch.height();
 
@@ -600,7 +575,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         const QRect own(0, 0, w, h);
         painter->fillRect(own, palette.color(QPalette::Window));
         const int right = w - 1, bottom = h - 1;
-        const QColor line = lookupExtendedColor(extendedPalette(), TabLineHighlight, palette.color(QPalette::Dark));
+        const QColor line = ownColor(TabLineHighlight, palette.color(QPalette::Dark));
         if (tab->checked) {
             painter->setPen(line);
             const QPoint outline[] = {{1, bottom}, {1, 0}, {right - 1, 0}, {right - 1, bottom}};

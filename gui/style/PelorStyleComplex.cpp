@@ -29,21 +29,6 @@ namespace Pelor::Style {
 namespace SkinComplex {
 namespace {
 
-int truncated(double value)
-{
-    return int(value);
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
-
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("pelorShape").toString() : QString();
-}
-
 // The frame of a spin box or combo box: the option rectangle less one pixel
 // at the right and bottom, in the frame colour over the base.
 void drawFieldFrame(QPainter* painter, const QStyleOption* option)
@@ -98,13 +83,6 @@ QColor handleFill(const QPalette& pal, bool enabled, bool hovered, bool pressed)
     return fill;
 }
 
-bool isModernFamily(const QStyle* style)
-{
-    const auto* base = dynamic_cast<const BaseStyle*>(style);
-    return base && base->styleKind() == 1;
-}
-
-
 // The glow behind the text of a hovered text-only button: the text is drawn
 // into an image with a margin of the glow's radius, and the ring around it is
 // painted under the button's text.
@@ -112,8 +90,8 @@ void drawTextGlow(const PelorStyle* style, const QStyleOptionToolButton* tool, Q
                   const QWidget* widget)
 {
     const double s = style->scale();
-    const int radius = rounded(5 * s);
-    const int lift = rounded(1.4 * s);
+    const int radius = roundHalfAway(5 * s);
+    const int lift = roundHalfAway(1.4 * s);
     const QRect& r = tool->rect;
     QImage text(r.width() + 2 * radius, r.height() + 2 * radius, QImage::Format_ARGB32);
     if (text.isNull())
@@ -151,7 +129,7 @@ void drawToolButton(const PelorStyle* style, const QStyleOptionToolButton* tool,
             box.adjust(0, 0, -1, -2);
         else
             box.adjust(0, 0, -2, -1);
-        QColor arrow = lookupExtendedColor(style->extendedPalette(), SliderArrow, pal.color(QPalette::BrightText));
+        QColor arrow = style->ownColor(SliderArrow, pal.color(QPalette::BrightText));
         const QColor base = widget->palette().color(QPalette::Window);
         QColor fill = base;
         if (!enabled) {
@@ -238,7 +216,7 @@ void drawToolButton(const PelorStyle* style, const QStyleOptionToolButton* tool,
             int alignment = tool->toolButtonStyle == Qt::ToolButtonTextUnderIcon ? int(Qt::AlignBottom)
                                                                                   : int(Qt::AlignCenter);
             if (textOnly) {
-                textRect.translate(0, -rounded(1.4 * s));
+                textRect.translate(0, -roundHalfAway(1.4 * s));
                 if (widget && widget->sizePolicy().verticalPolicy() == QSizePolicy::Preferred)
                     alignment = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
             }
@@ -289,7 +267,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
             BaseStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const QPalette& pal = option->palette;
     const QRect& rect = option->rect;
@@ -475,7 +453,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
 
         if (slider->subControls & SC_SliderHandle) {
             QColor frame =
-                lookupExtendedColor(extendedPalette(), SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
+                ownColor(SliderFrame, pal.color(QPalette::Active, QPalette::Mid));
             if (!enabled)
                 frame = mixColors(frame, pal.color(QPalette::Active, QPalette::Window), 75);
             const bool active = slider->activeSubControls & SC_SliderHandle;
@@ -770,7 +748,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
             for (const int gx : {cx + 1, cx + 1 + i2, cx + 1 - i2})
                 painter->drawLine(gx, r.top() + ih + 1, gx, r.bottom() - ih - 1);
         };
-        const int lowerShift = isModernFamily(QApplication::style()) ? 1 : 0;
+        const int lowerShift = applicationStyleIsModern() ? 1 : 0;
         handle(left + slider->lowerPos - slider->lowerExtent + lowerShift, slider->lowerHovered,
                slider->lowerPressed);
         handle(left + slider->upperPos - slider->upperExtent + 1, slider->upperHovered, slider->upperPressed);

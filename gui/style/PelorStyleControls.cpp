@@ -24,13 +24,6 @@ namespace Pelor::Style {
 namespace SkinControls {
 namespace {
 
-using SkinShared::shapeOf;
-
-void outline(QPainter* painter, int left, int top, int right, int bottom)
-{
-    painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
-}
-
 bool isDrawnHere(QStyle::ControlElement element)
 {
     switch (element) {
@@ -77,7 +70,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     if (option->rect.width() < 1 || option->rect.height() < 1)
         return;
 
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const QPalette& pal = option->palette;
     const QRect& r = option->rect;
     const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
@@ -86,13 +79,9 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     const State state = option->state;
 
     const QColor darkWindow = pal.color(QPalette::Window).darker(178);
-    const QColor background = pal.color(widget ? widget->backgroundRole() : QPalette::Window);
-    const QColor separatorShade = mixColors(background, darkWindow, 50);
+    const QColor separatorShade = SkinShared::separatorShade(*option, widget);
     const QColor lightButton = pal.color(QPalette::Button).lighter(104);
     const QColor darkButton = pal.color(QPalette::Button).darker(105);
-    const auto ext = [this](ExtendedRole role, const QColor& fallback) {
-        return lookupExtendedColor(extendedPalette(), role, fallback);
-    };
 
     switch (element) {
     case CE_PushButtonBevel: {
@@ -167,7 +156,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
         if (!tab || tab->version < 3)
             return;
-        if ((state & State_Selected) && SkinShared::isTriangularTab(tab->shape)) {
+        if ((state & State_Selected) && isTriangularTab(tab->shape)) {
             const PainterStateGuard guard(painter, true);
             QFont bold = painter->font();
             bold.setWeight(75);
@@ -191,14 +180,14 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     }
     case CE_TabBarTabShape: {
         const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
-        if (!tab || tab->version < 3 || !SkinShared::isTriangularTab(tab->shape))
+        if (!tab || tab->version < 3 || !isTriangularTab(tab->shape))
             return;
         const bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
         const QString shape = shapeOf(widget);
         const bool border = shape == QLatin1String("BorderOver") || shape == QLatin1String("BorderNone");
-        const QColor line = ext(TabLineHighlight, pal.color(QPalette::Dark));
-        const QColor shadow = ext(TabLineShadow, pal.color(QPalette::Light));
-        const QColor back = ext(TabShadow, pal.color(QPalette::Mid));
+        const QColor line = ownColor(TabLineHighlight, pal.color(QPalette::Dark));
+        const QColor shadow = ownColor(TabLineShadow, pal.color(QPalette::Light));
+        const QColor back = ownColor(TabShadow, pal.color(QPalette::Mid));
         QColor active = pal.color(QPalette::Window);
         if (widget) {
             const QVariant colour = widget->property("ActiveTabColor");
@@ -255,7 +244,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextShowMnemonic;
         if (!proxy()->styleHint(SH_UnderlineShortcut, option, widget))
             flags |= Qt::TextHideMnemonic;
-        const bool vertical = SkinShared::isVerticalTab(copy.shape);
+        const bool vertical = isVerticalTab(copy.shape);
         const PainterStateGuard guard(painter, vertical);
         if (copy.shape == QTabBar::RoundedEast || copy.shape == QTabBar::TriangularEast) {
             painter->translate(x2 + 1, y1);
@@ -304,7 +293,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const QString shape = shapeOf(widget);
         const bool iconMenu = shape == QLatin1String("ToolType") || shape == QLatin1String("ToolButton") ||
                               shape == QLatin1String("IconMenu");
-        painter->fillRect(r, selected ? ext(MenuItemHighlight, pal.color(QPalette::Dark))
+        painter->fillRect(r, selected ? ownColor(MenuItemHighlight, pal.color(QPalette::Dark))
                                       : pal.color(QPalette::Window).lighter(103));
         const int smallIcon = pixelMetric(PM_SmallIconSize, option, widget);
         const int c = iconMenu ? std::max(item->maxIconWidth - int(s * 4), smallIcon)
@@ -323,13 +312,13 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
             const int d = iconMenu ? std::max(item->maxIconWidth - int(s * 4), smallIcon) : item->maxIconWidth;
             const QRect square = visualRect(item->direction, r, QRect(x1, y1 + (h - d) / 2, d, d)).intersected(r);
             const PainterStateGuard frameGuard(painter);
-            const QColor highlight = ext(ToolButtonHighlight, pal.color(QPalette::Dark));
+            const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
             QColor fill = mixColors(pal.color(QPalette::Window), highlight, 85);
             fill.setAlphaF((state & State_Selected) ? 0.5 : 1.0);
             painter->setBrush(fill);
             painter->setPen(mixColors(pal.color(QPalette::Window), highlight, 40));
             const int e = int(s);
-            outline(painter, square.left() + e, square.top() + e, square.right() - e, square.bottom() - e);
+            drawOutline(painter, square.left() + e, square.top() + e, square.right() - e, square.bottom() - e);
         }
         const QRect checkColumn = visualRect(item->direction, r, QRect(QPoint(x1, y1), QPoint(x1 + c - 1, y2)));
         if (!item->icon.isNull()) {
@@ -390,7 +379,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
             const PainterStateGuard guard(painter);
             painter->setPen(darkWindow);
             painter->setBrush(pal.color(QPalette::Window));
-            outline(painter, x1, y1, x2 - 1, y2 - 1);
+            drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
             const bool down = state & (State_Sunken | State_On);
             painter->setPen(down ? pal.color(QPalette::Button).darker(118) : lightButton);
             painter->drawLine(x1 + 1, y1 + 1, x2 - 1, y1 + 1);
@@ -454,10 +443,10 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         const int d = horizontal && header->position != QStyleOptionHeader::OnlyOneSection ? 1 : 0;
         const int v = horizontal ? 0 : 1;
         painter->setPen(darkWindow);
-        outline(painter, x1 - d, y1 - v, x2 - 1, y2 - 1);
+        drawOutline(painter, x1 - d, y1 - v, x2 - 1, y2 - 1);
         painter->setPen(inner);
         painter->setBrush(fill);
-        outline(painter, x1 + 1 - d, y1 + 1 - v, x2 - 2, y2 - 2);
+        drawOutline(painter, x1 + 1 - d, y1 + 1 - v, x2 - 2, y2 - 2);
         return;
     }
     case CE_ToolBar: {

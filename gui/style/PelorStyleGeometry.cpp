@@ -4,6 +4,7 @@
 
 #include "gui/style/PelorSkinShared.h"
 #include "gui/style/PelorStyle.h"
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 
 #include <QAbstractButton>
@@ -27,7 +28,6 @@ namespace {
 
 using SkinShared::scaledOdd;
 using SkinShared::scaledTrunc;
-using SkinShared::shapeOf;
 
 // The colour-pair controls' squares: position and side in design pixels; the
 // swap areas have a fixed size instead.
@@ -182,7 +182,7 @@ int PelorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
     }
     case PM_TabBarTabOverlap:
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option))
-            return scaledTrunc(SkinShared::isTriangularTab(tab->shape) ? 1 : 2, s);
+            return scaledTrunc(isTriangularTab(tab->shape) ? 1 : 2, s);
         return scaledTrunc(3, s);
     case PM_TabBarTabHSpace:
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option))
@@ -190,7 +190,7 @@ int PelorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
         return scaledTrunc(24, s);
     case PM_TabBarTabVSpace:
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option))
-            return scaledTrunc(SkinShared::isTriangularTab(tab->shape) ? 7 : 6, s);
+            return scaledTrunc(isTriangularTab(tab->shape) ? 7 : 6, s);
         return scaledTrunc(2, s);
     case PM_TitleBarHeight: {
         int spacing = 30;
@@ -687,14 +687,14 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
         int hshift = pixelMetric(PM_TabBarTabShiftHorizontal, option, widget);
         int vshift = pixelMetric(PM_TabBarTabShiftVertical, option, widget);
         const int shape = tab->shape;
-        if (shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth) {
+        if (isSouthTab(shape)) {
             hshift = -hshift;
             vshift = -vshift;
-        } else if (SkinShared::isVerticalTab(shape)) {
+        } else if (isVerticalTab(shape)) {
             std::swap(hshift, vshift);
             hshift = -hshift;
             vshift = -vshift;
-            if (shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest)
+            if (isWestTab(shape))
                 hshift = -hshift;
         }
         if (tab->state & State_Selected)
@@ -702,12 +702,12 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
         const QRect tr = tab->rect.adjusted(0, 0, hshift, vshift);
         const int pad = scaledTrunc(4, s);
         QRect rect;
-        if (!SkinShared::isVerticalTab(shape)) {
+        if (!isVerticalTab(shape)) {
             const int y = tr.top() + (tr.height() - size.height() + 1) / 2;
             const int x = left ? tr.left() + pad : tr.right() - size.width() - pad;
             rect = visualRect(tab->direction, tab->rect, QRect(QPoint(x, y), size));
         } else {
-            const bool west = shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
+            const bool west = isWestTab(shape);
             const bool nearTop = west ? left : !left;
             const int x = tr.left() + (tr.width() - size.width()) / 2;
             const int y = nearTop ? tr.bottom() - pad - size.height() + 1 : tr.top() + pad;

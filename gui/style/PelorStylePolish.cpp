@@ -6,26 +6,17 @@
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QSizeGrip>
-#include <QSlider>
-#include <QSplitterHandle>
-#include <QTabBar>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolBox>
@@ -64,27 +55,6 @@ bool sliderModeDisabled(const QObject* spinBox)
 QLineEdit* spinBoxLineEdit(QAbstractSpinBox* spinBox)
 {
     return spinBox->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-bool takesHover(const QWidget* widget)
-{
-    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
-           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QGroupBox*>(widget) ||
-           qobject_cast<const QSplitterHandle*>(widget) || qobject_cast<const QTabBar*>(widget) ||
-           qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QSlider*>(widget) ||
-           qobject_cast<const QSizeGrip*>(widget) || qobject_cast<const QCheckBox*>(widget) ||
-           qobject_cast<const QRadioButton*>(widget);
-}
-
-bool isNamedHoverClass(const QWidget* widget)
-{
-    return widget->inherits("QWorkspaceTitleBar") || widget->inherits("QDockSeparator") ||
-           widget->inherits("QDockWidgetSeparator") || widget->inherits("Q3DockWindowResizeHandle");
-}
-
-bool isToolBarChild(const QWidget* widget)
-{
-    return qobject_cast<const QToolBar*>(widget->parentWidget()) != nullptr;
 }
 
 struct StandardIconName {
@@ -269,38 +239,30 @@ void PelorStyle::timerEvent(QTimerEvent* event)
 
 void PelorStyle::polish(QWidget* widget)
 {
-    using namespace SkinPolish;
+    polishFamilyWidget(widget, true);
+}
+
+void PelorStyle::polishFamilyWidget(QWidget* widget, bool whiteTopBarText)
+{
     if (!widget)
         return;
-    const QString shape = widget->property("pelorShape").toString();
+    const QString shape = shapeOf(widget);
     if (shape == QLatin1String("TopBar")) {
         widget->setContentsMargins(0, 0, 0, 0);
         if (auto* frame = qobject_cast<QFrame*>(widget))
             frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
         QPalette palette = widget->palette();
-        const QColor top = lookupExtendedColor(extendedPalette(), TopBarBackground, palette.color(QPalette::Window));
+        const QColor top = ownColor(TopBarBackground, palette.color(QPalette::Window));
         palette.setColor(QPalette::All, QPalette::Window, top);
-        palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
+        if (whiteTopBarText)
+            palette.setColor(QPalette::All, QPalette::WindowText, Qt::white);
         widget->setPalette(palette);
         widget->setAutoFillBackground(true);
     }
 
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        const QString iconName = button->property("pelorIcon").toString();
-        if (!iconName.isEmpty()) {
-            const QSize iconSize = button->property("pelorIconSize").toSize();
-            if (button->icon().isNull())
-                button->setIcon(iconByPrefix(iconName, iconSize));
-            if (!button->icon().isNull() && !shape.isEmpty()) {
-                if (iconSize.width() < 1 || iconSize.height() < 1)
-                    button->setIconSize(button->icon().actualSize(QSize(512, 512), QIcon::Normal, QIcon::Off));
-                else
-                    button->setIconSize(iconSize);
-            }
-        }
-    }
+    polishButtonIcon(widget, shape);
 
-    if (takesHover(widget) || qobject_cast<QToolButton*>(widget) || isNamedHoverClass(widget))
+    if (takesHover(widget) || qobject_cast<QToolButton*>(widget) || isDockHandle(widget))
         widget->setAttribute(Qt::WA_Hover, true);
 
     if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBar*>(widget) || isToolBarChild(widget))
@@ -316,7 +278,7 @@ void PelorStyle::unpolish(QWidget* widget)
     if (!widget)
         return;
     // Tool buttons keep their hover tracking.
-    if (takesHover(widget) || isNamedHoverClass(widget))
+    if (takesHover(widget) || isDockHandle(widget))
         widget->setAttribute(Qt::WA_Hover, false);
     if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || qobject_cast<QToolBar*>(widget) ||
         isToolBarChild(widget))

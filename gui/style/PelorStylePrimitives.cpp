@@ -28,8 +28,6 @@ namespace Pelor::Style {
 namespace SkinPrimitives {
 namespace {
 
-using SkinShared::shapeOf;
-
 const char* checkBoxImage(QStyle::State state)
 {
     const bool disabled = !(state & QStyle::State_Enabled);
@@ -75,20 +73,9 @@ const char* radioButtonImage(QStyle::State state)
     return hovered ? "skin/radiobutton-normal-hovered.svg" : "skin/radiobutton-normal.svg";
 }
 
-// The outline of the rectangle from (left, top) to (right, bottom).
-void outline(QPainter* painter, int left, int top, int right, int bottom)
-{
-    painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
-}
-
 void fillFromTo(QPainter* painter, int left, int top, int right, int bottom, const QBrush& brush)
 {
     painter->fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), brush);
-}
-
-QColor currentBackground(const QStyleOption& option, const QWidget* widget)
-{
-    return option.palette.color(widget ? widget->backgroundRole() : QPalette::Window);
 }
 
 bool isPassedOn(QStyle::PrimitiveElement element)
@@ -133,7 +120,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
     }
 
-    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const QPalette& pal = option->palette;
     const QRect& r = option->rect;
     const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
@@ -145,10 +132,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
 
     const QColor darkWindow = pal.color(QPalette::Window).darker(178);
-    const QColor separatorShade = mixColors(currentBackground(*option, widget), darkWindow, 50);
-    const auto ext = [this](ExtendedRole role, const QColor& fallback) {
-        return lookupExtendedColor(extendedPalette(), role, fallback);
-    };
+    const QColor separatorShade = SkinShared::separatorShade(*option, widget);
 
     switch (custom) {
     case PE_PelorRoundedPanel: return;
@@ -164,11 +148,11 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (!frame || frame->version < 3)
             return;
-        const QColor colour = ext(NotificationsNewsItemBackgroundColor, QColor());
+        const QColor colour = ownColor(NotificationsNewsItemBackgroundColor, QColor());
         const PainterStateGuard guard(painter);
         painter->setPen(colour);
         painter->setBrush(colour);
-        outline(painter, x1, y1, x2, y2);
+        drawOutline(painter, x1, y1, x2, y2);
         return;
     }
     case PE_PelorToolButtonFrame:
@@ -176,7 +160,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             return;
         painter->setBrush(Qt::NoBrush);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     case PE_PelorToolButtonHover: {
         if (!qstyleoption_cast<const QStyleOptionToolButton*>(option))
@@ -223,7 +207,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_FrameDockWidget: {
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        outline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
+        drawOutline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
         return;
     }
     case PE_FrameGroupBox: {
@@ -247,21 +231,21 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
         painter->setBrush(pal.color(QPalette::Base));
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_FrameMenu: {
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Dark));
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         painter->setPen(pal.color(QPalette::Light));
-        outline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
+        drawOutline(painter, x1 + 1, y1 + 1, x2 - 2, y2 - 2);
         return;
     }
     case PE_FrameStatusBarItem: {
         const PainterStateGuard guard(painter);
         painter->setPen(darkWindow);
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_PanelButtonCommand: {
@@ -273,7 +257,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
         painter->setBrush(fill);
-        outline(painter, x1, y1, x2 - 1, y2 - 1);
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_PanelLineEdit: {
@@ -329,7 +313,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         } else if (w == 0) {
             painter->drawLine(x1, y1, x1, y2);
         } else if (x1 <= x2 && y1 <= y2) {
-            outline(painter, x1, y1, x2 - 1, y2 - 1);
+            drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         }
         return;
     case PE_PanelItemViewRow: {
@@ -357,7 +341,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         QString shape = shapeOf(widget);
         if (shape.isEmpty() && widget && widget->parent())
             shape = widget->parent()->property("pelorShape").toString();
-        const QColor highlight = ext(ToolButtonHighlight, pal.color(QPalette::Dark));
+        const QColor highlight = ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
         const int c = int(s);
         if (shape == QLatin1String("ToolButton") || shape == QLatin1String("None")) {
             const PainterStateGuard guard(painter);
@@ -368,7 +352,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 k -= 15;
             painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
             painter->setBrush(mixColors(pal.color(QPalette::Window), highlight, k));
-            outline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
+            drawOutline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
             return;
         }
         const bool on = option->state & State_On;
@@ -380,7 +364,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 fill.setAlphaF((option->state & State_Enabled) ? 0.5 : 1.0);
                 painter->setBrush(fill);
                 painter->setPen(mixColors(pal.color(QPalette::Window), highlight, 40));
-                outline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
+                drawOutline(painter, x1 + c, y1 + c, x2 - c - 1, y2 - c - 1);
             }
         } else {
             painter->fillRect(r, pal.color(QPalette::Window));
@@ -388,18 +372,8 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         if (shape == QLatin1String("ToolType") || shape == QLatin1String("ToolBar") || on ||
             (option->state & State_AutoRaise))
             return;
-        const PainterStateGuard guard(painter);
-        const QPalette::ColorGroup group = (option->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
-        QPen pen(pal.color(group, QPalette::Midlight));
-        const int f = pixelMetric(PM_DefaultFrameWidth, option, widget);
-        if (f >= 2) {
-            pen.setWidth(f / 2);
-            pen.setJoinStyle(Qt::MiterJoin);
-        }
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        const int inset = (f / 2 + 1) / 2;
-        outline(painter, x1 + f / 4, y1 + f / 4, x2 - inset, y2 - inset);
+        drawToolButtonOutline(painter, r, pal, option->state & State_Enabled,
+                              pixelMetric(PM_DefaultFrameWidth, option, widget));
         return;
     }
     case PE_IndicatorArrowDown:
@@ -437,18 +411,18 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             const bool lit = option->state & (State_MouseOver | State_Selected);
             QColor colour;
             if (!enabled)
-                colour = ext(IndicatorArrowDisabled, pal.color(QPalette::HighlightedText));
+                colour = ownColor(IndicatorArrowDisabled, pal.color(QPalette::HighlightedText));
             else if (lit)
-                colour = ext(IndicatorArrowHidhlight, pal.color(QPalette::HighlightedText));
+                colour = ownColor(IndicatorArrowHidhlight, pal.color(QPalette::HighlightedText));
             else
-                colour = ext(IndicatorArrowBase, pal.color(QPalette::Dark));
+                colour = ownColor(IndicatorArrowBase, pal.color(QPalette::Dark));
             QPainter imagePainter(&image);
             imagePainter.translate(m - 1 - cx, m - 1 - cy);
             imagePainter.setPen(colour);
             imagePainter.setBrush(colour);
             imagePainter.drawPolygon(corners, Qt::OddEvenFill);
             if (enabled && tool && !lit) {
-                const QColor shadow = ext(IndicatorArrowShadow, pal.color(QPalette::Dark));
+                const QColor shadow = ownColor(IndicatorArrowShadow, pal.color(QPalette::Dark));
                 imagePainter.setPen(shadow);
                 imagePainter.setBrush(shadow);
                 imagePainter.drawLine(corners.at(0), corners.at(1));
@@ -480,7 +454,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             const int mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
             painter->setPen(branch);
             painter->setBrush(pal.color(QPalette::Base));
-            outline(painter, mx - d, my - d, mx + d + 1, my + d + 1);
+            drawOutline(painter, mx - d, my - d, mx + d + 1, my + d + 1);
             const int k = (d + 1) / 2;
             painter->drawLine(mx + 1 - k, my + 1, mx + 1 + k, my + 1);
             if (!(option->state & State_Open))
@@ -554,7 +528,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
         if (!frame || frame->version < 2)
             return;
-        if (!SkinShared::isTriangularTab(frame->shape)) {
+        if (!isTriangularTab(frame->shape)) {
             BaseStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
@@ -562,7 +536,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         // Without a widget there are no contents margins to leave out.
         QRect rect = widget ? r.marginsRemoved(widget->contentsMargins()) : r;
         painter->fillRect(rect, pal.color(QPalette::Window));
-        painter->setPen(ext(TabLineHighlight, pal.color(QPalette::Dark)));
+        painter->setPen(ownColor(TabLineHighlight, pal.color(QPalette::Dark)));
         if (frame->shape == QTabBar::TriangularSouth)
             rect.setBottom(rect.bottom() - 1);
         else if (frame->shape == QTabBar::TriangularWest)
@@ -585,7 +559,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             l -= 1;
             rr += 1;
         }
-        outline(painter, l, t, rr - 1, b - 1);
+        drawOutline(painter, l, t, rr - 1, b - 1);
         return;
     }
     case PE_IndicatorToolBarHandle: {
@@ -600,7 +574,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         target.fill(Qt::transparent);
         {
             QPainter targetPainter(&target);
-            targetPainter.fillRect(target.rect(), currentBackground(*option, widget));
+            targetPainter.fillRect(target.rect(), SkinShared::currentBackground(*option, widget));
             if (handle.format() == QImage::Format_Indexed8 || handle.format() == QImage::Format_Mono ||
                 handle.format() == QImage::Format_MonoLSB) {
                 if (handle.format() != QImage::Format_Indexed8)

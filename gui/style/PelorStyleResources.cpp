@@ -1,5 +1,6 @@
 #include "gui/style/PelorStyle.h"
 
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleResources.h"
 
 #include <QApplication>
@@ -35,9 +36,7 @@ bool PelorStyle::skinPixmap(const char* name, QPixmap& pixmap) const
         QPixmapCache::insert(key, pixmap);
         return true;
     }
-    const QString appStyle = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 ? QApplication::style()->objectName()
-                                 : QString();
+    const QString appStyle = applicationStyleName();
     QStringList fallbacks;
     if (appStyle == QLatin1String("ModernGray") || appStyle == QLatin1String("MidStyle") ||
         appStyle == QLatin1String("ModernDarkShadow"))

@@ -1,11 +1,14 @@
 #include "gui/style/StyleAids.h"
 
+#include "gui/style/BaseStyle.h"
 #include "gui/style/StyleScaling.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -107,6 +110,85 @@ void drawArrowLines(QPainter* painter, int cx, int cy, int n, int apex, int dire
         const QLine line(x - px * i, y - py * i, x + px * i, y + py * i);
         painter->drawLines(&line, 1);
     }
+}
+
+void drawOutline(QPainter* painter, int left, int top, int right, int bottom)
+{
+    painter->drawRect(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+void drawOutline(QPainter* painter, const QPoint& topLeft, const QPoint& bottomRight)
+{
+    painter->drawRect(QRect(topLeft, bottomRight));
+}
+
+void drawToolButtonOutline(QPainter* painter, const QRect& rect, const QPalette& palette, bool enabled,
+                           int frameWidth)
+{
+    const PainterStateGuard guard(painter);
+    QPen pen(palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Midlight));
+    const int f = frameWidth;
+    if (f >= 2) {
+        pen.setWidth(f / 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+    }
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const int inset = (f / 2 + 1) / 2;
+    drawOutline(painter, rect.left() + f / 4, rect.top() + f / 4, rect.right() - inset, rect.bottom() - inset);
+}
+
+bool isTriangularTab(int shape)
+{
+    return shape >= QTabBar::TriangularNorth && shape <= QTabBar::TriangularEast;
+}
+
+bool isVerticalTab(int shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
+           shape == QTabBar::TriangularEast;
+}
+
+bool isNorthTab(int shape)
+{
+    return shape == QTabBar::RoundedNorth || shape == QTabBar::TriangularNorth;
+}
+
+bool isSouthTab(int shape)
+{
+    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
+}
+
+bool isWestTab(int shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
+}
+
+int tabSide(int shape)
+{
+    if (isSouthTab(shape))
+        return 1;
+    if (isWestTab(shape))
+        return 2;
+    if (shape == QTabBar::RoundedEast || shape == QTabBar::TriangularEast)
+        return 3;
+    return 0;
+}
+
+QString applicationStyleName()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return QString();
+    const QStyle* style = QApplication::style();
+    return style ? style->objectName() : QString();
+}
+
+bool applicationStyleIsModern()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const auto* style = dynamic_cast<const BaseStyle*>(QApplication::style());
+    return style && style->styleKind() == 1;
 }
 
 QWindow* widgetWindowHandle(const QWidget* widget)

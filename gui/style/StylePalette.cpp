@@ -274,7 +274,7 @@ QColor extendedColor(int role, const QColor& fallback)
     auto* style = qobject_cast<PelorStyle*>(QApplication::style());
     if (!style)
         return fallback;
-    return lookupExtendedColor(style->extendedPalette(), ExtendedRole(role), fallback);
+    return style->ownColor(ExtendedRole(role), fallback);
 }
 
 QPalette readStandardPalette(QXmlStreamReader& reader, const QPalette& start)

@@ -1,5 +1,6 @@
 #include "gui/style/StyleResources.h"
 
+#include "gui/style/StyleAids.h"
 #include "gui/style/StyleIconEngine.h"
 #include "gui/style/StyleScaling.h"
 
@@ -13,6 +14,13 @@
 #include <QVariant>
 
 #include <memory>
+
+// The resource file's initializer is a global symbol: it is called from
+// outside any namespace.
+static void initStyleResourceFile()
+{
+    Q_INIT_RESOURCE(styles);
+}
 
 namespace Pelor::Style {
 namespace StyleResourceFiles {
@@ -34,14 +42,6 @@ bool isAbsoluteName(const QString& name)
         first == QLatin1Char('\\'))
         return true;
     return name.size() > 1 && name.at(1) == QLatin1Char(':');
-}
-
-QString applicationStyleName()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QString();
-    const QStyle* style = QApplication::style();
-    return style ? style->objectName() : QString();
 }
 
 // The folders an icon is looked for in after the application style's own,
@@ -178,6 +178,15 @@ QIcon rasterSetIcon(const QPixmap& normal, const QString& base, const QSize& siz
 } // namespace
 } // namespace StyleResourceFiles
 
+void registerStyleResources()
+{
+    static const bool registered = [] {
+        initStyleResourceFile();
+        return true;
+    }();
+    (void)registered;
+}
+
 bool loadPixmap(QPixmap& pixmap, const QString& path, const QSize& size)
 {
     const double scale = StyleResourceFiles::hasArea(size) ? 1.0 : uiScale();
@@ -283,7 +292,7 @@ QIcon iconByPrefixAbs(const QString& basePath, const QSize& size, bool warn)
 QIcon loadIconForEngine(const QString& name, const QSize& size)
 {
     QStringList folders{applicationStyleResourcePath()};
-    folders += StyleResourceFiles::fallbackIconFolders(StyleResourceFiles::applicationStyleName());
+    folders += StyleResourceFiles::fallbackIconFolders(applicationStyleName());
     for (const QString& folder : folders) {
         // A style without a folder of its own (not one of the program's)
         // has nothing to look in but the fallbacks.

@@ -23,6 +23,10 @@ class QWidget;
 
 namespace Pelor::Style {
 
+// Registers the compiled-in style resources (palettes, skin images, icons,
+// cursors) of this library, once; every style's constructor calls it.
+void registerStyleResources();
+
 // Loads a resource image: SVGs rendered, raster images scaled. With a size of
 // positive width and height, an SVG is rendered at that size and a raster
 // image comes at its file size; without one, both come at their natural size

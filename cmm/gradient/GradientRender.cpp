@@ -1,0 +1,804 @@
+// Gradient geometry and the tiled gradient renderer.
+
+#include "cmm/gradient/GradientRender.h"
+
+#include "app/RandomGenerator.h"
+#include "cmm/profile/Profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
+
+namespace Pelor::DataStorage {
+
+namespace GradientRenderImpl {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kTile = DataChannel::kTileSize;
+
+// How samples of each element type are stored and tested.
+template <class T>
+struct Sample;
+
+template <>
+struct Sample<uint8_t> {
+    static constexpr bool integer = true;
+    static constexpr float maximum = 255.0f;
+    // Branch-free: NaN and negatives give 0, overshoot 255.
+    static uint8_t store(double v)
+    {
+        float f = float(v);
+        f = f > 0.0f ? f : 0.0f;
+        f = f < 255.0f ? f : 255.0f;
+        return uint8_t(int(f + 0.5f));
+    }
+    static bool isZero(uint8_t v) { return v == 0; }
+};
+
+template <>
+struct Sample<uint16_t> {
+    static constexpr bool integer = true;
+    static constexpr float maximum = 65535.0f;
+    static uint16_t store(double v)
+    {
+        float f = float(v);
+        f = f > 0.0f ? f : 0.0f;
+        f = f < 65535.0f ? f : 65535.0f;
+        return uint16_t(int(f + 0.5f));
+    }
+    static bool isZero(uint16_t v) { return v == 0; }
+};
+
+template <>
+struct Sample<float> {
+    static constexpr bool integer = false;
+    static float store(double v)
+    {
+        const float f = float(v);
+        return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+    }
+    static bool isZero(float v) { return v == 0.0f; }
+};
+
+template <>
+struct Sample<double> {
+    static constexpr bool integer = false;
+    static double store(double v) { return double(Sample<float>::store(v)); }
+    static bool isZero(double v) { return v == 0.0; }
+};
+
+// Everything one call works with.
+struct Context {
+    GradientGeometry geometry;
+    std::vector<float> positions;
+    std::vector<uint8_t> colorEnabled;
+    std::vector<uint8_t> opacityEnabled;
+    int n = 0;
+    float g = 1.0f;
+    float s = 1.0f;
+    double startX = 0.0, startY = 0.0;
+    double ux = 0.0, uy = 0.0, length = 0.0, baseAngle = 0.0;
+    bool directionless = false;
+
+    int channels = 0;
+    int alphaIndex = -1;
+    std::vector<DataChannel*> targets;
+    // Value of point i in channel k at [k * n + i].
+    std::vector<double> table;
+    bool searchColors = false;
+    bool searchOpacities = false;
+
+    // Segment cache: k of the previous pixel (-1 none) and the widened pairs.
+    int segment = -1;
+    int colorLo = 0, colorHi = 0, alphaLo = 0, alphaHi = 0;
+
+    RandomGenerator random{1};
+    // ((r mod 11) - 5) / 5 * 0.4 for the eleven remainders.
+    float ditherTable[11];
+
+    Context()
+    {
+        for (int r = 0; r < 11; ++r)
+            ditherTable[r] = float(r - 5) / 5.0f * 0.4f;
+    }
+    float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
+};
+
+// Positions of the pixels x0 .. x0 + count - 1 of row y.
+void rowPositions(const Context& c, int x0, int y, int count, double* out)
+{
+    const double dy = double(y) - double(c.s) * c.startY;
+    const double sx = double(c.s) * c.startX;
+    const GradientGeometry& geo = c.geometry;
+    if (c.directionless) {
+        // No direction: every shape puts the pixel at the end, except the
+        // angle shape, which measures from +x.
+        if (geo.shape == GradientShape::Angle) {
+            for (int i = 0; i < count; ++i) {
+                const double a = std::atan2(dy, double(x0 + i) - sx) / kTwoPi;
+                out[i] = a < 0.0 ? a + 1.0 : a;
+            }
+        } else {
+            const bool known = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond;
+            std::fill(out, out + count, known ? 1.0 : 0.0);
+        }
+    } else if (geo.shape == GradientShape::Linear || geo.shape == GradientShape::Reflected ||
+               geo.shape == GradientShape::Radial || geo.shape == GradientShape::Diamond) {
+        // Two pixels at a time, each with the scalar formula's operations.
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d ux = _mm_set1_pd(c.ux), uy = _mm_set1_pd(c.uy), dyV = _mm_set1_pd(dy);
+        const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
+        const __m128d len = _mm_set1_pd(c.length);
+        const __m128d sxV = _mm_set1_pd(sx);
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            // x - sx computed from the integer x, exactly as the scalar path.
+            const __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + i + 1), double(x0 + i)), sxV);
+            __m128d v;
+            switch (geo.shape) {
+            case GradientShape::Linear: v = _mm_add_pd(_mm_mul_pd(dx, ux), dyuy); break;
+            case GradientShape::Reflected: v = _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)); break;
+            case GradientShape::Radial: v = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), len); break;
+            default:
+                v = _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)),
+                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(dx, uy), dyux)));
+                break;
+            }
+            _mm_storeu_pd(out + i, v);
+        }
+        for (; i < count; ++i) {
+            const double d = double(x0 + i) - sx;
+            switch (geo.shape) {
+            case GradientShape::Linear: out[i] = d * c.ux + dy * c.uy; break;
+            case GradientShape::Reflected: out[i] = std::fabs(d * c.ux + dy * c.uy); break;
+            case GradientShape::Radial: out[i] = std::sqrt(d * d + dy * dy) / c.length; break;
+            default: out[i] = std::fabs(d * c.ux + dy * c.uy) + std::fabs(d * c.uy - dy * c.ux); break;
+            }
+        }
+    } else {
+        switch (geo.shape) {
+        case GradientShape::Angle:
+            for (int i = 0; i < count; ++i) {
+                const double dx = double(x0 + i) - sx;
+                const double a = (std::atan2(dy, dx) - c.baseAngle) / kTwoPi;
+                out[i] = a < 0.0 ? a + 1.0 : a;
+            }
+            break;
+        default: std::fill(out, out + count, 0.0); break;
+        }
+    }
+    if (geo.reverse)
+        for (int i = 0; i < count; ++i)
+            out[i] = 1.0 - out[i];
+}
+
+// Moves the cached segment to the one holding p (first position < p < last)
+// and widens the colour and alpha pairs to enabled points.
+void findSegment(Context& c, double p)
+{
+    const float* pos = c.positions.data();
+    int k = c.segment;
+    if (k >= 0 && pos[k] < p && (k + 1 > c.n - 2 || !(pos[k + 1] < p)))
+        return;
+    if (k < 0)
+        k = 0;
+    while (k > 0 && !(pos[k] < p))
+        --k;
+    while (k + 1 <= c.n - 2 && pos[k + 1] < p)
+        ++k;
+    c.segment = k;
+    c.colorLo = c.alphaLo = k;
+    c.colorHi = c.alphaHi = k + 1;
+    if (c.searchColors) {
+        while (c.colorLo > 0 && (!(pos[c.colorLo] < p) || !c.colorEnabled[c.colorLo]))
+            --c.colorLo;
+        while (c.colorHi < c.n - 1 && (pos[c.colorHi] < p || !c.colorEnabled[c.colorHi]))
+            ++c.colorHi;
+    }
+    if (c.searchOpacities) {
+        while (c.alphaLo > 0 && (!(pos[c.alphaLo] < p) || !c.opacityEnabled[c.alphaLo]))
+            --c.alphaLo;
+        while (c.alphaHi < c.n - 1 && (pos[c.alphaHi] < p || !c.opacityEnabled[c.alphaHi]))
+            ++c.alphaHi;
+    }
+}
+
+// The blend weight at p between two points.
+inline double blendWeight(const Context& c, double p, int lo, int hi)
+{
+    const float span = c.positions[hi] - c.positions[lo];
+    if (!(span > 0.0f))
+        return 1.0; // a zero-length segment: its upper end holds from here on
+    const double t = (p - double(c.positions[lo])) / double(span);
+    const float f = float(t);
+    const float smooth = c.g * f * f * (3.0f - 2.0f * f);
+    return double(1.0f - c.g) * t + double(smooth);
+}
+
+// Conservative bounds of the position over the pixels of a rectangle, from
+// its corners (the linear terms are affine, the distance is convex); false
+// when the shape gives no cheap bounds or a value is not finite.
+bool positionBounds(const Context& c, const IRect& r, double& lowest, double& highest)
+{
+    const GradientGeometry& geo = c.geometry;
+    double lo, hi;
+    if (c.directionless) {
+        if (geo.shape == GradientShape::Angle)
+            return false;
+        lo = hi = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond ? 1.0 : 0.0;
+    } else {
+        const double x0 = double(r.left) - double(c.s) * c.startX, x1 = double(r.right - 1) - double(c.s) * c.startX;
+        const double y0 = double(r.top) - double(c.s) * c.startY, y1 = double(r.bottom - 1) - double(c.s) * c.startY;
+        const auto affineRange = [&](double ax, double ay, double& mn, double& mx) {
+            const double v[4] = {x0 * ax + y0 * ay, x1 * ax + y0 * ay, x0 * ax + y1 * ay, x1 * ax + y1 * ay};
+            mn = std::min(std::min(v[0], v[1]), std::min(v[2], v[3]));
+            mx = std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+        };
+        const auto absRange = [](double& mn, double& mx) {
+            if (mn >= 0.0)
+                return;
+            if (mx <= 0.0) {
+                const double t = -mn;
+                mn = -mx, mx = t;
+            } else {
+                mx = std::max(-mn, mx), mn = 0.0;
+            }
+        };
+        switch (geo.shape) {
+        case GradientShape::Linear: affineRange(c.ux, c.uy, lo, hi); break;
+        case GradientShape::Reflected:
+            affineRange(c.ux, c.uy, lo, hi);
+            absRange(lo, hi);
+            break;
+        case GradientShape::Diamond: {
+            double lo2, hi2;
+            affineRange(c.ux, c.uy, lo, hi);
+            affineRange(c.uy, -c.ux, lo2, hi2);
+            absRange(lo, hi);
+            absRange(lo2, hi2);
+            lo += lo2, hi += hi2;
+            break;
+        }
+        case GradientShape::Radial: {
+            const double nx = std::clamp(0.0, x0, x1), ny = std::clamp(0.0, y0, y1);
+            const double fx = std::max(std::fabs(x0), std::fabs(x1)), fy = std::max(std::fabs(y0), std::fabs(y1));
+            lo = std::sqrt(nx * nx + ny * ny) / c.length;
+            hi = std::sqrt(fx * fx + fy * fy) / c.length;
+            break;
+        }
+        default: return false;
+        }
+    }
+    if (geo.reverse) {
+        const double t = 1.0 - hi;
+        hi = 1.0 - lo, lo = t;
+    }
+    lowest = lo, highest = hi;
+    return std::isfinite(lo) && std::isfinite(hi);
+}
+
+// The end point (0 or n - 1) whose value every pixel of the rectangle takes,
+// or -1. A margin far above the rounding of the per-pixel formulas keeps
+// pixels on a boundary with the per-pixel path.
+int uniformEnd(const Context& c, const IRect& r)
+{
+    double lo, hi;
+    if (!positionBounds(c, r, lo, hi))
+        return -1;
+    const double margin = 1e-9;
+    if (hi <= double(c.positions[0]) - margin)
+        return 0;
+    if (lo >= double(c.positions[size_t(c.n - 1)]) + margin)
+        return c.n - 1;
+    return -1;
+}
+
+// One row of a tile is shaded in two passes: the first finds, per pixel, the
+// two points and the weight of the colour channels and of alpha (and draws
+// the dither offsets in traversal order, channel by channel); the second
+// mixes and stores one channel at a time along the row.
+struct RowPlan {
+    uint8_t selected[kTile];
+    int colorLo[kTile], colorHi[kTile], alphaLo[kTile], alphaHi[kTile];
+    double colorW[kTile], alphaW[kTile];
+    float offsets[kTile * 16];
+};
+
+template <class T, class M>
+void planRow(Context& c, RowPlan& plan, const double* p, const M* mask, int count, bool dither)
+{
+    const float first = c.positions[0];
+    const float last = c.positions[size_t(c.n - 1)];
+    const int channels = c.channels;
+    for (int i = 0; i < count; ++i) {
+        if constexpr (!std::is_void_v<M>) {
+            plan.selected[i] = !Sample<M>::isZero(mask[i]);
+            if (!plan.selected[i])
+                continue;
+        }
+        const double pi = p[i];
+        if (!(pi > double(first)) || !(pi < double(last))) {
+            // At or before the first point (NaN too), or at or past the last.
+            const int end = pi > double(first) ? c.n - 1 : 0;
+            plan.colorLo[i] = plan.colorHi[i] = plan.alphaLo[i] = plan.alphaHi[i] = end;
+            plan.colorW[i] = plan.alphaW[i] = 0.0;
+            if (dither)
+                std::fill(plan.offsets + i * channels, plan.offsets + (i + 1) * channels, 0.0f);
+            continue;
+        }
+        const int k = c.segment;
+        if (!(k >= 0 && double(c.positions[size_t(k)]) < pi &&
+                (k + 1 > c.n - 2 || !(double(c.positions[size_t(k + 1)]) < pi))))
+            findSegment(c, pi);
+        const double wc = blendWeight(c, pi, c.colorLo, c.colorHi);
+        plan.colorLo[i] = c.colorLo;
+        plan.colorHi[i] = c.colorHi;
+        plan.colorW[i] = wc;
+        plan.alphaLo[i] = c.alphaLo;
+        plan.alphaHi[i] = c.alphaHi;
+        plan.alphaW[i] =
+            c.alphaLo == c.colorLo && c.alphaHi == c.colorHi ? wc : blendWeight(c, pi, c.alphaLo, c.alphaHi);
+        if (dither)
+            for (int k = 0; k < channels; ++k)
+                plan.offsets[i * channels + k] = c.nextDither();
+    }
+}
+
+template <class T, bool masked, bool dither>
+void storeChannel(const RowPlan& plan, const double* column, const int* lo, const int* hi, const double* w,
+    int k, int channels, int count, T* out)
+{
+    for (int i = 0; i < count; ++i) {
+        if constexpr (masked) {
+            if (!plan.selected[i])
+                continue;
+        }
+        double v = (1.0 - w[i]) * column[lo[i]] + w[i] * column[hi[i]];
+        if constexpr (dither)
+            v += double(plan.offsets[i * channels + k]);
+        out[i] = Sample<T>::store(v);
+    }
+}
+
+// The weights along a row whose pixels all lie inside one pair of points
+// (the same arithmetic as blendWeight, in a loop the compiler vectorises).
+void rowWeights(const Context& c, const double* p, int count, int lo, int hi, double* w)
+{
+    const double lower = double(c.positions[size_t(lo)]);
+    const double span = double(c.positions[size_t(hi)] - c.positions[size_t(lo)]);
+    const float g = c.g;
+    const double linear = double(1.0f - g);
+    int i = 0;
+    {
+        // Four pixels at a time: positions and the linear term in double,
+        // the smooth-step term in single precision, in the scalar order.
+        const __m128d lowerV = _mm_set1_pd(lower), spanV = _mm_set1_pd(span), linearV = _mm_set1_pd(linear);
+        const __m128 gV = _mm_set1_ps(g), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
+        for (; i + 4 <= count; i += 4) {
+            const __m128d t0 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i), lowerV), spanV);
+            const __m128d t1 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i + 2), lowerV), spanV);
+            const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
+            const __m128 smooth =
+                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, f), f), _mm_sub_ps(three, _mm_mul_ps(two, f)));
+            _mm_storeu_pd(w + i, _mm_add_pd(_mm_mul_pd(linearV, t0), _mm_cvtps_pd(smooth)));
+            _mm_storeu_pd(w + i + 2, _mm_add_pd(_mm_mul_pd(linearV, t1), _mm_cvtps_pd(_mm_movehl_ps(smooth, smooth))));
+        }
+    }
+    for (; i < count; ++i) {
+        const double t = (p[i] - lower) / span;
+        const float f = float(t);
+        const float smooth = g * f * f * (3.0f - 2.0f * f);
+        w[i] = linear * t + double(smooth);
+    }
+}
+
+// Narrows a row of single-precision values into samples, as Sample<T>::store
+// does one at a time (NaN and negatives 0, clamped, rounded half up).
+template <class T>
+void storeRow(const float* v, int count, T* out)
+{
+    int i = 0;
+    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 top = _mm_set1_ps(Sample<T>::maximum);
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (; i + 8 <= count; i += 8) {
+            // max(f, 0) gives 0 for NaN, as the scalar store does.
+            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i), zero), top);
+            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i + 4), zero), top);
+            __m128i ia = _mm_cvttps_epi32(_mm_add_ps(a, half));
+            __m128i ib = _mm_cvttps_epi32(_mm_add_ps(b, half));
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                const __m128i words = _mm_packs_epi32(ia, ib);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+            } else {
+                // Unsigned 16-bit packing through the signed pack, offset by 32768.
+                const __m128i bias = _mm_set1_epi32(32768);
+                const __m128i words = _mm_packs_epi32(_mm_sub_epi32(ia, bias), _mm_sub_epi32(ib, bias));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
+            }
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = Sample<T>::store(double(v[i]));
+}
+
+template <bool dither>
+void mixRow(double a, double b, const double* w, const float* offsets, int count, float* out)
+{
+    int i = 0;
+    const __m128d aV = _mm_set1_pd(a), bV = _mm_set1_pd(b), one = _mm_set1_pd(1.0);
+    for (; i + 4 <= count; i += 4) {
+        const __m128d w0 = _mm_loadu_pd(w + i), w1 = _mm_loadu_pd(w + i + 2);
+        __m128d v0 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w0), aV), _mm_mul_pd(w0, bV));
+        __m128d v1 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w1), aV), _mm_mul_pd(w1, bV));
+        if constexpr (dither) {
+            const __m128 o = _mm_loadu_ps(offsets + i);
+            v0 = _mm_add_pd(v0, _mm_cvtps_pd(o));
+            v1 = _mm_add_pd(v1, _mm_cvtps_pd(_mm_movehl_ps(o, o)));
+        }
+        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1)));
+    }
+    for (; i < count; ++i) {
+        double v = (1.0 - w[i]) * a + w[i] * b;
+        if constexpr (dither)
+            v += double(offsets[i]);
+        out[i] = float(v);
+    }
+}
+
+template <class T, bool dither>
+void storeRowChannel(double a, double b, const double* w, const float* offsets, int count, T* out)
+{
+    float mixed[kTile];
+    mixRow<dither>(a, b, w, offsets, count, mixed);
+    storeRow<T>(mixed, count, out);
+}
+
+// Shades an unmasked row when all its positions lie beyond one end or inside
+// one segment; false (nothing written) otherwise.
+template <class T>
+bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+{
+    double lowest = p[0], highest = p[0];
+    bool nan = false;
+    for (int i = 0; i < count; ++i) {
+        lowest = p[i] < lowest ? p[i] : lowest;
+        highest = p[i] > highest ? p[i] : highest;
+        nan |= p[i] != p[i];
+    }
+    if (nan)
+        return false;
+    const double first = double(c.positions[0]);
+    const double last = double(c.positions[size_t(c.n - 1)]);
+    const int channels = c.channels;
+    const auto fill = [&](int end) {
+        for (int k = 0; k < channels; ++k) {
+            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+            std::fill(dst[k] + row, dst[k] + row + count, value);
+        }
+        return true;
+    };
+    if (highest <= first)
+        return fill(0);
+    if (lowest >= last)
+        return fill(c.n - 1);
+    if (!(lowest > first) || !(highest < last))
+        return false;
+    findSegment(c, lowest);
+    const int k = c.segment;
+    if (k + 1 < c.n - 1 && !(highest <= double(c.positions[size_t(k + 1)])))
+        return false;
+    double* wc = plan.colorW;
+    double* wa = plan.alphaW;
+    rowWeights(c, p, count, c.colorLo, c.colorHi, wc);
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    if (!sameAlpha)
+        rowWeights(c, p, count, c.alphaLo, c.alphaHi, wa);
+    // Offsets drawn pixel by pixel, channel by channel, stored by channel.
+    if (dither)
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                plan.offsets[ch * kTile + i] = c.nextDither();
+    for (int ch = 0; ch < channels; ++ch) {
+        const bool alpha = ch == c.alphaIndex && !sameAlpha;
+        const int lo = alpha ? c.alphaLo : c.colorLo;
+        const int hi = alpha ? c.alphaHi : c.colorHi;
+        const double* column = c.table.data() + size_t(ch) * size_t(c.n);
+        const double* w = alpha ? wa : wc;
+        if (dither)
+            storeRowChannel<T, true>(column[lo], column[hi], w, plan.offsets + ch * kTile, count, dst[ch] + row);
+        else
+            storeRowChannel<T, false>(column[lo], column[hi], w, nullptr, count, dst[ch] + row);
+    }
+    return true;
+}
+
+// Renders the part `r` of one tile; mask is null or the mask tile's samples.
+template <class T, class M>
+void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const IPoint& origin)
+{
+    constexpr bool masked = !std::is_void_v<M>;
+    const bool dither = Sample<T>::integer && c.geometry.dither;
+    double p[kTile];
+    RowPlan plan;
+    const int count = r.width();
+    const int channels = c.channels;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int row = (y - origin.y) * kTile + (r.left - origin.x);
+        rowPositions(c, r.left, y, count, p);
+        if constexpr (!masked) {
+            if (shadeRowFast<T>(c, dst, row, p, count, dither, plan))
+                continue;
+        }
+        if constexpr (masked)
+            planRow<T, M>(c, plan, p, mask + row, count, dither);
+        else
+            planRow<T, M>(c, plan, p, nullptr, count, dither);
+        for (int k = 0; k < channels; ++k) {
+            const bool alpha = k == c.alphaIndex;
+            const int* lo = alpha ? plan.alphaLo : plan.colorLo;
+            const int* hi = alpha ? plan.alphaHi : plan.colorHi;
+            const double* w = alpha ? plan.alphaW : plan.colorW;
+            const double* column = c.table.data() + size_t(k) * size_t(c.n);
+            if (dither)
+                storeChannel<T, masked, true>(plan, column, lo, hi, w, k, channels, count, dst[k] + row);
+            else
+                storeChannel<T, masked, false>(plan, column, lo, hi, w, k, channels, count, dst[k] + row);
+        }
+    }
+}
+
+template <class T, class M>
+void traverse(Context& c, const Region& region, const IRect& bounds, const DataChannel* mask,
+    ProgressData* progress)
+{
+    const std::vector<IRect>& rects = region.rects();
+    int64_t total = 0;
+    for (const IRect& r : rects)
+        total += r.area();
+    ProgressStage stage(progress);
+    std::vector<DataChannel::TileReadWrite> writers;
+    writers.reserve(size_t(c.channels));
+    for (DataChannel* ch : c.targets)
+        writers.emplace_back(ch);
+    DataChannel::TileReadOnly maskReader(mask);
+    std::vector<T*> dst(size_t(c.channels), nullptr);
+    for (const IRect& whole : rects) {
+        if (progress && progress->isCanceled())
+            return;
+        const IRect rect = whole.intersected(bounds);
+        if (progress && total > 0)
+            progress->nextStage(double(whole.area()) / double(total));
+        beginTileProgress(progress, rect);
+        struct Closer {
+            ProgressData* p;
+            ~Closer() { endTileProgress(p); }
+        } closer{progress};
+        if (rect.isEmpty())
+            continue;
+        for (int ty = rect.top >> 6; ty <= (rect.bottom - 1) >> 6; ++ty) {
+            for (int tx = rect.left >> 6; tx <= (rect.right - 1) >> 6; ++tx) {
+                if (progress)
+                    progress->step();
+                const IPoint origin{tx * kTile, ty * kTile};
+                const IRect part = IRect(origin.x, origin.y, origin.x + kTile, origin.y + kTile).intersected(rect);
+                const void* maskData = nullptr;
+                if constexpr (!std::is_void_v<M>) {
+                    const int tileNum = mask->tileNumber(tx, ty);
+                    if (mask->isTileUniform(tileNum)) {
+                        M value{};
+                        mask->tileValue(tileNum, &value);
+                        if (Sample<M>::isZero(value))
+                            continue;
+                    }
+                    maskReader.switchTo(tileNum);
+                    maskData = maskReader.data();
+                    if (!maskData)
+                        continue;
+                }
+                const int tileNum = c.targets[0]->tileNumber(tx, ty);
+                if constexpr (std::is_void_v<M>) {
+                    // A whole tile beyond either end takes that end's value
+                    // as a shared uniform tile, without visiting its pixels.
+                    const int end = part.width() == kTile && part.height() == kTile ? uniformEnd(c, part) : -1;
+                    if (end >= 0) {
+                        for (int k = 0; k < c.channels; ++k) {
+                            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+                            c.targets[size_t(k)]->fillTile(tileNum, &value);
+                        }
+                        if (progress && progress->isCanceled())
+                            return;
+                        continue;
+                    }
+                }
+                for (int k = 0; k < c.channels; ++k) {
+                    writers[size_t(k)].switchTo(tileNum);
+                    dst[size_t(k)] = static_cast<T*>(writers[size_t(k)].data());
+                }
+                if (std::find(dst.begin(), dst.end(), nullptr) != dst.end())
+                    continue;
+                if constexpr (std::is_void_v<M>)
+                    shadeTile<T, void>(c, dst.data(), nullptr, part, origin);
+                else
+                    shadeTile<T, M>(c, dst.data(), static_cast<const M*>(maskData), part, origin);
+                if (progress && progress->isCanceled())
+                    return;
+            }
+        }
+    }
+}
+
+template <class T>
+void traverseForMask(Context& c, const Region& region, const IRect& bounds, const DataChannel* mask,
+    ProgressData* progress)
+{
+    if (!mask)
+        return traverse<T, void>(c, region, bounds, mask, progress);
+    switch (mask->elementType()) {
+    case ElementType::UInt8: return traverse<T, uint8_t>(c, region, bounds, mask, progress);
+    case ElementType::UInt16: return traverse<T, uint16_t>(c, region, bounds, mask, progress);
+    case ElementType::Float: return traverse<T, float>(c, region, bounds, mask, progress);
+    case ElementType::Double: return traverse<T, double>(c, region, bounds, mask, progress);
+    default: return;
+    }
+}
+
+double readElement(const uint8_t* at, int type)
+{
+    switch (type) {
+    case ElementType::UInt8: return *at;
+    case ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    case ElementType::Float: {
+        float v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    default: {
+        double v;
+        std::memcpy(&v, at, sizeof v);
+        return double(float(v));
+    }
+    }
+}
+
+} // namespace
+} // namespace GradientRenderImpl
+
+GradientGeometry computeGradientGeometry(const GradientPlacement& placement, const IRect& rect)
+{
+    GradientGeometry geo;
+    geo.shape = placement.shape;
+    geo.value1 = placement.value1;
+    geo.value2 = placement.value2;
+    geo.reverse = placement.reverse;
+    geo.dither = placement.dither;
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return geo;
+    const double radians = placement.angle * 0.017453292519943295;
+    const double sine = std::sin(radians);
+    const double cosine = std::cos(radians);
+    const double l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    const double cx = (l + r) * 0.5 + placement.offsetX * (r - l);
+    const double cy = (t + b) * 0.5 + placement.offsetY * (b - t);
+    const double tolerance = double(1e-6f);
+    double half;
+    if (std::fabs(cosine) <= tolerance)
+        half = std::fabs(sine) <= tolerance ? 0.0 : std::fabs((b - t) * 0.5 / sine);
+    else if (std::fabs(sine) <= tolerance)
+        half = std::fabs((r - l) * 0.5 / cosine);
+    else
+        half = std::min(std::fabs((r - l) * 0.5 / cosine), std::fabs((b - t) * 0.5 / sine));
+    const double d = placement.scale * half;
+    geo.endX = cx + cosine * d;
+    geo.endY = cy - sine * d;
+    if (placement.shape == GradientShape::Linear) {
+        geo.startX = cx - cosine * d;
+        geo.startY = cy + sine * d;
+    } else {
+        geo.startX = cx;
+        geo.startY = cy;
+    }
+    return geo;
+}
+
+void renderGradient(PixelPlane& plane, const GradientData& gradient, const GradientGeometry& geometry,
+    const Region& region, const DataChannel* mask, int level, ProgressData* progress)
+{
+    if (region.isEmpty())
+        return;
+    const int type = plane.commonType();
+    if (type != ElementType::UInt8 && type != ElementType::UInt16 && type != ElementType::Float &&
+        type != ElementType::Double)
+        return;
+    if (mask && (mask->elementType() > ElementType::UInt8 || mask->elementType() < ElementType::Double))
+        return;
+    // A mask of another size selects nothing outside itself.
+    const IRect bounds = mask ? plane.rect().intersected(mask->rect()) : plane.rect();
+    if (bounds.isEmpty())
+        return;
+
+    GradientRenderImpl::Context c;
+    GradientData safe = gradient;
+    safe.sanitize();
+    c.geometry = geometry;
+    c.n = int(safe.points.size());
+    c.g = float(safe.smooth) * 0.01f;
+    for (const GradientData::Point& p : safe.points) {
+        c.positions.push_back(p.position);
+        c.colorEnabled.push_back(p.colorEnabled);
+        c.opacityEnabled.push_back(p.opacityEnabled);
+    }
+    c.s = std::pow(0.5f, float(std::clamp(level, 0, 64)));
+    c.startX = geometry.startX;
+    c.startY = geometry.startY;
+    const double mx = double(c.s) * (geometry.endX - geometry.startX);
+    const double my = double(c.s) * (geometry.endY - geometry.startY);
+    c.length = std::sqrt(mx * mx + my * my);
+    const double l2 = c.length * c.length;
+    c.directionless = !(l2 > 0.0) || !std::isfinite(l2) || !std::isfinite(c.startX) || !std::isfinite(c.startY);
+    if (c.directionless) {
+        if (!std::isfinite(c.startX) || !std::isfinite(c.startY))
+            c.startX = c.startY = 0.0;
+    } else {
+        c.ux = mx / l2;
+        c.uy = my / l2;
+        c.baseAngle = std::atan2(c.uy, c.ux);
+    }
+
+    const PixelFormat format = plane.pixelFormat(ChannelSet(0x7FFFFFFEu));
+    c.channels = format.count();
+    if (c.channels == 0)
+        return;
+    for (int k = 0; k < c.channels; ++k) {
+        DataChannel* ch = plane.channelForOverwrite(format.id(k));
+        if (!ch)
+            return;
+        c.targets.push_back(ch);
+    }
+    c.alphaIndex = format.indexOf(ChannelId::Alpha);
+
+    const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+    std::vector<uint8_t> pixel(size_t(format.pixelSize()) + 16);
+    c.table.resize(size_t(c.n) * size_t(c.channels));
+    for (int i = 0; i < c.n; ++i) {
+        const GradientData::Point& p = safe.points[size_t(i)];
+        sXFormOptions options;
+        std::fill(pixel.begin(), pixel.end(), uint8_t(0));
+        p.color.convertTo(format, profile, pixel.data(), options);
+        for (int k = 0; k < c.channels; ++k)
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
+                GradientRenderImpl::readElement(pixel.data() + format.offset(k), format.type(k));
+        if (c.alphaIndex >= 0) {
+            // Integer alphas in double precision, so that whole percentages
+            // such as 80 % reach their exact level (204) before truncation.
+            const double o = double(p.opacity) * 0.01;
+            double a;
+            switch (type) {
+            case ElementType::UInt8: a = std::trunc(o * 255.0); break;
+            case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
+            default: a = double(float(p.opacity) * 0.01f); break;
+            }
+            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
+        }
+    }
+    c.searchColors = !safe.allColorsEnabled();
+    c.searchOpacities = !safe.allOpacitiesEnabled();
+
+    switch (type) {
+    case ElementType::UInt8: GradientRenderImpl::traverseForMask<uint8_t>(c, region, bounds, mask, progress); break;
+    case ElementType::UInt16: GradientRenderImpl::traverseForMask<uint16_t>(c, region, bounds, mask, progress); break;
+    case ElementType::Float: GradientRenderImpl::traverseForMask<float>(c, region, bounds, mask, progress); break;
+    default: GradientRenderImpl::traverseForMask<double>(c, region, bounds, mask, progress); break;
+    }
+}
+
+} // namespace Pelor::DataStorage
