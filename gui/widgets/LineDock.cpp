@@ -409,7 +409,10 @@ void LineDockLayout::setGeometry(const QRect& rect)
         return;
     const bool floating = isFloating();
     bool lengthChanged = false;
-    const QRect old = geometry();
+    // QLayout forgets its rectangle whenever it is invalidated (every resize
+    // does so first), so the last laid-out rectangle is kept apart.
+    const QRect old = m_lastGeometry;
+    m_lastGeometry = rect;
     if (m_scrollBar->isHidden() && old.isValid())
         lengthChanged = isHorizontal() ? old.width() != rect.width() : old.height() != rect.height();
 
@@ -636,7 +639,12 @@ void LineDockLayout::setGeometry(const QRect& rect)
             if (flags & (DockPanelGroupLayout::kWidthBySplitter | DockPanelGroupLayout::kHeightBySplitter))
                 group->groupLayout()->dropCachedLength();
         }
-        item->setGeometry(geometryRect);
+        // Directly on the widget: a plain layout item would pull a panel that
+        // is scrolled out past the dock's start back to coordinate 0.
+        if (w)
+            w->setGeometry(geometryRect);
+        else
+            item->setGeometry(geometryRect);
         if (group)
             group->groupLayout()->setRelayoutFlags(0);
         if (w) {
@@ -728,7 +736,8 @@ bool LineDockLayout::dragSplitter(const QPoint& globalPos)
         next.setWidth(clamped);
     else
         next.setHeight(clamped);
-    item->setGeometry(next);
+    if (QWidget* w = item->widget())
+        w->setGeometry(next);
     m_pressPos = cursor;
     invalidate();
     return true;

@@ -135,6 +135,7 @@ private:
     QRect m_headSeparator{0, 0, -1, -1};
     QRect m_tailSeparator{0, 0, -1, -1};
     QMap<int, bool> m_pinnedInPass;
+    QRect m_lastGeometry;
 };
 
 class LineDock : public BaseDock {

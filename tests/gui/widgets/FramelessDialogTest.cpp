@@ -2,6 +2,8 @@
 // maximising, the shadow window; and the message and question boxes on it,
 // driven by key clicks once their event loop runs.
 
+#include "app/InterfaceHooks.h"
+#include "gui/ApplicationHooks.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/widgets/FileOptionsDialog.h"
 
@@ -412,6 +414,22 @@ TEST(MessageBoxTest, QuestionDialogAndApplyChanges)
     EXPECT_EQ(Pelor::GUI::askApplyChanges(nullptr, QStringLiteral("doc")), int(QMessageBox::Discard));
     whenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(Pelor::GUI::askApplyChanges(nullptr, QStringLiteral("doc")), int(QMessageBox::Cancel));
+}
+
+TEST(MessageBoxTest, ApplicationHookShowsTheFramelessBox)
+{
+    app();
+    Pelor::GUI::installApplicationHooks();
+    whenModal([](QWidget* w) {
+        auto* box = qobject_cast<PelorMessageBox*>(w);
+        ASSERT_NE(box, nullptr); // the modern design's box
+        EXPECT_NE(qobject_cast<Pelor::GUI::FileOptionsDialog*>(w), nullptr);
+        EXPECT_EQ(box->kind(), 2);
+        clickButton(box->buttonBox()->button(QDialogButtonBox::Cancel));
+    });
+    EXPECT_EQ(Pelor::showMessageBox(2, QStringLiteral("t"), QStringLiteral("w"), QMessageBox::Ok | QMessageBox::Cancel,
+                             nullptr),
+              int(QMessageBox::Cancel));
 }
 
 } // namespace

@@ -151,15 +151,29 @@ TEST_P(LineDockLayoutTest, InvariantsHold)
         }
     }
 
-    // No two visible parts overlap, and none covers the scroll bar.
-    std::vector<QRect> parts;
-    for (int i = 0; i < n; ++i)
-        parts.push_back(visiblePart(dock.lineLayout()->itemAt(i)->widget()));
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j)
-            EXPECT_FALSE(parts[i].intersects(parts[j])) << c.pattern << " items " << i << "," << j;
-        if (layout->scrollBar()->isVisibleTo(&dock)) {
-            EXPECT_FALSE(parts[i].intersects(layout->scrollBar()->geometry())) << c.pattern << " item " << i;
+    // No two visible parts overlap, and none covers the scroll bar: at the
+    // start, at the end and halfway through the scrolling range.
+    const int range = layout->scrollBar()->isVisibleTo(&dock) ? layout->overflow() : 0;
+    for (int value : {0, range, range / 2}) {
+        if (range > 0) {
+            layout->scrollBar()->setValue(value);
+            layout->setGeometry(dock.rect());
+            ASSERT_EQ(layout->scrollOffset(), -value);
+        }
+        std::vector<QRect> parts;
+        for (int i = 0; i < n; ++i)
+            parts.push_back(visiblePart(dock.lineLayout()->itemAt(i)->widget()));
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j)
+                EXPECT_FALSE(parts[i].intersects(parts[j]))
+                    << c.pattern << " items " << i << "," << j << " at " << value;
+            if (layout->scrollBar()->isVisibleTo(&dock)) {
+                EXPECT_FALSE(parts[i].intersects(layout->scrollBar()->geometry())) << c.pattern << " item " << i;
+            }
+            // Laid-out panels stay inside the dock's contents.
+            if (!parts[i].isEmpty()) {
+                EXPECT_TRUE(layout->contentsRect().contains(parts[i])) << c.pattern << " item " << i;
+            }
         }
     }
 }
@@ -520,6 +534,80 @@ TEST(ToolPaletteTest, IconSizeAndButtonStyleChangesAreReportedOnce)
     palette.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(buttonStyle.count(), 1);
     EXPECT_EQ(palette.minimumSize(), QSize(0, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LineDockScrollTest, ScrollingToAPanelBringsItWhollyIntoView)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    QWidget* panels[5];
+    for (QWidget*& p : panels) {
+        p = plainPanel(80, 80, 80);
+        dock.addWidget(p);
+    }
+    dock.resize(150, 200);
+    dock.show();
+    LineDockLayout* layout = dock.lineLayout();
+    layout->setGeometry(dock.rect());
+    ASSERT_TRUE(layout->scrollBar()->isVisibleTo(&dock));
+    EXPECT_EQ(layout->scrollBar()->value(), 0);
+    EXPECT_NE(visiblePart(panels[4]), panels[4]->geometry());
+
+    for (int target : {4, 0, 2}) {
+        layout->onScrollToWidget(panels[target]);
+        layout->setGeometry(dock.rect());
+        EXPECT_EQ(visiblePart(panels[target]), panels[target]->geometry()) << target;
+        // Scrolled panels keep their order and spacing, out of view or not.
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(panels[i]->geometry().top(), panels[i - 1]->geometry().bottom() + 1 + layout->spacing());
+        EXPECT_EQ(layout->scrollOffset(), -layout->scrollBar()->value());
+        EXPECT_GE(layout->scrollBar()->value(), 0);
+        EXPECT_LE(layout->scrollBar()->value(), layout->overflow());
+    }
+    // Scrolling to a panel in view leaves the bar alone.
+    const int value = layout->scrollBar()->value();
+    layout->onScrollToWidget(panels[2]);
+    EXPECT_EQ(layout->scrollBar()->value(), value);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LineDockFlexTest, TheLastGrowablePanelTakesTheRoomAndGivesItBack)
+{
+    Pelor::Test::widgetApplication();
+    TestDock dock(kDockSideLeft);
+    QWidget* fixed = plainPanel(100, 100, 100);
+    QWidget* flexible = plainPanel(100, 50, 300);
+    flexible->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    dock.addWidget(fixed);
+    dock.addWidget(flexible);
+    dock.resize(150, 500);
+    dock.show();
+    LineDockLayout* layout = dock.lineLayout();
+    layout->setGeometry(dock.rect());
+    const int room = layout->contentsRect().height() - 100 - layout->splitterGap();
+    EXPECT_EQ(fixed->height(), 100);
+    EXPECT_EQ(flexible->height(), std::min(300, room));
+    EXPECT_FALSE(layout->scrollBar()->isVisibleTo(&dock));
+
+    // A shorter dock shrinks the flexible panel down to its minimum before
+    // it scrolls.
+    dock.resize(150, 250);
+    layout->setGeometry(dock.rect());
+    const int shorter = layout->contentsRect().height() - 100 - layout->splitterGap();
+    EXPECT_EQ(flexible->height(), std::max(50, shorter));
+    EXPECT_FALSE(layout->scrollBar()->isVisibleTo(&dock));
+    dock.resize(150, 120);
+    layout->setGeometry(dock.rect());
+    EXPECT_EQ(flexible->height(), 50);
+    EXPECT_TRUE(layout->scrollBar()->isVisibleTo(&dock));
+    EXPECT_EQ(layout->overflow(), 100 + layout->splitterGap() + 50 - layout->contentsRect().height());
 }
 
 } // namespace
