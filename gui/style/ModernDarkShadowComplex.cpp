@@ -440,10 +440,10 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                                                &separators->columnsFirst, &separators->columnsSecond};
         for (int list = 0; list < 4; ++list) {
             for (QLayoutItem* item : *lists[list]) {
-                if (!item || item->isEmpty())
+                QRect g;
+                QMargins m;
+                if (!mainWindowItemGeometry(item, &g, &m))
                     continue;
-                const QRect g = item->geometry();
-                const QMargins m = item->widget() ? item->widget()->contentsMargins() : QMargins();
                 if (list == 0) {
                     if (m.left() > 0)
                         painter->drawLine(g.left(), g.top() - 1, g.left(), g.bottom());

@@ -8,6 +8,7 @@
 
 #include "gui/style/ModernStyleAids.h"
 #include "gui/style/StyleAids.h"
+#include "gui/style/StyleWidgetState.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleGlow.h"
@@ -421,40 +422,28 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
             return;
         PainterStateGuard guard(painter);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        const auto margins = [](QLayoutItem* item) {
-            const QWidget* w = item ? item->widget() : nullptr;
-            return w ? w->contentsMargins() : QMargins();
-        };
-        const auto usable = [](const QLayoutItem* item) { return item && !item->isEmpty(); };
-        for (int i = 0; i < separators->rowsFirst.size(); ++i) {
-            QLayoutItem* item = separators->rowsFirst.at(i);
-            if (!usable(item))
+        QRect g;
+        QMargins mg;
+        for (QLayoutItem* item : separators->rowsFirst) {
+            if (!mainWindowItemGeometry(item, &g, &mg))
                 continue;
-            const QRect g = item->geometry();
-            const QMargins mg = margins(item);
             if (mg.left() > 0)
                 painter->drawLine(g.left(), g.top() - 1, g.left(), g.bottom());
             if (mg.right() > 0)
                 painter->drawLine(g.right(), g.top() - 1, g.right(), g.bottom());
         }
-        for (int i = 0; i < separators->rowsSecond.size(); ++i) {
-            QLayoutItem* item = separators->rowsSecond.at(i);
-            if (!usable(item))
+        for (QLayoutItem* item : separators->rowsSecond) {
+            if (!mainWindowItemGeometry(item, &g, &mg))
                 continue;
-            const QRect g = item->geometry();
-            const QMargins mg = margins(item);
             if (mg.left() > 0)
                 painter->drawLine(g.left(), g.top(), g.left(), g.bottom() - 1);
             if (mg.right() > 0)
                 painter->drawLine(g.right(), g.top(), g.right(), g.bottom() + 1);
         }
         for (const auto* list : {&separators->columnsFirst, &separators->columnsSecond}) {
-            for (int i = 0; i < list->size(); ++i) {
-                QLayoutItem* item = list->at(i);
-                if (!usable(item))
+            for (QLayoutItem* item : *list) {
+                if (!mainWindowItemGeometry(item, &g, &mg))
                     continue;
-                const QRect g = item->geometry();
-                const QMargins mg = margins(item);
                 if (mg.top() > 0)
                     painter->drawLine(g.left(), g.top(), g.right(), g.top());
                 if (mg.bottom() > 0)

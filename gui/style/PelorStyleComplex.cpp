@@ -7,6 +7,7 @@
 #include "gui/style/PelorSkinShared.h"
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleAids.h"
+#include "gui/style/StyleWidgetState.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleGlow.h"
 #include "gui/style/StylePalette.h"
@@ -561,10 +562,36 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         return;
     }
 
-    case CC_MainWindowSeparators:
-        // The main window's own layout items are not part of this build; the
-        // control draws nothing until they are.
+    case CC_MainWindowSeparators: {
+        const auto* separators = qstyleoption_cast<const StyleOptionMainWindowSeparators*>(option);
+        if (!separators)
+            return;
+        PainterStateGuard guard(painter);
+        painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
+        const QList<QLayoutItem*>* lists[4] = {&separators->rowsFirst, &separators->rowsSecond,
+                                               &separators->columnsFirst, &separators->columnsSecond};
+        // Items laid out in rows get their top and bottom edges, items in
+        // columns their left and right edges, and each the other edges where
+        // its widget keeps a margin.
+        for (int i = 0; i < separators->rowsFirst.size(); ++i) {
+            for (int list = 0; list < 4; ++list) {
+                QRect r;
+                QMargins m;
+                if (i >= lists[list]->size() || !mainWindowItemGeometry(lists[list]->at(i), &r, &m))
+                    continue;
+                const bool rows = list < 2;
+                if (rows || m.top() > 0)
+                    painter->drawLine(r.topLeft(), r.topRight());
+                if (rows || m.bottom() > 0)
+                    painter->drawLine(r.bottomLeft(), r.bottomRight());
+                if (!rows || m.left() > 0)
+                    painter->drawLine(r.topLeft(), r.bottomLeft());
+                if (!rows || m.right() > 0)
+                    painter->drawLine(r.topRight(), r.bottomRight());
+            }
+        }
         return;
+    }
 
     case CC_LineDockFrame: {
         const auto* dock = qstyleoption_cast<const StyleOptionLineDock*>(option);

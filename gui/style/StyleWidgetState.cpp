@@ -2,6 +2,7 @@
 
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
+#include "gui/widgets/BaseDock.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -117,6 +118,17 @@ void polishButtonIcon(QWidget* widget, const QString& shape)
         else
             button->setIconSize(iconSize);
     }
+}
+
+bool mainWindowItemGeometry(QLayoutItem* item, QRect* rect, QMargins* margins)
+{
+    auto* mainItem = dynamic_cast<GUI::MainWindowItem*>(item);
+    if (!mainItem || mainItem->isEmpty())
+        return false;
+    *rect = mainItem->itemRect();
+    const QWidget* widget = mainItem->widget();
+    *margins = widget ? widget->contentsMargins() : QMargins();
+    return true;
 }
 
 } // namespace Pelor::Style

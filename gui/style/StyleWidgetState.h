@@ -13,6 +13,8 @@
 class QStyleOption;
 class QWidget;
 
+class QLayoutItem;
+
 namespace Pelor::Style {
 
 // Draws a disabled option of a fake-disabled widget as enabled: adds
@@ -55,6 +57,11 @@ bool takesHover(const QWidget* widget);
 bool isDockHandle(const QWidget* widget);
 // Whether the widget stands on a tool bar. The widget must not be null.
 bool isToolBarChild(const QWidget* widget);
+
+// The rectangle a main-window layout item stores, with its widget's contents
+// margins; false for an item that is no main-window item or is empty, which
+// the separators skip.
+bool mainWindowItemGeometry(QLayoutItem* item, QRect* rect, QMargins* margins);
 // Gives a button the icon its "pelorIcon" names (at "pelorIconSize") when it
 // has none; a shaped button (non-empty `shape`) also takes that size as its
 // icon size, or the icon's own size without one.
