@@ -1,11 +1,51 @@
 #include "gui/style/PelorOldStyle.h"
 
-namespace Pelor::Style {
+#include "gui/style/StylePalette.h"
 
-// Skeleton: each operation passes to the base class until its drawing is written.
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyleOptionSlider>
+
+// The compiled-in style resources (palettes and skin images) of this library.
+static void registerOldStyleResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(styles);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace Pelor::Style::OldStyleSkin {
+namespace {
+
+const char* const kBlueBrush = "skin/slider_blue_brush.png";
+const char* const kGreyBrush = "skin/slider_grey_brush.png";
+const char* const kLeftBrush = "skin/slider_left_brush.png";
+const char* const kRightBrush = "skin/slider_right_brush.png";
+const char* const kHandleBrush = "skin/slider_brush.png";
+
+// The pixel size of a skin image, read from the file each time; invalid when
+// there is none.
+QSize imageSize(const QString& folder, const char* name)
+{
+    return QImageReader(folder + QLatin1String(name)).size();
+}
+
+bool validRect(const QRect& r)
+{
+    return r.right() >= r.left() && r.bottom() >= r.top();
+}
+
+} // namespace
+} // namespace Pelor::Style::OldStyleSkin
+
+namespace Pelor::Style {
 
 PelorOldStyle::PelorOldStyle()
 {
+    registerOldStyleResources();
     setObjectName(QStringLiteral("PelorOldStyle"));
     setProperty("ResourcePath", QStringLiteral(":/OldStyle/"));
 }
@@ -14,13 +54,50 @@ PelorOldStyle::~PelorOldStyle() = default;
 
 QPalette PelorOldStyle::standardPalette() const
 {
-    return QProxyStyle::standardPalette();
+    // Always the light skin style's palette, read once, whatever the result.
+    if (!m_paletteLoaded) {
+        m_palette = loadStandardPaletteFile(QStringLiteral(":/Styles/PelorStyle/Standard.palette"), QPalette());
+        m_paletteLoaded = true;
+    }
+    return m_palette;
 }
 
 void PelorOldStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                        const QWidget* widget) const
 {
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_Slider) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (!slider || !painter)
+        return;
+    using namespace OldStyleSkin;
+    const QRect groove = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
+    const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
+    const bool horizontal = slider->orientation == Qt::Horizontal;
+    QPixmap pixmap;
+
+    if ((slider->subControls & SC_SliderGroove) && validRect(groove) && horizontal) {
+        const QRect filled(groove.left(), groove.top(), handle.left() - groove.left(), groove.height());
+        if (filled.width() > 0 && skinPixmap(kBlueBrush, pixmap))
+            painter->drawPixmap(filled, pixmap);
+        const QRect empty(handle.left(), handle.top(), groove.right() - groove.left() - handle.left() + 1,
+                          groove.height());
+        if (empty.width() > 0 && skinPixmap(kGreyBrush, pixmap))
+            painter->drawPixmap(empty, pixmap);
+        if (skinPixmap(kLeftBrush, pixmap))
+            painter->drawPixmap(groove.topLeft(), pixmap);
+        if (skinPixmap(kRightBrush, pixmap))
+            painter->drawPixmap(QPoint(groove.right() - 1, groove.top()), pixmap);
+    }
+    if ((slider->subControls & SC_SliderTickmarks) && slider->tickPosition != QSlider::NoTicks) {
+        QStyleOptionSlider ticks = *slider;
+        ticks.subControls = SC_SliderTickmarks;
+        QProxyStyle::drawComplexControl(CC_Slider, &ticks, painter, widget);
+    }
+    if ((slider->subControls & SC_SliderHandle) && validRect(handle) && horizontal && skinPixmap(kHandleBrush, pixmap))
+        painter->drawPixmap(handle.topLeft(), pixmap);
 }
 
 QStyle::SubControl PelorOldStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
@@ -37,24 +114,78 @@ QRect PelorOldStyle::subControlRect(ComplexControl control, const QStyleOptionCo
 
 int PelorOldStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
-    return QProxyStyle::pixelMetric(metric, option, widget);
+    using namespace OldStyleSkin;
+    const QString folder = resourcePath();
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    int value = -1;
+    switch (metric) {
+    case PM_SliderThickness:
+        value = imageSize(folder, kHandleBrush).height();
+        break;
+    case PM_SliderControlThickness:
+        value = imageSize(folder, kGreyBrush).height();
+        break;
+    case PM_SliderLength:
+        value = imageSize(folder, kHandleBrush).width();
+        break;
+    case PM_SliderTickmarkOffset:
+        value = slider ? QProxyStyle::pixelMetric(metric, option, widget) : 0;
+        break;
+    case PM_SliderSpaceAvailable:
+        if (!slider) {
+            value = 0;
+        } else {
+            // Without the handle image there is no length to take off.
+            const int length = imageSize(folder, kHandleBrush).width();
+            if (length >= 0)
+                value = (slider->orientation == Qt::Horizontal ? slider->rect.width() : slider->rect.height())
+                        - length;
+        }
+        break;
+    default:
+        break;
+    }
+    return value == -1 ? QProxyStyle::pixelMetric(metric, option, widget) : value;
 }
 
 QSize PelorOldStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                       const QWidget* widget) const
 {
-    return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (type != CT_Slider)
+        return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (!slider)
+        return contentsSize;
+    const int thickness = pixelMetric(PM_SliderThickness, slider, widget);
+    const int offset = pixelMetric(PM_SliderTickmarkOffset, slider, widget);
+    int extent = thickness;
+    if (slider->tickPosition & QSlider::TicksBelow)
+        extent += offset;
+    if (slider->tickPosition & QSlider::TicksAbove)
+        extent += offset;
+    return slider->orientation == Qt::Horizontal ? QSize(contentsSize.width(), extent)
+                                                 : QSize(extent, contentsSize.height());
 }
 
 int PelorOldStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                              QStyleHintReturn* returnData) const
 {
+    if (hint == SH_Slider_AbsoluteSetButtons)
+        return Qt::LeftButton;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-bool PelorOldStyle::skinPixmap(const char*, QPixmap&) const
+bool PelorOldStyle::skinPixmap(const char* name, QPixmap& pixmap) const
 {
-    return false;
+    if (!name)
+        return false;
+    const QString key = QString::fromUtf8(name);
+    if (QPixmapCache::find(key, &pixmap))
+        return true;
+    if (!pixmap.load(resourcePath() + key))
+        return false;
+    QPixmapCache::insert(key, pixmap);
+    return true;
 }
 
 QString PelorOldStyle::resourcePath() const

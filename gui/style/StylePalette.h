@@ -164,6 +164,13 @@ using ExtendedPalette = QMap<ExtendedRole, QRgb>;
 QPalette readStandardPalette(QXmlStreamReader& reader, const QPalette& start);
 ExtendedPalette readExtendedPalette(QXmlStreamReader& reader, const ExtendedPalette& start);
 
+// A palette file read onto `start`. A file that cannot be opened, or is no
+// palette document, gives `start` and a debug message ("Can not find standard
+// palette file:" or "Can not parse standard palette file:" and the path; the
+// same texts for both kinds of file).
+QPalette loadStandardPaletteFile(const QString& path, const QPalette& start);
+ExtendedPalette loadExtendedPaletteFile(const QString& path, const ExtendedPalette& start);
+
 // The role's colour in the palette, or `fallback` when the palette lacks it.
 QColor lookupExtendedColor(const ExtendedPalette& palette, ExtendedRole role, const QColor& fallback);
 

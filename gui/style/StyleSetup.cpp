@@ -6,13 +6,47 @@
 #include "gui/style/PelorOldStyle.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+
+namespace Pelor::Style::Setup {
+namespace {
+
+// A value of the application's settings group; `fallback` without an
+// application object that has settings.
+QVariant applicationSetting(const QString& key, const QVariant& fallback)
+{
+    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    if (!app)
+        return fallback;
+    return app->settingsGroup(QString()).value(key, fallback);
+}
+
+// The application style, or null without a widget application.
+QStyle* applicationStyle()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return QApplication::style();
+}
+
+// The display texts of the style names, for the translation tools.
+[[maybe_unused]] const char* const kStyleDisplayNames[] = {
+    QT_TRANSLATE_NOOP("StyleName", "PelorStyle"),       QT_TRANSLATE_NOOP("StyleName", "MidStyle"),
+    QT_TRANSLATE_NOOP("StyleName", "DarkStyle"),        QT_TRANSLATE_NOOP("StyleName", "ModernStyle"),
+    QT_TRANSLATE_NOOP("StyleName", "ModernGray"),       QT_TRANSLATE_NOOP("StyleName", "ModernDarkShadow"),
+    QT_TRANSLATE_NOOP("StyleName", "ModernLightShadow"), QT_TRANSLATE_NOOP("StyleName", "ModernMidShadow"),
+};
+
+} // namespace
+} // namespace Pelor::Style::Setup
 
 namespace Pelor::Style {
 
@@ -28,6 +62,23 @@ bool isModernDesign()
     return true;
 }
 
+bool showOldStyle()
+{
+    return Setup::applicationSetting(QStringLiteral("Preferences/ShowOldStyle"), false).toBool();
+}
+
+bool isModernStyle()
+{
+    const auto* style = dynamic_cast<const BaseStyle*>(Setup::applicationStyle());
+    return style && style->styleKind() == 1;
+}
+
+bool isModernDarkShadow()
+{
+    QStyle* style = Setup::applicationStyle();
+    return dynamic_cast<const BaseStyle*>(style) && qobject_cast<ModernDarkShadow*>(style) && isModernDesign();
+}
+
 QString defaultStyleName()
 {
     if (productName().contains(QLatin1String("Video")))
@@ -41,7 +92,7 @@ bool isSupportedStyleName(const QString& name)
         return false;
     if (isModernDesign())
         return name.endsWith(QLatin1String("Shadow"));
-    return name.startsWith(QLatin1String("Modern"));
+    return name.startsWith(QLatin1String("Modern")) || showOldStyle();
 }
 
 QString normalizeStyleName(const QString& name)
@@ -83,25 +134,100 @@ QStyle* createStyle(const QString& name)
     return new PelorStyle;
 }
 
+double effectiveUiScale(double requested, double automatic, double maxScale)
+{
+    // 0 asks for the automatic scale; so does a value that is no usable scale
+    // (below 100 %, negative, not finite), which would otherwise shrink every
+    // length and the font to nothing.
+    double scale = std::isfinite(requested) && requested >= 1.0 ? requested : automatic;
+    if (!std::isfinite(scale))
+        scale = 1.0;
+    const double upper = std::isfinite(maxScale) ? std::max(1.0, maxScale) : 1.0;
+    return std::clamp(scale, 1.0, upper);
+}
+
 void applyStyle(QStyle* style, double scale)
 {
     if (!style)
         return;
-    // 0 asks for the automatic scale; a value that is no scale (not finite,
-    // negative) is taken as 0 too, and none goes below 1.
-    if (!(scale > 0) || !std::isfinite(scale))
-        scale = autoUiScale();
-    scale = std::clamp(scale, 1.0, std::max(1.0, screenMaxScale()));
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        delete style;
+        return;
+    }
+    const bool automatic = !(std::isfinite(scale) && scale >= 1.0);
+    scale = effectiveUiScale(scale, automatic ? autoUiScale() : 1.0, screenMaxScale());
     QGuiApplication::setDesktopSettingsAware(false);
-    QApplication::setPalette(style->standardPalette());
     if (auto* pelor = qobject_cast<PelorStyle*>(style))
         pelor->setScale(scale);
+    for (QWidget* widget : QApplication::allWidgets())
+        setFakeDisabled(widget, -1, false);
+    QApplication::setPalette(style->standardPalette());
     QPixmapCache::clear();
     QApplication::setStyle(style);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        scaleWidget(widget, true, scale);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
         app->setStyleScale(scale);
         app->emitStyleChanged();
     }
+}
+
+void fillStyleCombo(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    combo->setIconSize(QSize(0, 0));
+    const QStyle* current = Setup::applicationStyle();
+    QString currentName = current ? current->objectName() : QString();
+    if (!isSupportedStyleName(currentName))
+        currentName = normalizeStyleName(currentName);
+
+    QStringList names = styleNames();
+    if (!showOldStyle())
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [](const QString& n) { return !n.contains(QLatin1String("Modern")); }),
+                    names.end());
+    const QStringList shadowFamily = {QStringLiteral("ModernDarkShadow"), QStringLiteral("ModernLightShadow"),
+                                      QStringLiteral("ModernMidShadow")};
+    if (isModernDesign()) {
+        names = shadowFamily;
+    } else {
+        for (const QString& n : shadowFamily)
+            names.removeAll(n);
+    }
+    for (const QString& name : names)
+        combo->addItem(QCoreApplication::translate("StyleName", name.toUtf8().constData()), name);
+    const int index = combo->findData(currentName, Qt::UserRole, Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void fillScaleCombo(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    const double stored = Setup::applicationSetting(QStringLiteral("UIScale"), 0.0).toDouble();
+    fillScaleCombo(combo, screenMaxScale(), stored);
+}
+
+void fillScaleCombo(QComboBox* combo, double maxScale, double storedScale)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    combo->setIconSize(QSize(0, 0));
+    combo->addItem(QCoreApplication::translate("QApplication", "Auto"), 0.0);
+    combo->insertSeparator(1);
+    // Quarter steps up to 175 %, then half steps up to 300 %, each only while
+    // the screen allows it.
+    for (const double f : {1.0, 1.25, 1.5, 1.75})
+        if (f <= maxScale)
+            combo->addItem(QString::number(int(f * 100)) + QLatin1Char('%'), f);
+    for (const double f : {2.0, 2.5, 3.0})
+        if (f <= maxScale)
+            combo->addItem(QString::number(int(f * 100)) + QLatin1Char('%'), f);
+    const int index = combo->findData(storedScale, Qt::UserRole, Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 QPixmap appIconPixmap(int size, bool scaled)

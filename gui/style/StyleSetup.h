@@ -10,6 +10,7 @@
 
 #include "gui/style/StyleScaling.h"
 
+class QComboBox;
 class QStyle;
 
 namespace Pelor::Style {
@@ -25,13 +26,34 @@ bool isSupportedStyleName(const QString& name);
 QString normalizeStyleName(const QString& name);
 // The product uses the modern interface design.
 bool isModernDesign();
+// The setting "Preferences/ShowOldStyle" (false when absent or when there is
+// no application object with settings).
+bool showOldStyle();
+// The application style is one of the modern family (style kind 1).
+bool isModernStyle();
+// The application style is ModernDarkShadow or one of its two variants.
+bool isModernDarkShadow();
 // A new style object of the named class; the caller hands it to applyStyle.
 // The object name of the style is the class name.
 QStyle* createStyle(const QString& name);
+// The scale applyStyle installs for a requested one: 0, anything below 1 and
+// anything not finite stand for `automatic`; the result lies in
+// [1, maxScale].
+double effectiveUiScale(double requested, double automatic, double maxScale);
 // Installs the style at the interface scale (0: automatic; limited to the
-// primary screen's maximum), then tells the application object the scale used
-// and that the style changed.
+// primary screen's maximum), rescales every window, then tells the
+// application object the scale used and that the style changed. The
+// application takes the style.
 void applyStyle(QStyle* style, double scale);
+// The preference controls: the styles the design offers (item data: the
+// name) with the application style's selected, and the interface scales up to
+// the screen's maximum (item data: the factor; "Auto" is 0) with the stored
+// "UIScale" selected. A null combo box is ignored.
+void fillStyleCombo(QComboBox* combo);
+void fillScaleCombo(QComboBox* combo);
+// The scale list for a screen whose maximum scale is `maxScale`, with the item
+// of `storedScale` selected ("Auto" when none matches).
+void fillScaleCombo(QComboBox* combo, double maxScale, double storedScale);
 // The application's window icon as a pixmap of `size` pixels a side (times
 // the interface scale, rounded, when `scaled`); null without an icon.
 QPixmap appIconPixmap(int size, bool scaled);

@@ -66,4 +66,46 @@
         <translation>Please drag this file into the Plugins folder of Photoshop or Photoshop Elements.</translation>
     </message>
 </context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>PelorStyle</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>MidStyle</source>
+        <translation>Gray</translation>
+    </message>
+    <message>
+        <source>DarkStyle</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>ModernStyle</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>ModernGray</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Gray</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
 </TS>
