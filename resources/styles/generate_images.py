@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""Writes the styles' skin images, icons and cursors, and copies the fonts.
+
+    generate_images.py [output folder]
+    generate_images.py --check [folder]
+
+The output folder defaults to the folder of this script. With --check nothing
+is written: the script compares what it would write with the files in the
+folder and exits with 1 when any differs or is missing.
+
+Every image is drawn here from the colour tables below, so the looks of the
+style folders differ only in those tables:
+
+- SKIN: check boxes and radio buttons (13 x 13 SVG) and the size grip
+  (13 x 18 PNG, its top 5 rows empty: the grip is drawn 5 pixels above its
+  rectangle) for the light and dark skins, and the mid-grey modern look.
+  Styles without their own folder entry borrow the dark skin's images (the
+  grey and dark looks) or the light skin's.
+- ARROWS: the drop-down arrows of spin boxes ("components/") and combo boxes
+  ("topbar/") in each modern style's folder, which has no fallback.
+- ICONS: the named tool and standard icons as SVG sets ("-normal.svg",
+  "-normal-hovered.svg", "-checked.svg" for checkable ones) and the roll-up
+  bar's arrows as single PNGs (".png", "-hover.png"); glyphs dark on light in
+  the light skin's folder, light on dark in the dark skin's, which the other
+  styles fall back to. Disabled and pressed looks are derived at run time.
+- The tool-bar handle (6 x 6) and splitter grip (3 x 3) are palette PNGs of
+  four entries: 0 transparent, 1 shade, 2 half shade, 3 light; the styles
+  replace entries 1..3 with palette colours when they draw them.
+- Cursors (":/cursors/"): the slider-drag cursor (hot spot 18, 6), the two
+  splitter cursors (hot spot in the centre) and the eyedropper (hot spot 2, 15).
+
+Fonts: Roboto Regular and Bold are copied from Debian's fonts-roboto-unhinted
+(Apache-2.0, licence text in fonts/LICENSE-Roboto).
+
+Python 3 standard library only.
+"""
+
+import os
+import struct
+import sys
+import zlib
+
+# --------------------------------------------------------------------------
+# Colour tables
+
+# Check boxes, radio buttons and size grips per style folder.
+SKIN = {
+    "PelorStyle": {
+        "border": "#7a7a7a", "border_hover": "#3d7fd1", "fill": "#ffffff",
+        "fill_hover": "#f2f7fd", "fill_pressed": "#d6e4f5", "mark": "#2b2b2b",
+        "disabled_border": "#c0c0c0", "disabled_fill": "#f0f0f0", "disabled_mark": "#a8a8a8",
+        "grip": (110, 110, 110), "grip_hover": (61, 127, 209), "grip_pressed": (40, 40, 40),
+        "grip_disabled": (190, 190, 190),
+    },
+    "DarkStyle": {
+        "border": "#8c8c8c", "border_hover": "#d0d0d0", "fill": "#3a3a3a",
+        "fill_hover": "#454545", "fill_pressed": "#2a2a2a", "mark": "#f0f0f0",
+        "disabled_border": "#5a5a5a", "disabled_fill": "#333333", "disabled_mark": "#6e6e6e",
+        "grip": (150, 150, 150), "grip_hover": (220, 220, 220), "grip_pressed": (255, 255, 255),
+        "grip_disabled": (80, 80, 80),
+    },
+    "ModernMidShadow": {
+        "border": "#a0a0a0", "border_hover": "#e6e6e6", "fill": "#5c5c5c",
+        "fill_hover": "#666666", "fill_pressed": "#4a4a4a", "mark": "#ffffff",
+        "disabled_border": "#767676", "disabled_fill": "#565656", "disabled_mark": "#8a8a8a",
+        "grip": (170, 170, 170), "grip_hover": (230, 230, 230), "grip_pressed": (255, 255, 255),
+        "grip_disabled": (110, 110, 110),
+    },
+}
+
+# Drop-down arrows of the modern folders: normal, checked (hovered), disabled.
+ARROWS = {
+    "ModernStyle": {"normal": "#505050", "checked": "#000000", "disabled": "#a8a8a8"},
+    "ModernGray": {"normal": "#b4b4b4", "checked": "#ffffff", "disabled": "#686868"},
+    "ModernDarkShadow": {"normal": "#a8a8a8", "checked": "#ffffff", "disabled": "#5a5a5a"},
+    "ModernLightShadow": {"normal": "#4a4a4a", "checked": "#141414", "disabled": "#b0b0b0"},
+    "ModernMidShadow": {"normal": "#d2d2d2", "checked": "#ffffff", "disabled": "#8a8a8a"},
+}
+
+# Icon glyphs: normal and hovered colour per folder.
+ICON_COLOURS = {
+    "PelorStyle": {"normal": "#4a4a4a", "hovered": "#1565c0"},
+    "DarkStyle": {"normal": "#c4c4c4", "hovered": "#ffffff"},
+}
+
+# The coloured message-box symbols are the same in every style; they live
+# in the light skin's folder, which every style falls back to.
+MESSAGE_BOX = {
+    "Information": "#2f76c8",
+    "Warning": "#e8a317",
+    "Critical": "#d23232",
+    "Question": "#2f9a8c",
+}
+
+# Tool-bar handle and splitter grip palettes (replaced at run time but given
+# sensible colours for any viewer): transparent, shade, half shade, light.
+HANDLE_PALETTE = [(0, 0, 0, 0), (96, 96, 96, 170), (176, 176, 176, 170), (255, 255, 255, 255)]
+
+CURSOR_FILL = "#000000"
+CURSOR_EDGE = "#ffffff"
+
+# --------------------------------------------------------------------------
+# SVG drawing
+
+
+def svg(width, height, body):
+    return (
+        '<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="%d" height="%d" '
+        'viewBox="0 0 %d %d">\n%s</svg>\n' % (width, height, width, height, body)
+    )
+
+
+def stroke(d, colour, width=1.5, cap="round", join="round"):
+    return ('  <path d="%s" fill="none" stroke="%s" stroke-width="%s" stroke-linecap="%s" '
+            'stroke-linejoin="%s"/>\n' % (d, colour, width, cap, join))
+
+
+def fill(d, colour):
+    return '  <path d="%s" fill="%s"/>\n' % (d, colour)
+
+
+def rect(x, y, w, h, fill_colour, stroke_colour=None, rx=0, width=1):
+    s = '  <rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="%s"' % (x, y, w, h, rx, fill_colour)
+    if stroke_colour:
+        s += ' stroke="%s" stroke-width="%s"' % (stroke_colour, width)
+    return s + "/>\n"
+
+
+def circle(cx, cy, r, fill_colour, stroke_colour=None, width=1):
+    s = '  <circle cx="%s" cy="%s" r="%s" fill="%s"' % (cx, cy, r, fill_colour)
+    if stroke_colour:
+        s += ' stroke="%s" stroke-width="%s"' % (stroke_colour, width)
+    return s + "/>\n"
+
+
+# Check boxes and radio buttons: state name -> (border, fill, mark) keys.
+INDICATOR_STATES = {
+    "normal": ("border", "fill", "mark"),
+    "normal-hovered": ("border_hover", "fill_hover", "mark"),
+    "normal-clicked": ("border_hover", "fill_pressed", "mark"),
+    "normal-disabled": ("disabled_border", "disabled_fill", "disabled_mark"),
+    "checked": ("border", "fill", "mark"),
+    "checked-hovered": ("border_hover", "fill_hover", "mark"),
+    "checked-clicked": ("border_hover", "fill_pressed", "mark"),
+    "checked-disabled": ("disabled_border", "disabled_fill", "disabled_mark"),
+    "partial": ("border", "fill", "mark"),
+    "partial-hovered": ("border_hover", "fill_hover", "mark"),
+    "partial-clicked": ("border_hover", "fill_pressed", "mark"),
+    "partial-disabled": ("disabled_border", "disabled_fill", "disabled_mark"),
+}
+
+
+def checkbox(colours, state):
+    border, back, mark = (colours[k] for k in INDICATOR_STATES[state])
+    body = rect(0.5, 0.5, 12, 12, back, border, rx=2)
+    if state.startswith("checked"):
+        body += stroke("M3.2 6.6 L5.6 9 L9.9 4", mark, width=1.8)
+    elif state.startswith("partial"):
+        body += rect(3, 5.5, 7, 2, mark)
+    return svg(13, 13, body)
+
+
+def radiobutton(colours, state):
+    border, back, mark = (colours[k] for k in INDICATOR_STATES[state])
+    body = circle(6.5, 6.5, 6, back, border)
+    if state.startswith("checked"):
+        body += circle(6.5, 6.5, 2.75, mark)
+    return svg(13, 13, body)
+
+
+def arrow_down(width, height, colour):
+    return svg(width, height, fill("M0 0 L%d 0 L%s %d Z" % (width, width / 2, height), colour))
+
+
+# Icon glyphs on a 16 x 16 grid, drawn in one colour.
+def glyph_add(c):
+    return stroke("M8 3 V13 M3 8 H13", c, 2)
+
+
+def glyph_delete(c):
+    return (stroke("M3 4.5 H13 M6.5 4.5 V2.5 H9.5 V4.5", c, 1.3)
+            + stroke("M4.5 4.5 L5.3 13.5 H10.7 L11.5 4.5 M6.8 7 V11.5 M9.2 7 V11.5", c, 1.3))
+
+
+def glyph_load(c):
+    # An arrow down into a tray: a library comes in.
+    return stroke("M8 2 V10 M4.5 6.5 L8 10 L11.5 6.5", c, 1.6) + stroke("M2.5 10.5 V13.5 H13.5 V10.5", c, 1.4)
+
+
+def glyph_save(c):
+    # An arrow up out of a tray: a library goes out.
+    return stroke("M8 10 V2 M4.5 5.5 L8 2 L11.5 5.5", c, 1.6) + stroke("M2.5 10.5 V13.5 H13.5 V10.5", c, 1.4)
+
+
+def glyph_menu(c):
+    return stroke("M3 4.5 H13 M3 8 H13 M3 11.5 H13", c, 1.6)
+
+
+def glyph_chevron_right(c):
+    return stroke("M6 3.5 L10.5 8 L6 12.5", c, 1.8)
+
+
+def glyph_chevron_down(c):
+    return stroke("M3.5 6 L8 10.5 L12.5 6", c, 1.8)
+
+
+def glyph_to_parent(c):
+    return stroke("M8 13 V3.5 M4 7.5 L8 3.5 L12 7.5", c, 1.8)
+
+
+def glyph_new_folder(c):
+    return (stroke("M1.5 12.5 V3.5 H6 L7.5 5 H14.5 V12.5 Z", c, 1.2)
+            + stroke("M8 7 V11.5 M5.75 9.25 H10.25", c, 1.4))
+
+
+def glyph_view_detail(c):
+    body = ""
+    for y in (3.5, 8, 12.5):
+        body += rect(1.5, y - 1.25, 2.5, 2.5, c)
+        body += stroke("M6 %s H14.5" % y, c, 1.3)
+    return body
+
+
+def glyph_view_thumb(c):
+    body = ""
+    for x in (2, 9):
+        for y in (2, 9):
+            body += rect(x + 0.5, y + 0.5, 4, 4, "none", c, rx=0.5, width=1.2)
+    return body
+
+
+def glyph_view_list(c):
+    body = ""
+    for y in (4, 8, 12):
+        body += circle(3, y, 1.2, c)
+        body += stroke("M6 %s H14" % y, c, 1.3)
+    return body
+
+
+def glyph_arrow_back(c):
+    return stroke("M13 8 H3.5 M7.5 4 L3.5 8 L7.5 12", c, 1.8)
+
+
+def glyph_arrow_forward(c):
+    return stroke("M3 8 H12.5 M8.5 4 L12.5 8 L8.5 12", c, 1.8)
+
+
+# Icon name -> glyph, or (glyph normal, glyph checked) for checkable ones.
+ICONS = {
+    "components/add": glyph_add,
+    "components/delete": glyph_delete,
+    "components/load": glyph_load,
+    "components/save": glyph_save,
+    "Docking/menu_c": glyph_menu,
+    # The roll-up box's expander is checked while the box is expanded.
+    "Docking/expander": (glyph_chevron_right, glyph_chevron_down),
+    "std/to_parent": glyph_to_parent,
+    "std/new_folder": glyph_new_folder,
+    "std/view_detail": glyph_view_detail,
+    "std/view_thumb": glyph_view_thumb,
+    "std/view_list": glyph_view_list,
+    "std/arrow_back": glyph_arrow_back,
+    "std/arrow_forward": glyph_arrow_forward,
+}
+
+
+def message_box_icon(kind, colour):
+    white = "#ffffff"
+    if kind == "Warning":
+        body = fill("M16 2.5 L30.5 28.5 H1.5 Z", colour)
+        body += stroke("M16 11 V19.5", white, 3.2)
+        body += circle(16, 24.2, 1.8, white)
+        return svg(32, 32, body)
+    body = circle(16, 16, 14.5, colour)
+    if kind == "Information":
+        body += circle(16, 9, 2.2, white)
+        body += stroke("M16 14 V24", white, 3.4, cap="butt")
+    elif kind == "Critical":
+        body += stroke("M10.5 10.5 L21.5 21.5 M21.5 10.5 L10.5 21.5", white, 3.4)
+    else:
+        body += stroke("M11.5 12 C11.5 6.5 20.5 6.5 20.5 12 C20.5 15.5 16 15.5 16 19.5", white, 3.2)
+        body += circle(16, 24.3, 2, white)
+    return svg(32, 32, body)
+
+
+# Cursors on a 32 x 32 grid: a white edge under a black shape.
+def cursor(shape_d):
+    return svg(32, 32, stroke(shape_d, CURSOR_EDGE, 4.5) + stroke(shape_d, CURSOR_FILL, 2))
+
+
+def slider_cursor():
+    # A horizontal double arrow through the hot spot (18, 6) above a slider
+    # handle: dragging left or right changes the value.
+    arrows = "M8 6 H28 M11.5 2.5 L8 6 L11.5 9.5 M24.5 2.5 L28 6 L24.5 9.5"
+    handle = "M15 12 H21 V25 L18 28 L15 25 Z"
+    return svg(32, 32,
+               stroke(arrows, CURSOR_EDGE, 4.5) + stroke(arrows, CURSOR_FILL, 2)
+               + '  <path d="%s" fill="%s" stroke="%s" stroke-width="1.5"/>\n' % (handle, CURSOR_FILL, CURSOR_EDGE))
+
+
+def split_hor_cursor():
+    # Two bars with arrows left and right: the panels beside each other resize.
+    return cursor("M14 6 V26 M18 6 V26 M14 16 H4 M7.5 12.5 L4 16 L7.5 19.5 M18 16 H28 M24.5 12.5 L28 16 L24.5 19.5")
+
+
+def split_ver_cursor():
+    # Two bars with arrows up and down: the panels above each other resize.
+    return cursor("M6 14 H26 M6 18 H26 M16 14 V4 M12.5 7.5 L16 4 L19.5 7.5 M16 18 V28 M12.5 24.5 L16 28 L19.5 24.5")
+
+
+# --------------------------------------------------------------------------
+# PNG writing and a small rasteriser
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_rgba(pixels):
+    """8-bit RGBA PNG from rows of (r, g, b, a)."""
+    height, width = len(pixels), len(pixels[0])
+    raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
+def png_palette(indices, palette):
+    """8-bit palette PNG from rows of palette indices, with a tRNS chunk."""
+    height, width = len(indices), len(indices[0])
+    raw = b"".join(b"\x00" + bytes(row) for row in indices)
+    plte = b"".join(bytes(c[:3]) for c in palette)
+    trns = bytes(c[3] for c in palette)
+    return (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+            + png_chunk(b"PLTE", plte)
+            + png_chunk(b"tRNS", trns)
+            + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
+def inside(poly, x, y):
+    """Even-odd test of a point against a polygon."""
+    result = False
+    j = len(poly) - 1
+    for i in range(len(poly)):
+        xi, yi = poly[i]
+        xj, yj = poly[j]
+        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+            result = not result
+        j = i
+    return result
+
+
+def rasterise(width, height, shapes, samples=4):
+    """Draws polygons (points, (r, g, b)) in order over transparency, each
+    pixel's coverage found from samples x samples points."""
+    pixels = [[[0.0, 0.0, 0.0, 0.0] for _ in range(width)] for _ in range(height)]
+    for poly, colour in shapes:
+        xs = [p[0] for p in poly]
+        ys = [p[1] for p in poly]
+        for py in range(max(0, int(min(ys))), min(height, int(max(ys)) + 1)):
+            for px in range(max(0, int(min(xs))), min(width, int(max(xs)) + 1)):
+                hits = sum(inside(poly, px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                           for sx in range(samples) for sy in range(samples))
+                a = hits / (samples * samples)
+                if a == 0:
+                    continue
+                dst = pixels[py][px]
+                out_a = a + dst[3] * (1 - a)
+                for k in range(3):
+                    dst[k] = (colour[k] * a + dst[k] * dst[3] * (1 - a)) / out_a
+                dst[3] = out_a
+    return [[(round(p[0]), round(p[1]), round(p[2]), round(p[3] * 255)) for p in row] for row in pixels]
+
+
+def box(x0, y0, x1, y1):
+    return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+
+
+def hex_rgb(colour):
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def expand_arrow(direction, colour):
+    """A 16 x 16 filled triangle pointing to one side."""
+    tips = {
+        "left": [(5, 8), (10.5, 3), (10.5, 13)],
+        "right": [(11, 8), (5.5, 3), (5.5, 13)],
+        "top": [(8, 5), (3, 10.5), (13, 10.5)],
+        "bottom": [(8, 11), (3, 5.5), (13, 5.5)],
+    }
+    return png_rgba(rasterise(16, 16, [(tips[direction], colour)]))
+
+
+def size_grip(colour):
+    """Six dots on the diagonal of the lower right corner, 13 x 13 under 5
+    empty rows."""
+    shapes = []
+    for row in range(3):
+        for col in range(3):
+            if row + col >= 2:
+                x, y = 2 + 4 * col, 5 + 2 + 4 * row
+                shapes.append((box(x, y, x + 2, y + 2), colour))
+    return png_rgba(rasterise(13, 18, shapes))
+
+
+def eyedropper():
+    """A pipette lying left to right, its tip at (2, 15)."""
+    black, white, grey = (0, 0, 0), (255, 255, 255), (150, 150, 150)
+    shapes = [
+        ([(1, 15), (7, 11.5), (7, 18.5)], black),
+        (box(6, 12, 19, 18), black),
+        (box(18, 9, 22, 21), black),
+        (box(21, 11, 30, 19), black),
+        ([(3.2, 15), (7.5, 13), (7.5, 17)], white),
+        (box(7, 13, 18.5, 17), white),
+        (box(19, 10, 21, 20), grey),
+        (box(22, 12, 29, 18), grey),
+    ]
+    return png_rgba(rasterise(32, 32, shapes))
+
+
+def handle_indices():
+    """Two raised dots of 3 x 3 on the diagonal of a 6 x 6 tile."""
+    dot = [[1, 1, 0], [1, 2, 3], [0, 3, 3]]
+    tile = [[0] * 6 for _ in range(6)]
+    for oy, ox in ((0, 0), (3, 3)):
+        for y in range(3):
+            for x in range(3):
+                tile[oy + y][ox + x] = dot[y][x]
+    return tile
+
+
+def handle_simple_indices():
+    return [[1, 1, 0], [1, 2, 3], [0, 3, 3]]
+
+
+# --------------------------------------------------------------------------
+# The file set
+
+
+def files():
+    """Relative path -> bytes of every file this script makes."""
+    out = {}
+
+    for folder, colours in SKIN.items():
+        skin = "Styles/%s/skin/" % folder
+        for state in INDICATOR_STATES:
+            out[skin + "checkbox-%s.svg" % state] = checkbox(colours, state).encode()
+            if not state.startswith("partial"):
+                out[skin + "radiobutton-%s.svg" % state] = radiobutton(colours, state).encode()
+        for suffix, key in (("", "grip"), ("-hover", "grip_hover"), ("-clicked", "grip_pressed"),
+                            ("-disabled", "grip_disabled")):
+            out[skin + "statusbar-resizeico%s.png" % suffix] = size_grip(colours[key])
+
+    skin = "Styles/PelorStyle/skin/"
+    out[skin + "toolbar-handle.png"] = png_palette(handle_indices(), HANDLE_PALETTE)
+    out[skin + "toolbar-handle-simple.png"] = png_palette(handle_simple_indices(), HANDLE_PALETTE)
+
+    for folder, colours in ARROWS.items():
+        for state, colour in colours.items():
+            out["Styles/%s/components/arrow_down-%s.svg" % (folder, state)] = arrow_down(8, 5, colour).encode()
+            out["Styles/%s/topbar/arrow_down-%s.svg" % (folder, state)] = arrow_down(9, 5, colour).encode()
+
+    for folder, colours in ICON_COLOURS.items():
+        base = "Styles/%s/" % folder
+        for name, glyph in ICONS.items():
+            normal_glyph, checked_glyph = glyph if isinstance(glyph, tuple) else (glyph, None)
+            out[base + name + "-normal.svg"] = svg(16, 16, normal_glyph(colours["normal"])).encode()
+            out[base + name + "-normal-hovered.svg"] = svg(16, 16, normal_glyph(colours["hovered"])).encode()
+            if checked_glyph:
+                out[base + name + "-checked.svg"] = svg(16, 16, checked_glyph(colours["normal"])).encode()
+                out[base + name + "-checked-hovered.svg"] = svg(16, 16, checked_glyph(colours["hovered"])).encode()
+        for direction in ("left", "right", "top", "bottom"):
+            stem = base + "png/expand_to_" + direction
+            out[stem + ".png"] = expand_arrow(direction, hex_rgb(colours["normal"]))
+            out[stem + "-hover.png"] = expand_arrow(direction, hex_rgb(colours["hovered"]))
+
+    for kind, colour in MESSAGE_BOX.items():
+        out["Styles/PelorStyle/std/MessageBox%s-normal.svg" % kind] = message_box_icon(kind, colour).encode()
+
+    out["cursors/slider_cursor.svg"] = slider_cursor().encode()
+    out["cursors/split_hor_cursor.svg"] = split_hor_cursor().encode()
+    out["cursors/split_ver_cursor.svg"] = split_ver_cursor().encode()
+    out["cursors/EyeDrop_32x32.png"] = eyedropper()
+
+    out.update(fonts())
+    return out
+
+
+ROBOTO_DIR = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF"
+APACHE_LICENSE = "/usr/share/common-licenses/Apache-2.0"
+
+
+def fonts():
+    out = {}
+    for name in ("Roboto-Regular.ttf", "Roboto-Bold.ttf"):
+        with open(os.path.join(ROBOTO_DIR, name), "rb") as f:
+            out["fonts/" + name] = f.read()
+    with open(APACHE_LICENSE, "rb") as f:
+        licence = f.read()
+    out["fonts/LICENSE-Roboto"] = (
+        b"Roboto-Regular.ttf and Roboto-Bold.ttf: the Roboto typeface, Copyright 2015 Google Inc.,\n"
+        b"as shipped by Debian's fonts-roboto-unhinted (RobotoTTF). Licensed under the\n"
+        b"Apache License, Version 2.0, whose text follows.\n\n" + licence)
+    return out
+
+
+def main(argv):
+    check = "--check" in argv
+    args = [a for a in argv if a != "--check"]
+    root = args[0] if args else os.path.dirname(os.path.abspath(__file__))
+    differing = []
+    for rel, data in sorted(files().items()):
+        path = os.path.join(root, rel)
+        if check:
+            try:
+                with open(path, "rb") as f:
+                    if f.read() != data:
+                        differing.append(rel)
+            except OSError:
+                differing.append(rel)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    if check and differing:
+        print("differs from the generator's output: " + ", ".join(differing))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
