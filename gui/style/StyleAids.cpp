@@ -63,12 +63,16 @@ PainterStateGuard::~PainterStateGuard()
 
 PainterRestoreGuard::~PainterRestoreGuard()
 {
+    if (!m_painter)
+        return;
     for (; m_saves > 0; --m_saves)
         m_painter->restore();
 }
 
 void PainterRestoreGuard::save()
 {
+    if (!m_painter)
+        return;
     m_painter->save();
     ++m_saves;
 }

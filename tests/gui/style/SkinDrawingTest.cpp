@@ -1,0 +1,432 @@
+// Pixels of the skin style's primitive and control elements at the points
+// their look fixes: frame lines, arrow triangles, tool-button panels, check
+// marks, tab and header outlines; and elements with nothing to draw.
+
+#include "gui/style/PelorStyle.h"
+#include "gui/style/StyleAids.h"
+#include "gui/style/StyleElements.h"
+
+#include "tests/common/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+using namespace Pelor::Style;
+
+// A palette whose roles are all different, known colours.
+QPalette knownPalette()
+{
+    QPalette palette;
+    const struct {
+        QPalette::ColorRole role;
+        QColor colour;
+    } roles[] = {
+        {QPalette::Window, QColor(200, 200, 200)},  {QPalette::WindowText, QColor(10, 10, 10)},
+        {QPalette::Base, QColor(250, 250, 240)},    {QPalette::Text, QColor(20, 20, 30)},
+        {QPalette::Button, QColor(180, 190, 200)},  {QPalette::ButtonText, QColor(5, 6, 7)},
+        {QPalette::Light, QColor(240, 240, 255)},   {QPalette::Midlight, QColor(120, 160, 40)},
+        {QPalette::Mid, QColor(130, 90, 70)},       {QPalette::Dark, QColor(60, 30, 130)},
+        {QPalette::Shadow, QColor(0, 0, 0)},        {QPalette::Highlight, QColor(30, 120, 220)},
+        {QPalette::HighlightedText, QColor(255, 255, 0)},
+    };
+    for (const auto& entry : roles)
+        palette.setColor(QPalette::All, entry.role, entry.colour);
+    return palette;
+}
+
+QImage blankImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QColor pixel(const QImage& image, int x, int y)
+{
+    return QColor::fromRgba(image.pixel(x, y));
+}
+
+bool isBlank(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+class SkinDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        QPixmapCache::clear();
+    }
+
+    QImage drawPrimitive(QStyle::PrimitiveElement element, const QStyleOption& option, const QWidget* widget = nullptr)
+    {
+        QImage image = blankImage(option.rect.right() + 2, option.rect.bottom() + 2);
+        QPainter painter(&image);
+        style.drawPrimitive(element, &option, &painter, widget);
+        return image;
+    }
+
+    QImage drawControl(QStyle::ControlElement element, const QStyleOption& option, const QWidget* widget = nullptr)
+    {
+        QImage image = blankImage(option.rect.right() + 2, option.rect.bottom() + 2);
+        QPainter painter(&image);
+        style.drawControl(element, &option, &painter, widget);
+        return image;
+    }
+
+    QColor ext(ExtendedRole role, const QColor& fallback) const
+    {
+        return lookupExtendedColor(style.extendedPalette(), role, fallback);
+    }
+
+    PelorStyle style;
+    QPalette palette = knownPalette();
+};
+
+TEST_F(SkinDrawing, FrameIsAPlainMidlightRectangleOfTheScaledLineWidth)
+{
+    for (double scale : {1.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        style.setScale(scale);
+        QStyleOptionFrame frame;
+        frame.palette = palette;
+        frame.rect = QRect(0, 0, 20, 16);
+        frame.lineWidth = 1;
+        const QImage image = drawPrimitive(QStyle::PE_Frame, frame);
+        const int width = qRound(scale * 1);
+        const QColor midlight = palette.color(QPalette::Midlight);
+        EXPECT_EQ(pixel(image, 0, 0), midlight);
+        EXPECT_EQ(pixel(image, 19, 15), midlight);
+        EXPECT_EQ(pixel(image, width - 1, 8), midlight);
+        EXPECT_EQ(qAlpha(image.pixel(width, 8)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(10, 8)), 0);
+    }
+    QStyleOptionFrame none;
+    none.rect = QRect(0, 0, 20, 16);
+    none.lineWidth = 0;
+    EXPECT_TRUE(isBlank(drawPrimitive(QStyle::PE_Frame, none)));
+}
+
+TEST_F(SkinDrawing, MenuFrameHasADarkOuterAndLightInnerOutline)
+{
+    QStyleOption option;
+    option.palette = palette;
+    option.rect = QRect(0, 0, 30, 20);
+    const QImage image = drawPrimitive(QStyle::PE_FrameMenu, option);
+    for (const QPoint& p : {QPoint(0, 0), QPoint(29, 0), QPoint(0, 19), QPoint(29, 19), QPoint(15, 19)})
+        EXPECT_EQ(pixel(image, p.x(), p.y()), palette.color(QPalette::Dark)) << p.x() << "," << p.y();
+    for (const QPoint& p : {QPoint(1, 1), QPoint(28, 18), QPoint(15, 1)})
+        EXPECT_EQ(pixel(image, p.x(), p.y()), palette.color(QPalette::Light)) << p.x() << "," << p.y();
+    EXPECT_EQ(qAlpha(image.pixel(15, 10)), 0);
+}
+
+TEST_F(SkinDrawing, DownArrowIsACachedTriangleCentredInItsRectangle)
+{
+    QStyleOption option;
+    option.palette = palette;
+    option.state = QStyle::State_Enabled;
+    option.rect = QRect(0, 0, 10, 10);
+    // n = 10: corners (2, 5), (5, 8), (8, 5), moved so that the centre of
+    // their bounds (5, 6) lands on (4, 4): (1, 3), (4, 6), (7, 3).
+    const QColor base = ext(IndicatorArrowBase, palette.color(QPalette::Dark));
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorArrowDown, option);
+    EXPECT_EQ(pixel(image, 4, 4), base);
+    EXPECT_EQ(pixel(image, 4, 6), base);
+    EXPECT_EQ(pixel(image, 1, 3), base);
+    EXPECT_EQ(qAlpha(image.pixel(4, 7)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(1, 5)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+
+    option.state |= QStyle::State_MouseOver;
+    const QImage hovered = drawPrimitive(QStyle::PE_IndicatorArrowDown, option);
+    EXPECT_EQ(pixel(hovered, 4, 4), ext(IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText)));
+}
+
+TEST_F(SkinDrawing, ArrowInANarrowRectangleIsDrawnBelowTheTop)
+{
+    QStyleOption option;
+    option.palette = palette;
+    option.state = QStyle::State_Enabled;
+    option.rect = QRect(0, 0, 9, 20);
+    // n = 9, an 8 x 8 image drawn at (0, 5); corners (0, 2), (3, 5), (6, 2)
+    // in the image.
+    const QColor base = ext(IndicatorArrowBase, palette.color(QPalette::Dark));
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorArrowDown, option);
+    EXPECT_EQ(pixel(image, 3, 5 + 3), base);
+    EXPECT_EQ(pixel(image, 0, 5 + 2), base);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(qAlpha(image.pixel(x, y)), 0);
+
+    option.rect = QRect(0, 0, 1, 20);
+    EXPECT_TRUE(isBlank(drawPrimitive(QStyle::PE_IndicatorArrowDown, option)));
+}
+
+TEST_F(SkinDrawing, ToolShapedDownArrowSitsInTheBottomRightCorner)
+{
+    QWidget tool;
+    tool.setProperty("pelorShape", QStringLiteral("ToolType"));
+    QStyleOption option;
+    option.palette = palette;
+    option.state = QStyle::State_Enabled;
+    option.rect = QRect(0, 0, 10, 10);
+    // Corners (2, 8), (8, 2), (8, 8) moved by (-1, -1).
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorArrowDown, option, &tool);
+    EXPECT_EQ(pixel(image, 6, 6), ext(IndicatorArrowBase, palette.color(QPalette::Dark)));
+    EXPECT_EQ(pixel(image, 4, 4), ext(IndicatorArrowShadow, palette.color(QPalette::Dark)));
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+}
+
+TEST_F(SkinDrawing, ToolButtonPanelFollowsTheShapeOfTheButtonOrItsParent)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor highlight = ext(ToolButtonHighlight, palette.color(QPalette::Dark));
+    const QColor midlight = palette.color(QPalette::Active, QPalette::Midlight);
+    QStyleOptionToolButton option;
+    option.palette = palette;
+    option.rect = QRect(0, 0, 24, 24);
+
+    // Parent shaped "ToolButton": the mixed fill inside a Midlight outline.
+    QWidget parent;
+    parent.setProperty("pelorShape", QStringLiteral("ToolButton"));
+    QWidget button(&parent);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    QImage image = drawPrimitive(QStyle::PE_PanelButtonTool, option, &button);
+    EXPECT_EQ(pixel(image, 1, 1), midlight);
+    EXPECT_EQ(pixel(image, 12, 12), mixColors(window, highlight, 80));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+
+    // Parent shaped "ToolBar": the window fill and no frame.
+    parent.setProperty("pelorShape", QStringLiteral("ToolBar"));
+    option.state = QStyle::State_Enabled;
+    image = drawPrimitive(QStyle::PE_PanelButtonTool, option, &button);
+    EXPECT_EQ(pixel(image, 0, 0), window);
+    EXPECT_EQ(pixel(image, 12, 12), window);
+
+    // No shape at all: the window fill inside a frame of half the frame width.
+    image = drawPrimitive(QStyle::PE_PanelButtonTool, option, nullptr);
+    EXPECT_EQ(pixel(image, 0, 0), midlight);
+    EXPECT_EQ(pixel(image, 23, 23), midlight);
+    EXPECT_EQ(pixel(image, 12, 12), window);
+
+    // Checked without a shape: the highlight, a translucent mixed fill and
+    // the 40 % outline one scaled pixel in.
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    image = drawPrimitive(QStyle::PE_PanelButtonTool, option, nullptr);
+    EXPECT_EQ(pixel(image, 0, 0), highlight);
+    EXPECT_EQ(pixel(image, 1, 1), mixColors(window, highlight, 40));
+}
+
+TEST_F(SkinDrawing, ExclusiveMenuCheckMarkIsADotOfTwoScaledPixels)
+{
+    QStyleOptionMenuItem item;
+    item.palette = palette;
+    item.rect = QRect(0, 0, 13, 13);
+    item.checkType = QStyleOptionMenuItem::Exclusive;
+    item.checked = true;
+    item.state = QStyle::State_Enabled;
+    QImage image = drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, item);
+    // Centre (6 + 1, 6 + 1), radius 2.
+    EXPECT_EQ(pixel(image, 7, 7), palette.color(QPalette::ButtonText));
+    EXPECT_EQ(qAlpha(image.pixel(7, 11)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+
+    item.checked = false;
+    EXPECT_TRUE(isBlank(drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, item)));
+}
+
+// Records the skin images asked for and hands out a small filled square.
+class RecordingSkinStyle : public PelorStyle {
+public:
+    mutable QStringList names;
+    bool skinPixmap(const char* name, QPixmap& pixmap) const override
+    {
+        names << QString::fromLatin1(name);
+        pixmap = QPixmap(5, 5);
+        pixmap.fill(QColor(255, 0, 0));
+        return true;
+    }
+};
+
+struct IndicatorCase {
+    QStyle::State state;
+    const char* checkBox;
+    const char* radioButton;
+};
+
+TEST_F(SkinDrawing, CheckBoxAndRadioImagesFollowTheState)
+{
+    using S = QStyle;
+    const IndicatorCase cases[] = {
+        {S::State_NoChange, "skin/checkbox-partial-disabled.svg", "skin/radiobutton-normal-disabled.svg"},
+        {S::State_Enabled | S::State_NoChange | S::State_Sunken | S::State_MouseOver,
+         "skin/checkbox-partial-clicked.svg", "skin/radiobutton-normal-clicked.svg"},
+        {S::State_Enabled | S::State_NoChange | S::State_MouseOver, "skin/checkbox-partial-hovered.svg",
+         "skin/radiobutton-normal-hovered.svg"},
+        {S::State_Enabled | S::State_NoChange, "skin/checkbox-partial.svg", "skin/radiobutton-normal.svg"},
+        {S::State_On | S::State_MouseOver, "skin/checkbox-checked-disabled.svg",
+         "skin/radiobutton-checked-disabled.svg"},
+        {S::State_Enabled | S::State_On | S::State_Sunken, "skin/checkbox-checked-clicked.svg",
+         "skin/radiobutton-checked-clicked.svg"},
+        {S::State_Enabled | S::State_On | S::State_MouseOver, "skin/checkbox-checked-hovered.svg",
+         "skin/radiobutton-checked-hovered.svg"},
+        {S::State_Enabled | S::State_On, "skin/checkbox-checked.svg", "skin/radiobutton-checked.svg"},
+        {S::State_Off, "skin/checkbox-normal-disabled.svg", "skin/radiobutton-normal-disabled.svg"},
+        {S::State_Enabled | S::State_Sunken, "skin/checkbox-normal-clicked.svg",
+         "skin/radiobutton-normal-clicked.svg"},
+        {S::State_Enabled | S::State_MouseOver, "skin/checkbox-normal-hovered.svg",
+         "skin/radiobutton-normal-hovered.svg"},
+        {S::State_Enabled, "skin/checkbox-normal.svg", "skin/radiobutton-normal.svg"},
+    };
+    RecordingSkinStyle recording;
+    for (const IndicatorCase& c : cases) {
+        QStyleOptionButton option;
+        option.rect = QRect(3, 4, 20, 20);
+        option.state = c.state;
+        QImage image = blankImage(30, 30);
+        QPainter painter(&image);
+        recording.names.clear();
+        recording.drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+        ASSERT_EQ(recording.names.size(), 1);
+        EXPECT_EQ(recording.names.first(), QLatin1String(c.checkBox));
+        recording.names.clear();
+        recording.drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter);
+        ASSERT_EQ(recording.names.size(), 1);
+        EXPECT_EQ(recording.names.first(), QLatin1String(c.radioButton));
+        painter.end();
+        // Drawn at its own size at the rectangle's top-left corner.
+        EXPECT_EQ(pixel(image, 3, 4), QColor(255, 0, 0));
+        EXPECT_EQ(pixel(image, 7, 8), QColor(255, 0, 0));
+        EXPECT_EQ(qAlpha(image.pixel(8, 9)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(2, 3)), 0);
+    }
+}
+
+TEST_F(SkinDrawing, TriangularTabShapeOutlinesItsTabAndLinesThePaneEdge)
+{
+    QStyleOptionTab tab;
+    tab.palette = palette;
+    tab.rect = QRect(0, 0, 40, 20);
+    tab.shape = QTabBar::TriangularNorth;
+    tab.position = QStyleOptionTab::Middle;
+    tab.state = QStyle::State_Enabled;
+    const QImage image = drawControl(QStyle::CE_TabBarTabShape, tab);
+    const QColor line = ext(TabLineHighlight, palette.color(QPalette::Dark));
+    const QColor shadow = ext(TabLineShadow, palette.color(QPalette::Light));
+    const QColor back = ext(TabShadow, palette.color(QPalette::Mid));
+    EXPECT_EQ(pixel(image, 10, 0), shadow);
+    EXPECT_EQ(pixel(image, 10, 10), back);
+    EXPECT_EQ(pixel(image, 10, 18), line);
+    EXPECT_EQ(qAlpha(image.pixel(10, 19)), 0); // clipped off for North tabs
+
+    tab.state |= QStyle::State_Selected;
+    const QImage selected = drawControl(QStyle::CE_TabBarTabShape, tab);
+    EXPECT_EQ(pixel(selected, 10, 0), line);
+    EXPECT_EQ(pixel(selected, 10, 10), palette.color(QPalette::Window));
+
+    tab.shape = QTabBar::RoundedNorth;
+    EXPECT_TRUE(isBlank(drawControl(QStyle::CE_TabBarTabShape, tab)));
+}
+
+TEST_F(SkinDrawing, HeaderSectionHasADarkOutlineAndALightFill)
+{
+    QStyleOptionHeader header;
+    header.palette = palette;
+    header.rect = QRect(0, 0, 30, 16);
+    header.orientation = Qt::Horizontal;
+    header.position = QStyleOptionHeader::Middle;
+    header.state = QStyle::State_Enabled;
+    const QImage image = drawControl(QStyle::CE_HeaderSection, header);
+    // Eight bits a channel, as the image holds them.
+    const QColor darkWindow = QColor::fromRgba(palette.color(QPalette::Window).darker(178).rgba());
+    const QColor lightButton = QColor::fromRgba(palette.color(QPalette::Button).lighter(104).rgba());
+    EXPECT_EQ(pixel(image, 10, 0), darkWindow);
+    EXPECT_EQ(pixel(image, 29, 8), darkWindow);
+    EXPECT_EQ(pixel(image, 10, 15), darkWindow);
+    EXPECT_EQ(pixel(image, 10, 8), lightButton);
+    EXPECT_EQ(pixel(image, 28, 8), lightButton);
+}
+
+// Elements drawn into a 0 x 0 rectangle, and with a plain option where a
+// record is expected, draw nothing and do not crash.
+TEST_F(SkinDrawing, EmptyRectanglesAndPlainOptionsDrawNothing)
+{
+    const QStyle::PrimitiveElement primitives[] = {
+        QStyle::PE_Frame, QStyle::PE_FrameMenu, QStyle::PE_FrameLineEdit, QStyle::PE_PanelButtonTool,
+        QStyle::PE_PanelButtonCommand, QStyle::PE_IndicatorArrowDown, QStyle::PE_IndicatorBranch,
+        QStyle::PE_IndicatorToolBarHandle, QStyle::PE_IndicatorToolBarSeparator, QStyle::PE_FrameWindow,
+        QStyle::PE_FrameTabWidget, QStyle::PE_FrameStatusBarItem, QStyle::PE_IndicatorItemViewItemDrop,
+        QStyle::PE_IndicatorMenuCheckMark, QStyle::PE_FrameFocusRect,
+        QStyle::PrimitiveElement(PE_PelorViewItemBackground), QStyle::PrimitiveElement(PE_PelorNewsItemPanel),
+        QStyle::PrimitiveElement(PE_PelorToolButtonFrame), QStyle::PrimitiveElement(PE_PelorToolButtonHover),
+        QStyle::PrimitiveElement(PE_PelorDropDownArrow), QStyle::PrimitiveElement(PE_PelorRoundedPanel),
+    };
+    const QStyle::ControlElement controls[] = {
+        QStyle::CE_PushButtonBevel, QStyle::CE_PushButtonLabel, QStyle::CE_TabBarTab, QStyle::CE_TabBarTabShape,
+        QStyle::CE_TabBarTabLabel, QStyle::CE_MenuItem, QStyle::CE_MenuBarItem, QStyle::CE_MenuBarEmptyArea,
+        QStyle::CE_ComboBoxLabel, QStyle::CE_HeaderSection, QStyle::CE_ToolBar, QStyle::CE_ToolBoxTabShape,
+    };
+    QStyleOption option;
+    option.palette = palette;
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    for (const QRect& rect : {QRect(0, 0, 0, 0), QRect(5, 5, 0, 0)}) {
+        option.rect = rect;
+        for (auto element : primitives)
+            EXPECT_TRUE(isBlank(drawPrimitive(element, option))) << "primitive " << element;
+        for (auto element : controls)
+            EXPECT_TRUE(isBlank(drawControl(element, option))) << "control " << element;
+    }
+    // A plain option where a record is expected.
+    option.rect = QRect(0, 0, 20, 20);
+    for (auto element : {QStyle::PE_Frame, QStyle::PE_FrameLineEdit, QStyle::PE_FrameTabWidget,
+                         QStyle::PrimitiveElement(PE_PelorDropDownArrow),
+                         QStyle::PrimitiveElement(PE_PelorViewItemBackground)})
+        EXPECT_TRUE(isBlank(drawPrimitive(element, option))) << "primitive " << element;
+    for (auto element : controls) {
+        if (element == QStyle::CE_MenuBarItem)
+            continue; // the menu-bar panel needs only a plain option
+        EXPECT_TRUE(isBlank(drawControl(element, option))) << "control " << element;
+    }
+    // A null painter or option.
+    style.drawPrimitive(QStyle::PE_Frame, nullptr, nullptr);
+    style.drawControl(QStyle::CE_HeaderSection, nullptr, nullptr);
+}
+
+TEST_F(SkinDrawing, ElementsWithoutAWidgetAreDrawnFromTheOptionAlone)
+{
+    QStyleOptionTabWidgetFrame frame;
+    frame.palette = palette;
+    frame.rect = QRect(0, 0, 30, 20);
+    frame.shape = QTabBar::TriangularNorth;
+    const QImage image = drawPrimitive(QStyle::PE_FrameTabWidget, frame, nullptr);
+    EXPECT_EQ(pixel(image, 10, 0), ext(TabLineHighlight, palette.color(QPalette::Dark)));
+    EXPECT_EQ(pixel(image, 10, 10), palette.color(QPalette::Window));
+
+    QStyleOptionToolBar bar;
+    bar.palette = palette;
+    bar.rect = QRect(0, 0, 40, 20);
+    bar.lineWidth = 0;
+    EXPECT_TRUE(isBlank(drawControl(QStyle::CE_ToolBar, bar)));
+    QWidget topBar;
+    topBar.setProperty("pelorShape", QStringLiteral("TopBar"));
+    bar.lineWidth = 1;
+    EXPECT_TRUE(isBlank(drawControl(QStyle::CE_ToolBar, bar, &topBar)));
+    EXPECT_TRUE(isBlank(drawControl(QStyle::CE_MenuBarEmptyArea, bar, nullptr)));
+}
+
+} // namespace
