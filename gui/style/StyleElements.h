@@ -35,7 +35,7 @@ enum PelorPrimitiveElement {
 };
 
 // Control elements (QStyle::CE_CustomBase + n).
-enum PelorControlElement {
+enum PelorControlElement : unsigned int {
     CE_PelorToolBarPanel = QStyle::CE_CustomBase + 1,
     CE_PelorPopupPanel = QStyle::CE_CustomBase + 2,
     CE_PelorColorButton = QStyle::CE_CustomBase + 3,
@@ -45,7 +45,7 @@ enum PelorControlElement {
 };
 
 // Complex controls (QStyle::CC_CustomBase + n); + 1 is not used.
-enum PelorComplexControl {
+enum PelorComplexControl : unsigned int {
     CC_IconButton = QStyle::CC_CustomBase + 2,
     CC_MainWindowSeparators = QStyle::CC_CustomBase + 3,
     CC_LineDockFrame = QStyle::CC_CustomBase + 4,
@@ -58,7 +58,7 @@ enum PelorComplexControl {
 };
 
 // Sub-elements (QStyle::SE_CustomBase + n): the colour-pair geometry.
-enum PelorSubElement {
+enum PelorSubElement : unsigned int {
     SE_ColorPairFront = QStyle::SE_CustomBase + 1,
     SE_ColorPairBack = QStyle::SE_CustomBase + 2,
     SE_ColorPairResetBlack = QStyle::SE_CustomBase + 3,
@@ -72,7 +72,7 @@ enum PelorSubElement {
 };
 
 // Pixel metrics (QStyle::PM_CustomBase + n).
-enum PelorPixelMetric {
+enum PelorPixelMetric : unsigned int {
     PM_Extra01 = QStyle::PM_CustomBase + 1,
     PM_Extra02 = QStyle::PM_CustomBase + 2,
     PM_LineDockEdgeSpacing = QStyle::PM_CustomBase + 3,

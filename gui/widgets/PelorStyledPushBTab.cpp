@@ -25,21 +25,22 @@ bool PelorStyledPushBTab::event(QEvent* e)
     return QPushButton::event(e);
 }
 
-StyleOptionPushBTab PelorStyledPushBTab::styleOption() const
+Pelor::Style::StyleOptionStyledTabButton PelorStyledPushBTab::styleOption() const
 {
-    StyleOptionPushBTab option;
+    Pelor::Style::StyleOptionStyledTabButton option;
     option.initFrom(this);
-    option.flag = m_flag;
+    option.font = font();
+    option.marker = m_flag;
     option.checked = isChecked();
     option.enabled = isEnabled();
-    option.text = text();
+    option.caption = text();
     return option;
 }
 
 void PelorStyledPushBTab::paintEvent(QPaintEvent*)
 {
-    const StyleOptionPushBTab option = styleOption();
+    const Pelor::Style::StyleOptionStyledTabButton option = styleOption();
     QPainter painter(this);
-    QApplication::style()->drawControl(QStyle::ControlElement(QStyle::CE_CustomBase + kControlElement), &option,
+    QApplication::style()->drawControl(QStyle::ControlElement(Pelor::Style::CE_PelorStyledTabButton), &option,
                                        &painter, this);
 }

@@ -34,17 +34,21 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (element == CE_CustomBase + PelorStyledPushBTab::kControlElement) {
-            const auto* o = static_cast<const StyleOptionPushBTab*>(option);
+        if (element == Pelor::Style::CE_PelorStyledTabButton) {
+            const auto* o = qstyleoption_cast<const Pelor::Style::StyleOptionStyledTabButton*>(option);
             ++drawn;
+            if (!o)
+                return;
+            ++recordsRead;
             checked = o->checked;
             enabled = o->enabled;
-            text = o->text;
+            text = o->caption;
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
     mutable int drawn = 0;
+    mutable int recordsRead = 0;
     mutable bool checked = false;
     mutable bool enabled = false;
     mutable QString text;
@@ -87,6 +91,7 @@ TEST(PelorStyledPushBTab, PaintsThroughTheStyleWithItsState)
     QImage image(80, 20, QImage::Format_ARGB32);
     button.render(&image);
     EXPECT_GE(style->drawn, 1);
+    EXPECT_EQ(style->recordsRead, style->drawn) << "the button fills the style's own record";
     EXPECT_TRUE(style->checked);
     EXPECT_FALSE(style->enabled);
     EXPECT_EQ(style->text, QStringLiteral("After"));
