@@ -1,8 +1,139 @@
+// The modern family's set-up: constructors, widget polish, the arrow images
+// cached at application polish, the shared image and panel routines, and the
+// aids every modern drawing file uses.
+
 #include "gui/style/ModernStyle.h"
+
+#include "gui/style/ModernStyleAids.h"
+#include "gui/style/StyleResources.h"
+#include "gui/style/StyleScaling.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLinearGradient>
+#include <QListView>
+#include <QMenuBar>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSlider>
+#include <QSplitterHandle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeView>
+#include <qdrawutil.h>
+
+#include <cmath>
 
 namespace Pelor::Style {
 
-// Skeleton: each operation passes to the base class until its drawing is written.
+namespace ModernAids {
+
+QColor styleColor(const PelorStyle& style, ExtendedRole role, const QColor& fallback)
+{
+    return lookupExtendedColor(style.extendedPalette(), role, fallback);
+}
+
+QString shapeOf(const QWidget* widget)
+{
+    return widget ? widget->property("pelorShape").toString() : QString();
+}
+
+QString shapeOrParentShape(const QWidget* widget)
+{
+    QString shape = shapeOf(widget);
+    if (shape.isEmpty() && widget)
+        shape = shapeOf(widget->parentWidget());
+    return shape;
+}
+
+bool flagOf(const QWidget* widget, const char* name)
+{
+    return widget && widget->property(name).toBool();
+}
+
+bool parentFlagOf(const QWidget* widget, const char* name)
+{
+    return widget && flagOf(widget->parentWidget(), name);
+}
+
+bool isRoundedShape(const QString& shape)
+{
+    return shape == QLatin1String("RoundedBox") || shape == QLatin1String("RoundedFill") ||
+           shape == QLatin1String("RoundedFillBack");
+}
+
+bool roundedShapeFill(const QString& shape, const QPalette& palette, QBrush& brush)
+{
+    if (shape == QLatin1String("RoundedFill")) {
+        brush = QBrush(palette.color(QPalette::Midlight));
+        return true;
+    }
+    if (shape == QLatin1String("RoundedFillBack")) {
+        brush = QBrush(palette.color(QPalette::Window));
+        return true;
+    }
+    return false;
+}
+
+QString applicationStyleName()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return QString();
+    const QStyle* style = QApplication::style();
+    return style ? style->objectName() : QString();
+}
+
+int arrowLightness()
+{
+    return applicationStyleName() == QLatin1String("ModernGray") ? 150 : 100;
+}
+
+QString componentImagePath(const char* file)
+{
+    return QStringLiteral(":/Styles/") + applicationStyleName() + QStringLiteral("/components/") +
+           QLatin1String(file);
+}
+
+FakeDisabledScope::FakeDisabledScope(const QStyleOption* option, const QWidget* widget)
+{
+    if (!option || !widget || option->state.testFlag(QStyle::State_Enabled) || !isFakeDisabled(widget))
+        return;
+    // The caller's option is changed for the length of the call and put back
+    // by the destructor.
+    m_option = const_cast<QStyleOption*>(option);
+    m_state = m_option->state;
+    m_group = int(m_option->palette.currentColorGroup());
+    m_option->state |= QStyle::State_Enabled;
+    if (m_option->palette.currentColorGroup() == QPalette::Disabled)
+        m_option->palette.setCurrentColorGroup(QPalette::Active);
+}
+
+FakeDisabledScope::~FakeDisabledScope()
+{
+    if (!m_option)
+        return;
+    m_option->state = m_state;
+    m_option->palette.setCurrentColorGroup(QPalette::ColorGroup(m_group));
+}
+
+} // namespace ModernAids
+
+using namespace ModernAids;
 
 ModernStyle::ModernStyle()
 {
@@ -17,34 +148,259 @@ int ModernStyle::styleKind() const
     return 1;
 }
 
-void ModernStyle::polish(QWidget* widget)
-{
-    PelorStyle::polish(widget);
-}
-
-void ModernStyle::unpolish(QWidget* widget)
-{
-    PelorStyle::unpolish(widget);
-}
-
-void ModernStyle::polish(QApplication* app)
-{
-    PelorStyle::polish(app);
-}
-
 ModernGray::ModernGray()
 {
     setObjectName(QStringLiteral("ModernGray"));
     setProperty("ResourcePath", QStringLiteral(":/Styles/ModernGray/"));
 }
 
-bool cachedSkinPixmap(const QString&, QPixmap&)
+namespace ModernPolish {
+namespace {
+
+bool takesHover(const QWidget* w)
 {
-    return false;
+    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
+           qobject_cast<const QSplitterHandle*>(w) || qobject_cast<const QTabBar*>(w) ||
+           qobject_cast<const QScrollBar*>(w) || qobject_cast<const QSlider*>(w) ||
+           qobject_cast<const QSizeGrip*>(w) || qobject_cast<const QCheckBox*>(w) ||
+           qobject_cast<const QRadioButton*>(w);
 }
 
-void drawLightenedImage(QPainter*, const QString&, int, const QPointF&) {}
+bool isDockHandle(const QWidget* w)
+{
+    return w->inherits("QWorkspaceTitleBar") || w->inherits("QDockSeparator") ||
+           w->inherits("QDockWidgetSeparator") || w->inherits("Q3DockWindowResizeHandle");
+}
 
-void qDrawStylePanel(QPainter*, const QRect&, const QPalette&, QFrame::Shadow, int, const QBrush*, double) {}
+void setFontWeight(QWidget* w, int weight)
+{
+    QFont font = w->font();
+    font.setWeight(weight);
+    w->setFont(font);
+}
+
+bool isToolBarChild(const QWidget* w)
+{
+    return qobject_cast<const QToolBar*>(w->parentWidget()) != nullptr;
+}
+
+} // namespace
+} // namespace ModernPolish
+
+void ModernStyle::polish(QWidget* widget)
+{
+    using namespace ModernPolish;
+    if (!widget)
+        return;
+    const QString shape = shapeOf(widget);
+
+    if (shape == QLatin1String("TopBar")) {
+        widget->setContentsMargins(0, 0, 0, 0);
+        if (auto* frame = qobject_cast<QFrame*>(widget))
+            frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
+        QPalette palette = widget->palette();
+        const QColor back = styleColor(*this, TopBarBackground, palette.color(QPalette::Window));
+        palette.setBrush(QPalette::All, QPalette::Window, QBrush(back));
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
+
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        const QString iconName = button->property("pelorIcon").toString();
+        if (!iconName.isEmpty()) {
+            const QSize wanted = button->property("pelorIconSize").toSize();
+            if (button->icon().isNull())
+                button->setIcon(iconByPrefix(iconName, wanted));
+            if (!button->icon().isNull() && !shape.isEmpty()) {
+                if (wanted.width() < 1 || wanted.height() < 1)
+                    button->setIconSize(button->icon().actualSize(QSize(512, 512)));
+                else
+                    button->setIconSize(wanted);
+            }
+        }
+    }
+
+    if (takesHover(widget) || qobject_cast<QToolButton*>(widget) || qobject_cast<QTreeView*>(widget) ||
+        qobject_cast<QListView*>(widget))
+        widget->setAttribute(Qt::WA_Hover, true);
+    if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+        qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget) || qobject_cast<QTreeView*>(widget) ||
+        qobject_cast<QListView*>(widget))
+        setFontWeight(widget, QFont::Bold);
+
+    if (widget->property("unBoldFont").toBool())
+        setFontWeight(widget, QFont::Normal);
+
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        spin->setAlignment(Qt::AlignCenter);
+
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setFlat(true);
+        group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    if (isDockHandle(widget))
+        widget->setAttribute(Qt::WA_Hover, true);
+
+    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBar*>(widget) || isToolBarChild(widget))
+        widget->setBackgroundRole(QPalette::Window);
+
+    if (qobject_cast<QProgressBar*>(widget))
+        widget->installEventFilter(this);
+
+    scaleWidget(widget, false, scale());
+}
+
+void ModernStyle::unpolish(QWidget* widget)
+{
+    using namespace ModernPolish;
+    if (!widget)
+        return;
+    if (takesHover(widget) || isDockHandle(widget))
+        widget->setAttribute(Qt::WA_Hover, false);
+    if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+        qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget))
+        setFontWeight(widget, QFont::Normal);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        spin->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setFlat(false);
+        group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || qobject_cast<QToolBar*>(widget) ||
+        isToolBarChild(widget))
+        widget->setBackgroundRole(QPalette::Button);
+    if (qobject_cast<QProgressBar*>(widget))
+        widget->removeEventFilter(this);
+}
+
+void ModernStyle::polish(QApplication* app)
+{
+    PelorStyle::polish(app);
+    // The drop-down arrows are drawn on almost every paint of a form; load
+    // them once.
+    for (const char* file : {"arrow_down-checked.svg", "arrow_down-normal.svg", "arrow_down-disabled.svg"}) {
+        QPixmap pixmap;
+        cachedSkinPixmap(componentImagePath(file), pixmap);
+    }
+}
+
+bool cachedSkinPixmap(const QString& path, QPixmap& pixmap)
+{
+    if (QPixmapCache::find(path, &pixmap))
+        return true;
+    if (!loadPixmap(pixmap, path))
+        return false;
+    QPixmapCache::insert(path, pixmap);
+    return true;
+}
+
+void drawLightenedImage(QPainter* painter, const QString& path, int factor, const QPointF& centre)
+{
+    if (!painter)
+        return;
+    // The recoloured image is kept beside the image itself, keyed by the
+    // factor, so a paint only converts it once.
+    const QString key = QStringLiteral("pelor-lightened:%1:%2").arg(factor).arg(path);
+    QPixmap lightened;
+    if (!QPixmapCache::find(key, &lightened)) {
+        QPixmap source;
+        if (!cachedSkinPixmap(path, source))
+            return;
+        QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
+        if (factor != 100) {
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] = QColor::fromRgba(line[x]).lighter(factor).rgba();
+            }
+        }
+        lightened = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, lightened);
+    }
+    const QPoint topLeft(qRound(centre.x() - lightened.width() / 2.0), qRound(centre.y() - lightened.height() / 2.0));
+    painter->drawPixmap(topLeft, lightened);
+}
+
+void qDrawStylePanel(QPainter* painter, const QRect& rect, const QPalette& palette, QFrame::Shadow shadow,
+                     int lineWidth, const QBrush* fill, double radius)
+{
+    if (!painter || rect.width() == 0 || rect.height() == 0)
+        return;
+    if (radius == 0) {
+        if (shadow != QFrame::Plain)
+            qDrawShadePanel(painter, rect, palette, shadow == QFrame::Sunken, lineWidth, fill);
+        else
+            qDrawPlainRect(painter, rect, palette.color(QPalette::Midlight), lineWidth, fill);
+        return;
+    }
+    if (rect.width() < 0 || rect.height() < 0 || lineWidth < 0)
+        qWarning("qDrawStylePanel: Invalid parameters");
+
+    const QPaintDevice* device = painter->device();
+    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    const bool rescale = !qFuzzyCompare(ratio, 1.0);
+    if (rescale) {
+        painter->save();
+        painter->scale(1.0 / ratio, 1.0 / ratio);
+        lineWidth = qRound(ratio * lineWidth);
+    }
+
+    const QPen oldPen = painter->pen();
+    const QBrush oldBrush = painter->brush();
+    const bool oldAntialias = painter->testRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    const double half = lineWidth / 2.0;
+    const QRectF stroke = QRectF(rect).adjusted(half, half, -half, -half);
+    painter->setBrush(fill ? *fill : QBrush(Qt::NoBrush));
+
+    if (shadow == QFrame::Plain) {
+        painter->setPen(QPen(palette.color(QPalette::Midlight), lineWidth));
+        painter->drawRoundedRect(stroke, radius, radius);
+    } else {
+        const bool sunken = shadow == QFrame::Sunken;
+        const QColor topLeft = palette.color(sunken ? QPalette::Dark : QPalette::Light);
+        const QColor bottomRight = palette.color(sunken ? QPalette::Light : QPalette::Dark);
+        if (fill) {
+            QPainterPath path;
+            path.addRoundedRect(stroke, radius, radius);
+            painter->fillPath(path, *fill);
+            painter->setBrush(Qt::NoBrush);
+        }
+        const double x = stroke.x(), y = stroke.y(), w = stroke.width(), h = stroke.height();
+        const int r = int(radius);
+        const double d = 2 * radius;
+
+        painter->setPen(QPen(topLeft, lineWidth));
+        painter->drawLine(QPointF(x + r, y), QPointF(x + w - r, y));
+        painter->drawLine(QPointF(x, y + r), QPointF(x, y + h - r));
+        painter->drawArc(QRectF(x, y, d, d), 90 * 16, 90 * 16);
+
+        painter->setPen(QPen(bottomRight, lineWidth));
+        painter->drawLine(QPointF(x + r, y + h), QPointF(x + w - r, y + h));
+        painter->drawLine(QPointF(x + w, y + r), QPointF(x + w, y + h - r));
+        painter->drawArc(QRectF(x + w - d, y + h - d, d, d), -90 * 16, 90 * 16);
+
+        QLinearGradient topRight(QPointF(x + w - r, y), QPointF(x + w, y + r));
+        topRight.setColorAt(0, topLeft);
+        topRight.setColorAt(1, bottomRight);
+        painter->setPen(QPen(QBrush(topRight), lineWidth));
+        painter->drawArc(QRectF(x + w - d, y, d, d), 0, 90 * 16);
+
+        QLinearGradient bottomLeft(QPointF(x, y + h - r), QPointF(x + r, y + h));
+        bottomLeft.setColorAt(0, topLeft);
+        bottomLeft.setColorAt(1, bottomRight);
+        painter->setPen(QPen(QBrush(bottomLeft), lineWidth));
+        painter->drawArc(QRectF(x, y + h - d, d, d), 180 * 16, 90 * 16);
+    }
+
+    painter->setPen(oldPen);
+    painter->setBrush(oldBrush);
+    painter->setRenderHint(QPainter::Antialiasing, oldAntialias);
+    if (rescale)
+        painter->restore();
+}
 
 } // namespace Pelor::Style
