@@ -94,13 +94,16 @@ public:
         if (!widget->isWindow()) // popups are rendered, never shown
             widget->show();
         QCoreApplication::sendPostedEvents();
+        // A parent's layout (the tool bar's main window) may have moved or
+        // resized the widget meanwhile.
+        widget->setGeometry(QRect(QPoint(0, 0), rect.size()));
         prepareWidget(widget, state);
         painter.save();
         painter.translate(rect.topLeft());
         if (m_draw)
             m_draw(widget, painter, state, context);
         else
-            widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            widget->render(&painter, QPoint(), QRegion(QRect(QPoint(0, 0), rect.size())), QWidget::DrawChildren);
         painter.restore();
         delete widget;
     }
@@ -694,7 +697,8 @@ void addItemViews(GalleryRows& rows)
             auto* top = new QTreeWidgetItem(tree, {QStringLiteral("Folder"), QString()});
             new QTreeWidgetItem(top, {QStringLiteral("a.png"), QStringLiteral("12 kB")});
             new QTreeWidgetItem(top, {QStringLiteral("b.png"), QStringLiteral("8 kB")});
-            new QTreeWidgetItem(tree, {QStringLiteral("Closed"), QString()})->addChild(new QTreeWidgetItem);
+            auto* closed = new QTreeWidgetItem(tree, {QStringLiteral("Closed"), QString()});
+            closed->addChild(new QTreeWidgetItem({QStringLiteral("c.png")}));
             top->setExpanded(true);
             top->child(0)->setSelected(true);
             return tree;
