@@ -309,11 +309,12 @@ void addComplexControls(GalleryRows& rows)
                 w->style()->drawComplexControl(QStyle::ComplexControl(CC_PanelHeader), &option, &p, w);
             }));
     }
-    for (auto [name, control, side] : {std::tuple{"CC_ColorPair", CC_ColorPair, 44},
-                                       std::tuple{"CC_SmallColorPair", CC_SmallColorPair, 30}}) {
+    // The pair's areas are fixed design rectangles (swap arrows included).
+    for (auto [name, control, size] : {std::tuple{"CC_ColorPair", CC_ColorPair, QSizeF(68, 62)},
+                                       std::tuple{"CC_SmallColorPair", CC_SmallColorPair, QSizeF(38, 36)}}) {
         const PelorComplexControl cc = control;
         rows.push_back(std::make_unique<ElementRow>(
-            QString::fromLatin1(name), QSizeF(side, side),
+            QString::fromLatin1(name), size,
             [cc](QWidget* w, QPainter& p, const QRect& r, CellState s, const GalleryContext&) {
                 StyleOptionColorPair option;
                 initOption(option, w, r, s);

@@ -87,8 +87,7 @@ void prepareWidget(QWidget* widget, CellState state)
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             button->setCheckable(true);
             button->setChecked(true);
-        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-            box->setCheckable(true);
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget); box && box->isCheckable()) {
             box->setChecked(true);
         }
         break;

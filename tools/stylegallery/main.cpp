@@ -86,6 +86,23 @@ private:
     std::thread m_thread;
 };
 
+// Qt's warnings while a sheet is drawn (a missing skin image, a control the
+// style does not handle), each told once per sheet after the sheet's faults.
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (type == QtFatalMsg && g_previousHandler) {
+        g_previousHandler(type, context, message);
+        return;
+    }
+    if (!g_messages.contains(message))
+        g_messages << message;
+}
+
 int usage(const char* message)
 {
     if (message)
@@ -154,6 +171,7 @@ int main(int argc, char** argv)
 
     Watchdog watchdog;
     Pelor::StyleGallery::setCellObserver(observeCell);
+    g_previousHandler = qInstallMessageHandler(collectMessage);
     int faults = 0;
     for (const QString& style : styles) {
         for (double scale : scales) {
@@ -175,6 +193,9 @@ int main(int argc, char** argv)
                 std::printf("  %s / %s: %s\n", qPrintable(fault.control), qPrintable(fault.state),
                             qPrintable(fault.what));
             faults += int(sheet.faults.size());
+            for (const QString& message : qAsConst(g_messages))
+                std::printf("  Qt: %s\n", qPrintable(message));
+            g_messages.clear();
         }
     }
     std::printf("%d sheets, %d cells to review\n", int(styles.size() * scales.size()), faults);
