@@ -357,6 +357,7 @@ void addComplexControls(GalleryRows& rows)
             StyleOptionGrooveSlider option;
             slider->initStyleOption(&option);
             option.version = StyleOptionGrooveSlider::Version;
+            option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
             option.rect = r;
             option.groove = hueGroove(r);
             forceState(option, s);

@@ -335,6 +335,10 @@ void addSliders(GalleryRows& rows)
     auto drawSlider = drawer<QSlider>([](Exposed<QSlider>* w, QPainter& p, CellState s, const GalleryContext&) {
         QStyleOptionSlider option;
         w->initStyleOption(&option);
+        // The parts the slider's own painting asks for.
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        if (w->tickPosition() != QSlider::NoTicks)
+            option.subControls |= QStyle::SC_SliderTickmarks;
         forceSubControl(option, s, QStyle::SC_SliderHandle);
         w->style()->drawComplexControl(QStyle::CC_Slider, &option, &p, w);
     });
@@ -359,6 +363,7 @@ void addSliders(GalleryRows& rows)
     auto drawScroll = drawer<QScrollBar>([](Exposed<QScrollBar>* w, QPainter& p, CellState s, const GalleryContext&) {
         QStyleOptionSlider option;
         w->initStyleOption(&option);
+        option.subControls = QStyle::SC_All; // as the scroll bar's own painting
         forceSubControl(option, s, QStyle::SC_ScrollBarSlider);
         w->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, w);
     });
