@@ -281,7 +281,7 @@ QPalette readStandardPalette(QXmlStreamReader& reader, const QPalette& start)
 {
     QPalette result = start;
     const bool ok = PaletteFiles::walkPaletteDocument(reader, [&result](const QXmlStreamAttributes& attributes) {
-        QPalette::ColorRole role;
+        QPalette::ColorRole role = QPalette::NoRole;
         if (!PaletteFiles::standardRoleByName(attributes.value(QLatin1String("name")).trimmed().toString(), role))
             return;
         for (const auto& [attribute, group] : PaletteFiles::kStandardGroups) {
@@ -300,7 +300,7 @@ ExtendedPalette readExtendedPalette(QXmlStreamReader& reader, const ExtendedPale
 {
     ExtendedPalette result = start;
     const bool ok = PaletteFiles::walkPaletteDocument(reader, [&result](const QXmlStreamAttributes& attributes) {
-        ExtendedRole role;
+        ExtendedRole role = None;
         if (!PaletteFiles::extendedRoleByName(attributes.value(QLatin1String("name")).trimmed().toString(), role))
             return;
         const QVector<int> c = PaletteFiles::colorComponents(attributes.value(QLatin1String("active")));

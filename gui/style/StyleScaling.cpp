@@ -202,7 +202,10 @@ double autoUiScale()
         const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                                     ? QGuiApplication::primaryScreen()
                                     : nullptr;
-        const double points = screen ? screen->logicalDotsPerInch() * 72.0 / Scaling::kDesktopDpiBase : 72.0;
+        // Without a screen there is nothing to fix the cap from yet.
+        if (!screen)
+            return 1.0;
+        const double points = screen->logicalDotsPerInch() * 72.0 / Scaling::kDesktopDpiBase;
         Scaling::g_resolutionCap = std::isfinite(points) ? std::trunc(points) / 72.0 : 1.0;
     }
     const double c = Scaling::cappedScale(screenMaxScale(), Scaling::g_resolutionCap);

@@ -5,11 +5,15 @@
 #include "gui/style/StylePalette.h"
 #include "gui/style/StyleSetup.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 
 #include "tests/common/TestApplication.h"
 
@@ -74,6 +78,31 @@ TEST(OldStyleSkin, ImagesHaveTheirSizes)
     EXPECT_FALSE(style.skinPixmap(nullptr, pixmap));
     EXPECT_EQ(style.resourcePath(), ":/OldStyle/");
     EXPECT_EQ(style.objectName(), "PelorOldStyle");
+}
+
+TEST(OldStyleSkin, CommittedImagesAreTheGeneratorsOutput)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is needed to run the skin generator";
+    const QString root = QStringLiteral(PELOR_STYLE_RESOURCES);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess generator;
+    generator.start(python, {root + "/generate_oldstyle_skin.py", out.path()});
+    ASSERT_TRUE(generator.waitForFinished(-1));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    // Compared by pixels: the compressed bytes depend on the zlib at hand.
+    const QStringList made = QDir(out.filePath("OldStyle/skin")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(made, QDir(root + "/OldStyle/skin").entryList(QDir::Files, QDir::Name));
+    EXPECT_EQ(made.size(), 9);
+    for (const QString& name : made) {
+        const QImage generated(out.filePath("OldStyle/skin/" + name));
+        const QImage committed(root + "/OldStyle/skin/" + name);
+        ASSERT_FALSE(generated.isNull()) << name.toStdString();
+        EXPECT_EQ(generated.convertToFormat(QImage::Format_ARGB32), committed.convertToFormat(QImage::Format_ARGB32))
+            << name.toStdString();
+    }
 }
 
 TEST(OldStyleMetrics, SliderIsEightPixelsThickWithAThreePixelHandle)

@@ -88,6 +88,7 @@ TEST(StandardPaletteReader, ReadsGroupsOfNamedRoles)
                  "<color name=\"PlaceholderText\" active=\"9;9;9\" inactive=\"9;9;9\" disabled=\"9;9;9\"/>\n"
                  "<color name=\"Window\" active=\"1;2\" inactive=\";;4;;5;6;\" disabled=\"\"/>\n"
                  "<color name=\"Base\" active=\"8;8;8\"/>\n"
+                 "<color name=\"Shadow\" active=\"300;-5;20\" inactive=\"1;2;3\" disabled=\"1;2;3\"/>\n"
                  "<!-- comment --><other name=\"Dark\" active=\"9;9;9\"/>\n"),
         start);
     EXPECT_EQ(p.color(QPalette::Active, QPalette::Button), QColor(47, 47, 47));
@@ -104,6 +105,7 @@ TEST(StandardPaletteReader, ReadsGroupsOfNamedRoles)
     EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Window), QColor(1, 2, 3));
     EXPECT_EQ(p.color(QPalette::Active, QPalette::Base), QColor(8, 8, 8));
     EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Base), QColor(1, 2, 3));
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Shadow), QColor(255, 0, 20)) << "components limited to 0..255";
     // Unknown roles and other elements change nothing.
     for (const QPalette::ColorRole role : {QPalette::Dark, QPalette::PlaceholderText, QPalette::WindowText})
         for (int g = 0; g < 3; ++g)
