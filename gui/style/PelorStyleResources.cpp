@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Pelor::Style {
 
@@ -63,7 +64,13 @@ QPixmap PelorStyle::patternPixmap(int cellSize) const
     int n = cellSize;
     if (n <= 0)
         n = std::max(1, int(std::lround(scale() * 3.0)));
+    // A cell too large to double, or an image too large to allocate, gives no
+    // pattern.
+    if (n > std::numeric_limits<int>::max() / 2)
+        return QPixmap();
     QImage image(2 * n, 2 * n, QImage::Format_RGB32);
+    if (image.isNull())
+        return QPixmap();
     const QRgb grey = qRgb(204, 204, 204);
     const QRgb white = qRgb(255, 255, 255);
     for (int y = 0; y < image.height(); ++y) {

@@ -199,6 +199,8 @@ QPixmap renderSvgPixmap(QSvgRenderer& renderer, const QSize& size, double scale)
     if (target.width() <= 0 || target.height() <= 0)
         return QPixmap();
     QImage image(target, QImage::Format_ARGB32);
+    if (image.isNull())
+        return QPixmap();
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -116,7 +116,7 @@ def stroke(d, colour, width=1.5, cap="round", join="round"):
 
 
 def fill(d, colour):
-    return '  <path d="%s" fill="%s"/>\n' % (d, colour)
+    return '  <path d="%s" fill="%s" stroke="none"/>\n' % (d, colour)
 
 
 def rect(x, y, w, h, fill_colour, stroke_colour=None, rx=0, width=1):

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -126,6 +127,15 @@ TEST(PatternPixmap, IsCachedUnderTheStyleFolderAndCellSize)
     EXPECT_EQ(style->patternPixmap(0).cacheKey(), first.cacheKey());
 }
 
+TEST(PatternPixmap, OutOfRangeCellSizesGiveNoPatternOrTheSmallestCell)
+{
+    PelorStyle* style = installStyle(QStringLiteral("PelorStyle"), 0.1);
+    // 3 × 0.1 rounds to 0: the cell is at least one pixel.
+    EXPECT_EQ(style->patternPixmap(0).size(), QSize(2, 2));
+    EXPECT_TRUE(style->patternPixmap(std::numeric_limits<int>::max()).isNull());
+    EXPECT_TRUE(style->patternPixmap(200000).isNull());
+}
+
 // ---------------------------------------------------------------------------
 // Loading images at the interface scale
 
@@ -138,6 +148,9 @@ protected:
         writePng(dir.filePath(QStringLiteral("image.PNG")), Qt::red, 7, 5);
         writeText(dir.filePath(QStringLiteral("image.SVG")), squareSvg(QStringLiteral("#00ff00"), 10, 6));
         writeText(dir.filePath(QStringLiteral("broken.svg")), QStringLiteral("not an image"));
+        writeText(dir.filePath(QStringLiteral("half.svg")),
+                  QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"6\" "
+                                 "viewBox=\"0 0 10 6\"><rect width=\"5\" height=\"6\" fill=\"#00ff00\"/></svg>\n"));
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QTemporaryDir dir;
@@ -190,6 +203,13 @@ TEST_F(LoadPixmapTest, SvgRenderingTruncatesScaledSizeAndFillsTransparency)
     const QPixmap pixmap = renderSvgPixmap(renderer, QSize(), 1.25);
     EXPECT_EQ(pixmap.size(), QSize(12, 7)); // 12.5 x 7.5
     EXPECT_TRUE(renderSvgPixmap(renderer, QSize(), 0.0).isNull());
+
+    // What the drawing leaves uncovered stays transparent.
+    QSvgRenderer half(path("half.svg"));
+    const QPixmap halfPixmap = renderSvgPixmap(half, QSize(20, 12), 1.0);
+    ASSERT_EQ(halfPixmap.size(), QSize(20, 12));
+    EXPECT_EQ(pixelOf(halfPixmap, 4, 6), QColor(0, 255, 0));
+    EXPECT_EQ(pixelOf(halfPixmap, 15, 6).alpha(), 0);
 }
 
 TEST(FadePixmap, DrawsAtTheOpacityOnTransparency)
@@ -383,6 +403,54 @@ TEST_F(IconFormsTest, AbsoluteNamesLoadDirectly)
     EXPECT_EQ(at(icon, QIcon::Normal, QIcon::Off), QColor(255, 0, 255));
 }
 
+// Collects the warnings logged while it lives.
+class WarningCollector {
+public:
+    WarningCollector() { m_previous = qInstallMessageHandler(&WarningCollector::handle); }
+    ~WarningCollector() { qInstallMessageHandler(m_previous); }
+    WarningCollector(const WarningCollector&) = delete;
+    WarningCollector& operator=(const WarningCollector&) = delete;
+    static QStringList& messages()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    // Only the program's own warnings: Qt's categories (the SVG reader's
+    // complaints about broken files) are left out.
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        const bool ownCategory = !context.category || qstrcmp(context.category, "default") == 0;
+        if (type == QtWarningMsg && ownCategory)
+            messages() << text;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(IconFormsTest, FailuresWarnWithTheNameThatFailed)
+{
+    writeText(base("bad-normal.svg"), QStringLiteral("garbage"));
+    WarningCollector collector;
+    WarningCollector::messages().clear();
+    iconByPrefixAbs(base("missing"), QSize(16, 16), true);
+    iconByPrefixAbs(base("bad"), QSize(16, 16), true);
+    iconByPrefix(QStringLiteral("testicons/nowhere"), QSize(16, 16));
+    const QStringList expected{
+        QStringLiteral("Style::iconByPrefixAbs('%1-normal.*') is failed\n").arg(base("missing")),
+        QStringLiteral("Style::iconByPrefixAbsSvg('%1-normal.svg') is failed\n").arg(base("bad")),
+        QStringLiteral("Style::loadIconForEngine('testicons/nowhere') is failed\n"),
+    };
+    EXPECT_EQ(WarningCollector::messages().join(QLatin1Char('|')).toStdString(),
+              expected.join(QLatin1Char('|')).toStdString());
+
+    // Without the flag the absolute forms stay silent.
+    WarningCollector::messages().clear();
+    iconByPrefixAbs(base("missing"), QSize(16, 16), false);
+    iconByPrefixAbs(base("bad"), QSize(16, 16), false);
+    EXPECT_EQ(WarningCollector::messages().join(QLatin1Char('|')).toStdString(), "");
+}
+
 // ---------------------------------------------------------------------------
 // The folders an icon is looked for in
 
@@ -550,7 +618,8 @@ TEST_P(SkinFallbackTest, MissingSkinImageComesFromTheDarkOrLightSkin)
     QPixmap pixmap;
     ASSERT_TRUE(style->skinPixmap(name, pixmap));
     QPixmap expected;
-    ASSERT_TRUE(loadPixmap(expected, QStringLiteral(":/Styles/%1/%2").arg(QLatin1String(c.folder), QLatin1String(name))));
+    const QString expectedPath = QStringLiteral(":/Styles/%1/%2").arg(QLatin1String(c.folder), QLatin1String(name));
+    ASSERT_TRUE(loadPixmap(expected, expectedPath));
     EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32),
               expected.toImage().convertToFormat(QImage::Format_ARGB32));
     QPixmap cached;
@@ -756,7 +825,9 @@ TEST(CompiledInResources, SizeGripLeavesItsTopFiveRowsEmpty)
 TEST(CompiledInResources, CursorsAndFontsLoad)
 {
     installStyle(QStringLiteral("ModernDarkShadow"));
-    for (const char* name : {"slider_cursor.svg", "split_hor_cursor.svg", "split_ver_cursor.svg", "EyeDrop_32x32.png"}) {
+    const char* const cursors[] = {"slider_cursor.svg", "split_hor_cursor.svg", "split_ver_cursor.svg",
+                                   "EyeDrop_32x32.png"};
+    for (const char* name : cursors) {
         QPixmap pixmap;
         EXPECT_TRUE(loadPixmap(pixmap, QStringLiteral(":/cursors/") + QLatin1String(name))) << name;
         EXPECT_NE(styleCursor(name).shape(), Qt::ArrowCursor) << name;
