@@ -311,19 +311,16 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         painter->setPen(Qt::NoPen);
         painter->setBrush(extendedColor(ProgressBarItem, QColor(Qt::gray)));
         // The chunks are cut by the filled part and by the groove.
+        // Square chunks q pixels a side, c pixels apart. A bar too thin for a
+        // chunk (q ≤ 0) has an empty band and draws nothing.
+        const int side = thickness - 2 * c - 2;
         const QRect band(QPoint(start, top), QPoint(start + usable - 1, bottom));
+        if (side <= 0 || usable <= 0 || !band.isValid())
+            return true;
         const QRect fill = QRect(QPoint(int(from), top), QPoint(int(from + filled - 1), bottom)) & band;
-        if (fill.isEmpty())
+        if (!fill.isValid())
             return true;
         painter->setClipRect(fill, Qt::IntersectClip);
-
-        // Square chunks q pixels a side, c pixels apart. A bar too thin for a
-        // chunk is filled once.
-        const int side = thickness - 2 * c - 2;
-        if (side <= 0) {
-            painter->drawRect(fill);
-            return true;
-        }
         const qint64 pitch = std::max<qint64>(1, qint64(side) + c);
         for (qint64 offset = 0; offset < filled; offset += pitch)
             painter->drawRect(QRect(int(from + offset), top, side, side));

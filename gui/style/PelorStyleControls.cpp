@@ -62,18 +62,19 @@ const QTabWidget* tabWidgetOf(const QWidget* widget)
 } // namespace
 } // namespace SkinControls
 
-using namespace SkinControls;
-
 void PelorStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
+    using namespace SkinControls;
     if (drawBarControl(element, option, painter, widget))
+        return;
+    if (!option || !painter)
         return;
     if (!isDrawnHere(element)) {
         BaseStyle::drawControl(element, option, painter, widget);
         return;
     }
-    if (!option || !painter || option->rect.width() < 1 || option->rect.height() < 1)
+    if (option->rect.width() < 1 || option->rect.height() < 1)
         return;
 
     const SkinShared::FakeEnabledScope fakeEnabled(option, widget);

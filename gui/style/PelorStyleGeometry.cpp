@@ -137,10 +137,9 @@ bool isIconMenuShape(const QString& shape)
 } // namespace
 } // namespace SkinGeometry
 
-using namespace SkinGeometry;
-
 int PelorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     const quint32 custom = quint32(metric);
     if (custom > quint32(PM_CustomBase) && custom <= quint32(PM_SliderGrooveThickness)) {
@@ -271,8 +270,13 @@ int PelorStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
 QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                    const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     const QString shape = shapeOf(widget);
+    // The common sizes read the option; without one the contents stand.
+    const auto baseSize = [&]() {
+        return option ? BaseStyle::sizeFromContents(type, option, contentsSize, widget) : contentsSize;
+    };
     switch (type) {
     case CT_PushButton: {
         int width = contentsSize.width();
@@ -284,7 +288,7 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return QSize(std::max(width, scaledTrunc(50, s)), scaledOdd(18, s));
     }
     case CT_ToolButton: {
-        const QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        const QSize base = baseSize();
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         if (!button || !(shape == QLatin1String("None") || shape == QLatin1String("ToolType") ||
                          shape == QLatin1String("ToolButton") || shape == QLatin1String("AboutButton")))
@@ -305,14 +309,14 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return size;
     }
     case CT_ComboBox:
-        return QSize(BaseStyle::sizeFromContents(type, option, contentsSize, widget).width(), scaledOdd(19, s));
+        return QSize(baseSize().width(), scaledOdd(19, s));
     case CT_Splitter: {
         const int side = std::max(pixelMetric(PM_SplitterWidth, option, widget), 3);
         return QSize(side, side);
     }
     case CT_ProgressBar: {
         const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
-        const QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        const QSize base = baseSize();
         if (!bar || bar->version < 2)
             return base;
         const int thickness = int(18 * s + 1);
@@ -348,14 +352,14 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         return QSize(width, height);
     }
     case CT_MenuBarItem: {
-        QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        QSize base = baseSize();
         if (base.width() > 0 && base.height() > 0)
             base += QSize(scaledTrunc(12, s), scaledTrunc(6, s));
         return base;
     }
     case CT_Slider: {
         const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        const QSize base = BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+        const QSize base = baseSize();
         if (!slider)
             return base;
         // The tick-mark offset answers 12 whenever the slider has ticks.
@@ -409,12 +413,13 @@ QSize PelorStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         break;
     default: break;
     }
-    return BaseStyle::sizeFromContents(type, option, contentsSize, widget);
+    return baseSize();
 }
 
 QStyle::SubControl PelorStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                                      const QPoint& pos, const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     if (control == CC_ScrollBar && qstyleoption_cast<const QStyleOptionSlider*>(option)) {
         if (subControlRect(control, option, SC_ScrollBarSlider, widget).contains(pos))
             return SC_ScrollBarSlider;
@@ -426,12 +431,15 @@ QStyle::SubControl PelorStyle::hitTestComplexControl(ComplexControl control, con
         if (groove.isValid() && groove.contains(pos))
             return SC_SliderGroove;
     }
+    if (!option)
+        return SC_None;
     return BaseStyle::hitTestComplexControl(control, option, pos, widget);
 }
 
 QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                                  const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     switch (control) {
     case CC_SpinBox: {
@@ -611,11 +619,14 @@ QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
     }
     default: break;
     }
+    if (!option)
+        return QRect();
     return BaseStyle::subControlRect(control, option, subControl, widget);
 }
 
 QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinGeometry;
     const double s = m_scale;
     const quint32 custom = quint32(element);
     if (custom > quint32(SE_CustomBase) && custom <= quint32(SE_SmallColorPairSwap)) {
@@ -641,7 +652,10 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
     case SE_ProgressBarGroove:
     case SE_ProgressBarContents:
     case SE_ProgressBarLabel: return option ? option->rect : QRect();
-    case SE_HeaderLabel: return BaseStyle::subElementRect(element, option, widget).adjusted(1, 0, -1, 0);
+    case SE_HeaderLabel:
+        if (!option)
+            return QRect();
+        return BaseStyle::subElementRect(element, option, widget).adjusted(1, 0, -1, 0);
     case SE_TabWidgetTabContents: {
         const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
         if (!frame || frame->version < 2)
@@ -732,12 +746,15 @@ QRect PelorStyle::subElementRect(SubElement element, const QStyleOption* option,
     }
     default: break;
     }
+    if (!option)
+        return QRect();
     return BaseStyle::subElementRect(element, option, widget);
 }
 
 int PelorStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returnData) const
 {
+    using namespace SkinGeometry;
     switch (hint) {
     case SH_ScrollBar_MiddleClickAbsolutePosition:
     case SH_Slider_SnapToValue:
@@ -799,6 +816,7 @@ int PelorStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
 int PelorStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
                               Qt::Orientation orientation, const QStyleOption*, const QWidget*) const
 {
+    using namespace SkinGeometry;
     using CT = QSizePolicy;
     const auto either = [control1, control2](QSizePolicy::ControlTypes types) {
         return (types & control1) || (types & control2);
@@ -829,6 +847,7 @@ int PelorStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::Co
 void PelorStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
                               const QString& text, QPalette::ColorRole textRole) const
 {
+    using namespace SkinGeometry;
     if (text.isEmpty() || !painter)
         return;
     const QPen savedPen = painter->pen();

@@ -204,10 +204,9 @@ bool filterSliderDrag(QObject* watched, QEvent* event)
 } // namespace
 } // namespace SkinPolish
 
-using namespace SkinPolish;
-
 bool PelorStyle::eventFilter(QObject* watched, QEvent* event)
 {
+    using namespace SkinPolish;
     bool consumed = false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -246,12 +245,20 @@ bool PelorStyle::eventFilter(QObject* watched, QEvent* event)
 
 void PelorStyle::timerEvent(QTimerEvent* event)
 {
+    using namespace SkinPolish;
     if (m_animationTimer != 0 && event->timerId() == m_animationTimer) {
         // The clock is a time of day: a run across midnight counts on.
         int elapsed = m_animationClock.msecsTo(QTime::currentTime());
         if (elapsed < 0)
             elapsed += 24 * 60 * 60 * 1000;
         m_animationStep = elapsed / 40;
+        // A bar destroyed while shown leaves a null entry; with no bar left
+        // the animation stops.
+        m_progressBars.removeAll(QPointer<QProgressBar>());
+        if (m_progressBars.isEmpty()) {
+            killTimer(m_animationTimer);
+            m_animationTimer = 0;
+        }
         for (const QPointer<QProgressBar>& bar : qAsConst(m_progressBars)) {
             if (bar && bar->minimum() == 0 && bar->maximum() == 0)
                 bar->update();
@@ -262,6 +269,7 @@ void PelorStyle::timerEvent(QTimerEvent* event)
 
 void PelorStyle::polish(QWidget* widget)
 {
+    using namespace SkinPolish;
     if (!widget)
         return;
     const QString shape = widget->property("pelorShape").toString();
@@ -304,6 +312,7 @@ void PelorStyle::polish(QWidget* widget)
 
 void PelorStyle::unpolish(QWidget* widget)
 {
+    using namespace SkinPolish;
     if (!widget)
         return;
     // Tool buttons keep their hover tracking.
@@ -318,27 +327,32 @@ void PelorStyle::unpolish(QWidget* widget)
 
 void PelorStyle::polish(QApplication* app)
 {
+    using namespace SkinPolish;
     applyFontScale(app);
     BaseStyle::polish(app);
 }
 
 void PelorStyle::unpolish(QApplication* app)
 {
+    using namespace SkinPolish;
     BaseStyle::unpolish(app);
 }
 
 void PelorStyle::polish(QPalette& palette)
 {
+    using namespace SkinPolish;
     BaseStyle::polish(palette);
 }
 
 QPixmap PelorStyle::standardPixmap(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinPolish;
     return BaseStyle::standardPixmap(pixmap, option, widget);
 }
 
 QIcon PelorStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
 {
+    using namespace SkinPolish;
     for (const StandardIconName& entry : kStandardIcons) {
         if (entry.pixmap != icon)
             continue;

@@ -120,11 +120,10 @@ bool isPassedOn(QStyle::PrimitiveElement element)
 } // namespace
 } // namespace SkinPrimitives
 
-using namespace SkinPrimitives;
-
 void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    using namespace SkinPrimitives;
     if (!option || !painter)
         return;
     const quint32 custom = quint32(element);
@@ -166,6 +165,7 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         if (!frame || frame->version < 3)
             return;
         const QColor colour = ext(NotificationsNewsItemBackgroundColor, QColor());
+        const PainterStateGuard guard(painter);
         painter->setPen(colour);
         painter->setBrush(colour);
         outline(painter, x1, y1, x2, y2);

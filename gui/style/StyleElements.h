@@ -25,7 +25,7 @@ class QLayoutItem;
 namespace Pelor::Style {
 
 // Primitive elements (QStyle::PE_CustomBase + n).
-enum PelorPrimitiveElement : unsigned int {
+enum PelorPrimitiveElement : int {
     PE_PelorViewItemBackground = QStyle::PE_CustomBase + 1,
     PE_PelorNewsItemPanel = QStyle::PE_CustomBase + 2,
     PE_PelorToolButtonFrame = QStyle::PE_CustomBase + 3,

@@ -34,7 +34,8 @@ QImage textGlowImage(const QImage& text, int radius, const QColor& colour)
     QImage glow(width, height, QImage::Format_ARGB32);
     if (glow.isNull())
         return glow;
-    glow.fill(0);
+    const QRgb rgb = colour.rgb() & 0x00ffffffu;
+    glow.fill(QColor::fromRgba(rgb));
     if (radius < 0)
         return glow;
     const QImage source = text.convertToFormat(QImage::Format_ARGB32);
@@ -63,14 +64,15 @@ QImage textGlowImage(const QImage& text, int radius, const QColor& colour)
         }
     }
 
-    const QRgb rgb = colour.rgb() & 0x00ffffffu;
     const int noText = std::numeric_limits<int>::max();
     for (int y = 0; y < height; ++y) {
         const int* row = &vertical[size_t(y) * width];
         auto* out = reinterpret_cast<QRgb*>(glow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            if (row[x] == 0)
-                continue; // a text pixel
+            if (row[x] == 0) {
+                out[x] = 0; // a text pixel
+                continue;
+            }
             int best = noText;
             const int from = std::max(0, x - radius);
             const int to = std::min(width - 1, x + radius);
@@ -82,9 +84,7 @@ QImage textGlowImage(const QImage& text, int radius, const QColor& colour)
             }
             if (best == noText)
                 continue;
-            const int alpha = glowAlpha(best, radius);
-            if (alpha > 0)
-                out[x] = rgb | (QRgb(alpha) << 24);
+            out[x] = rgb | (QRgb(glowAlpha(best, radius)) << 24);
         }
     }
     return glow;

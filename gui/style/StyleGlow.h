@@ -13,7 +13,7 @@ namespace Pelor::Style {
 // With D the least squared distance from a pixel to a text pixel no more than
 // `radius` away on either axis, a non-text pixel gets alpha
 // round((1 − u)² · 128) where u = |0.5 − √(D / (radius + 1)²)| · 2 when
-// D < (radius + 1)², else 0; text pixels stay transparent.
+// D < (radius + 1)², else 0; text pixels are transparent black.
 QImage textGlowImage(const QImage& text, int radius, const QColor& colour);
 
 } // namespace Pelor::Style

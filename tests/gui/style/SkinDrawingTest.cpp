@@ -5,6 +5,7 @@
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
+#include "gui/style/StyleScaling.h"
 
 #include "tests/common/TestApplication.h"
 
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,7 @@ protected:
         return lookupExtendedColor(style.extendedPalette(), role, fallback);
     }
 
+    QApplication& app = Pelor::Test::widgetApplication();
     PelorStyle style;
     QPalette palette = knownPalette();
 };
@@ -360,6 +363,317 @@ TEST_F(SkinDrawing, HeaderSectionHasADarkOutlineAndALightFill)
     EXPECT_EQ(pixel(image, 10, 15), darkWindow);
     EXPECT_EQ(pixel(image, 10, 8), lightButton);
     EXPECT_EQ(pixel(image, 28, 8), lightButton);
+}
+
+TEST_F(SkinDrawing, CheckedBoxShowsItsSkinImageWithTheMarkAtItsOwnSize)
+{
+    // The shipped skin box is 13 x 13 with a dark check stroke through
+    // (5.6, 9) on a white face.
+    QStyleOptionButton option;
+    option.palette = palette;
+    option.rect = QRect(4, 4, 20, 20);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    const QImage checked = drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    option.state = QStyle::State_Enabled | QStyle::State_Off;
+    const QImage unchecked = drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    const QColor mark = pixel(checked, 4 + 5, 4 + 8);
+    EXPECT_LT(qGray(mark.rgb()), 100);
+    EXPECT_EQ(pixel(unchecked, 4 + 5, 4 + 8), QColor(Qt::white));
+    // The box is drawn at its top-left corner and not stretched to 20 x 20.
+    EXPECT_EQ(qAlpha(checked.pixel(3, 10)), 0);
+    EXPECT_EQ(qAlpha(checked.pixel(4 + 13, 10)), 0);
+    EXPECT_EQ(qAlpha(checked.pixel(10, 4 + 13)), 0);
+    EXPECT_NE(qAlpha(checked.pixel(4, 10)), 0);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorWidth), 13);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorHeight), 13);
+}
+
+TEST_F(SkinDrawing, ToolBarHandleRepeatsTheRecolouredHandleImage)
+{
+    QImage handle(QStringLiteral(":/Styles/PelorStyle/skin/toolbar-handle.png"));
+    ASSERT_EQ(handle.format(), QImage::Format_Indexed8);
+    const int hw = handle.width(), hh = handle.height();
+    QStyleOption option;
+    option.palette = palette;
+    option.rect = QRect(2, 3, 9, 4 * hh + 3);
+    option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorToolBarHandle, option);
+
+    // Entry 1: the separator shade at alpha 170; entry 2: its mix with Light;
+    // entry 3: Light; entry 0 stays transparent. Each lies over the window.
+    const QColor window = palette.color(QPalette::Window);
+    QColor shade = mixColors(window, window.darker(178), 50);
+    shade.setAlpha(170);
+    QColor between = mixColors(shade, palette.color(QPalette::Light), 50);
+    between.setAlpha(170);
+    const QColor entries[] = {QColor(Qt::transparent), shade, between, palette.color(QPalette::Light)};
+    const auto over = [&window](const QColor& top) {
+        const double a = top.alphaF();
+        return QColor(qRound(top.red() * a + window.red() * (1 - a)),
+                      qRound(top.green() * a + window.green() * (1 - a)),
+                      qRound(top.blue() * a + window.blue() * (1 - a)));
+    };
+    const int y0 = (option.rect.height() - 4 * hh) / 2; // four images fit
+    for (int i = 0; i < 4; ++i) {
+        for (int y = 0; y < hh; ++y) {
+            for (int x = 0; x < hw; ++x) {
+                const int index = handle.pixelIndex(x, y);
+                ASSERT_LT(index, 4);
+                const QColor expected = over(entries[index]);
+                const QColor got = pixel(image, 2 + 3 + x, 3 + y0 + i * hh + y);
+                EXPECT_NEAR(got.red(), expected.red(), 2) << x << "," << y << " index " << index;
+                EXPECT_NEAR(got.green(), expected.green(), 2);
+                EXPECT_NEAR(got.blue(), expected.blue(), 2);
+            }
+        }
+    }
+    EXPECT_EQ(pixel(image, 2, 3), window);         // left of the offset: the background
+    EXPECT_EQ(qAlpha(image.pixel(1, 3)), 0);        // drawn from the rectangle's corner
+}
+
+TEST_F(SkinDrawing, FakeDisabledWidgetIsDrawnEnabledAndTheOptionComesBackUnchanged)
+{
+    QWidget widget;
+    setFakeDisabled(&widget, 1, false);
+    QStyleOption option;
+    option.palette = palette;
+    option.palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(1, 2, 3));
+    option.palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(4, 5, 6));
+    option.palette.setCurrentColorGroup(QPalette::Disabled);
+    option.state = QStyle::State_None;
+    option.rect = QRect(0, 0, 10, 10);
+    const QImage image = drawPrimitive(QStyle::PE_IndicatorArrowDown, option, &widget);
+    EXPECT_EQ(pixel(image, 4, 4), ext(IndicatorArrowBase, palette.color(QPalette::Active, QPalette::Dark)));
+    EXPECT_EQ(option.state, QStyle::State_None);
+    EXPECT_EQ(option.palette.currentColorGroup(), QPalette::Disabled);
+
+    // A plainly disabled widget gets the disabled arrow.
+    QWidget plain;
+    const QImage disabled = drawPrimitive(QStyle::PE_IndicatorArrowDown, option, &plain);
+    EXPECT_EQ(pixel(disabled, 4, 4), ext(IndicatorArrowDisabled, QColor(4, 5, 6)));
+}
+
+TEST_F(SkinDrawing, ItemTextUsesTheRoleColourAndPutsThePenBack)
+{
+    QImage image = blankImage(60, 30);
+    QPainter painter(&image);
+    const QPen pen(QColor(9, 200, 9), 3);
+    painter.setPen(pen);
+    style.drawItemText(&painter, QRect(0, 0, 60, 30), Qt::AlignCenter, palette, true, QString(),
+                       QPalette::WindowText);
+    EXPECT_TRUE(isBlank(image));
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    style.drawItemText(&painter, QRect(0, 0, 60, 30), Qt::AlignCenter, palette, true, QStringLiteral("MW"),
+                       QPalette::WindowText);
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+    // The text's solid strokes are in the role's colour, never in the pen's.
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor c = pixel(image, x, y);
+            EXPECT_FALSE(c.green() > 150 && c.red() < 50) << x << "," << y;
+            text += c.alpha() == 255 && c.rgb() == palette.color(QPalette::WindowText).rgb() ? 1 : 0;
+        }
+    EXPECT_GT(text, 0);
+}
+
+TEST_F(SkinDrawing, FlatPushButtonUnderTheMouseGetsATranslucentButtonFill)
+{
+    QStyleOptionButton button;
+    button.palette = palette;
+    button.rect = QRect(0, 0, 40, 20);
+    button.features = QStyleOptionButton::Flat;
+    button.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+    const QImage hovered = drawControl(QStyle::CE_PushButtonBevel, button);
+    // The image holds premultiplied pixels.
+    const QColor fill = QColor::fromRgba(qUnpremultiply(hovered.pixel(20, 10)));
+    EXPECT_NEAR(fill.alpha(), qRound(0.4 * 255), 1);
+    EXPECT_NEAR(fill.red(), palette.color(QPalette::Button).red(), 2);
+    EXPECT_NEAR(fill.blue(), palette.color(QPalette::Button).blue(), 2);
+    EXPECT_EQ(qAlpha(hovered.pixel(39, 10)), 0); // the fill stops one pixel short
+
+    // Pressed, the common bevel draws the command panel instead: the lighter
+    // fill inside the Midlight outline, opaque.
+    button.state |= QStyle::State_Sunken;
+    const QImage pressed = drawControl(QStyle::CE_PushButtonBevel, button);
+    EXPECT_EQ(pixel(pressed, 20, 10), QColor::fromRgba(palette.color(QPalette::Button).lighter(120).rgba()));
+    EXPECT_EQ(pixel(pressed, 0, 0), palette.color(QPalette::Midlight));
+}
+
+TEST_F(SkinDrawing, MenuSeparatorWithTextDrawsItsLineRightOfTheText)
+{
+    QStyleOptionMenuItem item;
+    item.palette = palette;
+    item.rect = QRect(0, 0, 200, 20);
+    item.menuItemType = QStyleOptionMenuItem::Separator;
+    item.state = QStyle::State_Enabled;
+    const QColor line = mixColors(palette.color(QPalette::Disabled, QPalette::Window),
+                                  palette.color(QPalette::Disabled, QPalette::WindowText), 50);
+    const int m = 5, y = 9;
+    const QImage plain = drawControl(QStyle::CE_MenuItem, item);
+    EXPECT_EQ(pixel(plain, m, y), line);
+    EXPECT_EQ(pixel(plain, 199 - m, y), line);
+    EXPECT_EQ(pixel(plain, m - 1, y), QColor::fromRgba(palette.color(QPalette::Window).lighter(103).rgba()));
+
+    item.text = QStringLiteral("Tools");
+    const int t = m + item.fontMetrics.horizontalAdvance(item.text);
+    const QImage titled = drawControl(QStyle::CE_MenuItem, item);
+    EXPECT_EQ(pixel(titled, m + t, y), line);
+    EXPECT_EQ(pixel(titled, 199 - m, y), line);
+    EXPECT_NE(pixel(titled, m + t - 1, y), line);
+}
+
+TEST_F(SkinDrawing, CheckedExclusiveMenuItemWithoutIconShowsTheDot)
+{
+    QStyleOptionMenuItem item;
+    item.palette = palette;
+    item.rect = QRect(0, 0, 150, 24);
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.checkType = QStyleOptionMenuItem::Exclusive;
+    item.checked = true;
+    item.state = QStyle::State_Enabled;
+    item.maxIconWidth = 0;
+    // The square: left 2, top 23 / 2 − 6 = 5, side 13; the dot's centre
+    // (8 + 1, 11 + 1) with radius 2.
+    const QImage image = drawControl(QStyle::CE_MenuItem, item);
+    EXPECT_EQ(pixel(image, 9, 12), palette.color(QPalette::ButtonText));
+    const QColor background = QColor::fromRgba(palette.color(QPalette::Window).lighter(103).rgba());
+    EXPECT_EQ(pixel(image, 9, 16), background);
+    item.checked = false;
+    EXPECT_EQ(pixel(drawControl(QStyle::CE_MenuItem, item), 9, 12), background);
+}
+
+TEST_F(SkinDrawing, DarkVariantDrawsTheCheckBoxFromItsOwnFolder)
+{
+    DarkStyle dark;
+    EXPECT_EQ(dark.objectName(), QStringLiteral("DarkStyle"));
+    EXPECT_EQ(dark.resourcePath(), QStringLiteral(":/Styles/DarkStyle/"));
+    EXPECT_DOUBLE_EQ(dark.scale(), 1.0);
+    EXPECT_EQ(dark.styleKind(), 0);
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, 13, 13);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    QImage image = blankImage(14, 14);
+    {
+        QPainter painter(&image);
+        dark.drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    }
+    // The dark skin: a light mark on a dark face.
+    EXPECT_GT(qGray(image.pixel(5, 8)), 180);
+    EXPECT_LT(qGray(image.pixel(2, 10)), 90);
+}
+
+TEST_F(SkinDrawing, ToolBoxTabSlantsTowardsItsEndAndMirrorsRightToLeft)
+{
+    QStyleOptionToolBox box;
+    box.palette = palette;
+    box.rect = QRect(0, 0, 100, 20);
+    const QColor darkWindow = QColor::fromRgba(palette.color(QPalette::Window).darker(178).rgba());
+    const QColor base = palette.color(QPalette::Base);
+    // d = 10: the bottom run (89..99, 17), the slant up to (71, 0), the top
+    // run (0..70, 0); each with a Base line one pixel lower.
+    QImage image = drawControl(QStyle::CE_ToolBoxTabShape, box);
+    EXPECT_EQ(pixel(image, 95, 17), darkWindow);
+    EXPECT_EQ(pixel(image, 95, 18), base);
+    EXPECT_EQ(pixel(image, 30, 0), darkWindow);
+    EXPECT_EQ(pixel(image, 30, 1), base);
+    EXPECT_EQ(qAlpha(image.pixel(5, 17)), 0);
+
+    box.direction = Qt::RightToLeft;
+    image = drawControl(QStyle::CE_ToolBoxTabShape, box);
+    EXPECT_EQ(pixel(image, 5, 17), darkWindow);
+    EXPECT_EQ(pixel(image, 5, 18), base);
+    EXPECT_EQ(pixel(image, 60, 0), darkWindow);
+    EXPECT_EQ(qAlpha(image.pixel(95, 17)), 0);
+}
+
+TEST_F(SkinDrawing, BranchWithChildrenShowsAPlusBoxAndAMinusWhenOpen)
+{
+    QStyleOption option;
+    option.palette = palette;
+    option.rect = QRect(0, 0, 17, 17);
+    option.state = QStyle::State_Children;
+    const QColor branch = QColor::fromRgba(
+        mixColors(palette.color(QPalette::Window), palette.color(QPalette::Text), 50).rgba());
+    // d = 3 around (8, 8): the outline of (5, 5)..(12, 12) covers 5 to 13,
+    // the bars cross at (9, 9).
+    QImage image = drawPrimitive(QStyle::PE_IndicatorBranch, option);
+    EXPECT_EQ(pixel(image, 5, 5), branch);
+    EXPECT_EQ(pixel(image, 13, 13), branch);
+    EXPECT_EQ(pixel(image, 12, 12), palette.color(QPalette::Base));
+    EXPECT_EQ(pixel(image, 6, 6), palette.color(QPalette::Base));
+    EXPECT_EQ(pixel(image, 7, 9), branch);
+    EXPECT_EQ(pixel(image, 9, 7), branch);
+    option.state |= QStyle::State_Open;
+    image = drawPrimitive(QStyle::PE_IndicatorBranch, option);
+    EXPECT_EQ(pixel(image, 7, 9), branch);
+    EXPECT_EQ(pixel(image, 9, 7), palette.color(QPalette::Base));
+}
+
+// The separator lines of a tool bar by area and line position, replayed
+// from the rule table onto a grid of colours.
+TEST_F(SkinDrawing, ToolBarSeparatorLinesFollowTheAreaAndLinePosition)
+{
+    const int w = 20, h = 12, x1 = 0, y1 = 0, x2 = w - 1, y2 = h - 1;
+    const QColor window = palette.color(QPalette::Window);
+    const QRgb light = window.lighter(104).rgb();
+    const QRgb shade = mixColors(window, window.darker(178), 50).rgb();
+    using Pos = QStyleOptionToolBar::ToolBarPosition;
+    const Pos positions[] = {QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle, QStyleOptionToolBar::End,
+                             QStyleOptionToolBar::OnlyOne};
+    const Qt::ToolBarArea areas[] = {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea,
+                                     Qt::RightToolBarArea};
+    for (Qt::ToolBarArea area : areas) {
+        for (Pos pos : positions) {
+            SCOPED_TRACE(QString::asprintf("area %d position %d", int(area), int(pos)).toStdString());
+            std::vector<QRgb> grid(w * h, 0);
+            const auto row = [&](QRgb c, int y) { for (int x = x1; x <= x2; ++x) grid[y * w + x] = c; };
+            const auto column = [&](QRgb c, int x) { for (int y = y1; y <= y2; ++y) grid[y * w + x] = c; };
+            const bool b = pos == QStyleOptionToolBar::Beginning, m = pos == QStyleOptionToolBar::Middle,
+                       e = pos == QStyleOptionToolBar::End, o = pos == QStyleOptionToolBar::OnlyOne;
+            switch (area) {
+            case Qt::BottomToolBarArea:
+                if (m || e) row(shade, y2);
+                if (b || o) { row(shade, y2 - 1); row(light, y2); }
+                if (e) { row(shade, y1); row(light, y1 + 1); }
+                if (b || m || o) row(light, y1);
+                break;
+            case Qt::TopToolBarArea:
+                if (b || m) { row(shade, y2); row(light, y1); }
+                else { row(light, y2); row(shade, y2 - 1); row(light, y1); }
+                break;
+            case Qt::RightToolBarArea:
+                if (m || e) column(shade, x2);
+                if (b || m) column(light, x1);
+                if (e || o) { column(shade, x1); column(light, x1 + 1); }
+                break;
+            default:
+                if (m || e) column(light, x1);
+                if (e) { column(shade, x2 - 1); column(light, x2); }
+                if (b || m || o) column(shade, x2);
+                break;
+            }
+            QStyleOptionToolBar bar;
+            bar.palette = palette;
+            bar.rect = QRect(0, 0, w, h);
+            bar.toolBarArea = area;
+            bar.positionOfLine = pos;
+            bar.lineWidth = 1;
+            const QImage image = drawControl(QStyle::CE_ToolBar, bar);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb expected = grid[y * w + x];
+                    const QRgb got = image.pixel(x, y);
+                    if (expected == 0)
+                        EXPECT_EQ(qAlpha(got), 0) << x << "," << y;
+                    else
+                        EXPECT_EQ(QColor(got).rgb(), expected) << x << "," << y;
+                }
+        }
+    }
 }
 
 // Elements drawn into a 0 x 0 rectangle, and with a plain option where a

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QCommonStyle>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -39,6 +42,7 @@ protected:
         style.setScale(GetParam());
     }
     double s() const { return GetParam(); }
+    QApplication& app = Pelor::Test::widgetApplication();
     PelorStyle style;
 };
 
@@ -419,6 +423,91 @@ TEST_P(SkinGeometry, ToolBarHandleAndNullWidgetsAreAnswered)
     style.sizeFromContents(QStyle::CT_HeaderSection, &plain, QSize(10, 10), nullptr);
     style.sizeFromContents(QStyle::CT_MenuItem, &plain, QSize(10, 10), nullptr);
     style.sizeFromContents(QStyle::CT_SpinBox, &plain, QSize(10, 10), nullptr);
+}
+
+TEST_P(SkinGeometry, SpinBoxSizeLeavesRoomForFourDigitsAndTheButtons)
+{
+    QStyleOptionSpinBox spin;
+    spin.frame = true;
+    const int w0 = spin.fontMetrics.horizontalAdvance(QStringLiteral("1000"));
+    const int hb = scaledOdd(18, s());
+    const int f = scaled(1, s());
+    // The edit field of a probe box (left + f to right − hb) gives each
+    // left − right difference.
+    const int d1 = f - (w0 + 36 - hb);
+    const int d2 = f - (d1 + 2 * w0 + 37 - hb);
+    for (int contents : {10, 400}) {
+        const QSize size = style.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(contents, 12));
+        EXPECT_EQ(size.width(), std::max(3 * w0 + 39 + d1 + d2, contents + hb + 2 * f)) << contents;
+        EXPECT_EQ(size.height(), hb);
+    }
+}
+
+TEST_P(SkinGeometry, SizeGripTakesTheSkinImageLessFivePixelsOfHeight)
+{
+    QPixmap grip;
+    ASSERT_TRUE(style.skinPixmap("skin/statusbar-resizeico.png", grip));
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_SizeGripSize), grip.height() - 5);
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_SizeGrip, nullptr, QSize(1, 1)),
+              QSize(grip.width(), grip.height() - 5));
+}
+
+TEST_P(SkinGeometry, ShapedToolButtonsTakeTheirIconsSize)
+{
+    QToolButton button;
+    button.setProperty("pelorShape", QStringLiteral("ToolType"));
+    QPixmap square(24, 20);
+    square.fill(Qt::red);
+    button.setIcon(QIcon(square));
+    QStyleOptionToolButton option;
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(5, 5), &button), QSize(24, 20));
+    button.setPopupMode(QToolButton::MenuButtonPopup);
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(5, 5), &button),
+              QSize(24 + scaled(12, s()), 20));
+
+    QToolButton bare;
+    bare.setProperty("pelorShape", QStringLiteral("None"));
+    bare.setIconSize(QSize(30, 31));
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(5, 5), &bare), QSize(30, 31));
+}
+
+TEST_P(SkinGeometry, TriangularTabTextLeavesTheSidePaddingAndVerticalSpace)
+{
+    QStyleOptionTab tab;
+    tab.shape = QTabBar::TriangularNorth;
+    tab.rect = QRect(0, 0, 100, 24);
+    tab.text = QStringLiteral("Layers");
+    const int vpad = scaled(7, s()) / 2;
+    const int g = 4; // the application style is no skin style: scale 1
+    EXPECT_EQ(style.subElementRect(QStyle::SE_TabBarTabText, &tab),
+              QRect(QPoint(std::max(2, g), -vpad), QPoint(99 - std::max(2, g), 23 + vpad)));
+    tab.leftButtonSize = QSize(10, 10);
+    EXPECT_EQ(style.subElementRect(QStyle::SE_TabBarTabText, &tab).left(), 10 + 2 * g);
+}
+
+TEST_P(SkinGeometry, NullOptionsAreAnsweredWithoutReadingThem)
+{
+    for (auto control : {QStyle::CC_SpinBox, QStyle::CC_ComboBox, QStyle::CC_ScrollBar, QStyle::CC_Slider,
+                         QStyle::CC_GroupBox, QStyle::CC_ToolButton, QStyle::CC_TitleBar}) {
+        EXPECT_TRUE(style.subControlRect(control, nullptr, QStyle::SC_All).isNull());
+        EXPECT_EQ(style.hitTestComplexControl(control, nullptr, QPoint(1, 1)), QStyle::SC_None);
+    }
+    for (auto element : {QStyle::SE_HeaderLabel, QStyle::SE_PushButtonContents, QStyle::SE_TabWidgetTabContents,
+                         QStyle::SE_TabBarTabText, QStyle::SE_RadioButtonIndicator, QStyle::SE_ProgressBarLabel,
+                         QStyle::SE_LineEditContents})
+        EXPECT_TRUE(style.subElementRect(element, nullptr).isNull()) << element;
+    for (auto type : {QStyle::CT_ToolButton, QStyle::CT_ProgressBar, QStyle::CT_Slider, QStyle::CT_LineEdit,
+                      QStyle::CT_TabWidget, QStyle::CT_HeaderSection})
+        EXPECT_EQ(style.sizeFromContents(type, nullptr, QSize(7, 9)), QSize(7, 9)) << type;
+    // The rules that need no option still apply to the contents.
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_ComboBox, nullptr, QSize(7, 9)), QSize(7, scaledOdd(19, s())));
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_MenuBarItem, nullptr, QSize(7, 9)),
+              QSize(7 + scaled(12, s()), 9 + scaled(6, s())));
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    style.drawControl(QStyle::CE_CheckBox, nullptr, &painter);
+    style.drawControl(QStyle::CE_HeaderSection, nullptr, &painter);
+    style.drawPrimitive(QStyle::PE_PanelButtonTool, nullptr, &painter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SkinGeometry, ::testing::Values(1.0, 1.5, 3.0));

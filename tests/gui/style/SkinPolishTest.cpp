@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -52,6 +53,8 @@ protected:
         QCoreApplication::sendEvent(edit, &move);
     }
 
+    // The application comes first: the spin box needs it when it is made.
+    QApplication& app = Pelor::Test::widgetApplication();
     PelorStyle style;
     QSpinBox spin;
     QLineEdit* edit = nullptr;
@@ -118,6 +121,39 @@ TEST_F(SliderDragMode, LeavingTheFieldDisarmsTheMode)
     EXPECT_EQ(spin.value(), 50);
 }
 
+TEST_F(SliderDragMode, ArmingShowsTheSliderCursorAndDisarmingTheTextCursor)
+{
+    moveTo(60, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_FALSE(edit->cursor().pixmap().isNull());
+    moveTo(61, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+
+    spin.setProperty("GlobalSliderModeDisable", true);
+    moveTo(62, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(edit->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(SliderDragMode, ControlKeyOverTheFieldArmsTheMode)
+{
+    spin.show();
+    QCursor::setPos(edit->mapToGlobal(edit->rect().center()));
+    if (!edit->rect().contains(edit->mapFromGlobal(QCursor::pos())))
+        GTEST_SKIP() << "the platform does not move the pointer";
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&spin, &press);
+    const int x = edit->rect().center().x();
+    QTest::mousePress(edit, Qt::LeftButton, Qt::ControlModifier, QPoint(x, 10));
+    moveTo(x - 4, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(spin.value(), 46);
+    QTest::mouseRelease(edit, Qt::LeftButton, Qt::ControlModifier, QPoint(x - 4, 10));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(&spin, &release);
+    QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    moveTo(x - 9, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(spin.value(), 46); // released Control: no drag
+    spin.hide();
+}
+
 TEST(BusyAnimation, RunsWhileAPolishedProgressBarIsShown)
 {
     Pelor::Test::widgetApplication();
@@ -159,6 +195,23 @@ TEST(BusyAnimation, RunsWhileAPolishedProgressBarIsShown)
     first.hide();
 }
 
+TEST(BusyAnimation, StopsWhenTheLastShownBarIsDestroyed)
+{
+    Pelor::Test::widgetApplication();
+    PelorStyle style;
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setStyle(&style);
+    bar->show();
+    const int timer = BusyAnimationAccess::timerId(style);
+    ASSERT_NE(timer, 0);
+    delete bar;
+    QTimerEvent tick(timer);
+    QCoreApplication::sendEvent(&style, &tick);
+    EXPECT_EQ(BusyAnimationAccess::timerId(style), 0);
+    EXPECT_EQ(BusyAnimationAccess::barCount(style), 0);
+}
+
 TEST(SkinPolish, HoverTrackingTopBarsAndToolButtons)
 {
     Pelor::Test::widgetApplication();
@@ -185,6 +238,22 @@ TEST(SkinPolish, HoverTrackingTopBarsAndToolButtons)
 
     style.polish(static_cast<QWidget*>(nullptr));
     style.unpolish(static_cast<QWidget*>(nullptr));
+}
+
+TEST(SkinPolish, StandardIconsComeFromTheStyleFolderAndAreRememberedOnButtons)
+{
+    Pelor::Test::widgetApplication();
+    PelorStyle style;
+    QPushButton button;
+    const QIcon icon = style.standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &button);
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(button.property("pelorIcon").toString(), QStringLiteral("std/MessageBoxWarning"));
+
+    // Values outside the table come from the common style, unremembered.
+    QPushButton other;
+    style.standardIcon(QStyle::SP_DialogOkButton, nullptr, &other);
+    EXPECT_FALSE(other.property("pelorIcon").isValid());
+    EXPECT_FALSE(style.standardIcon(QStyle::SP_ArrowForward).isNull());
 }
 
 } // namespace

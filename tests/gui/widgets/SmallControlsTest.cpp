@@ -34,7 +34,7 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (element == Pelor::Style::CE_PelorStyledTabButton) {
+        if (unsigned(element) == Pelor::Style::CE_PelorStyledTabButton) {
             const auto* o = qstyleoption_cast<const Pelor::Style::StyleOptionStyledTabButton*>(option);
             ++drawn;
             if (!o)
