@@ -4,6 +4,7 @@
 // grip, item-view items, shaped frames, the tool-bar panel, popup panels, the
 // colour button, the tab-like push button, the colour swatch and its outline.
 
+#include "gui/style/PelorSkinShared.h"
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
@@ -104,6 +105,8 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
     // draw nothing, and they never fall back to the base class's look.
     if (!painter || !option)
         return true;
+    const bool fakeEnabledApplies = widget && !(option->state & State_Enabled) && isFakeDisabled(widget);
+    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
 
     const double s = scale();
     const QPalette& pal = option->palette;
@@ -436,7 +439,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
     case CE_ItemViewItem: {
         // A fake-disabled widget is drawn as enabled; the base class then must
         // not read the widget's own disabled state.
-        const QWidget* baseWidget = widget && isFakeDisabled(widget) ? nullptr : widget;
+        const QWidget* baseWidget = fakeEnabledApplies ? nullptr : widget;
         const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
         if (!item || item->icon.isNull()) {
             BaseStyle::drawControl(element, option, painter, baseWidget);

@@ -4,6 +4,7 @@
 // the icon button, dock frames, panel headers, colour pairs, the colour
 // slider and the dual slider.
 
+#include "gui/style/PelorSkinShared.h"
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
@@ -37,38 +38,6 @@ int rounded(double value)
 {
     return int(std::lround(value));
 }
-
-// Draws a fake-disabled widget's option as enabled for the length of one
-// call, and puts the option's state and colour group back whatever path the
-// drawing takes.
-class FakeEnabledScope {
-public:
-    FakeEnabledScope(const QStyleOption* option, const QWidget* widget)
-    {
-        if (!option || !widget || (option->state & QStyle::State_Enabled) || !isFakeDisabled(widget))
-            return;
-        m_option = const_cast<QStyleOption*>(option);
-        m_state = m_option->state;
-        m_group = m_option->palette.currentColorGroup();
-        m_option->state |= QStyle::State_Enabled;
-        if (m_group == QPalette::Disabled)
-            m_option->palette.setCurrentColorGroup(QPalette::Active);
-    }
-    ~FakeEnabledScope()
-    {
-        if (!m_option)
-            return;
-        m_option->state = m_state;
-        m_option->palette.setCurrentColorGroup(m_group);
-    }
-    FakeEnabledScope(const FakeEnabledScope&) = delete;
-    FakeEnabledScope& operator=(const FakeEnabledScope&) = delete;
-
-private:
-    QStyleOption* m_option = nullptr;
-    QStyle::State m_state;
-    QPalette::ColorGroup m_group = QPalette::Active;
-};
 
 QString shapeOf(const QWidget* widget)
 {
@@ -320,7 +289,7 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
             BaseStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const SkinShared::FakeEnabledScope fakeEnabled(option, widget);
     const double s = scale();
     const QPalette& pal = option->palette;
     const QRect& rect = option->rect;
@@ -403,7 +372,9 @@ void PelorStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         for (const auto& part : parts) {
             if (!(bar->subControls & part.part))
                 continue;
+            // Each part's rectangle comes from the whole bar's.
             copy.state = saved;
+            copy.rect = bar->rect;
             copy.rect = subControlRect(CC_ScrollBar, &copy, part.part, widget);
             if (!copy.rect.isValid())
                 continue;

@@ -35,7 +35,7 @@ enum PelorPrimitiveElement : int {
 };
 
 // Control elements (QStyle::CE_CustomBase + n).
-enum PelorControlElement : unsigned int {
+enum PelorControlElement {
     CE_PelorToolBarPanel = QStyle::CE_CustomBase + 1,
     CE_PelorPopupPanel = QStyle::CE_CustomBase + 2,
     CE_PelorColorButton = QStyle::CE_CustomBase + 3,
@@ -45,7 +45,7 @@ enum PelorControlElement : unsigned int {
 };
 
 // Complex controls (QStyle::CC_CustomBase + n); + 1 is not used.
-enum PelorComplexControl : unsigned int {
+enum PelorComplexControl {
     CC_IconButton = QStyle::CC_CustomBase + 2,
     CC_MainWindowSeparators = QStyle::CC_CustomBase + 3,
     CC_LineDockFrame = QStyle::CC_CustomBase + 4,
@@ -58,7 +58,7 @@ enum PelorComplexControl : unsigned int {
 };
 
 // Sub-elements (QStyle::SE_CustomBase + n): the colour-pair geometry.
-enum PelorSubElement : unsigned int {
+enum PelorSubElement {
     SE_ColorPairFront = QStyle::SE_CustomBase + 1,
     SE_ColorPairBack = QStyle::SE_CustomBase + 2,
     SE_ColorPairResetBlack = QStyle::SE_CustomBase + 3,
@@ -72,7 +72,7 @@ enum PelorSubElement : unsigned int {
 };
 
 // Pixel metrics (QStyle::PM_CustomBase + n).
-enum PelorPixelMetric : unsigned int {
+enum PelorPixelMetric {
     PM_Extra01 = QStyle::PM_CustomBase + 1,
     PM_Extra02 = QStyle::PM_CustomBase + 2,
     PM_LineDockEdgeSpacing = QStyle::PM_CustomBase + 3,

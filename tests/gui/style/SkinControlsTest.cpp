@@ -6,11 +6,14 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleGlow.h"
+#include "gui/style/StyleScaling.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QImage>
 #include <QPainter>
 #include <QSlider>
+#include <QTabBar>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QWidget>
@@ -68,6 +71,8 @@ public:
             if (part == SC_SliderHandle)
                 return QRect(50, 10, 11, 20);
         }
+        if (fixedGeometry && control == CC_ComboBox && part == SC_ComboBoxArrow)
+            return QRect(80, 0, 20, 20);
         if (fixedGeometry && control == CC_SpinBox) {
             if (part == SC_SpinBoxUp)
                 return QRect(80, 0, 20, 10);
@@ -1082,6 +1087,467 @@ TEST(SkinColorOutline, RoundedOutlineInsideTheLineWidth)
     for (int x = 0; x < 6; ++x)
         onLeft += QColor(image.pixel(x, 15)).red() > 100;
     EXPECT_GT(onLeft, 0) << "left side drawn within the line width";
+}
+
+
+// ---------------------------------------------------------------------------
+// Fake-disabled widgets
+
+TEST(SkinFakeDisabled, DrawsAsEnabledAndPutsTheOptionBack)
+{
+    TestSkinStyle& s = style();
+    s.fixedGeometry = true;
+    QWidget widget;
+    setFakeDisabled(&widget, 1, false);
+    widget.setEnabled(false);
+    ASSERT_TRUE(isFakeDisabled(&widget));
+
+    QStyleOptionSlider slider = sliderOption();
+    slider.subControls = QStyle::SC_SliderHandle;
+    slider.state &= ~QStyle::State_Enabled;
+    slider.palette.setCurrentColorGroup(QPalette::Disabled);
+    const QStyle::State sliderState = slider.state;
+    QImage image = drawComplex(s, QStyle::CC_Slider, slider, 150, 60, &widget);
+    expectProbes(image, {{50, 20, kMid, "enabled frame"}, {54, 20, kButton.lighter(120), "enabled fill"}});
+    EXPECT_EQ(slider.state, sliderState);
+    EXPECT_EQ(slider.palette.currentColorGroup(), QPalette::Disabled);
+
+    // The bars take the same preamble: a hovered arrow lightens only when enabled.
+    QStyleOptionSlider bar = scrollOption(QRect(0, 0, 15, 15), Qt::Horizontal);
+    bar.state = QStyle::State_MouseOver | QStyle::State_Horizontal;
+    image = drawControl(s, QStyle::CE_ScrollBarSubLine, bar, 15, 15, &widget);
+    expectProbes(image, {{5, 7, kBright.lighter(110), "fake-disabled hovered apex"}});
+    EXPECT_FALSE(bar.state & QStyle::State_Enabled);
+    QWidget plain;
+    plain.setEnabled(false);
+    image = drawControl(s, QStyle::CE_ScrollBarSubLine, bar, 15, 15, &plain);
+    expectProbes(image, {{5, 7, kBright, "disabled hovered apex"}});
+}
+
+// ---------------------------------------------------------------------------
+// Splitter, size grip and frames
+
+TEST(SkinSplitter, HoverWashAndGripTiledByThirds)
+{
+    TestSkinStyle& s = style();
+    const QImage grip(QStringLiteral(":/Styles/PelorStyle/skin/toolbar-handle-simple.png"));
+    ASSERT_FALSE(grip.isNull());
+    QStyleOption option;
+    option.rect = QRect(0, 0, 7, 90);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    QImage image = drawControl(s, QStyle::CE_Splitter, option, 7, 90);
+    // Grip: x from 0 + (6 − 0 − 1)/2 = 2, y from 44 + (−90)/6 = 29, 30 long;
+    // 30 / (h + 2) images, each h + 2 below the last.
+    const int x0 = 2, y0 = 29, length = 30;
+    const int pitch = grip.height() + 2;
+    const int count = length / pitch;
+    ASSERT_GT(count, 0);
+    for (int y = 0; y < 90; ++y) {
+        bool touched = false;
+        for (int x = 0; x < 7; ++x)
+            touched = touched || QColor(image.pixel(x, y)) != kBackground;
+        const bool inImage = y >= y0 && y < y0 + count * pitch && (y - y0) % pitch < grip.height();
+        if (!inImage) {
+            EXPECT_FALSE(touched) << "row " << y;
+        }
+        for (int x = 0; x < 7; ++x) {
+            if (x < x0 || x >= x0 + grip.width()) {
+                EXPECT_EQ(QColor(image.pixel(x, y)), kBackground) << x << "," << y;
+            }
+        }
+    }
+    int drawnRows = 0;
+    for (int i = 0; i < count; ++i) {
+        bool any = false;
+        for (int y = y0 + i * pitch; y < y0 + i * pitch + grip.height(); ++y)
+            for (int x = x0; x < x0 + grip.width(); ++x)
+                any = any || QColor(image.pixel(x, y)) != kBackground;
+        drawnRows += any;
+    }
+    EXPECT_EQ(drawnRows, count);
+
+    // Under the mouse the whole handle is washed with translucent white.
+    option.state |= QStyle::State_MouseOver;
+    image = drawControl(s, QStyle::CE_Splitter, option, 7, 90);
+    const auto wash = [](int c) { return (255 * 128 + c * 127 + 127) / 255; };
+    const QColor washed(wash(kBackground.red()), wash(kBackground.green()), wash(kBackground.blue()));
+    const QColor corner = QColor(image.pixel(0, 0));
+    EXPECT_NEAR(corner.red(), washed.red(), 1);
+    EXPECT_NEAR(corner.green(), washed.green(), 1);
+    EXPECT_NEAR(corner.blue(), washed.blue(), 1);
+}
+
+TEST(SkinSizeGrip, ImageFivePixelsAboveTheRectangle)
+{
+    TestSkinStyle& s = style();
+    struct Case {
+        QStyle::State state;
+        const char* image;
+    };
+    const Case cases[] = {
+        {QStyle::State_Enabled, "skin/statusbar-resizeico.png"},
+        {QStyle::State_Enabled | QStyle::State_MouseOver, "skin/statusbar-resizeico-hover.png"},
+        {QStyle::State_Enabled | QStyle::State_Sunken, "skin/statusbar-resizeico-clicked.png"},
+        {QStyle::State_MouseOver, "skin/statusbar-resizeico-disabled.png"},
+    };
+    for (const Case& c : cases) {
+        QPixmap pixmap;
+        ASSERT_TRUE(s.skinPixmap(c.image, pixmap)) << c.image;
+        QStyleOption option;
+        option.rect = QRect(10, 10, 20, 20);
+        option.state = c.state;
+        const QImage image = drawControl(s, QStyle::CE_SizeGrip, option, 40, 40);
+        QImage expected = canvas(40, 40);
+        {
+            QPainter painter(&expected);
+            painter.drawPixmap(10, 5, pixmap);
+        }
+        EXPECT_EQ(image, expected) << c.image;
+    }
+}
+
+TEST(SkinShapedFrame, PlainLinesScaleUnlessIgnored)
+{
+    TestSkinStyle& s = style();
+    struct Case {
+        double scale;
+        bool ignoreScale;
+        int lineWidth;
+        int expectedThickness;
+    };
+    const Case cases[] = {{1, false, 1, 1}, {1.5, false, 1, 2}, {3, false, 1, 3}, {3, false, 2, 6},
+                          {3, true, 1, 1},  {1.5, true, 2, 2}};
+    for (const Case& c : cases) {
+        s.setScale(c.scale);
+        QFrame widget;
+        widget.setProperty("IgnoreScale", c.ignoreScale);
+        QStyleOptionFrame option;
+        option.rect = QRect(0, 0, 40, 20);
+        option.palette = testPalette();
+        option.frameShape = QFrame::HLine;
+        option.lineWidth = c.lineWidth;
+        const QImage image = drawControl(s, QStyle::CE_ShapedFrame, option, 40, 20, &widget);
+        int thickness = 0;
+        for (int y = 0; y < 20; ++y)
+            thickness += QColor(image.pixel(20, y)) == kMidlight;
+        EXPECT_EQ(thickness, c.expectedThickness) << "scale " << c.scale << " ignore " << c.ignoreScale;
+        EXPECT_EQ(QColor(image.pixel(20, 10)), kMidlight) << "the line runs through the middle";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dock frames, panel header, colour pair, icon button, shaped tool buttons
+
+TEST(SkinLineDockFrame, EdgesByAreaAndMargins)
+{
+    TestSkinStyle& s = style();
+    struct Case {
+        int area, left, top, right, bottom;
+        bool top_, bottom_, left_, right_;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, true, true, false, false}, {2, 3, 0, 3, 0, true, true, true, true},
+        {2, 0, 0, 5, 0, true, true, false, true},  {4, 0, 0, 0, 0, false, false, true, true},
+        {8, 0, 2, 0, 2, true, true, true, true},   {8, 0, 0, 0, 4, false, true, true, true},
+        {0, 9, 9, 9, 9, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        StyleOptionLineDock option;
+        option.rect = QRect(0, 0, 40, 30);
+        option.palette = testPalette();
+        option.dockArea = c.area;
+        option.marginLeft = c.left;
+        option.marginTop = c.top;
+        option.marginRight = c.right;
+        option.marginBottom = c.bottom;
+        const QImage image = drawComplex(s, CC_LineDockFrame, option, 40, 30);
+        const auto edge = [&](int x, int y) { return QColor(image.pixel(x, y)) == kMidlight; };
+        const std::string context = "area " + std::to_string(c.area);
+        EXPECT_EQ(edge(20, 0), c.top_) << context << " top";
+        EXPECT_EQ(edge(20, 29), c.bottom_) << context << " bottom";
+        EXPECT_EQ(edge(0, 15), c.left_) << context << " left";
+        EXPECT_EQ(edge(39, 15), c.right_) << context << " right";
+        EXPECT_FALSE(edge(20, 15)) << context;
+    }
+}
+
+TEST(SkinPanelHeader, BandLinesAndTitle)
+{
+    TestSkinStyle& s = style();
+    StyleOptionPanelHeader option;
+    option.rect = QRect(0, 0, 80, 40);
+    option.palette = testPalette();
+    option.headerHeight = 20;
+    QImage image = drawComplex(s, CC_PanelHeader, option, 80, 40);
+    expectProbes(image, {{40, 0, kMidlight, "top line"}, {40, 1, kWindow, "band top"}, {40, 17, kWindow, "band"},
+                         {40, 18, kDark, "highlight line"}, {40, 19, kBackground, "below the header"},
+                         {40, 39, kMidlight, "bottom line"}});
+    option.useHeaderColor = true;
+    option.headerColor = QColor(90, 30, 60);
+    option.noBottomLine = true;
+    option.showTitle = 1;
+    option.title = QStringLiteral("Layers");
+    image = drawComplex(s, CC_PanelHeader, option, 80, 40);
+    expectProbes(image, {{75, 10, option.headerColor, "coloured band"}, {40, 39, kBackground, "no bottom line"},
+                         {5, 10, option.headerColor, "left of the title"}});
+}
+
+TEST(SkinColorPair, FrontBackAndResetSquares)
+{
+    TestSkinStyle& s = style();
+    for (const bool small : {false, true}) {
+        StyleOptionColorPair option;
+        option.rect = QRect(0, 0, 80, 80);
+        option.palette = testPalette();
+        option.front = QColor(220, 30, 40);
+        option.back = QColor(30, 40, 220);
+        const auto area = [&](unsigned large, unsigned reduced) {
+            return s.subElementRect(QStyle::SubElement(small ? reduced : large), &option, nullptr);
+        };
+        const QRect front = area(SE_ColorPairFront, SE_SmallColorPairFront);
+        const QRect back = area(SE_ColorPairBack, SE_SmallColorPairBack);
+        const QRect white = area(SE_ColorPairResetWhite, SE_SmallColorPairResetWhite);
+        const QRect black = area(SE_ColorPairResetBlack, SE_SmallColorPairResetBlack);
+        ASSERT_TRUE(front.isValid() && back.isValid() && white.isValid() && black.isValid());
+        const QImage image = drawComplex(s, small ? CC_SmallColorPair : CC_ColorPair, option, 80, 80);
+        const std::string context = small ? "small" : "large";
+        expectProbes(image, {{front.center().x(), front.center().y(), option.front, "front"},
+                             {back.right() - 2, back.bottom() - 2, option.back, "back outside the front"},
+                             {front.left(), front.center().y(), Qt::white, "front outline"},
+                             {front.left() - 1, front.center().y(), Qt::black, "front's black ring"},
+                             // The black square is drawn over the white one's corner.
+                             {white.right() - 1, white.bottom() - 1, Qt::white, "reset white"},
+                             {black.center().x(), black.center().y(), Qt::black, "reset black"}},
+                     context);
+    }
+}
+
+TEST(SkinIconButton, IconCentredByMode)
+{
+    TestSkinStyle& s = style();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    StyleOptionIconButton option;
+    option.rect = QRect(0, 0, 40, 40);
+    option.state = QStyle::State_Enabled;
+    option.icon = QIcon(red);
+    const QImage image = drawComplex(s, CC_IconButton, option, 40, 40);
+    expectProbes(image, {{20, 20, Qt::red, "centre"}, {12, 12, Qt::red, "icon corner"},
+                         {11, 20, kBackground, "left of the icon"}, {28, 20, kBackground, "right of the icon"}});
+}
+
+TEST(SkinToolButton, ToolTypeAndEmptyNoneButtonsShowThePanel)
+{
+    TestSkinStyle& s = style();
+    for (const char* shape : {"ToolType", "ToolButton", "None"}) {
+        QToolButton button;
+        button.setProperty("pelorShape", QString::fromLatin1(shape));
+        QStyleOptionToolButton option;
+        option.initFrom(&button);
+        option.rect = QRect(0, 0, 30, 30);
+        option.palette = testPalette();
+        option.state = QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Raised;
+        option.subControls = QStyle::SC_ToolButton;
+        const QImage drawn = drawComplex(s, QStyle::CC_ToolButton, option, 30, 30, &button);
+        QImage panel = canvas(30, 30);
+        {
+            QPainter painter(&panel);
+            s.drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, &button);
+        }
+        EXPECT_EQ(drawn, panel) << shape;
+    }
+}
+
+TEST(SkinComboBox, ArrowButtonByState)
+{
+    TestSkinStyle& s = style();
+    s.fixedGeometry = true;
+    struct Case {
+        const char* name;
+        QStyle::State state;
+        QColor fill, arrow;
+    };
+    const Case cases[] = {
+        {"idle", QStyle::State_Enabled, kShadow, kBright},
+        {"hovered", QStyle::State_Enabled | QStyle::State_MouseOver, kShadow.lighter(110), kBright.lighter(110)},
+        {"pressed", QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Sunken, kShadow.lighter(130),
+         kBright.lighter(130)},
+        {"disabled", QStyle::State_MouseOver, kShadow.darker(120), kDisabledBright},
+    };
+    for (const Case& c : cases) {
+        QStyleOptionComboBox option;
+        option.rect = QRect(0, 0, 100, 20);
+        option.palette = testPalette();
+        option.state = c.state;
+        const QImage image = drawComplex(s, QStyle::CC_ComboBox, option, 100, 20);
+        // Arrow button (80, 0) 20 x 20: rows from y 9 + 2 = 11 upward, row i
+        // 2i + 1 wide around x 89; four rows.
+        expectProbes(image, {{82, 3, c.fill, "button fill"}, {89, 11, c.arrow, "apex"},
+                             {86, 8, c.arrow, "widest row"}, {89, 12, c.fill, "below the apex"},
+                             {89, 7, c.fill, "above the widest row"}, {80, 10, kMidlight, "button frame"},
+                             {10, 0, kMidlight, "field frame"}, {10, 10, kBase, "field"}},
+                     c.name);
+    }
+}
+
+TEST(SkinToolButton, TabBarScrollArrows)
+{
+    TestSkinStyle& s = style();
+    QTabBar bar;
+    bar.setPalette(testPalette());
+    auto* button = new QToolButton(&bar);
+    button->setArrowType(Qt::LeftArrow);
+    button->setPalette(testPalette());
+    QStyleOptionToolButton option;
+    option.rect = QRect(0, 0, 16, 20);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    option.subControls = QStyle::SC_ToolButton;
+    // Narrower than tall: the box loses one pixel at the right and two at the
+    // bottom, its outline from (0, 0) to (15, 18); centre (7, 8), apex 2 left.
+    QImage image = drawComplex(s, QStyle::CC_ToolButton, option, 16, 20, button);
+    expectProbes(image, {{5, 8, kBright, "apex"}, {8, 5, kBright, "widest line"}, {4, 8, kWindow, "before the apex"},
+                         {3, 3, kWindow, "fill"}, {0, 10, kMidlight, "left"}, {15, 10, kMidlight, "right"},
+                         {7, 18, kMidlight, "bottom"}, {7, 19, kBackground, "below the box"}});
+    option.state |= QStyle::State_MouseOver;
+    image = drawComplex(s, QStyle::CC_ToolButton, option, 16, 20, button);
+    expectProbes(image, {{5, 8, kBright.lighter(110), "hovered apex"}, {3, 3, kWindow.lighter(110), "hovered fill"}});
+    option.state = QStyle::State_MouseOver;
+    image = drawComplex(s, QStyle::CC_ToolButton, option, 16, 20, button);
+    expectProbes(image, {{5, 8, mixColors(kBright, kWindow, 50), "disabled apex"}, {3, 3, kWindow, "disabled fill"}});
+}
+
+TEST(SkinToolButton, UnshapedButtonTextTakesTheHighlightedColourUnderTheMouse)
+{
+    TestSkinStyle& s = style();
+    const QColor highlighted(255, 0, 255);
+    QToolButton button;
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    option.rect = QRect(0, 0, 80, 24);
+    option.palette = testPalette();
+    option.palette.setColor(QPalette::HighlightedText, highlighted);
+    option.text = QStringLiteral("MMMM");
+    option.font.setPixelSize(16);
+    option.toolButtonStyle = Qt::ToolButtonTextOnly;
+    option.subControls = QStyle::SC_ToolButton;
+    const auto count = [&](QStyle::State state, const QColor& colour) {
+        option.state = state;
+        const QImage image = drawComplex(s, QStyle::CC_ToolButton, option, 80, 24, &button);
+        int n = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+                n += rgbAt(image, x, y) == (colour.rgb() & 0xffffffu);
+        return n;
+    };
+    EXPECT_GT(count(QStyle::State_Enabled | QStyle::State_MouseOver, highlighted), 0);
+    EXPECT_EQ(count(QStyle::State_Enabled, highlighted), 0);
+    EXPECT_GT(count(QStyle::State_Enabled, kButtonText), 0);
+}
+
+TEST(SkinScrollBar, OneValueRangeDrawsEveryPartDisabled)
+{
+    TestSkinStyle& s = style();
+    for (const bool oneValue : {false, true}) {
+        QStyleOptionSlider option = scrollOption(QRect(0, 0, 120, 15), Qt::Horizontal);
+        option.minimum = 0;
+        option.maximum = oneValue ? 0 : 100;
+        option.pageStep = 10;
+        option.subControls = QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine;
+        option.activeSubControls = QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine;
+        option.state |= QStyle::State_MouseOver;
+        const QRect sub = s.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, nullptr);
+        const QRect add = s.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, nullptr);
+        ASSERT_TRUE(sub.isValid() && add.isValid());
+        ASSERT_FALSE(sub.intersects(add));
+        const QImage image = drawComplex(s, QStyle::CC_ScrollBar, option, 120, 15);
+        // Each button in its own place: the sub-line arrow points left, the
+        // add-line arrow right, each apex 2 pixels from its button's centre.
+        const QColor arrow = oneValue ? kBright : kBright.lighter(110);
+        expectProbes(image, {{(sub.left() + sub.right()) / 2 - 2, (sub.top() + sub.bottom()) / 2, arrow, "sub-line apex"},
+                             {(add.left() + add.right()) / 2 + 2, (add.top() + add.bottom()) / 2, arrow, "add-line apex"},
+                             {(sub.left() + sub.right()) / 2 - 3, (sub.top() + sub.bottom()) / 2, kWindow,
+                              "before the sub-line apex"}},
+                     oneValue ? "one value" : "a range");
+    }
+}
+
+TEST(SkinGroupBox, FrameLeavesTheTitleFree)
+{
+    TestSkinStyle& s = style();
+    QStyleOptionGroupBox option;
+    option.rect = QRect(0, 0, 120, 60);
+    option.palette = testPalette();
+    option.state = QStyle::State_Enabled;
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    option.textAlignment = Qt::AlignLeft;
+    option.text = QStringLiteral("Title");
+    const QRect text = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, nullptr);
+    ASSERT_TRUE(text.isValid());
+    // The frame as the frame primitive draws it in the frame rectangle.
+    QImage frameOnly = canvas(120, 60);
+    {
+        QStyleOptionFrame frame;
+        static_cast<QStyleOption&>(frame) = option;
+        frame.lineWidth = option.lineWidth;
+        frame.midLineWidth = option.midLineWidth;
+        frame.features = option.features;
+        frame.rect = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, nullptr);
+        QPainter painter(&frameOnly);
+        s.drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, nullptr);
+    }
+    const QImage cut = drawComplex(s, QStyle::CC_GroupBox, option, 120, 60);
+    int framePixelsUnderTitle = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (text.contains(x, y)) {
+                framePixelsUnderTitle += frameOnly.pixel(x, y) != canvas(1, 1).pixel(0, 0);
+                ASSERT_EQ(QColor(cut.pixel(x, y)), kBackground) << x << "," << y;
+            } else {
+                ASSERT_EQ(cut.pixel(x, y), frameOnly.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(framePixelsUnderTitle, 0) << "the frame would run under the title";
+
+    // The title itself is drawn in its rectangle.
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    const QImage title = drawComplex(s, QStyle::CC_GroupBox, option, 120, 60);
+    int textPixels = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            (text.contains(x, y) ? textPixels : outside) += QColor(title.pixel(x, y)) != kBackground;
+    EXPECT_GT(textPixels, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST(SkinItemView, SelectedItemsShowTheirIconsUntinted)
+{
+    TestSkinStyle& s = style();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 100, 20);
+    option.palette = testPalette();
+    option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    option.state = QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active;
+    option.features = QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = QSize(16, 16);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.icon = QIcon(red);
+    const QRect icon = s.subElementRect(QStyle::SE_ItemViewItemDecoration, &option, nullptr);
+    ASSERT_TRUE(icon.isValid());
+    const QImage image = drawControl(s, QStyle::CE_ItemViewItem, option, 100, 20);
+    expectProbes(image, {{icon.center().x(), icon.center().y(), Qt::red, "selected icon keeps its colour"}});
+    // The plain base class would have tinted it.
+    QImage base = canvas(100, 20);
+    {
+        QPainter painter(&base);
+        s.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, &option, &painter, nullptr);
+    }
+    EXPECT_NE(rgbAt(base, icon.center().x(), icon.center().y()), 0xff0000u);
 }
 
 } // namespace
