@@ -338,13 +338,20 @@ void qDrawStylePanel(QPainter* painter, const QRect& rect, const QPalette& palet
     if (rect.width() < 0 || rect.height() < 0 || lineWidth < 0)
         qWarning("qDrawStylePanel: Invalid parameters");
 
+    // On a device of another pixel ratio the panel is drawn in device pixels,
+    // so the line width stays whole there; the rectangle and the radius are
+    // carried into device pixels with it, so the panel keeps its place.
     const QPaintDevice* device = painter->device();
     const double ratio = device ? device->devicePixelRatioF() : 1.0;
     const bool rescale = !qFuzzyCompare(ratio, 1.0);
+    QRect area = rect;
     if (rescale) {
         painter->save();
         painter->scale(1.0 / ratio, 1.0 / ratio);
         lineWidth = qRound(ratio * lineWidth);
+        area = QRect(qRound(rect.x() * ratio), qRound(rect.y() * ratio), qRound(rect.width() * ratio),
+                     qRound(rect.height() * ratio));
+        radius *= ratio;
     }
 
     const QPen oldPen = painter->pen();
@@ -353,7 +360,7 @@ void qDrawStylePanel(QPainter* painter, const QRect& rect, const QPalette& palet
     painter->setRenderHint(QPainter::Antialiasing, true);
 
     const double half = lineWidth / 2.0;
-    const QRectF stroke = QRectF(rect).adjusted(half, half, -half, -half);
+    const QRectF stroke = QRectF(area).adjusted(half, half, -half, -half);
     painter->setBrush(fill ? *fill : QBrush(Qt::NoBrush));
 
     if (shadow == QFrame::Plain) {

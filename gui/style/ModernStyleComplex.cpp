@@ -10,7 +10,7 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
-#include "gui/style/TextGlow.h"
+#include "gui/style/StyleGlow.h"
 
 #include <QApplication>
 #include <QLayoutItem>
@@ -102,10 +102,8 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
 {
     using namespace ModernComplex;
     const FakeDisabledScope fakeDisabled(option, widget);
-    if (!option || !painter) {
-        PelorStyle::drawComplexControl(control, option, painter, widget);
+    if (!option || !painter)
         return;
-    }
     const QRect rect = option->rect;
     const QPalette& pal = option->palette;
     const auto ext = [this](ExtendedRole role, const QColor& fallback = QColor()) {
@@ -295,7 +293,11 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                         copy.palette.setColor(QPalette::Dark, pal.color(QPalette::HighlightedText));
                 }
             }
-            QCommonStyle::drawComplexControl(control, &copy, painter, widget);
+            {
+                // Qt's label drawing leaves the option's font on the painter.
+                PainterStateGuard guard(painter, true);
+                QCommonStyle::drawComplexControl(control, &copy, painter, widget);
+            }
             drawFocusFrame(*this, tool, painter);
             return;
         }

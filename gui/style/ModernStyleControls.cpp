@@ -81,10 +81,8 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
 {
     using namespace ModernControls;
     const FakeDisabledScope fakeDisabled(option, widget);
-    if (!option || !painter) {
-        PelorStyle::drawControl(element, option, painter, widget);
+    if (!option || !painter)
         return;
-    }
     const QRect rect = option->rect;
     const QPalette& pal = option->palette;
     const auto ext = [this](ExtendedRole role, const QColor& fallback = QColor()) {

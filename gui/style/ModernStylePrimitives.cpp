@@ -104,10 +104,8 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
 {
     using namespace ModernPrimitives;
     const FakeDisabledScope fakeDisabled(option, widget);
-    if (!option || !painter) {
-        PelorStyle::drawPrimitive(element, option, painter, widget);
+    if (!option || !painter)
         return;
-    }
     const QRect rect = option->rect;
     const QPalette& pal = option->palette;
     const auto ext = [this](ExtendedRole role, const QColor& fallback = QColor()) {
