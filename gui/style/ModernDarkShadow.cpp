@@ -61,7 +61,7 @@ void ModernDarkShadow::polish(QWidget* widget)
 {
     using namespace ShadowSetup;
     if (widget) {
-        if (qobject_cast<QTabWidget*>(widget))
+        if (qobject_cast<QTabWidget*>(widget) || widget->inherits("Pelor::GUI::TabWidget"))
             setWindowFromBase(widget);
         if (widget->property("ContextUI").toBool())
             setWindowFromBase(widget);

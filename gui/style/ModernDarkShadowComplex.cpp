@@ -13,7 +13,7 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleSetup.h"
-#include "gui/style/TextGlow.h"
+#include "gui/style/StyleGlow.h"
 
 #include <QLayoutItem>
 #include <QPainter>
@@ -59,12 +59,10 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                                           QPainter* painter, const QWidget* widget) const
 {
     using namespace ShadowComplex;
-    if (!option || !painter) {
-        if (painter)
-            ModernStyle::drawComplexControl(control, option, painter, widget);
+    // Nothing to draw with, or nothing to draw from.
+    if (!option || !painter)
         return;
-    }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const double u = uiScale();
     const State state = option->state;
@@ -118,8 +116,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                 painter->setBrush(gradient);
                 painter->drawRoundedRect(F, R, R);
                 painter->setBrush(ownColor(this, SpinBoxBackgroundColor));
-                painter->drawRoundedRect(QRectF(F.x() + w / 2, F.y() + w / 2 + 2, F.width() - w - 2, F.height() - w - 2),
-                                         R, R);
+                painter->drawRoundedRect(
+                    QRectF(F.x() + w / 2, F.y() + w / 2 + 2, F.width() - w - 2, F.height() - w - 2), R, R);
             }
         }
         if (flag(widget, "SpinBoxDownArrow")) {
@@ -238,7 +236,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
             strokeThenFill(painter, QRect(QPoint(c, groove.top()), QPoint(groove.right(), groove.bottom())), q, second);
         } else {
             strokeThenFill(painter, QRect(QPoint(groove.left(), groove.top()), QPoint(groove.right(), c)), q, first);
-            strokeThenFill(painter, QRect(QPoint(groove.left(), c), QPoint(groove.right(), groove.bottom())), q, second);
+            strokeThenFill(painter, QRect(QPoint(groove.left(), c), QPoint(groove.right(), groove.bottom())), q,
+                           second);
         }
         painter->setBrush(ownColor(this, enabled ? SliderHandleColor : SliderDisableHandleColor));
         painter->setPen(ownColor(this, enabled ? SliderHandleFrameColor : SliderDisableHandleFrameColor));
@@ -330,7 +329,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
                     textRect.setLeft(textRect.left() + r);
                     flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
                 }
-                drawItemText(&textPainter, textRect, flags, button->palette, enabled, button->text, QPalette::ButtonText);
+                drawItemText(&textPainter, textRect, flags, button->palette, enabled, button->text,
+                             QPalette::ButtonText);
             }
             painter->drawImage(option->rect.topLeft(),
                                textGlowImage(text, r, ownColor(this, ProductModeHoveredColor)));

@@ -53,12 +53,10 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      const QWidget* widget) const
 {
     using namespace ShadowControls;
-    if (!option || !painter) {
-        if (painter)
-            ModernStyle::drawPrimitive(element, option, painter, widget);
+    // Nothing to draw with, or nothing to draw from.
+    if (!option || !painter)
         return;
-    }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
     const QColor focusColor = ownColor(this, OnKeyBoardFocusColor);
 
@@ -140,7 +138,8 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             if (state & State_Sunken)
                 p -= 15;
             painter->setPen(extendedColor(TooLButtonBorder));
-            painter->setBrush(mixColors(ownColor(this, ButtonNormalColor), ownColor(this, ToolButtonHighlight, dark), p));
+            painter->setBrush(
+                mixColors(ownColor(this, ButtonNormalColor), ownColor(this, ToolButtonHighlight, dark), p));
             painter->drawRect(QRect(QPoint(x1, y1), QPoint(x2 - c, y2 - c)));
             return;
         }
@@ -203,13 +202,17 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
         const char* name;
         if (state & State_Enabled) {
             if (state & State_Sunken)
-                name = (state & State_On) ? "skin/radiobutton-checked-clicked.svg" : "skin/radiobutton-normal-clicked.svg";
+                name =
+                    (state & State_On) ? "skin/radiobutton-checked-clicked.svg" : "skin/radiobutton-normal-clicked.svg";
             else if (state & State_On)
-                name = (state & State_MouseOver) ? "skin/radiobutton-checked-hovered.svg" : "skin/radiobutton-checked.svg";
+                name =
+                    (state & State_MouseOver) ? "skin/radiobutton-checked-hovered.svg" : "skin/radiobutton-checked.svg";
             else
-                name = (state & State_MouseOver) ? "skin/radiobutton-normal-hovered.svg" : "skin/radiobutton-normal.svg";
+                name =
+                    (state & State_MouseOver) ? "skin/radiobutton-normal-hovered.svg" : "skin/radiobutton-normal.svg";
         } else {
-            name = (state & State_On) ? "skin/radiobutton-checked-disabled.svg" : "skin/radiobutton-normal-disabled.svg";
+            name =
+                (state & State_On) ? "skin/radiobutton-checked-disabled.svg" : "skin/radiobutton-normal-disabled.svg";
         }
         QPixmap pixmap;
         if (skinPixmap(name, pixmap))
@@ -259,12 +262,10 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
                                    const QWidget* widget) const
 {
     using namespace ShadowControls;
-    if (!option || !painter) {
-        if (painter)
-            ModernStyle::drawControl(element, option, painter, widget);
+    // Nothing to draw with, or nothing to draw from.
+    if (!option || !painter)
         return;
-    }
-    const FakeEnabledScope fakeEnabled(option, widget);
+    const FakeDisabledScope fakeDisabled(option, widget);
     const double s = scale();
 
     switch (unsigned(element)) {
@@ -433,8 +434,9 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             painter->drawLine(from, y, to, y);
             return;
         }
-        painter->fillRect(item->rect, (selected && enabled) ? ownColor(this, MenuItemHighlight, pal.color(QPalette::Dark))
-                                                            : pal.color(QPalette::Window).lighter(103));
+        painter->fillRect(item->rect, (selected && enabled)
+                                          ? ownColor(this, MenuItemHighlight, pal.color(QPalette::Dark))
+                                          : pal.color(QPalette::Window).lighter(103));
         const QString shape = widgetProperty(widget, "pelorShape").toString();
         const bool iconMenu = shape == QLatin1String("ToolType") || shape == QLatin1String("ToolButton")
                               || shape == QLatin1String("IconMenu");
@@ -466,7 +468,8 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
             const QIcon::Mode mode = !enabled ? QIcon::Disabled : selected ? QIcon::Active : QIcon::Normal;
             const QIcon::State iconState = (checkable && item->checked) ? QIcon::On : QIcon::Off;
             const QPixmap pixmap = item->icon.pixmap(QSize(smallIcon, smallIcon), mode, iconState);
-            const QRect column = visualRect(item->direction, item->rect, QRect(x1, y1, checkColumn, item->rect.height()));
+            const QRect column =
+                visualRect(item->direction, item->rect, QRect(x1, y1, checkColumn, item->rect.height()));
             painter->setPen(Qt::NoPen);
             painter->setBrush(Qt::NoBrush);
             drawItemPixmap(painter, column, Qt::AlignCenter, pixmap);
