@@ -118,6 +118,11 @@ void setCellObserver(CellObserver observer)
 
 Sheet renderSheet(const QString& styleName, double scale)
 {
+    // Each sheet starts from the application font the program started with:
+    // a style outside the family (PelorOldStyle) does not undo the font
+    // scaling of the style installed before it.
+    static const QFont startFont = QApplication::font();
+    QApplication::setFont(startFont);
     Pelor::Style::applyStyle(Pelor::Style::createStyle(styleName), scale);
     if (auto* pelor = qobject_cast<Pelor::Style::PelorStyle*>(QApplication::style());
         pelor && pelor->scale() != scale) {
