@@ -528,7 +528,8 @@ void addGroupBoxAndFrames(GalleryRows& rows)
             })));
     }
     rows.push_back(std::make_unique<WidgetRow>(
-        QStringLiteral("Size grip"), QSizeF(0, 0), [](const GalleryContext& c) -> QWidget* { return new QSizeGrip(c.host); },
+        QStringLiteral("Size grip"), QSizeF(0, 0),
+        [](const GalleryContext& c) -> QWidget* { return new QSizeGrip(c.host); },
         [](QWidget* w, QPainter& p, CellState s, const GalleryContext&) {
             QStyleOptionSizeGrip option;
             option.initFrom(w);
