@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test through CTest:
-#  1. the optimised build (g++) with every test;
+#  1. the optimised build (g++) with every test, then the style gallery;
 #  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer over
 #     the product's code, running the tests that need no display, and the
 #     libFuzzer harnesses of the parsers that read outside data, each for a
@@ -47,6 +47,20 @@ fi
 
 stage_start "tests (release)"
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --timeout 600
+stage_end
+
+# The style gallery draws every control in every state under every style
+# (scale 1, and the default style at scale 2) into $build_dir/gallery; it fails
+# on a crash, a hang or an unwritable sheet, and lists the cells to review.
+stage_start "style gallery"
+rm -rf "$build_dir/gallery"
+gallery="$build_dir/tools/stylegallery/pelor-stylegallery"
+if ! { QT_QPA_PLATFORM=offscreen timeout 300 "$gallery" --out "$build_dir/gallery" --scale 1 &&
+       QT_QPA_PLATFORM=offscreen timeout 300 "$gallery" --out "$build_dir/gallery" --style ModernDarkShadow --scale 2
+     } > "$build_dir/gallery.log" 2>&1; then
+  echo "-- style gallery FAILED:"; tail -n 40 "$build_dir/gallery.log"; exit 1
+fi
+grep -E '^[^ ].*cells to review' "$build_dir/gallery.log" | grep -v '^[0-9]* sheets'
 stage_end
 
 if [ "$quick" -eq 1 ]; then
