@@ -151,7 +151,6 @@ class ColorCellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Pelor::Test::widgetApplication();
         auto* layout = new QHBoxLayout(&window);
         layout->addWidget(source = new ColorCell);
         layout->addWidget(target = new ColorCell);
@@ -163,6 +162,8 @@ protected:
         const QList<QDrag*> drags = source->findChildren<QDrag*>();
         return drags.isEmpty() ? nullptr : drags.last();
     }
+    // The widget application exists before the window is made.
+    bool applicationMade = (Pelor::Test::widgetApplication(), true);
     QWidget window;
     ColorCell* source = nullptr;
     ColorCell* target = nullptr;

@@ -338,6 +338,7 @@ TEST(LineDockTest, IntAnimationTruncatesTowardZero)
 
 TEST(LineDockTest, MainDockSidesRemovePairedSlots)
 {
+    Pelor::Test::widgetApplication();
     QWidget a, b, c;
     MainDockSides sides;
     sides.left = {&a, &c};
