@@ -115,6 +115,9 @@ int plainScaledMetric(QStyle::PixelMetric metric)
     case QStyle::PM_ToolBarSeparatorExtent: return 3;
     case QStyle::PM_MdiSubWindowFrameWidth: return 4;
     case QStyle::PM_TabBarScrollButtonWidth: return 16;
+    // Push-button icons grow with the interface like the small icons do;
+    // left to the common style they would stay at their unscaled size.
+    case QStyle::PM_ButtonIconSize: return 16;
     case QStyle::PM_ToolBarHandleExtent: return 9;
     case QStyle::PM_ToolBarExtensionExtent: return 11;
     case QStyle::PM_ToolBarIconSize: return 29;

@@ -138,6 +138,7 @@ TEST_P(SkinGeometry, StandardMetricsAreTheirScaledDesignValues)
         {QStyle::PM_ToolBarIconSize, 29},
         {QStyle::PM_SmallIconSize, 16},
         {QStyle::PM_MessageBoxIconSize, 32},
+        {QStyle::PM_ButtonIconSize, 16},
     };
     for (const MetricCase& c : cases) {
         SCOPED_TRACE(c.metric);
