@@ -550,8 +550,13 @@ QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
             else
                 r.setLeft(r.left() + free / 2);
         }
+        // Only ticks above (left of) the groove push it down (right); with
+        // ticks below alone the groove keeps the top of the slider, so the
+        // ticks under it stay inside the size the slider asks for.
+        const bool ticksBefore = (slider->tickPosition & QSlider::TicksAbove) != 0;
+        const int before = ticksBefore ? t : 0;
         if (subControl == SC_SliderGroove) {
-            const int g = t != 0 ? t : (k - c) / 2;
+            const int g = before != 0 ? before : (k - c) / 2;
             return horizontal ? QRect(QPoint(r.left(), r.top() + g), QPoint(r.right(), r.top() + g + c - 1))
                               : QRect(QPoint(r.left() + g, r.top()), QPoint(r.left() + g + c - 1, r.bottom()));
         }
@@ -559,7 +564,7 @@ QRect PelorStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
         const int pos = sliderPositionFromValue(slider->minimum, slider->maximum, slider->sliderPosition,
                                                 pixelMetric(PM_SliderSpaceAvailable, option, widget),
                                                 slider->upsideDown);
-        const int o = t > 0 ? t - (k - c) / 2 : 0;
+        const int o = before > 0 ? before - (k - c) / 2 : 0;
         return horizontal ? QRect(r.left() + pos, r.top() + o, len, k) : QRect(r.left() + o, r.top() + pos, k, len);
     }
     case CC_GroupBox: {

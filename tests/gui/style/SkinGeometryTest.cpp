@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QStyleOption>
 #include <QToolBar>
 #include <QToolButton>
@@ -399,6 +400,48 @@ TEST_P(SkinGeometry, SliderGrooveAndHandleAreCentredAcross)
               QRect(QPoint(0, top + g), QPoint(199, top + g + c - 1)));
     EXPECT_EQ(style.subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderHandle),
               QRect(0, top, scaled(26, s()), k));
+}
+
+TEST_P(SkinGeometry, SliderTicksStayInsideTheSizeTheSliderAsksFor)
+{
+    // The longest tick reaches the tick-mark offset beyond the groove edge it
+    // stands on; a slider laid out at its own size must hold it.
+    const int t = scaled(12, s());
+    const int c = scaled(6, s());
+    const int k = c + 2 * int(s());
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        for (const auto position : {QSlider::TicksAbove, QSlider::TicksBelow, QSlider::TicksBothSides}) {
+            SCOPED_TRACE(std::to_string(int(orientation)) + " ticks " + std::to_string(int(position)));
+            QStyleOptionSlider slider;
+            slider.orientation = orientation;
+            slider.tickPosition = position;
+            slider.minimum = 0;
+            slider.maximum = 100;
+            const QSize size = style.sizeFromContents(QStyle::CT_Slider, &slider, QSize(200, 200));
+            const bool horizontal = orientation == Qt::Horizontal;
+            const int across = horizontal ? size.height() : size.width();
+            EXPECT_EQ(across, k + t * ((position & QSlider::TicksAbove ? 1 : 0) +
+                                       (position & QSlider::TicksBelow ? 1 : 0)));
+            slider.rect = QRect(QPoint(0, 0), size);
+            const QRect g = style.subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderGroove);
+            const QRect h = style.subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderHandle);
+            const int grooveStart = horizontal ? g.top() : g.left();
+            const int grooveEnd = horizontal ? g.bottom() : g.right();
+            EXPECT_EQ(grooveEnd - grooveStart + 1, c);
+            if (position & QSlider::TicksAbove) {
+                EXPECT_GE(grooveStart - t, 0);
+            } else {
+                EXPECT_EQ(grooveStart, (k - c) / 2);
+            }
+            if (position & QSlider::TicksBelow) {
+                EXPECT_LE(grooveEnd + t, across - 1);
+            }
+            // The handle stays centred on the groove.
+            const int handleStart = horizontal ? h.top() : h.left();
+            EXPECT_EQ(handleStart, grooveStart - (k - c) / 2);
+            EXPECT_LE(handleStart + k - 1, across - 1);
+        }
+    }
 }
 
 TEST_P(SkinGeometry, ToolBarHandleAndNullWidgetsAreAnswered)
