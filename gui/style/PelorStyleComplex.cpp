@@ -108,6 +108,10 @@ void drawTextGlow(const PelorStyle* style, const QStyleOptionToolButton* tool, Q
                             tool->palette, true, tool->text, QPalette::ButtonText);
     }
     const QImage glow = textGlowImage(text, radius, tool->palette.color(QPalette::BrightText));
+    // The ring reaches a radius beyond the glyphs; text set against the
+    // button's edge would spill it onto the neighbours, so it stays inside.
+    const PainterStateGuard guard(painter);
+    painter->setClipRect(r, Qt::IntersectClip);
     painter->drawImage(r.left() - radius, r.top() - radius, glow);
 }
 

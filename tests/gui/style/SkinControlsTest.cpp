@@ -1036,6 +1036,47 @@ TEST(SkinRecords, PlainOptionsDrawNothing)
 
     // A record of another custom type is refused too.
     StyleOptionColorOutline outline;
+TEST(SkinTextGlow, GlowOfTextAgainstTheEdgeStaysInsideTheButton)
+{
+    TestSkinStyle& s = style();
+    QToolButton button;
+    button.setProperty("pelorShape", QStringLiteral("None"));
+    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A preferred vertical policy sets the text against the left edge.
+    button.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    for (const double scale : {1.0, 2.0}) {
+        s.setScale(scale);
+        const QRect rect(20, 20, 70, 24);
+        QStyleOptionToolButton option;
+        option.initFrom(&button);
+        option.rect = rect;
+        option.palette = testPalette();
+        option.text = QStringLiteral("Wide glow");
+        option.toolButtonStyle = Qt::ToolButtonTextOnly;
+        option.subControls = QStyle::SC_ToolButton;
+        for (const QStyle::State extra : {QStyle::State_None, QStyle::State_Sunken}) {
+            option.state = QStyle::State_Enabled | QStyle::State_MouseOver | extra;
+            QImage image = canvas(110, 64, Qt::transparent);
+            {
+                QPainter painter(&image);
+                s.drawComplexControl(QStyle::CC_ToolButton, &option, &painter, &button);
+            }
+            int inside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const bool lit = qAlpha(image.pixel(x, y)) != 0;
+                    if (rect.contains(x, y))
+                        inside += lit;
+                    else
+                        ASSERT_FALSE(lit) << "scale " << scale << " glow outside at " << x << "," << y;
+                }
+            }
+            EXPECT_GT(inside, 0) << "scale " << scale;
+        }
+    }
+    s.setScale(1.0);
+}
+
     outline.rect = plain.rect;
     EXPECT_EQ(drawControl(s, CE_PelorColorSwatch, outline, 40, 30), canvas(40, 30));
     StyleOptionColorSlider colourSlider;
