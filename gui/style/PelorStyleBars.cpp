@@ -589,7 +589,7 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
                 painter->drawPolyline(outline, 4);
             }
             painter->setPen(line);
-            painter->drawLine(0, bottom, right + 1, bottom);
+            painter->drawLine(0, bottom, right, bottom); // ends at the last column, not past it
         }
         QFont font = tab->font;
         font.setWeight(tab->checked ? QFont::Bold : QFont::Normal);

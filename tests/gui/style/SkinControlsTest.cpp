@@ -375,6 +375,34 @@ TEST(SkinStyledTabButton, CheckedAndUncheckedOutlines)
     EXPECT_GT(textPixels, 0);
 }
 
+TEST(SkinStyledTabButton, EveryStateStaysInsideItsRectangle)
+{
+    TestSkinStyle& s = style();
+    QWidget widget;
+    widget.setPalette(testPalette());
+    const int w = 40, h = 16;
+    StyleOptionStyledTabButton option;
+    option.rect = QRect(0, 0, w, h);
+    option.palette = testPalette();
+    for (const bool checked : {false, true}) {
+        for (const bool marker : {false, true}) {
+            option.checked = checked;
+            option.marker = marker;
+            const QImage image = drawControl(s, CE_PelorStyledTabButton, option, w + 3, h + 3, &widget,
+                                             Qt::transparent);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (x >= w || y >= h) {
+                        ASSERT_EQ(qAlpha(image.pixel(x, y)), 0)
+                            << "checked " << checked << " marker " << marker << " at " << x << "," << y;
+                    }
+                }
+            }
+            EXPECT_NE(qAlpha(image.pixel(w - 1, h - 1)), 0) << "the base line reaches the last column";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Popup panel
 
