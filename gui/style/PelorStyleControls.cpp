@@ -180,8 +180,16 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
     }
     case CE_TabBarTabShape: {
         const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
-        if (!tab || tab->version < 3 || !isTriangularTab(tab->shape))
+        if (!tab || tab->version < 3)
             return;
+        // Rounded tabs take the flat look of their triangular counterparts;
+        // without a shape of their own the current tab could not be told apart.
+        QTabBar::Shape flat = tab->shape;
+        if (!isTriangularTab(flat)) {
+            if (flat > QTabBar::RoundedEast)
+                return;
+            flat = QTabBar::Shape(int(flat) + int(QTabBar::TriangularNorth));
+        }
         const bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
         const QString shape = shapeOf(widget);
         const bool border = shape == QLatin1String("BorderOver") || shape == QLatin1String("BorderNone");
@@ -202,15 +210,15 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
                 rect.setLeft(rect.left() + margins.left());
         }
         const PainterStateGuard guard(painter);
-        if (tab->shape == QTabBar::TriangularNorth)
+        if (flat == QTabBar::TriangularNorth)
             rect.setBottom(rect.bottom() - 1);
         painter->setClipRect(rect);
         QRect q;
-        if (tab->shape == QTabBar::TriangularNorth && border && first) {
+        if (flat == QTabBar::TriangularNorth && border && first) {
             rect.setLeft(rect.left() - 1);
             q = rect.adjusted(0, 0, -1, 0);
         } else {
-            switch (tab->shape) {
+            switch (flat) {
             case QTabBar::TriangularNorth: q = rect.adjusted(0, 0, -1, 0); break;
             case QTabBar::TriangularSouth: q = rect.adjusted(0, -1, -1, -1); break;
             case QTabBar::TriangularWest: q = rect.adjusted(0, 0, 0, -1); break;
@@ -223,7 +231,7 @@ void PelorStyle::drawControl(ControlElement element, const QStyleOption* option,
         painter->drawRect(q);
         if (!selected) {
             painter->setPen(line);
-            switch (tab->shape) {
+            switch (flat) {
             case QTabBar::TriangularNorth:
                 painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
                 break;

@@ -342,8 +342,30 @@ TEST_F(SkinDrawing, TriangularTabShapeOutlinesItsTabAndLinesThePaneEdge)
     EXPECT_EQ(pixel(selected, 10, 0), line);
     EXPECT_EQ(pixel(selected, 10, 10), palette.color(QPalette::Window));
 
+    // Rounded tabs (a plain tab bar's) take the same flat shape, so the
+    // current tab stands out from the others.
     tab.shape = QTabBar::RoundedNorth;
-    EXPECT_TRUE(isBlank(drawControl(QStyle::CE_TabBarTabShape, tab)));
+    const QImage roundedSelected = drawControl(QStyle::CE_TabBarTabShape, tab);
+    EXPECT_EQ(roundedSelected, selected);
+    EXPECT_EQ(pixel(roundedSelected, 10, 0), line);
+    EXPECT_EQ(pixel(roundedSelected, 10, 10), palette.color(QPalette::Window));
+    tab.state &= ~QStyle::State_Selected;
+    const QImage roundedOther = drawControl(QStyle::CE_TabBarTabShape, tab);
+    EXPECT_EQ(roundedOther, image);
+    EXPECT_EQ(pixel(roundedOther, 10, 10), back);
+    EXPECT_EQ(pixel(roundedOther, 10, 18), line);
+    const struct {
+        QTabBar::Shape rounded, triangular;
+    } pairs[] = {{QTabBar::RoundedSouth, QTabBar::TriangularSouth},
+                 {QTabBar::RoundedWest, QTabBar::TriangularWest},
+                 {QTabBar::RoundedEast, QTabBar::TriangularEast}};
+    for (const auto& pair : pairs) {
+        tab.shape = pair.triangular;
+        const QImage expected = drawControl(QStyle::CE_TabBarTabShape, tab);
+        tab.shape = pair.rounded;
+        EXPECT_EQ(drawControl(QStyle::CE_TabBarTabShape, tab), expected) << int(pair.rounded);
+        EXPECT_FALSE(isBlank(expected));
+    }
 }
 
 TEST_F(SkinDrawing, HeaderSectionHasADarkOutlineAndALightFill)
