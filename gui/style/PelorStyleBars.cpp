@@ -295,11 +295,27 @@ bool PelorStyle::drawBarControl(ControlElement element, const QStyleOption* opti
         painter->setPen(Qt::NoPen);
         painter->setBrush(extendedColor(ProgressBarItem, QColor(Qt::gray)));
         // The chunks are cut by the filled part and by the groove.
-        // Square chunks q pixels a side, c pixels apart. A bar too thin for a
-        // chunk (q ≤ 0) has an empty band and draws nothing.
+        // Square chunks q pixels a side, c pixels apart.
         const int side = thickness - 2 * c - 2;
+        if (usable <= 0)
+            return true;
+        if (side <= 0) {
+            // Too thin for a chunk: the filled part is painted once, inside
+            // the groove's outline (or across the whole bar when the outline
+            // leaves no inside).
+            int across0 = 1, across1 = thickness - 2;
+            if (across1 < across0) {
+                across0 = 0;
+                across1 = thickness - 1;
+            }
+            const QRect along(QPoint(start, across0), QPoint(start + usable - 1, across1));
+            const QRect fill = QRect(QPoint(int(from), across0), QPoint(int(from + filled - 1), across1)) & along;
+            if (fill.isValid())
+                painter->fillRect(fill, painter->brush());
+            return true;
+        }
         const QRect band(QPoint(start, top), QPoint(start + usable - 1, bottom));
-        if (side <= 0 || usable <= 0 || !band.isValid())
+        if (!band.isValid())
             return true;
         const QRect fill = QRect(QPoint(int(from), top), QPoint(int(from + filled - 1), bottom)) & band;
         if (!fill.isValid())

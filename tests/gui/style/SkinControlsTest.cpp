@@ -656,22 +656,37 @@ TEST(SkinProgressBar, SquareChunksAlongTheFilledLength)
     }
 }
 
-TEST(SkinProgressBar, EmptyResetAndThinBarsDrawNothingAndReturn)
+TEST(SkinProgressBar, EmptyAndResetBarsDrawNothingAndThinBarsFillOnce)
 {
     TestSkinStyle& s = style();
     for (const int progress : {0, -1}) {
         const auto option = progressOption(QRect(0, 0, 60, 12), 0, 100, progress);
         EXPECT_EQ(drawControl(s, QStyle::CE_ProgressBarContents, option, 60, 12), canvas(60, 12)) << progress;
     }
-    // Bars too thin for a chunk (3 pixels at scale 1) paint nothing and end.
+    // Bars too thin for a chunk (3 pixels at scale 1) end and fill their
+    // progress once: along from c + 1 for u * progress / range pixels, across
+    // inside the groove's outline (the whole bar when it has no inside).
     for (const double scale : {1.0, 2.0, 3.0}) {
         s.setScale(scale);
-        for (int thickness = 1; thickness <= 2 * int(scale) + 2; ++thickness) {
+        const int c = int(scale);
+        for (int thickness = 1; thickness <= 2 * c + 2; ++thickness) {
             const auto option = progressOption(QRect(0, 0, 50, thickness), 0, 100, 60);
-            EXPECT_EQ(drawControl(s, QStyle::CE_ProgressBarContents, option, 50, thickness), canvas(50, thickness))
-                << "scale " << scale << " thickness " << thickness;
+            const QImage image = drawControl(s, QStyle::CE_ProgressBarContents, option, 50, thickness);
+            const int usable = 50 - 2 * c - 2;
+            const int x0 = c + 1, length = usable * 60 / 100;
+            const int across0 = thickness >= 3 ? 1 : 0;
+            const int across1 = thickness >= 3 ? thickness - 2 : thickness - 1;
+            const std::string context = "scale " + std::to_string(scale) + " thickness " + std::to_string(thickness);
+            for (int y = 0; y < thickness; ++y) {
+                for (int x = 0; x < 50; ++x) {
+                    const bool filled = x >= x0 && x < x0 + length && y >= across0 && y <= across1;
+                    ASSERT_EQ(hex(rgbAt(image, x, y)), hex((filled ? QColor(Qt::gray) : kBackground).rgb()))
+                        << context << " at (" << x << ", " << y << ")";
+                }
+            }
         }
     }
+    s.setScale(1.0);
     // A busy bar without a block width paints nothing either; one with equal
     // ends takes 1 as the divisor.
     auto busy = progressOption(QRect(0, 0, 60, 12), 0, 0, 0);
@@ -1021,6 +1036,47 @@ TEST(SkinTextGlow, HoveredTextOnlyNoneButtonGlowsOnlyWhileEnabled)
     }
 }
 
+TEST(SkinTextGlow, GlowOfTextAgainstTheEdgeStaysInsideTheButton)
+{
+    TestSkinStyle& s = style();
+    QToolButton button;
+    button.setProperty("pelorShape", QStringLiteral("None"));
+    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A preferred vertical policy sets the text against the left edge.
+    button.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    for (const double scale : {1.0, 2.0}) {
+        s.setScale(scale);
+        const QRect rect(20, 20, 70, 24);
+        QStyleOptionToolButton option;
+        option.initFrom(&button);
+        option.rect = rect;
+        option.palette = testPalette();
+        option.text = QStringLiteral("Wide glow");
+        option.toolButtonStyle = Qt::ToolButtonTextOnly;
+        option.subControls = QStyle::SC_ToolButton;
+        for (const QStyle::State extra : {QStyle::State_None, QStyle::State_Sunken}) {
+            option.state = QStyle::State_Enabled | QStyle::State_MouseOver | extra;
+            QImage image = canvas(110, 64, Qt::transparent);
+            {
+                QPainter painter(&image);
+                s.drawComplexControl(QStyle::CC_ToolButton, &option, &painter, &button);
+            }
+            int inside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const bool lit = qAlpha(image.pixel(x, y)) != 0;
+                    if (rect.contains(x, y))
+                        inside += lit;
+                    else
+                        ASSERT_FALSE(lit) << "scale " << scale << " glow outside at " << x << "," << y;
+                }
+            }
+            EXPECT_GT(inside, 0) << "scale " << scale;
+        }
+    }
+    s.setScale(1.0);
+}
+
 // ---------------------------------------------------------------------------
 // Records of the wrong type
 
@@ -1064,47 +1120,6 @@ TEST(SkinRecords, PlainOptionsDrawNothing)
 
     // A record of another custom type is refused too.
     StyleOptionColorOutline outline;
-TEST(SkinTextGlow, GlowOfTextAgainstTheEdgeStaysInsideTheButton)
-{
-    TestSkinStyle& s = style();
-    QToolButton button;
-    button.setProperty("pelorShape", QStringLiteral("None"));
-    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // A preferred vertical policy sets the text against the left edge.
-    button.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    for (const double scale : {1.0, 2.0}) {
-        s.setScale(scale);
-        const QRect rect(20, 20, 70, 24);
-        QStyleOptionToolButton option;
-        option.initFrom(&button);
-        option.rect = rect;
-        option.palette = testPalette();
-        option.text = QStringLiteral("Wide glow");
-        option.toolButtonStyle = Qt::ToolButtonTextOnly;
-        option.subControls = QStyle::SC_ToolButton;
-        for (const QStyle::State extra : {QStyle::State_None, QStyle::State_Sunken}) {
-            option.state = QStyle::State_Enabled | QStyle::State_MouseOver | extra;
-            QImage image = canvas(110, 64, Qt::transparent);
-            {
-                QPainter painter(&image);
-                s.drawComplexControl(QStyle::CC_ToolButton, &option, &painter, &button);
-            }
-            int inside = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x) {
-                    const bool lit = qAlpha(image.pixel(x, y)) != 0;
-                    if (rect.contains(x, y))
-                        inside += lit;
-                    else
-                        ASSERT_FALSE(lit) << "scale " << scale << " glow outside at " << x << "," << y;
-                }
-            }
-            EXPECT_GT(inside, 0) << "scale " << scale;
-        }
-    }
-    s.setScale(1.0);
-}
-
     outline.rect = plain.rect;
     EXPECT_EQ(drawControl(s, CE_PelorColorSwatch, outline, 40, 30), canvas(40, 30));
     StyleOptionColorSlider colourSlider;

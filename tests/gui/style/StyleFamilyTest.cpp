@@ -492,8 +492,8 @@ TEST_P(EveryStyle, CustomElementsDrawOnlyFromTheirOwnRecord)
 
 // A progress bar only 3 pixels thick (thinner than a chunk and its margins)
 // paints and returns, determinate and busy, at scales 1 and 2, drawn from a
-// record and by the widget itself. (Whether its filled part shows is the
-// style's choice: the skin style leaves a band too thin for a chunk empty.)
+// record and by the widget itself. The skin-drawn bars (the skin and modern
+// families) fill their progress once when the bar is too thin for a chunk.
 TEST_P(EveryStyle, ProgressBarThreePixelsThickPaintsAndReturns)
 {
     InstalledStyle installed(GetParam());
@@ -520,6 +520,18 @@ TEST_P(EveryStyle, ProgressBarThreePixelsThickPaintsAndReturns)
             QImage untouched(120, 3, QImage::Format_ARGB32_Premultiplied);
             untouched.fill(kFill);
             EXPECT_NE(image, untouched) << "the bar paints its groove or filled part";
+            if (maximum != 0 && qobject_cast<PelorStyle*>(installed.style)) {
+                // The filled part alone: 60 percent from the start, nothing
+                // near the far end.
+                QImage contents(120, 3, QImage::Format_ARGB32_Premultiplied);
+                contents.fill(kFill);
+                {
+                    QPainter painter(&contents);
+                    installed.style->drawControl(QStyle::CE_ProgressBarContents, &option, &painter, nullptr);
+                }
+                EXPECT_NE(contents.pixel(20, 1), QColor(kFill).rgba()) << "the filled part shows";
+                EXPECT_EQ(contents.pixel(110, 1), QColor(kFill).rgba()) << "the empty part stays empty";
+            }
 
             QProgressBar bar;
             bar.setRange(minimum, maximum);
