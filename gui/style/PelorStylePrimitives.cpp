@@ -152,7 +152,9 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         const PainterStateGuard guard(painter);
         painter->setPen(colour);
         painter->setBrush(colour);
-        drawOutline(painter, x1, y1, x2, y2);
+        // A one-pixel outline covers one column and row past its corner
+        // points: end them at the last pixel inside.
+        drawOutline(painter, x1, y1, x2 - 1, y2 - 1);
         return;
     }
     case PE_PelorToolButtonFrame:

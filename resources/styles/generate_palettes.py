@@ -10,8 +10,8 @@ One table holds the dark look (the default style's colours). The light and
 grey looks take the same table through a mapping of its neutral greys:
 coloured and translucent entries (accents, the focus ring, shadows) stay as
 they are in every look. The classic styles carry the extended roles that
-existed before the modern family (1 to 85); the modern family carries every
-role but a few that only old views used.
+existed before the modern family (1 to 85) and the news-item background;
+the modern family carries every role but a few that only old views used.
 """
 
 import os
@@ -223,6 +223,9 @@ EXTENDED_DARK = [
 # The classic styles know the roles up to this one (its position in the
 # enumeration is 85).
 LAST_CLASSIC_ROLE = "ShadowEffectColor"
+# Later roles that the classic styles draw with all the same (the news-item
+# panel); without them the panel would take an invalid, black colour.
+CLASSIC_EXTRA = {"NotificationsNewsItemBackgroundColor"}
 # Roles of views the modern family no longer has.
 NOT_MODERN = {
     "ViewportTilteScheme", "ZipViewUiBase", "ZipViewUiHighlight", "ZipViewUiText", "ShowCaseCheckedItem",
@@ -297,7 +300,8 @@ def standard_text(look):
 def extended_roles(family):
     names = [name for name, _ in EXTENDED_DARK]
     if family == "classic":
-        return EXTENDED_DARK[: names.index(LAST_CLASSIC_ROLE) + 1]
+        last = names.index(LAST_CLASSIC_ROLE)
+        return [(n, v) for i, (n, v) in enumerate(EXTENDED_DARK) if i <= last or n in CLASSIC_EXTRA]
     return [(n, v) for n, v in EXTENDED_DARK if n not in NOT_MODERN]
 
 

@@ -6,6 +6,7 @@
 #include "gui/style/StyleAids.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleScaling.h"
+#include "gui/style/StyleSetup.h"
 
 #include "tests/common/TestApplication.h"
 
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -365,6 +367,33 @@ TEST_F(SkinDrawing, TriangularTabShapeOutlinesItsTabAndLinesThePaneEdge)
         tab.shape = pair.rounded;
         EXPECT_EQ(drawControl(QStyle::CE_TabBarTabShape, tab), expected) << int(pair.rounded);
         EXPECT_FALSE(isBlank(expected));
+    }
+}
+
+TEST_F(SkinDrawing, NewsItemPanelFillsItsRectangleInItsOwnColourInEveryClassicStyle)
+{
+    for (const char* name : {"PelorStyle", "MidStyle", "DarkStyle"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QStyle> created(createStyle(QString::fromLatin1(name)));
+        auto* classic = qobject_cast<PelorStyle*>(created.get());
+        ASSERT_TRUE(classic);
+        // The classic palettes carry the panel's colour.
+        const QColor colour =
+            lookupExtendedColor(classic->extendedPalette(), NotificationsNewsItemBackgroundColor, QColor());
+        ASSERT_TRUE(colour.isValid());
+        EXPECT_NE(colour.rgb(), qRgb(0, 0, 0));
+        QStyleOptionFrame frame;
+        frame.palette = palette;
+        frame.rect = QRect(2, 3, 30, 16);
+        QImage image = blankImage(36, 22);
+        {
+            QPainter painter(&image);
+            classic->drawPrimitive(QStyle::PrimitiveElement(PE_PelorNewsItemPanel), &frame, &painter, nullptr);
+        }
+        for (const QPoint& inside : {QPoint(2, 3), QPoint(17, 10), QPoint(31, 18), QPoint(31, 3), QPoint(2, 18)})
+            EXPECT_EQ(pixel(image, inside.x(), inside.y()), colour) << inside.x() << "," << inside.y();
+        for (const QPoint& outside : {QPoint(32, 10), QPoint(17, 19), QPoint(32, 19), QPoint(1, 10), QPoint(17, 2)})
+            EXPECT_EQ(qAlpha(image.pixel(outside)), 0) << outside.x() << "," << outside.y();
     }
 }
 

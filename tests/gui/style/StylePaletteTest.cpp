@@ -206,7 +206,8 @@ struct StyleFiles {
 TEST(PaletteFiles, EveryStyleSetsAllStandardRolesAndItsExtendedRoles)
 {
     app();
-    const StyleFiles styles[] = {{"PelorStyle", 85},       {"MidStyle", 85},          {"DarkStyle", 85},
+    // The classic styles: the roles up to 85 and the news-item background.
+    const StyleFiles styles[] = {{"PelorStyle", 86},       {"MidStyle", 86},          {"DarkStyle", 86},
                                  {"ModernStyle", 119},     {"ModernGray", 119},       {"ModernDarkShadow", 119},
                                  {"ModernLightShadow", 119}, {"ModernMidShadow", 119}};
     for (const StyleFiles& s : styles) {
@@ -225,7 +226,7 @@ TEST(PaletteFiles, EveryStyleSetsAllStandardRolesAndItsExtendedRoles)
             }
         const ExtendedPalette& extended = pelor->extendedPalette();
         EXPECT_EQ(extended.size(), s.extendedRoles) << s.name;
-        EXPECT_GE(extended.size(), s.extendedRoles == 85 ? 83 : 117);
+        EXPECT_GE(extended.size(), s.extendedRoles == 86 ? 83 : 117);
         EXPECT_TRUE(log.messages().isEmpty()) << s.name << ": " << log.messages().join("; ").toStdString();
         // The style's own palette is the file's.
         EXPECT_EQ(pelor->standardPalette().color(QPalette::Active, QPalette::Window),
