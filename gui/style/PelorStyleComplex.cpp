@@ -168,8 +168,14 @@ void drawToolButton(const PelorStyle* style, const QStyleOptionToolButton* tool,
         // Unshaped buttons: the base class's look, with the hover and menu
         // arrow colours of the skin.
         QStyleOptionToolButton copy(*tool);
-        if (enabled) {
-            const QColor highlighted = pal.color(QPalette::HighlightedText);
+        const QColor highlighted = pal.color(QPalette::HighlightedText);
+        // The hover panel is the tool-button highlight. The highlighted text
+        // colour replaces the button text unless the button text stands out
+        // more from that panel (in a light look panel and highlighted text
+        // are both light).
+        const QColor panel = style->ownColor(ToolButtonHighlight, pal.color(QPalette::Dark));
+        const auto standOut = [&panel](const QColor& text) { return std::abs(qGray(text.rgb()) - qGray(panel.rgb())); };
+        if (enabled && standOut(highlighted) >= standOut(pal.color(QPalette::ButtonText))) {
             if (hover)
                 copy.palette.setColor(QPalette::ButtonText, highlighted);
             if (tool->features & QStyleOptionToolButton::HasMenu) {

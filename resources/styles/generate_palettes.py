@@ -251,14 +251,23 @@ def grey_mid(g):
 LOOKS = {"dark": grey_dark, "light": grey_light, "grey": grey_mid}
 
 
-def in_look(value, look):
+# How far apart the channels of a tinted grey may lie for the classic styles
+# to treat it as a grey: their scroll-bar arrows (224, 225, 227) would
+# otherwise stay light on the light window.
+CLASSIC_GREY_TINT = 8
+
+
+def in_look(value, look, family="modern"):
     """A neutral opaque grey follows the look; colours and translucent
-    entries stay."""
+    entries stay. The classic styles also turn greys with a faint tint,
+    channel by channel."""
     r, g, b = value[:3]
     alpha = value[3] if len(value) == 4 else 255
     if r == g == b and alpha == 255:
         v = LOOKS[look](r)
         return (v, v, v) + tuple(value[3:])
+    if family == "classic" and alpha == 255 and max(r, g, b) - min(r, g, b) <= CLASSIC_GREY_TINT:
+        return tuple(LOOKS[look](c) for c in (r, g, b)) + tuple(value[3:])
     return value
 
 
@@ -308,7 +317,7 @@ def extended_roles(family):
 def extended_text(family, look):
     lines = [HEADER]
     for name, value in extended_roles(family):
-        lines.append('    <color name="%s" active="%s"/>\n' % (name, numbers(in_look(value, look))))
+        lines.append('    <color name="%s" active="%s"/>\n' % (name, numbers(in_look(value, look, family))))
     lines.append(FOOTER)
     return "".join(lines)
 

@@ -15,8 +15,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -394,6 +396,72 @@ TEST_F(SkinDrawing, NewsItemPanelFillsItsRectangleInItsOwnColourInEveryClassicSt
             EXPECT_EQ(pixel(image, inside.x(), inside.y()), colour) << inside.x() << "," << inside.y();
         for (const QPoint& outside : {QPoint(32, 10), QPoint(17, 19), QPoint(32, 19), QPoint(1, 10), QPoint(17, 2)})
             EXPECT_EQ(qAlpha(image.pixel(outside)), 0) << outside.x() << "," << outside.y();
+    }
+}
+
+// Lightness difference of two colours as the eye roughly sees it.
+int contrast(const QColor& a, const QColor& b)
+{
+    return std::abs(qGray(a.rgb()) - qGray(b.rgb()));
+}
+
+TEST_F(SkinDrawing, ScrollBarArrowsStandOutFromTheButtonInEveryClassicStyle)
+{
+    for (const char* name : {"PelorStyle", "MidStyle", "DarkStyle"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QStyle> created(createStyle(QString::fromLatin1(name)));
+        ASSERT_TRUE(created);
+        QStyleOptionSlider bar;
+        bar.palette = created->standardPalette();
+        bar.orientation = Qt::Horizontal;
+        bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+        bar.rect = QRect(0, 0, 15, 15);
+        QImage image = blankImage(16, 16);
+        {
+            QPainter painter(&image);
+            created->drawControl(QStyle::CE_ScrollBarSubLine, &bar, &painter, nullptr);
+        }
+        // The arrow's lines pass through the button's centre.
+        const QColor arrow = pixel(image, 7, 7);
+        const QColor window = bar.palette.color(QPalette::Window);
+        EXPECT_EQ(pixel(image, 3, 3), window);
+        EXPECT_GE(contrast(arrow, window), 96) << "arrow " << arrow.name().toStdString();
+    }
+}
+
+TEST_F(SkinDrawing, HoveredToolButtonTextReadsAgainstItsPanelInEveryClassicStyle)
+{
+    for (const char* name : {"PelorStyle", "MidStyle", "DarkStyle"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QStyle> created(createStyle(QString::fromLatin1(name)));
+        auto* classic = qobject_cast<PelorStyle*>(created.get());
+        ASSERT_TRUE(classic);
+        QToolButton button;
+        QStyleOptionToolButton tool;
+        tool.initFrom(&button);
+        tool.palette = created->standardPalette();
+        tool.rect = QRect(0, 0, 80, 24);
+        tool.text = QStringLiteral("MMMMMM");
+        tool.font.setPixelSize(14);
+        tool.toolButtonStyle = Qt::ToolButtonTextOnly;
+        tool.subControls = QStyle::SC_ToolButton;
+        const QColor panel = lookupExtendedColor(classic->extendedPalette(), ToolButtonHighlight,
+                                                 tool.palette.color(QPalette::Dark));
+        for (const QStyle::State pressed : {QStyle::State_None, QStyle::State_Sunken}) {
+            tool.state = QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_AutoRaise |
+                         QStyle::State_Raised | pressed;
+            QImage image = blankImage(80, 24);
+            {
+                QPainter painter(&image);
+                created->drawComplexControl(QStyle::CC_ToolButton, &tool, &painter, &button);
+            }
+            EXPECT_EQ(pixel(image, 2, 2), panel) << "hover panel";
+            int legible = 0;
+            for (int y = 3; y < 21; ++y)
+                for (int x = 3; x < 77; ++x)
+                    legible += contrast(pixel(image, x, y), panel) >= 96;
+            EXPECT_GT(legible, 20) << "text pixels that stand out from the panel";
+        }
     }
 }
 
