@@ -287,9 +287,26 @@ void PelorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
     }
     case PE_IndicatorHeaderArrow: {
+        // The common style outlines the arrow in the light and dark shades,
+        // which on the skin's light header leaves a lone slanted stroke: the
+        // sort arrow is a solid triangle in the header's text colour instead.
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (!header || w < 2 || h < 2)
+            return;
+        const bool up = header->sortIndicator == QStyleOptionHeader::SortUp;
+        if (!up && header->sortIndicator != QStyleOptionHeader::SortDown)
+            return;
         const PainterStateGuard guard(painter, true);
         painter->setRenderHint(QPainter::Antialiasing);
-        BaseStyle::drawPrimitive(element, option, painter, widget);
+        const double side = std::min<double>(w, 2.0 * h);
+        const double height = side / 2;
+        const double left = r.left() + (w - side) / 2, top = r.top() + (h - height) / 2;
+        const QPointF apex(left + side / 2, up ? top : top + height);
+        const double base = up ? top + height : top;
+        const QPointF corners[] = {apex, QPointF(left, base), QPointF(left + side, base)};
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pal.color(QPalette::ButtonText));
+        painter->drawPolygon(corners, 3);
         return;
     }
     case PE_IndicatorToolBarSeparator: {

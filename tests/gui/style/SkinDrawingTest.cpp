@@ -465,6 +465,36 @@ TEST_F(SkinDrawing, HoveredToolButtonTextReadsAgainstItsPanelInEveryClassicStyle
     }
 }
 
+TEST_F(SkinDrawing, HeaderSortArrowIsASolidTriangleInTheTextColour)
+{
+    QStyleOptionHeader header;
+    header.palette = palette;
+    header.rect = QRect(0, 0, 12, 6);
+    const QColor text = palette.color(QPalette::ButtonText);
+    for (const auto indicator : {QStyleOptionHeader::SortUp, QStyleOptionHeader::SortDown}) {
+        SCOPED_TRACE(int(indicator));
+        header.sortIndicator = indicator;
+        const QImage image = drawPrimitive(QStyle::PE_IndicatorHeaderArrow, header);
+        const bool up = indicator == QStyleOptionHeader::SortUp;
+        // The wide end spans the rectangle; the narrow end is one point in
+        // the middle. Rows are pixel centres, so the base row is full.
+        const int baseRow = up ? 5 : 0, apexRow = up ? 0 : 5;
+        for (int x = 1; x <= 10; ++x)
+            EXPECT_EQ(pixel(image, x, baseRow), text) << "base at " << x;
+        EXPECT_EQ(qAlpha(image.pixel(1, apexRow)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(10, apexRow)), 0);
+        EXPECT_EQ(pixel(image, 5, 3), text);
+        EXPECT_EQ(pixel(image, 6, 3), text);
+        int solid = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 12; ++x)
+                solid += pixel(image, x, y) == text;
+        EXPECT_GE(solid, 24) << "a filled triangle, not a stroke";
+    }
+    header.sortIndicator = QStyleOptionHeader::None;
+    EXPECT_TRUE(isBlank(drawPrimitive(QStyle::PE_IndicatorHeaderArrow, header)));
+}
+
 TEST_F(SkinDrawing, HeaderSectionHasADarkOutlineAndALightFill)
 {
     QStyleOptionHeader header;

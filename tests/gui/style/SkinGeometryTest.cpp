@@ -138,8 +138,8 @@ TEST_P(SkinGeometry, StandardMetricsAreTheirScaledDesignValues)
         {QStyle::PM_ToolBarExtensionExtent, 11},
         {QStyle::PM_ToolBarIconSize, 29},
         {QStyle::PM_SmallIconSize, 16},
-        {QStyle::PM_MessageBoxIconSize, 32},
         {QStyle::PM_ButtonIconSize, 16},
+        {QStyle::PM_MessageBoxIconSize, 32},
     };
     for (const MetricCase& c : cases) {
         SCOPED_TRACE(c.metric);
