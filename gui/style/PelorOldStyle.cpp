@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSlider>
 #include <QStyleOptionSlider>
 
 namespace Pelor::Style::OldStyleSkin {
@@ -100,7 +101,40 @@ QStyle::SubControl PelorOldStyle::hitTestComplexControl(ComplexControl control, 
 QRect PelorOldStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                     SubControl subControl, const QWidget* widget) const
 {
-    return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const QRect base = QProxyStyle::subControlRect(control, option, subControl, widget);
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_Slider || !slider || (subControl != SC_SliderGroove && subControl != SC_SliderHandle) ||
+        base.isNull())
+        return base;
+    // The platform style places groove and handle for its own slider sizes;
+    // with this style's images they would stand over the tick space or past
+    // the slider's edge. Across the slider they move so that the handle
+    // starts right after the ticks above (left), as the size this style asks
+    // for leaves room: the tick-mark offset before it, the image after it.
+    const QRect handle = QProxyStyle::subControlRect(control, option, SC_SliderHandle, widget);
+    const int offset = pixelMetric(PM_SliderTickmarkOffset, slider, widget);
+    const bool before = (slider->tickPosition & QSlider::TicksAbove) != 0;
+    // The groove images are as thick as the control thickness and are drawn
+    // from the groove's top (left): the groove takes that thickness, centred
+    // on the handle.
+    const int thickness = pixelMetric(PM_SliderThickness, slider, widget);
+    const int grooveThickness = pixelMetric(PM_SliderControlThickness, slider, widget);
+    const bool groove = subControl == SC_SliderGroove && thickness > 0 && grooveThickness > 0;
+    // A slider taller (wider) than its own size is centred across.
+    const QSize own = sizeFromContents(CT_Slider, slider, slider->rect.size(), widget);
+    const bool horizontal = slider->orientation == Qt::Horizontal;
+    const int free = horizontal ? slider->rect.height() - own.height() : slider->rect.width() - own.width();
+    const int centring = free > 1 ? free / 2 : 0;
+    if (horizontal) {
+        const int top = slider->rect.top() + centring + (before ? offset : 0);
+        if (groove)
+            return QRect(base.left(), top + (thickness - grooveThickness) / 2, base.width(), grooveThickness);
+        return base.translated(0, top - handle.top());
+    }
+    const int left = slider->rect.left() + centring + (before ? offset : 0);
+    if (groove)
+        return QRect(left + (thickness - grooveThickness) / 2, base.top(), grooveThickness, base.height());
+    return base.translated(left - handle.left(), 0);
 }
 
 int PelorOldStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const

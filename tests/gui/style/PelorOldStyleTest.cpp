@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QProcess>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -177,6 +178,46 @@ TEST(OldStyleDrawing, HorizontalSliderFromSkinImages)
             EXPECT_EQ(image.pixel(handle.left() + dx, handle.top() + dy), skinPixel("slider_brush.png", dx, dy))
                 << dx << "," << dy;
     EXPECT_NE(skinPixel("slider_blue_brush.png", 0, 4), skinPixel("slider_grey_brush.png", 0, 4));
+}
+
+TEST(OldStyleDrawing, SliderWithTicksStaysInsideTheSizeItAsksFor)
+{
+    app();
+    QPixmapCache::clear();
+    PelorOldStyle style;
+    for (const auto position : {QSlider::TicksAbove, QSlider::TicksBelow, QSlider::TicksBothSides}) {
+        SCOPED_TRACE(int(position));
+        QStyleOptionSlider o = sliderOption(Qt::Horizontal, QRect(), 50);
+        o.tickPosition = position;
+        o.tickInterval = 10;
+        o.subControls |= QStyle::SC_SliderTickmarks;
+        const QSize size = style.sizeFromContents(QStyle::CT_Slider, &o, QSize(120, 10));
+        // The slider at the origin, as a widget draws it, on a canvas with a
+        // margin all round so that anything drawn past its edges shows.
+        o.rect = QRect(QPoint(0, 0), size);
+        const QPoint margin(10, 20);
+        const QRect handle = style.subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle);
+        const QRect groove = style.subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderGroove);
+        EXPECT_TRUE(o.rect.contains(handle));
+        EXPECT_TRUE(o.rect.contains(groove));
+        QImage image = transparentImage(140, size.height() + 40);
+        {
+            QPainter painter(&image);
+            painter.translate(margin);
+            style.drawComplexControl(QStyle::CC_Slider, &o, &painter);
+        }
+        int ticks = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    continue;
+                const QPoint at = QPoint(x, y) - margin;
+                ASSERT_TRUE(o.rect.contains(at)) << "painted outside at " << at.x() << "," << at.y();
+                ticks += at.y() < handle.top() || at.y() > handle.bottom();
+            }
+        }
+        EXPECT_GT(ticks, 0) << "tick marks beside the handle";
+    }
 }
 
 TEST(OldStyleDrawing, VerticalSlidersAndForeignOptionsDrawNoSkin)
