@@ -122,13 +122,16 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
             if (state & State_On) {
                 painter->setPen(border);
                 painter->setBrush(highlight);
+                // The outlines run along the pixel centres of the button's
+                // edge, so the antialiased pen stays inside its rectangle.
+                const QRectF edge = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
                 if (rectangular) {
                     painter->fillRect(option->rect, border);
-                    painter->drawRect(option->rect);
-                    painter->drawRect(option->rect.adjusted(c, c, -c, -c));
+                    painter->drawRect(edge);
+                    painter->drawRect(edge.adjusted(c, c, -c, -c));
                 } else {
                     QPainterPath outer;
-                    outer.addRoundedRect(QRectF(option->rect), 4, 4);
+                    outer.addRoundedRect(edge, 4, 4);
                     painter->fillPath(outer, border);
                     painter->drawPath(outer);
                     painter->drawRoundedRect(QRect(QPoint(x1 + c, y1 + c), QPoint(x2 - c - 1, y2 - c - 1)), 4, 4);
@@ -530,8 +533,15 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         if (combo->editable || edit.width() < 9)
             return;
         if (!combo->currentText.isEmpty()) {
+            // Otherwise the text takes the button text of the combo's own
+            // palette, as a widget's painter would start with, rather than
+            // whatever pen the caller's painter happens to carry (black on a
+            // fresh painter, lost on the dark field).
             if (enabled && (combo->state & (State_Sunken | State_On | State_MouseOver)))
                 painter->setPen(ownColor(TabSelectedTextColor));
+            else
+                painter->setPen(combo->palette.color(enabled ? QPalette::Active : QPalette::Disabled,
+                                                     QPalette::ButtonText));
             const bool leftAlign = flagOf(widget, "leftTextAlign");
             const QRect textRect = edit.translated(leftAlign ? 5 : 1, 0);
             const QFontMetrics metrics = widget ? widget->fontMetrics() : combo->fontMetrics;

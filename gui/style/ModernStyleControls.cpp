@@ -439,8 +439,13 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         if (combo->editable || edit.width() < 9)
             return;
         if (!combo->currentText.isEmpty()) {
+            // Otherwise the text takes the button text of the combo's own
+            // palette, as a widget's painter would start with, rather than
+            // whatever pen the caller's painter happens to carry.
             if (enabled && (hovered || pressed || checked))
                 painter->setPen(ownColor(TabSelectedTextColor));
+            else
+                painter->setPen(pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
             const bool leftAlign = flagOf(widget, "leftTextAlign");
             const QFontMetrics fm = widget ? widget->fontMetrics() : combo->fontMetrics;
             const QString text = fm.elidedText(combo->currentText, Qt::ElideRight, edit.width());

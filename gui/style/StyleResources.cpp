@@ -189,6 +189,10 @@ void registerStyleResources()
 
 bool loadPixmap(QPixmap& pixmap, const QString& path, const QSize& size)
 {
+    // Styles look in their own folder before falling back to another; a
+    // missing file is an ordinary miss, not something to warn about.
+    if (path.isEmpty() || !QFile::exists(path))
+        return false;
     const double scale = StyleResourceFiles::hasArea(size) ? 1.0 : uiScale();
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(path);

@@ -1288,3 +1288,102 @@ TEST(TextGlow, MatchesTheDirectSearchAtEveryScale)
 }
 
 } // namespace
+
+namespace {
+
+// Every pixel outside `inside` is untouched.
+bool staysInside(const QImage& image, const QRect& inside)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!inside.contains(x, y) && qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(ModernDarkShadowControls, CheckedToolButtonOutlinesStayInsideTheButton)
+{
+    app();
+    ModernDarkShadow style;
+    const QRect button(3, 3, 40, 24);
+    for (const bool rectangular : {false, true}) {
+        QToolButton widget;
+        widget.setProperty("RectangularPushButton", rectangular);
+        for (const auto extra : {QStyle::State_None, QStyle::State_MouseOver, QStyle::State_Sunken}) {
+            QStyleOption option;
+            option.rect = button;
+            option.palette = testPalette();
+            option.state = QStyle::State_Enabled | QStyle::State_On | extra;
+            const QImage image = paint(button.right() + 4, button.bottom() + 4, [&](QPainter& p) {
+                style.drawPrimitive(QStyle::PE_PanelButtonTool, &option, &p, &widget);
+            });
+            EXPECT_TRUE(staysInside(image, button)) << "rectangular " << rectangular << " state " << int(extra);
+            // The outline still reaches the button's edge midway along each side.
+            EXPECT_GT(qAlpha(image.pixel(button.center().x(), button.top())), 0) << rectangular;
+            EXPECT_GT(qAlpha(image.pixel(button.left(), button.center().y())), 0) << rectangular;
+        }
+    }
+}
+
+TEST(ModernDarkShadowControls, IdleComboTextTakesTheButtonTextOfTheComboPalette)
+{
+    app();
+    const QColor active(250, 200, 0);
+    const QColor disabled(0, 200, 250);
+    for (const bool enabled : {true, false}) {
+        for (const auto focus : {QStyle::State_None, QStyle::State_HasFocus}) {
+            ModernDarkShadow style;
+            QStyleOptionComboBox option;
+            option.rect = QRect(0, 0, 160, 28);
+            option.palette = testPalette();
+            option.palette.setColor(QPalette::Active, QPalette::ButtonText, active);
+            option.palette.setColor(QPalette::Inactive, QPalette::ButtonText, active);
+            option.palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+            option.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) | focus;
+            option.editable = false;
+            option.currentText = QStringLiteral("MMMMWWW");
+            const QImage image = paint(160, 28, [&](QPainter& p) {
+                p.setPen(Qt::black); // a fresh painter's pen
+                style.drawControl(QStyle::CE_ComboBoxLabel, &option, &p, nullptr);
+            });
+            const QColor wanted = enabled ? active : disabled;
+            int solid = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 255)
+                        continue;
+                    ++solid;
+                    EXPECT_EQ(c.rgb(), wanted.rgb()) << x << "," << y;
+                }
+            EXPECT_GT(solid, 0) << "enabled " << enabled;
+        }
+    }
+}
+
+TEST(ModernDarkShadowSetup, CheckAndRadioImagesFallBackWithoutWarnings)
+{
+    app();
+    QPixmapCache::clear();
+    ApplicationStyleScope scope(new ModernDarkShadow);
+    QStyle* style = QApplication::style();
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages << message; });
+    bool drewAll = true;
+    for (const auto element : {QStyle::PE_IndicatorCheckBox, QStyle::PE_IndicatorRadioButton})
+        for (const auto state : {QStyle::State_Off, QStyle::State_On, QStyle::State_NoChange})
+            for (const bool enabled : {true, false}) {
+                QStyleOptionButton option;
+                option.rect = QRect(0, 0, 20, 20);
+                option.state = state | (enabled ? QStyle::State_Enabled : QStyle::State_None);
+                const QImage image = paint(20, 20, [&](QPainter& p) { style->drawPrimitive(element, &option, &p); });
+                drewAll = drewAll && !isTransparent(image);
+            }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(drewAll);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}

@@ -1210,3 +1210,38 @@ TEST(ModernDrawing, OwnControlsAtTheirFixedPixels)
     EXPECT_EQ(pixel(image, 30, 0), roleColor(TabLineHighlight)); // the top of the tab outline
     EXPECT_EQ(pixel(image, 30, 19), window);                     // open at the bottom
 }
+
+TEST(ModernComboLabel, IdleTextTakesTheButtonTextOfTheComboPalette)
+{
+    const QColor active(250, 200, 0);
+    const QColor disabled(0, 200, 250);
+    for (const bool gray : {false, true}) {
+        QStyle* style = gray ? static_cast<QStyle*>(install<ProbeGray>(1.0)) : install<ProbeModern>(1.0);
+        for (const bool enabled : {true, false}) {
+            QStyleOptionComboBox option;
+            option.rect = QRect(0, 0, 160, 28);
+            option.palette = knownPalette();
+            option.palette.setColor(QPalette::Active, QPalette::ButtonText, active);
+            option.palette.setColor(QPalette::Inactive, QPalette::ButtonText, active);
+            option.palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+            option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+            option.editable = false;
+            option.currentText = QStringLiteral("MMMMWWW");
+            const QImage image = paint(QSize(160, 28), [&](QPainter& p) {
+                p.setPen(Qt::black); // a fresh painter's pen
+                style->drawControl(QStyle::CE_ComboBoxLabel, &option, &p, nullptr);
+            });
+            const QColor wanted = enabled ? active : disabled;
+            int solid = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = pixel(image, x, y);
+                    if (c.alpha() < 255)
+                        continue;
+                    ++solid;
+                    EXPECT_EQ(c.rgb(), wanted.rgb()) << "gray " << gray << " at " << x << "," << y;
+                }
+            EXPECT_GT(solid, 0) << "gray " << gray << " enabled " << enabled;
+        }
+    }
+}
