@@ -191,8 +191,13 @@ bool loadPixmap(QPixmap& pixmap, const QString& path, const QSize& size)
 {
     // Styles look in their own folder before falling back to another; a
     // missing file is an ordinary miss, not something to warn about.
-    if (path.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty() || !QFile::exists(path)) {
+        // As a failed raster load does, a missing raster image leaves no
+        // picture; a missing SVG leaves the pixmap as it was.
+        if (!path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+            pixmap = QPixmap();
         return false;
+    }
     const double scale = StyleResourceFiles::hasArea(size) ? 1.0 : uiScale();
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(path);
