@@ -1,4 +1,4 @@
-// The tiled channel Gaussian blur and the perspective warp beside OpenCV, one
+// The tiled channel Gaussian blur and the projective warp beside OpenCV, one
 // thread each (cv::setNumThreads(1); our copies into and out of the tiles may
 // use the job pool).
 //
@@ -7,8 +7,8 @@
 // channelGaussBlurMask8: the same size holding a mask (a plain board with a
 // soft-edged window), the case the blur is written for: uniform tiles are
 // stored without computing.
-// perspectiveWarp12MP: a 4000 x 3000 RGB 8-bit picture through a mild
-// perspective transform, bicubic, beside warpPerspective with INTER_CUBIC.
+// projectiveWarp12MP: a 4000 x 3000 RGB 8-bit picture through a mild
+// projective transform, bicubic, beside warpPerspective with INTER_CUBIC.
 
 #include "datastorage/blur/ChannelGaussBlur.h"
 #include "datastorage/channels/DataChannel.h"
@@ -17,7 +17,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/simd/SimdLevel.h"
-#include "datastorage/warp/PerspectiveWarp.h"
+#include "datastorage/warp/ProjectiveWarp.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -109,7 +109,7 @@ void warpPelor(benchmark::State& state)
     }();
     PixelPlane dst(ChannelSet(0x1C), ElementType::UInt8, ISize{kWarpW, kWarpH});
     for (auto _ : state) {
-        perspectiveWarp<uint8_t>(src, dst, dst.rect(), kWarp, nullptr, nullptr);
+        projectiveWarp<uint8_t>(src, dst, dst.rect(), kWarp, nullptr, nullptr);
         benchmark::DoNotOptimize(dst.channel(2));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWarpW * kWarpH);
@@ -149,5 +149,5 @@ BENCHMARK_CAPTURE(blurPelor, noiseSse2, false, true)->Name("channelGaussBlur8/Pe
 BENCHMARK_CAPTURE(blurOpenCV, noise, false)->Name("channelGaussBlur8/OpenCV")->Apply(sigmas);
 BENCHMARK_CAPTURE(blurPelor, mask, true, false)->Name("channelGaussBlurMask8/Pelor")->Apply(sigmas);
 BENCHMARK_CAPTURE(blurOpenCV, mask, true)->Name("channelGaussBlurMask8/OpenCV")->Apply(sigmas);
-BENCHMARK(warpPelor)->Name("perspectiveWarp12MP/Pelor")->Unit(benchmark::kMillisecond);
-BENCHMARK(warpOpenCV)->Name("perspectiveWarp12MP/OpenCV")->Unit(benchmark::kMillisecond);
+BENCHMARK(warpPelor)->Name("projectiveWarp12MP/Pelor")->Unit(benchmark::kMillisecond);
+BENCHMARK(warpOpenCV)->Name("projectiveWarp12MP/OpenCV")->Unit(benchmark::kMillisecond);

@@ -75,15 +75,15 @@ struct Entry {
     int child = -1;       // the sub-directory a pointer entry points at
 };
 
-std::span<const TagSpec> tableFor(const QByteArray& name)
+std::span<const TagDefinition> tableFor(const QByteArray& name)
 {
     if (name == "EXIF")
-        return ExifTagSpecs();
+        return ExifTagDefinitions();
     if (name == "GPS")
-        return GpsTagSpecs();
+        return GpsTagDefinitions();
     if (name == "Interoperability")
-        return InteropTagSpecs();
-    return TiffTagSpecs();
+        return InteropTagDefinitions();
+    return TiffTagDefinitions();
 }
 
 uint16_t pointerTag(const QByteArray& name)
@@ -191,8 +191,8 @@ uint32_t padded(uint32_t size)
 Block buildBlock(const ContainerNode& container, bool le, int depth)
 {
     Block block;
-    const std::span<const TagSpec> table = tableFor(container.m_name);
-    const bool tiffKind = table.data() == TiffTagSpecs().data();
+    const std::span<const TagDefinition> table = tableFor(container.m_name);
+    const bool tiffKind = table.data() == TiffTagDefinitions().data();
     std::vector<Entry> entries;
 
     for (const DataNode::ptr& node : container.m_data) {
@@ -380,9 +380,9 @@ std::pair<int32_t, int32_t> TagsFileStruct::DoubleToRational(double x)
     return {int32_t(a), int32_t(b)};
 }
 
-bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagSpec> table)
+bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagDefinition> table)
 {
-    const TagSpec* row = FindTagSpec(table, source.m_name);
+    const TagDefinition* row = FindTagDefinition(table, source.m_name);
     if (!row)
         return false;
     entry.m_name = row->name;

@@ -27,7 +27,7 @@
 
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/metadata/MetadataNodes.h"
-#include "fileformat/metadata/TagSpecs.h"
+#include "fileformat/metadata/TagDefinitions.h"
 
 #include <QVariant>
 
@@ -96,7 +96,7 @@ public:
     // Fills an entry node ("Id", "Type", "Length", converted values) from
     // the first row of the table named like the source; false when none or
     // when the row's types have no written type.
-    static bool MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagSpec> table);
+    static bool MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagDefinition> table);
     // A fraction close to x by continued fractions (tolerance |x| / 10^6).
     // Not-a-number gives 0/1; magnitudes beyond 32 bits give +-2147483647/1;
     // the expansion stops before a term or a fraction leaves 32 bits.

@@ -6,7 +6,7 @@
 #include "app/DGeometry.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
-#include "datastorage/warp/PerspectiveWarp.h"
+#include "datastorage/warp/ProjectiveWarp.h"
 #include "filter/frames/ClassicFrame.h"
 #include "filter/frames/FrameCompositing.h"
 #include "filter/frames/PassePartout.h"
@@ -179,11 +179,11 @@ bool shrinkInto(const PixelPlane& source, PixelPlane& target, const IRect& rect,
     }
     switch (target.commonType()) {
     case ElementType::UInt8:
-        return perspectiveWarp<uint8_t>(*from, target, rect, toSource, progress, nullptr);
+        return projectiveWarp<uint8_t>(*from, target, rect, toSource, progress, nullptr);
     case ElementType::UInt16:
-        return perspectiveWarp<uint16_t>(*from, target, rect, toSource, progress, nullptr);
+        return projectiveWarp<uint16_t>(*from, target, rect, toSource, progress, nullptr);
     case ElementType::Float:
-        return perspectiveWarp<float>(*from, target, rect, toSource, progress, nullptr);
+        return projectiveWarp<float>(*from, target, rect, toSource, progress, nullptr);
     default:
         return false;
     }

@@ -13,7 +13,7 @@
 
 namespace Pelor::Document::FileFormat {
 
-struct TagSpec {
+struct TagDefinition {
     uint16_t tag;
     uint16_t types;
     uint32_t count;
@@ -26,12 +26,12 @@ constexpr uint16_t typeBit(int type)
 }
 constexpr uint16_t kDateTimeBit = uint16_t(1u << 14);
 
-std::span<const TagSpec> TiffTagSpecs();    // 56 rows: main, thumbnail and SubIFD directories
-std::span<const TagSpec> ExifTagSpecs();    // 49 rows: "EXIF"
-std::span<const TagSpec> InteropTagSpecs(); // 5 rows: "Interoperability"
-std::span<const TagSpec> GpsTagSpecs();     // 32 rows: "GPS"
+std::span<const TagDefinition> TiffTagDefinitions();    // 56 rows: main, thumbnail and SubIFD directories
+std::span<const TagDefinition> ExifTagDefinitions();    // 49 rows: "EXIF"
+std::span<const TagDefinition> InteropTagDefinitions(); // 5 rows: "Interoperability"
+std::span<const TagDefinition> GpsTagDefinitions();     // 32 rows: "GPS"
 
 // The first row of the name; null when none.
-const TagSpec* FindTagSpec(std::span<const TagSpec> table, const QByteArray& name);
+const TagDefinition* FindTagDefinition(std::span<const TagDefinition> table, const QByteArray& name);
 
 } // namespace Pelor::Document::FileFormat

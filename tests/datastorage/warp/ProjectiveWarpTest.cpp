@@ -1,7 +1,7 @@
-// The perspective warp against a double-precision reference of cubic
+// The projective warp against a double-precision reference of cubic
 // convolution (a = -0.75) with edge coverage, alpha weighting and box
 // pre-reduction, computed here in double precision: identity (exact),
-// translation, enlargement, rotation, true perspective and minification, for
+// translation, enlargement, rotation, true projective and minification, for
 // 8-bit, 16-bit and float planes with and without alpha. Also: uniform
 // source blocks give uniform tiles, empty and degenerate cases (rectangles
 // outside, singular, non-finite and horizon-crossing transforms), refusal of
@@ -9,7 +9,7 @@
 // means computed here, including sums that overflow 32 bits.
 
 #include "datastorage/conversions/SampleConversion.h"
-#include "datastorage/warp/PerspectiveWarp.h"
+#include "datastorage/warp/ProjectiveWarp.h"
 #include "datastorage/warp/ProjectedBounds.h"
 #include "datastorage/warp/ReduceBlocks.h"
 
@@ -321,15 +321,15 @@ const WarpCase kWarps[] = {
     {"shrink 1.5", DAffineTransform(1.5, 0, 0, 0, 1.5, 0, 0, 0, 1), 100, 75},
     {"shrink 3.7", DAffineTransform(3.7, 0, 0, 0, 3.7, 0, 0.3, 0.1, 1), 45, 32},
     {"shrink 2.2 rotated", rotationAbout(20, 0, 0, 2.2), 80, 70},
-    {"perspective", DAffineTransform(1.1, 0.05, 0.0012, 0.02, 0.95, 0.0007, -4, 3, 1), 160, 120},
+    {"projective", DAffineTransform(1.1, 0.05, 0.0012, 0.02, 0.95, 0.0007, -4, 3, 1), 160, 120},
 };
 
 template <class T>
-class PerspectiveWarpTyped : public testing::Test {};
+class ProjectiveWarpTyped : public testing::Test {};
 using SampleTypes = testing::Types<uint8_t, uint16_t, float>;
-TYPED_TEST_SUITE(PerspectiveWarpTyped, SampleTypes);
+TYPED_TEST_SUITE(ProjectiveWarpTyped, SampleTypes);
 
-TYPED_TEST(PerspectiveWarpTyped, MatchesTheDoubleReference)
+TYPED_TEST(ProjectiveWarpTyped, MatchesTheDoubleReference)
 {
     using T = TypeParam;
     for (bool srcAlpha : {false, true})
@@ -342,7 +342,7 @@ TYPED_TEST(PerspectiveWarpTyped, MatchesTheDoubleReference)
                 const double bg = fullValueOf<T>() * 0.25;
                 const T background[3] = {T(bg), T(bg), T(bg)};
                 PixelPlane dst(dstAlpha ? kRGBA : kRGB, elementCodeOf<T>(), ISize{c.dw, c.dh});
-                ASSERT_TRUE(perspectiveWarp<T>(srcPlane, dst, dst.rect(), c.m, nullptr, background));
+                ASSERT_TRUE(projectiveWarp<T>(srcPlane, dst, dst.rect(), c.m, nullptr, background));
                 const Image got = fromPlane<T>(dst, dstAlpha);
                 const Image want = warpReference<T>(src, c.m, c.dw, c.dh, dstAlpha, double(T(bg)));
                 double worst = 0, worstAlpha = 0;
@@ -369,7 +369,7 @@ TYPED_TEST(PerspectiveWarpTyped, MatchesTheDoubleReference)
         }
 }
 
-TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
+TYPED_TEST(ProjectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
 {
     using T = TypeParam;
     PixelPlane src(kRGB, elementCodeOf<T>(), ISize{500, 400});
@@ -380,7 +380,7 @@ TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
     // Shrunk by 1.5 and moved in: every destination tile's block lies inside
     // the source, so no tile is sampled (a sampled float tile would carry
     // the rounding of the kernel weights).
-    ASSERT_TRUE(perspectiveWarp<T>(src, dst, dst.rect(), DAffineTransform(1.5, 0, 0, 0, 1.5, 0, 20, 20, 1), nullptr,
+    ASSERT_TRUE(projectiveWarp<T>(src, dst, dst.rect(), DAffineTransform(1.5, 0, 0, 0, 1.5, 0, 20, 20, 1), nullptr,
                                    nullptr));
     for (int k = 0; k < 3; ++k) {
         const DataChannel* ch = dst.channel(2 + k);
@@ -396,7 +396,7 @@ TYPED_TEST(PerspectiveWarpTyped, UniformSourceBlocksBecomeUniformTiles)
     EXPECT_EQ(a, T(fullValueOf<T>()));
 }
 
-TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesClearedTiles)
+TYPED_TEST(ProjectiveWarpTyped, TransparentSourceLeavesClearedTiles)
 {
     using T = TypeParam;
     Image im = makeImage<T>(200, 200, true, 3);
@@ -404,7 +404,7 @@ TYPED_TEST(PerspectiveWarpTyped, TransparentSourceLeavesClearedTiles)
     const PixelPlane src = toPlane<T>(im);
     PixelPlane dst(kRGB, elementCodeOf<T>(), ISize{128, 128});
     const T bg[3] = {fromUnit<T>(0.1), fromUnit<T>(0.2), fromUnit<T>(0.3)};
-    ASSERT_TRUE(perspectiveWarp<T>(src, dst, dst.rect(), rotationAbout(10, 64, 64), nullptr, bg));
+    ASSERT_TRUE(projectiveWarp<T>(src, dst, dst.rect(), rotationAbout(10, 64, 64), nullptr, bg));
     for (int k = 0; k < 3; ++k) {
         T v{};
         ASSERT_TRUE(dst.channel(2 + k)->isUniform(&v));
@@ -449,7 +449,7 @@ PixelPlane noisePlane(uint32_t channels, int w, int h, unsigned seed)
 // element type, three and four colour channels with and without alpha,
 // projective, affine and box-reduced transforms, and destination rectangles
 // of one pixel, one row or column, a few rows or columns, and across tiles.
-TYPED_TEST(PerspectiveWarpTyped, VectorPathEqualsScalarPath)
+TYPED_TEST(ProjectiveWarpTyped, VectorPathEqualsScalarPath)
 {
     using T = TypeParam;
     const uint32_t channelSets[] = {kRGB, kRGBA, 0x1E0, 0x21E0};
@@ -476,7 +476,7 @@ TYPED_TEST(PerspectiveWarpTyped, VectorPathEqualsScalarPath)
                 for (int scalar = 0; scalar < 2; ++scalar) {
                     std::unique_ptr<Simd::ScalarOnlyScope> scope(scalar ? new Simd::ScalarOnlyScope : nullptr);
                     PixelPlane dst(channels, elementCodeOf<T>(), ISize{200, 150});
-                    ASSERT_TRUE(perspectiveWarp<T>(src, dst, r, transforms[m], nullptr, nullptr));
+                    ASSERT_TRUE(projectiveWarp<T>(src, dst, r, transforms[m], nullptr, nullptr));
                     got[scalar].resize(size_t(200) * 150 * n);
                     getData(dst, dst.rect(), got[scalar].data(), unsigned(200 * n * sizeof(T)), format);
                 }
@@ -490,7 +490,7 @@ TYPED_TEST(PerspectiveWarpTyped, VectorPathEqualsScalarPath)
 
 // Degenerate transforms draw nothing beyond clearing the rectangle and never crash;
 // transforms that fold over the horizon keep every sample finite and in range.
-TEST(PerspectiveWarp, DegenerateTransformsDrawNothing)
+TEST(ProjectiveWarp, DegenerateTransformsDrawNothing)
 {
     const Image im = makeImage<uint8_t>(120, 90, false, 1);
     const PixelPlane src = toPlane<uint8_t>(im);
@@ -507,7 +507,7 @@ TEST(PerspectiveWarp, DegenerateTransformsDrawNothing)
         PixelPlane dst(kRGBA, ElementType::UInt8, ISize{100, 80});
         const uint8_t full = 255;
         dst.channelForWrite(ChannelId::Alpha)->fillRect(dst.rect(), &full);
-        EXPECT_TRUE(perspectiveWarp<uint8_t>(src, dst, dst.rect(), m, nullptr, bg));
+        EXPECT_TRUE(projectiveWarp<uint8_t>(src, dst, dst.rect(), m, nullptr, bg));
         uint8_t a = 1;
         EXPECT_TRUE(dst.channel(ChannelId::Alpha)->isUniform(&a));
         EXPECT_EQ(a, 0);
@@ -515,10 +515,10 @@ TEST(PerspectiveWarp, DegenerateTransformsDrawNothing)
     // The horizon w = 0 crosses the destination (w = 1 - x / 50).
     const DAffineTransform horizon(1, 0, -0.02, 0, 1, 0, 0, 0, 1);
     PixelPlane dst(kRGB, ElementType::UInt8, ISize{100, 80});
-    EXPECT_TRUE(perspectiveWarp<uint8_t>(src, dst, dst.rect(), horizon, nullptr, bg));
+    EXPECT_TRUE(projectiveWarp<uint8_t>(src, dst, dst.rect(), horizon, nullptr, bg));
 }
 
-TEST(PerspectiveWarp, RectanglesOutsideAndMismatchedPlanes)
+TEST(ProjectiveWarp, RectanglesOutsideAndMismatchedPlanes)
 {
     const Image im = makeImage<uint16_t>(80, 60, false, 2);
     const PixelPlane src = toPlane<uint16_t>(im);
@@ -526,13 +526,13 @@ TEST(PerspectiveWarp, RectanglesOutsideAndMismatchedPlanes)
 
     // A destination rectangle outside the plane: true, nothing changed.
     PixelPlane dst(kRGB, ElementType::UInt16, ISize{64, 64});
-    EXPECT_TRUE(perspectiveWarp<uint16_t>(src, dst, IRect{100, 100, 200, 200}, DAffineTransform(), nullptr, bg));
+    EXPECT_TRUE(projectiveWarp<uint16_t>(src, dst, IRect{100, 100, 200, 200}, DAffineTransform(), nullptr, bg));
     uint16_t v = 9;
     EXPECT_TRUE(dst.channel(ChannelId::Red)->isUniform(&v));
     EXPECT_EQ(v, 0);
 
     // Mapped wholly outside the source: the background only.
-    EXPECT_TRUE(perspectiveWarp<uint16_t>(src, dst, dst.rect(), DAffineTransform(1, 0, 0, 0, 1, 0, 500, 0, 1),
+    EXPECT_TRUE(projectiveWarp<uint16_t>(src, dst, dst.rect(), DAffineTransform(1, 0, 0, 0, 1, 0, 500, 0, 1),
                                           nullptr, bg));
     for (int k = 0; k < 3; ++k) {
         EXPECT_TRUE(dst.channel(2 + k)->isUniform(&v));
@@ -541,7 +541,7 @@ TEST(PerspectiveWarp, RectanglesOutsideAndMismatchedPlanes)
 
     // A destination of another element type is refused untouched.
     PixelPlane wrong(kRGB, ElementType::UInt8, ISize{64, 64});
-    EXPECT_FALSE(perspectiveWarp<uint16_t>(src, wrong, wrong.rect(), DAffineTransform(), nullptr, bg));
+    EXPECT_FALSE(projectiveWarp<uint16_t>(src, wrong, wrong.rect(), DAffineTransform(), nullptr, bg));
     uint8_t b = 7;
     EXPECT_TRUE(wrong.channel(ChannelId::Red)->isUniform(&b));
     EXPECT_EQ(b, 0);
@@ -551,18 +551,18 @@ TEST(PerspectiveWarp, RectanglesOutsideAndMismatchedPlanes)
         Image tiny = makeImage<uint16_t>(size.w, size.h, true, 5);
         const PixelPlane s = toPlane<uint16_t>(tiny);
         PixelPlane d(kRGBA, ElementType::UInt16, ISize{size.w + 3, size.h + 3});
-        EXPECT_TRUE(perspectiveWarp<uint16_t>(s, d, d.rect(), rotationAbout(15, 0, 0, 0.7), nullptr, nullptr));
+        EXPECT_TRUE(projectiveWarp<uint16_t>(s, d, d.rect(), rotationAbout(15, 0, 0, 0.7), nullptr, nullptr));
     }
 }
 
-TEST(PerspectiveWarp, InPlaceReadsThePictureAsItWas)
+TEST(ProjectiveWarp, InPlaceReadsThePictureAsItWas)
 {
     const PixelPlane src = toPlane<uint8_t>(makeImage<uint8_t>(150, 110, true, 12));
     const DAffineTransform m = rotationAbout(12, 75, 55, 0.9);
     PixelPlane separate(ChannelSet(kRGBA), ElementType::UInt8, src.size());
-    ASSERT_TRUE(perspectiveWarp<uint8_t>(src, separate, separate.rect(), m, nullptr, nullptr));
+    ASSERT_TRUE(projectiveWarp<uint8_t>(src, separate, separate.rect(), m, nullptr, nullptr));
     PixelPlane same = src;
-    ASSERT_TRUE(perspectiveWarp<uint8_t>(same, same, same.rect(), m, nullptr, nullptr));
+    ASSERT_TRUE(projectiveWarp<uint8_t>(same, same, same.rect(), m, nullptr, nullptr));
     const Image a = fromPlane<uint8_t>(separate, true), b = fromPlane<uint8_t>(same, true);
     ASSERT_EQ(a.alpha, b.alpha);
     // Colours count where something was drawn (elsewhere only the alpha is
@@ -575,13 +575,13 @@ TEST(PerspectiveWarp, InPlaceReadsThePictureAsItWas)
     }
 }
 
-TEST(PerspectiveWarp, CancelledProgressReturnsFalse)
+TEST(ProjectiveWarp, CancelledProgressReturnsFalse)
 {
     const PixelPlane src = toPlane<uint8_t>(makeImage<uint8_t>(200, 200, false, 4));
     PixelPlane dst(kRGB, ElementType::UInt8, ISize{200, 200});
     ProgressData progress;
     progress.setCanceled(true);
-    EXPECT_FALSE(perspectiveWarp<uint8_t>(src, dst, dst.rect(), rotationAbout(5, 100, 100), &progress, nullptr));
+    EXPECT_FALSE(projectiveWarp<uint8_t>(src, dst, dst.rect(), rotationAbout(5, 100, 100), &progress, nullptr));
     EXPECT_EQ(progress.stageDepth(), 0);
 }
 
@@ -601,11 +601,11 @@ TEST(ProjectedBounds, ConvexImagesAndScaleAtOrigin)
 }
 
 // An outside oracle for the pixel-centre convention and the kernel: OpenCV's
-// warpPerspective with INTER_CUBIC (also a = -0.75) on a smooth float
+// warpProjective with INTER_CUBIC (also a = -0.75) on a smooth float
 // picture, away from the borders. OpenCV maps pixel indices, ours pixel
 // centres: its matrix is (index -> +0.5) * ours * (-0.5), column vectors.
 // It rounds source positions to 1/32 pixel, hence the tolerance.
-TEST(PerspectiveWarp, AgreesWithOpenCVInsideThePicture)
+TEST(ProjectiveWarp, AgreesWithOpenCVInsideThePicture)
 {
     const int w = 160, h = 120;
     cv::Mat src(h, w, CV_32FC3);
@@ -619,7 +619,7 @@ TEST(PerspectiveWarp, AgreesWithOpenCVInsideThePicture)
     const DAffineTransform cases[] = {rotationAbout(25, 80, 60), DAffineTransform(0.9, 0.05, 0.0008, -0.03, 1.05, 0.0005, 6, -4, 1)};
     for (const DAffineTransform& m : cases) {
         PixelPlane dst(kRGB, ElementType::Float, ISize{w, h});
-        ASSERT_TRUE(perspectiveWarp<float>(plane, dst, dst.rect(), m, nullptr, nullptr));
+        ASSERT_TRUE(projectiveWarp<float>(plane, dst, dst.rect(), m, nullptr, nullptr));
         cv::Mat got(h, w, CV_32FC3);
         getData(dst, dst.rect(), got.data, unsigned(w * 3 * sizeof(float)), PixelFormat(ChannelSet(kRGB), ElementType::Float));
 

@@ -1,14 +1,14 @@
 // The writing tag tables.
 
-#include "fileformat/metadata/TagSpecs.h"
+#include "fileformat/metadata/TagDefinitions.h"
 
 #include <iterator>
 
 namespace Pelor::Document::FileFormat {
 
-namespace TagSpecsDetail {
+namespace TagDefinitionsDetail {
 
-constexpr TagSpec kTiffTagSpecs[] = {
+constexpr TagDefinition kTiffTagDefinitions[] = {
     {254, typeBit(4), 1, "NewSubfileType"},
     {256, typeBit(4), 1, "ImageWidth"},
     {257, typeBit(4), 1, "ImageLength"},
@@ -67,7 +67,7 @@ constexpr TagSpec kTiffTagSpecs[] = {
     {34675, typeBit(7), 0, "InterColorProfile"},
 };
 
-constexpr TagSpec kExifTagSpecs[] = {
+constexpr TagDefinition kExifTagDefinitions[] = {
     {33434, typeBit(5), 1, "ExposureTime"},
     {33437, typeBit(5), 1, "FNumber"},
     {37378, typeBit(5), 1, "ApertureValue"},
@@ -119,7 +119,7 @@ constexpr TagSpec kExifTagSpecs[] = {
     {41995, typeBit(7), 0, "DeviceSettingDescription"},
 };
 
-constexpr TagSpec kInteropTagSpecs[] = {
+constexpr TagDefinition kInteropTagDefinitions[] = {
     {1, typeBit(2), 0, "InteroperabilityIndex"},
     {4096, typeBit(2), 0, "RelatedImageFileFormat"},
     {2, typeBit(7), 4, "InteroperabilityVersion"},
@@ -127,7 +127,7 @@ constexpr TagSpec kInteropTagSpecs[] = {
     {4098, typeBit(3) | typeBit(4), 1, "RelatedImageLength"},
 };
 
-constexpr TagSpec kGpsTagSpecs[] = {
+constexpr TagDefinition kGpsTagDefinitions[] = {
     {0, typeBit(1), 4, "GPSVersionID"},
     {5, typeBit(1), 1, "GPSAltitudeRef"},
     {1, typeBit(2), 2, "GPSLatitudeRef"},
@@ -162,36 +162,36 @@ constexpr TagSpec kGpsTagSpecs[] = {
     {28, typeBit(7), 0, "GPSAreaInformation"},
 };
 
-static_assert(std::size(kTiffTagSpecs) == 56);
-static_assert(std::size(kExifTagSpecs) == 49);
-static_assert(std::size(kInteropTagSpecs) == 5);
-static_assert(std::size(kGpsTagSpecs) == 32);
+static_assert(std::size(kTiffTagDefinitions) == 56);
+static_assert(std::size(kExifTagDefinitions) == 49);
+static_assert(std::size(kInteropTagDefinitions) == 5);
+static_assert(std::size(kGpsTagDefinitions) == 32);
 
-} // namespace TagSpecsDetail
+} // namespace TagDefinitionsDetail
 
-std::span<const TagSpec> TiffTagSpecs()
+std::span<const TagDefinition> TiffTagDefinitions()
 {
-    return TagSpecsDetail::kTiffTagSpecs;
+    return TagDefinitionsDetail::kTiffTagDefinitions;
 }
 
-std::span<const TagSpec> ExifTagSpecs()
+std::span<const TagDefinition> ExifTagDefinitions()
 {
-    return TagSpecsDetail::kExifTagSpecs;
+    return TagDefinitionsDetail::kExifTagDefinitions;
 }
 
-std::span<const TagSpec> InteropTagSpecs()
+std::span<const TagDefinition> InteropTagDefinitions()
 {
-    return TagSpecsDetail::kInteropTagSpecs;
+    return TagDefinitionsDetail::kInteropTagDefinitions;
 }
 
-std::span<const TagSpec> GpsTagSpecs()
+std::span<const TagDefinition> GpsTagDefinitions()
 {
-    return TagSpecsDetail::kGpsTagSpecs;
+    return TagDefinitionsDetail::kGpsTagDefinitions;
 }
 
-const TagSpec* FindTagSpec(std::span<const TagSpec> table, const QByteArray& name)
+const TagDefinition* FindTagDefinition(std::span<const TagDefinition> table, const QByteArray& name)
 {
-    for (const TagSpec& row : table) {
+    for (const TagDefinition& row : table) {
         if (name == row.name)
             return &row;
     }

@@ -1,5 +1,5 @@
 #include "datastorage/core/IntegerDivision.h"
-#include "datastorage/warp/PerspectiveWarp.h"
+#include "datastorage/warp/ProjectiveWarp.h"
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/conversions/SampleConversion.h"
@@ -678,7 +678,7 @@ bool Warper<T>::run(const IRect& dstRect, const T* background)
 } // namespace
 
 template <class T>
-bool perspectiveWarp(const PixelPlane& src, PixelPlane& dst, const IRect& dstRect,
+bool projectiveWarp(const PixelPlane& src, PixelPlane& dst, const IRect& dstRect,
                      const DAffineTransform& dstToSrc, ProgressData* progress, const T* background)
 {
     if (&src == &dst) {
@@ -692,11 +692,11 @@ bool perspectiveWarp(const PixelPlane& src, PixelPlane& dst, const IRect& dstRec
     return warper.run(dstRect, background);
 }
 
-template bool perspectiveWarp<uint8_t>(const PixelPlane&, PixelPlane&, const IRect&, const DAffineTransform&,
+template bool projectiveWarp<uint8_t>(const PixelPlane&, PixelPlane&, const IRect&, const DAffineTransform&,
                                        ProgressData*, const uint8_t*);
-template bool perspectiveWarp<uint16_t>(const PixelPlane&, PixelPlane&, const IRect&, const DAffineTransform&,
+template bool projectiveWarp<uint16_t>(const PixelPlane&, PixelPlane&, const IRect&, const DAffineTransform&,
                                         ProgressData*, const uint16_t*);
-template bool perspectiveWarp<float>(const PixelPlane&, PixelPlane&, const IRect&, const DAffineTransform&,
+template bool projectiveWarp<float>(const PixelPlane&, PixelPlane&, const IRect&, const DAffineTransform&,
                                      ProgressData*, const float*);
 
 } // namespace Pelor::DataStorage

@@ -36,7 +36,7 @@ class ProgressData;
 // true otherwise, also when nothing was drawn. Instances: uint8_t, uint16_t,
 // float, chosen by the destination's common element type.
 template <class T>
-bool perspectiveWarp(const PixelPlane& src, PixelPlane& dst, const IRect& dstRect,
+bool projectiveWarp(const PixelPlane& src, PixelPlane& dst, const IRect& dstRect,
                      const DAffineTransform& dstToSrc, ProgressData* progress, const T* background);
 
 } // namespace Pelor::DataStorage
