@@ -87,7 +87,7 @@ clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
-   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=nodisplay)
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=nodisplay -DPELOR_UNITY_BUILD=ON)
 cmake --build "$build_dir-asan" -j "$jobs" --target pelor_checks
 stage_end
 
@@ -128,7 +128,7 @@ stage_start "build (thread sanitizer)"
 clang_build_dir "$build_dir-tsan"
 (export CC=clang CXX=clang++
  configure "$build_dir-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELOR_SANITIZE=thread \
-   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=concurrency)
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=concurrency -DPELOR_UNITY_BUILD=ON)
 cmake --build "$build_dir-tsan" -j "$jobs" --target pelor_checks
 stage_end
 
