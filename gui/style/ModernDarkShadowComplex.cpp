@@ -42,11 +42,13 @@ bool isSolidTransparent(const QBrush& brush)
     return brush.style() == Qt::SolidPattern && brush.color() == QColor(Qt::transparent);
 }
 
-// A rounded rectangle stroked with the painter's pen, then filled.
-void strokeThenFill(QPainter* painter, const QRectF& rect, double radius, const QBrush& brush)
+// A rounded rectangle over the pixels of `rect` stroked with the painter's
+// (one-pixel) pen, then filled; the outline runs through the edge pixels'
+// centres, so the stroke stays inside the rectangle.
+void strokeThenFill(QPainter* painter, const QRect& rect, double radius, const QBrush& brush)
 {
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter->strokePath(path, painter->pen());
     painter->fillPath(path, brush);
 }
@@ -585,7 +587,8 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         painter->fillPath(track, slider->groove);
         painter->setPen(QColor(Qt::darkGray));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(K.left() + i - 1, 0, K.width() - 2 * i + 1, R / 2 + 1), q, q);
+        painter->drawRoundedRect(QRectF(K.left() + i - 1, 0, K.width() - 2 * i + 1, R / 2 + 1).adjusted(0.5, 0.5, -0.5, -0.5),
+                                 q, q);
         const int p = slider->handlePos;
         const int lift = int(std::floor(u));
         const QPointF triangle[3] = {QPointF(p + i, 2 * i - lift), QPointF(p, 3 * i - lift + 3),
@@ -609,7 +612,7 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         const QColor pen = option->palette.color(QPalette::Active, QPalette::Midlight);
         painter->setRenderHint(QPainter::Antialiasing, true);
         QPainterPath groove;
-        groove.addRoundedRect(QRectF(x1, y1 + (T - t) / 2 - 1, x2 - x1 + 1, t + 1), q, q);
+        groove.addRoundedRect(QRectF(x1, y1 + (T - t) / 2 - 1, x2 - x1 + 1, t + 1).adjusted(0.5, 0.5, -0.5, -0.5), q, q);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(groove);
@@ -624,17 +627,10 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
         else if (slider->middleHovered)
             painter->fillRect(middle, extendedColor(DualSliderMiddleArea).lighter(slider->middlePressed ? 130 : 120));
         const int m = isModernStyle() ? 1 : 0;
-        const QRectF lower(x1 + slider->lowerPos + m - slider->lowerExtent, y1, slider->handleWidth, h);
-        const QRectF upper(x1 + slider->upperPos - slider->upperExtent + 1, y1, slider->handleWidth, h);
-        painter->setBrush(extendedColor(SliderHandleColor));
-        painter->setPen(extendedColor(SliderHandleFrameColor));
-        for (const auto& [rect, sweep] : {std::pair<QRectF, double>{lower, 180.0}, {upper, -180.0}}) {
-            QPainterPath half;
-            half.moveTo(rect.center());
-            half.arcTo(rect, 90, sweep);
-            half.closeSubpath();
-            painter->drawPath(half);
-        }
+        ModernAids::drawHalfDiscHandle(painter, QRect(x1 + slider->lowerPos + m - slider->lowerExtent, y1, slider->handleWidth, h),
+                           true);
+        ModernAids::drawHalfDiscHandle(painter, QRect(x1 + slider->upperPos - slider->upperExtent + 1, y1, slider->handleWidth, h),
+                           false);
         return;
     }
     default: ModernStyle::drawComplexControl(control, option, painter, widget); return;

@@ -572,10 +572,13 @@ void ModernDarkShadow::drawControl(ControlElement element, const QStyleOption* o
         painter->setBrush(fill);
         const bool aa = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
+        // Pen and fill are one colour; the outline runs through the edge
+        // pixels' centres so that nothing is drawn past the panel.
+        const QRectF inside = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
         if (insideClass(widget, "Pelor::GUI::FloatingDock"))
-            painter->drawRoundedRect(area, u * 8, u * 8);
+            painter->drawRoundedRect(inside, u * 8, u * 8);
         else
-            painter->drawRect(area);
+            painter->drawRect(inside);
         painter->setRenderHint(QPainter::Antialiasing, aa);
         if (panel->handle) {
             QStyleOption handle = *option;

@@ -61,6 +61,19 @@ QString componentImagePath(const char* file)
            QLatin1String(file);
 }
 
+void drawHalfDiscHandle(QPainter* painter, const QRect& rect, bool left)
+{
+    PainterStateGuard guard(painter, true);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(extendedColor(SliderHandleFrameColor));
+    painter->setBrush(extendedColor(SliderHandleColor));
+    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path(r.center());
+    path.arcTo(r, 90, left ? 180 : -180);
+    path.closeSubpath();
+    painter->drawPath(path);
+}
+
 } // namespace ModernAids
 
 using namespace ModernAids;

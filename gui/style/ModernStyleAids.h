@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStyle>
 
+class QPainter;
+class QRect;
 class QStyleOption;
 class QWidget;
 
@@ -35,6 +37,9 @@ bool roundedShapeFill(const QString& shape, const QPalette& palette, QBrush& bru
 int arrowLightness();
 // ":/Styles/<application style>/components/<file>".
 QString componentImagePath(const char* file);
+// A dual slider's handle: a half disc over the rectangle's pixels (the left
+// half when `left`, else the right), outlined inside the rectangle.
+void drawHalfDiscHandle(QPainter* painter, const QRect& rect, bool left);
 
 } // namespace ModernAids
 } // namespace Pelor::Style

@@ -51,20 +51,6 @@ void drawFocusFrame(const ModernStyle& style, const QStyleOption* option, QPaint
                              style.scaled(4));
 }
 
-// A half disc over the rectangle: the left half when `left`, else the right.
-void drawHalfDiscHandle(QPainter* painter, const QRect& rect, bool left)
-{
-    PainterStateGuard guard(painter, true);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(extendedColor(SliderHandleFrameColor));
-    painter->setBrush(extendedColor(SliderHandleColor));
-    const QRectF r(rect);
-    QPainterPath path(r.center());
-    path.arcTo(r, 90, left ? 180 : -180);
-    path.closeSubpath();
-    painter->drawPath(path);
-}
-
 bool isTabBarScrollButton(const QWidget* widget)
 {
     const auto* button = qobject_cast<const QToolButton*>(widget);

@@ -431,10 +431,12 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
                 painter->fillRect(iconRect, pal.color(QPalette::Window));
             const QSize size = pixmap.size() / pixmap.devicePixelRatioF();
             painter->drawPixmap(alignedRect(combo->direction, Qt::AlignCenter, size, iconRect), pixmap);
+            // The text takes the rest of the field beside the icon; moving the
+            // whole field instead would centre the text under the arrow.
             if (combo->direction == Qt::RightToLeft)
-                edit.translate(-(combo->iconSize.width() + 4), 0);
+                edit.setRight(edit.right() - (combo->iconSize.width() + 4));
             else
-                edit.translate(combo->iconSize.width() + 4, 0);
+                edit.setLeft(edit.left() + combo->iconSize.width() + 4);
         }
         if (combo->editable || edit.width() < 9)
             return;

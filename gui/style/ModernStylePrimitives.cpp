@@ -186,7 +186,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         painter->setRenderHint(QPainter::Antialiasing, true);
         painter->setPen(colour);
         painter->setBrush(colour);
-        painter->drawRoundedRect(rect, 12, 12);
+        painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         return;
     }
     case PE_PelorToolButtonFrame: {

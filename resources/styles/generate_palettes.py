@@ -55,8 +55,10 @@ STANDARD_LIGHT = [
     ("Base", (255, 255, 255), (255, 255, 255), (244, 244, 244)),
     ("Window", (232, 232, 232), (232, 232, 232), (232, 232, 232)),
     ("Shadow", (118, 118, 118), (118, 118, 118), (118, 118, 118)),
-    ("Highlight", (0, 116, 214), (0, 116, 214), (180, 180, 180)),
-    ("HighlightedText", (255, 255, 255), (255, 255, 255), (128, 128, 128)),
+    # A light selection with dark text: the styles draw hovered and pressed
+    # buttons' labels in the highlighted text colour over light fills.
+    ("Highlight", (166, 206, 242), (166, 206, 242), (200, 200, 200)),
+    ("HighlightedText", (16, 16, 16), (16, 16, 16), (128, 128, 128)),
     ("Link", (0, 90, 170), (0, 90, 170), (0, 90, 170)),
     ("LinkVisited", (90, 60, 150), (90, 60, 150), (90, 60, 150)),
     ("AlternateBase", (244, 244, 244), (244, 244, 244), (244, 244, 244)),
@@ -285,6 +287,15 @@ STYLES = [
 
 STANDARD = {"dark": STANDARD_DARK, "light": STANDARD_LIGHT, "grey": STANDARD_GREY}
 
+# ModernGray draws with ModernStyle's code, which was made for a light window:
+# its tool-bar handle (active tab header colour) and its view-item background
+# (unchecked brush preset) stand a little off the window there. Under the dark
+# look both would equal the window and vanish, so ModernGray takes them a step
+# lighter than its window, as ModernStyle takes them a step darker.
+STYLE_OVERRIDES = {
+    "ModernGray": {"ActiveTabHeaderColor": (63, 63, 63), "BrushPresetUncheckedColor": (56, 56, 56)},
+}
+
 
 def numbers(value):
     # Opaque colours as "r;g;b;", translucent ones with their alpha.
@@ -314,10 +325,12 @@ def extended_roles(family):
     return [(n, v) for n, v in EXTENDED_DARK if n not in NOT_MODERN]
 
 
-def extended_text(family, look):
+def extended_text(style, family, look):
     lines = [HEADER]
+    overrides = STYLE_OVERRIDES.get(style, {})
     for name, value in extended_roles(family):
-        lines.append('    <color name="%s" active="%s"/>\n' % (name, numbers(in_look(value, look, family))))
+        value = overrides[name] if name in overrides else in_look(value, look, family)
+        lines.append('    <color name="%s" active="%s"/>\n' % (name, numbers(value)))
     lines.append(FOOTER)
     return "".join(lines)
 
@@ -328,7 +341,7 @@ def main(argv):
         folder = os.path.join(out, "Styles", name)
         os.makedirs(folder, exist_ok=True)
         for file_name, text in (("Standard.palette", standard_text(look)),
-                                ("Extended.palette", extended_text(family, look))):
+                                ("Extended.palette", extended_text(name, family, look))):
             with open(os.path.join(folder, file_name), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
     return 0

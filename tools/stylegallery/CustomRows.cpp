@@ -190,6 +190,9 @@ void addControls(GalleryRows& rows)
                 w->style()->drawControl(QStyle::ControlElement(CE_PelorStyledTabButton), &option, &p, w);
             },
             properties));
+        // The checked pair's outline runs across the buttons' outer edges.
+        if (property)
+            rows.back()->setClippedByWidget();
     }
     rows.push_back(std::make_unique<ElementRow>(
         QStringLiteral("CE_PelorColorSwatch"), QSizeF(36, 26),
@@ -279,6 +282,9 @@ void addComplexControls(GalleryRows& rows)
                 option.tailSeparator = QRect(0, r.height() - c.px(3), r.width(), c.px(3));
                 w->style()->drawComplexControl(QStyle::ComplexControl(CC_LineDockFrame), &option, &p, w);
             }));
+        // A top or bottom dock's side lines start above the dock and to the
+        // left of it, joining the frame of the dock row around it.
+        rows.back()->setClippedByWidget();
     }
     for (bool lut : {false, true}) {
         QList<QPair<const char*, QVariant>> properties;
@@ -308,6 +314,10 @@ void addComplexControls(GalleryRows& rows)
                 option.headerColor = QColor(70, 110, 160);
                 w->style()->drawComplexControl(QStyle::ComplexControl(CC_PanelHeader), &option, &p, w);
             }));
+        // The rounded top's outline lies just outside the header, so only
+        // its corners show inside.
+        if (rounded)
+            rows.back()->setClippedByWidget();
     }
     // The pair's areas are fixed design rectangles (swap arrows included).
     for (auto [name, control, size] : {std::tuple{"CC_ColorPair", CC_ColorPair, QSizeF(68, 62)},

@@ -52,6 +52,15 @@ public:
     // Rows that the styles are meant to leave empty (elements that draw
     // nothing by design); an empty cell there is no fault.
     virtual bool expectEmpty() const { return false; }
+    // Rows whose element its widget draws over the widget's whole rectangle
+    // and, on purpose, past its edge (an outline continued into a neighbour,
+    // or Qt's own dial). Qt clips a widget's painting to the widget, so the
+    // cell is clipped to the rectangle the same way.
+    bool clippedByWidget() const { return m_clippedByWidget; }
+    void setClippedByWidget() { m_clippedByWidget = true; }
+
+private:
+    bool m_clippedByWidget = false;
 };
 
 using GalleryRows = std::vector<std::unique_ptr<GalleryRow>>;

@@ -52,6 +52,19 @@ struct CellCheck {
     bool outside() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
 };
 
+// Outside the control's rectangle a pixel counts as drawn only when a channel
+// differs from the background by more than this: the faint coverage an
+// antialiased curve leaves on the pixel row beside the line it stays inside
+// is not a drawing past the edge. Inside, any difference counts (panels a
+// few levels off the window colour are drawn on purpose).
+constexpr int kOutsideThreshold = 8;
+
+int difference(QRgb pixel, QRgb background)
+{
+    return std::max({std::abs(qRed(pixel) - qRed(background)), std::abs(qGreen(pixel) - qGreen(background)),
+                     std::abs(qBlue(pixel) - qBlue(background)), std::abs(qAlpha(pixel) - qAlpha(background))});
+}
+
 CellCheck checkCell(const QImage& image, const QRect& content, QRgb background)
 {
     CellCheck check;
@@ -59,14 +72,19 @@ CellCheck checkCell(const QImage& image, const QRect& content, QRgb background)
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (line[x] == background)
+            const int d = difference(line[x], background);
+            if (d == 0)
+                continue;
+            if (content.contains(x, y)) {
+                check.drawnInside = true;
+                continue;
+            }
+            if (d <= kOutsideThreshold)
                 continue;
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);
             maxY = std::max(maxY, y);
-            if (content.contains(x, y))
-                check.drawnInside = true;
         }
     }
     if (maxX >= 0) {
@@ -144,8 +162,12 @@ Sheet renderSheet(const QString& styleName, double scale)
     context.host = &host;
 
     GalleryRows rows = standardRows();
-    GalleryRows custom = customRows();
-    std::move(custom.begin(), custom.end(), std::back_inserter(rows));
+    // The program's own elements belong to the family; a style outside it
+    // (PelorOldStyle, over Qt's platform style) has none of them.
+    if (qobject_cast<Pelor::Style::PelorStyle*>(QApplication::style())) {
+        GalleryRows custom = customRows();
+        std::move(custom.begin(), custom.end(), std::back_inserter(rows));
+    }
 
     QFont labelFont(QStringLiteral("DejaVu Sans"));
     labelFont.setPixelSize(context.px(10));
@@ -197,7 +219,21 @@ Sheet renderSheet(const QString& styleName, double scale)
             cell.fill(QColor::fromRgba(background));
             {
                 QPainter p(&cell);
-                row.paint(p, inner, state, context);
+                if (row.clippedByWidget()) {
+                    // Drawn on an image of the control's size, as a widget
+                    // draws on itself: a clip the style sets cannot reach
+                    // past it.
+                    QImage own(inner.size(), QImage::Format_ARGB32_Premultiplied);
+                    own.fill(QColor::fromRgba(background));
+                    {
+                        QPainter ownPainter(&own);
+                        ownPainter.translate(-inner.topLeft());
+                        row.paint(ownPainter, inner, state, context);
+                    }
+                    p.drawImage(inner.topLeft(), own);
+                } else {
+                    row.paint(p, inner, state, context);
+                }
             }
             const CellCheck check = checkCell(cell, inner, background);
             QString fault;

@@ -63,8 +63,7 @@ public:
     // Draws the widget (at the painter's origin); none renders it live.
     using Draw = std::function<void(QWidget*, QPainter&, CellState, const GalleryContext&)>;
 
-    // A design dimension of 0 takes the widget's size hint; a negative one is
-    // that many device pixels at every scale.
+    // A design dimension of 0 takes the widget's size hint.
     WidgetRow(QString name, QSizeF design, Make make, Draw draw = {})
         : m_name(std::move(name)), m_design(design), m_make(std::move(make)), m_draw(std::move(draw))
     {
@@ -111,8 +110,6 @@ public:
 private:
     static int dimension(double design, int hint, const GalleryContext& context)
     {
-        if (design < 0)
-            return int(-design);
         if (design == 0)
             return std::clamp(hint, 4, context.px(300));
         return context.px(design);
@@ -395,6 +392,9 @@ void addSliders(GalleryRows& rows)
             forceSubControl(option, s, QStyle::SC_DialHandle);
             w->style()->drawComplexControl(QStyle::CC_Dial, &option, &p, w);
         })));
+    // Every style leaves the dial to Qt's common style, whose notches reach a
+    // pixel past the right edge.
+    rows.back()->setClippedByWidget();
 }
 
 void addProgressBars(GalleryRows& rows)
@@ -416,11 +416,13 @@ void addProgressBars(GalleryRows& rows)
                                                    w->setRange(0, 0);
                                                }),
                                                drawBar));
-    rows.push_back(std::make_unique<WidgetRow>(QStringLiteral("Progress bar, 3 px thick"), QSizeF(150, -3),
+    rows.push_back(std::make_unique<WidgetRow>(QStringLiteral("Progress bar, 3 px thick"), QSizeF(150, 3),
                                                maker<QProgressBar>([](QProgressBar* w, const GalleryContext&) {
                                                    w->setRange(0, 100);
                                                    w->setValue(60);
                                                    w->setTextVisible(false);
+                                                   // The modern styles scale a fixed height with the
+                                                   // interface: 3 px at scale 1, 6 at 2.
                                                    w->setFixedHeight(3);
                                                }),
                                                drawBar));

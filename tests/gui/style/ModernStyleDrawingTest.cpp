@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -1009,6 +1011,44 @@ TEST(ModernDrawing, ComboBoxLabelPlaceholderAndEditable)
     EXPECT_FALSE(isBlank(draw()));
     combo.editable = true;
     EXPECT_TRUE(isBlank(draw()));
+}
+
+TEST(ModernDrawing, ComboBoxLabelWithAnIconKeepsItsTextClearOfTheArrow)
+{
+    auto* style = install(1.0);
+    QComboBox widget;
+    QStyleOptionComboBox combo;
+    combo.rect = QRect(0, 0, 120, 23);
+    combo.palette = knownPalette();
+    combo.palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 255, 0));
+    combo.state = QStyle::State_Enabled;
+    combo.currentText = QStringLiteral("Wide label text");
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    combo.currentIcon = QIcon(red);
+    combo.iconSize = QSize(16, 16);
+    const QImage image = paint(QSize(120, 23), [&](QPainter& p) {
+        style->drawControl(QStyle::CE_ComboBoxLabel, &combo, &p, &widget);
+    });
+    const QRect edit = style->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxEditField, &widget);
+    const QRect arrow = style->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, &widget);
+    // The text's ink: right of the icon's column, left of the arrow, and
+    // centred in what the icon leaves of the field (it was centred in the
+    // whole field moved right, so it ran under the arrow and was cut).
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) > 0 && qRed(p) == 0 && qBlue(p) == 0 && qGreen(p) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0);
+    const int textStart = edit.left() + combo.iconSize.width() + 4;
+    EXPECT_GE(left, textStart);
+    EXPECT_LT(right, arrow.left());
+    EXPECT_NEAR((left + right) / 2.0, (textStart + edit.right()) / 2.0, 3.0);
 }
 
 TEST(ModernDrawing, SeparatorLinesHideAndCrutch)
