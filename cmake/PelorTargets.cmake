@@ -68,6 +68,11 @@ function(pelor_add_test name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   set_property(GLOBAL APPEND PROPERTY PELOR_TESTS ${name})
+  if(PELOR_UNITY_BUILD)
+    # A test program's files compile in batches too: most of their time goes
+    # to the same headers and to GoogleTest's templates.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PELOR_UNITY_BUILD_BATCH})
+  endif()
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS} ${PELOR_TEST_OPTIMIZATION})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Gui Boost::headers)
   # One precompiled header for all test programs (tests/CMakeLists.txt).

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace EntryPointTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -98,3 +101,5 @@ TEST_F(EntryPoint, WithoutHandleProceduresNoRecordIsUsed)
     EXPECT_EQ(filterRecord->parameters, 0u);
     finish();
 }
+
+} // namespace EntryPointTestFile

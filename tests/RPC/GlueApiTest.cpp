@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GlueApiTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -332,3 +335,5 @@ TEST_F(FilterRecordTest, AbortAndProgressReachTheHost)
     EXPECT_EQ(session_->progress.size(), 2u);
     EXPECT_EQ(session_->progress[0], std::make_pair(3, 10));
 }
+
+} // namespace GlueApiTestFile

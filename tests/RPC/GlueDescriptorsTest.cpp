@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GlueDescriptorsTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -312,3 +315,5 @@ TEST_F(Descriptors, PropertiesAndColourServices)
     finish();
     EXPECT_EQ(count(S2M_ColorServices), 1);
 }
+
+} // namespace GlueDescriptorsTestFile

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GlueMachineTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -183,3 +186,5 @@ TEST_F(Machine, EntryPointIndexOutsideTheTableIsRefused)
     EXPECT_TRUE(isGlueMachineTerminated());
     EXPECT_FALSE(channel_->tryTake()) << "nothing was sent";
 }
+
+} // namespace GlueMachineTestFile

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GlueRectsTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -211,3 +214,5 @@ TEST_F(Rects, SamplesOfAnotherByteOrderAreSwapped)
     EXPECT_EQ(first, 0x0102);
     finish();
 }
+
+} // namespace GlueRectsTestFile

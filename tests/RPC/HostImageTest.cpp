@@ -28,6 +28,9 @@
 #include <functional>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HostImageTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -454,3 +457,5 @@ INSTANTIATE_TEST_SUITE_P(
             n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return n;
     });
+
+} // namespace HostImageTestFile

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HostParametersTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -243,3 +246,5 @@ TEST_F(Parameters, WrittenTreeReadsBackIntoTheSameRecord)
     EXPECT_EQ(back.postArt.frame.vignette.amount, 77);
     finish();
 }
+
+} // namespace HostParametersTestFile

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HostPlaneTestFile {
+
 using namespace Pelor;
 using namespace Pelor::Glue;
 using namespace Pelor::RPC;
@@ -371,3 +374,5 @@ TEST(HostSamples, EdgeValuesOfTheSpec)
     EXPECT_FALSE(programToHostRow(back, program16, 7, ElementType::UInt16, 1));
     EXPECT_FALSE(invertProgramSamples(cmyk, -4, 1));
 }
+
+} // namespace HostPlaneTestFile

@@ -12,6 +12,9 @@
 #include <numeric>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RpcChannelTestFile {
+
 using namespace Pelor;
 using namespace Pelor::RPC;
 using Pelor::HostEmu::MasterChannel;
@@ -449,3 +452,5 @@ TEST(ChannelOpen, WrongVersionOrShortFileFailAfterTheSemaphoresOpen)
         EXPECT_TRUE(channel.semaphoresExist()) << "the slave removes nothing it does not own";
     }
 }
+
+} // namespace RpcChannelTestFile

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FFT2DTestFile {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -188,3 +191,5 @@ TEST(Fft2d, SizesThatAreNoPowerOfTwoAreRefused)
 }
 
 } // namespace
+
+} // namespace FFT2DTestFile

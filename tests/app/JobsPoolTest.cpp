@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace JobsPoolTestFile {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -423,3 +426,5 @@ TEST(MtLog, LevelsMapToMessageTypesOfLibMt)
 }
 
 } // namespace
+
+} // namespace JobsPoolTestFile

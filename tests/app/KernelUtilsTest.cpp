@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace KernelUtilsTestFile {
+
 namespace {
 
 TEST(KernelCategory, IsLibKernelAndCreatedOnce)
@@ -18,3 +21,5 @@ TEST(KernelCategory, IsLibKernelAndCreatedOnce)
 }
 
 } // namespace
+
+} // namespace KernelUtilsTestFile

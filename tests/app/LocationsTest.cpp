@@ -17,6 +17,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LocationsTestFile {
+
 namespace {
 
 QString q(const std::filesystem::path& p)
@@ -221,3 +224,5 @@ TEST(LocationHome, UnsetHomeFallsBackToTheUserDatabase)
 }
 
 } // namespace
+
+} // namespace LocationsTestFile

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LoggerTestFile {
+
 using Pelor::Detail::formatLogLine;
 using Pelor::Detail::levelLetsThrough;
 using Pelor::Detail::parseLogRulesInto;
@@ -419,3 +422,5 @@ TEST(LogFileOpen, FifoIsRefused)
 }
 
 } // namespace
+
+} // namespace LoggerTestFile

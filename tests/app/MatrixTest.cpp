@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MatrixTestFile {
+
 using Pelor::Invert;
 using Pelor::Invert3by3;
 using Pelor::InvertNbyN;
@@ -262,3 +265,5 @@ TEST(ProjectedBox, EmptyAndFoldedProjectionsGiveTheEmptyBox)
 }
 
 } // namespace
+
+} // namespace MatrixTestFile

@@ -27,6 +27,9 @@
 #include <stdexcept>
 #include <thread>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PelorApplicationTestFile {
+
 namespace {
 
 QString userSettingsFile()
@@ -484,3 +487,5 @@ TEST_F(ApplicationObject, StyleFactoryAndScale)
 }
 
 } // namespace
+
+} // namespace PelorApplicationTestFile

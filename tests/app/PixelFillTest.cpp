@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PixelFillTestFile {
+
 namespace {
 
 constexpr uint8_t kGuard = 0xA5;
@@ -100,3 +103,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FillPixelChannelCases, ::testing::Values(
     ChannelCase{8, 24, 8}, ChannelCase{3, 6, 3}, ChannelCase{4, 4, 0}, ChannelCase{12, 16, 4}));
 
 } // namespace
+
+} // namespace PixelFillTestFile

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlatformApplicationTestFile {
+
 namespace {
 
 // Counts the releases that reach it.
@@ -95,3 +98,5 @@ TEST_F(MouseReleaseHook, RunClearsTheHook)
 }
 
 } // namespace
+
+} // namespace PlatformApplicationTestFile

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PresetValuesTestFile {
+
 namespace {
 
 constexpr quint64 kOSa = 1800360801; // 'kOSa'
@@ -292,3 +295,5 @@ TEST(ParameterTreeReader, RefusesDirectivesAndDeepNesting)
 }
 
 } // namespace
+
+} // namespace PresetValuesTestFile

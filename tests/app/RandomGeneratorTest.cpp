@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RandomGeneratorTestFile {
+
 namespace {
 
 TEST(RandomGenerator, MatchesTheCLibrarySequenceForEverySeedTried)
@@ -39,3 +42,5 @@ TEST(RandomGenerator, ReseedingRestartsTheSequenceAndObjectsAreIndependent)
 }
 
 } // namespace
+
+} // namespace RandomGeneratorTestFile

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SettingsTestFile {
+
 using Pelor::ISettings;
 using Pelor::SettingsArrayRO;
 using Pelor::SettingsArrayRW;
@@ -237,3 +240,5 @@ TEST(SettingsGroups, SubGroupKeepsTheElementItWasOpenedOn)
 }
 
 } // namespace
+
+} // namespace SettingsTestFile

@@ -19,6 +19,9 @@
 
 #include <thread>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SettingsXMLTestFile {
+
 using Pelor::colorFromString;
 using Pelor::colorToString;
 using Pelor::SettingsGroupRO;
@@ -471,3 +474,5 @@ TEST(ColourText, BothDirections)
 }
 
 } // namespace
+
+} // namespace SettingsXMLTestFile

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SignalsBlockerTestFile {
+
 namespace {
 
 // Counts objectNameChanged, the one signal every QObject has.
@@ -67,3 +70,5 @@ TEST(SignalsBlocker, ObjectDestroyedMeanwhileIsSkipped)
 }
 
 } // namespace
+
+} // namespace SignalsBlockerTestFile

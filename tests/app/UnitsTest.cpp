@@ -11,6 +11,9 @@
 #include <random>
 #include <stdexcept>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace UnitsTestFile {
+
 namespace {
 
 const UnitRow& px = unitRow(0);
@@ -299,3 +302,5 @@ TEST(LookupGrid, TableSizesAndSwap)
 }
 
 } // namespace
+
+} // namespace UnitsTestFile

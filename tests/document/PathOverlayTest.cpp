@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PathOverlayTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using Pelor::Document::PathAnchorMarker;
@@ -142,3 +145,5 @@ TEST(PathAnchorMarkers, SquaresAreCentredOnTheMappedAnchors)
     EXPECT_EQ(m.inner, DRect(114, 64, 125, 75));
     EXPECT_EQ(markers[0].frame, DRect(93, 43, 106, 56));
 }
+
+} // namespace PathOverlayTestFile

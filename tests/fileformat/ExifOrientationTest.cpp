@@ -15,6 +15,9 @@
 #include <cstring>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ExifOrientationTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::ApplyExifOrientation;
@@ -149,3 +152,5 @@ TEST(ExifOrientation, WiderElementTypesTranspose)
 }
 
 } // namespace
+
+} // namespace ExifOrientationTestFile

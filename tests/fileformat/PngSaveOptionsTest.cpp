@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PngSaveOptionsTestFile {
+
 namespace {
 
 using Pelor::ISize;
@@ -94,3 +97,5 @@ TEST(FileSaveOptionsPNG, SaveWritesTheScreenResolution)
 }
 
 } // namespace
+
+} // namespace PngSaveOptionsTestFile

@@ -16,6 +16,9 @@
 
 #include <map>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace WebpMetaDataTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -167,3 +170,5 @@ TEST(WebpMetaData, NoChunksWithoutTheFeatureOrMetadata)
 }
 
 } // namespace
+
+} // namespace WebpMetaDataTestFile

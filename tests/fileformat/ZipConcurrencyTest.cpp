@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ZipConcurrencyTestFile {
+
 namespace {
 
 using Pelor::ZipModelTree;
@@ -57,3 +60,5 @@ TEST(ZipModelTree, SeveralThreadsReadMembersAtOnce)
 }
 
 } // namespace
+
+} // namespace ZipConcurrencyTestFile

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ZipDataTestFile {
+
 namespace {
 
 using Pelor::ZipData;
@@ -269,3 +272,5 @@ TEST(ZipData, ThumbnailsNeedAGuiApplication)
 }
 
 } // namespace
+
+} // namespace ZipDataTestFile

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ZipModelTreeTestFile {
+
 
 namespace {
 
@@ -204,3 +207,5 @@ TEST(ZipModelTree, HeaderTextNamesOrientationAndSection)
 }
 
 } // namespace
+
+} // namespace ZipModelTreeTestFile

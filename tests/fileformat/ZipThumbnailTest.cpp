@@ -19,6 +19,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ZipThumbnailTestFile {
+
 namespace {
 
 using Pelor::ZipModelTree;
@@ -246,3 +249,5 @@ TEST_F(ZipThumbnails, ItemsWithoutThumbnailArePaintedPlainly)
 }
 
 } // namespace
+
+} // namespace ZipThumbnailTestFile

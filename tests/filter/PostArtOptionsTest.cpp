@@ -23,6 +23,9 @@
 #include <sstream>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PostArtOptionsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
@@ -552,3 +555,5 @@ TEST(PostArtOptions, EqualityLooksOnlyAtWhatRuns)
         EXPECT_TRUE(copy == changed) << "change " << i;
     }
 }
+
+} // namespace PostArtOptionsTestFile

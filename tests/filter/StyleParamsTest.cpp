@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleParamsTestFile {
+
 using boost::property_tree::ptree;
 
 using Pelor::Test::treeOf;
@@ -265,3 +268,5 @@ TEST(StyleParams, GouacheConvertsItsTwoFloatOptions)
         EXPECT_EQ(items[9].second, std::to_string(v));
     }
 }
+
+} // namespace StyleParamsTestFile

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ProgramTestFile {
+
 namespace {
 
 struct ProgramRun {
@@ -134,3 +137,5 @@ TEST(Program, ResourcesListAbsoluteResourcePaths)
 }
 
 } // namespace
+
+} // namespace ProgramTestFile

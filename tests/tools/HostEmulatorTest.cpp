@@ -21,6 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HostEmulatorTestFile {
+
 using namespace Pelor::HostEmu;
 using namespace Pelor::HostEmu::Test;
 using namespace Pelor::RPC;
@@ -527,3 +530,5 @@ TEST_F(HostEmulator, HandleTooSmallForTheRecordIsReplaced)
 }
 
 } // namespace
+
+} // namespace HostEmulatorTestFile

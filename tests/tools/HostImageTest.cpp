@@ -28,6 +28,9 @@
 #include <memory>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HostImageTestFile {
+
 using namespace Pelor::HostEmu;
 using namespace Pelor::HostEmu::Test;
 using namespace Pelor::RPC;
@@ -430,3 +433,5 @@ TEST_F(HostImage, LimitsThatAreNotPositiveNumbersTakeTheDefault)
 }
 
 } // namespace
+
+} // namespace HostImageTestFile

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <filesystem>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HostPostArtTestFile {
+
 using namespace Pelor::HostEmu;
 using namespace Pelor::HostEmu::Test;
 using namespace std::chrono_literals;
@@ -145,3 +148,5 @@ TEST_F(HostPostArt, FailuresSaveTheUnprocessedPainting)
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
 }
+
+} // namespace HostPostArtTestFile

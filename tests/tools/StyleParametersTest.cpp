@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleParametersTestFile {
+
 using namespace Pelor::HostEmu;
 using boost::property_tree::ptree;
 
@@ -151,3 +154,5 @@ TEST(StyleParameters, PostProcessingShorthandsSwitchTheirStepsOn)
              {"texture", "x"}})
         EXPECT_THROW(postProcessingOptions(flag, value), std::invalid_argument) << flag << " " << value;
 }
+
+} // namespace StyleParametersTestFile

@@ -22,6 +22,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TextureLibraryTestFile {
+
 namespace {
 
 const QString kArchive = QStringLiteral(PELOR_TEXTURE_LIBRARY);
@@ -325,3 +328,5 @@ TEST(TextureLibraryGenerator, CommittedBuiltInPicturesMatchTheGeneratorAndTheRes
 }
 
 } // namespace
+
+} // namespace TextureLibraryTestFile

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace AdaptationTestFile {
+
 using namespace Pelor::CMM;
 
 TEST(Adaptation, BradfordD65ToD50MatchesPublishedMatrix)
@@ -39,3 +42,5 @@ TEST(Adaptation, UnusableWhitesAreRefused)
     AdaptXYZ(out, {0, 0, 0}, D50XYZ, {0.5f, 0.5f, 0.5f});
     EXPECT_EQ(out.X, 7.0f);
 }
+
+} // namespace AdaptationTestFile

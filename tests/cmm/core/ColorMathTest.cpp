@@ -6,6 +6,9 @@
 #include <cmath>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorMathTestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -274,3 +277,5 @@ TEST(ColorMath, SpaceTables)
         EXPECT_EQ(ColorModelFromSpace(Sig(sig)), c.model) << c.sig;
     }
 }
+
+} // namespace ColorMathTestFile

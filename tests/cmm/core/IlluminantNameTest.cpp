@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace IlluminantNameTestFile {
+
 using namespace Pelor::CMM;
 
 TEST(IlluminantName, StandardWhites)
@@ -28,3 +31,5 @@ TEST(IlluminantName, UnnamedPoint)
 {
     EXPECT_TRUE(IlluminantName(0.1, 0.1).isNull());
 }
+
+} // namespace IlluminantNameTestFile

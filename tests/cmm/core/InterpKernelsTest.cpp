@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace InterpKernelsTestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -292,3 +295,5 @@ TEST(InterpKernels, NodeIndex)
     EXPECT_EQ(p.NodeIndex(offNode, 1), -1);
     EXPECT_EQ(p.NodeIndex(onNodes, 2), -1);
 }
+
+} // namespace InterpKernelsTestFile

@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace InterpolationTestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -146,3 +149,5 @@ TEST(Interpolation, MatrixArithmeticAtTheEndsOfTheRange)
     EXPECT_EQ(ClampWord(FromFixedDomain(INT32_MAX)), 0xFFFF);
     EXPECT_EQ(ClampWord(FromFixedDomain(INT32_MIN)), 0);
 }
+
+} // namespace InterpolationTestFile

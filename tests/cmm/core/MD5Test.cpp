@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MD5TestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -78,3 +81,5 @@ TEST(MD5, FinalZeroesTheContext)
     for (size_t i = 0; i < sizeof ctx; ++i)
         ASSERT_EQ(bytes[i], 0) << i;
 }
+
+} // namespace MD5TestFile

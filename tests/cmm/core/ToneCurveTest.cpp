@@ -8,6 +8,9 @@
 #include <vector>
 #include <stdexcept>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ToneCurveTestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -275,3 +278,5 @@ TEST(ToneCurve, GrayLToXYZCurvesFollowLStar)
         EXPECT_NEAR(xyz[2].table[size_t(i)], Y * 65535.0, 4.0);
     }
 }
+
+} // namespace ToneCurveTestFile

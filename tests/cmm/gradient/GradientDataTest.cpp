@@ -10,6 +10,9 @@
 #include <cmath>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GradientDataTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -375,3 +378,5 @@ TEST(GradientSettings, NonFiniteAndOutOfRangeColourValuesAreMadeUsable)
 }
 
 } // namespace
+
+} // namespace GradientDataTestFile

@@ -12,6 +12,9 @@
 #include <tuple>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GradientRenderTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -731,3 +734,5 @@ TEST(GradientRender, ReflectedIsSymmetricAndRadialCentreTakesTheFirstPoint)
 }
 
 } // namespace
+
+} // namespace GradientRenderTestFile

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ManagerTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using CMM::cProfile;
@@ -343,3 +346,5 @@ TEST(TransformCache, NoNewProfileEmptiesEveryEntry)
     EXPECT_EQ(spy.count(), int(c->CacheSize()));
     EXPECT_FALSE(c->GetXForm(a, RGB8, b, RGB8, {}));
 }
+
+} // namespace ManagerTestFile

@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LUTTestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -336,3 +339,5 @@ TEST(LUTSampling, EvalReverseFindsTheInputsOfALabTable)
     EXPECT_EQ(invalid.EvalReverse(tgt, untouched, hint), 0.0f);
     EXPECT_EQ(untouched[0], 1);
 }
+
+} // namespace LUTTestFile

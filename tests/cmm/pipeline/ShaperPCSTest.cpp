@@ -9,6 +9,9 @@
 #include <random>
 #include <stdexcept>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ShaperPCSTestFile {
+
 using namespace Pelor::CMM;
 
 namespace {
@@ -221,3 +224,4 @@ TEST(PCSStage, XYZToLab)
     EXPECT_NEAR(out[2], 0x8000, 8);
 }
 
+} // namespace ShaperPCSTestFile

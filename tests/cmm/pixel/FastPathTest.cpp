@@ -9,6 +9,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FastPathTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -82,3 +85,5 @@ TEST(FastPaths, OnlyForEightBitInput)
         NoPrecalc, nullptr, 3);
     EXPECT_FALSE(x.fastPath);
 }
+
+} // namespace FastPathTestFile

@@ -9,6 +9,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PackersTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -201,3 +204,5 @@ TEST(Packers, InPlaceWithALargerOutputPixel)
     q.transform(buffer.data(), buffer.data(), count);
     EXPECT_TRUE(std::equal(original.begin(), original.end(), buffer.begin()));
 }
+
+} // namespace PackersTestFile

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlaneConversionConcurrencyTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
@@ -66,3 +69,5 @@ TEST(PlaneConversionConcurrency, SharedSourceAndProcessingGiveTheLoneResult)
     for (int t = 0; t < 12; ++t)
         EXPECT_EQ(mismatches[size_t(t)], 0) << "thread " << t;
 }
+
+} // namespace PlaneConversionConcurrencyTestFile

@@ -21,12 +21,16 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlaneConversionTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::CMM::Test;
 using Pelor::CMM::cProfile;
 using Pelor::DataStorage::Test::Image;
+using Pelor::CMM::Test::readAll;
 using Pelor::DataStorage::Test::readAll;
 using Pelor::DataStorage::Test::readElement;
 
@@ -509,3 +513,5 @@ TEST_F(PlaneConversion, MissingChannelsAndUnnamedExtrasAreRefused)
     setDataConverted(plane, plane.rect(), out.data(), 0, extras.get());
     EXPECT_EQ(snapshot(plane)[Red].bytes, planeBefore[Red].bytes);
 }
+
+} // namespace PlaneConversionTestFile

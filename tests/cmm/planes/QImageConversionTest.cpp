@@ -27,6 +27,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace QImageConversionTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::DataStorage::Test;
@@ -732,3 +735,5 @@ TEST(Resampled, FourSamplesAveragedPairwiseRoundingDown)
     EXPECT_EQ(g.pixel(0, 0), qRgb(100, 100, 100));
     EXPECT_TRUE(resampled(QImage(), 5, 5).isNull());
 }
+
+} // namespace QImageConversionTestFile

@@ -9,6 +9,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CMMProcessingTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using CMM::cProfile;
@@ -267,3 +270,5 @@ TEST(CMMProcessing, QColorFromLab)
     EXPECT_GT(c.redF(), 0.9);
     EXPECT_LT(c.greenF(), 0.2);
 }
+
+} // namespace CMMProcessingTestFile

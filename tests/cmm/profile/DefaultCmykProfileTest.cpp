@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace DefaultCmykProfileTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -94,3 +97,5 @@ TEST(DefaultCmykProfile, ConvertsWhiteBlackAndGrey)
     EXPECT_LE(out[4] + out[5] + out[6] + out[7], 3 * 255 + 1) << "within the ink limit";
     EXPECT_NEAR(out[8], out[9], 40) << "grey is balanced";
 }
+
+} // namespace DefaultCmykProfileTestFile

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LUTTagsTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -287,3 +290,5 @@ TEST(BuiltinProfiles, NamesAndTags)
     const sCIExyY odd{0.1f, 0.1f, 1};
     EXPECT_EQ(*CreateVirtualRGBProfile(&odd, nullptr, nullptr)->Tag<QString>(Sig("desc")), "RGB virtual profile");
 }
+
+} // namespace LUTTagsTestFile

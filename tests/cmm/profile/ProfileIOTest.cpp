@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ProfileIOTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -412,3 +415,5 @@ TEST(ProfileIO, Version4MediaWhiteIsUnadapted)
     EXPECT_NEAR(p->mediaWhitePoint.Z, 1.089, 2e-3);
     (void)srgb;
 }
+
+} // namespace ProfileIOTestFile

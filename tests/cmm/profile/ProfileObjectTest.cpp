@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ProfileObjectTestFile {
+
 using namespace Pelor::CMM;
 
 TEST(ProfileObject, Defaults)
@@ -98,3 +101,5 @@ TEST(ProfileObject, DisplayName)
         EXPECT_EQ(p.DisplayName(), c.expected);
     }
 }
+
+} // namespace ProfileObjectTestFile

@@ -16,6 +16,9 @@
 #include <functional>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TransformLcmsTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -305,3 +308,5 @@ std::vector<Case> cases()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TransformVsLcms, ::testing::ValuesIn(cases()));
+
+} // namespace TransformLcmsTestFile

@@ -13,6 +13,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace XFormTestFile {
+
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
@@ -406,3 +409,5 @@ TEST(Prelinearization, LabCurvesAndMeasuredCurves)
     ASSERT_TRUE(target2.flags & cLUT::Curves1);
     EXPECT_EQ(target2.curves1Params.entryCount, 4096);
 }
+
+} // namespace XFormTestFile

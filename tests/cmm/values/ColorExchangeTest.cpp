@@ -18,6 +18,9 @@
 #include <limits>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorExchangeTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using CMM::cProfile;
@@ -491,3 +494,5 @@ TEST(ColorExchange, DragAndDrop)
     EXPECT_FALSE(colorExchangeFromMimeData(&plainData));
     EXPECT_FALSE(colorExchangeFromMimeData(nullptr));
 }
+
+} // namespace ColorExchangeTestFile

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BlendConcurrencyTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -128,3 +131,5 @@ TEST(BlendConcurrency, OneLightenOneScreenAndOneColorDodgeOperationServeSeveralT
 }
 
 } // namespace
+
+} // namespace BlendConcurrencyTestFile

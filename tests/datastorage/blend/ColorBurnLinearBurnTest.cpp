@@ -19,6 +19,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorBurnLinearBurnTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -435,3 +438,5 @@ TEST(ColorBurnLinearBurnFaults, NaNOpacityComputesAsZeroOpacity)
 }
 
 } // namespace
+
+} // namespace ColorBurnLinearBurnTestFile

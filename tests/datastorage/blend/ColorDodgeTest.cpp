@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorDodgeTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -244,3 +247,5 @@ TEST(ColorDodgeFaults, NaNOpacityComputesAsZeroOpacity)
 }
 
 } // namespace
+
+} // namespace ColorDodgeTestFile

@@ -17,6 +17,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace DarkenMultiplyTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -415,3 +418,5 @@ TEST(DarkenMultiplyFaults, NaNOpacityComputesAsZeroOpacity)
 }
 
 } // namespace
+
+} // namespace DarkenMultiplyTestFile

@@ -13,6 +13,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace DifferenceExclusionTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -157,3 +160,5 @@ TEST(DifferenceExclusionFaults, FloatResultsStayWithinZeroAndOne)
 }
 
 } // namespace
+
+} // namespace DifferenceExclusionTestFile

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FiveInputFrameTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -76,3 +79,5 @@ TEST(CombinerFrame, APolicyMayClassifyForItself)
 }
 
 } // namespace
+
+} // namespace FiveInputFrameTestFile

@@ -15,6 +15,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HardLightLinearLightTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -232,3 +235,5 @@ TEST(HardLightLinearLightFaults, NaNOpacityComputesAsZeroOpacity)
 }
 
 } // namespace
+
+} // namespace HardLightLinearLightTestFile

@@ -19,6 +19,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HslCompositeTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
@@ -493,3 +496,5 @@ TEST(HslFaults, NaNOpacityComputesAsZeroOpacity)
 }
 
 } // namespace
+
+} // namespace HslCompositeTestFile

@@ -16,6 +16,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LightenScreenTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -468,3 +471,5 @@ TEST(LightenScreenFaults, NaNOpacityComputesAsZeroOpacity)
 }
 
 } // namespace
+
+} // namespace LightenScreenTestFile

@@ -16,6 +16,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace NormalBlendTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -541,3 +544,5 @@ TEST(NormalBlendFaults, OutOfRangeFloatsSaturateAndOpacityIsClampedOnEveryPath)
 }
 
 } // namespace
+
+} // namespace NormalBlendTestFile

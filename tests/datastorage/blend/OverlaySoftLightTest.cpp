@@ -13,6 +13,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OverlaySoftLightTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -168,3 +171,5 @@ TEST(OverlaySoftLightFaults, OutOfRangeFloatsGiveResultsWithinTheResultRange)
 }
 
 } // namespace
+
+} // namespace OverlaySoftLightTestFile

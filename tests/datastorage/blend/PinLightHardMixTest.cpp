@@ -17,6 +17,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PinLightHardMixTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -309,3 +312,5 @@ TEST(PinLightHardMixFaults, OutOfRangeAndNaNSamplesGiveResultsWithinTheResultRan
 }
 
 } // namespace
+
+} // namespace PinLightHardMixTestFile

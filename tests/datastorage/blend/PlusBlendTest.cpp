@@ -18,6 +18,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlusBlendTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -488,3 +491,5 @@ TEST(PlusBlend, KeptFloatBackdropIsCopiedBitForBit)
 }
 
 } // namespace
+
+} // namespace PlusBlendTestFile

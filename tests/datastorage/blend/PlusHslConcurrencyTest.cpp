@@ -11,6 +11,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlusHslConcurrencyTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
@@ -49,3 +52,5 @@ TEST(BlendConcurrency, OneHslCompositeServesSeveralThreads)
 }
 
 } // namespace
+
+} // namespace PlusHslConcurrencyTestFile

@@ -15,6 +15,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace VividLightTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -167,3 +170,5 @@ TEST(VividLightFaults, OutOfRangeNaNAndInfiniteSamplesGiveResultsWithinTheResult
 }
 
 } // namespace
+
+} // namespace VividLightTestFile

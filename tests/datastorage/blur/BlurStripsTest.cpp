@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BlurStripsTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -263,3 +266,5 @@ TEST_F(WeightedStrip, WrongTypesAndRectanglesAreRefused)
 }
 
 } // namespace
+
+} // namespace BlurStripsTestFile

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ChannelGaussBlurTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -623,3 +626,5 @@ TEST(ChannelGaussBlur, ResultsKeepTheirBitsOnBothBoxPassPaths)
 }
 
 } // namespace
+
+} // namespace ChannelGaussBlurTestFile

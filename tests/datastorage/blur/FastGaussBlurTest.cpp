@@ -16,6 +16,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FastGaussBlurTestFile {
+
 using Pelor::DataStorage::FastGaussBlur;
 using Axis = FastGaussBlur::Axis;
 using Pelor::Test::convolve;
@@ -367,3 +370,5 @@ TEST(FastGaussBlur, HasSseFollowsTheScalarSwitch)
 }
 
 } // namespace
+
+} // namespace FastGaussBlurTestFile

@@ -9,6 +9,9 @@
 #include <limits>
 #include <numeric>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GaussianWeightsTestFile {
+
 using namespace Pelor::DataStorage;
 
 namespace {
@@ -66,3 +69,5 @@ TEST(GaussianWeights, SigmaZeroIsTheIdentityKernel)
 }
 
 } // namespace
+
+} // namespace GaussianWeightsTestFile

@@ -14,6 +14,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace InterleavedBlur8TestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -182,3 +185,5 @@ TEST(InterleavedBlur8, BadArgumentsAreRefused)
 }
 
 } // namespace
+
+} // namespace InterleavedBlur8TestFile

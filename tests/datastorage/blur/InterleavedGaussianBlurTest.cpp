@@ -14,6 +14,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace InterleavedGaussianBlurTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -255,3 +258,5 @@ TEST(InterleavedGaussianBlur, TinyImagesAndBadArguments)
 }
 
 } // namespace
+
+} // namespace InterleavedGaussianBlurTestFile

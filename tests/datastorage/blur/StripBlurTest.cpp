@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StripBlurTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -263,3 +266,5 @@ TEST(StripBlurPass, BuffersTooSmallForTheClipAreRefused)
 }
 
 } // namespace
+
+} // namespace StripBlurTestFile

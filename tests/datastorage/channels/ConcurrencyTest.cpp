@@ -350,6 +350,9 @@ TEST(PlaneThreads, DisjointTileRowsOfOnePlaneFromManyThreads)
 
 #include "datastorage/pyramids/DataPyramid.h"
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ConcurrencyTestFile {
+
 TEST(PyramidThreads, WorkersWriteTheCurrentLevelThenReadDerivedLevels)
 {
     const ISize size(64 * kThreads, 300);
@@ -388,3 +391,5 @@ TEST(PyramidThreads, WorkersWriteTheCurrentLevelThenReadDerivedLevels)
             ASSERT_EQ(seen[0][size_t(y) * l1.size().w + size_t(x)], (a + b + c + d + 2) >> 2);
         }
 }
+
+} // namespace ConcurrencyTestFile

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CursorTestFile {
+
 namespace {
 
 QGuiApplication& app()
@@ -41,3 +44,5 @@ TEST(LoadCursor, MissingImageGivesTheArrowCursor)
     const QCursor c = loadCursor("no-such-cursor.png", 1, 1);
     EXPECT_EQ(c.shape(), Qt::ArrowCursor);
 }
+
+} // namespace CursorTestFile

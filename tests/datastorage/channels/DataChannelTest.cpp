@@ -16,6 +16,9 @@
 #include <cstring>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace DataChannelTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using Pelor::IPoint;
@@ -761,3 +764,5 @@ TEST(UniformTileRegistry, ShareRegistersTheGivenTileWhenTheValueIsNew)
     again->releaseOwner();
     handle->releaseOwner();
 }
+
+} // namespace DataChannelTestFile

@@ -15,6 +15,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ConvertMemoryTestFile {
+
 using namespace Pelor::DataStorage;
 
 namespace {
@@ -400,3 +403,5 @@ TEST(ConvertMemory2D, VectorAndScalarAgreeForIntegerSourcesOnEveryLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertPaths, testing::Values(false, true), pathName);
+
+} // namespace ConvertMemoryTestFile

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ElementTypesTestFile {
+
 using namespace Pelor::DataStorage;
 
 TEST(ElementTypes, SizesOfTypeCodes)
@@ -112,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(Sets, WriteChannelSet,
                          testing::Values(SetTextCase{0x201C, "Red|Green|Blue|Alpha"}, SetTextCase{0, ""},
                                          SetTextCase{1u << 30, "(wrong channel id)"},
                                          SetTextCase{0x1 | (1u << 25), "(None)|(UserType7)"}));
+
+} // namespace ElementTypesTestFile

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ProgressDataTestFile {
+
 using Pelor::IRect;
 using namespace Pelor::DataStorage;
 
@@ -173,3 +176,5 @@ TEST(StageWeights, SharesOfTheSum)
     zero.add("x", 0);
     EXPECT_EQ(zero.share("x"), 0.0);
 }
+
+} // namespace ProgressDataTestFile

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RefCountedTestFile {
+
 
 namespace {
 
@@ -110,3 +113,5 @@ TEST(Tagged, EveryNewObjectAndCopyTakesTheNextTag)
     b = a;
     EXPECT_EQ(b.tag(), tagB);
 }
+
+} // namespace RefCountedTestFile

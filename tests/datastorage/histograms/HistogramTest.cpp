@@ -20,6 +20,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HistogramTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using Histogram = HistogramData::Histogram;
@@ -603,3 +606,5 @@ TEST(HistogramCompute, CountingRefusesMismatchedChannels)
     data.compute(plane, nullptr);
     EXPECT_THROW(data.countChannel(1, &ch, &mask, nullptr), std::invalid_argument);
 }
+
+} // namespace HistogramTestFile

@@ -14,6 +14,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace Interpolate3TestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::Interp;
 
@@ -385,3 +388,5 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, Ipol3AllTypes, ::testing::ValuesIn(al
                          [](const ::testing::TestParamInfo<TypeCodes>& info) { return typeCodesName(info.param); });
 
 } // namespace
+
+} // namespace Interpolate3TestFile

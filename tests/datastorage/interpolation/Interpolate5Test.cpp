@@ -10,6 +10,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace Interpolate5TestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::Interp;
 
@@ -212,3 +215,5 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, Ipol5AllTypes, ::testing::ValuesIn(al
                          [](const ::testing::TestParamInfo<TypeCodes>& info) { return typeCodesName(info.param); });
 
 } // namespace
+
+} // namespace Interpolate5TestFile

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace InterpolationDriverTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using namespace Pelor::DataStorage::Test::Interp;
@@ -344,3 +347,5 @@ TEST(InterpolationFactories, UnsupportedCodesGiveNullAndNameTheFirstThreeCodes)
 }
 
 } // namespace
+
+} // namespace InterpolationDriverTestFile

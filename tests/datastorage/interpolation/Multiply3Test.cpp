@@ -12,6 +12,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace Multiply3TestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::Interp;
 
@@ -180,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, Mul3AllTypes, ::testing::ValuesIn(all
                          [](const ::testing::TestParamInfo<TypeCodes>& info) { return typeCodesName(info.param); });
 
 } // namespace
+
+} // namespace Multiply3TestFile

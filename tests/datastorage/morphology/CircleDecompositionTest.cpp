@@ -7,6 +7,9 @@
 
 #include <set>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CircleDecompositionTestFile {
+
 using Pelor::DataStorage::circleDecomposition;
 using Pelor::DataStorage::circleDecompositionFor;
 using Pelor::DataStorage::CircleDecomposition;
@@ -126,3 +129,5 @@ TEST(CircleDecomposition, RuleAboveTheTable)
 }
 
 } // namespace
+
+} // namespace CircleDecompositionTestFile

@@ -20,6 +20,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CircleFilterTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -549,3 +552,5 @@ TEST(CircleChannel, ProgressReachesTheEnd)
 }
 
 } // namespace
+
+} // namespace CircleFilterTestFile

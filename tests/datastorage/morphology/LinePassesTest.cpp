@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LinePassesTestFile {
+
 using namespace Pelor::DataStorage;
 
 namespace {
@@ -416,3 +419,5 @@ TEST(LinePasses, InvalidArgumentsAreRefused)
 }
 
 } // namespace
+
+} // namespace LinePassesTestFile

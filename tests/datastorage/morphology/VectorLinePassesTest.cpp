@@ -23,6 +23,9 @@
 #include <type_traits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace VectorLinePassesTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -315,3 +318,5 @@ TEST(VectorCircleFilter, NaNsAndNegativeZerosGiveTheScalarResults)
 }
 
 } // namespace
+
+} // namespace VectorLinePassesTestFile

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace VPathFlattenTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
@@ -406,3 +409,5 @@ TEST(TransformPainterPath, GeneralTransformsMapEveryElementAndAppend)
         EXPECT_DOUBLE_EQ(out.elementAt(i).y, src.elementAt(i).y / w);
     }
 }
+
+} // namespace VPathFlattenTestFile

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace VPathTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
@@ -513,3 +516,5 @@ TEST(VPathMalformed, AStartIndexOutsideThePointsMeansNotClosed)
     p.setStartIndex(0);
     EXPECT_TRUE(p.isClosed());
 }
+
+} // namespace VPathTestFile

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace VPathsTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
@@ -327,3 +330,5 @@ TEST(VPathsTranslate, OffsetsWithinEpsDoNothing)
     EXPECT_EQ(list[0]->points()[0].x, 0);
     EXPECT_EQ(list[0]->cacheSerial(), serial);
 }
+
+} // namespace VPathsTestFile

@@ -15,6 +15,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BoundsFlipTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using Pelor::eFlipHorizontal;
@@ -300,3 +303,5 @@ TEST(FlipCopy, WorkedExamples)
     DataChannel user(ISize(10, 1), 3);
     EXPECT_THROW(flipCopy(user, src, src.rect(), IPoint(), FlipModes()), std::invalid_argument);
 }
+
+} // namespace BoundsFlipTestFile

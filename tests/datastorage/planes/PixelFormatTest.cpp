@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PixelFormatTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 
@@ -131,3 +134,5 @@ TEST(PixelFormat, ProcessWideFloatFormats)
     EXPECT_EQ(rgbaFloatFormat.pixelSize(), 16);
     EXPECT_EQ(labFloatFormat, PixelFormat({L, A, B}, -3));
 }
+
+} // namespace PixelFormatTestFile

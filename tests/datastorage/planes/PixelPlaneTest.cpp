@@ -12,6 +12,9 @@
 #include <cmath>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PixelPlaneTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::DataStorage::Test;
@@ -394,3 +397,5 @@ TEST(ThreadLocalBuffer, GrowsAndKeepsOutgrownStorageForOuterUsers)
     a[65535] = 1;
     EXPECT_EQ(threadLocalBuffer(1000, false), big);
 }
+
+} // namespace PixelPlaneTestFile

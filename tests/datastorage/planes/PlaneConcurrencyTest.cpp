@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlaneConcurrencyTestFile {
+
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
 using Pelor::IRect;
@@ -91,3 +94,5 @@ TEST(PlaneThreads, CopiesAndReducedPyramidsFromOneSharedPlane)
     for (int t = 1; t < 4; ++t)
         EXPECT_EQ(coarsest[size_t(t)], coarsest[0]);
 }
+
+} // namespace PlaneConcurrencyTestFile

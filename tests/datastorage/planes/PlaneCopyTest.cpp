@@ -18,6 +18,9 @@
 #include <functional>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlaneCopyTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::DataStorage::Test;
@@ -385,3 +388,5 @@ TEST(PlaneFill, UnconvertibleFillIsRefusedBeforeWriting)
     EXPECT_THROW(fillRect(plane, plane.rect(), pixel, format), std::invalid_argument);
     EXPECT_EQ(readAll(*plane.channel(Red)).at(0, 0)[0], 0);
 }
+
+} // namespace PlaneCopyTestFile

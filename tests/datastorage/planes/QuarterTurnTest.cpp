@@ -12,6 +12,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace QuarterTurnTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
@@ -198,3 +201,5 @@ TEST(QuarterTurn, WrongSizesAndTypesAreRefused)
 }
 
 } // namespace
+
+} // namespace QuarterTurnTestFile

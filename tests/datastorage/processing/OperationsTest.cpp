@@ -24,6 +24,9 @@
 #include <sstream>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OperationsTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using Pelor::IPoint;
@@ -924,3 +927,5 @@ TEST(BaseDataProcessing, ClampOpacity)
 }
 
 } // namespace
+
+} // namespace OperationsTestFile

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ResampleConcurrencyTestFile {
+
 using namespace Pelor::DataStorage;
 using Pelor::IRect;
 using Pelor::ISize;
@@ -101,3 +104,5 @@ TEST(ResampleThreads, CancellingFromAnotherThreadStopsTheWorkers)
         sumCanceller.join();
     }
 }
+
+} // namespace ResampleConcurrencyTestFile

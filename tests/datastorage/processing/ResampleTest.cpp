@@ -30,6 +30,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ResampleTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using Pelor::IPoint;
@@ -1050,3 +1053,5 @@ TEST(LanczosRescale, CancellationLeavesWholeBands)
 }
 
 } // namespace
+
+} // namespace ResampleTestFile

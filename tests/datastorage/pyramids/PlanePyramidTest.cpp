@@ -11,6 +11,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlanePyramidTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::DataStorage::Test;
@@ -439,3 +442,5 @@ TEST(PlanePyramid, InvalidateAllSetProfileAndClearRegions)
         EXPECT_EQ(p.level(i).regions().flags(), kRGBA);
     }
 }
+
+} // namespace PlanePyramidTestFile

@@ -13,6 +13,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ReducedPlanePyramidTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::DataStorage::Test;
@@ -258,3 +261,5 @@ TEST(ReducedPlanePyramid, CopiesRepointAndSetProfileKeepsRegions)
     b.clear();
     EXPECT_TRUE(b.isEmpty());
 }
+
+} // namespace ReducedPlanePyramidTestFile

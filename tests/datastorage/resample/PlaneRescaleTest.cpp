@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PlaneRescaleTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::ChannelId;
 using namespace Pelor::DataStorage::Test;
@@ -194,3 +197,5 @@ TEST(PlaneRescale, PremultipliedPathDividesOutTheResampledAlpha)
     EXPECT_EQ(elementAt<uint8_t>(*dst.channel(Alpha), 55, 55), old);
     EXPECT_NEAR(progress.value(), 1.0, 1e-9);
 }
+
+} // namespace PlaneRescaleTestFile

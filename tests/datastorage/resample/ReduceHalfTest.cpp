@@ -12,6 +12,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ReduceHalfTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using Pelor::IRect;
@@ -184,3 +187,5 @@ TEST(ReduceHalf, ProgressCountsTheSourceTiles)
     ASSERT_TRUE(reduceHalfAverage(&d, &s, d.rect(), s.rect(), &progress));
     EXPECT_DOUBLE_EQ(progress.value(), 1.0);
 }
+
+} // namespace ReduceHalfTestFile

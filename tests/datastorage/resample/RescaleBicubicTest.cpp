@@ -15,6 +15,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RescaleBicubicTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test;
 using Pelor::IRect;
@@ -258,3 +261,5 @@ TEST(RescaleBicubic, VectorPathMatchesTheScalarRuleBitForBit)
         }
     }
 }
+
+} // namespace RescaleBicubicTestFile

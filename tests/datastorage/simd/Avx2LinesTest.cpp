@@ -36,6 +36,9 @@
 #include <type_traits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace Avx2LinesTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using Pelor::Test::sweepStride;
@@ -670,3 +673,5 @@ TEST(Avx2CircleFilter, BandsEqualTheWholeBufferFloat)
 }
 
 } // namespace
+
+} // namespace Avx2LinesTestFile

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CombinerKernelMoreTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::BlendTest;
 
@@ -411,3 +414,5 @@ TEST(CombinerKernelMore, InPlaceOverTheBackdropMatchesSeparateBuffers)
 }
 
 } // namespace
+
+} // namespace CombinerKernelMoreTestFile

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CombinerKernelTestFile {
+
 using namespace Pelor::DataStorage;
 using namespace Pelor::DataStorage::Test::CombinerKernelTest;
 
@@ -576,3 +579,5 @@ TEST(CombinerKernels, PlusWorkedValues)
     EXPECT_EQ((one<-1, -1, -3, -1>(kPlus, 0, 255, -0.5f, 255)), 0);
     EXPECT_EQ((one<-3, -1, -3, -1>(kPlus, 0, 255, -0.5f, 255)), 0.0f);
 }
+
+} // namespace CombinerKernelTestFile

@@ -10,10 +10,6 @@
 namespace Pelor::DataStorage::KernelTest {
 namespace {
 
-constexpr int U8 = ElementType::UInt8;
-constexpr int U16 = ElementType::UInt16;
-constexpr int F = ElementType::Float;
-
 int convert(int dst, int src, int count, void* d, const void* s)
 {
     if (dst == U16 && src == U8)

@@ -8,10 +8,6 @@
 namespace Pelor::DataStorage::KernelTest {
 namespace {
 
-constexpr int U8 = ElementType::UInt8;
-constexpr int U16 = ElementType::UInt16;
-constexpr int F = ElementType::Float;
-
 // Full scale minus the source in the source's precision, then converted.
 Modelled invertModel(int t0, const Sample* in, bool vectorPath)
 {

@@ -153,10 +153,6 @@ Sample mul3Of(int t0, Sample a, Sample b, Sample c)
     return vectorResult(*op, t0, {a, b, c});
 }
 
-constexpr int U8 = ElementType::UInt8;
-constexpr int U16 = ElementType::UInt16;
-constexpr int F = ElementType::Float;
-
 TEST(MulKernels, WorkedValues)
 {
     EXPECT_EQ(mulOf(U8, level(U8, 128), level(U8, 128)).level, 64u);

@@ -28,7 +28,12 @@
 
 namespace Pelor::DataStorage::KernelTest {
 
-inline constexpr int kCodes[3] = {ElementType::UInt8, ElementType::UInt16, ElementType::Float};
+// Short names of the three sample type codes.
+inline constexpr int U8 = ElementType::UInt8;
+inline constexpr int U16 = ElementType::UInt16;
+inline constexpr int F = ElementType::Float;
+
+inline constexpr int kCodes[3] = {U8, U16, F};
 
 inline int bytesOf(int code)
 {

@@ -34,6 +34,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ProjectiveWarpTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -714,3 +717,5 @@ TEST(ReduceBlocks, WeightedMeansRoundAndFallBackOnZeroWeight)
 }
 
 } // namespace
+
+} // namespace ProjectiveWarpTestFile

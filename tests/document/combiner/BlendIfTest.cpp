@@ -18,6 +18,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BlendIfTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::Document;
@@ -312,3 +315,5 @@ TEST(LayerCombinerFilter, CopyEqualityAndSettings)
 }
 
 } // namespace
+
+} // namespace BlendIfTestFile

@@ -8,6 +8,9 @@
 
 #include <QString>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BlendModeCatalogueTestFile {
+
 using namespace Pelor::Document;
 
 namespace {
@@ -91,3 +94,5 @@ TEST(BlendModeCatalogue, NonSeparableSetIsTheSixColourCompositeModes)
 }
 
 } // namespace
+
+} // namespace BlendModeCatalogueTestFile

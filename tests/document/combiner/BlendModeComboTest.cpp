@@ -11,6 +11,9 @@
 #include <QComboBox>
 #include <QSignalSpy>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BlendModeComboTestFile {
+
 using namespace Pelor::Document;
 
 namespace {
@@ -127,3 +130,5 @@ TEST_F(ComboTest, RetranslateRewritesTextsAndHintsFromTheIds)
 }
 
 } // namespace
+
+} // namespace BlendModeComboTestFile

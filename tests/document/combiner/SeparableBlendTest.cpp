@@ -21,6 +21,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SeparableBlendTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::Document;
@@ -501,3 +504,5 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
 }
 
 } // namespace
+
+} // namespace SeparableBlendTestFile

@@ -10,6 +10,9 @@
 #include <cctype>
 #include <string>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MetaDataTestFile {
+
 namespace {
 
 using Pelor::Document::MetaData;
@@ -222,3 +225,5 @@ TEST(MetaData, FindSectionsWithValueWalksDepthFirst)
 }
 
 } // namespace
+
+} // namespace MetaDataTestFile

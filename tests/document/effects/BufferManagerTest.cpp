@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BufferManagerTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -42,3 +45,5 @@ TEST(BufferManager, ChannelsFollowTheRequestedSet)
     EXPECT_EQ(p->presentChannels(kPlaneChannels), ChannelSet(0x1E4u));
     EXPECT_NE(p->channel(2), nullptr);
 }
+
+} // namespace BufferManagerTestFile

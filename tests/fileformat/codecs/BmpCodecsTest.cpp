@@ -14,6 +14,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BmpCodecsTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::FileFormatError;
@@ -260,3 +263,5 @@ TEST(BitFields, ThirtyTwoBitMasksReadFromTheFile)
 }
 
 } // namespace
+
+} // namespace BmpCodecsTestFile

@@ -10,6 +10,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HdrCodecsTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::Codecs::NewRleCodec;
@@ -123,3 +126,5 @@ TEST(HdrDecode, LiteralCode128IsALiteral)
 }
 
 } // namespace
+
+} // namespace HdrCodecsTestFile

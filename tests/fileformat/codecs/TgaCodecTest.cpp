@@ -10,6 +10,9 @@
 
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TgaCodecTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::FileFormatError;
@@ -158,3 +161,5 @@ TEST(TgaDecode, UnsupportedPixelSizesDoNothing)
 }
 
 } // namespace
+
+} // namespace TgaCodecTestFile

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace Base64DeviceTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::Base64Device;
@@ -117,3 +120,5 @@ TEST(Base64Device, ATargetTakingFewerCharactersIsAWriteError)
 }
 
 } // namespace
+
+} // namespace Base64DeviceTestFile

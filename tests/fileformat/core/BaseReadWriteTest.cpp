@@ -18,6 +18,9 @@
 #include <limits>
 #include <string>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BaseReadWriteTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::BaseReadWrite;
@@ -366,3 +369,5 @@ TEST(BaseReadWrite, AnEntryPointTurnsAShortReadIntoItsErrorText)
 }
 
 } // namespace
+
+} // namespace BaseReadWriteTestFile

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FormatManagerTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::FileFormatBase;
@@ -440,3 +443,5 @@ TEST(FileFormatManager, TheProductRegistryStartsWithPng)
 }
 
 } // namespace
+
+} // namespace FormatManagerTestFile

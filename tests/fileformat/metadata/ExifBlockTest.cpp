@@ -22,6 +22,9 @@
 #include <cmath>
 #include <cstring>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ExifBlockTestFile {
+
 namespace {
 
 using namespace Pelor::Document;
@@ -432,3 +435,5 @@ TEST(ExifTagTables, SortedWithTheNamedRows)
 }
 
 } // namespace
+
+} // namespace ExifBlockTestFile

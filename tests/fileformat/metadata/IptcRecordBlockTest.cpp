@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace IptcRecordBlockTestFile {
+
 namespace {
 
 using namespace Pelor::Document;
@@ -81,3 +84,5 @@ TEST(IptcRecordBlock, RoundTripThroughTheReaderIncludingLongValues)
 }
 
 } // namespace
+
+} // namespace IptcRecordBlockTestFile

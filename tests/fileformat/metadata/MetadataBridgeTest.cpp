@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MetadataBridgeTestFile {
+
 namespace {
 
 using namespace Pelor::Document;
@@ -144,3 +147,5 @@ TEST(MetadataBridge, NestingStopsAt64Levels)
 }
 
 } // namespace
+
+} // namespace MetadataBridgeTestFile

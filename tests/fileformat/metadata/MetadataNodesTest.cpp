@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MetadataNodesTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::ContainerNode;
@@ -157,3 +160,5 @@ TEST(DataNode, ValuesAndTypedViews)
 }
 
 } // namespace
+
+} // namespace MetadataNodesTestFile

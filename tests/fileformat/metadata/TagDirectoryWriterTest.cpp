@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TagDirectoryWriterTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -248,3 +251,5 @@ TEST(TagDirectoryWriter, DoubleToRational)
 }
 
 } // namespace
+
+} // namespace TagDirectoryWriterTestFile

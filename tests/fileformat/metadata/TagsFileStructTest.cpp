@@ -15,6 +15,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TagsFileStructTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -370,3 +373,5 @@ TEST(TagsFileStruct, ManyEntriesOnOneLargeArrayStopAtTheValueBudget)
 }
 
 } // namespace
+
+} // namespace TagsFileStructTestFile

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TiffImageListTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -118,3 +121,5 @@ TEST(TiffImageList, SubIfdsComeBeforeTheirDirectoryAndNeedASize)
 }
 
 } // namespace
+
+} // namespace TiffImageListTestFile

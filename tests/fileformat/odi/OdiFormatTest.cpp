@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OdiFormatTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -214,3 +217,5 @@ TEST(FileFormatODI, SaveRefusesDevicesThatAreNotFiles)
 }
 
 } // namespace
+
+} // namespace OdiFormatTestFile

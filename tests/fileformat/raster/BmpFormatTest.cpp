@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BmpFormatTestFile {
+
 namespace {
 
 using Pelor::DataStorage::PixelPlane;
@@ -463,3 +466,5 @@ TEST(BmpSaveOptions, BitCountFollowsTheModelAndAlpha)
 }
 
 } // namespace
+
+} // namespace BmpFormatTestFile

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BmpTgaRegistryTestFile {
+
 namespace {
 
 using Pelor::Document::FileFormat::FileFormatManager;
@@ -134,3 +137,5 @@ TEST(RasterThumbnail, ReducedReadsDrawWithinTheLargestSide)
     check(FileFormatTGA(), "tga16-rtl-top.tga");
     check(FileFormatHDR(), "wide-magick-rle.hdr");
 }
+
+} // namespace BmpTgaRegistryTestFile

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BmpTgaSaveOptionsTestFile {
+
 namespace {
 
 using Pelor::ISize;
@@ -109,3 +112,5 @@ TEST(FileFormatBMP, SaveWritesTheScreenResolutionSetting)
 }
 
 } // namespace
+
+} // namespace BmpTgaSaveOptionsTestFile

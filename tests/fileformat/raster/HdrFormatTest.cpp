@@ -27,6 +27,9 @@
 #include <limits>
 #include <random>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HdrFormatTestFile {
+
 namespace {
 
 using Pelor::DataStorage::PixelFormat;
@@ -514,3 +517,5 @@ TEST(HdrSave, ImageMagickReadsOurScanlines)
 }
 
 } // namespace
+
+} // namespace HdrFormatTestFile

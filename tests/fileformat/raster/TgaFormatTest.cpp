@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TgaFormatTestFile {
+
 namespace {
 
 using Pelor::DataStorage::PixelPlane;
@@ -418,3 +421,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace TgaFormatTestFile

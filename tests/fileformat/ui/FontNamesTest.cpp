@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FontNamesTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -93,3 +96,5 @@ TEST(FontNames, FontFromPostScriptNameFindsTheBestFace)
 }
 
 } // namespace
+
+} // namespace FontNamesTestFile

@@ -26,6 +26,9 @@
 #include <functional>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LoadFileDialogTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -229,3 +232,5 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
 }
 
 } // namespace
+
+} // namespace LoadFileDialogTestFile

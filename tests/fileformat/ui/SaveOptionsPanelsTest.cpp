@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SaveOptionsPanelsTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -269,3 +272,5 @@ TEST(SaveOptionsTiffPanel, OpensFromTheStoredChoices)
 }
 
 } // namespace
+
+} // namespace SaveOptionsPanelsTestFile

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SaveOptionsSetsTestFile {
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -288,3 +291,5 @@ TEST(FileSaveOptions, AnUnadoptedPanelGoesWithItsSetAnAdoptedOneStays)
 }
 
 } // namespace
+
+} // namespace SaveOptionsSetsTestFile

@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ClassicFrameTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -319,3 +322,5 @@ TEST(ClassicFrame, FailuresAndEmptyBands)
 }
 
 } // namespace
+
+} // namespace ClassicFrameTestFile

@@ -20,6 +20,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FrameCompositingTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -310,3 +313,5 @@ TEST(EraseThroughMask, AlphaAgainstTheClosedForm)
 }
 
 } // namespace
+
+} // namespace FrameCompositingTestFile

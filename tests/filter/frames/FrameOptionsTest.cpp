@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FrameOptionsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Test::CriticalLog;
 using Pelor::Test::keysOf;
@@ -460,3 +463,5 @@ TEST(FrameLight, PointAndAngles)
 }
 
 } // namespace
+
+} // namespace FrameOptionsTestFile

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FrameRegressionTestFile {
+
 using namespace Pelor;
 
 namespace {
@@ -71,3 +74,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace FrameRegressionTestFile

@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MaskFramesTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -277,3 +280,5 @@ TEST(VignetteFrame, AmountZeroFailuresAndCancel)
 }
 
 } // namespace
+
+} // namespace MaskFramesTestFile

@@ -25,6 +25,9 @@
 #include <cstdint>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PassePartoutTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -362,3 +365,5 @@ TEST(PassePartout, RegressionAtNinetySixBySixtyFour)
 }
 
 } // namespace
+
+} // namespace PassePartoutTestFile

@@ -26,6 +26,9 @@
 #include <set>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PatternFrameTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -317,3 +320,5 @@ TEST(PatternFrame, EdgeCasesAndFailures)
 }
 
 } // namespace
+
+} // namespace PatternFrameTestFile

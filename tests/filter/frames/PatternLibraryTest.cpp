@@ -26,6 +26,9 @@
 #include <utility>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PatternLibraryTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -154,3 +157,5 @@ TEST_F(PatternLibrary, SinglePicturesAndFailures)
 }
 
 } // namespace
+
+} // namespace PatternLibraryTestFile

@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BaseCallbackTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -111,5 +114,7 @@ TEST(BaseCallback, WithoutOwnerOrReceiverNothingHappens)
     getData(data.workingResult, IRect(0, 0, 1, 1), px.data(), 0, kRgba);
     EXPECT_EQ(px[0], 9);
 }
+
+} // namespace BaseCallbackTestFile
 
 #include "BaseCallbackTest.moc"

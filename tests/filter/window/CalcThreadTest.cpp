@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CalcThreadTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -292,3 +295,5 @@ TEST_F(CalcThreadTest, LivePreviewShowsPicturesAndFinishesWithTheSameResult)
     EXPECT_GE(shown.count(), 1);
     EXPECT_EQ(pixels(data.workingResult), expectedComics(PosterParams()));
 }
+
+} // namespace CalcThreadTestFile

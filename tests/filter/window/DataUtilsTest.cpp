@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace DataUtilsTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -187,3 +190,5 @@ TEST(BrushUndoRedo, RecordingAfterUndoDeletesTheUndoneEntryAndClearEmpties)
     history.undo(image, changed); // nothing to undo
     EXPECT_EQ(spy.count(), 1);
 }
+
+} // namespace DataUtilsTestFile

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FactoryPresetsTestFile {
+
 using namespace Pelor::Presets;
 
 namespace {
@@ -98,3 +101,5 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Aquamarine", "Contrast", "Emerald", "Halftone", "Impress", "Inverse", "Lines", "Misty Gray",
                      "Pop Art", "Poster", "Soft Gray", "Sweetheart", "Shadow Effect", "Halftone Effect"}}),
     [](const ::testing::TestParamInfo<FactoryFile>& i) { return std::string(&i.param.path[20], 2); });
+
+} // namespace FactoryPresetsTestFile

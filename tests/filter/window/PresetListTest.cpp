@@ -11,6 +11,9 @@
 #include <map>
 #include <set>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PresetListTestFile {
+
 using namespace Pelor::Presets;
 
 namespace {
@@ -236,3 +239,5 @@ TEST(PresetListReader, RefusesWhatIsNoPresetList)
     ASSERT_EQ(truncated.presets.size(), 1);
     EXPECT_EQ(value(truncated.presets[0], "kOSi"), QStringLiteral("4"));
 }
+
+} // namespace PresetListTestFile

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MainWindowSeparatorsTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -96,3 +99,5 @@ INSTANTIATE_TEST_SUITE_P(Styles, MainWindowSeparators,
                          [](const auto& info) { return std::string(info.param.style); });
 
 } // namespace
+
+} // namespace MainWindowSeparatorsTestFile

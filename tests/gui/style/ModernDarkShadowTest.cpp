@@ -39,6 +39,9 @@
 #include <memory>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ModernDarkShadowTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -1387,3 +1390,5 @@ TEST(ModernDarkShadowSetup, CheckAndRadioImagesFallBackWithoutWarnings)
     EXPECT_TRUE(drewAll);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
+
+} // namespace ModernDarkShadowTestFile

@@ -29,6 +29,9 @@
 #include <cmath>
 #include <utility>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ModernStyleDrawingTestFile {
+
 using namespace ModernTest;
 
 namespace {
@@ -1285,3 +1288,5 @@ TEST(ModernComboLabel, IdleTextTakesTheButtonTextOfTheComboPalette)
         }
     }
 }
+
+} // namespace ModernStyleDrawingTestFile

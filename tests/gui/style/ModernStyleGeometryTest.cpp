@@ -18,6 +18,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ModernStyleGeometryTestFile {
+
 using namespace ModernTest;
 
 namespace {
@@ -457,3 +460,5 @@ TEST(ModernGeometry, TabHeaderLayout)
         EXPECT_EQ(text, QRect(QPoint(20 + 2 * m, tr.top()), QPoint(99 - m, tr.bottom()))) << s;
     }
 }
+
+} // namespace ModernStyleGeometryTestFile

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PelorOldStyleTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -259,3 +262,5 @@ TEST(OldStyleFamily, LightPaletteAndForeignToTheFamily)
 }
 
 } // namespace
+
+} // namespace PelorOldStyleTestFile

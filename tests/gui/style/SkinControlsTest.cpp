@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SkinControlsTestFile {
+
 using namespace Pelor::Style;
 
 namespace {
@@ -1635,3 +1638,5 @@ TEST(SkinItemView, SelectedItemsShowTheirIconsUntinted)
 }
 
 } // namespace
+
+} // namespace SkinControlsTestFile

@@ -25,6 +25,9 @@
 #include <memory>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SkinDrawingTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -893,3 +896,5 @@ TEST_F(SkinDrawing, ElementsWithoutAWidgetAreDrawnFromTheOptionAlone)
 }
 
 } // namespace
+
+} // namespace SkinDrawingTestFile

@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <QWidget>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SkinGeometryTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -644,3 +647,5 @@ TEST(SkinGeometryHints, HintsAndTheWindowMask)
 }
 
 } // namespace
+
+} // namespace SkinGeometryTestFile

@@ -19,6 +19,9 @@
 #include <QTimerEvent>
 #include <QToolButton>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SkinPolishTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -257,3 +260,5 @@ TEST(SkinPolish, StandardIconsComeFromTheStyleFolderAndAreRememberedOnButtons)
 }
 
 } // namespace
+
+} // namespace SkinPolishTestFile

@@ -14,6 +14,9 @@
 
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleAidsTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -267,3 +270,5 @@ TEST(RoundedFrameMask, IsEmptyForAnInvalidRectangleAndRoundsTheCorners)
 }
 
 } // namespace
+
+} // namespace StyleAidsTestFile

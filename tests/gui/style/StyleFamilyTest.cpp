@@ -26,6 +26,9 @@
 #include <memory>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleFamilyTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -556,3 +559,5 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryStyle,
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
+
+} // namespace StyleFamilyTestFile

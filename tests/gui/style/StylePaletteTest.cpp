@@ -21,6 +21,9 @@
 #include <memory>
 #include <stdexcept>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StylePaletteTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -345,3 +348,5 @@ TEST(ExtendedColor, FollowsTheApplicationStyle)
 }
 
 } // namespace
+
+} // namespace StylePaletteTestFile

@@ -31,6 +31,9 @@
 #include <limits>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleResourcesTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -853,3 +856,5 @@ TEST(CompiledInResources, ExpanderIconShowsAnotherImageWhenChecked)
 }
 
 } // namespace
+
+} // namespace StyleResourcesTestFile

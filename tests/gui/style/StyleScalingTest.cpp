@@ -24,6 +24,9 @@
 #include <cmath>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleScalingTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -442,3 +445,5 @@ TEST(WidgetOperations, SeparatorLinesDialogFlagsAndEditableCombo)
 }
 
 } // namespace
+
+} // namespace StyleScalingTestFile

@@ -26,6 +26,9 @@ static void registerTranslationCatalogues()
     Q_INIT_RESOURCE(pelor_translations);
 }
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StyleSetupTestFile {
+
 namespace {
 
 using namespace Pelor::Style;
@@ -304,3 +307,5 @@ TEST(StyleInstallation, InstallsPaletteScaleAndRescalesWindows)
 }
 
 } // namespace
+
+} // namespace StyleSetupTestFile

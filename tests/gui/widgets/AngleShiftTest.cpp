@@ -19,6 +19,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace AngleShiftTestFile {
+
 namespace {
 
 using Pelor::GUI::PelorAngle;
@@ -277,3 +280,5 @@ TEST(PelorShiftParam, PadDragUpdatesBoxesAndReportsAtRelease)
 }
 
 } // namespace
+
+} // namespace AngleShiftTestFile

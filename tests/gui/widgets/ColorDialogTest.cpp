@@ -20,6 +20,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorDialogTestFile {
+
 namespace {
 
 using Pelor::DataStorage::ColorExchange;
@@ -274,3 +277,5 @@ TEST_F(ColorDialogTest, PureHueRamps)
 }
 
 } // namespace
+
+} // namespace ColorDialogTestFile

@@ -14,6 +14,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorMixersTestFile {
+
 namespace {
 
 using Pelor::GUI::GrayMixer;
@@ -170,3 +173,5 @@ TEST_F(ColorMixersTest, RobotoFontResolvesToOneFamily)
 }
 
 } // namespace
+
+} // namespace ColorMixersTestFile

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorPaletteTestFile {
+
 namespace {
 
 using Pelor::DataStorage::ColorExchange;
@@ -118,3 +121,5 @@ TEST_F(ColorPaletteTest, NarrowPaletteHasAnEmptyImage)
 }
 
 } // namespace
+
+} // namespace ColorPaletteTestFile

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorSetTestFile {
+
 namespace {
 
 using Pelor::DataStorage::ColorExchange;
@@ -242,3 +245,5 @@ TEST_F(ColorCellTest, ClickReportsTheColourAndRightClickWhitensSilently)
 }
 
 } // namespace
+
+} // namespace ColorSetTestFile

@@ -19,6 +19,9 @@
 #include <cmath>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorSpaceSlidersTestFile {
+
 namespace {
 
 using Pelor::DataStorage::ColorExchange;
@@ -206,3 +209,5 @@ TEST_F(ColorSpaceSlidersTest, GreyUsesTheSecondRowAlone)
 }
 
 } // namespace
+
+} // namespace ColorSpaceSlidersTestFile

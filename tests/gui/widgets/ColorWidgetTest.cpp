@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ColorWidgetTestFile {
+
 namespace {
 
 using Pelor::DataStorage::ColorExchange;
@@ -360,3 +363,5 @@ TEST_F(ColorButtonTest, DialogAnswerSetsTheColourUnlessTransparentBlack)
 }
 
 } // namespace
+
+} // namespace ColorWidgetTestFile

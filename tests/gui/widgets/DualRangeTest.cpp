@@ -16,6 +16,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace DualRangeTestFile {
+
 namespace {
 
 QApplication& app()
@@ -197,3 +200,5 @@ TEST(PelorDualParam, TextsShowTopRowOnlyWithEndTexts)
 }
 
 } // namespace
+
+} // namespace DualRangeTestFile

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FontComboBoxTestFile {
+
 namespace {
 
 using Pelor::GUI::FontComboBox;
@@ -161,3 +164,5 @@ TEST_F(FontComboBoxTest, PopupSignals)
 }
 
 } // namespace
+
+} // namespace FontComboBoxTestFile

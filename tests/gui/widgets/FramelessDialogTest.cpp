@@ -27,6 +27,9 @@
 #include <cstdlib>
 #include <functional>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FramelessDialogTestFile {
+
 using Pelor::GUI::FileOptionsDialog;
 
 namespace {
@@ -433,3 +436,5 @@ TEST(MessageBoxTest, ApplicationHookShowsTheFramelessBox)
 }
 
 } // namespace
+
+} // namespace FramelessDialogTestFile

@@ -25,6 +25,9 @@
 #include <cmath>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GradientEditTestFile {
+
 using Pelor::DataStorage::ColorExchange;
 using Pelor::DataStorage::GradientData;
 using Pelor::GUI::GradientEdit;
@@ -409,3 +412,5 @@ TEST(GradientEdit, CursorPointsOnlyInTheHandleBandAwayFromHandles)
         EXPECT_EQ(e->cursor().shape(), c.shape) << c.pos.x() << "," << c.pos.y();
     }
 }
+
+} // namespace GradientEditTestFile

@@ -31,6 +31,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GradientLibraryTestFile {
+
 using Pelor::DataStorage::ColorExchange;
 using Pelor::DataStorage::GradientData;
 using Pelor::GUI::GradientLibrary;
@@ -662,3 +665,5 @@ TEST_F(GradientLibraryTest, NewInOneLibraryReachesTheOthersThroughTheSignaller)
     a.findChild<QToolButton*>(QStringLiteral("btnNew"))->click();
     EXPECT_EQ(c.entries().size(), 4u);
 }
+
+} // namespace GradientLibraryTestFile

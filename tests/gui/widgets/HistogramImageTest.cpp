@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace HistogramImageTestFile {
+
 namespace {
 
 using Pelor::DataStorage::HistogramData;
@@ -163,3 +166,5 @@ TEST(HistogramImage, NarrowImagesRegroupTheBins)
 }
 
 } // namespace
+
+} // namespace HistogramImageTestFile

@@ -363,6 +363,9 @@ TEST(LineDockTest, MainDockSidesRemovePairedSlots)
 
 #include <QLabel>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LineDockTestFile {
+
 namespace {
 
 TEST(LineDockStateTest, SavesSizesAndPanelStatesIntoTheLineDockArray)
@@ -612,3 +615,5 @@ TEST(LineDockFlexTest, TheLastGrowablePanelTakesTheRoomAndGivesItBack)
 }
 
 } // namespace
+
+} // namespace LineDockTestFile

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ParamWidgetsTestFile {
+
 namespace {
 
 QApplication& app()
@@ -275,3 +278,5 @@ TEST(PelorParamDouble, SetDoubleValueIsLiveOnly)
 }
 
 } // namespace
+
+} // namespace ParamWidgetsTestFile

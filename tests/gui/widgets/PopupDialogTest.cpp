@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PopupDialogTestFile {
+
 using Pelor::GUI::PopupDialog;
 
 namespace {
@@ -264,3 +267,5 @@ TEST(PopupDialogDragTest, DragAnywhereAndMovableFormsFollowThePointer)
 }
 
 } // namespace
+
+} // namespace PopupDialogTestFile

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PopupSliderTestFile {
+
 namespace {
 
 using Pelor::GUI::GeneralSlider;
@@ -139,3 +142,5 @@ TEST(PopupSlider, KeyboardOnSliderFinalizesThenReports)
 }
 
 } // namespace
+
+} // namespace PopupSliderTestFile

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ProgressWindowTestFile {
+
 namespace {
 
 QApplication& app()
@@ -89,3 +92,5 @@ TEST(PelorProgressWindow, ValueAndStatusText)
     window.setText(QStringLiteral("Painting"));
     EXPECT_EQ(window.text(), QStringLiteral("Painting"));
 }
+
+} // namespace ProgressWindowTestFile

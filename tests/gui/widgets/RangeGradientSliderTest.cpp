@@ -19,6 +19,9 @@
 #include <cmath>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RangeGradientSliderTestFile {
+
 using Pelor::GUI::RangeGradientSlider;
 
 namespace {
@@ -336,3 +339,5 @@ TEST(RangeGradientSlider, PilesAtTheEndsComeApartFromTheInside)
     EXPECT_NEAR(t->value(2), 0.4f, 1e-6f);
     EXPECT_FLOAT_EQ(t->value(3), 0.8f);
 }
+
+} // namespace RangeGradientSliderTestFile

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RecentColorsTestFile {
+
 namespace {
 
 using Pelor::DataStorage::ColorExchange;
@@ -226,3 +229,5 @@ INSTANTIATE_TEST_SUITE_P(Table, RecentColorsDamagedCount, ::testing::ValuesIn(kC
                          [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace RecentColorsTestFile

@@ -151,6 +151,9 @@ TEST(RollupBoxTest, CheckBoxEnablesTheContainer)
 
 #include "gui/widgets/RollupBar.h"
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RollupBoxTestFile {
+
 namespace {
 
 using Pelor::GUI::RollupBar;
@@ -252,3 +255,5 @@ TEST(RollupBarTest, ExternalButtonsSwapWithTheState)
 }
 
 } // namespace
+
+} // namespace RollupBoxTestFile

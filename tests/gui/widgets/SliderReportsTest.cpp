@@ -27,6 +27,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SliderReportsTestFile {
+
 namespace {
 
 using Pelor::GUI::GeneralSlider;
@@ -619,3 +622,5 @@ TEST(SpinBoxBuster, ControlModifierOnMovesArmsAndLeavingDisarms)
 }
 
 } // namespace
+
+} // namespace SliderReportsTestFile

@@ -19,6 +19,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SliderScalesTestFile {
+
 namespace {
 
 using Pelor::GUI::NonLinear;
@@ -312,3 +315,5 @@ TEST(SliderAndSpinBox, OneValueRangeHasNoZeroDivisor)
 }
 
 } // namespace
+
+} // namespace SliderScalesTestFile

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SmallControlsTestFile {
+
 namespace {
 
 QApplication& app()
@@ -145,3 +148,5 @@ TEST(PelorComboBox, ReportsEveryPopupCloseAndKeepsTheEntryWhenMadeEditable)
     EXPECT_FALSE(combo.isEditable());
     EXPECT_EQ(combo.currentIndex(), 1);
 }
+
+} // namespace SmallControlsTestFile

@@ -174,6 +174,9 @@ TEST(TabMoveTest, HidingAndShowingPanelsKeepsTabsAndCurrentInStep)
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TabMoveTestFile {
+
 namespace {
 
 // Hands the contents size back unchanged and gives the tab no frame space,
@@ -258,3 +261,5 @@ TEST(TabSizeHintTest, ClassicStylesMeasureOnlyTheCurrentTriangularTabBold)
 }
 
 } // namespace
+
+} // namespace TabMoveTestFile

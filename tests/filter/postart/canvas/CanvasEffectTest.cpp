@@ -25,6 +25,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CanvasEffectTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -559,3 +562,5 @@ TEST(CanvasEffect, TexturesAreFetchedByLocation)
     EXPECT_EQ(state.textureUrl, placeholder.url);
     EXPECT_EQ(heightsOf(state)[3], 10) << "repeated";
 }
+
+} // namespace CanvasEffectTestFile

@@ -17,6 +17,9 @@
 #include <limits>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CanvasOptionsTestFile {
+
 using Pelor::Test::treeOf;
 
 namespace {
@@ -183,3 +186,5 @@ TEST(CanvasOptions, LocationsGoThroughTheBlock)
     PostSurfOptionsToParams(*block, o);
     EXPECT_STREQ(block->fileName, ("base64:" + QByteArray("3-Surface/001.jpg").toBase64()).constData());
 }
+
+} // namespace CanvasOptionsTestFile

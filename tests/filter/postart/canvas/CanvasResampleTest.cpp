@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace CanvasResampleTestFile {
+
 namespace {
 
 std::vector<uint8_t> noise(int w, int h, unsigned seed)
@@ -135,3 +138,5 @@ TEST(CanvasResample, EmptySizesWriteNothing)
     Pelor::DataStorage::rescaleBSpline(dst.data(), 1, 1, src.data(), 1, 1, nullptr, false);
     EXPECT_EQ(dst[0], 9);
 }
+
+} // namespace CanvasResampleTestFile

@@ -14,6 +14,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace TextureSynthesisTestFile {
+
 using namespace CanvasSynthesis;
 using Pelor::IPoint;
 
@@ -203,3 +206,5 @@ TEST(TextureSynthesis, UnusableSizesAreRefused)
     EXPECT_EQ(big[0], 0);
     EXPECT_EQ(big[13 * 2 + 2], 100);
 }
+
+} // namespace TextureSynthesisTestFile

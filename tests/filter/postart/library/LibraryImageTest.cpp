@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LibraryImageTestFile {
+
 namespace {
 
 using Pelor::Test::zipFixture;
@@ -402,3 +405,5 @@ TEST(TextureLibrary, ArchiveIsLookedUpUnderBothNamesInTheInstalledData)
 }
 
 } // namespace
+
+} // namespace LibraryImageTestFile

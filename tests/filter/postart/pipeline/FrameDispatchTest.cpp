@@ -18,6 +18,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FrameDispatchTestFile {
+
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
 using Pelor::IRect;
@@ -307,3 +310,5 @@ TEST(FrameDispatch, TexturesComeFromTheLibraryByLocation)
     PixelPlane square = planeOf(rgba8Format, 40, 40, noiseBytes(40 * 40 * 4, 1));
     EXPECT_FALSE(PostFrameMakeResult(state, &library, tooWide, square.rect(), square, square, nullptr));
 }
+
+} // namespace FrameDispatchTestFile

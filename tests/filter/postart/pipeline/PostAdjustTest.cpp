@@ -19,6 +19,9 @@
 #include <functional>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PostAdjustTestFile {
+
 using namespace Pelor::DataStorage;
 using Pelor::IRect;
 using Pelor::ISize;
@@ -273,3 +276,5 @@ TEST(PostAdjust, StrengthAboveOneHundredBlendsAtFullStrength)
     EXPECT_EQ(run(150), run(100));
     EXPECT_EQ(run(std::numeric_limits<int>::max()), run(100));
 }
+
+} // namespace PostAdjustTestFile

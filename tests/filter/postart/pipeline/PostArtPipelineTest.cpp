@@ -24,6 +24,9 @@
 #include <new>
 #include <string>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PostArtPipelineTestFile {
+
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
 using Pelor::IRect;
@@ -454,3 +457,5 @@ TEST(PostArtPipeline, TinyAndThinPicturesAreSafe)
         }
     }
 }
+
+} // namespace PostArtPipelineTestFile

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SignComposeTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -391,3 +394,5 @@ TEST(SignCompose, CancelledRunReportsFailure)
 }
 
 } // namespace
+
+} // namespace SignComposeTestFile

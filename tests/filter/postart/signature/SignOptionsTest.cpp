@@ -17,6 +17,9 @@
 #include <cstring>
 #include <memory>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SignOptionsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Test::treeOf;
 
@@ -323,3 +326,5 @@ TEST(SignOptions, EqualityFollowsWhatIsShown)
 }
 
 } // namespace
+
+} // namespace SignOptionsTestFile

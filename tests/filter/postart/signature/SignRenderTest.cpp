@@ -24,6 +24,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace SignRenderTestFile {
+
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 
@@ -444,3 +447,5 @@ TEST(SignEffect, PicturesLoadOnlyWhenTheirLocationChanges)
 }
 
 } // namespace
+
+} // namespace SignRenderTestFile

@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PosterFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::DataStorage::PixelPlane;
 using Pelor::DataStorage::rgba8Format;
@@ -276,5 +279,7 @@ TEST(PosterFilter, RegressionCropsJudgedByEye)
         EXPECT_EQ(fnv1a(out), c.hash) << c.photo << std::hex << " 0x" << fnv1a(out);
     }
 }
+
+} // namespace PosterFilterTestFile
 
 #include "PosterFilterTest.moc"

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PosterParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
@@ -457,3 +460,5 @@ TEST(PosterParams, FactoryPresetsHoldTheTabulatedValues)
         EXPECT_EQ(o.background.rgb(), penTable[i].back.rgb()) << penTable[i].name;
     }
 }
+
+} // namespace PosterParamsTestFile

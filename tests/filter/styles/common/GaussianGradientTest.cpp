@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GaussianGradientTestFile {
+
 using Pelor::DataStorage::ProgressData;
 
 namespace {
@@ -210,3 +213,5 @@ TEST(GaussianGradient, EmptyNegativeAndDegenerateInput)
     for (size_t i = 0; i < img.size(); ++i)
         EXPECT_EQ(gx[i], 0.0f);
 }
+
+} // namespace GaussianGradientTestFile

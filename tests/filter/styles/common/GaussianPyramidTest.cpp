@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GaussianPyramidTestFile {
+
 using Pelor::MatrixDynamic;
 using Pelor::DataStorage::FastGaussBlur;
 
@@ -142,3 +145,5 @@ TEST(GaussianPyramid, RowsThatAreNotWholePixelsAreRefused)
 }
 
 } // namespace
+
+} // namespace GaussianPyramidTestFile

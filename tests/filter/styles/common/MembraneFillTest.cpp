@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace MembraneFillTestFile {
+
 using Pelor::MatrixDynamic;
 using Pelor::DataStorage::ProgressData;
 
@@ -408,3 +411,5 @@ TEST(MembraneFill, MismatchedOrEmptyInputIsLeftAlone)
     membraneVCycle(u, Plane(9, 10), f.mask, nullptr);
     EXPECT_EQ(u.storage, before.storage);
 }
+
+} // namespace MembraneFillTestFile

@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace RecursiveGaussianBlurTestFile {
+
 namespace {
 
 struct DoubleCoefficients {
@@ -213,3 +216,5 @@ TEST(RecursiveGaussianBlur, UnusableInputsAreSafe)
     const std::vector<float> expected = line(row, Pelor::youngVanVlietCoefficients(2.0f));
     EXPECT_EQ(out, expected);
 }
+
+} // namespace RecursiveGaussianBlurTestFile

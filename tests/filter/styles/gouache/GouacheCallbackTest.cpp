@@ -15,6 +15,9 @@
 
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheCallbackTestFile {
+
 using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::rgba8Format;
@@ -80,5 +83,7 @@ TEST(GouacheCallback, ShowsTheCanvasAsRgbWithTheBuffersAlpha)
     for (size_t i = 0; i < other.size(); ++i)
         EXPECT_EQ(other[i], i % 4 == 3 ? 0 : work[i]);
 }
+
+} // namespace GouacheCallbackTestFile
 
 #include "GouacheCallbackTest.moc"

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheColorTestFile {
+
 namespace {
 
 struct LabD {
@@ -205,3 +208,5 @@ TEST(GouacheColor, BufferWriterTakesAlphaFromTheSourceAndStepsPerRow)
     }
     EXPECT_EQ(separate[4], 255) << "L 100 is white";
 }
+
+} // namespace GouacheColorTestFile

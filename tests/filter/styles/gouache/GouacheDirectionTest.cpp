@@ -20,6 +20,9 @@
 #include <functional>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheDirectionTestFile {
+
 using Pelor::MatrixDynamic;
 
 namespace {
@@ -215,3 +218,5 @@ TEST(GouacheDirection, CancelEndsTheStepWithoutAField)
     EXPECT_FALSE(Gouache::CreateDirection(W, H, L.data(), theta.data(), &progress));
     EXPECT_TRUE(std::all_of(theta.begin(), theta.end(), [](float t) { return t == 7.0f; }));
 }
+
+} // namespace GouacheDirectionTestFile

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::PixelPlane;
@@ -322,5 +325,7 @@ TEST(GouacheFilter, RegressionHashesOfLookedAtCrops)
         EXPECT_EQ(fnv1a(dst), c.hash) << c.photo;
     }
 }
+
+} // namespace GouacheFilterTestFile
 
 #include "GouacheFilterTest.moc"

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 using Pelor::Test::CriticalLog;
@@ -329,3 +332,5 @@ TEST(GouacheParams, FactoryPresetsHoldTheTabulatedValues)
     ASSERT_TRUE(writer.write(&out, presets, 0, mode));
     EXPECT_EQ(out.data().toStdString(), bytes.toStdString());
 }
+
+} // namespace GouacheParamsTestFile

@@ -18,6 +18,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheStrokesTestFile {
+
 namespace {
 
 // The style generator, written out.
@@ -461,3 +464,5 @@ TEST(GouacheStrokes, StrokeWithoutADirectionIsRejected)
     EXPECT_GT(used, 0);
     EXPECT_EQ(progress.steps, used + 1) << "every attempt was rejected until no free seed turned up";
 }
+
+} // namespace GouacheStrokesTestFile

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheTextureTestFile {
+
 namespace {
 
 struct Lcg {
@@ -153,3 +156,5 @@ TEST(GouacheTexture, CountsARowOrColumnPerStepAndStopsWhenCancelled)
         EXPECT_EQ(progress.stageTotal, W + H);
     }
 }
+
+} // namespace GouacheTextureTestFile

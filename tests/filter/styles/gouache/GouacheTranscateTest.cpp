@@ -11,6 +11,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace GouacheTranscateTestFile {
+
 namespace {
 
 struct Picture {
@@ -151,3 +154,5 @@ TEST(GouacheTranscate, CancelEndsWithinOneRowOrColumn)
         EXPECT_EQ(progress.steps, at);
     }
 }
+
+} // namespace GouacheTranscateTestFile

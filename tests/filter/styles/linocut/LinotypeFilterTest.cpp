@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LinotypeFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::DataStorage::PixelPlane;
 using Pelor::DataStorage::rgba8Format;
@@ -349,5 +352,7 @@ TEST(LinotypeFilter, RegressionCropsJudgedByEye)
         EXPECT_EQ(fnv1a(out), c.hash) << c.photo << std::hex << " 0x" << fnv1a(out);
     }
 }
+
+} // namespace LinotypeFilterTestFile
 
 #include "LinotypeFilterTest.moc"

@@ -15,6 +15,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LinotypeLabellingTestFile {
+
 using Linotype::LevelClusters;
 
 namespace {
@@ -357,3 +360,5 @@ TEST(LinotypeLabelling, ProgressStepsAndCancellation)
 }
 
 } // namespace
+
+} // namespace LinotypeLabellingTestFile

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace LinotypeParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
@@ -344,3 +347,5 @@ TEST(LinotypeParams, FactoryPresetsHoldTheTabulatedValues)
 }
 
 } // namespace
+
+} // namespace LinotypeParamsTestFile

@@ -21,6 +21,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OilColourTestFile {
+
 using Pelor::DataStorage::ProgressData;
 
 namespace {
@@ -333,3 +336,5 @@ TEST(OilRelief, ClosedFormsAndEdges)
     EXPECT_FALSE(Oil::applyRelief(c.data(), g.data(), 6, 6, 30, &cancelled));
     EXPECT_EQ(c, before);
 }
+
+} // namespace OilColourTestFile

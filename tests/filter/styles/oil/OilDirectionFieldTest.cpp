@@ -16,6 +16,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OilDirectionFieldTestFile {
+
 using Pelor::OutlineLine;
 using Pelor::OutlineList;
 
@@ -298,3 +301,5 @@ TEST(OilDirectionField, ThinPicturesAndCancellation)
     EXPECT_FALSE(f.finished);
     EXPECT_EQ(cancelled.stageDepth(), 0);
 }
+
+} // namespace OilDirectionFieldTestFile

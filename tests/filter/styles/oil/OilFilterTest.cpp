@@ -18,6 +18,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OilFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::OutlineList;
 using Pelor::DataStorage::PixelPlane;
@@ -314,5 +317,7 @@ TEST(OilFilter, RegressionHashesOfCropsJudgedByEye)
     EXPECT_EQ(fnv1a(paint(eye, 96, 64)), 0x388c4554b8671b38ull);
     EXPECT_EQ(fnv1a(paint(suit, 96, 64, strong)), 0x6eb65e39261f557full);
 }
+
+} // namespace OilFilterTestFile
 
 #include "OilFilterTest.moc"

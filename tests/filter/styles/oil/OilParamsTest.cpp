@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OilParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 using Pelor::Test::CriticalLog;
@@ -257,3 +260,5 @@ TEST(OilParams, FactoryPresets)
             from = at;
         }
 }
+
+} // namespace OilParamsTestFile

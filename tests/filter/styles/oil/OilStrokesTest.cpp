@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OilStrokesTestFile {
+
 using Pelor::MatrixDynamic;
 
 namespace {
@@ -421,3 +424,5 @@ TEST(OilDetailStrokes, MicrodetailsZeroRepaintsEveryDifference)
     EXPECT_FALSE(Oil::detailPass(p.planes(), 30.0f, 0, random, &cancelled));
     EXPECT_FALSE(Oil::strokePass(p.planes(), OilstrParams(), random, nullptr, &cancelled));
 }
+
+} // namespace OilStrokesTestFile

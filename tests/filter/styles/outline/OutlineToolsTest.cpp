@@ -30,6 +30,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OutlineToolsTestFile {
+
 using Pelor::DataStorage::ProgressData;
 
 namespace {
@@ -569,5 +572,7 @@ TEST(OutlineTools, StrokesAndSmoothingPaintAtTheirDisplayRowsAndColumns)
         EXPECT_EQ(counting.counter.shows, c.gaussShows) << c.width << "x" << c.height;
     }
 }
+
+} // namespace OutlineToolsTestFile
 
 #include "OutlineToolsTest.moc"

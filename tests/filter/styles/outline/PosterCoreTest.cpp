@@ -19,6 +19,9 @@
 #include <set>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PosterCoreTestFile {
+
 using Pelor::IRect;
 
 namespace {
@@ -384,3 +387,5 @@ TEST(PosterCore, TinyAndEmptyPicturesFinishWithDisplay)
     EXPECT_TRUE(Poster::FilterCore(PosterParams(), IRect(5, 5, 2, 2), nullptr, nullptr, nullptr, true, nullptr,
                                    nullptr));
 }
+
+} // namespace PosterCoreTestFile

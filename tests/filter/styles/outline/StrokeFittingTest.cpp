@@ -16,6 +16,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StrokeFittingTestFile {
+
 namespace {
 
 double E(double x)
@@ -389,3 +392,5 @@ TEST(RecursiveGauss, ConstantStaysAndShortLinesAreLeftAlone)
     progress.setCanceled(true);
     EXPECT_FALSE(Outline::recursiveGauss(17, 11, plane.data(), scratch.data(), &progress, nullptr, 0.6f));
 }
+
+} // namespace StrokeFittingTestFile

@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PastelFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::PixelPlane;
@@ -313,5 +316,7 @@ TEST(PastelFilter, RegressionCropsJudgedByEye)
         EXPECT_EQ(fnv1a(out), c.hash) << c.photo << std::hex << " 0x" << fnv1a(out);
     }
 }
+
+} // namespace PastelFilterTestFile
 
 #include "PastelFilterTest.moc"

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PastelParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 using Pelor::Test::CriticalLog;
@@ -326,3 +329,5 @@ TEST(PastelPresets, FactoryFileHoldsTheElevenPresetsInsideTheRanges)
     EXPECT_EQ(text.count(QStringLiteral("<pastel_option id=\"6\">")), 11);
     EXPECT_EQ(text.count(QStringLiteral("_option id=")), 11) << "the style group only";
 }
+
+} // namespace PastelParamsTestFile

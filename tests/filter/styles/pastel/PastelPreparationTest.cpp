@@ -22,6 +22,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PastelPreparationTestFile {
+
 using Pelor::IRect;
 
 namespace {
@@ -414,3 +417,5 @@ TEST(PastelDirections, CancelInTheTensorOrAFillEndsTheField)
     EXPECT_TRUE(Pastel::directionField(flat, IRect(0, 0, w, h), {}, angle, &progress));
     EXPECT_EQ(progress.stageDepth(), 0);
 }
+
+} // namespace PastelPreparationTestFile

@@ -13,6 +13,9 @@
 #include <optional>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PastelStrokesTestFile {
+
 namespace {
 
 // A width x height colour plane of one colour and an angle plane of one angle.
@@ -223,3 +226,5 @@ TEST(PastelStrokes, CanvasBytesRoundHalfAwayAndClamp)
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(out[i], expected[i]) << i;
 }
+
+} // namespace PastelStrokesTestFile

@@ -24,6 +24,9 @@
 #include <set>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace OutlineFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::PixelPlane;
@@ -290,5 +293,7 @@ TEST(OutlineFilter, RegressionCropsJudgedByEye)
         EXPECT_EQ(fnv1a(out), c.hash) << c.photo << std::hex << " 0x" << fnv1a(out);
     }
 }
+
+} // namespace OutlineFilterTestFile
 
 #include "OutlineFilterTest.moc"

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsAnalysisTestFile {
+
 using namespace PointsTest;
 
 namespace {
@@ -239,3 +242,5 @@ TEST(PointsGradient, CancelAbortsAfterARow)
     EXPECT_FALSE(Points::gradientStage(cache, 16, 16, &progress));
     EXPECT_EQ(progress.steps, 20);
 }
+
+} // namespace PointsAnalysisTestFile

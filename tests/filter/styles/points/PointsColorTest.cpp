@@ -14,6 +14,9 @@
 #include <cmath>
 #include <limits>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsColorTestFile {
+
 using namespace PointsTest;
 
 // L* within 1/255 of its 0..100 range, a* and b* within 1/255 of their
@@ -107,3 +110,5 @@ TEST(PointsColor, BytesRoundHalvesAwayFromZeroAndClamp)
     for (const auto& c : cases)
         EXPECT_EQ(Pelor::Filter::roundToByte(c.v), c.byte) << c.v;
 }
+
+} // namespace PointsColorTestFile

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsComposeTestFile {
+
 using namespace PointsTest;
 
 namespace {
@@ -230,3 +233,5 @@ TEST(PointsCompose, CancelStopsAfterTheRowThatSawIt)
     cb.makeBuff(&canceled, true);
     EXPECT_TRUE(std::all_of(p.dst.begin(), p.dst.end(), [](uint8_t v) { return v == 255; }));
 }
+
+} // namespace PointsComposeTestFile

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsDistortionTestFile {
+
 using namespace PointsTest;
 
 namespace {
@@ -268,3 +271,5 @@ TEST(PointsDistortion, CancelAbortsAfterARow)
     EXPECT_FALSE(Points::distortionStage(cache, p, rect, {50, 50}, &progress));
     EXPECT_EQ(progress.steps, 3);
 }
+
+} // namespace PointsDistortionTestFile

@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsFilterTestFile {
+
 using namespace PointsTest;
 using Pelor::IRect;
 using Pelor::ISize;
@@ -505,5 +508,7 @@ TEST(PointsFilter, LooksAsCheckedByEye)
         EXPECT_EQ(fnv1a(out), g.hash) << g.photo << " " << g.x;
     }
 }
+
+} // namespace PointsFilterTestFile
 
 #include "PointsFilterTest.moc"

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsPaintingTestFile {
+
 using namespace PointsTest;
 
 namespace {
@@ -215,3 +218,5 @@ TEST(PointsPainting, StopEndsThePaintingAndCancelAbortsIt)
     EXPECT_FALSE(paint(b, p, w, h, src, &canceled));
     EXPECT_EQ(canceled.steps, 5);
 }
+
+} // namespace PointsPaintingTestFile

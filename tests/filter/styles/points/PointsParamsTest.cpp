@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PointsParamsTestFile {
+
 using boost::property_tree::ptree;
 using Points::Params;
 
@@ -324,3 +327,5 @@ TEST(PointsPresets, FactoryFileHoldsTheTwentySixPresets)
             EXPECT_EQ(e.value, QString::number(e.value.toInt())) << f.name << ": plain decimal text";
     }
 }
+
+} // namespace PointsParamsTestFile

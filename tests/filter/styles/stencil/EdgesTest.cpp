@@ -19,6 +19,9 @@
 #include <numeric>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace EdgesTestFile {
+
 using namespace StencilTest;
 
 namespace {
@@ -366,3 +369,5 @@ TEST(StencilGetEdge, ProgressAndCancellation)
     Stencil::GetEdge(w, h, edge.data(), gx.data(), gy.data(), &cancelled, 3000.0f, 0.02f, 1.0f);
     EXPECT_EQ(cancelled.steps, 0);
 }
+
+} // namespace EdgesTestFile

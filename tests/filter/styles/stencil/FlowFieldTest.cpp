@@ -19,6 +19,9 @@
 #include <numbers>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace FlowFieldTestFile {
+
 using namespace StencilTest;
 
 namespace {
@@ -347,3 +350,5 @@ TEST(StencilLineIntegral, ProgressAndCancellation)
     for (size_t i = 0; i < dst.size(); ++i)
         EXPECT_EQ(dst[i] >= 0.0f, i < size_t(w)) << i;
 }
+
+} // namespace FlowFieldTestFile

@@ -20,6 +20,9 @@
 #include <numbers>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PatternTestFile {
+
 using namespace StencilTest;
 
 namespace {
@@ -312,3 +315,5 @@ TEST(StencilTonePreview, LightnessAndToneColours)
     Stencil::ShowTone(p, rgba(), sums, edge, tone.data(), 49, 0.75f, 2, 1, source);
     EXPECT_EQ(std::vector<uint8_t>(tone.begin(), tone.begin() + 8), (std::vector<uint8_t>{10, 20, 30, 77, 0, 0, 0, 77}));
 }
+
+} // namespace PatternTestFile

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StencilConcurrencyTestFile {
+
 using namespace StencilTest;
 using Pelor::IRect;
 using Pelor::ISize;
@@ -95,3 +98,5 @@ TEST(StencilConcurrency, TwoCallersShareThePool)
         }
     }
 }
+
+} // namespace StencilConcurrencyTestFile

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace StencilParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
@@ -408,3 +411,5 @@ TEST(StencilParams, PresetReaderClampsAndFallsBack)
     EXPECT_EQ(p.popArtType, 44);
     EXPECT_EQ(p.light.value, 65);
 }
+
+} // namespace StencilParamsTestFile

@@ -16,6 +16,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace BicubicEnlargementTestFile {
+
 namespace {
 
 double keys(double t)
@@ -207,3 +210,5 @@ TEST(BicubicEnlargement, EmptySizesWriteNothing)
     Watercolor::enlargeBicubic(2, 2, nullptr, 4, 4, dst.data(), nullptr);
     EXPECT_EQ(dst, std::vector<uint8_t>(64, 5));
 }
+
+} // namespace BicubicEnlargementTestFile

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace PaperNoiseTestFile {
+
 namespace {
 
 // Two's-complement wrap of a 64-bit value to 32 bits.
@@ -150,3 +153,5 @@ TEST(PaperNoise, SameSizeSameGrain)
             step = std::max(step, double(std::fabs(a[size_t(y * 200 + x)] - a[size_t(y * 200 + x - 1)])));
     EXPECT_LT(step, 0.1);
 }
+
+} // namespace PaperNoiseTestFile

@@ -14,6 +14,9 @@
 
 #include <cmath>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace WatercolorColorTestFile {
+
 namespace {
 
 struct Lcms {
@@ -160,3 +163,5 @@ TEST(WatercolorColor, SaturationClosedForms)
     EXPECT_NEAR(R + G + B, c[0] + c[1] + c[2], 1e-5);
     EXPECT_GT(R - B, c[0] - c[2]);
 }
+
+} // namespace WatercolorColorTestFile

@@ -19,6 +19,9 @@
 #include <limits>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace WatercolorFilterTestFile {
+
 using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::Test::fnv1a;
@@ -265,3 +268,5 @@ TEST(WatercolorFilter, RegressionCrops)
         EXPECT_EQ(fnv1a(dst), c.hash) << c.photo;
     }
 }
+
+} // namespace WatercolorFilterTestFile

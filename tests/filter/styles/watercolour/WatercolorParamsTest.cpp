@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace WatercolorParamsTestFile {
+
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 using Pelor::Test::CriticalLog;
@@ -278,3 +281,5 @@ TEST(WatercolorParams, FactoryPresets)
     ASSERT_TRUE(writer.write(&out, presets, 0, 4));
     EXPECT_EQ(out.data().toStdString(), text.toStdString());
 }
+
+} // namespace WatercolorParamsTestFile

@@ -16,6 +16,9 @@
 #include <random>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace WatercolorStagesTestFile {
+
 using Pelor::ISize;
 
 namespace {
@@ -306,3 +309,5 @@ TEST(WatercolorStages, CanvasToRgbClampsAndChangesSaturationOnlyWhenAsked)
     for (int k = 3; k < 9; ++k)
         EXPECT_NEAR(saturated[k], plain[k], 0.5f) << k;
 }
+
+} // namespace WatercolorStagesTestFile

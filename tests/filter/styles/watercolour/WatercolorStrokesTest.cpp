@@ -23,6 +23,9 @@
 #include <cmath>
 #include <vector>
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace WatercolorStrokesTestFile {
+
 namespace {
 
 // The planes of one call: source colours per pixel, the tensor given as one
@@ -286,5 +289,7 @@ TEST(WatercolorStrokes, CanvasDisplay)
     EXPECT_EQ(shown, image);
     Watercolor::showWatercolorCanvas(nullptr, W, H, L, a, b); // nothing happens
 }
+
+} // namespace WatercolorStrokesTestFile
 
 #include "WatercolorStrokesTest.moc"
