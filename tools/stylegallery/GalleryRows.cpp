@@ -107,11 +107,12 @@ void prepareWidget(QWidget* widget, CellState state)
 
 namespace {
 
-int designDimension(double design, int hint, const GalleryContext& context)
+// A design length of 0 takes the hint (within bounds); the widget's own
+// minimum wins over either, as it would in a layout.
+int designDimension(double design, int hint, int minimum, const GalleryContext& context)
 {
-    if (design == 0)
-        return std::clamp(hint, 4, context.px(300));
-    return context.px(design);
+    const int length = design == 0 ? std::clamp(hint, 4, context.px(300)) : context.px(design);
+    return std::max(length, minimum);
 }
 
 } // namespace
@@ -129,8 +130,9 @@ QSize WidgetRow::contentSize(const GalleryContext& context)
         QSize hint = widget->sizeHint();
         if (!hint.isValid())
             hint = QSize(context.px(80), context.px(24));
-        m_size = QSize(designDimension(m_design.width(), hint.width(), context),
-                       designDimension(m_design.height(), hint.height(), context));
+        const QSize minimum = widget->minimumSize();
+        m_size = QSize(designDimension(m_design.width(), hint.width(), minimum.width(), context),
+                       designDimension(m_design.height(), hint.height(), minimum.height(), context));
         delete widget;
     }
     return m_size;
