@@ -170,7 +170,7 @@ void addParams(GalleryRows& rows)
     rows.push_back(row<PelorParam>("PelorParam", QSizeF(200, 0), [](PelorParam* w, const GalleryContext&) {
         w->setText(QStringLiteral("Radius"));
         w->setRange(0, 100);
-        w->setSuffix(QStringLiteral(" px"));
+        w->setSuffix(QStringLiteral("px")); // the widget puts the space before it
         w->setValue(25);
     }));
     rows.push_back(
@@ -226,7 +226,7 @@ void addParams(GalleryRows& rows)
         }));
     rows.push_back(row<PopupSlider>("PopupSlider", QSizeF(90, 0), [](PopupSlider* w, const GalleryContext&) {
         w->setRange(0, 100);
-        w->setSuffix(QStringLiteral(" %"));
+        w->setSuffix(QStringLiteral("%"));
         w->setValue(75);
     }));
 }
@@ -250,6 +250,7 @@ void addButtonsAndBars(GalleryRows& rows)
         w->addTab(new QLabel(QStringLiteral("Second page")), QStringLiteral("Brushes"));
     }));
     rows.push_back(row<ToolPalette>("ToolPalette", QSizeF(0, 0), [](ToolPalette* w, const GalleryContext& c) {
+        w->setIconSize(QSize(c.px(24), c.px(24)));
         for (const char* name : {"Brush", "Eraser", "Fill", "Pick"}) {
             auto* action = new QAction(c.icon, QString::fromLatin1(name), w);
             action->setCheckable(true);
@@ -296,7 +297,7 @@ void addDialogsAndDocks(GalleryRows& rows)
         w->addWidget(new QLabel(QStringLiteral("Floating panel")));
     }));
     rows.push_back(
-        row<DockPanelGroup>("DockPanelGroup", QSizeF(200, 100), [](DockPanelGroup* w, const GalleryContext&) {
+        row<DockPanelGroup>("DockPanelGroup", QSizeF(280, 100), [](DockPanelGroup* w, const GalleryContext&) {
             w->addPanel(QStringLiteral("Layers"), new QLabel(QStringLiteral("Layer list")));
             w->addPanel(QStringLiteral("Colour"), new QLabel(QStringLiteral("Colour panel")));
         }));
@@ -316,12 +317,12 @@ void addColourWidgets(GalleryRows& rows)
         w->setColor(QColor(220, 50, 40));
     }));
     rows.push_back(row<GrayMixer>("GrayMixer", QSizeF(0, 0), [](GrayMixer* w, const GalleryContext&) {
-        const float values[6] = {40, 60, 40, 60, 20, 80};
+        const float values[6] = {0.4f, 0.6f, -0.5f, 1.0f, 0.2f, 2.0f};
         w->setValues(values);
     }));
     rows.push_back(row<HueSaturationWidget>("HueSaturationWidget", QSizeF(0, 0),
                                             [](HueSaturationWidget* w, const GalleryContext&) {
-                                                w->setValue(30, 60);
+                                                w->setValue(0.08f, 0.6f);
                                             }));
     rows.push_back(row<ColorWidget>("ColorWidget", QSizeF(40, 24), [](ColorWidget* w, const GalleryContext&) {
         w->setColor(sample(0));
