@@ -362,9 +362,10 @@ void addColourWidgets(GalleryRows& rows)
 
 GalleryRows widgetRows()
 {
-    // The colour widgets keep their state in a store of this process only.
-    static Pelor::SettingsMap store;
-    setWidgetSettingsStore(&store);
+    // The colour widgets keep their state in a store of this process only,
+    // which outlives every widget (it is never destroyed).
+    static auto* store = new Pelor::SettingsMap;
+    setWidgetSettingsStore(store);
 
     GalleryRows rows;
     addSpinBoxesAndSliders(rows);
