@@ -196,6 +196,15 @@ def glyph_menu(c):
     return stroke("M3 4.5 H13 M3 8 H13 M3 11.5 H13", c, 1.6)
 
 
+def glyph_close(c):
+    return stroke("M4 4 L12 12 M12 4 L4 12", c, 1.8)
+
+
+def glyph_eyedropper(c):
+    # A pipette from the lower left to its bulb at the upper right.
+    return stroke("M2.5 13.5 L3.5 10.5 L9 5 L11 7 L5.5 12.5 Z", c, 1.3) + stroke("M9.5 3.5 L12.5 6.5", c, 2.6)
+
+
 def glyph_chevron_right(c):
     return stroke("M6 3.5 L10.5 8 L6 12.5", c, 1.8)
 
@@ -261,6 +270,11 @@ ICONS = {
     "std/view_list": glyph_view_list,
     "std/arrow_back": glyph_arrow_back,
     "std/arrow_forward": glyph_arrow_forward,
+    # The frameless dialogs' title-band buttons and the colour dialog's
+    # eyedropper.
+    "skin/top-icon-closew": glyph_close,
+    "skin/menuFO": glyph_menu,
+    "tools/eyedropper": glyph_eyedropper,
 }
 
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStyle>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,28 @@ private:
     bool m_clippedByWidget = false;
 };
 
+// One row over a widget made afresh for every cell, parented to the host.
+class WidgetRow : public GalleryRow {
+public:
+    using Make = std::function<QWidget*(const GalleryContext&)>;
+    // Draws the widget (at the painter's origin); none renders it live.
+    using Draw = std::function<void(QWidget*, QPainter&, CellState, const GalleryContext&)>;
+
+    // A design dimension of 0 takes the widget's size hint.
+    WidgetRow(QString name, QSizeF design, Make make, Draw draw = {});
+
+    QString name() const override { return m_name; }
+    QSize contentSize(const GalleryContext& context) override;
+    void paint(QPainter& painter, const QRect& rect, CellState state, const GalleryContext& context) override;
+
+private:
+    QString m_name;
+    QSizeF m_design;
+    Make m_make;
+    Draw m_draw;
+    QSize m_size;
+};
+
 using GalleryRows = std::vector<std::unique_ptr<GalleryRow>>;
 
 // The standard Qt controls.
@@ -70,6 +93,8 @@ GalleryRows standardRows();
 // The program's own primitive elements, control elements and complex
 // controls, drawn straight through the style.
 GalleryRows customRows();
+// The program's own widgets, rendered live.
+GalleryRows widgetRows();
 
 // The state bits a cell state adds to an option, and the state it removes.
 void forceState(QStyleOption& option, CellState state);

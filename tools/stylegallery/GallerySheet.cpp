@@ -162,11 +162,13 @@ Sheet renderSheet(const QString& styleName, double scale)
     context.host = &host;
 
     GalleryRows rows = standardRows();
-    // The program's own elements belong to the family; a style outside it
+    // The program's own elements and widgets belong to the family; a style outside it
     // (PelorOldStyle, over Qt's platform style) has none of them.
     if (qobject_cast<Pelor::Style::PelorStyle*>(QApplication::style())) {
         GalleryRows custom = customRows();
         std::move(custom.begin(), custom.end(), std::back_inserter(rows));
+        GalleryRows widgets = widgetRows();
+        std::move(widgets.begin(), widgets.end(), std::back_inserter(rows));
     }
 
     QFont labelFont(QStringLiteral("DejaVu Sans"));

@@ -183,7 +183,8 @@ int main(int argc, char** argv)
                 g_cell.clear();
             }
             QImageWriter writer(path, "png");
-            if (!writer.write(sheet.image)) {
+            // The sheet is opaque: written without an alpha channel.
+            if (!writer.write(sheet.image.convertToFormat(QImage::Format_RGB32))) {
                 std::fprintf(stderr, "pelor-stylegallery: cannot write %s: %s\n", qPrintable(path),
                              qPrintable(writer.errorString()));
                 return 1;

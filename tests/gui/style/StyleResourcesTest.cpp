@@ -735,6 +735,9 @@ const char* const kIcons[] = {
     "std/MessageBoxCritical", "std/MessageBoxQuestion", "std/to_parent",           "std/new_folder",
     "std/view_detail",       "std/view_thumb",        "std/view_list",            "std/arrow_back",
     "std/arrow_forward",
+    // The frameless dialogs' close and menu buttons and the colour dialog's
+    // eyedropper button.
+    "skin/top-icon-closew",   "skin/menuFO",           "tools/eyedropper",
 };
 
 // Read from the application style's own folder with no fallback.
