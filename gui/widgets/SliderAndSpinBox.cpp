@@ -47,7 +47,7 @@ SliderAndSpinBox::SliderAndSpinBox(QWidget* parent)
     spinBox_ = new PelorSpinBox(this);
     spinBox_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     spinBox_->setFixedHeight(22);
-    spinBox_->setFixedWidth(40);
+    fitSpinBox();
     row->addWidget(spinBox_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setMinimumSize(0, 0);
@@ -101,6 +101,15 @@ void SliderAndSpinBox::setRange(int min, int max)
     minimum_ = min;
     count_ = int(qMin<qint64>(qint64(max) - min + 1, std::numeric_limits<int>::max()));
     spinBox_->setRange(min, max);
+    fitSpinBox();
+}
+
+// The spin box is 40 pixels wide, or as wide as its widest value needs under
+// the installed style and font (arrow buttons, a larger interface scale), so
+// that no value is cut.
+void SliderAndSpinBox::fitSpinBox()
+{
+    spinBox_->setFixedWidth(qMax(40, spinBox_->minimumSizeHint().width()));
 }
 
 void SliderAndSpinBox::setText(const QString& text)
@@ -142,6 +151,8 @@ void SliderAndSpinBox::OnSpinBoxChanged(int v)
 
 bool SliderAndSpinBox::event(QEvent* event)
 {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitSpinBox();
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
         placeSlider();
     return QWidget::event(event);

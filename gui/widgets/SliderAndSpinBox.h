@@ -51,6 +51,7 @@ private slots:
 
 private:
     void placeSlider();
+    void fitSpinBox();
 
     int minimum_ = 0;
     int count_ = 100;

@@ -2,6 +2,7 @@
 // double scale and the colour-component row, checked against tables and a
 // double-precision reference of each formula computed here.
 
+#include "gui/style/StyleSetup.h"
 #include "gui/widgets/CaptionWithoutUnits.h"
 #include "gui/widgets/ColorSliderNew.h"
 #include "gui/widgets/GeneralSlider.h"
@@ -302,6 +303,24 @@ TEST(SliderAndSpinBox, PositionsAndValuesOverByteRange)
         EXPECT_EQ(row.positionOf(v), int(std::trunc(v / (255.0 / 99.0) + 0.5))) << v;
     for (int p = 0; p <= 99; ++p)
         EXPECT_EQ(row.valueOf(p), int(std::trunc(p * (255.0 / 99.0) + 0.5))) << p;
+}
+
+TEST(SliderAndSpinBox, SpinBoxIsWideEnoughForItsWidestValue)
+{
+    app();
+    // The skin style draws arrow buttons beside the value: at a fixed 40
+    // pixels a three-digit value was cut (and at a larger interface scale
+    // every value).
+    Pelor::Style::applyStyle(Pelor::Style::createStyle(QStringLiteral("PelorStyle")), 1.0);
+    Pelor::GUI::SliderAndSpinBox row;
+    row.setRange(0, 255);
+    const int width = row.spinBox()->width();
+    EXPECT_GE(width, 40);
+    EXPECT_GE(width, row.spinBox()->minimumSizeHint().width());
+    row.setRange(-100000, 100000);
+    EXPECT_GE(row.spinBox()->width(), row.spinBox()->minimumSizeHint().width());
+    EXPECT_GT(row.spinBox()->width(), width);
+    Pelor::Style::applyStyle(Pelor::Style::createStyle(QStringLiteral("ModernDarkShadow")), 1.0);
 }
 
 TEST(SliderAndSpinBox, OneValueRangeHasNoZeroDivisor)
