@@ -108,6 +108,77 @@ struct Context {
     float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
 };
 
+// The angle of (x, y) from +x in radians, -pi .. pi, four at a time in
+// single precision, with atan2's signs and quadrants (atan2(0, 0) is 0):
+// the ratio of the smaller to the larger magnitude is brought below
+// tan(pi / 8) and a short odd polynomial finishes, within 3e-7 radians of
+// the exact angle, far below what one step of a 16-bit sample needs.
+inline __m128 atan2Ps(__m128 y, __m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 ax = _mm_andnot_ps(sign, x), ay = _mm_andnot_ps(sign, y);
+    const __m128 steep = _mm_cmpgt_ps(ay, ax);
+    const __m128 lo = _mm_min_ps(ax, ay), hi = _mm_max_ps(ax, ay);
+    // Both zero: the quotient is taken as 0 instead of 0 / 0.
+    const __m128 a = _mm_and_ps(_mm_div_ps(lo, hi), _mm_cmpgt_ps(hi, _mm_setzero_ps()));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 far = _mm_cmpgt_ps(a, _mm_set1_ps(0.41421356f));
+    const __m128 reduced = _mm_div_ps(_mm_sub_ps(a, one), _mm_add_ps(a, one));
+    const __m128 z = _mm_or_ps(_mm_and_ps(far, reduced), _mm_andnot_ps(far, a));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    __m128 poly = _mm_set1_ps(8.05374449538e-2f);
+    poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(-1.38776856032e-1f));
+    poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(1.99777106478e-1f));
+    poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(-3.33329491539e-1f));
+    __m128 r = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(poly, z2), z), z);
+    r = _mm_add_ps(r, _mm_and_ps(far, _mm_set1_ps(0.78539816f)));
+    const __m128 halfPi = _mm_set1_ps(1.57079633f), pi = _mm_set1_ps(3.14159265f);
+    r = _mm_or_ps(_mm_and_ps(steep, _mm_sub_ps(halfPi, r)), _mm_andnot_ps(steep, r));
+    const __m128 left = _mm_cmplt_ps(x, _mm_setzero_ps());
+    r = _mm_or_ps(_mm_and_ps(left, _mm_sub_ps(pi, r)), _mm_andnot_ps(left, r));
+    return _mm_or_ps(r, _mm_and_ps(sign, y));
+}
+
+// Angle-shape positions of count pixels from x0 on a row dy below the start
+// (sx the start's x), measured from `base` radians: a turn is 1.
+void anglePositions(int x0, int count, double sx, double dy, double base, double* out)
+{
+    const __m128 dyV = _mm_set1_ps(float(dy));
+    const __m128d baseV = _mm_set1_pd(base), turn = _mm_set1_pd(1.0 / kTwoPi);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const auto finish = [&](__m128d a) {
+        const __m128d q = _mm_mul_pd(_mm_sub_pd(a, baseV), turn);
+        return _mm_add_pd(q, _mm_and_pd(_mm_cmplt_pd(q, zero), one));
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double x = double(x0 + i) - sx;
+        const __m128 dx = _mm_set_ps(float(x + 3.0), float(x + 2.0), float(x + 1.0), float(x));
+        const __m128 a = atan2Ps(dyV, dx);
+        _mm_storeu_pd(out + i, finish(_mm_cvtps_pd(a)));
+        _mm_storeu_pd(out + i + 2, finish(_mm_cvtps_pd(_mm_movehl_ps(a, a))));
+    }
+    if (i < count) {
+        float xs[4] = {};
+        for (int j = 0; i + j < count; ++j)
+            xs[j] = float(double(x0 + i + j) - sx);
+        const __m128 a = atan2Ps(dyV, _mm_loadu_ps(xs));
+        double rest[4];
+        _mm_storeu_pd(rest, finish(_mm_cvtps_pd(a)));
+        _mm_storeu_pd(rest + 2, finish(_mm_cvtps_pd(_mm_movehl_ps(a, a))));
+        std::copy(rest, rest + (count - i), out + i);
+    }
+    // Pixels next to the seam, where the start direction wraps from 1 to 0,
+    // take the double-precision angle so that they fall on the seam's side
+    // the exact formula gives.
+    const double seam = 1e-5;
+    for (i = 0; i < count; ++i)
+        if (!(out[i] > seam && out[i] < 1.0 - seam)) {
+            const double a = (std::atan2(dy, double(x0 + i) - sx) - base) / kTwoPi;
+            out[i] = a < 0.0 ? a + 1.0 : a;
+        }
+}
+
 // Positions of the pixels x0 .. x0 + count - 1 of row y.
 void rowPositions(const Context& c, int x0, int y, int count, double* out)
 {
@@ -118,10 +189,7 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         // No direction: every shape puts the pixel at the end, except the
         // angle shape, which measures from +x.
         if (geo.shape == GradientShape::Angle) {
-            for (int i = 0; i < count; ++i) {
-                const double a = std::atan2(dy, double(x0 + i) - sx) / kTwoPi;
-                out[i] = a < 0.0 ? a + 1.0 : a;
-            }
+            anglePositions(x0, count, sx, dy, 0.0, out);
         } else {
             const bool known = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond;
             std::fill(out, out + count, known ? 1.0 : 0.0);
@@ -161,13 +229,7 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         }
     } else {
         switch (geo.shape) {
-        case GradientShape::Angle:
-            for (int i = 0; i < count; ++i) {
-                const double dx = double(x0 + i) - sx;
-                const double a = (std::atan2(dy, dx) - c.baseAngle) / kTwoPi;
-                out[i] = a < 0.0 ? a + 1.0 : a;
-            }
-            break;
+        case GradientShape::Angle: anglePositions(x0, count, sx, dy, c.baseAngle, out); break;
         default: std::fill(out, out + count, 0.0); break;
         }
     }
@@ -306,6 +368,9 @@ struct RowPlan {
     int colorLo[kTile], colorHi[kTile], alphaLo[kTile], alphaHi[kTile];
     double colorW[kTile], alphaW[kTile];
     float offsets[kTile * 16];
+    // Single-precision weights of the run kernel, with room for a last
+    // group of four written whole.
+    float colorWeights[kTile + 8], alphaWeights[kTile + 8];
 };
 
 template <class T, class M>
@@ -364,156 +429,228 @@ void storeChannel(const RowPlan& plan, const double* column, const int* lo, cons
     }
 }
 
-// The weights along a row whose pixels all lie inside one pair of points
-// (the same arithmetic as blendWeight, in a loop the compiler vectorises).
-void rowWeights(const Context& c, const double* p, int count, int lo, int hi, double* w)
-{
-    const double lower = double(c.positions[size_t(lo)]);
-    const double span = double(c.positions[size_t(hi)] - c.positions[size_t(lo)]);
-    const float g = c.g;
-    const double linear = double(1.0f - g);
-    int i = 0;
-    {
-        // Four pixels at a time: positions and the linear term in double,
-        // the smooth-step term in single precision, in the scalar order.
-        const __m128d lowerV = _mm_set1_pd(lower), spanV = _mm_set1_pd(span), linearV = _mm_set1_pd(linear);
-        const __m128 gV = _mm_set1_ps(g), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
-        for (; i + 4 <= count; i += 4) {
-            const __m128d t0 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i), lowerV), spanV);
-            const __m128d t1 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i + 2), lowerV), spanV);
-            const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
-            const __m128 smooth =
-                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, f), f), _mm_sub_ps(three, _mm_mul_ps(two, f)));
-            _mm_storeu_pd(w + i, _mm_add_pd(_mm_mul_pd(linearV, t0), _mm_cvtps_pd(smooth)));
-            _mm_storeu_pd(w + i + 2, _mm_add_pd(_mm_mul_pd(linearV, t1), _mm_cvtps_pd(_mm_movehl_ps(smooth, smooth))));
-        }
-    }
-    for (; i < count; ++i) {
-        const double t = (p[i] - lower) / span;
-        const float f = float(t);
-        const float smooth = g * f * f * (3.0f - 2.0f * f);
-        w[i] = linear * t + double(smooth);
-    }
-}
+// The most channels the row kernels keep coefficients for; planes with more
+// take the per-pixel path.
+constexpr int kRunChannels = 16;
 
-// Narrows a row of single-precision values into samples, as Sample<T>::store
-// does one at a time (NaN and negatives 0, clamped, rounded half up).
+// Narrows eight single-precision values per channel into samples at out, as
+// Sample<T>::store does one at a time (NaN and negatives 0, clamped, integers
+// rounded half up).
 template <class T>
-void storeRow(const float* v, int count, T* out)
+inline void storeEight(__m128 v0, __m128 v1, T* out)
 {
-    int i = 0;
+    const __m128 zero = _mm_setzero_ps();
     if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 top = _mm_set1_ps(Sample<T>::maximum);
-        const __m128 half = _mm_set1_ps(0.5f);
-        for (; i + 8 <= count; i += 8) {
-            // max(f, 0) gives 0 for NaN, as the scalar store does.
-            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i), zero), top);
-            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i + 4), zero), top);
-            __m128i ia = _mm_cvttps_epi32(_mm_add_ps(a, half));
-            __m128i ib = _mm_cvttps_epi32(_mm_add_ps(b, half));
-            if constexpr (std::is_same_v<T, uint8_t>) {
-                const __m128i words = _mm_packs_epi32(ia, ib);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-            } else {
-                // Unsigned 16-bit packing through the signed pack, offset by 32768.
-                const __m128i bias = _mm_set1_epi32(32768);
-                const __m128i words = _mm_packs_epi32(_mm_sub_epi32(ia, bias), _mm_sub_epi32(ib, bias));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
-            }
+        const __m128 top = _mm_set1_ps(Sample<T>::maximum), half = _mm_set1_ps(0.5f);
+        const __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(v0, zero), top), half));
+        const __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(v1, zero), top), half));
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            const __m128i words = _mm_packs_epi32(a, b);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+        } else {
+            // Unsigned 16-bit packing through the signed pack, offset by 32768.
+            const __m128i bias = _mm_set1_epi32(32768);
+            const __m128i words = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
+        }
+    } else {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 a = _mm_min_ps(_mm_max_ps(v0, zero), one), b = _mm_min_ps(_mm_max_ps(v1, zero), one);
+        if constexpr (std::is_same_v<T, float>) {
+            _mm_storeu_ps(out, a);
+            _mm_storeu_ps(out + 4, b);
+        } else {
+            _mm_storeu_pd(out, _mm_cvtps_pd(a));
+            _mm_storeu_pd(out + 2, _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+            _mm_storeu_pd(out + 4, _mm_cvtps_pd(b));
+            _mm_storeu_pd(out + 6, _mm_cvtps_pd(_mm_movehl_ps(b, b)));
         }
     }
-    for (; i < count; ++i)
-        out[i] = Sample<T>::store(double(v[i]));
 }
 
-template <bool dither>
-void mixRow(double a, double b, const double* w, const float* offsets, int count, float* out)
+// Weights of the pixels i0 .. i1 - 1 between the points lo and hi into w
+// (from w[i0], written on in whole groups of eight, so w holds kTile + 8):
+// t in double, then (1 - g) t + g t^2 (3 - 2 t) in single precision.
+void runWeights(const Context& c, const double* p, int i0, int i1, int lo, int hi, float* w)
 {
-    int i = 0;
-    const __m128d aV = _mm_set1_pd(a), bV = _mm_set1_pd(b), one = _mm_set1_pd(1.0);
-    for (; i + 4 <= count; i += 4) {
-        const __m128d w0 = _mm_loadu_pd(w + i), w1 = _mm_loadu_pd(w + i + 2);
-        __m128d v0 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w0), aV), _mm_mul_pd(w0, bV));
-        __m128d v1 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w1), aV), _mm_mul_pd(w1, bV));
-        if constexpr (dither) {
-            const __m128 o = _mm_loadu_ps(offsets + i);
-            v0 = _mm_add_pd(v0, _mm_cvtps_pd(o));
-            v1 = _mm_add_pd(v1, _mm_cvtps_pd(_mm_movehl_ps(o, o)));
-        }
-        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1)));
-    }
-    for (; i < count; ++i) {
-        double v = (1.0 - w[i]) * a + w[i] * b;
-        if constexpr (dither)
-            v += double(offsets[i]);
-        out[i] = float(v);
+    const __m128d lower = _mm_set1_pd(double(c.positions[size_t(lo)]));
+    const __m128d scale = _mm_set1_pd(1.0 / double(c.positions[size_t(hi)] - c.positions[size_t(lo)]));
+    const __m128 linear = _mm_set1_ps(1.0f - c.g), gV = _mm_set1_ps(c.g);
+    const __m128 three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
+    const auto four = [&](const double* at) {
+        const __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(at), lower), scale);
+        const __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(at + 2), lower), scale);
+        const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
+        const __m128 smooth = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, t), t), _mm_sub_ps(three, _mm_mul_ps(two, t)));
+        return _mm_add_ps(_mm_mul_ps(linear, t), smooth);
+    };
+    int i = i0;
+    for (; i + 4 <= i1; i += 4)
+        _mm_storeu_ps(w + i, four(p + i));
+    if (i < i1) {
+        // The last few through padded lanes, so that they get the same
+        // arithmetic as the others.
+        double padded[4];
+        std::fill(padded, padded + 4, p[i]);
+        std::copy(p + i, p + i1, padded);
+        _mm_storeu_ps(w + i, four(padded));
     }
 }
 
+// Mixes a + w (b - a) for the pixels i0 .. i1 - 1 (plus the dither offsets)
+// and stores them at out[i0 ..].
 template <class T, bool dither>
-void storeRowChannel(double a, double b, const double* w, const float* offsets, int count, T* out)
+void mixRun(float a, float d, const float* w, const float* offsets, int i0, int i1, T* out)
 {
-    float mixed[kTile];
-    mixRow<dither>(a, b, w, offsets, count, mixed);
-    storeRow<T>(mixed, count, out);
+    const __m128 aV = _mm_set1_ps(a), dV = _mm_set1_ps(d);
+    int i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        __m128 v0 = _mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(w + i), dV));
+        __m128 v1 = _mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(w + i + 4), dV));
+        if constexpr (dither) {
+            v0 = _mm_add_ps(v0, _mm_loadu_ps(offsets + i));
+            v1 = _mm_add_ps(v1, _mm_loadu_ps(offsets + i + 4));
+        }
+        storeEight<T>(v0, v1, out + i);
+    }
+    if (i < i1) {
+        float ws[8] = {}, o[8] = {};
+        std::copy(w + i, w + i1, ws);
+        if constexpr (dither)
+            std::copy(offsets + i, offsets + i1, o);
+        const __m128 v0 = _mm_add_ps(_mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(ws), dV)), _mm_loadu_ps(o));
+        const __m128 v1 = _mm_add_ps(_mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(ws + 4), dV)), _mm_loadu_ps(o + 4));
+        T rest[8];
+        storeEight<T>(v0, v1, rest);
+        std::copy(rest, rest + (i1 - i), out + i);
+    }
 }
 
-// Shades an unmasked row when all its positions lie beyond one end or inside
-// one segment; false (nothing written) otherwise.
+// The pixels i0 .. i1 - 1 of a row, all inside the cached segment: the blend
+// weights are found once per pair of points, then every channel is mixed and
+// stored from them. offsets: dither offsets by channel (kTile apart), or
+// null.
 template <class T>
-bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+void shadeRun(const Context& c, T* const* dst, int row, const double* p, int i0, int i1, const float* offsets,
+    RowPlan& plan)
 {
-    double lowest = p[0], highest = p[0];
-    bool nan = false;
-    for (int i = 0; i < count; ++i) {
-        lowest = p[i] < lowest ? p[i] : lowest;
-        highest = p[i] > highest ? p[i] : highest;
-        nan |= p[i] != p[i];
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    float* wc = plan.colorWeights;
+    float* wa = plan.alphaWeights;
+    runWeights(c, p, i0, i1, c.colorLo, c.colorHi, wc);
+    if (!sameAlpha)
+        runWeights(c, p, i0, i1, c.alphaLo, c.alphaHi, wa);
+    for (int k = 0; k < c.channels; ++k) {
+        const bool alpha = k == c.alphaIndex && !sameAlpha;
+        const double* column = c.table.data() + size_t(k) * size_t(c.n);
+        const double a = column[alpha ? c.alphaLo : c.colorLo];
+        const double b = column[alpha ? c.alphaHi : c.colorHi];
+        const float* w = alpha ? wa : wc;
+        if (offsets)
+            mixRun<T, true>(float(a), float(b - a), w, offsets + k * kTile, i0, i1, dst[k] + row);
+        else
+            mixRun<T, false>(float(a), float(b - a), w, nullptr, i0, i1, dst[k] + row);
     }
-    if (nan)
+}
+
+// Shades an unmasked row as runs of pixels that share an end of the gradient
+// or a segment: a run beyond an end is filled with that end's value, a run
+// inside a segment goes through shadeRun. Dither offsets are drawn first, as
+// the per-pixel path draws them: pixel by pixel, channel by channel, none for
+// pixels beyond the ends. False (nothing written, nothing drawn) for planes
+// with more channels than the run kernel holds.
+template <class T>
+bool shadeRowRuns(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+{
+    const int channels = c.channels;
+    if (channels > kRunChannels)
         return false;
     const double first = double(c.positions[0]);
     const double last = double(c.positions[size_t(c.n - 1)]);
-    const int channels = c.channels;
-    const auto fill = [&](int end) {
-        for (int k = 0; k < channels; ++k) {
-            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
-            std::fill(dst[k] + row, dst[k] + row + count, value);
+    // Each pixel's class: -1 at or before the first point (NaN too), -2 at
+    // or past the last, else its segment.
+    const float* pos = c.positions.data();
+    // Most rows lie beyond one end or inside one segment: their extremes say
+    // so without visiting each pixel's class.
+    {
+        __m128d lowV = _mm_set1_pd(p[0]), highV = lowV, nanV = _mm_setzero_pd();
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            const __m128d v = _mm_loadu_pd(p + i);
+            lowV = _mm_min_pd(lowV, v);
+            highV = _mm_max_pd(highV, v);
+            nanV = _mm_or_pd(nanV, _mm_cmpunord_pd(v, v));
         }
-        return true;
-    };
-    if (highest <= first)
-        return fill(0);
-    if (lowest >= last)
-        return fill(c.n - 1);
-    if (!(lowest > first) || !(highest < last))
-        return false;
-    findSegment(c, lowest);
-    const int k = c.segment;
-    if (k + 1 < c.n - 1 && !(highest <= double(c.positions[size_t(k + 1)])))
-        return false;
-    double* wc = plan.colorW;
-    double* wa = plan.alphaW;
-    rowWeights(c, p, count, c.colorLo, c.colorHi, wc);
-    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
-    if (!sameAlpha)
-        rowWeights(c, p, count, c.alphaLo, c.alphaHi, wa);
-    // Offsets drawn pixel by pixel, channel by channel, stored by channel.
+        double low = std::min(_mm_cvtsd_f64(lowV), _mm_cvtsd_f64(_mm_unpackhi_pd(lowV, lowV)));
+        double high = std::max(_mm_cvtsd_f64(highV), _mm_cvtsd_f64(_mm_unpackhi_pd(highV, highV)));
+        bool nan = _mm_movemask_pd(nanV) != 0;
+        for (; i < count; ++i) {
+            low = std::min(low, p[i]);
+            high = std::max(high, p[i]);
+            nan |= p[i] != p[i];
+        }
+        if (!nan) {
+            const auto fill = [&](int end) {
+                for (int k = 0; k < channels; ++k) {
+                    const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+                    std::fill(dst[k] + row, dst[k] + row + count, value);
+                }
+                return true;
+            };
+            if (high <= first)
+                return fill(0);
+            if (low >= last)
+                return fill(c.n - 1);
+            if (low > first && high < last) {
+                findSegment(c, low);
+                const int k = c.segment;
+                if (k + 1 >= c.n - 1 || high <= double(pos[k + 1])) {
+                    if (dither)
+                        for (int j = 0; j < count; ++j)
+                            for (int ch = 0; ch < channels; ++ch)
+                                plan.offsets[ch * kTile + j] = c.nextDither();
+                    shadeRun<T>(c, dst, row, p, 0, count, dither ? plan.offsets : nullptr, plan);
+                    return true;
+                }
+            }
+        }
+    }
+    int* cls = plan.colorLo;
+    for (int i = 0; i < count; ++i) {
+        const double pi = p[i];
+        if (!(pi > first)) {
+            cls[i] = -1;
+        } else if (!(pi < last)) {
+            cls[i] = -2;
+        } else {
+            const int k = c.segment;
+            if (!(k >= 0 && double(pos[k]) < pi && (k + 1 > c.n - 2 || !(double(pos[k + 1]) < pi))))
+                findSegment(c, pi);
+            cls[i] = c.segment;
+        }
+    }
     if (dither)
         for (int i = 0; i < count; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                plan.offsets[ch * kTile + i] = c.nextDither();
-    for (int ch = 0; ch < channels; ++ch) {
-        const bool alpha = ch == c.alphaIndex && !sameAlpha;
-        const int lo = alpha ? c.alphaLo : c.colorLo;
-        const int hi = alpha ? c.alphaHi : c.colorHi;
-        const double* column = c.table.data() + size_t(ch) * size_t(c.n);
-        const double* w = alpha ? wa : wc;
-        if (dither)
-            storeRowChannel<T, true>(column[lo], column[hi], w, plan.offsets + ch * kTile, count, dst[ch] + row);
-        else
-            storeRowChannel<T, false>(column[lo], column[hi], w, nullptr, count, dst[ch] + row);
+            if (cls[i] >= 0)
+                for (int ch = 0; ch < channels; ++ch)
+                    plan.offsets[ch * kTile + i] = c.nextDither();
+    for (int i = 0; i < count;) {
+        const int kind = cls[i];
+        int j = i + 1;
+        while (j < count && cls[j] == kind)
+            ++j;
+        if (kind < 0) {
+            const int end = kind == -1 ? 0 : c.n - 1;
+            for (int k = 0; k < channels; ++k) {
+                const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+                std::fill(dst[k] + row + i, dst[k] + row + j, value);
+            }
+        } else {
+            // Any pixel of the run sets the cached segment and its widened pairs.
+            findSegment(c, p[i]);
+            shadeRun<T>(c, dst, row, p, i, j, dither ? plan.offsets : nullptr, plan);
+        }
+        i = j;
     }
     return true;
 }
@@ -532,7 +669,7 @@ void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const I
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
         if constexpr (!masked) {
-            if (shadeRowFast<T>(c, dst, row, p, count, dither, plan))
+            if (shadeRowRuns<T>(c, dst, row, p, count, dither, plan))
                 continue;
         }
         if constexpr (masked)
