@@ -196,27 +196,36 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         }
     } else if (geo.shape == GradientShape::Linear || geo.shape == GradientShape::Reflected ||
                geo.shape == GradientShape::Radial || geo.shape == GradientShape::Diamond) {
-        // Two pixels at a time, each with the scalar formula's operations.
+        // Two pixels at a time.
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d ux = _mm_set1_pd(c.ux), uy = _mm_set1_pd(c.uy), dyV = _mm_set1_pd(dy);
         const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
-        const __m128d len = _mm_set1_pd(c.length);
+        const __m128d invLen = _mm_set1_pd(1.0 / c.length);
         const __m128d sxV = _mm_set1_pd(sx);
+        // x - sx advances by two per step from the first pixel's.
+        __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + 1), double(x0)), sxV);
+        const __m128d stepV = _mm_set1_pd(2.0);
         int i = 0;
-        for (; i + 2 <= count; i += 2) {
-            // x - sx computed from the integer x, exactly as the scalar path.
-            const __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + i + 1), double(x0 + i)), sxV);
-            __m128d v;
-            switch (geo.shape) {
-            case GradientShape::Linear: v = _mm_add_pd(_mm_mul_pd(dx, ux), dyuy); break;
-            case GradientShape::Reflected: v = _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)); break;
-            case GradientShape::Radial: v = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), len); break;
-            default:
-                v = _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)),
-                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(dx, uy), dyux)));
-                break;
+        const auto run = [&](auto position) {
+            for (; i + 2 <= count; i += 2) {
+                _mm_storeu_pd(out + i, position(dx));
+                dx = _mm_add_pd(dx, stepV);
             }
-            _mm_storeu_pd(out + i, v);
+        };
+        switch (geo.shape) {
+        case GradientShape::Linear: run([&](__m128d d) { return _mm_add_pd(_mm_mul_pd(d, ux), dyuy); }); break;
+        case GradientShape::Reflected:
+            run([&](__m128d d) { return _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(d, ux), dyuy)); });
+            break;
+        case GradientShape::Radial:
+            run([&](__m128d d) { return _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(d, d), dy2)), invLen); });
+            break;
+        default:
+            run([&](__m128d d) {
+                return _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(d, ux), dyuy)),
+                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(d, uy), dyux)));
+            });
+            break;
         }
         for (; i < count; ++i) {
             const double d = double(x0 + i) - sx;
@@ -440,19 +449,22 @@ template <class T>
 inline void storeEight(__m128 v0, __m128 v1, T* out)
 {
     const __m128 zero = _mm_setzero_ps();
-    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // The saturating packs clamp; NaN converts to the lowest integer and
+        // so to 0. Values stay far inside the integer range (mixes of
+        // samples plus an offset below one level).
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128i words = _mm_packs_epi32(
+            _mm_cvttps_epi32(_mm_add_ps(v0, half)), _mm_cvttps_epi32(_mm_add_ps(v1, half)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    } else if constexpr (std::is_same_v<T, uint16_t>) {
         const __m128 top = _mm_set1_ps(Sample<T>::maximum), half = _mm_set1_ps(0.5f);
         const __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(v0, zero), top), half));
         const __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(v1, zero), top), half));
-        if constexpr (std::is_same_v<T, uint8_t>) {
-            const __m128i words = _mm_packs_epi32(a, b);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
-        } else {
-            // Unsigned 16-bit packing through the signed pack, offset by 32768.
-            const __m128i bias = _mm_set1_epi32(32768);
-            const __m128i words = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
-        }
+        // Unsigned 16-bit packing through the signed pack, offset by 32768.
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i words = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
     } else {
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 a = _mm_min_ps(_mm_max_ps(v0, zero), one), b = _mm_min_ps(_mm_max_ps(v1, zero), one);
@@ -560,18 +572,51 @@ void shadeRun(const Context& c, T* const* dst, int row, const double* p, int i0,
 // pixels beyond the ends. False (nothing written, nothing drawn) for planes
 // with more channels than the run kernel holds.
 template <class T>
-bool shadeRowRuns(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+bool shadeRowRuns(Context& c, T* const* dst, int row, const IRect& rowRect, const double* p, bool dither,
+    RowPlan& plan)
 {
     const int channels = c.channels;
     if (channels > kRunChannels)
         return false;
+    const int count = rowRect.width();
     const double first = double(c.positions[0]);
     const double last = double(c.positions[size_t(c.n - 1)]);
-    // Each pixel's class: -1 at or before the first point (NaN too), -2 at
-    // or past the last, else its segment.
     const float* pos = c.positions.data();
-    // Most rows lie beyond one end or inside one segment: their extremes say
-    // so without visiting each pixel's class.
+    const auto fill = [&](int end) {
+        for (int k = 0; k < channels; ++k) {
+            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+            std::fill(dst[k] + row, dst[k] + row + count, value);
+        }
+        return true;
+    };
+    const auto wholeRow = [&] {
+        if (dither)
+            for (int j = 0; j < count; ++j)
+                for (int ch = 0; ch < channels; ++ch)
+                    plan.offsets[ch * kTile + j] = c.nextDither();
+        shadeRun<T>(c, dst, row, p, 0, count, dither ? plan.offsets : nullptr, plan);
+        return true;
+    };
+    // The row's bounds from its ends, with the margin of uniformEnd, settle
+    // most rows without a look at their positions.
+    {
+        double lo, hi;
+        const double margin = 1e-9;
+        if (positionBounds(c, rowRect, lo, hi)) {
+            if (hi <= first - margin)
+                return fill(0);
+            if (lo >= last + margin)
+                return fill(c.n - 1);
+            if (lo > first + margin && hi < last - margin) {
+                findSegment(c, lo);
+                const int k = c.segment;
+                if (double(pos[k]) < lo - margin && (k + 1 >= c.n - 1 || hi + margin <= double(pos[k + 1])))
+                    return wholeRow();
+            }
+        }
+    }
+    // Otherwise the row's extremes may still show it beyond one end or
+    // inside one segment.
     {
         __m128d lowV = _mm_set1_pd(p[0]), highV = lowV, nanV = _mm_setzero_pd();
         int i = 0;
@@ -590,13 +635,6 @@ bool shadeRowRuns(Context& c, T* const* dst, int row, const double* p, int count
             nan |= p[i] != p[i];
         }
         if (!nan) {
-            const auto fill = [&](int end) {
-                for (int k = 0; k < channels; ++k) {
-                    const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
-                    std::fill(dst[k] + row, dst[k] + row + count, value);
-                }
-                return true;
-            };
             if (high <= first)
                 return fill(0);
             if (low >= last)
@@ -604,17 +642,13 @@ bool shadeRowRuns(Context& c, T* const* dst, int row, const double* p, int count
             if (low > first && high < last) {
                 findSegment(c, low);
                 const int k = c.segment;
-                if (k + 1 >= c.n - 1 || high <= double(pos[k + 1])) {
-                    if (dither)
-                        for (int j = 0; j < count; ++j)
-                            for (int ch = 0; ch < channels; ++ch)
-                                plan.offsets[ch * kTile + j] = c.nextDither();
-                    shadeRun<T>(c, dst, row, p, 0, count, dither ? plan.offsets : nullptr, plan);
-                    return true;
-                }
+                if (k + 1 >= c.n - 1 || high <= double(pos[k + 1]))
+                    return wholeRow();
             }
         }
     }
+    // Each pixel's class: -1 at or before the first point (NaN too), -2 at
+    // or past the last, else its segment.
     int* cls = plan.colorLo;
     for (int i = 0; i < count; ++i) {
         const double pi = p[i];
@@ -669,7 +703,7 @@ void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const I
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
         if constexpr (!masked) {
-            if (shadeRowRuns<T>(c, dst, row, p, count, dither, plan))
+            if (shadeRowRuns<T>(c, dst, row, IRect(r.left, y, r.right, y + 1), p, dither, plan))
                 continue;
         }
         if constexpr (masked)
