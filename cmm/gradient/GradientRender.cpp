@@ -4,13 +4,15 @@
 
 #include "app/RandomGenerator.h"
 #include "cmm/profile/Profile.h"
+#include "datastorage/simd/Avx2Lines.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Pelor::DataStorage {
 
@@ -83,6 +85,10 @@ struct Context {
     double startX = 0.0, startY = 0.0;
     double ux = 0.0, uy = 0.0, length = 0.0, baseAngle = 0.0;
     bool directionless = false;
+    // Whether the 256-bit row kernels may run.
+    bool avx2 = false;
+    // Weights and dither offsets of a whole tile part (shadeTileInSegment).
+    std::vector<float> partWeights, partOffsets;
 
     int channels = 0;
     int alphaIndex = -1;
@@ -107,6 +113,82 @@ struct Context {
     }
     float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
 };
+
+// The 256-bit forms of the row kernels (positions, weights, 8-bit mixes): the same operations in the
+// same order on eight lanes (no FMA), so both forms give the same bits. Each
+// does whole groups and returns where it stopped.
+
+// Weights (see runWeights) of whole groups of eight from i0.
+PELOR_AVX2 int runWeightsAvx2(const double* p, int i0, int i1, double lower, double scale, float g, float* w)
+{
+    const __m256d lowerV = _mm256_set1_pd(lower), scaleV = _mm256_set1_pd(scale);
+    const __m256 linear = _mm256_set1_ps(1.0f - g), gV = _mm256_set1_ps(g);
+    const __m256 three = _mm256_set1_ps(3.0f), two = _mm256_set1_ps(2.0f);
+    int i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        const __m256d t0 = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(p + i), lowerV), scaleV);
+        const __m256d t1 = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(p + i + 4), lowerV), scaleV);
+        const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(t1), _mm256_cvtpd_ps(t0));
+        const __m256 smooth =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(gV, t), t), _mm256_sub_ps(three, _mm256_mul_ps(two, t)));
+        _mm256_storeu_ps(w + i, _mm256_add_ps(_mm256_mul_ps(linear, t), smooth));
+    }
+    return i;
+}
+
+// 8-bit mixes (see mixRun) of whole groups of sixteen from i0.
+template <bool dither>
+PELOR_AVX2 int mixRunU8Avx2(float a, float d, const float* w, const float* offsets, int i0, int i1, uint8_t* out)
+{
+    const __m256 aV = _mm256_set1_ps(a), dV = _mm256_set1_ps(d), half = _mm256_set1_ps(0.5f);
+    int i = i0;
+    for (; i + 16 <= i1; i += 16) {
+        __m256 v0 = _mm256_add_ps(aV, _mm256_mul_ps(_mm256_loadu_ps(w + i), dV));
+        __m256 v1 = _mm256_add_ps(aV, _mm256_mul_ps(_mm256_loadu_ps(w + i + 8), dV));
+        if constexpr (dither) {
+            v0 = _mm256_add_ps(v0, _mm256_loadu_ps(offsets + i));
+            v1 = _mm256_add_ps(v1, _mm256_loadu_ps(offsets + i + 8));
+        }
+        const __m256i n0 = _mm256_cvttps_epi32(_mm256_add_ps(v0, half));
+        const __m256i n1 = _mm256_cvttps_epi32(_mm256_add_ps(v1, half));
+        // The in-lane pack interleaves the halves; the permute restores order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(n0, n1), 0xD8);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    return i;
+}
+
+// Positions (see rowPositions) of whole groups of four from x0 for the
+// linear (0), reflected (1), radial (2) and diamond (3) forms.
+template <int form>
+PELOR_AVX2 int rowPositionsAvx2(int x0, int count, double sx, double ux, double uy, double dy, double invLen,
+    double* out)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), sxV = _mm256_set1_pd(sx);
+    const __m256d uxV = _mm256_set1_pd(ux), uyV = _mm256_set1_pd(uy), dyV = _mm256_set1_pd(dy);
+    const __m256d dyuy = _mm256_mul_pd(dyV, uyV), dyux = _mm256_mul_pd(dyV, uxV), dy2 = _mm256_mul_pd(dyV, dyV);
+    const __m256d invLenV = _mm256_set1_pd(invLen);
+    __m128i xs = _mm_set_epi32(x0 + 3, x0 + 2, x0 + 1, x0);
+    const __m128i step = _mm_set1_epi32(4);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d d = _mm256_sub_pd(_mm256_cvtepi32_pd(xs), sxV);
+        __m256d v;
+        if constexpr (form == 0)
+            v = _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy);
+        else if constexpr (form == 1)
+            v = _mm256_andnot_pd(sign, _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy));
+        else if constexpr (form == 2)
+            v = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(d, d), dy2)), invLenV);
+        else
+            v = _mm256_add_pd(_mm256_andnot_pd(sign, _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy)),
+                _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_mul_pd(d, uyV), dyux)));
+        _mm256_storeu_pd(out + i, v);
+        xs = _mm_add_epi32(xs, step);
+    }
+    return i;
+}
 
 // The angle of (x, y) from +x in radians, -pi .. pi, four at a time in
 // single precision, with atan2's signs and quadrants (atan2(0, 0) is 0):
@@ -202,14 +284,27 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
         const __m128d invLen = _mm_set1_pd(1.0 / c.length);
         const __m128d sxV = _mm_set1_pd(sx);
-        // x - sx advances by two per step from the first pixel's.
-        __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + 1), double(x0)), sxV);
-        const __m128d stepV = _mm_set1_pd(2.0);
+        // x - sx from the integer x, which advances by two per step (an
+        // integer add: no chain of floating-point latencies).
+        __m128i xs = _mm_set_epi32(0, 0, x0 + 1, x0);
+        const __m128i stepV = _mm_set1_epi32(2);
         int i = 0;
+        if (c.avx2) {
+            const double invLength = 1.0 / c.length;
+            switch (geo.shape) {
+            case GradientShape::Linear: i = rowPositionsAvx2<0>(x0, count, sx, c.ux, c.uy, dy, invLength, out); break;
+            case GradientShape::Reflected:
+                i = rowPositionsAvx2<1>(x0, count, sx, c.ux, c.uy, dy, invLength, out);
+                break;
+            case GradientShape::Radial: i = rowPositionsAvx2<2>(x0, count, sx, c.ux, c.uy, dy, invLength, out); break;
+            default: i = rowPositionsAvx2<3>(x0, count, sx, c.ux, c.uy, dy, invLength, out); break;
+            }
+            xs = _mm_add_epi32(xs, _mm_set1_epi32(i));
+        }
         const auto run = [&](auto position) {
             for (; i + 2 <= count; i += 2) {
-                _mm_storeu_pd(out + i, position(dx));
-                dx = _mm_add_pd(dx, stepV);
+                _mm_storeu_pd(out + i, position(_mm_sub_pd(_mm_cvtepi32_pd(xs), sxV)));
+                xs = _mm_add_epi32(xs, stepV);
             }
         };
         switch (geo.shape) {
@@ -497,6 +592,9 @@ void runWeights(const Context& c, const double* p, int i0, int i1, int lo, int h
         return _mm_add_ps(_mm_mul_ps(linear, t), smooth);
     };
     int i = i0;
+    if (c.avx2)
+        i = runWeightsAvx2(p, i0, i1, double(c.positions[size_t(lo)]),
+            1.0 / double(c.positions[size_t(hi)] - c.positions[size_t(lo)]), c.g, w);
     for (; i + 4 <= i1; i += 4)
         _mm_storeu_ps(w + i, four(p + i));
     if (i < i1) {
@@ -512,10 +610,13 @@ void runWeights(const Context& c, const double* p, int i0, int i1, int lo, int h
 // Mixes a + w (b - a) for the pixels i0 .. i1 - 1 (plus the dither offsets)
 // and stores them at out[i0 ..].
 template <class T, bool dither>
-void mixRun(float a, float d, const float* w, const float* offsets, int i0, int i1, T* out)
+void mixRun(bool avx2, float a, float d, const float* w, const float* offsets, int i0, int i1, T* out)
 {
     const __m128 aV = _mm_set1_ps(a), dV = _mm_set1_ps(d);
     int i = i0;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        if (avx2)
+            i = mixRunU8Avx2<dither>(a, d, w, offsets, i0, i1, out);
     for (; i + 8 <= i1; i += 8) {
         __m128 v0 = _mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(w + i), dV));
         __m128 v1 = _mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(w + i + 4), dV));
@@ -538,6 +639,27 @@ void mixRun(float a, float d, const float* w, const float* offsets, int i0, int 
     }
 }
 
+// Mixes and stores every channel for the pixels i0 .. i1 - 1 after row from
+// their colour and alpha weights (wa used only when the cached alpha pair
+// differs); offsets: dither offsets by channel (stride apart), or null.
+template <class T>
+void mixChannels(const Context& c, T* const* dst, int row, const float* wc, const float* wa, const float* offsets,
+    int stride, int i0, int i1)
+{
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    for (int k = 0; k < c.channels; ++k) {
+        const bool alpha = k == c.alphaIndex && !sameAlpha;
+        const double* column = c.table.data() + size_t(k) * size_t(c.n);
+        const double a = column[alpha ? c.alphaLo : c.colorLo];
+        const double b = column[alpha ? c.alphaHi : c.colorHi];
+        const float* w = alpha ? wa : wc;
+        if (offsets)
+            mixRun<T, true>(c.avx2, float(a), float(b - a), w, offsets + k * stride, i0, i1, dst[k] + row);
+        else
+            mixRun<T, false>(c.avx2, float(a), float(b - a), w, nullptr, i0, i1, dst[k] + row);
+    }
+}
+
 // The pixels i0 .. i1 - 1 of a row, all inside the cached segment: the blend
 // weights are found once per pair of points, then every channel is mixed and
 // stored from them. offsets: dither offsets by channel (kTile apart), or
@@ -552,17 +674,55 @@ void shadeRun(const Context& c, T* const* dst, int row, const double* p, int i0,
     runWeights(c, p, i0, i1, c.colorLo, c.colorHi, wc);
     if (!sameAlpha)
         runWeights(c, p, i0, i1, c.alphaLo, c.alphaHi, wa);
-    for (int k = 0; k < c.channels; ++k) {
-        const bool alpha = k == c.alphaIndex && !sameAlpha;
-        const double* column = c.table.data() + size_t(k) * size_t(c.n);
-        const double a = column[alpha ? c.alphaLo : c.colorLo];
-        const double b = column[alpha ? c.alphaHi : c.colorHi];
-        const float* w = alpha ? wa : wc;
-        if (offsets)
-            mixRun<T, true>(float(a), float(b - a), w, offsets + k * kTile, i0, i1, dst[k] + row);
-        else
-            mixRun<T, false>(float(a), float(b - a), w, nullptr, i0, i1, dst[k] + row);
+    mixChannels<T>(c, dst, row, wc, wa, offsets, kTile, i0, i1);
+}
+
+// Whole tile parts of full width inside one segment (the bounds of the part,
+// with the margin of uniformEnd, say so) are shaded at once: their rows
+// follow each other in the tile's memory, so the weights of all rows are
+// found first and then each channel is mixed in one pass over the part.
+// Dither offsets are drawn row by row in the per-row order. False (nothing
+// written, nothing drawn) when the part does not qualify.
+template <class T>
+bool shadeTileInSegment(Context& c, T* const* dst, const IRect& r, const IPoint& origin, bool dither)
+{
+    if (r.width() != kTile || c.channels > kRunChannels)
+        return false;
+    double lo, hi;
+    const double margin = 1e-9;
+    const double first = double(c.positions[0]);
+    const double last = double(c.positions[size_t(c.n - 1)]);
+    if (!positionBounds(c, r, lo, hi) || !(lo > first + margin && hi < last - margin))
+        return false;
+    findSegment(c, lo);
+    const int k = c.segment;
+    if (!(double(c.positions[size_t(k)]) < lo - margin &&
+            (k + 1 >= c.n - 1 || hi + margin <= double(c.positions[size_t(k + 1)]))))
+        return false;
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    const int count = kTile * r.height();
+    c.partWeights.resize(size_t(2 * (DataChannel::kTileElements + 8)));
+    float* wc = c.partWeights.data();
+    float* wa = wc + DataChannel::kTileElements + 8;
+    double p[kTile];
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int at = (y - r.top) * kTile;
+        rowPositions(c, r.left, y, kTile, p);
+        runWeights(c, p, 0, kTile, c.colorLo, c.colorHi, wc + at);
+        if (!sameAlpha)
+            runWeights(c, p, 0, kTile, c.alphaLo, c.alphaHi, wa + at);
     }
+    const float* offsets = nullptr;
+    if (dither) {
+        c.partOffsets.resize(size_t(c.channels) * size_t(DataChannel::kTileElements));
+        float* o = c.partOffsets.data();
+        for (int j = 0; j < count; ++j)
+            for (int ch = 0; ch < c.channels; ++ch)
+                o[size_t(ch) * size_t(DataChannel::kTileElements) + size_t(j)] = c.nextDither();
+        offsets = o;
+    }
+    mixChannels<T>(c, dst, (r.top - origin.y) * kTile, wc, wa, offsets, DataChannel::kTileElements, 0, count);
+    return true;
 }
 
 // Shades an unmasked row as runs of pixels that share an end of the gradient
@@ -699,6 +859,10 @@ void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const I
     RowPlan plan;
     const int count = r.width();
     const int channels = c.channels;
+    if constexpr (!masked) {
+        if (shadeTileInSegment<T>(c, dst, r, origin, dither))
+            return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
@@ -901,6 +1065,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
     GradientData safe = gradient;
     safe.sanitize();
     c.geometry = geometry;
+    c.avx2 = Simd::hasAVX2();
     c.n = int(safe.points.size());
     c.g = float(safe.smooth) * 0.01f;
     for (const GradientData::Point& p : safe.points) {
