@@ -112,6 +112,25 @@ struct Context {
             ditherTable[r] = float(r - 5) / 5.0f * 0.4f;
     }
     float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
+    // The offsets of `count` pixels (those listed in `at`, or 0 .. count - 1
+    // when at is null) for each of `channels` channels, drawn pixel by pixel
+    // and channel by channel as nextDither() draws them, into
+    // out[channel * stride + pixel]; the generator fills a block at a time.
+    void drawDither(float* out, const int* at, int count, int channels, int stride)
+    {
+        constexpr int kBlock = 1024;
+        int32_t raw[kBlock];
+        const int per = std::max(1, kBlock / channels);
+        for (int p0 = 0; p0 < count; p0 += per) {
+            const int np = std::min(per, count - p0);
+            random.fill(raw, np * channels);
+            for (int q = 0; q < np; ++q) {
+                const int pixel = at ? at[p0 + q] : p0 + q;
+                for (int ch = 0; ch < channels; ++ch)
+                    out[ch * stride + pixel] = ditherTable[uint32_t(raw[q * channels + ch]) % 11u];
+            }
+        }
+    }
 };
 
 // The 256-bit forms of the row kernels (positions, weights, 8-bit mixes): the same operations in the
@@ -715,11 +734,8 @@ bool shadeTileInSegment(Context& c, T* const* dst, const IRect& r, const IPoint&
     const float* offsets = nullptr;
     if (dither) {
         c.partOffsets.resize(size_t(c.channels) * size_t(DataChannel::kTileElements));
-        float* o = c.partOffsets.data();
-        for (int j = 0; j < count; ++j)
-            for (int ch = 0; ch < c.channels; ++ch)
-                o[size_t(ch) * size_t(DataChannel::kTileElements) + size_t(j)] = c.nextDither();
-        offsets = o;
+        c.drawDither(c.partOffsets.data(), nullptr, count, c.channels, DataChannel::kTileElements);
+        offsets = c.partOffsets.data();
     }
     mixChannels<T>(c, dst, (r.top - origin.y) * kTile, wc, wa, offsets, DataChannel::kTileElements, 0, count);
     return true;
@@ -751,9 +767,7 @@ bool shadeRowRuns(Context& c, T* const* dst, int row, const IRect& rowRect, cons
     };
     const auto wholeRow = [&] {
         if (dither)
-            for (int j = 0; j < count; ++j)
-                for (int ch = 0; ch < channels; ++ch)
-                    plan.offsets[ch * kTile + j] = c.nextDither();
+            c.drawDither(plan.offsets, nullptr, count, channels, kTile);
         shadeRun<T>(c, dst, row, p, 0, count, dither ? plan.offsets : nullptr, plan);
         return true;
     };
@@ -823,11 +837,15 @@ bool shadeRowRuns(Context& c, T* const* dst, int row, const IRect& rowRect, cons
             cls[i] = c.segment;
         }
     }
-    if (dither)
+    if (dither) {
+        // Only pixels inside a segment draw offsets.
+        int* inside = plan.alphaLo;
+        int n = 0;
         for (int i = 0; i < count; ++i)
             if (cls[i] >= 0)
-                for (int ch = 0; ch < channels; ++ch)
-                    plan.offsets[ch * kTile + i] = c.nextDither();
+                inside[n++] = i;
+        c.drawDither(plan.offsets, inside, n, channels, kTile);
+    }
     for (int i = 0; i < count;) {
         const int kind = cls[i];
         int j = i + 1;
