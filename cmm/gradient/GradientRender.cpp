@@ -220,12 +220,12 @@ inline __m128 atan2Ps(__m128 y, __m128 x)
     const __m128 ax = _mm_andnot_ps(sign, x), ay = _mm_andnot_ps(sign, y);
     const __m128 steep = _mm_cmpgt_ps(ay, ax);
     const __m128 lo = _mm_min_ps(ax, ay), hi = _mm_max_ps(ax, ay);
-    // Both zero: the quotient is taken as 0 instead of 0 / 0.
-    const __m128 a = _mm_and_ps(_mm_div_ps(lo, hi), _mm_cmpgt_ps(hi, _mm_setzero_ps()));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 far = _mm_cmpgt_ps(a, _mm_set1_ps(0.41421356f));
-    const __m128 reduced = _mm_div_ps(_mm_sub_ps(a, one), _mm_add_ps(a, one));
-    const __m128 z = _mm_or_ps(_mm_and_ps(far, reduced), _mm_andnot_ps(far, a));
+    // Ratios above tan(pi / 8) turn into (lo - hi) / (lo + hi), pi / 4 less;
+    // both zero gives 0 instead of 0 / 0.
+    const __m128 far = _mm_cmpgt_ps(lo, _mm_mul_ps(hi, _mm_set1_ps(0.41421356f)));
+    const __m128 num = _mm_or_ps(_mm_and_ps(far, _mm_sub_ps(lo, hi)), _mm_andnot_ps(far, lo));
+    const __m128 den = _mm_or_ps(_mm_and_ps(far, _mm_add_ps(lo, hi)), _mm_andnot_ps(far, hi));
+    const __m128 z = _mm_and_ps(_mm_div_ps(num, den), _mm_cmpgt_ps(hi, _mm_setzero_ps()));
     const __m128 z2 = _mm_mul_ps(z, z);
     __m128 poly = _mm_set1_ps(8.05374449538e-2f);
     poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(-1.38776856032e-1f));
@@ -240,9 +240,60 @@ inline __m128 atan2Ps(__m128 y, __m128 x)
     return _mm_or_ps(r, _mm_and_ps(sign, y));
 }
 
+// atan2Ps on eight lanes with the same operations.
+PELOR_AVX2 inline __m256 atan2Ps256(__m256 y, __m256 x)
+{
+    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
+    const __m256 ax = _mm256_andnot_ps(sign, x), ay = _mm256_andnot_ps(sign, y);
+    const __m256 steep = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
+    const __m256 lo = _mm256_min_ps(ax, ay), hi = _mm256_max_ps(ax, ay);
+    const __m256 far = _mm256_cmp_ps(lo, _mm256_mul_ps(hi, _mm256_set1_ps(0.41421356f)), _CMP_GT_OQ);
+    const __m256 num = _mm256_or_ps(_mm256_and_ps(far, _mm256_sub_ps(lo, hi)), _mm256_andnot_ps(far, lo));
+    const __m256 den = _mm256_or_ps(_mm256_and_ps(far, _mm256_add_ps(lo, hi)), _mm256_andnot_ps(far, hi));
+    const __m256 z = _mm256_and_ps(_mm256_div_ps(num, den), _mm256_cmp_ps(hi, zero, _CMP_GT_OQ));
+    const __m256 z2 = _mm256_mul_ps(z, z);
+    __m256 poly = _mm256_set1_ps(8.05374449538e-2f);
+    poly = _mm256_add_ps(_mm256_mul_ps(poly, z2), _mm256_set1_ps(-1.38776856032e-1f));
+    poly = _mm256_add_ps(_mm256_mul_ps(poly, z2), _mm256_set1_ps(1.99777106478e-1f));
+    poly = _mm256_add_ps(_mm256_mul_ps(poly, z2), _mm256_set1_ps(-3.33329491539e-1f));
+    __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(poly, z2), z), z);
+    r = _mm256_add_ps(r, _mm256_and_ps(far, _mm256_set1_ps(0.78539816f)));
+    const __m256 halfPi = _mm256_set1_ps(1.57079633f), pi = _mm256_set1_ps(3.14159265f);
+    r = _mm256_or_ps(_mm256_and_ps(steep, _mm256_sub_ps(halfPi, r)), _mm256_andnot_ps(steep, r));
+    const __m256 left = _mm256_cmp_ps(x, zero, _CMP_LT_OQ);
+    r = _mm256_or_ps(_mm256_and_ps(left, _mm256_sub_ps(pi, r)), _mm256_andnot_ps(left, r));
+    return _mm256_or_ps(r, _mm256_and_ps(sign, y));
+}
+
+// Angle positions (see anglePositions, before its seam pass) of whole groups
+// of eight from x0.
+PELOR_AVX2 int anglePositionsAvx2(int x0, int count, double sx, double dy, double base, double* out)
+{
+    const __m256 dyV = _mm256_set1_ps(float(dy));
+    const __m256d sxV = _mm256_set1_pd(sx), baseV = _mm256_set1_pd(base), turn = _mm256_set1_pd(1.0 / kTwoPi);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    __m128i xs = _mm_set_epi32(x0 + 3, x0 + 2, x0 + 1, x0);
+    const __m128i four = _mm_set1_epi32(4);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128 d0 = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtepi32_pd(xs), sxV));
+        xs = _mm_add_epi32(xs, four);
+        const __m128 d1 = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtepi32_pd(xs), sxV));
+        xs = _mm_add_epi32(xs, four);
+        const __m256 a = atan2Ps256(dyV, _mm256_set_m128(d1, d0));
+        for (int h = 0; h < 2; ++h) {
+            const __m128 part = h ? _mm256_extractf128_ps(a, 1) : _mm256_castps256_ps128(a);
+            const __m256d q = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(part), baseV), turn);
+            _mm256_storeu_pd(out + i + 4 * h,
+                _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(q, zero, _CMP_LT_OQ), one)));
+        }
+    }
+    return i;
+}
+
 // Angle-shape positions of count pixels from x0 on a row dy below the start
 // (sx the start's x), measured from `base` radians: a turn is 1.
-void anglePositions(int x0, int count, double sx, double dy, double base, double* out)
+void anglePositions(bool avx2, int x0, int count, double sx, double dy, double base, double* out)
 {
     const __m128 dyV = _mm_set1_ps(float(dy));
     const __m128d baseV = _mm_set1_pd(base), turn = _mm_set1_pd(1.0 / kTwoPi);
@@ -251,11 +302,13 @@ void anglePositions(int x0, int count, double sx, double dy, double base, double
         const __m128d q = _mm_mul_pd(_mm_sub_pd(a, baseV), turn);
         return _mm_add_pd(q, _mm_and_pd(_mm_cmplt_pd(q, zero), one));
     };
-    int i = 0;
+    int i = avx2 ? anglePositionsAvx2(x0, count, sx, dy, base, out) : 0;
+    const __m128d sxV = _mm_set1_pd(sx);
     for (; i + 4 <= count; i += 4) {
-        const double x = double(x0 + i) - sx;
-        const __m128 dx = _mm_set_ps(float(x + 3.0), float(x + 2.0), float(x + 1.0), float(x));
-        const __m128 a = atan2Ps(dyV, dx);
+        // x - sx in double from the integer x, then single precision.
+        const __m128d d0 = _mm_sub_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, x0 + i + 1, x0 + i)), sxV);
+        const __m128d d1 = _mm_sub_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, x0 + i + 3, x0 + i + 2)), sxV);
+        const __m128 a = atan2Ps(dyV, _mm_movelh_ps(_mm_cvtpd_ps(d0), _mm_cvtpd_ps(d1)));
         _mm_storeu_pd(out + i, finish(_mm_cvtps_pd(a)));
         _mm_storeu_pd(out + i + 2, finish(_mm_cvtps_pd(_mm_movehl_ps(a, a))));
     }
@@ -290,7 +343,7 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         // No direction: every shape puts the pixel at the end, except the
         // angle shape, which measures from +x.
         if (geo.shape == GradientShape::Angle) {
-            anglePositions(x0, count, sx, dy, 0.0, out);
+            anglePositions(c.avx2, x0, count, sx, dy, 0.0, out);
         } else {
             const bool known = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond;
             std::fill(out, out + count, known ? 1.0 : 0.0);
@@ -352,7 +405,7 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         }
     } else {
         switch (geo.shape) {
-        case GradientShape::Angle: anglePositions(x0, count, sx, dy, c.baseAngle, out); break;
+        case GradientShape::Angle: anglePositions(c.avx2, x0, count, sx, dy, c.baseAngle, out); break;
         default: std::fill(out, out + count, 0.0); break;
         }
     }
