@@ -199,7 +199,8 @@ PELOR_AVX2 int rowPositionsAvx2(int x0, int count, double sx, double ux, double 
         else if constexpr (form == 1)
             v = _mm256_andnot_pd(sign, _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy));
         else if constexpr (form == 2)
-            v = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(d, d), dy2)), invLenV);
+            v = _mm256_mul_pd(
+                _mm256_cvtps_pd(_mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(d, d), dy2)))), invLenV);
         else
             v = _mm256_add_pd(_mm256_andnot_pd(sign, _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy)),
                 _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_mul_pd(d, uyV), dyux)));
@@ -350,7 +351,9 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         }
     } else if (geo.shape == GradientShape::Linear || geo.shape == GradientShape::Reflected ||
                geo.shape == GradientShape::Radial || geo.shape == GradientShape::Diamond) {
-        // Two pixels at a time.
+        // Two pixels at a time. The radial distance is the single-precision
+        // root of the squared distance in double: within 1e-7 of the
+        // distance, a thousandth of a pixel at 4096 pixels.
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d ux = _mm_set1_pd(c.ux), uy = _mm_set1_pd(c.uy), dyV = _mm_set1_pd(dy);
         const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
@@ -385,7 +388,9 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
             run([&](__m128d d) { return _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(d, ux), dyuy)); });
             break;
         case GradientShape::Radial:
-            run([&](__m128d d) { return _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(d, d), dy2)), invLen); });
+            run([&](__m128d d) {
+                return _mm_mul_pd(_mm_cvtps_pd(_mm_sqrt_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(d, d), dy2)))), invLen);
+            });
             break;
         default:
             run([&](__m128d d) {
@@ -399,7 +404,7 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
             switch (geo.shape) {
             case GradientShape::Linear: out[i] = d * c.ux + dy * c.uy; break;
             case GradientShape::Reflected: out[i] = std::fabs(d * c.ux + dy * c.uy); break;
-            case GradientShape::Radial: out[i] = std::sqrt(d * d + dy * dy) / c.length; break;
+            case GradientShape::Radial: out[i] = double(std::sqrt(float(d * d + dy * dy))) * (1.0 / c.length); break;
             default: out[i] = std::fabs(d * c.ux + dy * c.uy) + std::fabs(d * c.uy - dy * c.ux); break;
             }
         }
