@@ -133,9 +133,10 @@ struct Context {
     }
 };
 
-// The 256-bit forms of the row kernels (positions, weights, 8-bit mixes): the same operations in the
-// same order on eight lanes (no FMA), so both forms give the same bits. Each
-// does whole groups and returns where it stopped.
+// The 256-bit forms of the row kernels (positions, weights, 8-bit mixes):
+// the same operations in the same order on more lanes (no FMA), so both
+// forms give the same bits. Each does whole groups and returns where it
+// stopped; the 128-bit form does the rest.
 
 // Weights (see runWeights) of whole groups of eight from i0.
 PELOR_AVX2 int runWeightsAvx2(const double* p, int i0, int i1, double lower, double scale, float g, float* w)
@@ -610,8 +611,8 @@ void storeChannel(const RowPlan& plan, const double* column, const int* lo, cons
     }
 }
 
-// The most channels the row kernels keep coefficients for; planes with more
-// take the per-pixel path.
+// The most channels the run kernels draw dither offsets for (as many as a
+// pixel format holds); planes with more would take the per-pixel path.
 constexpr int kRunChannels = 16;
 
 // Narrows eight single-precision values per channel into samples at out, as
@@ -653,7 +654,7 @@ inline void storeEight(__m128 v0, __m128 v1, T* out)
 }
 
 // Weights of the pixels i0 .. i1 - 1 between the points lo and hi into w
-// (from w[i0], written on in whole groups of eight, so w holds kTile + 8):
+// (from w[i0], written in whole groups of four, so up to three past i1):
 // t in double, then (1 - g) t + g t^2 (3 - 2 t) in single precision.
 void runWeights(const Context& c, const double* p, int i0, int i1, int lo, int hi, float* w)
 {
