@@ -943,10 +943,13 @@ void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const I
     for (int y = r.top; y < r.bottom; ++y) {
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
-        if constexpr (!masked) {
-            if (shadeRowRuns<T>(c, dst, row, IRect(r.left, y, r.right, y + 1), p, dither, plan))
-                continue;
-        }
+        // A row the mask selects whole is shaded as an unmasked one.
+        bool whole = true;
+        if constexpr (masked)
+            for (int i = 0; i < count; ++i)
+                whole &= !Sample<M>::isZero(mask[row + i]);
+        if (whole && shadeRowRuns<T>(c, dst, row, IRect(r.left, y, r.right, y + 1), p, dither, plan))
+            continue;
         if constexpr (masked)
             planRow<T, M>(c, plan, p, mask + row, count, dither);
         else

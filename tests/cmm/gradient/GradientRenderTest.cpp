@@ -850,6 +850,58 @@ TEST(GradientRender, VectorFormsGiveTheSameSamples)
             }
 }
 
+// Rows a mask selects whole take the unmasked rows' path: a mask selecting
+// everything gives the unmasked picture sample for sample, dither included
+// (the offsets are drawn in the same order), and a mask selecting whole rows
+// beside a sparse band still leaves every unselected pixel alone.
+TEST(GradientRender, RowsTheMaskSelectsWholeMatchTheUnmaskedPicture)
+{
+    const int w = 150, h = 90;
+    GradientPlacement pl;
+    pl.shape = GradientShape::Radial;
+    pl.offsetX = 0.1;
+    pl.scale = 0.7;
+    const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
+    const GradientData g = threePoints(true);
+    for (int type : {int(ElementType::UInt8), int(ElementType::UInt16)}) {
+        DataChannel everything(ISize(w, h), ElementType::UInt8);
+        const uint8_t on = 255;
+        everything.fillRect(everything.rect(), &on);
+        PixelPlane masked(ChannelSet(kRGBA), type, ISize(w, h));
+        PixelPlane plain(ChannelSet(kRGBA), type, ISize(w, h));
+        renderGradient(masked, g, geo, Region(masked.rect()), &everything, 0, nullptr);
+        renderGradient(plain, g, geo, Region(plain.rect()), nullptr, 0, nullptr);
+        ASSERT_EQ(readPlane(masked), readPlane(plain)) << "type " << type;
+    }
+
+    DataChannel rows(ISize(w, h), ElementType::UInt8);
+    const auto selected = [](int x, int y) { return (y >= 10 && y < 50) || (x + 2 * y) % 5 == 0; };
+    const uint8_t on = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (selected(x, y))
+                rows.fillRect(IRect(x, y, x + 1, y + 1), &on);
+    GradientGeometry steady = geo;
+    steady.dither = false;
+    PixelPlane plane(ChannelSet(kRGBA), ElementType::UInt8, ISize(w, h));
+    const uint8_t before = 13;
+    for (int id : {2, 3, 4, 13})
+        plane.channelForWrite(id)->fillRect(plane.rect(), &before);
+    renderGradient(plane, g, steady, Region(plane.rect()), &rows, 0, nullptr);
+    const auto v = readPlane(plane);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double p = refPosition(steady, 0, x, y);
+            for (int k = 0; k < 4; ++k) {
+                const double expected = selected(x, y)
+                                            ? clampRef(refValue(g, p, k, ElementType::UInt8), ElementType::UInt8)
+                                            : double(before);
+                ASSERT_LE(std::abs(v[size_t((y * w + x) * 4 + k)] - expected), tolerance(ElementType::UInt8))
+                    << "x " << x << " y " << y << " channel " << k;
+            }
+        }
+}
+
 } // namespace
 
 } // namespace GradientRenderTestFile
