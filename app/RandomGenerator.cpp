@@ -1,5 +1,7 @@
 #include "app/RandomGenerator.h"
 
+#include <algorithm>
+
 namespace Pelor {
 
 void RandomGenerator::setSeed(uint32_t seed)
@@ -21,6 +23,37 @@ void RandomGenerator::setSeed(uint32_t seed)
     // ... and the first ten rounds of the table are discarded.
     for (int i = 0; i < 10 * kDegree; ++i)
         (void)next();
+}
+
+void RandomGenerator::fill(int32_t* out, int count)
+{
+    if (count <= 0)
+        return;
+    // The three latest values ride in registers (each new value adds the one
+    // three draws back to the one 31 back, which the table holds where the
+    // new one goes), so no draw waits for a store of its own loop.
+    uint32_t* table = state_.data();
+    uint32_t back3 = table[rear_];
+    uint32_t back2 = table[rear_ + 1 == kDegree ? 0 : rear_ + 1];
+    uint32_t back1 = table[rear_ + 2 >= kDegree ? rear_ + 2 - kDegree : rear_ + 2];
+    int front = front_;
+    while (count > 0) {
+        const int n = std::min(count, kDegree - front);
+        uint32_t* slot = table + front;
+        for (int j = 0; j < n; ++j) {
+            const uint32_t value = slot[j] + back3;
+            slot[j] = value;
+            out[j] = int32_t(value >> 1);
+            back3 = back2;
+            back2 = back1;
+            back1 = value;
+        }
+        out += n;
+        count -= n;
+        front = front + n == kDegree ? 0 : front + n;
+    }
+    front_ = front;
+    rear_ = front >= kSeparation ? front - kSeparation : front - kSeparation + kDegree;
 }
 
 } // namespace Pelor

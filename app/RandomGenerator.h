@@ -30,6 +30,8 @@ public:
         rear_ = rear_ + 1 == kDegree ? 0 : rear_ + 1;
         return int32_t(value >> 1);
     }
+    // The next count values into out, as count calls of next() return them.
+    void fill(int32_t* out, int count);
 
 private:
     static constexpr int kDegree = 31;

@@ -4,13 +4,15 @@
 
 #include "app/RandomGenerator.h"
 #include "cmm/profile/Profile.h"
+#include "datastorage/simd/Avx2Lines.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Pelor::DataStorage {
 
@@ -83,6 +85,10 @@ struct Context {
     double startX = 0.0, startY = 0.0;
     double ux = 0.0, uy = 0.0, length = 0.0, baseAngle = 0.0;
     bool directionless = false;
+    // Whether the 256-bit row kernels may run.
+    bool avx2 = false;
+    // Weights and dither offsets of a whole tile part (shadeTileInSegment).
+    std::vector<float> partWeights, partOffsets;
 
     int channels = 0;
     int alphaIndex = -1;
@@ -106,7 +112,228 @@ struct Context {
             ditherTable[r] = float(r - 5) / 5.0f * 0.4f;
     }
     float nextDither() { return ditherTable[uint32_t(random.next()) % 11u]; }
+    // The offsets of `count` pixels (those listed in `at`, or 0 .. count - 1
+    // when at is null) for each of `channels` channels, drawn pixel by pixel
+    // and channel by channel as nextDither() draws them, into
+    // out[channel * stride + pixel]; the generator fills a block at a time.
+    void drawDither(float* out, const int* at, int count, int channels, int stride)
+    {
+        constexpr int kBlock = 1024;
+        int32_t raw[kBlock];
+        const int per = std::max(1, kBlock / channels);
+        for (int p0 = 0; p0 < count; p0 += per) {
+            const int np = std::min(per, count - p0);
+            random.fill(raw, np * channels);
+            for (int q = 0; q < np; ++q) {
+                const int pixel = at ? at[p0 + q] : p0 + q;
+                for (int ch = 0; ch < channels; ++ch)
+                    out[ch * stride + pixel] = ditherTable[uint32_t(raw[q * channels + ch]) % 11u];
+            }
+        }
+    }
 };
+
+// The 256-bit forms of the row kernels (positions, weights, 8-bit mixes):
+// the same operations in the same order on more lanes (no FMA), so both
+// forms give the same bits. Each does whole groups and returns where it
+// stopped; the 128-bit form does the rest.
+
+// Weights (see runWeights) of whole groups of eight from i0.
+PELOR_AVX2 int runWeightsAvx2(const double* p, int i0, int i1, double lower, double scale, float g, float* w)
+{
+    const __m256d lowerV = _mm256_set1_pd(lower), scaleV = _mm256_set1_pd(scale);
+    const __m256 linear = _mm256_set1_ps(1.0f - g), gV = _mm256_set1_ps(g);
+    const __m256 three = _mm256_set1_ps(3.0f), two = _mm256_set1_ps(2.0f);
+    int i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        const __m256d t0 = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(p + i), lowerV), scaleV);
+        const __m256d t1 = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(p + i + 4), lowerV), scaleV);
+        const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(t1), _mm256_cvtpd_ps(t0));
+        const __m256 smooth =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(gV, t), t), _mm256_sub_ps(three, _mm256_mul_ps(two, t)));
+        _mm256_storeu_ps(w + i, _mm256_add_ps(_mm256_mul_ps(linear, t), smooth));
+    }
+    return i;
+}
+
+// 8-bit mixes (see mixRun) of whole groups of sixteen from i0.
+template <bool dither>
+PELOR_AVX2 int mixRunU8Avx2(float a, float d, const float* w, const float* offsets, int i0, int i1, uint8_t* out)
+{
+    const __m256 aV = _mm256_set1_ps(a), dV = _mm256_set1_ps(d), half = _mm256_set1_ps(0.5f);
+    int i = i0;
+    for (; i + 16 <= i1; i += 16) {
+        __m256 v0 = _mm256_add_ps(aV, _mm256_mul_ps(_mm256_loadu_ps(w + i), dV));
+        __m256 v1 = _mm256_add_ps(aV, _mm256_mul_ps(_mm256_loadu_ps(w + i + 8), dV));
+        if constexpr (dither) {
+            v0 = _mm256_add_ps(v0, _mm256_loadu_ps(offsets + i));
+            v1 = _mm256_add_ps(v1, _mm256_loadu_ps(offsets + i + 8));
+        }
+        const __m256i n0 = _mm256_cvttps_epi32(_mm256_add_ps(v0, half));
+        const __m256i n1 = _mm256_cvttps_epi32(_mm256_add_ps(v1, half));
+        // The in-lane pack interleaves the halves; the permute restores order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(n0, n1), 0xD8);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    return i;
+}
+
+// Positions (see rowPositions) of whole groups of four from x0 for the
+// linear (0), reflected (1), radial (2) and diamond (3) forms.
+template <int form>
+PELOR_AVX2 int rowPositionsAvx2(int x0, int count, double sx, double ux, double uy, double dy, double invLen,
+    double* out)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), sxV = _mm256_set1_pd(sx);
+    const __m256d uxV = _mm256_set1_pd(ux), uyV = _mm256_set1_pd(uy), dyV = _mm256_set1_pd(dy);
+    const __m256d dyuy = _mm256_mul_pd(dyV, uyV), dyux = _mm256_mul_pd(dyV, uxV), dy2 = _mm256_mul_pd(dyV, dyV);
+    const __m256d invLenV = _mm256_set1_pd(invLen);
+    __m128i xs = _mm_set_epi32(x0 + 3, x0 + 2, x0 + 1, x0);
+    const __m128i step = _mm_set1_epi32(4);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d d = _mm256_sub_pd(_mm256_cvtepi32_pd(xs), sxV);
+        __m256d v;
+        if constexpr (form == 0)
+            v = _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy);
+        else if constexpr (form == 1)
+            v = _mm256_andnot_pd(sign, _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy));
+        else if constexpr (form == 2)
+            v = _mm256_mul_pd(
+                _mm256_cvtps_pd(_mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(d, d), dy2)))), invLenV);
+        else
+            v = _mm256_add_pd(_mm256_andnot_pd(sign, _mm256_add_pd(_mm256_mul_pd(d, uxV), dyuy)),
+                _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_mul_pd(d, uyV), dyux)));
+        _mm256_storeu_pd(out + i, v);
+        xs = _mm_add_epi32(xs, step);
+    }
+    return i;
+}
+
+// The angle of (x, y) from +x in radians, -pi .. pi, four at a time in
+// single precision, with atan2's signs and quadrants (atan2(0, 0) is 0):
+// the ratio of the smaller to the larger magnitude is brought below
+// tan(pi / 8) and a short odd polynomial finishes, within 3e-7 radians of
+// the exact angle, far below what one step of a 16-bit sample needs.
+inline __m128 atan2Ps(__m128 y, __m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 ax = _mm_andnot_ps(sign, x), ay = _mm_andnot_ps(sign, y);
+    const __m128 steep = _mm_cmpgt_ps(ay, ax);
+    const __m128 lo = _mm_min_ps(ax, ay), hi = _mm_max_ps(ax, ay);
+    // Ratios above tan(pi / 8) turn into (lo - hi) / (lo + hi), pi / 4 less;
+    // both zero gives 0 instead of 0 / 0.
+    const __m128 far = _mm_cmpgt_ps(lo, _mm_mul_ps(hi, _mm_set1_ps(0.41421356f)));
+    const __m128 num = _mm_or_ps(_mm_and_ps(far, _mm_sub_ps(lo, hi)), _mm_andnot_ps(far, lo));
+    const __m128 den = _mm_or_ps(_mm_and_ps(far, _mm_add_ps(lo, hi)), _mm_andnot_ps(far, hi));
+    const __m128 z = _mm_and_ps(_mm_div_ps(num, den), _mm_cmpgt_ps(hi, _mm_setzero_ps()));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    __m128 poly = _mm_set1_ps(8.05374449538e-2f);
+    poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(-1.38776856032e-1f));
+    poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(1.99777106478e-1f));
+    poly = _mm_add_ps(_mm_mul_ps(poly, z2), _mm_set1_ps(-3.33329491539e-1f));
+    __m128 r = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(poly, z2), z), z);
+    r = _mm_add_ps(r, _mm_and_ps(far, _mm_set1_ps(0.78539816f)));
+    const __m128 halfPi = _mm_set1_ps(1.57079633f), pi = _mm_set1_ps(3.14159265f);
+    r = _mm_or_ps(_mm_and_ps(steep, _mm_sub_ps(halfPi, r)), _mm_andnot_ps(steep, r));
+    const __m128 left = _mm_cmplt_ps(x, _mm_setzero_ps());
+    r = _mm_or_ps(_mm_and_ps(left, _mm_sub_ps(pi, r)), _mm_andnot_ps(left, r));
+    return _mm_or_ps(r, _mm_and_ps(sign, y));
+}
+
+// atan2Ps on eight lanes with the same operations.
+PELOR_AVX2 inline __m256 atan2Ps256(__m256 y, __m256 x)
+{
+    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
+    const __m256 ax = _mm256_andnot_ps(sign, x), ay = _mm256_andnot_ps(sign, y);
+    const __m256 steep = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
+    const __m256 lo = _mm256_min_ps(ax, ay), hi = _mm256_max_ps(ax, ay);
+    const __m256 far = _mm256_cmp_ps(lo, _mm256_mul_ps(hi, _mm256_set1_ps(0.41421356f)), _CMP_GT_OQ);
+    const __m256 num = _mm256_or_ps(_mm256_and_ps(far, _mm256_sub_ps(lo, hi)), _mm256_andnot_ps(far, lo));
+    const __m256 den = _mm256_or_ps(_mm256_and_ps(far, _mm256_add_ps(lo, hi)), _mm256_andnot_ps(far, hi));
+    const __m256 z = _mm256_and_ps(_mm256_div_ps(num, den), _mm256_cmp_ps(hi, zero, _CMP_GT_OQ));
+    const __m256 z2 = _mm256_mul_ps(z, z);
+    __m256 poly = _mm256_set1_ps(8.05374449538e-2f);
+    poly = _mm256_add_ps(_mm256_mul_ps(poly, z2), _mm256_set1_ps(-1.38776856032e-1f));
+    poly = _mm256_add_ps(_mm256_mul_ps(poly, z2), _mm256_set1_ps(1.99777106478e-1f));
+    poly = _mm256_add_ps(_mm256_mul_ps(poly, z2), _mm256_set1_ps(-3.33329491539e-1f));
+    __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(poly, z2), z), z);
+    r = _mm256_add_ps(r, _mm256_and_ps(far, _mm256_set1_ps(0.78539816f)));
+    const __m256 halfPi = _mm256_set1_ps(1.57079633f), pi = _mm256_set1_ps(3.14159265f);
+    r = _mm256_or_ps(_mm256_and_ps(steep, _mm256_sub_ps(halfPi, r)), _mm256_andnot_ps(steep, r));
+    const __m256 left = _mm256_cmp_ps(x, zero, _CMP_LT_OQ);
+    r = _mm256_or_ps(_mm256_and_ps(left, _mm256_sub_ps(pi, r)), _mm256_andnot_ps(left, r));
+    return _mm256_or_ps(r, _mm256_and_ps(sign, y));
+}
+
+// Angle positions (see anglePositions, before its seam pass) of whole groups
+// of eight from x0.
+PELOR_AVX2 int anglePositionsAvx2(int x0, int count, double sx, double dy, double base, double* out)
+{
+    const __m256 dyV = _mm256_set1_ps(float(dy));
+    const __m256d sxV = _mm256_set1_pd(sx), baseV = _mm256_set1_pd(base), turn = _mm256_set1_pd(1.0 / kTwoPi);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    __m128i xs = _mm_set_epi32(x0 + 3, x0 + 2, x0 + 1, x0);
+    const __m128i four = _mm_set1_epi32(4);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128 d0 = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtepi32_pd(xs), sxV));
+        xs = _mm_add_epi32(xs, four);
+        const __m128 d1 = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtepi32_pd(xs), sxV));
+        xs = _mm_add_epi32(xs, four);
+        const __m256 a = atan2Ps256(dyV, _mm256_set_m128(d1, d0));
+        for (int h = 0; h < 2; ++h) {
+            const __m128 part = h ? _mm256_extractf128_ps(a, 1) : _mm256_castps256_ps128(a);
+            const __m256d q = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(part), baseV), turn);
+            _mm256_storeu_pd(out + i + 4 * h,
+                _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(q, zero, _CMP_LT_OQ), one)));
+        }
+    }
+    return i;
+}
+
+// Angle-shape positions of count pixels from x0 on a row dy below the start
+// (sx the start's x), measured from `base` radians: a turn is 1.
+void anglePositions(bool avx2, int x0, int count, double sx, double dy, double base, double* out)
+{
+    const __m128 dyV = _mm_set1_ps(float(dy));
+    const __m128d baseV = _mm_set1_pd(base), turn = _mm_set1_pd(1.0 / kTwoPi);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const auto finish = [&](__m128d a) {
+        const __m128d q = _mm_mul_pd(_mm_sub_pd(a, baseV), turn);
+        return _mm_add_pd(q, _mm_and_pd(_mm_cmplt_pd(q, zero), one));
+    };
+    int i = avx2 ? anglePositionsAvx2(x0, count, sx, dy, base, out) : 0;
+    const __m128d sxV = _mm_set1_pd(sx);
+    for (; i + 4 <= count; i += 4) {
+        // x - sx in double from the integer x, then single precision.
+        const __m128d d0 = _mm_sub_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, x0 + i + 1, x0 + i)), sxV);
+        const __m128d d1 = _mm_sub_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, x0 + i + 3, x0 + i + 2)), sxV);
+        const __m128 a = atan2Ps(dyV, _mm_movelh_ps(_mm_cvtpd_ps(d0), _mm_cvtpd_ps(d1)));
+        _mm_storeu_pd(out + i, finish(_mm_cvtps_pd(a)));
+        _mm_storeu_pd(out + i + 2, finish(_mm_cvtps_pd(_mm_movehl_ps(a, a))));
+    }
+    if (i < count) {
+        float xs[4] = {};
+        for (int j = 0; i + j < count; ++j)
+            xs[j] = float(double(x0 + i + j) - sx);
+        const __m128 a = atan2Ps(dyV, _mm_loadu_ps(xs));
+        double rest[4];
+        _mm_storeu_pd(rest, finish(_mm_cvtps_pd(a)));
+        _mm_storeu_pd(rest + 2, finish(_mm_cvtps_pd(_mm_movehl_ps(a, a))));
+        std::copy(rest, rest + (count - i), out + i);
+    }
+    // Pixels next to the seam, where the start direction wraps from 1 to 0,
+    // take the double-precision angle so that they fall on the seam's side
+    // the exact formula gives.
+    const double seam = 1e-5;
+    for (i = 0; i < count; ++i)
+        if (!(out[i] > seam && out[i] < 1.0 - seam)) {
+            const double a = (std::atan2(dy, double(x0 + i) - sx) - base) / kTwoPi;
+            out[i] = a < 0.0 ? a + 1.0 : a;
+        }
+}
 
 // Positions of the pixels x0 .. x0 + count - 1 of row y.
 void rowPositions(const Context& c, int x0, int y, int count, double* out)
@@ -118,56 +345,73 @@ void rowPositions(const Context& c, int x0, int y, int count, double* out)
         // No direction: every shape puts the pixel at the end, except the
         // angle shape, which measures from +x.
         if (geo.shape == GradientShape::Angle) {
-            for (int i = 0; i < count; ++i) {
-                const double a = std::atan2(dy, double(x0 + i) - sx) / kTwoPi;
-                out[i] = a < 0.0 ? a + 1.0 : a;
-            }
+            anglePositions(c.avx2, x0, count, sx, dy, 0.0, out);
         } else {
             const bool known = geo.shape >= GradientShape::Linear && geo.shape <= GradientShape::Diamond;
             std::fill(out, out + count, known ? 1.0 : 0.0);
         }
     } else if (geo.shape == GradientShape::Linear || geo.shape == GradientShape::Reflected ||
                geo.shape == GradientShape::Radial || geo.shape == GradientShape::Diamond) {
-        // Two pixels at a time, each with the scalar formula's operations.
+        // Two pixels at a time. The radial distance is the single-precision
+        // root of the squared distance in double: within 1e-7 of the
+        // distance, a thousandth of a pixel at 4096 pixels.
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d ux = _mm_set1_pd(c.ux), uy = _mm_set1_pd(c.uy), dyV = _mm_set1_pd(dy);
         const __m128d dyuy = _mm_mul_pd(dyV, uy), dyux = _mm_mul_pd(dyV, ux), dy2 = _mm_mul_pd(dyV, dyV);
-        const __m128d len = _mm_set1_pd(c.length);
+        const __m128d invLen = _mm_set1_pd(1.0 / c.length);
         const __m128d sxV = _mm_set1_pd(sx);
+        // x - sx from the integer x, which advances by two per step (an
+        // integer add: no chain of floating-point latencies).
+        __m128i xs = _mm_set_epi32(0, 0, x0 + 1, x0);
+        const __m128i stepV = _mm_set1_epi32(2);
         int i = 0;
-        for (; i + 2 <= count; i += 2) {
-            // x - sx computed from the integer x, exactly as the scalar path.
-            const __m128d dx = _mm_sub_pd(_mm_set_pd(double(x0 + i + 1), double(x0 + i)), sxV);
-            __m128d v;
+        if (c.avx2) {
+            const double invLength = 1.0 / c.length;
             switch (geo.shape) {
-            case GradientShape::Linear: v = _mm_add_pd(_mm_mul_pd(dx, ux), dyuy); break;
-            case GradientShape::Reflected: v = _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)); break;
-            case GradientShape::Radial: v = _mm_div_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2)), len); break;
-            default:
-                v = _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(dx, ux), dyuy)),
-                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(dx, uy), dyux)));
+            case GradientShape::Linear: i = rowPositionsAvx2<0>(x0, count, sx, c.ux, c.uy, dy, invLength, out); break;
+            case GradientShape::Reflected:
+                i = rowPositionsAvx2<1>(x0, count, sx, c.ux, c.uy, dy, invLength, out);
                 break;
+            case GradientShape::Radial: i = rowPositionsAvx2<2>(x0, count, sx, c.ux, c.uy, dy, invLength, out); break;
+            default: i = rowPositionsAvx2<3>(x0, count, sx, c.ux, c.uy, dy, invLength, out); break;
             }
-            _mm_storeu_pd(out + i, v);
+            xs = _mm_add_epi32(xs, _mm_set1_epi32(i));
+        }
+        const auto run = [&](auto position) {
+            for (; i + 2 <= count; i += 2) {
+                _mm_storeu_pd(out + i, position(_mm_sub_pd(_mm_cvtepi32_pd(xs), sxV)));
+                xs = _mm_add_epi32(xs, stepV);
+            }
+        };
+        switch (geo.shape) {
+        case GradientShape::Linear: run([&](__m128d d) { return _mm_add_pd(_mm_mul_pd(d, ux), dyuy); }); break;
+        case GradientShape::Reflected:
+            run([&](__m128d d) { return _mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(d, ux), dyuy)); });
+            break;
+        case GradientShape::Radial:
+            run([&](__m128d d) {
+                return _mm_mul_pd(_mm_cvtps_pd(_mm_sqrt_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(d, d), dy2)))), invLen);
+            });
+            break;
+        default:
+            run([&](__m128d d) {
+                return _mm_add_pd(_mm_andnot_pd(sign, _mm_add_pd(_mm_mul_pd(d, ux), dyuy)),
+                    _mm_andnot_pd(sign, _mm_sub_pd(_mm_mul_pd(d, uy), dyux)));
+            });
+            break;
         }
         for (; i < count; ++i) {
             const double d = double(x0 + i) - sx;
             switch (geo.shape) {
             case GradientShape::Linear: out[i] = d * c.ux + dy * c.uy; break;
             case GradientShape::Reflected: out[i] = std::fabs(d * c.ux + dy * c.uy); break;
-            case GradientShape::Radial: out[i] = std::sqrt(d * d + dy * dy) / c.length; break;
+            case GradientShape::Radial: out[i] = double(std::sqrt(float(d * d + dy * dy))) * (1.0 / c.length); break;
             default: out[i] = std::fabs(d * c.ux + dy * c.uy) + std::fabs(d * c.uy - dy * c.ux); break;
             }
         }
     } else {
         switch (geo.shape) {
-        case GradientShape::Angle:
-            for (int i = 0; i < count; ++i) {
-                const double dx = double(x0 + i) - sx;
-                const double a = (std::atan2(dy, dx) - c.baseAngle) / kTwoPi;
-                out[i] = a < 0.0 ? a + 1.0 : a;
-            }
-            break;
+        case GradientShape::Angle: anglePositions(c.avx2, x0, count, sx, dy, c.baseAngle, out); break;
         default: std::fill(out, out + count, 0.0); break;
         }
     }
@@ -306,6 +550,9 @@ struct RowPlan {
     int colorLo[kTile], colorHi[kTile], alphaLo[kTile], alphaHi[kTile];
     double colorW[kTile], alphaW[kTile];
     float offsets[kTile * 16];
+    // Single-precision weights of the run kernel, with room for a last
+    // group of four written whole.
+    float colorWeights[kTile + 8], alphaWeights[kTile + 8];
 };
 
 template <class T, class M>
@@ -364,118 +611,212 @@ void storeChannel(const RowPlan& plan, const double* column, const int* lo, cons
     }
 }
 
-// The weights along a row whose pixels all lie inside one pair of points
-// (the same arithmetic as blendWeight, in a loop the compiler vectorises).
-void rowWeights(const Context& c, const double* p, int count, int lo, int hi, double* w)
-{
-    const double lower = double(c.positions[size_t(lo)]);
-    const double span = double(c.positions[size_t(hi)] - c.positions[size_t(lo)]);
-    const float g = c.g;
-    const double linear = double(1.0f - g);
-    int i = 0;
-    {
-        // Four pixels at a time: positions and the linear term in double,
-        // the smooth-step term in single precision, in the scalar order.
-        const __m128d lowerV = _mm_set1_pd(lower), spanV = _mm_set1_pd(span), linearV = _mm_set1_pd(linear);
-        const __m128 gV = _mm_set1_ps(g), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
-        for (; i + 4 <= count; i += 4) {
-            const __m128d t0 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i), lowerV), spanV);
-            const __m128d t1 = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(p + i + 2), lowerV), spanV);
-            const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
-            const __m128 smooth =
-                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, f), f), _mm_sub_ps(three, _mm_mul_ps(two, f)));
-            _mm_storeu_pd(w + i, _mm_add_pd(_mm_mul_pd(linearV, t0), _mm_cvtps_pd(smooth)));
-            _mm_storeu_pd(w + i + 2, _mm_add_pd(_mm_mul_pd(linearV, t1), _mm_cvtps_pd(_mm_movehl_ps(smooth, smooth))));
-        }
-    }
-    for (; i < count; ++i) {
-        const double t = (p[i] - lower) / span;
-        const float f = float(t);
-        const float smooth = g * f * f * (3.0f - 2.0f * f);
-        w[i] = linear * t + double(smooth);
-    }
-}
+// The most channels the run kernels draw dither offsets for (as many as a
+// pixel format holds); planes with more would take the per-pixel path.
+constexpr int kRunChannels = 16;
 
-// Narrows a row of single-precision values into samples, as Sample<T>::store
-// does one at a time (NaN and negatives 0, clamped, rounded half up).
+// Narrows eight single-precision values per channel into samples at out, as
+// Sample<T>::store does one at a time (NaN and negatives 0, clamped, integers
+// rounded half up).
 template <class T>
-void storeRow(const float* v, int count, T* out)
+inline void storeEight(__m128 v0, __m128 v1, T* out)
 {
-    int i = 0;
-    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 top = _mm_set1_ps(Sample<T>::maximum);
+    const __m128 zero = _mm_setzero_ps();
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // The saturating packs clamp; NaN converts to the lowest integer and
+        // so to 0. Values stay far inside the integer range (mixes of
+        // samples plus an offset below one level).
         const __m128 half = _mm_set1_ps(0.5f);
-        for (; i + 8 <= count; i += 8) {
-            // max(f, 0) gives 0 for NaN, as the scalar store does.
-            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i), zero), top);
-            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + i + 4), zero), top);
-            __m128i ia = _mm_cvttps_epi32(_mm_add_ps(a, half));
-            __m128i ib = _mm_cvttps_epi32(_mm_add_ps(b, half));
-            if constexpr (std::is_same_v<T, uint8_t>) {
-                const __m128i words = _mm_packs_epi32(ia, ib);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-            } else {
-                // Unsigned 16-bit packing through the signed pack, offset by 32768.
-                const __m128i bias = _mm_set1_epi32(32768);
-                const __m128i words = _mm_packs_epi32(_mm_sub_epi32(ia, bias), _mm_sub_epi32(ib, bias));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
-            }
+        const __m128i words = _mm_packs_epi32(
+            _mm_cvttps_epi32(_mm_add_ps(v0, half)), _mm_cvttps_epi32(_mm_add_ps(v1, half)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    } else if constexpr (std::is_same_v<T, uint16_t>) {
+        const __m128 top = _mm_set1_ps(Sample<T>::maximum), half = _mm_set1_ps(0.5f);
+        const __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(v0, zero), top), half));
+        const __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(v1, zero), top), half));
+        // Unsigned 16-bit packing through the signed pack, offset by 32768.
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i words = _mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(words, _mm_set1_epi16(-32768)));
+    } else {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 a = _mm_min_ps(_mm_max_ps(v0, zero), one), b = _mm_min_ps(_mm_max_ps(v1, zero), one);
+        if constexpr (std::is_same_v<T, float>) {
+            _mm_storeu_ps(out, a);
+            _mm_storeu_ps(out + 4, b);
+        } else {
+            _mm_storeu_pd(out, _mm_cvtps_pd(a));
+            _mm_storeu_pd(out + 2, _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+            _mm_storeu_pd(out + 4, _mm_cvtps_pd(b));
+            _mm_storeu_pd(out + 6, _mm_cvtps_pd(_mm_movehl_ps(b, b)));
         }
     }
-    for (; i < count; ++i)
-        out[i] = Sample<T>::store(double(v[i]));
 }
 
-template <bool dither>
-void mixRow(double a, double b, const double* w, const float* offsets, int count, float* out)
+// Weights of the pixels i0 .. i1 - 1 between the points lo and hi into w
+// (from w[i0], written in whole groups of four, so up to three past i1):
+// t in double, then (1 - g) t + g t^2 (3 - 2 t) in single precision.
+void runWeights(const Context& c, const double* p, int i0, int i1, int lo, int hi, float* w)
 {
-    int i = 0;
-    const __m128d aV = _mm_set1_pd(a), bV = _mm_set1_pd(b), one = _mm_set1_pd(1.0);
-    for (; i + 4 <= count; i += 4) {
-        const __m128d w0 = _mm_loadu_pd(w + i), w1 = _mm_loadu_pd(w + i + 2);
-        __m128d v0 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w0), aV), _mm_mul_pd(w0, bV));
-        __m128d v1 = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, w1), aV), _mm_mul_pd(w1, bV));
-        if constexpr (dither) {
-            const __m128 o = _mm_loadu_ps(offsets + i);
-            v0 = _mm_add_pd(v0, _mm_cvtps_pd(o));
-            v1 = _mm_add_pd(v1, _mm_cvtps_pd(_mm_movehl_ps(o, o)));
-        }
-        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1)));
-    }
-    for (; i < count; ++i) {
-        double v = (1.0 - w[i]) * a + w[i] * b;
-        if constexpr (dither)
-            v += double(offsets[i]);
-        out[i] = float(v);
+    const __m128d lower = _mm_set1_pd(double(c.positions[size_t(lo)]));
+    const __m128d scale = _mm_set1_pd(1.0 / double(c.positions[size_t(hi)] - c.positions[size_t(lo)]));
+    const __m128 linear = _mm_set1_ps(1.0f - c.g), gV = _mm_set1_ps(c.g);
+    const __m128 three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
+    const auto four = [&](const double* at) {
+        const __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(at), lower), scale);
+        const __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(at + 2), lower), scale);
+        const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(t0), _mm_cvtpd_ps(t1));
+        const __m128 smooth = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(gV, t), t), _mm_sub_ps(three, _mm_mul_ps(two, t)));
+        return _mm_add_ps(_mm_mul_ps(linear, t), smooth);
+    };
+    int i = i0;
+    if (c.avx2)
+        i = runWeightsAvx2(p, i0, i1, double(c.positions[size_t(lo)]),
+            1.0 / double(c.positions[size_t(hi)] - c.positions[size_t(lo)]), c.g, w);
+    for (; i + 4 <= i1; i += 4)
+        _mm_storeu_ps(w + i, four(p + i));
+    if (i < i1) {
+        // The last few through padded lanes, so that they get the same
+        // arithmetic as the others.
+        double padded[4];
+        std::fill(padded, padded + 4, p[i]);
+        std::copy(p + i, p + i1, padded);
+        _mm_storeu_ps(w + i, four(padded));
     }
 }
 
+// Mixes a + w (b - a) for the pixels i0 .. i1 - 1 (plus the dither offsets)
+// and stores them at out[i0 ..].
 template <class T, bool dither>
-void storeRowChannel(double a, double b, const double* w, const float* offsets, int count, T* out)
+void mixRun(bool avx2, float a, float d, const float* w, const float* offsets, int i0, int i1, T* out)
 {
-    float mixed[kTile];
-    mixRow<dither>(a, b, w, offsets, count, mixed);
-    storeRow<T>(mixed, count, out);
+    const __m128 aV = _mm_set1_ps(a), dV = _mm_set1_ps(d);
+    int i = i0;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        if (avx2)
+            i = mixRunU8Avx2<dither>(a, d, w, offsets, i0, i1, out);
+    for (; i + 8 <= i1; i += 8) {
+        __m128 v0 = _mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(w + i), dV));
+        __m128 v1 = _mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(w + i + 4), dV));
+        if constexpr (dither) {
+            v0 = _mm_add_ps(v0, _mm_loadu_ps(offsets + i));
+            v1 = _mm_add_ps(v1, _mm_loadu_ps(offsets + i + 4));
+        }
+        storeEight<T>(v0, v1, out + i);
+    }
+    if (i < i1) {
+        float ws[8] = {}, o[8] = {};
+        std::copy(w + i, w + i1, ws);
+        if constexpr (dither)
+            std::copy(offsets + i, offsets + i1, o);
+        const __m128 v0 = _mm_add_ps(_mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(ws), dV)), _mm_loadu_ps(o));
+        const __m128 v1 = _mm_add_ps(_mm_add_ps(aV, _mm_mul_ps(_mm_loadu_ps(ws + 4), dV)), _mm_loadu_ps(o + 4));
+        T rest[8];
+        storeEight<T>(v0, v1, rest);
+        std::copy(rest, rest + (i1 - i), out + i);
+    }
 }
 
-// Shades an unmasked row when all its positions lie beyond one end or inside
-// one segment; false (nothing written) otherwise.
+// Mixes and stores every channel for the pixels i0 .. i1 - 1 after row from
+// their colour and alpha weights (wa used only when the cached alpha pair
+// differs); offsets: dither offsets by channel (stride apart), or null.
 template <class T>
-bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count, bool dither, RowPlan& plan)
+void mixChannels(const Context& c, T* const* dst, int row, const float* wc, const float* wa, const float* offsets,
+    int stride, int i0, int i1)
 {
-    double lowest = p[0], highest = p[0];
-    bool nan = false;
-    for (int i = 0; i < count; ++i) {
-        lowest = p[i] < lowest ? p[i] : lowest;
-        highest = p[i] > highest ? p[i] : highest;
-        nan |= p[i] != p[i];
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    for (int k = 0; k < c.channels; ++k) {
+        const bool alpha = k == c.alphaIndex && !sameAlpha;
+        const double* column = c.table.data() + size_t(k) * size_t(c.n);
+        const double a = column[alpha ? c.alphaLo : c.colorLo];
+        const double b = column[alpha ? c.alphaHi : c.colorHi];
+        const float* w = alpha ? wa : wc;
+        if (offsets)
+            mixRun<T, true>(c.avx2, float(a), float(b - a), w, offsets + k * stride, i0, i1, dst[k] + row);
+        else
+            mixRun<T, false>(c.avx2, float(a), float(b - a), w, nullptr, i0, i1, dst[k] + row);
     }
-    if (nan)
+}
+
+// The pixels i0 .. i1 - 1 of a row, all inside the cached segment: the blend
+// weights are found once per pair of points, then every channel is mixed and
+// stored from them. offsets: dither offsets by channel (kTile apart), or
+// null.
+template <class T>
+void shadeRun(const Context& c, T* const* dst, int row, const double* p, int i0, int i1, const float* offsets,
+    RowPlan& plan)
+{
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    float* wc = plan.colorWeights;
+    float* wa = plan.alphaWeights;
+    runWeights(c, p, i0, i1, c.colorLo, c.colorHi, wc);
+    if (!sameAlpha)
+        runWeights(c, p, i0, i1, c.alphaLo, c.alphaHi, wa);
+    mixChannels<T>(c, dst, row, wc, wa, offsets, kTile, i0, i1);
+}
+
+// Whole tile parts of full width inside one segment (the bounds of the part,
+// with the margin of uniformEnd, say so) are shaded at once: their rows
+// follow each other in the tile's memory, so the weights of all rows are
+// found first and then each channel is mixed in one pass over the part.
+// Dither offsets are drawn row by row in the per-row order. False (nothing
+// written, nothing drawn) when the part does not qualify.
+template <class T>
+bool shadeTileInSegment(Context& c, T* const* dst, const IRect& r, const IPoint& origin, bool dither)
+{
+    if (r.width() != kTile || c.channels > kRunChannels)
         return false;
+    double lo, hi;
+    const double margin = 1e-9;
     const double first = double(c.positions[0]);
     const double last = double(c.positions[size_t(c.n - 1)]);
+    if (!positionBounds(c, r, lo, hi) || !(lo > first + margin && hi < last - margin))
+        return false;
+    findSegment(c, lo);
+    const int k = c.segment;
+    if (!(double(c.positions[size_t(k)]) < lo - margin &&
+            (k + 1 >= c.n - 1 || hi + margin <= double(c.positions[size_t(k + 1)]))))
+        return false;
+    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
+    const int count = kTile * r.height();
+    c.partWeights.resize(size_t(2 * (DataChannel::kTileElements + 8)));
+    float* wc = c.partWeights.data();
+    float* wa = wc + DataChannel::kTileElements + 8;
+    double p[kTile];
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int at = (y - r.top) * kTile;
+        rowPositions(c, r.left, y, kTile, p);
+        runWeights(c, p, 0, kTile, c.colorLo, c.colorHi, wc + at);
+        if (!sameAlpha)
+            runWeights(c, p, 0, kTile, c.alphaLo, c.alphaHi, wa + at);
+    }
+    const float* offsets = nullptr;
+    if (dither) {
+        c.partOffsets.resize(size_t(c.channels) * size_t(DataChannel::kTileElements));
+        c.drawDither(c.partOffsets.data(), nullptr, count, c.channels, DataChannel::kTileElements);
+        offsets = c.partOffsets.data();
+    }
+    mixChannels<T>(c, dst, (r.top - origin.y) * kTile, wc, wa, offsets, DataChannel::kTileElements, 0, count);
+    return true;
+}
+
+// Shades an unmasked row as runs of pixels that share an end of the gradient
+// or a segment: a run beyond an end is filled with that end's value, a run
+// inside a segment goes through shadeRun. Dither offsets are drawn first, as
+// the per-pixel path draws them: pixel by pixel, channel by channel, none for
+// pixels beyond the ends. False (nothing written, nothing drawn) for planes
+// with more channels than the run kernel holds.
+template <class T>
+bool shadeRowRuns(Context& c, T* const* dst, int row, const IRect& rowRect, const double* p, bool dither,
+    RowPlan& plan)
+{
     const int channels = c.channels;
+    if (channels > kRunChannels)
+        return false;
+    const int count = rowRect.width();
+    const double first = double(c.positions[0]);
+    const double last = double(c.positions[size_t(c.n - 1)]);
+    const float* pos = c.positions.data();
     const auto fill = [&](int end) {
         for (int k = 0; k < channels; ++k) {
             const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
@@ -483,37 +824,104 @@ bool shadeRowFast(Context& c, T* const* dst, int row, const double* p, int count
         }
         return true;
     };
-    if (highest <= first)
-        return fill(0);
-    if (lowest >= last)
-        return fill(c.n - 1);
-    if (!(lowest > first) || !(highest < last))
-        return false;
-    findSegment(c, lowest);
-    const int k = c.segment;
-    if (k + 1 < c.n - 1 && !(highest <= double(c.positions[size_t(k + 1)])))
-        return false;
-    double* wc = plan.colorW;
-    double* wa = plan.alphaW;
-    rowWeights(c, p, count, c.colorLo, c.colorHi, wc);
-    const bool sameAlpha = c.alphaLo == c.colorLo && c.alphaHi == c.colorHi;
-    if (!sameAlpha)
-        rowWeights(c, p, count, c.alphaLo, c.alphaHi, wa);
-    // Offsets drawn pixel by pixel, channel by channel, stored by channel.
-    if (dither)
-        for (int i = 0; i < count; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                plan.offsets[ch * kTile + i] = c.nextDither();
-    for (int ch = 0; ch < channels; ++ch) {
-        const bool alpha = ch == c.alphaIndex && !sameAlpha;
-        const int lo = alpha ? c.alphaLo : c.colorLo;
-        const int hi = alpha ? c.alphaHi : c.colorHi;
-        const double* column = c.table.data() + size_t(ch) * size_t(c.n);
-        const double* w = alpha ? wa : wc;
+    const auto wholeRow = [&] {
         if (dither)
-            storeRowChannel<T, true>(column[lo], column[hi], w, plan.offsets + ch * kTile, count, dst[ch] + row);
-        else
-            storeRowChannel<T, false>(column[lo], column[hi], w, nullptr, count, dst[ch] + row);
+            c.drawDither(plan.offsets, nullptr, count, channels, kTile);
+        shadeRun<T>(c, dst, row, p, 0, count, dither ? plan.offsets : nullptr, plan);
+        return true;
+    };
+    // The row's bounds from its ends, with the margin of uniformEnd, settle
+    // most rows without a look at their positions.
+    {
+        double lo, hi;
+        const double margin = 1e-9;
+        if (positionBounds(c, rowRect, lo, hi)) {
+            if (hi <= first - margin)
+                return fill(0);
+            if (lo >= last + margin)
+                return fill(c.n - 1);
+            if (lo > first + margin && hi < last - margin) {
+                findSegment(c, lo);
+                const int k = c.segment;
+                if (double(pos[k]) < lo - margin && (k + 1 >= c.n - 1 || hi + margin <= double(pos[k + 1])))
+                    return wholeRow();
+            }
+        }
+    }
+    // Otherwise the row's extremes may still show it beyond one end or
+    // inside one segment.
+    {
+        __m128d lowV = _mm_set1_pd(p[0]), highV = lowV, nanV = _mm_setzero_pd();
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            const __m128d v = _mm_loadu_pd(p + i);
+            lowV = _mm_min_pd(lowV, v);
+            highV = _mm_max_pd(highV, v);
+            nanV = _mm_or_pd(nanV, _mm_cmpunord_pd(v, v));
+        }
+        double low = std::min(_mm_cvtsd_f64(lowV), _mm_cvtsd_f64(_mm_unpackhi_pd(lowV, lowV)));
+        double high = std::max(_mm_cvtsd_f64(highV), _mm_cvtsd_f64(_mm_unpackhi_pd(highV, highV)));
+        bool nan = _mm_movemask_pd(nanV) != 0;
+        for (; i < count; ++i) {
+            low = std::min(low, p[i]);
+            high = std::max(high, p[i]);
+            nan |= p[i] != p[i];
+        }
+        if (!nan) {
+            if (high <= first)
+                return fill(0);
+            if (low >= last)
+                return fill(c.n - 1);
+            if (low > first && high < last) {
+                findSegment(c, low);
+                const int k = c.segment;
+                if (k + 1 >= c.n - 1 || high <= double(pos[k + 1]))
+                    return wholeRow();
+            }
+        }
+    }
+    // Each pixel's class: -1 at or before the first point (NaN too), -2 at
+    // or past the last, else its segment.
+    int* cls = plan.colorLo;
+    for (int i = 0; i < count; ++i) {
+        const double pi = p[i];
+        if (!(pi > first)) {
+            cls[i] = -1;
+        } else if (!(pi < last)) {
+            cls[i] = -2;
+        } else {
+            const int k = c.segment;
+            if (!(k >= 0 && double(pos[k]) < pi && (k + 1 > c.n - 2 || !(double(pos[k + 1]) < pi))))
+                findSegment(c, pi);
+            cls[i] = c.segment;
+        }
+    }
+    if (dither) {
+        // Only pixels inside a segment draw offsets.
+        int* inside = plan.alphaLo;
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            if (cls[i] >= 0)
+                inside[n++] = i;
+        c.drawDither(plan.offsets, inside, n, channels, kTile);
+    }
+    for (int i = 0; i < count;) {
+        const int kind = cls[i];
+        int j = i + 1;
+        while (j < count && cls[j] == kind)
+            ++j;
+        if (kind < 0) {
+            const int end = kind == -1 ? 0 : c.n - 1;
+            for (int k = 0; k < channels; ++k) {
+                const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+                std::fill(dst[k] + row + i, dst[k] + row + j, value);
+            }
+        } else {
+            // Any pixel of the run sets the cached segment and its widened pairs.
+            findSegment(c, p[i]);
+            shadeRun<T>(c, dst, row, p, i, j, dither ? plan.offsets : nullptr, plan);
+        }
+        i = j;
     }
     return true;
 }
@@ -528,13 +936,20 @@ void shadeTile(Context& c, T* const* dst, const M* mask, const IRect& r, const I
     RowPlan plan;
     const int count = r.width();
     const int channels = c.channels;
+    if constexpr (!masked) {
+        if (shadeTileInSegment<T>(c, dst, r, origin, dither))
+            return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
         const int row = (y - origin.y) * kTile + (r.left - origin.x);
         rowPositions(c, r.left, y, count, p);
-        if constexpr (!masked) {
-            if (shadeRowFast<T>(c, dst, row, p, count, dither, plan))
-                continue;
-        }
+        // A row the mask selects whole is shaded as an unmasked one.
+        bool whole = true;
+        if constexpr (masked)
+            for (int i = 0; i < count; ++i)
+                whole &= !Sample<M>::isZero(mask[row + i]);
+        if (whole && shadeRowRuns<T>(c, dst, row, IRect(r.left, y, r.right, y + 1), p, dither, plan))
+            continue;
         if constexpr (masked)
             planRow<T, M>(c, plan, p, mask + row, count, dither);
         else
@@ -730,6 +1145,7 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
     GradientData safe = gradient;
     safe.sanitize();
     c.geometry = geometry;
+    c.avx2 = Simd::hasAVX2();
     c.n = int(safe.points.size());
     c.g = float(safe.smooth) * 0.01f;
     for (const GradientData::Point& p : safe.points) {

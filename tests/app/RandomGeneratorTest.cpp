@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace RandomGeneratorTestFile {
@@ -23,6 +24,34 @@ TEST(RandomGenerator, MatchesTheCLibrarySequenceForEverySeedTried)
             int32_t expected = 0;
             ASSERT_EQ(random_r(&data, &expected), 0);
             ASSERT_EQ(generator.next(), expected) << "seed " << seed << ", draw " << k;
+        }
+    }
+}
+
+TEST(RandomGenerator, FillGivesTheSequenceOfNextInAnyChunks)
+{
+    for (const uint32_t seed : {1u, 42u, 4294967295u}) {
+        random_data data{};
+        char state[128] = {};
+        ASSERT_EQ(initstate_r(seed, state, sizeof state, &data), 0);
+        Pelor::RandomGenerator generator(seed);
+        // Chunks shorter and longer than the table, empty ones, and single
+        // draws in between, so that chunks start at every table position.
+        int drawn = 0;
+        for (const int chunk : {1, 2, 3, 0, 28, 31, 5, 64, 1, 30, 29, 100, 7, 300, 13}) {
+            std::vector<int32_t> values(size_t(chunk) + 1, -1);
+            generator.fill(values.data(), chunk);
+            for (int k = 0; k < chunk; ++k) {
+                int32_t expected = 0;
+                ASSERT_EQ(random_r(&data, &expected), 0);
+                ASSERT_EQ(values[size_t(k)], expected) << "seed " << seed << ", draw " << drawn + k;
+            }
+            EXPECT_EQ(values[size_t(chunk)], -1) << "fill wrote past its count";
+            drawn += chunk;
+            int32_t expected = 0;
+            ASSERT_EQ(random_r(&data, &expected), 0);
+            ASSERT_EQ(generator.next(), expected) << "seed " << seed << ", draw " << drawn;
+            ++drawn;
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "cmm/gradient/GradientRender.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -731,6 +732,174 @@ TEST(GradientRender, ReflectedIsSymmetricAndRadialCentreTakesTheFirstPoint)
     renderGradient(plane, threePoints(false), geo, Region(plane.rect()), nullptr, 0, nullptr);
     const auto r = readPlane(plane);
     EXPECT_NEAR(r[50 * 3 + 2], 0.9, 1e-6); // reverse: the centre gets the last point
+}
+
+// ---- rows crossing many points, the angle near its seam, the vector forms
+
+// Eight points, steep and uneven segments, a hard edge (two points at 0.55)
+// and points whose colour or opacity is left to their neighbours: tile rows
+// cross several segments and both ends, and are shaded run by run.
+GradientData manyPoints()
+{
+    GradientData g;
+    g.smooth = 80;
+    g.points = {point(0.0f, 100, rgb(0.05f, 0.9f, 0.3f)), point(0.07f, 20, rgb(0.95f, 0.1f, 0.6f)),
+        point(0.1f, 70, rgb(0.2f, 0.2f, 1.0f), false), point(0.33f, 100, rgb(1.0f, 1.0f, 0.0f)),
+        point(0.55f, 0, rgb(0.0f, 0.5f, 0.5f)), point(0.55f, 90, rgb(0.7f, 0.0f, 0.1f)),
+        point(0.58f, 40, rgb(0.3f, 0.8f, 0.9f)), point(1.0f, 60, rgb(0.6f, 0.4f, 0.0f))};
+    g.points[3].colorEnabled = false;
+    g.updateDisabledPoints();
+    return g;
+}
+
+TEST(GradientRender, RowsAcrossManyPointsMatchTheReference)
+{
+    const GradientData g = manyPoints();
+    // Small scales make short, steep gradients: most rows meet several
+    // points and both ends.
+    const ShapeCase cases[] = {
+        {"Linear", GradientShape::Linear, 17, 0.05, -0.1, 0.3},
+        {"Radial", GradientShape::Radial, 0, 0.1, 0.05, 0.25},
+        {"Angle", GradientShape::Angle, 200, -0.05, 0.1, 1},
+        {"Reflected", GradientShape::Reflected, 75, 0, 0, 0.2},
+        {"Diamond", GradientShape::Diamond, 33, -0.1, 0, 0.35},
+    };
+    const int w = 150, h = 90;
+    for (const ShapeCase& sc : cases)
+        for (int type : {int(ElementType::UInt8), int(ElementType::UInt16), int(ElementType::Float)})
+            for (bool reverse : {false, true}) {
+                GradientPlacement pl;
+                pl.shape = sc.shape;
+                pl.angle = sc.angle;
+                pl.offsetX = sc.offsetX;
+                pl.offsetY = sc.offsetY;
+                pl.scale = sc.scale;
+                pl.reverse = reverse;
+                pl.dither = false;
+                const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
+                PixelPlane plane(ChannelSet(kRGBA), type, ISize(w, h));
+                renderGradient(plane, g, geo, Region(plane.rect()), nullptr, 0, nullptr);
+                const auto v = readPlane(plane);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const double p = refPosition(geo, 0, x, y);
+                        for (int k = 0; k < 4; ++k) {
+                            const double expected = clampRef(refValue(g, p, k, type), type);
+                            ASSERT_LE(std::abs(v[size_t((y * w + x) * 4 + k)] - expected), tolerance(type))
+                                << sc.name << " type " << type << " reverse " << reverse << " x " << x << " y "
+                                << y << " channel " << k << " p " << p;
+                        }
+                    }
+            }
+}
+
+// A plain ramp from 0 to 1 on a float plane shows the angle shape's
+// positions themselves, in every direction and right at the seam, where the
+// start direction wraps from 1 to 0: centres on pixel rows and columns put
+// whole rays of pixels exactly on the seam.
+TEST(GradientRender, AnglePositionsFollowTheExactAngle)
+{
+    GradientData g;
+    g.smooth = 0;
+    g.points = {point(0.0f, 100, rgb(0, 0, 0)), point(1.0f, 100, rgb(1, 1, 1))};
+    const int w = 150, h = 90; // an even size: the middle is a pixel
+    for (double angle : {0.0, 90.0, 180.0, -90.0, 45.0, 137.0, -171.5})
+        for (double offset : {0.0, 0.13}) {
+            GradientPlacement pl;
+            pl.shape = GradientShape::Angle;
+            pl.angle = angle;
+            pl.offsetX = offset;
+            pl.offsetY = -offset;
+            pl.dither = false;
+            const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
+            PixelPlane plane(ChannelSet(kRGB), ElementType::Float, ISize(w, h));
+            renderGradient(plane, g, geo, Region(plane.rect()), nullptr, 0, nullptr);
+            const auto v = readPlane(plane);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double p = std::min(std::max(refPosition(geo, 0, x, y), 0.0), 1.0);
+                    ASSERT_LE(std::abs(v[size_t((y * w + x) * 3)] - p), tolerance(ElementType::Float))
+                        << "angle " << angle << " offset " << offset << " x " << x << " y " << y;
+                }
+        }
+}
+
+// The 256-bit kernels repeat the 128-bit ones' operations lane by lane: with
+// AVX2 hidden every shape gives the same samples, dithered or not.
+TEST(GradientRender, VectorFormsGiveTheSameSamples)
+{
+    const int w = 200, h = 130;
+    for (int shape = 0; shape < 5; ++shape)
+        for (int type : {int(ElementType::UInt8), int(ElementType::UInt16), int(ElementType::Float)})
+            for (bool dither : {false, true}) {
+                GradientPlacement pl;
+                pl.shape = shape;
+                pl.angle = 30 + 25 * shape;
+                pl.offsetX = 0.07;
+                pl.scale = 0.8;
+                pl.dither = dither;
+                const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
+                PixelPlane wide(ChannelSet(kRGBA), type, ISize(w, h));
+                PixelPlane narrow(ChannelSet(kRGBA), type, ISize(w, h));
+                renderGradient(wide, threePoints(true), geo, Region(wide.rect()), nullptr, 0, nullptr);
+                {
+                    Simd::Avx2HiddenScope hidden;
+                    renderGradient(narrow, threePoints(true), geo, Region(narrow.rect()), nullptr, 0, nullptr);
+                }
+                ASSERT_EQ(readPlane(wide), readPlane(narrow)) << "shape " << shape << " type " << type;
+            }
+}
+
+// Rows a mask selects whole take the unmasked rows' path: a mask selecting
+// everything gives the unmasked picture sample for sample, dither included
+// (the offsets are drawn in the same order), and a mask selecting whole rows
+// beside a sparse band still leaves every unselected pixel alone.
+TEST(GradientRender, RowsTheMaskSelectsWholeMatchTheUnmaskedPicture)
+{
+    const int w = 150, h = 90;
+    GradientPlacement pl;
+    pl.shape = GradientShape::Radial;
+    pl.offsetX = 0.1;
+    pl.scale = 0.7;
+    const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
+    const GradientData g = threePoints(true);
+    for (int type : {int(ElementType::UInt8), int(ElementType::UInt16)}) {
+        DataChannel everything(ISize(w, h), ElementType::UInt8);
+        const uint8_t on = 255;
+        everything.fillRect(everything.rect(), &on);
+        PixelPlane masked(ChannelSet(kRGBA), type, ISize(w, h));
+        PixelPlane plain(ChannelSet(kRGBA), type, ISize(w, h));
+        renderGradient(masked, g, geo, Region(masked.rect()), &everything, 0, nullptr);
+        renderGradient(plain, g, geo, Region(plain.rect()), nullptr, 0, nullptr);
+        ASSERT_EQ(readPlane(masked), readPlane(plain)) << "type " << type;
+    }
+
+    DataChannel rows(ISize(w, h), ElementType::UInt8);
+    const auto selected = [](int x, int y) { return (y >= 10 && y < 50) || (x + 2 * y) % 5 == 0; };
+    const uint8_t on = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (selected(x, y))
+                rows.fillRect(IRect(x, y, x + 1, y + 1), &on);
+    GradientGeometry steady = geo;
+    steady.dither = false;
+    PixelPlane plane(ChannelSet(kRGBA), ElementType::UInt8, ISize(w, h));
+    const uint8_t before = 13;
+    for (int id : {2, 3, 4, 13})
+        plane.channelForWrite(id)->fillRect(plane.rect(), &before);
+    renderGradient(plane, g, steady, Region(plane.rect()), &rows, 0, nullptr);
+    const auto v = readPlane(plane);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double p = refPosition(steady, 0, x, y);
+            for (int k = 0; k < 4; ++k) {
+                const double expected = selected(x, y)
+                                            ? clampRef(refValue(g, p, k, ElementType::UInt8), ElementType::UInt8)
+                                            : double(before);
+                ASSERT_LE(std::abs(v[size_t((y * w + x) * 4 + k)] - expected), tolerance(ElementType::UInt8))
+                    << "x " << x << " y " << y << " channel " << k;
+            }
+        }
 }
 
 } // namespace
