@@ -1,8 +1,6 @@
 #include "gui/widgets/ColorDialog.h"
 
 #include "cmm/manager/ManagerProfile.h"
-#include "cmm/pixel/ColorFormat.h"
-#include "cmm/pixel/Processing.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/PopupDialog.h"
@@ -34,33 +32,9 @@
 namespace Pelor::GUI {
 
 using Pelor::DataStorage::ColorExchange;
-using Pelor::DataStorage::cManagerCMM_Profile;
 
 namespace ColorDialogFile {
 namespace {
-
-constexpr uint32_t kBgra8 = CMM::MakeColorFormat(CMM::Model_RGB, 1, 3, 1, true, true);
-
-// Converts an ARGB32 image in place from the default RGB profile into the
-// profile of the widget's screen.
-void imageToScreen(QImage& image, const QWidget* widget)
-{
-    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
-    if (!manager || image.isNull())
-        return;
-    const CMM::cProfile::ptr_t source =
-        manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(DataStorage::ColorSpace_RGB));
-    const CMM::cProfile::ptr_t screen = manager->GetProfile(cManagerCMM_Profile::ScreenProfileName(widget));
-    if (!source || !screen || source == screen)
-        return;
-    const CMM::cXForm::ptr_t xform =
-        manager->XFormManager()->GetXForm(source, kBgra8, screen, kBgra8, DataStorage::sXFormOptions());
-    if (!xform)
-        return;
-    CMM::cInternalProcessing processing(*xform);
-    for (int y = 0; y < image.height(); ++y)
-        processing.transform(image.scanLine(y), image.scanLine(y), image.width());
-}
 
 int truncated(float v, int factor)
 {
@@ -162,7 +136,7 @@ void ColorPicker::resizeEvent(QResizeEvent* event)
             row[x] = c.rgba();
         }
     }
-    ColorDialogFile::imageToScreen(image, this);
+    imageToScreen(image, this);
     m_pixmap = QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32));
 }
 
@@ -237,7 +211,7 @@ void ColorLuminancePicker::paintEvent(QPaintEvent*)
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(r));
             std::fill(row, row + size.width(), c.rgba());
         }
-        ColorDialogFile::imageToScreen(image, this);
+        imageToScreen(image, this);
         m_pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(image));
     }
     QPainter painter(this);

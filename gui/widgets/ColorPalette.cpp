@@ -1,10 +1,8 @@
 #include "gui/widgets/ColorPalette.h"
 
-#include "cmm/manager/ManagerProfile.h"
-#include "cmm/pixel/ColorFormat.h"
-#include "cmm/pixel/Processing.h"
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
+#include "gui/widgets/ColorWidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,40 +12,6 @@
 namespace Pelor::GUI {
 
 using Pelor::DataStorage::ColorExchange;
-using Pelor::DataStorage::cManagerCMM_Profile;
-
-namespace ColorPaletteFile {
-namespace {
-
-// 8-bit B, G, R, A in memory: QImage's ARGB32 on a little-endian machine.
-constexpr uint32_t kBgra8 = CMM::MakeColorFormat(CMM::Model_RGB, 1, 3, 1, true, true);
-
-// Converts pixels in place from the default RGB profile into the screen's;
-// unchanged without colour management.
-void toScreen(QImage& image, const QWidget* widget)
-{
-    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
-    if (!manager || image.isNull())
-        return;
-    const CMM::cProfile::ptr_t source =
-        manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(DataStorage::ColorSpace_RGB));
-    const CMM::cProfile::ptr_t screen = manager->GetProfile(cManagerCMM_Profile::ScreenProfileName(widget));
-    if (!source || !screen || source == screen)
-        return;
-    DataStorage::sXFormOptions options;
-    options.intent = 0;
-    const CMM::cXForm::ptr_t xform = manager->XFormManager()->GetXForm(source, kBgra8, screen, kBgra8, options);
-    if (!xform)
-        return;
-    CMM::cInternalProcessing processing(*xform);
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* row = image.scanLine(y);
-        processing.transform(row, row, image.width());
-    }
-}
-
-} // namespace
-} // namespace ColorPaletteFile
 
 ColorPalette::ColorPalette(QWidget* parent)
     : QWidget(parent), m_eyedropperCursor(Style::styleCursor("EyeDrop_32x32.png", 2, 15)),
@@ -111,7 +75,7 @@ void ColorPalette::rebuildImages()
                 row[x] = color.rgba();
             }
         }
-        ColorPaletteFile::toScreen(m_image, this);
+        imageToScreen(m_image, this, 0);
         for (int y = 0; y < h; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
             auto* out = reinterpret_cast<QRgb*>(m_grayImage.scanLine(y));

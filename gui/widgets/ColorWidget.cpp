@@ -1,6 +1,8 @@
 #include "gui/widgets/ColorWidget.h"
 
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/pixel/ColorFormat.h"
+#include "cmm/pixel/Processing.h"
 #include "gui/style/StyleElements.h"
 #include "gui/widgets/ColorButton.h"
 
@@ -39,6 +41,28 @@ QColor screenColor(const ColorExchange& value, const QWidget* widget)
     if (!profile)
         return plain;
     return ColorExchange::fromQColor(plain).toQColor(profile);
+}
+
+void imageToScreen(QImage& image, const QWidget* widget, int intent)
+{
+    // 8-bit B, G, R, A in memory: QImage's ARGB32 on a little-endian machine.
+    constexpr uint32_t kBgra8 = CMM::MakeColorFormat(CMM::Model_RGB, 1, 3, 1, true, true);
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    if (!manager || image.isNull())
+        return;
+    const CMM::cProfile::ptr_t source =
+        manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(DataStorage::ColorSpace_RGB));
+    const CMM::cProfile::ptr_t screen = manager->GetProfile(cManagerCMM_Profile::ScreenProfileName(widget));
+    if (!source || !screen || source == screen)
+        return;
+    DataStorage::sXFormOptions options;
+    options.intent = intent;
+    const CMM::cXForm::ptr_t xform = manager->XFormManager()->GetXForm(source, kBgra8, screen, kBgra8, options);
+    if (!xform)
+        return;
+    CMM::cInternalProcessing processing(*xform);
+    for (int y = 0; y < image.height(); ++y)
+        processing.transform(image.scanLine(y), image.scanLine(y), image.width());
 }
 
 ColorExchange colorInKind(const ColorExchange& value, int kind)

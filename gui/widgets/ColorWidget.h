@@ -9,6 +9,7 @@
 #include "gui/widgets/ColorExchangeMetaType.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 class QObject;
@@ -37,6 +38,12 @@ using ColorDialogHook = void (*)(const Pelor::DataStorage::ColorExchange& initia
 // The value as the screen that shows the widget shows it: converted to a
 // QColor without profile, then from the default RGB profile into the screen's.
 QColor screenColor(const Pelor::DataStorage::ColorExchange& value, const QWidget* widget);
+
+// Converts an ARGB32 image in place from the default RGB profile into the
+// profile of the widget's screen, with the rendering intent given (-1: the
+// colour engine's default); unchanged without colour management or when the
+// two profiles are one.
+void imageToScreen(QImage& image, const QWidget* widget, int intent = -1);
 
 // The value converted into the float channels of a colour kind (grey, RGB,
 // CMYK or Lab; no profile, so the kind's default one); unchanged when it is
