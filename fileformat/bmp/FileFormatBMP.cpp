@@ -14,7 +14,9 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -40,13 +42,47 @@ DataStorage::ChannelSet FileFormatBMP::ChooseChannels(DataStorage::ChannelSet ch
                                                                                    : DataStorage::ChannelSet(0x201C);
 }
 
-bool FileFormatBMP::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
+namespace FileFormatBMPFile {
+namespace {
+
+// The size and resolution of a read structure in "/STD" and the format in
+// "/TMP/FileHints". The pixels-per-metre fields (signed in the file) become
+// pixels per centimetre when both are positive; otherwise 72 per inch.
+void writeMetaData(const BmpFileStruct& file, MetaData& metadata)
 {
-    return false;
+    const MetaDataSection::ptr& std = metadata.GetSectionRW("/STD");
+    const int32_t xPerMetre = int32_t(file.m_xPixelsPerMeter), yPerMetre = int32_t(file.m_yPixelsPerMeter);
+    if (xPerMetre > 0 && yPerMetre > 0) {
+        std->SetValue("XResolution", xPerMetre / 100.0);
+        std->SetValue("YResolution", yPerMetre / 100.0);
+        std->SetValue("ResolutionUnit", 3);
+    } else {
+        std->SetValue("XResolution", 72.0);
+        std->SetValue("YResolution", 72.0);
+        std->SetValue("ResolutionUnit", 2);
+    }
+    std->SetValue("Width", uint32_t(file.m_width));
+    std->SetValue("Height", uint32_t(std::min<int64_t>(file.AbsHeight(), UINT32_MAX)));
+    metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("BMP"));
+}
+
+} // namespace
+} // namespace FileFormatBMPFile
+
+bool FileFormatBMP::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device) || !metadata)
+            return false;
+        BmpFileStruct file(device);
+        file.ReadStructure();
+        FileFormatBMPFile::writeMetaData(file, *metadata);
+        return true;
+    });
 }
 
 bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
+                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatBMP", "LoadPlane", [&] {
         if (!Probe(device))
@@ -54,7 +90,12 @@ bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         BmpFileStruct file(device);
         file.ReadStructure();
         file.ReadProfile(profile);
-        ResolveVirtualProfile(profile, file.m_colorModel);
+        const bool missing = ResolveVirtualProfile(profile, file.m_colorModel);
+        if (metadata) {
+            FileFormatBMPFile::writeMetaData(file, *metadata);
+            if (missing)
+                metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        }
         if (preview) {
             PixelPlane small;
             file.ReadPlaneWithPreview(plane, small, 512, progress);

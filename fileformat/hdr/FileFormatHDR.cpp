@@ -8,6 +8,7 @@
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/FileSaveOptionsHDR.h"
 #include "fileformat/hdr/HdrFileStruct.h"
+#include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/png/PngSoftware.h"
 
 #include <QIODevice>
@@ -31,20 +32,62 @@ bool FileFormatHDR::Probe(QIODevice* device)
     return false;
 }
 
-bool FileFormatHDR::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
+namespace FileFormatHDRFile {
+namespace {
+
+// The container of that name below the parent when it is there and holds
+// something, else a new one added to the parent.
+ContainerNode::ptr takeOrAdd(const ContainerNode::ptr& parent, const QByteArray& name)
 {
-    return false;
+    for (const ContainerNode::ptr& child : parent->m_containers)
+        if (child->m_name == name && !child->IsEmpty())
+            return child;
+    ContainerNode::ptr child = ContainerNode::Create(name);
+    parent->AddContainer(child);
+    return child;
+}
+
+// The header tree (with its "IFD0" values) plus the format hint and the
+// size and resolution, written into the caller's metadata object (whose
+// holder the caller shares, so it is written in place, not detached).
+void writeMetaData(const HdrFileStruct& file, const ContainerNode::ptr& root, MetaData& metadata)
+{
+    takeOrAdd(takeOrAdd(root, "TMP"), "FileHints")->AddData(DataNode::Create("FileFormat", QStringLiteral("HDR")));
+    const ContainerNode::ptr std = takeOrAdd(root, "STD");
+    std->AddData(DataNode::Create("XResolution", file.m_xResolution));
+    std->AddData(DataNode::Create("YResolution", file.m_yResolution));
+    std->AddData(DataNode::Create("ResolutionUnit", 2u));
+    std->AddData(DataNode::Create("Width", file.m_width));
+    std->AddData(DataNode::Create("Height", file.m_height));
+    NodeToSection(*metadata.GetSectionRW("/").Detach(), root);
+}
+
+} // namespace
+} // namespace FileFormatHDRFile
+
+bool FileFormatHDR::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device) || !metadata)
+            return false;
+        HdrFileStruct file(device);
+        ContainerNode::ptr root = ContainerNode::Create();
+        file.ReadHeader(root);
+        if (!file.ReadResolution())
+            return false;
+        FileFormatHDRFile::writeMetaData(file, root, *metadata);
+        return true;
+    });
 }
 
 bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
+                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatHDR", "LoadPlane", [&] {
         if (!Probe(device))
             return false;
         HdrFileStruct file(device);
-        // The header lines go into a node tree that the metadata of the
-        // document will take once formats hand metadata on.
+        // The header lines go into a node tree that the metadata takes.
         ContainerNode::ptr root = ContainerNode::Create();
         file.ReadHeader(root);
         if (auto* manager = DataStorage::cManagerCMM_Profile::Instance())
@@ -61,6 +104,8 @@ bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         } else {
             file.ReadPlane(plane, 1, progress);
         }
+        if (metadata)
+            FileFormatHDRFile::writeMetaData(file, root, *metadata);
         CompactPlane(plane);
         return true;
     });

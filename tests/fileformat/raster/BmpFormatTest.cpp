@@ -7,6 +7,7 @@
 // allocation, and files our writer makes read back in convert unchanged.
 
 #include "cmm/manager/ManagerProfile.h"
+#include "document/core/MetaData.h"
 #include "fileformat/bmp/BmpFileStruct.h"
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
@@ -463,6 +464,117 @@ TEST(BmpSaveOptions, BitCountFollowsTheModelAndAlpha)
     EXPECT_EQ(rgb.m_bitsPerPixel, 24u);
     FileSaveOptionsBMP other(&format, 0, -1, 7, 0, QString(), false);
     EXPECT_EQ(other.m_bitsPerPixel, 0u);
+}
+
+// Runs an ImageMagick tool; its standard output, or nothing without it.
+QByteArray magick(const char* tool, const QStringList& arguments)
+{
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (program.isEmpty())
+        return {};
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
+}
+
+QVariant sectionValue(const Pelor::Document::MetaData::ptr& md, const char* section, const char* name)
+{
+    const auto& s = md->GetSection(section);
+    return s ? s->GetValue(name) : QVariant();
+}
+
+// Files convert writes with and without a density: the resolution identify
+// reads back from them reaches "/STD" (per centimetre, as BMP stores it per
+// metre), 72 per inch without one; size and format hint from both entry
+// points, the missing-profile hint only from LoadPlane.
+TEST(BmpMetaData, ResolutionSizeAndHintsAgreeWithImageMagick)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    struct Case {
+        QStringList density;
+        int unit;
+    };
+    const Case cases[] = {{{QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-density"),
+                            QStringLiteral("300")},
+                           3},
+                          {{QStringLiteral("-units"), QStringLiteral("PixelsPerCentimeter"), QStringLiteral("-density"),
+                            QStringLiteral("47.5x20")},
+                           3},
+                          {{}, 2}};
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("meta.bmp"));
+        QFile::remove(path);
+        magick("convert", QStringList{QStringLiteral("-size"), QStringLiteral("7x5"), QStringLiteral("xc:red")} + c.density +
+                              QStringList{QStringLiteral("BMP3:") + path});
+        if (!QFile::exists(path))
+            GTEST_SKIP() << "ImageMagick is not installed";
+        double x = 72.0, y = 72.0;
+        if (c.unit == 3) {
+            const QStringList read = QString::fromLatin1(magick("identify", {QStringLiteral("-units"),
+                                                                              QStringLiteral("PixelsPerCentimeter"),
+                                                                              QStringLiteral("-format"),
+                                                                              QStringLiteral("%x %y"), path}))
+                                         .split(QLatin1Char(' '));
+            ASSERT_EQ(read.size(), 2);
+            x = read[0].toDouble();
+            y = read[1].toDouble();
+        }
+        for (bool plane : {true, false}) {
+            QFile file(path);
+            FileFormatBMP format;
+            Pelor::Document::MetaData::ptr md(new Pelor::Document::MetaData);
+            PixelPlane pixels;
+            Pelor::CMM::cProfile::ptr_t profile;
+            ASSERT_TRUE(plane ? format.LoadPlane(&file, pixels, profile, md, nullptr, nullptr)
+                              : format.LoadMetaInfo(&file, md))
+                << format.m_error.toStdString();
+            EXPECT_NEAR(sectionValue(md, "/STD", "XResolution").toDouble(), x, 0.006) << c.density.join(' ').toStdString();
+            EXPECT_NEAR(sectionValue(md, "/STD", "YResolution").toDouble(), y, 0.006) << c.density.join(' ').toStdString();
+            EXPECT_EQ(sectionValue(md, "/STD", "ResolutionUnit").toInt(), c.unit);
+            EXPECT_EQ(sectionValue(md, "/STD", "Width").toUInt(), 7u);
+            EXPECT_EQ(sectionValue(md, "/STD", "Height").toUInt(), 5u);
+            EXPECT_EQ(sectionValue(md, "/TMP/FileHints", "FileFormat").toString().toStdString(), "BMP");
+            EXPECT_EQ(sectionValue(md, "/TMP/FileHints", "MissingProfile").toBool(), plane);
+        }
+    }
+}
+
+TEST(BmpMetaData, NegativeDensityMeansNoneAndNullMetadataFails)
+{
+    Pelor::Test::coreApplication();
+    // A 2x2 24-bit file whose pixels-per-metre fields are -1 and 3937.
+    QByteArray bytes(54 + 16, 0);
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](int at, uint16_t v) {
+        bytes[at] = char(v & 0xFF);
+        bytes[at + 1] = char(v >> 8);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, uint32_t(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    put16(26, 1);
+    put16(28, 24);
+    put32(38, 0xFFFFFFFFu);
+    put32(42, 3937);
+    QBuffer buffer(&bytes);
+    FileFormatBMP format;
+    Pelor::Document::MetaData::ptr md(new Pelor::Document::MetaData);
+    ASSERT_TRUE(format.LoadMetaInfo(&buffer, md)) << format.m_error.toStdString();
+    EXPECT_DOUBLE_EQ(sectionValue(md, "/STD", "XResolution").toDouble(), 72.0);
+    EXPECT_EQ(sectionValue(md, "/STD", "ResolutionUnit").toInt(), 2);
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr()));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QBuffer other(&png);
+    EXPECT_FALSE(format.LoadMetaInfo(&other, md));
 }
 
 } // namespace

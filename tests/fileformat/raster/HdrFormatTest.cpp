@@ -7,6 +7,7 @@
 // full read, and damaged files.
 
 #include "datastorage/planes/PlaneTransfer.h"
+#include "document/core/MetaData.h"
 #include "fileformat/codecs/RadianceRleCodecs.h"
 #include "fileformat/hdr/FileFormatHDR.h"
 #include "fileformat/core/FileSaveOptionsHDR.h"
@@ -514,6 +515,47 @@ TEST(HdrSave, ImageMagickReadsOurScanlines)
                                     : expected[size_t(4 * i + c)] * std::ldexp(1.0, expected[size_t(4 * i + 3)] - 136);
             ASSERT_NEAR(values[3 * i + c], want, 1e-4 * want + 1e-7) << "pixel " << i << " channel " << c;
         }
+}
+
+QVariant sectionValue(const Pelor::Document::MetaData::ptr& md, const char* section, const char* name)
+{
+    const auto& s = md->GetSection(section);
+    return s ? s->GetValue(name) : QVariant();
+}
+
+// A file ImageMagick wrote (its header: "EXPOSURE=2", "-Y 3 +X 5"): both
+// entry points give the size and resolution in "/STD", the format hint and
+// the header's values in "/IFD0", into the caller's own metadata object.
+TEST(HdrMetaData, LoadPlaneAndLoadMetaInfoWriteTheHeaderSizeAndHint)
+{
+    Pelor::Test::coreApplication();
+    for (bool plane : {true, false}) {
+        QByteArray data = fixture("magick-rle.hdr");
+        QBuffer buffer(&data);
+        FileFormatHDR format;
+        Pelor::Document::MetaData::ptr md(new Pelor::Document::MetaData);
+        const Pelor::Document::MetaData::ptr held = md;
+        PixelPlane pixels;
+        Pelor::CMM::cProfile::ptr_t profile;
+        ASSERT_TRUE(plane ? format.LoadPlane(&buffer, pixels, profile, md, nullptr, nullptr)
+                          : format.LoadMetaInfo(&buffer, md))
+            << format.m_error.toStdString();
+        EXPECT_EQ(md.get(), held.get());
+        EXPECT_EQ(sectionValue(md, "/STD", "Width").toUInt(), 5u);
+        EXPECT_EQ(sectionValue(md, "/STD", "Height").toUInt(), 3u);
+        EXPECT_DOUBLE_EQ(sectionValue(md, "/STD", "XResolution").toDouble(), 72.0);
+        EXPECT_DOUBLE_EQ(sectionValue(md, "/STD", "YResolution").toDouble(), 72.0);
+        EXPECT_EQ(sectionValue(md, "/STD", "ResolutionUnit").toUInt(), 2u);
+        EXPECT_EQ(sectionValue(md, "/TMP/FileHints", "FileFormat").toString().toStdString(), "HDR");
+        EXPECT_DOUBLE_EQ(sectionValue(md, "/IFD0", "Exposure").toDouble(), 2.0);
+    }
+    QByteArray broken = file("-Y 0 +X x", {});
+    QBuffer buffer(&broken);
+    FileFormatHDR format;
+    Pelor::Document::MetaData::ptr md(new Pelor::Document::MetaData);
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, md));
+    EXPECT_FALSE(md->GetSection("/STD"));
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr()));
 }
 
 } // namespace
