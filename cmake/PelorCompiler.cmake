@@ -9,6 +9,14 @@ set(PELOR_WARNINGS -Wall -Wextra)
 set(PELOR_FLOAT_FLAGS -ffp-contract=off -fno-fast-math)
 add_compile_options(${PELOR_FLOAT_FLAGS})
 
+# Linker: lld when it is installed. The test programs link the large static
+# libraries a hundred times over, and lld does it several times faster than
+# the default linker; without it the default one links the same programs.
+find_program(PELOR_LLD NAMES ld.lld)
+if(PELOR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   # -O2 rather than -O3: the kernels that need vectorising are written for it.
   set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")

@@ -35,13 +35,14 @@ function(pelor_add_library folder)
 endfunction()
 
 # pelor_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#                [GUI] [OPENGL] [MOC])
+#                [GUI] [OPENGL] [MOC] [ISOLATED])
 #   One GoogleTest program registered with CTest. Every test program runs with
 #   HOME and the XDG folders pointed at a private temporary folder (the shared
 #   test main does that). GUI programs use Qt's offscreen platform; OPENGL
-#   programs need the X server the test script starts.
+#   programs need the X server the test script starts. ISOLATED programs run
+#   every case in a process of its own in every build.
 function(pelor_add_test name)
-  cmake_parse_arguments(ARG "GUI;OPENGL;MOC" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OPENGL;MOC;ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(labels ${ARG_LABELS})
   if(ARG_GUI)
     list(APPEND labels gui)
@@ -81,9 +82,21 @@ function(pelor_add_test name)
   if(ARG_GUI)
     list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  if(PELOR_SANITIZE AND NOT ARG_ISOLATED)
+    # The sanitizer builds run each program once, all its cases in one
+    # process: an instrumented process's start and its leak check at exit
+    # cost more than most cases. ISOLATED programs (whose cases start peer
+    # processes and channels of their own) keep one process per case.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    if(ARG_GUI)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props})
+  endif()
 endfunction()
 
 # Registers the test program's cases a second time, suffixed ".scalar", run

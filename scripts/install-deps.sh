@@ -23,8 +23,8 @@ run_packages=(
   fonts-roboto fonts-liberation
 )
 test_packages=(
-  # sanitizer and fuzzer builds
-  clang libclang-rt-14-dev
+  # sanitizer and fuzzer builds; lld links the many test programs faster
+  clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev
   # headless display for OpenGL tests
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
