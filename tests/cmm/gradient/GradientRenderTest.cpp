@@ -269,6 +269,20 @@ struct ShapeCase {
     double angle, offsetX, offsetY, scale;
 };
 
+// The case's placement, undithered.
+GradientPlacement placementOf(const ShapeCase& sc, bool reverse)
+{
+    GradientPlacement pl;
+    pl.shape = sc.shape;
+    pl.angle = sc.angle;
+    pl.offsetX = sc.offsetX;
+    pl.offsetY = sc.offsetY;
+    pl.scale = sc.scale;
+    pl.reverse = reverse;
+    pl.dither = false;
+    return pl;
+}
+
 const ShapeCase kShapes[] = {
     {"Linear", GradientShape::Linear, 30, 0.1, 0, 0.8},
     {"Radial", GradientShape::Radial, 0, -0.2, 0.1, 0.6},
@@ -286,14 +300,7 @@ TEST_P(ShapeAgainstReference, EveryPixelMatches)
 {
     const auto [index, type, reverse, derived, level] = GetParam();
     const ShapeCase& sc = kShapes[index];
-    GradientPlacement pl;
-    pl.shape = sc.shape;
-    pl.angle = sc.angle;
-    pl.offsetX = sc.offsetX;
-    pl.offsetY = sc.offsetY;
-    pl.scale = sc.scale;
-    pl.reverse = reverse;
-    pl.dither = false;
+    GradientPlacement pl = placementOf(sc, reverse);
     const int w = 150, h = 90; // several tiles, partial edge tiles
     const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w << level, h << level));
     const GradientData g = threePoints(derived);
@@ -768,14 +775,7 @@ TEST(GradientRender, RowsAcrossManyPointsMatchTheReference)
     for (const ShapeCase& sc : cases)
         for (int type : {int(ElementType::UInt8), int(ElementType::UInt16), int(ElementType::Float)})
             for (bool reverse : {false, true}) {
-                GradientPlacement pl;
-                pl.shape = sc.shape;
-                pl.angle = sc.angle;
-                pl.offsetX = sc.offsetX;
-                pl.offsetY = sc.offsetY;
-                pl.scale = sc.scale;
-                pl.reverse = reverse;
-                pl.dither = false;
+                const GradientPlacement pl = placementOf(sc, reverse);
                 const GradientGeometry geo = computeGradientGeometry(pl, IRect(0, 0, w, h));
                 PixelPlane plane(ChannelSet(kRGBA), type, ISize(w, h));
                 renderGradient(plane, g, geo, Region(plane.rect()), nullptr, 0, nullptr);
