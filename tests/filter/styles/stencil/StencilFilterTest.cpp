@@ -161,13 +161,15 @@ TEST(StencilFilter, CancelledBeforeTheStartWritesNothing)
 
 TEST(StencilFilter, CancelledDuringTheRunReportsFailure)
 {
-    // A progress record that raises the cancel flag at its 40th step.
+    // A progress record that raises the cancel flag from its 40th step on
+    // (steps come from several threads: another may count past 40 before
+    // the step that reached it compares).
     class CancelAt : public CountingProgress {
     public:
         void step() override
         {
             CountingProgress::step();
-            if (steps == 40)
+            if (steps >= 40)
                 setCanceled(true);
         }
     };
