@@ -1,0 +1,3 @@
+#include "dataview/DataViewLog.h"
+
+Q_LOGGING_CATEGORY(dataViewLog, "lib.dv")
