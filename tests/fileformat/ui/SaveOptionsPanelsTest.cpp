@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -560,6 +561,34 @@ TEST(SaveOptionsPanels, FormsKeepTheirSizesHeadingsAndSlots)
         }
         EXPECT_EQ(methods, std::vector<std::string>(c.methods.begin(), c.methods.end()));
         EXPECT_TRUE(panel.widget->InfoText().isEmpty());
+    }
+}
+
+// A panel that a dialog has adopted outlives its set: from then on no
+// control may reach the released set, so the panel is disabled and its
+// controls are no longer connected to it.
+TEST(SaveOptionsPanels, AnAdoptedPanelOutlivingItsSetIsDisconnectedAndDisabled)
+{
+    for (const PanelFactory& make : {PanelFactory(makePng), PanelFactory(makeOpaqueTiff), PanelFactory(makeWebp)}) {
+        QWidget dialog;
+        QPointer<QWidget> panel;
+        {
+            AnyPanel held = buildPanel(make, false);
+            panel = held.widget;
+            ASSERT_TRUE(panel);
+            panel->setParent(&dialog);
+            dialog.show();
+            EXPECT_TRUE(panel->isEnabled());
+        }
+        ASSERT_TRUE(panel);
+        EXPECT_FALSE(panel->isEnabled());
+        for (QObject* child : panel->findChildren<QObject*>())
+            EXPECT_FALSE(QObject::disconnect(child, nullptr, panel.data(), nullptr))
+                << child->objectName().toStdString();
+        // A value set from code reports through the parameter widget's
+        // signal, which reaches no slot of the panel any more.
+        for (Param* param : panel->findChildren<Param*>())
+            param->setValue(param->minimum());
     }
 }
 
