@@ -493,6 +493,57 @@ TEST(SaveOptionsPanels, EveryFeatureBoxTogglesItsUsedAndLostBits)
     }
 }
 
+// Every plain box: its text, its state from the stored choice and each
+// click stored in its record member.
+TEST(SaveOptionsPanels, EveryPlainBoxStoresEachClick)
+{
+    const auto grayBmp = [](const QString& s) -> FileSaveOptionsBase* {
+        return new FileSaveOptionsBMP(nullptr, 1, -1, 0x7, 0, s, true);
+    };
+    const struct {
+        const char* panel;
+        PanelFactory make;
+        const char* box;
+        const char* text;
+        std::function<bool(FileSaveOptionsBase*)> member;
+    } cases[] = {
+        {"PNG", makePng, "chInterlaced", "Interlaced",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsPNG*>(s)->m_interlaced; }},
+        {"PNG", makePng, "chResolution", "Resolution",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsPNG*>(s)->m_resolution; }},
+        {"BMP", makeBmp, "chFlip", "Flip row order",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsBMP*>(s)->m_flipped; }},
+        {"gray BMP", grayBmp, "chCompress", "Compress (RLE)",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsBMP*>(s)->m_compress; }},
+        {"TGA", makeTga, "chCompress", "Compress (RLE)",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsTGA*>(s)->m_compress; }},
+        {"TGA", makeTga, "chFlip", "Flip row order",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsTGA*>(s)->m_flipped; }},
+        {"TGA", makeTga, "chPacked", "Packed",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsTGA*>(s)->m_packed; }},
+        {"WebP", makeWebp, "cbLossless", "Lossless",
+         [](FileSaveOptionsBase* s) { return static_cast<FileSaveOptionsWebp*>(s)->m_lossless; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.panel) + " " + c.box);
+        AnyPanel panel = buildPanel(c.make);
+        ASSERT_TRUE(panel.widget);
+        QCheckBox* box = panel.widget->findChild<QCheckBox*>(QLatin1String(c.box));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QLatin1String(c.text));
+        ASSERT_TRUE(box->isEnabled());
+        const bool stored = c.member(panel.ptr.get());
+        EXPECT_EQ(box->isChecked(), stored);
+        QSignalSpy attention(panel.widget, SIGNAL(Attention(int)));
+        for (bool expected : {!stored, stored}) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            EXPECT_EQ(box->isChecked(), expected);
+            EXPECT_EQ(c.member(panel.ptr.get()), expected);
+        }
+        EXPECT_EQ(attention.count(), 0) << "only feature boxes signal Attention";
+    }
+}
+
 // The forms: size at creation, minimum width, heading, window title and the
 // meta-object's signal and slots in order.
 TEST(SaveOptionsPanels, FormsKeepTheirSizesHeadingsAndSlots)
