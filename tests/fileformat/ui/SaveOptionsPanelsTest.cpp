@@ -334,7 +334,10 @@ AnyPanel buildPanel(const PanelFactory& make, bool show = true)
     return panel;
 }
 
-FileSaveOptionsBase* makePelor(const QString& s) { return new FileSaveOptionsPelor(nullptr, 2, -1, 0x7FFFFFFF, 0, s, true); }
+FileSaveOptionsBase* makePelor(const QString& s)
+{
+    return new FileSaveOptionsPelor(nullptr, 2, -1, 0x7FFFFFFF, 0, s, true);
+}
 FileSaveOptionsBase* makeBmp(const QString& s) { return new FileSaveOptionsBMP(nullptr, 2, -1, 0x7, 0, s, true); }
 FileSaveOptionsBase* makeJpeg(const QString& s) { return new FileSaveOptionsJpeg(nullptr, 2, -1, 0x1B, 0, s, true); }
 FileSaveOptionsBase* makePdf(const QString& s) { return new FileSaveOptionsPDF(nullptr, 2, -1, 0x2, 0, s, true); }
