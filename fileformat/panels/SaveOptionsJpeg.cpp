@@ -37,7 +37,7 @@ SaveOptionsJpeg::SaveOptionsJpeg(FileSaveOptionsJpeg* options) : m_options(optio
     row->addWidget(m_chExif);
     box->addLayout(row);
     m_quality = newParameterWidget(this, box, "Quality", trJpeg("Quality"), 0, 100,
-                                 int(std::min(options->m_quality, 100u)));
+                                   int(std::min(options->m_quality, 100u)));
     QMetaObject::connectSlotsByName(this);
 
     options->LostFeatures();

@@ -42,7 +42,7 @@ SaveOptionsWebp::SaveOptionsWebp(FileSaveOptionsWebp* options) : m_options(optio
     row2->addWidget(m_cbLossless);
     box->addLayout(row2);
     m_quality = newParameterWidget(this, box, "Quality", trWebp("Quality"), 0, 100,
-                                 int(std::min(options->m_quality, 100u)));
+                                   int(std::min(options->m_quality, 100u)));
     connect(m_cbExif, &QCheckBox::clicked, this, &SaveOptionsWebp::OnChbEXIFClicked);
     connect(m_cbIcc, &QCheckBox::clicked, this, &SaveOptionsWebp::OnChbICCClicked);
     connect(m_cbLossless, &QCheckBox::clicked, this, &SaveOptionsWebp::OnChbLosslessClicked);
