@@ -47,10 +47,10 @@ constexpr int kPatternSize = 8;
 
 // The checker builder's rule at pattern texel (x, y): `second` where
 // ((x ^ y) & 8) == 0, else `first`.
-RGB patternAt(int px, int py)
+RGB patternAt(int px, int py, int ox = int(kLeft), int oy = int(kTop))
 {
-    const int x = ((px - int(kLeft)) % 256 + 256) % 256;
-    const int y = ((py - int(kTop)) % 256 + 256) % 256;
+    const int x = ((px - ox) % 256 + 256) % 256;
+    const int y = ((py - oy) % 256 + 256) % 256;
     const QColor c = ((x ^ y) & kPatternSize) == 0 ? kPatternSecond : kPatternFirst;
     return {double(c.red()), double(c.green()), double(c.blue())};
 }
@@ -116,7 +116,8 @@ protected:
 
     // Draws the tile with the scheme over the background; empty: the fully
     // transparent tile instead. The result of Begin is kept in began.
-    QImage draw(int scheme, const RenderSchemeArgs& args, bool useEmpty = false)
+    QImage draw(int scheme, const RenderSchemeArgs& args, bool useEmpty = false,
+                const FPoint& origin = FPoint{kLeft, kTop}, float quadWidth = 4 * kScale)
     {
         began = false;
         const auto frame = shown.RunFrame(1, 1, [&] {
@@ -126,10 +127,10 @@ protected:
             if (!began)
                 return;
             const FPoint quad[4] = {{kLeft, kTop},
-                                    {kLeft + 4 * kScale, kTop},
-                                    {kLeft + 4 * kScale, kTop + 4 * kScale},
+                                    {kLeft + quadWidth, kTop},
+                                    {kLeft + quadWidth, kTop + 4 * kScale},
                                     {kLeft, kTop + 4 * kScale}};
-            RenderScheme::DrawTile(w(), scheme, quad, FPoint{kLeft, kTop}, 4, 4, useEmpty ? empty : tile);
+            RenderScheme::DrawTile(w(), scheme, quad, origin, 4, 4, useEmpty ? empty : tile);
             RenderScheme::End(w(), scheme);
             stateAfterEnd = readState();
         });
@@ -213,6 +214,35 @@ TEST_F(RenderSchemes, ImageOverPatternInterpolatesByTheTileAlpha)
     // The pattern is anchored to the origin: its squares are 8 pixels.
     EXPECT_TRUE(pixelNear(image, int(kLeft) + 2, int(kTop) + 2, 15, 15, 15));
     EXPECT_TRUE(pixelNear(image, int(kLeft) + 10, int(kTop) + 2, 240, 240, 200));
+}
+
+TEST_F(RenderSchemes, APatternFarFromItsOriginStaysContinuousAcrossTheTile)
+{
+    // The tile starts a little before a multiple of 256 pattern widths from
+    // the origin: its pattern coordinates cross a whole number of repeats of
+    // repeats, which must not fold the pattern back inside the tile. The
+    // quad is 60 pixels wide, so a fold would not alias back onto the
+    // pattern's own texels.
+    RenderSchemeArgs args;
+    args.pattern = &pattern;
+    const int width = 60;
+    for (const int distance : {65536 - 32, 3 * 65536 - 40, 1000000 + 8}) {
+        const FPoint origin{kLeft - float(distance), kTop + float(distance)};
+        const QImage image = draw(RenderScheme::kImageOverPattern, args, false, origin, float(width));
+        for (int y = int(kTop) + 1; y < int(kTop) + 4 * kScale - 1; y += 3) {
+            for (int x = int(kLeft) + 1; x < int(kLeft) + width - 1; x += 3) {
+                const int rx = (x - int(origin.x)) % 8;
+                const int ry = (y - int(origin.y) + 8 * 1000000) % 8;
+                if (rx == 0 || rx == 7 || ry == 0 || ry == 7)
+                    continue;  // next to a pattern edge
+                const Texel t = tileTexel((x - int(kLeft)) * 4 / width, (y - int(kTop)) / kScale);
+                if (t.a != 0 || (x - int(kLeft)) * 4 % width < 2 || (x - int(kLeft)) * 4 % width > width - 2)
+                    continue;  // only the pattern shows here
+                const RGB p = patternAt(x, y, int(origin.x), int(origin.y));
+                ASSERT_TRUE(pixelNear(image, x, y, int(p.r), int(p.g), int(p.b))) << distance;
+            }
+        }
+    }
 }
 
 TEST_F(RenderSchemes, PatternThroughAlphaBlendsThePatternByAlphaAndOpacity)
