@@ -279,3 +279,21 @@ TEST(GPUWidgetGL, AContextDestroyedWithCachedTexturesSaysSo)
 }
 
 } // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AMeasurementDuringGPUWorkLeavesTheWorkingContextCurrent)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    ASSERT_TRUE(shown.widget->BeginGPU());
+    GPUCaps fresh(0);
+    EXPECT_TRUE(fresh.Measure(kWidgetRequestedExtensions));
+    EXPECT_EQ(fresh.state, 1);
+    EXPECT_EQ(fresh.Extensions(), shown.widget->Caps()->Extensions());
+    EXPECT_EQ(QOpenGLContext::currentContext(), shown.widget->Context()->NativeContext());
+    shown.widget->EndGPU();
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+} // namespace GPUWidgetGLTestFile
