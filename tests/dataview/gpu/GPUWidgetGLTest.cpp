@@ -9,6 +9,7 @@
 
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,36 @@ TEST(GPUWidgetGL, AMeasurementDuringGPUWorkLeavesTheWorkingContextCurrent)
     EXPECT_EQ(QOpenGLContext::currentContext(), shown.widget->Context()->NativeContext());
     shown.widget->EndGPU();
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, FramesNeedUpdatesEnabled)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.widget->setUpdatesEnabled(false);
+    EXPECT_EQ(shown.RunFrame(1, 1).tests, 0);
+    shown.widget->setUpdatesEnabled(true);
+    EXPECT_EQ(shown.RunFrame(1, 1).tests, 1);
+}
+
+TEST(GPUWidgetGL, ActivationMarksANativeUpdateAndAScreenMoveIsTold)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.widget->Context()->needsUpdate = 0;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(shown.widget.get(), &activate);
+    EXPECT_EQ(shown.widget->Context()->needsUpdate, 1);
+
+    QSignalSpy screenChanged(shown.widget.get(), &GPUWidget::ScreenChanged);
+    QWindow* window = shown.widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    emit window->screenChanged(window->screen());
+    EXPECT_EQ(screenChanged.count(), 1);
 }
 
 } // namespace GPUWidgetGLTestFile
