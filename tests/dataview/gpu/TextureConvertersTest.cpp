@@ -104,37 +104,38 @@ cmsUInt32Number lcmsWorkingType(int model)
 }
 
 // Stored samples: extremes, steps and random values; for floats also NaN,
-// infinities and values outside 0..1.
+// infinities and values outside 0..1. The random a and b samples of Lab stay
+// near neutral, so that most of those colours lie inside the monitor's gamut.
 std::vector<double> sampleValues(const Layout& l, std::mt19937& gen, int count)
 {
     std::vector<double> v;
     const int n = count * l.values();
-    if (l.sizeCode == 1) {
-        const double fixed[] = {0, 1, 127, 128, 129, 254, 255};
-        for (double x : fixed)
-            for (int c = 0; c < l.values(); ++c)
-                v.push_back(x);
-        while (int(v.size()) < n)
-            v.push_back(double(gen() % 256));
-    } else if (l.sizeCode == 2) {
-        const double fixed[] = {0, 1, 128, 32767, 32768, 65407, 65534, 65535};
-        for (double x : fixed)
-            for (int c = 0; c < l.values(); ++c)
-                v.push_back(x);
-        while (int(v.size()) < n)
-            v.push_back(double(gen() % 65536));
-    } else {
-        const double inf = std::numeric_limits<double>::infinity();
-        const double fixed[] = {0, 1, 0.5, 0.25, -0.0, std::nan(""), inf, -inf, -0.5, 1.5, 1e30, -1e30, 1e-30};
-        for (double x : fixed)
-            for (int c = 0; c < l.values(); ++c)
-                v.push_back(x);
-        // Specials mixed into otherwise ordinary pixels.
-        std::uniform_real_distribution<double> d(-0.25, 1.25);
-        while (int(v.size()) < n) {
-            const uint32_t r = gen() % 16;
-            v.push_back(r == 0 ? std::nan("") : r == 1 ? inf : r == 2 ? -inf : double(float(d(gen))));
-        }
+    const double top = l.sizeCode == 1 ? 255 : l.sizeCode == 2 ? 65535 : 1;
+    auto random = [&](int channel) {
+        std::uniform_real_distribution<double> any(l.sizeCode == 0 ? -0.25 : 0, l.sizeCode == 0 ? 1.25 : 1);
+        std::uniform_real_distribution<double> neutral(0.35, 0.65);
+        const double t = l.model == Model_Lab && (channel == 1 || channel == 2) ? neutral(gen) : any(gen);
+        return l.sizeCode == 0 ? double(float(t)) : std::floor(t * top + 0.5);
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> fixed;
+    if (l.sizeCode == 1)
+        fixed = {0, 1, 127, 128, 129, 254, 255};
+    else if (l.sizeCode == 2)
+        fixed = {0, 1, 128, 32767, 32768, 65407, 65534, 65535};
+    else
+        fixed = {0, 1, 0.5, 0.25, -0.0, std::nan(""), inf, -inf, -0.5, 1.5, 1e30, -1e30, 1e-30};
+    for (double x : fixed)
+        for (int c = 0; c < l.values(); ++c)
+            v.push_back(x);
+    while (int(v.size()) < n) {
+        const int channel = int(v.size() % size_t(l.values()));
+        const uint32_t r = gen() % 16;
+        // Floats: specials mixed into otherwise ordinary pixels.
+        if (l.sizeCode == 0 && r < 3)
+            v.push_back(r == 0 ? std::nan("") : r == 1 ? inf : -inf);
+        else
+            v.push_back(random(channel));
     }
     v.resize(size_t(n));
     return v;
@@ -289,8 +290,9 @@ TEST_P(TextureConverter, ClosedFormsThroughTheTransformAndLittleCMS)
             EXPECT_EQ(o[3], toByte(alphas[size_t(p)])) << "pixel " << p << " alpha";
         }
     }
-    if (l.model == Model_Lab)
+    if (l.model == Model_Lab) {
         EXPECT_GE(labCompared, 40) << "too few Lab colours inside the gamut";
+    }
     RecordProperty("largest difference to Little CMS", worst);
     RecordProperty("largest colour difference to Little CMS", std::to_string(worstDE));
 }
