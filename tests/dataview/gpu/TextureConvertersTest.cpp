@@ -131,7 +131,7 @@ std::vector<double> sampleValues(const Layout& l, std::mt19937& gen, int count)
     while (int(v.size()) < n) {
         const int channel = int(v.size() % size_t(l.values()));
         const uint32_t r = gen() % 16;
-        // Floats: specials mixed into otherwise ordinary pixels.
+        // Floats: NaN and infinities mixed into otherwise ordinary pixels.
         if (l.sizeCode == 0 && r < 3)
             v.push_back(r == 0 ? std::nan("") : r == 1 ? inf : -inf);
         else
