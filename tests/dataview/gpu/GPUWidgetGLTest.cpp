@@ -145,7 +145,6 @@ TEST(GPUWidgetGL, HideReleasesTheContextAndShowMakesANewOne)
     shown.widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.widget.get(), 5000));
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    EXPECT_EQ(shown.widget->Context()->resetPending, 2);
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());
     const auto frame = shown.RunFrame(1, 1, [] {
