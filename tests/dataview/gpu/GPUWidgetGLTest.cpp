@@ -336,7 +336,9 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     QWidget second;
     first.resize(60, 60);
     second.resize(60, 60);
-    second.move(700, 500);
+    const int slot = int(QCoreApplication::applicationPid() % 64);
+    first.move(100 + (slot % 8) * 130, 40 + (slot / 8) * 110);
+    second.move(160 + (slot % 8) * 130, 40 + (slot / 8) * 110);
     auto* child = new GPUWidget(&first);
     child->setGeometry(10, 10, 40, 40);
     first.show();
@@ -350,7 +352,7 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     EXPECT_EQ(child->Context(), nullptr);  // hidden by the move
     child->setGeometry(5, 5, 40, 40);
     child->show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->windowHandle() && child->windowHandle()->isExposed(); }, 5000));
     ASSERT_TRUE(child->IsGPUReady());
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());
