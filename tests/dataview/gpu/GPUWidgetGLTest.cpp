@@ -376,3 +376,26 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
 }
 
 } // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AContextWithoutAWindowIsRefusedWithTheFormatInTheText)
+{
+    ShownGPUWidget shown(8, 8);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    GPUCaps* caps = GPUCaps::ForScreen(-1);
+    ASSERT_EQ(caps->state, 1);
+    Pelor::GPU::Test::DataViewLogCapture log;
+    OGL::sPixelFormat f;  // colour bits -1 become 16, depth 24 then 16
+    OGL ctx(f, nullptr);
+    EXPECT_FALSE(ctx.Create());
+    EXPECT_EQ(ctx.NativeContext(), nullptr);
+    const QString expected = QStringLiteral("ERROR: OGL::Create, Unsupported PixelFormat( [0] 16:16_0 )\nVideocard: %1 ( %2 : %3 )\n")
+                                 .arg(caps->vendor, caps->renderer, caps->version);
+    EXPECT_EQ(caps->ErrorText(), expected);
+    EXPECT_TRUE(log.criticals().contains(expected));
+    EXPECT_TRUE(log.warnings().contains("Change Z-Buffer from 24 to 16 depth\n"));
+    EXPECT_FALSE(ctx.BeginPaint());
+}
+
+} // namespace GPUWidgetGLTestFile
