@@ -150,7 +150,7 @@ CMM::cProcessing::ptr_t makeTextureConverter(const CMM::cXForm::ptr_t& transform
     const uint32_t model = (transform->inputFormat >> 16) & 0x1F;
     if (model != 4 && model != 5 && model != 6 && model != 8)
         return {};
-    return createXFormProcessing(transform);
+    return createTextureConverter(transform->inputFormat, transform);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CM
     fetchFormat = hidden.isEmpty() ? L : L.blanked(hidden);
     const bool someHidden = !hidden.isEmpty();
 
-    const PixelFormat bgra8 = pixelFormatFromCMMFormat(kTextureWordBGRA8);
+    const PixelFormat bgra8 = pixelFormatFromCMMFormat(TextureWordBGRA8);
     int format = 8;
     uint32_t source = 0, target = 0;
     PixelFormat display;
@@ -262,11 +262,11 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CM
     } else if (threeOrFour && word != 0) {
         format = hasAlpha ? 7 : 6;
         source = word;
-        target = hasAlpha ? kTextureWordBGRA8 : kTextureWordBGR8;
+        target = hasAlpha ? TextureWordBGRA8 : TextureWordBGR8;
         display = hasAlpha ? bgra8 : bgra8.blanked(ChannelSet::of({ChannelId::Alpha}));
     } else if (colors == kIndexedSet && pyramid && pyramid->palette()) {
         format = 7;
-        source = target = kTextureWordBGRA8;
+        source = target = TextureWordBGRA8;
         display = L;
     } else if (colors.isEmpty() && L.count() == 1 && L.id(0) >= ChannelId::Alpha && L.id(0) <= ChannelId::Extra) {
         format = 0;
@@ -288,7 +288,7 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CM
     cmmSource = source;
     cmmTarget = target;
     if (format == 6)
-        copyFormat = pixelFormatFromCMMFormat(kTextureWordBGR8);
+        copyFormat = pixelFormatFromCMMFormat(TextureWordBGR8);
     else if (format == 7)
         copyFormat = displayFormat;
 

@@ -16,6 +16,7 @@
 #include "cmm/pixel/Processing.h"
 #include "cmm/profile/Profile.h"
 #include "cmm/transform/XForm.h"
+#include "dataview/gpu/TextureConverters.h"
 #include "dataview/gpu/TextureGrid.h"
 #include "datastorage/channels/DataPalette.h"
 #include "datastorage/core/RefCounted.h"
@@ -29,11 +30,6 @@ class DataPyramid;
 }
 
 namespace Pelor::GPU {
-
-// Colour engine format words of the two texture destinations: 8-bit blue,
-// green, red, alpha and 8-bit blue, green, red.
-inline constexpr uint32_t kTextureWordBGRA8 = 396441;
-inline constexpr uint32_t kTextureWordBGR8 = 394265;
 
 struct cTextureGrid::sCacheEntry : public RefCounted<MultiThreadedLocks> {
     enum FetchMode : int { FetchDirect = 0, FetchConvertedCopy = 1, FetchPalette = 2 };
