@@ -11,6 +11,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "tests/dataview/gpu/TextureTestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,6 +36,7 @@ using namespace Pelor::DataStorage;
 using Pelor::GPU::cTextureGrid;
 using Entry = cTextureGrid::sCacheEntry;
 using EntryPtr = cTextureGrid::EntryPtr;
+using Pelor::GPU::Test::LogCapture;
 
 // --- Fixtures --------------------------------------------------------------
 
@@ -63,37 +65,6 @@ QByteArray readAllBytes(const char* path)
     QFile f(QString::fromLatin1(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// The critical messages of the "lib.dv" category written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        messages().clear();
-        previous_ = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static std::vector<QString>& messages()
-    {
-        static std::vector<QString> m;
-        return m;
-    }
-    int count(const QString& text) const
-    {
-        int n = 0;
-        for (const QString& m : messages())
-            n += m == text ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && QByteArray(context.category) == "lib.dv")
-            messages().push_back(text);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 // A pyramid over an interleaved buffer of the format.
 std::unique_ptr<DataPyramid> makePyramid(const PixelFormat& format, const ISize& size, const void* pixels,
