@@ -7,6 +7,7 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
+#include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataPalette.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -210,6 +211,24 @@ TEST(TextureCacheEntry, SetupAgainFollowsNewChannelsAndStamp)
     e->Setup(43, ChannelSet(kRGB), {});
     EXPECT_EQ(e->textureFormat, 6);
     EXPECT_FALSE(e->hideChannels);
+}
+
+// The out-of-date record of a converted copy loses a fetched rectangle for
+// the colour group and for the alpha-like channels of a set.
+TEST(TextureCacheEntry, ChannelRegionsSubtractASet)
+{
+    ChannelRegions r;
+    r.reset(ChannelSet(C(ChannelId::Blue) | C(ChannelId::Alpha) | C(ChannelId::Mask)), IRect(0, 0, 100, 100));
+    // Red is not flagged, but the colour group is, through Blue.
+    EXPECT_TRUE(r.subtract(ChannelSet(C(ChannelId::Red) | C(ChannelId::Alpha)), IRect(0, 0, 50, 100)));
+    EXPECT_EQ(r.region(ChannelId::Green).boundingRect(), IRect(50, 0, 100, 100));
+    EXPECT_EQ(r.region(ChannelId::Alpha).boundingRect(), IRect(50, 0, 100, 100));
+    EXPECT_EQ(r.region(ChannelId::Mask).boundingRect(), IRect(0, 0, 100, 100));
+    // Emptied groups leave the flags.
+    EXPECT_TRUE(r.subtract(ChannelSet(C(ChannelId::Red) | C(ChannelId::Alpha)), IRect(0, 0, 100, 100)));
+    EXPECT_EQ(r.flags(), ChannelSet(C(ChannelId::Mask)));
+    EXPECT_FALSE(r.subtract(ChannelSet(C(ChannelId::Red)), IRect(0, 0, 100, 100)));
+    EXPECT_FALSE(r.subtract(ChannelSet(C(ChannelId::Mask)), IRect()));
 }
 
 // --- Direct fetches --------------------------------------------------------
