@@ -338,6 +338,20 @@ TEST(TextureCacheEntryFetch, FloatInkOutsideRangeAndNaNAreClamped)
     EXPECT_EQ(dst[0][1], 0); // bytes between the steps untouched
 }
 
+TEST(TextureCacheEntryFetch, FloatColoursOutsideRangeAndNaNReadDirectlyAreClamped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float px[3][4] = {{nan, 0.5f, 2.0f, -1.0f}, {0.0f, 1.0f, 0.25f, nan}, {1e30f, -1e30f, 0.75f, 1.0f}};
+    auto p = makePyramid(PixelFormat({R, G, B, A}, ElementType::Float), ISize(3, 1), px);
+    EntryPtr e(new Entry(p.get(), ChannelSet(kRGB), {}));
+    ASSERT_EQ(e->fetchMode, 0);
+    const auto out = fetch(*e, IRect(0, 0, 3, 1));
+    // Bytes B, G, R, A: NaN as 0, saturated at 0 and 255, v x 255 + 0.5 inside.
+    const uint8_t expected[12] = {255, 128, 0, 0, 64, 255, 0, 0, 191, 0, 255, 255};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(out[size_t(i)], expected[i]) << i;
+}
+
 TEST(TextureCacheEntryFetch, AlphaTakesPrecedenceOverMaskAndSelection)
 {
     const ISize size(80, 20);
@@ -585,6 +599,52 @@ TEST(TextureCacheEntryConvert, LabWithHiddenAEntersAsNeutral)
         agreement.add(&out[size_t(i) * 4], rgb);
     }
     agreement.expectClose(size.w * size.h);
+}
+
+// With A hidden, 16-bit and floating Lab pixels reach the converter with the
+// neutral a of pixel storage's Lab encoding: (a + 128) / 255.99609375 of full
+// scale, then the converter's own scaling (x 65280 / 65535, x 65280).
+TEST(TextureCacheEntryConvert, HiddenLabAIsNeutralForEverySampleType)
+{
+    const CMM::cProfile::ptr_t srgb = loadProfile(kSRGB);
+    const double neutralA = 128.0 / 255.99609375;
+    for (int type : {ElementType::UInt16, ElementType::Float}) {
+        SCOPED_TRACE(type);
+        const PixelFormat f({ChannelId::L, ChannelId::A, ChannelId::B}, type);
+        const ISize size(20, 3);
+        std::vector<uint8_t> bytes(size_t(size.w * size.h) * size_t(f.pixelSize()));
+        std::mt19937 gen(3);
+        std::vector<double> values(size_t(size.w * size.h * 3));
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = i % 3 == 0 ? std::uniform_real_distribution<double>(0.2, 0.9)(gen)
+                                   : std::uniform_real_distribution<double>(0.4, 0.6)(gen);
+            uint8_t* p = &bytes[i * size_t(elementTypeSize(type))];
+            if (type == ElementType::UInt16) {
+                const uint16_t v = uint16_t(std::lround(values[i] * 65535));
+                std::memcpy(p, &v, 2);
+                values[i] = v / 65535.0;
+            } else {
+                const float v = float(values[i]);
+                std::memcpy(p, &v, 4);
+                values[i] = v;
+            }
+        }
+        auto pyramid = makePyramid(f, size, bytes.data());
+        EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(9) | C(11)), srgb));
+        ASSERT_EQ(e->fetchMode, 1);
+        const auto out = fetch(*e, IRect(size));
+        for (int i = 0; i < size.w * size.h; ++i) {
+            // The stored neutral a: the float itself, or its nearest 16-bit value.
+            const double a = type == ElementType::Float ? double(float(neutralA))
+                                                        : std::lround(neutralA * 65535) / 65535.0;
+            const uint16_t in16[4] = {uint16_t(std::lround(values[size_t(i) * 3] * 65280)),
+                                      uint16_t(std::lround(a * 65280)),
+                                      uint16_t(std::lround(values[size_t(i) * 3 + 2] * 65280)), 0};
+            uint8_t rgb[3];
+            engineBytes(*e->transform, in16, rgb);
+            expectNear(&out[size_t(i) * 4], rgb, i);
+        }
+    }
 }
 
 TEST(TextureCacheEntryConvert, CmykWithoutTransformFallsBackToSRGB)
