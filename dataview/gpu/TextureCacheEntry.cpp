@@ -137,8 +137,6 @@ CMM::cProfile::ptr_t profileByName(const QString& name)
 } // namespace
 } // namespace TextureCacheEntryDetail
 
-using namespace TextureCacheEntryDetail;
-using namespace Pelor::DataStorage;
 
 // ---------------------------------------------------------------------------
 // Converter choice
@@ -159,6 +157,8 @@ CMM::cProcessing::ptr_t makeTextureConverter(const CMM::cXForm::ptr_t& transform
 void copyInkToU8(uint8_t* dst, const uint8_t* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride,
             [](uint8_t v) { return uint8_t(255 - v); });
 }
@@ -166,6 +166,8 @@ void copyInkToU8(uint8_t* dst, const uint8_t* src, int width, int height, int ds
 void copyInkToU8(uint8_t* dst, const uint16_t* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride,
             [](uint16_t v) { return uint8_t(((65535u - v) + 127u) / 257u); });
 }
@@ -173,19 +175,23 @@ void copyInkToU8(uint8_t* dst, const uint16_t* src, int width, int height, int d
 void copyInkToU8(uint8_t* dst, const float* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride, inkFromFloating<float>);
 }
 
 void copyInkToU8(uint8_t* dst, const double* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride, inkFromFloating<double>);
 }
 
 // ---------------------------------------------------------------------------
 // Entry
 
-cTextureGrid::sCacheEntry::sCacheEntry(DataPyramid* pyramid_, ChannelSet channels_,
+cTextureGrid::sCacheEntry::sCacheEntry(DataStorage::DataPyramid* pyramid_, DataStorage::ChannelSet channels_,
                                        const CMM::cProfile::ptr_t& monitorProfile)
     : pyramid(pyramid_)
     , copy()
@@ -206,8 +212,11 @@ void cTextureGrid::sCacheEntry::releaseTransform()
     fallbackTransform = false;
 }
 
-void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CMM::cProfile::ptr_t& monitorProfile)
+void cTextureGrid::sCacheEntry::Setup(int stamp_, DataStorage::ChannelSet channels_,
+                                      const CMM::cProfile::ptr_t& monitorProfile)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     stamp = stamp_;
     channels = channels_;
     hideChannels = false;
@@ -368,6 +377,8 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CM
 
 void cTextureGrid::sCacheEntry::SetStamp(int stamp_)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     if (stamp_ == stamp)
         return;
     stamp = stamp_;
@@ -379,6 +390,8 @@ void cTextureGrid::sCacheEntry::SetStamp(int stamp_)
 
 void cTextureGrid::sCacheEntry::refreshPalette(bool convert, bool blankHidden)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     const DataPalette* source = pyramid ? pyramid->palette().get() : nullptr;
     palette = DataPalette();
     if (source) {
@@ -403,6 +416,8 @@ void cTextureGrid::sCacheEntry::refreshPalette(bool convert, bool blankHidden)
 
 bool cTextureGrid::sCacheEntry::GetData(int level, const IRect& rect, void* dst, int dstStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     if (textureFormat == 8 || !pyramid || level < 0 || level >= pyramid->levelCount())
         return false;
     DataPyramid::Level& lv = pyramid->level(level);
@@ -443,9 +458,11 @@ bool cTextureGrid::sCacheEntry::GetData(int level, const IRect& rect, void* dst,
     return true;
 }
 
-void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const IRect& rect, uint8_t* dst,
+void cTextureGrid::sCacheEntry::channelCopy(DataStorage::DataPyramid& pyr, int level, const IRect& rect, uint8_t* dst,
                                             int dstStride, bool hiding)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     DataPyramid::Level& lv = pyr.level(level);
     const IRect R = rect.intersected(lv.rect());
     if (R.isEmpty())
@@ -528,9 +545,11 @@ void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const I
     }
 }
 
-void cTextureGrid::sCacheEntry::fetchConverted(DataPyramid& pyr, int level, const IRect& rect, void* dst,
+void cTextureGrid::sCacheEntry::fetchConverted(DataStorage::DataPyramid& pyr, int level, const IRect& rect, void* dst,
                                                int dstStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     PlanePyramid::Level& cl = copy.level(level);
     PixelPlane& plane = cl.plane();
     const PixelFormat planeFormat = plane.pixelFormat(ChannelSet(0x3FFFEu));
