@@ -475,8 +475,8 @@ void cTextureGrid::sCacheEntry::channelCopy(DataStorage::DataPyramid& pyr, int l
             continue;
         const int offset = displayFormat.offset(k);
         auto at = [&](const IRect& part) {
-            return dst + size_t(part.top - rect.top) * size_t(dstStride) + size_t(part.left - rect.left) * size_t(step) +
-                   size_t(offset);
+            return dst + size_t(part.top - rect.top) * size_t(dstStride) +
+                   size_t(part.left - rect.left) * size_t(step) + size_t(offset);
         };
         if (hiding && levelFormat.hasChannel(v) && !fetchFormat.hasChannel(v)) {
             const uint8_t zero = 0;

@@ -12,10 +12,10 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/dataview/gpu/TextureTestSupport.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,20 +37,23 @@ using namespace Pelor::DataStorage;
 using Pelor::GPU::cTextureGrid;
 using Entry = cTextureGrid::sCacheEntry;
 using EntryPtr = cTextureGrid::EntryPtr;
+using Pelor::CMM::Test::systemProfileBytes;
 using Pelor::GPU::Test::LogCapture;
 
 // --- Fixtures --------------------------------------------------------------
 
-CMM::cProfile::ptr_t loadProfile(const char* path)
+// The system's free profiles (names below /usr/share/color/icc).
+const char* const kAdobe = "colord/AdobeRGB1998.icc";
+const char* const kSRGB = "sRGB.icc";
+
+CMM::cProfile::ptr_t loadProfile(const char* name)
 {
+    const QByteArray bytes = systemProfileBytes(name);
     CMM::cProfile::ptr_t p(new CMM::cProfile);
-    if (!p->LoadFromFile(QString::fromLatin1(path)))
+    if (bytes.isEmpty() || !p->LoadFromMemory(bytes.constData(), bytes.size()))
         return {};
     return p;
 }
-
-const char* const kAdobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
-const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
 QByteArray profileBytes(const CMM::cProfile::ptr_t& p)
 {
@@ -59,12 +62,6 @@ QByteArray profileBytes(const CMM::cProfile::ptr_t& p)
     buffer.open(QIODevice::WriteOnly);
     p->SaveToDevice(&buffer);
     return bytes;
-}
-
-QByteArray readAllBytes(const char* path)
-{
-    QFile f(QString::fromLatin1(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A pyramid over an interleaved buffer of the format.
@@ -505,7 +502,7 @@ TEST(TextureCacheEntryConvert, RgbaThroughTheMonitorTransform)
     auto pyramid = makePyramid(PixelFormat({R, G, B, A}, ElementType::UInt8), size, px.data(), adobe);
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(kRGB), srgb));
     ASSERT_EQ(e->fetchMode, 1);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     ASSERT_TRUE(ref.t);
     // Two overlapping fetches: the second reads the converted copy.
     const auto first = fetch(*e, IRect(0, 0, 100, 70));
@@ -535,7 +532,7 @@ TEST(TextureCacheEntryConvert, HiddenBlueEntersTheConverterAsZero)
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(R) | C(G)), srgb));
     ASSERT_EQ(e->fetchMode, 1);
     ASSERT_EQ(e->textureFormat, 6);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     const auto out = fetch(*e, IRect(size));
     for (int i = 0; i < size.w * size.h; ++i) {
         const uint16_t in16[3] = {uint16_t(px[size_t(i) * 3] * 257), uint16_t(px[size_t(i) * 3 + 1] * 257), 0};
@@ -580,7 +577,7 @@ TEST(TextureCacheEntryConvert, LabWithHiddenAEntersAsNeutral)
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(9) | C(11)), srgb));
     ASSERT_EQ(e->fetchMode, 1);
     ASSERT_EQ(e->textureFormat, 6);
-    const Lcms ref(profileBytes(lab), readAllBytes(kSRGB), TYPE_Lab_8, TYPE_RGB_16, TYPE_Lab_DBL);
+    const Lcms ref(profileBytes(lab), systemProfileBytes(kSRGB), TYPE_Lab_8, TYPE_RGB_16, TYPE_Lab_DBL);
     ASSERT_TRUE(ref.t && ref.unbounded);
     const auto out = fetch(*e, IRect(size));
     ASSERT_TRUE(e->transform);
@@ -720,7 +717,7 @@ TEST(TextureCacheEntryConvert, IndexedConvertsOnlyThePaletteClampedTo256)
     EntryPtr e(new Entry(&p, ChannelSet(C(12)), srgb));
     ASSERT_EQ(e->textureFormat, 7);
     ASSERT_EQ(e->fetchMode, 2);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     auto check = [&](const DataPalette& source) {
         const auto out = fetch(*e, IRect(size));
         EXPECT_EQ(e->palette.count, 256);
@@ -816,7 +813,7 @@ TEST_P(ConvertedModels, PixelsReachTheTransformInTheConvertersEncoding)
     const int step = format.pixelSize();
     std::unique_ptr<Lcms> ref;
     if (rgb)
-        ref = std::make_unique<Lcms>(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+        ref = std::make_unique<Lcms>(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     for (int i = 0; i < size.w * size.h; ++i) {
         const uint8_t* px = &bytes[size_t(i) * size_t(step)];
         uint16_t in16[4] = {};
@@ -878,7 +875,7 @@ TEST(TextureCacheEntryConvert, CoarserLevelsShowTheirOwnPixels)
     std::vector<uint8_t> a(level.size()), b(level.size());
     ASSERT_TRUE(direct->GetData(1, rect, a.data(), rect.width() * 4));
     ASSERT_TRUE(converted->GetData(1, rect, b.data(), rect.width() * 4));
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     for (int i = 0; i < rect.width() * rect.height(); ++i) {
         const uint8_t* s = &level[size_t(i) * 4];
         ASSERT_EQ(a[size_t(i) * 4 + 0], s[2]);
