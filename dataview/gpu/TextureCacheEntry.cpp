@@ -305,7 +305,9 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, DataStorage::ChannelSet channe
     const CMM::cProfile::ptr_t imageProfile = pyramid ? CMM::profileOf(pyramid->profile()) : CMM::cProfile::ptr_t();
     CMM::cXForm::ptr_t wanted;
     bool fallback = false;
-    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    // Gray, single-channel and alpha-like content never meets the colour
+    // engine.
+    cManagerCMM_Profile* manager = source != 0 ? cManagerCMM_Profile::Instance() : nullptr;
     if (source != 0 && imageProfile && monitorProfile && imageProfile.get() != monitorProfile.get() && manager)
         wanted = manager->XFormManager()->GetXForm(imageProfile, source, monitorProfile, target, sXFormOptions());
     // CMYK and Lab pixels have no blue, green and red to read directly: without
