@@ -11,6 +11,7 @@
 #include "dataview/gpu/Texture.h"
 #include "dataview/gpu/TextureCacheEntry.h"
 #include "dataview/gpu/TextureContext.h"
+#include "dataview/gpu/TextureHeap.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -323,6 +324,26 @@ TEST_F(TextureGridTest, NewFilterKindsReachTheTexturesWithoutNewUploads)
             EXPECT_EQ(g.node(c, r).texture->magKind, 0);
         }
     EXPECT_EQ(g.node(0, 0).texture, first);
+}
+
+TEST_F(TextureGridTest, CellsWhoseLockFailsStayPendingAndAreRetried)
+{
+    auto p = rgbPyramid(ISize(300, 200));
+    cTextureGrid g;
+    // Every upload buffer in use: locks fail.
+    void* held[TextureHeap::SlotCount];
+    for (void*& b : held)
+        ASSERT_NE(b = TextureHeap::Allocate(16), nullptr);
+    EXPECT_EQ(update(g, *p, IRect(0, 0, 3, 2)), 6);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g.node(c, r).flags, 0);
+    for (void* b : held)
+        TextureHeap::Release(b);
+    EXPECT_EQ(update(g, *p, IRect(0, 0, 3, 2)), 0);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g.node(c, r).flags, cTextureGrid::Uploaded);
 }
 
 TEST_F(TextureGridTest, ChangeAt1000x10OnLevel2MarksCell1x0)
