@@ -69,9 +69,9 @@ void forEachTilePart(const IRect& rect, int tilesPerRow, F&& f)
     for (int ty = rect.top / kTile; ty * kTile < rect.bottom; ++ty)
         for (int tx = rect.left / kTile; tx * kTile < rect.right; ++tx) {
             const IRect tile(tx * kTile, ty * kTile, tx * kTile + kTile, ty * kTile + kTile);
-            const IRect part = tile.intersected(rect);
-            if (!part.isEmpty())
-                f(ty * tilesPerRow + tx, part);
+            const IRect piece = tile.intersected(rect);
+            if (!piece.isEmpty())
+                f(ty * tilesPerRow + tx, piece);
         }
 }
 
@@ -476,9 +476,9 @@ void cTextureGrid::sCacheEntry::channelCopy(DataStorage::DataPyramid& pyr, int l
         if (v == 0)
             continue;
         const int offset = displayFormat.offset(k);
-        auto at = [&](const IRect& part) {
-            return dst + size_t(part.top - rect.top) * size_t(dstStride) +
-                   size_t(part.left - rect.left) * size_t(step) + size_t(offset);
+        auto at = [&](const IRect& piece) {
+            return dst + size_t(piece.top - rect.top) * size_t(dstStride) +
+                   size_t(piece.left - rect.left) * size_t(step) + size_t(offset);
         };
         if (hiding && levelFormat.hasChannel(v) && !fetchFormat.hasChannel(v)) {
             const uint8_t zero = 0;
@@ -499,8 +499,8 @@ void cTextureGrid::sCacheEntry::channelCopy(DataStorage::DataPyramid& pyr, int l
         const int elementSize = elementTypeSize(type);
         const bool ink = isInk(v);
         DataChannel::TileReadOnly reader(ch);
-        forEachTilePart(R, tilesPerRow, [&](int tileNum, const IRect& part) {
-            uint8_t* d = at(part);
+        forEachTilePart(R, tilesPerRow, [&](int tileNum, const IRect& piece) {
+            uint8_t* d = at(piece);
             if (ch->isTileUniform(tileNum)) {
                 uint8_t value[8] = {};
                 uint8_t byte = 0;
@@ -509,34 +509,34 @@ void cTextureGrid::sCacheEntry::channelCopy(DataStorage::DataPyramid& pyr, int l
                     return;
                 if (ink)
                     byte = uint8_t(255 - byte);
-                fillPixelChannel(d, &byte, 1, part.width(), part.height(), step, dstStride);
+                fillPixelChannel(d, &byte, 1, piece.width(), piece.height(), step, dstStride);
                 return;
             }
             reader.switchTo(tileNum);
             const auto* tile = static_cast<const uint8_t*>(reader.data());
             if (!tile)
                 return;
-            const uint8_t* s = tile + (size_t(part.top % kTile) * kTile + size_t(part.left % kTile)) * elementSize;
+            const uint8_t* s = tile + (size_t(piece.top % kTile) * kTile + size_t(piece.left % kTile)) * elementSize;
             const int srcStride = kTile * elementSize;
             if (!ink) {
-                convertMemory2D(d, s, ElementType::UInt8, type, part.width(), part.height(), step, elementSize,
+                convertMemory2D(d, s, ElementType::UInt8, type, piece.width(), piece.height(), step, elementSize,
                                 dstStride, srcStride);
                 return;
             }
             switch (type) {
             case ElementType::UInt8:
-                copyInkToU8(d, s, part.width(), part.height(), step, elementSize, dstStride, srcStride);
+                copyInkToU8(d, s, piece.width(), piece.height(), step, elementSize, dstStride, srcStride);
                 break;
             case ElementType::UInt16:
-                copyInkToU8(d, reinterpret_cast<const uint16_t*>(s), part.width(), part.height(), step, elementSize,
+                copyInkToU8(d, reinterpret_cast<const uint16_t*>(s), piece.width(), piece.height(), step, elementSize,
                             dstStride, srcStride);
                 break;
             case ElementType::Float:
-                copyInkToU8(d, reinterpret_cast<const float*>(s), part.width(), part.height(), step, elementSize,
+                copyInkToU8(d, reinterpret_cast<const float*>(s), piece.width(), piece.height(), step, elementSize,
                             dstStride, srcStride);
                 break;
             case ElementType::Double:
-                copyInkToU8(d, reinterpret_cast<const double*>(s), part.width(), part.height(), step, elementSize,
+                copyInkToU8(d, reinterpret_cast<const double*>(s), piece.width(), piece.height(), step, elementSize,
                             dstStride, srcStride);
                 break;
             default:
@@ -583,14 +583,14 @@ void cTextureGrid::sCacheEntry::fetchConverted(DataStorage::DataPyramid& pyr, in
         for (int k = 0; k < fetchFormat.count(); ++k)
             if (fetchFormat.id(k) != 0)
                 sourceIds.push_back(fetchFormat.id(k));
-        for (const IRect& piece : G.rects()) {
-            const IRect clipped = piece.intersected(rect).intersected(lv.rect());
+        for (const IRect& outdated : G.rects()) {
+            const IRect clipped = outdated.intersected(rect).intersected(lv.rect());
             if (clipped.isEmpty())
                 continue;
             std::vector<const DataChannel*> sources;
             for (int id : sourceIds)
                 sources.push_back(lv.channel(clipped, id));
-            forEachTilePart(clipped, tilesPerRow, [&](int tileNum, const IRect& part) {
+            forEachTilePart(clipped, tilesPerRow, [&](int tileNum, const IRect& piece) {
                 bool uniform = true;
                 for (const DataChannel* c : sources)
                     if (c && !c->isTileUniform(tileNum))
@@ -610,12 +610,12 @@ void cTextureGrid::sCacheEntry::fetchConverted(DataStorage::DataPyramid& pyr, in
                     }
                     return;
                 }
-                const unsigned inStride = unsigned(part.width() * inSize);
-                lv.getData(part, in, inStride, fetchFormat);
-                const int count = part.width() * part.height();
+                const unsigned inStride = unsigned(piece.width() * inSize);
+                lv.getData(piece, in, inStride, fetchFormat);
+                const int count = piece.width() * piece.height();
                 sanitizeFloats(in, fetchFormat, count);
                 converter->transform(in, outBuf, count);
-                setData(plane, part, outBuf, unsigned(part.width() * outSize), copyFormat);
+                setData(plane, piece, outBuf, unsigned(piece.width() * outSize), copyFormat);
             });
         }
         cl.regions().subtract(planeFormat.channelSet(), rect);

@@ -564,7 +564,7 @@ bool cTextureGrid::UploadCell(sNodeInfo& node, const IRect& rect, int minKind, i
     if (!locked || !lock.data)
         return false;
     // A card whose textures are smaller than a cell shows the cell's top-left
-    // part rather than writing past the buffer.
+    // corner rather than writing past the buffer.
     IRect R = rect;
     R.right = std::min(R.right, R.left + t.width);
     R.bottom = std::min(R.bottom, R.top + t.height);
