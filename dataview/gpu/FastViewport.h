@@ -242,6 +242,11 @@ private:
     void RefreshForProfile();
     void SettingChanged(int effect, bool patternChanged);
     void StopTimer();
+    void RestartFrameClock();
+    bool PatternTexturesHeld() const;
+    void BuildPatternTextures();
+    void ReleasePatternTextures();
+    void DestroyPatternTextures();
     void ScheduleAnimation();
     void PrepareItem(DrawItemGPU* item, const IRect& clip, std::vector<DrawEntry>& list);
     void DrawList(const std::vector<DrawEntry>& list, ClipperItem*& active);
@@ -265,6 +270,8 @@ private:
     int interval_ = 32;
     int timerId_ = 0;
     QElapsedTimer frameClock_;
+    // Whole frames already counted from frameClock_, in ms.
+    int64_t frameClockShift_ = 0;
     int64_t frameCounter_ = 0;
     bool animationStep_ = false;
 
