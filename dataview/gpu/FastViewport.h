@@ -260,6 +260,9 @@ private:
     void EndWidgetGPU();
 
     GPUWidget* widget_ = nullptr;
+    // The same widget as a QObject, taken while it was whole: a widget that
+    // is being destroyed is recognised through it.
+    QObject* widgetObject_ = nullptr;
     IRect viewportRect_;
     bool visible_ = false;
     bool fullRepaint_ = true;

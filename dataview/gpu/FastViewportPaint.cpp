@@ -166,15 +166,19 @@ void FastViewport::SetGPUWidget(GPUWidget* widget)
     if (widget == widget_)
         return;
     const CMM::cProfile::ptr_t before = monitorProfile_;
-    if (widget_) {
-        disconnect(widget_, nullptr, this, nullptr);
-        if (widget_->IsGPUReady() && widget_->BeginGPU()) {
+    if (widgetObject_) {
+        disconnect(widgetObject_, nullptr, this, nullptr);
+        // A widget on its way out (unbound from its destroyed signal) has
+        // already released its video memory and is not touched again.
+        const bool whole = qobject_cast<GPUWidget*>(widgetObject_) != nullptr;
+        if (whole && widget_->IsGPUReady() && widget_->BeginGPU()) {
             OnCleanupGPU(false);
             widget_->EndGPU();
         }
         monitorProfile_ = CMM::cProfile::ptr_t();
     }
     widget_ = widget;
+    widgetObject_ = widget;
     if (!widget_)
         return;
     connect(widget_, &GPUWidget::ScreenChanged, this, &FastViewport::OnScreenChanged);
@@ -184,9 +188,11 @@ void FastViewport::SetGPUWidget(GPUWidget* widget)
     connect(widget_, &GPUWidget::PaintGPU, this, &FastViewport::OnPaintGPU);
     // A widget destroyed while bound leaves the viewport unbound rather than
     // holding a dangling pointer.
-    connect(widget_, &QObject::destroyed, this, [this](QObject* object) {
-        if (static_cast<QObject*>(widget_) == object) {
+    connect(widgetObject_, &QObject::destroyed, this, [this](QObject* object) {
+        if (widgetObject_ == object) {
             widget_ = nullptr;
+            widgetObject_ = nullptr;
+            monitorProfile_ = CMM::cProfile::ptr_t();
             StopTimer();
         }
     });
