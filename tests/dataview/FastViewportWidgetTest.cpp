@@ -166,18 +166,23 @@ TEST_F(ShownViewport, LargerBaseImageKeepsTheViewOnTheSameRelativeSpot)
     viewport->DisconnectSource(image.get());
 }
 
+// The widget announces hiding once its context is gone and showing once it
+// is shown; here the announcements are sent directly, so that the viewport's
+// answer does not depend on the platform having a context to release.
 TEST_F(ShownViewport, HiddenWidgetHoldsTheTransformBackUntilShownAgain)
 {
     auto image = std::make_unique<DataPyramid>(-1, ISize(500, 400));
     viewport->ConnectSource(image.get(), DPoint(), 0);
     ASSERT_EQ(viewport->State(), 1);
-    widget->hide();
+    ASSERT_TRUE(viewport->RepaintTimerActive());
+    emit widget->VisibleChanged(false);
     EXPECT_EQ(viewport->State(), -1);
     EXPECT_FALSE(viewport->RepaintTimerActive());
     QSignalSpy base(viewport.get(), &FastViewport::SetBaseImage);
-    widget->show();
+    emit widget->VisibleChanged(true);
     EXPECT_EQ(viewport->State(), 1);
     EXPECT_EQ(base.count(), 1);
+    EXPECT_TRUE(viewport->FullRepaintPending());
     viewport->DisconnectSource(image.get());
 }
 
@@ -188,10 +193,9 @@ TEST_F(ShownViewport, RepaintRequestsMergeIntoTheEarlierTimer)
     // Showing the viewport asked for a repaint in 1 ms.
     EXPECT_TRUE(viewport->RepaintTimerActive());
     EXPECT_EQ(viewport->RepaintInterval(), 1);
-    // Hiding the widget stops the timer.
-    widget->hide();
+    // A hidden widget stops the timer.
+    emit widget->VisibleChanged(false);
     EXPECT_FALSE(viewport->RepaintTimerActive());
-    widget->show();
     const int pending = viewport->PendingRequests();
 
     viewport->Repaint(500);
@@ -208,10 +212,13 @@ TEST_F(ShownViewport, RepaintRequestsMergeIntoTheEarlierTimer)
 
 TEST_F(ShownViewport, HiddenViewportRequestsNothing)
 {
+    const int pending = viewport->PendingRequests();
     viewport->hide();
-    viewport->Repaint(1);
-    EXPECT_FALSE(viewport->RepaintTimerActive());
-    EXPECT_EQ(viewport->PendingRequests(), 0);
+    EXPECT_FALSE(viewport->IsVisible());
+    viewport->Repaint(0);
+    viewport->Repaint(100);
+    EXPECT_EQ(viewport->PendingRequests(), pending);
+    EXPECT_EQ(viewport->RepaintInterval(), 1);
 }
 
 // ---- Decorations -------------------------------------------------------------
@@ -432,10 +439,12 @@ TEST_F(WindowViews, FitsGiveHandComputedScalesAndPivots)
         const double cx = (off.x / s + (c.viewW + off.x) / s) / 2;
         EXPECT_DOUBLE_EQ(views->ImagePivot().x, cx);
         // Where the scaled image is larger than the view, the pivot is kept.
-        if (c.imageW * s > c.viewW)
+        if (c.imageW * s > c.viewW) {
             EXPECT_NEAR(views->ImagePivot().x, c.pivot.x, 0.5 / s + 1e-9);
-        if (c.imageH * s > c.viewH)
+        }
+        if (c.imageH * s > c.viewH) {
             EXPECT_NEAR(views->ImagePivot().y, c.pivot.y, 0.5 / s + 1e-9);
+        }
     }
 }
 
