@@ -215,8 +215,8 @@ void cMaskOutline::UpdateGeometry(const IRect& visible, const IRect&, const DAff
             const DataStorage::OutlinePoint& p = points[size_t(line.first + i)];
             const bool flagged = (p.flags & 1) != 0 && i + 1 < line.count;
             const bool ownY = flagged && (p.flags & 2) != 0, ownX = flagged && (p.flags & 2) == 0;
-            const double x = p.x + ((ownX || prevX) ? e : 0.0);
-            const double y = p.y + ((ownY || prevY) ? e : 0.0);
+            const double x = p.x + (ownX ? e : 0.0) + (prevX ? e : 0.0);
+            const double y = p.y + (ownY ? e : 0.0) + (prevY ? e : 0.0);
             const DPoint m = DAffineTransform::MapPoint(t, {x, y});
             out.push_back(float(m.x));
             out.push_back(float(m.y));
