@@ -129,6 +129,17 @@ Mask isolatedPixels(int n)
     return m;
 }
 
+// Points as x, y, x, y, ...
+std::vector<float> flat(const std::vector<Pelor::GPU::FPoint>& points)
+{
+    std::vector<float> out;
+    for (const auto& p : points) {
+        out.push_back(p.x);
+        out.push_back(p.y);
+    }
+    return out;
+}
+
 DAffineTransform scaleTranslate(double s, double tx, double ty)
 {
     return DAffineTransform(s, 0, 0, 0, s, 0, tx, ty, 1);
@@ -290,11 +301,11 @@ TEST(MaskOutlineGPU, BucketsForFortyNineFiftyAndOneHundredTwentyPolylines)
             // A single pixel is a closed polyline of five points: a strip of
             // five points or four segments of two points.
             if (c.strips) {
-                EXPECT_EQ(bucket.lineStrip.size(), 10u);
+                EXPECT_EQ(bucket.lineStrip.size(), 5u);
                 EXPECT_TRUE(bucket.linePairs.empty());
             } else {
                 EXPECT_TRUE(bucket.lineStrip.empty());
-                EXPECT_EQ(bucket.linePairs.size(), size_t(count) * 16);
+                EXPECT_EQ(bucket.linePairs.size(), size_t(count) * 8);
             }
             // The screen box: the pixels of its polylines scaled by 2 and
             // moved by (10, 20).
@@ -327,9 +338,9 @@ TEST(MaskOutlineGPU, FlaggedSegmentsEndOneScreenPixelBeforeTheirBoundary)
         const auto& buckets = outline.Buckets();
         for (size_t i = 0; i < lines.size() && lines.size() <= 49; ++i) {
             const std::vector<double> want = referencePoints(outline, lines[i], c.zoom, 3, -7);
-            ASSERT_EQ(buckets[i].lineStrip.size(), want.size());
+            ASSERT_EQ(flat(buckets[i].lineStrip).size(), want.size());
             for (size_t k = 0; k < want.size(); ++k)
-                EXPECT_FLOAT_EQ(buckets[i].lineStrip[k], float(want[k])) << c.zoom << " " << i << " " << k;
+                EXPECT_FLOAT_EQ(flat(buckets[i].lineStrip)[k], float(want[k])) << c.zoom << " " << i << " " << k;
         }
         if (lines.size() > 49) {
             // Packed: the pairs of each bucket are the consecutive points of
@@ -343,9 +354,10 @@ TEST(MaskOutlineGPU, FlaggedSegmentsEndOneScreenPixelBeforeTheirBoundary)
                         for (size_t q = 0; q < 4; ++q)
                             want.push_back(float(p[j + q]));
                 }
-                ASSERT_EQ(buckets[b].linePairs.size(), want.size()) << b;
+                const std::vector<float> got = flat(buckets[b].linePairs);
+                ASSERT_EQ(got.size(), want.size()) << b;
                 for (size_t q = 0; q < want.size(); ++q)
-                    EXPECT_FLOAT_EQ(buckets[b].linePairs[q], want[q]);
+                    EXPECT_FLOAT_EQ(got[q], want[q]);
             }
         }
     }
@@ -361,17 +373,17 @@ TEST(MaskOutlineGPU, ATinyViewChangeKeepsTheGeometry)
     cMaskOutline outline;
     ASSERT_TRUE(outline.Build(&ch));
     outline.UpdateGeometry(IRect(0, 0, 64, 64), IRect(), scaleTranslate(3, 0, 0));
-    const std::vector<float> before = outline.Buckets()[0].lineStrip;
+    const std::vector<float> before = flat(outline.Buckets()[0].lineStrip);
     // 5e-7 of scale moves points near 60 * 3 by about 1e-4 when rebuilt.
     outline.UpdateGeometry(IRect(0, 0, 64, 64), IRect(), scaleTranslate(3 + 5e-7, 0.2, 0));
-    EXPECT_EQ(outline.Buckets()[0].lineStrip, before);
+    EXPECT_EQ(flat(outline.Buckets()[0].lineStrip), before);
     // A larger change rebuilds.
     outline.UpdateGeometry(IRect(0, 0, 64, 64), IRect(), scaleTranslate(3 + 5e-6, 0, 0));
-    EXPECT_NE(outline.Buckets()[0].lineStrip, before);
+    EXPECT_NE(flat(outline.Buckets()[0].lineStrip), before);
     // So does a translation that rounds differently.
-    const std::vector<float> second = outline.Buckets()[0].lineStrip;
+    const std::vector<float> second = flat(outline.Buckets()[0].lineStrip);
     outline.UpdateGeometry(IRect(0, 0, 64, 64), IRect(), scaleTranslate(3 + 5e-6, 0.6, 0));
-    EXPECT_NE(outline.Buckets()[0].lineStrip, second);
+    EXPECT_NE(flat(outline.Buckets()[0].lineStrip), second);
 }
 
 TEST(MaskOutlineGPU, BelowHalfZoomTheSimplifiedPolylinesAreUsed)
@@ -393,7 +405,7 @@ TEST(MaskOutlineGPU, BelowHalfZoomTheSimplifiedPolylinesAreUsed)
     EXPECT_TRUE(outline.IsSimplified());
     ASSERT_EQ(outline.Polylines().size(), 1u);
     EXPECT_LT(outline.Polylines()[0].count, fullPoints);
-    EXPECT_EQ(outline.Buckets()[0].lineStrip.size(), size_t(outline.Polylines()[0].count) * 2);
+    EXPECT_EQ(outline.Buckets()[0].lineStrip.size(), size_t(outline.Polylines()[0].count));
     outline.UpdateGeometry(IRect(0, 0, 200, 200), IRect(), scaleTranslate(1, 0, 0));
     EXPECT_FALSE(outline.IsSimplified());
     EXPECT_EQ(outline.Polylines()[0].count, fullPoints);
