@@ -8,6 +8,7 @@
 #include "dataview/DataViewLog.h"
 #include "dataview/gpu/DecoShapes.h"
 #include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/RepaintBlocks.h"
 
 #include <exception>
@@ -143,7 +144,26 @@ bool cShapeImage::upload(FastViewport*, const IRect& viewportRect)
     return false;
 }
 
-void cShapeImage::draw(FastViewport*, const DataStorage::Region&) {}
+void cShapeImage::draw(FastViewport* viewport, const DataStorage::Region& region)
+{
+    if (visible != 1 || !hasContent() || notReady || !viewport || !viewport->Widget())
+        return;
+    if (style == 8) {
+        const cTexture* ants = viewport->AntsPatternTexture();
+        if (!ants)
+            return;
+        GPUWidget* widget = viewport->Widget();
+        const QColor white(255, 255, 255);
+        for (auto it = outline.BucketsBegin(); it != outline.BucketsEnd(); ++it) {
+            if (!it->hasLines || !region.intersects(it->box))
+                continue;
+            if (!it->linePairs.empty())
+                widget->DrawLinesTextured(it->linePairs.data(), int(it->linePairs.size()), false, ants, white);
+            if (!it->lineStrip.empty())
+                widget->DrawLinesTextured(it->lineStrip.data(), int(it->lineStrip.size()), true, ants, white);
+        }
+    }
+}
 
 bool cShapeImage::colorTransformChanged()
 {

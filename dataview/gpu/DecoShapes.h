@@ -15,6 +15,7 @@
 #include "app/Geometry.h"
 #include "datastorage/paths/VPaths.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/gpu/GPUWidget.h"
 #include "dataview/gpu/MaskOutline.h"
 
 #include <QColor>
@@ -32,14 +33,6 @@ namespace Pelor::GPU {
 
 class Decoration;
 class FastViewport;
-
-// A point of built geometry, in viewport pixels.
-struct FPoint {
-    float x = 0;
-    float y = 0;
-
-    friend constexpr bool operator==(const FPoint&, const FPoint&) = default;
-};
 
 // Hit tolerances in viewport-pixel units of decoration coordinates.
 namespace DecoHit {

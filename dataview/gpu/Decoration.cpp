@@ -9,6 +9,7 @@
 #include "dataview/DataViewLog.h"
 #include "dataview/gpu/ClipperItem.h"
 #include "dataview/gpu/DecoShapes.h"
+#include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/RepaintBlocks.h"
 
 #include <algorithm>
@@ -344,9 +345,10 @@ bool Decoration::Prepare(FastViewport* viewport, DataStorage::Region& dirty, con
             else
                 shape->build(viewportRect);
         }
-        if (pending)
-            emit Repaint(false); // the viewport repaints again shortly
-        else
+        if (pending) {
+            if (viewport)
+                viewport->Repaint(1);
+        } else
             state_ &= ~uint32_t(GeometryDirty);
     }
 

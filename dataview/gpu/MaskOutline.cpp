@@ -208,18 +208,17 @@ void cMaskOutline::UpdateGeometry(const IRect& visible, const IRect&, const DAff
 
     const std::vector<DataStorage::OutlinePoint>& points = currentPoints();
     // Maps the points of a polyline, moving each flagged segment by e along
-    // its axis, and appends them (x, y) to out.
-    auto mapLine = [&](const sPolyline& line, std::vector<float>& out) {
+    // its axis, and appends them to out.
+    auto mapLine = [&](const sPolyline& line, std::vector<FPoint>& out) {
         bool prevX = false, prevY = false;
         for (int i = 0; i < line.count; ++i) {
             const DataStorage::OutlinePoint& p = points[size_t(line.first + i)];
             const bool flagged = (p.flags & 1) != 0 && i + 1 < line.count;
             const bool ownY = flagged && (p.flags & 2) != 0, ownX = flagged && (p.flags & 2) == 0;
-            const double x = p.x + ((ownX || prevX) ? e : 0.0);
-            const double y = p.y + ((ownY || prevY) ? e : 0.0);
+            const double x = p.x + (ownX ? e : 0.0) + (prevX ? e : 0.0);
+            const double y = p.y + (ownY ? e : 0.0) + (prevY ? e : 0.0);
             const DPoint m = DAffineTransform::MapPoint(t, {x, y});
-            out.push_back(float(m.x));
-            out.push_back(float(m.y));
+            out.push_back({float(m.x), float(m.y)});
             prevX = ownX;
             prevY = ownY;
         }
@@ -237,7 +236,7 @@ void cMaskOutline::UpdateGeometry(const IRect& visible, const IRect&, const DAff
             if (!meets(line))
                 continue;
             sBucket& bucket = buckets_[size_t(i)];
-            bucket.lineStrip.reserve(size_t(line.count) * 2);
+            bucket.lineStrip.reserve(size_t(line.count));
             mapLine(line, bucket.lineStrip);
             bucket.hasLines = 1;
             bucket.box = MaskOutlineDetail::screenBox(IRect(line.x0, line.y0, line.x1, line.y1), visible, t);
@@ -246,20 +245,22 @@ void cMaskOutline::UpdateGeometry(const IRect& visible, const IRect&, const DAff
     }
     buckets_.resize(kPackedBuckets);
     const int k = (n + kPackedBuckets - 1) / kPackedBuckets;
-    std::vector<float> mapped;
+    std::vector<FPoint> mapped;
     for (int b = 0; b < kPackedBuckets; ++b) {
         sBucket& bucket = buckets_[size_t(b)];
         const int begin = std::min(n, b * k), end = std::min(n, begin + k);
         if (begin < end)
-            bucket.linePairs.reserve(size_t(30 * k) * 2);
+            bucket.linePairs.reserve(size_t(30 * k));
         for (int i = begin; i < end; ++i) {
             const sPolyline& line = polylines_[size_t(i)];
             if (!meets(line))
                 continue;
             mapped.clear();
             mapLine(line, mapped);
-            for (size_t j = 0; j + 3 < mapped.size(); j += 2)
-                bucket.linePairs.insert(bucket.linePairs.end(), mapped.begin() + long(j), mapped.begin() + long(j + 4));
+            for (size_t j = 0; j + 1 < mapped.size(); ++j) {
+                bucket.linePairs.push_back(mapped[j]);
+                bucket.linePairs.push_back(mapped[j + 1]);
+            }
             const IRect box = MaskOutlineDetail::screenBox(IRect(line.x0, line.y0, line.x1, line.y1), visible, t);
             bucket.box = bucket.box.isEmpty() ? box : bucket.box.united(box);
         }

@@ -19,6 +19,7 @@
 #include "app/Geometry.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/MaskOutline.h"
+#include "dataview/gpu/GPUWidget.h"
 
 #include <vector>
 
@@ -46,9 +47,9 @@ public:
         int hasLines = 0;
         IRect box;
         // Separate segments: points taken two by two.
-        std::vector<float> linePairs;
+        std::vector<FPoint> linePairs;
         // One connected line.
-        std::vector<float> lineStrip;
+        std::vector<FPoint> lineStrip;
     };
 
     // Up to this many polylines get a bucket (and a line strip) each;
