@@ -147,11 +147,12 @@ TEST_F(ViewportGL, WithoutImageTheWholeViewportIsClearedAndDecorationsDrawnOnTop
     EXPECT_TRUE(pixelNear(f.pixels, 10, 10, 255, 0, 0));
     EXPECT_TRUE(pixelNear(f.pixels, 19, 19, 255, 0, 0));
     EXPECT_TRUE(pixelNear(f.pixels, 20, 20, 10, 200, 30));
-    // Nothing changed since: the next frame tests but does not paint.
-    const FrameResult idle = runner->Run();
-    EXPECT_FALSE(idle.painted);
-    EXPECT_EQ(idle.paints, 0);
-    EXPECT_EQ(idle.present, 1);
+    // Without an image the whole viewport is cleared in every frame.
+    const FrameResult again = runner->Run(QColor(0, 0, 0));
+    ASSERT_TRUE(again.painted);
+    EXPECT_EQ(again.paints, 1);
+    EXPECT_TRUE(pixelNear(again.pixels, 40, 40, 10, 200, 30));
+    EXPECT_TRUE(pixelNear(again.pixels, 12, 12, 255, 0, 0));
     v->DisconnectDecoration(square.get());
 }
 
@@ -185,6 +186,11 @@ TEST_F(ViewportGL, TwoViewportsShareOneFrameEachInItsRectangle)
 {
     FastViewport* left = addViewport(IRect(0, 0, 32, 48), QColor(255, 0, 0));
     FastViewport* right = addViewport(IRect(32, 0, 64, 48), QColor(0, 0, 255));
+    // Images larger than the viewports: nothing is redrawn unless asked.
+    auto a = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    auto b = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    left->ConnectSource(a.get(), DPoint(), 0);
+    right->ConnectSource(b.get(), DPoint(), 0);
     runner->AttachReaders();
     const FrameResult f = runner->Run(QColor(0, 0, 0));
     ASSERT_TRUE(f.painted);
@@ -195,6 +201,12 @@ TEST_F(ViewportGL, TwoViewportsShareOneFrameEachInItsRectangle)
     EXPECT_TRUE(pixelNear(f.pixels, 32, 0, 0, 0, 255));
     EXPECT_TRUE(pixelNear(f.pixels, 63, 47, 0, 0, 255));
 
+    // Nothing changed: both answer, neither paints.
+    const FrameResult idle = runner->Run();
+    EXPECT_FALSE(idle.painted);
+    EXPECT_EQ(idle.paints, 0);
+    EXPECT_EQ(idle.present, 2);
+
     // Only the left one changed: one paints, both present.
     left->SetBackgroundColor(QColor(255, 255, 0));
     const FrameResult g = runner->Run(QColor(0, 0, 0));
@@ -204,7 +216,8 @@ TEST_F(ViewportGL, TwoViewportsShareOneFrameEachInItsRectangle)
     EXPECT_TRUE(pixelNear(g.pixels, 5, 5, 255, 255, 0));
     // The right viewport drew nothing: the pre-cleared black is left.
     EXPECT_TRUE(pixelNear(g.pixels, 40, 5, 0, 0, 0));
-    (void)right;
+    left->DisconnectSource(a.get());
+    right->DisconnectSource(b.get());
 }
 
 TEST_F(ViewportGL, NavigatorClearsItsBackgroundInEveryPaint)
@@ -225,37 +238,54 @@ TEST_F(ViewportGL, NavigatorClearsItsBackgroundInEveryPaint)
     v->DisconnectSource(image.get());
 }
 
+// An item that reports a small changed rectangle but draws far beyond it:
+// in a partial frame only the reported pixels may change.
+class WideDrawing : public Decoration {
+public:
+    WideDrawing(GPUWidget* w, const IRect& changed) : widget(w), changed(changed) {}
+    bool Prepare(FastViewport*, Pelor::DataStorage::Region& dirty, const IRect&, bool, int&) override
+    {
+        dirty.addRect(changed);
+        return true;
+    }
+    bool Intersects(const Pelor::DataStorage::Region&) const override { return true; }
+    void Draw(FastViewport*, const Pelor::DataStorage::Region&) override
+    {
+        const Pelor::GPU::FPoint quad[4] = {{0, 0}, {64, 0}, {64, 48}, {0, 48}};
+        widget->FillQuad(quad, QColor(255, 0, 0));
+        ++draws;
+    }
+    GPUWidget* widget;
+    IRect changed;
+    int draws = 0;
+};
+
 TEST_F(ViewportGL, PartialFramesDrawOnlyTheChangedPixels)
 {
     FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(0, 128, 0));
     auto image = std::make_unique<DataPyramid>(-1, ISize(200, 200));
     v->ConnectSource(image.get(), DPoint(), 0);
-    auto deco = std::make_unique<Decoration>();
-    deco->Reset(2, true, 0, 1.0f);
-    deco->SetColor(QColor(255, 0, 0));
-    deco->AddArea(true, true, 1, 2, 2, 5, 5);
-    deco->AddArea(true, true, 2, 40, 30, 47, 37);
-    deco->UpdateBounds();
-    v->ConnectDecoration(deco.get());
+    WideDrawing item(widget(), IRect(8, 8, 16, 16));
+    item.Reset(2, true, 0, 1.0f);
+    v->ConnectDecoration(&item);
     runner->AttachReaders();
+
+    // A full frame draws without a mask.
     const FrameResult full = runner->Run(QColor(0, 0, 0));
     ASSERT_TRUE(full.painted);
-    EXPECT_TRUE(pixelNear(full.pixels, 3, 3, 255, 0, 0));
-    EXPECT_TRUE(pixelNear(full.pixels, 44, 34, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(full.pixels, 40, 40, 255, 0, 0));
 
-    // Moving the first square repaints the 8-pixel blocks it covered and
-    // covers now; the second square lies outside them and is masked out.
-    deco->BeginUpdate();
-    deco->UpdateArea(1, true, 10, 2, 13, 5);
-    deco->EndUpdate();
-    EXPECT_FALSE(v->FullRepaintPending());
+    // A partial frame over a covering image: no background clear, and the
+    // item reaches only the changed pixels through the depth mask.
     const FrameResult part = runner->Run(QColor(0, 0, 0));
     ASSERT_TRUE(part.painted);
-    EXPECT_TRUE(pixelNear(part.pixels, 11, 3, 255, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 44, 34, 0, 0, 0));
-    // No background clear in a partial frame over a covering image.
-    EXPECT_TRUE(pixelNear(part.pixels, 30, 40, 0, 0, 0));
-    v->DisconnectDecoration(deco.get());
+    EXPECT_EQ(item.draws, 2);
+    EXPECT_TRUE(pixelNear(part.pixels, 8, 8, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(part.pixels, 15, 15, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(part.pixels, 16, 16, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(part.pixels, 7, 12, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(part.pixels, 40, 40, 0, 0, 0));
+    v->DisconnectDecoration(&item);
     v->DisconnectSource(image.get());
 }
 
