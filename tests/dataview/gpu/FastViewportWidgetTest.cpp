@@ -144,6 +144,7 @@ TEST_F(ShownViewport, HiddenWidgetHoldsTheTransformBackUntilShownAgain)
     auto image = std::make_unique<DataPyramid>(-1, ISize(500, 400));
     viewport->ConnectSource(image.get(), DPoint(), 0);
     ASSERT_EQ(viewport->State(), 1);
+    viewport->Repaint(500);
     ASSERT_TRUE(viewport->RepaintTimerActive());
     emit widget->VisibleChanged(false);
     EXPECT_EQ(viewport->State(), -1);
@@ -158,12 +159,8 @@ TEST_F(ShownViewport, HiddenWidgetHoldsTheTransformBackUntilShownAgain)
 
 TEST_F(ShownViewport, RepaintRequestsMergeIntoTheEarlierTimer)
 {
-    if (widget->IsGPUReady())
-        GTEST_SKIP() << "a usable context updates at once while no window is active";
-    // Showing the viewport asked for a repaint in 1 ms.
-    EXPECT_TRUE(viewport->RepaintTimerActive());
-    EXPECT_EQ(viewport->RepaintInterval(), 1);
     // A hidden widget stops the timer.
+    viewport->Repaint(500);
     emit widget->VisibleChanged(false);
     EXPECT_FALSE(viewport->RepaintTimerActive());
     const int pending = viewport->PendingRequests();
@@ -172,23 +169,36 @@ TEST_F(ShownViewport, RepaintRequestsMergeIntoTheEarlierTimer)
     EXPECT_TRUE(viewport->RepaintTimerActive());
     EXPECT_EQ(viewport->RepaintInterval(), 500);
     // A sooner request replaces the slow timer.
-    viewport->Repaint(1);
-    EXPECT_EQ(viewport->RepaintInterval(), 1);
+    viewport->Repaint(40);
+    EXPECT_EQ(viewport->RepaintInterval(), 40);
     // A later one keeps the short timer.
     viewport->Repaint(500);
-    EXPECT_EQ(viewport->RepaintInterval(), 1);
+    EXPECT_EQ(viewport->RepaintInterval(), 40);
     EXPECT_EQ(viewport->PendingRequests(), pending + 3);
+
+    // Below one frame, without a usable context, the timer path is taken
+    // as well (with one the widget is asked for an update at once).
+    if (!widget->IsGPUReady()) {
+        viewport->Repaint(1);
+        EXPECT_EQ(viewport->RepaintInterval(), 1);
+        viewport->Repaint(500);
+        EXPECT_EQ(viewport->RepaintInterval(), 1);
+        EXPECT_EQ(viewport->PendingRequests(), pending + 5);
+    }
 }
 
 TEST_F(ShownViewport, HiddenViewportRequestsNothing)
 {
     const int pending = viewport->PendingRequests();
+    const bool timer = viewport->RepaintTimerActive();
+    const int interval = viewport->RepaintInterval();
     viewport->hide();
     EXPECT_FALSE(viewport->IsVisible());
     viewport->Repaint(0);
     viewport->Repaint(100);
     EXPECT_EQ(viewport->PendingRequests(), pending);
-    EXPECT_EQ(viewport->RepaintInterval(), 1);
+    EXPECT_EQ(viewport->RepaintTimerActive(), timer);
+    EXPECT_EQ(viewport->RepaintInterval(), interval);
 }
 
 // ---- Decorations -------------------------------------------------------------
