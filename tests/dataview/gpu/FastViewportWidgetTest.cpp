@@ -9,7 +9,9 @@
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 
+#include "cmm/manager/ManagerProfile.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/gpu/VirtualImage.h"
 #include "tests/common/TestApplication.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
@@ -199,6 +201,40 @@ TEST_F(ShownViewport, HiddenViewportRequestsNothing)
     EXPECT_EQ(viewport->PendingRequests(), pending);
     EXPECT_EQ(viewport->RepaintTimerActive(), timer);
     EXPECT_EQ(viewport->RepaintInterval(), interval);
+}
+
+TEST_F(ShownViewport, MonitorProfileFollowsTheWidgetsScreenAndItsChanges)
+{
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_NE(manager, nullptr);
+    // The screen's profile, or sRGB when the screen has none.
+    const auto screen = manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::ScreenProfileName(widget.get()));
+    const auto expected = screen ? screen : manager->GetProfile(QStringLiteral("*sRGB"));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(viewport->MonitorProfile().get(), expected.get());
+
+    auto image = std::make_unique<DataPyramid>(-1, ISize(50, 50));
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(50, 50));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(), 8);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->LastStamp(), -1);
+
+    // A change of another profile is not ours.
+    const auto lab = manager->GetProfile(QStringLiteral("*Lab"));
+    ASSERT_TRUE(lab);
+    emit manager->ProfileChanged(lab, manager->GetProfile(QStringLiteral("*XYZ")));
+    EXPECT_EQ(viewport->MonitorProfile().get(), expected.get());
+    EXPECT_EQ(item->LastStamp(), -1);
+    // Ours: the profile is taken and the colour-managed items start anew.
+    emit manager->ProfileChanged(lab, viewport->MonitorProfile());
+    EXPECT_EQ(viewport->MonitorProfile().get(), lab.get());
+    EXPECT_EQ(item->LastStamp(), 0);
+
+    viewport->SetGPUWidget(nullptr);
+    EXPECT_FALSE(viewport->MonitorProfile());
+    viewport->DisconnectAll();
 }
 
 // ---- Decorations -------------------------------------------------------------
