@@ -312,6 +312,64 @@ TEST_F(ShownViewport, DecorationDestroyedWhileConnectedIsLoggedAndDropped)
     viewport->DisconnectDecoration(b.get());
 }
 
+// An item with marching ants: it counts as animated and reports no change.
+class AnimatedItem : public Decoration {
+public:
+    bool Prepare(FastViewport*, Pelor::DataStorage::Region&, const IRect&, bool step, int& animated) override
+    {
+        lastStep = step;
+        animated += animatedParts;
+        return animatedParts > 0;
+    }
+    bool Intersects(const Pelor::DataStorage::Region&) const override { return false; }
+    int animatedParts = 1;
+    bool lastStep = false;
+};
+
+void runFrameTest(FastViewport* v, bool force, int& paints, int& present)
+{
+    QMetaObject::invokeMethod(v, "OnTestPaintGPU", Q_ARG(bool, force), Q_ARG(int*, &paints), Q_ARG(int*, &present));
+}
+
+TEST_F(ShownViewport, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 1000));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    AnimatedItem ants;
+    ants.Reset(2, true, 0, 1.0f);
+    viewport->ConnectDecoration(&ants);
+
+    // The pending full repaint makes this frame paint.
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(present, 1);
+    EXPECT_FALSE(viewport->FullRepaintPending());
+
+    // Nothing to redraw, but the ants are animated: a 32 ms frame timer.
+    paints = present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(present, 1);
+    EXPECT_EQ(viewport->PendingRequests(), 1);
+    EXPECT_TRUE(viewport->RepaintTimerActive());
+    EXPECT_EQ(viewport->RepaintInterval(), 32);
+
+    // Without animation the timer stops after the next frame test.
+    ants.animatedParts = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(viewport->PendingRequests(), 0);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+
+    // A forced frame repaints the whole viewport.
+    paints = present = 0;
+    runFrameTest(viewport.get(), true, paints, present);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(viewport->FrameRegion().boundingRect(), IRect(0, 0, 400, 400));
+    viewport->DisconnectDecoration(&ants);
+    viewport->DisconnectSource(image.get());
+}
+
 // A decoration that reports video memory and records the context current
 // while it is asked to release it.
 class GPUDecoration : public Decoration {
