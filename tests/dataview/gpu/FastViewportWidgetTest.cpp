@@ -11,6 +11,7 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/gpu/SelectionDI.h"
 #include "dataview/gpu/VirtualImage.h"
 #include "tests/common/TestApplication.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
@@ -368,6 +369,42 @@ TEST_F(ShownViewport, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
     EXPECT_EQ(viewport->FrameRegion().boundingRect(), IRect(0, 0, 400, 400));
     viewport->DisconnectDecoration(&ants);
     viewport->DisconnectSource(image.get());
+}
+
+// A 100 x 100 selection mask with the square (20, 30)-(40, 50) selected.
+std::unique_ptr<DataPyramid> squareMask()
+{
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    const uint8_t full = 255;
+    mask->channelForWrite(Pelor::DataStorage::ChannelId::Alpha)->fillRect(IRect(20, 30, 40, 50), &full);
+    mask->commitUpdates();
+    return mask;
+}
+
+TEST_F(ShownViewport, SelectionBoundsAreTheTracedOutlinesMovedAndClippedToTheImage)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    auto mask = squareMask();
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(5, -40), 8);
+    // Nothing traced before the first frame.
+    EXPECT_EQ(viewport->SelectionBounds(), DRect());
+
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), true, paints, present);
+    auto* selection = dynamic_cast<Pelor::GPU::SelectionDI*>(viewport->SourceItem(mask.get()));
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->OutlineBounds(), DRect(20, 30, 40, 50));
+    EXPECT_TRUE(selection->IsReady());
+    // (25, -10)-(45, 10) after the offset, clipped to the 100 x 100 image.
+    EXPECT_EQ(viewport->SelectionBounds(), DRect(25, 0, 45, 10));
+    // The outline keeps the animation going.
+    EXPECT_EQ(viewport->PendingRequests(), 1);
+
+    // A hidden selection has no bounds.
+    viewport->SetSourceVisible(mask.get(), false, false);
+    EXPECT_EQ(viewport->SelectionBounds(), DRect());
+    viewport->DisconnectAll();
 }
 
 // A decoration that reports video memory and records the context current
