@@ -501,6 +501,29 @@ TEST_F(FastViewportTransform, SchemeChangesRegroupAndSwitchItemKind)
     viewport.DisconnectAll();
 }
 
+TEST_F(FastViewportTransform, ChannelChangesReachOnlyConnectedSourcesWithLevels)
+{
+    auto image = std::make_unique<DataPyramid>(Pelor::DataStorage::ChannelSet::of({1, 2, 3, 13}), -1, ISize(20, 20));
+    DataPyramid empty;
+    viewport.ConnectSource(image.get(), DPoint(), 0);
+    viewport.ConnectSource(&empty, DPoint(), 2);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport.SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Channels(), Pelor::DataStorage::ChannelSet::of({1, 2, 3, 13}));
+    EXPECT_EQ(viewport.SourceItem(&empty)->Channels(), Pelor::DataStorage::ChannelSet());
+
+    // Unchanged channels: nothing.
+    viewport.SetSourceChannels(image.get(), item->Channels(), false);
+    EXPECT_EQ(item->LastStamp(), -1);
+    viewport.SetSourceChannels(image.get(), Pelor::DataStorage::ChannelSet::of({1, 13}), false);
+    EXPECT_EQ(item->Channels(), Pelor::DataStorage::ChannelSet::of({1, 13}));
+    EXPECT_EQ(item->LastStamp(), 0);
+    // A pyramid without levels keeps its channels.
+    viewport.SetSourceChannels(&empty, Pelor::DataStorage::ChannelSet::of({1}), false);
+    EXPECT_EQ(viewport.SourceItem(&empty)->Channels(), Pelor::DataStorage::ChannelSet());
+    viewport.DisconnectAll();
+}
+
 TEST_F(FastViewportTransform, BaseImageSizeFollowsTheSourceWhileTheTransformIsHeldBack)
 {
     // Without a shown widget the transform is held back (state -1).
