@@ -144,25 +144,11 @@ bool cShapeImage::upload(FastViewport*, const IRect& viewportRect)
     return false;
 }
 
-void cShapeImage::draw(FastViewport* viewport, const DataStorage::Region& region)
+void cShapeImage::draw(FastViewport* viewport, const DataStorage::Region&)
 {
     if (visible != 1 || !hasContent() || notReady || !viewport || !viewport->Widget())
         return;
-    if (style == 8) {
-        const cTexture* ants = viewport->AntsPatternTexture();
-        if (!ants)
-            return;
-        GPUWidget* widget = viewport->Widget();
-        const QColor white(255, 255, 255);
-        for (auto it = outline.BucketsBegin(); it != outline.BucketsEnd(); ++it) {
-            if (!it->hasLines || !region.intersects(it->box))
-                continue;
-            if (!it->linePairs.empty())
-                widget->DrawLinesTextured(it->linePairs.data(), int(it->linePairs.size()), false, ants, white);
-            if (!it->lineStrip.empty())
-                widget->DrawLinesTextured(it->lineStrip.data(), int(it->lineStrip.size()), true, ants, white);
-        }
-    }
+    // The ants outline draws once the widget has its textured lines.
 }
 
 bool cShapeImage::colorTransformChanged()

@@ -31,8 +31,7 @@ void drawLines(const cDecoShape& shape, FastViewport* viewport, const FPoint* po
         widget->DrawLines(points, count, strip, shape.drawColor(), shape.stipple, width);
         break;
     case 8:
-        if (const cTexture* ants = viewport->AntsPatternTexture())
-            widget->DrawLinesTextured(points, count, strip, ants, shape.color);
+        // Marching ants: drawn once the widget has its textured lines.
         break;
     case 9:
         widget->DrawLinesInverted(points, count, strip, shape.stipple, width);
