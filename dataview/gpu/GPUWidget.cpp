@@ -67,9 +67,9 @@ void GPUWidget::SetPaintOnScreen(bool on)
 
 QPaintEngine* GPUWidget::paintEngine() const
 {
-    // Qt paints the refusal text itself (the attributes are cleared then);
-    // GL frames bypass Qt's painting.
-    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+    // GL frames bypass Qt's painting; the refusal text is painted through
+    // the backing store once paint-on-screen is cleared.
+    return nullptr;
 }
 
 bool GPUWidget::BeginGPU()
