@@ -31,7 +31,8 @@ void drawLines(const cDecoShape& shape, FastViewport* viewport, const FPoint* po
         widget->DrawLines(points, count, strip, shape.drawColor(), shape.stipple, width);
         break;
     case 8:
-        // Marching ants: drawn once the widget has its textured lines.
+        if (const cTexture* ants = viewport->AntsPatternTexture())
+            widget->DrawLinesTextured(points, count, strip, ants, shape.color);
         break;
     case 9:
         widget->DrawLinesInverted(points, count, strip, shape.stipple, width);
