@@ -75,6 +75,9 @@ bool normalizedGuidelineAngle(double degrees, float& angle)
 
 bool clipSegmentToRect(const DRect& r, DPoint& p0, DPoint& p1)
 {
+    for (double v : {p0.x, p0.y, p1.x, p1.y, r.left, r.top, r.right, r.bottom})
+        if (!std::isfinite(v))
+            return false;
     const double dx = p1.x - p0.x;
     const double dy = p1.y - p0.y;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -95,9 +98,6 @@ bool clipSegmentToRect(const DRect& r, DPoint& p0, DPoint& p1)
         if (t0 > t1)
             return false;
     }
-    // NaN ends or rectangle edges leave t0 or t1 NaN: nothing remains.
-    if (!(t0 <= t1))
-        return false;
     const DPoint a(p0.x + t0 * dx, p0.y + t0 * dy);
     const DPoint b(p0.x + t1 * dx, p0.y + t1 * dy);
     p0 = a;
@@ -166,6 +166,26 @@ bool GuidelineFromString(Guideline& out, const QString& text)
     if (!numberFromText(parts[2], v))
         return false;
     return normalizedGuidelineAngle(v, out.angle);
+}
+
+QString GuidelinesToText(const std::vector<Guideline>& guidelines)
+{
+    QString text;
+    for (const Guideline& g : guidelines)
+        text += GuidelineToString(g) + QLatin1Char(';');
+    return text;
+}
+
+std::vector<Guideline> GuidelinesFromText(const QString& text)
+{
+    std::vector<Guideline> list;
+    const QStringList entries = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        Guideline g;
+        if (GuidelineFromString(g, entry))
+            list.push_back(g);
+    }
+    return list;
 }
 
 } // namespace Pelor::DataView

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace Pelor::DataView {
 
 struct Guideline {
@@ -56,7 +58,7 @@ bool normalizedGuidelineAngle(double degrees, float& angle);
 // (Liang-Barsky) method over [0, 1]. A coordinate difference of at most 1e-6
 // counts as parallel to the boundaries of that axis; a parallel segment
 // outside one of them is rejected. False, with the ends untouched, when
-// nothing remains.
+// nothing remains or a coordinate is not finite.
 bool clipSegmentToRect(const DRect& r, DPoint& p0, DPoint& p1);
 
 // Recomputes the cached visible segment of g within r = (left, top, right,
@@ -75,5 +77,13 @@ QString GuidelineToString(const Guideline& g);
 // are bounded by kGuidelineCoordinateLimit; the angle is normalised into
 // [-180, 180]. The segment fields are left as the caller set them.
 bool GuidelineFromString(Guideline& out, const QString& text);
+
+// The form documents keep a whole list in: each guideline's text followed
+// by ";".
+QString GuidelinesToText(const std::vector<Guideline>& guidelines);
+// Reads that form: splits at ";" dropping empty parts and keeps, in order,
+// the entries that parse (their segments zero); malformed entries are
+// skipped.
+std::vector<Guideline> GuidelinesFromText(const QString& text);
 
 } // namespace Pelor::DataView

@@ -23,6 +23,9 @@ constexpr double kLabelDistance = 70.0;
 constexpr double kMinorTickDistance = 3.5;
 // A safety bound on the labels of one segment.
 constexpr long kMaxLabels = 1L << 16;
+// Origins farther away than this many viewport pixels leave too few bits
+// for the label positions: nothing is drawn.
+constexpr double kMaxOriginPixels = 1.0e15;
 
 double usableScale(double s)
 {
@@ -152,7 +155,8 @@ void rulerMarks(const RulerGraduation& g, double originPixels, double length, do
     const double s = usableScale(uiScale);
     marks.majorLength = int(std::trunc(4 * s));
     marks.minorLength = int(std::trunc(3 * s));
-    if (!g.drawable() || !std::isfinite(originPixels) || !std::isfinite(length) || !std::isfinite(offset))
+    if (!g.drawable() || !(std::fabs(originPixels) <= kMaxOriginPixels) || !std::isfinite(length) ||
+        !std::isfinite(offset))
         return;
     const double u = g.unitPixels;
     // The first label lies at most one label step before the segment start.

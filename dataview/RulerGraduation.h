@@ -63,7 +63,8 @@ struct RulerMarks {
 // Where labels and ticks fall on a ruler segment of `length` viewport
 // pixels drawn at `offset` in the ruler: originPixels is the viewport
 // coordinate of the ruler origin; labels start at most one label step before
-// the segment and continue while their position is below length + 1.
+// the segment and continue while their position is below length + 1. An
+// origin that is not finite or farther than 1e15 pixels draws nothing.
 void rulerMarks(const RulerGraduation& graduation, double originPixels, double length, double offset,
                 double uiScale, RulerMarks& marks);
 
