@@ -7,6 +7,7 @@
 
 #include "app/Geometry.h"
 #include "dataview/gpu/GPUCaps.h"
+#include "dataview/gpu/Texture.h"
 
 #include <algorithm>
 
@@ -248,17 +249,10 @@ void GPUWidget::FillFan(const FPoint& centre, const FPoint* rim, int count, cons
     endBlend();
 }
 
-namespace GLDrawingDetail {
-namespace {
-
-// Draws the primitive (given by the callback) by contrast inversion: with
-// GL_NV_blend_square a two-level mark (background pushed to 1 or 0 by
-// squaring), then source × (1 - background).
-template <class Draw>
-void drawInverted(const GPUCaps* caps, Draw draw)
+void GPUWidget::DrawInvertedPasses(const std::function<void()>& draw)
 {
     glEnable(GL_BLEND);
-    if (caps && (caps->extensions & kNV_blend_square)) {
+    if (currentCaps_ && (currentCaps_->extensions & kNV_blend_square)) {
         glBlendFunc(GL_DST_COLOR, GL_ONE);
         draw();
         glBlendFunc(GL_ZERO, GL_DST_COLOR);
@@ -271,16 +265,13 @@ void drawInverted(const GPUCaps* caps, Draw draw)
     glDisable(GL_BLEND);
 }
 
-} // namespace
-} // namespace GLDrawingDetail
-
 void GPUWidget::DrawPointsInverted(const FPoint* points, int count)
 {
     using namespace GLDrawingDetail;
     if (!points || count <= 0)
         return;
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    drawInverted(currentCaps_, [&] {
+    DrawInvertedPasses([&] {
         glBegin(GL_POINTS);
         shiftedVertices(points, count);
         glEnd();
@@ -294,12 +285,59 @@ void GPUWidget::DrawLinesInverted(const FPoint* points, int count, bool strip, i
         return;
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     beginStipple(stipple, width);
-    drawInverted(currentCaps_, [&] {
+    DrawInvertedPasses([&] {
         glBegin(strip ? GL_LINE_STRIP : GL_LINES);
         shiftedVertices(points, count);
         glEnd();
     });
     endStipple();
+}
+
+void GPUWidget::DrawLinesTextured(const FPoint* points, int count, bool strip, const cTexture* pattern,
+                                  const QColor& color)
+{
+    using namespace GLDrawingDetail;
+    if (!points || count <= 0 || !pattern || pattern->width <= 0 || pattern->height <= 0)
+        return;
+    if (GLExt::ActiveTextureARB)
+        GLExt::ActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    // Binding only brings the texture's filter words up to date.
+    const_cast<cTexture*>(pattern)->Bind();
+    sCombineStage stage;
+    stage.alpha.function = GL_REPLACE;
+    stage.alpha.source[0] = GL_TEXTURE;
+    stage.alpha.operand[0] = GL_SRC_ALPHA;
+    const QRgb rgb = color.rgb() & 0xFFFFFF;
+    if (rgb == 0xFFFFFF || rgb == 0) {
+        stage.rgb.function = GL_REPLACE;
+        stage.rgb.source[0] = GL_TEXTURE;
+    } else {
+        const GLfloat env[4] = {color.red() / 255.0f, color.green() / 255.0f, color.blue() / 255.0f,
+                                color.alpha() / 255.0f};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env);
+        stage.rgb.function = GL_MODULATE;
+        stage.rgb.source[0] = GL_TEXTURE;
+        stage.rgb.source[1] = GL_CONSTANT_ARB;
+    }
+    SetCombine(stage);
+    // The pattern moves along s with the animation counter.
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef(-float(animationCounter_ % 10000) / 10000.0f, 0.0f, 0.0f);
+    const float pw = float(pattern->width);
+    const float ph = float(pattern->height);
+    glBegin(strip ? GL_LINE_STRIP : GL_LINES);
+    for (int i = 0; i < count; ++i) {
+        glTexCoord2f(points[i].x / pw, points[i].y / ph);
+        glVertex2f(points[i].x + kVertexShift, points[i].y + kVertexShift);
+    }
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void GPUWidget::SetRGBCombine(const sCombineStage::Half& rgb)

@@ -5,6 +5,7 @@
 
 #include "dataview/DataViewLog.h"
 #include "dataview/gpu/OGL.h"
+#include "dataview/gpu/TextureFormats.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -55,29 +56,14 @@ public:
     }
     bool FormatSupported(int format) override
     {
-        // The GL triples of the texture formats (format 6 shares format 7's).
-        struct Triple {
-            GLint internal;
-            GLenum format;
-            GLenum type;
-        };
-        static constexpr Triple kTriples[8] = {
-            {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE},
-            {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE},
-            {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
-            {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
-            {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
-            {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
-            {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV},
-            {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV},
-        };
-        if (format < 0 || format > 7)
+        TextureFormatInfo t;
+        if (!textureFormatInfo(format, t))
             return false;
-        const Triple& t = kTriples[format];
-        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, t.internal, 16, 16, 0, t.format, t.type, nullptr);
+        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GLint(t.internalFormat), 16, 16, 0, t.glFormat, t.glType, nullptr);
         GLint width = 0;
         glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        while (glGetError() != GL_NO_ERROR) {
+        // A refused proxy may leave errors behind; drain a bounded number.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
         }
         return width != 0;
     }

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,11 @@ public:
     // Corners top-left, top-right, bottom-right, bottom-left.
     void FillQuad(const FPoint quad[4], const QColor& color);
     void FillFan(const FPoint& centre, const FPoint* rim, int count, const QColor& color);
+    // Draws what draw() draws by contrast inversion, with the current colour
+    // as source: with GL_NV_blend_square a two-level mark (one pass
+    // multiplying the background by 1 + source, eight squaring it), then
+    // source × (1 - background). Blending is off afterwards.
+    void DrawInvertedPasses(const std::function<void()>& draw);
     // The RGB half of a combine stage, then its alpha half.
     void SetRGBCombine(const sCombineStage::Half& rgb);
     void SetAlphaCombine(const sCombineStage::Half& alpha);

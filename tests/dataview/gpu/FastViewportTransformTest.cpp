@@ -12,6 +12,7 @@
 #include "dataview/gpu/SelectionDI.h"
 #include "dataview/gpu/VirtualImage.h"
 #include "tests/common/TestApplication.h"
+#include "tests/dataview/gpu/GPUTestSupport.h"
 
 #include <QSignalSpy>
 
@@ -32,40 +33,11 @@ using Pelor::ISize;
 using Pelor::DataStorage::DataPyramid;
 using Pelor::GPU::DrawItemWO;
 using Pelor::GPU::FastViewport;
+using Pelor::GPU::Test::DataViewLogCapture;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Collects the messages logged while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        messages().clear();
-        previous_ = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static std::vector<std::pair<QtMsgType, QString>>& messages()
-    {
-        static std::vector<std::pair<QtMsgType, QString>> list;
-        return list;
-    }
-    static bool contains(QtMsgType type, const QString& text)
-    {
-        for (const auto& [t, m] : messages()) {
-            if (t == type && m == text)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-    {
-        messages().emplace_back(type, msg);
-    }
-    QtMessageHandler previous_;
-};
 
 std::unique_ptr<DataPyramid> makePyramid(int w, int h)
 {
@@ -258,7 +230,7 @@ TEST_F(FastViewportTransform, NonFiniteZoomAndPivotAreRefused)
     const DPoint pivot = viewport.ImagePivot();
     const DPoint requested = viewport.RequestedZoom();
 
-    LogCapture log;
+    DataViewLogCapture log;
     for (const double bad : {kNaN, kInf, -kInf}) {
         for (const bool test : {false, true}) {
             viewport.SetImagePivotScale(DPoint(100, 100), DPoint(bad, 1), test);
@@ -273,7 +245,7 @@ TEST_F(FastViewportTransform, NonFiniteZoomAndPivotAreRefused)
         EXPECT_EQ(viewport.ImagePivot(), pivot);
         EXPECT_EQ(viewport.ImageScale(), zoom);
     }
-    EXPECT_FALSE(LogCapture::messages().empty());
+    EXPECT_FALSE(log.warnings().isEmpty());
 }
 
 TEST_F(FastViewportTransform, HugeZoomWithoutRangeTestStaysFiniteOrIsRefused)
@@ -285,8 +257,9 @@ TEST_F(FastViewportTransform, HugeZoomWithoutRangeTestStaysFiniteOrIsRefused)
     EXPECT_DOUBLE_EQ(viewport.Offset().x, std::round(500 * 1e12 - 200));
     EXPECT_TRUE(std::isfinite(viewport.ImagePivot().x));
     // Not representable: the view stays at 1e12.
-    LogCapture log;
+    DataViewLogCapture log;
     viewport.SetImagePivotScale(DPoint(500, 500), DPoint(1e306, 1e306), false);
+    EXPECT_FALSE(log.warnings().isEmpty());
     EXPECT_DOUBLE_EQ(viewport.ImageZoom(), 1e12);
     EXPECT_TRUE(std::isfinite(viewport.Offset().x));
 }
@@ -446,15 +419,15 @@ TEST_F(FastViewportTransform, ConnectingTwiceAndDisconnectingStrangersIsLoggedAn
 {
     auto a = makePyramid(10, 10);
     auto b = makePyramid(10, 10);
-    LogCapture log;
+    DataViewLogCapture log;
     viewport.ConnectSource(a.get(), DPoint(), 2);
     viewport.ConnectSource(a.get(), DPoint(), 3);
     viewport.DisconnectSource(b.get());
     EXPECT_FALSE(viewport.IsConnected(static_cast<const QObject*>(nullptr)));
     EXPECT_EQ(viewport.Sources().size(), 1u);
-    EXPECT_TRUE(LogCapture::contains(QtWarningMsg, "Attempt connect data source twice\n"));
-    EXPECT_TRUE(LogCapture::contains(QtWarningMsg, "Data source not connected to this viewport\n"));
-    EXPECT_TRUE(LogCapture::contains(QtWarningMsg, "FastViewport::IsConnected(DataPyramid==nullptr)\n"));
+    EXPECT_TRUE(log.warnings().contains("Attempt connect data source twice\n"));
+    EXPECT_TRUE(log.warnings().contains("Data source not connected to this viewport\n"));
+    EXPECT_TRUE(log.warnings().contains("FastViewport::IsConnected(DataPyramid==nullptr)\n"));
     EXPECT_TRUE(viewport.IsConnected(a.get()));
     EXPECT_FALSE(viewport.IsConnected(b.get()));
     viewport.DisconnectAll();
@@ -518,9 +491,9 @@ TEST_F(FastViewportTransform, SchemeChangesRegroupAndSwitchItemKind)
 
     // Becoming a base image while another is visible: hidden, offset refused.
     {
-        LogCapture log;
+        DataViewLogCapture log;
         viewport.SetSourceScheme(m.get(), 0, false);
-        EXPECT_TRUE(LogCapture::contains(QtCriticalMsg, "At base image, offset not allowed\n"));
+        EXPECT_TRUE(log.criticals().contains("At base image, offset not allowed\n"));
     }
     EXPECT_FALSE(viewport.SourceItem(m.get())->IsVisible());
     EXPECT_EQ(viewport.SourceItem(m.get())->Offset(), DPoint(0, 0));
@@ -549,9 +522,9 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     auto second = makePyramid(300, 200);
     viewport.ConnectSource(first.get(), DPoint(), 0);
     viewport.ConnectSource(second.get(), DPoint(), 0);
-    LogCapture log;
+    DataViewLogCapture log;
     first.reset();
-    EXPECT_TRUE(LogCapture::contains(QtCriticalMsg, "Data source destroyed before disconnect from viewport\n"));
+    EXPECT_TRUE(log.criticals().contains("Data source destroyed before disconnect from viewport\n"));
     ASSERT_EQ(viewport.Sources().size(), 1u);
     EXPECT_EQ(viewport.Sources()[0]->Source(), second.get());
     // The other base image takes its place.
@@ -559,10 +532,9 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     EXPECT_EQ(viewport.BaseImageSize(), ISize(300, 200));
 
     // A disconnected source goes silently.
-    LogCapture::messages().clear();
     viewport.DisconnectSource(second.get());
     second.reset();
-    EXPECT_FALSE(LogCapture::contains(QtCriticalMsg, "Data source destroyed before disconnect from viewport\n"));
+    EXPECT_EQ(log.criticals().count("Data source destroyed before disconnect from viewport\n"), 1);
 }
 
 // ---- Settings --------------------------------------------------------------
