@@ -6,6 +6,7 @@
 // list and a resolution that cannot be divided by.
 
 #include "dataview/RulersAndGuides.h"
+#include "dataview/RulerSegment.h"
 
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/DecoShapes.h"
@@ -13,6 +14,9 @@
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/common/TestApplication.h"
+
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +332,93 @@ TEST_F(RulersAndGuidesView, RulerColoursAndThickness)
     EXPECT_EQ(back.unit, 3);
     EXPECT_EQ(back.marks, QColor(1, 2, 3));
     EXPECT_EQ(aids->RulerThickness(), 13);  // interface scale 1 outside the skin styles
+}
+
+// The ruler pixmaps of the test view: 400 x 13 (top) and 13 x 300 (left).
+struct RulerImages {
+    QImage top;
+    QImage left;
+};
+
+RulerImages paintRulers(const FastViewport& viewport, const RulersAndGuides& aids, int unit, DPoint resolution)
+{
+    RulerColors colors;
+    colors.background = QColor(255, 255, 255);
+    colors.marks = QColor(0, 0, 0);
+    colors.unit = unit;
+    QPixmap top(400, 13), left(13, 300);
+    top.fill(Qt::red);
+    left.fill(Qt::red);
+    DrawRulerSegment(top, 1, viewport, 0, aids, colors, resolution.x, resolution.y);
+    DrawRulerSegment(left, 2, viewport, 0, aids, colors, resolution.x, resolution.y);
+    return {top.toImage(), left.toImage()};
+}
+
+bool black(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y) == QColor(0, 0, 0);
+}
+
+bool white(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y) == QColor(255, 255, 255);
+}
+
+TEST_F(RulersAndGuidesView, RulerSegmentsInPixels)
+{
+    // The image starts at viewport (100, 100): labels every 50 pixels, each
+    // line one pixel after its place, major ticks every 10 and minor ticks
+    // every 5 pixels.
+    const RulerAxis axis = rulerAxis(*viewport, 1, 0, 0, 72);
+    EXPECT_EQ(axis.unitPixels, 1);
+    EXPECT_EQ(axis.originPixels, 100);
+    EXPECT_EQ(axis.length, 400);
+    const RulerImages r = paintRulers(*viewport, *aids, 0, DPoint(72, 72));
+    for (int p = 1; p < 400; p += 50) {
+        for (int y = 0; y < 13; ++y)
+            EXPECT_TRUE(black(r.top, p, y)) << p << "," << y;
+        EXPECT_TRUE(black(r.top, p + 10, 9)) << p;   // major tick, 4 pixels long
+        EXPECT_TRUE(black(r.top, p + 10, 11)) << p;
+        EXPECT_TRUE(black(r.top, p + 5, 10)) << p;   // minor tick, 3 pixels long
+        EXPECT_TRUE(white(r.top, p + 5, 9)) << p;
+        EXPECT_TRUE(white(r.top, p + 3, 11)) << p;   // between ticks
+    }
+    for (int x = 0; x < 400; ++x)
+        EXPECT_TRUE(black(r.top, x, 12)) << x;       // bottom edge
+    const QColor edge = r.top.pixelColor(0, 5);      // faint left edge
+    EXPECT_NEAR(edge.red(), 170, 2);
+    EXPECT_EQ(edge.red(), edge.blue());
+
+    for (int p = 1; p < 300; p += 50) {
+        for (int x = 0; x < 13; ++x)
+            EXPECT_TRUE(black(r.left, x, p)) << x << "," << p;
+        EXPECT_TRUE(black(r.left, 9, p + 10)) << p;
+        EXPECT_TRUE(black(r.left, 10, p + 5)) << p;
+        EXPECT_TRUE(white(r.left, 9, p + 5)) << p;
+        EXPECT_TRUE(white(r.left, 11, p + 3)) << p;
+    }
+    for (int y = 0; y < 300; ++y)
+        EXPECT_TRUE(black(r.left, 12, y)) << y;      // right edge
+}
+
+TEST_F(RulersAndGuidesView, RulerSegmentsWithAResolutionThatCannotBeUsed)
+{
+    // Inches at 72 pixels per inch instead of 0 or NaN: a label every 72
+    // pixels, counted from the image's left edge at 100.
+    for (DPoint resolution : {DPoint(0, kNaN), DPoint(-5, 0), DPoint(kNaN, -1)}) {
+        const RulerImages r = paintRulers(*viewport, *aids, 1, resolution);
+        for (int p : {29, 101, 173, 245, 317, 389})
+            EXPECT_TRUE(black(r.top, p, 11)) << p;
+        for (int p : {29, 101, 173, 245})
+            EXPECT_TRUE(black(r.left, 11, p)) << p;
+        EXPECT_TRUE(white(r.top, 65, 4)) << "no label at 65";
+    }
+    // Origin moved: labels follow it.
+    aids->SetOrigin(IPoint(30, 0));
+    const RulerImages moved = paintRulers(*viewport, *aids, 0, DPoint(72, 72));
+    for (int p = 31; p < 400; p += 50)
+        EXPECT_TRUE(black(moved.top, p, 11)) << p;
+    EXPECT_TRUE(black(moved.left, 11, 101));
 }
 
 TEST(RulersAndGuidesAlone, WithoutViewportsEverythingIsRefusedQuietly)
