@@ -10,7 +10,7 @@ namespace Pelor::DataView {
 namespace GridLinesDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kGridTolerance = 1e-6;
 // Minor lines (and, below it, major lines) stay more than this many viewport
 // pixels apart.
 constexpr double kMinimumLineDistance = 5.0;
@@ -28,7 +28,7 @@ double unitSizeInViewport(int unit, double resolution, double zoom, double exten
     if (unitLengthInPixels(unit, resolution, pixels))
         return unit == kUnitPixels ? zoom : pixels * zoom;
     if (unit == kUnitPercent)
-        return extent <= kTolerance ? 1.0 : extent * 0.01;
+        return extent <= kGridTolerance ? 1.0 : extent * 0.01;
     return 1.0;
 }
 
@@ -90,7 +90,7 @@ bool gridSnapStep(const GridGeometry& grid, int axis, double imageExtent, double
     double u = 1.0;
     if (!unitLengthInPixels(grid.unit, resolution, u)) {
         if (grid.unit == kUnitPercent)
-            u = imageExtent <= kTolerance ? 1.0 : imageExtent * 0.01;
+            u = imageExtent <= kGridTolerance ? 1.0 : imageExtent * 0.01;
         else
             u = 1.0;
     }

@@ -14,7 +14,7 @@ namespace {
 constexpr float kAngleTolerance = 1e-6f;
 // Segment ends and parallel differences compare with the single-precision
 // 1e-6 the rest of the view uses.
-constexpr double kTolerance = 1e-6;
+constexpr double kGuidelineTolerance = 1e-6;
 
 bool numberFromText(const QString& text, double& value)
 {
@@ -48,7 +48,7 @@ GuidelineOrientation guidelineOrientation(float angle)
 
 bool isSegmentEmpty(const Guideline& g)
 {
-    return std::fabs(g.x1 - g.x2) <= kTolerance && std::fabs(g.y1 - g.y2) <= kTolerance;
+    return std::fabs(g.x1 - g.x2) <= kGuidelineTolerance && std::fabs(g.y1 - g.y2) <= kGuidelineTolerance;
 }
 
 bool normalizedGuidelineAngle(double degrees, float& angle)
@@ -85,7 +85,7 @@ bool clipSegmentToRect(const DRect& r, DPoint& p0, DPoint& p1)
     double t0 = 0.0;
     double t1 = 1.0;
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(p[i]) <= kTolerance) {
+        if (std::fabs(p[i]) <= kGuidelineTolerance) {
             if (q[i] < 0)
                 return false;
             continue;

@@ -13,16 +13,6 @@
 
 namespace Pelor::DataView {
 
-namespace RulerDetail {
-namespace {
-
-constexpr int kHorizontal = 1;
-
-} // namespace
-} // namespace RulerDetail
-
-using namespace RulerDetail;
-
 Ruler::Ruler(int orientation, RulersAndGuides* owner, QWidget* parent)
     : QWidget(parent), orientation_(orientation), owner_(owner)
 {
@@ -97,7 +87,7 @@ void Ruler::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, pixmap_);
     painter.setPen(QPen(colors.mouseMark, 1));
     const QPoint p = mapFromGlobal(mousePos_);
-    if (orientation_ == kHorizontal) {
+    if (orientation_ == Qt::Horizontal) {
         if (mousePos_.x() != 0)
             painter.drawLine(p.x(), 0, p.x(), height() - 1);
     } else if (mousePos_.y() != 0) {

@@ -20,7 +20,7 @@ namespace Pelor::DataView {
 namespace RulersAndGuidesDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kGuideDrawTolerance = 1e-6;
 constexpr int kLinesId = 1;
 constexpr int kMinorLinesId = 2;
 // Decoration layers: the pixel grid lowest, grid and guidelines above it,
@@ -216,7 +216,7 @@ void RulersAndGuides::DrawGuidelines(int viewport)
                 updateVisibleSegment(g, r);
             const DPoint a = v->ImageToViewport(DPoint(g.x1, g.y1));
             const DPoint b = v->ImageToViewport(DPoint(g.x2, g.y2));
-            if (std::fabs(a.x - b.x) > kTolerance || std::fabs(a.y - b.y) > kTolerance) {
+            if (std::fabs(a.x - b.x) > kGuideDrawTolerance || std::fabs(a.y - b.y) > kGuideDrawTolerance) {
                 lines.push_back(a);
                 lines.push_back(b);
             }
