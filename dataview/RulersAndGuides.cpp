@@ -3,6 +3,7 @@
 #include "app/ProductInfo.h"
 #include "dataview/DataViewLog.h"
 #include "dataview/Ruler.h"
+#include "dataview/ViewUnits.h"
 #include "dataview/gpu/FastViewport.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StylePalette.h"
@@ -326,15 +327,16 @@ void RulersAndGuides::SetOrigin(const IPoint& origin)
 
 void RulersAndGuides::SetResolution(const DPoint& pixelsPerInch)
 {
-    // Kept as the document gives it; every use goes through
-    // usableResolution, which turns values that cannot be divided by into 72.
-    if (pixelsPerInch.x == resolution_.x && pixelsPerInch.y == resolution_.y)
-        return;
-    if (!std::isfinite(pixelsPerInch.x) || !(pixelsPerInch.x > 0) || !std::isfinite(pixelsPerInch.y) ||
-        !(pixelsPerInch.y > 0))
+    // A document resolution that cannot be divided by falls back to 72 pixels
+    // per inch, so that rulers, grid and every reader of Resolution() can
+    // divide by it.
+    const DPoint usable = usableResolution(pixelsPerInch);
+    if (!(usable == DPoint(pixelsPerInch.x, pixelsPerInch.y)))
         qCWarning(dataViewLog) << "Document resolution" << pixelsPerInch.x << pixelsPerInch.y
                                << "is not usable: rulers and grid measure with 72 pixels per inch";
-    resolution_ = pixelsPerInch;
+    if (usable == resolution_)
+        return;
+    resolution_ = usable;
     RepaintRulers();
 }
 

@@ -88,6 +88,7 @@ public:
     // Stores the origin and redraws the grid of both viewports, which is
     // anchored there.
     void SetOrigin(const IPoint& origin);
+    // Values that are not finite or not above 0 become 72 pixels per inch.
     void SetResolution(const DPoint& pixelsPerInch);
     DPoint Resolution() const { return resolution_; }
     void SetRulerColors(const RulerColors& colors);

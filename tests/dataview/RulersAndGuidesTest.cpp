@@ -262,6 +262,11 @@ TEST_F(RulersAndGuidesView, GridLinesInTheDecoration)
     // Inches with a resolution that cannot be divided by: 72 pixels per inch.
     aids->SetOrigin(IPoint(0, 0));
     aids->SetResolution(DPoint(0, kNaN));
+    EXPECT_EQ(aids->Resolution(), DPoint(72, 72));
+    aids->SetResolution(DPoint(-300, 150));
+    EXPECT_EQ(aids->Resolution(), DPoint(72, 150));
+    aids->SetResolution(DPoint(std::numeric_limits<double>::infinity(), kNaN));
+    EXPECT_EQ(aids->Resolution(), DPoint(72, 72));
     aids->SetGridSpacing(1, 4, 1);
     aids->DrawGrid(0);
     EXPECT_EQ(positions(lines(d, 1)->points, false), (std::vector<double>{171, 243}));
