@@ -18,6 +18,7 @@
 
 #include <vector>
 
+class QPoint;
 class QRect;
 class QWidget;
 

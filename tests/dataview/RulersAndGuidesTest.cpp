@@ -540,6 +540,41 @@ TEST_F(RulersAndGuidesView, UnitMenuOriginAndResolutionMarkTheRulersForRepaintin
     EXPECT_TRUE(widget->findChildren<CornerWidget*>().isEmpty());
 }
 
+TEST_F(RulersAndGuidesView, SecondViewportGetsItsOwnGridAndPixelGrid)
+{
+    aids.reset();
+    FastViewport second;
+    second.SetGPUWidget(widget.get());
+    second.SetGeometry(IRect(0, 0, 200, 300));
+    second.show();
+    second.ConnectSource(image.get(), DPoint(), 0);
+    second.SetImagePivotScale(DPoint(100, 50), DPoint(2, 2), false);
+    ASSERT_TRUE(second.IsVisible());
+    {
+        RulersAndGuides both(widget.get(), viewport.get(), &second);
+        EXPECT_TRUE(second.IsConnected(&both.GridDecoration(1)));
+        EXPECT_TRUE(second.IsConnected(&both.PixelGridDecoration(1)));
+        EXPECT_FALSE(second.IsConnected(&both.GuidelineDecoration()));
+        EXPECT_FALSE(second.IsConnected(&both.SnapIndicator()));
+        both.SetGridVisible(true);
+        both.Update(false, true, false, false);
+        // Viewport 1 at zoom 2: the 400 x 200 image fills x 0 - 200 from
+        // x = 0 (the pivot at the centre, offset 100), majors every 200.
+        const IRect e = second.ImageRectToViewport(IRect(0, 0, 200, 100));
+        const std::vector<DPoint>& major = lines(both.GridDecoration(1), 1)->points;
+        ASSERT_FALSE(major.empty());
+        for (double y : positions(major, true)) {
+            EXPECT_GT(y, e.top);
+            EXPECT_NEAR(std::fmod(y + 1 - e.top, 200.0), 0, 1e-9);
+        }
+        EXPECT_EQ(positions(lines(both.GridDecoration(0), 1)->points, true), (std::vector<double>{199}));
+        const size_t connected = second.Decorations().size();
+        EXPECT_GE(connected, 2u);
+    }
+    EXPECT_TRUE(second.Decorations().empty());
+    second.DisconnectAll();
+}
+
 TEST(RulersAndGuidesAlone, WithoutViewportsEverythingIsRefusedQuietly)
 {
     Pelor::Test::widgetApplication();
