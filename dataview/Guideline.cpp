@@ -153,17 +153,17 @@ QString GuidelineToString(const Guideline& g)
 
 bool GuidelineFromString(Guideline& out, const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.size() != 3)
+    const QStringList fields = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (fields.size() != 3)
         return false;
     double v = 0;
-    if (!numberFromText(parts[0], v))
+    if (!numberFromText(fields[0], v))
         return false;
     out.x = boundedCoordinate(v);
-    if (!numberFromText(parts[1], v))
+    if (!numberFromText(fields[1], v))
         return false;
     out.y = boundedCoordinate(v);
-    if (!numberFromText(parts[2], v))
+    if (!numberFromText(fields[2], v))
         return false;
     return normalizedGuidelineAngle(v, out.angle);
 }
