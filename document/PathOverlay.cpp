@@ -1,8 +1,13 @@
-// Anchor selections of path lists and the layout of their markers.
+// Anchor selections of path lists, the layout of their markers, and the
+// overlay that draws paths and markers through two decorations.
 
 #include "document/PathOverlay.h"
 
 #include "datastorage/paths/VPaths.h"
+#include "dataview/gpu/DecoShapes.h"
+#include "dataview/gpu/FastViewport.h"
+
+#include <cmath>
 
 namespace Pelor::Document {
 
@@ -43,6 +48,7 @@ bool PathPointSelection::isValidFor(const VPaths& paths) const
     return true;
 }
 
+namespace PathOverlayDetail {
 namespace {
 
 void addMarkers(std::vector<PathAnchorMarker>& out, const VPath& path, const std::set<int>& selected,
@@ -66,6 +72,7 @@ void addMarkers(std::vector<PathAnchorMarker>& out, const VPath& path, const std
 }
 
 } // namespace
+} // namespace PathOverlayDetail
 
 std::vector<PathAnchorMarker> pathAnchorMarkers(const VPaths& paths, const PathPointSelection& selection,
                                                 const DAffineTransform& transform, double scale, const QColor& color)
@@ -78,13 +85,173 @@ std::vector<PathAnchorMarker> pathAnchorMarkers(const VPaths& paths, const PathP
     if (firstKey < 0) {
         for (const auto& path : paths)
             if (path)
-                addMarkers(out, *path, firstSet, transform, size, color);
+                PathOverlayDetail::addMarkers(out, *path, firstSet, transform, size, color);
         return out;
     }
     for (const auto& [key, indexes] : selection.points)
         if (key >= 0 && size_t(key) < paths.size() && paths[size_t(key)])
-            addMarkers(out, *paths[size_t(key)], indexes, transform, size, color);
+            PathOverlayDetail::addMarkers(out, *paths[size_t(key)], indexes, transform, size, color);
     return out;
+}
+
+// ---------------------------------------------------------------- overlay
+
+namespace PathOverlayDetail {
+namespace {
+
+using GPU::Decoration;
+
+// Drawing style 2 (plain lines and fills), hidden, on layer 3, full opacity.
+constexpr int kStyle = 2;
+constexpr int kLayer = 3;
+constexpr int kPathShapeId = 1;
+
+bool isVisible(const Decoration& decoration)
+{
+    return (decoration.State() & Decoration::Visible) != 0;
+}
+
+} // namespace
+} // namespace PathOverlayDetail
+
+PathOverlay::PathOverlay()
+{
+    using namespace PathOverlayDetail;
+    pathDecoration_.Reset(kStyle, false, kLayer, 1.0f);
+    anchorDecoration_.Reset(kStyle, false, kLayer, 1.0f);
+    pathDecoration_.SetColor(color_);
+    pathDecoration_.AddPath(paths_, true, kPathShapeId);
+    pathDecoration_.UpdateBounds();
+    anchorDecoration_.UpdateBounds();
+}
+
+PathOverlay::~PathOverlay()
+{
+    disconnectViewport();
+}
+
+void PathOverlay::connectViewport(GPU::FastViewport* viewport)
+{
+    if (viewport == viewport_.data() && viewport)
+        return;
+    disconnectViewport();
+    if (!viewport)
+        return;
+    viewport_ = viewport;
+    // Same layer: each connection goes above the decorations already there,
+    // so the markers cover the path lines.
+    viewport->ConnectDecoration(&pathDecoration_);
+    viewport->ConnectDecoration(&anchorDecoration_);
+}
+
+GPU::FastViewport* PathOverlay::viewport() const
+{
+    return viewport_.data();
+}
+
+void PathOverlay::disconnectViewport()
+{
+    GPU::FastViewport* viewport = viewport_.data();
+    viewport_.clear();
+    if (!viewport)
+        return;
+    if (viewport->IsConnected(&anchorDecoration_))
+        viewport->DisconnectDecoration(&anchorDecoration_);
+    if (viewport->IsConnected(&pathDecoration_))
+        viewport->DisconnectDecoration(&pathDecoration_);
+}
+
+void PathOverlay::set(const PathsPtr& paths, const PathPointSelection& selection, const DAffineTransform* transform,
+                      bool keepPathShape)
+{
+    if (paths.get() != paths_.get()) {
+        paths_ = paths;
+        keepPathShape = false;
+    }
+    if (&selection != &selection_)
+        selection_ = selection;
+    update(transform, keepPathShape);
+}
+
+void PathOverlay::setTransform(const DAffineTransform* transform, bool keepPathShape)
+{
+    if (transform)
+        pathDecoration_.SetTransform(*transform);
+    update(transform, keepPathShape);
+}
+
+void PathOverlay::setScale(double scale)
+{
+    // A negative or undefined size would lay out inverted or undefined
+    // squares.
+    if (!std::isfinite(scale) || scale < 0)
+        return;
+    if (std::abs(scale - scale_) <= VPath::eps)
+        return;
+    scale_ = scale;
+    if (PathOverlayDetail::isVisible(anchorDecoration_)) {
+        const DAffineTransform transform = pathDecoration_.Transform();
+        update(&transform, true);
+    }
+}
+
+void PathOverlay::update(const DAffineTransform* transform, bool keepPathShape)
+{
+    using namespace PathOverlayDetail;
+    if (!paths_) {
+        if (isVisible(pathDecoration_)) {
+            pathDecoration_.BeginUpdate();
+            pathDecoration_.UpdatePath(kPathShapeId, PathsPtr());
+            pathDecoration_.EndUpdate();
+            pathDecoration_.SetVisible(false);
+        }
+        anchorDecoration_.SetVisible(false);
+        return;
+    }
+    if (!keepPathShape) {
+        pathDecoration_.BeginUpdate();
+        pathDecoration_.SetShapeColor(kPathShapeId, color_);
+        pathDecoration_.UpdatePath(kPathShapeId, paths_);
+        pathDecoration_.EndUpdate();
+        pathDecoration_.SetVisible(true);
+    }
+    if (transform && isVisible(pathDecoration_))
+        pathDecoration_.SetTransform(*transform);
+    if (transform && showAnchors_)
+        layOutMarkers(*transform);
+    anchorDecoration_.SetVisible(showAnchors_ && markerCount_ > 0);
+}
+
+void PathOverlay::layOutMarkers(const DAffineTransform& transform)
+{
+    anchorDecoration_.BeginUpdate();
+    int id = 1;
+    int count = 0;
+    for (const PathAnchorMarker& m : pathAnchorMarkers(*paths_, selection_, transform, scale_, color_)) {
+        const DRect& in = m.inner;
+        const DRect& fr = m.frame;
+        if (anchorDecoration_.FindShape(GPU::cDecoShape::Area, id)) {
+            anchorDecoration_.SetShapeColor(id, m.fill);
+            anchorDecoration_.UpdateArea(id, true, in.left, in.top, in.right, in.bottom);
+            anchorDecoration_.SetShapeColor(id + 1, m.frameColor);
+            anchorDecoration_.UpdateArea(id + 1, false, fr.left, fr.top, fr.right, fr.bottom);
+        } else {
+            anchorDecoration_.SetColor(m.fill);
+            anchorDecoration_.AddArea(true, true, id, in.left, in.top, in.right, in.bottom);
+            anchorDecoration_.SetColor(m.frameColor);
+            anchorDecoration_.AddArea(false, true, id + 1, fr.left, fr.top, fr.right, fr.bottom);
+        }
+        id += 2;
+        ++count;
+    }
+    // Markers of the previous layout that are not needed now draw nothing;
+    // their areas stay for reuse.
+    for (int i = count; i < markerCount_; ++i, id += 2) {
+        anchorDecoration_.UpdateArea(id, true, 0, 0, -1, -1);
+        anchorDecoration_.UpdateArea(id + 1, true, 0, 0, -1, -1);
+    }
+    markerCount_ = count;
+    anchorDecoration_.EndUpdate();
 }
 
 } // namespace Pelor::Document
