@@ -48,52 +48,6 @@ bool PathPointSelection::isValidFor(const VPaths& paths) const
     return true;
 }
 
-namespace PathOverlayDetail {
-namespace {
-
-void addMarkers(std::vector<PathAnchorMarker>& out, const VPath& path, const std::set<int>& selected,
-                const DAffineTransform& t, double size, const QColor& color)
-{
-    const bool all = !selected.empty() && *selected.begin() < 0;
-    const auto& pts = path.points();
-    for (int index : path.anchorIndexes()) {
-        PathAnchorMarker m;
-        m.selected = all || selected.count(index) > 0;
-        m.fill = m.selected ? color : QColor(Qt::white);
-        m.frameColor = m.selected ? color : QColor(Qt::black);
-        DPoint p;
-        t.map(pts[size_t(index)].x, pts[size_t(index)].y, p.x, p.y);
-        const double left = p.x - size / 2, top = p.y - size / 2;
-        const double right = left + size, bottom = top + size;
-        m.inner = DRect(left + 1, top + 1, right - 2, bottom - 2);
-        m.frame = DRect(left, top, right - 1, bottom - 1);
-        out.push_back(m);
-    }
-}
-
-} // namespace
-} // namespace PathOverlayDetail
-
-std::vector<PathAnchorMarker> pathAnchorMarkers(const VPaths& paths, const PathPointSelection& selection,
-                                                const DAffineTransform& transform, double scale, const QColor& color)
-{
-    std::vector<PathAnchorMarker> out;
-    if (selection.points.empty() || paths.empty())
-        return out;
-    const double size = kPathAnchorMarkerSize * scale;
-    const auto& [firstKey, firstSet] = *selection.points.begin();
-    if (firstKey < 0) {
-        for (const auto& path : paths)
-            if (path)
-                PathOverlayDetail::addMarkers(out, *path, firstSet, transform, size, color);
-        return out;
-    }
-    for (const auto& [key, indexes] : selection.points)
-        if (key >= 0 && size_t(key) < paths.size() && paths[size_t(key)])
-            PathOverlayDetail::addMarkers(out, *paths[size_t(key)], indexes, transform, size, color);
-    return out;
-}
-
 // ---------------------------------------------------------------- overlay
 
 namespace PathOverlayDetail {
@@ -227,22 +181,19 @@ void PathOverlay::layOutMarkers(const DAffineTransform& transform)
     anchorDecoration_.BeginUpdate();
     int id = 1;
     int count = 0;
-    for (const PathAnchorMarker& m : pathAnchorMarkers(*paths_, selection_, transform, scale_, color_)) {
-        const DRect& in = m.inner;
-        const DRect& fr = m.frame;
-        if (anchorDecoration_.FindShape(GPU::cDecoShape::Area, id)) {
-            anchorDecoration_.SetShapeColor(id, m.fill);
-            anchorDecoration_.UpdateArea(id, true, in.left, in.top, in.right, in.bottom);
-            anchorDecoration_.SetShapeColor(id + 1, m.frameColor);
-            anchorDecoration_.UpdateArea(id + 1, false, fr.left, fr.top, fr.right, fr.bottom);
+    if (!selection_.points.empty() && !paths_->empty()) {
+        const auto& [firstKey, firstSet] = *selection_.points.begin();
+        if (firstKey < 0) {
+            for (const auto& path : *paths_)
+                if (path)
+                    markPath(*path, firstSet, transform, id, count);
         } else {
-            anchorDecoration_.SetColor(m.fill);
-            anchorDecoration_.AddArea(true, true, id, in.left, in.top, in.right, in.bottom);
-            anchorDecoration_.SetColor(m.frameColor);
-            anchorDecoration_.AddArea(false, true, id + 1, fr.left, fr.top, fr.right, fr.bottom);
+            // Keys are checked against the list by the workspace; one that
+            // names no path still draws nothing rather than reading past it.
+            for (const auto& [key, indexes] : selection_.points)
+                if (key >= 0 && size_t(key) < paths_->size() && (*paths_)[size_t(key)])
+                    markPath(*(*paths_)[size_t(key)], indexes, transform, id, count);
         }
-        id += 2;
-        ++count;
     }
     // Markers of the previous layout that are not needed now draw nothing;
     // their areas stay for reuse.
@@ -252,6 +203,39 @@ void PathOverlay::layOutMarkers(const DAffineTransform& transform)
     }
     markerCount_ = count;
     anchorDecoration_.EndUpdate();
+}
+
+void PathOverlay::markPath(const VPath& path, const std::set<int>& selected, const DAffineTransform& transform,
+                           int& id, int& count)
+{
+    const bool all = !selected.empty() && *selected.begin() < 0;
+    const double size = kPathAnchorMarkerSize * scale_;
+    const auto& points = path.points();
+    for (int index : path.anchorIndexes()) {
+        const bool on = all || selected.count(index) > 0;
+        const QColor fill = on ? color_ : QColor(Qt::white);
+        const QColor frame = on ? color_ : QColor(Qt::black);
+        DPoint p;
+        transform.map(points[size_t(index)].x, points[size_t(index)].y, p.x, p.y);
+        // A square of the marker's size centred on the view point. Second
+        // corners are inclusive: the frame runs along the square's inside
+        // border, the filled square just within it.
+        const double left = p.x - size / 2, top = p.y - size / 2;
+        const double right = left + size, bottom = top + size;
+        if (anchorDecoration_.FindShape(GPU::cDecoShape::Area, id)) {
+            anchorDecoration_.SetShapeColor(id, fill);
+            anchorDecoration_.UpdateArea(id, true, left + 1, top + 1, right - 2, bottom - 2);
+            anchorDecoration_.SetShapeColor(id + 1, frame);
+            anchorDecoration_.UpdateArea(id + 1, false, left, top, right - 1, bottom - 1);
+        } else {
+            anchorDecoration_.SetColor(fill);
+            anchorDecoration_.AddArea(true, true, id, left + 1, top + 1, right - 2, bottom - 2);
+            anchorDecoration_.SetColor(frame);
+            anchorDecoration_.AddArea(false, true, id + 1, left, top, right - 1, bottom - 1);
+        }
+        id += 2;
+        ++count;
+    }
 }
 
 } // namespace Pelor::Document

@@ -8,8 +8,7 @@
 // otherwise.
 //
 // The overlay draws the paths and the markers through two decorations of the
-// image view; pathAnchorMarkers lays the markers out in view coordinates, in
-// the order the overlay gives them shape ids (two per marker, from 1).
+// image view, which hold all of their geometry.
 
 #include "app/DGeometry.h"
 #include "datastorage/paths/VPaths.h"
@@ -20,7 +19,6 @@
 
 #include <map>
 #include <set>
-#include <vector>
 
 namespace Pelor::GPU {
 class FastViewport;
@@ -48,25 +46,6 @@ public:
 inline const QColor kPathOverlayColor(24, 132, 236, 255);
 // A marker is this many view units wide at an interface scale of 1.
 constexpr double kPathAnchorMarkerSize = 7.0;
-
-// One anchor marker: a filled inner square and an unfilled frame, each given
-// by two corners of which the second is inclusive.
-struct PathAnchorMarker {
-    DRect inner;
-    DRect frame;
-    QColor fill;
-    QColor frameColor;
-    bool selected = false;
-};
-
-// The markers of the paths named in the selection, mapped through the view
-// transform, kPathAnchorMarkerSize x scale units wide; none when the
-// selection or the list is empty. Paths without an entry (when no key is
-// negative) get no markers; entries naming no path of the list are skipped.
-std::vector<PathAnchorMarker> pathAnchorMarkers(const DataStorage::VPaths& paths,
-                                                const PathPointSelection& selection,
-                                                const DAffineTransform& transform, double scale,
-                                                const QColor& color = kPathOverlayColor);
 
 // The workspace's overlay of the shown path list: one decoration draws the
 // paths as a single path shape (id 1) through the view transform, the other
@@ -124,6 +103,10 @@ public:
 private:
     void update(const DAffineTransform* transform, bool keepPathShape);
     void layOutMarkers(const DAffineTransform& transform);
+    // The markers of one path's anchors, from shape id id on; advances id by
+    // two and count by one per marker.
+    void markPath(const DataStorage::VPath& path, const std::set<int>& selected, const DAffineTransform& transform,
+                  int& id, int& count);
 
     PathsPtr paths_;
     PathPointSelection selection_;

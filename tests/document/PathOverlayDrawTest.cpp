@@ -292,6 +292,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"Projective", DAffineTransform(1.5, 0.25, 0.002, -0.5, 1, 0.004, 7, 9, 1), 1.25}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PathOverlayDecorations, SquaresWorkedByHand)
+{
+    // Zoom 2 and an offset; interface scale 2 gives markers 14 units wide.
+    PathOverlay overlay;
+    overlay.setScale(2);
+    const DAffineTransform view(2, 0, 0, 0, 2, 0, 100, 50, 1);
+    overlay.set(threePaths(), selection({{0, {4}}}), &view, true);
+    const Decoration& d = overlay.anchorDecoration();
+    ASSERT_EQ(d.Shapes().size(), 6u);
+    // Anchor (10, 10) maps to (120, 70): the square covers 113 to 126
+    // inclusive, stored with exclusive ends; the fill one unit inside.
+    EXPECT_TRUE(areaIs(d.Shapes()[4].get(), 5, true, DRect(114, 64, 126, 76), kBlue));
+    EXPECT_TRUE(areaIs(d.Shapes()[5].get(), 6, false, DRect(113, 63, 127, 77), kBlue));
+    // Anchor (0, 0) maps to (100, 50); not selected.
+    EXPECT_TRUE(areaIs(d.Shapes()[0].get(), 1, true, DRect(94, 44, 106, 56), QColor(Qt::white)));
+    EXPECT_TRUE(areaIs(d.Shapes()[1].get(), 2, false, DRect(93, 43, 107, 57), QColor(Qt::black)));
+    EXPECT_EQ(d.Bounds(), DRect(93, 43, 127, 77));
+}
+
+TEST(PathOverlayDecorations, AnEmptyListOrSelectionHasNoMarkers)
+{
+    PathOverlay overlay;
+    overlay.setScale(1);
+    const DAffineTransform t;
+    const VPaths::shared_ptr_t empty(new VPaths);
+    overlay.set(empty, selection({{-1, {-1}}}), &t, true);
+    EXPECT_TRUE(overlay.anchorDecoration().Shapes().empty());
+    EXPECT_FALSE(visible(overlay.anchorDecoration()));
+    EXPECT_EQ(overlay.markerCount(), 0);
+    // An empty list is still a list: the path decoration shows it.
+    EXPECT_TRUE(visible(overlay.pathDecoration()));
+    EXPECT_EQ(pathShape(overlay)->paths, empty);
+
+    overlay.set(threePaths(), selection({}), &t, true);
+    EXPECT_TRUE(overlay.anchorDecoration().Shapes().empty());
+    EXPECT_FALSE(visible(overlay.anchorDecoration()));
+}
+
 TEST(PathOverlayDecorations, ANegativeKeyAppliesItsSetToEveryPath)
 {
     PathOverlay overlay;
