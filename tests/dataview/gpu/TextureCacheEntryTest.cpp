@@ -7,14 +7,15 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
+#include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataPalette.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/dataview/gpu/TextureTestSupport.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -36,20 +37,23 @@ using namespace Pelor::DataStorage;
 using Pelor::GPU::cTextureGrid;
 using Entry = cTextureGrid::sCacheEntry;
 using EntryPtr = cTextureGrid::EntryPtr;
+using Pelor::CMM::Test::systemProfileBytes;
 using Pelor::GPU::Test::LogCapture;
 
 // --- Fixtures --------------------------------------------------------------
 
-CMM::cProfile::ptr_t loadProfile(const char* path)
+// The system's free profiles (names below /usr/share/color/icc).
+const char* const kAdobe = "colord/AdobeRGB1998.icc";
+const char* const kSRGB = "sRGB.icc";
+
+CMM::cProfile::ptr_t loadProfile(const char* name)
 {
+    const QByteArray bytes = systemProfileBytes(name);
     CMM::cProfile::ptr_t p(new CMM::cProfile);
-    if (!p->LoadFromFile(QString::fromLatin1(path)))
+    if (bytes.isEmpty() || !p->LoadFromMemory(bytes.constData(), bytes.size()))
         return {};
     return p;
 }
-
-const char* const kAdobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
-const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
 QByteArray profileBytes(const CMM::cProfile::ptr_t& p)
 {
@@ -58,12 +62,6 @@ QByteArray profileBytes(const CMM::cProfile::ptr_t& p)
     buffer.open(QIODevice::WriteOnly);
     p->SaveToDevice(&buffer);
     return bytes;
-}
-
-QByteArray readAllBytes(const char* path)
-{
-    QFile f(QString::fromLatin1(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A pyramid over an interleaved buffer of the format.
@@ -212,6 +210,24 @@ TEST(TextureCacheEntry, SetupAgainFollowsNewChannelsAndStamp)
     EXPECT_FALSE(e->hideChannels);
 }
 
+// The out-of-date record of a converted copy loses a fetched rectangle for
+// the colour group and for the alpha-like channels of a set.
+TEST(TextureCacheEntry, ChannelRegionsSubtractASet)
+{
+    ChannelRegions r;
+    r.reset(ChannelSet(C(ChannelId::Blue) | C(ChannelId::Alpha) | C(ChannelId::Mask)), IRect(0, 0, 100, 100));
+    // Red is not flagged, but the colour group is, through Blue.
+    EXPECT_TRUE(r.subtract(ChannelSet(C(ChannelId::Red) | C(ChannelId::Alpha)), IRect(0, 0, 50, 100)));
+    EXPECT_EQ(r.region(ChannelId::Green).boundingRect(), IRect(50, 0, 100, 100));
+    EXPECT_EQ(r.region(ChannelId::Alpha).boundingRect(), IRect(50, 0, 100, 100));
+    EXPECT_EQ(r.region(ChannelId::Mask).boundingRect(), IRect(0, 0, 100, 100));
+    // Emptied groups leave the flags.
+    EXPECT_TRUE(r.subtract(ChannelSet(C(ChannelId::Red) | C(ChannelId::Alpha)), IRect(0, 0, 100, 100)));
+    EXPECT_EQ(r.flags(), ChannelSet(C(ChannelId::Mask)));
+    EXPECT_FALSE(r.subtract(ChannelSet(C(ChannelId::Red)), IRect(0, 0, 100, 100)));
+    EXPECT_FALSE(r.subtract(ChannelSet(C(ChannelId::Mask)), IRect()));
+}
+
 // --- Direct fetches --------------------------------------------------------
 
 TEST(TextureCacheEntryFetch, RgbaWithoutTransformReadsBlueGreenRedAlpha)
@@ -317,6 +333,20 @@ TEST(TextureCacheEntryFetch, FloatInkOutsideRangeAndNaNAreClamped)
     EXPECT_EQ(dst[1][2], 0);
     EXPECT_EQ(dst[1][4], 255);
     EXPECT_EQ(dst[0][1], 0); // bytes between the steps untouched
+}
+
+TEST(TextureCacheEntryFetch, FloatColoursOutsideRangeAndNaNReadDirectlyAreClamped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float px[3][4] = {{nan, 0.5f, 2.0f, -1.0f}, {0.0f, 1.0f, 0.25f, nan}, {1e30f, -1e30f, 0.75f, 1.0f}};
+    auto p = makePyramid(PixelFormat({R, G, B, A}, ElementType::Float), ISize(3, 1), px);
+    EntryPtr e(new Entry(p.get(), ChannelSet(kRGB), {}));
+    ASSERT_EQ(e->fetchMode, 0);
+    const auto out = fetch(*e, IRect(0, 0, 3, 1));
+    // Bytes B, G, R, A: NaN as 0, saturated at 0 and 255, v x 255 + 0.5 inside.
+    const uint8_t expected[12] = {255, 128, 0, 0, 64, 255, 0, 0, 191, 0, 255, 255};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(out[size_t(i)], expected[i]) << i;
 }
 
 TEST(TextureCacheEntryFetch, AlphaTakesPrecedenceOverMaskAndSelection)
@@ -472,7 +502,7 @@ TEST(TextureCacheEntryConvert, RgbaThroughTheMonitorTransform)
     auto pyramid = makePyramid(PixelFormat({R, G, B, A}, ElementType::UInt8), size, px.data(), adobe);
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(kRGB), srgb));
     ASSERT_EQ(e->fetchMode, 1);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     ASSERT_TRUE(ref.t);
     // Two overlapping fetches: the second reads the converted copy.
     const auto first = fetch(*e, IRect(0, 0, 100, 70));
@@ -502,7 +532,7 @@ TEST(TextureCacheEntryConvert, HiddenBlueEntersTheConverterAsZero)
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(R) | C(G)), srgb));
     ASSERT_EQ(e->fetchMode, 1);
     ASSERT_EQ(e->textureFormat, 6);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     const auto out = fetch(*e, IRect(size));
     for (int i = 0; i < size.w * size.h; ++i) {
         const uint16_t in16[3] = {uint16_t(px[size_t(i) * 3] * 257), uint16_t(px[size_t(i) * 3 + 1] * 257), 0};
@@ -547,7 +577,7 @@ TEST(TextureCacheEntryConvert, LabWithHiddenAEntersAsNeutral)
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(9) | C(11)), srgb));
     ASSERT_EQ(e->fetchMode, 1);
     ASSERT_EQ(e->textureFormat, 6);
-    const Lcms ref(profileBytes(lab), readAllBytes(kSRGB), TYPE_Lab_8, TYPE_RGB_16, TYPE_Lab_DBL);
+    const Lcms ref(profileBytes(lab), systemProfileBytes(kSRGB), TYPE_Lab_8, TYPE_RGB_16, TYPE_Lab_DBL);
     ASSERT_TRUE(ref.t && ref.unbounded);
     const auto out = fetch(*e, IRect(size));
     ASSERT_TRUE(e->transform);
@@ -566,6 +596,52 @@ TEST(TextureCacheEntryConvert, LabWithHiddenAEntersAsNeutral)
         agreement.add(&out[size_t(i) * 4], rgb);
     }
     agreement.expectClose(size.w * size.h);
+}
+
+// With A hidden, 16-bit and floating Lab pixels reach the converter with the
+// neutral a of pixel storage's Lab encoding: (a + 128) / 255.99609375 of full
+// scale, then the converter's own scaling (x 65280 / 65535, x 65280).
+TEST(TextureCacheEntryConvert, HiddenLabAIsNeutralForEverySampleType)
+{
+    const CMM::cProfile::ptr_t srgb = loadProfile(kSRGB);
+    const double neutralA = 128.0 / 255.99609375;
+    for (int type : {ElementType::UInt16, ElementType::Float}) {
+        SCOPED_TRACE(type);
+        const PixelFormat f({ChannelId::L, ChannelId::A, ChannelId::B}, type);
+        const ISize size(20, 3);
+        std::vector<uint8_t> bytes(size_t(size.w * size.h) * size_t(f.pixelSize()));
+        std::mt19937 gen(3);
+        std::vector<double> values(size_t(size.w * size.h * 3));
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = i % 3 == 0 ? std::uniform_real_distribution<double>(0.2, 0.9)(gen)
+                                   : std::uniform_real_distribution<double>(0.4, 0.6)(gen);
+            uint8_t* p = &bytes[i * size_t(elementTypeSize(type))];
+            if (type == ElementType::UInt16) {
+                const uint16_t v = uint16_t(std::lround(values[i] * 65535));
+                std::memcpy(p, &v, 2);
+                values[i] = v / 65535.0;
+            } else {
+                const float v = float(values[i]);
+                std::memcpy(p, &v, 4);
+                values[i] = v;
+            }
+        }
+        auto pyramid = makePyramid(f, size, bytes.data());
+        EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(9) | C(11)), srgb));
+        ASSERT_EQ(e->fetchMode, 1);
+        const auto out = fetch(*e, IRect(size));
+        for (int i = 0; i < size.w * size.h; ++i) {
+            // The stored neutral a: the float itself, or its nearest 16-bit value.
+            const double a = type == ElementType::Float ? double(float(neutralA))
+                                                        : std::lround(neutralA * 65535) / 65535.0;
+            const uint16_t in16[4] = {uint16_t(std::lround(values[size_t(i) * 3] * 65280)),
+                                      uint16_t(std::lround(a * 65280)),
+                                      uint16_t(std::lround(values[size_t(i) * 3 + 2] * 65280)), 0};
+            uint8_t rgb[3];
+            engineBytes(*e->transform, in16, rgb);
+            expectNear(&out[size_t(i) * 4], rgb, i);
+        }
+    }
 }
 
 TEST(TextureCacheEntryConvert, CmykWithoutTransformFallsBackToSRGB)
@@ -641,7 +717,7 @@ TEST(TextureCacheEntryConvert, IndexedConvertsOnlyThePaletteClampedTo256)
     EntryPtr e(new Entry(&p, ChannelSet(C(12)), srgb));
     ASSERT_EQ(e->textureFormat, 7);
     ASSERT_EQ(e->fetchMode, 2);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     auto check = [&](const DataPalette& source) {
         const auto out = fetch(*e, IRect(size));
         EXPECT_EQ(e->palette.count, 256);
@@ -660,6 +736,160 @@ TEST(TextureCacheEntryConvert, IndexedConvertsOnlyThePaletteClampedTo256)
     pal->colors[5] = 0xFF00FF00;
     e->Setup(7, ChannelSet(C(12)), srgb);
     check(*pal);
+}
+
+// --- Every colour model, sample type and alpha through its converter --------
+
+struct ModelCase {
+    const char* name;
+    std::vector<int> colors;
+    int type;
+    bool alpha;
+};
+
+class ConvertedModels : public ::testing::TestWithParam<ModelCase> {};
+
+// The 16-bit sample the converters make of a stored sample.
+uint16_t converterSample(const uint8_t* p, int type, bool lab)
+{
+    switch (type) {
+    case ElementType::UInt8: return uint16_t(*p * (lab ? 256 : 257));
+    case ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return lab ? uint16_t(std::lround(v * 65280.0 / 65535.0)) : v;
+    }
+    default: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return uint16_t(std::lround(double(v) * (lab ? 65280.0 : 65535.0)));
+    }
+    }
+}
+
+TEST_P(ConvertedModels, PixelsReachTheTransformInTheConvertersEncoding)
+{
+    const ModelCase& c = GetParam();
+    const bool lab = c.colors[0] == ChannelId::L;
+    const bool rgb = c.colors[0] == ChannelId::Red;
+    PixelFormat format;
+    for (int id : c.colors)
+        format.append(id, c.type);
+    if (c.alpha)
+        format.append(ChannelId::Alpha, c.type);
+    format = format.withoutBlanks();
+    const ISize size(70, 9);
+    const int n = size.w * size.h * format.count();
+    std::vector<uint8_t> bytes(size_t(n) * size_t(elementTypeSize(c.type)));
+    std::mt19937 gen(21);
+    for (int i = 0; i < n; ++i) {
+        const int ch = i % format.count();
+        // CMYK up to 60 % ink, Lab with moderate a and b: mostly in gamut.
+        const bool cmyk = c.colors[0] == ChannelId::Cyan;
+        double v = std::uniform_real_distribution<double>(0, 1)(gen);
+        if (cmyk && ch < 4)
+            v *= 0.6;
+        if (lab && (ch == 1 || ch == 2))
+            v = 0.35 + 0.3 * v;
+        uint8_t* p = &bytes[size_t(i) * size_t(elementTypeSize(c.type))];
+        if (c.type == ElementType::UInt8)
+            *p = uint8_t(std::lround(v * 255));
+        else if (c.type == ElementType::UInt16) {
+            const uint16_t s16 = uint16_t(std::lround(v * 65535));
+            std::memcpy(p, &s16, 2);
+        } else {
+            const float f = float(v);
+            std::memcpy(p, &f, 4);
+        }
+    }
+    const CMM::cProfile::ptr_t adobe = loadProfile(kAdobe), srgb = loadProfile(kSRGB);
+    auto pyramid = makePyramid(format, size, bytes.data(), rgb ? adobe : CMM::cProfile::ptr_t());
+    EntryPtr e(new Entry(pyramid.get(), pyramid->level(0).presentChannels(ChannelSet(0x1FFEu)), srgb));
+    ASSERT_EQ(e->fetchMode, 1);
+    ASSERT_EQ(e->textureFormat, c.alpha ? 7 : 6);
+    ASSERT_TRUE(e->converter && e->transform);
+    EXPECT_EQ(e->cmmSource, cmmFormatFromPixelFormat(format));
+    const auto out = fetch(*e, IRect(size));
+    const int step = format.pixelSize();
+    std::unique_ptr<Lcms> ref;
+    if (rgb)
+        ref = std::make_unique<Lcms>(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    for (int i = 0; i < size.w * size.h; ++i) {
+        const uint8_t* px = &bytes[size_t(i) * size_t(step)];
+        uint16_t in16[4] = {};
+        for (size_t k = 0; k < c.colors.size(); ++k)
+            in16[k] = converterSample(px + format.offset(int(k)), c.type, lab);
+        uint8_t rgbBytes[3];
+        engineBytes(*e->transform, in16, rgbBytes);
+        expectNear(&out[size_t(i) * 4], rgbBytes, i);
+        if (ref) {
+            ref->bytes(in16, rgbBytes);
+            expectNear(&out[size_t(i) * 4], rgbBytes, i);
+        }
+        if (c.alpha) {
+            const uint16_t a = converterSample(px + format.offset(format.count() - 1), c.type, false);
+            ASSERT_EQ(out[size_t(i) * 4 + 3], (a + 127) / 257) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertedModels,
+    ::testing::Values(ModelCase{"Rgb8", {2, 3, 4}, ElementType::UInt8, false},
+                      ModelCase{"Rgba8", {2, 3, 4}, ElementType::UInt8, true},
+                      ModelCase{"Rgb16", {2, 3, 4}, ElementType::UInt16, false},
+                      ModelCase{"Rgba16", {2, 3, 4}, ElementType::UInt16, true},
+                      ModelCase{"RgbFloat", {2, 3, 4}, ElementType::Float, false},
+                      ModelCase{"RgbaFloat", {2, 3, 4}, ElementType::Float, true},
+                      ModelCase{"Cmyk8", {5, 6, 7, 8}, ElementType::UInt8, false},
+                      ModelCase{"Cmyka8", {5, 6, 7, 8}, ElementType::UInt8, true},
+                      ModelCase{"Cmyk16", {5, 6, 7, 8}, ElementType::UInt16, false},
+                      ModelCase{"Cmyka16", {5, 6, 7, 8}, ElementType::UInt16, true},
+                      ModelCase{"CmykFloat", {5, 6, 7, 8}, ElementType::Float, false},
+                      ModelCase{"CmykaFloat", {5, 6, 7, 8}, ElementType::Float, true},
+                      ModelCase{"Lab8", {9, 10, 11}, ElementType::UInt8, false},
+                      ModelCase{"Laba8", {9, 10, 11}, ElementType::UInt8, true},
+                      ModelCase{"Lab16", {9, 10, 11}, ElementType::UInt16, false},
+                      ModelCase{"Laba16", {9, 10, 11}, ElementType::UInt16, true},
+                      ModelCase{"LabFloat", {9, 10, 11}, ElementType::Float, false},
+                      ModelCase{"LabaFloat", {9, 10, 11}, ElementType::Float, true}),
+    [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+
+TEST(TextureCacheEntryConvert, CoarserLevelsShowTheirOwnPixels)
+{
+    const CMM::cProfile::ptr_t adobe = loadProfile(kAdobe), srgb = loadProfile(kSRGB);
+    const ISize size(260, 140);
+    const auto px = randomSamples<uint8_t>(size_t(size.w * size.h * 4), 31, 255);
+    const PixelFormat rgba({R, G, B, A}, ElementType::UInt8);
+    auto pyramid = makePyramid(rgba, size, px.data(), adobe);
+    ASSERT_GE(pyramid->levelCount(), 2);
+    EntryPtr direct(new Entry(pyramid.get(), ChannelSet(kRGB), {}));
+    EntryPtr converted(new Entry(pyramid.get(), ChannelSet(kRGB), srgb));
+    ASSERT_EQ(direct->fetchMode, 0);
+    ASSERT_EQ(converted->fetchMode, 1);
+    // Level 1, read here through the pyramid as red, green, blue, alpha.
+    DataPyramid::Level& l1 = pyramid->level(1);
+    const IRect rect(10, 5, l1.size().w, l1.size().h);
+    std::vector<uint8_t> level(size_t(rect.width() * rect.height() * 4));
+    l1.getData(rect, level.data(), unsigned(rect.width() * 4), rgba);
+    std::vector<uint8_t> a(level.size()), b(level.size());
+    ASSERT_TRUE(direct->GetData(1, rect, a.data(), rect.width() * 4));
+    ASSERT_TRUE(converted->GetData(1, rect, b.data(), rect.width() * 4));
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    for (int i = 0; i < rect.width() * rect.height(); ++i) {
+        const uint8_t* s = &level[size_t(i) * 4];
+        ASSERT_EQ(a[size_t(i) * 4 + 0], s[2]);
+        ASSERT_EQ(a[size_t(i) * 4 + 1], s[1]);
+        ASSERT_EQ(a[size_t(i) * 4 + 2], s[0]);
+        ASSERT_EQ(a[size_t(i) * 4 + 3], s[3]);
+        const uint16_t in16[3] = {uint16_t(s[0] * 257), uint16_t(s[1] * 257), uint16_t(s[2] * 257)};
+        uint8_t rgb[3];
+        ref.bytes(in16, rgb);
+        expectNear(&b[size_t(i) * 4], rgb, i);
+        ASSERT_EQ(b[size_t(i) * 4 + 3], s[3]);
+    }
+    // A level the pyramid does not have is refused.
+    EXPECT_FALSE(direct->GetData(pyramid->levelCount(), rect, a.data(), rect.width() * 4));
 }
 
 } // namespace TextureCacheEntryTestFile
