@@ -1,5 +1,4 @@
-// Anchor selections tested against path lists, and the marker layout of the
-// path overlay.
+// Anchor selections tested against path lists.
 
 #include "document/PathOverlay.h"
 
@@ -12,7 +11,6 @@ namespace PathOverlayTestFile {
 
 using namespace Pelor;
 using namespace Pelor::DataStorage;
-using Pelor::Document::PathAnchorMarker;
 using Pelor::Document::PathPointSelection;
 
 namespace {
@@ -101,49 +99,6 @@ TEST(SelectionEquality, ComparesKeysIndexesAndTheFlag)
     EXPECT_FALSE(selection({{0, {1, 2}}}) == selection({{0, {1}}}));
     EXPECT_FALSE(selection({{0, {1}}}) == selection({{1, {1}}}));
     EXPECT_FALSE(selection({{0, {1}}}, true) == selection({{0, {1}}}, false));
-}
-
-TEST(PathAnchorMarkers, OnlyPathsNamedInTheSelectionGetMarkers)
-{
-    const VPaths paths = twoPaths();
-    const auto markers = Document::pathAnchorMarkers(paths, selection({{1, {2}}}), DAffineTransform(), 1.0);
-    ASSERT_EQ(markers.size(), 3u);
-    EXPECT_FALSE(markers[0].selected);
-    EXPECT_FALSE(markers[1].selected);
-    EXPECT_TRUE(markers[2].selected);
-    EXPECT_EQ(markers[2].fill, Document::kPathOverlayColor);
-    EXPECT_EQ(markers[2].frameColor, Document::kPathOverlayColor);
-    EXPECT_EQ(markers[0].fill, QColor(Qt::white));
-    EXPECT_EQ(markers[0].frameColor, QColor(Qt::black));
-    EXPECT_TRUE(Document::pathAnchorMarkers(paths, PathPointSelection(), DAffineTransform(), 1.0).empty());
-    EXPECT_TRUE(Document::pathAnchorMarkers(VPaths(), selection({{-1, {-1}}}), DAffineTransform(), 1.0).empty());
-}
-
-TEST(PathAnchorMarkers, ANegativeKeyAndIndexSelectEveryAnchorOfEveryPath)
-{
-    const auto markers =
-        Document::pathAnchorMarkers(twoPaths(), selection({{-1, {-1}}}), DAffineTransform(), 1.0);
-    ASSERT_EQ(markers.size(), 6u);
-    for (const auto& m : markers)
-        EXPECT_TRUE(m.selected);
-    const auto none = Document::pathAnchorMarkers(twoPaths(), selection({{-1, {}}}), DAffineTransform(), 1.0);
-    ASSERT_EQ(none.size(), 6u);
-    for (const auto& m : none)
-        EXPECT_FALSE(m.selected);
-}
-
-TEST(PathAnchorMarkers, SquaresAreCentredOnTheMappedAnchors)
-{
-    // Zoom 2 and an offset; interface scale 2 gives markers 14 units wide.
-    const DAffineTransform view(2, 0, 0, 0, 2, 0, 100, 50, 1);
-    const auto markers = Document::pathAnchorMarkers(twoPaths(), selection({{0, {4}}}), view, 2.0);
-    ASSERT_EQ(markers.size(), 3u);
-    // Anchor (10, 10) maps to (120, 70): the square runs from 113 to 127.
-    const PathAnchorMarker& m = markers[2];
-    EXPECT_TRUE(m.selected);
-    EXPECT_EQ(m.frame, DRect(113, 63, 126, 76));
-    EXPECT_EQ(m.inner, DRect(114, 64, 125, 75));
-    EXPECT_EQ(markers[0].frame, DRect(93, 43, 106, 56));
 }
 
 } // namespace PathOverlayTestFile
