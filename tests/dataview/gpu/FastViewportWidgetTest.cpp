@@ -1,0 +1,447 @@
+// The fast viewport bound to a shown GPU widget (offscreen platform, where
+// the widget may have no usable context): the base-image state machine and
+// its notifications, the relative spot kept across a new base size, repaint
+// merging, decorations in layer order and the recovery from decorations
+// destroyed while connected, and the release of video memory when the
+// viewport goes.
+
+#include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
+#include "dataview/gpu/GPUWidget.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/gpu/SelectionDI.h"
+#include "dataview/gpu/VirtualImage.h"
+#include "tests/common/TestApplication.h"
+#include "tests/dataview/gpu/GPUTestSupport.h"
+
+#include <QSignalSpy>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace FastViewportWidgetTestFile {
+
+using Pelor::DPoint;
+using Pelor::DRect;
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::DataStorage::DataPyramid;
+using Pelor::GPU::Decoration;
+using Pelor::GPU::FastViewport;
+using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::GPU::GPUWidget;
+
+
+// Records the viewport's notifications in order, as text.
+struct Recorder {
+    std::vector<std::string> events;
+
+    void attach(FastViewport& v)
+    {
+        QObject::connect(&v, &FastViewport::SetBaseImage, [this] { events.push_back("base"); });
+        QObject::connect(&v, &FastViewport::ImageZoomed,
+                         [this](double z) { events.push_back("zoom " + QString::number(z).toStdString()); });
+        QObject::connect(&v, &FastViewport::ViewportMoved, [this](DPoint p) {
+            events.push_back("moved " + QString::number(p.x).toStdString() + "," + QString::number(p.y).toStdString());
+        });
+        QObject::connect(&v, &FastViewport::ViewportSized, [this](ISize s) {
+            events.push_back("sized " + std::to_string(s.w) + "x" + std::to_string(s.h));
+        });
+    }
+};
+
+class ShownViewport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        widget = std::make_unique<GPUWidget>();
+        widget->resize(400, 400);
+        widget->show();
+        ASSERT_TRUE(widget->isVisible());
+        viewport = std::make_unique<FastViewport>();
+        viewport->SetGPUWidget(widget.get());
+        viewport->SetGeometry(IRect(0, 0, 400, 400));
+        viewport->show();
+    }
+    void TearDown() override
+    {
+        if (viewport)
+            viewport->DisconnectAll();
+        viewport.reset();
+        widget.reset();
+    }
+
+    std::unique_ptr<GPUWidget> widget;
+    std::unique_ptr<FastViewport> viewport;
+};
+
+TEST_F(ShownViewport, FirstBaseImageActivatesTheTransformAndAnnouncesIt)
+{
+    Recorder rec;
+    rec.attach(*viewport);
+    auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 300));
+    EXPECT_EQ(viewport->State(), 0);
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    EXPECT_EQ(viewport->State(), 1);
+    EXPECT_EQ(viewport->BaseImageSize(), ISize(1000, 300));
+    // The transform settles silently (signals held back), then the base is
+    // announced.
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.back(), "base");
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "base"), 1);
+
+    // Now moves announce the pivot once per change; zoom changes only the zoom.
+    rec.events.clear();
+    viewport->SetImagePivot(DPoint(500, 250), false);
+    viewport->SetImagePivot(DPoint(500, 250), true);
+    viewport->SetImagePivotScale(DPoint(500, 150), DPoint(2, 2), false);
+    viewport->SetGeometry(IRect(0, 0, 300, 200));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"moved 500,150", "zoom 2", "sized 300x200"}));
+    viewport->DisconnectSource(image.get());
+}
+
+TEST_F(ShownViewport, NonFiniteZoomIsRefusedWithoutNotifications)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(800, 600));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    Recorder rec;
+    rec.attach(*viewport);
+    DataViewLogCapture log;
+    viewport->SetImagePivotScale(DPoint(1, 1), DPoint(std::nan(""), 1), true);
+    viewport->SetImagePivotScale(DPoint(1, 1), DPoint(INFINITY, 1), false);
+    viewport->SetImagePivot(DPoint(NAN, 1), false);
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(viewport->ImageZoom(), 1.0);
+    viewport->DisconnectSource(image.get());
+}
+
+TEST_F(ShownViewport, LargerBaseImageKeepsTheViewOnTheSameRelativeSpot)
+{
+    viewport->SetGeometry(IRect(0, 0, 200, 200));
+    auto image = std::make_unique<DataPyramid>(-1, ISize(500, 400));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->SetImagePivot(DPoint(100, 300), false);
+    ASSERT_EQ(viewport->ImagePivot(), DPoint(100, 300));
+    image->resize(ISize(1000, 800));
+    EXPECT_EQ(viewport->BaseImageSize(), ISize(1000, 800));
+    EXPECT_EQ(viewport->RequestedPivot(), DPoint(200, 600));
+    EXPECT_EQ(viewport->ImagePivot(), DPoint(200, 600));
+    viewport->DisconnectSource(image.get());
+}
+
+// The widget announces hiding once its context is gone and showing once it
+// is shown; here the announcements are sent directly, so that the viewport's
+// answer does not depend on the platform having a context to release.
+TEST_F(ShownViewport, HiddenWidgetHoldsTheTransformBackUntilShownAgain)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(500, 400));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    ASSERT_EQ(viewport->State(), 1);
+    viewport->Repaint(500);
+    ASSERT_TRUE(viewport->RepaintTimerActive());
+    emit widget->VisibleChanged(false);
+    EXPECT_EQ(viewport->State(), -1);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+    QSignalSpy base(viewport.get(), &FastViewport::SetBaseImage);
+    emit widget->VisibleChanged(true);
+    EXPECT_EQ(viewport->State(), 1);
+    EXPECT_EQ(base.count(), 1);
+    EXPECT_TRUE(viewport->FullRepaintPending());
+    viewport->DisconnectSource(image.get());
+}
+
+TEST_F(ShownViewport, RepaintRequestsMergeIntoTheEarlierTimer)
+{
+    // A hidden widget stops the timer.
+    viewport->Repaint(500);
+    emit widget->VisibleChanged(false);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+    const int pending = viewport->PendingRequests();
+
+    viewport->Repaint(500);
+    EXPECT_TRUE(viewport->RepaintTimerActive());
+    EXPECT_EQ(viewport->RepaintInterval(), 500);
+    // A sooner request replaces the slow timer.
+    viewport->Repaint(40);
+    EXPECT_EQ(viewport->RepaintInterval(), 40);
+    // A later one keeps the short timer.
+    viewport->Repaint(500);
+    EXPECT_EQ(viewport->RepaintInterval(), 40);
+    EXPECT_EQ(viewport->PendingRequests(), pending + 3);
+
+    // Below one frame, without a usable context, the timer path is taken
+    // as well (with one the widget is asked for an update at once).
+    if (!widget->IsGPUReady()) {
+        viewport->Repaint(1);
+        EXPECT_EQ(viewport->RepaintInterval(), 1);
+        viewport->Repaint(500);
+        EXPECT_EQ(viewport->RepaintInterval(), 1);
+        EXPECT_EQ(viewport->PendingRequests(), pending + 5);
+    }
+}
+
+TEST_F(ShownViewport, HiddenViewportRequestsNothing)
+{
+    const int pending = viewport->PendingRequests();
+    const bool timer = viewport->RepaintTimerActive();
+    const int interval = viewport->RepaintInterval();
+    viewport->hide();
+    EXPECT_FALSE(viewport->IsVisible());
+    viewport->Repaint(0);
+    viewport->Repaint(100);
+    EXPECT_EQ(viewport->PendingRequests(), pending);
+    EXPECT_EQ(viewport->RepaintTimerActive(), timer);
+    EXPECT_EQ(viewport->RepaintInterval(), interval);
+}
+
+TEST_F(ShownViewport, MonitorProfileFollowsTheWidgetsScreenAndItsChanges)
+{
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_NE(manager, nullptr);
+    // The screen's profile, or sRGB when the screen has none.
+    const auto screen = manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::ScreenProfileName(widget.get()));
+    const auto expected = screen ? screen : manager->GetProfile(QStringLiteral("*sRGB"));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(viewport->MonitorProfile().get(), expected.get());
+
+    auto image = std::make_unique<DataPyramid>(-1, ISize(50, 50));
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(50, 50));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(), 8);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->LastStamp(), -1);
+
+    // A change of another profile is not ours.
+    const auto lab = manager->GetProfile(QStringLiteral("*Lab"));
+    ASSERT_TRUE(lab);
+    emit manager->ProfileChanged(lab, manager->GetProfile(QStringLiteral("*XYZ")));
+    EXPECT_EQ(viewport->MonitorProfile().get(), expected.get());
+    EXPECT_EQ(item->LastStamp(), -1);
+    // Ours: the profile is taken and the colour-managed items start anew.
+    emit manager->ProfileChanged(lab, viewport->MonitorProfile());
+    EXPECT_EQ(viewport->MonitorProfile().get(), lab.get());
+    EXPECT_EQ(item->LastStamp(), 0);
+
+    viewport->SetGPUWidget(nullptr);
+    EXPECT_FALSE(viewport->MonitorProfile());
+    viewport->DisconnectAll();
+}
+
+// ---- Decorations -------------------------------------------------------------
+
+std::unique_ptr<Decoration> makeDecoration(int layer)
+{
+    auto d = std::make_unique<Decoration>();
+    d->Reset(2, true, layer, 1.0f);
+    d->AddLine(true, 1, DPoint(0, 0), DPoint(10, 10));
+    d->UpdateBounds();
+    return d;
+}
+
+std::vector<int> layersOf(const FastViewport& v)
+{
+    std::vector<int> out;
+    for (const Decoration* d : v.Decorations())
+        out.push_back(d->Layer());
+    return out;
+}
+
+TEST_F(ShownViewport, DecorationsKeepLayerOrderAndTheirAttachedBit)
+{
+    auto a = makeDecoration(5);
+    auto b = makeDecoration(1);
+    auto c = makeDecoration(5);
+    auto d = makeDecoration(3);
+    auto e = makeDecoration(9);
+    viewport->ConnectDecoration(a.get());
+    viewport->ConnectDecoration(b.get());
+    viewport->ConnectDecoration(c.get(), 0);
+    viewport->ConnectDecoration(d.get(), 0, a.get());
+    viewport->ConnectDecoration(e.get(), 0, b.get());
+    EXPECT_EQ(layersOf(*viewport), (std::vector<int>{1, 3, 5, 5, 9}));
+    // c went below its equal a.
+    EXPECT_EQ(viewport->Decorations()[2], c.get());
+    EXPECT_TRUE(a->IsAttached());
+    EXPECT_TRUE(viewport->IsConnected(a.get()));
+
+    DataViewLogCapture log;
+    viewport->ConnectDecoration(a.get());
+    EXPECT_TRUE(log.warnings().contains("Attempt connect decoration twice\n"));
+    viewport->DisconnectDecoration(a.get());
+    EXPECT_FALSE(a->IsAttached());
+    EXPECT_FALSE(viewport->IsConnected(a.get()));
+    viewport->DisconnectDecoration(a.get());
+    EXPECT_TRUE(log.warnings().contains("Decoration not connected to this viewport\n"));
+    EXPECT_FALSE(viewport->IsConnected(static_cast<const Decoration*>(nullptr)));
+    EXPECT_TRUE(log.warnings().contains("FastViewport::IsConnected(Decoration==nullptr)\n"));
+
+    viewport->DisconnectAll();
+    for (auto* x : {b.get(), c.get(), d.get(), e.get()})
+        EXPECT_FALSE(x->IsAttached());
+    EXPECT_TRUE(viewport->Decorations().empty());
+}
+
+TEST_F(ShownViewport, DecorationDestroyedWhileConnectedIsLoggedAndDropped)
+{
+#ifndef QT_NO_DEBUG
+    GTEST_SKIP() << "debug builds assert on this broken contract";
+#endif
+    auto a = makeDecoration(1);
+    auto b = makeDecoration(2);
+    viewport->ConnectDecoration(a.get());
+    viewport->ConnectDecoration(b.get());
+    DataViewLogCapture log;
+    a.reset();
+    EXPECT_TRUE(log.criticals().contains("Decoration destroyed before disconnect from viewport\n"));
+    ASSERT_EQ(viewport->Decorations().size(), 1u);
+    EXPECT_EQ(viewport->Decorations()[0], b.get());
+    // The viewport carries on: a frame test does not touch the dead entry.
+    int paints = 0, present = 0;
+    QMetaObject::invokeMethod(viewport.get(), "OnTestPaintGPU", Q_ARG(bool, true), Q_ARG(int*, &paints),
+                              Q_ARG(int*, &present));
+    viewport->DisconnectDecoration(b.get());
+}
+
+// An item with marching ants: it counts as animated and reports no change.
+class AnimatedItem : public Decoration {
+public:
+    bool Prepare(FastViewport*, Pelor::DataStorage::Region&, const IRect&, bool step, int& animated) override
+    {
+        lastStep = step;
+        animated += animatedParts;
+        return animatedParts > 0;
+    }
+    bool Intersects(const Pelor::DataStorage::Region&) const override { return false; }
+    int animatedParts = 1;
+    bool lastStep = false;
+};
+
+void runFrameTest(FastViewport* v, bool force, int& paints, int& present)
+{
+    QMetaObject::invokeMethod(v, "OnTestPaintGPU", Q_ARG(bool, force), Q_ARG(int*, &paints), Q_ARG(int*, &present));
+}
+
+TEST_F(ShownViewport, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 1000));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    AnimatedItem ants;
+    ants.Reset(2, true, 0, 1.0f);
+    viewport->ConnectDecoration(&ants);
+
+    // The pending full repaint makes this frame paint.
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(present, 1);
+    EXPECT_FALSE(viewport->FullRepaintPending());
+
+    // Nothing to redraw, but the ants are animated: a 32 ms frame timer.
+    paints = present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(present, 1);
+    EXPECT_EQ(viewport->PendingRequests(), 1);
+    EXPECT_TRUE(viewport->RepaintTimerActive());
+    EXPECT_EQ(viewport->RepaintInterval(), 32);
+
+    // Without animation the timer stops after the next frame test.
+    ants.animatedParts = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(viewport->PendingRequests(), 0);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+
+    // A forced frame repaints the whole viewport.
+    paints = present = 0;
+    runFrameTest(viewport.get(), true, paints, present);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(viewport->FrameRegion().boundingRect(), IRect(0, 0, 400, 400));
+    viewport->DisconnectDecoration(&ants);
+    viewport->DisconnectSource(image.get());
+}
+
+// A 100 x 100 selection mask with the square (20, 30)-(40, 50) selected.
+std::unique_ptr<DataPyramid> squareMask()
+{
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    const uint8_t full = 255;
+    mask->channelForWrite(Pelor::DataStorage::ChannelId::Alpha)->fillRect(IRect(20, 30, 40, 50), &full);
+    mask->commitUpdates();
+    return mask;
+}
+
+TEST_F(ShownViewport, SelectionBoundsAreTheTracedOutlinesMovedAndClippedToTheImage)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    auto mask = squareMask();
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(5, -40), 8);
+    // Nothing traced before the first frame.
+    EXPECT_EQ(viewport->SelectionBounds(), DRect());
+
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), true, paints, present);
+    auto* selection = dynamic_cast<Pelor::GPU::SelectionDI*>(viewport->SourceItem(mask.get()));
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->OutlineBounds(), DRect(20, 30, 40, 50));
+    EXPECT_TRUE(selection->IsReady());
+    // (25, -10)-(45, 10) after the offset, clipped to the 100 x 100 image.
+    EXPECT_EQ(viewport->SelectionBounds(), DRect(25, 0, 45, 10));
+    // The outline keeps the animation going.
+    EXPECT_EQ(viewport->PendingRequests(), 1);
+
+    // A hidden selection has no bounds.
+    viewport->SetSourceVisible(mask.get(), false, false);
+    EXPECT_EQ(viewport->SelectionBounds(), DRect());
+    viewport->DisconnectAll();
+}
+
+// A decoration that reports video memory and records the context current
+// while it is asked to release it.
+class GPUDecoration : public Decoration {
+public:
+    explicit GPUDecoration(GPUWidget* w) : widget(w) {}
+    bool HasGPUObjects() const override { return held; }
+    void ReleaseGPU(FastViewport*) override
+    {
+        ++releases;
+        contextAtRelease = widget->CurrentContext();
+        held = false;
+    }
+    GPUWidget* widget;
+    bool held = true;
+    int releases = 0;
+    Pelor::GPU::OGL* contextAtRelease = nullptr;
+};
+
+TEST_F(ShownViewport, DestructorReleasesVideoMemoryOnlyWithTheWidgetsContextCurrent)
+{
+    GPUDecoration deco(widget.get());
+    deco.Reset(2, true, 0, 1.0f);
+    deco.UpdateBounds();
+    viewport->ConnectDecoration(&deco);
+    viewport.reset();
+    if (widget->IsGPUReady()) {
+        EXPECT_EQ(deco.releases, 1);
+        EXPECT_EQ(deco.contextAtRelease, widget->Context());
+        EXPECT_NE(deco.contextAtRelease, nullptr);
+    } else {
+        // No usable context: nothing is released with no context current.
+        EXPECT_EQ(deco.releases, 0);
+    }
+    EXPECT_FALSE(deco.IsAttached());
+    EXPECT_EQ(widget->CurrentContext(), nullptr);
+}
+
+} // namespace FastViewportWidgetTestFile
