@@ -327,13 +327,18 @@ void cShapeArea::build(const IRect& view)
         const double len = std::hypot(dx, dy);
         const double degrees = len > 0 ? std::atan2(dy / len, dx / len) * 57.295780181884766 : 0.0;
         const int angle = int(std::round(degrees));
-        int a = 1, b = 2, c = 3; // x of a; x and y of b; y of c (corner numbers 0-3)
+        // x of corner a; x and y of corner b; y of corner c (corners 0-3).
+        // With y downward, a first edge at 90 degrees (a quarter turn
+        // clockwise on screen) puts the exclusive right side at corners 0
+        // and 1 and the exclusive bottom at corners 1 and 2; at -90 degrees
+        // they are corners 2, 3 and 3, 0.
+        int a = 1, b = 2, c = 3;
         if (angle >= 0 && angle <= 89) {
             a = 1, b = 2, c = 3;
         } else if (angle >= 90 && angle <= 179) {
-            a = 2, b = 3, c = 0;
-        } else if (angle >= -90 && angle <= -1) {
             a = 0, b = 1, c = 2;
+        } else if (angle >= -90 && angle <= -1) {
+            a = 2, b = 3, c = 0;
         } else {
             a = 3, b = 0, c = 1;
         }

@@ -17,6 +17,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "dataview/gpu/MaskOutline.h"
+#include "dataview/gpu/TextureGrid.h"
 
 #include <QColor>
 
@@ -238,10 +239,11 @@ public:
     const DataStorage::DataPyramid& source() const { return external ? *external : content; }
 
     DataStorage::DataPyramid content;
-    const DataStorage::DataPyramid* external = nullptr;
+    DataStorage::DataPyramid* external = nullptr;
     uint8_t notReady = 1;
     DRect imageRect;
     DPoint origin;
+    cTextureGrid grid;
     cMaskOutline outline;
 };
 

@@ -166,13 +166,16 @@ void GPUWidget::EndDepthTest()
 
 void GPUWidget::ClearRects(const std::vector<IRect>& rects)
 {
+    // At the widget's depth value like the filled shapes, so the rectangles
+    // mark the mask for an inclusive clip (cleared to 1) and an exclusive one
+    // (cleared to 0) alike.
     glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
     for (const IRect& r : rects) {
         glBegin(GL_TRIANGLE_STRIP);
-        glVertex2f(float(r.left), float(r.top));
-        glVertex2f(float(r.right), float(r.top));
-        glVertex2f(float(r.left), float(r.bottom));
-        glVertex2f(float(r.right), float(r.bottom));
+        glVertex3f(float(r.left), float(r.top), depthValue);
+        glVertex3f(float(r.right), float(r.top), depthValue);
+        glVertex3f(float(r.left), float(r.bottom), depthValue);
+        glVertex3f(float(r.right), float(r.bottom), depthValue);
         glEnd();
     }
 }

@@ -19,13 +19,14 @@
 
 namespace Pelor::GPU::Test {
 
-// Viewport-pixel projection: (0, 0) top-left, y downward, one unit a pixel.
+// The viewport's projection: (0, 0) top-left, y downward, one unit a pixel;
+// z 0 at depth 0 and z -1 at depth 1.
 inline void setPixelProjection(int w, int h)
 {
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
+    glOrtho(0, w, h, 0, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
