@@ -3,13 +3,18 @@
 // Double-precision geometry shared by the vector paths, the image view and
 // the transforms of layers and frames: a point, a rectangle given by two
 // corners, and the 3 x 3 transform tAffineTransform (DAffineTransform for
-// doubles).
+// doubles) with its helpers for points, rectangles and scales.
 //
 // The transform works on row vectors: a point (x, y) maps to
 //   x' = m11 x + m21 y + m31,  y' = m12 x + m22 y + m32,
 // divided by w = m13 x + m23 y + m33 unless the transform is affine (both
 // perspective terms within eps of 0 and m33 within eps of 1, eps being the
 // single-precision 1e-6 widened to double).
+
+#include "app/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Pelor {
 
@@ -81,6 +86,52 @@ struct tAffineTransform {
     }
 
     friend constexpr bool operator==(const tAffineTransform&, const tAffineTransform&) = default;
+
+    // The image of one point, as map does.
+    static constexpr DPoint MapPoint(const tAffineTransform& m, const DPoint& p)
+    {
+        T x = 0, y = 0;
+        m.map(T(p.x), T(p.y), x, y);
+        return {double(x), double(y)};
+    }
+
+    // The bounding box of the images of the four corners of a rectangle
+    // (an axis-aligned box around a rotated or projected rectangle).
+    static constexpr void MapRect(const tAffineTransform& m, const DRect& in, DRect& out)
+    {
+        const DPoint c[4] = {MapPoint(m, {in.left, in.top}), MapPoint(m, {in.right, in.top}),
+                             MapPoint(m, {in.left, in.bottom}), MapPoint(m, {in.right, in.bottom})};
+        out = DRect(c[0].x, c[0].y, c[0].x, c[0].y);
+        for (int i = 1; i < 4; ++i) {
+            out.left = std::min(out.left, c[i].x);
+            out.top = std::min(out.top, c[i].y);
+            out.right = std::max(out.right, c[i].x);
+            out.bottom = std::max(out.bottom, c[i].y);
+        }
+    }
+    static constexpr void MapRect(const tAffineTransform& m, const IRect& in, DRect& out)
+    {
+        MapRect(m, DRect(in.left, in.top, in.right, in.bottom), out);
+    }
+
+    // The length of the image of the unit x step at the origin.
+    static double ScaleAtOrigin(const tAffineTransform& m)
+    {
+        const DPoint o = MapPoint(m, {0, 0}), u = MapPoint(m, {1, 0});
+        return std::hypot(u.x - o.x, u.y - o.y);
+    }
+
+    // Scales the linear and perspective terms so that the result maps p as
+    // the unscaled transform maps s p.
+    static constexpr void PreScale(tAffineTransform& m, T s)
+    {
+        m.m11 *= s;
+        m.m12 *= s;
+        m.m13 *= s;
+        m.m21 *= s;
+        m.m22 *= s;
+        m.m23 *= s;
+    }
 };
 
 using DAffineTransform = tAffineTransform<double>;

@@ -1,0 +1,66 @@
+#pragma once
+
+// A pyramid drawn by a fast viewport with one render scheme: scheme 0 is the
+// base image, which always lies at the image origin; every other scheme draws
+// an overlay (mask, tint, extra image) at the item's offset.
+//
+// The item keeps its drawing state (source, channels, offset, scheme,
+// opacity, visibility). Its pictures come from the texture grid of the
+// source; until the grid is attached the item takes part in no paint.
+
+#include "dataview/gpu/DrawItemWO.h"
+
+namespace Pelor::GPU {
+
+class VirtualImage : public DrawItemWO {
+public:
+    // The viewport argument is not kept.
+    VirtualImage(FastViewport* viewport, const DataStorage::DataPyramid* source, const DPoint& offset, int scheme,
+                 float opacity);
+    ~VirtualImage() override;
+
+    const DataStorage::DataPyramid* Source() const override { return source_; }
+    DPoint Offset() const override { return offset_; }
+    void SetOffset(const DPoint& offset) override;
+    int Scheme() const override { return scheme_; }
+    void SetScheme(int scheme) override;
+    float Opacity() const override { return opacity_; }
+    void SetOpacity(float opacity) override { opacity_ = opacity; }
+    bool IsVisible() const override { return visible_ != 0; }
+    void SetVisible(bool visible) override { visible_ = visible ? 1 : 0; }
+    DataStorage::ChannelSet Channels() const override { return channels_; }
+    void SetChannels(DataStorage::ChannelSet channels) override { channels_ = channels; }
+    bool IsUnmanaged() const override { return false; }
+    void Invalidate(int stamp) override;
+    void SourceUpdated(int transaction) override;
+
+    bool Prepare(FastViewport* viewport, DataStorage::Region& dirty, const IRect& viewportRect, bool animationStep,
+                 int& animatedCount) override;
+    bool Intersects(const DataStorage::Region& region) const override;
+    void Draw(FastViewport* viewport, const DataStorage::Region& region) override;
+    bool HasGPUObjects() const override { return false; }
+    void ReleaseGPU(FastViewport*) override {}
+    ClipperItem* Clipper() const override { return nullptr; }
+
+    // The viewport pixels the item covered at its last preparation.
+    const IRect& PaintedBounds() const { return paintedBounds_; }
+    // The last stamp and transaction handed to the item (0 before any).
+    int LastStamp() const { return lastStamp_; }
+    int LastTransaction() const { return lastTransaction_; }
+
+private:
+    // A base image lies at the image origin: an offset on scheme 0 is refused.
+    void applyBaseImageRule();
+
+    const DataStorage::DataPyramid* source_;
+    DataStorage::ChannelSet channels_;
+    DPoint offset_;
+    int32_t scheme_;
+    float opacity_;
+    uint8_t visible_ = 1;
+    IRect paintedBounds_;
+    int lastStamp_ = 0;
+    int lastTransaction_ = 0;
+};
+
+} // namespace Pelor::GPU

@@ -1,0 +1,316 @@
+// The fast viewport bound to a shown GPU widget (offscreen platform, where
+// the widget may have no usable context): the base-image state machine and
+// its notifications, the relative spot kept across a new base size, repaint
+// merging, decorations in layer order and the recovery from decorations
+// destroyed while connected, and the release of video memory when the
+// viewport goes.
+
+#include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
+#include "dataview/gpu/GPUWidget.h"
+
+#include "datastorage/pyramids/DataPyramid.h"
+#include "tests/common/TestApplication.h"
+#include "tests/dataview/gpu/GPUTestSupport.h"
+
+#include <QSignalSpy>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace FastViewportWidgetTestFile {
+
+using Pelor::DPoint;
+using Pelor::DRect;
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::DataStorage::DataPyramid;
+using Pelor::GPU::Decoration;
+using Pelor::GPU::FastViewport;
+using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::GPU::GPUWidget;
+
+
+// Records the viewport's notifications in order, as text.
+struct Recorder {
+    std::vector<std::string> events;
+
+    void attach(FastViewport& v)
+    {
+        QObject::connect(&v, &FastViewport::SetBaseImage, [this] { events.push_back("base"); });
+        QObject::connect(&v, &FastViewport::ImageZoomed,
+                         [this](double z) { events.push_back("zoom " + QString::number(z).toStdString()); });
+        QObject::connect(&v, &FastViewport::ViewportMoved, [this](DPoint p) {
+            events.push_back("moved " + QString::number(p.x).toStdString() + "," + QString::number(p.y).toStdString());
+        });
+        QObject::connect(&v, &FastViewport::ViewportSized, [this](ISize s) {
+            events.push_back("sized " + std::to_string(s.w) + "x" + std::to_string(s.h));
+        });
+    }
+};
+
+class ShownViewport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        widget = std::make_unique<GPUWidget>();
+        widget->resize(400, 400);
+        widget->show();
+        ASSERT_TRUE(widget->isVisible());
+        viewport = std::make_unique<FastViewport>();
+        viewport->SetGPUWidget(widget.get());
+        viewport->SetGeometry(IRect(0, 0, 400, 400));
+        viewport->show();
+    }
+    void TearDown() override
+    {
+        if (viewport)
+            viewport->DisconnectAll();
+        viewport.reset();
+        widget.reset();
+    }
+
+    std::unique_ptr<GPUWidget> widget;
+    std::unique_ptr<FastViewport> viewport;
+};
+
+TEST_F(ShownViewport, FirstBaseImageActivatesTheTransformAndAnnouncesIt)
+{
+    Recorder rec;
+    rec.attach(*viewport);
+    auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 300));
+    EXPECT_EQ(viewport->State(), 0);
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    EXPECT_EQ(viewport->State(), 1);
+    EXPECT_EQ(viewport->BaseImageSize(), ISize(1000, 300));
+    // The transform settles silently (signals held back), then the base is
+    // announced.
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.back(), "base");
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "base"), 1);
+
+    // Now moves announce the pivot once per change; zoom changes only the zoom.
+    rec.events.clear();
+    viewport->SetImagePivot(DPoint(500, 250), false);
+    viewport->SetImagePivot(DPoint(500, 250), true);
+    viewport->SetImagePivotScale(DPoint(500, 150), DPoint(2, 2), false);
+    viewport->SetGeometry(IRect(0, 0, 300, 200));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"moved 500,150", "zoom 2", "sized 300x200"}));
+    viewport->DisconnectSource(image.get());
+}
+
+TEST_F(ShownViewport, NonFiniteZoomIsRefusedWithoutNotifications)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(800, 600));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    Recorder rec;
+    rec.attach(*viewport);
+    DataViewLogCapture log;
+    viewport->SetImagePivotScale(DPoint(1, 1), DPoint(std::nan(""), 1), true);
+    viewport->SetImagePivotScale(DPoint(1, 1), DPoint(INFINITY, 1), false);
+    viewport->SetImagePivot(DPoint(NAN, 1), false);
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(viewport->ImageZoom(), 1.0);
+    viewport->DisconnectSource(image.get());
+}
+
+TEST_F(ShownViewport, LargerBaseImageKeepsTheViewOnTheSameRelativeSpot)
+{
+    viewport->SetGeometry(IRect(0, 0, 200, 200));
+    auto image = std::make_unique<DataPyramid>(-1, ISize(500, 400));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->SetImagePivot(DPoint(100, 300), false);
+    ASSERT_EQ(viewport->ImagePivot(), DPoint(100, 300));
+    image->resize(ISize(1000, 800));
+    EXPECT_EQ(viewport->BaseImageSize(), ISize(1000, 800));
+    EXPECT_EQ(viewport->RequestedPivot(), DPoint(200, 600));
+    EXPECT_EQ(viewport->ImagePivot(), DPoint(200, 600));
+    viewport->DisconnectSource(image.get());
+}
+
+// The widget announces hiding once its context is gone and showing once it
+// is shown; here the announcements are sent directly, so that the viewport's
+// answer does not depend on the platform having a context to release.
+TEST_F(ShownViewport, HiddenWidgetHoldsTheTransformBackUntilShownAgain)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(500, 400));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    ASSERT_EQ(viewport->State(), 1);
+    viewport->Repaint(500);
+    ASSERT_TRUE(viewport->RepaintTimerActive());
+    emit widget->VisibleChanged(false);
+    EXPECT_EQ(viewport->State(), -1);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+    QSignalSpy base(viewport.get(), &FastViewport::SetBaseImage);
+    emit widget->VisibleChanged(true);
+    EXPECT_EQ(viewport->State(), 1);
+    EXPECT_EQ(base.count(), 1);
+    EXPECT_TRUE(viewport->FullRepaintPending());
+    viewport->DisconnectSource(image.get());
+}
+
+TEST_F(ShownViewport, RepaintRequestsMergeIntoTheEarlierTimer)
+{
+    // A hidden widget stops the timer.
+    viewport->Repaint(500);
+    emit widget->VisibleChanged(false);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+    const int pending = viewport->PendingRequests();
+
+    viewport->Repaint(500);
+    EXPECT_TRUE(viewport->RepaintTimerActive());
+    EXPECT_EQ(viewport->RepaintInterval(), 500);
+    // A sooner request replaces the slow timer.
+    viewport->Repaint(40);
+    EXPECT_EQ(viewport->RepaintInterval(), 40);
+    // A later one keeps the short timer.
+    viewport->Repaint(500);
+    EXPECT_EQ(viewport->RepaintInterval(), 40);
+    EXPECT_EQ(viewport->PendingRequests(), pending + 3);
+
+    // Below one frame, without a usable context, the timer path is taken
+    // as well (with one the widget is asked for an update at once).
+    if (!widget->IsGPUReady()) {
+        viewport->Repaint(1);
+        EXPECT_EQ(viewport->RepaintInterval(), 1);
+        viewport->Repaint(500);
+        EXPECT_EQ(viewport->RepaintInterval(), 1);
+        EXPECT_EQ(viewport->PendingRequests(), pending + 5);
+    }
+}
+
+TEST_F(ShownViewport, HiddenViewportRequestsNothing)
+{
+    const int pending = viewport->PendingRequests();
+    const bool timer = viewport->RepaintTimerActive();
+    const int interval = viewport->RepaintInterval();
+    viewport->hide();
+    EXPECT_FALSE(viewport->IsVisible());
+    viewport->Repaint(0);
+    viewport->Repaint(100);
+    EXPECT_EQ(viewport->PendingRequests(), pending);
+    EXPECT_EQ(viewport->RepaintTimerActive(), timer);
+    EXPECT_EQ(viewport->RepaintInterval(), interval);
+}
+
+// ---- Decorations -------------------------------------------------------------
+
+std::unique_ptr<Decoration> makeDecoration(int layer)
+{
+    auto d = std::make_unique<Decoration>();
+    d->Reset(2, true, layer, 1.0f);
+    d->AddLine(true, 1, DPoint(0, 0), DPoint(10, 10));
+    d->UpdateBounds();
+    return d;
+}
+
+std::vector<int> layersOf(const FastViewport& v)
+{
+    std::vector<int> out;
+    for (const Decoration* d : v.Decorations())
+        out.push_back(d->Layer());
+    return out;
+}
+
+TEST_F(ShownViewport, DecorationsKeepLayerOrderAndTheirAttachedBit)
+{
+    auto a = makeDecoration(5);
+    auto b = makeDecoration(1);
+    auto c = makeDecoration(5);
+    auto d = makeDecoration(3);
+    auto e = makeDecoration(9);
+    viewport->ConnectDecoration(a.get());
+    viewport->ConnectDecoration(b.get());
+    viewport->ConnectDecoration(c.get(), 0);
+    viewport->ConnectDecoration(d.get(), 0, a.get());
+    viewport->ConnectDecoration(e.get(), 0, b.get());
+    EXPECT_EQ(layersOf(*viewport), (std::vector<int>{1, 3, 5, 5, 9}));
+    // c went below its equal a.
+    EXPECT_EQ(viewport->Decorations()[2], c.get());
+    EXPECT_TRUE(a->IsAttached());
+    EXPECT_TRUE(viewport->IsConnected(a.get()));
+
+    DataViewLogCapture log;
+    viewport->ConnectDecoration(a.get());
+    EXPECT_TRUE(log.warnings().contains("Attempt connect decoration twice\n"));
+    viewport->DisconnectDecoration(a.get());
+    EXPECT_FALSE(a->IsAttached());
+    EXPECT_FALSE(viewport->IsConnected(a.get()));
+    viewport->DisconnectDecoration(a.get());
+    EXPECT_TRUE(log.warnings().contains("Decoration not connected to this viewport\n"));
+    EXPECT_FALSE(viewport->IsConnected(static_cast<const Decoration*>(nullptr)));
+    EXPECT_TRUE(log.warnings().contains("FastViewport::IsConnected(Decoration==nullptr)\n"));
+
+    viewport->DisconnectAll();
+    for (auto* x : {b.get(), c.get(), d.get(), e.get()})
+        EXPECT_FALSE(x->IsAttached());
+    EXPECT_TRUE(viewport->Decorations().empty());
+}
+
+TEST_F(ShownViewport, DecorationDestroyedWhileConnectedIsLoggedAndDropped)
+{
+#ifndef QT_NO_DEBUG
+    GTEST_SKIP() << "debug builds assert on this broken contract";
+#endif
+    auto a = makeDecoration(1);
+    auto b = makeDecoration(2);
+    viewport->ConnectDecoration(a.get());
+    viewport->ConnectDecoration(b.get());
+    DataViewLogCapture log;
+    a.reset();
+    EXPECT_TRUE(log.criticals().contains("Decoration destroyed before disconnect from viewport\n"));
+    ASSERT_EQ(viewport->Decorations().size(), 1u);
+    EXPECT_EQ(viewport->Decorations()[0], b.get());
+    // The viewport carries on: a frame test does not touch the dead entry.
+    int paints = 0, present = 0;
+    QMetaObject::invokeMethod(viewport.get(), "OnTestPaintGPU", Q_ARG(bool, true), Q_ARG(int*, &paints),
+                              Q_ARG(int*, &present));
+    viewport->DisconnectDecoration(b.get());
+}
+
+// A decoration that reports video memory and records the context current
+// while it is asked to release it.
+class GPUDecoration : public Decoration {
+public:
+    explicit GPUDecoration(GPUWidget* w) : widget(w) {}
+    bool HasGPUObjects() const override { return held; }
+    void ReleaseGPU(FastViewport*) override
+    {
+        ++releases;
+        contextAtRelease = widget->CurrentContext();
+        held = false;
+    }
+    GPUWidget* widget;
+    bool held = true;
+    int releases = 0;
+    Pelor::GPU::OGL* contextAtRelease = nullptr;
+};
+
+TEST_F(ShownViewport, DestructorReleasesVideoMemoryOnlyWithTheWidgetsContextCurrent)
+{
+    GPUDecoration deco(widget.get());
+    deco.Reset(2, true, 0, 1.0f);
+    deco.UpdateBounds();
+    viewport->ConnectDecoration(&deco);
+    viewport.reset();
+    if (widget->IsGPUReady()) {
+        EXPECT_EQ(deco.releases, 1);
+        EXPECT_EQ(deco.contextAtRelease, widget->Context());
+        EXPECT_NE(deco.contextAtRelease, nullptr);
+    } else {
+        // No usable context: nothing is released with no context current.
+        EXPECT_EQ(deco.releases, 0);
+    }
+    EXPECT_FALSE(deco.IsAttached());
+    EXPECT_EQ(widget->CurrentContext(), nullptr);
+}
+
+} // namespace FastViewportWidgetTestFile

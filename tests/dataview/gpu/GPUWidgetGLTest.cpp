@@ -1,0 +1,203 @@
+// A real GPU widget under the test X server with Mesa: the card check, the
+// context made on show and released on hide, the frame protocol and the
+// current-context stack with real contexts.
+
+#include "dataview/gpu/GPUWidget.h"
+#include "tests/dataview/gpu/GLTestSupport.h"
+#include "tests/dataview/gpu/GPUTestSupport.h"
+
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace GPUWidgetGLTestFile {
+
+using namespace Pelor::GPU;
+using Pelor::GPU::Test::ShownGPUWidget;
+using Pelor::GPU::Test::pixelNear;
+
+TEST(GPUWidgetGL, AShownWidgetOnAUsableCardHasAContext)
+{
+    ShownGPUWidget shown;
+    ASSERT_TRUE(shown.exposed);
+    GPUCaps* caps = shown.widget->Caps();
+    ASSERT_NE(caps, nullptr);
+    ASSERT_EQ(caps->state, 1) << caps->ErrorText().toStdString();
+    EXPECT_FALSE(caps->renderer.isEmpty());
+    EXPECT_GE(caps->maxTextureSize, 128);
+    EXPECT_GE(caps->textureUnits, 2);
+    EXPECT_TRUE(caps->Has(kARB_multitexture));
+    EXPECT_TRUE(caps->formatSupported[7]);
+    EXPECT_FALSE(caps->formatSupported[6]);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    EXPECT_NE(GLExt::ActiveTextureARB, nullptr);
+    // Nothing is left current outside GPU work.
+    EXPECT_EQ(OGL::Current(), nullptr);
+}
+
+TEST(GPUWidgetGL, AFrameDrawsReadsBackAndClearsForceRepaint)
+{
+    ShownGPUWidget shown(40, 30);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    const auto first = shown.RunFrame(1, 1, [&] {
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const FPoint quad[4] = {{10, 5}, {30, 5}, {30, 25}, {10, 25}};
+        shown.widget->FillQuad(quad, QColor(255, 0, 0));
+    });
+    EXPECT_EQ(first.tests, 1);
+    EXPECT_EQ(first.paints, 1);
+    EXPECT_TRUE(first.forceRepaint);  // a new context paints everything
+    ASSERT_FALSE(first.pixels.isNull());
+    EXPECT_TRUE(pixelNear(first.pixels, 10, 5, 255, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(first.pixels, 29, 24, 255, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(first.pixels, 9, 5, 0, 0, 255, 0));
+    EXPECT_TRUE(pixelNear(first.pixels, 30, 24, 0, 0, 255, 0));
+    EXPECT_TRUE(pixelNear(first.pixels, 10, 25, 0, 0, 255, 0));
+    EXPECT_FALSE(shown.widget->ForceRepaint());
+
+    // No viewport wants to paint: TestPaintGPU only.
+    const auto idle = shown.RunFrame(0, 1);
+    EXPECT_EQ(idle.tests, 1);
+    EXPECT_EQ(idle.paints, 0);
+    EXPECT_FALSE(idle.forceRepaint);
+    EXPECT_EQ(OGL::Current(), nullptr);
+}
+
+TEST(GPUWidgetGL, TheFrameIsSwappedOnlyWhenAViewportAsksToPresent)
+{
+    ShownGPUWidget shown(32, 32);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    // What the X server shows in the widget's window.
+    auto frontPixel = [&] {
+        QCoreApplication::processEvents();
+        return shown.widget->screen()->grabWindow(shown.widget->winId()).toImage();
+    };
+    auto fill = [](float r, float g, float b) {
+        return [=] {
+            glClearColor(r, g, b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        };
+    };
+    shown.RunFrame(1, 1, fill(0, 1, 0));
+    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 0, 255, 0, 0));
+    // Painted but not presented: the screen keeps the green frame.
+    shown.RunFrame(1, 0, fill(1, 0, 0));
+    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 0, 255, 0, 0));
+    shown.RunFrame(1, 1, fill(1, 1, 1));
+    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 255, 255, 255, 0));
+}
+
+TEST(GPUWidgetGL, NestedGPUWorkOfTwoWidgetsRestoresTheOuterContext)
+{
+    ShownGPUWidget a(16, 16);
+    ShownGPUWidget b(16, 16);
+    ASSERT_TRUE(a.widget->IsGPUReady());
+    ASSERT_TRUE(b.widget->IsGPUReady());
+    QOpenGLContext* ca = a.widget->Context()->NativeContext();
+    QOpenGLContext* cb = b.widget->Context()->NativeContext();
+
+    ASSERT_TRUE(a.widget->BeginGPU());
+    ASSERT_TRUE(a.widget->BeginGPU());
+    EXPECT_EQ(QOpenGLContext::currentContext(), ca);
+    ASSERT_TRUE(b.widget->BeginGPU());
+    EXPECT_EQ(QOpenGLContext::currentContext(), cb);
+    EXPECT_EQ(b.widget->CurrentContext(), b.widget->Context());
+    b.widget->EndGPU();
+    // A's frame goes on with its own context current.
+    EXPECT_EQ(QOpenGLContext::currentContext(), ca);
+    EXPECT_EQ(OGL::Current(), a.widget->Context());
+    EXPECT_EQ(b.widget->CurrentContext(), a.widget->Context());
+    a.widget->EndGPU();
+    EXPECT_EQ(QOpenGLContext::currentContext(), ca);
+    a.widget->EndGPU();
+    EXPECT_EQ(OGL::Current(), nullptr);
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    EXPECT_EQ(a.widget->CurrentContext(), nullptr);
+    EXPECT_EQ(a.widget->CurrentCaps(), nullptr);
+}
+
+TEST(GPUWidgetGL, HideReleasesTheContextAndShowMakesANewOne)
+{
+    ShownGPUWidget shown(24, 24);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    QSignalSpy visible(shown.widget.get(), &GPUWidget::VisibleChanged);
+    QSignalSpy cleanup(shown.widget.get(), &GPUWidget::CleanupGPU);
+    bool currentDuringCleanup = false;
+    QObject::connect(shown.widget.get(), &GPUWidget::CleanupGPU, [&](bool onlyVRAM) {
+        currentDuringCleanup = !onlyVRAM && QOpenGLContext::currentContext() != nullptr &&
+                               OGL::Current() == shown.widget->Context();
+    });
+    shown.widget->hide();
+    EXPECT_EQ(shown.widget->Context(), nullptr);
+    ASSERT_EQ(visible.count(), 1);
+    EXPECT_FALSE(visible.at(0).at(0).toBool());
+    EXPECT_EQ(cleanup.count(), 1);
+    EXPECT_TRUE(currentDuringCleanup);
+    EXPECT_EQ(OGL::Current(), nullptr);
+
+    shown.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.widget.get(), 5000));
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    EXPECT_EQ(shown.widget->Context()->resetPending, 2);
+    ASSERT_GE(visible.count(), 2);
+    EXPECT_TRUE(visible.last().at(0).toBool());
+    const auto frame = shown.RunFrame(1, 1, [] {
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    });
+    EXPECT_TRUE(frame.forceRepaint);
+    EXPECT_TRUE(pixelNear(frame.pixels, 3, 3, 255, 0, 255, 0));
+}
+
+TEST(GPUWidgetGL, ResizeToTheSameSizeDoesNotForceARepaint)
+{
+    ShownGPUWidget shown(30, 20);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.RunFrame(1, 1);
+    ASSERT_FALSE(shown.widget->ForceRepaint());
+    QSignalSpy resized(shown.widget.get(), &GPUWidget::ResizeGPU);
+    QResizeEvent same(QSize(30, 20), QSize(30, 20));
+    QCoreApplication::sendEvent(shown.widget.get(), &same);
+    ASSERT_EQ(resized.count(), 1);
+    EXPECT_EQ(resized.at(0).at(0).toInt(), 30);
+    EXPECT_FALSE(shown.widget->ForceRepaint());
+
+    shown.widget->resize(50, 40);
+    QCoreApplication::processEvents();
+    EXPECT_GE(resized.count(), 2);
+    EXPECT_EQ(resized.last().at(0).toInt(), 50);
+    EXPECT_EQ(resized.last().at(1).toInt(), 40);
+    EXPECT_TRUE(shown.widget->ForceRepaint());
+    EXPECT_EQ(shown.widget->PixelFormat().width, 50);
+    EXPECT_EQ(shown.widget->Context()->format.height, 40);
+}
+
+TEST(GPUWidgetGL, ASecondWidgetOnTheScreenDoesNotMeasureAgain)
+{
+    ShownGPUWidget first(8, 8);
+    ASSERT_TRUE(first.widget->IsGPUReady());
+    GPUCaps* caps = first.widget->Caps();
+    caps->renderer = QStringLiteral("kept from the first measurement");
+    ShownGPUWidget second(8, 8);
+    EXPECT_TRUE(second.widget->IsGPUReady());
+    EXPECT_EQ(second.widget->Caps(), caps);
+    EXPECT_EQ(caps->renderer, "kept from the first measurement");
+}
+
+TEST(GPUWidgetGL, GPUWorkFromAnotherThreadIsRefused)
+{
+    ShownGPUWidget shown(8, 8);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    Pelor::GPU::Test::DataViewLogCapture log;
+    bool result = true;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = shown.widget->BeginGPU(); }));
+    thread->start();
+    thread->wait();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(OGL::Current(), nullptr);
+    EXPECT_TRUE(log.criticals().contains("Attempt call GPU function from other thread\n"));
+}
+
+} // namespace GPUWidgetGLTestFile
