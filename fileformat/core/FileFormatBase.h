@@ -116,10 +116,10 @@ public:
     virtual int ChooseDepth(int depth) { return depth; }
     virtual DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) { return channels; }
     // What saving the plane would keep (used, eFeature) and drop (lost,
-    // eLost): colour model, depth, profile and transparency. The metadata
-    // step joins when the document metadata exists.
+    // eLost): colour model, depth, profile, transparency and, when a
+    // metadata object is given, its top-level sections (metadataFeatures).
     virtual void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
-                                   uint32_t& used, uint32_t& lost);
+                                   const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost);
 
     // Loads the first image into the plane and returns its embedded profile
     // (may stay empty), adds the file's metadata sections to `metadata` when
@@ -176,6 +176,16 @@ void StepProgress(DataStorage::ProgressData*& progress);
 // Runs the uniform-tile test on every tile of every channel, so uniform
 // tiles are kept compactly; changes no pixel.
 void CompactPlane(DataStorage::PixelPlane& plane);
+
+// The metadata kinds of the loss analysis (ExifIptc, OtherMetadata or both)
+// from the names of the root's sections, compared case-sensitively: "EXIF",
+// "IPTC" and "XMP" are EXIF/IPTC metadata; "GPS", "TEXT", "STD" and "TMP"
+// (the file-structure data of the last load) count as nothing; any other
+// name, also one that differs from these only in letter case, is other
+// metadata. An "Author" or "Copyright" value (any letter case) in the
+// section "/STD" (found in any letter case) is EXIF/IPTC metadata too. 0 for
+// a null or empty tree.
+uint32_t metadataFeatures(const MetaData::ptr& metadata);
 
 // Whether the plane has an alpha channel that is not uniformly opaque (255,
 // 65535, 1.0); a uniform NaN or a uniform value of another element type

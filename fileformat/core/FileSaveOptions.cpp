@@ -1,8 +1,11 @@
-// The save record's feature words and the release of an unadopted panel.
+// The save record's feature words, the release of an unadopted panel and the
+// disconnection of an adopted one.
 
 #include "fileformat/core/FileSaveOptions.h"
 
 #include "fileformat/core/FileFormatBase.h"
+
+#include <QWidget>
 
 namespace Pelor::Document::FileFormat {
 
@@ -15,8 +18,19 @@ FileSaveOptionsBase::FileSaveOptionsBase(FileFormatBase* format, uint32_t capabi
 
 FileSaveOptionsBase::~FileSaveOptionsBase()
 {
-    if (m_panel && !m_panel->parent())
+    if (!m_panel)
+        return;
+    if (!m_panel->parent()) {
         delete m_panel.data();
+        return;
+    }
+    // A dialog has adopted the panel and keeps it. Its controls edit this set
+    // in place, so from now on they must reach nothing: every connection from
+    // a control to the panel goes, and the panel shows itself disabled.
+    QWidget* panel = m_panel.data();
+    for (QObject* child : panel->findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, panel, nullptr);
+    panel->setEnabled(false);
 }
 
 void FileSaveOptionsBase::setUsed(uint32_t bit, bool used)

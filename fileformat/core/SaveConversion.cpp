@@ -1,6 +1,7 @@
-// The save side of the format interface: the plane-level loss analysis, the
-// hand-over of the plane to the save record, the conversion of the plane to
-// what the format keeps, and the compositing of a dropped alpha over white.
+// The save side of the format interface: the plane-level loss analysis (with
+// the kinds of metadata the document carries), the hand-over of the plane to
+// the save record, the conversion of the plane to what the format keeps, and
+// the compositing of a dropped alpha over white.
 //
 // Edge rules: a plane of zero area, or whose chosen depth is not one of the
 // four standard element types, is not converted (there is nothing a format
@@ -155,8 +156,41 @@ void FlattenAlpha(DataStorage::PixelPlane& plane)
     plane.removeChannel(DataStorage::ChannelId::Alpha);
 }
 
+uint32_t metadataFeatures(const MetaData::ptr& metadata)
+{
+    if (!metadata)
+        return 0;
+    const MetaDataSection::ptr& root = metadata->Root();
+    if (!root || (root->Values().empty() && root->Subsections().empty()))
+        return 0;
+    QList<QByteArray> names;
+    for (const MetaDataSection::ptr& section : root->Subsections())
+        if (section)
+            names.append(section->Name());
+    bool known = false;
+    for (const char* name : {"EXIF", "IPTC", "XMP"})
+        if (names.removeAll(QByteArray(name)) > 0)
+            known = true;
+    names.removeAll(QByteArray("GPS"));
+    names.removeAll(QByteArray("TEXT"));
+    names.removeAll(QByteArray("STD"));
+    // The author and copyright are looked up by path, whose names compare
+    // without regard to case, whether or not the section is spelt "STD".
+    if (!known) {
+        const MetaDataSection::ptr& standard = metadata->GetSection("/STD");
+        known = standard && (standard->HasValue("Author") || standard->HasValue("Copyright"));
+    }
+    names.removeAll(QByteArray("TMP"));
+    uint32_t features = 0;
+    if (!names.isEmpty())
+        features |= OtherMetadata;
+    if (known)
+        features |= ExifIptc;
+    return features;
+}
+
 void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
-                                       uint32_t& used, uint32_t& lost)
+                                       const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost)
 {
     used = 0;
     lost = 0;
@@ -176,6 +210,17 @@ void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, con
         used |= Alpha;
         if (!(caps & Alpha))
             lost |= LostAlpha;
+    }
+    const uint32_t kinds = metadataFeatures(metadata);
+    if (kinds & OtherMetadata) {
+        used |= OtherMetadata;
+        if (!(caps & OtherMetadata))
+            lost |= LostOtherMetadata;
+    }
+    if (kinds & ExifIptc) {
+        used |= ExifIptc;
+        if (!(caps & ExifIptc))
+            lost |= LostExifIptc;
     }
 }
 

@@ -6,8 +6,6 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsBMP;

@@ -2,12 +2,14 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
+#include "app/SignalsBlocker.h"
+#include "gui/widgets/Param.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QIcon>
 #include <QBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 
 // The icon lives in the static library's resources, which a program must
 // register before use.
@@ -49,20 +51,19 @@ QLabel* newPanelHeading(QWidget* parent, const QString& text)
     return label;
 }
 
-QSpinBox* newParameterSpin(QWidget* parent, QBoxLayout* layout, const char* objectName, const QString& caption,
-                           int minimum, int maximum, int value)
+GUI::Param* newParameterWidget(QWidget* parent, QBoxLayout* layout, const char* objectName, const QString& caption,
+                               int minimum, int maximum, int value)
 {
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(caption, parent);
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QLatin1String(objectName));
-    spin->setRange(minimum, maximum);
-    spin->setValue(value);
-    label->setBuddy(spin);
-    row->addWidget(label);
-    row->addWidget(spin, 1);
-    layout->addLayout(row);
-    return spin;
+    auto* param = new GUI::Param(parent);
+    param->setObjectName(QLatin1String(objectName));
+    {
+        const SignalsBlocker quiet(param);
+        param->setText(caption);
+        param->setRange(minimum, maximum);
+        param->setValue(value);
+    }
+    layout->addWidget(param);
+    return param;
 }
 
 void initFeatureBox(QCheckBox* box, FileSaveOptionsBase* set, uint32_t featureBit, uint32_t lostBit)

@@ -21,7 +21,10 @@
 
 class QBoxLayout;
 class QLabel;
-class QSpinBox;
+
+namespace Pelor::GUI {
+class Param;
+}
 
 namespace Pelor::Document::FileFormat {
 
@@ -46,10 +49,11 @@ QCheckBox* newPanelCheckBox(QWidget* parent, const char* objectName, const QStri
 // A bold heading label (weight 75) named "label".
 QLabel* newPanelHeading(QWidget* parent, const QString& text);
 
-// The stand-in for the toolkit's parameter widget: a caption and a spin box
-// (object name objectName) with the range and value, added to layout.
-QSpinBox* newParameterSpin(QWidget* parent, QBoxLayout* layout, const char* objectName, const QString& caption,
-                           int minimum, int maximum, int value);
+// The toolkit's parameter widget (caption, spin box and slider) named
+// objectName, added to layout, with its caption, range and value; setting
+// them reports nothing, so only the user's changes reach the panel's slot.
+GUI::Param* newParameterWidget(QWidget* parent, QBoxLayout* layout, const char* objectName, const QString& caption,
+                               int minimum, int maximum, int value);
 
 void initFeatureBox(QCheckBox* box, FileSaveOptionsBase* set, uint32_t featureBit, uint32_t lostBit);
 

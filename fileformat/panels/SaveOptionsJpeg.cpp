@@ -4,11 +4,11 @@
 
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "gui/widgets/Param.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,8 +36,8 @@ SaveOptionsJpeg::SaveOptionsJpeg(FileSaveOptionsJpeg* options) : m_options(optio
     row->addWidget(m_chProfile);
     row->addWidget(m_chExif);
     box->addLayout(row);
-    m_quality = newParameterSpin(this, box, "Quality", trJpeg("Quality"), 0, 100,
-                                 int(std::min(options->m_quality, 100u)));
+    m_quality = newParameterWidget(this, box, "Quality", trJpeg("Quality"), 0, 100,
+                                   int(std::min(options->m_quality, 100u)));
     QMetaObject::connectSlotsByName(this);
 
     options->LostFeatures();

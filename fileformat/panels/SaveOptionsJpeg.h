@@ -5,8 +5,6 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsJpeg;
@@ -29,7 +27,7 @@ private:
     FileSaveOptionsJpeg* m_options;
     QCheckBox* m_chProfile;
     QCheckBox* m_chExif;
-    QSpinBox* m_quality;
+    GUI::Param* m_quality;
 };
 
 } // namespace Pelor::Document::FileFormat

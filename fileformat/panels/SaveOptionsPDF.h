@@ -4,8 +4,6 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsPDF;

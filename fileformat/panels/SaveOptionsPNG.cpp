@@ -4,11 +4,11 @@
 
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
+#include "gui/widgets/Param.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,7 +42,7 @@ SaveOptionsPNG::SaveOptionsPNG(FileSaveOptionsPNG* options) : m_options(options)
     grid->addWidget(m_chProfile, 1, 0);
     grid->addWidget(m_chResolution, 1, 1);
     box->addLayout(grid);
-    m_compression = newParameterSpin(this, box, "Compression", trPNG("Compression"), 0, 9,
+    m_compression = newParameterWidget(this, box, "Compression", trPNG("Compression"), 0, 9,
                                      std::clamp(options->m_compression, 0, 9));
     QMetaObject::connectSlotsByName(this);
 

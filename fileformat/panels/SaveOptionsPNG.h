@@ -6,8 +6,6 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsPNG;
@@ -34,7 +32,7 @@ private:
     QCheckBox* m_chInterlaced;
     QCheckBox* m_chProfile;
     QCheckBox* m_chResolution;
-    QSpinBox* m_compression;
+    GUI::Param* m_compression;
 };
 
 } // namespace Pelor::Document::FileFormat

@@ -5,8 +5,6 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsTGA;

@@ -2,8 +2,10 @@
 
 #include "fileformat/panels/SaveOptionsTiff.h"
 
+#include "app/SignalsBlocker.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptionsTiff.h"
+#include "gui/widgets/Param.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -114,7 +115,7 @@ SaveOptionsTiff::SaveOptionsTiff(FileSaveOptionsTiff* options) : m_options(optio
 
     auto* qualityBox = new QVBoxLayout;
     qualityBox->setContentsMargins(7, 2, 7, 0);
-    m_jpegQuality = newParameterSpin(this, qualityBox, "jpegQuality", trTiff("JPEG Quality"), 0, 100, 0);
+    m_jpegQuality = newParameterWidget(this, qualityBox, "jpegQuality", trTiff("JPEG Quality"), 0, 100, 0);
     m_jpegQuality->setEnabled(false);
     outer->addLayout(qualityBox);
 
@@ -134,7 +135,10 @@ SaveOptionsTiff::SaveOptionsTiff(FileSaveOptionsTiff* options) : m_options(optio
     (options->m_byteOrder == 0x4D4D ? m_rbMotorola : m_rbIntel)->setChecked(true);
     (options->m_planar != 1 ? m_rbPlanar : m_rbContiguous)->setChecked(true);
     enableCompressions();
-    m_jpegQuality->setValue(int(std::min(options->m_quality, 100u)));
+    {
+        const SignalsBlocker quiet(m_jpegQuality);
+        m_jpegQuality->setValue(int(std::min(options->m_quality, 100u)));
+    }
 
     const struct {
         QRadioButton* button;

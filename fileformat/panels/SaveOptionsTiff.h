@@ -16,8 +16,6 @@
 
 class QButtonGroup;
 class QRadioButton;
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsTiff;
@@ -57,7 +55,7 @@ private:
     QCheckBox* m_chAlpha;
     QCheckBox* m_chExif;
     QCheckBox* m_chProfile;
-    QSpinBox* m_jpegQuality;
+    GUI::Param* m_jpegQuality;
 };
 
 } // namespace Pelor::Document::FileFormat

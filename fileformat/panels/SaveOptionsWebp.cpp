@@ -4,11 +4,11 @@
 
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
+#include "gui/widgets/Param.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,12 +41,12 @@ SaveOptionsWebp::SaveOptionsWebp(FileSaveOptionsWebp* options) : m_options(optio
     m_cbLossless = newPanelCheckBox(this, "cbLossless", trWebp("Lossless"));
     row2->addWidget(m_cbLossless);
     box->addLayout(row2);
-    m_quality = newParameterSpin(this, box, "Quality", trWebp("Quality"), 0, 100,
-                                 int(std::min(options->m_quality, 100u)));
+    m_quality = newParameterWidget(this, box, "Quality", trWebp("Quality"), 0, 100,
+                                   int(std::min(options->m_quality, 100u)));
     connect(m_cbExif, &QCheckBox::clicked, this, &SaveOptionsWebp::OnChbEXIFClicked);
     connect(m_cbIcc, &QCheckBox::clicked, this, &SaveOptionsWebp::OnChbICCClicked);
     connect(m_cbLossless, &QCheckBox::clicked, this, &SaveOptionsWebp::OnChbLosslessClicked);
-    connect(m_quality, qOverload<int>(&QSpinBox::valueChanged), this, &SaveOptionsWebp::OnQualityValueChanged);
+    connect(m_quality, &GUI::Param::valueChanged, this, &SaveOptionsWebp::OnQualityValueChanged);
 
     options->LostFeatures();
     initFeatureBox(m_cbIcc, options, Profile, LostProfile);

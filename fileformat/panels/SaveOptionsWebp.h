@@ -5,8 +5,6 @@
 
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
-class QSpinBox;
-
 namespace Pelor::Document::FileFormat {
 
 class FileSaveOptionsWebp;
@@ -30,7 +28,7 @@ private:
     QCheckBox* m_cbExif;
     QCheckBox* m_cbIcc;
     QCheckBox* m_cbLossless;
-    QSpinBox* m_quality;
+    GUI::Param* m_quality;
 };
 
 } // namespace Pelor::Document::FileFormat

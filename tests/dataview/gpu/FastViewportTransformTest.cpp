@@ -537,6 +537,37 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     EXPECT_EQ(log.criticals().count("Data source destroyed before disconnect from viewport\n"), 1);
 }
 
+// ---- Device pixels ---------------------------------------------------------
+
+TEST(FastViewportDevicePixels, GLViewportFollowsOriginRatioAndWidgetHeight)
+{
+    struct Case {
+        IRect viewport;
+        int widgetHeight;
+        double dpr;
+        IRect box; // x, y, x + w, y + h
+    };
+    const Case cases[] = {
+        {{10, 20, 310, 220}, 400, 2.0, {20, 360, 620, 760}},
+        {{0, 0, 64, 48}, 48, 1.0, {0, 0, 64, 48}},
+        {{32, 0, 64, 48}, 48, 1.0, {32, 0, 64, 48}},
+        {{10, 20, 310, 220}, 400, 1.5, {15, 270, 465, 570}},
+        // Fractional ratios round each edge: 3.75 -> 4, 6.25 -> 6, 12.5 -> 13.
+        {{3, 5, 7, 9}, 10, 1.25, {4, 2, 9, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dpr " << c.dpr);
+        const IRect box = FastViewport::GLViewportBox(c.viewport, c.widgetHeight, c.dpr);
+        EXPECT_EQ(box, c.box);
+        // The reference: device rectangle, then y counted from the bottom.
+        auto r = [&](double v) { return int(std::round(v * c.dpr)); };
+        const int l = r(c.viewport.left), t = r(c.viewport.top), rt = r(c.viewport.right), b = r(c.viewport.bottom);
+        const int hd = r(c.widgetHeight);
+        EXPECT_EQ(box, IRect(l, hd - b, rt, hd - b + (b - t)));
+    }
+    EXPECT_EQ(FastViewport::DeviceRect(IRect(0, 0, 300, 200), IPoint(10, 20), 2.0), IRect(20, 40, 620, 440));
+}
+
 // ---- Settings --------------------------------------------------------------
 
 TEST_F(FastViewportTransform, EachSettingAnnouncesItsNumberOnlyWhenChanged)

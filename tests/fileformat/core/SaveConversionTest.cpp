@@ -208,19 +208,19 @@ TEST(LostPlaneFeatures, ModelDepthProfileAndAlpha)
     uint32_t used = 0xFFFF, lost = 0xFFFF;
 
     GrayFormat gray(0x7);
-    gray.LostPlaneFeatures(PixelPlane(0x1C, -2, ISize(2, 2)), profile, used, lost);
+    gray.LostPlaneFeatures(PixelPlane(0x1C, -2, ISize(2, 2)), profile, {}, used, lost);
     EXPECT_EQ(lost, uint32_t(FF::LostColorModel | FF::LostDepth));
     EXPECT_EQ(used, 0u) << "a changed model uses no profile";
 
     PixelPlane grayAlpha(0x2002, -1, ISize(2, 2));
     const uint8_t clear = 0;
     grayAlpha.channelForWrite(13)->fillRect(IRect(0, 0, 2, 2), &clear);
-    gray.LostPlaneFeatures(grayAlpha, profile, used, lost);
+    gray.LostPlaneFeatures(grayAlpha, profile, {}, used, lost);
     EXPECT_EQ(used, uint32_t(FF::Profile | FF::Alpha));
     EXPECT_EQ(lost, uint32_t(FF::LostProfile));
 
     GrayFormat noAlpha(0x3);
-    noAlpha.LostPlaneFeatures(grayAlpha, {}, used, lost);
+    noAlpha.LostPlaneFeatures(grayAlpha, {}, {}, used, lost);
     EXPECT_EQ(used, uint32_t(FF::Alpha));
     EXPECT_EQ(lost, uint32_t(FF::LostAlpha));
 }
