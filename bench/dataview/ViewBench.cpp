@@ -33,12 +33,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QWindow>
 
 #include <GL/gl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +114,29 @@ LevelPixels halve(const LevelPixels& in)
     return out;
 }
 
+// Whether the X server of a local display (":N" or ":N.S") accepts a
+// connection; Qt ends the process when it cannot reach the display, so the
+// benchmark asks first. Other display names are left to Qt.
+bool displayReachable(const QByteArray& display)
+{
+    if (!display.startsWith(':'))
+        return true;
+    bool ok = false;
+    const int number = display.mid(1).split('.').value(0).toInt(&ok);
+    if (!ok)
+        return false;
+    const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return reached;
+}
+
 // The application, the shown widget and the image, made once.
 struct Scene {
     std::string error;
@@ -126,6 +153,10 @@ Scene& scene()
         auto* scene = new Scene;
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             scene->error = "no X server (DISPLAY is not set): no OpenGL";
+            return scene;
+        }
+        if (!displayReachable(qgetenv("DISPLAY"))) {
+            scene->error = "the X server of DISPLAY does not answer: no OpenGL";
             return scene;
         }
         QLoggingCategory::setFilterRules(QStringLiteral("lib.cmm.critical=false"));
@@ -180,6 +211,44 @@ DPoint panPivot(int64_t n, double zoom)
         return half + 1 + (m < span ? m : 2 * span - m);
     };
     return DPoint(fold(travel, spanX, halfW, kImageW), fold(travel * 0.5, spanY, halfH, kImageH));
+}
+
+// Renders one frame and checks nine pixels of it against the image level
+// drawn at that zoom (level 0 at 1, level 2 at 1/4): the frames timed are
+// frames that show the image. offset: the view's offset (v = zoom * p -
+// offset) in viewport pixels.
+bool frameShowsImage(Scene& s, double zoom, const DPoint& offset)
+{
+    QImage frame;
+    auto c = QObject::connect(s.widget.get(), &GPUWidget::PaintGPU, [&] {
+        frame = QImage(kViewW, kViewH, QImage::Format_RGBA8888);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, kViewW, kViewH, GL_RGBA, GL_UNSIGNED_BYTE, frame.bits());
+        frame = frame.mirrored();
+    });
+    s.widget->RenderFrame();
+    QObject::disconnect(c);
+    if (frame.isNull())
+        return false;
+    const LevelPixels& level = zoom < 0.5 ? s.level2 : s.level0;
+    const double scale = zoom < 0.5 ? zoom * 4 : zoom;
+    const int tolerance = zoom < 0.5 ? 3 : 0;
+    int checked = 0;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const int x = kViewW * i / 4 + 3, y = kViewH * j / 4 + 3;
+            const int lx = int(std::floor((x + 0.5 + offset.x) / scale)), ly = int(std::floor((y + 0.5 + offset.y) / scale));
+            if (lx < 1 || ly < 1 || lx >= level.w - 1 || ly >= level.h - 1)
+                continue;
+            const uint8_t* p = &level.bytes[(size_t(ly) * level.w + lx) * 4];
+            const QRgb got = frame.pixel(x, y);
+            if (std::abs(qRed(got) - p[0]) > tolerance || std::abs(qGreen(got) - p[1]) > tolerance ||
+                std::abs(qBlue(got) - p[2]) > tolerance)
+                return false;
+            ++checked;
+        }
+    return checked > 0;
 }
 
 // ---- Ours: the fast viewport -------------------------------------------
@@ -251,6 +320,11 @@ void PanPelor(benchmark::State& state, double zoom, bool warm)
     ViewportRig rig(s, zoom);
     if (rig.Complete() < 0) {
         state.SkipWithError("the view never completed its uploads");
+        return;
+    }
+    rig.viewport_.SetBackgroundColor(QColor(92, 90, 90));
+    if (!frameShowsImage(s, zoom, rig.viewport_.Offset())) {
+        state.SkipWithError("the viewport's frame does not show the image");
         return;
     }
     const bool fits = kImageW * zoom <= kViewW && kImageH * zoom <= kViewH;
@@ -344,6 +418,11 @@ public:
     }
 
     void SetPivot(const DPoint& pivot) { pivot_ = pivot; }
+    // The view's offset in viewport pixels (v = zoom * p - offset).
+    DPoint Offset() const
+    {
+        return DPoint(std::floor(pivot_.x * zoom_ - kViewW / 2.0), std::floor(pivot_.y * zoom_ - kViewH / 2.0));
+    }
     // The next frame uploads this level rectangle into the resident texture.
     void UploadRegion(const IRect& r) { region_ = r; }
     // The source pixels of the next upload come from here (a region update).
@@ -383,8 +462,8 @@ public:
 
         // v = scale * p - offset on the level, with the image pivot (in
         // level-0 pixels) at the view's centre.
-        const double ox = std::floor(pivot_.x * zoom_ - kViewW / 2.0);
-        const double oy = std::floor(pivot_.y * zoom_ - kViewH / 2.0);
+        const double ox = Offset().x;
+        const double oy = Offset().y;
         IRect visible(int(std::floor(ox / scale_)), int(std::floor(oy / scale_)),
                       int(std::ceil((ox + kViewW) / scale_)), int(std::ceil((oy + kViewH) / scale_)));
         visible = visible.intersected(IRect(0, 0, level_->w, level_->h));
@@ -449,6 +528,10 @@ void PanPlainGL(benchmark::State& state, double zoom, bool warm)
     PlainGLRig rig(s, zoom, warm);
     rig.SetPivot(panPivot(0, zoom));
     s.widget->RenderFrame();
+    if (!frameShowsImage(s, zoom, rig.Offset())) {
+        state.SkipWithError("the plain OpenGL frame does not show the image");
+        return;
+    }
     int64_t n = 0;
     for (auto _ : state) {
         ++n;
