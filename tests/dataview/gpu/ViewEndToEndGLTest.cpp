@@ -16,10 +16,13 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
+#include "tests/cmm/common/Lcms.h"
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dataview/gpu/GLTestSupport.h"
 #include "tests/dataview/gpu/GridImageItem.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -303,7 +306,8 @@ protected:
         return c;
     }
 
-    void expectView(const DPoint& pivot, double zoom, int tolerance)
+    void expectView(const DPoint& pivot, double zoom, int tolerance) { expectView(photo.pixels, pivot, zoom, tolerance); }
+    void expectView(const Pixels& source, const DPoint& pivot, double zoom, int tolerance)
     {
         SCOPED_TRACE(::testing::Message() << "zoom " << zoom << ", pivot " << pivot.x << ", " << pivot.y);
         view(pivot, zoom);
@@ -311,7 +315,7 @@ protected:
             return;
         // The zoom is kept to six decimals.
         EXPECT_NEAR(viewport->ImageZoom(), zoom, 1e-6);
-        const Comparison c = compare(photo.pixels, tolerance);
+        const Comparison c = compare(source, tolerance);
         EXPECT_GT(c.imagePixels, kViewW * kViewH / 20) << "too little of the image was compared";
         EXPECT_EQ(c.mismatches, 0) << c.mismatches << " of " << c.checked << " pixels differ; " << c.first;
     }
@@ -400,6 +404,51 @@ TEST_F(ViewEndToEnd, ARegionUpdateShowsInTheNextFrame)
         EXPECT_TRUE(item->Shows(changed));
     }
     expectView(DPoint(256, 256), 1.0, 0);
+}
+
+// A CMYK photo with its own profile is shown through the transform from
+// that profile to the viewport's monitor profile: Little CMS converts the
+// same source pixels for the comparison.
+TEST_F(ViewEndToEnd, CmykPhotoWithItsProfileShowsThroughTheMonitorTransform)
+{
+    using namespace Pelor::CMM::Test;
+    const CMM::cProfile::ptr_t monitor = viewport->MonitorProfile();
+    ASSERT_TRUE(monitor) << "the viewport has no monitor profile";
+    QByteArray monitorBytes;
+    {
+        QBuffer buffer(&monitorBytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(monitor->SaveToDevice(&buffer));
+    }
+    const QByteArray cmykBytes = makeCmykProfile(2.1);
+    const QByteArray srgbBytes = systemProfileBytes("sRGB.icc");
+    ASSERT_FALSE(cmykBytes.isEmpty());
+    ASSERT_FALSE(srgbBytes.isEmpty());
+    CMM::cProfile::ptr_t cmyk(new CMM::cProfile);
+    ASSERT_TRUE(cmyk->LoadFromMemory(cmykBytes.constData(), cmykBytes.size()));
+
+    // The photo separated into CMYK, then what the monitor should show of it.
+    const size_t n = size_t(photo.pixels.w) * photo.pixels.h;
+    std::vector<uint8_t> separated(n * 4);
+    LcmsProfile lSrgb = lcmsOpen(srgbBytes), lCmyk = lcmsOpen(cmykBytes), lMonitor = lcmsOpen(monitorBytes);
+    ASSERT_TRUE(lSrgb && lCmyk && lMonitor);
+    LcmsTransform toCmyk(cmsCreateTransform(lSrgb.get(), TYPE_RGBA_8, lCmyk.get(), TYPE_CMYK_8,
+                                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    LcmsTransform toMonitor(cmsCreateTransform(lCmyk.get(), TYPE_CMYK_8, lMonitor.get(), TYPE_RGBA_8,
+                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+    ASSERT_TRUE(toCmyk && toMonitor);
+    cmsDoTransform(toCmyk.get(), photo.pixels.rgba.data(), separated.data(), cmsUInt32Number(n));
+    Pixels shown{photo.pixels.w, photo.pixels.h, std::vector<uint8_t>(n * 4, 255)};
+    cmsDoTransform(toMonitor.get(), separated.data(), shown.rgba.data(), cmsUInt32Number(n));
+
+    const PixelFormat format({ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black},
+                             ElementType::UInt8);
+    PixelPlane plane(format, ISize(photo.pixels.w, photo.pixels.h), PixelPlane::ProfilePtr(cmyk));
+    setData(plane, IRect(0, 0, photo.pixels.w, photo.pixels.h), separated.data(), unsigned(photo.pixels.w * 4),
+            format);
+    show(plane);
+    expectView(shown, DPoint(256, 256), 1.0, 2);
+    expectView(shown, DPoint(120.5, 400.5), 4.0, 2);
 }
 
 // The viewport draws its base image with its own image item, without the
