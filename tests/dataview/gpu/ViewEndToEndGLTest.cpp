@@ -14,6 +14,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/ImageWindow.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/cmm/common/Lcms.h"
@@ -42,6 +43,7 @@ using namespace Pelor::GPU;
 using Pelor::GPU::Test::GridImageItem;
 using Pelor::GPU::Test::readPixels;
 using Pelor::GPU::Test::ShownGPUWidget;
+using Pelor::DataView::ImageWindow;
 using Pelor::GPU::Test::ViewportDrawsImages;
 
 constexpr int kViewW = 320;
@@ -160,27 +162,41 @@ class ViewEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shown = std::make_unique<ShownGPUWidget>(kViewW, kViewH);
-        ASSERT_TRUE(shown->exposed);
-        ASSERT_TRUE(shown->widget->IsGPUReady()) << "no usable OpenGL context";
-        // A pre-clear in a colour the view never draws, before the viewport
-        // paints: pixels left undrawn show up in the comparison.
-        preClear = QObject::connect(shown->widget.get(), &GPUWidget::PaintGPU, [] {
+        photo = loadPhoto();
+        ASSERT_EQ(photo.pixels.w, 512) << "the sample photo did not load";
+        makeView();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(gpu->IsGPUReady()) << "no usable OpenGL context";
+        // A pre-clear in a colour the view never draws, after the frame test
+        // and before any paint: pixels left undrawn show up in the comparison.
+        preClear = QObject::connect(gpu, &GPUWidget::TestPaintGPU, [](bool, int*, int*) {
             glDisable(GL_SCISSOR_TEST);
             glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
         });
-        photo = loadPhoto();
-        ASSERT_EQ(photo.pixels.w, 512) << "the sample photo did not load";
-        viewport = std::make_unique<FastViewport>();
-        viewport->SetGPUWidget(shown->widget.get());
+        readBack = QObject::connect(gpu, &GPUWidget::PaintGPU, [this] {
+            const QSize size = gpu->DevicePixelSize();
+            frame = readPixels(size.width(), size.height());
+        });
+    }
+    // A shown GPU widget with one viewport over all of it.
+    virtual void makeView()
+    {
+        shown = std::make_unique<ShownGPUWidget>(kViewW, kViewH);
+        ASSERT_TRUE(shown->exposed);
+        gpu = shown->widget.get();
+        ownViewport = std::make_unique<FastViewport>();
+        viewport = ownViewport.get();
+        viewport->SetGPUWidget(gpu);
         viewport->SetGeometry(IRect(0, 0, kViewW, kViewH));
         viewport->SetBackgroundColor(kBackground);
         viewport->show();
-        readBack = QObject::connect(shown->widget.get(), &GPUWidget::PaintGPU, [this] {
-            const QSize size = shown->widget->DevicePixelSize();
-            frame = readPixels(size.width(), size.height());
-        });
+    }
+    // Pans and zooms the view.
+    virtual void setView(const DPoint& pivot, double zoom)
+    {
+        viewport->SetImagePivotScale(pivot, DPoint(zoom, zoom), false);
     }
     void TearDown() override
     {
@@ -190,9 +206,10 @@ protected:
             viewport->DisconnectAll();
         }
         item.reset();
-        viewport.reset();
         QObject::disconnect(preClear);
         QObject::disconnect(readBack);
+        ownViewport.reset();
+        window.reset();
         pyramid.reset();
         shown.reset();
     }
@@ -202,7 +219,7 @@ protected:
         pyramid = std::make_unique<DataPyramid>(plane);
         pyramid->commitUpdates();
         viewport->ConnectSource(pyramid.get(), DPoint(), 0);
-        shown->widget->RenderFrame();
+        gpu->RenderFrame();
         if (!ViewportDrawsImages(*viewport, pyramid.get())) {
             item = std::make_unique<GridImageItem>(pyramid.get());
             viewport->ConnectDecoration(item.get());
@@ -213,9 +230,9 @@ protected:
     // renders one full frame (the background toggles) and keeps it.
     void view(const DPoint& pivot, double zoom)
     {
-        viewport->SetImagePivotScale(pivot, DPoint(zoom, zoom), false);
+        setView(pivot, zoom);
         for (int i = 0; i < 100; ++i) {
-            shown->widget->RenderFrame();
+            gpu->RenderFrame();
             if (!item || item->Pending() == 0)
                 break;
         }
@@ -225,7 +242,7 @@ protected:
         toggle = !toggle;
         viewport->SetBackgroundColor(toggle ? kBackgroundToggle : kBackground);
         frame = QImage();
-        shown->widget->RenderFrame();
+        gpu->RenderFrame();
         ASSERT_FALSE(frame.isNull()) << "the full frame was not painted";
     }
 
@@ -245,8 +262,9 @@ protected:
         const double s = zoom * std::ldexp(1.0, level);
         const QColor bg = toggle ? kBackgroundToggle : kBackground;
         const ISize size = pyramid->size();
-        for (int y = 0; y < kViewH; ++y)
-            for (int x = 0; x < kViewW; ++x) {
+        const IRect geometry = viewport->Geometry();
+        for (int y = 0; y < geometry.height(); ++y)
+            for (int x = 0; x < geometry.width(); ++x) {
                 const double px = (x + 0.5 + offset.x) / zoom, py = (y + 0.5 + offset.y) / zoom;
                 int expected[3];
                 // One image pixel beyond the image is its frame; skip a band there.
@@ -287,7 +305,7 @@ protected:
                     ++c.imagePixels;
                 }
                 ++c.checked;
-                const QRgb got = frame.pixel(x, y);
+                const QRgb got = frame.pixel(geometry.left + x, geometry.top + y);
                 const int g[3] = {qRed(got), qGreen(got), qBlue(got)};
                 bool ok = true;
                 for (int k = 0; k < 3; ++k)
@@ -316,12 +334,18 @@ protected:
         // The zoom is kept to six decimals.
         EXPECT_NEAR(viewport->ImageZoom(), zoom, 1e-6);
         const Comparison c = compare(source, tolerance);
-        EXPECT_GT(c.imagePixels, kViewW * kViewH / 20) << "too little of the image was compared";
+        // At least half of the pixels the image covers were compared.
+        const double covered = std::min(double(viewport->Geometry().area()),
+                                        zoom * zoom * double(pyramid->size().w) * pyramid->size().h);
+        EXPECT_GT(c.imagePixels, covered / 2) << "too little of the image was compared";
         EXPECT_EQ(c.mismatches, 0) << c.mismatches << " of " << c.checked << " pixels differ; " << c.first;
     }
 
     std::unique_ptr<ShownGPUWidget> shown;
-    std::unique_ptr<FastViewport> viewport;
+    std::unique_ptr<FastViewport> ownViewport;
+    std::unique_ptr<ImageWindow> window;
+    GPUWidget* gpu = nullptr;
+    FastViewport* viewport = nullptr;
     std::unique_ptr<DataPyramid> pyramid;
     std::unique_ptr<GridImageItem> item;
     Photo photo;
@@ -393,10 +417,11 @@ TEST_F(ViewEndToEnd, ARegionUpdateShowsInTheNextFrame)
             std::memcpy(&photo.pixels.rgba[(size_t(y) * 512 + x) * 4], red, 4);
     // One ordinary (partial) frame, then the comparison of the whole view.
     frame = QImage();
-    shown->widget->RenderFrame();
+    gpu->RenderFrame();
     ASSERT_FALSE(frame.isNull()) << "the update asked for no frame";
     const DPoint offset = viewport->Offset();
-    const QRgb inside = frame.pixel(int(250 - offset.x), int(220 - offset.y));
+    const QRgb inside = frame.pixel(viewport->Geometry().left + int(250 - offset.x),
+                                    viewport->Geometry().top + int(220 - offset.y));
     EXPECT_EQ(qRed(inside), 230);
     EXPECT_EQ(qGreen(inside), 10);
     EXPECT_EQ(qBlue(inside), 20);
@@ -451,6 +476,41 @@ TEST_F(ViewEndToEnd, CmykPhotoWithItsProfileShowsThroughTheMonitorTransform)
     expectView(shown, DPoint(120.5, 400.5), 4.0, 2);
 }
 
+// The same view inside an image window: its GPU widget, its main viewport
+// laid out beside the scroll bars, panned and zoomed through the window.
+class ViewEndToEndInWindow : public ViewEndToEnd {
+protected:
+    void makeView() override
+    {
+        Pelor::Test::widgetApplication();
+        window = std::make_unique<ImageWindow>();
+        window->resize(420, 330);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        gpu = window->GPUWidget();
+        viewport = window->MainViewport();
+        ASSERT_TRUE(gpu);
+        ASSERT_TRUE(viewport);
+        window->SetBackgroundColor(kBackground);
+        QApplication::processEvents();
+        ASSERT_GT(viewport->Geometry().width(), 100);
+        ASSERT_GT(viewport->Geometry().height(), 100);
+    }
+    void setView(const DPoint& pivot, double zoom) override { window->SetImagePivotZoom(pivot, zoom, false); }
+};
+
+TEST_F(ViewEndToEndInWindow, PhotoPannedAndZoomedThroughTheWindow)
+{
+    show(photo.plane);
+    ASSERT_TRUE(window->HasImage());
+    EXPECT_EQ(window->BaseImageSize(), ISize(512, 512));
+    expectView(DPoint(200, 220), 1.0, 0);
+    expectView(DPoint(300.5, 100.5), 4.0, 0);
+    expectView(DPoint(256, 256), 0.125, 0);
+    expectView(DPoint(256, 300), 1.0 / 3.0, 2);
+    expectView(DPoint(64.2, 448.7), 32.0, 0);
+}
+
 // The viewport draws its base image with its own image item, without the
 // grid item these tests fall back on.
 TEST_F(ViewEndToEnd, DISABLED_ViewportsOwnImageItemDrawsTheBaseImage)
@@ -459,7 +519,7 @@ TEST_F(ViewEndToEnd, DISABLED_ViewportsOwnImageItemDrawsTheBaseImage)
     viewport->ConnectSource(pyramid.get(), DPoint(), 0);
     viewport->SetImagePivotScale(DPoint(256, 256), DPoint(1, 1), false);
     for (int i = 0; i < 20; ++i)
-        shown->widget->RenderFrame();
+        gpu->RenderFrame();
     EXPECT_TRUE(ViewportDrawsImages(*viewport, pyramid.get()));
 }
 
