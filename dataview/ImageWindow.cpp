@@ -357,6 +357,7 @@ void ImageWindow::RestartTimer(int intervalMs)
     if (deferredTimer_ != 0)
         killTimer(deferredTimer_);
     deferredTimer_ = startTimer(intervalMs);
+    deferredInterval_ = intervalMs;
 }
 
 void ImageWindow::RestartDefferedUpdate(bool clickOperation)
