@@ -489,6 +489,75 @@ TEST_F(ImageWindowDispatch, EnterAndLeaveFollowTheHoveredViewport)
     EXPECT_EQ(tool.named("leave")[0].point, IPoint(0, 0));
 }
 
+TEST_F(ImageWindowDispatch, DoubleClickReachesTheToolUnmasked)
+{
+    window->SetTool(&tool);
+    ImageWindowTestAccess::Hold(*window, 0, 0);
+    key(QEvent::KeyPress, Qt::Key_Space);
+    ImageWindowTestAccess::Hold(*window, Qt::RightButton, 0);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    ASSERT_EQ(window->SuppressedButtons(), int(Qt::RightButton));
+    mouse(QEvent::MouseButtonDblClick, QPoint(20, 30), Qt::RightButton, Qt::RightButton);
+    const auto clicks = tool.named("dblclick");
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].buttons, int(Qt::RightButton));
+    EXPECT_EQ(clicks[0].point, viewPoint(QPoint(20, 30)));
+}
+
+TEST_F(ImageWindowDispatch, LeavingTheViewDuringTheHandIsToldAfterIt)
+{
+    showImage(2000, 2000);
+    window->SetTool(&tool);
+    QCursor::setPos(global(QPoint(100, 100)));
+    ImageWindowTestAccess::Hold(*window, 0, 0);
+    key(QEvent::KeyPress, Qt::Key_Space);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(gpu(), &leave);
+    EXPECT_TRUE(tool.named("leave").empty());
+    EXPECT_EQ(ImageWindowTestAccess::EnterBalance(*window), 0) << "nothing was hovered";
+    // Enter and leave again while the hand holds the view.
+    const QPoint at(50, 50);
+    QEnterEvent enter{QPointF(at), QPointF(at), QPointF(global(at))};
+    QCoreApplication::sendEvent(gpu(), &enter);
+    QCoreApplication::sendEvent(gpu(), &leave);
+    QCoreApplication::sendEvent(gpu(), &leave);
+    EXPECT_EQ(ImageWindowTestAccess::EnterBalance(*window), 0);
+    QCoreApplication::sendEvent(gpu(), &enter);
+    EXPECT_EQ(ImageWindowTestAccess::EnterBalance(*window), 1);
+    EXPECT_TRUE(tool.named("enter").empty());
+    tool.calls.clear();
+    QCursor::setPos(global(QPoint(-50, -50)));
+    QCoreApplication::sendEvent(gpu(), &leave);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    // The cursor is outside: no enter; a move to where it is now.
+    EXPECT_TRUE(tool.named("enter").empty());
+    ASSERT_EQ(tool.named("move").size(), 1u);
+    EXPECT_EQ(tool.named("move")[0].point, viewPoint(QPoint(-50, -50)));
+}
+
+TEST_F(ImageWindowDispatch, PopupsAreCountedAndPassMovesOverTheView)
+{
+    window->SetTool(&tool);
+    QWidget palette(nullptr, Qt::Tool);
+    palette.setGeometry(window->geometry().right() + 50, window->geometry().top(), 80, 80);
+    const int before = window->PopupCount();
+    palette.show();
+    EXPECT_EQ(window->PopupCount(), before + 1);
+    // A move that the palette holds, with the cursor over the view.
+    const QPoint over = global(QPoint(60, 70));
+    QMouseEvent move(QEvent::MouseMove, palette.mapFromGlobal(over), over, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&palette, &move);
+    ASSERT_EQ(QApplication::widgetAt(over), gpu());
+    ASSERT_EQ(tool.named("move").size(), 1u);
+    EXPECT_EQ(tool.named("move")[0].point, viewPoint(QPoint(60, 70)));
+    EXPECT_EQ(window->HoveredViewport(), window->MainViewport());
+    palette.hide();
+    EXPECT_EQ(window->PopupCount(), before);
+    palette.hide();
+    EXPECT_EQ(window->PopupCount(), before);
+}
+
 TEST_F(ImageWindowDispatch, MovesOverTheInnerViewTakeTheFocusUnlessProtected)
 {
     QWidget other;

@@ -556,6 +556,35 @@ TEST_F(ImageWindowBasics, BackgroundColourReachesTheViewport)
 {
     window->SetBackgroundColor(QColor(10, 20, 30));
     EXPECT_EQ(window->MainViewport()->BackgroundColor(), QColor(10, 20, 30));
+    // A style change puts the style's view background back: grey 136 in a
+    // style without one.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "OnStyleChange"));
+    EXPECT_EQ(window->MainViewport()->BackgroundColor(), QColor(136, 136, 136));
+}
+
+TEST_F(ImageWindowBasics, NewBaseImageFillsTheScrollBarsAndIsAnnounced)
+{
+    QSignalSpy announced(window.get(), &ImageWindow::SetBaseImage);
+    showImage(5000, 4000);
+    EXPECT_GE(announced.count(), 1);
+    EXPECT_TRUE(window->HasImage());
+    EXPECT_EQ(window->BaseImageSize(), ISize(5000, 4000));
+    EXPECT_EQ(window->ImageRect(), IRect(0, 0, 5000, 4000));
+    EXPECT_GT(horz()->maximum(), 0);
+    EXPECT_GT(vert()->maximum(), 0);
+    window->MainViewport()->DisconnectAll();
+    EXPECT_FALSE(window->HasImage());
+    EXPECT_EQ(horz()->maximum(), 0);
+    EXPECT_EQ(vert()->maximum(), 0);
+    // Without an image a fit leaves the view as it is: once the empty view
+    // has been announced, nothing more comes.
+    window->Fit2Viewport();
+    ASSERT_TRUE(ImageWindowTestAccess::Fire(*window));
+    QSignalSpy spy(window.get(), &ImageWindow::DefferedUpdate);
+    window->Fit2Viewport();
+    window->Reset();
+    ASSERT_TRUE(ImageWindowTestAccess::Fire(*window));
+    EXPECT_EQ(spy.count(), 0);
 }
 
 } // namespace ImageWindowTestFile
