@@ -10,7 +10,7 @@ namespace Pelor::DataView {
 namespace GridLinesDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kGridTolerance = 1e-6;
 // Minor lines (and, below it, major lines) stay more than this many viewport
 // pixels apart.
 constexpr double kMinimumLineDistance = 5.0;
@@ -28,7 +28,7 @@ double unitSizeInViewport(int unit, double resolution, double zoom, double exten
     if (unitLengthInPixels(unit, resolution, pixels))
         return unit == kUnitPixels ? zoom : pixels * zoom;
     if (unit == kUnitPercent)
-        return extent <= kTolerance ? 1.0 : extent * 0.01;
+        return extent <= kGridTolerance ? 1.0 : extent * 0.01;
     return 1.0;
 }
 
@@ -45,8 +45,8 @@ void linesAlongAxis(bool horizontal, double unitSize, const GridGeometry& grid, 
     double step = unitSize * grid.spacing;
     if (!std::isfinite(step) || !(step > 0))
         return;
-    int parts = 1;
-    step = drawnGridStep(step, grid.subdivisions, parts);
+    int divisions = 1;
+    step = drawnGridStep(step, grid.subdivisions, divisions);
     const double o = lo + originImage * zoom;
     const double k = std::min(std::trunc(originImage * zoom / step), std::trunc(o / step));
     const double first = o - (k + 1) * step - 1;
@@ -64,8 +64,8 @@ void linesAlongAxis(bool horizontal, double unitSize, const GridGeometry& grid, 
     for (double at = first; at < end && count < kMaxLines; at += step, ++count) {
         if (at > lo)
             add(major, at);
-        for (int i = 1; i < parts; ++i) {
-            const double m = at + i * step / parts;
+        for (int i = 1; i < divisions; ++i) {
+            const double m = at + i * step / divisions;
             if (m > lo && m < hi)
                 add(minor, m);
         }
@@ -90,12 +90,12 @@ bool gridSnapStep(const GridGeometry& grid, int axis, double imageExtent, double
     double u = 1.0;
     if (!unitLengthInPixels(grid.unit, resolution, u)) {
         if (grid.unit == kUnitPercent)
-            u = imageExtent <= kTolerance ? 1.0 : imageExtent * 0.01;
+            u = imageExtent <= kGridTolerance ? 1.0 : imageExtent * 0.01;
         else
             u = 1.0;
     }
-    const int parts = std::max(grid.subdivisions, 1);
-    const double s = u * grid.spacing / parts;
+    const int divisions = std::max(grid.subdivisions, 1);
+    const double s = u * grid.spacing / divisions;
     if (!std::isfinite(s) || !(s > 0))
         return false;
     step = s;
@@ -111,18 +111,18 @@ void gridSnapCandidates(double origin, double step, double value, double& first,
     second = origin + (k + 1) * step;
 }
 
-double drawnGridStep(double step, int subdivisions, int& parts)
+double drawnGridStep(double step, int subdivisions, int& divisions)
 {
-    parts = 1;
+    divisions = 1;
     if (!std::isfinite(step) || !(step > 0))
         return step;
     if (step >= kMinimumLineDistance) {
         if (subdivisions >= 1 && step / subdivisions > kMinimumLineDistance) {
-            parts = subdivisions;
+            divisions = subdivisions;
         } else if (subdivisions >= 4) {
             for (int s = subdivisions / 2; s >= 2; --s) {
                 if (subdivisions % s == 0 && step / s > kMinimumLineDistance) {
-                    parts = s;
+                    divisions = s;
                     break;
                 }
             }

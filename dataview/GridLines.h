@@ -42,11 +42,11 @@ struct GridView {
     DRect visibleArea;      // the visible part of the image in viewport coordinates
 };
 
-// How many parts the drawn grid divides a major step of `step` viewport
+// Into how many divisions the drawn grid cuts a major step of `step` viewport
 // pixels into, so that minor lines stay more than 5 pixels apart. Returns
 // the step actually drawn: below 5 pixels it doubles until it reaches 5 (and
 // no minor lines are drawn).
-double drawnGridStep(double step, int subdivisions, int& parts);
+double drawnGridStep(double step, int subdivisions, int& divisions);
 
 // Appends the major and the minor grid lines of one viewport (both lists are
 // cleared first). Nothing is appended when the image does not cover pixels

@@ -14,7 +14,7 @@ namespace {
 constexpr float kAngleTolerance = 1e-6f;
 // Segment ends and parallel differences compare with the single-precision
 // 1e-6 the rest of the view uses.
-constexpr double kTolerance = 1e-6;
+constexpr double kGuidelineTolerance = 1e-6;
 
 bool numberFromText(const QString& text, double& value)
 {
@@ -48,7 +48,7 @@ GuidelineOrientation guidelineOrientation(float angle)
 
 bool isSegmentEmpty(const Guideline& g)
 {
-    return std::fabs(g.x1 - g.x2) <= kTolerance && std::fabs(g.y1 - g.y2) <= kTolerance;
+    return std::fabs(g.x1 - g.x2) <= kGuidelineTolerance && std::fabs(g.y1 - g.y2) <= kGuidelineTolerance;
 }
 
 bool normalizedGuidelineAngle(double degrees, float& angle)
@@ -85,7 +85,7 @@ bool clipSegmentToRect(const DRect& r, DPoint& p0, DPoint& p1)
     double t0 = 0.0;
     double t1 = 1.0;
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(p[i]) <= kTolerance) {
+        if (std::fabs(p[i]) <= kGuidelineTolerance) {
             if (q[i] < 0)
                 return false;
             continue;
@@ -153,17 +153,17 @@ QString GuidelineToString(const Guideline& g)
 
 bool GuidelineFromString(Guideline& out, const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.size() != 3)
+    const QStringList fields = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (fields.size() != 3)
         return false;
     double v = 0;
-    if (!numberFromText(parts[0], v))
+    if (!numberFromText(fields[0], v))
         return false;
     out.x = boundedCoordinate(v);
-    if (!numberFromText(parts[1], v))
+    if (!numberFromText(fields[1], v))
         return false;
     out.y = boundedCoordinate(v);
-    if (!numberFromText(parts[2], v))
+    if (!numberFromText(fields[2], v))
         return false;
     return normalizedGuidelineAngle(v, out.angle);
 }

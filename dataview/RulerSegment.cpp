@@ -16,7 +16,6 @@ namespace Pelor::DataView {
 namespace RulerSegmentDetail {
 namespace {
 
-constexpr int kHorizontal = 1;
 // The alpha of the faint edge.
 constexpr int kFaintAlpha = 85;
 
@@ -32,7 +31,7 @@ using namespace RulerSegmentDetail;
 
 RulerAxis rulerAxis(const GPU::FastViewport& viewport, int orientation, int unit, double origin, double resolution)
 {
-    const bool horizontal = orientation == kHorizontal;
+    const bool horizontal = orientation == Qt::Horizontal;
     const ISize base = viewport.BaseImageSize();
     const ISize view = viewport.ViewportSize();
     double zoom = 1, start = 0, scaledOrigin = origin, extent = horizontal ? view.w : view.h;
@@ -54,7 +53,7 @@ void DrawRulerSegment(QPixmap& pixmap, int orientation, const GPU::FastViewport&
                       const RulersAndGuides& owner, const RulerColors& colors, double resolutionX,
                       double resolutionY)
 {
-    const bool horizontal = orientation == kHorizontal;
+    const bool horizontal = orientation == Qt::Horizontal;
     const double s = Style::uiScale();
     const IPoint origin = owner.Origin();
     const RulerAxis axis = rulerAxis(viewport, orientation, colors.unit, horizontal ? origin.x : origin.y,

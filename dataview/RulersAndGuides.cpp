@@ -2,12 +2,15 @@
 
 #include "app/ProductInfo.h"
 #include "dataview/DataViewLog.h"
+#include "dataview/Ruler.h"
+#include "dataview/ViewUnits.h"
 #include "dataview/gpu/FastViewport.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StylePalette.h"
 #include "gui/style/StyleScaling.h"
 
 #include <QCoreApplication>
+#include <QRect>
 #include <QWidget>
 
 #include <cmath>
@@ -18,7 +21,7 @@ namespace Pelor::DataView {
 namespace RulersAndGuidesDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kGuideDrawTolerance = 1e-6;
 constexpr int kLinesId = 1;
 constexpr int kMinorLinesId = 2;
 // Decoration layers: the pixel grid lowest, grid and guidelines above it,
@@ -62,6 +65,14 @@ RulersAndGuides::RulersAndGuides(QWidget* window, GPU::FastViewport* viewport0, 
     viewports_[1] = viewport1;
     rulerColors_.Init();
     ForgetVisibleRect();
+    if (window) {
+        verticalRuler_ = new Ruler(2, this, window);
+        horizontalRuler_ = new Ruler(1, this, window);
+        corner_ = new CornerWidget(this, window);
+        verticalRuler_->hide();
+        horizontalRuler_->hide();
+        corner_->hide();
+    }
     if (viewport0) {
         SetUpGridDecorations(0);
 
@@ -104,6 +115,11 @@ void RulersAndGuides::SetUpGridDecorations(int index)
 
 RulersAndGuides::~RulersAndGuides()
 {
+    // The rulers and the corner refer to this object: they go with it, unless
+    // the window has taken them already.
+    delete verticalRuler_.data();
+    delete horizontalRuler_.data();
+    delete corner_.data();
     // The decorations die with this object: none may stay connected.
     auto disconnect = [](GPU::FastViewport* v, GPU::Decoration& d) {
         if (v && v->IsConnected(&d))
@@ -201,7 +217,7 @@ void RulersAndGuides::DrawGuidelines(int viewport)
                 updateVisibleSegment(g, r);
             const DPoint a = v->ImageToViewport(DPoint(g.x1, g.y1));
             const DPoint b = v->ImageToViewport(DPoint(g.x2, g.y2));
-            if (std::fabs(a.x - b.x) > kTolerance || std::fabs(a.y - b.y) > kTolerance) {
+            if (std::fabs(a.x - b.x) > kGuideDrawTolerance || std::fabs(a.y - b.y) > kGuideDrawTolerance) {
                 lines.push_back(a);
                 lines.push_back(b);
             }
@@ -287,26 +303,41 @@ void RulersAndGuides::SetSnapPoints(const std::vector<DPoint>& points)
 
 // Origin, resolution, ruler colours.
 
+void RulersAndGuides::RepaintRulers()
+{
+    if (corner_)
+        corner_->update();
+    for (Ruler* r : {verticalRuler_.data(), horizontalRuler_.data()}) {
+        if (r) {
+            r->MarkDirty();
+            r->update();
+        }
+    }
+}
+
 void RulersAndGuides::SetOrigin(const IPoint& origin)
 {
     if (origin == origin_)
         return;
     origin_ = origin;
+    RepaintRulers();
     DrawGrid(0);
     DrawGrid(1);
 }
 
 void RulersAndGuides::SetResolution(const DPoint& pixelsPerInch)
 {
-    // Kept as the document gives it; every use goes through
-    // usableResolution, which turns values that cannot be divided by into 72.
-    if (pixelsPerInch.x == resolution_.x && pixelsPerInch.y == resolution_.y)
-        return;
-    if (!std::isfinite(pixelsPerInch.x) || !(pixelsPerInch.x > 0) || !std::isfinite(pixelsPerInch.y) ||
-        !(pixelsPerInch.y > 0))
+    // A document resolution that cannot be divided by falls back to 72 pixels
+    // per inch, so that rulers, grid and every reader of Resolution() can
+    // divide by it.
+    const DPoint usable = usableResolution(pixelsPerInch);
+    if (!(usable == DPoint(pixelsPerInch.x, pixelsPerInch.y)))
         qCWarning(dataViewLog) << "Document resolution" << pixelsPerInch.x << pixelsPerInch.y
                                << "is not usable: rulers and grid measure with 72 pixels per inch";
-    resolution_ = pixelsPerInch;
+    if (usable == resolution_)
+        return;
+    resolution_ = usable;
+    RepaintRulers();
 }
 
 void RulersAndGuides::SetRulerColors(const RulerColors& colors)
@@ -315,6 +346,76 @@ void RulersAndGuides::SetRulerColors(const RulerColors& colors)
         colors.mouseMark == rulerColors_.mouseMark && colors.unit == rulerColors_.unit)
         return;
     rulerColors_ = colors;
+    RepaintRulers();
+}
+
+void RulersAndGuides::SetRulerUnit(int unit)
+{
+    if (unit == rulerColors_.unit)
+        return;
+    rulerColors_.unit = unit;
+    RepaintRulers();
+}
+
+Ruler* RulersAndGuides::VerticalRuler() const
+{
+    return verticalRuler_.data();
+}
+
+Ruler* RulersAndGuides::HorizontalRuler() const
+{
+    return horizontalRuler_.data();
+}
+
+CornerWidget* RulersAndGuides::Corner() const
+{
+    return corner_.data();
+}
+
+void RulersAndGuides::LayoutRulers(QRect& area)
+{
+    if (!verticalRuler_ || !horizontalRuler_ || !corner_)
+        return;
+    if (!rulersShown_) {
+        verticalRuler_->hide();
+        horizontalRuler_->hide();
+        corner_->hide();
+        return;
+    }
+    const int t = RulerThickness();
+    corner_->setGeometry(QRect(QPoint(area.left(), area.top()), QPoint(area.left() + t - 2, area.top() + t - 2)));
+    horizontalRuler_->setGeometry(
+        QRect(QPoint(area.left() + t - 1, area.top()), QPoint(area.right() - 2, area.top() + t - 1)));
+    area.setTop(area.top() + t);
+    verticalRuler_->setGeometry(
+        QRect(QPoint(area.left(), area.top() - 1), QPoint(area.left() + t - 1, area.bottom() - 2)));
+    area.setLeft(area.left() + t);
+    corner_->show();
+    horizontalRuler_->show();
+    verticalRuler_->show();
+    RepaintRulers();
+    DrawGrid(0);
+    DrawGrid(1);
+    DrawPixelGrid(0);
+    DrawPixelGrid(1);
+    DrawGuidelines(0);
+}
+
+void RulersAndGuides::SetMousePosition(const QPoint& global)
+{
+    for (Ruler* r : {verticalRuler_.data(), horizontalRuler_.data()}) {
+        if (r) {
+            r->SetMousePos(global);
+            r->update();
+        }
+    }
+}
+
+void RulersAndGuides::Retranslate()
+{
+    for (Ruler* r : {verticalRuler_.data(), horizontalRuler_.data()})
+        if (r)
+            r->Retranslate();
 }
 
 int RulersAndGuides::RulerThickness() const
@@ -404,8 +505,10 @@ void RulersAndGuides::DrawPixelGrid(int viewport)
     d.EndUpdate();
 }
 
-void RulersAndGuides::Update(bool /*rulers*/, bool grid, bool pixelGrid, bool guidelines)
+void RulersAndGuides::Update(bool rulers, bool grid, bool pixelGrid, bool guidelines)
 {
+    if (rulers)
+        RepaintRulers();
     if (grid) {
         DrawGrid(0);
         DrawGrid(1);

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+class QPoint;
+class QRect;
 class QWidget;
 
 namespace Pelor::GPU {
@@ -25,6 +27,9 @@ class FastViewport;
 }
 
 namespace Pelor::DataView {
+
+class CornerWidget;
+class Ruler;
 
 // The colours of the rulers and their unit.
 struct RulerColors {
@@ -41,7 +46,8 @@ struct RulerColors {
 
 class RulersAndGuides {
 public:
-    // window: the owner, parent of message boxes; viewport1 may be null.
+    // window: the owner, parent of message boxes and of the rulers and the
+    // corner (made when there is a window); viewport1 may be null.
     // Decorations are connected to the viewports that exist.
     RulersAndGuides(QWidget* window, GPU::FastViewport* viewport0, GPU::FastViewport* viewport1 = nullptr);
     ~RulersAndGuides();
@@ -83,11 +89,34 @@ public:
     // Stores the origin and redraws the grid of both viewports, which is
     // anchored there.
     void SetOrigin(const IPoint& origin);
+    // Values that are not finite or not above 0 become 72 pixels per inch.
     void SetResolution(const DPoint& pixelsPerInch);
     DPoint Resolution() const { return resolution_; }
     void SetRulerColors(const RulerColors& colors);
     void GetRulerColors(RulerColors& colors) const { colors = rulerColors_; }
+    // The rulers' unit (of the colour record); a change repaints them.
+    void SetRulerUnit(int unit);
     int RulerThickness() const;
+
+    // Rulers and corner.
+    // The viewport the rulers graduate.
+    GPU::FastViewport* MainViewport() const { return Viewport(0); }
+    Ruler* VerticalRuler() const;
+    Ruler* HorizontalRuler() const;
+    CornerWidget* Corner() const;
+    void SetRulersVisible(bool visible) { rulersShown_ = visible; }
+    bool RulersVisible() const { return rulersShown_; }
+    // Which ruler started the current guideline drag: 1 the vertical one, 0
+    // the horizontal one.
+    int DraggedRuler() const { return draggedRuler_; }
+    void SetDraggedRuler(int ruler) { draggedRuler_ = ruler; }
+    // Places the rulers and the corner along the top and left of area
+    // (inclusive right and bottom) and takes their room from it; hides them
+    // while rulers are not shown.
+    void LayoutRulers(QRect& area);
+    // The global pointer position for the rulers' mouse marks.
+    void SetMousePosition(const QPoint& global);
+    void Retranslate();
 
     // Grid and pixel grid.
     void DrawGrid(int viewport);
@@ -115,9 +144,11 @@ private:
     SnapScene Scene(const GPU::FastViewport* viewport, int mask) const;
     void ForgetVisibleRect();
     void SetUpGridDecorations(int index);
+    void RepaintRulers();
 
     IPoint origin_;
     DPoint resolution_{72.0, 72.0};
+    int draggedRuler_ = 0;
     QPointer<QWidget> window_;
     QPointer<GPU::FastViewport> viewports_[2];
     DRect visibleRect_;
@@ -127,6 +158,7 @@ private:
     std::vector<DPoint> snapPointsB_;
     int snapTargets_ = kSnapAllTargets;
     bool snapping_ = true;
+    bool rulersShown_ = false;
     bool gridShown_ = false;
     bool pixelGridShown_ = false;
     bool guidelinesShown_ = false;
@@ -145,6 +177,9 @@ private:
     QColor guidelineColor_ = QColor(0, 255, 255);
     int guidelineStipple_ = 0x1ffff;
     RulerColors rulerColors_;
+    QPointer<Ruler> verticalRuler_;
+    QPointer<Ruler> horizontalRuler_;
+    QPointer<CornerWidget> corner_;
     GPU::Decoration gridDecoration_[2];
     GPU::Decoration pixelGridDecoration_[2];
     GPU::Decoration guidelineDecoration_[2];

@@ -9,7 +9,7 @@ namespace Pelor::DataView {
 namespace SnappingDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kSnapEpsilon = 1e-6;
 constexpr double kIndicatorExtension = 50.0;
 
 // The state of one snap while the targets are visited.
@@ -171,8 +171,8 @@ struct SnapRun {
         if (!(m <= t))
             return;
         if (out.lineA.isEmpty()) {
-            out.snapped[0] = std::fabs(ux) > kTolerance ? 1 : 0;
-            out.snapped[1] = std::fabs(uy) > kTolerance ? 1 : 0;
+            out.snapped[0] = std::fabs(ux) > kSnapEpsilon ? 1 : 0;
+            out.snapped[1] = std::fabs(uy) > kSnapEpsilon ? 1 : 0;
         } else if (!(m < t)) {
             return;
         }
@@ -278,7 +278,7 @@ void snapIndicatorLines(const SnapOutcome& o, double zoom, std::vector<DPoint>& 
         return;
     const double ext = kIndicatorExtension / zoom;
     const double shortLine = kSnapTolerance / zoom;
-    if (!o.lineY.isEmpty() && std::fabs(o.lineY.dy - o.ty) <= kTolerance) {
+    if (!o.lineY.isEmpty() && std::fabs(o.lineY.dy - o.ty) <= kSnapEpsilon) {
         double x1 = o.lineY.x1, x2 = o.lineY.x2;
         if (std::fabs(x2 - x1) < shortLine) {
             x1 -= ext;
@@ -287,7 +287,7 @@ void snapIndicatorLines(const SnapOutcome& o, double zoom, std::vector<DPoint>& 
         lines.emplace_back(x1, o.lineY.y1);
         lines.emplace_back(x2, o.lineY.y1);
     }
-    if (!o.lineX.isEmpty() && std::fabs(o.lineX.dx - o.tx) <= kTolerance) {
+    if (!o.lineX.isEmpty() && std::fabs(o.lineX.dx - o.tx) <= kSnapEpsilon) {
         double y1 = o.lineX.y1, y2 = o.lineX.y2;
         if (std::fabs(y2 - y1) < shortLine) {
             y1 -= ext;
@@ -296,7 +296,7 @@ void snapIndicatorLines(const SnapOutcome& o, double zoom, std::vector<DPoint>& 
         lines.emplace_back(o.lineX.x1, y1);
         lines.emplace_back(o.lineX.x1, y2);
     }
-    if (!o.lineA.isEmpty() && std::fabs(o.lineA.dx - o.tx) <= kTolerance && std::fabs(o.lineA.dy - o.ty) <= kTolerance) {
+    if (!o.lineA.isEmpty() && std::fabs(o.lineA.dx - o.tx) <= kSnapEpsilon && std::fabs(o.lineA.dy - o.ty) <= kSnapEpsilon) {
         lines.emplace_back(o.lineA.x1, o.lineA.y1);
         lines.emplace_back(o.lineA.x2, o.lineA.y2);
     }

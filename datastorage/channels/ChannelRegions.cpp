@@ -186,6 +186,22 @@ bool ChannelRegions::subtract(int id, const IRect& rect)
     return false;
 }
 
+bool ChannelRegions::subtract(ChannelSet set, const IRect& rect)
+{
+    bool changed = false;
+    const uint32_t colors = flags_.bits() & kColorMask;
+    if ((set.bits() & kColorMask) != 0 && colors != 0) {
+        int id = 1;
+        while (!(colors & (1u << id)))
+            ++id;
+        changed = subtract(id, rect);
+    }
+    for (int id = kFirstSingle; id <= kLastSingle; ++id)
+        if (set.contains(id))
+            changed = subtract(id, rect) || changed;
+    return changed;
+}
+
 bool ChannelRegions::subtract(int id, const Region& region)
 {
     if (region.isEmpty() || !flags_.contains(id))

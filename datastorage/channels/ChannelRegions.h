@@ -56,6 +56,10 @@ public:
     // Removes an area from the group of a flagged id; true when its region
     // changed. A group left empty loses its bits.
     bool subtract(int id, const IRect& rect);
+    // Removes an area from the colour group when the set holds a colour id
+    // (and the record has colour bits), and from the group of each id
+    // 13..17 of the set that the record flags; true when any region changed.
+    bool subtract(ChannelSet set, const IRect& rect);
     bool subtract(int id, const Region& region);
     // alignToGrid of every non-empty region.
     void alignToGrid(int step, bool clip);

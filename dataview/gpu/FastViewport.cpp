@@ -7,6 +7,7 @@
 #include "dataview/DataViewLog.h"
 #include "dataview/gpu/Decoration.h"
 #include "dataview/gpu/DrawItemWO.h"
+#include "dataview/gpu/RepaintBlocks.h"
 #include "dataview/gpu/SelectionDI.h"
 #include "dataview/gpu/VirtualImage.h"
 #include "gui/style/StylePalette.h"
@@ -46,23 +47,6 @@ DRect widenDegenerate(DRect r)
     if (r.bottom == r.top)
         r.bottom = std::nextafter(r.bottom, std::numeric_limits<double>::infinity());
     return r;
-}
-
-// Whole-pixel conversions: saturated to the int range, NaN as 0.
-int saturateToInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(v);
-}
-
-int roundToInt(double v)
-{
-    return saturateToInt(std::round(v));
 }
 
 // The zoom of a zoom request: with the range test it is clamped to the zoom
@@ -803,7 +787,9 @@ DPoint FastViewport::ViewportToImage(const DPoint& v, const DataPyramid* source)
 IPoint FastViewport::ViewportToImagePixel(const IPoint& v, const DataPyramid* source) const
 {
     const DPoint p = ViewportToImage(DPoint(v.x, v.y), source);
-    return IPoint(FastViewportDetail::saturateToInt(std::trunc(p.x)), FastViewportDetail::saturateToInt(std::trunc(p.y)));
+    // Toward zero, saturated.
+    auto trunc = [](double c) { return c < 0 ? ceilToInt(c) : floorToInt(c); };
+    return IPoint(trunc(p.x), trunc(p.y));
 }
 
 DPoint FastViewport::ViewportLengthToImage(const DPoint& d) const
@@ -826,7 +812,7 @@ DRect FastViewport::ImageRectToViewport(const DRect& r, const DataPyramid* sourc
 IRect FastViewport::ImageRectToViewport(const IRect& r, const DataPyramid* source) const
 {
     const DRect d = ImageRectToViewport(DRect(r.left, r.top, r.right, r.bottom), source);
-    return IRect(FastViewportDetail::roundToInt(d.left), FastViewportDetail::roundToInt(d.top), FastViewportDetail::roundToInt(d.right), FastViewportDetail::roundToInt(d.bottom));
+    return IRect(roundToInt(d.left), roundToInt(d.top), roundToInt(d.right), roundToInt(d.bottom));
 }
 
 DRect FastViewport::ViewportRectToImage(const DRect& v, const DataPyramid* source) const

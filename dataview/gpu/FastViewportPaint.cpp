@@ -13,6 +13,7 @@
 #include "dataview/gpu/Decoration.h"
 #include "dataview/gpu/DrawItemWO.h"
 #include "dataview/gpu/GPUWidget.h"
+#include "dataview/gpu/RepaintBlocks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace Pelor::GPU {
 
@@ -30,39 +32,6 @@ namespace FastViewportPaintDetail {
 namespace {
 
 constexpr int kFrameMs = 32;
-
-int roundHalfAway(double v)
-{
-    const double r = std::round(v);
-    if (!(r == r))
-        return 0;
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(r);
-}
-
-// The parts of outer that inner does not cover: at most four rectangles.
-std::vector<IRect> outsideOf(const IRect& outer, const IRect& inner)
-{
-    std::vector<IRect> parts;
-    const IRect in = outer.intersected(inner);
-    if (in.isEmpty()) {
-        if (!outer.isEmpty())
-            parts.push_back(outer);
-        return parts;
-    }
-    if (in.top > outer.top)
-        parts.emplace_back(outer.left, outer.top, outer.right, in.top);
-    if (in.bottom < outer.bottom)
-        parts.emplace_back(outer.left, in.bottom, outer.right, outer.bottom);
-    if (in.left > outer.left)
-        parts.emplace_back(outer.left, in.top, in.left, in.bottom);
-    if (in.right < outer.right)
-        parts.emplace_back(in.right, in.top, outer.right, in.bottom);
-    return parts;
-}
 
 } // namespace
 } // namespace FastViewportPaintDetail
@@ -453,12 +422,12 @@ void FastViewport::OnPaintGPU()
     const double dpr = widget_->devicePixelRatioF();
     auto toDevice = [&](const IRect& r) {
         const IRect m = r.translated(viewportRect_.left, viewportRect_.top);
-        return IRect(FastViewportPaintDetail::roundHalfAway(m.left * dpr), FastViewportPaintDetail::roundHalfAway(m.top * dpr), FastViewportPaintDetail::roundHalfAway(m.right * dpr),
-                     FastViewportPaintDetail::roundHalfAway(m.bottom * dpr));
+        return IRect(roundToInt(m.left * dpr), roundToInt(m.top * dpr), roundToInt(m.right * dpr),
+                     roundToInt(m.bottom * dpr));
     };
     const IRect vd = toDevice(viewRect_);
     const IRect id = toDevice(imageRect_);
-    const int hd = FastViewportPaintDetail::roundHalfAway(dpr * widget_->height());
+    const int hd = roundToInt(dpr * widget_->height());
     glViewport(vd.left, hd - vd.bottom, vd.width(), vd.height());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -484,8 +453,10 @@ void FastViewport::OnPaintGPU()
             }
         } else {
             glEnable(GL_SCISSOR_TEST);
-            for (const IRect& part : FastViewportPaintDetail::outsideOf(vd, id)) {
-                scissor(part);
+            IRect parts[4];
+            const int n = DataStorage::subtractRect(vd, id, parts);
+            for (int i = 0; i < n; ++i) {
+                scissor(parts[i]);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
             glDisable(GL_SCISSOR_TEST);

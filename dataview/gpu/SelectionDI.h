@@ -1,10 +1,14 @@
 #pragma once
 
 // The outline of a selection mask drawn by a fast viewport as marching ants
-// (render scheme 8). It has no opacity and no other scheme: the setters of
-// both are ignored.
+// (render scheme 8), traced once per mask change and laid out per view in
+// buckets, so that a paint draws only the buckets that meet the changed
+// pixels. It has no opacity and no other scheme: the setters of both are
+// ignored. While its outline is on screen it counts as animated, so the
+// viewport keeps frames coming for the moving pattern.
 
 #include "dataview/gpu/DrawItemWO.h"
+#include "dataview/gpu/MaskOutline.h"
 
 namespace Pelor::GPU {
 
@@ -39,7 +43,9 @@ public:
 
     // The outline's bounding rectangle in mask pixels (empty while no outline
     // has been traced).
-    DRect OutlineBounds() const { return outlineBounds_; }
+    DRect OutlineBounds() const;
+    // Whether the outline was laid out and reported lines at the last paint.
+    bool IsReady() const { return notReady_ == 0; }
 
 private:
     const DataStorage::DataPyramid* source_;
@@ -47,7 +53,7 @@ private:
     DPoint offset_;
     uint8_t visible_ = 1;
     uint8_t notReady_ = 1;
-    DRect outlineBounds_;
+    cMaskOutline outline_;
 };
 
 } // namespace Pelor::GPU

@@ -597,8 +597,7 @@ void cTextureGrid::sCacheEntry::fetchConverted(DataPyramid& pyr, int level, cons
                 setData(plane, part, outBuf, unsigned(part.width() * outSize), copyFormat);
             });
         }
-        for (int k = 0; k < planeFormat.count(); ++k)
-            cl.regions().subtract(planeFormat.id(k), rect);
+        cl.regions().subtract(planeFormat.channelSet(), rect);
     }
     getData(plane, rect, dst, unsigned(dstStride), displayFormat);
 }

@@ -3,6 +3,7 @@
 // format, filters, wrapping, alignment and the mip levels.
 
 #include "dataview/DataViewLog.h"
+#include "dataview/gpu/GLExtensions.h"
 #include "dataview/gpu/MonotoneCache.h"
 #include "dataview/gpu/Texture.h"
 #include "dataview/gpu/TextureContext.h"
@@ -142,7 +143,7 @@ void cTexture::Unlock(sLock& lock)
     const GLclampf priority = 0.9f;
     glPrioritizeTextures(1, &name, &priority);
     if (context.textureRange)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_STORAGE_HINT_APPLE, GL_STORAGE_CACHED_APPLE);
+        glTexParameteri(GL_TEXTURE_2D, kGL_TEXTURE_STORAGE_HINT_APPLE, GLint(kGL_STORAGE_CACHED_APPLE));
     const GLint wrap = t->wrap == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

@@ -44,7 +44,7 @@ public:
 
     // The viewport pixels the item covered at its last preparation.
     const IRect& PaintedBounds() const { return paintedBounds_; }
-    // The last stamp and transaction handed to the item (0 before any).
+    // The last stamp and transaction handed to the item (-1 before any).
     int LastStamp() const { return lastStamp_; }
     int LastTransaction() const { return lastTransaction_; }
 
@@ -59,8 +59,8 @@ private:
     float opacity_;
     uint8_t visible_ = 1;
     IRect paintedBounds_;
-    int lastStamp_ = 0;
-    int lastTransaction_ = 0;
+    int lastStamp_ = -1;
+    int lastTransaction_ = -1;
 };
 
 } // namespace Pelor::GPU

@@ -35,7 +35,7 @@ std::vector<double> positions(const std::vector<DPoint>& list, bool horizontal)
 }
 
 // The lattice a grid anchored at o (viewport pixels) with drawn step s and
-// n parts gives between lo and hi: majors strictly inside (lo, min(end, hi)),
+// n divisions gives between lo and hi: majors strictly inside (lo, min(end, hi)),
 // minors strictly inside (lo, hi) from majors that start before min(end, hi);
 // every line one pixel before its exact place.
 void lattice(double o, double s, int n, double lo, double hi, double end, std::vector<double>& major,
@@ -77,13 +77,13 @@ TEST(GridLines, DrawnStepAndSubdivisions)
         double step;
         int subdivisions;
         double drawn;
-        int parts;
+        int divisions;
     } cases[] = {
         {100, 4, 100, 4},
         {4, 4, 8, 1},       // below 5: doubles, no minor lines
         {0.04 * 100, 4, 8, 1},
         {10, 4, 10, 1},     // 2.5 and 5 are not above 5
-        {20, 6, 20, 3},     // 3.33 no; 6 / 3 = 2 parts of 6.67
+        {20, 6, 20, 3},     // 3.33 no; 6 / 3 = 2 divisions of 6.67
         {12, 3, 12, 1},     // fewer than 4 subdivisions: all or nothing
         {30, 8, 30, 4},     // 3.75 no; 8 / 4 gives 7.5
         {30, 7, 30, 1},     // 7 has no divisor from 3 down to 2
@@ -94,19 +94,19 @@ TEST(GridLines, DrawnStepAndSubdivisions)
         {1, 4, 8, 1},
     };
     for (const Case& c : cases) {
-        int parts = -1;
-        EXPECT_EQ(drawnGridStep(c.step, c.subdivisions, parts), c.drawn) << c.step << " " << c.subdivisions;
-        EXPECT_EQ(parts, c.parts) << c.step << " " << c.subdivisions;
+        int divisions = -1;
+        EXPECT_EQ(drawnGridStep(c.step, c.subdivisions, divisions), c.drawn) << c.step << " " << c.subdivisions;
+        EXPECT_EQ(divisions, c.divisions) << c.step << " " << c.subdivisions;
     }
     // Tiny positive steps double until they reach 5; unusable ones come back.
-    int parts = -1;
-    const double tiny = drawnGridStep(std::numeric_limits<double>::denorm_min(), 4, parts);
+    int divisions = -1;
+    const double tiny = drawnGridStep(std::numeric_limits<double>::denorm_min(), 4, divisions);
     EXPECT_GE(tiny, 5);
     EXPECT_LT(tiny, 10);
-    EXPECT_EQ(drawnGridStep(0, 4, parts), 0);
-    EXPECT_EQ(parts, 1);
-    EXPECT_TRUE(std::isnan(drawnGridStep(kNaN, 4, parts)));
-    EXPECT_EQ(parts, 1);
+    EXPECT_EQ(drawnGridStep(0, 4, divisions), 0);
+    EXPECT_EQ(divisions, 1);
+    EXPECT_TRUE(std::isnan(drawnGridStep(kNaN, 4, divisions)));
+    EXPECT_EQ(divisions, 1);
 }
 
 struct GridCase {
@@ -114,7 +114,7 @@ struct GridCase {
     GridGeometry grid;
     GridView view;
     double stepX, stepY;  // drawn steps, viewport pixels
-    int partsX, partsY;
+    int divisionsX, divisionsY;
 };
 
 GridGeometry geometry(int unit, double spacing, int subdivisions, IPoint origin = {}, DPoint resolution = {72, 72})
@@ -173,14 +173,14 @@ TEST(GridLines, LatticeAnchoredAtTheOrigin)
         const DRect& v = c.view.visibleArea;
         std::vector<double> wantMajor, wantMinor;
         // Horizontal lines.
-        lattice(e.top + c.grid.origin.y * c.view.zoom, c.stepY, c.partsY, e.top, e.bottom, v.bottom, wantMajor,
+        lattice(e.top + c.grid.origin.y * c.view.zoom, c.stepY, c.divisionsY, e.top, e.bottom, v.bottom, wantMajor,
                 wantMinor);
         expectSame(within(positions(major, true), v.top, v.bottom), within(wantMajor, v.top, v.bottom),
                    std::string(c.name) + ": horizontal majors");
         expectSame(within(positions(minor, true), v.top, v.bottom), within(wantMinor, v.top, v.bottom),
                    std::string(c.name) + ": horizontal minors");
         // Vertical lines.
-        lattice(e.left + c.grid.origin.x * c.view.zoom, c.stepX, c.partsX, e.left, e.right, v.right, wantMajor,
+        lattice(e.left + c.grid.origin.x * c.view.zoom, c.stepX, c.divisionsX, e.left, e.right, v.right, wantMajor,
                 wantMinor);
         expectSame(within(positions(major, false), v.left, v.right), within(wantMajor, v.left, v.right),
                    std::string(c.name) + ": vertical majors");
@@ -191,7 +191,7 @@ TEST(GridLines, LatticeAnchoredAtTheOrigin)
         const double cellsY = (v.bottom - v.top) / c.stepY + 4;
         const double cellsX = (v.right - v.left) / c.stepX + 4;
         EXPECT_LE(major.size() / 2.0, cellsX + cellsY) << c.name;
-        EXPECT_LE(minor.size() / 2.0, cellsX * c.partsX + cellsY * c.partsY) << c.name;
+        EXPECT_LE(minor.size() / 2.0, cellsX * c.divisionsX + cellsY * c.divisionsY) << c.name;
         // Every line spans the visible area.
         for (size_t i = 0; i + 1 < major.size(); i += 2) {
             const bool horizontal = major[i].y == major[i + 1].y;

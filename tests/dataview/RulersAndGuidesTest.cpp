@@ -6,8 +6,10 @@
 // list and a resolution that cannot be divided by.
 
 #include "dataview/RulersAndGuides.h"
+#include "dataview/Ruler.h"
 #include "dataview/RulerSegment.h"
 
+#include "app/Units.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/DecoShapes.h"
 #include "dataview/gpu/Decoration.h"
@@ -15,7 +17,10 @@
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/common/TestApplication.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -257,6 +262,11 @@ TEST_F(RulersAndGuidesView, GridLinesInTheDecoration)
     // Inches with a resolution that cannot be divided by: 72 pixels per inch.
     aids->SetOrigin(IPoint(0, 0));
     aids->SetResolution(DPoint(0, kNaN));
+    EXPECT_EQ(aids->Resolution(), DPoint(72, 72));
+    aids->SetResolution(DPoint(-300, 150));
+    EXPECT_EQ(aids->Resolution(), DPoint(72, 150));
+    aids->SetResolution(DPoint(std::numeric_limits<double>::infinity(), kNaN));
+    EXPECT_EQ(aids->Resolution(), DPoint(72, 72));
     aids->SetGridSpacing(1, 4, 1);
     aids->DrawGrid(0);
     EXPECT_EQ(positions(lines(d, 1)->points, false), (std::vector<double>{171, 243}));
@@ -419,6 +429,150 @@ TEST_F(RulersAndGuidesView, RulerSegmentsWithAResolutionThatCannotBeUsed)
     for (int p = 31; p < 400; p += 50)
         EXPECT_TRUE(black(moved.top, p, 11)) << p;
     EXPECT_TRUE(black(moved.left, 11, 101));
+}
+
+TEST_F(RulersAndGuidesView, RulersAndCornerAreLaidOutAlongTheView)
+{
+    Ruler* vertical = aids->VerticalRuler();
+    Ruler* horizontal = aids->HorizontalRuler();
+    CornerWidget* corner = aids->Corner();
+    ASSERT_TRUE(vertical && horizontal && corner);
+    EXPECT_EQ(vertical->Orientation(), 2);
+    EXPECT_EQ(horizontal->Orientation(), 1);
+    EXPECT_EQ(vertical->parentWidget(), widget.get());
+    EXPECT_FALSE(horizontal->isVisibleTo(widget.get()));
+
+    // Not shown: hidden, and the area keeps its room.
+    QRect area(0, 0, 400, 300);
+    aids->LayoutRulers(area);
+    EXPECT_EQ(area, QRect(0, 0, 400, 300));
+    EXPECT_FALSE(corner->isVisibleTo(widget.get()));
+
+    // Shown: 13 pixels each (interface scale 1) along the top and the left.
+    aids->SetRulersVisible(true);
+    aids->LayoutRulers(area);
+    EXPECT_EQ(corner->geometry(), QRect(QPoint(0, 0), QPoint(11, 11)));
+    EXPECT_EQ(horizontal->geometry(), QRect(QPoint(12, 0), QPoint(397, 12)));
+    EXPECT_EQ(vertical->geometry(), QRect(QPoint(0, 12), QPoint(12, 297)));
+    EXPECT_EQ(area, QRect(QPoint(13, 13), QPoint(399, 299)));
+    EXPECT_TRUE(corner->isVisibleTo(widget.get()));
+    EXPECT_TRUE(horizontal->isVisibleTo(widget.get()));
+    EXPECT_TRUE(vertical->isVisibleTo(widget.get()));
+
+    aids->SetRulersVisible(false);
+    QRect again(0, 0, 400, 300);
+    aids->LayoutRulers(again);
+    EXPECT_FALSE(vertical->isVisibleTo(widget.get()));
+}
+
+TEST_F(RulersAndGuidesView, RulerPaintsItsCachedGraduationAndTheMouseMark)
+{
+    Ruler* ruler = aids->HorizontalRuler();
+    ruler->setGeometry(0, 0, 400, 13);
+    ASSERT_TRUE(ruler->IsDirty());
+    const QImage shown = ruler->grab().toImage();
+    EXPECT_FALSE(ruler->IsDirty());
+    // The same as the segment painted directly over the ruler background.
+    RulerColors colors;
+    aids->GetRulerColors(colors);
+    QPixmap expected(400, 13);
+    expected.fill(colors.background);
+    DrawRulerSegment(expected, 1, *viewport, 0, *aids, colors, 72, 72);
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.toImage().convertToFormat(QImage::Format_RGB32));
+
+    // The mouse mark: one column in the mouse-mark colour, over the cache.
+    aids->SetMousePosition(ruler->mapToGlobal(QPoint(77, 3)));
+    const QImage marked = ruler->grab().toImage();
+    for (int y = 0; y < 13; ++y)
+        EXPECT_EQ(marked.pixelColor(77, y), colors.mouseMark) << y;
+    EXPECT_EQ(marked.pixelColor(76, 11), shown.pixelColor(76, 11));
+    // A vertical ruler marks only the y of the mouse position.
+    Ruler* left = aids->VerticalRuler();
+    left->setGeometry(0, 0, 13, 300);
+    aids->SetMousePosition(left->mapToGlobal(QPoint(0, 150)));
+    const QImage leftMarked = left->grab().toImage();
+    EXPECT_EQ(leftMarked.pixelColor(5, 150), colors.mouseMark);
+}
+
+TEST_F(RulersAndGuidesView, UnitMenuOriginAndResolutionMarkTheRulersForRepainting)
+{
+    Ruler* ruler = aids->HorizontalRuler();
+    ruler->setGeometry(0, 0, 400, 13);
+    ruler->grab();
+    ASSERT_FALSE(ruler->IsDirty());
+    for (int i = 0; i < kUnitCount; ++i) {
+        ASSERT_NE(ruler->UnitAction(i), nullptr);
+        EXPECT_EQ(ruler->UnitAction(i)->text(), unitName(i));
+        EXPECT_EQ(ruler->UnitAction(i)->data().toInt(), i);
+    }
+    // The current unit: nothing changes.
+    ruler->UnitAction(0)->trigger();
+    EXPECT_FALSE(ruler->IsDirty());
+    ruler->UnitAction(2)->trigger();
+    EXPECT_TRUE(ruler->IsDirty());
+    EXPECT_TRUE(aids->VerticalRuler()->IsDirty());
+    RulerColors colors;
+    aids->GetRulerColors(colors);
+    EXPECT_EQ(colors.unit, 2);
+
+    ruler->grab();
+    aids->SetResolution(DPoint(300, 300));
+    EXPECT_TRUE(ruler->IsDirty());
+    ruler->grab();
+    aids->SetResolution(DPoint(300, 300));
+    EXPECT_FALSE(ruler->IsDirty());
+
+    // A double click on the corner puts the origin back at (0, 0).
+    aids->SetOrigin(IPoint(5, 7));
+    EXPECT_TRUE(ruler->IsDirty());
+    ruler->grab();
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(aids->Corner(), &click);
+    EXPECT_EQ(aids->Origin(), IPoint(0, 0));
+    EXPECT_TRUE(ruler->IsDirty());
+    ruler->grab();
+    QApplication::sendEvent(aids->Corner(), &click);
+    EXPECT_FALSE(ruler->IsDirty());
+
+    // The rulers go with the object.
+    aids.reset();
+    EXPECT_TRUE(widget->findChildren<Ruler*>().isEmpty());
+    EXPECT_TRUE(widget->findChildren<CornerWidget*>().isEmpty());
+}
+
+TEST_F(RulersAndGuidesView, SecondViewportGetsItsOwnGridAndPixelGrid)
+{
+    aids.reset();
+    FastViewport second;
+    second.SetGPUWidget(widget.get());
+    second.SetGeometry(IRect(0, 0, 200, 300));
+    second.show();
+    second.ConnectSource(image.get(), DPoint(), 0);
+    second.SetImagePivotScale(DPoint(100, 50), DPoint(2, 2), false);
+    ASSERT_TRUE(second.IsVisible());
+    {
+        RulersAndGuides both(widget.get(), viewport.get(), &second);
+        EXPECT_TRUE(second.IsConnected(&both.GridDecoration(1)));
+        EXPECT_TRUE(second.IsConnected(&both.PixelGridDecoration(1)));
+        EXPECT_FALSE(second.IsConnected(&both.GuidelineDecoration()));
+        EXPECT_FALSE(second.IsConnected(&both.SnapIndicator()));
+        both.SetGridVisible(true);
+        both.Update(false, true, false, false);
+        // Viewport 1 at zoom 2: the 400 x 200 image fills x 0 - 200 from
+        // x = 0 (the pivot at the centre, offset 100), majors every 200.
+        const IRect e = second.ImageRectToViewport(IRect(0, 0, 200, 100));
+        const std::vector<DPoint>& major = lines(both.GridDecoration(1), 1)->points;
+        ASSERT_FALSE(major.empty());
+        for (double y : positions(major, true)) {
+            EXPECT_GT(y, e.top);
+            EXPECT_NEAR(std::fmod(y + 1 - e.top, 200.0), 0, 1e-9);
+        }
+        EXPECT_EQ(positions(lines(both.GridDecoration(0), 1)->points, true), (std::vector<double>{199}));
+        const size_t connected = second.Decorations().size();
+        EXPECT_GE(connected, 2u);
+    }
+    EXPECT_TRUE(second.Decorations().empty());
+    second.DisconnectAll();
 }
 
 TEST(RulersAndGuidesAlone, WithoutViewportsEverythingIsRefusedQuietly)

@@ -216,8 +216,8 @@ TEST(Snapping, GridWithBadSettingsOrResolutionNeverDividesByZero)
         EXPECT_FALSE(gridSnapStep(g, 0, 100, step)) << spacing;
     }
     g.spacing = 1;
-    for (int parts : {0, -3}) {
-        g.subdivisions = parts;
+    for (int divisions : {0, -3}) {
+        g.subdivisions = divisions;
         ASSERT_TRUE(gridSnapStep(g, 0, 100, step));
         EXPECT_EQ(step, 72);  // the major lines
     }

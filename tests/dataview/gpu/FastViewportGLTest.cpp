@@ -289,6 +289,47 @@ TEST_F(ViewportGL, PartialFramesDrawOnlyTheChangedPixels)
     v->DisconnectSource(image.get());
 }
 
+TEST_F(ViewportGL, SelectionOutlineIsDrawnAsAntsAroundTheSelectedPixels)
+{
+    FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(0, 128, 0));
+    auto image = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    const uint8_t full = 255;
+    mask->channelForWrite(Pelor::DataStorage::ChannelId::Alpha)->fillRect(IRect(10, 10, 30, 30), &full);
+    mask->commitUpdates();
+    v->ConnectSource(image.get(), DPoint(), 0);
+    v->ConnectSource(mask.get(), DPoint(), 8);
+    runner->AttachReaders();
+    ASSERT_EQ(v->Offset(), DPoint(0, 0));
+    const FrameResult f = runner->Run(QColor(0, 0, 0));
+    ASSERT_TRUE(f.painted);
+    auto isBackground = [&](int x, int y) { return bool(pixelNear(f.pixels, x, y, 0, 128, 0)); };
+    auto isAnt = [&](int x, int y) {
+        return bool(pixelNear(f.pixels, x, y, 255, 255, 255, 8)) || bool(pixelNear(f.pixels, x, y, 0, 0, 0, 8));
+    };
+    // Every side of the square carries the pattern within a pixel of its edge.
+    auto antNear = [&](int x, int y, bool vertical) {
+        for (int d = -1; d <= 1; ++d) {
+            if (vertical ? isAnt(x + d, y) : isAnt(x, y + d))
+                return true;
+        }
+        return false;
+    };
+    for (int t = 12; t < 28; t += 5) {
+        EXPECT_TRUE(antNear(t, 10, false)) << "top at x " << t;
+        EXPECT_TRUE(antNear(t, 29, false)) << "bottom at x " << t;
+        EXPECT_TRUE(antNear(10, t, true)) << "left at y " << t;
+        EXPECT_TRUE(antNear(29, t, true)) << "right at y " << t;
+    }
+    EXPECT_TRUE(isBackground(20, 20));
+    EXPECT_TRUE(isBackground(50, 40));
+    EXPECT_TRUE(isBackground(5, 5));
+    // The ants keep frames coming.
+    EXPECT_EQ(v->PendingRequests(), 1);
+    EXPECT_TRUE(v->RepaintTimerActive());
+    v->DisconnectAll();
+}
+
 TEST_F(ViewportGL, PatternTexturesAreMadeInTheFrameAndReleasedWithTheContext)
 {
     FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(0, 0, 0));

@@ -9,7 +9,10 @@
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 
+#include "cmm/manager/ManagerProfile.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/gpu/SelectionDI.h"
+#include "dataview/gpu/VirtualImage.h"
 #include "tests/common/TestApplication.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
@@ -201,6 +204,40 @@ TEST_F(ShownViewport, HiddenViewportRequestsNothing)
     EXPECT_EQ(viewport->RepaintInterval(), interval);
 }
 
+TEST_F(ShownViewport, MonitorProfileFollowsTheWidgetsScreenAndItsChanges)
+{
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_NE(manager, nullptr);
+    // The screen's profile, or sRGB when the screen has none.
+    const auto screen = manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::ScreenProfileName(widget.get()));
+    const auto expected = screen ? screen : manager->GetProfile(QStringLiteral("*sRGB"));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(viewport->MonitorProfile().get(), expected.get());
+
+    auto image = std::make_unique<DataPyramid>(-1, ISize(50, 50));
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(50, 50));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(), 8);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->LastStamp(), -1);
+
+    // A change of another profile is not ours.
+    const auto lab = manager->GetProfile(QStringLiteral("*Lab"));
+    ASSERT_TRUE(lab);
+    emit manager->ProfileChanged(lab, manager->GetProfile(QStringLiteral("*XYZ")));
+    EXPECT_EQ(viewport->MonitorProfile().get(), expected.get());
+    EXPECT_EQ(item->LastStamp(), -1);
+    // Ours: the profile is taken and the colour-managed items start anew.
+    emit manager->ProfileChanged(lab, viewport->MonitorProfile());
+    EXPECT_EQ(viewport->MonitorProfile().get(), lab.get());
+    EXPECT_EQ(item->LastStamp(), 0);
+
+    viewport->SetGPUWidget(nullptr);
+    EXPECT_FALSE(viewport->MonitorProfile());
+    viewport->DisconnectAll();
+}
+
 // ---- Decorations -------------------------------------------------------------
 
 std::unique_ptr<Decoration> makeDecoration(int layer)
@@ -274,6 +311,100 @@ TEST_F(ShownViewport, DecorationDestroyedWhileConnectedIsLoggedAndDropped)
     QMetaObject::invokeMethod(viewport.get(), "OnTestPaintGPU", Q_ARG(bool, true), Q_ARG(int*, &paints),
                               Q_ARG(int*, &present));
     viewport->DisconnectDecoration(b.get());
+}
+
+// An item with marching ants: it counts as animated and reports no change.
+class AnimatedItem : public Decoration {
+public:
+    bool Prepare(FastViewport*, Pelor::DataStorage::Region&, const IRect&, bool step, int& animated) override
+    {
+        lastStep = step;
+        animated += animatedParts;
+        return animatedParts > 0;
+    }
+    bool Intersects(const Pelor::DataStorage::Region&) const override { return false; }
+    int animatedParts = 1;
+    bool lastStep = false;
+};
+
+void runFrameTest(FastViewport* v, bool force, int& paints, int& present)
+{
+    QMetaObject::invokeMethod(v, "OnTestPaintGPU", Q_ARG(bool, force), Q_ARG(int*, &paints), Q_ARG(int*, &present));
+}
+
+TEST_F(ShownViewport, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 1000));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    AnimatedItem ants;
+    ants.Reset(2, true, 0, 1.0f);
+    viewport->ConnectDecoration(&ants);
+
+    // The pending full repaint makes this frame paint.
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(present, 1);
+    EXPECT_FALSE(viewport->FullRepaintPending());
+
+    // Nothing to redraw, but the ants are animated: a 32 ms frame timer.
+    paints = present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(present, 1);
+    EXPECT_EQ(viewport->PendingRequests(), 1);
+    EXPECT_TRUE(viewport->RepaintTimerActive());
+    EXPECT_EQ(viewport->RepaintInterval(), 32);
+
+    // Without animation the timer stops after the next frame test.
+    ants.animatedParts = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    EXPECT_EQ(viewport->PendingRequests(), 0);
+    EXPECT_FALSE(viewport->RepaintTimerActive());
+
+    // A forced frame repaints the whole viewport.
+    paints = present = 0;
+    runFrameTest(viewport.get(), true, paints, present);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(viewport->FrameRegion().boundingRect(), IRect(0, 0, 400, 400));
+    viewport->DisconnectDecoration(&ants);
+    viewport->DisconnectSource(image.get());
+}
+
+// A 100 x 100 selection mask with the square (20, 30)-(40, 50) selected.
+std::unique_ptr<DataPyramid> squareMask()
+{
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    const uint8_t full = 255;
+    mask->channelForWrite(Pelor::DataStorage::ChannelId::Alpha)->fillRect(IRect(20, 30, 40, 50), &full);
+    mask->commitUpdates();
+    return mask;
+}
+
+TEST_F(ShownViewport, SelectionBoundsAreTheTracedOutlinesMovedAndClippedToTheImage)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    auto mask = squareMask();
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(5, -40), 8);
+    // Nothing traced before the first frame.
+    EXPECT_EQ(viewport->SelectionBounds(), DRect());
+
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), true, paints, present);
+    auto* selection = dynamic_cast<Pelor::GPU::SelectionDI*>(viewport->SourceItem(mask.get()));
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->OutlineBounds(), DRect(20, 30, 40, 50));
+    EXPECT_TRUE(selection->IsReady());
+    // (25, -10)-(45, 10) after the offset, clipped to the 100 x 100 image.
+    EXPECT_EQ(viewport->SelectionBounds(), DRect(25, 0, 45, 10));
+    // The outline keeps the animation going.
+    EXPECT_EQ(viewport->PendingRequests(), 1);
+
+    // A hidden selection has no bounds.
+    viewport->SetSourceVisible(mask.get(), false, false);
+    EXPECT_EQ(viewport->SelectionBounds(), DRect());
+    viewport->DisconnectAll();
 }
 
 // A decoration that reports video memory and records the context current

@@ -7,6 +7,7 @@
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
+#include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataPalette.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -210,6 +211,24 @@ TEST(TextureCacheEntry, SetupAgainFollowsNewChannelsAndStamp)
     e->Setup(43, ChannelSet(kRGB), {});
     EXPECT_EQ(e->textureFormat, 6);
     EXPECT_FALSE(e->hideChannels);
+}
+
+// The out-of-date record of a converted copy loses a fetched rectangle for
+// the colour group and for the alpha-like channels of a set.
+TEST(TextureCacheEntry, ChannelRegionsSubtractASet)
+{
+    ChannelRegions r;
+    r.reset(ChannelSet(C(ChannelId::Blue) | C(ChannelId::Alpha) | C(ChannelId::Mask)), IRect(0, 0, 100, 100));
+    // Red is not flagged, but the colour group is, through Blue.
+    EXPECT_TRUE(r.subtract(ChannelSet(C(ChannelId::Red) | C(ChannelId::Alpha)), IRect(0, 0, 50, 100)));
+    EXPECT_EQ(r.region(ChannelId::Green).boundingRect(), IRect(50, 0, 100, 100));
+    EXPECT_EQ(r.region(ChannelId::Alpha).boundingRect(), IRect(50, 0, 100, 100));
+    EXPECT_EQ(r.region(ChannelId::Mask).boundingRect(), IRect(0, 0, 100, 100));
+    // Emptied groups leave the flags.
+    EXPECT_TRUE(r.subtract(ChannelSet(C(ChannelId::Red) | C(ChannelId::Alpha)), IRect(0, 0, 100, 100)));
+    EXPECT_EQ(r.flags(), ChannelSet(C(ChannelId::Mask)));
+    EXPECT_FALSE(r.subtract(ChannelSet(C(ChannelId::Red)), IRect(0, 0, 100, 100)));
+    EXPECT_FALSE(r.subtract(ChannelSet(C(ChannelId::Mask)), IRect()));
 }
 
 // --- Direct fetches --------------------------------------------------------
@@ -660,6 +679,160 @@ TEST(TextureCacheEntryConvert, IndexedConvertsOnlyThePaletteClampedTo256)
     pal->colors[5] = 0xFF00FF00;
     e->Setup(7, ChannelSet(C(12)), srgb);
     check(*pal);
+}
+
+// --- Every colour model, sample type and alpha through its converter --------
+
+struct ModelCase {
+    const char* name;
+    std::vector<int> colors;
+    int type;
+    bool alpha;
+};
+
+class ConvertedModels : public ::testing::TestWithParam<ModelCase> {};
+
+// The 16-bit sample the converters make of a stored sample.
+uint16_t converterSample(const uint8_t* p, int type, bool lab)
+{
+    switch (type) {
+    case ElementType::UInt8: return uint16_t(*p * (lab ? 256 : 257));
+    case ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return lab ? uint16_t(std::lround(v * 65280.0 / 65535.0)) : v;
+    }
+    default: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return uint16_t(std::lround(double(v) * (lab ? 65280.0 : 65535.0)));
+    }
+    }
+}
+
+TEST_P(ConvertedModels, PixelsReachTheTransformInTheConvertersEncoding)
+{
+    const ModelCase& c = GetParam();
+    const bool lab = c.colors[0] == ChannelId::L;
+    const bool rgb = c.colors[0] == ChannelId::Red;
+    PixelFormat format;
+    for (int id : c.colors)
+        format.append(id, c.type);
+    if (c.alpha)
+        format.append(ChannelId::Alpha, c.type);
+    format = format.withoutBlanks();
+    const ISize size(70, 9);
+    const int n = size.w * size.h * format.count();
+    std::vector<uint8_t> bytes(size_t(n) * size_t(elementTypeSize(c.type)));
+    std::mt19937 gen(21);
+    for (int i = 0; i < n; ++i) {
+        const int ch = i % format.count();
+        // CMYK up to 60 % ink, Lab with moderate a and b: mostly in gamut.
+        const bool cmyk = c.colors[0] == ChannelId::Cyan;
+        double v = std::uniform_real_distribution<double>(0, 1)(gen);
+        if (cmyk && ch < 4)
+            v *= 0.6;
+        if (lab && (ch == 1 || ch == 2))
+            v = 0.35 + 0.3 * v;
+        uint8_t* p = &bytes[size_t(i) * size_t(elementTypeSize(c.type))];
+        if (c.type == ElementType::UInt8)
+            *p = uint8_t(std::lround(v * 255));
+        else if (c.type == ElementType::UInt16) {
+            const uint16_t s16 = uint16_t(std::lround(v * 65535));
+            std::memcpy(p, &s16, 2);
+        } else {
+            const float f = float(v);
+            std::memcpy(p, &f, 4);
+        }
+    }
+    const CMM::cProfile::ptr_t adobe = loadProfile(kAdobe), srgb = loadProfile(kSRGB);
+    auto pyramid = makePyramid(format, size, bytes.data(), rgb ? adobe : CMM::cProfile::ptr_t());
+    EntryPtr e(new Entry(pyramid.get(), pyramid->level(0).presentChannels(ChannelSet(0x1FFEu)), srgb));
+    ASSERT_EQ(e->fetchMode, 1);
+    ASSERT_EQ(e->textureFormat, c.alpha ? 7 : 6);
+    ASSERT_TRUE(e->converter && e->transform);
+    EXPECT_EQ(e->cmmSource, cmmFormatFromPixelFormat(format));
+    const auto out = fetch(*e, IRect(size));
+    const int step = format.pixelSize();
+    std::unique_ptr<Lcms> ref;
+    if (rgb)
+        ref = std::make_unique<Lcms>(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    for (int i = 0; i < size.w * size.h; ++i) {
+        const uint8_t* px = &bytes[size_t(i) * size_t(step)];
+        uint16_t in16[4] = {};
+        for (size_t k = 0; k < c.colors.size(); ++k)
+            in16[k] = converterSample(px + format.offset(int(k)), c.type, lab);
+        uint8_t rgbBytes[3];
+        engineBytes(*e->transform, in16, rgbBytes);
+        expectNear(&out[size_t(i) * 4], rgbBytes, i);
+        if (ref) {
+            ref->bytes(in16, rgbBytes);
+            expectNear(&out[size_t(i) * 4], rgbBytes, i);
+        }
+        if (c.alpha) {
+            const uint16_t a = converterSample(px + format.offset(format.count() - 1), c.type, false);
+            ASSERT_EQ(out[size_t(i) * 4 + 3], (a + 127) / 257) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertedModels,
+    ::testing::Values(ModelCase{"Rgb8", {2, 3, 4}, ElementType::UInt8, false},
+                      ModelCase{"Rgba8", {2, 3, 4}, ElementType::UInt8, true},
+                      ModelCase{"Rgb16", {2, 3, 4}, ElementType::UInt16, false},
+                      ModelCase{"Rgba16", {2, 3, 4}, ElementType::UInt16, true},
+                      ModelCase{"RgbFloat", {2, 3, 4}, ElementType::Float, false},
+                      ModelCase{"RgbaFloat", {2, 3, 4}, ElementType::Float, true},
+                      ModelCase{"Cmyk8", {5, 6, 7, 8}, ElementType::UInt8, false},
+                      ModelCase{"Cmyka8", {5, 6, 7, 8}, ElementType::UInt8, true},
+                      ModelCase{"Cmyk16", {5, 6, 7, 8}, ElementType::UInt16, false},
+                      ModelCase{"Cmyka16", {5, 6, 7, 8}, ElementType::UInt16, true},
+                      ModelCase{"CmykFloat", {5, 6, 7, 8}, ElementType::Float, false},
+                      ModelCase{"CmykaFloat", {5, 6, 7, 8}, ElementType::Float, true},
+                      ModelCase{"Lab8", {9, 10, 11}, ElementType::UInt8, false},
+                      ModelCase{"Laba8", {9, 10, 11}, ElementType::UInt8, true},
+                      ModelCase{"Lab16", {9, 10, 11}, ElementType::UInt16, false},
+                      ModelCase{"Laba16", {9, 10, 11}, ElementType::UInt16, true},
+                      ModelCase{"LabFloat", {9, 10, 11}, ElementType::Float, false},
+                      ModelCase{"LabaFloat", {9, 10, 11}, ElementType::Float, true}),
+    [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+
+TEST(TextureCacheEntryConvert, CoarserLevelsShowTheirOwnPixels)
+{
+    const CMM::cProfile::ptr_t adobe = loadProfile(kAdobe), srgb = loadProfile(kSRGB);
+    const ISize size(260, 140);
+    const auto px = randomSamples<uint8_t>(size_t(size.w * size.h * 4), 31, 255);
+    const PixelFormat rgba({R, G, B, A}, ElementType::UInt8);
+    auto pyramid = makePyramid(rgba, size, px.data(), adobe);
+    ASSERT_GE(pyramid->levelCount(), 2);
+    EntryPtr direct(new Entry(pyramid.get(), ChannelSet(kRGB), {}));
+    EntryPtr converted(new Entry(pyramid.get(), ChannelSet(kRGB), srgb));
+    ASSERT_EQ(direct->fetchMode, 0);
+    ASSERT_EQ(converted->fetchMode, 1);
+    // Level 1, read here through the pyramid as red, green, blue, alpha.
+    DataPyramid::Level& l1 = pyramid->level(1);
+    const IRect rect(10, 5, l1.size().w, l1.size().h);
+    std::vector<uint8_t> level(size_t(rect.width() * rect.height() * 4));
+    l1.getData(rect, level.data(), unsigned(rect.width() * 4), rgba);
+    std::vector<uint8_t> a(level.size()), b(level.size());
+    ASSERT_TRUE(direct->GetData(1, rect, a.data(), rect.width() * 4));
+    ASSERT_TRUE(converted->GetData(1, rect, b.data(), rect.width() * 4));
+    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    for (int i = 0; i < rect.width() * rect.height(); ++i) {
+        const uint8_t* s = &level[size_t(i) * 4];
+        ASSERT_EQ(a[size_t(i) * 4 + 0], s[2]);
+        ASSERT_EQ(a[size_t(i) * 4 + 1], s[1]);
+        ASSERT_EQ(a[size_t(i) * 4 + 2], s[0]);
+        ASSERT_EQ(a[size_t(i) * 4 + 3], s[3]);
+        const uint16_t in16[3] = {uint16_t(s[0] * 257), uint16_t(s[1] * 257), uint16_t(s[2] * 257)};
+        uint8_t rgb[3];
+        ref.bytes(in16, rgb);
+        expectNear(&b[size_t(i) * 4], rgb, i);
+        ASSERT_EQ(b[size_t(i) * 4 + 3], s[3]);
+    }
+    // A level the pyramid does not have is refused.
+    EXPECT_FALSE(direct->GetData(pyramid->levelCount(), rect, a.data(), rect.width() * 4));
 }
 
 } // namespace TextureCacheEntryTestFile

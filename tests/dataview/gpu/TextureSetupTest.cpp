@@ -237,6 +237,24 @@ TEST(TextureLock, PartOfASharedUniformTextureIsNotWritten)
     TextureHeap::Release(lock.data);
 }
 
+TEST(TextureLock, EmptyRectangleLocksAndUploadsNothing)
+{
+    const ScopedTextureContext scope(textureContextWith());
+    cTexture t;
+    t.Setup(16, 16, TextureBGRA8, 1, false, 0, 0);
+    fakeName(t);
+    cTexture::sLock lock;
+    ASSERT_TRUE(t.LockRect(lock, IRect(5, 5, 5, 9), 1));
+    EXPECT_EQ(lock.stride, 0);
+    EXPECT_EQ(lock.flag, 0);
+    EXPECT_NE(lock.data, nullptr);
+    cTexture::Unlock(lock);
+    EXPECT_EQ(lock.data, nullptr);
+    EXPECT_EQ(lock.texture, nullptr);
+    EXPECT_TRUE(t.IsCreated());
+    EXPECT_TRUE(heapIdle());
+}
+
 TEST(TextureLock, WholeLockWithUniformTestStartsFromAFreshName)
 {
     const ScopedTextureContext scope(textureContextWith());

@@ -134,10 +134,10 @@ void uploadRect(cTexture& t, const IRect& r, const Bytes& bytes)
 }
 
 // Writes the rectangle's bytes into a whole-texture image.
-void paste(Bytes& image, int width, int bpp, const IRect& r, const Bytes& part)
+void paste(Bytes& image, int width, int bpp, const IRect& r, const Bytes& patch)
 {
     for (int y = 0; y < r.height(); ++y)
-        std::memcpy(&image[size_t(((r.top + y) * width + r.left) * bpp)], &part[size_t(y * r.width() * bpp)],
+        std::memcpy(&image[size_t(((r.top + y) * width + r.left) * bpp)], &patch[size_t(y * r.width() * bpp)],
             size_t(r.width() * bpp));
 }
 
@@ -271,10 +271,10 @@ TEST_F(TextureUpload, SubRectangleReplacesOnlyItsTexels)
         uploadWhole(t, image);
         const GLuint name = t.Name();
         const IRect r(3, 2, 11, 7);
-        const Bytes part = randomBytes(size_t(r.width() * r.height() * bpp), 41);
-        uploadRect(t, r, part);
+        const Bytes patch = randomBytes(size_t(r.width() * r.height() * bpp), 41);
+        uploadRect(t, r, patch);
         EXPECT_EQ(t.Name(), name); // the GL storage is reused
-        paste(image, 16, bpp, r, part);
+        paste(image, 16, bpp, r, patch);
         EXPECT_EQ(readLevel(name, 0, format), image) << "format " << format;
     }
 }
@@ -318,9 +318,9 @@ TEST_F(TextureUpload, SubRectangleUpdateRebuildsEveryMipLevelFromTheWholeLevel)
         Bytes image = randomBytes(size_t(32 * 32 * bpp), 60);
         uploadWhole(t, image);
         const IRect r(10, 10, 20, 20);
-        const Bytes part = randomBytes(size_t(r.width() * r.height() * bpp), 61);
-        uploadRect(t, r, part);
-        paste(image, 32, bpp, r, part);
+        const Bytes patch = randomBytes(size_t(r.width() * r.height() * bpp), 61);
+        uploadRect(t, r, patch);
+        paste(image, 32, bpp, r, patch);
         EXPECT_EQ(readLevel(t.Name(), 0, format), image);
         int w = 32, h = 32;
         Bytes level = image;
