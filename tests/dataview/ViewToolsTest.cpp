@@ -6,6 +6,7 @@
 // double-precision model of the view mapping, and rubber-band fits.
 
 #include "dataview/AbstractTool.h"
+#include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/MultiViewport.h"
 #include "dataview/RulersAndGuides.h"
@@ -1014,5 +1015,96 @@ TEST_F(ToolView, WheelNudgesTheSnappedBandCorner)
     EXPECT_FALSE(consumed);
     tool.Detach();
 }
+
+// ---------------------------------------------------------------------------
+// Tools set on an image window
+
+namespace ViewToolsWindowFile {
+
+using Pelor::DataView::ImageWindow;
+
+class ToolWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        window = std::make_unique<ImageWindow>();
+        window->resize(900, 700);
+        window->show();
+        image = std::make_unique<DataPyramid>(-1, ISize(20000, 20000));
+        window->MainViewport()->ConnectSource(image.get(), DPoint(), 0);
+    }
+    void TearDown() override
+    {
+        window->SetTool(nullptr);
+        window->MainViewport()->DisconnectAll();
+        window.reset();
+        image.reset();
+    }
+    std::unique_ptr<ImageWindow> window;
+    std::unique_ptr<DataPyramid> image;
+};
+
+TEST_F(ToolWindow, SetToolAttachesAndTheToolDrivesTheWindow)
+{
+    ASSERT_TRUE(window->HasImage());
+    window->SetImagePivotZoom(DPoint(10000, 10000), 2.0, false);
+    Pelor::GPU::GPUWidget* widget = window->GPUWidget();
+    widget->setCursor(Qt::IBeamCursor);
+    const int depth = widget->CursorStackDepth();
+
+    MoveTool tool;
+    window->SetTool(&tool);
+    EXPECT_EQ(tool.Window(), window.get());
+    EXPECT_EQ(tool.MainViewport(), window->MainViewport());
+    EXPECT_EQ(tool.ActiveViewport(), window->ActiveViewport());
+    EXPECT_TRUE(tool.OwnsCursor());
+    EXPECT_EQ(widget->CursorStackDepth(), depth + 1);
+    EXPECT_NE(widget->cursor().shape(), Qt::IBeamCursor) << "the open hand";
+
+    bool consumed = false;
+    tool.OnMousePress(IPoint(100, 100), kLeft, 0, kLeft, &consumed, 0, nullptr);
+    tool.OnMouseMove(IPoint(140, 80), kLeft, 0, &consumed, 0, nullptr);
+    tool.OnMouseRelease(IPoint(140, 80), 0, 0, kLeft, &consumed, 0, nullptr);
+    EXPECT_TRUE(consumed);
+    EXPECT_NEAR(window->ImagePivot().x, 10000 - 20, 0.25);
+    EXPECT_NEAR(window->ImagePivot().y, 10000 + 10, 0.25);
+
+    // A zoom step through the window keeps the point under the cursor.
+    tool.OnKeyPress(Qt::Key_Control, 0, false, &consumed, 0);
+    const DPoint under = window->ViewportToImage(DPoint(300, 200));
+    tool.OnMousePress(IPoint(300, 200), kLeft, 0, kLeft, &consumed, 0, nullptr);
+    tool.OnMouseRelease(IPoint(300, 200), 0, 0, kLeft, &consumed, 0, nullptr);
+    EXPECT_EQ(window->ImageZoom(), 3.0);
+    const DPoint v = window->ImageToViewport(under);
+    EXPECT_NEAR(v.x, 300, 0.5 + 1e-9);
+    EXPECT_NEAR(v.y, 200, 0.5 + 1e-9);
+
+    // Another tool: the old one is detached and the cursor given back.
+    window->SetTool(nullptr);
+    EXPECT_EQ(tool.Window(), nullptr);
+    EXPECT_EQ(widget->CursorStackDepth(), depth);
+    EXPECT_EQ(widget->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(ToolWindow, SnappingGoesThroughTheWindowsGuides)
+{
+    window->SetImagePivotZoom(DPoint(400, 300), 1.0, false);
+    std::vector<Guideline> list(1);
+    list[0].y = 120;
+    list[0].angle = 0;
+    window->RulersAndGuides()->SetGuidelines(list);
+    window->RulersAndGuides()->SetGuidelinesVisible(true);
+    ZoomTool tool;
+    window->SetTool(&tool);
+    ASSERT_TRUE(tool.CanSnap());
+    DPoint p(300, 118);
+    EXPECT_EQ(tool.SnapPoint(p), DPoint(0, 2));
+    EXPECT_NE(tool.Snapped()[1], 0);
+    tool.HideSnapIndicator();
+    EXPECT_FALSE(window->RulersAndGuides()->SnapIndicator().IsShown());
+}
+
+} // namespace ViewToolsWindowFile
 
 } // namespace ViewToolsTestFile
