@@ -352,8 +352,14 @@ TEST_F(ImageWindowDispatch, ButtonPressedDuringTheHandStaysHiddenFromTheTool)
     ASSERT_TRUE(window->IsInternalAssistantActive());
     // The hand drags with the left button; the tool sees none of it.
     ImageWindowTestAccess::Hold(*window, Qt::LeftButton, 0);
+    window->SetImagePivotZoom(DPoint(1000, 1000), 2.0, false);
+    const DPoint pivot = window->ImagePivot();
+    const double zoom = window->ImageZoom();
     mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(140, 120), Qt::NoButton, Qt::LeftButton);
+    // The hand pulled the image along with the cursor.
+    EXPECT_NEAR(window->ImagePivot().x, pivot.x - 40 / zoom, 1.0 / zoom);
+    EXPECT_NEAR(window->ImagePivot().y, pivot.y - 20 / zoom, 1.0 / zoom);
     QCursor::setPos(global(QPoint(140, 120)));
     EXPECT_TRUE(tool.named("press").empty());
     EXPECT_TRUE(tool.named("move").empty());
