@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QTest>
@@ -562,6 +563,30 @@ TEST_F(ImageWindowDispatch, PopupsAreCountedAndPassMovesOverTheView)
     EXPECT_EQ(window->PopupCount(), before);
     palette.hide();
     EXPECT_EQ(window->PopupCount(), before);
+}
+
+TEST_F(ImageWindowDispatch, AltReleasedInTheMenuBarReachesTheTool)
+{
+    window->SetTool(&tool);
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("File"));
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    bar.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar.hasFocus());
+    gpu()->clearFocus();
+    ASSERT_NE(window->focusWidget(), gpu());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(&bar, &release);
+    ASSERT_EQ(tool.named("keyrelease").size(), 1u);
+    EXPECT_EQ(tool.named("keyrelease")[0].button, int(Qt::Key_Alt));
+    EXPECT_NE(window->focusWidget(), gpu()) << "the tool left the key: the focus stays";
+    // A tool that takes it gives the view its focus back.
+    tool.consumeKeys = true;
+    QCoreApplication::sendEvent(&bar, &release);
+    EXPECT_EQ(tool.named("keyrelease").size(), 2u);
+    EXPECT_EQ(window->focusWidget(), gpu());
 }
 
 TEST_F(ImageWindowDispatch, MovesOverTheInnerViewTakeTheFocusUnlessProtected)
