@@ -251,7 +251,7 @@ void OGL::MakeCurrent()
     }
     if (detached)
         view_ = nullptr;
-    QSurface* surface = view_ ? static_cast<QSurface*>(view_) : offscreen_.get();
+    QSurface* surface = view_ ? static_cast<QSurface*>(view_.data()) : offscreen_.get();
     if (!surface || !nativeContext_->makeCurrent(surface)) {
         // The window is gone or refuses: fall back to the private surface.
         view_ = nullptr;
@@ -295,6 +295,7 @@ void OGL::Flush()
         nativeContext_->makeCurrent(window);
     }
     nativeContext_->swapBuffers(window);
+    ++swaps_;
 }
 
 void OGL::ClearDrawable()
