@@ -244,6 +244,7 @@ private:
     std::unique_ptr<TabletTracker> tabletTracker_;
     PenState defaultPen_;
     int deferredTimer_ = 0;
+    int deferredInterval_ = 0;
     bool scrollDragging_ = false;
     bool hasLastState_ = false;
     DPoint lastScale_;

@@ -371,6 +371,54 @@ TEST_F(ShownViewport, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
     viewport->DisconnectSource(image.get());
 }
 
+TEST_F(ShownViewport, SourceNotificationsReachTheItemAndAskForRepaints)
+{
+    auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 1000));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    int paints = 0, present = 0;
+    runFrameTest(viewport.get(), false, paints, present);
+    ASSERT_FALSE(viewport->FullRepaintPending());
+
+    // A change of pixels: the item hears the transaction; no full repaint.
+    emit image->Updated(42);
+    EXPECT_EQ(item->LastTransaction(), 42);
+    EXPECT_FALSE(viewport->FullRepaintPending());
+    // Palette or profile: the item starts anew and everything is repainted.
+    emit image->ProfileChanged(77);
+    EXPECT_EQ(item->LastStamp(), 77);
+    EXPECT_TRUE(viewport->FullRepaintPending());
+    emit image->PaletteChanged(78);
+    EXPECT_EQ(item->LastStamp(), 78);
+    // Rebuilt: the base image is announced again.
+    QSignalSpy base(viewport.get(), &FastViewport::SetBaseImage);
+    emit image->Recreated(79);
+    EXPECT_EQ(item->LastStamp(), 79);
+    EXPECT_EQ(base.count(), 1);
+
+    // The navigator's sources repaint half a second later.
+    emit widget->VisibleChanged(false);
+    ASSERT_FALSE(viewport->RepaintTimerActive());
+    viewport->setObjectName(QString::fromLatin1(FastViewport::kNavigatorName));
+    emit image->Updated(43);
+    EXPECT_TRUE(viewport->RepaintTimerActive());
+    EXPECT_EQ(viewport->RepaintInterval(), 500);
+
+    // Senders that are no connected pyramid are logged and ignored.
+    DataViewLogCapture log;
+    QMetaObject::invokeMethod(viewport.get(), "SourceUpdated", Q_ARG(int, 1));
+    QMetaObject::invokeMethod(viewport.get(), "SourceRecreated", Q_ARG(int, 1));
+    EXPECT_TRUE(log.warnings().contains("Can't determine updated source sender\n"));
+    EXPECT_TRUE(log.warnings().contains("Can't determine recreated source sender\n"));
+    DataPyramid stranger(-1, ISize(10, 10));
+    QObject::connect(&stranger, SIGNAL(Updated(int)), viewport.get(), SLOT(SourceUpdated(int)));
+    emit stranger.Updated(5);
+    EXPECT_TRUE(log.warnings().contains("Data source not connected to this viewport\n"));
+    EXPECT_EQ(item->LastTransaction(), 43);
+    viewport->DisconnectSource(image.get());
+}
+
 // A 100 x 100 selection mask with the square (20, 30)-(40, 50) selected.
 std::unique_ptr<DataPyramid> squareMask()
 {

@@ -3,13 +3,17 @@
 // current-context stack with real contexts.
 
 #include "dataview/gpu/GPUWidget.h"
+#include "dataview/gpu/Texture.h"
 #include "tests/dataview/gpu/GLTestSupport.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace GPUWidgetGLTestFile {
 
@@ -198,6 +202,129 @@ TEST(GPUWidgetGL, GPUWorkFromAnotherThreadIsRefused)
     EXPECT_FALSE(result);
     EXPECT_EQ(OGL::Current(), nullptr);
     EXPECT_TRUE(log.criticals().contains("Attempt call GPU function from other thread\n"));
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, UpdateRequestsAndExposuresRenderFrames)
+{
+    ShownGPUWidget shown(20, 20);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    QTest::qWait(100);  // the paints of the first exposure are done
+    int tests = 0;
+    QObject::connect(shown.widget.get(), &GPUWidget::TestPaintGPU, [&](bool, int*, int*) { ++tests; });
+    QTest::qWait(100);
+    ASSERT_EQ(tests, 0);
+    shown.widget->RequestUpdate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
+    tests = 0;
+    shown.widget->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+// A uniform texture made in the widget's context: it lands in the context's
+// uniform-texture cache.
+void makeUniformTexture(cTexture& texture)
+{
+    ASSERT_TRUE(texture.Setup(8, 8, 7, 1, false, 0, 0));
+    cTexture::sLock lock;
+    ASSERT_TRUE(texture.Lock(lock, 1));
+    std::memset(lock.data, 0x7F, size_t(lock.stride) * 8);
+    cTexture::Unlock(lock);
+}
+
+TEST(GPUWidgetGL, DestroyingAShownWidgetCleansItsContextUp)
+{
+    Pelor::GPU::Test::DataViewLogCapture log;
+    {
+        ShownGPUWidget shown(16, 16);
+        ASSERT_TRUE(shown.widget->IsGPUReady());
+        QSignalSpy cleanup(shown.widget.get(), &GPUWidget::CleanupGPU);
+        ASSERT_TRUE(shown.widget->BeginGPU());
+        cTexture texture;
+        makeUniformTexture(texture);
+        ASSERT_NE(shown.widget->Context()->monotoneCache, nullptr);
+        EXPECT_FALSE(shown.widget->Context()->monotoneCache->IsEmpty());
+        texture.ReleaseGPU();
+        shown.widget->EndGPU();
+        shown.widget.reset();
+        EXPECT_EQ(cleanup.count(), 1);
+    }
+    EXPECT_FALSE(log.criticals().contains("MonotoneCache has texture object\n"));
+    EXPECT_EQ(OGL::Current(), nullptr);
+}
+
+TEST(GPUWidgetGL, AContextDestroyedWithCachedTexturesSaysSo)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    Pelor::GPU::Test::DataViewLogCapture log;
+    auto ctx = std::make_unique<OGL>(shown.widget->PixelFormat(), shown.widget.get());
+    ASSERT_TRUE(ctx->Create());
+    ASSERT_TRUE(OGL::Push(ctx.get()));
+    EXPECT_EQ(QOpenGLContext::currentContext(), ctx->NativeContext());
+    cTexture texture;
+    makeUniformTexture(texture);
+    texture.AbandonName();
+    // Destroyed while still on the stack and holding a cached texture.
+    ctx.reset();
+    EXPECT_TRUE(log.criticals().contains("MonotoneCache has texture object\n"));
+    EXPECT_EQ(OGL::Current(), nullptr);
+    EXPECT_EQ(OGL::StackDepth(), 0);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AMeasurementDuringGPUWorkLeavesTheWorkingContextCurrent)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    ASSERT_TRUE(shown.widget->BeginGPU());
+    GPUCaps fresh(0);
+    EXPECT_TRUE(fresh.Measure(kWidgetRequestedExtensions));
+    EXPECT_EQ(fresh.state, 1);
+    EXPECT_EQ(fresh.Extensions(), shown.widget->Caps()->Extensions());
+    EXPECT_EQ(QOpenGLContext::currentContext(), shown.widget->Context()->NativeContext());
+    shown.widget->EndGPU();
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, FramesNeedUpdatesEnabled)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.widget->setUpdatesEnabled(false);
+    EXPECT_EQ(shown.RunFrame(1, 1).tests, 0);
+    shown.widget->setUpdatesEnabled(true);
+    EXPECT_EQ(shown.RunFrame(1, 1).tests, 1);
+}
+
+TEST(GPUWidgetGL, ActivationMarksANativeUpdateAndAScreenMoveIsTold)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.widget->Context()->needsUpdate = 0;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(shown.widget.get(), &activate);
+    EXPECT_EQ(shown.widget->Context()->needsUpdate, 1);
+
+    QSignalSpy screenChanged(shown.widget.get(), &GPUWidget::ScreenChanged);
+    QWindow* window = shown.widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    emit window->screenChanged(window->screen());
+    EXPECT_EQ(screenChanged.count(), 1);
 }
 
 } // namespace GPUWidgetGLTestFile
