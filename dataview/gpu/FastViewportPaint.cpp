@@ -355,7 +355,8 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
     clearBackground_ = clearAll_ = drawSources_ = imageSmaller_ = false;
     sourceDraws_.clear();
     decorationDraws_.clear();
-    if (!WidgetVisible() || !visible_ || viewportRect_.isEmpty())
+    // Preparing uploads textures: only inside the widget's GPU entry.
+    if (!WidgetVisible() || !visible_ || viewportRect_.isEmpty() || !CurrentContext())
         return;
 
     pendingRequests_ = 0;

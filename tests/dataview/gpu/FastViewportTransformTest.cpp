@@ -560,6 +560,44 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     EXPECT_EQ(log.criticals().count("Data source destroyed before disconnect from viewport\n"), 1);
 }
 
+// ---- Source draw items ------------------------------------------------------
+
+TEST(SourceDrawItems, BaseImagesLieAtTheOriginAndSelectionsHaveOneSchemeAndFullOpacity)
+{
+    DataPyramid image(-1, ISize(10, 10));
+    {
+        DataViewLogCapture log;
+        Pelor::GPU::VirtualImage base(nullptr, &image, DPoint(3, 0), 0, 1.0f);
+        EXPECT_EQ(base.Offset(), DPoint(0, 0));
+        EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
+    }
+    {
+        DataViewLogCapture log;
+        Pelor::GPU::VirtualImage nearly(nullptr, &image, DPoint(1e-7, 0), 0, 1.0f);
+        EXPECT_EQ(nearly.Offset(), DPoint(1e-7, 0));
+        Pelor::GPU::VirtualImage overlay(nullptr, &image, DPoint(3, 0), 2, 0.5f);
+        EXPECT_EQ(overlay.Offset(), DPoint(3, 0));
+        EXPECT_TRUE(log.criticals().isEmpty());
+        overlay.SetScheme(0);
+        EXPECT_EQ(overlay.Offset(), DPoint(0, 0));
+        EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
+        EXPECT_EQ(overlay.Opacity(), 0.5f);
+        EXPECT_EQ(overlay.Channels(), Pelor::DataStorage::ChannelSet::of({13}));
+    }
+    Pelor::GPU::SelectionDI selection(nullptr, &image, DPoint(1, 2));
+    selection.SetScheme(3);
+    selection.SetOpacity(0.25f);
+    EXPECT_EQ(selection.Scheme(), 8);
+    EXPECT_EQ(selection.Opacity(), 1.0f);
+    EXPECT_TRUE(selection.IsUnmanaged());
+    EXPECT_FALSE(selection.HasGPUObjects());
+    EXPECT_EQ(selection.Offset(), DPoint(1, 2));
+    // Nothing is traced before a paint: no bounds, not ready.
+    EXPECT_EQ(selection.OutlineBounds(), DRect());
+    EXPECT_FALSE(selection.IsReady());
+    EXPECT_FALSE(selection.Intersects(Pelor::DataStorage::Region(IRect(0, 0, 10, 10))));
+}
+
 // ---- Device pixels ---------------------------------------------------------
 
 TEST(FastViewportDevicePixels, GLViewportFollowsOriginRatioAndWidgetHeight)
