@@ -295,6 +295,7 @@ void OGL::Flush()
         nativeContext_->makeCurrent(window);
     }
     nativeContext_->swapBuffers(window);
+    ++swaps_;
 }
 
 void OGL::ClearDrawable()

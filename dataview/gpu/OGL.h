@@ -134,6 +134,8 @@ public:
     // The surface the context drew into last (the widget's window or the
     // private offscreen surface).
     bool DrawsIntoWindow() const { return view_ != nullptr; }
+    // Buffer swaps so far (diagnostics and tests).
+    uint64_t SwapCount() const { return swaps_; }
 
     // Fields in the order of the record.
     int resetPending = 2;   // the first paint resets the GL state
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<QOpenGLContext> nativeContext_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     QWindow* view_ = nullptr;
+    uint64_t swaps_ = 0;
 };
 
 } // namespace Pelor::GPU

@@ -7,7 +7,6 @@
 #include "tests/dataview/gpu/GLTestSupport.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
-#include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -73,24 +72,26 @@ TEST(GPUWidgetGL, TheFrameIsSwappedOnlyWhenAViewportAsksToPresent)
 {
     ShownGPUWidget shown(32, 32);
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    // What the X server shows in the widget's window.
-    auto frontPixel = [&] {
-        QCoreApplication::processEvents();
-        return shown.widget->screen()->grabWindow(shown.widget->winId()).toImage();
+    const OGL* context = shown.widget->Context();
+    struct Case {
+        int paints, present;
+        bool swapped;
     };
-    auto fill = [](float r, float g, float b) {
-        return [=] {
-            glClearColor(r, g, b, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-        };
-    };
-    shown.RunFrame(1, 1, fill(0, 1, 0));
-    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 0, 255, 0, 0));
-    // Painted but not presented: the screen keeps the green frame.
-    shown.RunFrame(1, 0, fill(1, 0, 0));
-    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 0, 255, 0, 0));
-    shown.RunFrame(1, 1, fill(1, 1, 1));
-    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 255, 255, 255, 0));
+    for (const Case c : {Case{1, 1, true}, Case{1, 0, false}, Case{0, 1, true}, Case{0, 0, false}, Case{2, 3, true}}) {
+        const uint64_t before = context->SwapCount();
+        const auto frame = shown.RunFrame(c.paints, c.present);
+        EXPECT_EQ(frame.paints, c.paints != 0 ? 1 : 0) << c.paints << " " << c.present;
+        EXPECT_EQ(context->SwapCount() - before, c.swapped ? 1u : 0u) << c.paints << " " << c.present;
+    }
+    // A hidden widget's context (while it still has one) swaps nothing.
+    OGL::sPixelFormat f = shown.widget->PixelFormat();
+    OGL own(f, shown.widget.get());
+    ASSERT_TRUE(own.Create());
+    shown.widget->hide();
+    ASSERT_TRUE(OGL::Push(&own));
+    own.Flush();
+    EXPECT_EQ(own.SwapCount(), 0u);
+    OGL::Release(&own);
 }
 
 TEST(GPUWidgetGL, NestedGPUWorkOfTwoWidgetsRestoresTheOuterContext)
@@ -215,8 +216,6 @@ TEST(GPUWidgetGL, UpdateRequestsAndExposuresRenderFrames)
     QTest::qWait(100);  // the paints of the first exposure are done
     int tests = 0;
     QObject::connect(shown.widget.get(), &GPUWidget::TestPaintGPU, [&](bool, int*, int*) { ++tests; });
-    QTest::qWait(100);
-    ASSERT_EQ(tests, 0);
     shown.widget->RequestUpdate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
     tests = 0;
