@@ -13,10 +13,12 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/AbstractTool.h"
 #include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
 
 #include <QColor>
 #include <QCursor>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 namespace Pelor::DataStorage {
@@ -112,9 +114,11 @@ private:
     QColor savedFillColor_;
     DataStorage::DataPyramid underMask_;
     bool maskUnderPreview_ = false;
-    GPU::FastViewport* maskViewport_ = nullptr;
-    GPU::FastViewport* rectViewport_ = nullptr;
-    GPU::FastViewport* navigatorViewport_ = nullptr;
+    // Where the mask and the decorations are connected; watched, so that a
+    // viewport destroyed first is not touched.
+    QPointer<GPU::FastViewport> maskViewport_;
+    QPointer<GPU::FastViewport> rectViewport_;
+    QPointer<GPU::FastViewport> navigatorViewport_;
 };
 
 // A rectangle moved back into (0, 0, width, height): the left or top
