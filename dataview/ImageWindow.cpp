@@ -17,6 +17,7 @@
 #include "gui/widgets/SpinBoxBuster.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QScrollBar>
 #include <QTimer>
@@ -357,6 +358,7 @@ void ImageWindow::RestartTimer(int intervalMs)
     if (deferredTimer_ != 0)
         killTimer(deferredTimer_);
     deferredTimer_ = startTimer(intervalMs);
+    deferredInterval_ = intervalMs;
 }
 
 void ImageWindow::RestartDefferedUpdate(bool clickOperation)
@@ -602,7 +604,7 @@ void ImageWindow::SetBackgroundColor(const QColor& colour)
 void ImageWindow::SetTool(AbstractTool* tool)
 {
     if (assistantActive_)
-        EndAssistant(false, 0);
+        EndAssistant(false, QDateTime::currentMSecsSinceEpoch());
     if (tool == tool_)
         return;
     if (tool_) {
@@ -621,7 +623,7 @@ void ImageWindow::SetTool(AbstractTool* tool)
 void ImageWindow::SetFilterHandler(FilterViewHandler* handler)
 {
     if (assistantActive_)
-        EndAssistant(false, 0);
+        EndAssistant(false, QDateTime::currentMSecsSinceEpoch());
     if (tool_) {
         if (tool_->Host())
             tool_->ResetHost();

@@ -231,7 +231,7 @@ void ImageWindowLayout::SetProgressWidget(QWidget* widget)
     if (!widget || widget == progressWidget_)
         return;
     if (inForeignLayout(widget)) {
-        qCCritical(dataViewLog) << "ProgressWidget has parent layout\n";
+        qCCritical(dataViewLog, "ProgressWidget has parent layout\n");
         return;
     }
     progressWidget_ = widget;

@@ -355,7 +355,8 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
     clearBackground_ = clearAll_ = drawSources_ = imageSmaller_ = false;
     sourceDraws_.clear();
     decorationDraws_.clear();
-    if (!WidgetVisible() || !visible_ || viewportRect_.isEmpty())
+    // Preparing uploads textures: only inside the widget's GPU entry.
+    if (!WidgetVisible() || !visible_ || viewportRect_.isEmpty() || !CurrentContext())
         return;
 
     pendingRequests_ = 0;
@@ -465,10 +466,10 @@ void FastViewport::OnPaintGPU()
             }
         } else {
             glEnable(GL_SCISSOR_TEST);
-            IRect parts[4];
-            const int n = DataStorage::subtractRect(vd, id, parts);
+            IRect margins[4];
+            const int n = DataStorage::subtractRect(vd, id, margins);
             for (int i = 0; i < n; ++i) {
-                scissor(parts[i]);
+                scissor(margins[i]);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
             glDisable(GL_SCISSOR_TEST);

@@ -501,6 +501,29 @@ TEST_F(FastViewportTransform, SchemeChangesRegroupAndSwitchItemKind)
     viewport.DisconnectAll();
 }
 
+TEST_F(FastViewportTransform, ChannelChangesReachOnlyConnectedSourcesWithLevels)
+{
+    auto image = std::make_unique<DataPyramid>(Pelor::DataStorage::ChannelSet::of({1, 2, 3, 13}), -1, ISize(20, 20));
+    DataPyramid empty;
+    viewport.ConnectSource(image.get(), DPoint(), 0);
+    viewport.ConnectSource(&empty, DPoint(), 2);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport.SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Channels(), Pelor::DataStorage::ChannelSet::of({1, 2, 3, 13}));
+    EXPECT_EQ(viewport.SourceItem(&empty)->Channels(), Pelor::DataStorage::ChannelSet());
+
+    // Unchanged channels: nothing.
+    viewport.SetSourceChannels(image.get(), item->Channels(), false);
+    EXPECT_EQ(item->LastStamp(), -1);
+    viewport.SetSourceChannels(image.get(), Pelor::DataStorage::ChannelSet::of({1, 13}), false);
+    EXPECT_EQ(item->Channels(), Pelor::DataStorage::ChannelSet::of({1, 13}));
+    EXPECT_EQ(item->LastStamp(), 0);
+    // A pyramid without levels keeps its channels.
+    viewport.SetSourceChannels(&empty, Pelor::DataStorage::ChannelSet::of({1}), false);
+    EXPECT_EQ(viewport.SourceItem(&empty)->Channels(), Pelor::DataStorage::ChannelSet());
+    viewport.DisconnectAll();
+}
+
 TEST_F(FastViewportTransform, BaseImageSizeFollowsTheSourceWhileTheTransformIsHeldBack)
 {
     // Without a shown widget the transform is held back (state -1).
@@ -535,6 +558,44 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     viewport.DisconnectSource(second.get());
     second.reset();
     EXPECT_EQ(log.criticals().count("Data source destroyed before disconnect from viewport\n"), 1);
+}
+
+// ---- Source draw items ------------------------------------------------------
+
+TEST(SourceDrawItems, BaseImagesLieAtTheOriginAndSelectionsHaveOneSchemeAndFullOpacity)
+{
+    DataPyramid image(-1, ISize(10, 10));
+    {
+        DataViewLogCapture log;
+        Pelor::GPU::VirtualImage base(nullptr, &image, DPoint(3, 0), 0, 1.0f);
+        EXPECT_EQ(base.Offset(), DPoint(0, 0));
+        EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
+    }
+    {
+        DataViewLogCapture log;
+        Pelor::GPU::VirtualImage nearly(nullptr, &image, DPoint(1e-7, 0), 0, 1.0f);
+        EXPECT_EQ(nearly.Offset(), DPoint(1e-7, 0));
+        Pelor::GPU::VirtualImage overlay(nullptr, &image, DPoint(3, 0), 2, 0.5f);
+        EXPECT_EQ(overlay.Offset(), DPoint(3, 0));
+        EXPECT_TRUE(log.criticals().isEmpty());
+        overlay.SetScheme(0);
+        EXPECT_EQ(overlay.Offset(), DPoint(0, 0));
+        EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
+        EXPECT_EQ(overlay.Opacity(), 0.5f);
+        EXPECT_EQ(overlay.Channels(), Pelor::DataStorage::ChannelSet::of({13}));
+    }
+    Pelor::GPU::SelectionDI selection(nullptr, &image, DPoint(1, 2));
+    selection.SetScheme(3);
+    selection.SetOpacity(0.25f);
+    EXPECT_EQ(selection.Scheme(), 8);
+    EXPECT_EQ(selection.Opacity(), 1.0f);
+    EXPECT_TRUE(selection.IsUnmanaged());
+    EXPECT_FALSE(selection.HasGPUObjects());
+    EXPECT_EQ(selection.Offset(), DPoint(1, 2));
+    // Nothing is traced before a paint: no bounds, not ready.
+    EXPECT_EQ(selection.OutlineBounds(), DRect());
+    EXPECT_FALSE(selection.IsReady());
+    EXPECT_FALSE(selection.Intersects(Pelor::DataStorage::Region(IRect(0, 0, 10, 10))));
 }
 
 // ---- Device pixels ---------------------------------------------------------

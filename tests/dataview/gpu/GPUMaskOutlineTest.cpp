@@ -397,6 +397,21 @@ TEST(MaskOutlineGPU, FlaggedSegmentsEndOneScreenPixelBeforeTheirBoundary)
     }
 }
 
+TEST(MaskOutlineGPU, ADegenerateScaleShiftsNothing)
+{
+    const Mask m = isolatedPixels(3);
+    const DataChannel ch = m.channel();
+    cMaskOutline outline;
+    ASSERT_TRUE(outline.Build(&ch));
+    // Everything maps to one point: no shift of 1 - 1/0.
+    outline.UpdateGeometry(IRect(0, 0, 60, 4), IRect(), DAffineTransform(0, 0, 0, 0, 0, 0, 5, 6, 1));
+    for (const auto& bucket : outline.Buckets())
+        for (const auto& p : bucket.lineStrip) {
+            EXPECT_EQ(p.x, 5.0f);
+            EXPECT_EQ(p.y, 6.0f);
+        }
+}
+
 TEST(MaskOutlineGPU, ATinyViewChangeKeepsTheGeometry)
 {
     Mask m(64, 64);
