@@ -12,7 +12,8 @@
 //     pyramid (filled and announced) to the frame that shows all of it; the
 //     "frames" counter gives the frames that took.
 // <impl> "Pelor" is the fast viewport with the pyramid as its base image,
-// drawn through its texture grid cache and render scheme 0. The peer
+// drawn by its virtual image through the texture grid cache and render
+// scheme 0. The peer
 // "glTexSubImage" uploads with glTexSubImage2D and draws one textured quad
 // with glDrawArrays: cold, the visible part of the level each frame; warm,
 // the whole level once, then only the quad; a region update uploads the
@@ -27,7 +28,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/dataview/gpu/GridImageItem.h"
+#include "tests/dataview/gpu/ViewImageSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +58,9 @@ namespace {
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::GridImageItem;
-using Pelor::GPU::Test::ViewportDrawsImages;
+using Pelor::GPU::Test::gridShows;
+using Pelor::GPU::Test::imageItem;
+using Pelor::GPU::Test::pendingCells;
 
 constexpr int kImageW = 4000;
 constexpr int kImageH = 3000;
@@ -263,24 +265,17 @@ public:
         viewport_.show();
         viewport_.ConnectSource(s.pyramid.get(), DPoint(), 0);
         viewport_.SetImagePivotScale(panPivot(0, zoom), DPoint(zoom, zoom), false);
-        // The grid item draws the pyramid while the viewport's own image item
-        // draws nothing; never both.
-        s.widget->RenderFrame();
-        if (!ViewportDrawsImages(viewport_, s.pyramid.get())) {
-            item_ = std::make_unique<GridImageItem>(s.pyramid.get());
-            viewport_.ConnectDecoration(item_.get());
-        }
     }
     ~ViewportRig()
     {
-        if (item_)
-            viewport_.DisconnectDecoration(item_.get());
         viewport_.DisconnectAll();
-        scene_.widget->BeginGPU();
-        scene_.widget->Cleanup(true);
-        scene_.widget->EndGPU();
+        if (scene_.widget->BeginGPU()) {
+            scene_.widget->Cleanup(true);
+            scene_.widget->EndGPU();
+        }
     }
-    bool Pending() const { return item_ ? item_->Pending() != 0 : false; }
+    bool HasImageItem() const { return imageItem(viewport_, scene_.pyramid.get()) != nullptr; }
+    bool Pending() const { return pendingCells(viewport_, scene_.pyramid.get()) != 0; }
     // Renders until nothing is left to upload; the number of frames.
     int Complete()
     {
@@ -295,16 +290,19 @@ public:
     {
         if (!scene_.widget->BeginGPU())
             return;
-        if (item_)
-            item_->ReleaseGPU(&viewport_);
+        if (VirtualImage* item = imageItem(viewport_, scene_.pyramid.get()))
+            item->ReleaseGPU(&viewport_);
         scene_.widget->Cleanup(true);
         scene_.widget->EndGPU();
         viewport_.Repaint();
     }
-    bool Shows(const IRect& r) const { return item_ ? item_->Shows(r) : true; }
+    bool Shows(const IRect& r) const
+    {
+        const VirtualImage* item = imageItem(viewport_, scene_.pyramid.get());
+        return item && gridShows(item->Grid(), r);
+    }
 
     FastViewport viewport_;
-    std::unique_ptr<GridImageItem> item_;
     Scene& scene_;
 };
 
@@ -318,6 +316,10 @@ void PanPelor(benchmark::State& state, double zoom, bool warm)
         return;
     }
     ViewportRig rig(s, zoom);
+    if (!rig.HasImageItem()) {
+        state.SkipWithError("the viewport made no image item");
+        return;
+    }
     if (rig.Complete() < 0) {
         state.SkipWithError("the view never completed its uploads");
         return;

@@ -5,10 +5,9 @@
 // sampled in the test: nearest sampling of the full image at zoom >= 1 and of
 // the pyramid level the view draws from below 1 (bilinear where that level
 // is itself scaled), the viewport's background outside the image. Sources of
-// 8-bit, 16-bit and float samples show the same photo.
-//
-// The pyramid is drawn by the viewport's own image item when it draws, and
-// otherwise through a texture grid item following the same steps.
+// 8-bit, 16-bit and float samples show the same photo, and a CMYK separation
+// of it with its own profile shows through the monitor transform. The same
+// checks run once more inside an image window, driven through the window.
 
 #include "cmm/planes/QImageConversion.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -21,7 +20,7 @@
 #include "tests/cmm/common/TestProfiles.h"
 #include "tests/common/TestSupport.h"
 #include "tests/dataview/gpu/GLTestSupport.h"
-#include "tests/dataview/gpu/GridImageItem.h"
+#include "tests/dataview/gpu/ViewImageSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -40,11 +39,12 @@ namespace ViewEndToEndGLTestFile {
 using namespace Pelor;
 using namespace Pelor::DataStorage;
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::GridImageItem;
 using Pelor::GPU::Test::readPixels;
 using Pelor::GPU::Test::ShownGPUWidget;
 using Pelor::DataView::ImageWindow;
-using Pelor::GPU::Test::ViewportDrawsImages;
+using Pelor::GPU::Test::gridShows;
+using Pelor::GPU::Test::imageItem;
+using Pelor::GPU::Test::pendingCells;
 
 constexpr int kViewW = 320;
 constexpr int kViewH = 240;
@@ -200,12 +200,8 @@ protected:
     }
     void TearDown() override
     {
-        if (viewport) {
-            if (item)
-                viewport->DisconnectDecoration(item.get());
+        if (viewport)
             viewport->DisconnectAll();
-        }
-        item.reset();
         QObject::disconnect(preClear);
         QObject::disconnect(readBack);
         ownViewport.reset();
@@ -220,10 +216,7 @@ protected:
         pyramid->commitUpdates();
         viewport->ConnectSource(pyramid.get(), DPoint(), 0);
         gpu->RenderFrame();
-        if (!ViewportDrawsImages(*viewport, pyramid.get())) {
-            item = std::make_unique<GridImageItem>(pyramid.get());
-            viewport->ConnectDecoration(item.get());
-        }
+        ASSERT_NE(imageItem(*viewport, pyramid.get()), nullptr) << "the viewport made no image item";
     }
 
     // Sets the view, renders until every visible cell is uploaded, then
@@ -233,12 +226,10 @@ protected:
         setView(pivot, zoom);
         for (int i = 0; i < 100; ++i) {
             gpu->RenderFrame();
-            if (!item || item->Pending() == 0)
+            if (pendingCells(*viewport, pyramid.get()) == 0)
                 break;
         }
-        if (item) {
-            ASSERT_EQ(item->Pending(), 0) << "uploads still pending after 100 frames";
-        }
+        ASSERT_EQ(pendingCells(*viewport, pyramid.get()), 0) << "uploads still pending after 100 frames";
         toggle = !toggle;
         viewport->SetBackgroundColor(toggle ? kBackgroundToggle : kBackground);
         frame = QImage();
@@ -347,7 +338,6 @@ protected:
     GPUWidget* gpu = nullptr;
     FastViewport* viewport = nullptr;
     std::unique_ptr<DataPyramid> pyramid;
-    std::unique_ptr<GridImageItem> item;
     Photo photo;
     QImage frame;
     bool toggle = false;
@@ -377,24 +367,17 @@ TEST_F(ViewEndToEnd, PhotoReducedShowsThePyramidLevelOfTheZoom)
     expectView(DPoint(256, 256), 0.125, 0);
     double scale = 0.125;
     EXPECT_EQ(pyramid->levelForScale(scale), 3);
-    if (item) {
-        EXPECT_EQ(item->Level(), 3);
-    }
+    EXPECT_EQ(imageItem(*viewport, pyramid.get())->Grid().level(), 3);
     // 1/3: level 1 drawn at 2/3 with linear filtering.
     for (const DPoint& pivot : {DPoint(256, 256), DPoint(300, 380)})
         expectView(pivot, 1.0 / 3.0, 2);
-    if (item) {
-        EXPECT_EQ(item->Level(), 1);
-    }
+    EXPECT_EQ(imageItem(*viewport, pyramid.get())->Grid().level(), 1);
 }
 
 TEST_F(ViewEndToEnd, SixteenBitAndFloatPhotosShowWithinOneStep)
 {
     for (int type : {int(ElementType::UInt16), int(ElementType::Float)}) {
         SCOPED_TRACE(type == ElementType::UInt16 ? "16-bit" : "float");
-        if (item)
-            viewport->DisconnectDecoration(item.get());
-        item.reset();
         if (pyramid)
             viewport->DisconnectSource(pyramid.get());
         show(widenedPlane(photo.pixels, type));
@@ -425,9 +408,7 @@ TEST_F(ViewEndToEnd, ARegionUpdateShowsInTheNextFrame)
     EXPECT_EQ(qRed(inside), 230);
     EXPECT_EQ(qGreen(inside), 10);
     EXPECT_EQ(qBlue(inside), 20);
-    if (item) {
-        EXPECT_TRUE(item->Shows(changed));
-    }
+    EXPECT_TRUE(gridShows(imageItem(*viewport, pyramid.get())->Grid(), changed));
     expectView(DPoint(256, 256), 1.0, 0);
 }
 
@@ -509,18 +490,6 @@ TEST_F(ViewEndToEndInWindow, PhotoPannedAndZoomedThroughTheWindow)
     expectView(DPoint(256, 256), 0.125, 0);
     expectView(DPoint(256, 300), 1.0 / 3.0, 2);
     expectView(DPoint(64.2, 448.7), 32.0, 0);
-}
-
-// The viewport draws its base image with its own image item, without the
-// grid item these tests fall back on.
-TEST_F(ViewEndToEnd, DISABLED_ViewportsOwnImageItemDrawsTheBaseImage)
-{
-    pyramid = std::make_unique<DataPyramid>(photo.plane);
-    viewport->ConnectSource(pyramid.get(), DPoint(), 0);
-    viewport->SetImagePivotScale(DPoint(256, 256), DPoint(1, 1), false);
-    for (int i = 0; i < 20; ++i)
-        gpu->RenderFrame();
-    EXPECT_TRUE(ViewportDrawsImages(*viewport, pyramid.get()));
 }
 
 } // namespace ViewEndToEndGLTestFile
