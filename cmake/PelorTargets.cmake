@@ -82,11 +82,12 @@ function(pelor_add_test name)
   if(ARG_GUI)
     list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
-  if(PELOR_SANITIZE AND NOT ARG_ISOLATED)
-    # The sanitizer builds run each program once, all its cases in one
-    # process: an instrumented process's start and its leak check at exit
-    # cost more than most cases. ISOLATED programs (whose cases start peer
-    # processes and channels of their own) keep one process per case.
+  if(NOT ARG_ISOLATED)
+    # Each program runs once, all its cases in one process: a process start
+    # (and, in the sanitizer builds, the leak check at exit) costs more than
+    # most cases, and listing the cases at build time costs a start per
+    # program more. ISOLATED programs (whose cases start peer processes and
+    # channels of their own) keep one process per case.
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     if(ARG_GUI)
@@ -99,19 +100,16 @@ function(pelor_add_test name)
   endif()
 endfunction()
 
-# Registers the test program's cases a second time, suffixed ".scalar", run
-# with the vector kernels switched off, so the operations are checked on both
-# paths. A no-op when a label filter left the program out, and in the
+# Registers the test program a second time, as "<name>.scalar", run with the
+# vector kernels switched off, so the operations are checked on both paths. A no-op when a label filter left the program out, and in the
 # sanitizer builds, which run each program once (the kernel tests there still
 # compare both paths under their scalar scopes).
 function(pelor_rerun_scalar name)
   if(NOT TARGET ${name} OR PELOR_SANITIZE)
     return()
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    TEST_SUFFIX .scalar
-    PROPERTIES LABELS scalar ENVIRONMENT "PELOR_SIMD_SCALAR=1")
+  add_test(NAME ${name}.scalar COMMAND ${name})
+  set_tests_properties(${name}.scalar PROPERTIES LABELS scalar ENVIRONMENT "PELOR_SIMD_SCALAR=1")
 endfunction()
 
 # pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
