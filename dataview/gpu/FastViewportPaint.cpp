@@ -466,10 +466,10 @@ void FastViewport::OnPaintGPU()
             }
         } else {
             glEnable(GL_SCISSOR_TEST);
-            IRect parts[4];
-            const int n = DataStorage::subtractRect(vd, id, parts);
+            IRect margins[4];
+            const int n = DataStorage::subtractRect(vd, id, margins);
             for (int i = 0; i < n; ++i) {
-                scissor(parts[i]);
+                scissor(margins[i]);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
             glDisable(GL_SCISSOR_TEST);

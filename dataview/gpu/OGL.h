@@ -14,7 +14,9 @@
 
 #include "dataview/gpu/GLExtensions.h"
 
+#include <QPointer>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,6 @@
 class QOffscreenSurface;
 class QOpenGLContext;
 class QWidget;
-class QWindow;
 
 namespace Pelor::GPU {
 
@@ -153,7 +154,9 @@ private:
     QSurfaceFormat requested_;
     std::unique_ptr<QOpenGLContext> nativeContext_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
-    QWindow* view_ = nullptr;
+    // Guarded: the widget's native window can go (a new parent) while the
+    // context lives.
+    QPointer<QWindow> view_;
     uint64_t swaps_ = 0;
 };
 

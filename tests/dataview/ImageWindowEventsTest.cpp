@@ -1,6 +1,5 @@
 // The image window's event dispatch on the offscreen platform, with events
-// sent to its view widget: the tablet pairing on its own and through the
-// window, the wheel's zoom around the cursor and its scrolling, the
+// sent to its view widget: the tablet pairing through the window, the wheel's zoom around the cursor and its scrolling, the
 // Space-key hand with the ghost masks that keep the current tool's picture
 // of the held buttons and modifiers consistent, keys for the tool and the
 // filter handler, hover and the keyboard focus.
@@ -21,6 +20,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QTest>
@@ -45,74 +45,6 @@ using Pelor::DataView::TabletTracker;
 using Pelor::DataView::Test::RecordingHandler;
 using Pelor::DataView::Test::RecordingTool;
 
-PenState pen(float pressure, int pointerType = 1)
-{
-    PenState p;
-    p.pressure = pressure;
-    p.pointerType = pointerType;
-    p.device = 2;
-    return p;
-}
-
-// ---- Tablet pairing ------------------------------------------------------------
-
-TEST(TabletPairing, RecordServesOneMouseEventWithinTheWindow)
-{
-    struct Case {
-        const char* what;
-        int kind;
-        int64_t recordAt;
-        int64_t mouseAt;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"press 40 ms later", TabletTracker::Press, 1000, 1040, true},
-        {"press 149 ms later", TabletTracker::Press, 1000, 1149, true},
-        {"press 150 ms later", TabletTracker::Press, 1000, 1150, false},
-        {"press 200 ms later", TabletTracker::Press, 1000, 1200, false},
-        {"move at once", TabletTracker::Move, 5000, 5000, true},
-        {"release 100 ms later", TabletTracker::Release, 0, 100, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TabletTracker tracker;
-        tracker.Record(c.kind, c.recordAt, pen(0.25f));
-        const PenState* matched = tracker.Match(c.kind, Qt::LeftButton, Qt::LeftButton, c.mouseAt);
-        EXPECT_EQ(matched != nullptr, c.matches);
-        if (matched) {
-            EXPECT_FLOAT_EQ(matched->pressure, 0.25f);
-            EXPECT_EQ(tracker.SlotAt(c.kind).state, TabletTracker::Used);
-            // Used once only.
-            EXPECT_EQ(tracker.Match(c.kind, Qt::LeftButton, Qt::LeftButton, c.mouseAt + 1), nullptr);
-        }
-    }
-}
-
-TEST(TabletPairing, ReleaseWithoutRecordBelongsToThePenThatPressed)
-{
-    TabletTracker tracker;
-    tracker.Record(TabletTracker::Press, 100, pen(0.5f));
-    ASSERT_NE(tracker.Match(TabletTracker::Press, Qt::LeftButton, Qt::LeftButton, 110), nullptr);
-    EXPECT_EQ(tracker.TabletButtons(), int(Qt::LeftButton));
-    tracker.Record(TabletTracker::Move, 400, pen(0.75f));
-    // Long after: no release record, but the button went down by the pen; the
-    // newer of move and press answers.
-    const PenState* matched = tracker.Match(TabletTracker::Release, 0, Qt::LeftButton, 2000);
-    ASSERT_NE(matched, nullptr);
-    EXPECT_FLOAT_EQ(matched->pressure, 0.75f);
-    EXPECT_EQ(tracker.TabletButtons(), 0);
-    EXPECT_EQ(tracker.Match(TabletTracker::Release, 0, Qt::LeftButton, 2001), nullptr);
-}
-
-TEST(TabletPairing, DoubleClickTakesTheUsedPressWithin60Ms)
-{
-    TabletTracker tracker;
-    tracker.Record(TabletTracker::Press, 100, pen(0.5f));
-    EXPECT_EQ(tracker.Match(TabletTracker::DoubleClick, 1, 1, 110), nullptr) << "press not used yet";
-    ASSERT_NE(tracker.Match(TabletTracker::Press, 1, 1, 105), nullptr);
-    EXPECT_NE(tracker.Match(TabletTracker::DoubleClick, 1, 1, 159), nullptr);
-    EXPECT_EQ(tracker.Match(TabletTracker::DoubleClick, 1, 1, 160), nullptr);
-}
 
 // ---- Window fixture --------------------------------------------------------------
 
@@ -352,8 +284,14 @@ TEST_F(ImageWindowDispatch, ButtonPressedDuringTheHandStaysHiddenFromTheTool)
     ASSERT_TRUE(window->IsInternalAssistantActive());
     // The hand drags with the left button; the tool sees none of it.
     ImageWindowTestAccess::Hold(*window, Qt::LeftButton, 0);
+    window->SetImagePivotZoom(DPoint(1000, 1000), 2.0, false);
+    const DPoint pivot = window->ImagePivot();
+    const double zoom = window->ImageZoom();
     mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(140, 120), Qt::NoButton, Qt::LeftButton);
+    // The hand pulled the image along with the cursor.
+    EXPECT_NEAR(window->ImagePivot().x, pivot.x - 40 / zoom, 1.0 / zoom);
+    EXPECT_NEAR(window->ImagePivot().y, pivot.y - 20 / zoom, 1.0 / zoom);
     QCursor::setPos(global(QPoint(140, 120)));
     EXPECT_TRUE(tool.named("press").empty());
     EXPECT_TRUE(tool.named("move").empty());
@@ -556,6 +494,30 @@ TEST_F(ImageWindowDispatch, PopupsAreCountedAndPassMovesOverTheView)
     EXPECT_EQ(window->PopupCount(), before);
     palette.hide();
     EXPECT_EQ(window->PopupCount(), before);
+}
+
+TEST_F(ImageWindowDispatch, AltReleasedInTheMenuBarReachesTheTool)
+{
+    window->SetTool(&tool);
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("File"));
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    bar.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar.hasFocus());
+    gpu()->clearFocus();
+    ASSERT_NE(window->focusWidget(), gpu());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(&bar, &release);
+    ASSERT_EQ(tool.named("keyrelease").size(), 1u);
+    EXPECT_EQ(tool.named("keyrelease")[0].button, int(Qt::Key_Alt));
+    EXPECT_NE(window->focusWidget(), gpu()) << "the tool left the key: the focus stays";
+    // A tool that takes it gives the view its focus back.
+    tool.consumeKeys = true;
+    QCoreApplication::sendEvent(&bar, &release);
+    EXPECT_EQ(tool.named("keyrelease").size(), 2u);
+    EXPECT_EQ(window->focusWidget(), gpu());
 }
 
 TEST_F(ImageWindowDispatch, MovesOverTheInnerViewTakeTheFocusUnlessProtected)

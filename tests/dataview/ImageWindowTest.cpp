@@ -30,6 +30,7 @@
 
 #include <climits>
 #include <functional>
+#include <limits>
 #include <cmath>
 #include <memory>
 
@@ -239,6 +240,36 @@ TEST_F(ImageWindowBasics, HeldSliderLeavesTheRestartToTheViewNotification)
     horz()->setSliderDown(false);
     EXPECT_FALSE(ImageWindowTestAccess::ScrollDragging(*window));
     EXPECT_EQ(interval(), ImageWindow::kApiChangeMs);
+
+    // With the view's notification cut off, the bar's own restart shows:
+    // none while the slider is held, 100 ms otherwise.
+    QObject::disconnect(window->MultiViewport(), &Pelor::DataView::MultiViewport::ViewportMoved, window.get(),
+                        nullptr);
+    settle();
+    vert()->setSliderDown(true);
+    vert()->setValue(vert()->value() + 700);
+    EXPECT_FALSE(window->DeferredUpdatePending());
+    vert()->setSliderDown(false);
+    settle();
+    vert()->setValue(vert()->value() + 700);
+    EXPECT_EQ(interval(), ImageWindow::kViewChangeMs);
+}
+
+TEST_F(ImageWindowBasics, ValuesThatAreNoNumbersLeaveTheViewAlone)
+{
+    showImage(1000, 800);
+    window->SetImagePivotZoom(DPoint(400, 300), 2.0, false);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    window->SetImageZoom(nan);
+    window->SetImageZoom(inf, false);
+    window->SetImagePivot(DPoint(nan, 3));
+    window->SetImageScale(DPoint(inf, inf), false);
+    EXPECT_DOUBLE_EQ(window->ImageZoom(), 2.0);
+    EXPECT_TRUE(std::isfinite(window->ImagePivot().x));
+    EXPECT_TRUE(std::isfinite(window->ImagePivot().y));
+    EXPECT_GE(horz()->value(), 0);
+    EXPECT_LE(horz()->value(), horz()->maximum());
 }
 
 TEST_F(ImageWindowBasics, ScrollBarsFollowTheViewTransform)

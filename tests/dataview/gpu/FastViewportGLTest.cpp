@@ -312,14 +312,14 @@ TEST_F(ViewportGL, PartialFramesDrawOnlyTheChangedPixels)
 
     // A partial frame over a covering image: no background clear, and the
     // item reaches only the changed pixels through the depth mask.
-    const FrameResult part = runner->Run(QColor(0, 0, 0));
-    ASSERT_TRUE(part.painted);
+    const FrameResult masked = runner->Run(QColor(0, 0, 0));
+    ASSERT_TRUE(masked.painted);
     EXPECT_EQ(item.draws, 2);
-    EXPECT_TRUE(pixelNear(part.pixels, 8, 8, 255, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 15, 15, 255, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 16, 16, 0, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 7, 12, 0, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 40, 40, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 8, 8, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 15, 15, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 16, 16, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 7, 12, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 40, 40, 0, 0, 0));
     v->DisconnectDecoration(&item);
     v->DisconnectSource(image.get());
 }
@@ -380,11 +380,11 @@ class AnimatedItem : public Decoration {
 public:
     bool Prepare(FastViewport*, Pelor::DataStorage::Region&, const IRect&, bool, int& animated) override
     {
-        animated += animatedParts;
-        return animatedParts > 0;
+        animated += animatedCount;
+        return animatedCount > 0;
     }
     bool Intersects(const Pelor::DataStorage::Region&) const override { return false; }
-    int animatedParts = 1;
+    int animatedCount = 1;
 };
 
 TEST_F(ViewportGL, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
@@ -411,7 +411,7 @@ TEST_F(ViewportGL, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
     EXPECT_EQ(v->RepaintInterval(), 32);
 
     // Without animation the timer stops after the next frame.
-    ants.animatedParts = 0;
+    ants.animatedCount = 0;
     runner->Run();
     EXPECT_EQ(v->PendingRequests(), 0);
     EXPECT_FALSE(v->RepaintTimerActive());

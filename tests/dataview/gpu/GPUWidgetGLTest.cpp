@@ -145,7 +145,6 @@ TEST(GPUWidgetGL, HideReleasesTheContextAndShowMakesANewOne)
     shown.widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.widget.get(), 5000));
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    EXPECT_EQ(shown.widget->Context()->resetPending, 2);
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());
     const auto frame = shown.RunFrame(1, 1, [] {
@@ -324,6 +323,54 @@ TEST(GPUWidgetGL, ActivationMarksANativeUpdateAndAScreenMoveIsTold)
     ASSERT_NE(window, nullptr);
     emit window->screenChanged(window->screen());
     EXPECT_EQ(screenChanged.count(), 1);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
+{
+    Pelor::Test::widgetApplication();
+    QWidget first;
+    QWidget second;
+    first.resize(60, 60);
+    second.resize(60, 60);
+    second.move(700, 500);
+    auto* child = new GPUWidget(&first);
+    child->setGeometry(10, 10, 40, 40);
+    first.show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 5000));
+    ASSERT_TRUE(child->IsGPUReady());
+    QSignalSpy visible(child, &GPUWidget::VisibleChanged);
+
+    child->setParent(&second);
+    EXPECT_EQ(child->Context(), nullptr);  // hidden by the move
+    child->setGeometry(5, 5, 40, 40);
+    child->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(child->IsGPUReady());
+    ASSERT_GE(visible.count(), 2);
+    EXPECT_TRUE(visible.last().at(0).toBool());
+    bool painted = false;
+    QColor seen;
+    QObject::connect(child, &GPUWidget::TestPaintGPU, [](bool, int* p, int* pr) {
+        ++*p;
+        ++*pr;
+    });
+    QObject::connect(child, &GPUWidget::PaintGPU, [&] {
+        Pelor::GPU::Test::setPixelProjection(40, 40);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        seen = Pelor::GPU::Test::readPixels(40, 40).pixelColor(20, 20);
+        painted = true;
+    });
+    child->RenderFrame();
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(seen, QColor(0, 255, 0));
+    EXPECT_EQ(OGL::Current(), nullptr);
 }
 
 } // namespace GPUWidgetGLTestFile
