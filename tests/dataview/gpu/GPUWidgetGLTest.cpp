@@ -336,7 +336,9 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     QWidget second;
     first.resize(60, 60);
     second.resize(60, 60);
-    second.move(700, 500);
+    const int slot = int(QCoreApplication::applicationPid() % 64);
+    first.move(100 + (slot % 8) * 130, 40 + (slot / 8) * 110);
+    second.move(160 + (slot % 8) * 130, 40 + (slot / 8) * 110);
     auto* child = new GPUWidget(&first);
     child->setGeometry(10, 10, 40, 40);
     first.show();
@@ -350,7 +352,7 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     EXPECT_EQ(child->Context(), nullptr);  // hidden by the move
     child->setGeometry(5, 5, 40, 40);
     child->show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->windowHandle() && child->windowHandle()->isExposed(); }, 5000));
     ASSERT_TRUE(child->IsGPUReady());
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());
@@ -371,6 +373,29 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     EXPECT_TRUE(painted);
     EXPECT_EQ(seen, QColor(0, 255, 0));
     EXPECT_EQ(OGL::Current(), nullptr);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AContextWithoutAWindowIsRefusedWithTheFormatInTheText)
+{
+    ShownGPUWidget shown(8, 8);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    GPUCaps* caps = GPUCaps::ForScreen(-1);
+    ASSERT_EQ(caps->state, 1);
+    Pelor::GPU::Test::DataViewLogCapture log;
+    OGL::sPixelFormat f;  // colour bits -1 become 16, depth 24 then 16
+    OGL ctx(f, nullptr);
+    EXPECT_FALSE(ctx.Create());
+    EXPECT_EQ(ctx.NativeContext(), nullptr);
+    const QString expected = QStringLiteral("ERROR: OGL::Create, Unsupported PixelFormat( [0] 16:16_0 )\nVideocard: %1 ( %2 : %3 )\n")
+                                 .arg(caps->vendor, caps->renderer, caps->version);
+    EXPECT_EQ(caps->ErrorText(), expected);
+    EXPECT_TRUE(log.criticals().contains(expected));
+    EXPECT_TRUE(log.warnings().contains("Change Z-Buffer from 24 to 16 depth\n"));
+    EXPECT_FALSE(ctx.BeginPaint());
 }
 
 } // namespace GPUWidgetGLTestFile

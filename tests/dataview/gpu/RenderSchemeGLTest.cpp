@@ -444,6 +444,16 @@ TEST_F(RenderSchemes, InvisibleArgumentsAndUnknownNumbersDrawNothing)
     args.opacity = 7.0f;
     draw(RenderScheme::kImageWithOpacity, args);
     EXPECT_TRUE(began);
+    // Schemes that show a pattern refuse to start without one.
+    RenderSchemeArgs noPattern;
+    noPattern.color = QColor(255, 0, 0, 0);
+    for (const int scheme : {RenderScheme::kImageOverPattern, RenderScheme::kPatternThroughAlpha,
+                             RenderScheme::kColorWhereTransparent}) {
+        const QImage image = draw(scheme, noPattern);
+        EXPECT_FALSE(began) << scheme;
+        EXPECT_TRUE(pixelNear(image, int(kLeft) + 40, int(kTop) + 40, 30, 90, 160, 0));
+        EXPECT_EQ(w().currentPattern, nullptr);
+    }
     for (const int scheme : {-1, 10, 1000}) {
         const QImage image = draw(scheme, args);
         EXPECT_FALSE(began) << scheme;
