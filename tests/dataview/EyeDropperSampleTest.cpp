@@ -63,8 +63,8 @@ Image makeImage(int w, int h, int type, unsigned seed)
         double v;
         if (alpha) {
             const unsigned pick = next() % 6;
-            const double special[] = {0.0, 9.0 / 255, 10.0 / 255, 1.0};
-            v = pick < 4 ? special[pick] : double(next() % 1000) / 999.0;
+            const double edgeAlphas[] = {0.0, 9.0 / 255, 10.0 / 255, 1.0};
+            v = pick < 4 ? edgeAlphas[pick] : double(next() % 1000) / 999.0;
         } else {
             v = double(next() % 1000) / 999.0;
         }
