@@ -2,6 +2,7 @@
 
 #include "app/ProductInfo.h"
 #include "dataview/DataViewLog.h"
+#include "dataview/MouseInfoPanel.h"
 #include "dataview/Ruler.h"
 #include "dataview/ViewUnits.h"
 #include "dataview/gpu/FastViewport.h"
@@ -120,6 +121,7 @@ RulersAndGuides::~RulersAndGuides()
     delete verticalRuler_.data();
     delete horizontalRuler_.data();
     delete corner_.data();
+    delete infoPanel_.data();
     // The decorations die with this object: none may stay connected.
     auto disconnect = [](GPU::FastViewport* v, GPU::Decoration& d) {
         if (v && v->IsConnected(&d))
@@ -519,6 +521,18 @@ void RulersAndGuides::Update(bool rulers, bool grid, bool pixelGrid, bool guidel
     }
     if (guidelines)
         DrawGuidelines(0);
+}
+
+QWidget* RulersAndGuides::Window() const
+{
+    return window_.data();
+}
+
+DataView::MouseInfoPanel* RulersAndGuides::MouseInfoPanel(bool create)
+{
+    if (!infoPanel_ && create)
+        infoPanel_ = new DataView::MouseInfoPanel(this, window_.data());
+    return infoPanel_.data();
 }
 
 } // namespace Pelor::DataView

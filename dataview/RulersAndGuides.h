@@ -29,6 +29,7 @@ class FastViewport;
 namespace Pelor::DataView {
 
 class CornerWidget;
+class MouseInfoPanel;
 class Ruler;
 
 // The colours of the rulers and their unit.
@@ -118,6 +119,13 @@ public:
     void SetMousePosition(const QPoint& global);
     void Retranslate();
 
+    // The window these aids belong to (the parent of the rulers, the corner
+    // and the info panel).
+    QWidget* Window() const;
+    // The floating panel beside the pointer that dragging tools fill; made
+    // (a child of the window) when missing and create is set, else null.
+    DataView::MouseInfoPanel* MouseInfoPanel(bool create);
+
     // Grid and pixel grid.
     void DrawGrid(int viewport);
     void DrawPixelGrid(int viewport);
@@ -180,6 +188,7 @@ private:
     QPointer<Ruler> verticalRuler_;
     QPointer<Ruler> horizontalRuler_;
     QPointer<CornerWidget> corner_;
+    QPointer<DataView::MouseInfoPanel> infoPanel_;
     GPU::Decoration gridDecoration_[2];
     GPU::Decoration pixelGridDecoration_[2];
     GPU::Decoration guidelineDecoration_[2];
