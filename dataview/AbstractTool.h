@@ -156,8 +156,8 @@ public:
     // Attaches the tool to a MultiViewport that no image window owns (panels
     // with a view of their own): the window operations the tools use then go
     // to the MultiViewport and the optional guides, the tool always owns the
-    // cursor and the deferred-update restart does nothing. Attach and Detach
-    // behave as for a window; views null detaches.
+    // cursor and the deferred-update restart does nothing. The tool's Attach
+    // then runs with a null window; views null detaches.
     void AttachView(MultiViewport* views, RulersAndGuides* guides = nullptr);
 
     AutoScroller autoScroll;

@@ -1,6 +1,7 @@
 #include "dataview/MultiViewport.h"
 
 #include "app/Zoom.h"
+#include "dataview/ImageWindow.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 
@@ -319,10 +320,13 @@ void MultiViewport::SetImageScale(DPoint imageScale, bool testZoomRange)
     SetImagePivotScale(ImagePivot(), imageScale, testZoomRange);
 }
 
-void MultiViewport::EmitDefferedUpdate(bool)
+void MultiViewport::EmitDefferedUpdate(bool clickOperation)
 {
-    // The image window restarts its deferred-update timer here; a widget
-    // without such a window has nothing to restart.
+    // Only a view owned by an image window has a deferred update to restart.
+    if (!gpuWidget_)
+        return;
+    if (auto* window = qobject_cast<ImageWindow*>(gpuWidget_->parentWidget()))
+        window->RestartDefferedUpdate(clickOperation);
 }
 
 void MultiViewport::Repaint(int deferMS)

@@ -27,7 +27,9 @@ style folders differ only in those tables:
   four entries: 0 transparent, 1 shade, 2 half shade, 3 light; the styles
   replace entries 1..3 with palette colours when they draw them.
 - Cursors (":/cursors/"): the slider-drag cursor (hot spot 18, 6), the two
-  splitter cursors (hot spot in the centre) and the eyedropper (hot spot 2, 15).
+  splitter cursors (hot spot in the centre), the eyedropper (hot spot 2, 15)
+  with its add and subtract marks, the open and closed hand (hot spot in the
+  centre) and the magnifiers of the zoom tool (hot spot 6, 6, the lens centre).
 
 Fonts: Roboto Regular and Bold are copied from Debian's fonts-roboto-unhinted
 (Apache-2.0, licence text in fonts/LICENSE-Roboto).
@@ -35,6 +37,7 @@ Fonts: Roboto Regular and Bold are copied from Debian's fonts-roboto-unhinted
 Python 3 standard library only.
 """
 
+import math
 import os
 import struct
 import sys
@@ -420,10 +423,10 @@ def size_grip(colour):
     return png_rgba(rasterise(13, 18, shapes))
 
 
-def eyedropper():
+def eyedropper_shapes():
     """A pipette lying left to right, its tip at (2, 15)."""
     black, white, grey = (0, 0, 0), (255, 255, 255), (150, 150, 150)
-    shapes = [
+    return [
         ([(1, 15), (7, 11.5), (7, 18.5)], black),
         (box(6, 12, 19, 18), black),
         (box(18, 9, 22, 21), black),
@@ -433,7 +436,73 @@ def eyedropper():
         (box(19, 10, 21, 20), grey),
         (box(22, 12, 29, 18), grey),
     ]
-    return png_rgba(rasterise(32, 32, shapes))
+
+
+def eyedropper():
+    return png_rgba(rasterise(32, 32, eyedropper_shapes()))
+
+
+def disc(cx, cy, r, n=48):
+    return [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)) for k in range(n)]
+
+
+def segment(x0, y0, x1, y1, half):
+    """A bar of width 2 * half from (x0, y0) to (x1, y1)."""
+    dx, dy = x1 - x0, y1 - y0
+    length = math.hypot(dx, dy)
+    nx, ny = -dy / length * half, dx / length * half
+    return [(x0 + nx, y0 + ny), (x1 + nx, y1 + ny), (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)]
+
+
+def eyedropper_marked(sign):
+    """The eyedropper with a plus (add) or minus (subtract) in its lower right
+    corner, for the point types of the eyedropper's point mode."""
+    black, white = (0, 0, 0), (255, 255, 255)
+    base = eyedropper_shapes()
+    mark = [(box(17, 21, 31, 31), black), (box(19, 25, 29, 27), white)]
+    if sign == "+":
+        mark.append((box(23, 22.5, 25, 29.5), white))
+    return png_rgba(rasterise(32, 32, base + mark))
+
+
+def magnifier(sign):
+    """A magnifying glass, its lens centred on the hot spot (6, 6); the lens
+    shows a plus (zoom in), a minus (zoom out) or nothing (zoom limit)."""
+    black, white = (0, 0, 0), (255, 255, 255)
+    shapes = [
+        (segment(9.5, 9.5, 17.5, 17.5, 2.6), white),
+        (segment(10, 10, 17, 17, 1.6), black),
+        (disc(6, 6, 6.2), white),
+        (disc(6, 6, 5.2), black),
+        (disc(6, 6, 3.8), white),
+    ]
+    if sign in ("+", "-"):
+        shapes.append((box(3.5, 5.4, 8.5, 6.6), black))
+    if sign == "+":
+        shapes.append((box(5.4, 3.5, 6.6, 8.5), black))
+    return png_rgba(rasterise(20, 20, shapes))
+
+
+def hand(closed):
+    """The hand of the move tool seen from the back, 20 x 20, drawn around
+    its centre (the hot spot): four fingers and a thumb over the palm,
+    stretched when open, bent to knuckles when grabbing."""
+    black, white = (0, 0, 0), (255, 255, 255)
+    if closed:
+        fingers = [(5, 6.5, 7.5, 9.5), (7.5, 5.5, 10, 9.5), (10, 5.5, 12.5, 9.5), (12.5, 6.5, 15, 10)]
+        thumb = segment(5, 11, 3.5, 9.5, 1.3)
+    else:
+        fingers = [(4.5, 3, 7, 10), (7.5, 1, 10, 10), (10.5, 1.5, 13, 10), (13.5, 4, 16, 10.5)]
+        thumb = segment(5.5, 12, 1.8, 8.5, 1.3)
+    shapes = []
+    outline = [(box(x0 - 1, y0 - 1, x1 + 1, y1 + 1), black) for x0, y0, x1, y1 in fingers]
+    shapes += outline
+    shapes.append((segment(5.5, 12, 1.8, 8.5, 2.3) if not closed else segment(5, 11, 3.5, 9.5, 2.3), black))
+    shapes.append((box(4, 8.5, 17, 18), black))
+    shapes += [(box(x0, y0, x1, y1), white) for x0, y0, x1, y1 in fingers]
+    shapes.append((thumb, white))
+    shapes.append((box(5, 9, 16, 17), white))
+    return png_rgba(rasterise(20, 20, shapes))
 
 
 def handle_indices():
@@ -499,6 +568,14 @@ def files():
     out["cursors/split_hor_cursor.svg"] = split_hor_cursor().encode()
     out["cursors/split_ver_cursor.svg"] = split_ver_cursor().encode()
     out["cursors/EyeDrop_32x32.png"] = eyedropper()
+    # The view tools: eyedropper point types, hand and magnifier.
+    out["cursors/EyeDropAdd_32x32.png"] = eyedropper_marked("+")
+    out["cursors/EyeDropSub_32x32.png"] = eyedropper_marked("-")
+    out["cursors/HandOpen.png"] = hand(closed=False)
+    out["cursors/HandClose.png"] = hand(closed=True)
+    out["cursors/ZoomIn.png"] = magnifier("+")
+    out["cursors/ZoomOut.png"] = magnifier("-")
+    out["cursors/ZoomNone.png"] = magnifier("")
 
     out.update(fonts())
     return out
