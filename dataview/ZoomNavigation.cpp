@@ -3,6 +3,7 @@
 #include "app/Zoom.h"
 #include "datastorage/channels/Cursor.h"
 #include "dataview/gpu/RepaintBlocks.h"
+#include "gui/style/StyleResources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,8 @@ namespace Pelor::DataView {
 
 NavigationCursors NavigationCursors::Load()
 {
+    // The cursor images are compiled in with the style resources.
+    Style::registerStyleResources();
     NavigationCursors c;
     // Hot spot (-1, -1): the centre of the pixmap.
     c.handOpen = loadCursor("HandOpen.png", -1, -1);
