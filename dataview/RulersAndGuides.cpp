@@ -2,6 +2,7 @@
 
 #include "app/ProductInfo.h"
 #include "dataview/DataViewLog.h"
+#include "dataview/GuideTool.h"
 #include "dataview/MouseInfoPanel.h"
 #include "dataview/Ruler.h"
 #include "dataview/ViewUnits.h"
@@ -521,6 +522,16 @@ void RulersAndGuides::Update(bool rulers, bool grid, bool pixelGrid, bool guidel
     }
     if (guidelines)
         DrawGuidelines(0);
+}
+
+void RulersAndGuides::SetRulerGuideTool(GuideTool* tool)
+{
+    rulerGuideTool_ = tool;
+}
+
+GuideTool* RulersAndGuides::RulerGuideTool() const
+{
+    return rulerGuideTool_.data();
 }
 
 QWidget* RulersAndGuides::Window() const

@@ -29,6 +29,7 @@ class FastViewport;
 namespace Pelor::DataView {
 
 class CornerWidget;
+class GuideTool;
 class MouseInfoPanel;
 class Ruler;
 
@@ -107,6 +108,12 @@ public:
     CornerWidget* Corner() const;
     void SetRulersVisible(bool visible) { rulersShown_ = visible; }
     bool RulersVisible() const { return rulersShown_; }
+    // Whether a press on a ruler drags out a new guideline, and the guide
+    // tool (ruler mode, owned by its maker) that does it.
+    void SetRulerGuides(bool on) { rulerGuides_ = on; }
+    bool RulerGuides() const { return rulerGuides_; }
+    void SetRulerGuideTool(GuideTool* tool);
+    GuideTool* RulerGuideTool() const;
     // Which ruler started the current guideline drag: 1 the vertical one, 0
     // the horizontal one.
     int DraggedRuler() const { return draggedRuler_; }
@@ -189,6 +196,8 @@ private:
     QPointer<Ruler> horizontalRuler_;
     QPointer<CornerWidget> corner_;
     QPointer<DataView::MouseInfoPanel> infoPanel_;
+    QPointer<GuideTool> rulerGuideTool_;
+    bool rulerGuides_ = false;
     GPU::Decoration gridDecoration_[2];
     GPU::Decoration pixelGridDecoration_[2];
     GPU::Decoration guidelineDecoration_[2];
