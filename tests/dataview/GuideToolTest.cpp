@@ -159,6 +159,21 @@ TEST_F(GuideToolView, AttachConnectsTheLineAndTheMarkers)
     EXPECT_FALSE(viewport()->IsConnected(&tool->PivotMarker()));
 }
 
+// All 13 cursors come from the compiled-in images (a missing one would be
+// the arrow).
+TEST_F(GuideToolView, CursorsAreLoaded)
+{
+    makeTool(false);
+    for (int i = 0; i < GuideTool::kCursorCount; ++i) {
+        EXPECT_EQ(tool->CursorAt(i).shape(), Qt::BitmapCursor) << i;
+        EXPECT_FALSE(tool->CursorAt(i).pixmap().isNull()) << i;
+    }
+    // The pointer cursors point with the arrow's tip.
+    EXPECT_EQ(tool->CursorAt(GuideTool::kCursorMovePivot).hotSpot(), QPoint(4, 3));
+    EXPECT_EQ(tool->CursorAt(GuideTool::kCursorCopy).hotSpot(), QPoint(4, 3));
+    EXPECT_EQ(tool->CursorAt(GuideTool::kCursorMove).hotSpot(), QPoint(4, 2));
+}
+
 TEST_F(GuideToolView, HoverPartsAndCursors)
 {
     setList({guideline(100, 150, 90)});
