@@ -78,8 +78,11 @@ GuideTool::~GuideTool()
         app->disconnect(this);
     autoScroll.Stop();
     // Decorations may not die connected.
-    if (viewport_)
+    if (viewport_) {
         ConnectMarkers(false);
+        if (viewport_->IsConnected(&guideLine_))
+            viewport_->DisconnectDecoration(&guideLine_);
+    }
 }
 
 void GuideTool::Rescale()

@@ -455,6 +455,55 @@ TEST_F(GuideToolView, RulerModeAddsANewGuideline)
     EXPECT_EQ(tool->names.size(), 1u);
 }
 
+// Dragging the lower end of a vertical guideline sideways tilts it about
+// its upper end; the point keeps its share of the segment.
+TEST_F(GuideToolView, EndDragTiltsTheGuideline)
+{
+    setList({guideline(100, 150, 90)});
+    makeTool(false);
+    move(200, 598);
+    ASSERT_EQ(tool->HoverPart(), kGuidePartEnd2);
+    press(200, 598);
+    drag(300, 598, kAlt);
+    EXPECT_EQ(tool->DragMode(), kGuidePartEnd2);
+    // The lower end moved from (100, 300) to (150, 300) (the press is
+    // anchored at the point's viewport position, 50 image pixels away in x).
+    const double expected = std::round(std::atan2(300.0, 50.0) * 180.0 / M_PI * 100) / 100;
+    EXPECT_NEAR(tool->DragCopy().angle, expected, 1e-4);
+    EXPECT_NEAR(tool->DragCopy().x, 125, 1e-9);
+    EXPECT_NEAR(tool->DragCopy().y, 150, 1e-9);
+    EXPECT_TRUE(guides->MouseInfoPanel(false)->Label()->text().contains(QStringLiteral("<html>")));
+    release(300, 598, kAlt);
+    ASSERT_EQ(tool->names.size(), 1u);
+    EXPECT_EQ(tool->names[0], QStringLiteral("Refresh Guidelines"));
+    EXPECT_EQ(list()[0].x, 125);
+    EXPECT_EQ(list()[0].y, 150);
+    EXPECT_NEAR(list()[0].angle, expected, 1e-4);
+}
+
+// A tool beneath the guide tool hears when a guideline takes and gives
+// back the pointer; leaving the view hides the markers.
+TEST_F(GuideToolView, BeneathToolAndGivingTheCursorBack)
+{
+    struct Beneath : AbstractTool {
+        void UpdateCursor(int state) override { states.push_back(state); }
+        std::vector<int> states;
+    } beneath;
+    setList({guideline(100, 150, 90)});
+    makeTool(false);
+    tool->SetBeneathTool(&beneath);
+    move(201, 100);
+    move(202, 100);
+    move(260, 100);
+    EXPECT_EQ(beneath.states, (std::vector<int>{2, 0}));
+    move(201, 100);
+    ASSERT_TRUE(markersShown());
+    tool->UpdateCursor(AbstractTool::kCursorGiveBack);
+    EXPECT_FALSE(markersShown());
+    EXPECT_EQ(tool->LastCursor(), -1);
+    EXPECT_EQ(tool->HoverIndex(), 0);
+}
+
 TEST(GuideToolText, FeedbackPerModeAndUnit)
 {
     const ISize image(2000, 1000);

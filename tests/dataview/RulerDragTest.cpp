@@ -146,6 +146,25 @@ TEST_F(RulerDrag, NewGuidelineFromTheVerticalRuler)
     guides->SetRulerGuideTool(nullptr);
 }
 
+// Leaving the ruler while dragging ends the drag as a release.
+TEST_F(RulerDrag, LeavingTheRulerEndsTheDrag)
+{
+    RecordingTool tool(true);
+    guides->SetRulerGuideTool(&tool);
+    guides->SetRulerGuides(true);
+    Ruler* ruler = guides->HorizontalRuler();
+    mouse(ruler, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(ruler->IsDragging());
+    EXPECT_EQ(guides->DraggedRuler(), 0);
+    EXPECT_EQ(tool.StartCopy().angle, 0.0f);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(ruler, &leave);
+    EXPECT_FALSE(ruler->IsDragging());
+    EXPECT_FALSE(tool.IsDragging());
+    EXPECT_FALSE(window->IsInternalAssistantActive());
+    guides->SetRulerGuideTool(nullptr);
+}
+
 TEST_F(RulerDrag, NothingWithoutRulerGuidesOrWhenTheToolRefuses)
 {
     RecordingTool tool(true);
