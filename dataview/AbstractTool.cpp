@@ -136,7 +136,7 @@ using namespace AbstractToolDetail;
 
 bool AutoScroller::Update(QObject* receiver, ImageWindow* window, const IPoint& point)
 {
-    const ScrollView view{window, window ? nullptr : views_};
+    const ScrollView view{window, window || !viewsGuard_ ? nullptr : views_};
     if (!enabled || !view.Valid() || !view.ScaledImageLarger())
         return false;
     GPU::FastViewport* active = view.Active();
@@ -191,7 +191,7 @@ void AutoScroller::Stop()
 
 void AutoScroller::Step(QObject* /*receiver*/, ImageWindow* window, const std::function<void()>& afterMove)
 {
-    const ScrollView view{window, window ? nullptr : views_};
+    const ScrollView view{window, window || !viewsGuard_ ? nullptr : views_};
     if ((std::abs(velocity.x) <= kVelocityEpsilon && std::abs(velocity.y) <= kVelocityEpsilon) || !view.Valid()) {
         Stop();
         return;
@@ -263,11 +263,16 @@ void AbstractTool::Attach(ImageWindow* window)
 {
     window_ = window;
     snapWindow_ = window;
+#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
+    windowGuard_ = window;
+#endif
     if (window) {
         // A window replaces a bare view bound by AttachView.
         views_ = nullptr;
+        viewsGuard_ = nullptr;
         guides_ = nullptr;
         autoScroll.views_ = nullptr;
+        autoScroll.viewsGuard_ = nullptr;
     }
     GPU::GPUWidget* widget = ViewWidget();
     if (widget && (ViewportMask() & 3))
@@ -283,9 +288,12 @@ void AbstractTool::Detach()
     }
     window_ = nullptr;
     snapWindow_ = nullptr;
+    windowGuard_ = nullptr;
     views_ = nullptr;
+    viewsGuard_ = nullptr;
     guides_ = nullptr;
     autoScroll.views_ = nullptr;
+    autoScroll.viewsGuard_ = nullptr;
 }
 
 void AbstractTool::AttachView(MultiViewport* views, RulersAndGuides* guides)
@@ -295,8 +303,10 @@ void AbstractTool::AttachView(MultiViewport* views, RulersAndGuides* guides)
         return;
     }
     views_ = views;
+    viewsGuard_ = views;
     guides_ = guides;
     autoScroll.views_ = views;
+    autoScroll.viewsGuard_ = views;
     // The tool's own Attach runs as for a window (cursor saved, mode cursor).
     Attach(nullptr);
 }
@@ -397,19 +407,19 @@ DPoint AbstractTool::SnapPoint(DPoint& imagePoint)
 GPU::FastViewport* AbstractTool::MainViewport() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->MainViewport();
+    if (LiveWindow())
+        return LiveWindow()->MainViewport();
 #endif
-    return views_ ? views_->Viewport(0) : nullptr;
+    return Views() ? views_->Viewport(0) : nullptr;
 }
 
 GPU::FastViewport* AbstractTool::ActiveViewport() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ActiveViewport();
+    if (LiveWindow())
+        return LiveWindow()->ActiveViewport();
 #endif
-    return views_ ? views_->ActiveViewport() : nullptr;
+    return Views() ? views_->ActiveViewport() : nullptr;
 }
 
 GPU::FastViewport* AbstractTool::HostViewport() const
@@ -424,10 +434,10 @@ GPU::FastViewport* AbstractTool::HostViewport() const
 bool AbstractTool::OwnsCursor() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ToolOwnsCursor(this);
+    if (LiveWindow())
+        return LiveWindow()->ToolOwnsCursor(this);
 #endif
-    return views_ != nullptr;
+    return Views() != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -463,163 +473,168 @@ bool AbstractTool::CursorStateTakes(int state)
 
 MultiViewport* AbstractTool::Views() const
 {
-    return views_;
+    return viewsGuard_ ? views_ : nullptr;
+}
+
+ImageWindow* AbstractTool::LiveWindow() const
+{
+    return windowGuard_ ? window_ : nullptr;
 }
 
 GPU::GPUWidget* AbstractTool::ViewWidget() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->GPUWidget();
+    if (LiveWindow())
+        return LiveWindow()->GPUWidget();
 #endif
-    return views_ ? views_->GPUWidget() : nullptr;
+    return Views() ? views_->GPUWidget() : nullptr;
 }
 
 RulersAndGuides* AbstractTool::Guides() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->RulersAndGuides();
+    if (LiveWindow())
+        return LiveWindow()->RulersAndGuides();
 #endif
-    return views_ ? guides_ : nullptr;
+    return Views() ? guides_ : nullptr;
 }
 
 bool AbstractTool::ViewHasImage() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->HasImage();
+    if (LiveWindow())
+        return LiveWindow()->HasImage();
 #endif
-    return views_ ? views_->HasImage() : false;
+    return Views() ? views_->HasImage() : false;
 }
 
 double AbstractTool::ViewZoom() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ImageZoom();
+    if (LiveWindow())
+        return LiveWindow()->ImageZoom();
 #endif
-    return views_ ? views_->ImageZoom() : 1.0;
+    return Views() ? views_->ImageZoom() : 1.0;
 }
 
 DPoint AbstractTool::ViewPivot() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ImagePivot();
+    if (LiveWindow())
+        return LiveWindow()->ImagePivot();
 #endif
-    return views_ ? views_->ImagePivot() : DPoint(0, 0);
+    return Views() ? views_->ImagePivot() : DPoint(0, 0);
 }
 
 DPoint AbstractTool::ViewScale() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ImageScale();
+    if (LiveWindow())
+        return LiveWindow()->ImageScale();
 #endif
-    return views_ ? views_->ImageScale() : DPoint(1, 1);
+    return Views() ? views_->ImageScale() : DPoint(1, 1);
 }
 
 IRect AbstractTool::ViewImageRect() const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ImageRect();
+    if (LiveWindow())
+        return LiveWindow()->ImageRect();
 #endif
-    return views_ ? views_->ImageRect() : IRect();
+    return Views() ? views_->ImageRect() : IRect();
 }
 
 DRect AbstractTool::ViewVisibleImageRect(bool clip) const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->VisibleImageRect(clip);
+    if (LiveWindow())
+        return LiveWindow()->VisibleImageRect(clip);
 #endif
-    return views_ ? views_->VisibleImageRect(clip) : DRect();
+    return Views() ? views_->VisibleImageRect(clip) : DRect();
 }
 
 DPoint AbstractTool::ViewToImage(DPoint p) const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ViewportToImage(p);
+    if (LiveWindow())
+        return LiveWindow()->ViewportToImage(p);
 #endif
-    return views_ ? views_->ViewportToImage(p) : DPoint(0, 0);
+    return Views() ? views_->ViewportToImage(p) : DPoint(0, 0);
 }
 
 DPoint AbstractTool::ImageToView(DPoint p) const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ImageToViewport(p);
+    if (LiveWindow())
+        return LiveWindow()->ImageToViewport(p);
 #endif
-    return views_ ? views_->ImageToViewport(p) : DPoint(0, 0);
+    return Views() ? views_->ImageToViewport(p) : DPoint(0, 0);
 }
 
 IRect AbstractTool::ImageRectToView(IRect r) const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ImageRectToViewport(r);
+    if (LiveWindow())
+        return LiveWindow()->ImageRectToViewport(r);
 #endif
-    return views_ ? roundRect(views_->ImageRectToViewport(toDRect(r))) : IRect();
+    return Views() ? roundRect(views_->ImageRectToViewport(toDRect(r))) : IRect();
 }
 
 IRect AbstractTool::ViewRectToImage(IRect r) const
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        return window_->ViewportRectToImage(r);
+    if (LiveWindow())
+        return LiveWindow()->ViewportRectToImage(r);
 #endif
-    return views_ ? roundRect(views_->ViewportRectToImage(toDRect(r))) : IRect();
+    return Views() ? roundRect(views_->ViewportRectToImage(toDRect(r))) : IRect();
 }
 
 bool AbstractTool::ViewScaledImageLarger() const
 {
-    return ScrollView{window_, views_}.ScaledImageLarger();
+    return ScrollView{LiveWindow(), Views()}.ScaledImageLarger();
 }
 
 void AbstractTool::ViewSetPivot(DPoint pivot)
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_) {
-        window_->SetImagePivot(pivot, true);
+    if (LiveWindow()) {
+        LiveWindow()->SetImagePivot(pivot, true);
         return;
     }
 #endif
-    if (views_)
-        views_->SetImagePivot(pivot, true);
+    if (Views())
+        Views()->SetImagePivot(pivot, true);
 }
 
 void AbstractTool::ViewSetPivotZoom(DPoint pivot, double zoom)
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_) {
-        window_->SetImagePivotZoom(pivot, zoom, true);
+    if (LiveWindow()) {
+        LiveWindow()->SetImagePivotZoom(pivot, zoom, true);
         return;
     }
 #endif
-    if (views_)
-        views_->SetImagePivotZoom(pivot, zoom, true);
+    if (Views())
+        Views()->SetImagePivotZoom(pivot, zoom, true);
 }
 
 void AbstractTool::ViewFitRect(IRect imageRect)
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_) {
-        window_->FitRect2Viewport(imageRect, true);
+    if (LiveWindow()) {
+        LiveWindow()->FitRect2Viewport(imageRect, true);
         return;
     }
 #endif
-    if (views_)
-        views_->FitRect2Viewport(imageRect, true);
+    if (Views())
+        Views()->FitRect2Viewport(imageRect, true);
 }
 
 void AbstractTool::ViewRestartDefferedUpdate(bool clickOperation)
 {
 #if PELOR_TOOLS_HAVE_IMAGE_WINDOW
-    if (window_)
-        window_->RestartDefferedUpdate(clickOperation);
+    if (LiveWindow())
+        LiveWindow()->RestartDefferedUpdate(clickOperation);
 #else
     Q_UNUSED(clickOperation);
 #endif

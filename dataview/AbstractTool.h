@@ -18,6 +18,7 @@
 
 #include <QBasicTimer>
 #include <QCursor>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <functional>
@@ -65,6 +66,7 @@ private:
     friend class AbstractTool;
     // The view of the owning tool, for tools bound to a bare MultiViewport.
     MultiViewport* views_ = nullptr;
+    QPointer<QObject> viewsGuard_;
 };
 
 // The first base of every tool: the window it is attached to and the state of
@@ -148,7 +150,8 @@ public:
     GPU::FastViewport* HostViewport() const;
     bool OwnsCursor() const;
 
-    ImageWindow* Window() const { return window_; }
+    // The window the tool is attached to; null once that window is gone.
+    ImageWindow* Window() const { return LiveWindow(); }
     Navigator* Host() const { return host_; }
     // Whether the tool is attached to a window or to a bare view.
     bool IsAttached() const { return window_ != nullptr || views_ != nullptr; }
@@ -192,10 +195,15 @@ protected:
 private:
     friend class AutoScroller;
     MultiViewport* Views() const;
+    ImageWindow* LiveWindow() const;
 
     Navigator* host_ = nullptr;
     ImageWindow* window_ = nullptr;
     MultiViewport* views_ = nullptr;
+    // Watch the window and the bare view, so that a tool whose window was
+    // destroyed without detaching it touches nothing of it.
+    QPointer<QObject> windowGuard_;
+    QPointer<QObject> viewsGuard_;
     RulersAndGuides* guides_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "gui/widgets/SpinBoxBuster.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QScrollBar>
 #include <QTimer>
@@ -603,7 +604,7 @@ void ImageWindow::SetBackgroundColor(const QColor& colour)
 void ImageWindow::SetTool(AbstractTool* tool)
 {
     if (assistantActive_)
-        EndAssistant(false, 0);
+        EndAssistant(false, QDateTime::currentMSecsSinceEpoch());
     if (tool == tool_)
         return;
     if (tool_) {
@@ -622,7 +623,7 @@ void ImageWindow::SetTool(AbstractTool* tool)
 void ImageWindow::SetFilterHandler(FilterViewHandler* handler)
 {
     if (assistantActive_)
-        EndAssistant(false, 0);
+        EndAssistant(false, QDateTime::currentMSecsSinceEpoch());
     if (tool_) {
         if (tool_->Host())
             tool_->ResetHost();

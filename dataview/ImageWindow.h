@@ -142,9 +142,9 @@ public:
     const PenState& DefaultPen() const { return defaultPen_; }
     TabletTracker& Tablet() const { return *tabletTracker_; }
 
-    // The scroll position of the image's left (top) edge and the scroll
-    // units per viewport pixel: 100 unless the scaled image is so large that
-    // its range in hundredths would not fit the scroll bars.
+    // The scroll bars' units per viewport pixel: 100 unless the scaled image
+    // is so large that its extent in hundredths would not fit an int; then
+    // as many as fit.
     double ScrollUnitsPerPixel() const { return scrollUnits_; }
 
 signals:

@@ -6,16 +6,17 @@
 // popups and tool windows that hold the mouse still pass moves over the view
 // to the tool.
 
+#include "dataview/ImageWindow.h"
+
+#include "app/Zoom.h"
 #include "dataview/AbstractTool.h"
 #include "dataview/FilterViewHandler.h"
-#include "dataview/ImageWindow.h"
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/MultiViewport.h"
 #include "dataview/Navigator.h"
 #include "dataview/RulersAndGuides.h"
 #include "dataview/TabletTracker.h"
 #include "dataview/gpu/FastViewport.h"
-#include "app/Zoom.h"
 #include "dataview/gpu/GPUWidget.h"
 
 #include <QApplication>

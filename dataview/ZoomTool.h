@@ -10,8 +10,10 @@
 #include "dataview/AbstractTool.h"
 #include "dataview/ZoomNavigation.h"
 #include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 namespace Pelor::DataView {
@@ -83,7 +85,7 @@ private:
     DPoint pivotAtPress_;
     DPoint zoomCentre_;
     GPU::Decoration band_;
-    GPU::FastViewport* bandViewport_ = nullptr;
+    QPointer<GPU::FastViewport> bandViewport_;
     DRect bandRect_;
     QTimer tickTimer_;
     QTimer holdTimer_;

@@ -71,8 +71,6 @@ FPoint toFPoint(const cTextureGrid::sCorner& c)
 } // namespace
 } // namespace DecoShapeImageDetail
 
-using namespace DecoShapeImageDetail;
-
 cShapeImage::cShapeImage(Decoration* shapeOwner, int shapeId, bool shapeVisible, const DataStorage::PixelPlane& plane,
                          const IRect& sourceRect, const DPoint& imageOrigin)
     : cDecoShape(shapeOwner, shapeId, shapeVisible)
@@ -90,7 +88,7 @@ void cShapeImage::setContent(const DataStorage::PixelPlane& plane, const IRect& 
     DataStorage::DataPyramid empty;
     if (plane.width() <= 0 || plane.height() <= 0) {
         content.swap(empty);
-        grid.Invalidate(nextGeneration());
+        grid.Invalidate(DecoShapeImageDetail::nextGeneration());
         outline.Invalidate();
         return;
     }
@@ -103,7 +101,7 @@ void cShapeImage::setContent(const DataStorage::PixelPlane& plane, const IRect& 
             if (whole) {
                 outline.SetSource(plane);
             } else if (!part.isEmpty()) {
-                const PixelPlane copy = copyPart(plane, part, plane.profile());
+                const DataStorage::PixelPlane copy = DecoShapeImageDetail::copyPart(plane, part, plane.profile());
                 imageRect = DRect(0, 0, copy.width(), copy.height());
                 outline.SetSource(copy);
             } else {
@@ -111,13 +109,13 @@ void cShapeImage::setContent(const DataStorage::PixelPlane& plane, const IRect& 
             }
             return;
         }
-        const DataStorage::ProfileHandle profile = profileFor(plane);
+        const DataStorage::ProfileHandle profile = DecoShapeImageDetail::profileFor(plane);
         if (whole) {
             content.assign(plane);
             if (!content.profile() && profile)
                 content.setProfile(profile);
         } else if (!part.isEmpty()) {
-            const PixelPlane copy = copyPart(plane, part, profile);
+            const DataStorage::PixelPlane copy = DecoShapeImageDetail::copyPart(plane, part, profile);
             content.assign(copy);
             imageRect = DRect(0, 0, copy.width(), copy.height());
         } else {
@@ -131,7 +129,7 @@ void cShapeImage::setContent(const DataStorage::PixelPlane& plane, const IRect& 
         content.swap(none);
         outline.Invalidate();
     }
-    grid.Invalidate(nextGeneration());
+    grid.Invalidate(DecoShapeImageDetail::nextGeneration());
 }
 
 bool cShapeImage::hasContent() const
@@ -199,7 +197,7 @@ bool cShapeImage::upload(FastViewport* viewport, const IRect& viewportRect)
     DataStorage::DataPyramid* pyramid = external ? external : &content;
     if (pyramid->levelCount() == 0)
         return false;
-    const ChannelSet channels = pyramid->level(0).presentChannels(ChannelSet(0x3FFFEu)); // ids 1..17
+    const DataStorage::ChannelSet channels = pyramid->level(0).presentChannels(DataStorage::ChannelSet(0x3FFFEu)); // ids 1..17
     if (!grid.Connect(pyramid, channels, viewport->MonitorProfile()))
         return false;
 
@@ -281,15 +279,15 @@ void cShapeImage::draw(FastViewport* viewport, const DataStorage::Region& region
     }
     if (!RenderScheme::Begin(widget, style, args))
         return;
-    const FPoint gridOrigin = toFPoint(grid.node(0, 0).corners[0]);
+    const FPoint gridOrigin = DecoShapeImageDetail::toFPoint(grid.node(0, 0).corners[0]);
     for (int r = 0; r < grid.rows(); ++r)
         for (int c = 0; c < grid.columns(); ++c) {
             cTextureGrid::sNodeInfo& node = grid.node(c, r);
             if (!(node.flags & cTextureGrid::Uploaded) || !node.texture || !region.intersects(node.box))
                 continue;
             node.flags |= cTextureGrid::Drawn;
-            const FPoint quad[4] = {toFPoint(node.corners[0]), toFPoint(node.corners[1]), toFPoint(node.corners[2]),
-                                    toFPoint(node.corners[3])};
+            const FPoint quad[4] = {DecoShapeImageDetail::toFPoint(node.corners[0]), DecoShapeImageDetail::toFPoint(node.corners[1]), DecoShapeImageDetail::toFPoint(node.corners[2]),
+                                    DecoShapeImageDetail::toFPoint(node.corners[3])};
             RenderScheme::DrawTile(widget, style, quad, gridOrigin, node.size.w, node.size.h, *node.texture);
         }
     RenderScheme::End(widget, style);
@@ -299,7 +297,7 @@ bool cShapeImage::colorTransformChanged()
 {
     if (style == 8 || grid.IsColorIndependent())
         return false;
-    grid.Invalidate(nextGeneration());
+    grid.Invalidate(DecoShapeImageDetail::nextGeneration());
     return true;
 }
 

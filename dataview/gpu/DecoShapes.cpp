@@ -107,8 +107,6 @@ DPoint toDPoint(const FPoint& p)
 } // namespace
 } // namespace DecoShapesDetail
 
-using namespace DecoShapesDetail;
-
 // ---------------------------------------------------------------- base
 
 cDecoShape::cDecoShape(Decoration* shapeOwner, int shapeId, bool shapeVisible)
@@ -148,13 +146,13 @@ DRect cShapeDots::bounds()
 {
     if (visible != 1)
         return {};
-    box = pointBounds(points.data(), points.size(), width);
+    box = DecoShapesDetail::pointBounds(points.data(), points.size(), width);
     return box;
 }
 
 void cShapeDots::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 {
-    if (!isHittable() || !containsPoint(box, p))
+    if (!isHittable() || !DecoShapesDetail::containsPoint(box, p))
         return;
     if (mode == 0) {
         ids.push_back(id);
@@ -171,11 +169,11 @@ void cShapeDots::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 void cShapeDots::build(const IRect& view)
 {
     builtCount = 0;
-    if (visible != 1 || !passesCulling(*owner, box, view))
+    if (visible != 1 || !DecoShapesDetail::passesCulling(*owner, box, view))
         return;
     built.resize(points.size());
     for (const DPoint& q : points) {
-        const FPoint s = snap(*owner, q);
+        const FPoint s = DecoShapesDetail::snap(*owner, q);
         if (s.x >= float(view.left) && s.x < float(view.right) && s.y >= float(view.top) && s.y < float(view.bottom))
             built[size_t(builtCount++)] = s;
     }
@@ -201,25 +199,25 @@ DRect cShapeLine::bounds()
     if (visible != 1)
         return {};
     const DPoint ends[2] = {from, to};
-    box = pointBounds(ends, 2, width);
+    box = DecoShapesDetail::pointBounds(ends, 2, width);
     return box;
 }
 
 void cShapeLine::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 {
-    if (!isHittable() || !containsPoint(box, p))
+    if (!isHittable() || !DecoShapesDetail::containsPoint(box, p))
         return;
-    if (mode == 0 || segmentDistance(p, from, to) <= lineTolerance(width))
+    if (mode == 0 || DecoShapesDetail::segmentDistance(p, from, to) <= DecoShapesDetail::lineTolerance(width))
         ids.push_back(id);
 }
 
 void cShapeLine::build(const IRect& view)
 {
     builtCount = 0;
-    if (visible != 1 || !passesCulling(*owner, box, view))
+    if (visible != 1 || !DecoShapesDetail::passesCulling(*owner, box, view))
         return;
-    built[0] = snap(*owner, from);
-    built[1] = snap(*owner, to);
+    built[0] = DecoShapesDetail::snap(*owner, from);
+    built[1] = DecoShapesDetail::snap(*owner, to);
     builtCount = 2;
 }
 
@@ -245,21 +243,21 @@ DRect cShapeLines::bounds()
 {
     if (visible != 1)
         return {};
-    box = pointBounds(points.data(), points.size(), width);
+    box = DecoShapesDetail::pointBounds(points.data(), points.size(), width);
     return box;
 }
 
 void cShapeLines::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 {
-    if (!isHittable() || !containsPoint(box, p))
+    if (!isHittable() || !DecoShapesDetail::containsPoint(box, p))
         return;
     if (mode == 0) {
         ids.push_back(id);
         return;
     }
-    const double tolerance = lineTolerance(width);
+    const double tolerance = DecoShapesDetail::lineTolerance(width);
     for (size_t i = 0; i + 1 < points.size(); i += 2)
-        if (segmentDistance(p, points[i], points[i + 1]) <= tolerance) {
+        if (DecoShapesDetail::segmentDistance(p, points[i], points[i + 1]) <= tolerance) {
             ids.push_back(id);
             return;
         }
@@ -268,11 +266,11 @@ void cShapeLines::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 void cShapeLines::build(const IRect& view)
 {
     builtCount = 0;
-    if (visible != 1 || !passesCulling(*owner, box, view))
+    if (visible != 1 || !DecoShapesDetail::passesCulling(*owner, box, view))
         return;
     built.resize(points.size());
     for (const DPoint& q : points)
-        built[size_t(builtCount++)] = snap(*owner, q);
+        built[size_t(builtCount++)] = DecoShapesDetail::snap(*owner, q);
 }
 
 // ---------------------------------------------------------------- area
@@ -303,7 +301,7 @@ DRect cShapeArea::bounds()
 
 void cShapeArea::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 {
-    if (!isHittable() || !containsPoint(DRect(left, top, right, bottom), p))
+    if (!isHittable() || !DecoShapesDetail::containsPoint(DRect(left, top, right, bottom), p))
         return;
     const double e = DecoHit::kEdge;
     if (mode == 0 || std::abs(p.x - left) <= e || std::abs(p.x - (right - 1)) <= e || std::abs(p.y - top) <= e ||
@@ -314,12 +312,12 @@ void cShapeArea::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 void cShapeArea::build(const IRect& view)
 {
     builtCount = 0;
-    if (visible != 1 || !passesCulling(*owner, DRect(left, top, right, bottom), view))
+    if (visible != 1 || !DecoShapesDetail::passesCulling(*owner, DRect(left, top, right, bottom), view))
         return;
-    built[0] = snap(*owner, {left, top});
-    built[1] = snap(*owner, {right, top});
-    built[2] = snap(*owner, {right, bottom});
-    built[3] = snap(*owner, {left, bottom});
+    built[0] = DecoShapesDetail::snap(*owner, {left, top});
+    built[1] = DecoShapesDetail::snap(*owner, {right, top});
+    built[2] = DecoShapesDetail::snap(*owner, {right, bottom});
+    built[3] = DecoShapesDetail::snap(*owner, {left, bottom});
     if (!filled) {
         // Pull the corners on the exclusive sides in by one pixel; which
         // corners those are depends on how the rectangle turns on screen.
@@ -382,9 +380,9 @@ DRect cShapePie::bounds()
     }
     box = DRect(centre.x - radius, centre.y - ratio * radius, centre.x + radius, centre.y + ratio * radius);
     if (box.right == box.left)
-        box.right = std::nextafter(box.right, kInfinity);
+        box.right = std::nextafter(box.right, DecoShapesDetail::kInfinity);
     if (box.bottom == box.top)
-        box.bottom = std::nextafter(box.bottom, kInfinity);
+        box.bottom = std::nextafter(box.bottom, DecoShapesDetail::kInfinity);
     return box;
 }
 
@@ -398,10 +396,10 @@ int cShapePie::segmentCount(double scale, double r)
 
 void cShapePie::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 {
-    if (!isHittable() || !containsPoint(box, p) || !(startAngle < endAngle))
+    if (!isHittable() || !DecoShapesDetail::containsPoint(box, p) || !(startAngle < endAngle))
         return;
     const double dy = p.y - centre.y;
-    const double sy = ratio != 0 ? dy / ratio : (dy == 0 ? 0.0 : kInfinity);
+    const double sy = ratio != 0 ? dy / ratio : (dy == 0 ? 0.0 : DecoShapesDetail::kInfinity);
     const double t = std::sqrt((p.x - centre.x) * (p.x - centre.x) + sy * sy);
     if (mode != 0) {
         if (radius - DecoHit::kEdge <= t && t <= radius + DecoHit::kEdge)
@@ -425,7 +423,7 @@ void cShapePie::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 void cShapePie::build(const IRect& view)
 {
     builtCount = 0;
-    if (visible != 1 || !(startAngle < endAngle) || !passesCulling(*owner, box, view))
+    if (visible != 1 || !(startAngle < endAngle) || !DecoShapesDetail::passesCulling(*owner, box, view))
         return;
     const bool identity = owner->HasIdentityTransform();
     const DAffineTransform& m = owner->Transform();
@@ -442,7 +440,7 @@ void cShapePie::build(const IRect& view)
     const FPoint first = rim[0], last = rim[size_t(n)];
     if (std::round(first.x) != std::round(last.x) || std::round(first.y) != std::round(last.y))
         rim[size_t(builtCount++)] = first;
-    builtCentre = snap(*owner, centre);
+    builtCentre = DecoShapesDetail::snap(*owner, centre);
 }
 
 // ---------------------------------------------------------------- path
@@ -486,10 +484,10 @@ void cShapePath::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
         return;
     }
     const DPoint v = DAffineTransform::MapPoint(owner->Transform(), p);
-    const double tolerance = lineTolerance(width);
+    const double tolerance = DecoShapesDetail::lineTolerance(width);
     for (const auto& line : built)
         for (size_t i = 0; i + 1 < line.size(); ++i)
-            if (segmentDistance(v, toDPoint(line[i]), toDPoint(line[i + 1])) <= tolerance) {
+            if (DecoShapesDetail::segmentDistance(v, DecoShapesDetail::toDPoint(line[i]), DecoShapesDetail::toDPoint(line[i + 1])) <= tolerance) {
                 ids.push_back(id);
                 return;
             }
@@ -498,7 +496,7 @@ void cShapePath::hitTest(const DPoint& p, int mode, std::vector<int>& ids)
 void cShapePath::build(const IRect& view)
 {
     built.clear();
-    if (visible != 1 || !paths || !passesCulling(*owner, box, view))
+    if (visible != 1 || !paths || !DecoShapesDetail::passesCulling(*owner, box, view))
         return;
     const bool identity = owner->HasIdentityTransform();
     const int grow = int(std::clamp(width / 2, 0.0, double(kMaxViewCoordinate)));
@@ -516,7 +514,7 @@ void cShapePath::build(const IRect& view)
                 continue;
             std::vector<FPoint> snapped;
             snapped.reserve(line.size());
-            DRect r(kInfinity, kInfinity, -kInfinity, -kInfinity);
+            DRect r(DecoShapesDetail::kInfinity, DecoShapesDetail::kInfinity, -DecoShapesDetail::kInfinity, -DecoShapesDetail::kInfinity);
             for (const DPoint& q : line) {
                 const FPoint s{float(std::round(q.x)), float(std::round(q.y))};
                 snapped.push_back(s);
@@ -525,8 +523,8 @@ void cShapePath::build(const IRect& view)
                 r.right = std::max(r.right, double(s.x));
                 r.bottom = std::max(r.bottom, double(s.y));
             }
-            r.right = exclusiveEnd(r.right);
-            r.bottom = exclusiveEnd(r.bottom);
+            r.right = DecoShapesDetail::exclusiveEnd(r.right);
+            r.bottom = DecoShapesDetail::exclusiveEnd(r.bottom);
             IRect ibox = outerIntRect(r);
             if (!ibox.isEmpty())
                 ibox = IRect(ibox.left - grow, ibox.top - grow, ibox.right + grow, ibox.bottom + grow);

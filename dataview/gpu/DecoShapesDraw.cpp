@@ -45,11 +45,9 @@ void drawLines(const cDecoShape& shape, FastViewport* viewport, const FPoint* po
 } // namespace
 } // namespace DecoShapesDrawDetail
 
-using namespace DecoShapesDrawDetail;
-
 void cShapeDots::draw(FastViewport* viewport, const DataStorage::Region&)
 {
-    GPUWidget* widget = widgetOf(viewport);
+    GPUWidget* widget = DecoShapesDrawDetail::widgetOf(viewport);
     if (!widget || visible != 1 || builtCount <= 0)
         return;
     if (style == 2 || style == 7)
@@ -61,18 +59,18 @@ void cShapeDots::draw(FastViewport* viewport, const DataStorage::Region&)
 void cShapeLine::draw(FastViewport* viewport, const DataStorage::Region&)
 {
     if (visible == 1 && builtCount > 0)
-        drawLines(*this, viewport, built.data(), builtCount, true, float(width));
+        DecoShapesDrawDetail::drawLines(*this, viewport, built.data(), builtCount, true, float(width));
 }
 
 void cShapeLines::draw(FastViewport* viewport, const DataStorage::Region&)
 {
     if (visible == 1 && builtCount > 0)
-        drawLines(*this, viewport, built.data(), builtCount & ~1, false, float(width));
+        DecoShapesDrawDetail::drawLines(*this, viewport, built.data(), builtCount & ~1, false, float(width));
 }
 
 void cShapeArea::draw(FastViewport* viewport, const DataStorage::Region&)
 {
-    GPUWidget* widget = widgetOf(viewport);
+    GPUWidget* widget = DecoShapesDrawDetail::widgetOf(viewport);
     if (!widget || visible != 1 || builtCount <= 0)
         return;
     if (filled && (style == 2 || style == 7)) {
@@ -80,19 +78,19 @@ void cShapeArea::draw(FastViewport* viewport, const DataStorage::Region&)
         widget->FillQuad(built.data(), drawColor());
         return;
     }
-    drawLines(*this, viewport, built.data(), builtCount, true, 1.0f);
+    DecoShapesDrawDetail::drawLines(*this, viewport, built.data(), builtCount, true, 1.0f);
 }
 
 void cShapePie::draw(FastViewport* viewport, const DataStorage::Region&)
 {
-    GPUWidget* widget = widgetOf(viewport);
+    GPUWidget* widget = DecoShapesDrawDetail::widgetOf(viewport);
     if (!widget || visible != 1 || builtCount <= 0)
         return;
     if (filled && (style == 2 || style == 7)) {
         widget->FillFan(builtCentre, rim.data(), builtCount, drawColor());
         return;
     }
-    drawLines(*this, viewport, rim.data(), builtCount, true, 1.0f);
+    DecoShapesDrawDetail::drawLines(*this, viewport, rim.data(), builtCount, true, 1.0f);
 }
 
 void cShapePath::draw(FastViewport* viewport, const DataStorage::Region&)
@@ -100,7 +98,7 @@ void cShapePath::draw(FastViewport* viewport, const DataStorage::Region&)
     if (visible != 1)
         return;
     for (const auto& line : built)
-        drawLines(*this, viewport, line.data(), int(line.size()), true, float(width));
+        DecoShapesDrawDetail::drawLines(*this, viewport, line.data(), int(line.size()), true, float(width));
 }
 
 } // namespace Pelor::GPU

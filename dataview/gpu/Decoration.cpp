@@ -311,7 +311,7 @@ void Decoration::ClipperDestroyed(QObject* pObject)
         return;
     // The owner should have detached it first; drop the dangling pointer and
     // carry on without a clip.
-    qCCritical(dataViewLog, "Clipper Item destroyed before disconnect from decoration");
+    qCCritical(dataViewLog, "Clipper Item destroyed before disconnect from decoration\n");
     clipper_ = nullptr;
     if ((state_ & Attached) && !(state_ & UpdateLock))
         emit Repaint(true);

@@ -545,7 +545,7 @@ void FastViewport::DisconnectDecoration(Decoration* decoration)
 
 void FastViewport::DecorationDestroyed(QObject* pObject)
 {
-    // Only the QObject part is left, so the entries are compared by address
+    // Only the QObject base is left, so the entries are compared by address
     // alone (QObject is the first base of a decoration).
     auto it = std::find_if(decorations_.begin(), decorations_.end(),
                            [&](Decoration* d) { return static_cast<void*>(d) == static_cast<void*>(pObject); });
@@ -560,7 +560,7 @@ void FastViewport::DecorationDestroyed(QObject* pObject)
 
 void FastViewport::SourceDestroyed(QObject* pObject)
 {
-    // The pyramid part is gone: entries are compared by address alone
+    // The pyramid is gone but for its QObject base: entries are compared by address alone
     // (QObject is the only base of a pyramid).
     int at = -1;
     for (size_t i = 0; i < sources_.size(); ++i) {

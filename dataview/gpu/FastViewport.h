@@ -188,6 +188,15 @@ public:
     // The pixels to redraw in the current frame (between frame test and paint).
     const DataStorage::Region& FrameRegion() const { return region_; }
 
+    // A rectangle of viewport pixels in device pixels of the widget: moved by
+    // the viewport's origin in the widget, scaled by the device-pixel ratio,
+    // rounded half away from zero.
+    static IRect DeviceRect(const IRect& r, const IPoint& origin, double dpr);
+    // The GL viewport of a viewport (x, y from the widget's bottom-left, in
+    // device pixels) as a rectangle: left, bottom-up y, left + width,
+    // y + height.
+    static IRect GLViewportBox(const IRect& viewportRect, int widgetHeight, double dpr);
+
 signals:
     void SetBaseImage();
     void ImageZoomed(double imageZoom);

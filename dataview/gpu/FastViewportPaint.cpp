@@ -65,6 +65,22 @@ private:
     IRect bounds_;
 };
 
+// ---- Device pixels ---------------------------------------------------------
+
+IRect FastViewport::DeviceRect(const IRect& r, const IPoint& origin, double dpr)
+{
+    const IRect m = r.translated(origin);
+    return IRect(roundToInt(m.left * dpr), roundToInt(m.top * dpr), roundToInt(m.right * dpr),
+                 roundToInt(m.bottom * dpr));
+}
+
+IRect FastViewport::GLViewportBox(const IRect& viewportRect, int widgetHeight, double dpr)
+{
+    const IRect vd = DeviceRect(IRect(0, 0, viewportRect.width(), viewportRect.height()), viewportRect.topLeft(), dpr);
+    const int hd = roundToInt(dpr * widgetHeight);
+    return IRect(vd.left, hd - vd.bottom, vd.right, hd - vd.bottom + vd.height());
+}
+
 // ---- Widget access ---------------------------------------------------------
 
 bool FastViewport::WidgetVisible() const
@@ -339,7 +355,8 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
     clearBackground_ = clearAll_ = drawSources_ = imageSmaller_ = false;
     sourceDraws_.clear();
     decorationDraws_.clear();
-    if (!WidgetVisible() || !visible_ || viewportRect_.isEmpty())
+    // Preparing uploads textures: only inside the widget's GPU entry.
+    if (!WidgetVisible() || !visible_ || viewportRect_.isEmpty() || !CurrentContext())
         return;
 
     pendingRequests_ = 0;
@@ -420,15 +437,11 @@ void FastViewport::OnPaintGPU()
     if (region_.isEmpty() || !widget_)
         return;
     const double dpr = widget_->devicePixelRatioF();
-    auto toDevice = [&](const IRect& r) {
-        const IRect m = r.translated(viewportRect_.left, viewportRect_.top);
-        return IRect(roundToInt(m.left * dpr), roundToInt(m.top * dpr), roundToInt(m.right * dpr),
-                     roundToInt(m.bottom * dpr));
-    };
-    const IRect vd = toDevice(viewRect_);
-    const IRect id = toDevice(imageRect_);
+    const IRect vd = DeviceRect(viewRect_, viewportRect_.topLeft(), dpr);
+    const IRect id = DeviceRect(imageRect_, viewportRect_.topLeft(), dpr);
     const int hd = roundToInt(dpr * widget_->height());
-    glViewport(vd.left, hd - vd.bottom, vd.width(), vd.height());
+    const IRect box = GLViewportBox(viewportRect_, widget_->height(), dpr);
+    glViewport(box.left, box.top, box.width(), box.height());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, viewRect_.width(), viewRect_.height(), 0, 0, 1);
@@ -453,10 +466,10 @@ void FastViewport::OnPaintGPU()
             }
         } else {
             glEnable(GL_SCISSOR_TEST);
-            IRect parts[4];
-            const int n = DataStorage::subtractRect(vd, id, parts);
+            IRect margins[4];
+            const int n = DataStorage::subtractRect(vd, id, margins);
             for (int i = 0; i < n; ++i) {
-                scissor(parts[i]);
+                scissor(margins[i]);
                 glClear(GL_COLOR_BUFFER_BIT);
             }
             glDisable(GL_SCISSOR_TEST);

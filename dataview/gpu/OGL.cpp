@@ -213,6 +213,20 @@ bool OGL::Create()
             caps->ReportError(QStringLiteral("Can't OGL::CreateContext->CreateContext"), true);
         return false;
     }
+    // The fixed-function pipeline needs a compatibility context; a core
+    // profile draws nothing.
+    const QSurfaceFormat got = context->format();
+    if (got.renderableType() != QSurfaceFormat::OpenGL ||
+        (got.profile() == QSurfaceFormat::CoreProfile && got.version() >= qMakePair(3, 2))) {
+        if (caps)
+            caps->ReportError(QStringLiteral("OGL::Create, Unsupported PixelFormat( [%1] %2:%3_%4 )")
+                                  .arg(0)
+                                  .arg(format.colorBits)
+                                  .arg(format.depthBits)
+                                  .arg(format.stencilBits),
+                              true);
+        return false;
+    }
     // A fallback surface for work while the window is not drawable.
     offscreen_ = std::make_unique<QOffscreenSurface>(window->screen());
     offscreen_->setFormat(context->format());
@@ -251,7 +265,7 @@ void OGL::MakeCurrent()
     }
     if (detached)
         view_ = nullptr;
-    QSurface* surface = view_ ? static_cast<QSurface*>(view_) : offscreen_.get();
+    QSurface* surface = view_ ? static_cast<QSurface*>(view_.data()) : offscreen_.get();
     if (!surface || !nativeContext_->makeCurrent(surface)) {
         // The window is gone or refuses: fall back to the private surface.
         view_ = nullptr;
@@ -295,6 +309,7 @@ void OGL::Flush()
         nativeContext_->makeCurrent(window);
     }
     nativeContext_->swapBuffers(window);
+    ++swaps_;
 }
 
 void OGL::ClearDrawable()

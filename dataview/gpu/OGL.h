@@ -14,7 +14,9 @@
 
 #include "dataview/gpu/GLExtensions.h"
 
+#include <QPointer>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,6 @@
 class QOffscreenSurface;
 class QOpenGLContext;
 class QWidget;
-class QWindow;
 
 namespace Pelor::GPU {
 
@@ -134,6 +135,8 @@ public:
     // The surface the context drew into last (the widget's window or the
     // private offscreen surface).
     bool DrawsIntoWindow() const { return view_ != nullptr; }
+    // Buffer swaps so far (diagnostics and tests).
+    uint64_t SwapCount() const { return swaps_; }
 
     // Fields in the order of the record.
     int resetPending = 2;   // the first paint resets the GL state
@@ -151,7 +154,10 @@ private:
     QSurfaceFormat requested_;
     std::unique_ptr<QOpenGLContext> nativeContext_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
-    QWindow* view_ = nullptr;
+    // Guarded: the widget's native window can go (a new parent) while the
+    // context lives.
+    QPointer<QWindow> view_;
+    uint64_t swaps_ = 0;
 };
 
 } // namespace Pelor::GPU

@@ -69,9 +69,9 @@ void forEachTilePart(const IRect& rect, int tilesPerRow, F&& f)
     for (int ty = rect.top / kTile; ty * kTile < rect.bottom; ++ty)
         for (int tx = rect.left / kTile; tx * kTile < rect.right; ++tx) {
             const IRect tile(tx * kTile, ty * kTile, tx * kTile + kTile, ty * kTile + kTile);
-            const IRect part = tile.intersected(rect);
-            if (!part.isEmpty())
-                f(ty * tilesPerRow + tx, part);
+            const IRect piece = tile.intersected(rect);
+            if (!piece.isEmpty())
+                f(ty * tilesPerRow + tx, piece);
         }
 }
 
@@ -137,8 +137,6 @@ CMM::cProfile::ptr_t profileByName(const QString& name)
 } // namespace
 } // namespace TextureCacheEntryDetail
 
-using namespace TextureCacheEntryDetail;
-using namespace Pelor::DataStorage;
 
 // ---------------------------------------------------------------------------
 // Converter choice
@@ -159,6 +157,8 @@ CMM::cProcessing::ptr_t makeTextureConverter(const CMM::cXForm::ptr_t& transform
 void copyInkToU8(uint8_t* dst, const uint8_t* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride,
             [](uint8_t v) { return uint8_t(255 - v); });
 }
@@ -166,6 +166,8 @@ void copyInkToU8(uint8_t* dst, const uint8_t* src, int width, int height, int ds
 void copyInkToU8(uint8_t* dst, const uint16_t* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride,
             [](uint16_t v) { return uint8_t(((65535u - v) + 127u) / 257u); });
 }
@@ -173,19 +175,23 @@ void copyInkToU8(uint8_t* dst, const uint16_t* src, int width, int height, int d
 void copyInkToU8(uint8_t* dst, const float* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride, inkFromFloating<float>);
 }
 
 void copyInkToU8(uint8_t* dst, const double* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride, inkFromFloating<double>);
 }
 
 // ---------------------------------------------------------------------------
 // Entry
 
-cTextureGrid::sCacheEntry::sCacheEntry(DataPyramid* pyramid_, ChannelSet channels_,
+cTextureGrid::sCacheEntry::sCacheEntry(DataStorage::DataPyramid* pyramid_, DataStorage::ChannelSet channels_,
                                        const CMM::cProfile::ptr_t& monitorProfile)
     : pyramid(pyramid_)
     , copy()
@@ -206,8 +212,11 @@ void cTextureGrid::sCacheEntry::releaseTransform()
     fallbackTransform = false;
 }
 
-void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CMM::cProfile::ptr_t& monitorProfile)
+void cTextureGrid::sCacheEntry::Setup(int stamp_, DataStorage::ChannelSet channels_,
+                                      const CMM::cProfile::ptr_t& monitorProfile)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     stamp = stamp_;
     channels = channels_;
     hideChannels = false;
@@ -296,7 +305,9 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CM
     const CMM::cProfile::ptr_t imageProfile = pyramid ? CMM::profileOf(pyramid->profile()) : CMM::cProfile::ptr_t();
     CMM::cXForm::ptr_t wanted;
     bool fallback = false;
-    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    // Gray, single-channel and alpha-like content never meets the colour
+    // engine.
+    cManagerCMM_Profile* manager = source != 0 ? cManagerCMM_Profile::Instance() : nullptr;
     if (source != 0 && imageProfile && monitorProfile && imageProfile.get() != monitorProfile.get() && manager)
         wanted = manager->XFormManager()->GetXForm(imageProfile, source, monitorProfile, target, sXFormOptions());
     // CMYK and Lab pixels have no blue, green and red to read directly: without
@@ -368,6 +379,8 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, ChannelSet channels_, const CM
 
 void cTextureGrid::sCacheEntry::SetStamp(int stamp_)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     if (stamp_ == stamp)
         return;
     stamp = stamp_;
@@ -379,6 +392,8 @@ void cTextureGrid::sCacheEntry::SetStamp(int stamp_)
 
 void cTextureGrid::sCacheEntry::refreshPalette(bool convert, bool blankHidden)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     const DataPalette* source = pyramid ? pyramid->palette().get() : nullptr;
     palette = DataPalette();
     if (source) {
@@ -403,6 +418,8 @@ void cTextureGrid::sCacheEntry::refreshPalette(bool convert, bool blankHidden)
 
 bool cTextureGrid::sCacheEntry::GetData(int level, const IRect& rect, void* dst, int dstStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     if (textureFormat == 8 || !pyramid || level < 0 || level >= pyramid->levelCount())
         return false;
     DataPyramid::Level& lv = pyramid->level(level);
@@ -443,9 +460,11 @@ bool cTextureGrid::sCacheEntry::GetData(int level, const IRect& rect, void* dst,
     return true;
 }
 
-void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const IRect& rect, uint8_t* dst,
+void cTextureGrid::sCacheEntry::channelCopy(DataStorage::DataPyramid& pyr, int level, const IRect& rect, uint8_t* dst,
                                             int dstStride, bool hiding)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     DataPyramid::Level& lv = pyr.level(level);
     const IRect R = rect.intersected(lv.rect());
     if (R.isEmpty())
@@ -457,9 +476,9 @@ void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const I
         if (v == 0)
             continue;
         const int offset = displayFormat.offset(k);
-        auto at = [&](const IRect& part) {
-            return dst + size_t(part.top - rect.top) * size_t(dstStride) + size_t(part.left - rect.left) * size_t(step) +
-                   size_t(offset);
+        auto at = [&](const IRect& piece) {
+            return dst + size_t(piece.top - rect.top) * size_t(dstStride) +
+                   size_t(piece.left - rect.left) * size_t(step) + size_t(offset);
         };
         if (hiding && levelFormat.hasChannel(v) && !fetchFormat.hasChannel(v)) {
             const uint8_t zero = 0;
@@ -480,8 +499,8 @@ void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const I
         const int elementSize = elementTypeSize(type);
         const bool ink = isInk(v);
         DataChannel::TileReadOnly reader(ch);
-        forEachTilePart(R, tilesPerRow, [&](int tileNum, const IRect& part) {
-            uint8_t* d = at(part);
+        forEachTilePart(R, tilesPerRow, [&](int tileNum, const IRect& piece) {
+            uint8_t* d = at(piece);
             if (ch->isTileUniform(tileNum)) {
                 uint8_t value[8] = {};
                 uint8_t byte = 0;
@@ -490,34 +509,34 @@ void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const I
                     return;
                 if (ink)
                     byte = uint8_t(255 - byte);
-                fillPixelChannel(d, &byte, 1, part.width(), part.height(), step, dstStride);
+                fillPixelChannel(d, &byte, 1, piece.width(), piece.height(), step, dstStride);
                 return;
             }
             reader.switchTo(tileNum);
             const auto* tile = static_cast<const uint8_t*>(reader.data());
             if (!tile)
                 return;
-            const uint8_t* s = tile + (size_t(part.top % kTile) * kTile + size_t(part.left % kTile)) * elementSize;
+            const uint8_t* s = tile + (size_t(piece.top % kTile) * kTile + size_t(piece.left % kTile)) * elementSize;
             const int srcStride = kTile * elementSize;
             if (!ink) {
-                convertMemory2D(d, s, ElementType::UInt8, type, part.width(), part.height(), step, elementSize,
+                convertMemory2D(d, s, ElementType::UInt8, type, piece.width(), piece.height(), step, elementSize,
                                 dstStride, srcStride);
                 return;
             }
             switch (type) {
             case ElementType::UInt8:
-                copyInkToU8(d, s, part.width(), part.height(), step, elementSize, dstStride, srcStride);
+                copyInkToU8(d, s, piece.width(), piece.height(), step, elementSize, dstStride, srcStride);
                 break;
             case ElementType::UInt16:
-                copyInkToU8(d, reinterpret_cast<const uint16_t*>(s), part.width(), part.height(), step, elementSize,
+                copyInkToU8(d, reinterpret_cast<const uint16_t*>(s), piece.width(), piece.height(), step, elementSize,
                             dstStride, srcStride);
                 break;
             case ElementType::Float:
-                copyInkToU8(d, reinterpret_cast<const float*>(s), part.width(), part.height(), step, elementSize,
+                copyInkToU8(d, reinterpret_cast<const float*>(s), piece.width(), piece.height(), step, elementSize,
                             dstStride, srcStride);
                 break;
             case ElementType::Double:
-                copyInkToU8(d, reinterpret_cast<const double*>(s), part.width(), part.height(), step, elementSize,
+                copyInkToU8(d, reinterpret_cast<const double*>(s), piece.width(), piece.height(), step, elementSize,
                             dstStride, srcStride);
                 break;
             default:
@@ -528,9 +547,11 @@ void cTextureGrid::sCacheEntry::channelCopy(DataPyramid& pyr, int level, const I
     }
 }
 
-void cTextureGrid::sCacheEntry::fetchConverted(DataPyramid& pyr, int level, const IRect& rect, void* dst,
+void cTextureGrid::sCacheEntry::fetchConverted(DataStorage::DataPyramid& pyr, int level, const IRect& rect, void* dst,
                                                int dstStride)
 {
+    using namespace TextureCacheEntryDetail;
+    using namespace DataStorage;
     PlanePyramid::Level& cl = copy.level(level);
     PixelPlane& plane = cl.plane();
     const PixelFormat planeFormat = plane.pixelFormat(ChannelSet(0x3FFFEu));
@@ -562,14 +583,14 @@ void cTextureGrid::sCacheEntry::fetchConverted(DataPyramid& pyr, int level, cons
         for (int k = 0; k < fetchFormat.count(); ++k)
             if (fetchFormat.id(k) != 0)
                 sourceIds.push_back(fetchFormat.id(k));
-        for (const IRect& piece : G.rects()) {
-            const IRect clipped = piece.intersected(rect).intersected(lv.rect());
+        for (const IRect& outdated : G.rects()) {
+            const IRect clipped = outdated.intersected(rect).intersected(lv.rect());
             if (clipped.isEmpty())
                 continue;
             std::vector<const DataChannel*> sources;
             for (int id : sourceIds)
                 sources.push_back(lv.channel(clipped, id));
-            forEachTilePart(clipped, tilesPerRow, [&](int tileNum, const IRect& part) {
+            forEachTilePart(clipped, tilesPerRow, [&](int tileNum, const IRect& piece) {
                 bool uniform = true;
                 for (const DataChannel* c : sources)
                     if (c && !c->isTileUniform(tileNum))
@@ -589,12 +610,12 @@ void cTextureGrid::sCacheEntry::fetchConverted(DataPyramid& pyr, int level, cons
                     }
                     return;
                 }
-                const unsigned inStride = unsigned(part.width() * inSize);
-                lv.getData(part, in, inStride, fetchFormat);
-                const int count = part.width() * part.height();
+                const unsigned inStride = unsigned(piece.width() * inSize);
+                lv.getData(piece, in, inStride, fetchFormat);
+                const int count = piece.width() * piece.height();
                 sanitizeFloats(in, fetchFormat, count);
                 converter->transform(in, outBuf, count);
-                setData(plane, part, outBuf, unsigned(part.width() * outSize), copyFormat);
+                setData(plane, piece, outBuf, unsigned(piece.width() * outSize), copyFormat);
             });
         }
         cl.regions().subtract(planeFormat.channelSet(), rect);

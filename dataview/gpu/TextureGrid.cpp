@@ -100,9 +100,6 @@ void sizeEmpty(cTextureGrid::NodeMatrix& m, int cols, int rows)
 } // namespace
 } // namespace TextureGridDetail
 
-using namespace TextureGridDetail;
-using DataStorage::ChannelSet;
-using DataStorage::DataPyramid;
 
 void cTextureGrid::NodeMatrix::deleteTextures()
 {
@@ -122,6 +119,7 @@ cTextureGrid::~cTextureGrid()
 
 std::vector<cTextureGrid::EntryPtr>* cTextureGrid::entryRegistry()
 {
+    using namespace TextureGridDetail;
     if (registryGone)
         return nullptr;
     return &registryObject().entries;
@@ -129,11 +127,13 @@ std::vector<cTextureGrid::EntryPtr>* cTextureGrid::entryRegistry()
 
 void cTextureGrid::setClock(Clock clock)
 {
+    using namespace TextureGridDetail;
     clockOverride() = std::move(clock);
 }
 
 int64_t cTextureGrid::now()
 {
+    using namespace TextureGridDetail;
     if (const Clock& c = clockOverride())
         return c();
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -143,6 +143,7 @@ int64_t cTextureGrid::now()
 
 int cTextureGrid::uploadRate(int64_t cells, int64_t elapsed)
 {
+    using namespace TextureGridDetail;
     if (elapsed <= 0)
         return kMaxBudget;
     return clampBudget(cells * kFrameUnits / elapsed);
@@ -184,8 +185,11 @@ void cTextureGrid::ReleaseEntry()
     entry_.reset();
 }
 
-bool cTextureGrid::Connect(DataPyramid* pyramid, ChannelSet channels, const CMM::cProfile::ptr_t& monitorProfile)
+bool cTextureGrid::Connect(DataStorage::DataPyramid* pyramid, DataStorage::ChannelSet channels,
+                           const CMM::cProfile::ptr_t& monitorProfile)
 {
+    using namespace TextureGridDetail;
+    using DataStorage::ChannelSet;
     if (!reconnect_)
         return IsValid();
     reconnect_ = false;
@@ -385,6 +389,7 @@ void cTextureGrid::BuildUploadQueue(int dx, int dy)
 void cTextureGrid::Layout(const IRect& Q, const IRect& B, int k, double sx, double sy, const DAffineTransform& T,
                           int minKind, int magKind)
 {
+    using namespace TextureGridDetail;
     // The screen box of the level.
     IRect box;
     {
@@ -559,7 +564,7 @@ bool cTextureGrid::UploadCell(sNodeInfo& node, const IRect& rect, int minKind, i
     if (!locked || !lock.data)
         return false;
     // A card whose textures are smaller than a cell shows the cell's top-left
-    // part rather than writing past the buffer.
+    // corner rather than writing past the buffer.
     IRect R = rect;
     R.right = std::min(R.right, R.left + t.width);
     R.bottom = std::min(R.bottom, R.top + t.height);

@@ -131,6 +131,10 @@ public:
     const sCacheEntry* entry() const { return entry_.get(); }
     int columns() const { return nodes_.cols; }
     int rows() const { return nodes_.rows; }
+    // The nodes of the range, row-major; the draw items mark the nodes they
+    // draw (Drawn).
+    NodeMatrix& nodes() { return nodes_; }
+    const NodeMatrix& nodes() const { return nodes_; }
     // Node of the cell at column c and row r of the range (indices relative
     // to the range's first cell).
     sNodeInfo& node(int c, int r) { return nodes_(r, c); }

@@ -4,11 +4,13 @@
 // base image, which always lies at the image origin; every other scheme draws
 // an overlay (mask, tint, extra image) at the item's offset.
 //
-// The item keeps its drawing state (source, channels, offset, scheme,
-// opacity, visibility). Its pictures come from the texture grid of the
-// source; until the grid is attached the item takes part in no paint.
+// The item shows the pyramid level that suits the zoom through a texture
+// grid of 128 x 128 cells, uploaded within the grid's time budget (the item
+// asks for the next paint 1 ms later while cells are pending), and draws the
+// uploaded cells that meet the changed pixels with its render scheme.
 
 #include "dataview/gpu/DrawItemWO.h"
+#include "dataview/gpu/TextureGrid.h"
 
 namespace Pelor::GPU {
 
@@ -30,7 +32,7 @@ public:
     void SetVisible(bool visible) override { visible_ = visible ? 1 : 0; }
     DataStorage::ChannelSet Channels() const override { return channels_; }
     void SetChannels(DataStorage::ChannelSet channels) override { channels_ = channels; }
-    bool IsUnmanaged() const override { return false; }
+    bool IsUnmanaged() const override { return grid_.IsColorIndependent(); }
     void Invalidate(int stamp) override;
     void SourceUpdated(int transaction) override;
 
@@ -38,10 +40,11 @@ public:
                  int& animatedCount) override;
     bool Intersects(const DataStorage::Region& region) const override;
     void Draw(FastViewport* viewport, const DataStorage::Region& region) override;
-    bool HasGPUObjects() const override { return false; }
-    void ReleaseGPU(FastViewport*) override {}
+    bool HasGPUObjects() const override { return grid_.HasGPUResources(); }
+    void ReleaseGPU(FastViewport*) override { grid_.ReleaseGPU(); }
     ClipperItem* Clipper() const override { return nullptr; }
 
+    const cTextureGrid& Grid() const { return grid_; }
     // The viewport pixels the item covered at its last preparation.
     const IRect& PaintedBounds() const { return paintedBounds_; }
     // The last stamp and transaction handed to the item (-1 before any).
@@ -57,6 +60,7 @@ private:
     DPoint offset_;
     int32_t scheme_;
     float opacity_;
+    cTextureGrid grid_;
     uint8_t visible_ = 1;
     IRect paintedBounds_;
     int lastStamp_ = -1;

@@ -30,7 +30,8 @@ style folders differ only in those tables:
   splitter cursors (hot spot in the centre), the guide tool's move, copy,
   pivot, size and rotate cursors with their copy variants, the eyedropper (hot spot 2, 15)
   with its add and subtract marks, the open and closed hand (hot spot in the
-  centre) and the magnifiers of the zoom tool (hot spot 6, 6, the lens centre).
+  centre), the magnifiers of the zoom tool (hot spot 6, 6, the lens centre) and
+  the rectangle-drag arrow (hot spot 1, 1).
 
 Fonts: Roboto Regular and Bold are copied from Debian's fonts-roboto-unhinted
 (Apache-2.0, licence text in fonts/LICENSE-Roboto).
@@ -546,6 +547,19 @@ def hand(closed):
     return png_rgba(rasterise(20, 20, shapes))
 
 
+def move_select():
+    """16 x 16: an arrow with its tip on the hot spot (1, 1) and a small
+    four-way cross below it, for dragging a rectangle."""
+    black, white = (0, 0, 0), (255, 255, 255)
+    arrow = [(1, 1), (1, 11), (3.5, 8.5), (6, 8.5)]
+    inner = [(2, 3.2), (2, 8.8), (3.3, 7.5), (4.2, 7.5)]
+    cross = [
+        (box(9.5, 6, 11.5, 15), black), (box(6, 9.5, 15, 11.5), black),
+        (box(10, 6.5, 11, 14.5), white), (box(6.5, 10, 14.5, 11), white),
+    ]
+    return png_rgba(rasterise(16, 16, [(arrow, black), (inner, white)] + cross))
+
+
 def handle_indices():
     """Two raised dots of 3 x 3 on the diagonal of a 6 x 6 tile."""
     dot = [[1, 1, 0], [1, 2, 3], [0, 3, 3]]
@@ -628,6 +642,7 @@ def files():
     out["cursors/ZoomIn.png"] = magnifier("+")
     out["cursors/ZoomOut.png"] = magnifier("-")
     out["cursors/ZoomNone.png"] = magnifier("")
+    out["cursors/move_select_16x16.png"] = move_select()
 
     out.update(fonts())
     return out

@@ -1,6 +1,5 @@
 // The image window's event dispatch on the offscreen platform, with events
-// sent to its view widget: the tablet pairing on its own and through the
-// window, the wheel's zoom around the cursor and its scrolling, the
+// sent to its view widget: the tablet pairing through the window, the wheel's zoom around the cursor and its scrolling, the
 // Space-key hand with the ghost masks that keep the current tool's picture
 // of the held buttons and modifiers consistent, keys for the tool and the
 // filter handler, hover and the keyboard focus.
@@ -21,6 +20,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QTest>
@@ -45,74 +45,6 @@ using Pelor::DataView::TabletTracker;
 using Pelor::DataView::Test::RecordingHandler;
 using Pelor::DataView::Test::RecordingTool;
 
-PenState pen(float pressure, int pointerType = 1)
-{
-    PenState p;
-    p.pressure = pressure;
-    p.pointerType = pointerType;
-    p.device = 2;
-    return p;
-}
-
-// ---- Tablet pairing ------------------------------------------------------------
-
-TEST(TabletPairing, RecordServesOneMouseEventWithinTheWindow)
-{
-    struct Case {
-        const char* what;
-        int kind;
-        int64_t recordAt;
-        int64_t mouseAt;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"press 40 ms later", TabletTracker::Press, 1000, 1040, true},
-        {"press 149 ms later", TabletTracker::Press, 1000, 1149, true},
-        {"press 150 ms later", TabletTracker::Press, 1000, 1150, false},
-        {"press 200 ms later", TabletTracker::Press, 1000, 1200, false},
-        {"move at once", TabletTracker::Move, 5000, 5000, true},
-        {"release 100 ms later", TabletTracker::Release, 0, 100, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TabletTracker tracker;
-        tracker.Record(c.kind, c.recordAt, pen(0.25f));
-        const PenState* matched = tracker.Match(c.kind, Qt::LeftButton, Qt::LeftButton, c.mouseAt);
-        EXPECT_EQ(matched != nullptr, c.matches);
-        if (matched) {
-            EXPECT_FLOAT_EQ(matched->pressure, 0.25f);
-            EXPECT_EQ(tracker.SlotAt(c.kind).state, TabletTracker::Used);
-            // Used once only.
-            EXPECT_EQ(tracker.Match(c.kind, Qt::LeftButton, Qt::LeftButton, c.mouseAt + 1), nullptr);
-        }
-    }
-}
-
-TEST(TabletPairing, ReleaseWithoutRecordBelongsToThePenThatPressed)
-{
-    TabletTracker tracker;
-    tracker.Record(TabletTracker::Press, 100, pen(0.5f));
-    ASSERT_NE(tracker.Match(TabletTracker::Press, Qt::LeftButton, Qt::LeftButton, 110), nullptr);
-    EXPECT_EQ(tracker.TabletButtons(), int(Qt::LeftButton));
-    tracker.Record(TabletTracker::Move, 400, pen(0.75f));
-    // Long after: no release record, but the button went down by the pen; the
-    // newer of move and press answers.
-    const PenState* matched = tracker.Match(TabletTracker::Release, 0, Qt::LeftButton, 2000);
-    ASSERT_NE(matched, nullptr);
-    EXPECT_FLOAT_EQ(matched->pressure, 0.75f);
-    EXPECT_EQ(tracker.TabletButtons(), 0);
-    EXPECT_EQ(tracker.Match(TabletTracker::Release, 0, Qt::LeftButton, 2001), nullptr);
-}
-
-TEST(TabletPairing, DoubleClickTakesTheUsedPressWithin60Ms)
-{
-    TabletTracker tracker;
-    tracker.Record(TabletTracker::Press, 100, pen(0.5f));
-    EXPECT_EQ(tracker.Match(TabletTracker::DoubleClick, 1, 1, 110), nullptr) << "press not used yet";
-    ASSERT_NE(tracker.Match(TabletTracker::Press, 1, 1, 105), nullptr);
-    EXPECT_NE(tracker.Match(TabletTracker::DoubleClick, 1, 1, 159), nullptr);
-    EXPECT_EQ(tracker.Match(TabletTracker::DoubleClick, 1, 1, 160), nullptr);
-}
 
 // ---- Window fixture --------------------------------------------------------------
 
@@ -352,8 +284,14 @@ TEST_F(ImageWindowDispatch, ButtonPressedDuringTheHandStaysHiddenFromTheTool)
     ASSERT_TRUE(window->IsInternalAssistantActive());
     // The hand drags with the left button; the tool sees none of it.
     ImageWindowTestAccess::Hold(*window, Qt::LeftButton, 0);
+    window->SetImagePivotZoom(DPoint(1000, 1000), 2.0, false);
+    const DPoint pivot = window->ImagePivot();
+    const double zoom = window->ImageZoom();
     mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(140, 120), Qt::NoButton, Qt::LeftButton);
+    // The hand pulled the image along with the cursor.
+    EXPECT_NEAR(window->ImagePivot().x, pivot.x - 40 / zoom, 1.0 / zoom);
+    EXPECT_NEAR(window->ImagePivot().y, pivot.y - 20 / zoom, 1.0 / zoom);
     QCursor::setPos(global(QPoint(140, 120)));
     EXPECT_TRUE(tool.named("press").empty());
     EXPECT_TRUE(tool.named("move").empty());
@@ -487,6 +425,99 @@ TEST_F(ImageWindowDispatch, EnterAndLeaveFollowTheHoveredViewport)
     EXPECT_EQ(window->HoveredViewport(), nullptr);
     ASSERT_EQ(tool.named("leave").size(), 1u);
     EXPECT_EQ(tool.named("leave")[0].point, IPoint(0, 0));
+}
+
+TEST_F(ImageWindowDispatch, DoubleClickReachesTheToolUnmasked)
+{
+    window->SetTool(&tool);
+    ImageWindowTestAccess::Hold(*window, 0, 0);
+    key(QEvent::KeyPress, Qt::Key_Space);
+    ImageWindowTestAccess::Hold(*window, Qt::RightButton, 0);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    ASSERT_EQ(window->SuppressedButtons(), int(Qt::RightButton));
+    mouse(QEvent::MouseButtonDblClick, QPoint(20, 30), Qt::RightButton, Qt::RightButton);
+    const auto clicks = tool.named("dblclick");
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].buttons, int(Qt::RightButton));
+    EXPECT_EQ(clicks[0].point, viewPoint(QPoint(20, 30)));
+}
+
+TEST_F(ImageWindowDispatch, LeavingTheViewDuringTheHandIsToldAfterIt)
+{
+    showImage(2000, 2000);
+    window->SetTool(&tool);
+    QCursor::setPos(global(QPoint(100, 100)));
+    ImageWindowTestAccess::Hold(*window, 0, 0);
+    key(QEvent::KeyPress, Qt::Key_Space);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(gpu(), &leave);
+    EXPECT_TRUE(tool.named("leave").empty());
+    EXPECT_EQ(ImageWindowTestAccess::EnterBalance(*window), 0) << "nothing was hovered";
+    // Enter and leave again while the hand holds the view.
+    const QPoint at(50, 50);
+    QEnterEvent enter{QPointF(at), QPointF(at), QPointF(global(at))};
+    QCoreApplication::sendEvent(gpu(), &enter);
+    QCoreApplication::sendEvent(gpu(), &leave);
+    QCoreApplication::sendEvent(gpu(), &leave);
+    EXPECT_EQ(ImageWindowTestAccess::EnterBalance(*window), 0);
+    QCoreApplication::sendEvent(gpu(), &enter);
+    EXPECT_EQ(ImageWindowTestAccess::EnterBalance(*window), 1);
+    EXPECT_TRUE(tool.named("enter").empty());
+    tool.calls.clear();
+    QCursor::setPos(global(QPoint(-50, -50)));
+    QCoreApplication::sendEvent(gpu(), &leave);
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    // The cursor is outside: no enter; a move to where it is now.
+    EXPECT_TRUE(tool.named("enter").empty());
+    ASSERT_EQ(tool.named("move").size(), 1u);
+    EXPECT_EQ(tool.named("move")[0].point, viewPoint(QPoint(-50, -50)));
+}
+
+TEST_F(ImageWindowDispatch, PopupsAreCountedAndPassMovesOverTheView)
+{
+    window->SetTool(&tool);
+    QWidget palette(nullptr, Qt::Tool);
+    palette.setGeometry(window->geometry().right() + 50, window->geometry().top(), 80, 80);
+    const int before = window->PopupCount();
+    palette.show();
+    EXPECT_EQ(window->PopupCount(), before + 1);
+    // A move that the palette holds, with the cursor over the view.
+    const QPoint over = global(QPoint(60, 70));
+    QMouseEvent move(QEvent::MouseMove, palette.mapFromGlobal(over), over, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&palette, &move);
+    ASSERT_EQ(QApplication::widgetAt(over), gpu());
+    ASSERT_EQ(tool.named("move").size(), 1u);
+    EXPECT_EQ(tool.named("move")[0].point, viewPoint(QPoint(60, 70)));
+    EXPECT_EQ(window->HoveredViewport(), window->MainViewport());
+    palette.hide();
+    EXPECT_EQ(window->PopupCount(), before);
+    palette.hide();
+    EXPECT_EQ(window->PopupCount(), before);
+}
+
+TEST_F(ImageWindowDispatch, AltReleasedInTheMenuBarReachesTheTool)
+{
+    window->SetTool(&tool);
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("File"));
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    bar.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar.hasFocus());
+    gpu()->clearFocus();
+    ASSERT_NE(window->focusWidget(), gpu());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(&bar, &release);
+    ASSERT_EQ(tool.named("keyrelease").size(), 1u);
+    EXPECT_EQ(tool.named("keyrelease")[0].button, int(Qt::Key_Alt));
+    EXPECT_NE(window->focusWidget(), gpu()) << "the tool left the key: the focus stays";
+    // A tool that takes it gives the view its focus back.
+    tool.consumeKeys = true;
+    QCoreApplication::sendEvent(&bar, &release);
+    EXPECT_EQ(tool.named("keyrelease").size(), 2u);
+    EXPECT_EQ(window->focusWidget(), gpu());
 }
 
 TEST_F(ImageWindowDispatch, MovesOverTheInnerViewTakeTheFocusUnlessProtected)

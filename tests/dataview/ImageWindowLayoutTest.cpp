@@ -11,6 +11,7 @@
 #include "dataview/ScrollBarsJoint.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
+#include "gui/style/StylePalette.h"
 #include "gui/style/StyleSetup.h"
 #include "tests/common/TestApplication.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
@@ -249,6 +250,50 @@ TEST_F(ImageWindowLayoutGeometry, ProgressBandFloatsOverTheTopOfTheView)
         window->SetProgressWidget(nullptr, 0);
         EXPECT_EQ(window->ProgressWidget(), nullptr);
         EXPECT_TRUE(band.isHidden());
+    }
+}
+
+TEST_F(ImageWindowLayoutGeometry, ProgressBandFollowsTheMovedWindow)
+{
+    makeWindow();
+    auto* band = new Band(30, false);
+    band->setParent(window.get());
+    window->SetProgressWidget(band, 0);
+    QTRY_VERIFY(band->isVisible());
+    window->move(window->pos() + QPoint(37, 21));
+    QCoreApplication::processEvents();
+    const QPoint g = window->GPUWidget()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(band->geometry(), QRect(g.x(), g.y(), window->GPUWidget()->width(), 30));
+    window->SetProgressWidget(nullptr, 0);
+}
+
+TEST_F(ImageWindowLayoutGeometry, CornerPaintsItsLook)
+{
+    {
+        StyleScope style(nullptr);
+        makeWindow();
+        Pelor::DataView::ScrollBarsJoint* corner = layout()->Corner();
+        corner->resize(15, 15);
+        const QImage image = corner->grab().toImage();
+        const QColor line = corner->palette().color(QPalette::Midlight);
+        // The frame and the diagonal in the midlight colour.
+        EXPECT_EQ(image.pixelColor(0, 0).rgb(), line.rgb());
+        EXPECT_EQ(image.pixelColor(6, 6).rgb(), line.rgb());
+        EXPECT_EQ(image.pixelColor(13, 0).rgb(), line.rgb());
+        EXPECT_EQ(image.pixelColor(0, 13).rgb(), line.rgb());
+        window.reset();
+    }
+    {
+        StyleScope style("ModernDarkShadow");
+        makeWindow();
+        ASSERT_TRUE(Pelor::Style::isModernDesign());
+        Pelor::DataView::ScrollBarsJoint* corner = layout()->Corner();
+        corner->resize(15, 15);
+        const QImage image = corner->grab().toImage();
+        const QColor central = Pelor::Style::extendedColor(Pelor::Style::ImageWindowCentralWidgetColor);
+        ASSERT_TRUE(central.isValid());
+        for (const QPoint p : {QPoint(1, 0), QPoint(7, 7), QPoint(14, 14)})
+            EXPECT_EQ(image.pixelColor(p).rgb(), central.rgb()) << p.x() << "," << p.y();
     }
 }
 

@@ -30,6 +30,7 @@
 
 #include <climits>
 #include <functional>
+#include <limits>
 #include <cmath>
 #include <memory>
 
@@ -239,6 +240,36 @@ TEST_F(ImageWindowBasics, HeldSliderLeavesTheRestartToTheViewNotification)
     horz()->setSliderDown(false);
     EXPECT_FALSE(ImageWindowTestAccess::ScrollDragging(*window));
     EXPECT_EQ(interval(), ImageWindow::kApiChangeMs);
+
+    // With the view's notification cut off, the bar's own restart shows:
+    // none while the slider is held, 100 ms otherwise.
+    QObject::disconnect(window->MultiViewport(), &Pelor::DataView::MultiViewport::ViewportMoved, window.get(),
+                        nullptr);
+    settle();
+    vert()->setSliderDown(true);
+    vert()->setValue(vert()->value() + 700);
+    EXPECT_FALSE(window->DeferredUpdatePending());
+    vert()->setSliderDown(false);
+    settle();
+    vert()->setValue(vert()->value() + 700);
+    EXPECT_EQ(interval(), ImageWindow::kViewChangeMs);
+}
+
+TEST_F(ImageWindowBasics, ValuesThatAreNoNumbersLeaveTheViewAlone)
+{
+    showImage(1000, 800);
+    window->SetImagePivotZoom(DPoint(400, 300), 2.0, false);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    window->SetImageZoom(nan);
+    window->SetImageZoom(inf, false);
+    window->SetImagePivot(DPoint(nan, 3));
+    window->SetImageScale(DPoint(inf, inf), false);
+    EXPECT_DOUBLE_EQ(window->ImageZoom(), 2.0);
+    EXPECT_TRUE(std::isfinite(window->ImagePivot().x));
+    EXPECT_TRUE(std::isfinite(window->ImagePivot().y));
+    EXPECT_GE(horz()->value(), 0);
+    EXPECT_LE(horz()->value(), horz()->maximum());
 }
 
 TEST_F(ImageWindowBasics, ScrollBarsFollowTheViewTransform)
@@ -556,6 +587,35 @@ TEST_F(ImageWindowBasics, BackgroundColourReachesTheViewport)
 {
     window->SetBackgroundColor(QColor(10, 20, 30));
     EXPECT_EQ(window->MainViewport()->BackgroundColor(), QColor(10, 20, 30));
+    // A style change puts the style's view background back: grey 136 in a
+    // style without one.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "OnStyleChange"));
+    EXPECT_EQ(window->MainViewport()->BackgroundColor(), QColor(136, 136, 136));
+}
+
+TEST_F(ImageWindowBasics, NewBaseImageFillsTheScrollBarsAndIsAnnounced)
+{
+    QSignalSpy announced(window.get(), &ImageWindow::SetBaseImage);
+    showImage(5000, 4000);
+    EXPECT_GE(announced.count(), 1);
+    EXPECT_TRUE(window->HasImage());
+    EXPECT_EQ(window->BaseImageSize(), ISize(5000, 4000));
+    EXPECT_EQ(window->ImageRect(), IRect(0, 0, 5000, 4000));
+    EXPECT_GT(horz()->maximum(), 0);
+    EXPECT_GT(vert()->maximum(), 0);
+    window->MainViewport()->DisconnectAll();
+    EXPECT_FALSE(window->HasImage());
+    EXPECT_EQ(horz()->maximum(), 0);
+    EXPECT_EQ(vert()->maximum(), 0);
+    // Without an image a fit leaves the view as it is: once the empty view
+    // has been announced, nothing more comes.
+    window->Fit2Viewport();
+    ASSERT_TRUE(ImageWindowTestAccess::Fire(*window));
+    QSignalSpy spy(window.get(), &ImageWindow::DefferedUpdate);
+    window->Fit2Viewport();
+    window->Reset();
+    ASSERT_TRUE(ImageWindowTestAccess::Fire(*window));
+    EXPECT_EQ(spy.count(), 0);
 }
 
 } // namespace ImageWindowTestFile

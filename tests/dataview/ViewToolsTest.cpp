@@ -1103,6 +1103,32 @@ TEST_F(ToolWindow, SnappingGoesThroughTheWindowsGuides)
     EXPECT_NE(tool.Snapped()[1], 0);
     tool.HideSnapIndicator();
     EXPECT_FALSE(window->RulersAndGuides()->SnapIndicator().IsShown());
+    window->SetTool(nullptr);
+}
+
+TEST_F(ToolWindow, ToolOutlivingItsWindowTouchesNothingOfIt)
+{
+    window->SetImagePivotZoom(DPoint(10000, 10000), 1.0, false);
+    auto tool = std::make_unique<ZoomTool>();
+    window->SetTool(tool.get());
+    bool consumed = false;
+    tool->OnMousePress(IPoint(100, 100), kLeft, 0, kLeft, &consumed, 0, nullptr);
+    tool->OnMouseMove(IPoint(300, 300), kLeft, 0, &consumed, 0, nullptr);
+    ASSERT_TRUE(tool->IsBandVisible());
+    ASSERT_NE(tool->BandViewport(), nullptr);
+    // The owner destroys the window first (its destructor does not detach
+    // the tool), then uses and destroys the tool.
+    window->MainViewport()->DisconnectAll();
+    window.reset();
+    EXPECT_EQ(tool->Window(), nullptr);
+    EXPECT_EQ(tool->BandViewport(), nullptr);
+    EXPECT_EQ(tool->MainViewport(), nullptr);
+    tool->OnMouseRelease(IPoint(300, 300), 0, 0, kLeft, &consumed, 0, nullptr);
+    tool->UpdateCursor(0);
+    tool->Detach();
+    tool.reset();
+    window = std::make_unique<ImageWindow>();
+    window->MainViewport()->ConnectSource(image.get(), DPoint(), 0);
 }
 
 } // namespace ViewToolsWindowFile

@@ -134,6 +134,16 @@ TEST(DecoPie, DegeneratePiesBuildAndHitNothing)
     EXPECT_EQ(shape<cShapePie>(d, 1).bounds(), DRect());
     for (int mode : {0, 1})
         EXPECT_TRUE(d.HitTest({50, 40}, mode).empty());
+
+    // A flat ellipse (ratio 0) is a line on the x axis: points on it are
+    // measured along x, points off it are infinitely far.
+    Decoration flat;
+    flat.Reset(2, true, 0, 1.0f);
+    flat.AddPie({50, 50}, false, true, -4, 20, 0, 0, 7);
+    flat.UpdateBounds();
+    EXPECT_EQ(flat.HitTest({68, 50}, 1), (std::vector<int>{-4}));
+    EXPECT_TRUE(flat.HitTest({50, 50}, 1).empty());
+    EXPECT_EQ(flat.HitTest({50, 50}, 0), (std::vector<int>{-4}));
 }
 
 TEST(DecoPie, HitTestsOnTheRimAndInsideTheSegment)
@@ -427,6 +437,14 @@ TEST(DecoImage, AntsOutlineOfTheMask)
     double x0, y0, x1, y1;
     shape<cShapeImage>(part, 0).outline.Bounds(x0, y0, x1, y1);
     EXPECT_EQ(std::make_tuple(x0, y0, x1, y1), std::make_tuple(0.0, 5.0, 10.0, 10.0));
+
+    // A plane that no pyramid can hold (a VMask channel) shows nothing.
+    Decoration odd;
+    odd.Reset(2, true, 0, 1.0f);
+    odd.AddImage(PixelPlane(ChannelSet::of({ChannelId::VMask}), ElementType::UInt8, ISize(8, 8)), IRect(0, 0, 8, 8),
+                 {0, 0}, true, 1);
+    odd.UpdateBounds();
+    EXPECT_TRUE(odd.Bounds().isEmpty());
 
     // An empty plane has no content.
     Decoration none;

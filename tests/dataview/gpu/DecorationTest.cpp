@@ -9,7 +9,9 @@
 #include "datastorage/core/Region.h"
 #include "dataview/gpu/ClipperItem.h"
 #include "dataview/gpu/DecoShapes.h"
+#include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/RepaintBlocks.h"
+#include "tests/dataview/gpu/GPUTestSupport.h"
 
 #include <QPolygonF>
 #include <QSignalSpy>
@@ -472,7 +474,9 @@ TEST(DecorationClipper, DestroyedWhileSetIsDroppedNotFatal)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.takeFirst().at(0).toBool());
 
+    Pelor::GPU::Test::DataViewLogCapture log;
     clipper.reset(); // destroyed without being detached
+    EXPECT_EQ(log.criticals(), QStringList{"Clipper Item destroyed before disconnect from decoration\n"});
     EXPECT_EQ(d->Clipper(), nullptr);
     EXPECT_EQ(spy.count(), 1); // the clip area went away: repaint everything
     // Hit tests no longer consult the dead clipper.
@@ -481,6 +485,26 @@ TEST(DecorationClipper, DestroyedWhileSetIsDroppedNotFatal)
     QObject other;
     d->ClipperDestroyed(&other);
     EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(DecorationClipper, ADecorationDestroyedWhileConnectedIsDroppedByItsViewport)
+{
+    FastViewport viewport;
+    auto d = lineDecoration({0, 0}, {10, 0});
+    d->SetAttached(0);
+    viewport.ConnectDecoration(d.get());
+    ASSERT_TRUE(viewport.IsConnected(d.get()));
+    Pelor::GPU::Test::DataViewLogCapture log;
+    d.reset(); // not disconnected first
+    EXPECT_EQ(log.criticals(), QStringList{"Decoration destroyed before disconnect from viewport\n"});
+    EXPECT_TRUE(viewport.Decorations().empty());
+    // The viewport goes on working.
+    auto e = lineDecoration({0, 0}, {10, 0});
+    e->SetAttached(0);
+    viewport.ConnectDecoration(e.get());
+    EXPECT_EQ(viewport.Decorations().size(), 1u);
+    viewport.DisconnectDecoration(e.get());
+    EXPECT_FALSE(e->IsAttached());
 }
 
 TEST(DecorationClipper, MappedRectangleAndAffectedPixels)

@@ -11,6 +11,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/Decoration.h"
 #include "dataview/gpu/GPUWidget.h"
+#include "dataview/gpu/SelectionDI.h"
 #include "dataview/gpu/Texture.h"
 #include "tests/dataview/gpu/GLTestSupport.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace FastViewportGLTestFile {
@@ -121,6 +123,32 @@ protected:
     std::vector<std::unique_ptr<FastViewport>> viewports;
 };
 
+namespace Id = Pelor::DataStorage::ChannelId;
+
+// An opaque 8-bit RGB image of one colour, without a profile.
+std::unique_ptr<DataPyramid> solidImage(int w, int h, const QColor& color)
+{
+    auto image = std::make_unique<DataPyramid>(Pelor::DataStorage::ChannelSet::of({Id::Red, Id::Green, Id::Blue,
+                                                                                   Id::Alpha}),
+                                               -1, ISize(w, h));
+    const uint8_t values[4] = {uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue()), 255};
+    const int ids[4] = {Id::Red, Id::Green, Id::Blue, Id::Alpha};
+    for (int i = 0; i < 4; ++i)
+        image->channelForWrite(ids[i])->fillRect(IRect(0, 0, w, h), &values[i]);
+    image->commitUpdates();
+    return image;
+}
+
+// Paints a rectangle of an image in one colour and announces it.
+void paintRect(DataPyramid& image, const IRect& rect, const QColor& color)
+{
+    const uint8_t values[3] = {uint8_t(color.red()), uint8_t(color.green()), uint8_t(color.blue())};
+    const int ids[3] = {Id::Red, Id::Green, Id::Blue};
+    for (int i = 0; i < 3; ++i)
+        image.channelForWrite(ids[i])->fillRect(rect, &values[i]);
+    image.commitUpdates();
+}
+
 std::unique_ptr<Decoration> filledSquare(int left, int top, int right, int bottom, const QColor& color, int id = 1)
 {
     auto d = std::make_unique<Decoration>();
@@ -169,10 +197,15 @@ TEST_F(ViewportGL, SmallImageClearsOnlyItsMarginsAndGetsABlackFrame)
     EXPECT_TRUE(pixelNear(f.pixels, 0, 0, 0, 255, 0));
     EXPECT_TRUE(pixelNear(f.pixels, 63, 47, 0, 255, 0));
     EXPECT_TRUE(pixelNear(f.pixels, 40, 22, 0, 255, 0));
-    // Inside the image nothing was cleared (the image itself draws nothing
-    // without its textures): the pre-cleared blue is left.
-    EXPECT_TRUE(pixelNear(f.pixels, 30, 22, 0, 0, 255));
-    EXPECT_TRUE(pixelNear(f.pixels, 36, 28, 0, 0, 255));
+    // Inside the image the background is not cleared: the transparent image
+    // shows the checker pattern behind it (grey 214 and white).
+    auto isChecker = [&](int x, int y) {
+        return bool(pixelNear(f.pixels, x, y, 214, 214, 214)) || bool(pixelNear(f.pixels, x, y, 255, 255, 255));
+    };
+    for (int y = 19; y < 29; y += 3) {
+        for (int x = 27; x < 37; x += 3)
+            EXPECT_TRUE(isChecker(x, y)) << x << "," << y;
+    }
     // The one-pixel frame just outside the image.
     EXPECT_TRUE(pixelNear(f.pixels, 26, 24, 0, 0, 0));
     EXPECT_TRUE(pixelNear(f.pixels, 37, 24, 0, 0, 0));
@@ -186,9 +219,9 @@ TEST_F(ViewportGL, TwoViewportsShareOneFrameEachInItsRectangle)
 {
     FastViewport* left = addViewport(IRect(0, 0, 32, 48), QColor(255, 0, 0));
     FastViewport* right = addViewport(IRect(32, 0, 64, 48), QColor(0, 0, 255));
-    // Images larger than the viewports: nothing is redrawn unless asked.
-    auto a = std::make_unique<DataPyramid>(-1, ISize(100, 100));
-    auto b = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    // Opaque images larger than the viewports: nothing is redrawn unless asked.
+    auto a = solidImage(100, 100, QColor(255, 0, 0));
+    auto b = solidImage(100, 100, QColor(0, 0, 255));
     left->ConnectSource(a.get(), DPoint(), 0);
     right->ConnectSource(b.get(), DPoint(), 0);
     runner->AttachReaders();
@@ -213,7 +246,7 @@ TEST_F(ViewportGL, TwoViewportsShareOneFrameEachInItsRectangle)
     EXPECT_EQ(g.paints, 1);
     EXPECT_EQ(g.present, 2);
     ASSERT_TRUE(g.painted);
-    EXPECT_TRUE(pixelNear(g.pixels, 5, 5, 255, 255, 0));
+    EXPECT_TRUE(pixelNear(g.pixels, 5, 5, 255, 0, 0));
     // The right viewport drew nothing: the pre-cleared black is left.
     EXPECT_TRUE(pixelNear(g.pixels, 40, 5, 0, 0, 0));
     left->DisconnectSource(a.get());
@@ -233,8 +266,10 @@ TEST_F(ViewportGL, NavigatorClearsItsBackgroundInEveryPaint)
     v->setObjectName(QString::fromLatin1(FastViewport::kNavigatorName));
     const FrameResult f = runner->Run(QColor(0, 0, 0));
     ASSERT_TRUE(f.painted);
-    EXPECT_TRUE(pixelNear(f.pixels, 20, 20, 0, 128, 255));
-    EXPECT_TRUE(pixelNear(f.pixels, 63, 0, 0, 128, 255));
+    // The whole viewport was redrawn: nothing of the pre-cleared black is left.
+    EXPECT_FALSE(pixelNear(f.pixels, 20, 20, 0, 0, 0));
+    EXPECT_FALSE(pixelNear(f.pixels, 63, 0, 0, 0, 0));
+    EXPECT_FALSE(pixelNear(f.pixels, 0, 47, 0, 0, 0));
     v->DisconnectSource(image.get());
 }
 
@@ -277,22 +312,155 @@ TEST_F(ViewportGL, PartialFramesDrawOnlyTheChangedPixels)
 
     // A partial frame over a covering image: no background clear, and the
     // item reaches only the changed pixels through the depth mask.
-    const FrameResult part = runner->Run(QColor(0, 0, 0));
-    ASSERT_TRUE(part.painted);
+    const FrameResult masked = runner->Run(QColor(0, 0, 0));
+    ASSERT_TRUE(masked.painted);
     EXPECT_EQ(item.draws, 2);
-    EXPECT_TRUE(pixelNear(part.pixels, 8, 8, 255, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 15, 15, 255, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 16, 16, 0, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 7, 12, 0, 0, 0));
-    EXPECT_TRUE(pixelNear(part.pixels, 40, 40, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 8, 8, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 15, 15, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 16, 16, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 7, 12, 0, 0, 0));
+    EXPECT_TRUE(pixelNear(masked.pixels, 40, 40, 0, 0, 0));
     v->DisconnectDecoration(&item);
     v->DisconnectSource(image.get());
 }
 
+TEST_F(ViewportGL, SourcePixelsAreDrawnAtTheViewTransformAndFollowUpdates)
+{
+    FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(40, 40, 40));
+    auto image = solidImage(40, 30, QColor(0, 0, 255));
+    paintRect(*image, IRect(0, 0, 20, 15), QColor(255, 0, 0));
+    v->ConnectSource(image.get(), DPoint(), 0);
+    runner->AttachReaders();
+
+    // Zoom 1: the 40 x 30 image centred at (12, 9)-(52, 39).
+    ASSERT_EQ(v->Offset(), DPoint(-12, -9));
+    FrameResult f = runner->Run(QColor(0, 0, 0));
+    ASSERT_TRUE(f.painted);
+    EXPECT_TRUE(pixelNear(f.pixels, 12, 9, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(f.pixels, 31, 23, 255, 0, 0));
+    EXPECT_TRUE(pixelNear(f.pixels, 32, 23, 0, 0, 255));
+    EXPECT_TRUE(pixelNear(f.pixels, 31, 24, 0, 0, 255));
+    EXPECT_TRUE(pixelNear(f.pixels, 51, 38, 0, 0, 255));
+    EXPECT_TRUE(pixelNear(f.pixels, 5, 5, 40, 40, 40));
+    EXPECT_TRUE(pixelNear(f.pixels, 11, 20, 0, 0, 0));
+
+    // Zoom 2 around (20, 15): offsets (8, 6); every viewport pixel shows the
+    // image pixel under its centre.
+    v->SetImagePivotScale(DPoint(20, 15), DPoint(2, 2), false);
+    ASSERT_EQ(v->Offset(), DPoint(8, 6));
+    f = runner->Run(QColor(0, 0, 0));
+    ASSERT_TRUE(f.painted);
+    int checked = 0;
+    for (int vy = 0; vy < 48; ++vy) {
+        for (int vx = 0; vx < 64; ++vx) {
+            const double px = (vx + 0.5 + 8) / 2, py = (vy + 0.5 + 6) / 2;
+            if (std::fabs(px - 20) < 0.5 || std::fabs(py - 15) < 0.5)
+                continue;
+            const bool red = px < 20 && py < 15;
+            ASSERT_TRUE(pixelNear(f.pixels, vx, vy, red ? 255 : 0, 0, red ? 0 : 255)) << vx << "," << vy;
+            ++checked;
+        }
+    }
+    // All but the two columns and two rows astride the colour edges.
+    EXPECT_EQ(checked, 64 * 48 - 2 * 48 - 2 * 64 + 4);
+
+    // A change of pixels reaches the screen in the next frames.
+    paintRect(*image, IRect(30, 20, 40, 30), QColor(0, 255, 0));
+    bool green = false;
+    for (int i = 0; i < 5 && !green; ++i) {
+        f = runner->Run(QColor(0, 0, 0));
+        green = f.painted && pixelNear(f.pixels, 62, 44, 0, 255, 0);
+    }
+    EXPECT_TRUE(green);
+    v->DisconnectSource(image.get());
+}
+
+// An item with marching ants: it counts as animated and reports no change.
+class AnimatedItem : public Decoration {
+public:
+    bool Prepare(FastViewport*, Pelor::DataStorage::Region&, const IRect&, bool, int& animated) override
+    {
+        animated += animatedCount;
+        return animatedCount > 0;
+    }
+    bool Intersects(const Pelor::DataStorage::Region&) const override { return false; }
+    int animatedCount = 1;
+};
+
+TEST_F(ViewportGL, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
+{
+    FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(0, 0, 0));
+    auto image = solidImage(100, 100, QColor(9, 9, 9));
+    v->ConnectSource(image.get(), DPoint(), 0);
+    AnimatedItem ants;
+    ants.Reset(2, true, 0, 1.0f);
+    v->ConnectDecoration(&ants);
+    runner->AttachReaders();
+
+    // The pending full repaint makes the first frame paint.
+    FrameResult f = runner->Run();
+    EXPECT_TRUE(f.painted);
+    EXPECT_FALSE(v->FullRepaintPending());
+
+    // Nothing to redraw, but the ants are animated: a 32 ms frame timer.
+    f = runner->Run();
+    EXPECT_FALSE(f.painted);
+    EXPECT_EQ(f.present, 1);
+    EXPECT_EQ(v->PendingRequests(), 1);
+    EXPECT_TRUE(v->RepaintTimerActive());
+    EXPECT_EQ(v->RepaintInterval(), 32);
+
+    // Without animation the timer stops after the next frame.
+    ants.animatedCount = 0;
+    runner->Run();
+    EXPECT_EQ(v->PendingRequests(), 0);
+    EXPECT_FALSE(v->RepaintTimerActive());
+
+    // A change of pixels does not repaint everything.
+    emit image->Updated(42);
+    EXPECT_FALSE(v->FullRepaintPending());
+    v->DisconnectDecoration(&ants);
+    v->DisconnectSource(image.get());
+}
+
+// A 100 x 100 selection mask with the square (20, 30)-(40, 50) selected.
+std::unique_ptr<DataPyramid> squareMask()
+{
+    auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    const uint8_t full = 255;
+    mask->channelForWrite(Id::Alpha)->fillRect(IRect(20, 30, 40, 50), &full);
+    mask->commitUpdates();
+    return mask;
+}
+
+TEST_F(ViewportGL, SelectionBoundsAreTheTracedOutlinesMovedAndClippedToTheImage)
+{
+    FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(0, 0, 0));
+    auto image = solidImage(100, 100, QColor(9, 9, 9));
+    auto mask = squareMask();
+    v->ConnectSource(image.get(), DPoint(), 0);
+    v->ConnectSource(mask.get(), DPoint(5, -40), 8);
+    // Nothing traced before the first frame.
+    EXPECT_EQ(v->SelectionBounds(), Pelor::DRect());
+    runner->AttachReaders();
+    runner->Run();
+    auto* selection = dynamic_cast<Pelor::GPU::SelectionDI*>(v->SourceItem(mask.get()));
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->OutlineBounds(), Pelor::DRect(20, 30, 40, 50));
+    EXPECT_TRUE(selection->IsReady());
+    // (25, -10)-(45, 10) after the offset, clipped to the 100 x 100 image.
+    EXPECT_EQ(v->SelectionBounds(), Pelor::DRect(25, 0, 45, 10));
+    EXPECT_EQ(v->PendingRequests(), 1);
+    // A hidden selection has no bounds.
+    v->SetSourceVisible(mask.get(), false, false);
+    EXPECT_EQ(v->SelectionBounds(), Pelor::DRect());
+    v->DisconnectAll();
+}
+
 TEST_F(ViewportGL, SelectionOutlineIsDrawnAsAntsAroundTheSelectedPixels)
 {
-    FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(0, 128, 0));
-    auto image = std::make_unique<DataPyramid>(-1, ISize(100, 100));
+    FastViewport* v = addViewport(IRect(0, 0, 64, 48), QColor(40, 40, 40));
+    auto image = solidImage(100, 100, QColor(0, 128, 0));
     auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
     const uint8_t full = 255;
     mask->channelForWrite(Pelor::DataStorage::ChannelId::Alpha)->fillRect(IRect(10, 10, 30, 30), &full);

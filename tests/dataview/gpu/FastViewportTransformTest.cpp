@@ -501,6 +501,29 @@ TEST_F(FastViewportTransform, SchemeChangesRegroupAndSwitchItemKind)
     viewport.DisconnectAll();
 }
 
+TEST_F(FastViewportTransform, ChannelChangesReachOnlyConnectedSourcesWithLevels)
+{
+    auto image = std::make_unique<DataPyramid>(Pelor::DataStorage::ChannelSet::of({1, 2, 3, 13}), -1, ISize(20, 20));
+    DataPyramid empty;
+    viewport.ConnectSource(image.get(), DPoint(), 0);
+    viewport.ConnectSource(&empty, DPoint(), 2);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport.SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Channels(), Pelor::DataStorage::ChannelSet::of({1, 2, 3, 13}));
+    EXPECT_EQ(viewport.SourceItem(&empty)->Channels(), Pelor::DataStorage::ChannelSet());
+
+    // Unchanged channels: nothing.
+    viewport.SetSourceChannels(image.get(), item->Channels(), false);
+    EXPECT_EQ(item->LastStamp(), -1);
+    viewport.SetSourceChannels(image.get(), Pelor::DataStorage::ChannelSet::of({1, 13}), false);
+    EXPECT_EQ(item->Channels(), Pelor::DataStorage::ChannelSet::of({1, 13}));
+    EXPECT_EQ(item->LastStamp(), 0);
+    // A pyramid without levels keeps its channels.
+    viewport.SetSourceChannels(&empty, Pelor::DataStorage::ChannelSet::of({1}), false);
+    EXPECT_EQ(viewport.SourceItem(&empty)->Channels(), Pelor::DataStorage::ChannelSet());
+    viewport.DisconnectAll();
+}
+
 TEST_F(FastViewportTransform, BaseImageSizeFollowsTheSourceWhileTheTransformIsHeldBack)
 {
     // Without a shown widget the transform is held back (state -1).
@@ -535,6 +558,75 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     viewport.DisconnectSource(second.get());
     second.reset();
     EXPECT_EQ(log.criticals().count("Data source destroyed before disconnect from viewport\n"), 1);
+}
+
+// ---- Source draw items ------------------------------------------------------
+
+TEST(SourceDrawItems, BaseImagesLieAtTheOriginAndSelectionsHaveOneSchemeAndFullOpacity)
+{
+    DataPyramid image(-1, ISize(10, 10));
+    {
+        DataViewLogCapture log;
+        Pelor::GPU::VirtualImage base(nullptr, &image, DPoint(3, 0), 0, 1.0f);
+        EXPECT_EQ(base.Offset(), DPoint(0, 0));
+        EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
+    }
+    {
+        DataViewLogCapture log;
+        Pelor::GPU::VirtualImage nearly(nullptr, &image, DPoint(1e-7, 0), 0, 1.0f);
+        EXPECT_EQ(nearly.Offset(), DPoint(1e-7, 0));
+        Pelor::GPU::VirtualImage overlay(nullptr, &image, DPoint(3, 0), 2, 0.5f);
+        EXPECT_EQ(overlay.Offset(), DPoint(3, 0));
+        EXPECT_TRUE(log.criticals().isEmpty());
+        overlay.SetScheme(0);
+        EXPECT_EQ(overlay.Offset(), DPoint(0, 0));
+        EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
+        EXPECT_EQ(overlay.Opacity(), 0.5f);
+        EXPECT_EQ(overlay.Channels(), Pelor::DataStorage::ChannelSet::of({13}));
+    }
+    Pelor::GPU::SelectionDI selection(nullptr, &image, DPoint(1, 2));
+    selection.SetScheme(3);
+    selection.SetOpacity(0.25f);
+    EXPECT_EQ(selection.Scheme(), 8);
+    EXPECT_EQ(selection.Opacity(), 1.0f);
+    EXPECT_TRUE(selection.IsUnmanaged());
+    EXPECT_FALSE(selection.HasGPUObjects());
+    EXPECT_EQ(selection.Offset(), DPoint(1, 2));
+    // Nothing is traced before a paint: no bounds, not ready.
+    EXPECT_EQ(selection.OutlineBounds(), DRect());
+    EXPECT_FALSE(selection.IsReady());
+    EXPECT_FALSE(selection.Intersects(Pelor::DataStorage::Region(IRect(0, 0, 10, 10))));
+}
+
+// ---- Device pixels ---------------------------------------------------------
+
+TEST(FastViewportDevicePixels, GLViewportFollowsOriginRatioAndWidgetHeight)
+{
+    struct Case {
+        IRect viewport;
+        int widgetHeight;
+        double dpr;
+        IRect box; // x, y, x + w, y + h
+    };
+    const Case cases[] = {
+        {{10, 20, 310, 220}, 400, 2.0, {20, 360, 620, 760}},
+        {{0, 0, 64, 48}, 48, 1.0, {0, 0, 64, 48}},
+        {{32, 0, 64, 48}, 48, 1.0, {32, 0, 64, 48}},
+        {{10, 20, 310, 220}, 400, 1.5, {15, 270, 465, 570}},
+        // Fractional ratios round each edge: 3.75 -> 4, 6.25 -> 6, 12.5 -> 13.
+        {{3, 5, 7, 9}, 10, 1.25, {4, 2, 9, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dpr " << c.dpr);
+        const IRect box = FastViewport::GLViewportBox(c.viewport, c.widgetHeight, c.dpr);
+        EXPECT_EQ(box, c.box);
+        // The reference: device rectangle, then y counted from the bottom.
+        auto r = [&](double v) { return int(std::round(v * c.dpr)); };
+        const int l = r(c.viewport.left), t = r(c.viewport.top), rt = r(c.viewport.right), b = r(c.viewport.bottom);
+        const int hd = r(c.widgetHeight);
+        EXPECT_EQ(box, IRect(l, hd - b, rt, hd - b + (b - t)));
+    }
+    EXPECT_EQ(FastViewport::DeviceRect(IRect(0, 0, 300, 200), IPoint(10, 20), 2.0), IRect(20, 40, 620, 440));
 }
 
 // ---- Settings --------------------------------------------------------------

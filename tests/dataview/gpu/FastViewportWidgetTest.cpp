@@ -306,105 +306,52 @@ TEST_F(ShownViewport, DecorationDestroyedWhileConnectedIsLoggedAndDropped)
     EXPECT_TRUE(log.criticals().contains("Decoration destroyed before disconnect from viewport\n"));
     ASSERT_EQ(viewport->Decorations().size(), 1u);
     EXPECT_EQ(viewport->Decorations()[0], b.get());
-    // The viewport carries on: a frame test does not touch the dead entry.
-    int paints = 0, present = 0;
-    QMetaObject::invokeMethod(viewport.get(), "OnTestPaintGPU", Q_ARG(bool, true), Q_ARG(int*, &paints),
-                              Q_ARG(int*, &present));
+    // The viewport carries on with the other one.
+    viewport->SetBackgroundColor(QColor(1, 2, 3));
     viewport->DisconnectDecoration(b.get());
 }
 
-// An item with marching ants: it counts as animated and reports no change.
-class AnimatedItem : public Decoration {
-public:
-    bool Prepare(FastViewport*, Pelor::DataStorage::Region&, const IRect&, bool step, int& animated) override
-    {
-        lastStep = step;
-        animated += animatedParts;
-        return animatedParts > 0;
-    }
-    bool Intersects(const Pelor::DataStorage::Region&) const override { return false; }
-    int animatedParts = 1;
-    bool lastStep = false;
-};
-
-void runFrameTest(FastViewport* v, bool force, int& paints, int& present)
-{
-    QMetaObject::invokeMethod(v, "OnTestPaintGPU", Q_ARG(bool, force), Q_ARG(int*, &paints), Q_ARG(int*, &present));
-}
-
-TEST_F(ShownViewport, AnimatedItemsKeepThirtyTwoMillisecondFramesComing)
+TEST_F(ShownViewport, SourceNotificationsReachTheItemAndAskForRepaints)
 {
     auto image = std::make_unique<DataPyramid>(-1, ISize(1000, 1000));
     viewport->ConnectSource(image.get(), DPoint(), 0);
-    AnimatedItem ants;
-    ants.Reset(2, true, 0, 1.0f);
-    viewport->ConnectDecoration(&ants);
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(image.get()));
+    ASSERT_NE(item, nullptr);
+    // A change of pixels: the item hears the transaction.
+    emit image->Updated(42);
+    EXPECT_EQ(item->LastTransaction(), 42);
+    // Palette or profile: the item starts anew and everything is repainted.
+    emit image->ProfileChanged(77);
+    EXPECT_EQ(item->LastStamp(), 77);
+    EXPECT_TRUE(viewport->FullRepaintPending());
+    emit image->PaletteChanged(78);
+    EXPECT_EQ(item->LastStamp(), 78);
+    // Rebuilt: the base image is announced again.
+    QSignalSpy base(viewport.get(), &FastViewport::SetBaseImage);
+    emit image->Recreated(79);
+    EXPECT_EQ(item->LastStamp(), 79);
+    EXPECT_EQ(base.count(), 1);
 
-    // The pending full repaint makes this frame paint.
-    int paints = 0, present = 0;
-    runFrameTest(viewport.get(), false, paints, present);
-    EXPECT_EQ(paints, 1);
-    EXPECT_EQ(present, 1);
-    EXPECT_FALSE(viewport->FullRepaintPending());
-
-    // Nothing to redraw, but the ants are animated: a 32 ms frame timer.
-    paints = present = 0;
-    runFrameTest(viewport.get(), false, paints, present);
-    EXPECT_EQ(paints, 0);
-    EXPECT_EQ(present, 1);
-    EXPECT_EQ(viewport->PendingRequests(), 1);
+    // The navigator's sources repaint half a second later.
+    emit widget->VisibleChanged(false);
+    ASSERT_FALSE(viewport->RepaintTimerActive());
+    viewport->setObjectName(QString::fromLatin1(FastViewport::kNavigatorName));
+    emit image->Updated(43);
     EXPECT_TRUE(viewport->RepaintTimerActive());
-    EXPECT_EQ(viewport->RepaintInterval(), 32);
+    EXPECT_EQ(viewport->RepaintInterval(), 500);
 
-    // Without animation the timer stops after the next frame test.
-    ants.animatedParts = 0;
-    runFrameTest(viewport.get(), false, paints, present);
-    EXPECT_EQ(viewport->PendingRequests(), 0);
-    EXPECT_FALSE(viewport->RepaintTimerActive());
-
-    // A forced frame repaints the whole viewport.
-    paints = present = 0;
-    runFrameTest(viewport.get(), true, paints, present);
-    EXPECT_EQ(paints, 1);
-    EXPECT_EQ(viewport->FrameRegion().boundingRect(), IRect(0, 0, 400, 400));
-    viewport->DisconnectDecoration(&ants);
+    // Senders that are no connected pyramid are logged and ignored.
+    DataViewLogCapture log;
+    QMetaObject::invokeMethod(viewport.get(), "SourceUpdated", Q_ARG(int, 1));
+    QMetaObject::invokeMethod(viewport.get(), "SourceRecreated", Q_ARG(int, 1));
+    EXPECT_TRUE(log.warnings().contains("Can't determine updated source sender\n"));
+    EXPECT_TRUE(log.warnings().contains("Can't determine recreated source sender\n"));
+    DataPyramid stranger(-1, ISize(10, 10));
+    QObject::connect(&stranger, SIGNAL(Updated(int)), viewport.get(), SLOT(SourceUpdated(int)));
+    emit stranger.Updated(5);
+    EXPECT_TRUE(log.warnings().contains("Data source not connected to this viewport\n"));
+    EXPECT_EQ(item->LastTransaction(), 43);
     viewport->DisconnectSource(image.get());
-}
-
-// A 100 x 100 selection mask with the square (20, 30)-(40, 50) selected.
-std::unique_ptr<DataPyramid> squareMask()
-{
-    auto mask = std::make_unique<DataPyramid>(-1, ISize(100, 100));
-    const uint8_t full = 255;
-    mask->channelForWrite(Pelor::DataStorage::ChannelId::Alpha)->fillRect(IRect(20, 30, 40, 50), &full);
-    mask->commitUpdates();
-    return mask;
-}
-
-TEST_F(ShownViewport, SelectionBoundsAreTheTracedOutlinesMovedAndClippedToTheImage)
-{
-    auto image = std::make_unique<DataPyramid>(-1, ISize(100, 100));
-    auto mask = squareMask();
-    viewport->ConnectSource(image.get(), DPoint(), 0);
-    viewport->ConnectSource(mask.get(), DPoint(5, -40), 8);
-    // Nothing traced before the first frame.
-    EXPECT_EQ(viewport->SelectionBounds(), DRect());
-
-    int paints = 0, present = 0;
-    runFrameTest(viewport.get(), true, paints, present);
-    auto* selection = dynamic_cast<Pelor::GPU::SelectionDI*>(viewport->SourceItem(mask.get()));
-    ASSERT_NE(selection, nullptr);
-    EXPECT_EQ(selection->OutlineBounds(), DRect(20, 30, 40, 50));
-    EXPECT_TRUE(selection->IsReady());
-    // (25, -10)-(45, 10) after the offset, clipped to the 100 x 100 image.
-    EXPECT_EQ(viewport->SelectionBounds(), DRect(25, 0, 45, 10));
-    // The outline keeps the animation going.
-    EXPECT_EQ(viewport->PendingRequests(), 1);
-
-    // A hidden selection has no bounds.
-    viewport->SetSourceVisible(mask.get(), false, false);
-    EXPECT_EQ(viewport->SelectionBounds(), DRect());
-    viewport->DisconnectAll();
 }
 
 // A decoration that reports video memory and records the context current

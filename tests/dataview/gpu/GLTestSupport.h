@@ -49,6 +49,10 @@ public:
         Pelor::Test::widgetApplication();
         widget = std::make_unique<GPUWidget>();
         widget->resize(w, h);
+        // Test programs run side by side on one X server: a place of its own
+        // keeps other windows from covering this one.
+        const int slot = int(QCoreApplication::applicationPid() % 64);
+        widget->move(100 + (slot % 8) * 130, 40 + (slot / 8) * 110);
         widget->show();
         exposed = QTest::qWaitForWindowExposed(widget.get(), 5000);
     }

@@ -9,6 +9,8 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "tests/dataview/gpu/GPUTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,38 @@ TEST(MaskOutlineGPU, TheMaskChannelIsChosenByTheRules)
     }
 }
 
+TEST(MaskOutlineGPU, APyramidIsTracedOnItsMaskChannel)
+{
+    DataPyramid pyramid(ElementType::UInt8, ISize(100, 80)); // one Alpha channel
+    Mask square(100, 80);
+    for (int y = 20; y < 50; ++y)
+        for (int x = 30; x < 90; ++x)
+            square.at(x, y) = 200;
+    setData(*pyramid.channelForWrite(ChannelId::Alpha), IRect(0, 0, 100, 80), square.v.data(), 100);
+    cMaskOutline outline;
+    ASSERT_TRUE(outline.SetSource(pyramid));
+    double x0, y0, x1, y1;
+    outline.Bounds(x0, y0, x1, y1);
+    EXPECT_EQ(std::make_tuple(x0, y0, x1, y1), std::make_tuple(30.0, 20.0, 90.0, 50.0));
+    // Marked dirty, it traces again; an empty pyramid gives an empty outline.
+    outline.Invalidate();
+    DataPyramid empty;
+    EXPECT_TRUE(outline.SetSource(empty));
+    EXPECT_TRUE(outline.Polylines().empty());
+}
+
+TEST(MaskOutlineGPU, AChannelThatCannotBeTracedGivesAnEmptyOutline)
+{
+    // A user element type of two bytes has no 8-bit samples.
+    DataChannel wide(ISize(8, 8), 2);
+    cMaskOutline outline;
+    Pelor::GPU::Test::DataViewLogCapture log;
+    EXPECT_FALSE(outline.Build(&wide));
+    EXPECT_EQ(log.criticals().size(), 1);
+    EXPECT_TRUE(outline.Polylines().empty());
+    EXPECT_EQ(outline.State(), 0);
+}
+
 TEST(MaskOutlineGPU, BucketsForFortyNineFiftyAndOneHundredTwentyPolylines)
 {
     struct Case {
@@ -361,6 +395,21 @@ TEST(MaskOutlineGPU, FlaggedSegmentsEndOneScreenPixelBeforeTheirBoundary)
             }
         }
     }
+}
+
+TEST(MaskOutlineGPU, ADegenerateScaleShiftsNothing)
+{
+    const Mask m = isolatedPixels(3);
+    const DataChannel ch = m.channel();
+    cMaskOutline outline;
+    ASSERT_TRUE(outline.Build(&ch));
+    // Everything maps to one point: no shift of 1 - 1/0.
+    outline.UpdateGeometry(IRect(0, 0, 60, 4), IRect(), DAffineTransform(0, 0, 0, 0, 0, 0, 5, 6, 1));
+    for (const auto& bucket : outline.Buckets())
+        for (const auto& p : bucket.lineStrip) {
+            EXPECT_EQ(p.x, 5.0f);
+            EXPECT_EQ(p.y, 6.0f);
+        }
 }
 
 TEST(MaskOutlineGPU, ATinyViewChangeKeepsTheGeometry)

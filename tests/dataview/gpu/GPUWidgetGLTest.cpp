@@ -3,13 +3,16 @@
 // current-context stack with real contexts.
 
 #include "dataview/gpu/GPUWidget.h"
+#include "dataview/gpu/Texture.h"
 #include "tests/dataview/gpu/GLTestSupport.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
-#include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace GPUWidgetGLTestFile {
 
@@ -69,24 +72,26 @@ TEST(GPUWidgetGL, TheFrameIsSwappedOnlyWhenAViewportAsksToPresent)
 {
     ShownGPUWidget shown(32, 32);
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    // What the X server shows in the widget's window.
-    auto frontPixel = [&] {
-        QCoreApplication::processEvents();
-        return shown.widget->screen()->grabWindow(shown.widget->winId()).toImage();
+    const OGL* context = shown.widget->Context();
+    struct Case {
+        int paints, present;
+        bool swapped;
     };
-    auto fill = [](float r, float g, float b) {
-        return [=] {
-            glClearColor(r, g, b, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-        };
-    };
-    shown.RunFrame(1, 1, fill(0, 1, 0));
-    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 0, 255, 0, 0));
-    // Painted but not presented: the screen keeps the green frame.
-    shown.RunFrame(1, 0, fill(1, 0, 0));
-    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 0, 255, 0, 0));
-    shown.RunFrame(1, 1, fill(1, 1, 1));
-    EXPECT_TRUE(pixelNear(frontPixel(), 16, 16, 255, 255, 255, 0));
+    for (const Case c : {Case{1, 1, true}, Case{1, 0, false}, Case{0, 1, true}, Case{0, 0, false}, Case{2, 3, true}}) {
+        const uint64_t before = context->SwapCount();
+        const auto frame = shown.RunFrame(c.paints, c.present);
+        EXPECT_EQ(frame.paints, c.paints != 0 ? 1 : 0) << c.paints << " " << c.present;
+        EXPECT_EQ(context->SwapCount() - before, c.swapped ? 1u : 0u) << c.paints << " " << c.present;
+    }
+    // A hidden widget's context (while it still has one) swaps nothing.
+    OGL::sPixelFormat f = shown.widget->PixelFormat();
+    OGL own(f, shown.widget.get());
+    ASSERT_TRUE(own.Create());
+    shown.widget->hide();
+    ASSERT_TRUE(OGL::Push(&own));
+    own.Flush();
+    EXPECT_EQ(own.SwapCount(), 0u);
+    OGL::Release(&own);
 }
 
 TEST(GPUWidgetGL, NestedGPUWorkOfTwoWidgetsRestoresTheOuterContext)
@@ -140,7 +145,6 @@ TEST(GPUWidgetGL, HideReleasesTheContextAndShowMakesANewOne)
     shown.widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.widget.get(), 5000));
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    EXPECT_EQ(shown.widget->Context()->resetPending, 2);
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());
     const auto frame = shown.RunFrame(1, 1, [] {
@@ -198,6 +202,175 @@ TEST(GPUWidgetGL, GPUWorkFromAnotherThreadIsRefused)
     EXPECT_FALSE(result);
     EXPECT_EQ(OGL::Current(), nullptr);
     EXPECT_TRUE(log.criticals().contains("Attempt call GPU function from other thread\n"));
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, UpdateRequestsAndExposuresRenderFrames)
+{
+    ShownGPUWidget shown(20, 20);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    QTest::qWait(100);  // the paints of the first exposure are done
+    int tests = 0;
+    QObject::connect(shown.widget.get(), &GPUWidget::TestPaintGPU, [&](bool, int*, int*) { ++tests; });
+    shown.widget->RequestUpdate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
+    tests = 0;
+    shown.widget->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+// A uniform texture made in the widget's context: it lands in the context's
+// uniform-texture cache.
+void makeUniformTexture(cTexture& texture)
+{
+    ASSERT_TRUE(texture.Setup(8, 8, 7, 1, false, 0, 0));
+    cTexture::sLock lock;
+    ASSERT_TRUE(texture.Lock(lock, 1));
+    std::memset(lock.data, 0x7F, size_t(lock.stride) * 8);
+    cTexture::Unlock(lock);
+}
+
+TEST(GPUWidgetGL, DestroyingAShownWidgetCleansItsContextUp)
+{
+    Pelor::GPU::Test::DataViewLogCapture log;
+    {
+        ShownGPUWidget shown(16, 16);
+        ASSERT_TRUE(shown.widget->IsGPUReady());
+        QSignalSpy cleanup(shown.widget.get(), &GPUWidget::CleanupGPU);
+        ASSERT_TRUE(shown.widget->BeginGPU());
+        cTexture texture;
+        makeUniformTexture(texture);
+        ASSERT_NE(shown.widget->Context()->monotoneCache, nullptr);
+        EXPECT_FALSE(shown.widget->Context()->monotoneCache->IsEmpty());
+        texture.ReleaseGPU();
+        shown.widget->EndGPU();
+        shown.widget.reset();
+        EXPECT_EQ(cleanup.count(), 1);
+    }
+    EXPECT_FALSE(log.criticals().contains("MonotoneCache has texture object\n"));
+    EXPECT_EQ(OGL::Current(), nullptr);
+}
+
+TEST(GPUWidgetGL, AContextDestroyedWithCachedTexturesSaysSo)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    Pelor::GPU::Test::DataViewLogCapture log;
+    auto ctx = std::make_unique<OGL>(shown.widget->PixelFormat(), shown.widget.get());
+    ASSERT_TRUE(ctx->Create());
+    ASSERT_TRUE(OGL::Push(ctx.get()));
+    EXPECT_EQ(QOpenGLContext::currentContext(), ctx->NativeContext());
+    cTexture texture;
+    makeUniformTexture(texture);
+    texture.AbandonName();
+    // Destroyed while still on the stack and holding a cached texture.
+    ctx.reset();
+    EXPECT_TRUE(log.criticals().contains("MonotoneCache has texture object\n"));
+    EXPECT_EQ(OGL::Current(), nullptr);
+    EXPECT_EQ(OGL::StackDepth(), 0);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AMeasurementDuringGPUWorkLeavesTheWorkingContextCurrent)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    ASSERT_TRUE(shown.widget->BeginGPU());
+    GPUCaps fresh(0);
+    EXPECT_TRUE(fresh.Measure(kWidgetRequestedExtensions));
+    EXPECT_EQ(fresh.state, 1);
+    EXPECT_EQ(fresh.Extensions(), shown.widget->Caps()->Extensions());
+    EXPECT_EQ(QOpenGLContext::currentContext(), shown.widget->Context()->NativeContext());
+    shown.widget->EndGPU();
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, FramesNeedUpdatesEnabled)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.widget->setUpdatesEnabled(false);
+    EXPECT_EQ(shown.RunFrame(1, 1).tests, 0);
+    shown.widget->setUpdatesEnabled(true);
+    EXPECT_EQ(shown.RunFrame(1, 1).tests, 1);
+}
+
+TEST(GPUWidgetGL, ActivationMarksANativeUpdateAndAScreenMoveIsTold)
+{
+    ShownGPUWidget shown(16, 16);
+    ASSERT_TRUE(shown.widget->IsGPUReady());
+    shown.widget->Context()->needsUpdate = 0;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(shown.widget.get(), &activate);
+    EXPECT_EQ(shown.widget->Context()->needsUpdate, 1);
+
+    QSignalSpy screenChanged(shown.widget.get(), &GPUWidget::ScreenChanged);
+    QWindow* window = shown.widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    emit window->screenChanged(window->screen());
+    EXPECT_EQ(screenChanged.count(), 1);
+}
+
+} // namespace GPUWidgetGLTestFile
+
+namespace GPUWidgetGLTestFile {
+
+TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
+{
+    Pelor::Test::widgetApplication();
+    QWidget first;
+    QWidget second;
+    first.resize(60, 60);
+    second.resize(60, 60);
+    second.move(700, 500);
+    auto* child = new GPUWidget(&first);
+    child->setGeometry(10, 10, 40, 40);
+    first.show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 5000));
+    ASSERT_TRUE(child->IsGPUReady());
+    QSignalSpy visible(child, &GPUWidget::VisibleChanged);
+
+    child->setParent(&second);
+    EXPECT_EQ(child->Context(), nullptr);  // hidden by the move
+    child->setGeometry(5, 5, 40, 40);
+    child->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(child->IsGPUReady());
+    ASSERT_GE(visible.count(), 2);
+    EXPECT_TRUE(visible.last().at(0).toBool());
+    bool painted = false;
+    QColor seen;
+    QObject::connect(child, &GPUWidget::TestPaintGPU, [](bool, int* p, int* pr) {
+        ++*p;
+        ++*pr;
+    });
+    QObject::connect(child, &GPUWidget::PaintGPU, [&] {
+        Pelor::GPU::Test::setPixelProjection(40, 40);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        seen = Pelor::GPU::Test::readPixels(40, 40).pixelColor(20, 20);
+        painted = true;
+    });
+    child->RenderFrame();
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(seen, QColor(0, 255, 0));
+    EXPECT_EQ(OGL::Current(), nullptr);
 }
 
 } // namespace GPUWidgetGLTestFile

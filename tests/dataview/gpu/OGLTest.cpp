@@ -1,5 +1,5 @@
 // The context record without a driver: pixel-format adjustment and the
-// process-wide current-context stack with contexts that have no native part.
+// process-wide current-context stack with contexts that have no native context.
 
 #include "dataview/gpu/OGL.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"

@@ -12,10 +12,10 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/pyramids/DataPyramid.h"
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/dataview/gpu/TextureTestSupport.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,20 +37,23 @@ using namespace Pelor::DataStorage;
 using Pelor::GPU::cTextureGrid;
 using Entry = cTextureGrid::sCacheEntry;
 using EntryPtr = cTextureGrid::EntryPtr;
+using Pelor::CMM::Test::systemProfileBytes;
 using Pelor::GPU::Test::LogCapture;
 
 // --- Fixtures --------------------------------------------------------------
 
-CMM::cProfile::ptr_t loadProfile(const char* path)
+// The system's free profiles (names below /usr/share/color/icc).
+const char* const kAdobe = "colord/AdobeRGB1998.icc";
+const char* const kSRGB = "sRGB.icc";
+
+CMM::cProfile::ptr_t loadProfile(const char* name)
 {
+    const QByteArray bytes = systemProfileBytes(name);
     CMM::cProfile::ptr_t p(new CMM::cProfile);
-    if (!p->LoadFromFile(QString::fromLatin1(path)))
+    if (bytes.isEmpty() || !p->LoadFromMemory(bytes.constData(), bytes.size()))
         return {};
     return p;
 }
-
-const char* const kAdobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
-const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
 QByteArray profileBytes(const CMM::cProfile::ptr_t& p)
 {
@@ -59,12 +62,6 @@ QByteArray profileBytes(const CMM::cProfile::ptr_t& p)
     buffer.open(QIODevice::WriteOnly);
     p->SaveToDevice(&buffer);
     return bytes;
-}
-
-QByteArray readAllBytes(const char* path)
-{
-    QFile f(QString::fromLatin1(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A pyramid over an interleaved buffer of the format.
@@ -338,6 +335,20 @@ TEST(TextureCacheEntryFetch, FloatInkOutsideRangeAndNaNAreClamped)
     EXPECT_EQ(dst[0][1], 0); // bytes between the steps untouched
 }
 
+TEST(TextureCacheEntryFetch, FloatColoursOutsideRangeAndNaNReadDirectlyAreClamped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float px[3][4] = {{nan, 0.5f, 2.0f, -1.0f}, {0.0f, 1.0f, 0.25f, nan}, {1e30f, -1e30f, 0.75f, 1.0f}};
+    auto p = makePyramid(PixelFormat({R, G, B, A}, ElementType::Float), ISize(3, 1), px);
+    EntryPtr e(new Entry(p.get(), ChannelSet(kRGB), {}));
+    ASSERT_EQ(e->fetchMode, 0);
+    const auto out = fetch(*e, IRect(0, 0, 3, 1));
+    // Bytes B, G, R, A: NaN as 0, saturated at 0 and 255, v x 255 + 0.5 inside.
+    const uint8_t expected[12] = {255, 128, 0, 0, 64, 255, 0, 0, 191, 0, 255, 255};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(out[size_t(i)], expected[i]) << i;
+}
+
 TEST(TextureCacheEntryFetch, AlphaTakesPrecedenceOverMaskAndSelection)
 {
     const ISize size(80, 20);
@@ -491,7 +502,7 @@ TEST(TextureCacheEntryConvert, RgbaThroughTheMonitorTransform)
     auto pyramid = makePyramid(PixelFormat({R, G, B, A}, ElementType::UInt8), size, px.data(), adobe);
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(kRGB), srgb));
     ASSERT_EQ(e->fetchMode, 1);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     ASSERT_TRUE(ref.t);
     // Two overlapping fetches: the second reads the converted copy.
     const auto first = fetch(*e, IRect(0, 0, 100, 70));
@@ -521,7 +532,7 @@ TEST(TextureCacheEntryConvert, HiddenBlueEntersTheConverterAsZero)
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(R) | C(G)), srgb));
     ASSERT_EQ(e->fetchMode, 1);
     ASSERT_EQ(e->textureFormat, 6);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     const auto out = fetch(*e, IRect(size));
     for (int i = 0; i < size.w * size.h; ++i) {
         const uint16_t in16[3] = {uint16_t(px[size_t(i) * 3] * 257), uint16_t(px[size_t(i) * 3 + 1] * 257), 0};
@@ -566,7 +577,7 @@ TEST(TextureCacheEntryConvert, LabWithHiddenAEntersAsNeutral)
     EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(9) | C(11)), srgb));
     ASSERT_EQ(e->fetchMode, 1);
     ASSERT_EQ(e->textureFormat, 6);
-    const Lcms ref(profileBytes(lab), readAllBytes(kSRGB), TYPE_Lab_8, TYPE_RGB_16, TYPE_Lab_DBL);
+    const Lcms ref(profileBytes(lab), systemProfileBytes(kSRGB), TYPE_Lab_8, TYPE_RGB_16, TYPE_Lab_DBL);
     ASSERT_TRUE(ref.t && ref.unbounded);
     const auto out = fetch(*e, IRect(size));
     ASSERT_TRUE(e->transform);
@@ -585,6 +596,52 @@ TEST(TextureCacheEntryConvert, LabWithHiddenAEntersAsNeutral)
         agreement.add(&out[size_t(i) * 4], rgb);
     }
     agreement.expectClose(size.w * size.h);
+}
+
+// With A hidden, 16-bit and floating Lab pixels reach the converter with the
+// neutral a of pixel storage's Lab encoding: (a + 128) / 255.99609375 of full
+// scale, then the converter's own scaling (x 65280 / 65535, x 65280).
+TEST(TextureCacheEntryConvert, HiddenLabAIsNeutralForEverySampleType)
+{
+    const CMM::cProfile::ptr_t srgb = loadProfile(kSRGB);
+    const double neutralA = 128.0 / 255.99609375;
+    for (int type : {ElementType::UInt16, ElementType::Float}) {
+        SCOPED_TRACE(type);
+        const PixelFormat f({ChannelId::L, ChannelId::A, ChannelId::B}, type);
+        const ISize size(20, 3);
+        std::vector<uint8_t> bytes(size_t(size.w * size.h) * size_t(f.pixelSize()));
+        std::mt19937 gen(3);
+        std::vector<double> values(size_t(size.w * size.h * 3));
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = i % 3 == 0 ? std::uniform_real_distribution<double>(0.2, 0.9)(gen)
+                                   : std::uniform_real_distribution<double>(0.4, 0.6)(gen);
+            uint8_t* p = &bytes[i * size_t(elementTypeSize(type))];
+            if (type == ElementType::UInt16) {
+                const uint16_t v = uint16_t(std::lround(values[i] * 65535));
+                std::memcpy(p, &v, 2);
+                values[i] = v / 65535.0;
+            } else {
+                const float v = float(values[i]);
+                std::memcpy(p, &v, 4);
+                values[i] = v;
+            }
+        }
+        auto pyramid = makePyramid(f, size, bytes.data());
+        EntryPtr e(new Entry(pyramid.get(), ChannelSet(C(9) | C(11)), srgb));
+        ASSERT_EQ(e->fetchMode, 1);
+        const auto out = fetch(*e, IRect(size));
+        for (int i = 0; i < size.w * size.h; ++i) {
+            // The stored neutral a: the float itself, or its nearest 16-bit value.
+            const double a = type == ElementType::Float ? double(float(neutralA))
+                                                        : std::lround(neutralA * 65535) / 65535.0;
+            const uint16_t in16[4] = {uint16_t(std::lround(values[size_t(i) * 3] * 65280)),
+                                      uint16_t(std::lround(a * 65280)),
+                                      uint16_t(std::lround(values[size_t(i) * 3 + 2] * 65280)), 0};
+            uint8_t rgb[3];
+            engineBytes(*e->transform, in16, rgb);
+            expectNear(&out[size_t(i) * 4], rgb, i);
+        }
+    }
 }
 
 TEST(TextureCacheEntryConvert, CmykWithoutTransformFallsBackToSRGB)
@@ -660,7 +717,7 @@ TEST(TextureCacheEntryConvert, IndexedConvertsOnlyThePaletteClampedTo256)
     EntryPtr e(new Entry(&p, ChannelSet(C(12)), srgb));
     ASSERT_EQ(e->textureFormat, 7);
     ASSERT_EQ(e->fetchMode, 2);
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     auto check = [&](const DataPalette& source) {
         const auto out = fetch(*e, IRect(size));
         EXPECT_EQ(e->palette.count, 256);
@@ -756,7 +813,7 @@ TEST_P(ConvertedModels, PixelsReachTheTransformInTheConvertersEncoding)
     const int step = format.pixelSize();
     std::unique_ptr<Lcms> ref;
     if (rgb)
-        ref = std::make_unique<Lcms>(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+        ref = std::make_unique<Lcms>(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     for (int i = 0; i < size.w * size.h; ++i) {
         const uint8_t* px = &bytes[size_t(i) * size_t(step)];
         uint16_t in16[4] = {};
@@ -818,7 +875,7 @@ TEST(TextureCacheEntryConvert, CoarserLevelsShowTheirOwnPixels)
     std::vector<uint8_t> a(level.size()), b(level.size());
     ASSERT_TRUE(direct->GetData(1, rect, a.data(), rect.width() * 4));
     ASSERT_TRUE(converted->GetData(1, rect, b.data(), rect.width() * 4));
-    const Lcms ref(readAllBytes(kAdobe), readAllBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
+    const Lcms ref(systemProfileBytes(kAdobe), systemProfileBytes(kSRGB), TYPE_RGB_16, TYPE_RGB_16);
     for (int i = 0; i < rect.width() * rect.height(); ++i) {
         const uint8_t* s = &level[size_t(i) * 4];
         ASSERT_EQ(a[size_t(i) * 4 + 0], s[2]);

@@ -217,4 +217,32 @@ TEST_F(TextureGridGL, GrayImagesUploadAsLuminance)
     }
 }
 
+TEST_F(TextureGridGL, ImagesWithoutAlphaUploadOpaque)
+{
+    const ISize size(130, 40);
+    const PixelFormat rgb({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ElementType::UInt8);
+    Bytes pixels(size_t(size.w * size.h * 3));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 31 + 7);
+    PixelPlane plane(rgb, size, PixelPlane::ProfilePtr());
+    setData(plane, IRect(size), pixels.data(), unsigned(size.w * 3), rgb);
+    DataPyramid p(plane);
+    ASSERT_TRUE(grid_->Connect(&p, ChannelSet(kRGB), {}));
+    EXPECT_EQ(grid_->Update(IRect(0, 0, 2, 1), 0, 1, 1, DAffineTransform(), 0, 0, true), 0);
+    EXPECT_EQ(grid_->TextureFormat(), 6);
+    for (int cx = 0; cx < 2; ++cx) {
+        const Bytes tex = readTexture(grid_->node(cx, 0).texture->Name(), GL_BGRA, 4);
+        const int w = std::min(128, size.w - cx * 128);
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* s = &pixels[size_t(y * size.w + cx * 128 + x) * 3];
+                const uint8_t* d = &tex[size_t(y * 128 + x) * 4];
+                ASSERT_EQ(d[0], s[2]) << x << "," << y;
+                ASSERT_EQ(d[1], s[1]) << x << "," << y;
+                ASSERT_EQ(d[2], s[0]) << x << "," << y;
+                ASSERT_EQ(d[3], 255) << x << "," << y;
+            }
+    }
+}
+
 } // namespace TextureGridGLTestFile

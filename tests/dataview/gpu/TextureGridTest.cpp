@@ -11,6 +11,7 @@
 #include "dataview/gpu/Texture.h"
 #include "dataview/gpu/TextureCacheEntry.h"
 #include "dataview/gpu/TextureContext.h"
+#include "dataview/gpu/TextureHeap.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -300,6 +301,49 @@ TEST_F(TextureGridTest, LevelChangeRequeuesEverythingAndReusesTexturesByIndex)
     EXPECT_EQ(g.level(), 1);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(g.node(i % 2, i / 2).texture, before[size_t(i)]);
+}
+
+TEST_F(TextureGridTest, NewFilterKindsReachTheTexturesWithoutNewUploads)
+{
+    auto p = rgbPyramid(ISize(300, 200));
+    cTextureGrid g;
+    ASSERT_TRUE(g.Connect(p.get(), ChannelSet(kRGB), {}));
+    EXPECT_EQ(g.Update(IRect(0, 0, 3, 2), 0, 1, 1, DAffineTransform(), 1, 1, false), 0);
+    const cTexture* first = g.node(0, 0).texture;
+    EXPECT_EQ(first->minKind, 1);
+    EXPECT_EQ(first->magKind, 1);
+    cTextureGrid::setClock([] { return int64_t(0); });
+    g.setBudget(1); // any cell queued again would show as pending
+    EXPECT_EQ(g.Update(IRect(0, 0, 3, 2), 0, 0.5, 0.5, DAffineTransform(), 2, 0, false), 0);
+    EXPECT_EQ(g.minKind(), 2);
+    EXPECT_EQ(g.magKind(), 0);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(g.node(c, r).flags, cTextureGrid::Uploaded);
+            EXPECT_EQ(g.node(c, r).texture->minKind, 2);
+            EXPECT_EQ(g.node(c, r).texture->magKind, 0);
+        }
+    EXPECT_EQ(g.node(0, 0).texture, first);
+}
+
+TEST_F(TextureGridTest, CellsWhoseLockFailsStayPendingAndAreRetried)
+{
+    auto p = rgbPyramid(ISize(300, 200));
+    cTextureGrid g;
+    // Every upload buffer in use: locks fail.
+    void* held[TextureHeap::SlotCount];
+    for (void*& b : held)
+        ASSERT_NE(b = TextureHeap::Allocate(16), nullptr);
+    EXPECT_EQ(update(g, *p, IRect(0, 0, 3, 2)), 6);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g.node(c, r).flags, 0);
+    for (void* b : held)
+        TextureHeap::Release(b);
+    EXPECT_EQ(update(g, *p, IRect(0, 0, 3, 2)), 0);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g.node(c, r).flags, cTextureGrid::Uploaded);
 }
 
 TEST_F(TextureGridTest, ChangeAt1000x10OnLevel2MarksCell1x0)
