@@ -16,6 +16,7 @@
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/common/TestApplication.h"
 
+#include <QCursor>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -502,6 +503,31 @@ TEST_F(GuideToolView, BeneathToolAndGivingTheCursorBack)
     EXPECT_FALSE(markersShown());
     EXPECT_EQ(tool->LastCursor(), -1);
     EXPECT_EQ(tool->HoverIndex(), 0);
+}
+
+// Alt pressed or released during a drag takes effect at once at the
+// pointer: snapping off, then on again.
+TEST_F(GuideToolView, AltSwitchesSnappingDuringADrag)
+{
+    setList({guideline(100, 150, 90)});
+    makeTool(false);
+    move(201, 100);
+    press(201, 100);
+    const QPoint near(796, 100);  // image x 398, 2 pixels from the right edge
+    QCursor::setPos(widget->mapToGlobal(near));
+    ASSERT_EQ(viewport()->MapFromGlobal(QCursor::pos()), near);
+    drag(near.x(), near.y());
+    EXPECT_EQ(tool->DragCopy().x, 400);
+    bool consumed = false;
+    tool->OnKeyPress(Qt::Key_Alt, kAlt, false, &consumed, 0);
+    EXPECT_TRUE(consumed);
+    EXPECT_EQ(tool->DragCopy().x, 398);
+    consumed = false;
+    tool->OnKeyRelease(Qt::Key_Alt, kAlt, false, &consumed, 0);
+    EXPECT_TRUE(consumed);
+    EXPECT_EQ(tool->DragCopy().x, 400);
+    release(near.x(), near.y());
+    EXPECT_EQ(list()[0].x, 400);
 }
 
 TEST(GuideToolText, FeedbackPerModeAndUnit)

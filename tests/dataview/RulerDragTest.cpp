@@ -18,7 +18,9 @@
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/common/TestApplication.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -234,6 +236,45 @@ TEST_F(RulerDrag, CornerDragMovesTheOrigin)
     // A double click puts it back at the image's corner.
     mouse(corner, QEvent::MouseButtonDblClick, QPoint(1, 1), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(guides->Origin(), IPoint(0, 0));
+}
+
+TEST_F(RulerDrag, ModifierKeysTakeEffectAtTheLastPoint)
+{
+    CornerWidget* corner = guides->Corner();
+    const QPoint start(gpu()->width() / 2, gpu()->height() / 2);
+    const QPoint to = start + QPoint(17, -23);
+    mouse(corner, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    mouse(corner, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+    SetOriginTool& tool = corner->OriginTool();
+    bool consumed = false;
+    tool.OnKeyPress(Qt::Key_Control, Qt::ControlModifier, false, &consumed, 0);
+    EXPECT_TRUE(consumed);
+    const DPoint q = imagePoint(to);
+    const DPoint stepped(std::trunc(q.x / 10) * 10, std::trunc(q.y / 10) * 10);
+    EXPECT_EQ(guides->MouseInfoPanel(false)->Label()->text(),
+              MouseInfoPanel::PositionText(stepped, 0, guides->Resolution(), ISize(300, 200), 0));
+    consumed = false;
+    tool.OnWheel(IPoint(0, 0), Qt::LeftButton, Qt::AltModifier, 120, Qt::Vertical, &consumed, 0);
+    EXPECT_TRUE(consumed);
+    mouse(corner, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    EXPECT_FALSE(window->IsInternalAssistantActive());
+    // Not pressed any more: keys pass.
+    consumed = false;
+    tool.OnKeyPress(Qt::Key_Control, Qt::ControlModifier, false, &consumed, 0);
+    EXPECT_FALSE(consumed);
+}
+
+TEST_F(RulerDrag, ChangingTheUnitTellsTheWindowOnce)
+{
+    QSignalSpy spy(window.get(), &ImageWindow::InternalAssistantChanged);
+    Ruler* ruler = guides->VerticalRuler();
+    ruler->UnitAction(2)->trigger();
+    RulerColors colors;
+    guides->GetRulerColors(colors);
+    EXPECT_EQ(colors.unit, 2);
+    EXPECT_EQ(spy.count(), 1);
+    ruler->UnitAction(2)->trigger();
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST_F(RulerDrag, ControlStepsOfTenAndReleaseOutside)
