@@ -85,6 +85,11 @@ GuideTool::~GuideTool()
     }
 }
 
+GPU::FastViewport* GuideTool::AttachedViewport() const
+{
+    return viewport_.data();
+}
+
 void GuideTool::Rescale()
 {
     double s = 1.0;
@@ -164,7 +169,7 @@ void GuideTool::SetMarkerScale(double scale)
     if (rulerMode_)
         return;
     const bool attached = viewport_ != nullptr;
-    GPU::FastViewport* v = viewport_;
+    GPU::FastViewport* v = viewport_.data();
     if (attached) {
         for (GPU::Decoration* d : {&pivotMarker_, &squareHandle1_, &circleHandle1_, &squareHandle2_, &circleHandle2_})
             if (v->IsConnected(d))

@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -109,7 +110,7 @@ public:
     GPU::Decoration& SquareHandle(int i) { return i == 0 ? squareHandle1_ : squareHandle2_; }
     GPU::Decoration& CircleHandle(int i) { return i == 0 ? circleHandle1_ : circleHandle2_; }
     GPU::Decoration& GuideLine() { return guideLine_; }
-    GPU::FastViewport* AttachedViewport() const { return viewport_; }
+    GPU::FastViewport* AttachedViewport() const;
 
 public slots:
     void Rescale();
@@ -139,7 +140,9 @@ private:
     bool rulerMode_;
     AbstractTool* beneathTool_ = nullptr;
     int notifyDepth_ = 0;
-    GPU::FastViewport* viewport_ = nullptr;
+    // Guarded: a window destroyed with the tool still attached takes its
+    // viewport along.
+    QPointer<GPU::FastViewport> viewport_;
     bool dragging_ = false;
     int hoverIndex_ = -1;
     QPoint pressPoint_;

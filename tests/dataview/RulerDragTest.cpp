@@ -264,6 +264,28 @@ TEST_F(RulerDrag, ModifierKeysTakeEffectAtTheLastPoint)
     EXPECT_FALSE(consumed);
 }
 
+// A window destroyed in the middle of a drag from the corner or a ruler:
+// its tools let go of it and nothing is left connected.
+TEST_F(RulerDrag, WindowDestroyedDuringADrag)
+{
+    RecordingTool tool(true);
+    guides->SetRulerGuideTool(&tool);
+    guides->SetRulerGuides(true);
+    mouse(guides->VerticalRuler(), QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(tool.IsDragging());
+    window.reset();
+    EXPECT_EQ(tool.AttachedViewport(), nullptr);
+    EXPECT_EQ(tool.Window(), nullptr);
+
+    window = std::make_unique<ImageWindow>();
+    window->resize(640, 480);
+    window->show();
+    guides = window->RulersAndGuides();
+    mouse(guides->Corner(), QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(guides->Corner()->OriginTool().IsPressed());
+    window.reset();
+}
+
 TEST_F(RulerDrag, ChangingTheUnitTellsTheWindowOnce)
 {
     QSignalSpy spy(window.get(), &ImageWindow::InternalAssistantChanged);
