@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kLineId = 1;
 constexpr int kMarkerLayer = 4;
-constexpr int kInvertedStyle = 9;
-constexpr int kPlainStyle = 2;
+constexpr int kMarkerInvertedStyle = 9;
+constexpr int kMarkerPlainStyle = 2;
 constexpr int kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 bool holds(int modifiers, int wanted)
@@ -59,7 +59,7 @@ using namespace GuideToolDetail;
 GuideTool::GuideTool(bool rulerMode, QObject* parent)
     : QObject(parent), rulerMode_(rulerMode), hoverPart_(rulerMode ? kGuidePartNew : kGuidePartNone)
 {
-    guideLine_.Reset(kPlainStyle, false, kMarkerLayer, 1.0f);
+    guideLine_.Reset(kMarkerPlainStyle, false, kMarkerLayer, 1.0f);
     guideLine_.AddLine(true, kLineId, DPoint(), DPoint());
     guideLine_.UpdateBounds();
     if (!rulerMode_) {
@@ -122,7 +122,7 @@ void GuideTool::BuildMarkers()
     const DPoint origin;
     const double fullCircle = 6.2831854820251465;
 
-    pivotMarker_.Reset(kInvertedStyle, false, kMarkerLayer, 1.0f);
+    pivotMarker_.Reset(kMarkerInvertedStyle, false, kMarkerLayer, 1.0f);
     pivotMarker_.AddDots(&origin, 1, true, 1);
     pivotMarker_.AddPie(origin, false, true, 2, r, 1.0, 0.0, fullCircle);
     pivotMarker_.AddLine(true, 3, DPoint(-r - 1, 0), DPoint(-7.5 * s, 0));
@@ -132,13 +132,13 @@ void GuideTool::BuildMarkers()
     pivotMarker_.UpdateBounds();
 
     for (GPU::Decoration* circle : {&circleHandle1_, &circleHandle2_}) {
-        circle->Reset(kInvertedStyle, false, kMarkerLayer, 1.0f);
+        circle->Reset(kMarkerInvertedStyle, false, kMarkerLayer, 1.0f);
         circle->AddPie(origin, false, true, 1, r, 1.0, 0.0, fullCircle);
         circle->UpdateBounds();
     }
     const double e = 4.5 * s;
     for (GPU::Decoration* square : {&squareHandle1_, &squareHandle2_}) {
-        square->Reset(kPlainStyle, false, kMarkerLayer, 1.0f);
+        square->Reset(kMarkerPlainStyle, false, kMarkerLayer, 1.0f);
         square->SetColor(Qt::white);
         square->AddArea(true, true, 1, 1 - e, 1 - e, e - 2, e - 2);
         square->SetColor(Qt::black);

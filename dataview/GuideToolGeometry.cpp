@@ -8,7 +8,7 @@ namespace Pelor::DataView {
 namespace GuideToolGeometryDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kGeometryTolerance = 1e-6;
 
 double length(const DPoint& v)
 {
@@ -92,7 +92,7 @@ double guidelineDistance(const Guideline& g, const DPoint& p)
     const DPoint a = segmentStart(g);
     const DPoint d = segmentEnd(g) - a;
     const double l = length(d);
-    if (!(l > kTolerance))
+    if (!(l > kGeometryTolerance))
         return length(p - pivot(g));
     // |cross(d, p - a)| / |d|
     const DPoint w = p - a;
@@ -175,11 +175,11 @@ bool dragGuidelineEnd(const Guideline& start, Guideline& drag, bool second, cons
     DPoint f = second ? segmentStart(start) : segmentEnd(start);
     const double toPivot = length(pivot(start) - e);
     const double span = length(f - e);
-    if (toPivot <= kTolerance || !(span > kTolerance))
+    if (toPivot <= kGeometryTolerance || !(span > kGeometryTolerance))
         return false;
     const double share = toPivot / span;
     const bool slidesVertically =
-        std::fabs(e.x - visible.left) <= kTolerance || std::fabs(e.x - visible.right) <= kTolerance;
+        std::fabs(e.x - visible.left) <= kGeometryTolerance || std::fabs(e.x - visible.right) <= kGeometryTolerance;
     if (slidesVertically)
         e.y += delta.y;
     else
@@ -236,8 +236,8 @@ DPoint projectOntoGuideline(const Guideline& g, const DPoint& p)
 
 bool sameGuideline(const Guideline& a, const Guideline& b)
 {
-    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
-           std::fabs(double(a.angle) - double(b.angle)) <= kTolerance;
+    return std::fabs(a.x - b.x) <= kGeometryTolerance && std::fabs(a.y - b.y) <= kGeometryTolerance &&
+           std::fabs(double(a.angle) - double(b.angle)) <= kGeometryTolerance;
 }
 
 int findGuideline(const std::vector<Guideline>& list, const Guideline& g)

@@ -30,7 +30,7 @@ namespace Pelor::DataView {
 namespace GuidelinesUIDetail {
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kEditTolerance = 1e-6;
 
 QString formText(const char* text)
 {
@@ -96,8 +96,8 @@ bool GuidelinesUI::HasRow(int row) const
 
 bool GuidelinesUI::Differs(const Guideline& a, const Guideline& b) const
 {
-    return std::fabs(a.x - b.x) > kTolerance || std::fabs(a.y - b.y) > kTolerance ||
-           std::fabs(double(a.angle) - double(b.angle)) > kTolerance;
+    return std::fabs(a.x - b.x) > kEditTolerance || std::fabs(a.y - b.y) > kEditTolerance ||
+           std::fabs(double(a.angle) - double(b.angle)) > kEditTolerance;
 }
 
 void GuidelinesUI::BuildForm()
@@ -361,10 +361,10 @@ void GuidelinesUI::SelectMatching()
     const std::vector<Guideline>& list = owner_->Guidelines();
     for (size_t i = 0; i < list.size(); ++i) {
         const Guideline& g = list[i];
-        if (std::fabs(double(g.angle) - double(edited_.angle)) > kTolerance)
+        if (std::fabs(double(g.angle) - double(edited_.angle)) > kEditTolerance)
             continue;
-        const bool sameX = std::fabs(g.x - edited_.x) <= kTolerance;
-        const bool sameY = std::fabs(g.y - edited_.y) <= kTolerance;
+        const bool sameX = std::fabs(g.x - edited_.x) <= kEditTolerance;
+        const bool sameY = std::fabs(g.y - edited_.y) <= kEditTolerance;
         const bool match = o == GuidelineOrientation::Vertical     ? sameX
                            : o == GuidelineOrientation::Horizontal ? sameY
                                                                    : sameX && sameY;

@@ -47,6 +47,10 @@ Guideline guideline(double x, double y, float angle)
     return g;
 }
 
+} // namespace
+
+// A guide tool whose commits are recorded with the list the document would
+// receive.
 class RecordingTool : public GuideTool {
 public:
     using GuideTool::GuideTool;
@@ -58,8 +62,6 @@ public:
     std::vector<QString> names;
     std::vector<QString> documents;
 };
-
-} // namespace
 
 class GuideToolView : public ::testing::Test {
 protected:
