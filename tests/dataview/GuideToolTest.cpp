@@ -18,6 +18,7 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -530,6 +531,38 @@ TEST_F(GuideToolView, AltSwitchesSnappingDuringADrag)
     EXPECT_EQ(tool->DragCopy().x, 400);
     release(near.x(), near.y());
     EXPECT_EQ(list()[0].x, 400);
+}
+
+// Dragging beyond the viewport's edge scrolls the view: each tick moves the
+// anchor of the drag with the view and drags on at the pointer.
+TEST_F(GuideToolView, AutoScrollKeepsDragging)
+{
+    views->SetImagePivotZoom(DPoint(100, 75), 4.0, false);  // viewport = 4 × image
+    setList({guideline(100, 75, 90)});
+    makeTool(false);
+    move(401, 100);
+    ASSERT_EQ(tool->HoverIndex(), 0);
+    press(401, 100);
+    // Outside at once: not armed yet.
+    drag(810, 100, kAlt);
+    EXPECT_FALSE(tool->autoScroll.IsActive());
+    drag(700, 100, kAlt);
+    drag(810, 100, kAlt);
+    ASSERT_TRUE(tool->autoScroll.IsActive());
+    ASSERT_GT(tool->autoScroll.velocity.x, 0);
+    QCursor::setPos(widget->mapToGlobal(QPoint(810, 100)));
+    const QPoint before = tool->PressPoint();
+    const double step = std::round(tool->autoScroll.velocity.x);
+    const double pivotBefore = viewport()->ViewportToImage(DPoint(400, 300)).x;
+    QTimerEvent tick(tool->autoScroll.TimerId());
+    QCoreApplication::sendEvent(tool.get(), &tick);
+    EXPECT_EQ(tool->PressPoint().x(), before.x() - int(step));
+    EXPECT_GT(viewport()->ViewportToImage(DPoint(400, 300)).x, pivotBefore);
+    // The guideline is where the pointer now is over the image (the view
+    // moved by whole viewport pixels, so the anchor keeps its image point).
+    EXPECT_NEAR(tool->DragCopy().x, viewport()->ViewportToImage(DPoint(810, 100)).x, 0.25 + 1e-9);
+    release(810, 100, kAlt);
+    EXPECT_FALSE(tool->autoScroll.IsActive());
 }
 
 TEST(GuideToolText, FeedbackPerModeAndUnit)
