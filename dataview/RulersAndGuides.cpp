@@ -2,6 +2,8 @@
 
 #include "app/ProductInfo.h"
 #include "dataview/DataViewLog.h"
+#include "dataview/GuideTool.h"
+#include "dataview/MouseInfoPanel.h"
 #include "dataview/Ruler.h"
 #include "dataview/ViewUnits.h"
 #include "dataview/gpu/FastViewport.h"
@@ -120,6 +122,7 @@ RulersAndGuides::~RulersAndGuides()
     delete verticalRuler_.data();
     delete horizontalRuler_.data();
     delete corner_.data();
+    delete infoPanel_.data();
     // The decorations die with this object: none may stay connected.
     auto disconnect = [](GPU::FastViewport* v, GPU::Decoration& d) {
         if (v && v->IsConnected(&d))
@@ -519,6 +522,28 @@ void RulersAndGuides::Update(bool rulers, bool grid, bool pixelGrid, bool guidel
     }
     if (guidelines)
         DrawGuidelines(0);
+}
+
+void RulersAndGuides::SetRulerGuideTool(GuideTool* tool)
+{
+    rulerGuideTool_ = tool;
+}
+
+GuideTool* RulersAndGuides::RulerGuideTool() const
+{
+    return rulerGuideTool_.data();
+}
+
+QWidget* RulersAndGuides::Window() const
+{
+    return window_.data();
+}
+
+DataView::MouseInfoPanel* RulersAndGuides::MouseInfoPanel(bool create)
+{
+    if (!infoPanel_ && create)
+        infoPanel_ = new DataView::MouseInfoPanel(this, window_.data());
+    return infoPanel_.data();
 }
 
 } // namespace Pelor::DataView

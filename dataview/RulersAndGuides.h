@@ -29,6 +29,8 @@ class FastViewport;
 namespace Pelor::DataView {
 
 class CornerWidget;
+class GuideTool;
+class MouseInfoPanel;
 class Ruler;
 
 // The colours of the rulers and their unit.
@@ -106,6 +108,12 @@ public:
     CornerWidget* Corner() const;
     void SetRulersVisible(bool visible) { rulersShown_ = visible; }
     bool RulersVisible() const { return rulersShown_; }
+    // Whether a press on a ruler drags out a new guideline, and the guide
+    // tool (ruler mode, owned by its maker) that does it.
+    void SetRulerGuides(bool on) { rulerGuides_ = on; }
+    bool RulerGuides() const { return rulerGuides_; }
+    void SetRulerGuideTool(GuideTool* tool);
+    GuideTool* RulerGuideTool() const;
     // Which ruler started the current guideline drag: 1 the vertical one, 0
     // the horizontal one.
     int DraggedRuler() const { return draggedRuler_; }
@@ -117,6 +125,13 @@ public:
     // The global pointer position for the rulers' mouse marks.
     void SetMousePosition(const QPoint& global);
     void Retranslate();
+
+    // The window these aids belong to (the parent of the rulers, the corner
+    // and the info panel).
+    QWidget* Window() const;
+    // The floating panel beside the pointer that dragging tools fill; made
+    // (a child of the window) when missing and create is set, else null.
+    DataView::MouseInfoPanel* MouseInfoPanel(bool create);
 
     // Grid and pixel grid.
     void DrawGrid(int viewport);
@@ -180,6 +195,9 @@ private:
     QPointer<Ruler> verticalRuler_;
     QPointer<Ruler> horizontalRuler_;
     QPointer<CornerWidget> corner_;
+    QPointer<DataView::MouseInfoPanel> infoPanel_;
+    QPointer<GuideTool> rulerGuideTool_;
+    bool rulerGuides_ = false;
     GPU::Decoration gridDecoration_[2];
     GPU::Decoration pixelGridDecoration_[2];
     GPU::Decoration guidelineDecoration_[2];

@@ -27,7 +27,8 @@ style folders differ only in those tables:
   four entries: 0 transparent, 1 shade, 2 half shade, 3 light; the styles
   replace entries 1..3 with palette colours when they draw them.
 - Cursors (":/cursors/"): the slider-drag cursor (hot spot 18, 6), the two
-  splitter cursors (hot spot in the centre), the eyedropper (hot spot 2, 15)
+  splitter cursors (hot spot in the centre), the guide tool's move, copy,
+  pivot, size and rotate cursors with their copy variants, the eyedropper (hot spot 2, 15)
   with its add and subtract marks, the open and closed hand (hot spot in the
   centre), the magnifiers of the zoom tool (hot spot 6, 6, the lens centre) and
   the rectangle-drag arrow (hot spot 1, 1).
@@ -258,6 +259,20 @@ def glyph_arrow_forward(c):
     return stroke("M3 8 H12.5 M8.5 4 L12.5 8 L8.5 12", c, 1.8)
 
 
+# The guidelines dialog's kinds of guideline: vertical (set by its x),
+# horizontal (by its y) and angled, each a line through a marked point.
+def glyph_guide_x(c):
+    return stroke("M8 1.5 V14.5", c, 1.5) + circle(8, 8, 2, c)
+
+
+def glyph_guide_y(c):
+    return stroke("M1.5 8 H14.5", c, 1.5) + circle(8, 8, 2, c)
+
+
+def glyph_guide_a(c):
+    return stroke("M2 13 L14 3", c, 1.5) + circle(8, 8, 2, c)
+
+
 # Icon name -> glyph, or (glyph normal, glyph checked) for checkable ones.
 ICONS = {
     "components/add": glyph_add,
@@ -279,6 +294,9 @@ ICONS = {
     "skin/top-icon-closew": glyph_close,
     "skin/menuFO": glyph_menu,
     "tools/eyedropper": glyph_eyedropper,
+    "other/guide_x": glyph_guide_x,
+    "other/guide_y": glyph_guide_y,
+    "other/guide_a": glyph_guide_a,
 }
 
 
@@ -324,6 +342,29 @@ def split_hor_cursor():
 def split_ver_cursor():
     # Two bars with arrows up and down: the panels above each other resize.
     return cursor("M6 14 H26 M6 18 H26 M16 14 V4 M12.5 7.5 L16 4 L19.5 7.5 M16 18 V28 M12.5 24.5 L16 28 L19.5 24.5")
+
+
+# The guide tool's cursors. The pointer ones have their hot spot at the
+# arrow's tip (4, 3); the others in the centre. Copy variants add a plus at
+# the lower right.
+POINTER = "M4 3 V22 L9 17.5 L12.5 25 L15.5 23.5 L12 16.5 H18 Z"
+COPY_MARK = "M25 20 V30 M20 25 H30"
+SPLIT_HOR = "M14 6 V26 M18 6 V26 M14 16 H4 M7.5 12.5 L4 16 L7.5 19.5 M18 16 H28 M24.5 12.5 L28 16 L24.5 19.5"
+SPLIT_VER = "M6 14 H26 M6 18 H26 M16 14 V4 M12.5 7.5 L16 4 L19.5 7.5 M16 18 V28 M12.5 24.5 L16 28 L19.5 24.5"
+SIZE_HOR = "M4 16 H28 M7.5 12.5 L4 16 L7.5 19.5 M24.5 12.5 L28 16 L24.5 19.5"
+SIZE_VER = "M16 4 V28 M12.5 7.5 L16 4 L19.5 7.5 M12.5 24.5 L16 28 L19.5 24.5"
+ROTATE = "M16 6 A10 10 0 1 1 6 16 M2.5 12.5 L6 16 L9.5 12.5"
+PIVOT_MARK = "M24 17 V31 M17 24 H31 M27 24 A3 3 0 1 1 21 24 A3 3 0 1 1 27 24"
+MOVE_MARK = "M24 17 V31 M17 24 H31 M22 19 L24 17 L26 19 M22 29 L24 31 L26 29 M19 22 L17 24 L19 26 M29 22 L31 24 L29 26"
+
+
+def guide_cursor(shape_d, copy=False):
+    d = shape_d + (" " + COPY_MARK if copy else "")
+    return cursor(d)
+
+
+def pointer_cursor(mark_d):
+    return cursor(POINTER + " " + mark_d)
 
 
 # --------------------------------------------------------------------------
@@ -581,6 +622,17 @@ def files():
     out["cursors/slider_cursor.svg"] = slider_cursor().encode()
     out["cursors/split_hor_cursor.svg"] = split_hor_cursor().encode()
     out["cursors/split_ver_cursor.svg"] = split_ver_cursor().encode()
+    out["cursors/split_hor_copy_cursor.svg"] = guide_cursor(SPLIT_HOR, copy=True).encode()
+    out["cursors/split_ver_copy_cursor.svg"] = guide_cursor(SPLIT_VER, copy=True).encode()
+    out["cursors/size_hor_cursor.svg"] = guide_cursor(SIZE_HOR).encode()
+    out["cursors/size_hor_copy_cursor.svg"] = guide_cursor(SIZE_HOR, copy=True).encode()
+    out["cursors/size_ver_cursor.svg"] = guide_cursor(SIZE_VER).encode()
+    out["cursors/size_ver_copy_cursor.svg"] = guide_cursor(SIZE_VER, copy=True).encode()
+    out["cursors/rotate_cursor.svg"] = guide_cursor(ROTATE).encode()
+    out["cursors/copy_rotate_cursor.svg"] = guide_cursor(ROTATE, copy=True).encode()
+    out["cursors/move_pivot_cursor.svg"] = pointer_cursor(PIVOT_MARK).encode()
+    out["cursors/move_cursor.svg"] = pointer_cursor(MOVE_MARK).encode()
+    out["cursors/copy_cursor.svg"] = pointer_cursor(COPY_MARK).encode()
     out["cursors/EyeDrop_32x32.png"] = eyedropper()
     # The view tools: eyedropper point types, hand and magnifier.
     out["cursors/EyeDropAdd_32x32.png"] = eyedropper_marked("+")
