@@ -10,6 +10,7 @@
 #include "datastorage/warp/ProjectedBounds.h"
 #include "dataview/DataViewLog.h"
 #include "dataview/gpu/DecoShapes.h"
+#include "dataview/gpu/DrawItemWO.h"
 #include "dataview/gpu/Decoration.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
@@ -197,7 +198,7 @@ bool cShapeImage::upload(FastViewport* viewport, const IRect& viewportRect)
     DataStorage::DataPyramid* pyramid = external ? external : &content;
     if (pyramid->levelCount() == 0)
         return false;
-    const DataStorage::ChannelSet channels = pyramid->level(0).presentChannels(DataStorage::ChannelSet(0x3FFFEu)); // ids 1..17
+    const DataStorage::ChannelSet channels = shownChannels(pyramid);
     if (!grid.Connect(pyramid, channels, viewport->MonitorProfile()))
         return false;
 

@@ -39,4 +39,9 @@ public:
     virtual void SourceUpdated(int transaction) = 0;
 };
 
+// The channels of a source's finest level that a draw item shows: every
+// colour, alpha, mask and extra channel (ids 1 to 17); none for a missing or
+// empty source.
+DataStorage::ChannelSet shownChannels(const DataStorage::DataPyramid* source);
+
 } // namespace Pelor::GPU

@@ -7,23 +7,8 @@
 
 namespace Pelor::GPU {
 
-namespace SelectionDIDetail {
-namespace {
-
-constexpr uint32_t kShownChannelIds = 0x3FFFEu;
-
-DataStorage::ChannelSet presentChannels(const DataStorage::DataPyramid* source)
-{
-    if (!source || source->isEmpty())
-        return {};
-    return source->level(0).presentChannels(DataStorage::ChannelSet(kShownChannelIds));
-}
-
-} // namespace
-} // namespace SelectionDIDetail
-
 SelectionDI::SelectionDI(FastViewport*, const DataStorage::DataPyramid* mask, const DPoint& offset)
-    : source_(mask), channels_(SelectionDIDetail::presentChannels(mask)), offset_(offset)
+    : source_(mask), channels_(shownChannels(mask)), offset_(offset)
 {
 }
 

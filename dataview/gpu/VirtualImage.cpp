@@ -12,31 +12,22 @@
 
 namespace Pelor::GPU {
 
-namespace VirtualImageDetail {
-namespace {
-
-// Channel ids 1 to 17: every colour, alpha, mask and extra channel.
-constexpr uint32_t kShownChannelIds = 0x3FFFEu;
-
-DataStorage::ChannelSet presentChannels(const DataStorage::DataPyramid* source)
-{
-    if (!source || source->isEmpty())
-        return {};
-    return source->level(0).presentChannels(DataStorage::ChannelSet(kShownChannelIds));
-}
-
-} // namespace
-} // namespace VirtualImageDetail
-
 VirtualImage::VirtualImage(FastViewport*, const DataStorage::DataPyramid* source, const DPoint& offset, int scheme,
                            float opacity)
-    : source_(source), channels_(VirtualImageDetail::presentChannels(source)), offset_(offset), scheme_(scheme),
+    : source_(source), channels_(shownChannels(source)), offset_(offset), scheme_(scheme),
       opacity_(opacity)
 {
     applyBaseImageRule();
 }
 
 VirtualImage::~VirtualImage() = default;
+
+DataStorage::ChannelSet shownChannels(const DataStorage::DataPyramid* source)
+{
+    if (!source || source->isEmpty())
+        return {};
+    return source->level(0).presentChannels(DataStorage::ChannelSet(0x3FFFEu));
+}
 
 void VirtualImage::applyBaseImageRule()
 {
