@@ -308,7 +308,7 @@ TEST_F(ImageWindowLayoutGeometry, ProgressWidgetInAnotherLayoutIsRefused)
     auto* dialogLayout = new QVBoxLayout(&dialog);
     auto* placed = new QWidget;
     dialogLayout->addWidget(placed);
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     window->SetProgressWidget(placed, 0);
     EXPECT_EQ(window->ProgressWidget(), nullptr);
     EXPECT_EQ(log.criticals(), QStringList{"ProgressWidget has parent layout\n"});

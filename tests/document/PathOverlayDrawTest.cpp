@@ -555,7 +555,7 @@ TEST(PathOverlayDecorations, TheSameListWithKeepPathShapeRedrawsOnlyTheMarkers)
 
 TEST(PathOverlayViewport, BothDecorationsAreShownMarkersAboveThePaths)
 {
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     FastViewport first;
     FastViewport second;
     Decoration below;
@@ -605,7 +605,7 @@ TEST(PathOverlayViewport, BothDecorationsAreShownMarkersAboveThePaths)
 
 TEST(PathOverlayViewport, AViewportGoneFirstIsForgotten)
 {
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     PathOverlay overlay;
     {
         FastViewport viewport;

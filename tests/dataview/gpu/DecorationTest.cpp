@@ -474,7 +474,7 @@ TEST(DecorationClipper, DestroyedWhileSetIsDroppedNotFatal)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.takeFirst().at(0).toBool());
 
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     clipper.reset(); // destroyed without being detached
     EXPECT_EQ(log.criticals(), QStringList{"Clipper Item destroyed before disconnect from decoration\n"});
     EXPECT_EQ(d->Clipper(), nullptr);
@@ -494,7 +494,7 @@ TEST(DecorationClipper, ADecorationDestroyedWhileConnectedIsDroppedByItsViewport
     d->SetAttached(0);
     viewport.ConnectDecoration(d.get());
     ASSERT_TRUE(viewport.IsConnected(d.get()));
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     d.reset(); // not disconnected first
     EXPECT_EQ(log.criticals(), QStringList{"Decoration destroyed before disconnect from viewport\n"});
     EXPECT_TRUE(viewport.Decorations().empty());

@@ -33,7 +33,7 @@ using Pelor::ISize;
 using Pelor::DataStorage::DataPyramid;
 using Pelor::GPU::DrawItemWO;
 using Pelor::GPU::FastViewport;
-using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::Test::LogCapture;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -230,7 +230,7 @@ TEST_F(FastViewportTransform, NonFiniteZoomAndPivotAreRefused)
     const DPoint pivot = viewport.ImagePivot();
     const DPoint requested = viewport.RequestedZoom();
 
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     for (const double bad : {kNaN, kInf, -kInf}) {
         for (const bool test : {false, true}) {
             viewport.SetImagePivotScale(DPoint(100, 100), DPoint(bad, 1), test);
@@ -257,7 +257,7 @@ TEST_F(FastViewportTransform, HugeZoomWithoutRangeTestStaysFiniteOrIsRefused)
     EXPECT_DOUBLE_EQ(viewport.Offset().x, std::round(500 * 1e12 - 200));
     EXPECT_TRUE(std::isfinite(viewport.ImagePivot().x));
     // Not representable: the view stays at 1e12.
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     viewport.SetImagePivotScale(DPoint(500, 500), DPoint(1e306, 1e306), false);
     EXPECT_FALSE(log.warnings().isEmpty());
     EXPECT_DOUBLE_EQ(viewport.ImageZoom(), 1e12);
@@ -419,7 +419,7 @@ TEST_F(FastViewportTransform, ConnectingTwiceAndDisconnectingStrangersIsLoggedAn
 {
     auto a = makePyramid(10, 10);
     auto b = makePyramid(10, 10);
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     viewport.ConnectSource(a.get(), DPoint(), 2);
     viewport.ConnectSource(a.get(), DPoint(), 3);
     viewport.DisconnectSource(b.get());
@@ -491,7 +491,7 @@ TEST_F(FastViewportTransform, SchemeChangesRegroupAndSwitchItemKind)
 
     // Becoming a base image while another is visible: hidden, offset refused.
     {
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         viewport.SetSourceScheme(m.get(), 0, false);
         EXPECT_TRUE(log.criticals().contains("At base image, offset not allowed\n"));
     }
@@ -545,7 +545,7 @@ TEST_F(FastViewportTransform, SourceDestroyedWhileConnectedIsLoggedAndDisconnect
     auto second = makePyramid(300, 200);
     viewport.ConnectSource(first.get(), DPoint(), 0);
     viewport.ConnectSource(second.get(), DPoint(), 0);
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     first.reset();
     EXPECT_TRUE(log.criticals().contains("Data source destroyed before disconnect from viewport\n"));
     ASSERT_EQ(viewport.Sources().size(), 1u);
@@ -566,13 +566,13 @@ TEST(SourceDrawItems, BaseImagesLieAtTheOriginAndSelectionsHaveOneSchemeAndFullO
 {
     DataPyramid image(-1, ISize(10, 10));
     {
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         Pelor::GPU::VirtualImage base(nullptr, &image, DPoint(3, 0), 0, 1.0f);
         EXPECT_EQ(base.Offset(), DPoint(0, 0));
         EXPECT_EQ(log.criticals().count("At base image, offset not allowed\n"), 1);
     }
     {
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         Pelor::GPU::VirtualImage nearly(nullptr, &image, DPoint(1e-7, 0), 0, 1.0f);
         EXPECT_EQ(nearly.Offset(), DPoint(1e-7, 0));
         Pelor::GPU::VirtualImage overlay(nullptr, &image, DPoint(3, 0), 2, 0.5f);

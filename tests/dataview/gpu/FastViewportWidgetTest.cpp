@@ -37,7 +37,7 @@ using Pelor::ISize;
 using Pelor::DataStorage::DataPyramid;
 using Pelor::GPU::Decoration;
 using Pelor::GPU::FastViewport;
-using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::Test::LogCapture;
 using Pelor::GPU::GPUWidget;
 
 
@@ -116,7 +116,7 @@ TEST_F(ShownViewport, NonFiniteZoomIsRefusedWithoutNotifications)
     viewport->ConnectSource(image.get(), DPoint(), 0);
     Recorder rec;
     rec.attach(*viewport);
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     viewport->SetImagePivotScale(DPoint(1, 1), DPoint(std::nan(""), 1), true);
     viewport->SetImagePivotScale(DPoint(1, 1), DPoint(INFINITY, 1), false);
     viewport->SetImagePivot(DPoint(NAN, 1), false);
@@ -275,7 +275,7 @@ TEST_F(ShownViewport, DecorationsKeepLayerOrderAndTheirAttachedBit)
     EXPECT_TRUE(a->IsAttached());
     EXPECT_TRUE(viewport->IsConnected(a.get()));
 
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     viewport->ConnectDecoration(a.get());
     EXPECT_TRUE(log.warnings().contains("Attempt connect decoration twice\n"));
     viewport->DisconnectDecoration(a.get());
@@ -301,7 +301,7 @@ TEST_F(ShownViewport, DecorationDestroyedWhileConnectedIsLoggedAndDropped)
     auto b = makeDecoration(2);
     viewport->ConnectDecoration(a.get());
     viewport->ConnectDecoration(b.get());
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     a.reset();
     EXPECT_TRUE(log.criticals().contains("Decoration destroyed before disconnect from viewport\n"));
     ASSERT_EQ(viewport->Decorations().size(), 1u);
@@ -341,7 +341,7 @@ TEST_F(ShownViewport, SourceNotificationsReachTheItemAndAskForRepaints)
     EXPECT_EQ(viewport->RepaintInterval(), 500);
 
     // Senders that are no connected pyramid are logged and ignored.
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     QMetaObject::invokeMethod(viewport.get(), "SourceUpdated", Q_ARG(int, 1));
     QMetaObject::invokeMethod(viewport.get(), "SourceRecreated", Q_ARG(int, 1));
     EXPECT_TRUE(log.warnings().contains("Can't determine updated source sender\n"));

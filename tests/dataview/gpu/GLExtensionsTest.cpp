@@ -14,7 +14,7 @@
 namespace GLExtensionsTestFile {
 
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::Test::LogCapture;
 
 struct LookupCase {
     const char* label;
@@ -51,7 +51,7 @@ TEST(GLExtensionLookup, MatchesWholeTokensOnly)
 
 TEST(GLExtensionLookup, LogsAMissingNameUnlessQuiet)
 {
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     EXPECT_FALSE(OGL::HasExtension("GL_EXT_abgr", "GL_EXT_bgra", true));
     EXPECT_TRUE(log.criticals().isEmpty());
     EXPECT_FALSE(OGL::HasExtension("GL_EXT_abgr", "GL_EXT_bgra", false));
@@ -114,7 +114,7 @@ TEST(GLExtensionLoader, LoadsEveryEntryPointOfAPresentExtension)
 
 TEST(GLExtensionLoader, StopsAtTheFirstMissingEntryPointWithoutLogging)
 {
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     RecordingResolver resolver;
     resolver.missing = {"glMultiTexCoord1fARB"};
     GLExt::ActiveTextureARB = nullptr;
@@ -136,7 +136,7 @@ TEST(GLExtensionLoader, StopsAtTheFirstMissingEntryPointWithoutLogging)
 
 TEST(GLExtensionLoader, AnAbsentNameLoadsNothing)
 {
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     RecordingResolver resolver;
     EXPECT_FALSE(OGL::LoadExtension(kEXT_secondary_color, "GL_EXT_secondary_colorx", false, std::ref(resolver)));
     EXPECT_TRUE(resolver.asked.empty());

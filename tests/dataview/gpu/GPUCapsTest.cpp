@@ -10,7 +10,7 @@
 namespace GPUCapsTestFile {
 
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::Test::LogCapture;
 using Pelor::GPU::Test::FakeDriver;
 
 // Every extension the widget asks for.
@@ -58,7 +58,7 @@ TEST(GPUCapsMeasure, WithoutTheRequestedNamesTheBitsStayClearAndTheCardIsRefused
 
 TEST(GPUCapsMeasure, ANullExtensionStringFailsTheMeasurement)
 {
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     FakeDriver gl;
     gl.extensionsNull = true;
     GPUCaps caps(0);
@@ -100,7 +100,7 @@ TEST(GPUCapsMeasure, TheCombineExtensionsAreAlternatives)
     const uint32_t both = kARB_texture_env_combine | kEXT_texture_env_combine;
     {
         // Both asked, neither present: each is logged, then the pair.
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         FakeDriver gl;
         gl.extensions = "GL_X";
         GPUCaps caps(0);
@@ -111,7 +111,7 @@ TEST(GPUCapsMeasure, TheCombineExtensionsAreAlternatives)
     }
     {
         // Both asked, one present: no message for the pair.
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         FakeDriver gl;
         gl.extensions = "GL_EXT_texture_env_combine";
         GPUCaps caps(0);
@@ -121,7 +121,7 @@ TEST(GPUCapsMeasure, TheCombineExtensionsAreAlternatives)
     }
     {
         // One asked and absent: looked up quietly.
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         FakeDriver gl;
         gl.extensions = "GL_X";
         GPUCaps caps(0);
@@ -214,7 +214,7 @@ TEST(GPUCardCheck, AFailedMeasurementWithACardNamesIt)
 
 TEST(GPUCardCheck, AMeasuredRecordIsNotMeasuredAgain)
 {
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     GPUCaps usable(0);
     usable.state = 1;
     EXPECT_TRUE(GPUWidget::CheckCard(usable));
@@ -229,14 +229,14 @@ TEST(GPUCardCheck, AMeasuredRecordIsNotMeasuredAgain)
 TEST(GPUCapsReport, StoresTheTextOnlyForAUsableRecord)
 {
     {
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         GPUCaps caps(0);
         caps.ReportError("Can't OGL::CreateContext->CreateContext", true);
         EXPECT_TRUE(caps.ErrorText().isEmpty());
         EXPECT_EQ(log.criticals(), QStringList{"ERROR: Can't OGL::CreateContext->CreateContext\n"});
     }
     {
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         GPUCaps caps = measuredCaps(4096, 4, true, 0);
         caps.ReportError("OGL::Create, Unsupported PixelFormat( [0] 32:24_0 )", true);
         const QString text = "ERROR: OGL::Create, Unsupported PixelFormat( [0] 32:24_0 )\nVideocard: Maker ( Card : V )\n";

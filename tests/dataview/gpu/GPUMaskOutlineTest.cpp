@@ -295,7 +295,7 @@ TEST(MaskOutlineGPU, AChannelThatCannotBeTracedGivesAnEmptyOutline)
     // A user element type of two bytes has no 8-bit samples.
     DataChannel wide(ISize(8, 8), 2);
     cMaskOutline outline;
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     EXPECT_FALSE(outline.Build(&wide));
     EXPECT_EQ(log.criticals().size(), 1);
     EXPECT_TRUE(outline.Polylines().empty());

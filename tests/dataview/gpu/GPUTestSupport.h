@@ -1,9 +1,10 @@
 #pragma once
 
-// Helpers of the OpenGL layer's tests: a capture of the image view's log
-// messages and a fake driver for the capability measurement.
+// Helpers of the OpenGL layer's tests: the log capture and a fake driver for
+// the capability measurement.
 
 #include "dataview/gpu/GPUCaps.h"
+#include "tests/common/LogCapture.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,55 +17,6 @@
 #include <string>
 
 namespace Pelor::GPU::Test {
-
-// Collects the warnings and critical messages of the "lib.dv" category logged
-// while it exists (texts as logged, trailing line breaks included).
-class DataViewLogCapture {
-public:
-    DataViewLogCapture()
-    {
-        instance() = this;
-        previous_ = qInstallMessageHandler(&DataViewLogCapture::handler);
-    }
-    ~DataViewLogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        instance() = nullptr;
-    }
-    QStringList warnings() const
-    {
-        std::lock_guard lock(mutex_);
-        return warnings_;
-    }
-    QStringList criticals() const
-    {
-        std::lock_guard lock(mutex_);
-        return criticals_;
-    }
-
-private:
-    static DataViewLogCapture*& instance()
-    {
-        static DataViewLogCapture* current = nullptr;
-        return current;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        DataViewLogCapture* self = instance();
-        if (!self || QByteArray(context.category) != "lib.dv")
-            return;
-        std::lock_guard lock(self->mutex_);
-        if (type == QtWarningMsg)
-            self->warnings_ << text;
-        else if (type == QtCriticalMsg)
-            self->criticals_ << text;
-    }
-
-    QtMessageHandler previous_ = nullptr;
-    mutable std::mutex mutex_;
-    QStringList warnings_;
-    QStringList criticals_;
-};
 
 // A driver described by its strings, limits, creatable texture formats and
 // the entry points it resolves (any name not listed as missing).

@@ -194,7 +194,7 @@ TEST(GPUWidgetGL, GPUWorkFromAnotherThreadIsRefused)
 {
     ShownGPUWidget shown(8, 8);
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     bool result = true;
     std::unique_ptr<QThread> thread(QThread::create([&] { result = shown.widget->BeginGPU(); }));
     thread->start();
@@ -239,7 +239,7 @@ void makeUniformTexture(cTexture& texture)
 
 TEST(GPUWidgetGL, DestroyingAShownWidgetCleansItsContextUp)
 {
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     {
         ShownGPUWidget shown(16, 16);
         ASSERT_TRUE(shown.widget->IsGPUReady());
@@ -262,7 +262,7 @@ TEST(GPUWidgetGL, AContextDestroyedWithCachedTexturesSaysSo)
 {
     ShownGPUWidget shown(16, 16);
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     auto ctx = std::make_unique<OGL>(shown.widget->PixelFormat(), shown.widget.get());
     ASSERT_TRUE(ctx->Create());
     ASSERT_TRUE(OGL::Push(ctx.get()));
@@ -385,7 +385,7 @@ TEST(GPUWidgetGL, AContextWithoutAWindowIsRefusedWithTheFormatInTheText)
     ASSERT_TRUE(shown.widget->IsGPUReady());
     GPUCaps* caps = GPUCaps::ForScreen(-1);
     ASSERT_EQ(caps->state, 1);
-    Pelor::GPU::Test::DataViewLogCapture log;
+    Pelor::Test::LogCapture log("lib.dv");
     OGL::sPixelFormat f;  // colour bits -1 become 16, depth 24 then 16
     OGL ctx(f, nullptr);
     EXPECT_FALSE(ctx.Create());

@@ -18,7 +18,7 @@
 namespace GPUWidgetRefusalTestFile {
 
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::Test::LogCapture;
 
 // The application without any OpenGL: the offscreen platform reaches GLX
 // through the X server named by DISPLAY, so there must be none.
@@ -34,7 +34,7 @@ void noGLApplication()
 TEST(GPUWidgetRefusal, ShowsTheReasonInsteadOfTheImage)
 {
     noGLApplication();
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     GPUWidget widget;
     QSignalSpy visible(&widget, &GPUWidget::VisibleChanged);
     widget.resize(320, 120);
@@ -87,7 +87,7 @@ TEST(GPUWidgetRefusal, TheVerdictIsKeptForTheScreen)
     GPUWidget first;
     first.show();
     QCoreApplication::processEvents();
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     GPUWidget second;
     second.show();
     QCoreApplication::processEvents();
@@ -142,7 +142,7 @@ TEST(GPUWidgetCursor, PushPopAndRestore)
     EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(widget.CursorStackDepth(), 0);
     // An unbalanced pop is logged and ignored.
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     widget.PopCursor();
     EXPECT_EQ(widget.CursorStackDepth(), 0);
     EXPECT_EQ(log.warnings().size(), 1);
@@ -157,7 +157,7 @@ TEST(GPUScreens, InvalidNumbersUseThePrimaryScreen)
     noGLApplication();
     const int screens = int(QGuiApplication::screens().size());
     const int primary = int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
-    DataViewLogCapture log;
+    LogCapture log("lib.dv");
     GPUCaps* caps = GPUCaps::ForScreen(-1);
     ASSERT_NE(caps, nullptr);
     EXPECT_EQ(caps->screen, primary);

@@ -11,7 +11,7 @@
 namespace OGLTestFile {
 
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::DataViewLogCapture;
+using Pelor::Test::LogCapture;
 
 struct FormatCase {
     const char* label;
@@ -37,7 +37,7 @@ TEST(OGLPixelFormat, AdjustsColourDepthAndStencil)
          {"Change Z-Buffer from 32 to 16 depth\n", "Change S-Buffer from 9 to 8 depth\n"}},
     };
     for (const FormatCase& c : cases) {
-        DataViewLogCapture log;
+        LogCapture log("lib.dv");
         OGL::sPixelFormat f;
         f.colorBits = c.colorIn;
         f.depthBits = c.depthIn;

@@ -38,7 +38,7 @@ using Pelor::GPU::cTextureGrid;
 using Entry = cTextureGrid::sCacheEntry;
 using EntryPtr = cTextureGrid::EntryPtr;
 using Pelor::CMM::Test::systemProfileBytes;
-using Pelor::GPU::Test::LogCapture;
+using Pelor::Test::LogCapture;
 
 // --- Fixtures --------------------------------------------------------------
 

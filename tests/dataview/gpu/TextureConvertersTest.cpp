@@ -26,7 +26,7 @@ using namespace Pelor;
 using namespace Pelor::GPU;
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
-using Pelor::GPU::Test::LogCapture;
+using Pelor::Test::LogCapture;
 
 namespace {
 

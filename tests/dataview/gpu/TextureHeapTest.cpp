@@ -9,7 +9,7 @@
 namespace TextureHeapTestFile {
 
 using Pelor::GPU::TextureHeap;
-using Pelor::GPU::Test::LogCapture;
+using Pelor::Test::LogCapture;
 
 TEST(TextureHeap, ReleasedBufferIsReusedAndALargerRequestTakesTheNextSlot)
 {

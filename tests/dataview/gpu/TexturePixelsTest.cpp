@@ -17,7 +17,7 @@
 namespace TexturePixelsTestFile {
 
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::LogCapture;
+using Pelor::Test::LogCapture;
 
 namespace {
 

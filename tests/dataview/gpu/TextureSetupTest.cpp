@@ -14,7 +14,7 @@ namespace TextureSetupTestFile {
 
 using namespace Pelor;
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::LogCapture;
+using Pelor::Test::LogCapture;
 using Pelor::GPU::Test::textureContextWith;
 
 namespace {

@@ -30,7 +30,7 @@ namespace TextureUploadTestFile {
 
 using namespace Pelor;
 using namespace Pelor::GPU;
-using Pelor::GPU::Test::LogCapture;
+using Pelor::Test::LogCapture;
 using Pelor::GPU::Test::textureContextWith;
 
 namespace {

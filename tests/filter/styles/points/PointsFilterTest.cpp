@@ -172,7 +172,7 @@ TEST(PointsFilter, AnalysisIsCachedPerRectangleAndRadius)
     Points::Cache cache;
     Points::Params p;
     const auto analysed = [&](const Points::Params& params, const IRect& rect) {
-        LogCapture log;
+        Pelor::Test::LogCapture log("default");
         std::vector<uint8_t> part(size_t(rect.width()) * rect.height() * 4);
         std::vector<uint8_t> out(part.size());
         for (int y = 0; y < rect.height(); ++y)
@@ -222,7 +222,7 @@ TEST(PointsFilter, CancelledAnalysisIsNotReused)
         EXPECT_FALSE(run(cache, p, src, dst, IRect(0, 0, w, h), {w, h}, &progress)) << stageTotal;
         EXPECT_FALSE(cache.valid);
 
-        LogCapture log;
+        Pelor::Test::LogCapture log("default");
         ASSERT_TRUE(run(cache, p, src, dst, IRect(0, 0, w, h), {w, h}));
         EXPECT_TRUE(log.hasWarning("FO.1\n")) << stageTotal;
         EXPECT_FALSE(log.hasWarning("FO.1+2+3.c\n")) << stageTotal;
@@ -246,7 +246,7 @@ TEST(PointsFilter, CancelWhilePaintingKeepsTheAnalysis)
     };
     EXPECT_FALSE(run(cache, p, src, dst, IRect(0, 0, w, h), {w, h}, &progress));
     EXPECT_TRUE(cache.valid);
-    LogCapture log;
+    Pelor::Test::LogCapture log("default");
     ASSERT_TRUE(run(cache, p, src, dst, IRect(0, 0, w, h), {w, h}));
     EXPECT_TRUE(log.hasWarning("FO.1+2+3.c\n"));
     EXPECT_EQ(colourBytes(dst), colourBytes(painted(p, src, w, h)));

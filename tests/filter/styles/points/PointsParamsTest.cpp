@@ -167,7 +167,7 @@ TEST(PointsParams, RoundTripKeepsTheOptionsAndResetsTheInternalSettings)
 
 TEST(PointsParams, UnreadableItemsAreLoggedAndSkipped)
 {
-    PointsTest::LogCapture log;
+    Pelor::Test::LogCapture log("default");
     ptree tree = treeOf({{"k0Sa", "abc"}, {"k0Rf", "12.5"}, {"k0Rn", "70"}});
     ptree nameless; // an item without "n"
     nameless.put("v", "3");

@@ -4,8 +4,9 @@
 // pictures, a capture of the log, and progress records that cancel or stop
 // at a chosen moment.
 
-#include "datastorage/planes/PixelFormat.h"
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PixelFormat.h"
+#include "tests/common/LogCapture.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,55 +71,6 @@ inline uint64_t fnv1a(const std::vector<uint8_t>& bytes)
     }
     return h;
 }
-
-// Collects the warnings and critical messages logged while it exists.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        instance() = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        instance() = nullptr;
-    }
-    QStringList warnings() const
-    {
-        std::lock_guard lock(mutex_);
-        return warnings_;
-    }
-    QStringList criticals() const
-    {
-        std::lock_guard lock(mutex_);
-        return criticals_;
-    }
-    bool hasWarning(const QString& text) const { return warnings().contains(text); }
-
-private:
-    static LogCapture*& instance()
-    {
-        static LogCapture* current = nullptr;
-        return current;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        LogCapture* self = instance();
-        if (!self || QByteArray(context.category) != "default")
-            return;
-        std::lock_guard lock(self->mutex_);
-        if (type == QtWarningMsg)
-            self->warnings_ << text;
-        else if (type == QtCriticalMsg)
-            self->criticals_ << text;
-    }
-
-    QtMessageHandler previous_ = nullptr;
-    mutable std::mutex mutex_;
-    QStringList warnings_;
-    QStringList criticals_;
-};
 
 // A progress record that calls `onStep` after every step it counts, with
 // the stage total and the done count at that moment.
