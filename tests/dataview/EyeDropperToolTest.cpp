@@ -11,7 +11,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/common/TestApplication.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QImage>
 
@@ -66,20 +66,11 @@ struct Emitted {
     int releases = 0, requests = 0, disconnects = 0;
 };
 
-class EyeDropperView : public ::testing::Test {
+class EyeDropperView : public Pelor::DataView::Test::ShownViewTest {
 protected:
     void SetUp() override
     {
-        Pelor::Test::widgetApplication();
-        widget = std::make_unique<GPUWidget>();
-        widget->resize(800, 600);
-        widget->show();
-        views = std::make_unique<MultiViewport>();
-        views->SetGPUWidget(widget.get());
-        auto* v = new FastViewport;
-        v->SetGeometry(IRect(0, 0, 800, 600));
-        v->show();
-        views->SetViewport(0, v);
+        ShownViewTest::SetUp();
 
         plane = std::make_unique<PixelPlane>(ChannelSet(0x201C), ElementType::Float, ISize(kW, kH));
         const std::vector<float> data = pixels();
@@ -91,12 +82,8 @@ protected:
     void TearDown() override
     {
         tool.reset();
-        if (views && views->Viewport(0))
-            views->Viewport(0)->DisconnectAll();
-        views.reset();
-        widget.reset();
+        ShownViewTest::TearDown();
     }
-    FastViewport* viewport() const { return views->Viewport(0); }
     void showImage()
     {
         image = std::make_unique<DataPyramid>(*plane);
@@ -125,10 +112,7 @@ protected:
                widget->cursor().pixmap().toImage() == c.pixmap().toImage();
     }
 
-    std::unique_ptr<GPUWidget> widget;
-    std::unique_ptr<MultiViewport> views;
     std::unique_ptr<PixelPlane> plane;
-    std::unique_ptr<DataPyramid> image;
     std::unique_ptr<EyeDropperTool> tool;
     Emitted got;
 };

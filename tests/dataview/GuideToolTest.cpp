@@ -14,7 +14,7 @@
 #include "dataview/RulersAndGuides.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/common/TestApplication.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -64,25 +64,15 @@ public:
     std::vector<QString> documents;
 };
 
-class GuideToolView : public ::testing::Test {
+class GuideToolView : public Pelor::DataView::Test::ShownViewTest {
 protected:
     void SetUp() override
     {
-        Pelor::Test::widgetApplication();
+        ShownViewTest::SetUp();
         qputenv("PELOR_HEADLESS", "1");
-        widget = std::make_unique<GPUWidget>();
-        widget->resize(800, 600);
-        widget->show();
-        views = std::make_unique<MultiViewport>();
-        views->SetGPUWidget(widget.get());
-        auto* v = new FastViewport;
-        v->SetGeometry(IRect(0, 0, 800, 600));
-        v->show();
-        views->SetViewport(0, v);
-        image = std::make_unique<DataPyramid>(-1, ISize(400, 300));
-        v->ConnectSource(image.get(), DPoint(), 0);
+        showImage(400, 300);
         views->SetImagePivotZoom(DPoint(200, 150), 2.0, false);
-        guides = std::make_unique<RulersAndGuides>(widget.get(), v);
+        guides = std::make_unique<RulersAndGuides>(widget.get(), viewport());
         guides->SetGuidelinesVisible(true);
     }
     void TearDown() override
@@ -91,15 +81,10 @@ protected:
             tool->AttachView(nullptr);
         tool.reset();
         guides.reset();
-        if (views && views->Viewport(0))
-            views->Viewport(0)->DisconnectAll();
-        views.reset();
-        image.reset();
-        widget.reset();
+        ShownViewTest::TearDown();
         qunsetenv("PELOR_HEADLESS");
     }
 
-    FastViewport* viewport() const { return views->Viewport(0); }
     std::vector<Guideline>& list() { return guides->Guidelines(); }
     void setList(const std::vector<Guideline>& l)
     {
@@ -139,9 +124,6 @@ protected:
     }
     bool markersShown() { return (tool->PivotMarker().State() & GPU::Decoration::Visible) != 0; }
 
-    std::unique_ptr<GPUWidget> widget;
-    std::unique_ptr<MultiViewport> views;
-    std::unique_ptr<DataPyramid> image;
     std::unique_ptr<RulersAndGuides> guides;
     std::unique_ptr<RecordingTool> tool;
 };

@@ -8,7 +8,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/common/TestApplication.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,38 +30,10 @@ using Pelor::DataView::MultiViewport;
 using Pelor::GPU::FastViewport;
 using Pelor::GPU::GPUWidget;
 
-class WindowViews : public ::testing::Test {
+class WindowViews : public Pelor::DataView::Test::ShownViewTest {
 protected:
-    void SetUp() override
-    {
-        Pelor::Test::widgetApplication();
-        widget = std::make_unique<GPUWidget>();
-        widget->resize(800, 600);
-        widget->show();
-        views = std::make_unique<MultiViewport>();
-        views->SetGPUWidget(widget.get());
-        auto* v = new FastViewport;
-        v->SetGeometry(IRect(0, 0, 800, 600));
-        v->show();
-        views->SetViewport(0, v);
-    }
-    void TearDown() override
-    {
-        if (views && views->Viewport(0))
-            views->Viewport(0)->DisconnectAll();
-        views.reset();
-        widget.reset();
-    }
-    void showImage(int w, int h)
-    {
-        image = std::make_unique<DataPyramid>(-1, ISize(w, h));
-        views->Viewport(0)->ConnectSource(image.get(), DPoint(), 0);
-    }
     void setViewSize(int w, int h) { views->Viewport(0)->SetGeometry(IRect(0, 0, w, h)); }
 
-    std::unique_ptr<GPUWidget> widget;
-    std::unique_ptr<MultiViewport> views;
-    std::unique_ptr<DataPyramid> image;
 };
 
 TEST_F(WindowViews, EmptySlotAnswersNeutralValues)

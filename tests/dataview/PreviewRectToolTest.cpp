@@ -14,7 +14,7 @@
 #include "dataview/gpu/DrawItemWO.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/common/TestApplication.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QApplication>
 #include <QRect>
@@ -64,20 +64,11 @@ TEST(PreviewRectClamp, MovesOvershootsBackIntoTheImage)
         EXPECT_EQ(clampRectToImage(c.in, image), c.out);
 }
 
-class PreviewView : public ::testing::Test {
+class PreviewView : public Pelor::DataView::Test::ShownViewTest {
 protected:
     void SetUp() override
     {
-        Pelor::Test::widgetApplication();
-        widget = std::make_unique<GPUWidget>();
-        widget->resize(800, 600);
-        widget->show();
-        views = std::make_unique<MultiViewport>();
-        views->SetGPUWidget(widget.get());
-        auto* v = new FastViewport;
-        v->SetGeometry(IRect(0, 0, 800, 600));
-        v->show();
-        views->SetViewport(0, v);
+        ShownViewTest::SetUp();
         image = std::make_unique<DataPyramid>(ChannelSet(0x201C), ElementType::UInt8, ISize(400, 300));
         viewport()->ConnectSource(image.get(), DPoint(), 0);
         // Zoom 1, the image centred: image pixel (0, 0) at viewport (200, 150).
@@ -89,11 +80,8 @@ protected:
     void TearDown() override
     {
         tool.reset();
-        viewport()->DisconnectAll();
-        views.reset();
-        widget.reset();
+        ShownViewTest::TearDown();
     }
-    FastViewport* viewport() const { return views->Viewport(0); }
     IPoint at(int x, int y) const
     {
         const DPoint o = viewport()->ImageToViewport(DPoint(0, 0));
@@ -120,9 +108,6 @@ protected:
         tool->OnMouseRelease(p, 0, 0, button, &consumed, 0, nullptr);
     }
 
-    std::unique_ptr<GPUWidget> widget;
-    std::unique_ptr<MultiViewport> views;
-    std::unique_ptr<DataPyramid> image;
     std::unique_ptr<PreviewRectTool> tool;
     std::vector<QRect> reported;
     bool consumed = false;

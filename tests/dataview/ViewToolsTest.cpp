@@ -16,7 +16,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/common/TestApplication.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QMetaObject>
 #include <QPixmap>
@@ -123,34 +123,16 @@ private:
 // ---------------------------------------------------------------------------
 // The view: an 800 x 600 viewport on a shown widget.
 
-class ToolView : public ::testing::Test {
+class ToolView : public Pelor::DataView::Test::ShownViewTest {
 protected:
     void SetUp() override
     {
-        Pelor::Test::widgetApplication();
-        widget = std::make_unique<GPUWidget>();
-        widget->resize(800, 600);
-        widget->show();
-        views = std::make_unique<MultiViewport>();
-        views->SetGPUWidget(widget.get());
-        auto* v = new FastViewport;
-        v->SetGeometry(IRect(0, 0, 800, 600));
-        v->show();
-        views->SetViewport(0, v);
+        ShownViewTest::SetUp();
     }
     void TearDown() override
     {
         guides.reset();
-        if (views && views->Viewport(0))
-            views->Viewport(0)->DisconnectAll();
-        views.reset();
-        widget.reset();
-    }
-    FastViewport* viewport() const { return views->Viewport(0); }
-    void showImage(int w, int h)
-    {
-        image = std::make_unique<DataPyramid>(-1, ISize(w, h));
-        viewport()->ConnectSource(image.get(), DPoint(), 0);
+        ShownViewTest::TearDown();
     }
     void setView(DPoint pivot, double zoom) { views->SetImagePivotZoom(pivot, zoom, false); }
     void makeGuides() { guides = std::make_unique<RulersAndGuides>(widget.get(), viewport()); }
@@ -179,9 +161,6 @@ protected:
         return now.pixmap().cacheKey() == c.pixmap().cacheKey();
     }
 
-    std::unique_ptr<GPUWidget> widget;
-    std::unique_ptr<MultiViewport> views;
-    std::unique_ptr<DataPyramid> image;
     std::unique_ptr<RulersAndGuides> guides;
 };
 
