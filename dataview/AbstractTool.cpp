@@ -6,26 +6,14 @@
 #include "dataview/AbstractTool.h"
 
 #include "dataview/DataViewLog.h"
+#include "dataview/ImageWindow.h"
 #include "dataview/MultiViewport.h"
+#include "dataview/Navigator.h"
 #include "dataview/RulersAndGuides.h"
 #include "dataview/Snapping.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "dataview/gpu/RepaintBlocks.h"
-
-#if __has_include("dataview/ImageWindow.h")
-#include "dataview/ImageWindow.h"
-#define PELOR_TOOLS_HAVE_IMAGE_WINDOW 1
-#else
-#define PELOR_TOOLS_HAVE_IMAGE_WINDOW 0
-#endif
-
-#if __has_include("dataview/Navigator.h")
-#include "dataview/Navigator.h"
-#define PELOR_TOOLS_HAVE_NAVIGATOR 1
-#else
-#define PELOR_TOOLS_HAVE_NAVIGATOR 0
-#endif
 
 #include <QObject>
 
@@ -65,19 +53,15 @@ struct ScrollView {
 
     GPU::FastViewport* Active() const
     {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
         if (window)
             return window->ActiveViewport();
-#endif
         return views ? views->ActiveViewport() : nullptr;
     }
 
     bool ScaledImageLarger() const
     {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
         if (window)
             return window->IsScaledImageLargerThanViewport();
-#endif
         if (!views)
             return false;
         const ISize size = views->ViewportSize();
@@ -97,30 +81,24 @@ struct ScrollView {
 
     double Zoom() const
     {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
         if (window)
             return window->ImageZoom();
-#endif
         return views ? views->ImageZoom() : 1.0;
     }
 
     DPoint Pivot() const
     {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
         if (window)
             return window->ImagePivot();
-#endif
         return views ? views->ImagePivot() : DPoint();
     }
 
     void SetPivot(const DPoint& pivot) const
     {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
         if (window) {
             window->SetImagePivot(pivot, true);
             return;
         }
-#endif
         if (views)
             views->SetImagePivot(pivot, true);
     }
@@ -263,9 +241,7 @@ void AbstractTool::Attach(ImageWindow* window)
 {
     window_ = window;
     snapWindow_ = window;
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     windowGuard_ = window;
-#endif
     if (window) {
         // A window replaces a bare view bound by AttachView.
         views_ = nullptr;
@@ -406,37 +382,29 @@ DPoint AbstractTool::SnapPoint(DPoint& imagePoint)
 
 GPU::FastViewport* AbstractTool::MainViewport() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->MainViewport();
-#endif
     return Views() ? views_->Viewport(0) : nullptr;
 }
 
 GPU::FastViewport* AbstractTool::ActiveViewport() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ActiveViewport();
-#endif
     return Views() ? views_->ActiveViewport() : nullptr;
 }
 
 GPU::FastViewport* AbstractTool::HostViewport() const
 {
-#if PELOR_TOOLS_HAVE_NAVIGATOR
     if (host_)
         return host_->Viewport();
-#endif
     return nullptr;
 }
 
 bool AbstractTool::OwnsCursor() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ToolOwnsCursor(this);
-#endif
     return Views() != nullptr;
 }
 
@@ -483,109 +451,85 @@ ImageWindow* AbstractTool::LiveWindow() const
 
 GPU::GPUWidget* AbstractTool::ViewWidget() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->GPUWidget();
-#endif
     return Views() ? views_->GPUWidget() : nullptr;
 }
 
 RulersAndGuides* AbstractTool::Guides() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->RulersAndGuides();
-#endif
     return Views() ? guides_ : nullptr;
 }
 
 bool AbstractTool::ViewHasImage() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->HasImage();
-#endif
     return Views() ? views_->HasImage() : false;
 }
 
 double AbstractTool::ViewZoom() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ImageZoom();
-#endif
     return Views() ? views_->ImageZoom() : 1.0;
 }
 
 DPoint AbstractTool::ViewPivot() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ImagePivot();
-#endif
     return Views() ? views_->ImagePivot() : DPoint(0, 0);
 }
 
 DPoint AbstractTool::ViewScale() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ImageScale();
-#endif
     return Views() ? views_->ImageScale() : DPoint(1, 1);
 }
 
 IRect AbstractTool::ViewImageRect() const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ImageRect();
-#endif
     return Views() ? views_->ImageRect() : IRect();
 }
 
 DRect AbstractTool::ViewVisibleImageRect(bool clip) const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->VisibleImageRect(clip);
-#endif
     return Views() ? views_->VisibleImageRect(clip) : DRect();
 }
 
 DPoint AbstractTool::ViewToImage(DPoint p) const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ViewportToImage(p);
-#endif
     return Views() ? views_->ViewportToImage(p) : DPoint(0, 0);
 }
 
 DPoint AbstractTool::ImageToView(DPoint p) const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ImageToViewport(p);
-#endif
     return Views() ? views_->ImageToViewport(p) : DPoint(0, 0);
 }
 
 IRect AbstractTool::ImageRectToView(IRect r) const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ImageRectToViewport(r);
-#endif
     return Views() ? roundRect(views_->ImageRectToViewport(toDRect(r))) : IRect();
 }
 
 IRect AbstractTool::ViewRectToImage(IRect r) const
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         return LiveWindow()->ViewportRectToImage(r);
-#endif
     return Views() ? roundRect(views_->ViewportRectToImage(toDRect(r))) : IRect();
 }
 
@@ -596,48 +540,38 @@ bool AbstractTool::ViewScaledImageLarger() const
 
 void AbstractTool::ViewSetPivot(DPoint pivot)
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow()) {
         LiveWindow()->SetImagePivot(pivot, true);
         return;
     }
-#endif
     if (Views())
         Views()->SetImagePivot(pivot, true);
 }
 
 void AbstractTool::ViewSetPivotZoom(DPoint pivot, double zoom)
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow()) {
         LiveWindow()->SetImagePivotZoom(pivot, zoom, true);
         return;
     }
-#endif
     if (Views())
         Views()->SetImagePivotZoom(pivot, zoom, true);
 }
 
 void AbstractTool::ViewFitRect(IRect imageRect)
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow()) {
         LiveWindow()->FitRect2Viewport(imageRect, true);
         return;
     }
-#endif
     if (Views())
         Views()->FitRect2Viewport(imageRect, true);
 }
 
 void AbstractTool::ViewRestartDefferedUpdate(bool clickOperation)
 {
-#if PELOR_TOOLS_HAVE_IMAGE_WINDOW
     if (LiveWindow())
         LiveWindow()->RestartDefferedUpdate(clickOperation);
-#else
-    Q_UNUSED(clickOperation);
-#endif
 }
 
 } // namespace Pelor::DataView
