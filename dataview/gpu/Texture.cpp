@@ -131,12 +131,12 @@ bool cTexture::Lock(sLock& lock, int detectUniform)
 {
     lock.clear();
     if (width <= 0 || height <= 0 || levels == 0) {
-        qCCritical(dataViewLog, "Texture not initialized");
+        qCCritical(dataViewLog, "Texture not initialized\n");
         return false;
     }
     const int bpp = textureBytesPerPixel(format);
     if (bpp == 0) {
-        qCCritical(dataViewLog, "unknown the texture format: %d", format);
+        qCCritical(dataViewLog, "unknown the texture format: %d\n", format);
         return false;
     }
     if (IsCreated() && (detectUniform != 0 || uniformState != 0)) {
@@ -157,24 +157,24 @@ bool cTexture::LockRect(sLock& lock, const IRect& rect, int detectUniform)
 {
     lock.clear();
     if (!IsCreated()) {
-        qCCritical(dataViewLog, "Updated texture don't created");
+        qCCritical(dataViewLog, "Updated texture don't created\n");
         return false;
     }
     const IRect whole(0, 0, width, height);
     if (!rect.isEmpty() && rect.intersected(whole) != rect) {
-        qCCritical(dataViewLog, "Invalid locked rectange");
+        qCCritical(dataViewLog, "Invalid locked rectange\n");
         return false;
     }
     const bool coversAll = rect == whole;
     if (uniformState != 0 && !coversAll) {
         // The name is shared with every texture of the same uniform value:
         // writing part of it would change all of them.
-        qCCritical(dataViewLog, "Updated texture don't created");
+        qCCritical(dataViewLog, "Updated texture don't created\n");
         return false;
     }
     const int bpp = textureBytesPerPixel(format);
     if (bpp == 0) {
-        qCCritical(dataViewLog, "unknown the texture format: %d", format);
+        qCCritical(dataViewLog, "unknown the texture format: %d\n", format);
         return false;
     }
     if (uniformState != 0) {

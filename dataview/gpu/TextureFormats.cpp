@@ -45,7 +45,7 @@ bool textureHasAlpha(int format)
 bool textureFormatInfo(int format, TextureFormatInfo& info)
 {
     if (format < 0 || format >= TextureFormatCount) {
-        qCCritical(dataViewLog, "unknown the texture format: %d", format);
+        qCCritical(dataViewLog, "unknown the texture format: %d\n", format);
         info = TextureFormatInfo();
         return false;
     }

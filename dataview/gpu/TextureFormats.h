@@ -38,7 +38,7 @@ struct TextureFormatInfo {
 };
 
 // Fills info with the GL triple and pixel size of a format and returns true;
-// a format outside 0..7 logs "unknown the texture format: %d" and returns
+// a format outside 0..7 logs "unknown the texture format: %d\n" and returns
 // false with info zeroed.
 bool textureFormatInfo(int format, TextureFormatInfo& info);
 

@@ -53,7 +53,7 @@ void* TextureHeap::Allocate(size_t size)
 {
     TextureHeap* heap = Instance();
     if (!heap) {
-        qCCritical(dataViewLog, "Heap is full");
+        qCCritical(dataViewLog, "Heap is full\n");
         return nullptr;
     }
     return heap->allocate(size);
@@ -81,7 +81,7 @@ void* TextureHeap::allocate(size_t size)
         s.capacity = 0;
         auto* p = static_cast<uint8_t*>(std::malloc(size_t(want)));
         if (!p) {
-            qCCritical(dataViewLog, "Heap is full");
+            qCCritical(dataViewLog, "Heap is full\n");
             return nullptr;
         }
         s.buffer = p;
@@ -100,7 +100,7 @@ void* TextureHeap::allocate(size_t size)
         return replace(*smallest);
     // Every buffer is out: an unlock is missing somewhere. The upload is
     // refused; the caller skips it.
-    qCCritical(dataViewLog, "Heap is full");
+    qCCritical(dataViewLog, "Heap is full\n");
     Q_ASSERT_X(false, "TextureHeap::allocate", "Heap is full");
     return nullptr;
 }
@@ -114,7 +114,7 @@ void TextureHeap::release(void* buffer)
             s.inUse = false;
             return;
         }
-    qCCritical(dataViewLog, "Invalid heap pointer");
+    qCCritical(dataViewLog, "Invalid heap pointer\n");
     Q_ASSERT_X(false, "TextureHeap::release", "Invalid heap pointer");
 }
 

@@ -50,7 +50,7 @@ bool convertTexturePixels(void* dstBuffer, int dstFormat, int dstStride, const v
                                || srcFormat == TextureGrayAlpha8 || srcFormat == TextureBGRX8))
         || (dstFormat == TextureGrayAlpha8 && (srcFormat == TextureGray8 || srcFormat == TextureAlpha8));
     if (!known) {
-        qCCritical(dataViewLog, "Unsupported convertion texture format (source: %d, destination: %d)", srcFormat,
+        qCCritical(dataViewLog, "Unsupported convertion texture format (source: %d, destination: %d)\n", srcFormat,
             dstFormat);
         return false;
     }

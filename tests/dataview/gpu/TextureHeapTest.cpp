@@ -88,7 +88,7 @@ TEST(TextureHeap, FifthBufferIsRefusedAndTheHeapRecovers)
     {
         LogCapture log;
         EXPECT_EQ(heap.allocate(8), nullptr);
-        EXPECT_TRUE(log.contains("Heap is full"));
+        EXPECT_TRUE(log.messages().contains("Heap is full\n"));
     }
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(heap.inUse(i)) << i;
@@ -108,10 +108,10 @@ TEST(TextureHeap, UnknownPointerIsRefusedAndChangesNothing)
     int outside = 0;
     LogCapture log;
     heap.release(&outside);
-    EXPECT_TRUE(log.contains("Invalid heap pointer"));
+    EXPECT_TRUE(log.messages().contains("Invalid heap pointer\n"));
     EXPECT_TRUE(heap.inUse(0));
     heap.release(nullptr);
-    EXPECT_EQ(log.count("Invalid heap pointer"), 1);
+    EXPECT_EQ(log.messages().count("Invalid heap pointer\n"), 1);
     heap.release(a);
     EXPECT_FALSE(heap.inUse(0));
     EXPECT_EQ(heap.allocate(16), a);

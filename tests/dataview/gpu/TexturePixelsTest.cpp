@@ -51,7 +51,7 @@ TEST(TextureFormats, SizesAlphaAndGLTriples)
         info.bytesPerPixel = 7;
         EXPECT_FALSE(textureFormatInfo(f, info));
         EXPECT_EQ(info.bytesPerPixel, 0);
-        EXPECT_TRUE(log.contains(QStringLiteral("unknown the texture format: %1").arg(f)));
+        EXPECT_TRUE(log.messages().contains(QStringLiteral("unknown the texture format: %1\n").arg(f)));
     }
     // GL enum values, written out: GL_ALPHA8, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8,
     // GL_RGB, GL_RGB5_A1, GL_RGBA4, GL_RGBA8.
@@ -155,7 +155,7 @@ TEST(TexturePixelConversion, OtherPairsAreRefusedWithoutWriting)
         LogCapture log;
         EXPECT_FALSE(convertTexturePixels(dst.data(), p[1], 8, src.data(), 2, 2, p[0])) << p[0] << p[1];
         EXPECT_TRUE(log.contains(
-            QStringLiteral("Unsupported convertion texture format (source: %1, destination: %2)").arg(p[0]).arg(p[1])));
+            QStringLiteral("Unsupported convertion texture format (source: %1, destination: %2)\n").arg(p[0]).arg(p[1])));
         EXPECT_EQ(dst, std::vector<uint8_t>(64, 0x5A));
     }
 }

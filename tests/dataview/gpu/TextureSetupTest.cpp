@@ -174,7 +174,7 @@ TEST(TextureLock, LockWithoutSetupIsRefused)
     lock.height = 9;
     LogCapture log;
     EXPECT_FALSE(t.Lock(lock, 0));
-    EXPECT_TRUE(log.contains("Texture not initialized"));
+    EXPECT_TRUE(log.messages().contains("Texture not initialized\n"));
     EXPECT_EQ(lock.height, 0);
     EXPECT_EQ(lock.data, nullptr);
 }
@@ -188,13 +188,13 @@ TEST(TextureLock, RectangleLockNeedsANameAndARectangleInside)
     {
         LogCapture log;
         EXPECT_FALSE(t.LockRect(lock, IRect(0, 0, 8, 8), 0));
-        EXPECT_TRUE(log.contains("Updated texture don't created"));
+        EXPECT_TRUE(log.messages().contains("Updated texture don't created\n"));
     }
     fakeName(t);
     for (const IRect r : {IRect(-1, 0, 8, 8), IRect(60, 0, 65, 8), IRect(0, 30, 8, 33)}) {
         LogCapture log;
         EXPECT_FALSE(t.LockRect(lock, r, 0));
-        EXPECT_TRUE(log.contains("Invalid locked rectange"));
+        EXPECT_TRUE(log.messages().contains("Invalid locked rectange\n"));
         EXPECT_EQ(lock.data, nullptr);
     }
     ASSERT_TRUE(t.LockRect(lock, IRect(4, 2, 12, 7), 1));
@@ -349,7 +349,7 @@ TEST(TextureLock, AFifthOpenLockIsRefusedAndLaterLocksWork)
     {
         LogCapture log;
         EXPECT_FALSE(t[4].Lock(lock[4], 0));
-        EXPECT_TRUE(log.contains("Heap is full"));
+        EXPECT_TRUE(log.messages().contains("Heap is full\n"));
         EXPECT_EQ(lock[4].data, nullptr);
     }
     TextureHeap::Release(lock[1].data);
@@ -366,7 +366,7 @@ TEST(TextureLock, UnknownFormatIsRefused)
     cTexture::sLock lock;
     LogCapture log;
     EXPECT_FALSE(t.Lock(lock, 0));
-    EXPECT_TRUE(log.contains("unknown the texture format: 12"));
+    EXPECT_TRUE(log.messages().contains("unknown the texture format: 12\n"));
 }
 
 } // namespace TextureSetupTestFile
