@@ -26,12 +26,25 @@ namespace {
 constexpr Qt::WindowFlags kProgressFlags = Qt::Tool | Qt::FramelessWindowHint;
 
 // Whether the widget sits in the layout of another widget.
+// Whether the layout or one of the layouts nested in it places the widget.
+bool layoutHolds(const QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return true;
+        if (QLayout* inner = item->layout(); inner && layoutHolds(inner, widget))
+            return true;
+    }
+    return false;
+}
+
 bool inForeignLayout(QWidget* widget)
 {
     QWidget* parent = widget->parentWidget();
     if (!parent || !parent->layout())
         return false;
-    return parent->layout()->indexOf(widget) >= 0;
+    return layoutHolds(parent->layout(), widget);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
@@ -315,6 +316,17 @@ TEST_F(ImageWindowLayoutGeometry, ProgressWidgetInAnotherLayoutIsRefused)
     // The one held before has been let go.
     EXPECT_TRUE(first.isHidden());
     EXPECT_EQ(placed->parentWidget(), &dialog);
+
+    // Dialogs nest their layouts: a widget two layouts down is refused too.
+    auto* row = new QHBoxLayout;
+    dialogLayout->addLayout(row);
+    auto* nested = new QWidget;
+    row->addWidget(nested);
+    window->SetProgressWidget(nested, 0);
+    EXPECT_EQ(window->ProgressWidget(), nullptr);
+    EXPECT_EQ(log.criticals().size(), 2);
+    EXPECT_EQ(nested->parentWidget(), &dialog);
+    EXPECT_FALSE(nested->isWindow());
 }
 
 } // namespace ImageWindowLayoutTestFile
