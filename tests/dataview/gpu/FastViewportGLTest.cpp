@@ -711,7 +711,7 @@ bool inside(const IRect& r, int x, int y)
 }
 
 // One item of a clip scenario: it fills the viewport in its colour through
-// its own clipper.
+// its own clipper (none for an empty rectangle).
 struct ClipLayer {
     QColor colour;
     IRect rect;
@@ -724,7 +724,8 @@ struct ClipLayer {
 // for an inclusive clipper, to 0 for an exclusive one) unless it and the
 // mask before both carry the partial-mask bit; the clip rectangle is marked
 // at depth 0 (inclusive) or 1 (exclusive, written at z -1); an item draws
-// where the depth is 0.
+// where the depth is 0. An item without a clipper draws everywhere, and the
+// next clipper starts a mask of its own.
 QImage depthMaskPicture(const QColor& background, const std::vector<ClipLayer>& items)
 {
     QImage out(64, 48, QImage::Format_RGB32);
@@ -732,6 +733,11 @@ QImage depthMaskPicture(const QColor& background, const std::vector<ClipLayer>& 
     std::vector<double> depth(64 * 48, 1.0);
     const ClipLayer* active = nullptr;
     for (const ClipLayer& item : items) {
+        if (item.rect.isEmpty()) {
+            out.fill(item.colour);
+            active = nullptr;
+            continue;
+        }
         const bool clear = !(active && active->maskBit && item.maskBit);
         for (int y = 0; y < 48; ++y) {
             for (int x = 0; x < 64; ++x) {
@@ -753,7 +759,7 @@ QImage depthMaskPicture(const QColor& background, const std::vector<ClipLayer>& 
 
 TEST_F(ViewportGL, OwnClippersWriteDepthMasksSharedOnlyBetweenPartialMaskClippers)
 {
-    const QColor background(10, 200, 30), red(255, 0, 0), blue(0, 0, 255);
+    const QColor background(10, 200, 30), red(255, 0, 0), blue(0, 0, 255), yellow(255, 255, 0);
     FastViewport* v = addViewport(IRect(0, 0, 64, 48), background);
     runner->AttachReaders();
     bool depthTestAfter = true;
@@ -774,14 +780,22 @@ TEST_F(ViewportGL, OwnClippersWriteDepthMasksSharedOnlyBetweenPartialMaskClipper
         {"two exclusive, both marked", {{red, k1, false, true}, {blue, k2, false, true}}},
         {"inclusive then exclusive, both marked", {{red, k1, true, true}, {blue, k2, false, true}}},
         {"exclusive then inclusive", {{red, k1, false, false}, {blue, k2, true, false}}},
+        {"inclusive then none", {{red, k1, true, false}, {yellow, IRect(), true, false}}},
+        {"marked, none, marked",
+         {{red, k1, true, true}, {yellow, IRect(), true, false}, {blue, k2, true, true}}},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         std::vector<std::unique_ptr<RectClipper>> clippers;
         std::vector<std::unique_ptr<ClippedFill>> items;
         for (const ClipLayer& layer : s.items) {
-            clippers.push_back(std::make_unique<RectClipper>(widget(), layer.rect, layer.inclusive, layer.maskBit));
-            items.push_back(std::make_unique<ClippedFill>(widget(), layer.colour, layer.rect, clippers.back().get()));
+            const bool clipped = !layer.rect.isEmpty();
+            clippers.push_back(clipped ? std::make_unique<RectClipper>(widget(), layer.rect, layer.inclusive,
+                                                                       layer.maskBit)
+                                       : nullptr);
+            items.push_back(std::make_unique<ClippedFill>(widget(), layer.colour,
+                                                          clipped ? layer.rect : IRect(0, 0, 8, 8),
+                                                          clippers.back().get()));
             v->ConnectDecoration(items.back().get());
         }
         depthTestAfter = true;
@@ -790,12 +804,14 @@ TEST_F(ViewportGL, OwnClippersWriteDepthMasksSharedOnlyBetweenPartialMaskClipper
         EXPECT_TRUE(samePicture(f.pixels, depthMaskPicture(background, s.items), 0));
         for (size_t i = 0; i < s.items.size(); ++i) {
             EXPECT_EQ(items[i]->draws, 1);
+            if (!clippers[i])
+                continue;
             EXPECT_EQ(clippers[i]->mark->applies, 1);
             // The mask is written for the pixels the clipper affects.
             const IRect affected = s.items[i].inclusive ? repaintBlocksAround(s.items[i].rect) : IRect(0, 0, 64, 48);
             EXPECT_EQ(clippers[i]->mark->applied, affected);
         }
-        // The last clipper's depth test does not outlive the paint.
+        // The depth test does not outlive the paint.
         EXPECT_FALSE(depthTestAfter);
         v->DisconnectAll();
         items.clear();
