@@ -1,7 +1,7 @@
 // The drawing primitives read back from Mesa: colours blended over a known
 // background against composites computed here, stipples, the depth-buffer
-// clip mask, contrast inversion with and without GL_NV_blend_square, and the
-// default state.
+// clip mask (and its absence on a context without a depth buffer), contrast
+// inversion with and without GL_NV_blend_square, and the default state.
 
 #include "app/Geometry.h"
 #include "dataview/gpu/GPUWidget.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace GLDrawingGLTestFile {
 
@@ -238,6 +239,118 @@ TEST_F(GLDrawing, TheDepthMaskClipsInsideOrOutsideItsRectangles)
         EXPECT_TRUE(pixelNear(frame.pixels, 5, 40, 255 - in, 0, 0, 0)) << inclusive;
         // After the depth test is off everything draws.
         EXPECT_TRUE(pixelNear(frame.pixels, 92, 44, 0, 255, 0, 0)) << inclusive;
+    }
+}
+
+// The GL state a depth mask touches, and the depth buffer at one pixel.
+struct MaskState {
+    bool depthTest = true;
+    GLboolean depthWrite = GL_TRUE;
+    GLboolean colourWrite[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    GLint depthFunc = 0;
+    float depthAt = -1.0f;
+    float depthValue = 1.0f;
+};
+
+// The depth is read only when the context has a depth buffer.
+MaskState readMaskState(GPUWidget& widget, int x, int y)
+{
+    MaskState m;
+    m.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &m.depthWrite);
+    glGetBooleanv(GL_COLOR_WRITEMASK, m.colourWrite);
+    glGetIntegerv(GL_DEPTH_FUNC, &m.depthFunc);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    if (depthBits > 0)
+        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &m.depthAt);
+    m.depthValue = widget.depthValue;
+    return m;
+}
+
+TEST_F(GLDrawing, AWidgetWithoutDepthBufferDrawsUnmasked)
+{
+    // A widget asking for no depth buffer gets a context without one.
+    w().hide();
+    OGL::sPixelFormat format = w().PixelFormat();
+    format.depthBits = 0;
+    w().SetPixelFormat(format);
+    w().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w(), 5000));
+    ASSERT_TRUE(w().IsGPUReady());
+    ASSERT_EQ(w().Context()->format.depthBits, 0);
+    for (const float depth : {1.0f, 0.0f}) {
+        MaskState before, masked, ended;
+        GLint depthBits = -1;
+        const auto frame = shown.RunFrame(1, 1, [&] {
+            glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+            clearTo(0, 0, 0);
+            before = readMaskState(w(), 0, 0);
+            w().BeginDepthMask(true, depth);
+            masked = readMaskState(w(), 0, 0);
+            w().ClearRects({Pelor::IRect(10, 10, 30, 20)});
+            w().EndDepthMask();
+            ended = readMaskState(w(), 0, 0);
+            const FPoint all[4] = {{0, 0}, {96, 0}, {96, 48}, {0, 48}};
+            w().FillQuad(all, QColor(255, 0, 0));
+            w().EndDepthTest();
+        });
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        EXPECT_EQ(depthBits, 0);
+        // Beginning the mask leaves the state as it was: no depth test, all
+        // colour writes, no depth writes, depth value 0.
+        EXPECT_FALSE(masked.depthTest);
+        EXPECT_EQ(masked.depthWrite, before.depthWrite);
+        EXPECT_EQ(masked.depthFunc, before.depthFunc);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(masked.colourWrite[i], GL_TRUE) << i;
+        EXPECT_EQ(masked.depthValue, 0.0f);
+        EXPECT_FALSE(ended.depthTest);
+        // The fill reaches every pixel, inside the rectangle as outside.
+        for (const auto& [x, y] : {std::pair{15, 15}, std::pair{29, 19}, std::pair{5, 40}, std::pair{95, 0}})
+            EXPECT_TRUE(pixelNear(frame.pixels, x, y, 255, 0, 0, 0));
+    }
+}
+
+TEST_F(GLDrawing, TheDepthMaskChangesNothingOnAContextWithoutDepthBits)
+{
+    // The context's record says it has no depth buffer (the real one keeps
+    // its own, so any change to it would show).
+    OGL* context = w().Context();
+    ASSERT_NE(context, nullptr);
+    ASSERT_GT(context->format.depthBits, 0);
+    const int depthBits = context->format.depthBits;
+    for (const float depth : {1.0f, 0.0f}) {
+        for (const bool clear : {true, false}) {
+            MaskState before, after;
+            const auto frame = shown.RunFrame(1, 1, [&] {
+                clearTo(0, 0, 0);
+                glDepthMask(GL_TRUE);
+                glClearDepth(0.5);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glDepthMask(GL_FALSE);
+                before = readMaskState(w(), 40, 20);
+                context->format.depthBits = 0;
+                w().BeginDepthMask(clear, depth);
+                after = readMaskState(w(), 40, 20);
+                // Marking a rectangle and filling still draw everywhere.
+                w().ClearRects({Pelor::IRect(10, 10, 30, 20)});
+                const FPoint all[4] = {{0, 0}, {96, 0}, {96, 48}, {0, 48}};
+                w().FillQuad(all, QColor(255, 0, 0));
+                context->format.depthBits = depthBits;
+            });
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " clear " << clear);
+            EXPECT_FALSE(after.depthTest);
+            EXPECT_EQ(after.depthWrite, GL_FALSE);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(after.colourWrite[i], GL_TRUE) << i;
+            EXPECT_EQ(after.depthFunc, before.depthFunc);
+            EXPECT_FLOAT_EQ(before.depthAt, 0.5f);
+            EXPECT_FLOAT_EQ(after.depthAt, 0.5f);
+            EXPECT_EQ(after.depthValue, 0.0f);
+            EXPECT_TRUE(pixelNear(frame.pixels, 15, 15, 255, 0, 0, 0));
+            EXPECT_TRUE(pixelNear(frame.pixels, 60, 40, 255, 0, 0, 0));
+        }
     }
 }
 
