@@ -1,8 +1,9 @@
 // Decoration shapes: pie segment counts and rim points, area outline corners
 // in every quarter-turn orientation, culling at the viewport's edges,
 // snapping, bounds that are never empty, hit-test tolerances of lines, dots,
-// areas, pies and paths against double-precision distances, and the ants
-// outline of an image shape.
+// areas, pies and paths against double-precision distances, the ants
+// outline of an image shape, its texture filter kinds and the partial copies
+// of its content.
 
 #include "dataview/gpu/DecoShapes.h"
 

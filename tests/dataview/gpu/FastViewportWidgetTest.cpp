@@ -3,7 +3,10 @@
 // its notifications, the relative spot kept across a new base size, repaint
 // merging, decorations in layer order and the recovery from decorations
 // destroyed while connected, and the release of video memory when the
-// viewport goes.
+// viewport goes. The image items prepared by hand: a virtual image's level,
+// scale, filter kinds, cells and painted bounds against the view's own
+// mapping, its next-paint request while cells are pending; a selection's
+// readiness, animation count and outline bounds.
 
 #include "dataview/gpu/Decoration.h"
 #include "dataview/gpu/FastViewport.h"
@@ -696,6 +699,39 @@ TEST_F(ShownViewport, SelectionOutlineBoundsAreTheSelectedPixelsInMaskCoordinate
     EXPECT_FALSE(selection->Intersects(Pelor::DataStorage::Region(kView)));
     // Hidden: the traced outline and its bounds stay.
     EXPECT_EQ(selection->OutlineBounds(), DRect(20, 30, 40, 50));
+    viewport->DisconnectAll();
+}
+
+TEST_F(ShownViewport, SelectionOutsideTheViewIsNotReadyAndNotAnimated)
+{
+    // The outline is traced, but none of it lies in the visible part: the
+    // outline adds nothing, so the item is not ready and not animated.
+    auto image = rgbImage(ISize(1000, 1000));
+    auto mask = maskWith(ISize(1000, 1000), IRect(20, 30, 40, 50));
+    viewport->ConnectSource(image.get(), DPoint(), 0);
+    viewport->ConnectSource(mask.get(), DPoint(), 8);
+    auto* selection = dynamic_cast<Pelor::GPU::SelectionDI*>(viewport->SourceItem(mask.get()));
+    ASSERT_NE(selection, nullptr);
+    viewport->SetImagePivotScale(DPoint(700, 700), DPoint(1, 1), false);
+    const DRect visible = viewport->VisibleImageRect(mask.get(), true);
+    ASSERT_FALSE(visible.isEmpty());
+    ASSERT_GE(visible.left, 100); // far from the selected square
+    ASSERT_GE(visible.top, 100);
+
+    Pelor::DataStorage::Region dirty;
+    int animated = 3;
+    prepareItem(*viewport, *selection, dirty, animated);
+    EXPECT_EQ(selection->OutlineBounds(), DRect(20, 30, 40, 50)); // traced all the same
+    EXPECT_FALSE(selection->IsReady());
+    EXPECT_EQ(animated, 3);
+    EXPECT_FALSE(selection->Intersects(Pelor::DataStorage::Region(kView)));
+
+    // Brought into view, it is ready and counts as animated.
+    viewport->SetImagePivotScale(DPoint(30, 40), DPoint(1, 1), false);
+    EXPECT_TRUE(prepareItem(*viewport, *selection, dirty, animated));
+    EXPECT_TRUE(selection->IsReady());
+    EXPECT_EQ(animated, 4);
+    EXPECT_TRUE(selection->Intersects(Pelor::DataStorage::Region(kView)));
     viewport->DisconnectAll();
 }
 
