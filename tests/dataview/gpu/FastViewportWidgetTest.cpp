@@ -735,4 +735,41 @@ TEST_F(ShownViewport, SelectionOutsideTheViewIsNotReadyAndNotAnimated)
     viewport->DisconnectAll();
 }
 
+TEST_F(ShownViewport, OverlayPaintedBoundsFollowItsOffsetAndFlatCellsAreShared)
+{
+    UploadContext uploads;
+    auto base = rgbImage(ISize(1000, 800));
+    auto overlay = rgbImage(ISize(300, 200)); // all zero: every cell flat
+    viewport->ConnectSource(base.get(), DPoint(), 0);
+    viewport->ConnectSource(overlay.get(), DPoint(100.5, 50.25), 2);
+    viewport->SetImagePivotScale(DPoint(500, 400), DPoint(0.25, 0.25), false);
+    ASSERT_EQ(viewport->ImageScale(), DPoint(0.25, 0.25));
+    auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(overlay.get()));
+    auto* baseItem = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(base.get()));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(baseItem, nullptr);
+
+    Pelor::DataStorage::Region dirty;
+    int animated = 0;
+    ASSERT_TRUE(prepareItem(*viewport, *item, dirty, animated));
+    ASSERT_TRUE(prepareItem(*viewport, *baseItem, dirty, animated));
+    // Overlay pixel q shows at (q + offset) * zoom minus the view's offset;
+    // the whole overlay lies in the view: level 2 at scale 1.
+    const DPoint shift = viewport->Offset();
+    const double x0 = 100.5 * 0.25 - shift.x, y0 = 50.25 * 0.25 - shift.y;
+    const double x1 = (100.5 + 300) * 0.25 - shift.x, y1 = (50.25 + 200) * 0.25 - shift.y;
+    ASSERT_GE(x0, 0);
+    ASSERT_LE(x1, 400);
+    EXPECT_EQ(item->PaintedBounds(), IRect(int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)),
+                                           int(std::ceil(y1))));
+    EXPECT_EQ(item->Grid().level(), 2);
+    EXPECT_EQ(item->Grid().cells(), IRect(0, 0, 1, 1)); // 75 x 50 level pixels
+    // Flat cells are detected for overlays only.
+    ASSERT_NE(item->Grid().node(0, 0).texture, nullptr);
+    EXPECT_NE(item->Grid().node(0, 0).texture->uniformState, 0);
+    ASSERT_NE(baseItem->Grid().node(0, 0).texture, nullptr);
+    EXPECT_EQ(baseItem->Grid().node(0, 0).texture->uniformState, 0);
+    viewport->DisconnectAll();
+}
+
 } // namespace FastViewportWidgetTestFile
