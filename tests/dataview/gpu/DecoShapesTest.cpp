@@ -1,8 +1,9 @@
 // Decoration shapes: pie segment counts and rim points, area outline corners
 // in every quarter-turn orientation, culling at the viewport's edges,
 // snapping, bounds that are never empty, hit-test tolerances of lines, dots,
-// areas, pies and paths against double-precision distances, and the ants
-// outline of an image shape.
+// areas, pies and paths against double-precision distances, the ants
+// outline of an image shape, its texture filter kinds and the partial copies
+// of its content.
 
 #include "dataview/gpu/DecoShapes.h"
 
@@ -11,6 +12,12 @@
 #include "datastorage/paths/VPaths.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/channels/DataPalette.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "tests/dataview/gpu/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +459,154 @@ TEST(DecoImage, AntsOutlineOfTheMask)
     none.AddImage(PixelPlane(), IRect(), {0, 0}, true, 1);
     none.UpdateBounds();
     EXPECT_TRUE(none.Bounds().isEmpty());
+}
+
+// An 8-bit plane of the channels whose sample at (x, y), channel k, is
+// (x * 3 + y * 5 + k * 11) modulo 256.
+DataStorage::PixelPlane patternPlane(std::initializer_list<int> ids, const ISize& size)
+{
+    using namespace Pelor::DataStorage;
+    const PixelFormat f(ids, ElementType::UInt8);
+    PixelPlane plane(f, size);
+    const int n = int(ids.size());
+    std::vector<uint8_t> px(size_t(size.w) * size_t(size.h) * size_t(n));
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+            for (int k = 0; k < n; ++k)
+                px[(size_t(y) * size_t(size.w) + size_t(x)) * size_t(n) + size_t(k)] = uint8_t(x * 3 + y * 5 + k * 11);
+    setData(plane, IRect(size), px.data(), unsigned(size.w * n), f);
+    return plane;
+}
+
+TEST(DecoImage, FilterKindsFollowScaleRotationAndPalette)
+{
+    using namespace Pelor::DataStorage;
+    Pelor::GPU::Test::UploadContext uploads;
+    FastViewport viewport;
+    const PixelPlane rgb = patternPlane({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ISize(600, 500));
+    PixelPlane indexed = patternPlane({ChannelId::Indexed}, ISize(600, 500));
+    DataPalette::ptr palette(new DataPalette);
+    palette->count = 256;
+    palette->flag = 2;
+    indexed.setPalette(palette);
+
+    // Minification 0 only at a relative scale of 1 or more without rotation
+    // or shear (|m12|, |m21| <= 1e-6); otherwise 1 for a smoothing filter
+    // mode, the palette's flag byte with a palette. Magnification 1 strictly
+    // between scales 1 and 2 (the larger axis scale); the decoration's
+    // smoothing byte is never set.
+    struct Case {
+        bool paletted;
+        DAffineTransform t;
+        int minKind;
+        int magKind;
+    };
+    const Case cases[] = {
+        {false, DAffineTransform(1, 0, 0, 0, 1, 0, 0, 0, 1), 0, 0},
+        {false, DAffineTransform(0.6, 0, 0, 0, 0.6, 0, 0, 0, 1), 1, 0},
+        {false, DAffineTransform(0.5, 0, 0, 0, 0.5, 0, 0, 0, 1), 0, 0},   // level 1 at 1
+        {false, DAffineTransform(0, 1, 0, -1, 0, 0, 300, 0, 1), 1, 0},    // a quarter turn
+        {false, DAffineTransform(3, 2e-6, 0, 0, 3, 0, 0, 0, 1), 1, 0},    // shear beyond the tolerance
+        {false, DAffineTransform(3, 0, 0, 1e-7, 3, 0, 0, 0, 1), 0, 0},    // within it
+        {false, DAffineTransform(1.5, 0, 0, 0, 1.5, 0, 0, 0, 1), 0, 1},
+        {false, DAffineTransform(1, 0, 0, 0, 1.25, 0, 0, 0, 1), 0, 1},    // the larger axis counts
+        {false, DAffineTransform(2, 0, 0, 0, 2, 0, 0, 0, 1), 0, 0},
+        {false, DAffineTransform(1.5, 0, 0, 0.5, 1.5, 0, 0, 0, 1), 1, 1}, // sheared, 1.58 at most
+        {true, DAffineTransform(1, 0, 0, 0, 1, 0, 0, 0, 1), 0, 0},
+        {true, DAffineTransform(0.6, 0, 0, 0, 0.6, 0, 0, 0, 1), 2, 0},
+        {true, DAffineTransform(0, 1, 0, -1, 0, 0, 300, 0, 1), 2, 0},
+        {true, DAffineTransform(1.5, 0, 0, 0, 1.5, 0, 0, 0, 1), 0, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << (k.paletted ? "paletted " : "rgb ") << k.t.m11 << " " << k.t.m12 << " "
+                                          << k.t.m21 << " " << k.t.m22);
+        Decoration d;
+        d.Reset(2, true, 0, 1.0f);
+        d.AddImage(k.paletted ? indexed : rgb, IRect(0, 0, 600, 500), {0, 0}, true, 1);
+        d.UpdateBounds();
+        d.SetTransform(k.t);
+        ASSERT_EQ(d.Smoothing(), 0);
+        cShapeImage& image = shape<cShapeImage>(d, 0);
+        ASSERT_EQ(image.content.smoothReduction(), 1);
+        ASSERT_EQ(bool(image.content.palette()), k.paletted);
+        EXPECT_FALSE(image.upload(&viewport, kView));
+        EXPECT_EQ(image.notReady, 0);
+        EXPECT_EQ(image.grid.minKind(), k.minKind);
+        EXPECT_EQ(image.grid.magKind(), k.magKind);
+    }
+}
+
+TEST(DecoImage, UpdateWithAPartOfThePlaneCopiesThatPart)
+{
+    using namespace Pelor::DataStorage;
+    const PixelPlane first = patternPlane({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ISize(20, 20));
+    const PixelPlane rgb = patternPlane({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ISize(64, 48));
+    PixelPlane indexed = patternPlane({ChannelId::Indexed}, ISize(64, 48));
+    DataPalette::ptr palette(new DataPalette);
+    palette->count = 256;
+    palette->flag = 1;
+    for (int i = 0; i < 256; ++i)
+        palette->colors[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    indexed.setPalette(palette);
+
+    struct Case {
+        const PixelPlane* plane;
+        IRect source;
+        IRect copied; // the source rectangle clipped to the plane
+    };
+    const Case cases[] = {
+        {&rgb, IRect(10, 20, 50, 45), IRect(10, 20, 50, 45)},
+        {&rgb, IRect(50, 40, 100, 100), IRect(50, 40, 64, 48)},
+        {&rgb, IRect(-5, -3, 7, 9), IRect(0, 0, 7, 9)},
+        {&indexed, IRect(3, 4, 35, 44), IRect(3, 4, 35, 44)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << (k.plane == &indexed ? "indexed " : "rgb ") << k.source.left << ","
+                                          << k.source.top << "," << k.source.right << "," << k.source.bottom);
+        Decoration d;
+        d.Reset(2, true, 0, 1.0f);
+        d.AddImage(first, first.rect(), {0, 0}, true, 7);
+        cShapeImage& image = shape<cShapeImage>(d, 0);
+        const int stampBefore = image.grid.stamp();
+        d.UpdateImage(7, *k.plane, k.source, {2, 3});
+        d.UpdateBounds();
+
+        const ISize size = k.copied.size();
+        EXPECT_EQ(image.imageRect, DRect(0, 0, size.w, size.h));
+        EXPECT_EQ(image.origin, DPoint(2, 3));
+        EXPECT_EQ(d.Bounds(), DRect(-2, -3, size.w - 2, size.h - 3));
+        ASSERT_GT(image.content.levelCount(), 0);
+        EXPECT_EQ(image.content.level(0).size(), size);
+        // A new generation: the grid looks its entry up again.
+        EXPECT_TRUE(image.grid.needsReconnect());
+        EXPECT_NE(image.grid.stamp(), 0);
+        EXPECT_NE(image.grid.stamp(), stampBefore);
+
+        const ChannelSet present = k.plane->presentChannels(ChannelSet(0x3FFFEu));
+        EXPECT_EQ(image.content.presentChannels(ChannelSet(0x3FFFEu)), present);
+        if (k.plane == &indexed) {
+            ASSERT_TRUE(image.content.palette());
+            EXPECT_TRUE(*image.content.palette() == *palette);
+        } else {
+            EXPECT_FALSE(image.content.palette());
+        }
+        // Every sample of the part, moved to the origin.
+        const std::vector<int> ids = k.plane == &indexed
+            ? std::vector<int>{ChannelId::Indexed}
+            : std::vector<int>{ChannelId::Red, ChannelId::Green, ChannelId::Blue};
+        for (size_t ch = 0; ch < ids.size(); ++ch) {
+            const DataChannel* c = image.content.channel(int(ids[ch]));
+            ASSERT_NE(c, nullptr);
+            std::vector<uint8_t> got(size_t(size.w) * size_t(size.h), 0);
+            getData(*c, IRect(size), got.data(), unsigned(size.w));
+            for (int y = 0; y < size.h; ++y)
+                for (int x = 0; x < size.w; ++x) {
+                    const int sx = x + k.copied.left, sy = y + k.copied.top;
+                    ASSERT_EQ(got[size_t(y * size.w + x)], uint8_t(sx * 3 + sy * 5 + int(ch) * 11))
+                        << "channel " << ch << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 } // namespace DecoShapesTestFile

@@ -245,4 +245,40 @@ TEST_F(TextureGridGL, ImagesWithoutAlphaUploadOpaque)
     }
 }
 
+TEST_F(TextureGridGL, ReleasedCellsGiveUpTheirGLNamesAndUploadAgain)
+{
+    Bytes pixels;
+    const ISize size(300, 200);
+    auto p = makePyramid(size, pixels, false);
+    EXPECT_EQ(update(*p, IRect(0, 0, 3, 2)), 0);
+    std::vector<GLuint> names;
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 3; ++cx) {
+            const cTexture& t = *grid_->node(cx, cy).texture;
+            ASSERT_TRUE(t.IsCreated());
+            ASSERT_EQ(glIsTexture(t.Name()), GLboolean(GL_TRUE));
+            names.push_back(t.Name());
+        }
+    ASSERT_TRUE(grid_->HasGPUResources());
+
+    grid_->ReleaseGPU();
+    EXPECT_FALSE(grid_->HasGPUResources());
+    EXPECT_EQ(grid_->pending(), 3 * 2);
+    EXPECT_TRUE(grid_->queue().empty());
+    for (GLuint name : names)
+        EXPECT_EQ(glIsTexture(name), GLboolean(GL_FALSE)) << name;
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 3; ++cx)
+            EXPECT_EQ(grid_->node(cx, cy).flags, 0) << cx << "," << cy;
+
+    // The next update uploads every cell again, with the image's pixels.
+    EXPECT_EQ(update(*p, IRect(0, 0, 3, 2)), 0);
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 3; ++cx) {
+            SCOPED_TRACE(::testing::Message() << "cell " << cx << "," << cy);
+            EXPECT_EQ(grid_->node(cx, cy).flags, cTextureGrid::Uploaded);
+            expectCell(*grid_->node(cx, cy).texture, pixels, size, cx, cy);
+        }
+}
+
 } // namespace TextureGridGLTestFile

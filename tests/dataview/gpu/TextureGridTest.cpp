@@ -456,4 +456,112 @@ TEST_F(TextureGridTest, UnsupportedChannelsConnectAsInvalid)
     EXPECT_EQ(g.stamp(), 12);
 }
 
+TEST_F(TextureGridTest, ReleaseGPUMakesEveryCellPendingAndEmptiesTheQueue)
+{
+    cTextureGrid::setClock([] { return int64_t(0); }); // no time passes: the budget stays
+    auto p = rgbPyramid(ISize(128 * 5, 128 * 4));
+    cTextureGrid g;
+    g.setBudget(4);
+    EXPECT_EQ(update(g, *p, IRect(0, 0, 5, 4)), 20 - 4);
+    ASSERT_FALSE(g.queue().empty());
+    g.node(2, 2).flags |= cTextureGrid::Drawn;
+    ASSERT_TRUE(g.HasGPUResources());
+
+    g.ReleaseGPU();
+    EXPECT_EQ(g.pending(), g.columns() * g.rows());
+    EXPECT_EQ(g.pending(), 20);
+    EXPECT_TRUE(g.queue().empty());
+    EXPECT_FALSE(g.HasGPUResources());
+    for (int r = 0; r < g.rows(); ++r)
+        for (int c = 0; c < g.columns(); ++c) {
+            EXPECT_EQ(g.node(c, r).flags, 0) << c << "," << r;
+            EXPECT_NE(g.node(c, r).texture, nullptr) << c << "," << r; // kept for reuse
+        }
+    // With the queue gone the next update uploads every cell in one pass.
+    EXPECT_EQ(update(g, *p, IRect(0, 0, 5, 4)), 0);
+    for (int r = 0; r < g.rows(); ++r)
+        for (int c = 0; c < g.columns(); ++c)
+            EXPECT_EQ(g.node(c, r).flags, cTextureGrid::Uploaded) << c << "," << r;
+
+    // A grid that never laid anything out has nothing pending.
+    cTextureGrid fresh;
+    fresh.ReleaseGPU();
+    EXPECT_EQ(fresh.pending(), 0);
+    EXPECT_TRUE(fresh.queue().empty());
+}
+
+TEST_F(TextureGridTest, QueueIsRebuiltWhenItFallsBehindTheChangedCells)
+{
+    // A 5 x 5 grid uploading 4 cells per update; after some updates, k
+    // uploaded cells change, so pending grows past the queue. The rule: once
+    // an update has taken its cells, the queue is rebuilt around the centre
+    // when budget >= queue length and pending > budget * 3 / 2.
+    constexpr int kBudget = 4;
+    struct Case {
+        int updatesBefore; // updates before the change
+        int changed;       // uploaded cells changed
+    };
+    const Case cases[] = {{5, 0}, {5, 1}, {5, 5}, {5, 6}, {5, 9}, {4, 6}, {4, 9}, {3, 12}};
+    cTextureGrid::setClock([] { return int64_t(0); });
+    int rebuiltCases = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "updates " << k.updatesBefore << ", changed " << k.changed);
+        auto p = rgbPyramid(ISize(128 * 5, 128 * 5));
+        cTextureGrid g;
+        g.setBudget(kBudget);
+        for (int i = 0; i < k.updatesBefore; ++i)
+            update(g, *p, IRect(0, 0, 5, 5));
+        const int queueBefore = 25 - kBudget * k.updatesBefore;
+        ASSERT_EQ(int(g.queue().size()), queueBefore);
+        ASSERT_EQ(g.pending(), queueBefore);
+
+        // Change one pixel in each of the first k uploaded cells, one
+        // transaction each.
+        p->commitUpdates();
+        QObject::connect(p.get(), &DataPyramid::Updated, [&](int transaction) { g.SourceUpdated(transaction); });
+        const uint8_t colour[3] = {1, 2, 3};
+        int changed = 0;
+        for (int r = 0; r < 5 && changed < k.changed; ++r)
+            for (int c = 0; c < 5 && changed < k.changed; ++c) {
+                if (g.node(c, r).flags == 0)
+                    continue;
+                p->fill(Region(IRect(128 * c + 1, 128 * r + 1, 128 * c + 2, 128 * r + 2)), colour,
+                        PixelFormat({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ElementType::UInt8));
+                p->commitUpdates();
+                EXPECT_EQ(g.node(c, r).flags, 0) << c << "," << r;
+                ++changed;
+            }
+        ASSERT_EQ(changed, k.changed);
+        ASSERT_EQ(g.pending(), queueBefore + k.changed);
+        ASSERT_EQ(int(g.queue().size()), queueBefore);
+
+        update(g, *p, IRect(0, 0, 5, 5));
+        const int queueAfter = queueBefore - std::min(kBudget, queueBefore);
+        const int pendingAfter = queueBefore + k.changed - std::min(kBudget, queueBefore);
+        EXPECT_EQ(g.pending(), pendingAfter);
+        const bool rebuilt = kBudget >= queueAfter && pendingAfter > kBudget * 3 / 2;
+        if (!rebuilt) {
+            EXPECT_EQ(int(g.queue().size()), queueAfter);
+            continue;
+        }
+        ++rebuiltCases;
+        // Rebuilt: every cell not uploaded, nearest to the centre cell (2, 2)
+        // first, then by top and left.
+        std::vector<std::tuple<int, int, int>> expected; // distance, top, left
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (!(g.node(c, r).flags & cTextureGrid::Uploaded))
+                    expected.emplace_back((r - 2) * (r - 2) + (c - 2) * (c - 2), 128 * r, 128 * c);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(int(expected.size()), pendingAfter);
+        ASSERT_EQ(g.queue().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& q = g.queue()[i];
+            EXPECT_EQ(std::tuple(q.distance, q.rect.top, q.rect.left), expected[i]) << i;
+            EXPECT_EQ(q.rect.width(), 128);
+        }
+    }
+    EXPECT_EQ(rebuiltCases, 2); // {5, 6} and {5, 9}
+}
+
 } // namespace TextureGridTestFile

@@ -1,13 +1,17 @@
 #pragma once
 
-// Helpers of the texture tests: a texture context with chosen capabilities.
+// Helpers of the texture tests: a texture context with chosen capabilities,
+// and one that lets grids upload without a GPU.
 
+#include "dataview/gpu/MonotoneCache.h"
 #include "dataview/gpu/TextureContext.h"
 #include "tests/common/LogCapture.h"
 
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace Pelor::GPU::Test {
 
@@ -21,5 +25,26 @@ inline TextureContext textureContextWith(std::initializer_list<int> formats = {0
         c.formatSupported[f] = true;
     return c;
 }
+
+// Uploads without a GPU while it lives: a texture context that can create
+// every format, with its uniform-texture cache.
+struct UploadContext {
+    UploadContext()
+    {
+        TextureContext c = textureContextWith({0, 1, 2, 3, 4, 5, 6, 7});
+        c.monotoneCache = &cache;
+        scope = std::make_unique<ScopedTextureContext>(c);
+    }
+    ~UploadContext()
+    {
+        scope.reset();
+        cache.Abandon();
+    }
+    UploadContext(const UploadContext&) = delete;
+    UploadContext& operator=(const UploadContext&) = delete;
+
+    MonotoneCache cache;
+    std::unique_ptr<ScopedTextureContext> scope;
+};
 
 } // namespace Pelor::GPU::Test
