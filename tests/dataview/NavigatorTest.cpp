@@ -9,15 +9,20 @@
 #include "dataview/ImageWindow.h"
 #include "dataview/MultiViewport.h"
 #include "dataview/Navigator.h"
+#include "dataview/PreviewRectTool.h"
 #include "dataview/gpu/DecoShapes.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
+#include "gui/style/StyleSetup.h"
 #include "gui/widgets/PelorSlider.h"
 #include "tests/common/TestApplication.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -346,6 +351,26 @@ TEST_F(NavigatorTest, HalfSizeOverviewDoublesTheScaleAndTheClickedPoint)
     QTest::mouseRelease(navigator->GPUWidget(), Qt::LeftButton, Qt::NoModifier, press);
 }
 
+TEST_F(NavigatorTest, PreviewRectangleOnAHalfSizeOverviewIsDividedByTheScale)
+{
+    Pelor::DataView::PreviewRectTool tool;
+    window->SetTool(&tool);
+    showImage(800, 600, 2);
+    ASSERT_EQ(tool.Host(), navigator.get());
+    tool.SetRect(IRect(100, 80, 300, 240), false);
+    tool.SetEnabled(true, false);
+    ASSERT_TRUE(overview()->IsConnected(&tool.NavigatorDecoration()));
+    const double zn = overview()->ImageZoom();
+    const DPoint on = overview()->Offset();
+    const auto& t = tool.NavigatorDecoration().Transform();
+    // Overview pixel = zoom × main pixel / 2 − offset.
+    EXPECT_DOUBLE_EQ(t.m11, zn / 2);
+    EXPECT_DOUBLE_EQ(t.m22, zn / 2);
+    EXPECT_DOUBLE_EQ(t.m31, zn * 100 / 2 - on.x);
+    EXPECT_DOUBLE_EQ(t.m32, zn * 80 / 2 - on.y);
+    window->SetTool(nullptr);
+}
+
 TEST_F(NavigatorTest, ZoomDisplayShowsPercentWithOneDecimalAndPlacesTheSlider)
 {
     showImage(800, 600);
@@ -382,7 +407,7 @@ TEST_F(NavigatorTest, ZoomBoxTextsZoomOrAreIgnored)
         {"150", 1.5},     {"200%", 2.0},     {"33.33%", 0.333}, {"abc", -1},      {"%", -1},
         {"", -1},         {"nan", -1},       {"NaN%", -1},      {"inf", -1},      {"-inf%", -1},
         {"1e400", -1},    {"100000", 64.0},  {"0.001", 0.01},   {"-50%", 0.01},   {"12x%", -1},
-        {" 75 %", 0.75},
+        {" 75 %", 0.75},  {"1e9%", 64.0},    {"-1e12", 0.01},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -546,6 +571,47 @@ TEST_F(NavigatorTest, DestroyingTheNavigatorUnbindsItFromTheWindow)
     EXPECT_EQ(window->BoundNavigator(), nullptr);
     views()->SetImageZoom(2.0, true);
     views()->SetImagePivot(DPoint(100, 100), true);
+}
+
+TEST_F(NavigatorTest, MouseTrackingReachesTheOverviewAndMouseContextMenusAreSwallowed)
+{
+    navigator->setMouseTracking(false);
+    EXPECT_FALSE(navigator->GPUWidget()->hasMouseTracking());
+    navigator->setMouseTracking(true);
+    EXPECT_TRUE(navigator->GPUWidget()->hasMouseTracking());
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(5, 5));
+    EXPECT_TRUE(QCoreApplication::sendEvent(navigator.get(), &byMouse));
+}
+
+TEST(NavigatorStyles, ClassicAndModernStylesShapeThePanel)
+{
+    Pelor::Test::widgetApplication();
+    // The other cases of this program run in the platform's own style.
+    const QString platformStyle = QApplication::style()->objectName();
+    struct Restore {
+        QString name;
+        ~Restore() { QApplication::setStyle(QStyleFactory::create(name)); }
+    } restore{platformStyle};
+    Pelor::Style::applyStyle(Pelor::Style::createStyle(QStringLiteral("PelorStyle")), 1.0);
+    {
+        Navigator classic;
+        EXPECT_EQ(classic.ZoomSlider()->maximumWidth(), 133);
+        EXPECT_EQ(classic.ZoomEdit()->count(), 9);
+        EXPECT_EQ(classic.minimumSize(), QSize(155, 155));
+        EXPECT_FALSE(classic.ZoomInButton()->isHidden());
+    }
+    Pelor::Style::applyStyle(Pelor::Style::createStyle(QStringLiteral("ModernGray")), 1.0);
+    ASSERT_TRUE(Pelor::Style::isModernStyle());
+    Navigator modern;
+    EXPECT_EQ(modern.ZoomSlider()->maximumWidth(), 233);
+    // Fit entry, separator and fourteen levels up to 6400%.
+    ASSERT_EQ(modern.ZoomEdit()->count(), 16);
+    EXPECT_EQ(modern.ZoomEdit()->itemText(15), "6400%");
+    EXPECT_EQ(modern.ZoomEdit()->maxVisibleItems(), 16);
+    EXPECT_EQ(modern.minimumWidth(), 155);
+    EXPECT_EQ(modern.GPUWidget()->minimumHeight(), 130);
+    EXPECT_TRUE(modern.ZoomInButton()->isHidden());
+    EXPECT_TRUE(modern.ZoomOutButton()->isHidden());
 }
 
 } // namespace NavigatorTestFile
