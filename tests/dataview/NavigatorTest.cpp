@@ -573,6 +573,40 @@ TEST_F(NavigatorTest, DestroyingTheNavigatorUnbindsItFromTheWindow)
     views()->SetImagePivot(DPoint(100, 100), true);
 }
 
+TEST_F(NavigatorTest, PressOutsideTheOverviewImageStillCentresThereWithinTheImage)
+{
+    showImage(800, 600);
+    views()->SetImagePivotZoom(DPoint(400, 300), 2.0, true);
+    // The overview image ends above the bottom of the overview.
+    const double zn = overview()->ImageZoom();
+    const QPoint press(20, int(std::lround(600 * zn - overview()->Offset().y)) + 3);
+    ASSERT_LT(press.y(), overview()->ViewportSize().h);
+    QTest::mousePress(navigator->GPUWidget(), Qt::LeftButton, Qt::NoModifier, press);
+    const DPoint m = mainPoint(press);
+    ASSERT_GT(m.y, 600);
+    const DPoint expected = settled(m);
+    EXPECT_DOUBLE_EQ(views()->ImagePivot().x, expected.x);
+    EXPECT_DOUBLE_EQ(views()->ImagePivot().y, expected.y);
+    QTest::mouseRelease(navigator->GPUWidget(), Qt::LeftButton, Qt::NoModifier, press);
+}
+
+TEST_F(NavigatorTest, ChoosingAListEntryZoomsThroughTheQueuedActivation)
+{
+    showImage(800, 600);
+    QComboBox* box = navigator->ZoomEdit();
+    const int index = box->findText(QStringLiteral("300%"));
+    ASSERT_GT(index, 1);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    // Queued: nothing before the event loop runs.
+    EXPECT_DOUBLE_EQ(views()->ImageZoom(), 1.0);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(views()->ImageZoom(), 3.0);
+    EXPECT_EQ(zoomText(), "300%");
+    navigator->SetCaptionVisible(false);
+    EXPECT_TRUE(navigator->Caption()->isHidden());
+}
+
 TEST_F(NavigatorTest, MouseTrackingReachesTheOverviewAndMouseContextMenusAreSwallowed)
 {
     navigator->setMouseTracking(false);
