@@ -465,8 +465,12 @@ void Navigator::UpdateViewFrame()
     QColor colour = frameColor_;
     if (dragging_)
         colour = dragFrameColor_;
-    else if (Style::isModernStyle())
-        colour = Style::extendedColor(kImageFrameColorRole);
+    else if (Style::isModernStyle()) {
+        // A modern palette without the role keeps the frame visible.
+        const QColor styled = Style::extendedColor(kImageFrameColorRole);
+        if (styled.isValid())
+            colour = styled;
+    }
     viewFrame_.SetShapeColor(kFrameId, colour);
     viewFrame_.UpdateArea(kFrameId, false, 0, 0, q.right - q.left - 1, q.bottom - q.top - 1);
     viewFrame_.SetTransform(DAffineTransform(1, 0, 0, 0, 1, 0, q.left, q.top, 1));

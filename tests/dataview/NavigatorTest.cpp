@@ -646,6 +646,33 @@ TEST(NavigatorStyles, ClassicAndModernStylesShapeThePanel)
     EXPECT_EQ(modern.GPUWidget()->minimumHeight(), 130);
     EXPECT_TRUE(modern.ZoomInButton()->isHidden());
     EXPECT_TRUE(modern.ZoomOutButton()->isHidden());
+
+    // The modern frame takes the palette's colour and is widened sideways only.
+    ImageWindow window;
+    window.resize(640, 480);
+    window.show();
+    modern.show();
+    QCoreApplication::processEvents();
+    window.SetNavigator(&modern);
+    DataPyramid image(-1, ISize(800, 600));
+    window.MainViewport()->ConnectSource(&image, DPoint(), 0);
+    modern.Viewport()->ConnectSource(&image, DPoint(), 0);
+    modern.Viewport()->SetGeometry(IRect(0, 0, 200, 160));
+    window.MultiViewport()->SetImagePivotZoom(DPoint(300, 200), 2.0, true);
+    ASSERT_TRUE(modern.ViewFrame().IsShown());
+    auto* frame = static_cast<cShapeArea*>(modern.ViewFrame().FindShape(Pelor::GPU::cDecoShape::Area, -1));
+    EXPECT_EQ(frame->color, QColor(93, 93, 93));
+    FastViewport* main = window.MainViewport();
+    FastViewport* overview = modern.Viewport();
+    const double z = main->ImageZoom();
+    const double zn = overview->ImageZoom();
+    const double top = zn * main->Offset().y / z - overview->Offset().y;
+    const double left = zn * main->Offset().x / z - overview->Offset().x;
+    EXPECT_DOUBLE_EQ(modern.ViewFrame().Transform().m32, top);
+    EXPECT_DOUBLE_EQ(modern.ViewFrame().Transform().m31, left - 1);
+    window.SetNavigator(nullptr);
+    window.MainViewport()->DisconnectAll();
+    modern.Viewport()->DisconnectAll();
 }
 
 } // namespace NavigatorTestFile
