@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTranslator>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -561,6 +562,45 @@ TEST_F(NavigatorTest, RetranslateKeepsTheShownTextAndRenamesTheFitEntry)
     EXPECT_EQ(navigator->ZoomOutButton()->toolTip(), "Reduce Scale");
     EXPECT_EQ(navigator->ZoomInButton()->toolTip(), "Increase Scale");
     EXPECT_DOUBLE_EQ(views()->ImageZoom(), 2.0);
+}
+
+// A translation of the navigator's texts into a made-up language.
+class NavigatorTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "Pelor::DataView::Navigator") != 0)
+            return QString();
+        if (qstrcmp(source, "Fit image") == 0)
+            return QStringLiteral("Ganzes Bild");
+        if (qstrcmp(source, "Navigator") == 0)
+            return QStringLiteral("Übersicht");
+        return QString();
+    }
+};
+
+TEST_F(NavigatorTest, SwitchingTheLanguageRenamesTheFitEntryAndKeepsTheShownText)
+{
+    showImage(800, 600);
+    views()->SetImageZoom(2.0, true);
+    ASSERT_EQ(zoomText(), "200%");
+    NavigatorTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    navigator->Retranslate();
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(navigator->FitImageText(), "Ganzes Bild");
+    EXPECT_EQ(navigator->ZoomEdit()->itemText(0), "Ganzes Bild");
+    EXPECT_EQ(navigator->Caption()->text(), QStringLiteral("Übersicht"));
+    EXPECT_EQ(zoomText(), "200%");
+    EXPECT_DOUBLE_EQ(views()->ImageZoom(), 2.0);
+    // The renamed entry still fits the view.
+    typeZoom(QStringLiteral("Ganzes Bild"));
+    const ISize view = main()->ViewportSize();
+    EXPECT_NEAR(views()->ImageZoom(), std::min(view.w / 800.0, view.h / 600.0), 1e-6);
+    // Back in English the entry is found by its translated text again.
+    navigator->Retranslate();
+    EXPECT_EQ(navigator->ZoomEdit()->itemText(0), "Fit image");
 }
 
 TEST_F(NavigatorTest, DestroyingTheNavigatorUnbindsItFromTheWindow)
