@@ -4,6 +4,7 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "dataview/DataViewLog.h"
+#include "dataview/Navigator.h"
 #include "dataview/gpu/FastViewport.h"
 #include "gui/style/StyleResources.h"
 
@@ -114,9 +115,13 @@ void PreviewRectTool::Place(GPU::Decoration& decoration, GPU::FastViewport* view
         return;
     const DPoint o = viewport->ImageToViewport(DPoint(0, 0));
     DPoint s = viewport->ImageScale();
-    // The navigator's overview shows the main image's pixels at its own
-    // scale; without a separate overview scale its pixels are the image's.
-    (void)navigator;
+    // The navigator's overview may show a smaller source: main-image pixels
+    // are divided by its scale (main pixels per overview pixel).
+    if (navigator && Host()) {
+        const DPoint scale = Host()->Scale();
+        if (scale.x > 0 && scale.y > 0)
+            s = DPoint(s.x / scale.x, s.y / scale.y);
+    }
     decoration.SetTransform(DAffineTransform(s.x, 0, 0, 0, s.y, 0, o.x + s.x * double(rect_.left),
                                              o.y + s.y * double(rect_.top), 1));
 }

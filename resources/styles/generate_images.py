@@ -273,6 +273,15 @@ def glyph_guide_a(c):
     return stroke("M2 13 L14 3", c, 1.5) + circle(8, 8, 2, c)
 
 
+# The navigator's zoom-out and zoom-in buttons.
+def glyph_minus(c):
+    return stroke("M4 8 H12", c, 2)
+
+
+def glyph_plus(c):
+    return stroke("M8 4 V12 M4 8 H12", c, 2)
+
+
 # Icon name -> glyph, or (glyph normal, glyph checked) for checkable ones.
 ICONS = {
     "components/add": glyph_add,
@@ -297,6 +306,8 @@ ICONS = {
     "other/guide_x": glyph_guide_x,
     "other/guide_y": glyph_guide_y,
     "other/guide_a": glyph_guide_a,
+    "skin/palette-button-minus": glyph_minus,
+    "skin/palette-button-plus": glyph_plus,
 }
 
 
