@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Pelor::Test {
@@ -72,6 +73,15 @@ public:
     }
     // Whether a warning was logged with exactly this text.
     bool hasWarning(const QString& text) const { return warnings().contains(text); }
+    // Forgets what was captured so far; capturing goes on.
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+        warnings_.clear();
+        criticals_.clear();
+        entries_.clear();
+    }
 
 private:
     static LogCapture*& instance()
@@ -102,5 +112,15 @@ private:
     QStringList criticals_;
     std::vector<Entry> entries_;
 };
+
+// Captured texts as standard strings, which test failures print readably.
+inline std::vector<std::string> stdStrings(const QStringList& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(size_t(texts.size()));
+    for (const QString& text : texts)
+        out.push_back(text.toStdString());
+    return out;
+}
 
 } // namespace Pelor::Test

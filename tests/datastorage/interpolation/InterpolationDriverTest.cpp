@@ -304,15 +304,6 @@ TEST(InterpolationFactories, EveryTypeCombinationGivesItsInstance)
     EXPECT_EQ(u8op->mode(), Ipol3Mode::General);
 }
 
-// The texts of captured messages, for comparisons that print readably.
-std::vector<std::string> stdStrings(const QStringList& texts)
-{
-    std::vector<std::string> out;
-    for (const QString& t : texts)
-        out.push_back(t.toStdString());
-    return out;
-}
-
 TEST(InterpolationFactories, UnsupportedCodesGiveNullAndNameTheFirstThreeCodes)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=true"));
@@ -325,7 +316,7 @@ TEST(InterpolationFactories, UnsupportedCodesGiveNullAndNameTheFirstThreeCodes)
         const std::vector<std::string> expected = {
             "( -1, -1, -1 ) unsupported parameters type\n", "( 0, -1, -1 ) unsupported parameters type\n",
             "( -2, -3, 1 ) unsupported parameters type\n", "( -4, -1, -1 ) unsupported parameters type\n"};
-        EXPECT_EQ(stdStrings(log.criticals()), expected);
+        EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
     }
     QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=false"));
     {

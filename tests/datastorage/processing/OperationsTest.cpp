@@ -812,15 +812,6 @@ TEST(Multiply, RunsInPlaceOverTileBorders)
 // ---------------------------------------------------------------------------
 // Factories
 
-// The texts of captured messages, for comparisons that print readably.
-std::vector<std::string> stdStrings(const QStringList& texts)
-{
-    std::vector<std::string> out;
-    for (const QString& t : texts)
-        out.push_back(t.toStdString());
-    return out;
-}
-
 TEST(Factories, EveryTypeCombinationExistsAndAnswersItsTypes)
 {
     for (const TypePair& p : allPairs()) {
@@ -870,7 +861,7 @@ TEST(Factories, UnsupportedCodesGiveNullAndACriticalMessage)
         "( -4, -1 ) unsupported parameters type\n", "( -1, 3 ) unsupported parameters type\n",
         "( -1, -1, 5 ) unsupported parameters type\n", "( 0, -1, -1 ) unsupported parameters type\n",
         "( -1, -4, -1 ) unsupported parameters type\n"};
-    EXPECT_EQ(stdStrings(log.criticals()), expected);
+    EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
 }
 
 // ---------------------------------------------------------------------------
