@@ -4,6 +4,7 @@
 // in tests/tools.
 
 #include "tests/RPC/InProcessHost.h"
+#include "tests/common/LogCapture.h"
 
 #include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
@@ -324,31 +325,11 @@ CMM::cProfile::ptr_t loadedProfile(const std::vector<unsigned char>& bytes)
     return p;
 }
 
-// Critical messages while it lives.
-struct CriticalMessages {
-    CriticalMessages()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg)
-                lines().push_back(text.toStdString());
-        });
-    }
-    ~CriticalMessages() { qInstallMessageHandler(previous); }
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> l;
-        return l;
-    }
-    bool contains(const std::string& text) const
-    {
-        for (const std::string& l : lines())
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    QtMessageHandler previous;
-};
+// Whether a critical message captured by the log contains the text.
+bool loggedCritical(const Pelor::Test::LogCapture& log, const char* text)
+{
+    return !log.criticals().filter(QString::fromUtf8(text)).isEmpty();
+}
 
 struct DamagedProfile {
     const char* name;
@@ -399,12 +380,12 @@ TEST_P(DamagedProfiles, ComeBackAsWithoutTheProfile)
         GTEST_SKIP() << "the profile to damage is missing";
     const HostDocument document = gradient(c.mode, 90, 40);
     const HostDocument plain = roundTrip(document, nullptr);
-    CriticalMessages log;
+    Pelor::Test::LogCapture log;
     const HostDocument withDamaged = roundTrip(document, &damaged);
     EXPECT_TRUE(withDamaged == plain) << c.name;
-    EXPECT_TRUE(log.contains("The document's profile cannot convert its colours both ways: it is not used"))
+    EXPECT_TRUE(loggedCritical(log, "The document's profile cannot convert its colours both ways: it is not used"))
         << c.name;
-    EXPECT_TRUE(log.contains(c.why)) << c.name;
+    EXPECT_TRUE(loggedCritical(log, c.why)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

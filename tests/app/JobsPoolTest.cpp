@@ -1,4 +1,5 @@
 #include "app/JobsPool.h"
+#include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -385,43 +386,33 @@ TEST(JobsPoolQueue, StoppingWithQueuedTasksIsReportedAsFailure)
     EXPECT_EQ(ran.load(), 0);
 }
 
-struct CapturedMessage {
-    QtMsgType type;
-    QString category;
-    QString text;
-};
-std::vector<CapturedMessage> g_messages;
-
-void captureMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
-{
-    g_messages.push_back({type, QString::fromUtf8(ctx.category), text});
-}
-
 TEST(MtLog, LevelsMapToMessageTypesOfLibMt)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lib.mt.debug=true"));
-    g_messages.clear();
-    QtMessageHandler old = qInstallMessageHandler(captureMessage);
-    mtLog(0, "zero");
-    mtLog(1, "one");
-    mtLog(2, "two");
-    mtLog(3, "three");
-    mtLog(4, "four %s %d"); // a text, never a format
-    mtLog(6, "ignored");
-    mtLog(-1, "ignored");
-    EXPECT_THROW(mtLog(5, "fatal"), std::logic_error);
-    qInstallMessageHandler(old);
+    std::vector<Pelor::Test::LogCapture::Entry> messages;
+    {
+        Pelor::Test::LogCapture log;
+        mtLog(0, "zero");
+        mtLog(1, "one");
+        mtLog(2, "two");
+        mtLog(3, "three");
+        mtLog(4, "four %s %d"); // a text, never a format
+        mtLog(6, "ignored");
+        mtLog(-1, "ignored");
+        EXPECT_THROW(mtLog(5, "fatal"), std::logic_error);
+        messages = log.entries();
+    }
     QLoggingCategory::setFilterRules(QString());
 
-    const CapturedMessage expected[] = {
+    const Pelor::Test::LogCapture::Entry expected[] = {
         {QtDebugMsg, "lib.mt", "zero"},      {QtDebugMsg, "lib.mt", "one"},
         {QtInfoMsg, "lib.mt", "two"},        {QtWarningMsg, "lib.mt", "three"},
         {QtCriticalMsg, "lib.mt", "four %s %d"}, {QtCriticalMsg, "lib.mt", "fatal\n"}};
-    ASSERT_EQ(g_messages.size(), std::size(expected));
-    for (size_t i = 0; i < g_messages.size(); ++i) {
-        EXPECT_EQ(g_messages[i].type, expected[i].type) << i;
-        EXPECT_EQ(g_messages[i].category, expected[i].category) << i;
-        EXPECT_EQ(g_messages[i].text, expected[i].text) << i;
+    ASSERT_EQ(messages.size(), std::size(expected));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].type, expected[i].type) << i;
+        EXPECT_EQ(messages[i].category, expected[i].category) << i;
+        EXPECT_EQ(messages[i].text, expected[i].text) << i;
     }
 }
 

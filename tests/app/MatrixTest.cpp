@@ -1,5 +1,6 @@
 #include "app/MatrixDynamic.h"
 #include "app/ProjectedAABB.h"
+#include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -172,13 +173,6 @@ TEST(MatrixArithmetic, InvertWithReduction)
 
 // --- Projected bounding box ------------------------------------------------
 
-std::vector<std::string> g_criticals;
-void captureCritical(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtCriticalMsg)
-        g_criticals.push_back(text.toStdString());
-}
-
 struct Box {
     double v[4];
 };
@@ -249,19 +243,18 @@ TEST(ProjectedBox, PerspectiveAgainstSampledPoints)
 
 TEST(ProjectedBox, EmptyAndFoldedProjectionsGiveTheEmptyBox)
 {
-    g_criticals.clear();
-    QtMessageHandler old = qInstallMessageHandler(captureCritical);
+    Pelor::Test::LogCapture log;
     Box outside = projected(kIdentity, kIdentity, {200, 200, 300, 300}, {0, 0, 100, 100});
     // The corner (0, 100) lands behind the viewer: the quadrilateral folds over.
     const double fold[9] = {1, 0, 0, 0, 1, -0.02, 0, 0, 1};
     Box folded = projected(kIdentity, fold, {0, 0, 10, 10}, {0, 0, 100, 100});
-    qInstallMessageHandler(old);
+    const QStringList criticals = log.criticals();
     for (const Box& b : {outside, folded})
         for (double v : b.v)
             EXPECT_EQ(v, 0);
-    ASSERT_EQ(g_criticals.size(), 2u);
-    EXPECT_EQ(g_criticals[0], "ProjectedAABB ABBB isEmpty\n");
-    EXPECT_EQ(g_criticals[1], "ProjectedAABB not Convex\n");
+    ASSERT_EQ(criticals.size(), 2);
+    EXPECT_EQ(criticals[0].toStdString(), "ProjectedAABB ABBB isEmpty\n");
+    EXPECT_EQ(criticals[1].toStdString(), "ProjectedAABB not Convex\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleSetup.h"
 #include "tests/app/QtPrinters.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -254,26 +255,21 @@ public:
     qint64 readData(char*, qint64) override { return -1; }
 };
 
-QStringList g_appWarnings;
-void captureAppWarning(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
-{
-    if (type == QtWarningMsg && QByteArray(ctx.category) == "lib.kernel")
-        g_appWarnings.append(text);
-}
-
 TEST_F(ApplicationObject, TlsErrorsAreLoggedAndNotIgnored)
 {
     PelorApplication app;
     FakeReply reply(QUrl("https://news.example/feed"));
-    g_appWarnings.clear();
     // The default rules let only critical messages of "lib.kernel" through.
     const_cast<QLoggingCategory&>(Pelor::logCategory()).setEnabled(QtWarningMsg, true);
-    QtMessageHandler old = qInstallMessageHandler(captureAppWarning);
-    emit app.networkManager().sslErrors(&reply, {QSslError(QSslError::CertificateExpired)});
-    qInstallMessageHandler(old);
-    ASSERT_EQ(g_appWarnings.size(), 1);
-    EXPECT_TRUE(g_appWarnings[0].startsWith("SSL error: 6 \"The certificate has expired\" on URL QUrl(\"https://news.example/feed\")"))
-        << g_appWarnings[0].toStdString();
+    QStringList warnings;
+    {
+        Pelor::Test::LogCapture log("lib.kernel");
+        emit app.networkManager().sslErrors(&reply, {QSslError(QSslError::CertificateExpired)});
+        warnings = log.warnings();
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("SSL error: 6 \"The certificate has expired\" on URL QUrl(\"https://news.example/feed\")"))
+        << warnings[0].toStdString();
 }
 
 // --- Language -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "app/SettingsXML.h"
 
 #include "tests/app/QtPrinters.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -396,31 +397,26 @@ TEST(SettingsXmlFile, UnchangedStoreIsNotWritten)
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
-std::vector<QString> g_warnings;
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtWarningMsg)
-        g_warnings.push_back(text);
-}
-
 TEST(SettingsXmlFile, FailedWriteIsLoggedAndReported)
 {
     const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("xml").string());
     QFile blocker(dir + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    g_warnings.clear();
-    QtMessageHandler old = qInstallMessageHandler(captureWarnings);
+    QStringList warnings;
     {
-        SettingsXML s(dir + "/file/below/a.xml", false); // a file where a folder must be
-        s.setValue("k", 1);
-        s.sync();
-        EXPECT_EQ(s.status(), 1);
-        EXPECT_FALSE(s.isModified());
+        Pelor::Test::LogCapture log;
+        {
+            SettingsXML s(dir + "/file/below/a.xml", false); // a file where a folder must be
+            s.setValue("k", 1);
+            s.sync();
+            EXPECT_EQ(s.status(), 1);
+            EXPECT_FALSE(s.isModified());
+        }
+        warnings = log.warnings();
     }
-    qInstallMessageHandler(old);
-    ASSERT_EQ(g_warnings.size(), 1u);
-    EXPECT_TRUE(g_warnings[0].startsWith("SettingsXML::sync(" + dir + "/file/below/a.xml): ")) << g_warnings[0].toStdString();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("SettingsXML::sync(" + dir + "/file/below/a.xml): ")) << warnings[0].toStdString();
 }
 
 TEST(SettingsXmlFile, ByteArraySyncLeavesExactlyTheNewDocument)

@@ -2,7 +2,8 @@
 
 // Collects the messages logged while it lives, from any thread: all of them,
 // or only those of one logging category ("default" for plain qWarning and
-// qCritical calls). Texts are kept as logged, trailing line breaks included.
+// qCritical calls). Texts are kept as logged, trailing line breaks included,
+// and in order with their type and category (entries()).
 // Captured messages are not passed on.
 
 #include <QByteArray>
@@ -11,12 +12,21 @@
 #include <QtGlobal>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Pelor::Test {
 
 class LogCapture {
 public:
-    explicit LogCapture(const char* category = nullptr) : category_(category)
+    // One captured message.
+    struct Entry {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    explicit LogCapture(const char* category = nullptr) : category_(category), filtered_(category != nullptr)
     {
         instance() = this;
         previous_ = qInstallMessageHandler(&LogCapture::handler);
@@ -45,6 +55,12 @@ public:
         std::lock_guard lock(mutex_);
         return criticals_;
     }
+    // Every captured message with its type and category, in the order logged.
+    std::vector<Entry> entries() const
+    {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
     // Whether a captured message contains the text, and how many do.
     bool contains(const QString& text) const { return count(text) > 0; }
     int count(const QString& text) const
@@ -57,6 +73,15 @@ public:
     }
     // Whether a warning was logged with exactly this text.
     bool hasWarning(const QString& text) const { return warnings().contains(text); }
+    // Forgets what was captured so far; capturing goes on.
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+        warnings_.clear();
+        criticals_.clear();
+        entries_.clear();
+    }
 
 private:
     static LogCapture*& instance()
@@ -67,9 +92,10 @@ private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         LogCapture* self = instance();
-        if (!self || (self->category_ && QByteArray(context.category) != self->category_))
+        if (!self || (self->filtered_ && QByteArray(context.category) != self->category_))
             return;
         std::lock_guard lock(self->mutex_);
+        self->entries_.push_back({type, QByteArray(context.category), text});
         self->messages_ << text;
         if (type == QtWarningMsg)
             self->warnings_ << text;
@@ -77,12 +103,24 @@ private:
             self->criticals_ << text;
     }
 
-    const char* category_ = nullptr;
+    const QByteArray category_; // a copy: the caller's text need not outlive the capture
+    const bool filtered_;
     QtMessageHandler previous_ = nullptr;
     mutable std::mutex mutex_;
     QStringList messages_;
     QStringList warnings_;
     QStringList criticals_;
+    std::vector<Entry> entries_;
 };
+
+// Captured texts as standard strings, which test failures print readably.
+inline std::vector<std::string> stdStrings(const QStringList& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(size_t(texts.size()));
+    for (const QString& text : texts)
+        out.push_back(text.toStdString());
+    return out;
+}
 
 } // namespace Pelor::Test

@@ -10,6 +10,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
@@ -152,19 +153,6 @@ TEST(JpegRead, ReducedDecodingAndTheThumbnailScaleRule)
     }
 }
 
-// Collects the warnings of the library's logging category.
-struct WarningLog {
-    WarningLog() { previous = qInstallMessageHandler(handler); }
-    ~WarningLog() { qInstallMessageHandler(previous); }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && context.category && std::string(context.category) == "lib.ff")
-            lines.push_back(text.toStdString());
-    }
-    static inline std::vector<std::string> lines;
-    QtMessageHandler previous = nullptr;
-};
-
 TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
 {
     Pelor::Test::coreApplication();
@@ -174,14 +162,15 @@ TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
     PixelPlane full, partial;
     cProfile::ptr_t profile;
     ASSERT_TRUE(format.LoadPlane(&whole, full, profile, {}, nullptr, nullptr));
-    WarningLog::lines.clear();
+    QStringList warnings;
     {
-        WarningLog log;
+        Pelor::Test::LogCapture log("lib.ff");
         ASSERT_TRUE(format.LoadPlane(&cut, partial, profile, {}, nullptr, nullptr));
+        warnings = log.warnings();
     }
     ASSERT_EQ(partial.size(), full.size());
-    ASSERT_EQ(WarningLog::lines.size(), 1u);
-    EXPECT_NE(WarningLog::lines[0].find("truncated-70x66.jpg"), std::string::npos) << WarningLog::lines[0];
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("truncated-70x66.jpg")) << warnings[0].toStdString();
     // The first MCU row (16 lines) arrived whole and decodes as in the full file.
     const QByteArray a = J::planeBytes(full, 0x1C);
     const QByteArray b = J::planeBytes(partial, 0x1C);

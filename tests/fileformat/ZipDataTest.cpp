@@ -21,7 +21,6 @@ namespace ZipDataTestFile {
 namespace {
 
 using Pelor::ZipData;
-using Pelor::Test::CriticalLog;
 using Pelor::Test::zipFixture;
 
 std::vector<std::string> namesOf(const ZipData& zip)
@@ -32,12 +31,10 @@ std::vector<std::string> namesOf(const ZipData& zip)
     return names;
 }
 
-bool anyLineContains(const std::string& text)
+// Whether a critical message the log captured contains the text.
+bool anyLineContains(const Pelor::Test::LogCapture& log, const char* text)
 {
-    for (const std::string& line : CriticalLog::lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
+    return !log.criticals().filter(QString::fromUtf8(text)).isEmpty();
 }
 
 TEST(ZipData, ListsWhatPythonWroteWithTheMissingFolderAddedBeforeItsFirstFile)
@@ -207,18 +204,19 @@ TEST(ZipData, RefusesMissingAndDamagedArchives)
     for (const BadArchive& c : cases) {
         ZipData zip;
         ASSERT_TRUE(zip.open(zipFixture("library.zip")));
-        CriticalLog log("default");
+        Pelor::Test::LogCapture log("default");
         const QString path = *c.file ? zipFixture(c.file) : QString();
         EXPECT_FALSE(zip.open(path)) << c.file;
         // An archive that could be opened but not read leaves the reader
         // closed; one refused before that leaves the previous archive open.
         EXPECT_EQ(zip.count(), c.keepsPrevious ? 11 : 0) << c.file;
         EXPECT_EQ(zip.archivePath().isEmpty(), !c.keepsPrevious) << c.file;
+        const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
         if (c.logged) {
-            ASSERT_EQ(CriticalLog::lines.size(), 1u) << c.file;
-            EXPECT_EQ(CriticalLog::lines[0].rfind(c.logged, 0), 0u) << CriticalLog::lines[0];
+            ASSERT_EQ(lines.size(), 1u) << c.file;
+            EXPECT_EQ(lines[0].rfind(c.logged, 0), 0u) << lines[0];
         } else {
-            EXPECT_TRUE(CriticalLog::lines.empty()) << c.file;
+            EXPECT_TRUE(lines.empty()) << c.file;
         }
     }
 }
@@ -232,29 +230,29 @@ TEST(ZipData, DamagedMembersGiveEmptyValuesAndSayWhy)
     };
     {
         // A member declaring 300 MiB is refused before anything is allocated.
-        CriticalLog log("default");
+        Pelor::Test::LogCapture log("default");
         EXPECT_TRUE(bytes("bomb.png").isEmpty());
-        EXPECT_TRUE(anyLineContains("bomb.png declares 314572800 bytes"));
+        EXPECT_TRUE(anyLineContains(log, "bomb.png declares 314572800 bytes"));
     }
     {
         // Data shorter than the declared size.
-        CriticalLog log("default");
+        Pelor::Test::LogCapture log("default");
         EXPECT_TRUE(bytes("short.png").isEmpty());
-        EXPECT_TRUE(anyLineContains("unzReadCurrentFile, error reading stream short.png (344 of 688)"));
+        EXPECT_TRUE(anyLineContains(log, "unzReadCurrentFile, error reading stream short.png (344 of 688)"));
     }
     {
-        CriticalLog log("default");
+        Pelor::Test::LogCapture log("default");
         EXPECT_TRUE(bytes("crc.png").isEmpty());
         EXPECT_TRUE(
             zip.data(zip.indexOf(QStringLiteral("crc.png")), Pelor::ZipRoleImage).value<QImage>().isNull());
-        EXPECT_TRUE(anyLineContains("unzCloseCurrentFile, CRC error on crc.png"));
+        EXPECT_TRUE(anyLineContains(log, "unzCloseCurrentFile, CRC error on crc.png"));
     }
     {
         // A picture whose header asks for 10^10 pixels is not decoded.
-        CriticalLog log("default");
+        Pelor::Test::LogCapture log("default");
         EXPECT_TRUE(
             zip.data(zip.indexOf(QStringLiteral("huge.png")), Pelor::ZipRoleImage).value<QImage>().isNull());
-        EXPECT_TRUE(anyLineContains("100000 x 100000 pixels, refused"));
+        EXPECT_TRUE(anyLineContains(log, "100000 x 100000 pixels, refused"));
     }
     // The reader goes on working after the failures.
     EXPECT_EQ(Pelor::Test::patternError(

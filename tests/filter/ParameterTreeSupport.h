@@ -1,9 +1,10 @@
 #pragma once
 
-// Host parameter trees for the tests of the option records, and the critical
-// messages their readers log.
+// Host parameter trees for the tests of the option records. The critical
+// messages their readers log are collected with Pelor::Test::LogCapture.
 
 #include "app/ParameterTree.h"
+#include "tests/common/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -41,28 +42,5 @@ inline std::vector<std::string> keysOf(const boost::property_tree::ptree& tree)
     }
     return keys;
 }
-
-// Collects the critical messages of one logging category while it lives.
-struct CriticalLog {
-    explicit CriticalLog(const char* category)
-    {
-        lines.clear();
-        wanted = category;
-        previous = qInstallMessageHandler(handler);
-    }
-    ~CriticalLog() { qInstallMessageHandler(previous); }
-    CriticalLog(const CriticalLog&) = delete;
-    CriticalLog& operator=(const CriticalLog&) = delete;
-
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && wanted == context.category)
-            lines.push_back(text.toStdString());
-    }
-
-    static inline std::vector<std::string> lines;
-    static inline std::string wanted;
-    QtMessageHandler previous = nullptr;
-};
 
 } // namespace Pelor::Test

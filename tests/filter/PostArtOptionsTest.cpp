@@ -31,7 +31,6 @@ using Pelor::Filter::fourCC;
 
 using Pelor::Test::keysOf;
 using Pelor::Test::treeOf;
-using Pelor::Test::CriticalLog;
 
 namespace {
 
@@ -248,26 +247,28 @@ TEST(PostArtOptions, AdjustAndOrderAreValidated)
 
 TEST(PostArtOptions, UnreadableItemsAreLoggedAndSkipped)
 {
-    CriticalLog log("lib.cmp.panels");
+    Pelor::Test::LogCapture log("lib.cmp.panels");
     auto block = std::make_unique<PostArtParams>();
     PostArtReadParams(*block, treeOf({{"aJOp", "abc"}, {"aJMe", "9"}, {"kSOp", "x"}, {"kFsc", "5"}}));
     EXPECT_EQ(block->method, 9);
     EXPECT_EQ(block->blend, 0);
     EXPECT_EQ(block->sign.opacity, 100);
     EXPECT_EQ(block->surf.scale, 10);
-    ASSERT_GE(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, conversion of data to type failed", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("key = aJOp"), std::string::npos);
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("ptree_error caught, conversion of data to type failed", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("key = aJOp"), std::string::npos);
 }
 
 TEST(PostArtOptions, UnreadableStepItemsNameTheirKey)
 {
-    CriticalLog log("lib.cmp.panels");
+    Pelor::Test::LogCapture log("lib.cmp.panels");
     auto block = std::make_unique<PostArtParams>();
     PostArtReadParams(*block, treeOf({{"kPA1", "first"}, {"kPA2", "1"}}));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, conversion of data to type failed", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find(", key = kPA1"), std::string::npos) << log.lines[0];
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ptree_error caught, conversion of data to type failed", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(", key = kPA1"), std::string::npos) << lines[0];
 }
 
 TEST(PostArtOptions, TreeCarriesEveryStep)

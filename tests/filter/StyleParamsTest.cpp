@@ -25,7 +25,6 @@ namespace StyleParamsTestFile {
 using boost::property_tree::ptree;
 
 using Pelor::Test::treeOf;
-using Pelor::Test::CriticalLog;
 
 namespace {
 

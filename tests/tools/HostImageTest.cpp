@@ -15,6 +15,7 @@
 #include "RPC/HostPlane.h"
 #include "filter/window/DataUtils.h"
 #include "tests/RPC/InProcessHost.h"
+#include "tests/common/LogCapture.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -232,27 +233,22 @@ protected:
 
     Outcome roundTrip(HostDocument d, const std::function<void(SessionOptions&)>& configure = {})
     {
-        static std::string* sink = nullptr;
-        std::string messages;
-        sink = &messages;
-        const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-                if (sink)
-                    *sink += text.toStdString();
-            });
-        serve(std::move(d), {}, configure);
-        startMaster();
-        initRecord();
-        Pelor::Glue::setCurrentFilterRecord(Pelor::Glue::filterRecord);
-        Pelor::Glue::forgetHostDocumentProfile();
-        Pelor::DataUtils data;
-        EXPECT_TRUE(Pelor::Glue::loadFromHostToPyramid(data, nullptr));
-        data.resultPyramid = data.sourcePyramid;
-        EXPECT_TRUE(Pelor::Glue::saveToHost(data));
-        EXPECT_TRUE(Pelor::Glue::saveOutRectData(true));
-        finish();
-        qInstallMessageHandler(previous);
-        sink = nullptr;
+        std::string messages; // what the load and save logged
+        {
+            Pelor::Test::LogCapture log;
+            serve(std::move(d), {}, configure);
+            startMaster();
+            initRecord();
+            Pelor::Glue::setCurrentFilterRecord(Pelor::Glue::filterRecord);
+            Pelor::Glue::forgetHostDocumentProfile();
+            Pelor::DataUtils data;
+            EXPECT_TRUE(Pelor::Glue::loadFromHostToPyramid(data, nullptr));
+            data.resultPyramid = data.sourcePyramid;
+            EXPECT_TRUE(Pelor::Glue::saveToHost(data));
+            EXPECT_TRUE(Pelor::Glue::saveOutRectData(true));
+            finish();
+            messages = log.messages().join(QString()).toStdString();
+        }
         Outcome outcome{session_->source(), session_->result(), messages};
         Pelor::Glue::forgetHostDocumentProfile();
         Pelor::Glue::setCurrentFilterRecord(nullptr);

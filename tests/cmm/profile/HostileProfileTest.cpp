@@ -2,6 +2,7 @@
 // must fail to load (or load without the damage) with no crash, no read
 // outside the data (ASan) and no allocation far beyond the input's size.
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
@@ -51,20 +52,13 @@ struct Outcome {
     int criticals; // critical messages logged while loading
 };
 
-std::atomic<int> criticalCount{0};
-
 Outcome tryLoad(const QByteArray& bytes)
 {
+    const Pelor::Test::LogCapture log;
     largestAllocation = 0;
-    criticalCount = 0;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
-        if (type == QtCriticalMsg)
-            ++criticalCount;
-    });
     cProfile p;
     const bool ok = p.LoadFromMemory(bytes.constData(), bytes.size());
-    qInstallMessageHandler(previous);
-    return {ok, largestAllocation.load(), criticalCount.load()};
+    return {ok, largestAllocation.load(), int(log.criticals().size())};
 }
 
 Bytes lut16(int inputs, int outputs, int points, int inEntries, int outEntries, qint64 gridValues)

@@ -16,6 +16,7 @@
 #include "datastorage/processing/BaseDataProcessing.h"
 #include "datastorage/processing/TileDrivers.h"
 #include "datastorage/simd/SimdLevel.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 #include "tests/datastorage/channels/ChannelTestSupport.h"
 
@@ -215,33 +216,12 @@ inline void setCombinerInverted(BaseDataProcessing& op, bool inverted)
     static_cast<CombinerOperation&>(op).inverted = inverted;
 }
 
-// Collects the critical messages of "lib.ds" while it lives.
-class CapturedCritical {
-public:
-    CapturedCritical()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=true"));
-        messages().clear();
-        previous_ = qInstallMessageHandler(&CapturedCritical::handler);
-    }
-    ~CapturedCritical() { qInstallMessageHandler(previous_); }
-    CapturedCritical(const CapturedCritical&) = delete;
-    CapturedCritical& operator=(const CapturedCritical&) = delete;
-
-    static std::vector<std::string>& messages()
-    {
-        static std::vector<std::string> m;
-        return m;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && std::string(context.category) == "lib.ds")
-            messages().push_back(text.toStdString());
-    }
-    QtMessageHandler previous_;
-};
+// Lets the critical messages of "lib.ds" through, for a
+// Pelor::Test::LogCapture("lib.ds") to collect.
+inline void enableDataStorageCriticals()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=true"));
+}
 
 // One worked value of a combiner mode: the codes, the raw inputs, the
 // opacity, the inverted flag and the exact result.
@@ -300,7 +280,8 @@ inline void expectCombinerFactoryContract(const Factory& create)
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "Assert x1 channelType same as a1 channelType");
     }
-    CapturedCritical capture;
+    enableDataStorageCriticals();
+    Pelor::Test::LogCapture log("lib.ds");
     EXPECT_FALSE(create(-4, -1, -1, -1, -1));
     EXPECT_FALSE(create(-1, -1, -1, -1, 0));
     EXPECT_FALSE(create(-1, 0, 0, -1, -1));
@@ -308,7 +289,7 @@ inline void expectCombinerFactoryContract(const Factory& create)
     const std::vector<std::string> expected = {
         "( -4, -1, -1 ) unsupported parameters type\n", "( -1, -1, -1 ) unsupported parameters type\n",
         "( -1, 0, -1 ) unsupported parameters type\n", "( -1, -1, 3 ) unsupported parameters type\n"};
-    EXPECT_EQ(CapturedCritical::messages(), expected);
+    EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
 }
 
 // One run of the four-input driver as the layer combiner makes it: in place

@@ -123,14 +123,15 @@ TEST(HslComposite, FactoryRefusesMismatchedAndUnsupportedCodes)
     // Then the blend value, also when its code equals x1's.
     EXPECT_EQ(message({-1, -1, -1, -1, -1, -1}), "Assert x3 channelType is float");
     EXPECT_EQ(message({0, 0, 0, 0, 0, 0}), "Assert x3 channelType is float");
-    CapturedCritical capture;
+    enableDataStorageCriticals();
+    Pelor::Test::LogCapture log("lib.ds");
     EXPECT_FALSE(createDataProcessingHSL(-1, -1, -1, -1, -4, -3));
     EXPECT_FALSE(createDataProcessingHSL(0, 0, 0, 0, 0, -3));
     EXPECT_FALSE(createDataProcessingHSL(-4, -2, -2, -1, -1, -3));
     const std::vector<std::string> expected = {"( -1, -1, -1 ) unsupported parameters type\n",
                                                "( 0, 0, 0 ) unsupported parameters type\n",
                                                "( -4, -2, -1 ) unsupported parameters type\n"};
-    EXPECT_EQ(CapturedCritical::messages(), expected);
+    EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
 }
 
 TEST(HslComposite, ClassifyTable)

@@ -496,7 +496,8 @@ TEST(NormalBlend, FactoryBuildsEveryInstanceAndRefusesOthers)
     }
     EXPECT_THROW(createDataProcessing_blend(-1, -1, -2, -1, -1), std::logic_error);
     EXPECT_THROW(createDataProcessing_blend(-4, -1, -2, 0, 3), std::logic_error);
-    CapturedCritical capture;
+    enableDataStorageCriticals();
+    Pelor::Test::LogCapture log("lib.ds");
     EXPECT_FALSE(createDataProcessing_blend(-4, -1, -1, -1, -1));
     EXPECT_FALSE(createDataProcessing_blend(-1, 3, 3, -1, -1));
     EXPECT_FALSE(createDataProcessing_blend(-1, -1, -1, 0, -1));
@@ -504,7 +505,7 @@ TEST(NormalBlend, FactoryBuildsEveryInstanceAndRefusesOthers)
     const std::vector<std::string> expected = {
         "( -4, -1, -1 ) unsupported parameters type\n", "( -1, 3, -1 ) unsupported parameters type\n",
         "( -1, -1, 0 ) unsupported parameters type\n", "( -1, -1, -1 ) unsupported parameters type\n"};
-    EXPECT_EQ(CapturedCritical::messages(), expected);
+    EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
 }
 
 TEST(NormalBlendFaults, OutOfRangeFloatsSaturateAndOpacityIsClampedOnEveryPath)

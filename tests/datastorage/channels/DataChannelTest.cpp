@@ -7,6 +7,7 @@
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/channels/UniformTileRegistry.h"
+#include "tests/common/LogCapture.h"
 #include "tests/datastorage/channels/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -390,15 +391,11 @@ TEST(TileReadOnly, NoTileGivesNullDataAndSwitchingToTheSameTileTakesNoReference)
 TEST(TileReadOnly, SwitchingToAnInvalidNumberIsReportedCritical)
 {
     DataChannel ch(ISize(64, 64), -1);
-    static QString lastMessage;
-    lastMessage.clear();
-    auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg)
-            lastMessage = msg;
-    });
+    Pelor::Test::LogCapture log;
     DataChannel::TileReadOnly r(&ch, 0);
     r.switchTo(-2);
-    qInstallMessageHandler(previous);
+    const QStringList criticals = log.criticals();
+    const QString lastMessage = criticals.isEmpty() ? QString() : criticals.last();
     EXPECT_EQ(r.data(), nullptr);
     EXPECT_EQ(r.tileNumber(), -1);
     EXPECT_TRUE(lastMessage.startsWith("DataChannel::TileReadOnly::switchTo() -- tNum_ = 0, tileNum = -2, size = 1"))

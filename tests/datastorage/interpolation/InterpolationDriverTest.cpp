@@ -11,6 +11,7 @@
 #include "datastorage/interpolation/Multiply3.h"
 #include "datastorage/processing/TileDrivers.h"
 #include "datastorage/simd/SimdLevel.h"
+#include "tests/common/LogCapture.h"
 #include "tests/datastorage/interpolation/InterpolationModel.h"
 #include "tests/datastorage/processing/ProcessingTestSupport.h"
 
@@ -303,31 +304,11 @@ TEST(InterpolationFactories, EveryTypeCombinationGivesItsInstance)
     EXPECT_EQ(u8op->mode(), Ipol3Mode::General);
 }
 
-// Collects the critical messages of "lib.ds".
-class CapturedMessages {
-public:
-    CapturedMessages() : previous_(qInstallMessageHandler(&CapturedMessages::handler)) { messages().clear(); }
-    ~CapturedMessages() { qInstallMessageHandler(previous_); }
-    static std::vector<std::string>& messages()
-    {
-        static std::vector<std::string> list;
-        return list;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && std::string(context.category) == "lib.ds")
-            messages().push_back(text.toStdString());
-    }
-    QtMessageHandler previous_;
-};
-
 TEST(InterpolationFactories, UnsupportedCodesGiveNullAndNameTheFirstThreeCodes)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=true"));
     {
-        CapturedMessages capture;
+        Pelor::Test::LogCapture log("lib.ds");
         EXPECT_FALSE(createDataProcessing_ipol3(-1, -1, -1, -4));
         EXPECT_FALSE(createDataProcessing_mul3(0, -1, -1, -1));
         EXPECT_FALSE(createDataProcessing_ipol5(-2, -3, 1, -1));
@@ -335,13 +316,13 @@ TEST(InterpolationFactories, UnsupportedCodesGiveNullAndNameTheFirstThreeCodes)
         const std::vector<std::string> expected = {
             "( -1, -1, -1 ) unsupported parameters type\n", "( 0, -1, -1 ) unsupported parameters type\n",
             "( -2, -3, 1 ) unsupported parameters type\n", "( -4, -1, -1 ) unsupported parameters type\n"};
-        EXPECT_EQ(CapturedMessages::messages(), expected);
+        EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
     }
     QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=false"));
     {
-        CapturedMessages capture;
+        Pelor::Test::LogCapture log("lib.ds");
         EXPECT_FALSE(createDataProcessing_mul3(-1, -1, -1, 7));
-        EXPECT_TRUE(CapturedMessages::messages().empty());
+        EXPECT_TRUE(log.criticals().isEmpty());
     }
     QLoggingCategory::setFilterRules(QString());
 }

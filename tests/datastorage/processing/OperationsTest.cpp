@@ -11,6 +11,7 @@
 #include "datastorage/processing/Invert.h"
 #include "datastorage/processing/Multiply.h"
 #include "datastorage/simd/SimdLevel.h"
+#include "tests/common/LogCapture.h"
 #include "tests/datastorage/processing/ProcessingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -811,25 +812,6 @@ TEST(Multiply, RunsInPlaceOverTileBorders)
 // ---------------------------------------------------------------------------
 // Factories
 
-class CapturedMessages {
-public:
-    CapturedMessages() { previous_ = qInstallMessageHandler(&CapturedMessages::handler); }
-    ~CapturedMessages() { qInstallMessageHandler(previous_); }
-    static std::vector<std::string>& messages()
-    {
-        static std::vector<std::string> m;
-        return m;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtCriticalMsg && context.category && std::string(context.category) == "lib.ds")
-            messages().push_back(text.toStdString());
-    }
-    QtMessageHandler previous_;
-};
-
 TEST(Factories, EveryTypeCombinationExistsAndAnswersItsTypes)
 {
     for (const TypePair& p : allPairs()) {
@@ -869,8 +851,7 @@ TEST(Factories, InitialSettings)
 TEST(Factories, UnsupportedCodesGiveNullAndACriticalMessage)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lib.ds.critical=true"));
-    CapturedMessages capture;
-    CapturedMessages::messages().clear();
+    Pelor::Test::LogCapture log("lib.ds");
     EXPECT_FALSE(createDataProcessing_invert(-4, -1));
     EXPECT_FALSE(createDataProcessing_alpha_dissolve(-1, 3, 5));
     EXPECT_FALSE(createDataProcessing_alpha_blend(-1, -1, 5));
@@ -880,7 +861,7 @@ TEST(Factories, UnsupportedCodesGiveNullAndACriticalMessage)
         "( -4, -1 ) unsupported parameters type\n", "( -1, 3 ) unsupported parameters type\n",
         "( -1, -1, 5 ) unsupported parameters type\n", "( 0, -1, -1 ) unsupported parameters type\n",
         "( -1, -4, -1 ) unsupported parameters type\n"};
-    EXPECT_EQ(CapturedMessages::messages(), expected);
+    EXPECT_EQ(Pelor::Test::stdStrings(log.criticals()), expected);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,15 +17,11 @@ namespace {
 
 using Pelor::Document::MetaData;
 using Pelor::Document::MetaDataSection;
-using Pelor::Test::CriticalLog;
 
-bool logged(const std::string& text)
+// Whether a critical message the log captured contains the text.
+bool logged(const Pelor::Test::LogCapture& log, const char* text)
 {
-    for (const std::string& line : CriticalLog::lines) {
-        if (line.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    return !log.criticals().filter(QString::fromUtf8(text)).isEmpty();
 }
 
 TEST(MetaData, NewTreeHasAnEmptyRootNamedAsTheClasses)
@@ -71,14 +67,14 @@ TEST_P(MetaDataPaths, NormaliseAndMatchIgnoringCase)
     MetaDataSection::ptr& exif = data.GetSectionRW("/EXIF");
     ASSERT_TRUE(exif);
     data.GetSectionRW("/TMP/FileHints");
-    CriticalLog log("lib.doc");
+    Pelor::Test::LogCapture log("lib.doc");
     const PathCase& c = GetParam();
     const MetaDataSection::ptr& found = data.GetSection(c.path);
     EXPECT_EQ(static_cast<bool>(found), c.found) << c.path;
     if (c.found) {
         EXPECT_EQ(found.get(), exif.get());
     }
-    EXPECT_EQ(logged("Invalid section path"), c.invalid) << c.path;
+    EXPECT_EQ(logged(log, "Invalid section path"), c.invalid) << c.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MetaDataPaths,
@@ -97,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MetaDataPaths,
 TEST(MetaData, InvalidPathsLogAndGiveTheNullHandle)
 {
     MetaData data;
-    CriticalLog log("lib.doc");
+    Pelor::Test::LogCapture log("lib.doc");
     MetaDataSection::ptr& bad = data.GetSectionRW("TMP//FileHints");
     EXPECT_FALSE(bad);
-    EXPECT_TRUE(logged("Invalid section path /FileHints"));
-    EXPECT_TRUE(logged("Invalid subsection path: TMP//FileHints"));
+    EXPECT_TRUE(logged(log, "Invalid section path /FileHints"));
+    EXPECT_TRUE(logged(log, "Invalid subsection path: TMP//FileHints"));
     // The component before the empty one was created on the way down.
     EXPECT_TRUE(data.HasSection("TMP"));
     // Over-long components are refused the same way, never created.
@@ -192,14 +188,14 @@ TEST(MetaData, SectionOperationsTreatAnEmptyPathAsNothing)
 {
     MetaData data;
     MetaDataSection::ptr& tmp = data.GetSectionRW("/TMP");
-    CriticalLog log("lib.doc");
+    Pelor::Test::LogCapture log("lib.doc");
     EXPECT_FALSE(tmp->GetSubsection("/"));
     EXPECT_FALSE(tmp->HasSubsection(""));
     EXPECT_FALSE(tmp->GetSubsectionRW(" / "));
-    EXPECT_TRUE(logged("Invalid subsection path:"));
-    CriticalLog::lines.clear();
+    EXPECT_TRUE(logged(log, "Invalid subsection path:"));
+    log.clear();
     EXPECT_FALSE(tmp->RemoveSubsection(nullptr));
-    EXPECT_TRUE(logged("Invalid subsection path:"));
+    EXPECT_TRUE(logged(log, "Invalid subsection path:"));
     EXPECT_TRUE(tmp->Subsections().empty());
     MetaDataSection::ptr& ifd = tmp->GetSubsectionRW("IFD0/SubIFD0");
     ASSERT_TRUE(ifd);

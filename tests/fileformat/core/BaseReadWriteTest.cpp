@@ -357,15 +357,16 @@ struct ShortReadFormat : Pelor::Document::FileFormat::FileFormatBase {
 
 TEST(BaseReadWrite, AnEntryPointTurnsAShortReadIntoItsErrorText)
 {
-    Pelor::Test::CriticalLog log("default");
+    Pelor::Test::LogCapture log("default");
     Device d(QByteArray("\x01\x02", 2));
     ShortReadFormat format;
     Pelor::DataStorage::PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, {}, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), "Read error!");
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "ShortReadFormat::LoadPlane() : exception caught Read error!");
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ShortReadFormat::LoadPlane() : exception caught Read error!");
 }
 
 } // namespace

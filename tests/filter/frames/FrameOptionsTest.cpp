@@ -25,7 +25,6 @@
 namespace FrameOptionsTestFile {
 
 using boost::property_tree::ptree;
-using Pelor::Test::CriticalLog;
 using Pelor::Test::keysOf;
 using Pelor::Test::treeOf;
 
@@ -329,13 +328,14 @@ TEST(FrameOptionsTree, BrokenItemIsLoggedAndSkipped)
     noValue.put("n", "fSLn");
     tree.push_back({"z", noValue});
     tree.push_back({"z", treeOf({{"fSSd", "12"}}).begin()->second});
-    CriticalLog log("lib.cmp.panels");
+    Pelor::Test::LogCapture log("lib.cmp.panels");
     FrameOptionsBlock block;
     readFrameOptionsBlock(block, tree);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[0].find("ptree_error caught"), std::string::npos);
-    EXPECT_NE(log.lines[0].find("key = fSNm"), std::string::npos);
-    EXPECT_NE(log.lines[1].find("key = fSLn"), std::string::npos);
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("ptree_error caught"), std::string::npos);
+    EXPECT_NE(lines[0].find("key = fSNm"), std::string::npos);
+    EXPECT_NE(lines[1].find("key = fSLn"), std::string::npos);
     EXPECT_EQ(block.strokeCount, FrameOptions().strokes.strokeCount);
     EXPECT_EQ(block.strokeWidth, 44);
     EXPECT_EQ(block.strokesRandomSeed, 12);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -61,42 +62,11 @@ std::vector<uint8_t> pixels(const PixelPlane& plane)
     return px;
 }
 
-// The thread's log lines while it lives.
-struct Log {
-    Log()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            std::lock_guard lock(mutex());
-            lines().push_back(text.toStdString());
-        });
-    }
-    ~Log() { qInstallMessageHandler(previous); }
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    bool has(const std::string& text) const
-    {
-        std::lock_guard lock(mutex());
-        for (const auto& l : lines())
-            if (l == text)
-                return true;
-        return false;
-    }
-    void clear() const
-    {
-        std::lock_guard lock(mutex());
-        lines().clear();
-    }
-    QtMessageHandler previous;
-};
+// Whether the thread logged a message with exactly this text.
+bool logged(const Pelor::Test::LogCapture& log, const char* text)
+{
+    return log.messages().contains(QString::fromUtf8(text));
+}
 
 class CalcThreadTest : public ::testing::Test {
 protected:
@@ -136,7 +106,7 @@ protected:
 
 TEST_F(CalcThreadTest, RunPaintsTheSourceAndARepeatTakesTheCachedPicture)
 {
-    Log log;
+    Pelor::Test::LogCapture log;
     CalcThread thread(&data);
     thread.livePreview = false;
     const PosterParams params;
@@ -144,8 +114,8 @@ TEST_F(CalcThreadTest, RunPaintsTheSourceAndARepeatTakesTheCachedPicture)
     EXPECT_TRUE(thread.changed());
     run(thread);
     EXPECT_FALSE(thread.progress.isCanceled());
-    EXPECT_TRUE(log.has("thread::run(1): changes\n"));
-    EXPECT_TRUE(log.has("thread::run(): (mode == Comics)\n"));
+    EXPECT_TRUE(logged(log, "thread::run(1): changes\n"));
+    EXPECT_TRUE(logged(log, "thread::run(): (mode == Comics)\n"));
     const std::vector<uint8_t> painted = pixels(data.workingResult);
     EXPECT_EQ(painted, expectedComics(params));
     EXPECT_EQ(pixels(PixelPlane(data.sourcePyramid)), source) << "the source stays as it was";
@@ -154,8 +124,8 @@ TEST_F(CalcThreadTest, RunPaintsTheSourceAndARepeatTakesTheCachedPicture)
     thread.setParams(params);
     EXPECT_FALSE(thread.changed());
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(1): pp = prev\n"));
-    EXPECT_FALSE(log.has("thread::run(1): changes\n"));
+    EXPECT_TRUE(logged(log, "thread::run(1): pp = prev\n"));
+    EXPECT_FALSE(logged(log, "thread::run(1): changes\n"));
     EXPECT_EQ(pixels(data.workingResult), painted);
 }
 
@@ -177,7 +147,7 @@ TEST_F(CalcThreadTest, OutlineOptionsOfComicsWithoutOutlinesDoNotCount)
 
 TEST_F(CalcThreadTest, EachStyleKeepsItsOwnCachedPicture)
 {
-    Log log;
+    Pelor::Test::LogCapture log;
     CalcThread thread(&data);
     thread.livePreview = false;
     thread.setParams(PosterParams());
@@ -185,19 +155,19 @@ TEST_F(CalcThreadTest, EachStyleKeepsItsOwnCachedPicture)
     const std::vector<uint8_t> comics = pixels(data.workingResult);
     thread.setParams(OutlineParams());
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(): (mode == Outlines)\n"));
+    EXPECT_TRUE(logged(log, "thread::run(): (mode == Outlines)\n"));
     EXPECT_NE(pixels(data.workingResult), comics);
     log.clear();
     thread.setParams(PosterParams());
     EXPECT_FALSE(thread.changed());
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(1): pp = prev\n"));
+    EXPECT_TRUE(logged(log, "thread::run(1): pp = prev\n"));
     EXPECT_EQ(pixels(data.workingResult), comics);
 }
 
 TEST_F(CalcThreadTest, ResetCacheMakesTheNextRunPaintAgain)
 {
-    Log log;
+    Pelor::Test::LogCapture log;
     CalcThread thread(&data);
     thread.livePreview = false;
     thread.setParams(OutlineParams());
@@ -207,7 +177,7 @@ TEST_F(CalcThreadTest, ResetCacheMakesTheNextRunPaintAgain)
     EXPECT_TRUE(thread.changed());
     log.clear();
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(2): changes\n"));
+    EXPECT_TRUE(logged(log, "thread::run(2): changes\n"));
 }
 
 TEST_F(CalcThreadTest, RunWithoutStyleCancelsAndLeavesTheSource)
@@ -221,7 +191,7 @@ TEST_F(CalcThreadTest, RunWithoutStyleCancelsAndLeavesTheSource)
 
 TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
 {
-    Log log;
+    Pelor::Test::LogCapture log;
     CalcThread thread(&data);
     thread.livePreview = false;
     const OilstrParams params;
@@ -235,7 +205,7 @@ TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
     };
     thread.setParams(params);
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(): (mode == Oilstr)\n"));
+    EXPECT_TRUE(logged(log, "thread::run(): (mode == Oilstr)\n"));
     const std::vector<uint8_t> plain = pixels(data.workingResult);
     EXPECT_EQ(plain, expected({}));
 
@@ -243,7 +213,7 @@ TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
     log.clear();
     thread.setParams(params);
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(0): pp = prev\n"));
+    EXPECT_TRUE(logged(log, "thread::run(0): pp = prev\n"));
 
     // A drawn line is a new position in the line history: the same options
     // paint again, now along the line.
@@ -253,7 +223,7 @@ TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
     log.clear();
     thread.setParams(params);
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(0): changes\n"));
+    EXPECT_TRUE(logged(log, "thread::run(0): changes\n"));
     EXPECT_EQ(pixels(data.workingResult), expected(lines));
     EXPECT_NE(pixels(data.workingResult), plain);
 
@@ -262,7 +232,7 @@ TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
     log.clear();
     thread.setParams(params);
     run(thread);
-    EXPECT_TRUE(log.has("thread::run(0): changes\n"));
+    EXPECT_TRUE(logged(log, "thread::run(0): changes\n"));
     EXPECT_EQ(pixels(data.workingResult), plain);
 }
 

@@ -29,6 +29,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -1372,10 +1373,7 @@ TEST(ModernDarkShadowSetup, CheckAndRadioImagesFallBackWithoutWarnings)
     QPixmapCache::clear();
     ApplicationStyleScope scope(new ModernDarkShadow);
     QStyle* style = QApplication::style();
-    static QStringList messages;
-    messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages << message; });
+    Pelor::Test::LogCapture log;
     bool drewAll = true;
     for (const auto element : {QStyle::PE_IndicatorCheckBox, QStyle::PE_IndicatorRadioButton})
         for (const auto state : {QStyle::State_Off, QStyle::State_On, QStyle::State_NoChange})
@@ -1386,7 +1384,7 @@ TEST(ModernDarkShadowSetup, CheckAndRadioImagesFallBackWithoutWarnings)
                 const QImage image = paint(20, 20, [&](QPainter& p) { style->drawPrimitive(element, &option, &p); });
                 drewAll = drewAll && !isTransparent(image);
             }
-    qInstallMessageHandler(previous);
+    const QStringList messages = log.messages();
     EXPECT_TRUE(drewAll);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -60,26 +61,6 @@ QPalette sentinelPalette()
             p.setBrush(QPalette::ColorGroup(g), QPalette::ColorRole(r), QColor(1, 2, 3));
     return p;
 }
-
-// Collects the debug messages of the default category.
-class MessageLog {
-public:
-    MessageLog()
-    {
-        messages().clear();
-        previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { messages() << text; });
-    }
-    ~MessageLog() { qInstallMessageHandler(previous); }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    QtMessageHandler previous;
-};
 
 TEST(StandardPaletteReader, ReadsGroupsOfNamedRoles)
 {
@@ -180,7 +161,7 @@ TEST(PaletteFiles, MissingAndForeignFilesAreLoggedAndLeaveTheStart)
         f.write(document("<color name=\"TabBorder\" active=\"1;2;3\"/>", "<!DOCTYPE svg>").toUtf8());
     }
     const QPalette start = sentinelPalette();
-    MessageLog log;
+    Pelor::Test::LogCapture log;
     EXPECT_EQ(loadStandardPaletteFile(dir.filePath("none.palette"), start), start);
     EXPECT_EQ(loadStandardPaletteFile(foreign, start), start);
     EXPECT_TRUE(loadExtendedPaletteFile(foreign, {}).isEmpty());
@@ -189,7 +170,7 @@ TEST(PaletteFiles, MissingAndForeignFilesAreLoggedAndLeaveTheStart)
                                            "Can not parse standard palette file: " + foreign}));
 
     // A style reads each of its files once, also when they are missing.
-    log.messages().clear();
+    log.clear();
     PelorStyle style;
     style.setProperty("ResourcePath", dir.path() + "/");
     style.standardPalette();
@@ -217,7 +198,7 @@ TEST(PaletteFiles, EveryStyleSetsAllStandardRolesAndItsExtendedRoles)
         std::unique_ptr<QStyle> style(createStyle(s.name));
         auto* pelor = qobject_cast<PelorStyle*>(style.get());
         ASSERT_TRUE(pelor);
-        MessageLog log;
+        Pelor::Test::LogCapture log;
         const QPalette p =
             loadStandardPaletteFile(pelor->resourcePath() + "Standard.palette", sentinelPalette());
         for (int g = 0; g < 3; ++g)

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -406,36 +407,12 @@ TEST_F(IconFormsTest, AbsoluteNamesLoadDirectly)
     EXPECT_EQ(at(icon, QIcon::Normal, QIcon::Off), QColor(255, 0, 255));
 }
 
-// Collects the warnings logged while it lives.
-class WarningCollector {
-public:
-    WarningCollector() { m_previous = qInstallMessageHandler(&WarningCollector::handle); }
-    ~WarningCollector() { qInstallMessageHandler(m_previous); }
-    WarningCollector(const WarningCollector&) = delete;
-    WarningCollector& operator=(const WarningCollector&) = delete;
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    // Only the program's own warnings: Qt's categories (the SVG reader's
-    // complaints about broken files) are left out.
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        const bool ownCategory = !context.category || qstrcmp(context.category, "default") == 0;
-        if (type == QtWarningMsg && ownCategory)
-            messages() << text;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
-
 TEST_F(IconFormsTest, FailuresWarnWithTheNameThatFailed)
 {
     writeText(base("bad-normal.svg"), QStringLiteral("garbage"));
-    WarningCollector collector;
-    WarningCollector::messages().clear();
+    // Only the program's own warnings: Qt's categories (the SVG reader's
+    // complaints about broken files) are left out.
+    Pelor::Test::LogCapture log("default");
     iconByPrefixAbs(base("missing"), QSize(16, 16), true);
     iconByPrefixAbs(base("bad"), QSize(16, 16), true);
     iconByPrefix(QStringLiteral("testicons/nowhere"), QSize(16, 16));
@@ -444,14 +421,13 @@ TEST_F(IconFormsTest, FailuresWarnWithTheNameThatFailed)
         QStringLiteral("Style::iconByPrefixAbsSvg('%1-normal.svg') is failed\n").arg(base("bad")),
         QStringLiteral("Style::loadIconForEngine('testicons/nowhere') is failed\n"),
     };
-    EXPECT_EQ(WarningCollector::messages().join(QLatin1Char('|')).toStdString(),
-              expected.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(log.warnings().join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
 
     // Without the flag the absolute forms stay silent.
-    WarningCollector::messages().clear();
+    log.clear();
     iconByPrefixAbs(base("missing"), QSize(16, 16), false);
     iconByPrefixAbs(base("bad"), QSize(16, 16), false);
-    EXPECT_EQ(WarningCollector::messages().join(QLatin1Char('|')).toStdString(), "");
+    EXPECT_EQ(log.warnings().join(QLatin1Char('|')).toStdString(), "");
 }
 
 // ---------------------------------------------------------------------------

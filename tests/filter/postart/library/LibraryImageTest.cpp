@@ -7,6 +7,7 @@
 
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/zip/ZipModelTree.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/ZipFixtures.h"
 
@@ -34,31 +35,8 @@ namespace {
 
 using Pelor::Test::zipFixture;
 
-// The messages of the post-processing panels' category while it lives.
-struct PostartLog {
-    PostartLog()
-    {
-        lines.clear();
-        previous = qInstallMessageHandler(handler);
-    }
-    ~PostartLog() { qInstallMessageHandler(previous); }
-    PostartLog(const PostartLog&) = delete;
-    PostartLog& operator=(const PostartLog&) = delete;
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        if (context.category && std::string(context.category) == "lib.cmp.panels.postart")
-            lines.push_back(text.toStdString());
-    }
-    static bool contains(const std::string& text)
-    {
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    static inline std::vector<std::string> lines;
-    QtMessageHandler previous = nullptr;
-};
+// The post-processing panels' logging category.
+constexpr const char* kPostartCategory = "lib.cmp.panels.postart";
 
 QImage patternImage()
 {
@@ -232,13 +210,13 @@ TEST_F(LibraryDiskImage, LoadsDiskFilesInEveryFormOfLocation)
 
 TEST_F(LibraryDiskImage, OpensOnlyExistingRegularFilesUnderTheCapAndLogsThePathOpened)
 {
-    const std::string canonical = QFileInfo(dir + "/pattern.png").canonicalFilePath().toStdString();
+    const QString canonical = QFileInfo(dir + "/pattern.png").canonicalFilePath();
     {
-        PostartLog log;
+        Pelor::Test::LogCapture log(kPostartCategory);
         QImage image;
         ASSERT_TRUE(loadImageByUrl(nullptr, "osfile://" + dir + "/link.png", image));
         // The link is followed: the file opened is the canonical path.
-        EXPECT_TRUE(PostartLog::contains("opening picture file " + canonical));
+        EXPECT_TRUE(log.contains("opening picture file " + canonical));
     }
     struct Refused {
         const char* name;
@@ -251,11 +229,11 @@ TEST_F(LibraryDiskImage, OpensOnlyExistingRegularFilesUnderTheCapAndLogsThePathO
         {"/big.png", "more than"},
     };
     for (const Refused& c : cases) {
-        PostartLog log;
+        Pelor::Test::LogCapture log(kPostartCategory);
         QImage image;
         EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + c.name, image)) << c.name;
-        EXPECT_TRUE(PostartLog::contains(c.reason)) << c.name;
-        EXPECT_FALSE(PostartLog::contains("opening")) << c.name;
+        EXPECT_TRUE(log.contains(c.reason)) << c.name;
+        EXPECT_FALSE(log.contains("opening")) << c.name;
     }
     QImage image;
     EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile:///dev/zero"), image));
@@ -333,12 +311,12 @@ TEST(LibraryImageResources, CompiledInPicturesOfEitherKindLoadWithoutPathChecks)
                  {":/library-test/brick.png", brick},
                  {"osfile://:/library-test/rocket.jpg", rocket}};
     for (const auto& c : cases) {
-        PostartLog log;
+        Pelor::Test::LogCapture log(kPostartCategory);
         QImage image;
         ASSERT_TRUE(loadImageByUrl(nullptr, c.url, image)) << c.url.toStdString();
         EXPECT_LE(largestDifference(image, qtDecodedInSrgb(c.file)), 3) << c.url.toStdString();
         EXPECT_EQ(image.text(QStringLiteral("Url")), c.url);
-        EXPECT_TRUE(PostartLog::lines.empty());
+        EXPECT_TRUE(log.messages().isEmpty());
     }
 }
 

@@ -236,10 +236,11 @@ TEST(PostAdjust, EngineReportsAMissingPhotographAndRepeatsItself)
         PostArtEngine engine;
         PixelPlane picture = planeOf(rgba8Format, w, h, painting);
         QStringList errors;
-        Pelor::Test::CriticalLog log("lib.cmp.panels.postart");
+        Pelor::Test::LogCapture log("lib.cmp.panels.postart");
         EXPECT_FALSE(PostArtMakeResult(engine, options, picture.rect(), picture, picture, nullptr, &errors));
         EXPECT_EQ(errors, QStringList{"Post-adjust failed"});
-        EXPECT_EQ(log.lines, std::vector<std::string>{"Post-adjust failed"});
+        const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+        EXPECT_EQ(lines, std::vector<std::string>{"Post-adjust failed"});
         EXPECT_EQ(bytesOf(picture, rgba8Format), painting);
     }
     PostArtEngine engine;

@@ -212,10 +212,11 @@ TEST(PostArtPipeline, FailedStepsAreReportedAndSkipped)
 
             PixelPlane picture = planeOf(rgba8Format, W, H, start);
             QStringList errors;
-            Pelor::Test::CriticalLog log("lib.cmp.panels.postart");
+            Pelor::Test::LogCapture log("lib.cmp.panels.postart");
             EXPECT_FALSE(PostArtRunResult(options, steps, rect, picture, picture, nullptr, &errors));
             EXPECT_EQ(errors, QStringList{c.message});
-            EXPECT_EQ(log.lines, std::vector<std::string>{c.message});
+            const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+            EXPECT_EQ(lines, std::vector<std::string>{c.message});
             EXPECT_EQ(bytesOf(picture, rgba8Format), want);
             EXPECT_EQ(journal.calls.size(), missing ? 3u : 4u);
 

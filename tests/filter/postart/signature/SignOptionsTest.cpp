@@ -204,13 +204,14 @@ TEST(SignOptions, OffWritesOneItemAndReadsBackDefaults)
 
 TEST(SignOptions, UnreadableItemsKeepTheirDefaults)
 {
-    Pelor::Test::CriticalLog log("lib.cmp.panels");
+    Pelor::Test::LogCapture log("lib.cmp.panels");
     auto block = std::make_unique<PostSignParams>();
     PostSignReadParams(*block, treeOf({{"kSap", "1"}, {"kSOp", "lots"}, {"kSpS", "nan"}, {"kSGS", "1e400"}}));
     EXPECT_EQ(block->opacity, 100);
     EXPECT_EQ(block->fontSize, 32);
     EXPECT_EQ(block->outlineSize, 5);
-    EXPECT_EQ(log.lines.size(), 3u);
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 TEST(SignOptions, SideAndCornerTexts)

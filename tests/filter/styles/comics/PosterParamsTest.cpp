@@ -9,6 +9,7 @@
 #include "filter/ParameterItems.h"
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/PosterParams.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 #include "tests/filter/styles/common/FactoryPresets.h"
 
@@ -33,7 +34,6 @@ using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
 using Pelor::Test::treeOf;
-using Pelor::Test::CriticalLog;
 
 namespace {
 
@@ -258,18 +258,6 @@ TEST(PosterParams, EveryCodeValueSurvivesARoundTripThroughInfoText)
     }
 }
 
-namespace {
-
-std::vector<std::string> g_criticals;
-
-void captureCritical(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg && std::string(context.category ? context.category : "") == "default")
-        g_criticals.push_back(message.toStdString());
-}
-
-} // namespace
-
 TEST(PosterParams, UnreadableItemsAreLoggedAndSkipped)
 {
     ptree tree = treeOf({{"kPSe", "50"}, {"kPSe", "abc"}, {"kPTh", "1"}});
@@ -282,23 +270,22 @@ TEST(PosterParams, UnreadableItemsAreLoggedAndSkipped)
     for (const auto& item : treeOf({{"kPLP", "8.5"}, {"kPSS", "2"}}))
         tree.push_back(item);
 
-    g_criticals.clear();
-    QtMessageHandler old = qInstallMessageHandler(captureCritical);
+    Pelor::Test::LogCapture log("default");
     PosterParams p;
     readPosterParams(p, tree);
-    qInstallMessageHandler(old);
+    const std::vector<std::string> criticals = Pelor::Test::stdStrings(log.criticals());
 
     EXPECT_FLOAT_EQ(p.sensitivity, 0.5f) << "the unreadable item leaves the earlier value";
     EXPECT_FLOAT_EQ(p.thickness, 10.0f) << "the items after it are still read";
     EXPECT_EQ(p.reg, 6);
     EXPECT_FLOAT_EQ(p.levelPast, 62.5f) << "8.5 is no integer";
     EXPECT_EQ(p.segSmooth, 2) << "an item without a code does not end the reading";
-    ASSERT_EQ(g_criticals.size(), 4u);
-    EXPECT_EQ(g_criticals[0].rfind("ptree_error caught, ", 0), 0u) << g_criticals[0];
-    EXPECT_NE(g_criticals[0].find("key = kPSe\n"), std::string::npos) << g_criticals[0];
-    EXPECT_NE(g_criticals[1].find("key = \n"), std::string::npos) << g_criticals[1];
-    EXPECT_NE(g_criticals[2].find("key = kPRe\n"), std::string::npos) << g_criticals[2];
-    EXPECT_NE(g_criticals[3].find("key = kPLP\n"), std::string::npos) << g_criticals[3];
+    ASSERT_EQ(criticals.size(), 4u);
+    EXPECT_EQ(criticals[0].rfind("ptree_error caught, ", 0), 0u) << criticals[0];
+    EXPECT_NE(criticals[0].find("key = kPSe\n"), std::string::npos) << criticals[0];
+    EXPECT_NE(criticals[1].find("key = \n"), std::string::npos) << criticals[1];
+    EXPECT_NE(criticals[2].find("key = kPRe\n"), std::string::npos) << criticals[2];
+    EXPECT_NE(criticals[3].find("key = kPLP\n"), std::string::npos) << criticals[3];
 }
 
 TEST(PosterParams, PresetReadersUseTheirOwnFallbacks)

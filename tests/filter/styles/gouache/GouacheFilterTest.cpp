@@ -10,6 +10,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/gouache/GouacheFilter.h"
 #include "filter/window/DataUtils.h"
+#include "tests/common/LogCapture.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
 
 #include <QImage>
@@ -53,21 +54,16 @@ std::vector<uint8_t> scene(int w, int h)
     return rgba;
 }
 
-struct Messages {
-    Messages() : previous(qInstallMessageHandler(handler)) { lines().clear(); }
-    ~Messages() { qInstallMessageHandler(previous); }
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg && text.startsWith("Gouache::Filter(): "))
-            lines().push_back(text.mid(19).trimmed().toStdString());
-    }
-    QtMessageHandler previous;
-};
+// The stages the filter logged: its warnings, without their prefix and line break.
+std::vector<std::string> stages(const Pelor::Test::LogCapture& log)
+{
+    const QString prefix = QStringLiteral("Gouache::Filter(): ");
+    std::vector<std::string> lines;
+    for (const QString& text : log.warnings())
+        if (text.startsWith(prefix))
+            lines.push_back(text.mid(prefix.size()).trimmed().toStdString());
+    return lines;
+}
 
 class CancelWhen : public ProgressData {
 public:
@@ -179,12 +175,12 @@ TEST(GouacheFilter, WithoutStrokesThePictureIsWhite)
     GouacheParams p;
     p.strokeDensity = 0;
     p.spotDensity = 0;
-    Messages log;
+    Pelor::Test::LogCapture log;
     const std::vector<uint8_t> dst = gouache(src, w, h, p);
     EXPECT_TRUE(allWhite(dst));
     for (size_t i = 3; i < src.size(); i += 4)
         ASSERT_EQ(dst[i], src[i]);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"FilterTranscate() + RGB_LAB() exec", "LAB_RGB() exec"}));
+    EXPECT_EQ(stages(log), (std::vector<std::string>{"FilterTranscate() + RGB_LAB() exec", "LAB_RGB() exec"}));
 }
 
 TEST(GouacheFilter, LogsEachStageInOrder)
@@ -194,14 +190,14 @@ TEST(GouacheFilter, LogsEachStageInOrder)
     for (bool spots : {true, false}) {
         GouacheParams p;
         p.spotDensity = spots ? 50 : 0;
-        Messages log;
+        Pelor::Test::LogCapture log;
         gouache(src, w, h, p);
         std::vector<std::string> expected = {"FilterTranscate() + RGB_LAB() exec", "SmoothingAnisotropic(Noise) exec",
                                              "CreateDirection(Theta) exec", "DrawStroke(PatchStroke) exec"};
         if (spots)
             expected.push_back("DrawStroke(PatchSpot) exec");
         expected.push_back("LAB_RGB() exec");
-        EXPECT_EQ(log.lines(), expected);
+        EXPECT_EQ(stages(log), expected);
     }
 }
 

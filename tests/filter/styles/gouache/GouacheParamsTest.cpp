@@ -32,7 +32,6 @@ namespace GouacheParamsTestFile {
 
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
-using Pelor::Test::CriticalLog;
 using Pelor::Test::treeOf;
 
 namespace {
@@ -190,7 +189,7 @@ TEST(GouacheParams, UnreadableItemsAreLoggedAndLaterOnesStillRead)
     tree.push_back({"z", noName});
     tree.push_back({"z", treeOf({{"0x6B474C50", "77"}}).begin()->second}); // "kGLP" in hexadecimal
 
-    CriticalLog log("default");
+    Pelor::Test::LogCapture log("default");
     GouacheParams p;
     EXPECT_NO_THROW(readGouacheParams(p, tree));
     EXPECT_EQ(p.strokeDensity, 40);
@@ -198,12 +197,13 @@ TEST(GouacheParams, UnreadableItemsAreLoggedAndLaterOnesStillRead)
     EXPECT_EQ(p.deviation, 0.2f);
     EXPECT_EQ(p.spotMaxLength, 100);
     EXPECT_EQ(p.spotMinLength, 77);
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, ", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("key = kGNK"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[1].find("key = kGDR"), std::string::npos) << log.lines[1];
-    EXPECT_NE(log.lines[2].find("key = kGXP"), std::string::npos) << log.lines[2];
-    EXPECT_NE(log.lines[3].find("key = "), std::string::npos) << log.lines[3];
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("ptree_error caught, ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("key = kGNK"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("key = kGDR"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("key = kGXP"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("key = "), std::string::npos) << lines[3];
 }
 
 TEST(GouacheParams, PresetReaderUsesItsOwnFallbacksAndClamps)

@@ -9,6 +9,7 @@
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/LinotypeParams.h"
+#include "tests/common/LogCapture.h"
 #include "tests/filter/styles/common/FactoryPresets.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -33,7 +34,6 @@ using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
 using Pelor::Test::treeOf;
-using Pelor::Test::CriticalLog;
 
 namespace {
 
@@ -207,13 +207,6 @@ TEST(LinotypeParams, RoundTripThroughInfoText)
     }
 }
 
-QStringList criticalMessages;
-void captureCritical(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg)
-        criticalMessages << message;
-}
-
 // An item without "v", one whose "v" is no integer and one without "n" are
 // each logged and passed over; the items after them are still read.
 TEST(LinotypeParams, UnreadableItemsAreLoggedAndPassedOver)
@@ -227,11 +220,10 @@ TEST(LinotypeParams, UnreadableItemsAreLoggedAndPassedOver)
     tree.push_back({"z", noName});
     tree.push_back({"z", treeOf({{"kTTA", "30"}}).begin()->second});
 
-    criticalMessages.clear();
-    const QtMessageHandler old = qInstallMessageHandler(captureCritical);
+    Pelor::Test::LogCapture log;
     Linotype::Params p;
     EXPECT_NO_THROW(Linotype::readParams(p, tree));
-    qInstallMessageHandler(old);
+    const QStringList criticalMessages = log.criticals();
 
     EXPECT_EQ(p.poster.levelPast, 0.0f) << "8.5 is no integer: the earlier value stays";
     EXPECT_EQ(p.linotypeWBlack, 7);

@@ -26,7 +26,6 @@ namespace OilParamsTestFile {
 
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
-using Pelor::Test::CriticalLog;
 using Pelor::Test::treeOf;
 
 namespace {
@@ -145,7 +144,7 @@ TEST(OilParams, UnreadableItemsAreLoggedAndPassedOver)
     noValue.put("n", "kOSa");
     tree.push_back({"z", noValue});
     tree.push_back({"z", treeOf({{"0x6B4F526C", "33"}}).begin()->second}); // "kORl" in hexadecimal
-    CriticalLog log("default");
+    Pelor::Test::LogCapture log("default");
     OilstrParams p;
     readOilstrParams(p, tree);
     EXPECT_EQ(p.maxLength, 25);
@@ -153,11 +152,12 @@ TEST(OilParams, UnreadableItemsAreLoggedAndPassedOver)
     EXPECT_EQ(p.curvature, 15);
     EXPECT_EQ(p.saturation, 5);
     EXPECT_EQ(p.relief, 33);
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_NE(log.lines[0].find("ptree_error caught, "), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("key = kOLn"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[1].find("key = kOCr"), std::string::npos) << log.lines[1];
-    EXPECT_NE(log.lines[2].find("key = kOSa"), std::string::npos) << log.lines[2];
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("ptree_error caught, "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("key = kOLn"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("key = kOCr"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("key = kOSa"), std::string::npos) << lines[2];
 }
 
 TEST(OilParams, PresetReaderFallsBackAndClamps)

@@ -32,7 +32,6 @@ namespace PastelParamsTestFile {
 
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
-using Pelor::Test::CriticalLog;
 using Pelor::Test::treeOf;
 
 namespace {
@@ -217,7 +216,7 @@ TEST(PastelParams, UnreadableItemsAreLoggedAndPassedOver)
     tree.push_back({"z", noName});
     tree.push_back({"z", treeOf({{"kALS", "100"}}).begin()->second});
 
-    CriticalLog log("default");
+    Pelor::Test::LogCapture log("default");
     PastelParams p;
     EXPECT_NO_THROW(readPastelParams(p, tree));
     EXPECT_EQ(p.smoothing, 5);
@@ -225,12 +224,13 @@ TEST(PastelParams, UnreadableItemsAreLoggedAndPassedOver)
     EXPECT_EQ(p.density, 15.0f);
     EXPECT_EQ(p.minLength, 35);
     EXPECT_EQ(p.lightening, 0.75f) << "the items after the failed ones are still read";
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, ", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("key = kASe"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[1].find("key = kAWS"), std::string::npos) << log.lines[1];
-    EXPECT_NE(log.lines[2].find("key = kAMi"), std::string::npos) << log.lines[2];
-    EXPECT_NE(log.lines[3].find("key = "), std::string::npos) << log.lines[3];
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("ptree_error caught, ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("key = kASe"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("key = kAWS"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("key = kAMi"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("key = "), std::string::npos) << lines[3];
 }
 
 TEST(PastelParams, PresetReaderUsesTheOptionDefaultsAndTheTreeMapping)

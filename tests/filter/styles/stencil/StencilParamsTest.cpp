@@ -33,7 +33,6 @@ using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
 
 using Pelor::Test::treeOf;
-using Pelor::Test::CriticalLog;
 
 namespace {
 
@@ -193,7 +192,7 @@ TEST(StencilParams, ClampRuleLetsTheMinimumWin)
 
 TEST(StencilParams, UnreadableItemsCostOnlyThemselves)
 {
-    CriticalLog log("default");
+    Pelor::Test::LogCapture log("default");
     ptree tree = treeOf({{"kSDs", "60"}, {"kSDs", "abc"}, {"0x6B53426C", "9"} /* kSBl */, {"kSiE", "maybe"},
                          {"kSLg", "70"}});
     // Items without a code or without a value.
@@ -212,12 +211,13 @@ TEST(StencilParams, UnreadableItemsCostOnlyThemselves)
     EXPECT_EQ(p.light.value, 70);
     EXPECT_EQ(p.shadow.value, 40);
     EXPECT_EQ(p.medium.value, 50);
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, ", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("key = kSDs"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[1].find("key = kSiE"), std::string::npos) << log.lines[1];
-    EXPECT_NE(log.lines[2].find("key = \n"), std::string::npos) << log.lines[2];
-    EXPECT_NE(log.lines[3].find("key = kSSh"), std::string::npos) << log.lines[3];
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("ptree_error caught, ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("key = kSDs"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("key = kSiE"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("key = \n"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("key = kSSh"), std::string::npos) << lines[3];
 }
 
 TEST(StencilParams, RoundTripThroughInfoText)

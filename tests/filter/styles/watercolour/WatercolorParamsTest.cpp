@@ -34,7 +34,6 @@ namespace WatercolorParamsTestFile {
 
 using boost::property_tree::ptree;
 using Pelor::Filter::fourCC;
-using Pelor::Test::CriticalLog;
 using Pelor::Test::treeOf;
 
 namespace {
@@ -146,7 +145,7 @@ TEST(WatercolorParams, DefaultsLieOffTheSliderGrid)
 
 TEST(WatercolorParams, UnreadableItemsCostOnlyThemselves)
 {
-    CriticalLog log("default");
+    Pelor::Test::LogCapture log("default");
     ptree tree = treeOf({{"kWrg", "5"}, {"kWsr", "abc"}, {"kWds", "1"}, {"kWbs", "100"}, {"kWdf", "maybe"},
                          {"kWhh", "100"}, {"kWsh", "100"}, {"kOSa", "3"}});
     ptree noValue;
@@ -161,11 +160,12 @@ TEST(WatercolorParams, UnreadableItemsCostOnlyThemselves)
     EXPECT_FALSE(p.smearing);
     EXPECT_FLOAT_EQ(p.blurring, 3.0f);
     EXPECT_FLOAT_EQ(p.glazing, 15.0f);
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[0].rfind("ptree_error caught, ", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("key = kWsr"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[1].find("key = kWdf"), std::string::npos) << log.lines[1];
-    EXPECT_NE(log.lines[2].find("key = kWsh"), std::string::npos) << log.lines[2];
+    const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("ptree_error caught, ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("key = kWsr"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("key = kWdf"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("key = kWsh"), std::string::npos) << lines[2];
 }
 
 // Every position of every option, written, carried as INFO text and read
