@@ -26,15 +26,22 @@ public:
         QString text;
     };
 
+    // A capture made while another lives takes the messages until it ends,
+    // then hands them back to the other.
     explicit LogCapture(const char* category = nullptr) : category_(category), filtered_(category != nullptr)
     {
+        std::lock_guard lock(attachment());
+        outer_ = instance();
         instance() = this;
         previous_ = qInstallMessageHandler(&LogCapture::handler);
     }
     ~LogCapture()
     {
+        // Under the lock the handler holds while it writes: a thread still
+        // logging never writes into a capture that is gone.
+        std::lock_guard lock(attachment());
         qInstallMessageHandler(previous_);
-        instance() = nullptr;
+        instance() = outer_;
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -89,8 +96,14 @@ private:
         static LogCapture* current = nullptr;
         return current;
     }
+    static std::mutex& attachment()
+    {
+        static std::mutex m;
+        return m;
+    }
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
+        std::lock_guard attached(attachment());
         LogCapture* self = instance();
         if (!self || (self->filtered_ && QByteArray(context.category) != self->category_))
             return;
@@ -106,6 +119,7 @@ private:
     const QByteArray category_; // a copy: the caller's text need not outlive the capture
     const bool filtered_;
     QtMessageHandler previous_ = nullptr;
+    LogCapture* outer_ = nullptr;
     mutable std::mutex mutex_;
     QStringList messages_;
     QStringList warnings_;
