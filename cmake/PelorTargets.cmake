@@ -71,8 +71,14 @@ function(pelor_add_test name)
   set_property(GLOBAL APPEND PROPERTY PELOR_TESTS ${name})
   if(PELOR_UNITY_BUILD)
     # A test program's files compile in batches too: most of their time goes
-    # to the same headers and to GoogleTest's templates.
+    # to the same headers and to GoogleTest's templates. GCC takes a batched
+    # file for a header and warns that its fixtures (in a file's anonymous
+    # namespace) are bases of the test classes GoogleTest declares beside
+    # them; within one batch that is no fault.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PELOR_UNITY_BUILD_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS} ${PELOR_TEST_OPTIMIZATION})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Gui Boost::headers)

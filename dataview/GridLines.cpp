@@ -72,11 +72,6 @@ void linesAlongAxis(bool horizontal, double unitSize, const GridGeometry& grid, 
     }
 }
 
-double roundHalfAway(double v)
-{
-    return std::round(v);
-}
-
 } // namespace
 } // namespace GridLinesDetail
 
@@ -199,14 +194,14 @@ void pixelGridLines(const PixelGridView& view, std::vector<DPoint>& lines)
                 view.imageToViewport.map(g, top, ax, ay);
                 view.imageToViewport.map(e, top, bx, by);
             }
-            const double n = roundHalfAway(rows ? ay : ax);
-            double m = roundHalfAway(rows ? by : bx);
+            const double n = std::round(rows ? ay : ax);
+            double m = std::round(rows ? by : bx);
             if (!std::isfinite(n) || !std::isfinite(m))
                 continue;
             if (m == n)
                 m = n + 1;
             for (int i = 0; i < e - g; ++i) {
-                const double p = n + roundHalfAway((m - n) * i / (e - g));
+                const double p = n + std::round((m - n) * i / (e - g));
                 if (!(p >= 0 && p < limit))
                     continue;
                 if (rows) {

@@ -5,6 +5,7 @@
 #include "app/Zoom.h"
 #include "dataview/AbstractTool.h"
 #include "dataview/DataViewLog.h"
+#include "dataview/gpu/RepaintBlocks.h"
 #include "dataview/FilterViewHandler.h"
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/MultiViewport.h"
@@ -46,17 +47,9 @@ int scrollRound(double v)
     return int(std::round(v));
 }
 
-int roundHalfAway(double v)
-{
-    if (!(v == v))
-        return 0;
-    constexpr double lim = double(std::numeric_limits<int>::max());
-    return int(std::round(std::clamp(v, -lim, lim)));
-}
-
 IRect roundRect(const DRect& r)
 {
-    return {roundHalfAway(r.left), roundHalfAway(r.top), roundHalfAway(r.right), roundHalfAway(r.bottom)};
+    return {GPU::roundToInt(r.left), GPU::roundToInt(r.top), GPU::roundToInt(r.right), GPU::roundToInt(r.bottom)};
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "dataview/TabletTracker.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
+#include "dataview/gpu/RepaintBlocks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -47,13 +48,6 @@ constexpr int kPopupOrTool = 9;
 bool isPopupOrTool(const QWidget* widget)
 {
     return widget && (int(widget->windowFlags()) & kWindowTypeMask) == kPopupOrTool;
-}
-
-int roundHalfAway(double v)
-{
-    if (!(v == v))
-        return 0;
-    return int(std::round(std::clamp(v, -1.0e9, 1.0e9)));
 }
 
 // The modifier bit of a modifier key, 0 for other keys.
@@ -127,7 +121,7 @@ QPoint ImageWindow::CursorViewportPos() const
 
 IPoint ImageWindow::ViewPoint(const QPointF& globalPos) const
 {
-    const QPoint global(roundHalfAway(globalPos.x()), roundHalfAway(globalPos.y()));
+    const QPoint global(GPU::roundToInt(globalPos.x()), GPU::roundToInt(globalPos.y()));
     QPoint p;
     if (GPU::FastViewport* v = ActiveViewport())
         p = v->MapFromGlobal(global);

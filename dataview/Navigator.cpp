@@ -42,11 +42,6 @@ constexpr int kImageFrameColorRole = 87;
 constexpr int kOverviewPatternSize = 4;
 constexpr int kFrameId = -1;
 
-double roundHalfAway(double v)
-{
-    return std::round(v);
-}
-
 int roundToInt(double v)
 {
     const double r = std::round(v);
@@ -358,7 +353,7 @@ void Navigator::OnSyncImageZoomed(double imageZoom)
     OnSyncVRect();
     if (!(imageZoom == 1.0 || HasImage()))
         return;
-    const double percent = roundHalfAway(imageZoom * 1000.0) / 10.0;
+    const double percent = std::round(imageZoom * 1000.0) / 10.0;
     const int range = zoomSlider_->maximum() - zoomSlider_->minimum();
     const double position = zoomToSlider(imageZoom);
     const double steps = std::isfinite(position) ? std::trunc(position * double(range)) : 0.0;
@@ -387,9 +382,9 @@ void Navigator::OnZoomEdit()
     // "nan" and "inf" parse as numbers but name no zoom.
     if (!ok || !std::isfinite(number))
         return;
-    const double p = roundHalfAway(number * 10.0) / 10.0;
+    const double p = std::round(number * 10.0) / 10.0;
     // Compared as doubles: a huge typed value must not overflow an int.
-    if (roundHalfAway(p * 10.0) == roundHalfAway(multiViewport_->ImageZoom() * 100.0 * 10.0))
+    if (std::round(p * 10.0) == std::round(multiViewport_->ImageZoom() * 100.0 * 10.0))
         return;
     multiViewport_->SetImageZoom(p / 100.0, true);
     multiViewport_->EmitDefferedUpdate(true);
