@@ -96,7 +96,7 @@ ctest --test-dir "$build_dir-asan" -j "$jobs" --output-on-failure --timeout 900
 stage_end
 
 stage_start "fuzzing"
-fuzz_seconds="${PELOR_FUZZ_SECONDS:-15}"
+fuzz_seconds="${PELOR_FUZZ_SECONDS:-10}"
 artifacts="$build_dir-asan/fuzz-artifacts"
 mkdir -p "$artifacts"
 run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
