@@ -13,9 +13,9 @@
 #include "dataview/TabletTracker.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
-#include "tests/common/TestApplication.h"
 #include "tests/dataview/ImageWindowTestAccess.h"
 #include "tests/dataview/RecordingTool.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -48,35 +48,18 @@ using Pelor::DataView::Test::RecordingTool;
 
 // ---- Window fixture --------------------------------------------------------------
 
-class ImageWindowDispatch : public ::testing::Test {
+class ImageWindowDispatch : public Pelor::DataView::Test::ShownWindowTest {
 protected:
     void SetUp() override
     {
-        Pelor::Test::widgetApplication();
-        window = std::make_unique<ImageWindow>();
-        window->resize(640, 480);
-        window->show();
-        QCoreApplication::processEvents();
+        ShownWindowTest::SetUp();
         gpu()->installEventFilter(&arrivals);
     }
     void TearDown() override
     {
-        if (window) {
+        if (window)
             ImageWindowTestAccess::Hold(*window, -1, -1);
-            window->SetInternalAssistant(nullptr);
-            window->SetTool(nullptr);
-            window->SetFilterHandler(nullptr);
-            window->SetNavigator(nullptr);
-            window->MainViewport()->DisconnectAll();
-        }
-        window.reset();
-        image.reset();
-    }
-    void showImage(int w, int h)
-    {
-        window->MainViewport()->DisconnectAll();
-        image = std::make_unique<DataPyramid>(-1, ISize(w, h));
-        window->MainViewport()->ConnectSource(image.get(), DPoint(), 0);
+        ShownWindowTest::TearDown();
     }
     QWidget* gpu() const { return window->GPUWidget(); }
     QPoint global(const QPoint& local) const { return gpu()->mapToGlobal(local); }
@@ -120,15 +103,13 @@ protected:
         }
     } arrivals;
 
-    // Declared before the window: they outlive its unbinding in TearDown.
+    // The window lets them go in TearDown, before they are destroyed.
     RecordingTool tool;
     RecordingTool first;
     RecordingTool second;
     RecordingTool other;
     RecordingTool assistant;
     RecordingHandler handler;
-    std::unique_ptr<ImageWindow> window;
-    std::unique_ptr<DataPyramid> image;
 };
 
 TEST_F(ImageWindowDispatch, TabletPressGivesItsPenToTheSynthesisedMousePress)

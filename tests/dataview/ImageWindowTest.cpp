@@ -15,9 +15,9 @@
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "gui/widgets/SpinBoxBuster.h"
-#include "tests/common/TestApplication.h"
 #include "tests/dataview/ImageWindowTestAccess.h"
 #include "tests/dataview/RecordingTool.h"
+#include "tests/dataview/ViewTestSupport.h"
 
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
@@ -47,34 +47,8 @@ using Pelor::DataView::Navigator;
 using Pelor::DataView::Test::RecordingHandler;
 using Pelor::DataView::Test::RecordingTool;
 
-class ImageWindowBasics : public ::testing::Test {
+class ImageWindowBasics : public Pelor::DataView::Test::ShownWindowTest {
 protected:
-    void SetUp() override
-    {
-        Pelor::Test::widgetApplication();
-        window = std::make_unique<ImageWindow>();
-        window->resize(640, 480);
-        window->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->SetInternalAssistant(nullptr);
-            window->SetTool(nullptr);
-            window->SetFilterHandler(nullptr);
-            window->SetNavigator(nullptr);
-            window->MainViewport()->DisconnectAll();
-        }
-        window.reset();
-        image.reset();
-    }
-    void showImage(int w, int h)
-    {
-        window->MainViewport()->DisconnectAll();
-        image = std::make_unique<DataPyramid>(-1, ISize(w, h));
-        window->MainViewport()->ConnectSource(image.get(), DPoint(), 0);
-    }
     // Lets the pending deferred update happen now.
     void settle()
     {
@@ -87,15 +61,13 @@ protected:
     ISize viewSize() const { return window->MainViewport()->ViewportSize(); }
     int interval() const { return ImageWindowTestAccess::Interval(*window); }
 
-    // Declared before the window: they outlive its unbinding in TearDown.
+    // The window lets them go in TearDown, before they are destroyed.
     RecordingTool tool;
     RecordingTool first;
     RecordingTool second;
     RecordingTool other;
     RecordingTool assistant;
     RecordingHandler handler;
-    std::unique_ptr<ImageWindow> window;
-    std::unique_ptr<DataPyramid> image;
 };
 
 TEST_F(ImageWindowBasics, ConstructionBuildsTheViewAndItsNames)

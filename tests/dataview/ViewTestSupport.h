@@ -1,14 +1,17 @@
 #pragma once
 
-// The view most window-level tests work on: an 800 x 600 fast viewport in
-// slot 0 of a view owner, on a shown GPU widget, and optionally a pyramid
-// connected to it as the base image.
+// The views most window-level tests work on: an 800 x 600 fast viewport in
+// slot 0 of a view owner on a shown GPU widget, or a shown 640 x 480 image
+// window; each optionally with a pyramid connected as the base image.
 
 #include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/ImageWindow.h"
 #include "dataview/MultiViewport.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/common/TestApplication.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,41 @@ protected:
 
     std::unique_ptr<GPU::GPUWidget> widget;
     std::unique_ptr<MultiViewport> views;
+    std::unique_ptr<DataStorage::DataPyramid> image;
+};
+
+class ShownWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        window = std::make_unique<ImageWindow>();
+        window->resize(640, 480);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    // Unbinds everything a test may have bound, then lets the window go.
+    void TearDown() override
+    {
+        if (window) {
+            window->SetInternalAssistant(nullptr);
+            window->SetTool(nullptr);
+            window->SetFilterHandler(nullptr);
+            window->SetNavigator(nullptr);
+            window->MainViewport()->DisconnectAll();
+        }
+        window.reset();
+        image.reset();
+    }
+    // A fresh w x h pyramid in place of the window's image.
+    void showImage(int w, int h)
+    {
+        window->MainViewport()->DisconnectAll();
+        image = std::make_unique<DataStorage::DataPyramid>(-1, ISize(w, h));
+        window->MainViewport()->ConnectSource(image.get(), DPoint(), 0);
+    }
+
+    std::unique_ptr<ImageWindow> window;
     std::unique_ptr<DataStorage::DataPyramid> image;
 };
 
