@@ -1,0 +1,96 @@
+#include "document/core/Selection.h"
+
+#include "datastorage/planes/ContentBounds.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Pelor::Document {
+
+namespace {
+
+// The floor of a coordinate as an int, saturated to the int range; NaN
+// counts as 0, so a damaged offset never reaches an undefined conversion.
+int floorToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double f = std::floor(v);
+    if (f <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (f >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(f);
+}
+
+} // namespace
+
+Selection::Selection()
+{
+    setObjectName(QStringLiteral("Selection"));
+}
+
+Selection::Selection(const Selection& other)
+    : Scriptable(other), m_id(other.m_id), m_name(other.m_name), m_flags(other.m_flags), m_offset(other.m_offset),
+      m_bounds(other.m_bounds), m_mask(other.m_mask), m_thumbnails(other.m_thumbnails)
+{
+}
+
+void Selection::SetStoredFlag(int bit)
+{
+    m_flags = (m_flags & ~uint32_t(StoredFlag)) | (bit != 0 ? uint32_t(StoredFlag) : 0u);
+}
+
+void Selection::SetOffset(const DPoint& offset)
+{
+    if (offset.x == m_offset.x && offset.y == m_offset.y)
+        return;
+    m_offset = offset;
+    markChanged();
+}
+
+void Selection::SetOffset(const IPoint& offset)
+{
+    if (floorToInt(m_offset.x) == offset.x && floorToInt(m_offset.y) == offset.y)
+        return;
+    m_offset = DPoint(offset.x, offset.y);
+    markChanged();
+}
+
+void Selection::Invalidate()
+{
+    markChanged();
+}
+
+void Selection::SetMask(const Channel::shared_ptr_t& mask)
+{
+    markChanged();
+    m_mask = mask;
+    if (m_mask && (m_mask->width() <= 0 || m_mask->height() <= 0))
+        m_mask.reset();
+}
+
+IRect Selection::GetBounds()
+{
+    if ((m_flags & (BoundsEmpty | BoundsStale)) == 0)
+        return m_bounds;
+    if (m_mask && m_mask->width() > 0 && m_mask->height() > 0) {
+        m_bounds = DataStorage::contentBounds(*m_mask, m_mask->rect());
+        m_flags &= ~uint32_t(BoundsEmpty | BoundsStale);
+        return m_bounds;
+    }
+    // Without a mask the bounds are known to be empty, whatever rectangle was
+    // stored before.
+    m_flags = (m_flags & ~uint32_t(BoundsEmpty | BoundsStale)) | BoundsEmpty;
+    m_bounds = IRect();
+    return m_bounds;
+}
+
+void Selection::SetBounds(const IRect& bounds, bool valid)
+{
+    m_bounds = bounds;
+    if (valid)
+        m_flags &= ~uint32_t(BoundsEmpty | BoundsStale);
+}
+
+} // namespace Pelor::Document
