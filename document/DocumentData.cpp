@@ -97,6 +97,15 @@ void ActiveState::Clear()
     activePathId = 0;
 }
 
+DocumentData* NamedDocumentList::Current() const
+{
+    if (documents.empty())
+        return nullptr;
+    if (current < 0)
+        return documents.back().document.get();
+    return size_t(current) < documents.size() ? documents[size_t(current)].document.get() : nullptr;
+}
+
 DocumentData::DocumentData() : m_root(new LayerGroup())
 {
     setObjectName(QStringLiteral("DocumentData"));
@@ -127,15 +136,12 @@ Layer::ptr_t& DocumentData::FindParent(uint32_t id)
     static Layer::ptr_t null;
     if (id == 0)
         return null;
-    Helpers::FindParentVisitor visitor(int32_t(id));
+    Helpers::FindParentVisitor visitor{int32_t(id)};
     m_root->Accept(visitor);
     if (!visitor.stop)
         return null;
-    if (visitor.parentId == 0) {
-        // The root slot, seen as a layer slot: the same object.
-        static_assert(sizeof(Layer::ptr_t) == sizeof(LayerGroup::ptr_t));
-        return reinterpret_cast<Layer::ptr_t&>(m_root);
-    }
+    if (visitor.parentId == 0)
+        return m_root;
     return m_root->FindLayer(uint32_t(visitor.parentId));
 }
 
@@ -144,7 +150,7 @@ void DocumentData::GetParentsToLayer(uint32_t id, std::vector<LayerGroup*>& pare
     parents.clear();
     if (id == 0)
         return;
-    Helpers::GetParentsToLayerVisitor visitor(int32_t(id));
+    Helpers::GetParentsToLayerVisitor visitor{int32_t(id)};
     m_root->Accept(visitor);
     if (!visitor.stop)
         return;
@@ -166,7 +172,7 @@ uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t
 
     // The root is shared with the document's earlier versions: inserting
     // into it unshares it first, like every group on the way.
-    LayerGroup* parent = m_root.Detach();
+    LayerGroup* parent = rootForWrite();
     if (parentId != 0) {
         Layer::ptr_t& found = m_root->FindLayerRW(parentId);
         parent = found && found->Kind() == Layer::GroupKind ? static_cast<LayerGroup*>(found.Detach()) : nullptr;
@@ -179,9 +185,14 @@ uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t
     return layer->Id();
 }
 
+LayerGroup* DocumentData::rootForWrite()
+{
+    return static_cast<LayerGroup*>(m_root.Detach());
+}
+
 Layer* DocumentData::layerForWrite(uint32_t id)
 {
-    LayerGroup* root = m_root.Detach();
+    LayerGroup* root = rootForWrite();
     if (id == 0)
         return root;
     Layer::ptr_t& slot = root->FindLayerRW(id);
@@ -197,7 +208,7 @@ uint32_t DocumentData::MakeLayerId()
 
 uint32_t DocumentData::GetTotalLocks(uint32_t id)
 {
-    Helpers::CalcTotalLocks visitor(int32_t(id));
+    Helpers::CalcTotalLocks visitor{int32_t(id)};
     m_root->Accept(visitor);
     return uint32_t(visitor.Total());
 }

@@ -83,7 +83,9 @@ public:
     const CMM::cProfile::ptr_t& Profile() const { return m_profile; }
     const ISize& Size() const { return m_size; }
     const MetaData::ptr& GetMetaData() const { return m_metaData; }
-    const LayerGroup::ptr_t& Root() const { return m_root; }
+    // The root group (never null) and the slot that holds it.
+    LayerGroup* Root() const { return static_cast<LayerGroup*>(m_root.get()); }
+    const Layer::ptr_t& RootSlot() const { return m_root; }
     const std::vector<SelectionPtr>& AlphaChannels() const { return m_alphaChannels; }
     const std::vector<DocPathPtr>& Paths() const { return m_paths; }
     const ActiveState& Active() const { return m_active; }
@@ -165,16 +167,34 @@ private:
     // The layer of an id (0: the root group) unshared for a change, with
     // every group on the way; null when there is none.
     Layer* layerForWrite(uint32_t id);
+    LayerGroup* rootForWrite();
 
     DataStorage::ChannelSet m_channels = 0x201c;
     int m_colorType = -1;
     CMM::cProfile::ptr_t m_profile;
     ISize m_size;
     MetaData::ptr m_metaData;
-    LayerGroup::ptr_t m_root;
+    // Always a LayerGroup.
+    Layer::ptr_t m_root;
     std::vector<SelectionPtr> m_alphaChannels;
     std::vector<DocPathPtr> m_paths;
     ActiveState m_active;
+};
+
+// A loaded or to-be-saved document and its name.
+struct NamedDocument {
+    DocumentData::ptr_t document;
+    QString name;
+};
+
+// The documents of one file; the current one is the entry at `current`, the
+// last entry when it is negative.
+struct NamedDocumentList {
+    std::vector<NamedDocument> documents;
+    int32_t current = -1;
+
+    // The current document; null for an empty list or an index past the end.
+    DocumentData* Current() const;
 };
 
 } // namespace Pelor::Document
