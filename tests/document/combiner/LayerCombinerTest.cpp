@@ -9,6 +9,7 @@
 #include "app/SettingsGroup.h"
 #include "datastorage/core/Region.h"
 #include "document/combiner/LayerCombiner.h"
+#include "tests/common/LogCapture.h"
 #include "tests/document/combiner/BlendTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,16 +114,17 @@ void readInto(LayerCombiner& c, const Stored& values)
 constexpr ChannelSet kRgbA{0x201Cu};
 constexpr ChannelSet kRgb{0x001Cu};
 
-// Normal compositing of one raw colour or alpha sample in double precision:
-// the source colour at `sourceAt`, its alpha at `alphaAt`; pixels outside
-// the region keep the backdrop.
+// Compositing in double precision, Normal unless another separable family is
+// named: the source colour at `sourceAt`, its alpha at `alphaAt`; pixels
+// outside the rectangle keep the backdrop.
 struct Reference {
     std::vector<double> colour[3];
     std::vector<double> alpha;
 };
 
 Reference normalReference(const PixelPlane& backdrop, const PixelPlane& source, double opacity, const IRect& rect,
-                          const IPoint& sourceAt, const IPoint& alphaAt, bool withAlpha)
+                          const IPoint& sourceAt, const IPoint& alphaAt, bool withAlpha,
+                          BlendFamily family = BlendFamily::Blend)
 {
     const int type = backdrop.colorType();
     const int w = backdrop.width();
@@ -143,7 +145,8 @@ Reference normalReference(const PixelPlane& backdrop, const PixelPlane& source, 
                 const double b = unitOf(type, x1[i]);
                 const double c = unitOf(type, x2[s]);
                 r.colour[k][i] =
-                    storeAs(type, compositeUnit(b, unitOf(type, a1[i]), c, unitOf(type, a2[sa]), opacity, c));
+                    storeAs(type, compositeUnit(b, unitOf(type, a1[i]), c, unitOf(type, a2[sa]), opacity,
+                                                 separableTerm(family, b, c)));
                 if (k == 0 && withAlpha) {
                     const double p = unitOf(type, a1[i]);
                     const double q = unitOf(type, a2[sa]) * opacity;
@@ -581,6 +584,49 @@ TEST_P(BlendFixture, SharedBackdropChannelsAreNotWrittenThrough)
             nullptr, true);
     Helpers::expectUntouched(keep, backdrop);
     EXPECT_NE(samplesOf(out, ChannelId::Red), samplesOf(backdrop, ChannelId::Red));
+}
+
+// The combiner's own mode decides the function: Multiply and Screen
+// against their models, and back to Normal.
+TEST_P(BlendFixture, ModeChoosesTheCompositing)
+{
+    const IRect rect{size};
+    const struct {
+        int mode;
+        BlendFamily family;
+    } rows[] = {{11, BlendFamily::Multiply}, {21, BlendFamily::Screen}, {2, BlendFamily::Blend}};
+    LayerCombiner c;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        c.SetMode(row.mode);
+        PixelPlane out(backdrop);
+        c.Blend(out, Region(rect), &Helpers::kRgbA, source, source.channel(ChannelId::Alpha), 0.7f, nullptr, false,
+                nullptr, false);
+        const Helpers::Reference ref =
+            Helpers::normalReference(backdrop, source, 0.7, rect, IPoint(), IPoint(), true, row.family);
+        for (int k = 0; k < 3; ++k)
+            Helpers::expectNear(samplesOf(out, ChannelId::Red + k), ref.colour[k], tolerance, "colour");
+        Helpers::expectNear(samplesOf(out, ChannelId::Alpha), ref.alpha, tolerance, "alpha");
+    }
+}
+
+// A destination without alpha cannot serve as its own backdrop: the blend
+// is refused (logged) and nothing changes.
+TEST_P(BlendFixture, DestinationWithoutAlphaIsLeftUntouched)
+{
+    PixelPlane out(backdrop);
+    out.removeChannel(ChannelId::Alpha);
+    const PixelPlane before(out);
+    Pelor::Test::LogCapture log;
+    LayerCombiner c;
+    c.Blend(out, Region(IRect(size)), &Helpers::kRgbA, source, source.channel(ChannelId::Alpha), 1.0f, nullptr,
+            false, nullptr, true);
+    for (int id : {2, 3, 4}) {
+        EXPECT_EQ(samplesOf(out, id), samplesOf(before, id)) << id;
+        EXPECT_EQ(out.channel(id), before.channel(id)) << id;
+    }
+    EXPECT_FALSE(out.hasChannel(ChannelId::Alpha));
+    EXPECT_EQ(log.criticals().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, BlendFixture, ::testing::Values(-1, -3),
