@@ -13,6 +13,7 @@
 
 namespace Pelor::Document {
 
+namespace LayerCombinerDetail {
 namespace {
 
 constexpr std::array<BlendFunction, 54> makeTable()
@@ -53,12 +54,13 @@ constexpr std::array<BlendFunction, 54> makeTable()
 const std::array<BlendFunction, 54> kTable = makeTable();
 
 } // namespace
+} // namespace LayerCombinerDetail
 
 BlendFunction LayerCombiner::GetBlendFunction(int id)
 {
     if (id < 1 || id > 54)
         return &CmbFn_Normal;
-    return kTable[size_t(id - 1)];
+    return LayerCombinerDetail::kTable[size_t(id - 1)];
 }
 
 LayerCombiner::LayerCombiner() = default;
@@ -100,6 +102,7 @@ void LayerCombiner::WriteParams(SettingsGroupRW& group) const
     combiner.setValue(QStringLiteral("FillOpacity"), QVariant(m_fillOpacity));
 }
 
+namespace LayerCombinerDetail {
 namespace {
 
 // A stored opacity as read: clamped to 0..1 before narrowing, so that no
@@ -115,13 +118,14 @@ float readOpacity(const SettingsGroupRO& group, const QString& key)
 }
 
 } // namespace
+} // namespace LayerCombinerDetail
 
 void LayerCombiner::ReadParams(const SettingsGroupRO& group)
 {
     const SettingsGroupRO combiner(group, QStringLiteral("Combiner"));
     SetMode(BlendModeFromKey(combiner.value(QStringLiteral("Mode"), QStringLiteral("Normal")).toString()));
-    m_opacity = readOpacity(combiner, QStringLiteral("OpacityCoeff"));
-    m_fillOpacity = readOpacity(combiner, QStringLiteral("FillOpacity"));
+    m_opacity = LayerCombinerDetail::readOpacity(combiner, QStringLiteral("OpacityCoeff"));
+    m_fillOpacity = LayerCombinerDetail::readOpacity(combiner, QStringLiteral("FillOpacity"));
 }
 
 void LayerCombiner::Blend(DataStorage::PixelPlane& dst, const DataStorage::Region& region,

@@ -22,6 +22,7 @@
 
 #include "app/Geometry.h"
 #include "document/combiner/BlendFunction.h"
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/core/Scriptable.h"
 
 namespace Pelor {
@@ -37,8 +38,6 @@ public:
     using BlendFunction = Pelor::Document::BlendFunction;
     using ptr_t = SharedPtr<LayerCombiner>;
 
-    static constexpr int kNormalMode = 2;
-
     // Normal, opacity 1, fill opacity 1.
     LayerCombiner();
     // A new serial number and the other's object name; the four fields copied.
@@ -49,7 +48,7 @@ public:
     LayerCombiner* Clone() const override { return new LayerCombiner(*this); }
 
     // Equal modes and opacities (floats compared as floats); serial number
-    // and object name take no part.
+    // and object name are not compared.
     bool IsEqual(const LayerCombiner& other) const;
 
     int Mode() const { return m_mode; }
@@ -93,7 +92,7 @@ public:
 private:
     float m_opacity = 1.0f;
     float m_fillOpacity = 1.0f;
-    int m_mode = kNormalMode;
+    int m_mode = BlendMode::Normal;
     BlendFunction m_blendFunction = &CmbFn_Normal;
 };
 

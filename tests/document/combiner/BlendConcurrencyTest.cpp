@@ -30,21 +30,6 @@ namespace {
 constexpr int kThreads = 4;
 constexpr ChannelSet kRgbA{0x201Cu};
 
-PixelPlane randomPlane(ChannelSet set, int type, const ISize& size, uint32_t seed)
-{
-    PixelPlane plane(set, type, size);
-    std::mt19937 rng(seed);
-    for (int id = 1; id <= 13; ++id) {
-        if (!set.contains(id))
-            continue;
-        std::vector<double> raw(size_t(size.w) * size.h);
-        for (double& v : raw)
-            v = rng() % 256;
-        setSamples(plane, id, raw);
-    }
-    return plane;
-}
-
 TEST(BlendConcurrency, OneBlendIfOperationServesSeveralThreads)
 {
     const ISize size(200, 130);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,31 @@ inline void setSamples(PixelPlane& plane, int id, const std::vector<double>& raw
 inline std::vector<double> samplesOf(const PixelPlane& plane, int id)
 {
     return samplesOf(*plane.channel(id));
+}
+
+// A plane of the channels and type with random samples in the type's range;
+// one sample in eight is 0 and one in eight full, so every channel (alpha
+// included) has transparent and opaque pixels.
+inline PixelPlane randomPlane(ChannelSet set, int type, const ISize& size, uint32_t seed)
+{
+    PixelPlane plane(set, type, size);
+    std::mt19937 rng(seed);
+    for (int id = 1; id <= 13; ++id) {
+        if (!set.contains(id))
+            continue;
+        std::vector<double> raw(size_t(size.w) * size.h);
+        for (double& v : raw) {
+            const uint32_t pick = rng() % 8;
+            double u = (rng() % 100001) / 100000.0;
+            if (pick == 0)
+                u = 0.0;
+            else if (pick == 1)
+                u = 1.0;
+            v = type == -3 ? u : std::floor(u * fullOf(type));
+        }
+        setSamples(plane, id, raw);
+    }
+    return plane;
 }
 
 // One raw sample as the unit fraction the operations compute with.

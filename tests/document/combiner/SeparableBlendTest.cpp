@@ -37,30 +37,6 @@ constexpr ChannelSet kCmykA{0x21E0u};
 constexpr ChannelSet kLabA{0x2E00u};
 constexpr ChannelSet kGrayA{0x2002u};
 
-// A plane of the channels and type with random samples; alpha random too,
-// with some zero and full samples.
-PixelPlane randomPlane(ChannelSet set, int type, const ISize& size, uint32_t seed)
-{
-    PixelPlane plane(set, type, size);
-    std::mt19937 rng(seed);
-    for (int id = 1; id <= 13; ++id) {
-        if (!set.contains(id))
-            continue;
-        std::vector<double> raw(size_t(size.w) * size.h);
-        for (double& v : raw) {
-            const uint32_t pick = rng() % 8;
-            double u = (rng() % 100001) / 100000.0;
-            if (pick == 0)
-                u = 0.0;
-            else if (pick == 1)
-                u = 1.0;
-            v = type == -3 ? u : std::floor(u * fullOf(type));
-        }
-        setSamples(plane, id, raw);
-    }
-    return plane;
-}
-
 // The rows of the routing table: family without and with a CMYK backdrop,
 // inverted over CMYK, Lab A and B by the additive centred family.
 struct RouteRow {
