@@ -81,6 +81,32 @@ TEST_P(PngFixture, DecodesLikeImageMagick)
     EXPECT_EQ(firstDifference(got, want, f.width), "");
 }
 
+// Opened as a document: one layer holding the decoded pixels, named
+// "Background" exactly when the file's pixels are all opaque and the plane
+// carries an alpha channel.
+TEST_P(PngFixture, OpensAsADocumentOfOneLayer)
+{
+    const Png::Fixture& f = GetParam();
+    QFile file(fixturePath(f.name));
+    FileFormatPNG format;
+    Pelor::Document::NamedDocumentList documents;
+    ASSERT_TRUE(format.LoadData(&file, documents, nullptr)) << format.m_error.toStdString();
+    ASSERT_EQ(documents.documents.size(), 1u);
+    const Pelor::Document::DocumentData& doc = *documents.documents.front().document;
+    EXPECT_EQ(doc.Size(), ISize(f.width, f.height));
+    ASSERT_EQ(doc.Root()->Children().size(), 1u);
+    const Pelor::Document::Layer& layer = *doc.Root()->Children().front();
+    const PixelPlane& plane = *layer.GetPlane();
+    const std::vector<uint16_t> want = Png::reference(f.name);
+    EXPECT_EQ(firstDifference(Png::planeRgba16(plane), want, f.width), "");
+    bool opaque = plane.hasChannel(13);
+    for (size_t i = 3; i < want.size(); i += 4)
+        opaque = opaque && want[i] == 65535;
+    EXPECT_EQ(layer.Name(), opaque ? "Background" : "Layer 1");
+    EXPECT_EQ(layer.Channels().bits(), doc.Channels().bits());
+    EXPECT_EQ(doc.Active().layers.ids, std::vector<uint32_t>{layer.Id()});
+}
+
 TEST_P(PngFixture, ReducedPlanesAreTheFullDecodeSampled)
 {
     const Png::Fixture& f = GetParam();
