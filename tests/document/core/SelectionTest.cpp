@@ -316,6 +316,32 @@ INSTANTIATE_TEST_SUITE_P(
         StoredBoundsCase{"known empty after a search", false, true, false, IRect(0, 0, 0, 0)}),
     D::caseName<StoredBoundsCase>);
 
+struct UnionCase {
+    const char* name;
+    IRect a;
+    IRect b;
+    IRect united;
+};
+
+class SelectionBoundsUnion : public ::testing::TestWithParam<UnionCase> {};
+
+// The layers unite mask bounds with IRect::united; an empty operand,
+// including the exchanged-corner answer for an all-zero mask, does not count.
+TEST_P(SelectionBoundsUnion, EmptyRectanglesDoNotCount)
+{
+    const UnionCase& c = GetParam();
+    EXPECT_EQ(c.a.united(c.b), c.united) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionBoundsUnion,
+    ::testing::Values(UnionCase{"both empty gives a", {5, 5, 5, 9}, {100, 50, 0, 0}, {5, 5, 5, 9}},
+                      UnionCase{"a empty gives b", {100, 50, 0, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+                      UnionCase{"b empty gives a", {1, 2, 3, 4}, {0, 0, 0, 0}, {1, 2, 3, 4}},
+                      UnionCase{"overlap", {0, 0, 10, 10}, {5, -5, 20, 8}, {0, -5, 20, 10}},
+                      UnionCase{"apart", {-8, 3, -2, 4}, {30, 40, 31, 41}, {-8, 3, 31, 41}}),
+    D::caseName<UnionCase>);
+
 TEST(Selection, InvalidatedMasklessSelectionStaysEmpty)
 {
     Selection s;
