@@ -8,15 +8,14 @@
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/paths/VPath.h"
 #include "datastorage/paths/VPaths.h"
+#include "tests/document/core/MaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <iterator>
-#include <string>
+#include <limits>
 #include <vector>
 
 namespace DocPathTestDetail {
@@ -24,7 +23,6 @@ namespace {
 
 using Pelor::DAffineTransform;
 using Pelor::IPoint;
-using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::DataChannel;
 
@@ -32,31 +30,8 @@ using Pelor::DataStorage::DataChannel;
 DataChannel maskWith(const ISize& size, const std::vector<IPoint>& points)
 {
     DataChannel channel(size, Pelor::DataStorage::ElementType::UInt8);
-    const uint8_t v = 255;
-    for (const IPoint& p : points)
-        Pelor::DataStorage::setData(channel, IRect(p, ISize(1, 1)), &v, 1, Pelor::DataStorage::CopyThreads::Caller);
+    Pelor::Test::setSamples<uint8_t>(channel, points, 255);
     return channel;
-}
-
-// The rectangle of the non-zero samples, found by reading every sample back.
-IRect nonZeroRect(const DataChannel& channel)
-{
-    const int w = channel.width(), h = channel.height();
-    std::vector<uint8_t> samples(size_t(w) * size_t(h));
-    Pelor::DataStorage::getData(channel, channel.rect(), samples.data(), unsigned(w),
-                                Pelor::DataStorage::CopyThreads::Caller);
-    IRect r(w, h, 0, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (samples[size_t(y) * size_t(w) + size_t(x)] == 0)
-                continue;
-            r.left = std::min(r.left, x);
-            r.top = std::min(r.top, y);
-            r.right = std::max(r.right, x + 1);
-            r.bottom = std::max(r.bottom, y + 1);
-        }
-    }
-    return r;
 }
 
 // Row-vector 3 x 3 product: a point goes through a, then b.
@@ -96,18 +71,6 @@ DAffineTransform compose(const Composition& c)
     return times(times(times(times(scale, shear), perspective), rotation), translation);
 }
 
-
-// A test name from a case's description: letters and digits kept, the rest
-// turned into underscores.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-}
 
 } // namespace
 } // namespace DocPathTestDetail
@@ -289,7 +252,7 @@ TEST_P(DocPathBounds, SearchFindsEveryNonZeroSample)
     const MaskCase& c = GetParam();
     DocPath p;
     p.SetModified()->mask = D::maskWith(c.size, c.points);
-    const IRect expected = D::nonZeroRect(p.Data()->mask);
+    const IRect expected = Pelor::Test::nonZeroRect<uint8_t>(p.Data()->mask);
     EXPECT_EQ(p.GetBounds(), expected) << c.name;
     EXPECT_FALSE(p.Data()->boundsStale) << c.name;
     if (c.points.empty()) {
@@ -305,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No coverage: the search's empty rectangle, corners
                       // exchanged, which the plain scan also gives.
                       MaskCase{"blank", {128, 64}, {}}),
-    D::caseName<MaskCase>);
+    Pelor::Test::caseName<MaskCase>);
 
 TEST(DocPath, BoundsAreCachedUntilMarkedStale)
 {
@@ -413,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Vertical shear (the y step on an axis).
         DecomposeCase{"vertical shear", {0, 1.25, 3, 0, 0.4, 0.002, 0.001, 10, 20}, 1},
         DecomposeCase{"vertical shear turned", {180, 2, 0.5, 0, -0.2, 0, 0.003, -4, 8}, 0.5}),
-    D::caseName<DecomposeCase>);
+    Pelor::Test::caseName<DecomposeCase>);
 
 TEST(DocPath, DecomposeMatrixEdgeCases)
 {

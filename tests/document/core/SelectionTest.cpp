@@ -5,67 +5,37 @@
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
+#include "tests/document/core/MaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace SelectionTestDetail {
 namespace {
 
 using Pelor::IPoint;
-using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::DataChannel;
 
-// A zero channel with the given samples set to a non-zero value.
+// A zero channel of the type with the given samples set to value.
 template <class T>
 DataChannel::shared_ptr_t channelWith(const ISize& size, int type, const std::vector<IPoint>& points, T value)
 {
     DataChannel::shared_ptr_t channel(new DataChannel(size, type));
-    for (const IPoint& p : points)
-        Pelor::DataStorage::setData(*channel, IRect(p, ISize(1, 1)), &value, sizeof(T),
-                                    Pelor::DataStorage::CopyThreads::Caller);
+    Pelor::Test::setSamples(*channel, points, value);
     return channel;
-}
-
-// The rectangle of the non-zero samples, found by reading every sample
-// back; `found` false when every sample is zero.
-template <class T>
-IRect nonZeroRect(const DataChannel& channel, bool& found)
-{
-    const int w = channel.width(), h = channel.height();
-    std::vector<T> samples(size_t(w) * size_t(h));
-    Pelor::DataStorage::getData(channel, channel.rect(), samples.data(), unsigned(w * sizeof(T)),
-                                Pelor::DataStorage::CopyThreads::Caller);
-    IRect r(w, h, 0, 0);
-    found = false;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (samples[size_t(y) * size_t(w) + size_t(x)] == T(0))
-                continue;
-            found = true;
-            r.left = std::min(r.left, x);
-            r.top = std::min(r.top, y);
-            r.right = std::max(r.right, x + 1);
-            r.bottom = std::max(r.bottom, y + 1);
-        }
-    }
-    return r;
 }
 
 // A selection whose bounds are trusted (bits 1 and 2 clear), so that a test
 // sees which operations make them stale.
 void trustBounds(Pelor::Document::Selection& s)
 {
-    s.SetBounds(IRect(1, 2, 3, 4), true);
+    s.SetBounds(Pelor::IRect(1, 2, 3, 4), true);
 }
 
 QImage filledImage(int w, int h)
@@ -73,19 +43,6 @@ QImage filledImage(int w, int h)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(qRgb(40, 80, 120));
     return image;
-}
-
-
-// A test name from a case's description: letters and digits kept, the rest
-// turned into underscores.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
 }
 
 } // namespace
@@ -217,9 +174,8 @@ TEST_P(SelectionBounds8, SearchFindsEveryNonZeroSample)
     const BoundsCase& c = GetParam();
     Selection s;
     DataChannel::shared_ptr_t mask = D::channelWith<uint8_t>(c.size, ElementType::UInt8, c.points, 1);
-    bool found = false;
-    const IRect expected = D::nonZeroRect<uint8_t>(*mask, found);
-    ASSERT_TRUE(found) << c.name;
+    const IRect expected = Pelor::Test::nonZeroRect<uint8_t>(*mask);
+    ASSERT_FALSE(expected.isEmpty()) << c.name;
     s.SetMask(mask);
     EXPECT_EQ(s.GetBounds(), expected) << c.name;
     EXPECT_EQ(s.Flags() & (kEmpty | kStale), 0u) << c.name;
@@ -232,20 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"across tiles", {200, 150}, {{63, 64}, {64, 63}, {150, 20}, {5, 140}}},
                       BoundsCase{"one row", {300, 5}, {{17, 2}, {250, 2}}},
                       BoundsCase{"whole channel", {3, 2}, {{0, 0}, {2, 1}}}),
-    D::caseName<BoundsCase>);
+    Pelor::Test::caseName<BoundsCase>);
 
 TEST(Selection, BoundsOfSixteenBitAndFloatMasks)
 {
     Selection s;
     DataChannel::shared_ptr_t m16 =
         D::channelWith<uint16_t>(ISize(90, 80), ElementType::UInt16, {{70, 10}, {12, 75}}, 1);
-    bool found = false;
-    const IRect e16 = D::nonZeroRect<uint16_t>(*m16, found);
+    const IRect e16 = Pelor::Test::nonZeroRect<uint16_t>(*m16);
     s.SetMask(m16);
     EXPECT_EQ(s.GetBounds(), e16);
 
     DataChannel::shared_ptr_t mf = D::channelWith<float>(ISize(66, 66), ElementType::Float, {{65, 0}}, 0.25f);
-    const IRect ef = D::nonZeroRect<float>(*mf, found);
+    const IRect ef = Pelor::Test::nonZeroRect<float>(*mf);
     s.SetMask(mf);
     EXPECT_EQ(s.GetBounds(), ef);
 }
@@ -314,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a mask the bounds are empty, whatever was stored.
         StoredBoundsCase{"known empty without mask", false, false, false, IRect(0, 0, 0, 0)},
         StoredBoundsCase{"known empty after a search", false, true, false, IRect(0, 0, 0, 0)}),
-    D::caseName<StoredBoundsCase>);
+    Pelor::Test::caseName<StoredBoundsCase>);
 
 struct UnionCase {
     const char* name;
@@ -340,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnionCase{"b empty gives a", {1, 2, 3, 4}, {0, 0, 0, 0}, {1, 2, 3, 4}},
                       UnionCase{"overlap", {0, 0, 10, 10}, {5, -5, 20, 8}, {0, -5, 20, 10}},
                       UnionCase{"apart", {-8, 3, -2, 4}, {30, 40, 31, 41}, {-8, 3, 31, 41}}),
-    D::caseName<UnionCase>);
+    Pelor::Test::caseName<UnionCase>);
 
 TEST(Selection, InvalidatedMasklessSelectionStaysEmpty)
 {
@@ -407,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A NaN coordinate counts as 0.
                       IntOffsetCase{"nan", {kNaN, 1.0}, {0, 1}, false},
                       IntOffsetCase{"nan moved", {kNaN, 1.0}, {5, 1}, true}),
-    D::caseName<IntOffsetCase>);
+    Pelor::Test::caseName<IntOffsetCase>);
 
 TEST(Selection, CopySharesTheMaskAndCopiesTheRest)
 {
