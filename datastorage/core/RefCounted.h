@@ -59,6 +59,17 @@ struct CloneViaCopyConstructor {
     }
 };
 
+// Clone policy for a polymorphic family: the object's own virtual Clone(),
+// which makes an object of its dynamic class (a holder of a base class keeps
+// the derived object's kind).
+struct CloneViaClone {
+    template <class T>
+    static T* clone(const T& object)
+    {
+        return static_cast<T*>(object.Clone());
+    }
+};
+
 template <class T, class ClonePolicy = CloneViaCopyConstructor>
 class SharedPtr {
 public:

@@ -35,6 +35,10 @@ public:
     // No parent, reference count 0, both ranges copied.
     LayerCombinerFilter(const LayerCombinerFilter& other);
 
+    // Drops one reference; the last one deletes the filter. Out of line, as
+    // for the document's shared objects (document/core/Scriptable.cpp).
+    void release() const noexcept;
+
     // All eight range values equal.
     bool IsEqual(const LayerCombinerFilter& other) const;
     // Both ranges identity: the filter changes nothing.

@@ -1,4 +1,5 @@
-// The shared document object's release, kept out of line.
+// The releases of the shared objects that are also QObjects, kept out of
+// line.
 
 // The counted base sits after QObject, so the deletion goes through a base
 // pointer 16 bytes into the object; the virtual destructor makes that sound,
@@ -9,9 +10,16 @@
 
 #include "document/core/Scriptable.h"
 
+#include "document/combiner/LayerCombinerFilter.h"
+
 namespace Pelor::Document {
 
 void Scriptable::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void LayerCombinerFilter::release() const noexcept
 {
     RefCounted<>::release();
 }

@@ -15,7 +15,9 @@
 #include "cmm/profile/Profile.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
 #include "document/core/MetaData.h"
+#include "document/layers/LayerVisitor.h"
 #include "fileformat/core/FileSaveOptions.h"
 
 #include <QImage>
@@ -120,6 +122,18 @@ public:
     // metadata object is given, its top-level sections (metadataFeatures).
     virtual void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
                                    const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost);
+    // LostPlaneFeatures of the current document, then what the document
+    // holds beyond its plane: the current entry, paths, alpha channels and,
+    // unless option bit 0x4 is set, layers, special layers and smart objects
+    // (LayersCountVisitor). An empty list uses and loses nothing.
+    virtual void LostDocumentFeatures(const NamedDocumentList& documents, const DataStorage::PixelPlane& plane,
+                                      uint32_t& used, uint32_t& lost);
+    // A one-layer document from LoadPlane, appended to the list: the layer is
+    // "Background" when the plane's alpha is uniformly opaque (8, 16-bit or
+    // float), else "Layer 1"; a channel from LoadChannel becomes its mask;
+    // an embedded preview becomes the thumbnail of the root and the layer.
+    // False, the list unchanged, when the plane does not load.
+    virtual bool LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress);
 
     // Loads the first image into the plane and returns its embedded profile
     // (may stay empty), adds the file's metadata sections to `metadata` when
@@ -143,6 +157,9 @@ public:
     virtual FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,
                                                           unsigned capabilities, unsigned lost,
                                                           const QString& section) = 0;
+    // SetPlaneForSave with the current document's profile and metadata.
+    virtual void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
+                                        const DataStorage::PixelPlane& plane);
     // Hands the plane and the document's metadata to the save record
     // (shared; the plane carries its own profile, the profile argument is
     // for formats that store it apart).
@@ -163,6 +180,22 @@ protected:
     // turning an exception into m_error and a critical log line
     // "<className>::<operation>() : exception caught %s".
     bool RunGuarded(const char* className, const char* operation, const std::function<bool()>& body);
+};
+
+// The layer census of the loss analysis over a document's tree (groups
+// first, children from the top): every group but the root counts one layer
+// and one special layer; a raster layer counts one layer, two with layer
+// effects; any other kind one layer and one special layer, and a smart
+// object also one smart object.
+class LayersCountVisitor : public LayerVisitor {
+public:
+    LayersCountVisitor() : LayerVisitor(true, true) {}
+    void VisitGroup(LayerGroup& group) override;
+    void VisitLayer(Layer& layer) override;
+
+    int layers = 0;
+    int special = 0;
+    int smart = 0;
 };
 
 // The library's logging category "lib.ff".

@@ -1,0 +1,476 @@
+#include "document/DocumentData.h"
+
+#include "document/core/DocPath.h"
+#include "document/core/Log.h"
+#include "document/core/Selection.h"
+#include "document/layers/LayerVisitor.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace Pelor::Document {
+
+namespace DocumentDataDetail {
+namespace {
+
+std::atomic<uint64_t> thumbnailCounter{0};
+
+QString thumbnailKey(const DocumentData& document, int objectSerial, uint32_t objectId)
+{
+    const uint64_t serial = thumbnailCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    return QStringLiteral("Thumbnail_%1:%2:%3@%4")
+        .arg(QString::number(uint32_t(document.tag()), 16), QString::number(uint32_t(objectSerial), 16),
+             QString::number(objectId), QString::number(serial));
+}
+
+// The smallest positive id not in the list (ids need not be sorted).
+uint32_t firstFreeId(std::vector<uint32_t> ids, uint32_t from)
+{
+    std::sort(ids.begin(), ids.end());
+    uint32_t candidate = from;
+    for (uint32_t id : ids) {
+        if (id > candidate)
+            break;
+        if (id == candidate)
+            ++candidate;
+    }
+    return candidate;
+}
+
+// Where to insert next to the element of anchorId: after it (before it for
+// mode 1); at the front without such an element.
+template <class Ptr>
+typename std::vector<Ptr>::iterator insertionPoint(std::vector<Ptr>& list, uint32_t anchorId, int mode)
+{
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (*it && (*it)->Id() == anchorId)
+            return mode == 1 ? it : it + 1;
+    return list.begin();
+}
+
+// Collects the ids of an ActiveLayers in walk order (groups before their
+// contents, children from the top), each once; ids that name no layer drop
+// out.
+class LayersCountVisitor : public LayerVisitor {
+public:
+    explicit LayersCountVisitor(const ActiveLayers& active) : LayerVisitor(true, true), m_active(active)
+    {
+        result.reserve(active.ids.size());
+    }
+    void VisitLayer(Layer& layer) override
+    {
+        const uint32_t id = layer.Id();
+        if (id != 0 && std::find(m_active.ids.begin(), m_active.ids.end(), id) != m_active.ids.end())
+            result.push_back(id);
+    }
+
+    std::vector<uint32_t> result;
+
+private:
+    const ActiveLayers& m_active;
+};
+
+} // namespace
+} // namespace DocumentDataDetail
+
+void ActiveLayers::SetSingle(uint32_t id)
+{
+    target = 0;
+    subTarget = 0;
+    subIndices.clear();
+    ids.clear();
+    if (id != 0)
+        ids.push_back(id);
+}
+
+void ActiveState::Clear()
+{
+    layers.ids.clear();
+    layers.subIndices.clear();
+    pathPoints.clear();
+    layers.target = 0;
+    layers.subTarget = 0;
+    activeChannelId = 0;
+    activePathId = 0;
+}
+
+DocumentData* NamedDocumentList::Current() const
+{
+    if (documents.empty())
+        return nullptr;
+    if (current < 0)
+        return documents.back().document.get();
+    return size_t(current) < documents.size() ? documents[size_t(current)].document.get() : nullptr;
+}
+
+DocumentData::DocumentData() : m_root(new LayerGroup())
+{
+    setObjectName(QStringLiteral("DocumentData"));
+}
+
+DocumentData::DocumentData(const DocumentData& other)
+    : Scriptable(other), m_channels(other.m_channels), m_colorType(other.m_colorType), m_profile(other.m_profile),
+      m_size(other.m_size), m_metaData(other.m_metaData), m_root(other.m_root),
+      m_alphaChannels(other.m_alphaChannels), m_paths(other.m_paths), m_active(other.m_active)
+{
+}
+
+DocumentData::~DocumentData() = default;
+
+const ActiveState& DocumentData::ActiveStateOf(const DocumentData* document)
+{
+    static const ActiveState empty;
+    return document ? document->m_active : empty;
+}
+
+Layer::ptr_t& DocumentData::FindLayer(uint32_t id)
+{
+    return m_root->FindLayer(id);
+}
+
+Layer::ptr_t& DocumentData::FindParent(uint32_t id)
+{
+    static Layer::ptr_t null;
+    if (id == 0)
+        return null;
+    Helpers::FindParentVisitor visitor{int32_t(id)};
+    m_root->Accept(visitor);
+    if (!visitor.stop)
+        return null;
+    if (visitor.parentId == 0)
+        return m_root;
+    return m_root->FindLayer(uint32_t(visitor.parentId));
+}
+
+void DocumentData::GetParentsToLayer(uint32_t id, std::vector<LayerGroup*>& parents, bool innermostFirst)
+{
+    parents.clear();
+    if (id == 0)
+        return;
+    Helpers::GetParentsToLayerVisitor visitor{int32_t(id)};
+    m_root->Accept(visitor);
+    if (!visitor.stop)
+        return;
+    parents = std::move(visitor.parents);
+    if (!innermostFirst)
+        std::reverse(parents.begin(), parents.end());
+}
+
+uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t anchorId, int mode)
+{
+    if (!layer)
+        return 0;
+    if (layer->Id() == 0) {
+        layer.Detach();
+        layer->SetId(MakeLayerId());
+    }
+    if (m_active.layers.ids.empty())
+        m_active.layers.ids.push_back(layer->Id());
+
+    // The root is shared with the document's earlier versions: inserting
+    // into it unshares it first, like every group on the way.
+    LayerGroup* parent = rootForWrite();
+    if (parentId != 0) {
+        Layer::ptr_t& found = m_root->FindLayerRW(parentId);
+        parent = found && found->Kind() == Layer::GroupKind ? static_cast<LayerGroup*>(found.Detach()) : nullptr;
+        if (!parent) {
+            qCCritical(logCategory) << "ParentId(" << parentId << ") isn't LayerGroup\n";
+            return 0;
+        }
+    }
+    parent->InsertChild(layer, anchorId, mode);
+    return layer->Id();
+}
+
+LayerGroup* DocumentData::rootForWrite()
+{
+    return static_cast<LayerGroup*>(m_root.Detach());
+}
+
+Layer* DocumentData::layerForWrite(uint32_t id)
+{
+    LayerGroup* root = rootForWrite();
+    if (id == 0)
+        return root;
+    Layer::ptr_t& slot = root->FindLayerRW(id);
+    return slot ? slot.Detach() : nullptr;
+}
+
+uint32_t DocumentData::MakeLayerId()
+{
+    FnMakeLayerId visitor;
+    m_root->Accept(visitor);
+    return visitor.NewId();
+}
+
+uint32_t DocumentData::GetTotalLocks(uint32_t id)
+{
+    Helpers::CalcTotalLocks visitor{int32_t(id)};
+    m_root->Accept(visitor);
+    return uint32_t(visitor.Total());
+}
+
+void DocumentData::NormalizeActiveLayers(ActiveLayers& layers, uint32_t anchorId, bool keepOrder)
+{
+    std::vector<uint32_t>& ids = layers.ids;
+    if (ids.size() < 2)
+        return;
+    auto contains = [&ids](uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    std::vector<LayerGroup*> parents;
+    if (anchorId != 0) {
+        GetParentsToLayer(anchorId, parents, true);
+        for (LayerGroup* group : parents)
+            ids.erase(std::remove(ids.begin(), ids.end(), group->Id()), ids.end());
+    }
+    std::vector<uint32_t> kept;
+    for (uint32_t id : ids) {
+        GetParentsToLayer(id, parents, true);
+        const bool insideActiveGroup = std::any_of(parents.begin(), parents.end(), [&](LayerGroup* group) {
+            return group->Id() != 0 && contains(group->Id());
+        });
+        if (!insideActiveGroup)
+            kept.push_back(id);
+    }
+    ids = std::move(kept);
+    if (ids.size() != 1) {
+        layers.subTarget = 0;
+        layers.subIndices.clear();
+    }
+    if (!keepOrder && ids.size() >= 2) {
+        DocumentDataDetail::LayersCountVisitor visitor(layers);
+        m_root->Accept(visitor);
+        ids.swap(visitor.result);
+    }
+}
+
+DocumentData::SelectionPtr& DocumentData::FindChannel(uint32_t id, bool requireMask)
+{
+    static SelectionPtr null;
+    for (SelectionPtr& channel : m_alphaChannels) {
+        if (!channel || channel->Id() != id)
+            continue;
+        if (requireMask && (!channel->GetMask() || channel->GetBounds().isEmpty()))
+            return null;
+        return channel;
+    }
+    return null;
+}
+
+uint32_t DocumentData::AddChannel(SelectionPtr& channel, uint32_t anchorId, int mode)
+{
+    if (!channel)
+        return 0;
+    if (channel->Id() == 0) {
+        channel.Detach();
+        channel->SetId(MakeChannelId());
+    }
+    m_alphaChannels.insert(DocumentDataDetail::insertionPoint(m_alphaChannels, anchorId, mode), channel);
+    return channel->Id();
+}
+
+uint32_t DocumentData::MakeChannelId() const
+{
+    if (m_alphaChannels.empty())
+        return 1;
+    std::vector<uint32_t> ids;
+    for (const SelectionPtr& channel : m_alphaChannels)
+        ids.push_back(channel ? channel->Id() : 0);
+    if (ids.size() == 1) {
+        const uint32_t x = ids.front();
+        return x <= 1 ? x + 1 : x - 1;
+    }
+    return DocumentDataDetail::firstFreeId(std::move(ids), 1);
+}
+
+void DocumentData::SetActiveChannel(uint32_t id)
+{
+    const bool exists = std::any_of(m_alphaChannels.begin(), m_alphaChannels.end(),
+                                    [id](const SelectionPtr& channel) { return channel && channel->Id() == id; });
+    m_active.activeChannelId = exists ? id : 0;
+}
+
+DocumentData::DocPathPtr& DocumentData::FindPath(uint32_t id)
+{
+    static DocPathPtr null;
+    if (id == 0 || id == kLayerPathId)
+        return null;
+    for (DocPathPtr& path : m_paths)
+        if (path && path->Id() == id)
+            return path;
+    return null;
+}
+
+uint32_t DocumentData::AddPath(DocPathPtr& path, bool savedPath, uint32_t anchorId, int mode)
+{
+    if (!path)
+        return 0;
+    if (path->Id() == 0) {
+        path.Detach();
+        path->SetId(MakePathId(savedPath));
+    }
+    m_paths.insert(DocumentDataDetail::insertionPoint(m_paths, anchorId, mode), path);
+    return path->Id();
+}
+
+uint32_t DocumentData::MakePathId(bool savedPath) const
+{
+    if (m_paths.empty())
+        return savedPath ? 2 : kWorkPathId;
+    std::vector<uint32_t> ids;
+    for (const DocPathPtr& path : m_paths)
+        ids.push_back(path ? path->Id() : 0);
+    if (ids.size() == 1) {
+        const uint32_t x = ids.front();
+        if (!savedPath)
+            return kWorkPathId;
+        return x <= 1 ? 2 : x + 1;
+    }
+    return DocumentDataDetail::firstFreeId(std::move(ids), savedPath ? 2 : kWorkPathId);
+}
+
+void DocumentData::SetActivePath(uint32_t id)
+{
+    if (id == 0 || id == kLayerPathId || FindPath(id))
+        m_active.activePathId = id;
+}
+
+const MetaDataSection::ptr& DocumentData::GetMetaSection(const char* path) const
+{
+    static const MetaDataSection::ptr empty(new MetaDataSection());
+    if (!m_metaData)
+        return empty;
+    return m_metaData->GetSection(path);
+}
+
+MetaDataSection::ptr& DocumentData::GetMetaSectionRW(const char* path)
+{
+    // A fresh empty section on every call, so that what a caller writes into
+    // it without metadata never shows up elsewhere.
+    static MetaDataSection::ptr scratch;
+    if (!m_metaData) {
+        scratch = new MetaDataSection();
+        return scratch;
+    }
+    m_metaData.Detach();
+    return m_metaData->GetSectionRW(path);
+}
+
+bool DocumentData::RemoveMetaSection(const char* path)
+{
+    if (!m_metaData)
+        return false;
+    m_metaData.Detach();
+    return m_metaData->RemoveSection(path);
+}
+
+std::pair<double, double> DocumentData::GetResolution() const
+{
+    const MetaDataSection::ptr& std = GetMetaSection("/STD");
+    if (std && std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+        double x = std->GetValue("XResolution").toDouble();
+        double y = std->GetValue("YResolution").toDouble();
+        // Non-finite values are refused like non-positive ones.
+        if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y)) {
+            if (std->GetValue("ResolutionUnit").toInt() == 3) {
+                x *= 2.54;
+                y *= 2.54;
+            }
+            return {x, y};
+        }
+    }
+    return {72.0, 72.0};
+}
+
+void DocumentData::SetThumbnail(int kind, uint32_t id, const QImage& image, const QString& key)
+{
+    switch (kind) {
+    case 0:
+    case 1: {
+        Layer* layer = layerForWrite(id);
+        if (!layer)
+            return;
+        const bool ofMask = kind == 1;
+        layer->SetThumbnail(image, ofMask, key.isEmpty() ? MakeThumbnailKey(*this, *layer) : key);
+        return;
+    }
+    case 2: {
+        Layer* layer = id == 0 ? nullptr : layerForWrite(id);
+        if (!layer || !layer->VectorMask())
+            return;
+        DocPath* path = layer->VectorMaskRW();
+        path->SetThumbnail(image, key.isEmpty() ? MakeThumbnailKey(*this, *path) : key);
+        return;
+    }
+    case 3: {
+        SelectionPtr& channel = FindChannel(id, false);
+        if (!channel)
+            return;
+        Selection* s = channel.Detach();
+        s->SetThumbnail(image, key.isEmpty() ? MakeThumbnailKey(*this, *s) : key);
+        return;
+    }
+    case 4: {
+        DocPathPtr& path = FindPath(id);
+        if (!path)
+            return;
+        DocPath* p = path.Detach();
+        p->SetThumbnail(image, key.isEmpty() ? MakeThumbnailKey(*this, *p) : key);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+QString DocumentData::MakeThumbnailKey(const DocumentData& document, const Layer& layer)
+{
+    return DocumentDataDetail::thumbnailKey(document, layer.tag(), layer.Id());
+}
+
+QString DocumentData::MakeThumbnailKey(const DocumentData& document, const Selection& channel)
+{
+    return DocumentDataDetail::thumbnailKey(document, channel.tag(), channel.Id());
+}
+
+QString DocumentData::MakeThumbnailKey(const DocumentData& document, const DocPath& path)
+{
+    return DocumentDataDetail::thumbnailKey(document, path.tag(), path.Id());
+}
+
+uint64_t DocumentData::ThumbnailKeySerial(const QString& key)
+{
+    const int at = key.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return 0;
+    return key.mid(at + 1).toULongLong();
+}
+
+bool DocumentData::AreActiveLayersValid(const ActiveLayers& layers, DocumentData& document)
+{
+    for (uint32_t id : layers.ids)
+        if (!document.FindLayer(id))
+            return false;
+    if (layers.ids.size() != 1)
+        return layers.target == 0 && layers.subTarget == 0;
+    const Layer& layer = *document.FindLayer(layers.ids.front());
+    if (layers.target == 2 && !layer.VectorMask())
+        return false;
+    if (layers.target == 1 && !layer.Mask())
+        return false;
+    if (layers.subTarget == 1) {
+        const int count = layer.CountEffects(LayerEffect::kAllPlacements);
+        for (int32_t index : layers.subIndices)
+            if (index >= count)
+                return false;
+    }
+    // Smart filters belong to smart-object layers, a kind this document
+    // model does not hold yet.
+    if (layers.subTarget == 2)
+        return false;
+    return true;
+}
+
+} // namespace Pelor::Document

@@ -1,0 +1,106 @@
+#include "document/layers/LayerVisitor.h"
+
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+
+#include <algorithm>
+
+namespace Pelor::Document {
+
+void LayerVisitor::EnterGroup(LayerGroup& group)
+{
+    if (preOrder)
+        VisitGroup(group);
+}
+
+void LayerVisitor::LeaveGroup(LayerGroup& group)
+{
+    if (!preOrder)
+        VisitGroup(group);
+}
+
+void LayerVisitor::VisitGroup(LayerGroup& group)
+{
+    VisitLayer(group);
+}
+
+void LayerVisitor::VisitRasterLayer(RasterLayer& layer)
+{
+    VisitLayer(layer);
+}
+
+void FnMakeLayerId::VisitLayer(Layer& layer)
+{
+    if (layer.Id() != 0)
+        ids.push_back(layer.Id());
+}
+
+uint32_t FnMakeLayerId::NewId() const
+{
+    std::vector<uint32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    uint32_t candidate = 1;
+    for (uint32_t id : sorted) {
+        if (id > candidate)
+            break;
+        // Every id up to the largest is taken: there is no free 32-bit id
+        // above it, and 0 means "none"; the caller gets 0 then.
+        candidate = id + 1;
+    }
+    return candidate;
+}
+
+namespace Helpers {
+
+void FindParentVisitor::VisitGroup(LayerGroup& group)
+{
+    if (stop) {
+        if (parentId == 0)
+            parentId = int32_t(group.Id());
+    } else if (int32_t(group.Id()) == targetId) {
+        stop = true;
+    }
+}
+
+void FindParentVisitor::VisitLayer(Layer& layer)
+{
+    if (int32_t(layer.Id()) == targetId)
+        stop = true;
+}
+
+void GetParentsToLayerVisitor::VisitGroup(LayerGroup& group)
+{
+    if (stop)
+        parents.push_back(&group);
+    else if (int32_t(group.Id()) == targetId)
+        stop = true;
+}
+
+void GetParentsToLayerVisitor::VisitLayer(Layer& layer)
+{
+    if (int32_t(layer.Id()) == targetId)
+        stop = true;
+}
+
+void CalcTotalLocks::VisitGroup(LayerGroup& group)
+{
+    if (stop) {
+        if (group.Id() != 0)
+            groupLocks |= int32_t(group.Locks());
+    } else if (int32_t(group.Id()) == targetId) {
+        ownLocks |= int32_t(group.Locks());
+        stop = true;
+    }
+}
+
+void CalcTotalLocks::VisitLayer(Layer& layer)
+{
+    if (int32_t(layer.Id()) == targetId) {
+        ownLocks |= int32_t(layer.Locks());
+        stop = true;
+    }
+}
+
+} // namespace Helpers
+
+} // namespace Pelor::Document

@@ -1,0 +1,79 @@
+#include "document/layers/RasterLayer.h"
+
+#include "datastorage/core/Region.h"
+#include "datastorage/processing/Multiply.h"
+#include "datastorage/processing/TileDrivers.h"
+#include "document/layers/LayerVisitor.h"
+
+#include <cmath>
+
+namespace Pelor::Document {
+
+namespace RasterLayerDetail {
+constexpr int kAlphaId = 13;
+}
+using RasterLayerDetail::kAlphaId;
+
+RasterLayer::RasterLayer()
+{
+    setObjectName(QStringLiteral("RasterLayer"));
+}
+
+RasterLayer::~RasterLayer() = default;
+
+void RasterLayer::UpdateBounds(const IRect* dirty)
+{
+    const bool usable = m_plane && m_plane->width() > 0 && m_plane->height() > 0;
+    UpdateBoundsFromChannel(usable ? m_plane->channel(kAlphaId) : nullptr, dirty);
+}
+
+const DataStorage::PixelPlane::ptr_t& RasterLayer::GetPlane() const
+{
+    return m_plane ? m_plane : Layer::GetPlane();
+}
+
+void RasterLayer::Compact()
+{
+    if (!m_plane || !Mask() || !m_plane->hasChannel(kAlphaId))
+        return;
+    // A shared plane is replaced by this layer's own copy (sharing the
+    // channels), then the alpha channel is unshared for writing.
+    m_plane.Detach();
+    DataStorage::DataChannel* alpha = m_plane->channelForWrite(kAlphaId);
+    const DataStorage::DataChannel& mask = *Mask();
+    const auto op = DataStorage::createDataProcessing_mul(alpha->elementType(), alpha->elementType(),
+                                                          mask.elementType());
+    if (!op)
+        return;
+    const IPoint maskAt(int(std::floor(MaskOffset().x)) - int(std::floor(Offset().x)),
+                        int(std::floor(MaskOffset().y)) - int(std::floor(Offset().y)));
+    DataStorage::ProcessingTarget target;
+    target.channel = alpha;
+    target.region = DataStorage::Region(m_plane->rect());
+    DataStorage::ProcessingSource a;
+    a.channel = alpha;
+    DataStorage::ProcessingSource m;
+    m.channel = &mask;
+    m.offset = maskAt;
+    DataStorage::runDataProcessing2(op.get(), target, a, m, nullptr);
+    Invalidate();
+}
+
+void RasterLayer::Accept(LayerVisitor& visitor)
+{
+    visitor.VisitRasterLayer(*this);
+}
+
+void RasterLayer::SetPlane(const DataStorage::PixelPlane::ptr_t& plane)
+{
+    Invalidate();
+    m_plane = plane && plane->width() > 0 && plane->height() > 0 ? plane : DataStorage::PixelPlane::ptr_t();
+}
+
+DataStorage::PixelPlane::ptr_t* RasterLayer::GetPlaneRW()
+{
+    Invalidate();
+    return &m_plane;
+}
+
+} // namespace Pelor::Document

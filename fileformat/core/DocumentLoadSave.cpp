@@ -1,0 +1,167 @@
+// The document level of the format interface: a one-layer document from a
+// loaded plane, the loss analysis of a document with its layer census, and
+// the hand-over of the current document to the save record.
+
+#include "fileformat/core/FileFormatBase.h"
+
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ElementTypes.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/RasterLayer.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace Pelor::Document::FileFormat {
+
+namespace DocumentLoadSaveDetail {
+namespace {
+
+// Whether the alpha channel is one opaque value over the whole plane, for the
+// element types whose opaque value a layer name is decided on: 255, 65535,
+// 1.0f. A double alpha never counts.
+bool isUniformlyOpaque(const DataStorage::DataChannel* alpha)
+{
+    alignas(8) unsigned char value[8] = {};
+    if (!alpha || !alpha->isUniform(value))
+        return false;
+    switch (alpha->elementType()) {
+    case DataStorage::ElementType::UInt8:
+        return value[0] == 255;
+    case DataStorage::ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, value, sizeof v);
+        return v == 65535;
+    }
+    case DataStorage::ElementType::Float: {
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        return v == 1.0f;
+    }
+    default:
+        return false;
+    }
+}
+
+void addFeature(uint32_t& used, uint32_t& lost, uint32_t capabilities, uint32_t feature, uint32_t lostBit)
+{
+    used |= feature;
+    if (!(capabilities & feature))
+        lost |= lostBit;
+}
+
+} // namespace
+} // namespace DocumentLoadSaveDetail
+
+void LayersCountVisitor::VisitGroup(LayerGroup& group)
+{
+    if (group.Id() != 0) {
+        ++layers;
+        ++special;
+    }
+}
+
+void LayersCountVisitor::VisitLayer(Layer& layer)
+{
+    ++layers;
+    if (layer.Kind() == Layer::RasterKind) {
+        if (layer.CountEffects(LayerEffect::kAllPlacements) > 0)
+            ++layers;
+        return;
+    }
+    ++special;
+    if (layer.Kind() == Layer::SmartObjectKind)
+        ++smart;
+}
+
+void FileFormatBase::LostDocumentFeatures(const NamedDocumentList& documents, const DataStorage::PixelPlane& plane,
+                                          uint32_t& used, uint32_t& lost)
+{
+    using DocumentLoadSaveDetail::addFeature;
+    DocumentData* document = documents.Current();
+    if (!document) {
+        used = 0;
+        lost = 0;
+        return;
+    }
+    LostPlaneFeatures(plane, document->Profile(), document->GetMetaData(), used, lost);
+    const uint32_t caps = uint32_t(Capabilities());
+    if (documents.current >= 0)
+        addFeature(used, lost, caps, CurrentDocument, LostCurrentDocument);
+    if (!document->Paths().empty())
+        addFeature(used, lost, caps, Paths, LostPaths);
+    if (!document->AlphaChannels().empty())
+        addFeature(used, lost, caps, AlphaChannels, LostAlphaChannels);
+    if (m_options & 0x4)
+        return;
+    LayersCountVisitor census;
+    document->Root()->Accept(census);
+    if (census.layers >= 2)
+        addFeature(used, lost, caps, Layers, LostLayers);
+    if (census.special > 0)
+        addFeature(used, lost, caps, SpecialLayers, LostSpecialLayers);
+    if (census.smart > 0)
+        addFeature(used, lost, caps, SmartObjects, LostSmartObjects);
+}
+
+void FileFormatBase::PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
+                                            const DataStorage::PixelPlane& plane)
+{
+    DocumentData* document = documents.Current();
+    SetPlaneForSave(options, plane, document ? document->Profile() : CMM::cProfile::ptr_t(),
+                    document ? document->GetMetaData() : MetaData::ptr());
+}
+
+bool FileFormatBase::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
+{
+    MetaData::ptr metadata(new MetaData());
+    DataStorage::PixelPlane::ptr_t plane(new DataStorage::PixelPlane());
+    CMM::cProfile::ptr_t profile;
+    QImage preview;
+    if (!LoadPlane(device, *plane, profile, metadata, &preview, progress))
+        return false;
+    return RunGuarded("FileFormatBase", "LoadData", [&] {
+        plane->setProfile(profile);
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(plane->presentChannels(0x7FFFFFFE));
+        document->SetColorType(plane->colorType());
+        document->SetSize(plane->size());
+        document->SetProfile(profile);
+        document->SetMetaData(metadata);
+
+        RasterLayer* raster = new RasterLayer();
+        Layer::ptr_t layer(raster);
+        const bool background =
+            DocumentLoadSaveDetail::isUniformlyOpaque(plane->channel(DataStorage::ChannelId::Alpha));
+        raster->SetName(background ? QCoreApplication::translate("Document", "Background")
+                                   : QCoreApplication::translate("Document", "Layer %1").arg(QStringLiteral("1")));
+        raster->SetPlane(plane);
+
+        DataStorage::ChannelSet channels = document->Channels();
+        DataStorage::DataChannel::shared_ptr_t mask(
+            new DataStorage::DataChannel(plane->size(), DataStorage::ElementType::UInt8));
+        if (LoadChannel(device, mask)) {
+            raster->SetMask(mask);
+            QImage maskThumbnail;
+            if (raster->Mask() && DataStorage::thumbnail(maskThumbnail, *raster->Mask(), Qt::white, 256))
+                raster->SetThumbnail(maskThumbnail, true, QString());
+            channels = channels.bits() | kLayerMaskChannel;
+        }
+        raster->SetChannels(channels);
+        raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+
+        const uint32_t id = document->AddLayer(layer, 0, 0, 1);
+        ActiveLayers active;
+        active.SetSingle(id);
+        document->SetActiveLayers(active);
+        if (!preview.isNull()) {
+            document->SetThumbnail(0, 0, preview, QString());
+            document->SetThumbnail(0, id, preview, QString());
+        }
+        documents.documents.push_back(NamedDocument{document, QString()});
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,306 @@
+// The document: defaults, layer insertion with ids and parents, the active
+// layers' normalisation, channel and path ids, resolution, thumbnail keys,
+// and copy-on-write between document versions.
+
+#include "document/DocumentData.h"
+#include "document/core/DocPath.h"
+#include "document/core/Selection.h"
+#include "document/layers/RasterLayer.h"
+
+#include "tests/common/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace DocumentDataTestFile {
+
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+
+Layer::ptr_t newRaster()
+{
+    RasterLayer* layer = new RasterLayer();
+    layer->SetChannels(0x201c);
+    return Layer::ptr_t(layer);
+}
+
+Layer::ptr_t newGroup()
+{
+    return Layer::ptr_t(new LayerGroup());
+}
+
+std::vector<uint32_t> childIds(const LayerGroup& group)
+{
+    std::vector<uint32_t> ids;
+    for (const Layer::ptr_t& child : group.Children())
+        ids.push_back(child->Id());
+    return ids;
+}
+
+TEST(DocumentData, NewDocumentDefaults)
+{
+    DocumentData doc;
+    EXPECT_EQ(doc.objectName(), "DocumentData");
+    EXPECT_EQ(doc.Channels().bits(), 0x201cu);
+    EXPECT_EQ(doc.ColorType(), -1);
+    EXPECT_FALSE(doc.Profile());
+    EXPECT_EQ(doc.Size(), ISize(0, 0));
+    ASSERT_NE(doc.Root(), nullptr);
+    EXPECT_EQ(doc.Root()->Id(), 0u);
+    EXPECT_TRUE(doc.Root()->Children().empty());
+    EXPECT_TRUE(doc.AlphaChannels().empty());
+    EXPECT_TRUE(doc.Paths().empty());
+    EXPECT_TRUE(doc.Active().layers.ids.empty());
+    EXPECT_TRUE(doc.Active().pointsShown);
+    doc.SetChannels(0xffffffffu);
+    EXPECT_EQ(doc.Channels().bits(), 0x3fffeu);
+    EXPECT_EQ(&DocumentData::ActiveStateOf(nullptr), &DocumentData::ActiveStateOf(nullptr));
+}
+
+TEST(DocumentData, AddLayerGivesIdsActivityAndPlace)
+{
+    DocumentData doc;
+    Layer::ptr_t a = newRaster();
+    EXPECT_EQ(doc.AddLayer(a, 0, 0, 1), 1u);
+    EXPECT_EQ(doc.Active().layers.ids, std::vector<uint32_t>{1});
+    Layer::ptr_t b = newRaster();
+    EXPECT_EQ(doc.AddLayer(b, 0, 0, 1), 2u);
+    EXPECT_EQ(childIds(*doc.Root()), (std::vector<uint32_t>{2, 1})) << "without anchor: at the top";
+    Layer::ptr_t c = newRaster();
+    EXPECT_EQ(doc.AddLayer(c, 0, 1, 1), 3u);
+    EXPECT_EQ(childIds(*doc.Root()), (std::vector<uint32_t>{2, 3, 1})) << "mode 1: above the anchor";
+    Layer::ptr_t d = newRaster();
+    EXPECT_EQ(doc.AddLayer(d, 0, 1, 2), 4u);
+    EXPECT_EQ(childIds(*doc.Root()), (std::vector<uint32_t>{2, 3, 1, 4})) << "mode 2: below it";
+    EXPECT_EQ(doc.Active().layers.ids, std::vector<uint32_t>{1}) << "the first stays active";
+
+    // A free id in the middle is reused.
+    DocumentData gaps;
+    for (uint32_t id : {1u, 2u, 4u}) {
+        Layer::ptr_t l = newRaster();
+        l->SetId(id);
+        gaps.AddLayer(l, 0, 0, 1);
+    }
+    EXPECT_EQ(gaps.MakeLayerId(), 3u);
+}
+
+TEST(DocumentData, AddLayerRefusesAParentThatIsNoGroup)
+{
+    DocumentData doc;
+    Layer::ptr_t a = newRaster();
+    doc.AddLayer(a, 0, 0, 1);
+    for (uint32_t parent : {99u, 1u}) {
+        Pelor::Test::LogCapture log("lib.doc");
+        Layer::ptr_t x = newRaster();
+        EXPECT_EQ(doc.AddLayer(x, parent, 0, 1), 0u);
+        ASSERT_EQ(log.criticals().size(), 1);
+        EXPECT_EQ(log.criticals().front(), QString("ParentId( %1 ) isn't LayerGroup\n").arg(parent));
+        EXPECT_EQ(childIds(*doc.Root()), std::vector<uint32_t>{1});
+    }
+    Layer::ptr_t g = newGroup();
+    const uint32_t gid = doc.AddLayer(g, 0, 0, 1);
+    Layer::ptr_t inside = newRaster();
+    const uint32_t iid = doc.AddLayer(inside, gid, 0, 1);
+    EXPECT_EQ(doc.FindParent(iid)->Id(), gid);
+    EXPECT_EQ(doc.FindParent(1).get(), doc.Root()) << "a top-level layer's parent is the root";
+    EXPECT_FALSE(doc.FindParent(0));
+    EXPECT_FALSE(doc.FindParent(77));
+}
+
+TEST(DocumentData, AddingToACopyLeavesTheOriginalAlone)
+{
+    DocumentData::ptr_t original(new DocumentData());
+    Layer::ptr_t g = newGroup();
+    const uint32_t gid = original->AddLayer(g, 0, 0, 1);
+    DocumentData::ptr_t copy(original->Clone());
+    Layer::ptr_t top = newRaster();
+    copy->AddLayer(top, 0, 0, 1);
+    Layer::ptr_t inner = newRaster();
+    copy->AddLayer(inner, gid, 0, 1);
+    EXPECT_EQ(original->Root()->Children().size(), 1u);
+    EXPECT_TRUE(static_cast<LayerGroup&>(*original->FindLayer(gid)).Children().empty());
+    EXPECT_EQ(copy->Root()->Children().size(), 2u);
+    EXPECT_EQ(static_cast<LayerGroup&>(*copy->FindLayer(gid)).Children().size(), 1u);
+}
+
+// Tree: root { g1 { r2, g3 { r4 } }, r5 }
+class ActiveLayersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Layer::ptr_t g1 = newGroup(), r2 = newRaster(), g3 = newGroup(), r4 = newRaster(), r5 = newRaster();
+        doc.AddLayer(r5, 0, 0, 1);
+        doc.AddLayer(g1, 0, 0, 1);
+        doc.AddLayer(r2, 2, 0, 1);
+        doc.AddLayer(g3, 2, 3, 2);
+        doc.AddLayer(r4, 4, 0, 1);
+        ASSERT_EQ(doc.FindLayer(5)->Id(), 5u);
+    }
+    DocumentData doc;
+};
+
+TEST_F(ActiveLayersTest, NormalizeDropsCoveredLayersAndSorts)
+{
+    struct Case {
+        std::vector<uint32_t> ids;
+        uint32_t anchor;
+        bool keepOrder;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {{5, 2}, 0, true, {2}},          // 5 lies in group 2 (deeper)
+        {{5, 2}, 5, true, {5}},          // the anchor's groups leave instead
+        {{1, 3, 5}, 0, false, {3, 5, 1}}, // tree order
+        {{1, 3, 99}, 0, false, {3, 1}},   // unknown ids drop out in tree order
+        {{1, 3, 99}, 0, true, {1, 3, 99}},
+    };
+    for (const Case& c : cases) {
+        ActiveLayers layers;
+        layers.ids = c.ids;
+        layers.subTarget = 1;
+        layers.subIndices = {0};
+        doc.NormalizeActiveLayers(layers, c.anchor, c.keepOrder);
+        EXPECT_EQ(layers.ids, c.expected);
+        EXPECT_EQ(layers.subTarget, layers.ids.size() == 1 ? 1 : 0);
+    }
+}
+
+TEST_F(ActiveLayersTest, ParentsAndLocks)
+{
+    std::vector<LayerGroup*> parents;
+    doc.GetParentsToLayer(5, parents, false);
+    ASSERT_EQ(parents.size(), 3u);
+    EXPECT_EQ(parents[0]->Id(), 0u);
+    EXPECT_EQ(parents[2]->Id(), 4u);
+    doc.GetParentsToLayer(5, parents, true);
+    EXPECT_EQ(parents[0]->Id(), 4u);
+    doc.GetParentsToLayer(0, parents, true);
+    EXPECT_TRUE(parents.empty());
+    doc.FindLayer(2)->SetLocks(0x4);
+    doc.FindLayer(5)->SetLocks(0x1);
+    doc.Root()->SetLocks(0x10);
+    EXPECT_EQ(doc.GetTotalLocks(5), 0x5u);
+    EXPECT_EQ(doc.GetTotalLocks(1), 0u);
+    EXPECT_EQ(doc.GetTotalLocks(1234), 16u);
+
+    ActiveLayers one;
+    one.SetSingle(3);
+    EXPECT_TRUE(DocumentData::AreActiveLayersValid(one, doc));
+    one.target = 1;
+    EXPECT_FALSE(DocumentData::AreActiveLayersValid(one, doc)) << "no layer mask";
+    one.target = 0;
+    one.subTarget = 1;
+    one.subIndices = {0};
+    EXPECT_FALSE(DocumentData::AreActiveLayersValid(one, doc)) << "no effects";
+    ActiveLayers two;
+    two.ids = {1, 3};
+    EXPECT_TRUE(DocumentData::AreActiveLayersValid(two, doc));
+    two.target = 1;
+    EXPECT_FALSE(DocumentData::AreActiveLayersValid(two, doc));
+    two.SetSingle(0);
+    EXPECT_TRUE(two.ids.empty());
+}
+
+TEST(DocumentData, ChannelAndPathIds)
+{
+    DocumentData doc;
+    EXPECT_EQ(doc.MakeChannelId(), 1u);
+    EXPECT_EQ(doc.MakePathId(true), 2u);
+    EXPECT_EQ(doc.MakePathId(false), 1u);
+
+    DocumentData::SelectionPtr five(new Selection());
+    five->SetId(5);
+    doc.AddChannel(five, 0, 0);
+    EXPECT_EQ(doc.MakeChannelId(), 4u) << "one channel of id x > 1 gives x - 1";
+    DocumentData twoChannels;
+    for (uint32_t id : {1u, 2u}) {
+        DocumentData::SelectionPtr s(new Selection());
+        s->SetId(id);
+        twoChannels.AddChannel(s, id - 1, 2);
+    }
+    EXPECT_EQ(twoChannels.MakeChannelId(), 3u);
+    doc.SetActiveChannel(5);
+    EXPECT_EQ(doc.Active().activeChannelId, 5u);
+    doc.SetActiveChannel(7);
+    EXPECT_EQ(doc.Active().activeChannelId, 0u);
+    EXPECT_TRUE(doc.FindChannel(5, false));
+    EXPECT_FALSE(doc.FindChannel(5, true)) << "no mask";
+
+    DocumentData::DocPathPtr saved(new DocPath());
+    EXPECT_EQ(doc.AddPath(saved, true, 0, 2), 2u);
+    DocumentData::DocPathPtr next(new DocPath());
+    EXPECT_EQ(doc.AddPath(next, true, 2, 2), 3u);
+    DocumentData::DocPathPtr work(new DocPath());
+    EXPECT_EQ(doc.AddPath(work, false, 3, 2), 1u);
+    EXPECT_EQ(doc.Paths().back()->Id(), 1u) << "readers keep file order with mode 2";
+    doc.SetActivePath(3);
+    doc.SetActivePath(7);
+    EXPECT_EQ(doc.Active().activePathId, 3u) << "an unknown path leaves the active one";
+    doc.SetActivePath(0xffffffffu);
+    EXPECT_EQ(doc.Active().activePathId, 0xffffffffu);
+    EXPECT_FALSE(doc.FindPath(0xffffffffu));
+}
+
+TEST(DocumentData, ResolutionFromStandardMetadata)
+{
+    struct Case {
+        QVariant x, y, unit;
+        double ex, ey;
+    } cases[] = {
+        {100.0, 100.0, 3, 254.0, 254.0},
+        {300.0, 150.0, 2, 300.0, 150.0},
+        {300.0, 0.0, 2, 72.0, 72.0},
+        {std::numeric_limits<double>::infinity(), 300.0, 2, 72.0, 72.0},
+        {300.0, 300.0, QVariant(), 72.0, 72.0},
+    };
+    DocumentData none;
+    EXPECT_EQ(none.GetResolution(), std::make_pair(72.0, 72.0));
+    for (const Case& c : cases) {
+        DocumentData doc;
+        doc.SetMetaData(MetaData::ptr(new MetaData()));
+        MetaDataSection::ptr& std = doc.GetMetaSectionRW("/STD");
+        std->SetValue("XResolution", c.x);
+        std->SetValue("YResolution", c.y);
+        if (c.unit.isValid())
+            std->SetValue("ResolutionUnit", c.unit);
+        const auto r = doc.GetResolution();
+        EXPECT_DOUBLE_EQ(r.first, c.ex);
+        EXPECT_DOUBLE_EQ(r.second, c.ey);
+    }
+}
+
+TEST(DocumentData, ThumbnailKeysAndStores)
+{
+    DocumentData doc;
+    Layer::ptr_t layer = newRaster();
+    const uint32_t id = doc.AddLayer(layer, 0, 0, 1);
+    const QString key = DocumentData::MakeThumbnailKey(doc, *doc.FindLayer(id));
+    const QString prefix = QString("Thumbnail_%1:%2:1@")
+                               .arg(QString::number(doc.tag(), 16), QString::number(doc.FindLayer(id)->tag(), 16));
+    EXPECT_TRUE(key.startsWith(prefix)) << key.toStdString();
+    const uint64_t serial = DocumentData::ThumbnailKeySerial(key);
+    EXPECT_GT(serial, 0u);
+    EXPECT_EQ(DocumentData::ThumbnailKeySerial(DocumentData::MakeThumbnailKey(doc, *doc.FindLayer(id))),
+              serial + 1);
+    EXPECT_EQ(DocumentData::ThumbnailKeySerial("a@b@17"), 17u);
+    EXPECT_EQ(DocumentData::ThumbnailKeySerial("no key"), 0u);
+
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    DocumentData::ptr_t version(doc.Clone());
+    doc.SetThumbnail(0, id, image, QString());
+    EXPECT_TRUE(doc.FindLayer(id)->GetThumbnailKey(false).startsWith("Thumbnail_"));
+    EXPECT_TRUE(version->FindLayer(id)->GetThumbnailKey(false).isEmpty()) << "the other version is not touched";
+    doc.SetThumbnail(0, 0, image, "root");
+    EXPECT_EQ(doc.Root()->GetThumbnailKey(false), "root");
+    doc.SetThumbnail(1, id, image, "mask"); // no mask: nothing
+    EXPECT_TRUE(doc.FindLayer(id)->GetThumbnailKey(true).isEmpty());
+    doc.SetThumbnail(0, 42, image, "x"); // no such layer: nothing
+    doc.SetThumbnail(9, id, image, "x");
+}
+
+} // namespace
+
+} // namespace DocumentDataTestFile

@@ -1,0 +1,440 @@
+// Layers and their tree: flags and caches of the layer base, group search,
+// copy-on-write and walks, raster bounds and mask application, and the
+// helper walks of the document (parents, ids, locks).
+
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/LayerVisitor.h"
+#include "document/layers/RasterLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace LayerTreeTestFile {
+
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using DataStorage::DataChannel;
+using DataStorage::PixelPlane;
+
+class TestEffect : public LayerEffect {
+public:
+    explicit TestEffect(int placement) : m_placement(placement) {}
+    TestEffect* Clone() const override { return new TestEffect(*this); }
+    int Placement() const override { return m_placement; }
+
+private:
+    int m_placement;
+};
+
+DataChannel::shared_ptr_t channel8(int w, int h, uint8_t value = 0)
+{
+    DataChannel::shared_ptr_t c(new DataChannel(ISize(w, h), DataStorage::ElementType::UInt8));
+    if (value)
+        c->fillRect(c->rect(), &value);
+    return c;
+}
+
+void setSample(DataChannel& c, int x, int y, uint8_t v)
+{
+    c.fillRect(IRect(x, y, x + 1, y + 1), &v);
+}
+
+uint8_t sample(const DataChannel& c, int x, int y)
+{
+    uint8_t v = 0;
+    DataStorage::getData(c, IRect(x, y, x + 1, y + 1), &v, 1, DataStorage::CopyThreads::Caller);
+    return v;
+}
+
+// The bounds of the non-zero samples by a plain scan.
+IRect scanBounds(const DataChannel& c)
+{
+    int l = c.width(), t = c.height(), r = 0, b = 0;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            if (sample(c, x, y)) {
+                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+            }
+    return r > l ? IRect(l, t, r, b) : IRect();
+}
+
+Layer::ptr_t raster(uint32_t id, DataStorage::ChannelSet channels = 0x201c)
+{
+    RasterLayer* layer = new RasterLayer();
+    layer->SetId(id);
+    layer->SetChannels(channels);
+    return Layer::ptr_t(layer);
+}
+
+Layer::ptr_t group(uint32_t id, std::initializer_list<Layer::ptr_t> children)
+{
+    LayerGroup* g = new LayerGroup();
+    g->SetId(id);
+    g->SetChannels(0x201c);
+    // Inserting each at the bottom keeps the listed order.
+    uint32_t last = 0;
+    for (const Layer::ptr_t& child : children) {
+        g->InsertChild(child, last, 2);
+        last = child->Id();
+    }
+    return Layer::ptr_t(g);
+}
+
+LayerGroup& asGroup(const Layer::ptr_t& layer)
+{
+    return static_cast<LayerGroup&>(*layer);
+}
+
+// Records each call of a walk as text.
+class Recorder : public LayerVisitor {
+public:
+    Recorder(bool preOrder, bool forward, uint32_t stopAt = 0) : LayerVisitor(preOrder, forward), m_stopAt(stopAt) {}
+    void EnterGroup(LayerGroup& g) override
+    {
+        calls += "E" + std::to_string(g.Id()) + " ";
+        LayerVisitor::EnterGroup(g);
+    }
+    void LeaveGroup(LayerGroup& g) override
+    {
+        calls += "L" + std::to_string(g.Id()) + " ";
+        LayerVisitor::LeaveGroup(g);
+    }
+    void VisitLayer(Layer& l) override
+    {
+        calls += "V" + std::to_string(l.Id()) + " ";
+        if (m_stopAt && l.Id() == m_stopAt)
+            stop = true;
+    }
+    std::string calls;
+
+private:
+    uint32_t m_stopAt;
+};
+
+TEST(Layer, NewLayerDefaultsAndVisibility)
+{
+    RasterLayer layer;
+    EXPECT_EQ(layer.objectName(), "RasterLayer");
+    EXPECT_EQ(layer.Flags(), 0x96Bu);
+    EXPECT_EQ(layer.Id(), 0u);
+    EXPECT_EQ(layer.Kind(), 1);
+    EXPECT_EQ(layer.Capabilities(), 11);
+    EXPECT_FALSE(layer.IsVisible()) << "visible by flag, but contributes to no channel";
+    layer.SetChannels(0x201c);
+    EXPECT_TRUE(layer.IsVisible());
+    layer.SetVisible(false);
+    EXPECT_EQ(layer.Flags(), 0x96Au);
+    EXPECT_FALSE(layer.IsVisible());
+    layer.SetVisible(true);
+    layer.SetChannels(0);
+    EXPECT_FALSE(layer.IsVisible());
+    layer.SetEffectsDisabled(true);
+    EXPECT_EQ(layer.Flags() & 0x4u, 0x4u);
+}
+
+TEST(Layer, PositionChangesOnlyWhenDifferent)
+{
+    RasterLayer layer;
+    layer.SetFlags(0);
+    layer.SetPosition(0, 0);
+    EXPECT_EQ(layer.Flags(), 0u) << "same position: nothing stale";
+    layer.SetPosition(10.5, 3);
+    EXPECT_EQ(layer.Flags(), 0x180u);
+    layer.SetFlags(0);
+    layer.SetOffset(IPoint(10, 3));
+    EXPECT_EQ(layer.Flags(), 0u) << "the floor of 10.5 is 10";
+    EXPECT_EQ(layer.Offset().x, 10.5);
+    layer.SetOffset(IPoint(-1, 3));
+    EXPECT_EQ(layer.Flags(), 0x180u);
+    EXPECT_EQ(layer.Offset().x, -1.0);
+    layer.SetFlags(0);
+    layer.SetPosition(std::nan(""), 3);
+    EXPECT_EQ(layer.Flags(), 0x180u) << "NaN counts as a change";
+    layer.SetFlags(0);
+    layer.SetMaskOffset(IPoint(0, 0));
+    EXPECT_EQ(layer.Flags(), 0u);
+    layer.SetMaskOffset(IPoint(4, 0));
+    EXPECT_EQ(layer.Flags(), 0x30u);
+}
+
+TEST(Layer, EmptyMaskIsDroppedAndHasZeroBounds)
+{
+    RasterLayer layer;
+    layer.SetFlags(0);
+    layer.SetMask(channel8(0, 5));
+    EXPECT_FALSE(layer.Mask());
+    EXPECT_EQ(layer.Flags(), 0x30u);
+    EXPECT_EQ(layer.GetMaskBounds(), IRect());
+    EXPECT_EQ(layer.Flags() & 0x18u, 0x8u) << "known empty, no longer stale";
+
+    DataChannel::shared_ptr_t mask = channel8(20, 10);
+    setSample(*mask, 3, 2, 1);
+    setSample(*mask, 11, 7, 255);
+    layer.SetMask(mask);
+    EXPECT_EQ(layer.GetMaskBounds(), scanBounds(*mask));
+    EXPECT_EQ(layer.GetMaskBounds(), IRect(3, 2, 12, 8));
+    EXPECT_EQ(layer.Flags() & 0x18u, 0u);
+}
+
+TEST(Layer, EffectsInsertAndCountByPlacement)
+{
+    RasterLayer layer;
+    EXPECT_EQ(layer.InsertEffect(LayerEffect::ptr_t(new TestEffect(0)), -1), 0);
+    EXPECT_EQ(layer.InsertEffect(LayerEffect::ptr_t(new TestEffect(1)), 7), 1) << "past the end appends";
+    EXPECT_EQ(layer.InsertEffect(LayerEffect::ptr_t(new TestEffect(2)), 0), 0);
+    EXPECT_EQ(layer.Effects().front()->Placement(), 2);
+    EXPECT_EQ(layer.CountEffects(0), 1);
+    EXPECT_EQ(layer.CountEffects(1), 1);
+    EXPECT_EQ(layer.CountEffects(2), 1);
+    EXPECT_EQ(layer.CountEffects(3), 3);
+}
+
+TEST(Layer, ThumbnailsAreStoredSmallAndScaledOnce)
+{
+    RasterLayer layer;
+    QImage big(1000, 500, QImage::Format_ARGB32);
+    big.fill(Qt::red);
+    layer.SetThumbnail(big, false, "k1");
+    QImage out;
+    ASSERT_TRUE(layer.GetThumbnail(out, false, -1));
+    EXPECT_EQ(out.size(), QSize(256, 128));
+    EXPECT_EQ(layer.GetThumbnailKey(false), "k1");
+    ASSERT_TRUE(layer.GetThumbnail(out, false, 64));
+    EXPECT_EQ(out.size(), QSize(64, 32));
+    EXPECT_EQ(out.text("Thumbnail"), "k1");
+    QImage again;
+    ASSERT_TRUE(layer.GetThumbnail(again, false, 64));
+    EXPECT_EQ(again.cacheKey(), out.cacheKey()) << "the kept copy is served";
+
+    EXPECT_FALSE(layer.GetThumbnail(out, true, 64)) << "no mask";
+    EXPECT_TRUE(out.isNull());
+    layer.SetThumbnail(big, true, "m");
+    EXPECT_TRUE(layer.GetThumbnailKey(true).isEmpty()) << "nothing is stored for a missing mask";
+
+    layer.SetThumbnail(QImage(), false, QString());
+    EXPECT_FALSE(layer.GetThumbnail(out, false, -1)) << "a null image without key clears the list";
+}
+
+// Bounds kept from the alpha channel as it changes, against a full scan.
+TEST(RasterLayer, BoundsFollowTheAlphaChannel)
+{
+    RasterLayer layer;
+    EXPECT_EQ(layer.GetBounds(), IRect()) << "no plane";
+    PixelPlane::ptr_t plane(new PixelPlane(0x201c, DataStorage::ElementType::UInt8, ISize(300, 200)));
+    layer.SetPlane(plane);
+    DataChannel& alpha = *(*layer.GetPlaneRW())->channelForWrite(13);
+    setSample(alpha, 100, 50, 9);
+    layer.Invalidate();
+    EXPECT_EQ(layer.GetBounds(), IRect(100, 50, 101, 51));
+
+    // A dirty rectangle strictly inside the bounds cannot change them, even
+    // if content outside them changed unreported.
+    const uint8_t one = 1;
+    alpha.fillRect(IRect(10, 10, 20, 20), &one);
+    setSample(alpha, 290, 190, 1);
+    layer.SetBounds(IRect(50, 20, 150, 100), true);
+    const IRect inside(60, 30, 70, 40);
+    layer.UpdateBoundsFromChannel(&alpha, &inside);
+    EXPECT_EQ(layer.GetBounds(), IRect(50, 20, 150, 100));
+
+    // Disjoint dirty area without content: unchanged, stale bits as they were.
+    layer.SetFlags(layer.Flags() | 0x80);
+    const IRect dirty(200, 150, 210, 160);
+    layer.UpdateBoundsFromChannel(&alpha, &dirty);
+    EXPECT_EQ(layer.GetBounds(), scanBounds(alpha)) << "the stale bit left in place makes GetBounds rescan";
+    layer.SetBounds(IRect(50, 20, 150, 100), true);
+    layer.SetFlags(layer.Flags() | 0x80);
+    layer.UpdateBoundsFromChannel(&alpha, &dirty);
+    EXPECT_EQ(layer.Flags() & 0x80u, 0x80u);
+
+    // Disjoint dirty area with content: united with it.
+    const IRect corner(280, 180, 300, 200);
+    layer.UpdateBoundsFromChannel(&alpha, &corner);
+    EXPECT_EQ(layer.GetBounds(), IRect(50, 20, 291, 191));
+
+    // Overlapping dirty area: rescanned over the union only.
+    const IRect overlap(0, 0, 60, 60);
+    layer.UpdateBoundsFromChannel(&alpha, &overlap);
+    EXPECT_EQ(layer.GetBounds(), IRect(10, 10, 291, 191));
+    layer.UpdateBoundsFromChannel(&alpha, nullptr);
+    EXPECT_EQ(layer.GetBounds(), scanBounds(alpha));
+
+    layer.SetPlane(PixelPlane::ptr_t(new PixelPlane(0x201c, DataStorage::ElementType::UInt8, ISize(0, 4))));
+    EXPECT_EQ(layer.GetPlane()->width(), 0) << "the shared empty plane";
+    EXPECT_EQ(layer.GetBounds(), IRect());
+}
+
+TEST(RasterLayer, CompactMultipliesAlphaByTheMaskAtItsPlace)
+{
+    RasterLayer layer;
+    PixelPlane::ptr_t plane(new PixelPlane(0x201c, DataStorage::ElementType::UInt8, ISize(40, 30)));
+    const uint8_t opaque = 200;
+    plane->channelForWrite(13)->fillRect(plane->rect(), &opaque);
+    layer.SetPlane(plane);
+    layer.SetPosition(5.5, 2);
+    DataChannel::shared_ptr_t mask = channel8(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            setSample(*mask, x, y, uint8_t((x * 7 + y * 3) % 256));
+    layer.SetMask(mask);
+    layer.SetMaskOffset(IPoint(8, 1)); // relative: (8 - 5, 1 - 2) = (3, -1)
+    PixelPlane::ptr_t other = plane; // shares the plane: Compact must not write into it
+    layer.Compact();
+    const DataChannel& alpha = *layer.GetPlane()->channel(13);
+    EXPECT_EQ(sample(*other->channel(13), 20, 20), 200) << "the other holder keeps its pixels";
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int mx = x - 3, my = y + 1;
+            const bool inside = mx >= 0 && mx < 40 && my >= 0 && my < 30;
+            const int expected = inside ? (200 * sample(*mask, mx, my) + 127) / 255 : 200;
+            ASSERT_EQ(sample(alpha, x, y), expected) << x << "," << y;
+        }
+    EXPECT_TRUE(layer.Mask()) << "the mask stays on the layer";
+}
+
+TEST(LayerGroup, VisibilityNeedsAVisibleChild)
+{
+    Layer::ptr_t a = raster(1), b = raster(2);
+    Layer::ptr_t g = group(3, {a, b});
+    EXPECT_FALSE(group(4, {})->IsVisible());
+    EXPECT_TRUE(g->IsVisible());
+    a->SetVisible(false);
+    EXPECT_TRUE(g->IsVisible());
+    b->SetVisible(false);
+    EXPECT_FALSE(g->IsVisible());
+    EXPECT_EQ(g->GetBounds(), IRect());
+    EXPECT_EQ(g->Flags() & 0xC0u, 0u);
+}
+
+TEST(LayerGroup, InsertChildPlacesAboveOrBelowItsNeighbour)
+{
+    struct Case {
+        uint32_t relative;
+        int mode;
+        std::vector<uint32_t> order;
+    } cases[] = {
+        {0, 2, {9, 1, 2, 3}},  {2, 0, {1, 9, 2, 3}}, {2, 2, {1, 2, 9, 3}},
+        {3, 2, {1, 2, 3, 9}},  {77, 2, {9, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Layer::ptr_t g = group(10, {raster(1), raster(2), raster(3)});
+        asGroup(g).InsertChild(raster(9), c.relative, c.mode);
+        std::vector<uint32_t> order;
+        for (const Layer::ptr_t& child : asGroup(g).Children())
+            order.push_back(child->Id());
+        EXPECT_EQ(order, c.order) << "relative " << c.relative << " mode " << c.mode;
+    }
+}
+
+TEST(LayerGroup, FindLayerSearchesTheSubtree)
+{
+    Layer::ptr_t zero = raster(0);
+    Layer::ptr_t root = group(0, {zero, group(5, {raster(6), group(7, {raster(8)})}), raster(9)});
+    EXPECT_FALSE(root->FindLayer(0)) << "id 0 is never found";
+    EXPECT_EQ(root->FindLayer(8)->Id(), 8u);
+    EXPECT_EQ(root->FindLayer(7)->Kind(), 0);
+    EXPECT_EQ(root->FindLayer(9)->Id(), 9u);
+    EXPECT_FALSE(root->FindLayer(99));
+}
+
+TEST(LayerGroup, FindLayerRWUnsharesOnlyTheWayToTheLayer)
+{
+    Layer::ptr_t inner = group(7, {raster(8)});
+    Layer::ptr_t side = group(4, {raster(3)});
+    Layer::ptr_t outer = group(5, {inner});
+    Layer::ptr_t root = group(0, {outer, side});
+    // Another version of the document shares the root's children.
+    Layer::ptr_t version(root->Clone());
+
+    Layer::ptr_t& slot = root->FindLayerRW(8);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot.get(), version->FindLayer(8).get()) << "the found layer itself is not detached";
+    slot.Detach()->SetName("changed");
+    EXPECT_EQ(root->FindLayer(8)->Name(), "changed");
+    EXPECT_TRUE(version->FindLayer(8)->Name().isEmpty()) << "the other version keeps its layer";
+    EXPECT_NE(root->FindLayer(5).get(), outer.get());
+    EXPECT_NE(root->FindLayer(7).get(), inner.get());
+    EXPECT_EQ(root->FindLayer(4).get(), side.get()) << "a branch off the way stays shared";
+    EXPECT_EQ(version->FindLayer(5).get(), outer.get());
+}
+
+TEST(LayerGroup, WalksInBothOrdersAndDirections)
+{
+    Layer::ptr_t root = group(0, {raster(1), group(2, {raster(3), raster(4)}), raster(5)});
+    Recorder pre(true, true);
+    root->Accept(pre);
+    EXPECT_EQ(pre.calls, "E0 V0 V1 E2 V2 V3 V4 L2 V5 L0 ");
+    Recorder post(false, false);
+    root->Accept(post);
+    EXPECT_EQ(post.calls, "E0 V5 E2 V4 V3 L2 V2 V1 L0 V0 ");
+    Recorder stopped(false, true, 3);
+    root->Accept(stopped);
+    EXPECT_EQ(stopped.calls, "E0 V1 E2 V3 L2 V2 L0 V0 ") << "open groups are still left after a stop";
+
+    Recorder empty(true, true);
+    group(0, {})->Accept(empty);
+    EXPECT_EQ(empty.calls, "E0 V0 L0 ");
+    Recorder late(true, true);
+    late.stop = true;
+    root->Accept(late);
+    EXPECT_EQ(late.calls, "");
+}
+
+TEST(LayerVisitors, ParentsIdsAndLocks)
+{
+    Layer::ptr_t l8 = raster(8);
+    l8->SetLocks(0x2);
+    Layer::ptr_t g7 = group(7, {l8});
+    g7->SetLocks(0x4);
+    Layer::ptr_t g5 = group(5, {raster(6), g7});
+    g5->SetLocks(0x1);
+    Layer::ptr_t root = group(0, {g5, raster(1), raster(2)});
+    root->SetLocks(0x10);
+
+    Helpers::FindParentVisitor parent{8};
+    root->Accept(parent);
+    EXPECT_TRUE(parent.stop);
+    EXPECT_EQ(parent.parentId, 7);
+    Helpers::FindParentVisitor top{1};
+    root->Accept(top);
+    EXPECT_EQ(top.parentId, 0);
+
+    Helpers::GetParentsToLayerVisitor chain{8};
+    root->Accept(chain);
+    ASSERT_EQ(chain.parents.size(), 3u);
+    EXPECT_EQ(chain.parents[0]->Id(), 7u);
+    EXPECT_EQ(chain.parents[1]->Id(), 5u);
+    EXPECT_EQ(chain.parents[2]->Id(), 0u);
+
+    Helpers::CalcTotalLocks locks{8};
+    root->Accept(locks);
+    EXPECT_EQ(locks.Total(), 0x7) << "the root's bits never count";
+    Helpers::CalcTotalLocks missing{99};
+    root->Accept(missing);
+    EXPECT_EQ(missing.Total(), 16);
+
+    struct Case {
+        std::vector<uint32_t> ids;
+        uint32_t expected;
+    } cases[] = {{{}, 1}, {{2, 3}, 1}, {{1, 2, 4}, 3}, {{1, 1, 2}, 3}, {{4, 1, 2}, 3}, {{1}, 2}};
+    for (const Case& c : cases) {
+        FnMakeLayerId make;
+        make.ids = c.ids;
+        EXPECT_EQ(make.NewId(), c.expected);
+    }
+    FnMakeLayerId collect;
+    root->Accept(collect);
+    EXPECT_EQ(collect.ids, (std::vector<uint32_t>{5, 6, 7, 8, 1, 2}));
+    EXPECT_EQ(collect.NewId(), 3u);
+}
+
+} // namespace
+
+} // namespace LayerTreeTestFile
