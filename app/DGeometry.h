@@ -15,8 +15,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Pelor {
+
+// The floor of a document coordinate as an int, saturated to the int range;
+// NaN counts as 0, so a damaged position never reaches an undefined
+// conversion.
+inline int floorToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double f = std::floor(v);
+    if (f <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (f >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(f);
+}
 
 struct DPoint {
     double x = 0;

@@ -1,5 +1,6 @@
 #include "document/core/Selection.h"
 
+#include "app/DGeometry.h"
 #include "datastorage/planes/ContentBounds.h"
 
 #include <cmath>
@@ -7,23 +8,6 @@
 
 namespace Pelor::Document {
 
-namespace {
-
-// The floor of a coordinate as an int, saturated to the int range; NaN
-// counts as 0, so a damaged offset never reaches an undefined conversion.
-int floorToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double f = std::floor(v);
-    if (f <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (f >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(f);
-}
-
-} // namespace
 
 Selection::Selection()
 {

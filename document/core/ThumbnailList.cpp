@@ -6,6 +6,7 @@
 
 namespace Pelor::Document {
 
+namespace ThumbnailListDetail {
 namespace {
 
 const QString kKeyText = QStringLiteral("Thumbnail");
@@ -16,14 +17,16 @@ int longerSide(const QImage& image)
 }
 
 } // namespace
+} // namespace ThumbnailListDetail
 
 void ThumbnailList::Set(const QImage& image, const QString& key)
 {
-    m_images.clear();
+    Clear();
     if (image.isNull() && key.isEmpty())
         return;
-    QImage stored = longerSide(image) > kStoredSide ? DataStorage::scaledToMaxSide(image, kStoredSide) : image;
-    stored.setText(kKeyText, key);
+    m_key = key;
+    QImage stored = ThumbnailListDetail::longerSide(image) > kStoredSide ? DataStorage::scaledToMaxSide(image, kStoredSide) : image;
+    stored.setText(ThumbnailListDetail::kKeyText, key);
     m_images.push_back(std::move(stored));
 }
 
@@ -37,22 +40,24 @@ bool ThumbnailList::Get(QImage& out, int size)
         out = m_images.front();
         return true;
     }
+    // A side of 0 would be scaled to 1 and never match: asked as 1.
+    size = std::max(size, 1);
     for (const QImage& image : m_images) {
-        if (image.isNull() || longerSide(image) == size) {
+        if (image.isNull() || ThumbnailListDetail::longerSide(image) == size) {
             out = image;
             return true;
         }
     }
     QImage scaled = DataStorage::scaledToMaxSide(m_images.front(), size);
-    scaled.setText(kKeyText, m_images.front().text(kKeyText));
+    if (scaled.isNull()) {
+        // Too large to allocate: nothing kept, so later sizes still work.
+        out = QImage();
+        return false;
+    }
+    scaled.setText(ThumbnailListDetail::kKeyText, m_key);
     m_images.push_back(scaled);
     out = std::move(scaled);
     return true;
-}
-
-QString ThumbnailList::Key() const
-{
-    return m_images.empty() ? QString() : m_images.front().text(kKeyText);
 }
 
 } // namespace Pelor::Document

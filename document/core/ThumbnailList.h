@@ -20,22 +20,29 @@ public:
     // stores the image (scaled to a longer side of 256 when larger) with the
     // key as its "Thumbnail" text.
     void Set(const QImage& image, const QString& key);
-    void Clear() { m_images.clear(); }
+    void Clear()
+    {
+        m_images.clear();
+        m_key.clear();
+    }
 
-    // The image whose longer side is `size`: a negative size gives the
-    // stored image; a null image met on the way is answered as it is; a size
-    // not yet held is scaled from the stored image, given its key and kept.
-    // False, with `out` a null image, when the list is empty.
+    // The image whose longer side is `size` (at least 1): a negative size
+    // gives the stored image; a null image met on the way is answered as it
+    // is; a size not yet held is scaled from the stored image, given its key
+    // and kept. False, with `out` a null image, when the list is empty or the
+    // scaled copy cannot be made.
     bool Get(QImage& out, int size);
 
-    // The "Thumbnail" text of the stored image; empty when there is none.
-    QString Key() const;
+    // The key stored with the image (also for a stored null image, which
+    // cannot carry a text); empty when there is none.
+    QString Key() const { return m_images.empty() ? QString() : m_key; }
 
     bool IsEmpty() const { return m_images.empty(); }
     const std::vector<QImage>& Images() const { return m_images; }
 
 private:
     std::vector<QImage> m_images;
+    QString m_key;
 };
 
 } // namespace Pelor::Document

@@ -20,7 +20,7 @@ IRect storedRect(const IRect& rect)
 
 IPoint floorPoint(const DPoint& p)
 {
-    return IPoint(int(std::floor(p.x)), int(std::floor(p.y)));
+    return IPoint(floorToInt(p.x), floorToInt(p.y));
 }
 
 bool hasArea(const DataStorage::DataChannel* channel)

@@ -5,7 +5,8 @@
 #include "datastorage/processing/TileDrivers.h"
 #include "document/layers/LayerVisitor.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 
 namespace Pelor::Document {
 
@@ -45,8 +46,11 @@ void RasterLayer::Compact()
                                                           mask.elementType());
     if (!op)
         return;
-    const IPoint maskAt(int(std::floor(MaskOffset().x)) - int(std::floor(Offset().x)),
-                        int(std::floor(MaskOffset().y)) - int(std::floor(Offset().y)));
+    // Saturating: offsets far apart place the mask outside the plane.
+    const auto relative = [](double mask, double layer) {
+        return int(std::clamp<int64_t>(int64_t(floorToInt(mask)) - floorToInt(layer), INT32_MIN / 2, INT32_MAX / 2));
+    };
+    const IPoint maskAt(relative(MaskOffset().x, Offset().x), relative(MaskOffset().y, Offset().y));
     DataStorage::ProcessingTarget target;
     target.channel = alpha;
     target.region = DataStorage::Region(m_plane->rect());

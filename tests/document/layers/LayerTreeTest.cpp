@@ -7,6 +7,7 @@
 #include "document/layers/LayerGroup.h"
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/RasterLayer.h"
+#include "document/core/ThumbnailList.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,33 @@ TEST(Layer, ThumbnailsAreStoredSmallAndScaledOnce)
 
     layer.SetThumbnail(QImage(), false, QString());
     EXPECT_FALSE(layer.GetThumbnail(out, false, -1)) << "a null image without key clears the list";
+}
+
+// The list's own edges: a key kept with a null image, sizes of 0 served
+// from one kept copy, and a size too large to make that leaves the list
+// usable.
+TEST(ThumbnailList, NullImagesTinyAndHugeSizes)
+{
+    ThumbnailList list;
+    list.Set(QImage(), "pending");
+    EXPECT_EQ(list.Key(), "pending");
+    QImage out;
+    EXPECT_TRUE(list.Get(out, 64));
+    EXPECT_TRUE(out.isNull());
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    list.Set(image, "k");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(list.Get(out, 0));
+        EXPECT_EQ(out.size(), QSize(1, 1));
+    }
+    EXPECT_EQ(list.Images().size(), 2u) << "one kept 1 x 1 copy";
+    EXPECT_FALSE(list.Get(out, 1 << 20)) << "a 1M x 512K copy cannot be made";
+    EXPECT_TRUE(out.isNull());
+    ASSERT_TRUE(list.Get(out, 10));
+    EXPECT_EQ(out.size(), QSize(10, 5));
+    EXPECT_EQ(out.text("Thumbnail"), "k");
 }
 
 // Bounds kept from the alpha channel as it changes, against a full scan.
