@@ -271,6 +271,29 @@ TEST(DocumentData, ResolutionFromStandardMetadata)
     }
 }
 
+TEST(DocumentData, WithoutMetadataWritesGoNowhere)
+{
+    DocumentData doc;
+    doc.GetMetaSectionRW("/STD")->SetValue("Author", QStringLiteral("a"));
+    EXPECT_FALSE(doc.GetMetaSectionRW("/STD")->HasValue("Author")) << "each caller gets its own empty section";
+    EXPECT_FALSE(doc.GetMetaSection("/STD")->HasValue("Author"));
+    EXPECT_FALSE(doc.GetMetaData());
+    EXPECT_FALSE(doc.RemoveMetaSection("/STD"));
+}
+
+TEST(NamedDocumentList, CurrentEntry)
+{
+    NamedDocumentList list;
+    EXPECT_EQ(list.Current(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        list.documents.push_back(NamedDocument{DocumentData::ptr_t(new DocumentData()), QString::number(i)});
+    EXPECT_EQ(list.Current(), list.documents[2].document.get()) << "negative: the last";
+    list.current = 1;
+    EXPECT_EQ(list.Current(), list.documents[1].document.get());
+    list.current = 3;
+    EXPECT_EQ(list.Current(), nullptr) << "past the end: none";
+}
+
 TEST(DocumentData, ThumbnailKeysAndStores)
 {
     DocumentData doc;

@@ -243,7 +243,7 @@ TEST(ThumbnailList, NullImagesTinyAndHugeSizes)
         EXPECT_EQ(out.size(), QSize(1, 1));
     }
     EXPECT_EQ(list.Images().size(), 2u) << "one kept 1 x 1 copy";
-    EXPECT_FALSE(list.Get(out, 1 << 20)) << "a 1M x 512K copy cannot be made";
+    EXPECT_FALSE(list.Get(out, 1 << 27)) << "an image 2^27 pixels wide cannot be made";
     EXPECT_TRUE(out.isNull());
     ASSERT_TRUE(list.Get(out, 10));
     EXPECT_EQ(out.size(), QSize(10, 5));

@@ -1,0 +1,444 @@
+// Decoding and encoding a 12-megapixel RGB photograph (4000 x 3000) in PNG,
+// JPEG, WebP, BMP and TGA, ours ("Pelor", through the format objects on an
+// in-memory device) beside the peers on the same bytes and pixels. The
+// picture is synthesised like a photograph: smooth fields of colour with a
+// fine grain, so that the compressors see realistic data. Each peer decodes
+// from the same file bytes (made once by a peer) and encodes the same pixels
+// with the same settings (PNG deflate level 6, JPEG and WebP quality 90,
+// uncompressed BMP and TGA).
+
+// libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
+#include <vips/vips8>
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/bmp/FileFormatBMP.h"
+#include "fileformat/core/FileSaveOptionsBMP.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/core/FileSaveOptionsPNG.h"
+#include "fileformat/core/FileSaveOptionsTGA.h"
+#include "fileformat/core/FileSaveOptionsWebp.h"
+#include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/tga/FileFormatTGA.h"
+#include "fileformat/webp/FileFormatWebp.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <cstdio>
+#include <jpeglib.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+namespace FF = Pelor::Document::FileFormat;
+namespace DS = Pelor::DataStorage;
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kQuality = 90;
+
+// Interleaved 8-bit RGB, rows packed.
+const std::vector<uint8_t>& photo()
+{
+    static const std::vector<uint8_t> pixels = [] {
+        std::vector<uint8_t> v(size_t(kWidth) * kHeight * 3);
+        std::mt19937 rng(7);
+        std::normal_distribution<float> grain(0.0f, 3.0f);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const float u = float(x) / kWidth, w = float(y) / kHeight;
+                const float base[3] = {120 + 90 * std::sin(6.0f * u + 2.0f * w), 110 + 80 * std::cos(4.0f * w - 3.0f * u),
+                                       100 + 70 * std::sin(9.0f * u * w + 1.0f)};
+                for (int c = 0; c < 3; ++c)
+                    v[(size_t(y) * kWidth + x) * 3 + c] =
+                        uint8_t(std::clamp(std::lround(base[c] + grain(rng)), 0L, 255L));
+            }
+        return v;
+    }();
+    return pixels;
+}
+
+QImage photoImage()
+{
+    QImage image(photo().data(), kWidth, kHeight, kWidth * 3, QImage::Format_RGB888);
+    return image.copy();
+}
+
+DS::PixelPlane photoPlane()
+{
+    DS::PixelPlane plane(0x1c, -1, Pelor::ISize(kWidth, kHeight));
+    DS::setData(plane, plane.rect(), photo().data(), kWidth * 3, plane.pixelFormat(0x1c));
+    return plane;
+}
+
+vips::VImage photoVips()
+{
+    return vips::VImage::new_from_memory(const_cast<uint8_t*>(photo().data()), photo().size(), kWidth, kHeight, 3,
+                                         VIPS_FORMAT_UCHAR);
+}
+
+// libvips on one thread without its operation cache, as the other peers run.
+bool vipsStarted()
+{
+    static const bool started = [] {
+        if (VIPS_INIT("bench_fileformat_raster"))
+            return false;
+        vips_concurrency_set(1);
+        vips_cache_set_max(0);
+        return true;
+    }();
+    return started;
+}
+
+QByteArray toBytes(const void* data, size_t size)
+{
+    return QByteArray(static_cast<const char*>(data), int(size));
+}
+
+// The file bytes each decoder reads, made by a peer.
+const QByteArray& fileBytes(const char* format)
+{
+    static std::map<std::string, QByteArray> files;
+    QByteArray& bytes = files[format];
+    if (!bytes.isEmpty())
+        return bytes;
+    const std::string f = format;
+    if (f == "png" || f == "jpg") {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        photoImage().save(&buffer, f == "png" ? "PNG" : "JPG", f == "png" ? -1 : kQuality);
+    } else if (f == "webp") {
+        uint8_t* out = nullptr;
+        const size_t size = WebPEncodeRGB(photo().data(), kWidth, kHeight, kWidth * 3, kQuality, &out);
+        bytes = toBytes(out, size);
+        WebPFree(out);
+    } else if (f == "bmp") {
+        cv::Mat mat(kHeight, kWidth, CV_8UC3, const_cast<uint8_t*>(photo().data()));
+        std::vector<uchar> out;
+        cv::imencode(".bmp", mat, out);
+        bytes = toBytes(out.data(), out.size());
+    } else if (f == "tga" && vipsStarted()) {
+        VipsBlob* blob = photoVips().magicksave_buffer(vips::VImage::option()->set("format", "tga"));
+        size_t size = 0;
+        const void* data = vips_blob_get(blob, &size);
+        bytes = toBytes(data, size);
+        vips_area_unref(VIPS_AREA(blob));
+    }
+    return bytes;
+}
+
+template <class Format>
+void decodeOurs(benchmark::State& state, const char* format)
+{
+    const QByteArray& bytes = fileBytes(format);
+    Format reader;
+    for (auto _ : state) {
+        QBuffer device(const_cast<QByteArray*>(&bytes));
+        DS::PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        if (!reader.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) {
+            state.SkipWithError(reader.m_error.toUtf8().constData());
+            return;
+        }
+        benchmark::DoNotOptimize(plane.channel(2));
+    }
+}
+
+// A save record of the format for the photo plane, writing into `device`.
+template <class Format, class Options>
+FF::FileSaveOptionsPtr saveJob(Format& format, const DS::PixelPlane& plane, QIODevice* device,
+                               const std::function<void(Options&)>& settings)
+{
+    FF::FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* typed = dynamic_cast<Options*>(options.get());
+    typed->SetUsedAlpha(false);
+    typed->SetUsedProfile(false);
+    settings(*typed);
+    typed->m_plane = plane;
+    typed->m_device = device;
+    return options;
+}
+
+template <class Format, class Options>
+void encodeOurs(benchmark::State& state, const std::function<void(Options&)>& settings)
+{
+    const DS::PixelPlane plane = photoPlane();
+    Format writer;
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer device(&bytes);
+        device.open(QIODevice::WriteOnly);
+        if (!writer.Save(saveJob<Format, Options>(writer, plane, &device, settings), nullptr)) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.size());
+    }
+}
+
+void forceVips(const vips::VImage& image)
+{
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    benchmark::DoNotOptimize(memory);
+    g_free(memory);
+}
+
+void vipsDecode(benchmark::State& state, const char* format)
+{
+    if (!vipsStarted()) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const QByteArray& bytes = fileBytes(format);
+    for (auto _ : state) {
+        vips::VImage image = vips::VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "",
+                                                           vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        forceVips(image);
+    }
+}
+
+// ---- PNG
+
+void PngDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatPNG>(state, "png"); }
+void PngDecode_QtLibpng(benchmark::State& state)
+{
+    const QByteArray& bytes = fileBytes("png");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage::fromData(bytes, "PNG").constBits());
+}
+void PngDecode_Vips(benchmark::State& state) { vipsDecode(state, "png"); }
+
+void PngEncode_Pelor(benchmark::State& state)
+{
+    encodeOurs<FF::FileFormatPNG, FF::FileSaveOptionsPNG>(state, [](FF::FileSaveOptionsPNG& o) {
+        o.m_compression = 6;
+        o.m_interlaced = false;
+        o.m_resolution = false;
+    });
+}
+void PngEncode_QtLibpng(benchmark::State& state)
+{
+    const QImage image = photoImage();
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 40); // Qt's quality 40 is deflate level 6
+        benchmark::DoNotOptimize(bytes.size());
+    }
+}
+void PngEncode_Vips(benchmark::State& state)
+{
+    if (!vipsStarted()) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const vips::VImage image = photoVips();
+    for (auto _ : state) {
+        vips_area_unref(VIPS_AREA(image.pngsave_buffer(vips::VImage::option()->set("compression", 6))));
+    }
+}
+
+// ---- JPEG
+
+void JpegDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatJpeg>(state, "jpg"); }
+void JpegDecode_LibjpegTurbo(benchmark::State& state)
+{
+    const QByteArray& bytes = fileBytes("jpg");
+    std::vector<uint8_t> pixels(photo().size());
+    for (auto _ : state) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+void JpegDecode_Vips(benchmark::State& state) { vipsDecode(state, "jpg"); }
+
+void JpegEncode_Pelor(benchmark::State& state)
+{
+    encodeOurs<FF::FileFormatJpeg, FF::FileSaveOptionsJpeg>(state,
+                                                            [](FF::FileSaveOptionsJpeg& o) { o.m_quality = kQuality; });
+}
+void JpegEncode_LibjpegTurbo(benchmark::State& state)
+{
+    for (auto _ : state) {
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = kWidth;
+        info.image_height = kHeight;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, kQuality, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = const_cast<uint8_t*>(photo().data()) + size_t(info.next_scanline) * kWidth * 3;
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        benchmark::DoNotOptimize(size);
+        std::free(out);
+    }
+}
+void JpegEncode_Vips(benchmark::State& state)
+{
+    if (!vipsStarted()) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const vips::VImage image = photoVips();
+    for (auto _ : state) {
+        vips_area_unref(VIPS_AREA(image.jpegsave_buffer(vips::VImage::option()->set("Q", kQuality))));
+    }
+}
+
+// ---- WebP
+
+void WebpDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatWebp>(state, "webp"); }
+void WebpDecode_Libwebp(benchmark::State& state)
+{
+    const QByteArray& bytes = fileBytes("webp");
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        uint8_t* out = WebPDecodeRGB(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &w, &h);
+        benchmark::DoNotOptimize(out);
+        WebPFree(out);
+    }
+}
+
+void WebpEncode_Pelor(benchmark::State& state)
+{
+    encodeOurs<FF::FileFormatWebp, FF::FileSaveOptionsWebp>(state, [](FF::FileSaveOptionsWebp& o) {
+        o.m_quality = kQuality;
+        o.m_lossless = false;
+    });
+}
+void WebpEncode_Libwebp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        uint8_t* out = nullptr;
+        benchmark::DoNotOptimize(WebPEncodeRGB(photo().data(), kWidth, kHeight, kWidth * 3, kQuality, &out));
+        WebPFree(out);
+    }
+}
+
+// ---- BMP and TGA
+
+void BmpDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatBMP>(state, "bmp"); }
+void BmpDecode_OpenCV(benchmark::State& state)
+{
+    const QByteArray& bytes = fileBytes("bmp");
+    const cv::Mat encoded(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cv::imdecode(encoded, cv::IMREAD_UNCHANGED).data);
+}
+void BmpEncode_Pelor(benchmark::State& state)
+{
+    encodeOurs<FF::FileFormatBMP, FF::FileSaveOptionsBMP>(state, [](FF::FileSaveOptionsBMP& o) {
+        o.m_bitsPerPixel = 24;
+        o.m_compress = false;
+    });
+}
+void BmpEncode_OpenCV(benchmark::State& state)
+{
+    const cv::Mat mat(kHeight, kWidth, CV_8UC3, const_cast<uint8_t*>(photo().data()));
+    for (auto _ : state) {
+        std::vector<uchar> out;
+        cv::imencode(".bmp", mat, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void TgaDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatTGA>(state, "tga"); }
+void TgaDecode_VipsMagick(benchmark::State& state)
+{
+    if (!vipsStarted()) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const QByteArray& bytes = fileBytes("tga");
+    VipsBlob* blob = vips_blob_new(nullptr, bytes.constData(), size_t(bytes.size()));
+    for (auto _ : state)
+        forceVips(vips::VImage::magickload_buffer(blob));
+    vips_area_unref(VIPS_AREA(blob));
+}
+void TgaEncode_Pelor(benchmark::State& state)
+{
+    encodeOurs<FF::FileFormatTGA, FF::FileSaveOptionsTGA>(state, [](FF::FileSaveOptionsTGA& o) {
+        o.m_compress = false;
+    });
+}
+void TgaEncode_VipsMagick(benchmark::State& state)
+{
+    if (!vipsStarted()) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    const vips::VImage image = photoVips();
+    for (auto _ : state) {
+        vips_area_unref(VIPS_AREA(image.magicksave_buffer(vips::VImage::option()->set("format", "tga"))));
+    }
+}
+
+} // namespace
+
+#define PELOR_FORMAT_BENCH(op, impl) BENCHMARK(op##_##impl)->Name(#op "/" #impl)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+PELOR_FORMAT_BENCH(PngDecode, Pelor);
+PELOR_FORMAT_BENCH(PngDecode, QtLibpng);
+PELOR_FORMAT_BENCH(PngDecode, Vips);
+PELOR_FORMAT_BENCH(PngEncode, Pelor);
+PELOR_FORMAT_BENCH(PngEncode, QtLibpng);
+PELOR_FORMAT_BENCH(PngEncode, Vips);
+PELOR_FORMAT_BENCH(JpegDecode, Pelor);
+PELOR_FORMAT_BENCH(JpegDecode, LibjpegTurbo);
+PELOR_FORMAT_BENCH(JpegDecode, Vips);
+PELOR_FORMAT_BENCH(JpegEncode, Pelor);
+PELOR_FORMAT_BENCH(JpegEncode, LibjpegTurbo);
+PELOR_FORMAT_BENCH(JpegEncode, Vips);
+PELOR_FORMAT_BENCH(WebpDecode, Pelor);
+PELOR_FORMAT_BENCH(WebpDecode, Libwebp);
+PELOR_FORMAT_BENCH(WebpEncode, Pelor);
+PELOR_FORMAT_BENCH(WebpEncode, Libwebp);
+PELOR_FORMAT_BENCH(BmpDecode, Pelor);
+PELOR_FORMAT_BENCH(BmpDecode, OpenCV);
+PELOR_FORMAT_BENCH(BmpEncode, Pelor);
+PELOR_FORMAT_BENCH(BmpEncode, OpenCV);
+PELOR_FORMAT_BENCH(TgaDecode, Pelor);
+PELOR_FORMAT_BENCH(TgaDecode, VipsMagick);
+PELOR_FORMAT_BENCH(TgaEncode, Pelor);
+PELOR_FORMAT_BENCH(TgaEncode, VipsMagick);
