@@ -5,7 +5,8 @@
 // fine grain, so that the compressors see realistic data. Each peer decodes
 // from the same file bytes (made once by a peer) and encodes the same pixels
 // with the same settings (PNG deflate level 6, JPEG and WebP quality 90,
-// uncompressed BMP and TGA).
+// uncompressed BMP and TGA; JPEG with optimised Huffman tables and
+// full-resolution chroma, as our writer makes it).
 
 // libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
 #include <vips/vips8>
@@ -303,6 +304,10 @@ void JpegEncode_LibjpegTurbo(benchmark::State& state)
         info.in_color_space = JCS_RGB;
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, kQuality, TRUE);
+        // As our writer does: optimal Huffman tables, full-resolution chroma.
+        info.optimize_coding = TRUE;
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
             JSAMPROW row = const_cast<uint8_t*>(photo().data()) + size_t(info.next_scanline) * kWidth * 3;

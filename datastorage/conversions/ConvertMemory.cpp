@@ -9,6 +9,7 @@
 #include "datastorage/core/Log.h"
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/simd/ConvertRow.h"
+#include "datastorage/simd/InterleaveKernels.h"
 #include "datastorage/simd/SimdLevel.h"
 
 #include <cstdint>
@@ -100,11 +101,37 @@ const PairFns kPairs[4][4] = {
     {pairFns<F64, U8>(), pairFns<F64, U16>(), pairFns<F64, F32>(), {nullptr, nullptr}},
 };
 
+// Byte copies between interleaved pixels of 2 to 4 bytes and a channel's
+// tile rows (the common case of every image reader and writer): the SSSE3
+// gather or scatter where the processor has it, then a plain loop for the
+// pixels it leaves.
+bool copyBytesInterleaved(uint8_t* dst, const uint8_t* src, int width, int height, int dstStep, int srcStep,
+                          int dstStride, int srcStride)
+{
+    const bool gather = dstStep == 1 && srcStep >= 2 && srcStep <= 4;
+    const bool scatter = srcStep == 1 && dstStep >= 2 && dstStep <= 4;
+    if (!gather && !scatter)
+        return false;
+    const bool vector = Simd::hasSSSE3();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* d = dst + ptrdiff_t(y) * dstStride;
+        const uint8_t* s = src + ptrdiff_t(y) * srcStride;
+        int x = 0;
+        if (vector)
+            x = gather ? Simd::gatherBytes(srcStep, width, d, s) : Simd::scatterBytes(dstStep, width, d, s);
+        for (; x < width; ++x)
+            d[ptrdiff_t(x) * dstStep] = s[ptrdiff_t(x) * srcStep];
+    }
+    return true;
+}
+
 // Same-type copy of elements of Size bytes over any layout.
 template <int Size>
 void copyStrided(uint8_t* dst, const uint8_t* src, int width, int height, int dstStep, int srcStep, int dstStride,
                  int srcStride)
 {
+    if (Size == 1 && copyBytesInterleaved(dst, src, width, height, dstStep, srcStep, dstStride, srcStride))
+        return;
     for (int y = 0; y < height; ++y) {
         uint8_t* d = dst + ptrdiff_t(y) * dstStride;
         const uint8_t* s = src + ptrdiff_t(y) * srcStride;

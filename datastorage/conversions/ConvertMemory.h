@@ -28,7 +28,10 @@ bool convertMemory(void* dst, const void* src, int dstType, int srcType, int cou
 
 // Converts a width x height rectangle whose elements lie dstStep / srcStep
 // bytes apart and whose rows lie dstStride / srcStride bytes apart. Only the
-// named destination elements are written. True on success (also when empty).
+// named destination elements change; a byte copy into pixels 2 to 4 bytes
+// apart rewrites the bytes between them with the values they hold (vector
+// stores), so no other thread may write those pixels meanwhile. True on
+// success (also when empty).
 bool convertMemory2D(void* dst, const void* src, int dstType, int srcType, int width, int height, int dstStep,
                      int srcStep, int dstStride, int srcStride);
 

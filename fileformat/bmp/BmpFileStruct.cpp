@@ -11,9 +11,11 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/core/RowStrips.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Pelor::Document::FileFormat {
 
@@ -257,8 +259,6 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
     const int64_t fileRowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
     const int64_t decodeBytes = m_bitsPerPixel == 16 ? 2 * fileRowBytes : fileRowBytes;
     std::vector<uint8_t> source(size_t(decodeBytes), 0);
-    std::vector<uint8_t> converted(size_t(width * pixelSize), 0);
-    std::vector<uint8_t> kept(size_t(outWidth * pixelSize), 0);
     const bool compressed = m_compression == 1 || m_compression == 2;
     const int64_t tableEntries = int64_t(m_palette.size() / 4);
 
@@ -311,6 +311,12 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
 
     if (!Seek(m_dataOffset))
         throwFormatError("Read error!");
+    // Rows are collected per band of tiles and stored together.
+    std::optional<RowStripWriter> fullRows, reducedRows;
+    if (full)
+        fullRows.emplace(*full, format, int(width));
+    if (reduced)
+        reducedRows.emplace(*reduced, format, int(outWidth));
     // Rows past the last kept one are not needed by a reduced read alone.
     const int64_t rowsToRead = full ? height : (outHeight - 1) * factor + 1;
     for (int64_t r = 0; r < rowsToRead; ++r) {
@@ -328,23 +334,26 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
         }
         const bool keep = r % factor == 0;
         if (full) {
-            for (int64_t x = 0; x < width; ++x)
-                convert(x, converted.data() + x * pixelSize);
             const int64_t y = TopDown() ? r : height - 1 - r;
-            DataStorage::setData(*full, IRect(0, int(y), int(width), int(y) + 1), converted.data(),
-                                 unsigned(width * pixelSize), format);
+            uint8_t* out = fullRows->Row(int(y));
+            for (int64_t x = 0; x < width; ++x)
+                convert(x, out + x * pixelSize);
         }
         if (keep) {
-            for (int64_t k = 0; k < outWidth; ++k)
-                convert(k * factor, kept.data() + k * pixelSize);
             const int64_t row = r / factor;
             const int64_t y = TopDown() ? row : outHeight - 1 - row;
-            DataStorage::setData(*reduced, IRect(0, int(y), int(outWidth), int(y) + 1), kept.data(),
-                                 unsigned(outWidth * pixelSize), format);
+            uint8_t* out = reducedRows->Row(int(y));
+            for (int64_t k = 0; k < outWidth; ++k)
+                convert(k * factor, out + k * pixelSize);
         }
         if (full || keep)
             StepProgress(progress);
     }
+
+    if (fullRows)
+        fullRows->Flush();
+    if (reducedRows)
+        reducedRows->Flush();
 
     // Files whose alpha bytes are all zero load opaque.
     PixelPlane& reference = full ? *full : *reduced;

@@ -10,6 +10,7 @@
 #include "fileformat/codecs/BmpRleCodecs.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/RowStrips.h"
 #include "fileformat/core/ScreenResolution.h"
 
 #include <QIODevice>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -249,7 +251,6 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
 
         const int64_t rowBytes = bits == 32 ? 4 * width : ((bits / 8) * width + 3) & ~int64_t(3);
         std::vector<uint8_t> row(size_t(rowBytes), 0);
-        std::vector<uint8_t> grayAlpha(gray ? size_t(2 * width) : 0, 0);
         const PixelFormat colourFormat = bits == 32 ? PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, DataStorage::ElementType::UInt8)
                                                     : PixelFormat({Id::Blue, Id::Green, Id::Red}, DataStorage::ElementType::UInt8);
         const PixelFormat grayFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8);
@@ -259,18 +260,19 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (progress)
             progress->setTotal(int(height));
         int64_t written = 0;
+        RowStripReader strips(plane, gray ? grayFormat : colourFormat, int(width));
         for (int64_t i = 0; i < height; ++i) {
             const int y = int(topDown ? i : height - 1 - i);
-            const IRect line(0, y, int(width), y + 1);
+            const uint8_t* source = strips.Row(y);
             if (gray) {
-                DataStorage::getData(plane, line, grayAlpha.data(), unsigned(2 * width), grayFormat);
                 for (int64_t x = 0; x < width; ++x) {
                     uint8_t* out = row.data() + x * pixelBytes;
                     for (int c = 0; c < pixelBytes; ++c)
-                        out[c] = c == 3 ? grayAlpha[size_t(2 * x + 1)] : grayAlpha[size_t(2 * x)];
+                        out[c] = c == 3 ? source[size_t(2 * x + 1)] : source[size_t(2 * x)];
                 }
             } else {
-                DataStorage::getData(plane, line, row.data(), unsigned(rowBytes), colourFormat);
+                // The row's padding bytes stay as they are (zeros).
+                std::memcpy(row.data(), source, size_t(width) * size_t(colourFormat.pixelSize()));
             }
             // Run-length rows hold the pixels only; padding would read as
             // pixels spilling into the next row.

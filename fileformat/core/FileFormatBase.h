@@ -117,17 +117,18 @@ public:
     virtual int ChooseColorModel(int model) { return model; }
     virtual int ChooseDepth(int depth) { return depth; }
     virtual DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) { return channels; }
-    // What saving the plane would keep (used, eFeature) and drop (lost,
-    // eLost): colour model, depth, profile, transparency and, when a
-    // metadata object is given, its top-level sections (metadataFeatures).
-    virtual void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
-                                   const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost);
     // LostPlaneFeatures of the current document, then what the document
     // holds beyond its plane: the current entry, paths, alpha channels and,
     // unless option bit 0x4 is set, layers, special layers and smart objects
     // (LayersCountVisitor). An empty list uses and loses nothing.
     virtual void LostDocumentFeatures(const NamedDocumentList& documents, const DataStorage::PixelPlane& plane,
                                       uint32_t& used, uint32_t& lost);
+    // What saving the plane would keep (used, eFeature) and drop (lost,
+    // eLost): colour model, depth, profile, transparency and, when a
+    // metadata object is given, its top-level sections (metadataFeatures).
+    virtual void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                                   const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost);
+
     // A one-layer document from LoadPlane, appended to the list: the layer is
     // "Background" when the plane's alpha is uniformly opaque (8, 16-bit or
     // float), else "Layer 1"; a channel from LoadChannel becomes its mask;

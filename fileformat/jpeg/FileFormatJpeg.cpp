@@ -10,6 +10,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/RowStrips.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
@@ -24,6 +25,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -660,11 +662,14 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     const size_t rowBytes = size_t(plane.width()) * size_t(components);
     std::vector<unsigned char> row(rowBytes, 0);
     unsigned char* rows[1] = {row.data()};
+    RowStripReader strips(plane, format, plane.width());
     for (int y = 0; y < plane.height(); ++y) {
-        DataStorage::getData(plane, IRect(0, y, plane.width(), y + 1), row.data(), unsigned(rowBytes), format);
+        const uint8_t* source = strips.Row(y);
         if (components == 4)
-            for (unsigned char& v : row)
-                v = static_cast<unsigned char>(255 - v);
+            for (size_t k = 0; k < rowBytes; ++k)
+                row[k] = static_cast<unsigned char>(255 - source[k]);
+        else
+            std::memcpy(row.data(), source, rowBytes);
         jpeg.WriteScanlines(rows, 1);
         StepProgress(progress);
     }

@@ -10,6 +10,7 @@
 #include "fileformat/core/ExifOrientation.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/RowStrips.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/TagsFileStruct.h"
@@ -317,39 +318,20 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     if (model == 0)
         throwFormatError("Unsupported color space!");
 
-    // Rows are gathered into strips of one tile row (64 lines) before they
-    // go into the plane: writing row by row would re-examine every touched
-    // tile for uniformity 64 times.
+    // Rows are collected per band of tiles; a cancellation keeps the rows
+    // decoded so far (the writer stores them as it goes out of scope).
     const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x1FFE));
     const size_t rowBytes = size_t(width) * size_t(components);
-    constexpr int kStripRows = DataStorage::DataChannel::kTileSize;
-    std::vector<unsigned char> strip(rowBytes * size_t(std::min(height, kStripRows)), 0);
-    int stripTop = 0;
-    int stripRows = 0;
-    const auto flush = [&] {
-        if (stripRows > 0)
-            DataStorage::setData(plane, IRect(0, stripTop, width, stripTop + stripRows), strip.data(),
-                                 unsigned(rowBytes), format);
-        stripTop += stripRows;
-        stripRows = 0;
-    };
+    RowStripWriter rows(plane, format, width);
     while (m_decompress->output_scanline < m_decompress->output_height) {
-        unsigned char* row = strip.data() + size_t(stripRows) * rowBytes;
+        unsigned char* row = rows.Row(int(m_decompress->output_scanline));
         Check(pelor_jpeg_read_scanline(m_decompress, row));
         if (model == 3)
             for (size_t i = 0; i < rowBytes; ++i)
                 row[i] = static_cast<unsigned char>(255 - row[i]);
-        if (++stripRows == kStripRows)
-            flush();
-        // A cancellation keeps the rows decoded so far.
-        try {
-            StepProgress(progress);
-        } catch (...) {
-            flush();
-            throw;
-        }
+        StepProgress(progress);
     }
-    flush();
+    rows.Flush();
     if (withAlpha)
         if (DataStorage::DataChannel* alpha = plane.channelForOverwrite(13))
             alpha->fillRectMax(plane.rect());

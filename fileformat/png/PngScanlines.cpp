@@ -17,6 +17,7 @@
 #include "fileformat/codecs/PngZipCodec.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/RowStrips.h"
 
 #include <algorithm>
 #include <cstring>
@@ -288,11 +289,12 @@ void PngFileStruct::ReadRowsSubsampled(DataStorage::PixelPlane& plane, int g, bo
 
     if (m_interlace == 0) {
         decoder.clear(width);
+        RowStripWriter rows(plane, decoder.format, int(outW));
         for (int64_t v = 0; v < outH; ++v) {
             decoder.read(width);
+            uint8_t* out = rows.Row(int(v));
             for (int64_t u = 0; u < outW; ++u)
-                decoder.convert(size_t(u * g), planeRow.data(), size_t(u));
-            DataStorage::setData(plane, IRect(0, int(v), int(outW), int(v) + 1), planeRow.data(), 0, decoder.format);
+                decoder.convert(size_t(u * g), out, size_t(u));
             if (g > 1 && v < outH - 1)
                 for (int skip = 1; skip < g; ++skip)
                     decoder.read(width);
@@ -345,11 +347,12 @@ void PngFileStruct::ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStora
 
     if (m_interlace == 0) {
         decoder.clear(width);
+        RowStripWriter rows(plane, decoder.format, int(width));
         for (int64_t y = 0; y < height; ++y) {
             decoder.read(width);
             for (int64_t x = 0; x < width; ++x)
                 decoder.convert(size_t(x), planeRow.data(), size_t(x));
-            DataStorage::setData(plane, IRect(0, int(y), int(width), int(y) + 1), planeRow.data(), 0, decoder.format);
+            std::copy(planeRow.begin(), planeRow.end(), rows.Row(int(y)));
             if (y % g == 0)
                 copyPreview(y);
             StepProgress(progress);
@@ -420,9 +423,9 @@ void PngFileStruct::WritePlane(const DataStorage::PixelPlane& plane, bool alpha,
             EncodeBytes(data, int32_t(count));
     };
     if (m_interlace == 0) {
+        RowStripReader rows(plane, format, int(width));
         for (int64_t y = 0; y < height; ++y) {
-            DataStorage::getData(plane, IRect(0, int(y), int(width), int(y) + 1), row.data(), 0, format);
-            encode(row.data(), width);
+            encode(rows.Row(int(y)), width);
             StepProgress(progress);
         }
     } else {

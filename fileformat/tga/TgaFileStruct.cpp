@@ -8,11 +8,13 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/core/RowStrips.h"
 
 #include <QFileDevice>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Pelor::Document::FileFormat {
 
@@ -244,6 +246,12 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     std::vector<uint8_t> converted(size_t(width * outBytes), 0);
     std::vector<uint8_t> kept(size_t(outWidth * outBytes), 0);
 
+    // Rows are collected per band of tiles and stored together.
+    std::optional<RowStripWriter> fullRows;
+    if (full)
+        fullRows.emplace(*full, format, int(width));
+    RowStripWriter reducedRows(reduced, format, int(outWidth));
+
     DataStorage::ProgressStage stage(progress);
     if (progress)
         progress->setTotal(int(height));
@@ -307,8 +315,7 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
         }
         if (full) {
             const int64_t y = m_topToBottom ? r : height - 1 - r;
-            DataStorage::setData(*full, IRect(0, int(y), int(width), int(y) + 1), converted.data(),
-                                 unsigned(width * outBytes), format);
+            std::copy(converted.begin(), converted.end(), fullRows->Row(int(y)));
         }
         if (r % factor == 0) {
             const uint8_t* src = converted.data();
@@ -320,11 +327,13 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
             }
             const int64_t k = r / factor;
             const int64_t y = m_topToBottom ? k : outHeight - 1 - k;
-            DataStorage::setData(reduced, IRect(0, int(y), int(outWidth), int(y) + 1), kept.data(),
-                                 unsigned(outWidth * outBytes), format);
+            std::copy(kept.begin(), kept.end(), reducedRows.Row(int(y)));
         }
         StepProgress(progress);
     }
+    if (fullRows)
+        fullRows->Flush();
+    reducedRows.Flush();
     if (alphaFilled) {
         for (PixelPlane* plane : {full, &reduced})
             if (plane)
@@ -397,9 +406,10 @@ void TgaFileStruct::WriteRows(const PixelPlane& plane, DataStorage::ProgressData
     DataStorage::ProgressStage stage(progress);
     if (progress)
         progress->setTotal(int(height));
+    RowStripReader strips(plane, format, int(width));
     for (int64_t i = 0; i < height; ++i) {
         const int64_t y = m_topToBottom ? i : height - 1 - i;
-        DataStorage::getData(plane, IRect(0, int(y), int(width), int(y) + 1), row.data(), unsigned(row.size()), format);
+        std::memcpy(row.data(), strips.Row(int(y)), row.size());
         if (words) {
             for (int64_t x = 0; x < width; ++x) {
                 const uint8_t* p = row.data() + x * bytes;

@@ -1,0 +1,117 @@
+// Channel gather and scatter over interleaved bytes (see InterleaveKernels.h).
+// A group of sixteen pixels spans `step` registers of sixteen bytes; for each
+// register a shuffle mask picks (gather) or places (scatter) the channel's
+// bytes, and an all-ones select mask keeps the other bytes on scatter.
+
+#include "datastorage/simd/InterleaveKernels.h"
+
+#include "datastorage/simd/KernelPrimitives.h"
+
+#include <tmmintrin.h>
+
+namespace Pelor::DataStorage::Simd {
+
+namespace InterleaveKernelsDetail {
+
+// Masks for one step: gather[k][i] picks byte step*i of register k (0x80
+// elsewhere); place[k][j] takes source byte (16k + j) / step where that
+// position belongs to the channel; keep[k][j] is 0xFF on the other bytes.
+struct Masks {
+    alignas(16) uint8_t gather[4][16];
+    alignas(16) uint8_t place[4][16];
+    alignas(16) uint8_t keep[4][16];
+};
+
+constexpr Masks makeMasks(int step)
+{
+    Masks m{};
+    for (int k = 0; k < step; ++k)
+        for (int i = 0; i < 16; ++i) {
+            const int fromGather = step * i - 16 * k;
+            m.gather[k][i] = fromGather >= 0 && fromGather < 16 ? uint8_t(fromGather) : 0x80;
+            const int p = 16 * k + i;
+            const bool ours = p % step == 0;
+            m.place[k][i] = ours ? uint8_t(p / step) : 0x80;
+            m.keep[k][i] = ours ? 0x00 : 0xFF;
+        }
+    return m;
+}
+
+constexpr Masks kMasks[3] = {makeMasks(2), makeMasks(3), makeMasks(4)};
+
+template <int Step>
+PELOR_SSSE3 void gatherGroups(int n, uint8_t* dst, const uint8_t* src)
+{
+    const Masks& m = kMasks[Step - 2];
+    __m128i mask[Step];
+    for (int k = 0; k < Step; ++k)
+        mask[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m.gather[k]));
+    for (int x = 0; x < n; x += 16) {
+        const uint8_t* s = src + x * Step;
+        __m128i out = _mm_setzero_si128();
+        for (int k = 0; k < Step; ++k)
+            out = _mm_or_si128(out, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)),
+                                                     mask[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+    }
+}
+
+template <int Step>
+PELOR_SSSE3 void scatterGroups(int n, uint8_t* dst, const uint8_t* src)
+{
+    const Masks& m = kMasks[Step - 2];
+    __m128i place[Step], keep[Step];
+    for (int k = 0; k < Step; ++k) {
+        place[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m.place[k]));
+        keep[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m.keep[k]));
+    }
+    for (int x = 0; x < n; x += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        uint8_t* d = dst + x * Step;
+        for (int k = 0; k < Step; ++k) {
+            auto* at = reinterpret_cast<__m128i*>(d + 16 * k);
+            const __m128i old = _mm_and_si128(_mm_loadu_si128(at), keep[k]);
+            _mm_storeu_si128(at, _mm_or_si128(old, _mm_shuffle_epi8(in, place[k])));
+        }
+    }
+}
+
+// Whole groups whose 16 x step bytes end at or before the last pixel's own
+// byte plus one: the group at x reads up to byte (x + 16) x step - 1, which
+// must stay below (count - 1) x step + 1.
+int wholeGroups(int count)
+{
+    return count < 17 ? 0 : (count - 1) / 16 * 16;
+}
+
+} // namespace InterleaveKernelsDetail
+
+int gatherBytes(int step, int count, uint8_t* dst, const uint8_t* src)
+{
+    using namespace InterleaveKernelsDetail;
+    const int n = wholeGroups(count);
+    if (n == 0)
+        return 0;
+    switch (step) {
+    case 2: gatherGroups<2>(n, dst, src); return n;
+    case 3: gatherGroups<3>(n, dst, src); return n;
+    case 4: gatherGroups<4>(n, dst, src); return n;
+    default: return 0;
+    }
+}
+
+int scatterBytes(int step, int count, uint8_t* dst, const uint8_t* src)
+{
+    using namespace InterleaveKernelsDetail;
+    const int n = wholeGroups(count);
+    if (n == 0)
+        return 0;
+    switch (step) {
+    case 2: scatterGroups<2>(n, dst, src); return n;
+    case 3: scatterGroups<3>(n, dst, src); return n;
+    case 4: scatterGroups<4>(n, dst, src); return n;
+    default: return 0;
+    }
+}
+
+} // namespace Pelor::DataStorage::Simd

@@ -1,0 +1,25 @@
+#pragma once
+
+// Moving one channel's bytes between interleaved pixels of 2, 3 or 4 bytes
+// and a plain run, sixteen pixels a step with SSSE3 byte shuffles: the
+// transfers between a caller's pixel buffer and a channel's tiles.
+//
+// gatherBytes: dst[x] = src[x * step]; scatterBytes: dst[x * step] = src[x],
+// every other byte of dst kept. Both handle pixels 0 .. n - 1 and return n,
+// a multiple of 16 chosen so that neither reads nor writes a byte past the
+// last pixel's own byte (the last group is left to the caller's scalar loop:
+// n = (count - 1) / 16 x 16, 0 for counts below 17); scatterBytes rewrites
+// the bytes between with the values they hold, so a buffer whose other
+// channels another thread writes at the same time must not be passed.
+// Steps other than 2, 3 and 4 return 0.
+//
+// SSSE3: call only when Simd::hasSSSE3().
+
+#include <cstdint>
+
+namespace Pelor::DataStorage::Simd {
+
+int gatherBytes(int step, int count, uint8_t* dst, const uint8_t* src);
+int scatterBytes(int step, int count, uint8_t* dst, const uint8_t* src);
+
+} // namespace Pelor::DataStorage::Simd
