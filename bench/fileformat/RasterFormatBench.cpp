@@ -6,7 +6,8 @@
 // from the same file bytes (made once by a peer) and encodes the same pixels
 // with the same settings (PNG deflate level 6, JPEG and WebP quality 90,
 // uncompressed BMP and TGA; JPEG with optimised Huffman tables and
-// full-resolution chroma, as our writer makes it).
+// full-resolution chroma and WebP with the slowest method, as our writers
+// make them).
 
 // libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
 #include <vips/vips8>
@@ -352,12 +353,32 @@ void WebpEncode_Pelor(benchmark::State& state)
         o.m_lossless = false;
     });
 }
+// With our writer's settings: slowest method, no spatial noise shaping,
+// filter sharpness 7, exact colours under transparency.
 void WebpEncode_Libwebp(benchmark::State& state)
 {
     for (auto _ : state) {
-        uint8_t* out = nullptr;
-        benchmark::DoNotOptimize(WebPEncodeRGB(photo().data(), kWidth, kHeight, kWidth * 3, kQuality, &out));
-        WebPFree(out);
+        WebPConfig config;
+        WebPConfigInit(&config);
+        config.quality = kQuality;
+        config.method = 6;
+        config.sns_strength = 0;
+        config.filter_sharpness = 7;
+        config.exact = 1;
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.width = kWidth;
+        picture.height = kHeight;
+        WebPMemoryWriter writer;
+        WebPMemoryWriterInit(&writer);
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &writer;
+        WebPPictureImportRGB(&picture, photo().data(), kWidth * 3);
+        if (!WebPEncode(&config, &picture))
+            state.SkipWithError("WebPEncode failed");
+        benchmark::DoNotOptimize(writer.size);
+        WebPPictureFree(&picture);
+        WebPMemoryWriterClear(&writer);
     }
 }
 

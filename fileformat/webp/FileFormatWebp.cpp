@@ -97,22 +97,29 @@ public:
     }
     bool Decode()
     {
-        m_config.output.colorspace = MODE_RGBA;
+        // Frames without alpha decode to RGB: a quarter fewer bytes to move,
+        // and the plane's alpha is filled opaque in one step.
+        m_config.output.colorspace = HasAlpha() ? MODE_RGBA : MODE_RGB;
         m_config.output.width = m_config.input.width;
         m_config.output.height = m_config.input.height;
         webpStep(m_progress);
         const bool ok = WebPDecode(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config) == VP8_STATUS_OK;
         m_decoded = true;
         webpStep(m_progress);
-        return ok && m_config.output.u.RGBA.rgba && m_config.output.u.RGBA.stride >= m_config.input.width * 4;
+        return ok && m_config.output.u.RGBA.rgba &&
+               m_config.output.u.RGBA.stride >= m_config.input.width * (HasAlpha() ? 4 : 3);
     }
-    // The decoded frame as an RGBA plane (the decoder writes every pixel,
-    // alpha 255 for frames without alpha).
+    // The decoded frame as an RGBA plane (the decoder writes every pixel; a
+    // frame without alpha gets an opaque one).
     DataStorage::PixelPlane Plane() const
     {
         DataStorage::PixelPlane plane(DataStorage::rgba8Format, ISize(Width(), Height()));
+        const DataStorage::PixelFormat decoded(DataStorage::ChannelSet(HasAlpha() ? 0x201C : 0x1C),
+                                               DataStorage::ElementType::UInt8);
         DataStorage::setData(plane, plane.rect(), m_config.output.u.RGBA.rgba,
-                             unsigned(m_config.output.u.RGBA.stride), DataStorage::rgba8Format);
+                             unsigned(m_config.output.u.RGBA.stride), decoded);
+        if (!HasAlpha())
+            plane.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(plane.rect());
         return plane;
     }
     // The "ICCP" payload, empty when there is none.
