@@ -53,8 +53,11 @@ if(PELOR_SANITIZE)
     # Address and undefined-behaviour checks instrument the product's code
     # (libraries, tools, harnesses: pelor_instrument). Test programs link the
     # runtimes but are compiled plainly: their own code is not what is checked,
-    # and instrumenting it would double the build.
+    # and instrumenting it would double the build. Unoptimised, they compile in
+    # less than half the time (2 cores: about 4 minutes less) and run about as
+    # fast, since the instrumented libraries do the work.
     set(PELOR_INSTRUMENT_FLAGS ${PELOR_SANITIZE_FLAGS})
+    set(PELOR_TEST_OPTIMIZATION -O0)
   endif()
 endif()
 

@@ -13,6 +13,8 @@
 
 #include "app/Geometry.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -237,11 +239,8 @@ void compareFilter(int w, int h, int firstRadius, int lastRadius, int radiusStep
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kRadiusStride = 7;
-#else
-constexpr int kRadiusStride = 1;
-#endif
+// The sanitizer builds sample the radii.
+constexpr int kRadiusStride = Pelor::Test::sweepStride(7);
 
 TEST(VectorCircleFilter, EqualsTheScalarFilterAtEveryRadius)
 {
