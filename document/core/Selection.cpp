@@ -3,11 +3,7 @@
 #include "app/DGeometry.h"
 #include "datastorage/planes/ContentBounds.h"
 
-#include <cmath>
-#include <limits>
-
 namespace Pelor::Document {
-
 
 Selection::Selection()
 {
