@@ -26,20 +26,6 @@ QString thumbnailKey(const DocumentData& document, int objectSerial, uint32_t ob
              QString::number(objectId), QString::number(serial));
 }
 
-// The smallest positive id not in the list (ids need not be sorted).
-uint32_t firstFreeId(std::vector<uint32_t> ids, uint32_t from)
-{
-    std::sort(ids.begin(), ids.end());
-    uint32_t candidate = from;
-    for (uint32_t id : ids) {
-        if (id > candidate)
-            break;
-        if (id == candidate)
-            ++candidate;
-    }
-    return candidate;
-}
-
 // Where to insert next to the element of anchorId: after it (before it for
 // mode 1); at the front without such an element.
 template <class Ptr>
@@ -282,7 +268,7 @@ uint32_t DocumentData::MakeChannelId() const
         const uint32_t x = ids.front();
         return x <= 1 ? x + 1 : x - 1;
     }
-    return DocumentDataDetail::firstFreeId(std::move(ids), 1);
+    return smallestFreeId(std::move(ids), 1);
 }
 
 void DocumentData::SetActiveChannel(uint32_t id)
@@ -328,7 +314,7 @@ uint32_t DocumentData::MakePathId(bool savedPath) const
             return kWorkPathId;
         return x <= 1 ? 2 : x + 1;
     }
-    return DocumentDataDetail::firstFreeId(std::move(ids), savedPath ? 2 : kWorkPathId);
+    return smallestFreeId(std::move(ids), savedPath ? 2 : kWorkPathId);
 }
 
 void DocumentData::SetActivePath(uint32_t id)

@@ -35,19 +35,22 @@ void FnMakeLayerId::VisitLayer(Layer& layer)
         ids.push_back(layer.Id());
 }
 
-uint32_t FnMakeLayerId::NewId() const
+uint32_t smallestFreeId(std::vector<uint32_t> ids, uint32_t from)
 {
-    std::vector<uint32_t> sorted = ids;
-    std::sort(sorted.begin(), sorted.end());
-    uint32_t candidate = 1;
-    for (uint32_t id : sorted) {
+    std::sort(ids.begin(), ids.end());
+    uint32_t candidate = from;
+    for (uint32_t id : ids) {
         if (id > candidate)
             break;
-        // Every id up to the largest is taken: there is no free 32-bit id
-        // above it, and 0 means "none"; the caller gets 0 then.
-        candidate = id + 1;
+        if (id == candidate)
+            ++candidate;
     }
     return candidate;
+}
+
+uint32_t FnMakeLayerId::NewId() const
+{
+    return smallestFreeId(ids, 1);
 }
 
 namespace Helpers {

@@ -20,6 +20,11 @@ class Layer;
 class LayerGroup;
 class RasterLayer;
 
+// The smallest id, counting from `from`, that the list does not hold (the
+// list in any order, repeats allowed): the free-id rule of layers, alpha
+// channels and paths.
+uint32_t smallestFreeId(std::vector<uint32_t> ids, uint32_t from);
+
 class LayerVisitor {
 public:
     LayerVisitor(bool preOrder, bool forward) : preOrder(preOrder), forward(forward) {}

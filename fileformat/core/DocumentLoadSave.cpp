@@ -11,38 +11,11 @@
 
 #include <QCoreApplication>
 
-#include <cstring>
 
 namespace Pelor::Document::FileFormat {
 
 namespace DocumentLoadSaveDetail {
 namespace {
-
-// Whether the alpha channel is one opaque value over the whole plane, for the
-// element types whose opaque value a layer name is decided on: 255, 65535,
-// 1.0f. A double alpha never counts.
-bool isUniformlyOpaque(const DataStorage::DataChannel* alpha)
-{
-    alignas(8) unsigned char value[8] = {};
-    if (!alpha || !alpha->isUniform(value))
-        return false;
-    switch (alpha->elementType()) {
-    case DataStorage::ElementType::UInt8:
-        return value[0] == 255;
-    case DataStorage::ElementType::UInt16: {
-        uint16_t v;
-        std::memcpy(&v, value, sizeof v);
-        return v == 65535;
-    }
-    case DataStorage::ElementType::Float: {
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        return v == 1.0f;
-    }
-    default:
-        return false;
-    }
-}
 
 void addFeature(uint32_t& used, uint32_t& lost, uint32_t capabilities, uint32_t feature, uint32_t lostBit)
 {
@@ -132,8 +105,8 @@ bool FileFormatBase::LoadData(QIODevice* device, NamedDocumentList& documents, D
 
         RasterLayer* raster = new RasterLayer();
         Layer::ptr_t layer(raster);
-        const bool background =
-            DocumentLoadSaveDetail::isUniformlyOpaque(plane->channel(DataStorage::ChannelId::Alpha));
+        const DataStorage::DataChannel* alpha = plane->channel(DataStorage::ChannelId::Alpha);
+        const bool background = alpha && IsAlphaUniformlyOpaque(*alpha, false);
         raster->SetName(background ? QCoreApplication::translate("Document", "Background")
                                    : QCoreApplication::translate("Document", "Layer %1").arg(QStringLiteral("1")));
         raster->SetPlane(plane);
