@@ -10,7 +10,9 @@ export CCACHE_COMPILERCHECK=content
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
-jobs="$(nproc 2>/dev/null || echo 2)"
+# Parallel jobs for builds and tests: the processors this run may use, or
+# PELOR_JOBS (several builds sharing one machine).
+jobs="${PELOR_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 stage_start() { stage_name="$1"; stage_t0=$(date +%s); echo "== $stage_name"; }
 stage_end() { echo "== $stage_name: $(( $(date +%s) - stage_t0 )) s"; }
