@@ -136,9 +136,14 @@ TEST(ParallelFor, ChunkExceptionReachesCallerAfterAllChunksFinish)
 {
     if (hardware_threads < 2)
         GTEST_SKIP() << "needs two chunks";
+    // The chunk count depends on how the range divides among the workers
+    // (64 indices over 15 workers make 13 chunks of 5), so the chunks count
+    // themselves: every one but the failing one must have finished.
+    std::atomic<int> started{0};
     std::atomic<int> finished{0};
     try {
         parallel_for(0, 64, [&](unsigned from, unsigned) {
+            started.fetch_add(1);
             if (from == 0)
                 throw std::runtime_error("chunk failed");
             std::this_thread::sleep_for(5ms);
@@ -148,7 +153,9 @@ TEST(ParallelFor, ChunkExceptionReachesCallerAfterAllChunksFinish)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "chunk failed");
     }
-    EXPECT_EQ(finished.load(), int(hardware_threads) - 1);
+    EXPECT_GE(started.load(), 2);
+    EXPECT_LE(started.load(), int(hardware_threads));
+    EXPECT_EQ(finished.load(), started.load() - 1);
 }
 
 TEST(ParallelFor, ExceptionOfTheCallersChunkWaitsForQueuedChunks)
