@@ -99,6 +99,17 @@ function(pelor_add_test name)
     if(ARG_GUI)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
+    # Concurrency tests run again as on machines with 1, 14 and 64 hardware
+    # threads (the pool caps at 16): chunk counts, worker limits and results
+    # must not depend on the machine the suite runs on. Not in the sanitizer
+    # builds, whose runtimes do not take a preloaded library.
+    if("concurrency" IN_LIST labels AND TARGET pelor_processor_count)
+      foreach(count 1 14 64)
+        add_test(NAME ${name}.cpus${count} COMMAND ${name})
+        set_tests_properties(${name}.cpus${count} PROPERTIES LABELS processors
+          ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:pelor_processor_count>;PELOR_TEST_PROCESSORS=${count}")
+      endforeach()
+    endif()
   else()
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
