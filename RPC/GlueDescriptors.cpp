@@ -4,11 +4,14 @@
 // colour-service procedures: one request record, one checked reply each.
 
 #include "RPC/GlueAPI.h"
+#include "RPC/HostPlane.h"
 
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "app/ParameterTree.h"
+
+#include <QLoggingCategory>
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -1102,6 +1105,8 @@ bool read_parameters_from_host(ptree& tree)
         rpc_trace("read_parameters_from_host : ptree_error caught, %s\n", e.what());
         rpc_log("read_parameters_from_host : parameter text of %u bytes refused, %s\n", unsigned(text.size()),
                 e.what());
+        qCCritical(hostPluginLogCategory(), "The host's parameter tree of %u bytes cannot be read (%s): its stored "
+                   "options are not used\n", unsigned(text.size()), e.what());
         return false;
     }
     rpc_trace("read_parameters_from_host : serialized as %d bytes, %d parameters parsed\n", int(text.size()),

@@ -9,6 +9,7 @@
 #include <istream>
 #include <iterator>
 #include <sstream>
+#include <deque>
 #include <vector>
 
 #include <algorithm>
@@ -113,12 +114,50 @@ int depthOf(const boost::property_tree::ptree& tree)
     return deepest;
 }
 
+// Throws before parsing when the braces of the text open subtrees deeper than
+// maxDepth: the parser would build the whole tree first. Braces are tokens
+// wherever they stand outside a quoted text and a comment (from ";" to the
+// end of the line); a quoted text ends at its line.
+void refuseDeepNesting(const std::string& text, int maxDepth)
+{
+    using boost::property_tree::info_parser::info_parser_error;
+    int depth = 0;
+    unsigned long lineNo = 1;
+    bool quoted = false;
+    bool comment = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++lineNo;
+            quoted = comment = false;
+        } else if (comment) {
+            continue;
+        } else if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            comment = true;
+        } else if (c == '{') {
+            if (++depth > maxDepth)
+                throw info_parser_error("tree nested deeper than " + std::to_string(maxDepth) + " levels", "",
+                                        lineNo);
+        } else if (c == '}') {
+            depth = std::max(0, depth - 1);
+        }
+    }
+}
+
 } // namespace
 
 void clearParameterTree(boost::property_tree::ptree& tree)
 {
-    std::vector<boost::property_tree::ptree> pending;
-    pending.emplace_back();
+    // Subtrees wait in a deque: it never relocates what it holds, while a
+    // vector's growth would copy them, recursively, as the tree has no move.
+    std::deque<boost::property_tree::ptree> pending(1);
     pending.back().swap(tree);
     while (!pending.empty()) {
         boost::property_tree::ptree node;
@@ -147,6 +186,7 @@ void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int 
             throw info_parser_error("directives are not accepted", "", lineNo);
         start = end + 1;
     }
+    refuseDeepNesting(text, maxDepth);
     std::istringstream stream(text);
     boost::property_tree::ptree parsed;
     try {
@@ -159,7 +199,7 @@ void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int 
     }
     if (depthOf(parsed) > maxDepth) {
         clearParameterTree(parsed);
-        throw info_parser_error("tree nested too deeply", "", 0);
+        throw info_parser_error("tree nested deeper than " + std::to_string(maxDepth) + " levels", "", 0);
     }
     tree.swap(parsed);
 }

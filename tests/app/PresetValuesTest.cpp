@@ -292,6 +292,42 @@ TEST(ParameterTreeReader, RefusesDirectivesAndDeepNesting)
     for (int i = 0; i < 200000; ++i)
         tooDeep += "}\n";
     EXPECT_THROW(readTree(tooDeep), info_parser_error);
+
+    // The host's stored tree that once overflowed the stack: one child 60,000
+    // deep, then a sibling. It is refused before a tree is built, at the line
+    // where the bound is passed; braces in quoted texts and comments do not nest.
+    std::string deepThenSibling;
+    for (int i = 0; i < 60000; ++i)
+        deepThenSibling += "k {\n";
+    for (int i = 0; i < 60000; ++i)
+        deepThenSibling += "}\n";
+    deepThenSibling += "b 1\n";
+    try {
+        readTree(deepThenSibling);
+        ADD_FAILURE() << "a tree 60,000 deep was read";
+    } catch (const info_parser_error& e) {
+        EXPECT_EQ(e.line(), 65u);
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 64 levels"), std::string::npos) << e.what();
+    }
+    std::string bracesInTexts = "a \"{{{{\"\n";
+    for (int i = 0; i < 100; ++i)
+        bracesInTexts += "b \"\\\"{\" ; {{{{\n";
+    EXPECT_EQ(readTree(bracesInTexts).size(), 101u);
+}
+
+TEST(ParameterTreeReader, ClearsAnyTreeWithoutRecursion)
+{
+    // Built in code, where no reader bounds it: a deep chain with siblings at
+    // the top, whose subtrees a growing list of pending subtrees would copy.
+    boost::property_tree::ptree tree;
+    boost::property_tree::ptree* node = &tree;
+    for (int i = 0; i < 200000; ++i)
+        node = &node->push_back({"k", boost::property_tree::ptree()})->second;
+    for (int i = 0; i < 8; ++i)
+        tree.push_back({"b", boost::property_tree::ptree("1")});
+    clearParameterTree(tree);
+    EXPECT_TRUE(tree.empty());
+    EXPECT_TRUE(tree.data().empty());
 }
 
 } // namespace

@@ -481,7 +481,18 @@ TEST_F(HostEmulator, RefusedParameterTextsLeaveTheRecordAsItWas)
     earlier.showDialog = 0;
     std::vector<unsigned char> bytes(sizeof earlier);
     std::memcpy(bytes.data(), static_cast<const void*>(&earlier), sizeof earlier);
-    for (const std::string& text : {std::string("#include \"/etc/passwd\"\n"), treeItem("kAPm", "Oil").substr(0, 20)}) {
+    // A tree one child 60,000 levels deep then a sibling once overflowed the
+    // slave's stack; bytes that are no text (here a quoted text with an
+    // escape the reader does not know) are refused too.
+    std::string deep;
+    for (int i = 0; i < 60000; ++i)
+        deep += "k {\n";
+    for (int i = 0; i < 60000; ++i)
+        deep += "}\n";
+    deep += "b 1\n";
+    const std::string binary("\x89PNG\r\n\x1a\n\xff\xd8 \"\\q\x01\x02\"\n", 20);
+    for (const std::string& text : {std::string("#include \"/etc/passwd\"\n"), treeItem("kAPm", "Oil").substr(0, 20),
+                                    deep, binary}) {
         auto s = session(options(), smallDocument());
         s->handles[0x77770] = bytes;
         s->parameterHandle = 0x77770;
@@ -491,6 +502,9 @@ TEST_F(HostEmulator, RefusedParameterTextsLeaveTheRecordAsItWas)
         EXPECT_EQ(s->runFilter(false), 0);
         EXPECT_EQ(s->waitExit(20s), 0);
         EXPECT_NE(channelLog(*s).find("read_parameters_from_host : parameter text of"), std::string::npos);
+        EXPECT_NE(readText(s->mainLogPath()).find("The host's parameter tree of " + std::to_string(text.size()) +
+                                                  " bytes cannot be read"),
+                  std::string::npos);
         EXPECT_EQ(storedRecord(*s).styleCode, Pelor::Glue::StylePenInk);
         EXPECT_TRUE(s->result() == penAndInk(s->source()));
     }

@@ -99,6 +99,12 @@ TEST(StyleParameters, RefusesBadCodesAndBadTrees)
     EXPECT_THROW(applyStyleParameters("", 1, {{"kPD", "1"}}), std::invalid_argument);
     EXPECT_THROW(applyStyleParameters("", 1, {{"kPDDD", "1"}}), std::invalid_argument);
     EXPECT_THROW(applyStyleParameters("z { n \"unclosed\n", 1, {}), boost::property_tree::info_parser_error);
+    // The emulator warns with the reader's words before it hands a stored
+    // tree over.
+    EXPECT_EQ(parameterTextFault(applyStyleParameters("", 1, {{"kPDD", "1"}})), "");
+    EXPECT_NE(parameterTextFault("z { n \"unclosed\n").find("unexpected end of line"), std::string::npos)
+        << parameterTextFault("z { n \"unclosed\n");
+    EXPECT_NE(parameterTextFault(std::string(70, '{')).find("nested deeper than 64 levels"), std::string::npos);
 }
 
 // The post-processing shorthands give items that the program's own tree

@@ -136,4 +136,16 @@ std::string applyStyleParameters(const std::string& baseText, int styleCode, con
     return out.str();
 }
 
+std::string parameterTextFault(const std::string& text)
+{
+    std::istringstream in(text);
+    ptree tree;
+    try {
+        readParameterTree(in, tree);
+    } catch (const boost::property_tree::ptree_error& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
 } // namespace Pelor::HostEmu

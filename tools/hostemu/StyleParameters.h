@@ -43,4 +43,8 @@ std::vector<StyleOption> postProcessingOptions(const std::string& flag, const st
 std::string applyStyleParameters(const std::string& baseText, int styleCode,
                                  const std::vector<StyleOption>& options);
 
+// Why a stored parameter text is no parameter tree the program would read
+// (the reader's words), or empty when it reads.
+std::string parameterTextFault(const std::string& text);
+
 } // namespace Pelor::HostEmu

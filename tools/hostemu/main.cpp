@@ -156,9 +156,21 @@ int main(int argc, char** argv)
 
     try {
         HostSession session(options, document);
-        if (!params.empty() && std::filesystem::exists(params))
+        const bool changesTree = styleCode >= 0 || !styleOptions.empty();
+        if (!params.empty() && std::filesystem::exists(params)) {
             session.parameterText = readFile(params);
-        if (styleCode >= 0 || !styleOptions.empty())
+            // A stored tree that does not read is handed over as a host would
+            // (the program refuses it), or left out when items go into it.
+            const std::string fault = parameterTextFault(session.parameterText);
+            if (!fault.empty()) {
+                std::fprintf(stderr, "host emulator: warning: the parameter tree in %s cannot be read (%s): %s\n",
+                             params.c_str(), fault.c_str(),
+                             changesTree ? "its stored options are left out" : "the program gets it as it is");
+                if (changesTree)
+                    session.parameterText.clear();
+            }
+        }
+        if (changesTree)
             session.parameterText = applyStyleParameters(session.parameterText, styleCode, styleOptions);
         session.launch();
         session.handshake();
