@@ -321,6 +321,10 @@ struct SelectorRecord {
     };
 };
 static_assert(sizeof(SelectorRecord) == 600);
+
+// The smallest data area a channel file may have: it must carry the largest
+// fixed record, the selector record, or no filter call could cross.
+constexpr uint32_t MinDataSize = sizeof(SelectorRecord);
 static_assert(offsetof(SelectorRecord, data) == 8 && offsetof(SelectorRecord, result) == 16);
 static_assert(offsetof(SelectorRecord, present) == 24 && offsetof(SelectorRecord, parameterHandle) == 40);
 static_assert(offsetof(SelectorRecord, imageWidth) == 48 && offsetof(SelectorRecord, planes) == 56);

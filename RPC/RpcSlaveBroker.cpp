@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sched.h>
@@ -25,10 +26,6 @@ namespace Pelor::RPC {
 namespace {
 
 constexpr const char* Source = "RPC/RpcSlaveBroker";
-
-// The smallest data area that can carry the largest fixed record (the
-// selector record); anything smaller could not carry a single filter call.
-constexpr uint32_t MinDataSize = sizeof(SelectorRecord);
 
 std::string format(const char* fmt, long a, long b = 0)
 {
@@ -97,6 +94,13 @@ bool RpcSlaveBroker::initBroker(const char* name)
         throw channel_error("slave mmap failed");
     }
     length_ = size_t(st.st_size);
+    // A host that only sized the file leaves it sparse: on a full disk the
+    // first store into the mapping would fault. Its blocks are allocated
+    // first, so that a full disk is an error with words.
+    if (const int error = ::posix_fallocate(fd_, 0, off_t(length_)); error != 0) {
+        unmap();
+        throw channel_error(std::string("slave cannot allocate the channel file: ") + std::strerror(error));
+    }
     fileDevice_ = uint64_t(st.st_dev);
     fileInode_ = uint64_t(st.st_ino);
     rpc_trace("[MappedFileImpl] before mmap\n");
@@ -136,8 +140,14 @@ bool RpcSlaveBroker::initBroker(const char* name)
     }
     // The data area must exist as far as the header claims, and hold at
     // least one selector record.
+    if (pad().maxDataSize() < MinDataSize) {
+        std::string text = format("RpcSlaveBroker: data area of %ld bytes is below the minimum of %ld bytes",
+                                  long(pad().maxDataSize()), long(MinDataSize));
+        doneBroker();
+        throw channel_error(text);
+    }
     uint64_t claimed = uint64_t(RpcMsgPad::HeaderSize) + pad().maxDataSize();
-    if (claimed > length_ || pad().maxDataSize() < MinDataSize) {
+    if (claimed > length_) {
         std::string text = format("RpcSlaveBroker: data area of %ld bytes does not fit a channel file of %ld bytes",
                                   long(pad().maxDataSize()), long(length_));
         doneBroker();

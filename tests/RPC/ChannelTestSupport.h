@@ -21,14 +21,6 @@
 
 namespace Pelor::Test {
 
-// Reads a whole text file ("" when missing).
-inline std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A master thread that runs one script against the channel and keeps the
 // first exception it meets, so that the test thread can report it.

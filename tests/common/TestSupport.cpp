@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -37,6 +39,14 @@ std::filesystem::path makeTempDir(const std::string& stem)
 std::filesystem::path dataFile(const std::string& name)
 {
     return std::filesystem::path(PELOR_TEST_DATA_DIR) / name;
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 } // namespace Pelor::Test

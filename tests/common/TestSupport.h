@@ -28,4 +28,7 @@ std::filesystem::path makeTempDir(const std::string& stem = "t");
 // A committed sample file under tests/data (read only).
 std::filesystem::path dataFile(const std::string& name);
 
+// The bytes of a file; empty when it cannot be read.
+std::string readText(const std::filesystem::path& path);
+
 } // namespace Pelor::Test

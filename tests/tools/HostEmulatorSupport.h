@@ -26,13 +26,7 @@ namespace Pelor::HostEmu::Test {
 
 using namespace std::chrono_literals;
 
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using Pelor::Test::readText;
 
 // A test image with every byte value in every channel and some transparency.
 inline QImage testImage(int width, int height)

@@ -1,6 +1,8 @@
 // When the host's module dies mid-run, the slave notices and removes the
 // channel the dead master can no longer remove: the channel file and its two
-// named semaphores. The real emulator is killed at several points of a run.
+// named semaphores. The real emulator is killed at several points of a run,
+// the last after the slave ended, when the emulator has removed the channel
+// itself before it writes the painting.
 
 #include "tests/common/TestSupport.h"
 
@@ -24,14 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Whether a process other than this one has the text in its command line.
 bool processWithArgument(const std::string& text)
 {
@@ -39,7 +33,7 @@ bool processWithArgument(const std::string& text)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid()))
             continue;
-        std::string cmdline = readText(entry.path() / "cmdline");
+        std::string cmdline = Pelor::Test::readText(entry.path() / "cmdline");
         if (cmdline.find(text) != std::string::npos)
             return true;
     }
@@ -49,7 +43,7 @@ bool processWithArgument(const std::string& text)
 struct KillPoint {
     const char* name;
     const char* log;    // the file whose text marks the point
-    const char* marker; // the text that marks it
+    const char* marker; // the text that marks it; empty: the file's existence
 };
 
 class KilledMaster : public ::testing::TestWithParam<KillPoint> {};
@@ -84,7 +78,8 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
     // Kill the emulator once the slave has reached the point.
     bool reached = false;
     for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-        if (readText(work / point.log).find(point.marker) != std::string::npos) {
+        const fs::path log = point.log == std::string("out.png") ? dir / point.log : work / point.log;
+        if (*point.marker ? Pelor::Test::readText(log).find(point.marker) != std::string::npos : fs::exists(log)) {
             reached = true;
             break;
         }
@@ -116,7 +111,9 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
 INSTANTIATE_TEST_SUITE_P(Points, KilledMaster,
                          ::testing::Values(KillPoint{"handshake", "channel.log", "selected EP #"},
                                            KillPoint{"image transfer", "channel.log", "loadRectData"},
-                                           KillPoint{"painting", "PELOR.log", "UI.16"}),
+                                           KillPoint{"painting", "PELOR.log", "UI.16"},
+                                           // The slave has ended; the emulator writes the painting.
+                                           KillPoint{"writing the output", "out.png", ""}),
                          [](const ::testing::TestParamInfo<KillPoint>& i) {
                              std::string n = i.param.name;
                              for (char& c : n)

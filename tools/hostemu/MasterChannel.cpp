@@ -49,10 +49,14 @@ MasterChannel::MasterChannel(const ChannelOptions& options)
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0)
         throw ChannelError("cannot create channel file " + path_ + ": " + std::strerror(errno));
-    if (::ftruncate(fd_, off_t(length_)) != 0) {
+    // The file's blocks are allocated before it is mapped: a mapping of a
+    // sparse file on a full disk faults (SIGBUS) at the first store instead of
+    // failing here with words.
+    if (const int error = ::posix_fallocate(fd_, 0, off_t(length_)); error != 0) {
         ::close(fd_);
         ::unlink(path_.c_str());
-        throw ChannelError("cannot size channel file " + path_);
+        throw ChannelError("cannot allocate channel file " + path_ + " of " + std::to_string(length_) +
+                           " bytes: " + std::strerror(error));
     }
     void* mapping = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (mapping == MAP_FAILED) {
@@ -76,17 +80,28 @@ MasterChannel::MasterChannel(const ChannelOptions& options)
 
 MasterChannel::~MasterChannel()
 {
+    remove();
+}
+
+void MasterChannel::remove()
+{
     master_.reset();
     slave_.reset();
     if (!masterName_.empty()) {
         named_semaphore::remove(masterName_.c_str());
         named_semaphore::remove(slaveName_.c_str());
+        masterName_.clear();
+        slaveName_.clear();
     }
     if (base_)
         ::munmap(base_, length_);
+    base_ = nullptr;
     if (fd_ >= 0)
         ::close(fd_);
-    ::unlink(path_.c_str());
+    fd_ = -1;
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+    path_.clear();
 }
 
 bool MasterChannel::semaphoresExist() const

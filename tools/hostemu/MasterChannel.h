@@ -38,6 +38,9 @@ class MasterChannel {
 public:
     explicit MasterChannel(const ChannelOptions& options = {});
     ~MasterChannel(); // removes the file and the semaphores
+    // Removes the file and the semaphores now, once the slave has ended (the
+    // destructor then has nothing left to do); the channel is unusable after.
+    void remove();
     MasterChannel(const MasterChannel&) = delete;
     MasterChannel& operator=(const MasterChannel&) = delete;
 

@@ -6,6 +6,8 @@
 #include "tools/hostemu/HostSession.h"
 #include "tools/hostemu/StyleParameters.h"
 
+#include "RPC/RpcProtocol.h"
+
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QImageWriter>
@@ -109,8 +111,15 @@ int main(int argc, char** argv)
             options.iccProfile.assign(bytes.begin(), bytes.end());
         } else if (a == "--work-dir")
             workDir = next();
-        else if (a == "--max-data-size")
-            options.channel.maxDataSize = uint32_t(std::stoul(next()));
+        else if (a == "--max-data-size") {
+            const unsigned long size = std::stoul(next());
+            if (size < Pelor::RPC::MinDataSize || size > Pelor::RPC::RpcMsgPad::MaxDataSize) {
+                std::fprintf(stderr, "--max-data-size: the data area holds %u to %u bytes\n",
+                             unsigned(Pelor::RPC::MinDataSize), unsigned(Pelor::RPC::RpcMsgPad::MaxDataSize));
+                return 2;
+            }
+            options.channel.maxDataSize = uint32_t(size);
+        }
         else if (a == "--dialog")
             dialog = true;
         else if (a == "--about")
@@ -182,6 +191,9 @@ int main(int argc, char** argv)
             result = session.runFilter(dialog);
         }
         const int exitCode = session.waitExit(std::chrono::seconds(60));
+        // Nothing crosses the channel any more: it goes now, so that an
+        // emulator killed while it writes the output leaves nothing behind.
+        session.channel().remove();
         std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode, workDir.c_str());
         if (!aboutOnly && result == 0 && !output.empty()) {
             QImageWriter writer(QString::fromStdString(output));

@@ -1,0 +1,88 @@
+// A channel file on a full disk: the emulator and the program each allocate
+// the file's blocks before they map it, so a full disk is an error with
+// words, not a fault at the first store into the mapping. The disk is a
+// tmpfs of 256 KiB, filled up, in a user and mount namespace of its own.
+
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the shell commands with $disk a full tmpfs at `disk`; returns the
+// wait status, or -1 when no namespace with a mount of its own can be made.
+int runOnFullDisk(const fs::path& disk, const std::string& commands, const fs::path& errors)
+{
+    if (std::system("unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0)
+        return -1;
+    const std::string script = "disk=" + quoted(disk.string()) +
+                               "; mount -t tmpfs -o size=256k none \"$disk\" || exit 99; "
+                               "head -c 1M /dev/zero > \"$disk/fill\" 2>/dev/null; " +
+                               commands;
+    const std::string command = "unshare --user --map-root-user --mount sh -c " + quoted(script) + " 2> " +
+                                quoted(errors.string());
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 99 ? -1 : status;
+}
+
+TEST(FullDisk, EmulatorRefusesToMapAChannelFileItCannotAllocate)
+{
+    const fs::path dir = Pelor::Test::makeTempDir("fulldisk");
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    const std::string photo = Pelor::Test::dataFile("astronaut.png").string();
+    const int status = runOnFullDisk(disk,
+                                     "exec " + quoted(PELOR_HOSTEMU) + " --slave " + quoted(PELOR_PROGRAM) +
+                                         " --input " + quoted(photo) + " --work-dir \"$disk\" --style pen",
+                                     dir / "errors.txt");
+    if (status < 0)
+        GTEST_SKIP() << "no user and mount namespace here to make a full disk in";
+    const std::string errors = Pelor::Test::readText(dir / "errors.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "the emulator died of signal " << WTERMSIG(status) << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_NE(errors.find("cannot allocate channel file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+}
+
+TEST(FullDisk, ProgramRefusesASparseChannelFileItCannotAllocate)
+{
+    // A host that only sized its channel file: a header (data version 5,
+    // a data area of 4 MiB), the rest a hole the full disk cannot fill.
+    const fs::path dir = Pelor::Test::makeTempDir("fulldisk");
+    const fs::path disk = dir / "disk", logs = dir / "logs";
+    fs::create_directories(disk);
+    fs::create_directories(logs);
+    const int status = runOnFullDisk(
+        disk,
+        "rm \"$disk/fill\"; printf '\\005\\000\\000\\000\\000\\000\\100\\000' > \"$disk/chan\" && "
+        "truncate -s 4194345 \"$disk/chan\" && head -c 1M /dev/zero > \"$disk/fill\" 2>/dev/null; exec " +
+            quoted(PELOR_PROGRAM) + " \"$disk/chan\" " + quoted((logs / "channel.log").string()) + " " +
+            quoted((logs / "PELOR.log").string()),
+        dir / "errors.txt");
+    if (status < 0)
+        GTEST_SKIP() << "no user and mount namespace here to make a full disk in";
+    const std::string channelLog = Pelor::Test::readText(logs / "channel.log");
+    ASSERT_TRUE(WIFEXITED(status)) << "the program died of signal " << WTERMSIG(status) << "\n" << channelLog;
+    EXPECT_EQ(WEXITSTATUS(status), 15);
+    EXPECT_NE(channelLog.find("slave cannot allocate the channel file: No space left on device"), std::string::npos)
+        << channelLog;
+}
+
+} // namespace
