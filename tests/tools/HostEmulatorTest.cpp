@@ -289,13 +289,19 @@ TEST_F(HostEmulator, CorruptHeaderEndsTheSlaveAtConnection)
     EXPECT_TRUE(s->channel().semaphoresExist());
 }
 
-TEST_F(HostEmulator, HeaderClaimingMoreThanTheFileEndsTheSlave)
+TEST_F(HostEmulator, DataAreaOutsideTheFileOrBelowTheMinimumEndsTheSlave)
 {
-    auto s = session(options(), smallDocument());
-    s->channel().pad().setField(RpcMsgPad::OffMaxDataSize, int32_t(RpcMsgPad::MaxDataSize * 2));
-    s->launch();
-    EXPECT_EQ(s->waitExit(20s), 15);
-    EXPECT_NE(channelLog(*s).find("does not fit a channel file"), std::string::npos);
+    const std::pair<int32_t, std::string> cases[] = {
+        {int32_t(RpcMsgPad::MaxDataSize * 2), "data area of 8388608 bytes does not fit a channel file of 4194345 bytes"},
+        {100, "data area of 100 bytes is below the minimum of 600 bytes"},
+    };
+    for (const auto& [claimed, words] : cases) {
+        auto s = session(options(), smallDocument());
+        s->channel().pad().setField(RpcMsgPad::OffMaxDataSize, claimed);
+        s->launch();
+        EXPECT_EQ(s->waitExit(20s), 15);
+        EXPECT_NE(channelLog(*s).find(words), std::string::npos) << words;
+    }
 }
 
 TEST_F(HostEmulator, NoInitWithinFiveSecondsEndsTheSlave)
