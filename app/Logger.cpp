@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSysInfo>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,26 +195,55 @@ void parseLogRulesInto(std::vector<LogRule>& rules, QString& errors, const char*
 
 void reduceLogRules(std::vector<LogRule>& rules)
 {
-    // A rule covered by a later one never decides anything.
-    for (size_t i = 0; i < rules.size();) {
-        bool covered = false;
-        for (size_t j = i + 1; j < rules.size() && !covered; ++j)
-            covered = rules[j].covers(rules[i]);
-        if (covered)
-            rules.erase(rules.begin() + long(i));
-        else
-            ++i;
-    }
-    // A rule that repeats the level of the nearest earlier rule covering it
-    // changes nothing.
-    for (size_t i = rules.size(); i-- > 1;) {
-        for (size_t j = i; j-- > 0;) {
-            if (rules[j].covers(rules[i])) {
-                if (rules[j].level == rules[i].level)
-                    rules.erase(rules.begin() + long(i));
-                break;
-            }
+    // A rule covers another when it is a prefix rule whose pattern starts
+    // the other's, or an exact rule with the other's pattern. The rules that
+    // may cover one are thus found by looking up its pattern and each of its
+    // beginnings, so each pass costs the patterns' lengths, not the square of
+    // the rule count.
+    const auto coverers = [](const QHash<QByteArray, size_t>& prefixes, const QHash<QByteArray, size_t>& exacts,
+                             const LogRule& rule, const auto& visit) {
+        for (int n = 0; n <= rule.pattern.size(); ++n) {
+            const auto at = prefixes.constFind(QByteArray::fromRawData(rule.pattern.constData(), n));
+            if (at != prefixes.constEnd())
+                visit(at.value());
         }
+        if (rule.kind == LogRule::Exact) {
+            const auto at = exacts.constFind(rule.pattern);
+            if (at != exacts.constEnd())
+                visit(at.value());
+        }
+    };
+    const auto record = [](QHash<QByteArray, size_t>& prefixes, QHash<QByteArray, size_t>& exacts,
+                           const LogRule& rule, size_t index) {
+        (rule.kind == LogRule::Prefix ? prefixes : exacts).insert(rule.pattern, index);
+    };
+
+    // A rule covered by a later one never decides anything.
+    std::vector<bool> dropped(rules.size(), false);
+    {
+        QHash<QByteArray, size_t> prefixes, exacts;
+        for (size_t i = rules.size(); i-- > 0;) {
+            coverers(prefixes, exacts, rules[i], [&](size_t) { dropped[i] = true; });
+            record(prefixes, exacts, rules[i], i);
+        }
+    }
+    std::vector<LogRule> kept;
+    kept.reserve(rules.size());
+    for (size_t i = 0; i < rules.size(); ++i)
+        if (!dropped[i])
+            kept.push_back(std::move(rules[i]));
+
+    // A rule that repeats the level of the nearest earlier rule covering it
+    // changes nothing. No kept rule covers an earlier one, so the nearest
+    // earlier coverer of each is found among all earlier rules, in one pass.
+    rules.clear();
+    QHash<QByteArray, size_t> prefixes, exacts;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        std::optional<size_t> nearest;
+        coverers(prefixes, exacts, kept[i], [&](size_t j) { nearest = std::max(nearest.value_or(j), j); });
+        record(prefixes, exacts, kept[i], i);
+        if (!nearest || kept[*nearest].level != kept[i].level)
+            rules.push_back(kept[i]);
     }
 }
 

@@ -78,6 +78,70 @@ TEST(LogRules, ReductionCases)
     }
 }
 
+// The reduction as its two rules say it, one comparison per pair of rules.
+std::vector<LogRule> reducedByPairs(std::vector<LogRule> rules)
+{
+    for (size_t i = 0; i < rules.size();) {
+        bool covered = false;
+        for (size_t j = i + 1; j < rules.size() && !covered; ++j)
+            covered = rules[j].covers(rules[i]);
+        if (covered)
+            rules.erase(rules.begin() + long(i));
+        else
+            ++i;
+    }
+    for (size_t i = rules.size(); i-- > 1;) {
+        for (size_t j = i; j-- > 0;) {
+            if (rules[j].covers(rules[i])) {
+                if (rules[j].level == rules[i].level)
+                    rules.erase(rules.begin() + long(i));
+                break;
+            }
+        }
+    }
+    return rules;
+}
+
+TEST(LogRules, ReductionKeepsWhatEveryPairOfRulesDecides)
+{
+    // Random rule lists over a few related patterns, so that rules cover
+    // each other in every way: prefixes of prefixes, exact repeats, levels
+    // repeated and changed.
+    const char* patterns[] = {"", "l", "lib", "lib.", "lib.ds", "lib.dsx", "lib.kernel", "qt", "qt.x", "x"};
+    const int levels[] = {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg, QtFatalMsg};
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<LogRule> rules = Pelor::Detail::builtInLogRules();
+        for (uint32_t k = next(12); k-- > 0;)
+            rules.push_back(LogRule{QByteArray(patterns[next(10)]), levels[next(5)],
+                                    next(2) ? LogRule::Prefix : LogRule::Exact});
+        std::vector<LogRule> reduced = rules;
+        reduceLogRules(reduced);
+        ASSERT_EQ(ruleTexts(reduced), ruleTexts(reducedByPairs(rules))) << "round " << round;
+    }
+}
+
+TEST(LogRules, HugeRuleListsReduceInLinearTime)
+{
+    // 200,000 distinct exact rules under one prefix: by pairs that is 2e10
+    // comparisons, minutes of start-up; the reduction looks up each
+    // pattern's beginnings instead.
+    std::vector<LogRule> rules = Pelor::Detail::builtInLogRules();
+    for (int i = 0; i < 200000; ++i)
+        rules.push_back(LogRule{"lib.c" + QByteArray::number(i), i % 2 ? QtDebugMsg : QtCriticalMsg, LogRule::Exact});
+    rules.push_back(LogRule{"lib.c1", QtInfoMsg, LogRule::Exact});
+    reduceLogRules(rules);
+    // The critical ones repeat "*=critical"; "lib.c1=debug" gives way to the
+    // later "lib.c1=info".
+    ASSERT_EQ(rules.size(), 2u + 100000u);
+    EXPECT_EQ(ruleText(rules[2]), "lib.c3=debug");
+    EXPECT_EQ(ruleText(rules.back()), "lib.c1=info");
+}
+
 TEST(LogRules, LevelWords)
 {
     const std::pair<const char*, int> words[] = {
