@@ -62,5 +62,31 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# A fresh Debian machine often runs its daily upgrade at boot, holding the
+# package manager's locks for minutes: apt commands wait for them (up to
+# PELOR_APT_LOCK_WAIT seconds, 15 minutes by default) and say so.
+lock_wait="${PELOR_APT_LOCK_WAIT:-900}"
+apt_waiting_for_lock() { # apt_waiting_for_lock <apt-get arguments...>
+  local deadline=$(( $(date +%s) + lock_wait )) said=0 errors rc
+  errors="$(mktemp)"
+  while :; do
+    rc=0
+    $SUDO apt-get -o DPkg::Lock::Timeout=60 "$@" 2> "$errors" || rc=$?
+    if [ "$rc" -eq 0 ] || ! grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' "$errors"; then
+      cat "$errors" >&2; rm -f "$errors"; return "$rc"
+    fi
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      cat "$errors" >&2; rm -f "$errors"
+      echo "install-deps: the package manager's lock is still held after ${lock_wait} s; try again when it has finished" >&2
+      return "$rc"
+    fi
+    if [ "$said" -eq 0 ]; then
+      echo "install-deps: another package manager holds the lock ($(grep -m1 -oE 'held by process [0-9]+( \([^)]*\))?' "$errors" || echo 'dpkg or apt')); waiting for it, up to ${lock_wait} s"
+      said=1
+    fi
+    sleep 5
+  done
+}
+apt_waiting_for_lock update -q
+apt_waiting_for_lock install -y -q --no-install-recommends "${missing[@]}"
