@@ -1,5 +1,6 @@
 #include "cmm/pipeline/ShaperMatrix.h"
 
+#include "cmm/core/ColorMath.h"
 #include "cmm/core/Log.h"
 #include "cmm/core/Numeric.h"
 #include "cmm/core/Signature.h"
@@ -268,10 +269,29 @@ cShaperMatrix BuildGrayOutputShaper(const cProfile& p)
     return s;
 }
 
+// The colourant matrix and the three curves describe a three-channel
+// space: a profile that declares a space of another channel count (a CMYK
+// header over RGB tags) cannot be converted by them.
+namespace {
+
+bool matrixFitsSpace(const cProfile& p)
+{
+    const int channels = ChannelsOfSpace(p.colorSpace);
+    if (channels == 3)
+        return true;
+    LogCritical("Profile is unsuitable: its colourant matrix and curves describe 3 channels, its colour space has %d",
+        channels);
+    return false;
+}
+
+} // namespace
+
 cShaperMatrix BuildInputShaper(const cProfile& p)
 {
     if (p.colorSpace == Sig("GRAY"))
         return BuildGrayInputShaper(p);
+    if (!matrixFitsSpace(p))
+        return {};
     cToneCurve curves[3];
     sMat3 m;
     if (!rgbCurves(p, curves) || !colorantMatrix(p, m))
@@ -285,6 +305,8 @@ cShaperMatrix BuildOutputShaper(const cProfile& p)
 {
     if (p.colorSpace == Sig("GRAY"))
         return BuildGrayOutputShaper(p);
+    if (!matrixFitsSpace(p))
+        return {};
     cToneCurve curves[3], reversed[3];
     sMat3 m, inverse;
     if (!rgbCurves(p, curves) || !colorantMatrix(p, m) || !InvertMatrix(m, inverse))

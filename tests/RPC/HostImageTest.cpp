@@ -370,6 +370,15 @@ std::vector<unsigned char> cmykFile()
     return fileBytes(PELOR_CMYK_PROFILE);
 }
 
+// The profile's file with only the header's colour space (bytes 16..19)
+// changed to CMYK; empty when the file is missing.
+std::vector<unsigned char> declaredCMYK(std::vector<unsigned char> bytes)
+{
+    if (bytes.size() >= 20)
+        std::memcpy(bytes.data() + 16, "CMYK", 4);
+    return bytes;
+}
+
 } // namespace
 
 TEST_P(DamagedProfiles, ComeBackAsWithoutTheProfile)
@@ -431,7 +440,15 @@ INSTANTIATE_TEST_SUITE_P(
                            }
                            return profileBytes(*p);
                        },
-                       "device-to-PCS table maps 3 to 4 channels"}),
+                       "device-to-PCS table maps 3 to 4 channels"},
+        // RGB profiles whose header says CMYK: their matrix and curves give
+        // three channels, a CMYK document has four.
+        DamagedProfile{"sRGB declared CMYK", "cmyk8",
+                       [] { return declaredCMYK(fileBytes(kSRGB)); },
+                       "colourant matrix and curves describe 3 channels, its colour space has 4"},
+        DamagedProfile{"Adobe RGB compatible declared CMYK", "cmyk16",
+                       [] { return declaredCMYK(fileBytes(kAdobe)); },
+                       "colourant matrix and curves describe 3 channels, its colour space has 4"}),
     [](const ::testing::TestParamInfo<DamagedProfile>& i) {
         std::string n;
         for (const char* c = i.param.name; *c; ++c)
