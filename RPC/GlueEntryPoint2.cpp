@@ -9,6 +9,7 @@
 #include "RPC/HostParameters.h"
 #include "RPC/HostPlane.h"
 #include "RPC/RpcErrors.h"
+#include "RPC/RpcSlaveBroker.h"
 #include "RPC/WindowlessPostArt.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
@@ -228,6 +229,16 @@ void runStart(FilterRecord& f, int16_t* result)
         clearRects(f);
         return;
     }
+    // While the start runs, the GUI thread looks every 250 ms whether the
+    // host still runs: a painting for a host that died ends at once, with its
+    // channel, instead of going on to the end for nobody.
+    QTimer hostWatch;
+    hostWatch.setInterval(250);
+    QObject::connect(&hostWatch, &QTimer::timeout, [] {
+        if (!RPC::RpcSlaveBroker::instance().is_host_alive())
+            RPC::RpcSlaveBroker::instance().endForDeadHost();
+    });
+    hostWatch.start();
     const QString title = QStringLiteral("%1 %2 v.%3")
                               .arg(organizationNameTranslated(), productNameTranslated(), productBuildVersion());
     qWarning("UI1\n");

@@ -175,6 +175,7 @@ void RpcSlaveBroker::doneBroker()
     master_.reset();
     slave_.reset();
     unmap();
+    failure_.clear();
 }
 
 void RpcSlaveBroker::removeChannelIfMasterGone()
@@ -265,6 +266,8 @@ bool RpcSlaveBroker::send_message(int32_t code, const void* data, uint32_t lengt
 {
     if (!initialised())
         throw channel_error("RpcSlaveBroker: channel is not open");
+    if (!failure_.empty())
+        throw channel_error(failure_);
     if (message_code() == M2S_Stop)
         throw channel_error("send_message: M2S_Stop encountered");
     RPC_CHECK(isSlaveCode(code), Source, "S2M_First < id && id < S2M_Last");
@@ -303,18 +306,28 @@ bool RpcSlaveBroker::send_message(int32_t code, const void* data, uint32_t lengt
                 return true;
             rpc_trace("M2S_First:%d M2S_Last:%d\n", int(M2S_First), int(M2S_Last));
             rpc_log("master msg %d [%d]\n", answer, int(data_size()));
-            throw channel_error("RpcSlaveBroker: Synchronization error");
+            failure_ = "RpcSlaveBroker: Synchronization error";
+            throw channel_error(failure_);
         }
-        if (pad().hostError() != 0)
-            throw channel_error("Fatal error in host process\nCan't continue");
+        if (pad().hostError() != 0) {
+            failure_ = "Fatal error in host process\nCan't continue";
+            throw channel_error(failure_);
+        }
         if (std::time(nullptr) - start > answerTimeout_) {
-            if (wait == AnswerWait::Timed)
-                throw channel_error("RpcSlaveBroker: Timeout");
+            if (wait == AnswerWait::Timed) {
+                failure_ = "RpcSlaveBroker: Timeout";
+                throw channel_error(failure_);
+            }
             if (!timeoutNoted)
                 rpc_trace("... ignoring timeout ...\n");
             timeoutNoted = true;
         }
     }
+    endForDeadHost();
+}
+
+void RpcSlaveBroker::endForDeadHost()
+{
     rpc_trace("### Slave: host is not running anymore\n");
     rpc_error("Slave: host is not running anymore");
     removeChannelIfMasterGone();

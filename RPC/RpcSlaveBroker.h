@@ -80,6 +80,9 @@ public:
     void post_master();
     bool is_host_alive() const;
     uint32_t host_id() const { return hostId_; }
+    // Ends the process for a master that is no longer running: reports it,
+    // removes the channel the dead master cannot remove and exits with 1.
+    [[noreturn]] void endForDeadHost();
 
     // The two directions of a data stream. Receiving: the first block is
     // already in the file as the answer to the request that started it.
@@ -111,6 +114,10 @@ private:
     std::unique_ptr<boost::interprocess::named_semaphore> slave_;
     uint32_t hostId_ = 0;
     int answerTimeout_ = 120;
+    // Why the channel broke (a timeout, a lost synchronisation, the host's
+    // error flag); empty while it works. A broken channel is in no known
+    // state: later messages fail at once instead of waiting on it again.
+    std::string failure_;
 };
 
 // The process-wide broker.

@@ -390,7 +390,7 @@ TEST_F(Channel, HostErrorEndsTheWait)
               "Fatal error in host process\nCan't continue");
 }
 
-TEST_F(Channel, SilentMasterTimesOutUnlessTheWaitIsUntimed)
+TEST_F(Channel, SilentMasterTimesOutAndTheChannelStaysFailed)
 {
     open();
     broker().setAnswerTimeout(1);
@@ -398,6 +398,16 @@ TEST_F(Channel, SilentMasterTimesOutUnlessTheWaitIsUntimed)
     EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }), "RpcSlaveBroker: Timeout");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
     EXPECT_TRUE(master_->tryTake());
+    // The timed-out channel is in no known state: a later message (a
+    // destructor giving a handle back) fails at once, and posts nothing.
+    EXPECT_EQ(thrownText([&] { broker().send_message(S2M_TestAbort, nullptr, 0); }), "RpcSlaveBroker: Timeout");
+    EXPECT_FALSE(master_->tryTake());
+}
+
+TEST_F(Channel, UntimedWaitOutlastsTheTimeout)
+{
+    open();
+    broker().setAnswerTimeout(1);
 
     MasterThread master(*master_, [](MasterChannel& m) {
         m.wait(MasterTimeout, nullptr);

@@ -44,6 +44,8 @@ struct KillPoint {
     const char* name;
     const char* log;    // the file whose text marks the point
     const char* marker; // the text that marks it; empty: the file's existence
+    const char* style;  // a quick one, or one that paints for seconds
+    bool paintingEnds;  // whether the painting is over at that point
 };
 
 class KilledMaster : public ::testing::TestWithParam<KillPoint> {};
@@ -69,7 +71,7 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
         const std::string slave = PELOR_PROGRAM, in = input.string(), out = (dir / "out.png").string(),
                           workDir = work.string();
         ::execl(PELOR_HOSTEMU, PELOR_HOSTEMU, "--slave", slave.c_str(), "--input", in.c_str(), "--output",
-                out.c_str(), "--work-dir", workDir.c_str(), "--style", "pen", static_cast<char*>(nullptr));
+                out.c_str(), "--work-dir", workDir.c_str(), "--style", point.style, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const std::string stem = "canvora-chan-" + std::to_string(emulator) + "-0";
@@ -106,14 +108,20 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
     EXPECT_FALSE(fs::exists(channel)) << point.name;
     EXPECT_FALSE(fs::exists("/dev/shm/sem." + stem + "_m")) << point.name;
     EXPECT_FALSE(fs::exists("/dev/shm/sem." + stem + "_s")) << point.name;
+    // A painting going on when the master died is not finished for nobody
+    // (pastel paints this photo for seconds; the slave looks every 250 ms).
+    if (!point.paintingEnds) {
+        EXPECT_EQ(Pelor::Test::readText(work / "PELOR.log").find("UI.17"), std::string::npos)
+            << "the slave painted on after its master died (" << point.name << ")";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledMaster,
-                         ::testing::Values(KillPoint{"handshake", "channel.log", "selected EP #"},
-                                           KillPoint{"image transfer", "channel.log", "loadRectData"},
-                                           KillPoint{"painting", "PELOR.log", "UI.16"},
+                         ::testing::Values(KillPoint{"handshake", "channel.log", "selected EP #", "pen", false},
+                                           KillPoint{"image transfer", "channel.log", "loadRectData", "pen", false},
+                                           KillPoint{"painting", "PELOR.log", "UI.16", "pastel", false},
                                            // The slave has ended; the emulator writes the painting.
-                                           KillPoint{"writing the output", "out.png", ""}),
+                                           KillPoint{"writing the output", "out.png", "", "pen", true}),
                          [](const ::testing::TestParamInfo<KillPoint>& i) {
                              std::string n = i.param.name;
                              for (char& c : n)
