@@ -95,25 +95,36 @@ public:
         const int64_t h = m_config.input.height;
         return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
     }
-    bool Decode()
+    // Decodes the frame whole, or, with a positive maxSide below its longer
+    // side, scaled by the decoder to fit maxSide (only the scaled picture is
+    // ever held).
+    bool Decode(int maxSide = 0)
     {
         // Frames without alpha decode to RGB: a quarter fewer bytes to move,
         // and the plane's alpha is filled opaque in one step.
         m_config.output.colorspace = HasAlpha() ? MODE_RGBA : MODE_RGB;
-        m_config.output.width = m_config.input.width;
-        m_config.output.height = m_config.input.height;
+        const ISize stored(m_config.input.width, m_config.input.height);
+        const ISize out = maxSide > 0 && std::max(stored.w, stored.h) > maxSide
+                              ? DataStorage::thumbnailSize(stored, maxSide)
+                              : stored;
+        if (out != stored) {
+            m_config.options.use_scaling = 1;
+            m_config.options.scaled_width = out.w;
+            m_config.options.scaled_height = out.h;
+        }
         webpStep(m_progress);
         const bool ok = WebPDecode(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config) == VP8_STATUS_OK;
         m_decoded = true;
         webpStep(m_progress);
-        return ok && m_config.output.u.RGBA.rgba &&
-               m_config.output.u.RGBA.stride >= m_config.input.width * (HasAlpha() ? 4 : 3);
+        return ok && m_config.output.u.RGBA.rgba && m_config.output.width == out.w &&
+               m_config.output.height == out.h && m_config.output.u.RGBA.stride >= out.w * (HasAlpha() ? 4 : 3);
     }
     // The decoded frame as an RGBA plane (the decoder writes every pixel; a
     // frame without alpha gets an opaque one).
     DataStorage::PixelPlane Plane() const
     {
-        DataStorage::PixelPlane plane(DataStorage::rgba8Format, ISize(Width(), Height()));
+        DataStorage::PixelPlane plane(DataStorage::rgba8Format,
+                                      ISize(m_config.output.width, m_config.output.height));
         const DataStorage::PixelFormat decoded(DataStorage::ChannelSet(HasAlpha() ? 0x201C : 0x1C),
                                                DataStorage::ElementType::UInt8);
         DataStorage::setData(plane, plane.rect(), m_config.output.u.RGBA.rgba,
@@ -446,7 +457,9 @@ bool FileFormatWebp::LoadThumbnail(QIODevice* device, QImage& image, int largest
         // Without a first frame the image stays untouched.
         if (!frame.FetchFrame())
             return true;
-        if (!frame.ReadFeatures() || !frame.Decode())
+        // Decoded to about the thumbnail's size: a huge frame is never held
+        // whole.
+        if (!frame.ReadFeatures() || !frame.Decode(2 * largestSide))
             return false;
         DataStorage::PixelPlane plane = frame.Plane();
         webpStep(progress);

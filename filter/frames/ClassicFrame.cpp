@@ -13,6 +13,7 @@
 
 #include "filter/frames/FrameOptions.h"
 #include "filter/frames/FrameReset.h"
+#include "filter/postart/PostArtLog.h"
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/core/ProgressData.h"
@@ -22,6 +23,7 @@
 #include "datastorage/resample/RescaleSumming.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +180,14 @@ void reliefTable(const ClassicFrameOptions& o, int n, std::vector<float>& delta)
 
 } // namespace
 
+namespace {
+
+// The strip a texture makes may always have this many pixels, whatever the
+// picture's size.
+constexpr int64_t kMaxStripFloorPixels = int64_t(16) << 20;
+
+} // namespace
+
 bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture, ISize size, PixelPlane& plane,
                       ProgressData* progress)
 {
@@ -201,6 +211,16 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
         const uint8_t zero = 0;
         plane.channelForWrite(ChannelId::Alpha)->fillRect(plane.rect(), &zero);
         return true;
+    }
+
+    // The strip keeps the texture's proportions at the band depth: a long
+    // thin texture would make it many times the picture (a 65500 x 1 texture
+    // on a small picture: gigabytes), though only max(W, H) columns are read.
+    const int64_t stripPixels = int64_t(newW) * int64_t(newH);
+    if (stripPixels > std::max<int64_t>(kMaxStripFloorPixels, 4 * int64_t(W) * int64_t(H))) {
+        qCWarning(postArtLogCategory, "classic frame: a texture of %d x %d pixels makes a strip of %lld pixels for "
+                  "a picture of %d x %d: refused", tw, th, static_cast<long long>(stripPixels), W, H);
+        return false;
     }
 
     ProgressStage stage(progress);

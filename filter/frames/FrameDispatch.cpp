@@ -99,7 +99,7 @@ bool refreshFrame(PostFrameState& state, Pelor::ZipModelTree* library, const Fra
 {
     if (plan.loadWeight > 0) {
         nextStage(progress, plan.loadWeight);
-        if (!loadImageByUrl(library, textureUrlOf(options), state.texture))
+        if (!loadImageByUrl(library, textureUrlOf(options), state.texture, PictureLimits::forPainting(size)))
             return false;
         state.textureUrl = state.texture.text(QStringLiteral("Url"));
     }

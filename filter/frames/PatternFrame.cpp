@@ -355,7 +355,7 @@ bool makePatternFrame(const PatternFrameOptions& options, const QImage& image, I
         objects.push_back(image);
     } else if (!randomMode) {
         QImage object;
-        if (!loadImageByUrl(library, url, object))
+        if (!loadImageByUrl(library, url, object, PictureLimits::forPainting(size)))
             return false;
         objects.push_back(object);
     } else {
@@ -371,7 +371,7 @@ bool makePatternFrame(const PatternFrameOptions& options, const QImage& image, I
         for (int file : chosen) {
             const QString name = library->NameByIndex(library->index(file, 0, folder));
             QImage object;
-            if (!loadImageByUrl(library, QStringLiteral("zipframe://") + name, object))
+            if (!loadImageByUrl(library, QStringLiteral("zipframe://") + name, object, PictureLimits::forPainting(size)))
                 return false;
             objects.push_back(object);
         }

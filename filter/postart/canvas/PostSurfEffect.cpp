@@ -55,12 +55,14 @@ void step(ProgressData* progress)
         progress->step();
 }
 
-// Loads the texture of `url` into the state; on failure the state keeps its
-// texture and location, so the next call tries again.
-bool fetchTexture(PostSurfState& state, ZipModelTree* library, const QString& url)
+// Loads the texture of `url` for a painting of `painting` pixels into the
+// state; on failure the state keeps its texture and location, so the next
+// call tries again. The texture is used at its own pixel scale: it is never
+// decoded reduced.
+bool fetchTexture(PostSurfState& state, ZipModelTree* library, const QString& url, const ISize& painting)
 {
     QImage image;
-    if (!loadImageByUrl(library, url, image))
+    if (!loadImageByUrl(library, url, image, PictureLimits::forPainting(painting, false)))
         return false;
     state.texture = std::move(image);
     state.textureUrl = state.texture.text(QStringLiteral("Url"));
@@ -153,7 +155,7 @@ bool PostSurfMakePreview(PostSurfState& state, ZipModelTree* library, const Post
     const bool loaded = state.textureUrl == o.url;
     if (!loaded) {
         nextStage(progress, 0.2);
-        if (!fetchTexture(state, library, o.url))
+        if (!fetchTexture(state, library, o.url, imageSize))
             return false;
     }
     nextStage(progress, loaded ? 1.0 : 0.8);
@@ -302,7 +304,7 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
     const double buildWeight = valid ? 0.0 : 0.4;
     if (!loaded) {
         nextStage(progress, loadWeight);
-        if (!fetchTexture(state, library, o.url))
+        if (!fetchTexture(state, library, o.url, image))
             return false;
     }
     if (!valid) {

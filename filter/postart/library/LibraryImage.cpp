@@ -5,19 +5,18 @@
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/zip/ZipModelTree.h"
+#include "filter/postart/PostArtLog.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QStringList>
 
-namespace {
+#include <algorithm>
 
-const QLoggingCategory& postartLog()
-{
-    static const QLoggingCategory* category = new QLoggingCategory("lib.cmp.panels.postart");
-    return *category;
-}
+namespace {
 
 const QString kLogo = QStringLiteral(":/images/pelor-logo.png");
 const QString kSeparator = QStringLiteral("://");
@@ -36,24 +35,26 @@ QString checkedDiskPath(const QString& path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty()) {
-        qCWarning(postartLog, "picture file %s does not exist", qUtf8Printable(path));
+        qCWarning(postArtLogCategory, "picture file %s does not exist", qUtf8Printable(path));
         return {};
     }
     const QFileInfo target(canonical);
     if (!target.isFile()) {
-        qCWarning(postartLog, "picture path %s is not a regular file", qUtf8Printable(canonical));
+        qCWarning(postArtLogCategory, "picture path %s is not a regular file", qUtf8Printable(canonical));
         return {};
     }
     if (target.size() > kMaxDiskPictureBytes) {
-        qCWarning(postartLog, "picture file %s has %lld bytes, more than %lld accepted", qUtf8Printable(canonical),
+        qCWarning(postArtLogCategory, "picture file %s has %lld bytes, more than %lld accepted", qUtf8Printable(canonical),
                   static_cast<long long>(target.size()), static_cast<long long>(kMaxDiskPictureBytes));
         return {};
     }
-    qCInfo(postartLog, "opening picture file %s", qUtf8Printable(canonical));
+    qCInfo(postArtLogCategory, "opening picture file %s", qUtf8Printable(canonical));
     return canonical;
 }
 
+using Pelor::Document::FileFormat::FileFormatBase;
 using Pelor::Document::FileFormat::FileFormatManager;
+using Pelor::Document::FileFormat::ImageInfo;
 
 // The manager of one load keeps its failure reason to itself: the callers
 // report a failed picture in their own way, and no message box is shown.
@@ -62,16 +63,72 @@ void keepErrorsQuiet(FileFormatManager& manager)
     QObject::disconnect(&manager, &FileFormatManager::ShowWarning, nullptr, nullptr);
 }
 
-// PNG files go to Qt's reader, every other kind to the format manager.
-bool loadDiskPicture(const QString& path, QImage& image)
+// The stored size of the picture on the device, from its header: Qt's for
+// PNG (Qt decodes those), the format manager's for every other kind.
+// Empty when no reader reads it.
+Pelor::ISize storedPictureSize(FileFormatManager& manager, QIODevice* device, bool png)
+{
+    if (png) {
+        QImageReader reader(device, "png");
+        const QSize size = reader.size();
+        return size.isValid() ? Pelor::ISize(size.width(), size.height()) : Pelor::ISize(0, 0);
+    }
+    for (FileFormatBase* format : manager.Formats()) {
+        ImageInfo info;
+        bool read = false;
+        try {
+            read = format->GetImageInfo(device, info);
+        } catch (...) {
+            read = false;
+        }
+        if (read)
+            return Pelor::ISize(info.width, info.height);
+    }
+    return Pelor::ISize(0, 0);
+}
+
+enum class Decoding { Refused, Whole, Reduced };
+
+// How a picture of the stored size is decoded under the limits.
+Decoding decodingOf(const QString& name, Pelor::ISize stored, const PictureLimits& limits)
+{
+    if (stored.w < 1 || stored.h < 1) {
+        qCWarning(postArtLogCategory, "picture %s refused: its size cannot be read", qUtf8Printable(name));
+        return Decoding::Refused;
+    }
+    const int64_t pixels = int64_t(stored.w) * int64_t(stored.h);
+    const int64_t side = std::max(stored.w, stored.h);
+    if (pixels > limits.maxPixels || side > limits.maxSide) {
+        qCWarning(postArtLogCategory,
+                  "picture %s of %d x %d pixels refused: this painting takes pictures of at most %lld pixels and "
+                  "sides of at most %lld",
+                  qUtf8Printable(name), stored.w, stored.h, static_cast<long long>(limits.maxPixels),
+                  static_cast<long long>(limits.maxSide));
+        return Decoding::Refused;
+    }
+    return limits.reducible && side > kDecodedPictureSide ? Decoding::Reduced : Decoding::Whole;
+}
+
+// PNG files go to Qt's reader, every other kind to the format manager; a
+// picture decoded reduced goes to the format manager whatever its kind.
+bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& limits)
 {
     const QString file = checkedDiskPath(path);
     if (file.isEmpty())
         return false;
-    if (isPngName(path))
-        return Pelor::Document::FileFormat::readQtImage(file, image);
     FileFormatManager manager;
     keepErrorsQuiet(manager);
+    QFile device(file);
+    if (!device.open(QIODevice::ReadOnly))
+        return false;
+    const Decoding decoding = decodingOf(file, storedPictureSize(manager, &device, isPngName(path)), limits);
+    device.close();
+    if (decoding == Decoding::Refused)
+        return false;
+    if (decoding == Decoding::Reduced)
+        return manager.LoadThumbnail(file, image, kDecodedPictureSide, nullptr);
+    if (isPngName(path))
+        return Pelor::Document::FileFormat::readQtImage(file, image);
     Pelor::DataStorage::PixelPlane plane;
     if (!manager.LoadFromFile(file, plane, {}, nullptr, nullptr))
         return false;
@@ -79,18 +136,15 @@ bool loadDiskPicture(const QString& path, QImage& image)
 }
 
 // PNG entries are decoded by the model, the others by the format manager
-// from their bytes with the entry's suffix as the format hint.
-bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage& image)
+// from their bytes with the entry's suffix as the format hint; entries
+// decoded reduced by the format manager whatever their kind.
+bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage& image, const PictureLimits& limits)
 {
     if (!model || model->archivePath().isEmpty())
         return false;
     const QModelIndex index = model->IndexByName(entry);
     if (!index.isValid())
         return false;
-    if (isPngName(entry)) {
-        image = model->data(index, Pelor::ZipRoleImage).value<QImage>();
-        return !image.isNull();
-    }
     QByteArray bytes = model->data(index, Pelor::ZipRoleBytes).toByteArray();
     if (bytes.isEmpty())
         return false;
@@ -99,6 +153,17 @@ bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage
         return false;
     FileFormatManager manager;
     keepErrorsQuiet(manager);
+    const Decoding decoding = decodingOf(entry, storedPictureSize(manager, &buffer, isPngName(entry)), limits);
+    buffer.seek(0);
+    if (decoding == Decoding::Refused)
+        return false;
+    if (decoding == Decoding::Reduced)
+        return manager.LoadThumbnailFromDevice(&buffer, QFileInfo(entry).suffix(), image, kDecodedPictureSide,
+                                               nullptr);
+    if (isPngName(entry)) {
+        image = model->data(index, Pelor::ZipRoleImage).value<QImage>();
+        return !image.isNull();
+    }
     Pelor::DataStorage::PixelPlane plane;
     if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, {}, nullptr, nullptr))
         return false;
@@ -126,7 +191,17 @@ ParsedLocation parseLocation(const QString& url)
     return location;
 }
 
-bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& target)
+PictureLimits PictureLimits::forPainting(Pelor::ISize painting, bool reducible)
+{
+    PictureLimits limits;
+    const int64_t w = std::max(painting.w, 0), h = std::max(painting.h, 0);
+    limits.maxPixels = std::max(kPictureFloorPixels, 16 * w * h);
+    limits.maxSide = std::max<int64_t>(kPictureFloorSide, 8 * std::max(w, h));
+    limits.reducible = reducible;
+    return limits;
+}
+
+bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& target, const PictureLimits& limits)
 {
     // Decoded aside, so that a failure leaves the caller's picture as it was.
     QImage image;
@@ -143,10 +218,10 @@ bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& targ
     case LocationKind::Refused:
         return false;
     case LocationKind::Library:
-        loaded = loadLibraryPicture(model, location.path, image);
+        loaded = loadLibraryPicture(model, location.path, image, limits);
         break;
     case LocationKind::Disk:
-        loaded = loadDiskPicture(location.path, image);
+        loaded = loadDiskPicture(location.path, image, limits);
         break;
     }
     if (!loaded || image.isNull())

@@ -33,6 +33,28 @@ class ZipModelTree;
 // The largest disk file read as a picture.
 inline constexpr int64_t kMaxDiskPictureBytes = int64_t(256) << 20;
 
+// What a step may decode for a painting. A picture's stored size is read
+// before it is decoded: more pixels than the larger of kPictureFloorPixels
+// and 16 times the painting's, or a side longer than the larger of
+// kPictureFloorSide and 8 times the painting's longer side, and it is
+// refused (decoding and scaling it would cost many times the painting).
+// A picture with a side above kDecodedPictureSide is decoded reduced to that
+// side where its format can (JPEG by DCT scaling, PNG by reading every n-th
+// row and column, WebP by scaled decoding), unless the step uses the
+// picture's own pixel scale (the canvas texture), which keeps it whole.
+inline constexpr int64_t kPictureFloorPixels = int64_t(64) << 20;
+inline constexpr int kPictureFloorSide = 16384;
+inline constexpr int kDecodedPictureSide = 4096;
+
+struct PictureLimits {
+    int64_t maxPixels = kPictureFloorPixels;
+    int64_t maxSide = kPictureFloorSide;
+    bool reducible = true;
+
+    // The limits for a painting of the given size.
+    static PictureLimits forPainting(Pelor::ISize painting, bool reducible = true);
+};
+
 enum class LocationKind { Refused, Library, Disk };
 
 struct ParsedLocation {
@@ -49,8 +71,10 @@ ParsedLocation parseLocation(const QString& url);
 // archive is open; disk locations work without a model. False on every
 // failure; `image` is then left as it was. PNG files and entries are
 // decoded by Qt, every other kind by the format manager, whose error text is
-// not shown.
-bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& image);
+// not shown; pictures above the limits' sizes are refused or decoded reduced
+// by the format manager, as PictureLimits says, and each refusal is logged.
+bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& image,
+                    const PictureLimits& limits = PictureLimits());
 
 // Renders a decoded plane into `image` (no target profile); the flag is
 // passed to the renderer as its forcing flag. The renderer's result.

@@ -77,7 +77,7 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     if (load) {
         moveTo(progress, weights, "LoadImage");
         QImage picture;
-        if (!loadImageByUrl(nullptr, o.imageUrl, picture))
+        if (!loadImageByUrl(nullptr, o.imageUrl, picture, PictureLimits::forPainting(target.size())))
             return false;
         state.picture = picture;
         state.pictureUrl = picture.text(QStringLiteral("Url"));

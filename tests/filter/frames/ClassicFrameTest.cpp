@@ -147,6 +147,20 @@ TEST(ClassicFrame, BandGeometryForAnySize)
     EXPECT_EQ(px[4 * (300 * 1000 + 60) + 3], 0);
 }
 
+// A long thin texture scaled to the band depth keeps its proportions: a
+// 65500 x 1 texture on a 160 x 107 picture would make a strip of 48 million
+// pixels. It is refused; a strip within four times the picture (or 16
+// million pixels) is built.
+TEST(ClassicFrame, TexturesWhoseStripDwarfsThePictureAreRefused)
+{
+    ClassicFrameOptions o;
+    o.width = 100;
+    PixelPlane plane;
+    EXPECT_FALSE(makeClassicFrame(o, solidImage(65500, 1, qRgb(9, 9, 9)), ISize(160, 107), plane, nullptr));
+    EXPECT_TRUE(makeClassicFrame(o, solidImage(8000, 1, qRgb(9, 9, 9)), ISize(160, 107), plane, nullptr));
+    EXPECT_EQ(bgraOf(plane)[3], 255);
+}
+
 TEST(ClassicFrame, BrightnessCurves)
 {
     struct Case {

@@ -11,18 +11,22 @@
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/ZipFixtures.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -240,6 +244,145 @@ TEST_F(LibraryDiskImage, OpensOnlyExistingRegularFilesUnderTheCapAndLogsThePathO
     EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("/dev/zero"), image));
     EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://"), image));
     EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://:/no/such/resource.png"), image));
+}
+
+// Pictures far larger than the painting they decorate, made here from a few
+// bytes of header and a valid stream: refused from their stored size before
+// anything is decoded, or decoded reduced where the format can.
+
+// The bytes of a JPEG with its frame header's size changed (height, width).
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
+{
+    for (int i = 2; i + 8 < jpeg.size();) {
+        const uchar marker = uchar(jpeg[i + 1]);
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (marker == 0xC0 || marker == 0xC1) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width);
+            return jpeg;
+        }
+        i += 2 + length;
+    }
+    return QByteArray();
+}
+
+// A valid baseline grey JPEG of side x side pixels, all mid grey, in about
+// 0.75 bytes per 8 x 8 block: the tables of Qt's encoder for a small grey
+// picture, its frame header enlarged, and a scan in which every block is a
+// zero DC difference ("00") and an end of block ("1010"), four blocks in
+// three bytes.
+QByteArray uniformGreyJpeg(int side)
+{
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray small;
+    QBuffer buffer(&small);
+    buffer.open(QIODevice::WriteOnly);
+    if (!grey.save(&buffer, "JPEG", 90))
+        return QByteArray();
+    const int scan = small.indexOf(QByteArray("\xFF\xDA", 2));
+    if (scan < 0)
+        return QByteArray();
+    const int scanHeader = 2 + ((uchar(small[scan + 2]) << 8) | uchar(small[scan + 3]));
+    QByteArray jpeg = withFrameSize(small.left(scan + scanHeader), side, side);
+    const int64_t blocks = int64_t(side / 8) * int64_t(side / 8);
+    const QByteArray four("\x28\xA2\x8A", 3);
+    jpeg.reserve(int(jpeg.size() + blocks / 4 * 3 + 4));
+    for (int64_t b = 0; b < blocks / 4; ++b)
+        jpeg += four;
+    jpeg += QByteArray("\xFF\xD9", 2);
+    return jpeg;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class LibraryHugeImage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = QString::fromStdString(Pelor::Test::makeTempDir("huge").string());
+        // Strips of 6000 x 300 pixels: larger than the decoding bound,
+        // far smaller than the refusal caps.
+        QImage strip(6000, 300, QImage::Format_RGB32);
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                strip.setPixel(x, y, qRgb(x * 255 / 5999, y * 255 / 299, 80));
+        ASSERT_TRUE(strip.save(dir + "/strip.jpg", "JPEG", 90));
+        ASSERT_TRUE(strip.save(dir + "/strip.png", "PNG"));
+        const QString webp = QStandardPaths::findExecutable(QStringLiteral("cwebp"));
+        if (!webp.isEmpty())
+            QProcess::execute(webp, {"-quiet", "-lossless", dir + "/strip.png", "-o", dir + "/strip.webp"});
+        QByteArray small;
+        QBuffer buffer(&small);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(patternImage().scaled(160, 107).save(&buffer, "JPEG", 90));
+        ASSERT_TRUE(writeBytes(dir + "/claims-65500x1.jpg", withFrameSize(small, 65500, 1)));
+        ASSERT_TRUE(writeBytes(dir + "/grey-30000.jpg", uniformGreyJpeg(30000)));
+    }
+    QString dir;
+};
+
+TEST_F(LibraryHugeImage, PicturesFarLargerThanThePaintingAreRefusedFromTheirHeaders)
+{
+    const QImageReader grey(dir + "/grey-30000.jpg");
+    ASSERT_EQ(grey.size(), QSize(30000, 30000)) << "the fixture's header";
+    struct Refused {
+        const char* name;
+        Pelor::ISize painting;
+    } cases[] = {
+        {"/grey-30000.jpg", {160, 107}},     // 900 million pixels for a painting of 17,120
+        {"/grey-30000.jpg", {3000, 2000}},   // still over sixteen times a 6-megapixel painting
+        {"/claims-65500x1.jpg", {160, 107}}, // a side far past the painting's
+    };
+    for (const Refused& c : cases) {
+        Pelor::Test::LogCapture log(kPostartCategory);
+        QImage image;
+        EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + c.name, image, PictureLimits::forPainting(c.painting)))
+            << c.name;
+        EXPECT_TRUE(image.isNull());
+        EXPECT_TRUE(log.contains("refused: this painting takes pictures of at most")) << c.name;
+    }
+    // Without a painting the floors hold: 64 megapixels, sides of 16384.
+    QImage image;
+    EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + "/grey-30000.jpg", image));
+}
+
+TEST_F(LibraryHugeImage, PicturesAboveTheBoundDecodeReducedUnlessTheirScaleCounts)
+{
+    struct Case {
+        const char* name;
+        bool reducible;
+        QSize size;
+    } cases[] = {
+        {"/strip.jpg", true, {4096, 205}},
+        {"/strip.png", true, {4096, 205}},
+        {"/strip.webp", true, {4096, 205}},
+        {"/strip.jpg", false, {6000, 300}}, // a canvas texture keeps its pixels
+        {"/strip.png", false, {6000, 300}},
+    };
+    for (const Case& c : cases) {
+        if (!QFileInfo::exists(dir + c.name)) {
+            std::printf("skipped %s: cwebp did not make it\n", c.name);
+            continue;
+        }
+        QImage image;
+        ASSERT_TRUE(loadImageByUrl(nullptr, "osfile://" + dir + c.name, image,
+                                   PictureLimits::forPainting({1000, 700}, c.reducible)))
+            << c.name;
+        EXPECT_EQ(image.size(), c.size) << c.name << (c.reducible ? " reduced" : " whole");
+        // The horizontal ramp survives the reduction: red grows left to right.
+        const QRgb left = image.pixel(image.width() / 8, image.height() / 2);
+        const QRgb right = image.pixel(image.width() * 7 / 8, image.height() / 2);
+        EXPECT_NEAR(qRed(left), 255 / 8, 12) << c.name;
+        EXPECT_NEAR(qRed(right), 255 * 7 / 8, 12) << c.name;
+        EXPECT_EQ(image.text(QStringLiteral("Url")), "osfile://" + dir + c.name);
+    }
 }
 
 // Damaged pictures, and a sound TIFF (a kind the format manager does not
