@@ -261,6 +261,62 @@ TEST(GradientRender, DefaultLinearRampFollowsTheSmoothStep)
     }
 }
 
+// ---- pixels whose values follow by hand from the rendering formula
+
+// Black to white with smoothness 0 makes the 8-bit value 255 p rounded half
+// up and the float value p itself; the geometries put p at quarters,
+// halves and a few other exact fractions, far from any rounding tie of the
+// renderer's single-precision steps.
+TEST(GradientRender, HandComputedPixelsOfEveryShape)
+{
+    struct Pin {
+        const char* name;
+        int shape;
+        ISize size;
+        double startX, startY, endX, endY;
+        int x, y;
+        double p; // the position the formula gives the pixel
+    };
+    const Pin pins[] = {
+        // Linear across 256 columns: p = x / 256.
+        {"linear x 64", GradientShape::Linear, {256, 1}, 0, 0.5, 256, 0.5, 64, 0, 0.25},
+        {"linear x 200", GradientShape::Linear, {256, 1}, 0, 0.5, 256, 0.5, 200, 0, 200.0 / 256.0},
+        // Reflected about column 128: p = |x - 128| / 128.
+        {"reflected x 64", GradientShape::Reflected, {256, 1}, 128, 0, 256, 0, 64, 0, 0.5},
+        {"reflected x 224", GradientShape::Reflected, {256, 1}, 128, 0, 256, 0, 224, 0, 0.75},
+        // Radial from (128, 128) with length 128: a 30-40-50 triangle.
+        {"radial 3-4-5", GradientShape::Radial, {256, 256}, 128, 128, 256, 128, 158, 168, 50.0 / 128.0},
+        {"radial on the axis", GradientShape::Radial, {256, 256}, 128, 128, 256, 128, 224, 128, 0.75},
+        // Angle from +x, y growing downward: a quarter turn below, half left,
+        // three quarters above.
+        {"angle below", GradientShape::Angle, {256, 256}, 128, 128, 256, 128, 128, 178, 0.25},
+        {"angle left", GradientShape::Angle, {256, 256}, 128, 128, 256, 128, 78, 128, 0.5},
+        {"angle above", GradientShape::Angle, {256, 256}, 128, 128, 256, 128, 128, 78, 0.75},
+        // Diamond: p = (|dx| + |dy|) / 128.
+        {"diamond", GradientShape::Diamond, {256, 256}, 128, 128, 256, 128, 144, 80, 0.5},
+        {"diamond corner", GradientShape::Diamond, {256, 256}, 128, 128, 256, 128, 176, 176, 0.75},
+    };
+    GradientData g;
+    g.smooth = 0;
+    for (const Pin& pin : pins) {
+        GradientGeometry geo;
+        geo.shape = pin.shape;
+        geo.startX = pin.startX;
+        geo.startY = pin.startY;
+        geo.endX = pin.endX;
+        geo.endY = pin.endY;
+        for (int type : {int(ElementType::UInt8), int(ElementType::Float)}) {
+            PixelPlane plane(ChannelSet(kRGB), type, pin.size);
+            renderGradient(plane, g, geo, Region(plane.rect()), nullptr, 0, nullptr);
+            const auto v = readPlane(plane);
+            const size_t at = (size_t(pin.y) * size_t(pin.size.w) + size_t(pin.x)) * 3;
+            const double expected = type == ElementType::UInt8 ? std::floor(255.0 * pin.p + 0.5) : pin.p;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(v[at + size_t(k)], expected) << pin.name << (type == ElementType::UInt8 ? " 8-bit" : " float");
+        }
+    }
+}
+
 // ---- the five shapes at three sample types against the reference
 
 struct ShapeCase {
