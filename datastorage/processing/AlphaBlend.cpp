@@ -85,6 +85,45 @@ ElementType_t<T2> DataProcessing_alpha_blend<T0, T1, T2>::weigh(ElementType_t<T2
 template <int T0, int T1, int T2>
 int DataProcessing_alpha_blend<T0, T1, T2>::classify(const void* u1, const void* u2)
 {
+    AlphaBlendPath path;
+    return classifyPath(u1, u2, path);
+}
+
+template <int T0, int T1, int T2>
+int DataProcessing_alpha_blend<T0, T1, T2>::classifyPart(int count, const void* const u[], int& path)
+{
+    if (count != 2)
+        return BaseDataProcessing::classifyPart(count, u, path);
+    AlphaBlendPath p;
+    const int result = classifyPath(u[0], u[1], p);
+    path = int(p);
+    return result;
+}
+
+template <int T0, int T1, int T2>
+void DataProcessing_alpha_blend<T0, T1, T2>::process(void* dst, const void* src1, const void* src2,
+                                                     const int size[2], int)
+{
+    processPath(dst, src1, src2, size, AlphaBlendPath::General);
+}
+
+template <int T0, int T1, int T2>
+void DataProcessing_alpha_blend<T0, T1, T2>::processPart(int count, void* dst, const void* const src[],
+                                                         const int size[2], int tileNum, int path)
+{
+    if (count != 2) {
+        BaseDataProcessing::processPart(count, dst, src, size, tileNum, path);
+        return;
+    }
+    const bool known = path >= int(AlphaBlendPath::General) && path <= int(AlphaBlendPath::ScaleSecond);
+    processPath(dst, src[0], src[1], size, known ? AlphaBlendPath(path) : AlphaBlendPath::General);
+}
+
+template <int T0, int T1, int T2>
+int DataProcessing_alpha_blend<T0, T1, T2>::classifyPath(const void* u1, const void* u2,
+                                                         AlphaBlendPath& path) const
+{
+    path = AlphaBlendPath::General;
     using A = ElementType_t<T1>;
     using B = ElementType_t<T2>;
     const float o = clampedOpacity_;
@@ -99,15 +138,15 @@ int DataProcessing_alpha_blend<T0, T1, T2>::classify(const void* u1, const void*
                 const B b = *static_cast<const B*>(u2);
                 if (weigh(b) == b)
                     return 2;
-                path_ = AlphaBlendPath::UniformResult;
+                path = AlphaBlendPath::UniformResult;
                 return -1;
             }
-            path_ = AlphaBlendPath::ScaleSecond;
+            path = AlphaBlendPath::ScaleSecond;
             return 0;
         }
     }
     if (!u2) {
-        path_ = o == 1.0f ? AlphaBlendPath::FullOpacity : AlphaBlendPath::General;
+        path = o == 1.0f ? AlphaBlendPath::FullOpacity : AlphaBlendPath::General;
         return 0;
     }
     const B b = *static_cast<const B*>(u2);
@@ -115,19 +154,17 @@ int DataProcessing_alpha_blend<T0, T1, T2>::classify(const void* u1, const void*
         return 1;
     if (b == ElementOf<T2>::full && o == 1.0f)
         return 2;
-    path_ = AlphaBlendPath::UniformSecond;
+    path = AlphaBlendPath::UniformSecond;
     return u1 ? -1 : 0;
 }
 
 template <int T0, int T1, int T2>
-void DataProcessing_alpha_blend<T0, T1, T2>::process(void* dst, const void* src1, const void* src2,
-                                                     const int size[2], int)
+void DataProcessing_alpha_blend<T0, T1, T2>::processPath(void* dst, const void* src1, const void* src2,
+                                                         const int size[2], AlphaBlendPath path) const
 {
     using D = ElementType_t<T0>;
     using A = ElementType_t<T1>;
     using B = ElementType_t<T2>;
-    const AlphaBlendPath path = path_;
-    path_ = AlphaBlendPath::General;
     const float o = clampedOpacity_;
     const int w = size[0];
     const int h = size[1];

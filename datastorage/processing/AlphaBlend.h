@@ -4,9 +4,9 @@
 // opacity: a1 + a2 o - a1 a2 o on the unit scale, computed in single
 // precision as (p + q) - p q. Samples go to the unit scale by x (1/255) or
 // x (1/65535) (single-precision constants); results are stored as
-// trunc(r x full + 0.5), saturating. classify recognises uniform tiles and
-// chooses a processing path for the process call that follows (so one object
-// serves one driver run at a time); process resets it to General. Parts that
+// trunc(r x full + 0.5), saturating. classifyPart recognises uniform tiles
+// and chooses a processing path, which travels to processPart with the call
+// (one object may serve several driver runs at once). Parts that
 // fit vectorKernelFits run on the kernels of simd/AlphaBlendKernels.h
 // (General, FullOpacity, UniformSecond and ScaleSecond), which compute the
 // same values but store integers rounding exact halves to even.
@@ -46,18 +46,26 @@ public:
     int argType(unsigned index) const override;
     // True at a clamped opacity of exactly 0 or 1.
     bool isTrivial() const override;
+    // The result of classifyPart without its path.
     int classify(const void* u1, const void* u2) override;
+    // The General path (a part that was not classified).
     void process(void* dst, const void* src1, const void* src2, const int size[2], int tileNum) override;
+    int classifyPart(int count, const void* const u[], int& path) override;
+    void processPart(int count, void* dst, const void* const src[], const int size[2], int tileNum,
+                     int path) override;
+
+    // The classification and the path for the two uniform-value pointers.
+    int classifyPath(const void* u1, const void* u2, AlphaBlendPath& path) const;
+    // One part on a path (a value outside the paths runs General).
+    void processPath(void* dst, const void* src1, const void* src2, const int size[2], AlphaBlendPath path) const;
 
     float clampedOpacity() const { return clampedOpacity_; }
-    AlphaBlendPath path() const { return path_; }
 
 private:
     // A second-input sample weighed by the opacity, in its own type.
     ElementType_t<T2> weigh(ElementType_t<T2> x) const;
 
     float clampedOpacity_ = 1.0f;
-    AlphaBlendPath path_ = AlphaBlendPath::General;
 };
 
 // An alpha-blend operation (opacity 1) for the destination and the two input

@@ -692,11 +692,17 @@ D blendOne(int t0, int t1, int t2, float opacity, A a, B b, const void* u1 = nul
 {
     BaseDataProcessing::ptr_t op = createDataProcessing_alpha_blend(t0, t1, t2);
     op->setOpacity(opacity);
-    if (u1 || u2)
-        op->classify(u1, u2);
+    // As the drivers call it: the path classifyPart chooses goes with the
+    // processPart call.
+    int path = 0;
+    if (u1 || u2) {
+        const void* const u[2] = {u1, u2};
+        op->classifyPart(2, u, path);
+    }
     D d{};
     const int one[2] = {1, 1};
-    op->process(&d, &a, &b, one, 0);
+    const void* const src[2] = {&a, &b};
+    op->processPart(2, &d, src, one, 0, path);
     return d;
 }
 
@@ -723,21 +729,25 @@ TEST(AlphaBlend, ClassificationAndOpacity)
     EXPECT_EQ(op.classify(&mid, &zero), 1);
     EXPECT_EQ(op.classify(&mid, &full), 2);
     EXPECT_EQ(op.classify(&zero, &b200), 2);
-    EXPECT_EQ(op.classify(nullptr, nullptr), 0);
-    EXPECT_EQ(op.path(), AlphaBlendPath::FullOpacity);
+    AlphaBlendPath path;
+    EXPECT_EQ(op.classifyPath(nullptr, nullptr, path), 0);
+    EXPECT_EQ(path, AlphaBlendPath::FullOpacity);
     op.setOpacity(0.5f);
     EXPECT_FALSE(op.isTrivial());
-    EXPECT_EQ(op.classify(&zero, &b200), -1);
-    EXPECT_EQ(op.path(), AlphaBlendPath::UniformResult);
-    EXPECT_EQ(op.classify(&mid, &b200), -1);
-    EXPECT_EQ(op.path(), AlphaBlendPath::UniformSecond);
-    EXPECT_EQ(op.classify(nullptr, &b200), 0);
-    EXPECT_EQ(op.path(), AlphaBlendPath::UniformSecond);
-    uint8_t d = 0;
-    const uint8_t a = 0, b = 0;
-    const int one[2] = {1, 1};
-    op.process(&d, &a, &b, one, 0);
-    EXPECT_EQ(op.path(), AlphaBlendPath::General); // consumed
+    EXPECT_EQ(op.classifyPath(&zero, &b200, path), -1);
+    EXPECT_EQ(path, AlphaBlendPath::UniformResult);
+    EXPECT_EQ(op.classifyPath(&mid, &b200, path), -1);
+    EXPECT_EQ(path, AlphaBlendPath::UniformSecond);
+    EXPECT_EQ(op.classifyPath(nullptr, &b200, path), 0);
+    EXPECT_EQ(path, AlphaBlendPath::UniformSecond);
+    // The path travels with the call: the driver's pair answers it, and the
+    // object keeps nothing between them.
+    const void* uniform[2] = {nullptr, &b200};
+    int carried = -1;
+    EXPECT_EQ(op.classifyPart(2, uniform, carried), 0);
+    EXPECT_EQ(carried, int(AlphaBlendPath::UniformSecond));
+    EXPECT_EQ(op.classifyPath(&zero, nullptr, path), 0);
+    EXPECT_EQ(path, AlphaBlendPath::ScaleSecond);
     op.setOpacity(1.5f);
     EXPECT_EQ(op.clampedOpacity(), 1.0f);
     EXPECT_TRUE(op.isTrivial());

@@ -181,10 +181,11 @@ void runCase(AlphaBlendPath path, float opacity, const int size[2], bool aligned
         op.setOpacity(opacity);
         const void* u1 = path == AlphaBlendPath::ScaleSecond ? &zero1 : nullptr;
         const void* u2 = path == AlphaBlendPath::UniformSecond ? a2.p : nullptr;
-        if (op.classify(u1, u2) != 0)
+        AlphaBlendPath chosen;
+        if (op.classifyPath(u1, u2, chosen) != 0)
             return false;
-        EXPECT_EQ(int(op.path()), int(path));
-        op.process(dst, a1.p, a2.p, size, 0);
+        EXPECT_EQ(int(chosen), int(path));
+        op.processPath(dst, a1.p, a2.p, size, chosen);
         return true;
     };
     if (!run(dv.p))
@@ -444,8 +445,10 @@ TEST(AlphaBlendKernels, TheOperationKeepsItsOpacityRoundingOnTheScalePath)
         DataProcessing_alpha_blend<-1, -1, -1> op;
         op.setOpacity(0.7f);
         const uint8_t zero = 0;
-        ASSERT_EQ(op.classify(&zero, nullptr), 0);
-        op.process(d, a1, a2, size, 0);
+        AlphaBlendPath path;
+        ASSERT_EQ(op.classifyPath(&zero, nullptr, path), 0);
+        ASSERT_EQ(path, AlphaBlendPath::ScaleSecond);
+        op.processPath(d, a1, a2, size, path);
         EXPECT_EQ(d[0], 179) << scalar;
         EXPECT_EQ(d[63], 179) << scalar;
     }
