@@ -31,6 +31,8 @@ test_packages=(
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
   icc-profiles-free colord-data
+  # the faces the font-name tests look up
+  fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
 )
 bench_packages=(
   libbenchmark-dev time bc

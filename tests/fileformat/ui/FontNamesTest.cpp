@@ -46,9 +46,8 @@ TEST(FontNames, PostScriptNameWithSyntheticStyles)
         {"DejaVu Math TeX Gyre", QFont::Bold, true, "DejaVuMathTeXGyre-Regular", 3},
     };
     for (const auto& c : kCases) {
-        if (!installed(QLatin1String(c.family))) {
-            GTEST_SKIP() << c.family << " is not installed";
-        }
+        // The test tools install the faces (fonts-dejavu-extra).
+        ASSERT_TRUE(installed(QLatin1String(c.family))) << c.family << " is not installed";
         QFont font(QLatin1String(c.family));
         font.setWeight(c.weight);
         font.setItalic(c.italic);
@@ -73,8 +72,9 @@ TEST(FontNames, UnknownFamilyGivesNoNameAndLeavesSyntheticAlone)
 
 TEST(FontNames, FontFromPostScriptNameFindsTheBestFace)
 {
-    if (!installed(QStringLiteral("DejaVu Serif")) || !installed(QStringLiteral("Roboto Condensed")))
-        GTEST_SKIP() << "DejaVu or Roboto Condensed is not installed";
+    // The test tools install the faces (fonts-dejavu-extra, fonts-roboto-unhinted).
+    ASSERT_TRUE(installed(QStringLiteral("DejaVu Serif"))) << "DejaVu Serif is not installed";
+    ASSERT_TRUE(installed(QStringLiteral("Roboto Condensed"))) << "Roboto Condensed is not installed";
     const struct {
         const char* request;
         const char* expected;
