@@ -100,11 +100,15 @@ fuzz_seconds="${PELOR_FUZZ_SECONDS:-10}"
 artifacts="$build_dir-asan/fuzz-artifacts"
 mkdir -p "$artifacts"
 run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
-  local fuzzer="$1" name seeds work
+  local fuzzer="$1" name seeds work generator
   name="$(basename "$fuzzer")"
   seeds="$(find "$repo_root/tests/fuzz" -type d -path "*/corpus/$name" | head -n 1)"
   work="$build_dir-asan/fuzz-corpus/$name"
   mkdir -p "$work"
+  # Seeds too large to commit (deep trees) are written by a generator beside
+  # the harness, tests/fuzz/<library>/seeds/<harness>.py.
+  generator="$(find "$repo_root/tests/fuzz" -type f -path "*/seeds/$name.py" | head -n 1)"
+  if [ -n "$generator" ]; then python3 "$generator" "$work"; fi
   if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$artifacts/$name-" "$work" ${seeds:+"$seeds"} > "$work.log" 2>&1; then
     echo "-- $name: ${fuzz_seconds} s, $(grep -m1 'stat::number_of_executed_units' "$work.log" | awk '{print $2}') runs, no failure"
