@@ -31,6 +31,9 @@ test_packages=(
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
   icc-profiles-free colord-data
+  # camera raw: DNG fixtures written by tifffile, LibRaw's own tools as the
+  # development reference, one real CR2 photograph (rawtran-doc) and exiftool
+  python3-tifffile python3-numpy libraw-bin rawtran-doc libimage-exiftool-perl
 )
 bench_packages=(
   libbenchmark-dev time bc
