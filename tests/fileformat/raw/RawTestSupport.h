@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,5 +190,55 @@ inline std::vector<uint16_t> samples16Of(const DataStorage::PixelPlane& plane, D
     DataStorage::getData(plane, plane.rect(), v.data(), 0, format);
     return v;
 }
+
+} // namespace Pelor::Test::Raw
+
+namespace Pelor::Test::Raw {
+
+// Collects the messages logged while it lives (any category and level).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        instance() = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (LogCapture* c = instance()) {
+                std::lock_guard lock(c->mutex_);
+                c->lines_ << text;
+            }
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        instance() = nullptr;
+    }
+    bool contains(const QString& text) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const QString& line : lines_)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    int count(const QString& text) const
+    {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const QString& line : lines_)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+
+private:
+    static LogCapture*& instance()
+    {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
 
 } // namespace Pelor::Test::Raw
