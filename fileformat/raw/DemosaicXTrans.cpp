@@ -4,10 +4,10 @@
 //
 // Seven stages stream over the rows: at output row y the pass reads row
 // y + 7 and stage s works on row y + 7 - s, so each stage sees the rows the
-// earlier stages have finished. Rows beyond the image repeat the row two
-// places inward; columns beyond it the column six places inward (the
-// pattern period), except the colour rows of stage 5, whose border entries
-// stay 0. Red and blue of green pixels are held at 0 from below from row 6
+// earlier stages have finished. Rows and columns beyond the image repeat
+// the row or column six places inward, the pattern period, so that every
+// pixel keeps its colour (the colour rows of stage 5 keep border entries of
+// 0). Red and blue of green pixels are held at 0 from below from row 6
 // on. A pass started 12 rows before its first output row has every value
 // that row needs, so bands of rows run side by side.
 
@@ -69,9 +69,9 @@ private:
     int sourceRow(int r) const
     {
         while (r < 0)
-            r += 2;
+            r += 6;
         while (r >= h_)
-            r -= 2;
+            r -= 6;
         return r;
     }
     int colour(int x, int y) const
