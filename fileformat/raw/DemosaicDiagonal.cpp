@@ -33,9 +33,9 @@ public:
     static constexpr int kBand = 256;
     static constexpr int G = 1;
 
-    DiagonalPass(const PixelPlane& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
-        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(source.width()),
-          h_(source.height()), greenFirst_(PatternView4x4{pattern}(0, 0) == G), in_(kRing, w_, 3, 2),
+    DiagonalPass(const BandSource& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
+        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(target.width()),
+          h_(target.height()), greenFirst_(PatternView4x4{pattern}(0, 0) == G), in_(kRing, w_, 3, 2),
           dA_(kRing, w_, 3, 2), dB_(kRing, w_, 3, 2), gA_(3, w_, 1, 2), gB_(3, w_, 1, 2), out_(size_t(w_) * 3)
     {
     }
@@ -120,7 +120,7 @@ private:
     {
         float* row = in_.row(r);
         const int s = sourceRow(r);
-        getData(source_, IRect(0, s, w_, s + 1), row, 0, kFloatRgb);
+        source_.read(s, row);
         borders(row, 3);
     }
 
@@ -256,7 +256,7 @@ private:
         }
     }
 
-    const PixelPlane& source_;
+    const BandSource& source_;
     PixelPlane& target_;
     const QByteArray& pattern_;
     ProgressData* progress_;
@@ -277,7 +277,11 @@ void DeMosaicDiagonal(PixelPlane& plane, const QByteArray& pattern, ProgressData
         if (uint8_t(c) > 2)
             return;
     const QByteArray held = pattern;
-    const PixelPlane source(plane);
+    // The passes write the channels from several threads: each is made
+    // the plane's own first.
+    for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+        plane.channelForWrite(id);
+    const BandSource source(plane, PixelFormat(ChannelSet(0x1C), ElementType::Float), DiagonalPass::kBand, 14, 8);
     ProgressStage stage(progress);
     if (progress)
         progress->setTotal(plane.height());

@@ -36,9 +36,9 @@ public:
     static constexpr int kLead = 12;
     static constexpr int kBand = 256;
 
-    DirectionalPass(const PixelPlane& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
-        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(source.width()),
-          h_(source.height()), img_(kRing, w_, 3, 2), dh_(kRing, w_, 3, 2), dv_(kRing, w_, 3, 2), gh_(kRing, w_, 1, 2),
+    DirectionalPass(const BandSource& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
+        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(target.width()),
+          h_(target.height()), img_(kRing, w_, 3, 2), dh_(kRing, w_, 3, 2), dv_(kRing, w_, 3, 2), gh_(kRing, w_, 1, 2),
           gv_(kRing, w_, 1, 2), sh_(kRing, w_, 1, 2), sv_(kRing, w_, 1, 2), horizontal_(kRing * size_t(w_), 0),
           out_(size_t(w_) * 3)
     {
@@ -82,6 +82,11 @@ private:
         return r;
     }
     int colour(int x, int r) const { return PatternView2x8{pattern_}(x & 1, sourceRow(r)); }
+    // The colours of the even and odd columns of a row.
+    struct RowPair {
+        int c[2];
+    };
+    RowPair colours(int r) const { return {{colour(0, r), colour(1, r)}}; }
 
     void borders(float* row, int channels)
     {
@@ -94,7 +99,7 @@ private:
     void load(int r)
     {
         float* row = img_.row(r);
-        getData(source_, IRect(0, sourceRow(r), w_, sourceRow(r) + 1), row, 0, kFloatRgb);
+        source_.read(sourceRow(r), row);
         borders(row, 3);
     }
 
@@ -106,13 +111,16 @@ private:
         const float* down = img_.row(y + 1);
         float* dh = dh_.row(y);
         float* dv = dv_.row(y);
-        for (int x = 0; x < w_; ++x) {
-            const int c = colour(x, y);
+        const RowPair row = colours(y);
+        for (int p = 0; p < 2; ++p) {
+            const int c = row.c[p];
             if (c == G)
                 continue;
-            const float v = mid[x * 3 + c];
-            dh[x * 3 + G] = v - (mid[(x - 1) * 3 + G] + mid[(x + 1) * 3 + G]) / 2.0f;
-            dv[x * 3 + G] = v - (up[x * 3 + G] + down[x * 3 + G]) / 2.0f;
+            for (int x = p; x < w_; x += 2) {
+                const float v = mid[x * 3 + c];
+                dh[x * 3 + G] = v - (mid[(x - 1) * 3 + G] + mid[(x + 1) * 3 + G]) / 2.0f;
+                dv[x * 3 + G] = v - (up[x * 3 + G] + down[x * 3 + G]) / 2.0f;
+            }
         }
         borders(dh, 3);
         borders(dv, 3);
@@ -129,10 +137,11 @@ private:
         const float* dvDown = dv_.row(y + 1);
         float* dh = dh_.row(y);
         float* dv = dv_.row(y);
+        const RowPair row = colours(y), above = colours(y - 1);
         for (int x = 0; x < w_; ++x) {
-            if (colour(x, y) != G)
+            if (row.c[x & 1] != G)
                 continue;
-            const int ch = colour(x - 1, y), cv = colour(x, y - 1);
+            const int ch = row.c[(x + 1) & 1], cv = above.c[x & 1];
             const float hh = -(dhMid[(x - 1) * 3 + G] + dhMid[(x + 1) * 3 + G]) / 2.0f;
             const float hv = -(dhUp[x * 3 + G] + dhDown[x * 3 + G]) / 2.0f;
             const float vh = -(dv[(x - 1) * 3 + G] + dv[(x + 1) * 3 + G]) / 2.0f;
@@ -155,8 +164,9 @@ private:
         const float* dvDown = dv_.row(y + 1);
         float* dh = dh_.row(y);
         float* dv = dv_.row(y);
+        const RowPair row = colours(y);
         for (int x = 0; x < w_; ++x) {
-            const int c = colour(x, y);
+            const int c = row.c[x & 1];
             if (c == G)
                 continue;
             const int t = 2 - c;
@@ -231,8 +241,9 @@ private:
         const float* down1 = img_.row(y + 1);
         const float* down2 = img_.row(y + 2);
         const uint8_t* horizontal = directions(y);
+        const RowPair row = colours(y);
         for (int x = 0; x < w_; ++x) {
-            const int c = colour(x, y);
+            const int c = row.c[x & 1];
             if (c == G)
                 continue;
             const float X = mid[x * 3 + c];
@@ -267,8 +278,9 @@ private:
         const float* up2 = img_.row(y - 2);
         const float* down1 = img_.row(y + 1);
         const float* down2 = img_.row(y + 2);
+        const RowPair row = colours(y);
         for (int x = 0; x < w_; ++x) {
-            const int c = colour(x, y);
+            const int c = row.c[x & 1];
             if (c == G)
                 continue;
             const int t = 2 - c;
@@ -301,8 +313,9 @@ private:
         const float* down1 = img_.row(y + 1);
         const float* down2 = img_.row(y + 2);
         const uint8_t* horizontal = directions(y);
+        const RowPair row = colours(y), above = colours(y - 1);
         for (int x = 0; x < w_; ++x) {
-            if (colour(x, y) != G)
+            if (row.c[x & 1] != G)
                 continue;
             const float G0 = mid[x * 3 + G];
             const float *na, *nb;
@@ -313,13 +326,13 @@ private:
                 nb = mid + (x + 1) * 3;
                 gga = mid[(x - 2) * 3 + G];
                 ggb = mid[(x + 2) * 3 + G];
-                s = colour(x - 1, y);
+                s = row.c[(x + 1) & 1];
             } else {
                 na = up1 + x * 3;
                 nb = down1 + x * 3;
                 gga = up2[x * 3 + G];
                 ggb = down2[x * 3 + G];
-                s = colour(x, y - 1);
+                s = above.c[x & 1];
             }
             const float gradient = std::fabs(na[s] - nb[s]);
             const float wa = weight(gradient, std::fabs(gga - G0));
@@ -331,7 +344,7 @@ private:
         }
     }
 
-    const PixelPlane& source_;
+    const BandSource& source_;
     PixelPlane& target_;
     const QByteArray& pattern_;
     ProgressData* progress_;
@@ -347,7 +360,11 @@ void DeMosaicDirectional(PixelPlane& plane, const QByteArray& pattern, ProgressD
 {
     if (plane.height() < 8 || plane.width() < 2 || pattern.size() < 16)
         return;
-    const PixelPlane source(plane);
+    // The passes write the channels from several threads: each is made
+    // the plane's own first.
+    for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+        plane.channelForWrite(id);
+    const BandSource source(plane, PixelFormat(ChannelSet(0x1C), ElementType::Float), DirectionalPass::kBand, 14, 8);
     ProgressStage stage(progress);
     if (progress)
         progress->setTotal(plane.height());

@@ -32,9 +32,9 @@ public:
     static constexpr int kBand = 256;
     static constexpr int kSlots = 8;
 
-    GmcyPass(const PixelPlane& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
-        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(source.width()),
-          h_(source.height()), format_(kGmcyIds, ElementType::Float), rows_(kSlots, w_, 4, 1),
+    GmcyPass(const BandSource& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
+        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(target.width()),
+          h_(target.height()), format_(kGmcyIds, ElementType::Float), rows_(kSlots, w_, 4, 1),
           lab_(kSlots, w_, 3, 1), d_(size_t(w_) + 2), out_(size_t(w_) * 4)
     {
         rowTags_.fill(INT32_MIN);
@@ -78,7 +78,7 @@ private:
         if (rowTags_[size_t(slot)] == y)
             return v;
         rowTags_[size_t(slot)] = y;
-        getData(source_, IRect(0, y, w_, y + 1), v, 0, format_);
+        source_.read(y, v);
         borders(v, w_, 4);
         float* d = d_.data() + 1;
         for (int x = 0; x < w_; ++x) {
@@ -140,7 +140,7 @@ private:
         return out;
     }
 
-    const PixelPlane& source_;
+    const BandSource& source_;
     PixelPlane& target_;
     const QByteArray& pattern_;
     ProgressData* progress_;
@@ -158,7 +158,11 @@ void DeMosaicGMCY(PixelPlane& plane, const QByteArray& pattern, ProgressData* pr
 {
     if (plane.height() < 3 || plane.width() < 2 || pattern.size() < 16)
         return;
-    const PixelPlane source(plane);
+    // The passes write the channels from several threads: each is made
+    // the plane's own first.
+    for (int id : {ChannelId::Green, ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow})
+        plane.channelForWrite(id);
+    const BandSource source(plane, PixelFormat(kGmcyIds, ElementType::Float), GmcyPass::kBand, 14, 8);
     ProgressStage stage(progress);
     if (progress)
         progress->setTotal(plane.height());

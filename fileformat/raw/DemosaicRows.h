@@ -46,10 +46,30 @@ inline void copyPixel(float* row, int to, int from, int channels)
 }
 
 // Runs pass(firstRow, endRow) over bands of `band` rows (a multiple of 64, so
-// that no two bands write one tile) on the job pool. The plane is written in
-// place while the passes read the mosaic from `source`, a copy sharing the
-// tiles as they were. One progress step per written row; the caller opens
-// the stage.
+// that no two bands write one tile) on the job pool. One progress step per
+// written row; the caller opens the stage.
 void runBands(int height, int band, const std::function<void(int, int)>& pass);
+
+// The mosaic rows a band pass reads while the passes write the plane in
+// place: the rows from `above` rows before to `below` rows after every band
+// start, and the last `below` rows of the plane (which the passes read again
+// for the rows beyond the bottom), are kept aside before the passes begin;
+// every other row a pass reads lies in its own band and is read from the
+// plane before the pass writes it.
+class BandSource {
+public:
+    BandSource(const DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int band, int above,
+               int below);
+    // Row r (0 .. height - 1) in the format, `width` pixels.
+    void read(int r, float* dst) const;
+
+private:
+    const DataStorage::PixelPlane& plane_;
+    DataStorage::PixelFormat format_;
+    int band_, above_, below_, width_, height_;
+    size_t rowFloats_;
+    std::vector<float> kept_; // for each band start: above + below rows
+    std::vector<float> tail_; // the last `below` rows
+};
 
 } // namespace Pelor::Document::FileFormat

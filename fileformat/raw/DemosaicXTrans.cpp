@@ -33,12 +33,19 @@ public:
     static constexpr int kBand = 256;
     static constexpr int G = 1;
 
-    XTransPass(const PixelPlane& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
-        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(source.width()),
-          h_(source.height()), in_(kRing, w_, 3, 2), dH_(kRing, w_, 3, 2), dV_(kRing, w_, 3, 2),
+    XTransPass(const BandSource& source, PixelPlane& target, const QByteArray& pattern, ProgressData* progress)
+        : source_(source), target_(target), pattern_(pattern), progress_(progress), w_(target.width()),
+          h_(target.height()), in_(kRing, w_, 3, 2), dH_(kRing, w_, 3, 2), dV_(kRing, w_, 3, 2),
           rgbH_(kRing, w_, 3, 2), rgbV_(kRing, w_, 3, 2), gH_(kRing, w_, 1, 2), gV_(kRing, w_, 1, 2),
           out_(size_t(w_) * 3)
     {
+        // The colour of every column (borders included) for each of the six
+        // row phases.
+        for (int phase = 0; phase < 6; ++phase) {
+            colourRows_[size_t(phase)].resize(size_t(w_) + 4);
+            for (int x = -2; x < w_ + 2; ++x)
+                colourRows_[size_t(phase)][size_t(x + 2)] = uint8_t(pattern_[phase * 6 + ((x % 6) + 6) % 6]);
+        }
     }
 
     void run(int first, int end)
@@ -74,10 +81,7 @@ private:
             r -= 6;
         return r;
     }
-    int colour(int x, int y) const
-    {
-        return uint8_t(pattern_[(sourceRow(y) % 6) * 6 + ((x % 6) + 6) % 6]);
-    }
+    int colour(int x, int y) const { return colourRows_[size_t(sourceRow(y) % 6)][size_t(x + 2)]; }
     bool green(int x, int y) const { return colour(x, y) == G; }
     // The pixel's own sample.
     float S(int x, int y) { return in_.row(y)[x * 3 + colour(x, y)]; }
@@ -94,7 +98,7 @@ private:
     {
         float* row = in_.row(r);
         const int s = sourceRow(r);
-        getData(source_, IRect(0, s, w_, s + 1), row, 0, kFloatRgb);
+        source_.read(s, row);
         borders(row, 3);
     }
 
@@ -295,13 +299,14 @@ private:
         }
     }
 
-    const PixelPlane& source_;
+    const BandSource& source_;
     PixelPlane& target_;
     const QByteArray& pattern_;
     ProgressData* progress_;
     int w_, h_;
     RowRing in_, dH_, dV_, rgbH_, rgbV_, gH_, gV_;
     std::vector<float> out_;
+    std::vector<uint8_t> colourRows_[6];
 };
 
 } // namespace
@@ -314,7 +319,11 @@ void DeMosaicXTrans(PixelPlane& plane, const QByteArray& pattern, ProgressData* 
     for (char c : held)
         if (uint8_t(c) > 2)
             return;
-    const PixelPlane source(plane);
+    // The passes write the channels from several threads: each is made
+    // the plane's own first.
+    for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+        plane.channelForWrite(id);
+    const BandSource source(plane, PixelFormat(ChannelSet(0x1C), ElementType::Float), XTransPass::kBand, 14, 8);
     ProgressStage stage(progress);
     if (progress)
         progress->setTotal(plane.height());

@@ -360,10 +360,21 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             return false;
         }
         RawDevelopState state;
-        if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata, storeRawData, progress))
+        // Once the sensor data are read, the preview's thumbnail is decoded
+        // and LibRaw's buffers and the file's bytes are released, so they
+        // do not stay beside the planes of the development.
+        QImage thumbnail;
+        auto release = [&] {
+            if (preview)
+                thumbnail = DecodeThumbnail(*processor, 256, processor->imgdata.sizes.flip & 0xFFFF);
+            processor.reset();
+            bytes = QByteArray();
+        };
+        if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata,
+                             storeRawData, progress, release))
             return false;
         if (preview) {
-            *preview = DecodeThumbnail(*processor, 256, state.orientation);
+            *preview = thumbnail;
             CheckCanceled(progress);
             if (preview->isNull()) {
                 QImage rendered;

@@ -22,6 +22,7 @@
 #include <QMetaType>
 
 #include <cstdint>
+#include <functional>
 
 class LibRaw;
 
@@ -80,12 +81,15 @@ QImage ThumbnailToImage(const libraw_thumbnail_t& thumbnail, int maxSide, int fl
 // demosaic, scaling, highlights, orientation, ProPhoto ("rawData" when
 // storeRawData and a metadata object are given), the tone curve, sRGB and
 // gamma; then the metadata and the embedded profile. The weighted progress
-// stages are opened on `progress` (the caller's stage). False after a
-// logged reader or demosaic failure; other failures throw (the format's
+// stages are opened on `progress` (the caller's stage). `releaseDecoder`,
+// when given, is called once the record is no longer read (after the reader
+// and the colour data; the embedded profile is copied first), so that the
+// caller can free LibRaw's buffers while the development runs. False after
+// a logged reader or demosaic failure; other failures throw (the format's
 // errors, "Canceled by user", Pelor::MatrixError).
 bool DevelopRawImage(const libraw_data_t& decoder, RawDevelopState& state, DataStorage::PixelPlane& plane,
                      CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata, bool storeRawData,
-                     DataStorage::ProgressData* progress);
+                     DataStorage::ProgressData* progress, const std::function<void()>& releaseDecoder = {});
 
 // The weights of the named progress steps of a load ("unpack", "ReadImage",
 // "Linearize", "RawDeMosaic", "ScaleRaw", "SetToneCurve", "FromProPhoto",

@@ -1,5 +1,6 @@
 #include "fileformat/raw/RawColorSteps.h"
 
+#include "app/JobsPool.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/raw/RawCurves.h"
@@ -38,39 +39,48 @@ MatrixD cameraToProPhotoMatrix(const MatrixD& cameraToPcs, int colours)
     return ColorSpace_ProPhoto::Get().FromXYZMatrix() * cameraToPcs;
 }
 
-// Calls f(rect) for every 64 x 64 tile of the plane, rows of tiles from the
-// top, one progress step per tile; stops after the tile during which the
-// progress was cancelled.
+// Calls f(rect, buffers) for every 64 x 64 tile of the plane, one progress
+// step per tile. Rows of tiles run side by side on the job pool, each from
+// left to right; a row stops after the tile during which the progress was
+// cancelled. `buffers` is a scratch block of `scratch` floats of the row's
+// own.
 template <class F>
-void walkTiles(const ISize& size, ProgressData* progress, F f)
+void walkTiles(const ISize& size, ProgressData* progress, size_t scratch, F f)
 {
     beginTileProgress(progress, IRect(size));
     struct Close {
         ProgressData* p;
         ~Close() { endTileProgress(p); }
     } close{progress};
-    for (int top = 0; top < size.h; top += kTile)
-        for (int left = 0; left < size.w; left += kTile) {
-            f(IRect(left, top, std::min(size.w, left + kTile), std::min(size.h, top + kTile)));
-            if (progress) {
-                progress->step();
-                if (progress->isCanceled())
-                    return;
+    const unsigned rows = unsigned((size.h + kTile - 1) / kTile);
+    parallel_for(0, rows, [&](unsigned from, unsigned to) {
+        std::vector<float> buffer(scratch);
+        for (unsigned row = from; row < to; ++row) {
+            const int top = int(row) * kTile;
+            for (int left = 0; left < size.w; left += kTile) {
+                f(IRect(left, top, std::min(size.w, left + kTile), std::min(size.h, top + kTile)), buffer.data());
+                if (progress) {
+                    progress->step();
+                    if (progress->isCanceled())
+                        break;
+                }
             }
         }
+    }, 1, 0);
 }
 
 // Applies f to every interleaved RGB float pixel of the plane, in place.
 template <class F>
 void mapRgb(PixelPlane& plane, ProgressData* progress, F f)
 {
-    std::vector<float> buffer(size_t(kTile) * kTile * 3);
-    walkTiles(plane.size(), progress, [&](const IRect& rect) {
-        getData(plane, rect, buffer.data(), 0, kRgbFloat);
+    for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+        plane.channelForWrite(id);
+    walkTiles(plane.size(), progress, size_t(kTile) * kTile * 3, [&](const IRect& rect, float* buffer) {
+        getData(plane, rect, buffer, 0, kRgbFloat);
         const size_t n = size_t(rect.width()) * size_t(rect.height());
         for (size_t i = 0; i < n; ++i)
             f(&buffer[i * 3]);
-        setData(plane, rect, buffer.data(), 0, kRgbFloat);
+        setData(plane, rect, buffer, 0, kRgbFloat);
     });
 }
 
@@ -92,16 +102,20 @@ void CameraToProPhoto(PixelPlane& plane, const MatrixD& cameraToPcs, ProgressDat
         const PixelFormat camera(ids, ElementType::Float);
         PixelPlane out(ChannelSet(0x201C), ElementType::Float, plane.size());
         out.channelForOverwrite(ChannelId::Alpha)->fillRectMax(out.rect());
-        std::vector<float> in(size_t(kTile) * kTile * 4), rgb(size_t(kTile) * kTile * 3);
-        walkTiles(plane.size(), progress, [&](const IRect& rect) {
-            getData(plane, rect, in.data(), 0, camera);
+        for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+            out.channelForWrite(id);
+        const size_t tile = size_t(kTile) * kTile;
+        walkTiles(plane.size(), progress, tile * 7, [&](const IRect& rect, float* buffer) {
+            float* in = buffer;
+            float* rgb = buffer + tile * 4;
+            getData(plane, rect, in, 0, camera);
             const size_t n = size_t(rect.width()) * size_t(rect.height());
             for (size_t i = 0; i < n; ++i) {
                 const float* c = &in[i * 4];
                 for (int r = 0; r < 3; ++r)
                     rgb[i * 3 + size_t(r)] = m.m[r][0] * c[0] + m.m[r][1] * c[1] + m.m[r][2] * c[2] + m.m[r][3] * c[3];
             }
-            setData(out, rect, rgb.data(), 0, kRgbFloat);
+            setData(out, rect, rgb, 0, kRgbFloat);
         });
         plane.swap(out);
         return;

@@ -4,8 +4,8 @@
 // (CompressHighlights), camera colours to linear ProPhoto RGB through the
 // camera-to-XYZ matrix (CameraToProPhoto), and ProPhoto to sRGB clamped to
 // [0, 1] (FromProPhoto). They walk the plane's float samples tile by tile,
-// one progress step per tile, and stop after the current tile when the
-// progress is cancelled. A camera matrix of another shape than 3 rows by as
+// one progress step per tile, the rows of tiles side by side, and a row
+// stops after its current tile when the progress is cancelled. A camera matrix of another shape than 3 rows by as
 // many columns as the plane has colours throws Pelor::MatrixError.
 //
 // A four-colour plane becomes red, green, blue and an opaque alpha.

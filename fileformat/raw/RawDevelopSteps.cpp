@@ -215,15 +215,24 @@ void RemoveWhiteBalance(PixelPlane& plane, const float multipliers[4], ProgressD
 
 void SetToneCurve(PixelPlane& plane, const raw_1d_table& table, ProgressData* progress)
 {
-    PixelPlane out = planeLike(plane, ElementType::Float);
+    // In place: each channel is written over (a channel shared with a copy
+    // of the plane is copied tile by tile as it is written), so the step
+    // needs no second plane beside the first.
     const std::vector<int> ids = colorChannelIds(plane);
     ProgressStage stage(progress);
     startSteps(progress, plane, ids.size());
     ProcessingToneCurve op(&table);
-    for (int id : ids)
-        runOverChannel(op, out.channelForOverwrite(id), plane.channel(id), plane.size(), progress);
-    fillAlpha(out);
-    plane.swap(out);
+    for (int id : ids) {
+        DataChannel* channel = plane.channelForWrite(id);
+        runOverChannel(op, channel, channel, plane.size(), progress);
+    }
+    const ChannelSet others = plane.presentChannels(ChannelSet(kAllChannels & ~kColorChannels & ~(1u << ChannelId::Alpha)));
+    for (int id = 1; id <= 30; ++id)
+        if (others.contains(id)) {
+            plane.removeChannel(id);
+            plane.addChannel(id, ElementType::Float);
+        }
+    fillAlpha(plane);
 }
 
 void SetGamma(PixelPlane& plane, const raw_1d_function& encoding, ProgressData* progress)

@@ -7,8 +7,10 @@
 //
 // Each per-sample step is a tile operation run over every colour channel
 // (ids 1..12), the tile rows side by side on the job pool; the steps that
-// make a new plane swap it in only at the end, so an exception or a
-// cancellation ("Canceled by user") leaves the caller's plane as it was.
+// make a new plane (linearisation, gamma, rescaling) swap it in only at the
+// end, so an exception or a cancellation ("Canceled by user") leaves the
+// caller's plane as it was. The tone curve and the white balance work in
+// place.
 // A white level of 0 is refused before any table is built; negative and NaN
 // float samples linearise through table entry 0.
 

@@ -1,11 +1,13 @@
 #include "fileformat/raw/RawImageReaders.h"
 
+#include "app/JobsPool.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/ImageLimits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace Pelor::Document::FileFormat {
 
@@ -72,20 +74,44 @@ RowColours rowColours(const View& view, int period, int row)
     return r;
 }
 
-// Fills the plane band by band from an interleaved buffer of `channels`
-// uint16 samples per pixel; `fill(firstRow, rows, buffer)` writes one band
-// into the zeroed buffer.
+// Fills the plane band by band (a row of tiles each, side by side on the job
+// pool) from an interleaved buffer of `channels` uint16 samples per pixel;
+// `fill(firstRow, rows, buffer)` writes one band into the zeroed buffer.
 template <class Fill>
 void writeBands(PixelPlane& plane, const PixelFormat& format, int channels, Fill fill)
 {
     const int width = plane.width(), height = plane.height();
-    std::vector<uint16_t> band(size_t(width) * kBandRows * size_t(channels));
-    for (int y0 = 0; y0 < height; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, height - y0);
-        std::fill(band.begin(), band.end(), uint16_t(0));
-        fill(y0, rows, band.data());
-        setData(plane, IRect(0, y0, width, y0 + rows), band.data(), unsigned(width * format.pixelSize()), format);
-    }
+    const unsigned bands = unsigned((height + kBandRows - 1) / kBandRows);
+    parallel_for(0, bands, [&](unsigned from, unsigned to) {
+        std::vector<uint16_t> band(size_t(width) * kBandRows * size_t(channels));
+        for (unsigned b = from; b < to; ++b) {
+            const int y0 = int(b) * kBandRows;
+            const int rows = std::min(kBandRows, height - y0);
+            std::fill(band.begin(), band.end(), uint16_t(0));
+            fill(y0, rows, band.data());
+            setData(plane, IRect(0, y0, width, y0 + rows), band.data(), unsigned(width * format.pixelSize()), format);
+        }
+    }, 1, 0);
+}
+
+// Histograms of `count` colours over rows 0 .. rows - 1, counted by
+// `count(row, histograms)` on the job pool, a set of histograms per job,
+// added up at the end.
+template <class Count>
+std::vector<std::vector<int32_t>> countRows(int rows, int colours, Count count)
+{
+    std::vector<std::vector<int32_t>> total = newHistograms(colours);
+    std::mutex merge;
+    parallel_for(0, unsigned(rows), [&](unsigned from, unsigned to) {
+        std::vector<std::vector<int32_t>> local = newHistograms(colours);
+        for (unsigned row = from; row < to; ++row)
+            count(int(row), local);
+        std::lock_guard lock(merge);
+        for (int c = 0; c < colours; ++c)
+            for (int v = 0; v < kLevels; ++v)
+                total[size_t(c)][size_t(v)] += local[size_t(c)][size_t(v)];
+    }, 256, 0);
+    return total;
 }
 
 // Histograms of a mosaic over the whole raw frame (margins included) and the
@@ -96,13 +122,12 @@ bool readMosaic(RawDevelopState& s, PixelPlane& plane, const libraw_data_t& d, c
 {
     const int rawW = d.rawdata.sizes.raw_width, rawH = d.rawdata.sizes.raw_height;
     const uint16_t* raw = d.rawdata.raw_image;
-    s.histograms = newHistograms(3);
-    for (int row = 0; row < rawH; ++row) {
+    s.histograms = countRows(rawH, 3, [&](int row, std::vector<std::vector<int32_t>>& h) {
         const RowColours colours = rowColours(view, period, row);
         const uint16_t* samples = raw + size_t(row) * size_t(rawW);
         for (int column = 0; column < rawW; ++column)
-            ++s.histograms[colours.at(column)][samples[column]];
-    }
+            ++h[colours.at(column)][samples[column]];
+    });
 
     PixelPlane out(PixelFormat(ChannelSet(0x1C), ElementType::UInt16),
                    ISize(outputWidth, outputHeight));
@@ -329,11 +354,12 @@ bool ReadFullColorImage(RawDevelopState& s, PixelPlane& plane, const libraw_data
         return false;
     }
 
-    s.histograms = newHistograms(colours);
     const size_t n = size_t(rawW) * size_t(rawH);
-    for (size_t i = 0; i < n; ++i)
-        for (int j = 0; j < colours; ++j)
-            ++s.histograms[size_t(j)][source[i * size_t(stride) + size_t(j)]];
+    s.histograms = countRows(rawH, colours, [&](int row, std::vector<std::vector<int32_t>>& h) {
+        for (size_t i = size_t(row) * size_t(rawW), end = i + size_t(rawW); i < end; ++i)
+            for (int j = 0; j < colours; ++j)
+                ++h[size_t(j)][source[i * size_t(stride) + size_t(j)]];
+    });
     if (s.blackLevels.empty())
         for (int c = 0; c < colours; ++c)
             s.blackLevels.push_back(uint16_t(lowPercentileLevel(s.histograms[size_t(c)], uint64_t(double(n) * (c == 1 ? 0.5 : 0.25)))));
@@ -382,20 +408,24 @@ bool ReadDirectRafImage(RawDevelopState& s, PixelPlane& plane, const libraw_data
 
     const PatternView4x4 view{s.colorPattern};
     const uint16_t* raw = d.rawdata.raw_image;
-    s.histograms = newHistograms(3);
+    const int width = s.outputWidth;
+    // Only the frame inside the margins is read.
+    s.histograms = countRows(s.outputHeight, 3, [&](int y, std::vector<std::vector<int32_t>>& h) {
+        const int row = y + top;
+        const RowColours colours = rowColours(view, 4, row);
+        for (int x = 0; x < width; ++x)
+            ++h[colours.at(x + left)][raw[size_t(row) * size_t(rawW) + size_t(x + left)]];
+    });
     const PixelFormat format(ChannelSet(0x1C), ElementType::UInt16);
     PixelPlane out(format, ISize(s.outputWidth, s.outputHeight));
-    const int width = s.outputWidth;
     writeBands(out, format, 3, [&](int y0, int rows, uint16_t* band) {
         for (int y = 0; y < rows; ++y) {
             const int row = y0 + y + top;
             const RowColours colours = rowColours(view, 4, row);
             for (int x = 0; x < width; ++x) {
                 const int column = x + left;
-                const uint8_t c = colours.at(column);
-                const uint16_t v = raw[size_t(row) * size_t(rawW) + size_t(column)];
-                ++s.histograms[c][v];
-                band[(size_t(y) * size_t(width) + size_t(x)) * 3 + c] = v;
+                band[(size_t(y) * size_t(width) + size_t(x)) * 3 + colours.at(column)] =
+                    raw[size_t(row) * size_t(rawW) + size_t(column)];
             }
         }
     });
@@ -485,13 +515,12 @@ bool ReadGMCYImage(RawDevelopState& s, PixelPlane& plane, const libraw_data_t& d
 
     const PatternView2x8 view{s.colorPattern};
     const uint16_t* raw = d.rawdata.raw_image;
-    s.histograms = newHistograms(4);
-    for (int row = 0; row < rawH; ++row) {
+    s.histograms = countRows(rawH, 4, [&](int row, std::vector<std::vector<int32_t>>& h) {
         const RowColours colours = rowColours(view, 2, row);
         const uint16_t* samples = raw + size_t(row) * size_t(rawW);
         for (int column = 0; column < rawW; ++column)
-            ++s.histograms[colours.at(column)][samples[column]];
-    }
+            ++h[colours.at(column)][samples[column]];
+    });
 
     static const int ids[] = {ChannelId::Green, ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, -1};
     const PixelFormat format(ids, ElementType::UInt16);

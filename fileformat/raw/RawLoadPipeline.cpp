@@ -144,7 +144,8 @@ void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
 }
 
 bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                     const MetaData::ptr& metadata, bool storeRawData, ProgressData* progress)
+                     const MetaData::ptr& metadata, bool storeRawData, ProgressData* progress,
+                     const std::function<void()>& releaseDecoder)
 {
     CheckCanceled(progress);
     const ContainerNode::ptr root = ContainerNode::Create();
@@ -159,6 +160,12 @@ bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& pla
     }
     CheckCanceled(progress);
     s.FillColorData(d);
+    // The rest of the development reads nothing more of the decoder.
+    QByteArray embeddedProfile;
+    if (d.color.profile_length != 0 && d.color.profile)
+        embeddedProfile = QByteArray(static_cast<const char*>(d.color.profile), int(d.color.profile_length));
+    if (releaseDecoder)
+        releaseDecoder();
     CheckCanceled(progress);
     BuildLinearizeTable(s);
     CheckCanceled(progress);
@@ -228,9 +235,9 @@ bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& pla
     if (metadata)
         NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
     CheckCanceled(progress);
-    if (d.color.profile_length != 0 && d.color.profile) {
+    if (!embeddedProfile.isEmpty()) {
         CMM::cProfile::ptr_t embedded(new CMM::cProfile);
-        embedded->LoadFromMemory(d.color.profile, qint64(d.color.profile_length));
+        embedded->LoadFromMemory(embeddedProfile.constData(), qint64(embeddedProfile.size()));
         plane.setProfile(embedded);
         profile = embedded;
     }
