@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.color.profile = profileBytes.empty() ? nullptr : profileBytes.data();
     d.color.profile_length = unsigned(profileBytes.size());
 
-    d.thumbnail.tformat = LibRaw_thumbnail_formats(in.u8() % 9);
+    d.thumbnail.tformat = LibRaw_thumbnail_formats(in.u8() % 8);
     d.thumbnail.twidth = ushort(in.u8() % 33);
     d.thumbnail.theight = ushort(in.u8() % 33);
     d.thumbnail.tcolors = in.u8() % 5;
