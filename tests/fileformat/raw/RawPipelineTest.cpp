@@ -37,10 +37,10 @@ QJsonArray jsonArray(std::initializer_list<double> values)
 const std::initializer_list<double> kMatrixA = {0.8, -0.2, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
 const std::initializer_list<double> kMatrixD65 = {0.7, -0.1, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
 
-QJsonObject flatGrey(int width, int height, int level)
+QJsonObject flatGrey(int width, int height, int level, const char* kind = "bayer")
 {
     QJsonObject d;
-    d["kind"] = "bayer";
+    d["kind"] = kind;
     d["width"] = width;
     d["height"] = height;
     d["level"] = level;
@@ -103,11 +103,15 @@ double srgbEncode(double x)
     return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
 }
 
-TEST(RawPipeline, FlatGreyDngEqualsTheDevelopmentChain)
+// A flat grey file of each kind (a Bayer mosaic, and linear data that no
+// demosaic touches) develops as the chain computed here.
+class RawFlatGrey : public testing::TestWithParam<const char*> {};
+
+TEST_P(RawFlatGrey, DngEqualsTheDevelopmentChain)
 {
     PELOR_REQUIRE_TIFFFILE();
     const int level = 1000;
-    const std::string path = writeDng(flatGrey(64, 48, level));
+    const std::string path = writeDng(flatGrey(64, 48, level, GetParam()));
     ASSERT_FALSE(path.empty());
     Loaded l = load(path);
     ASSERT_TRUE(l.ok) << l.error.toStdString();
@@ -154,6 +158,9 @@ TEST(RawPipeline, FlatGreyDngEqualsTheDevelopmentChain)
     EXPECT_EQ(record->GetValue("TintAsShot").toInt(), 10);
     EXPECT_EQ(record->GetValue("Type").toString(), QStringLiteral("Pelor::Document::Filters::PostProcessing"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RawFlatGrey, testing::Values("bayer", "linear"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Records where each step's nested range lies within the load's range.
 class StageRecorder : public DataStorage::ProgressData {

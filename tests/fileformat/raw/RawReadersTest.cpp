@@ -171,6 +171,22 @@ TEST(RawReaders, EmptyFramesAndMonochromeMosaicsFail)
     EXPECT_TRUE(log.contains("ReadDirectRafImage: unsupported image type or colorspace"));
 }
 
+// Frames beyond the library's image limits are refused before a sample is
+// read (the record's buffer holds a handful of samples only).
+TEST(RawReaders, FramesBeyondTheLimitsAreRefusedBeforeAnyRead)
+{
+    DecoderRecord r(4, 4);
+    r.setSizes(65535, 65535, 60000, 60000, 0, 0);
+    for (auto read : {ReadBayerImage, ReadGMCYImage, ReadDirectRafImage, ReadRafImage, ReadFullColorImage}) {
+        RawDevelopState s;
+        fill(s, r);
+        s.bitsPerSample = 12;
+        PixelPlane plane;
+        EXPECT_FALSE(read(s, plane, *r.data));
+        EXPECT_EQ(plane.width(), 0);
+    }
+}
+
 TEST(RawReaders, FullColourPrefersFourSamplesAndReadsMonochrome)
 {
     DecoderRecord r(4, 3, 3, 2, 1, 1);
@@ -318,8 +334,8 @@ TEST(RawReaders, XTransPatternAndMarginAlignment)
     PixelPlane plane;
     ASSERT_TRUE(ReadBayerImage(s, plane, *r.data));
     ASSERT_EQ(s.colorPattern.size(), 36);
-    EXPECT_EQ(s.colorPattern[2], 0);
-    EXPECT_EQ(s.colorPattern[12], 2);
+    EXPECT_EQ(s.colorPattern.at(2), char(0));
+    EXPECT_EQ(s.colorPattern.at(12), char(2));
     // X-Trans black targets halve the divisors.
     EXPECT_EQ(s.blackLevels[1], lowPercentileLevel(s.histograms[1], 144));
 

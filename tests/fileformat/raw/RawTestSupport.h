@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,10 +73,16 @@ inline QByteArray runTool(const QString& program, const QStringList& arguments, 
 }
 
 // Writes the DNG described by `description` (see make_dng.py) with the
-// little-endian uint16 samples `raw` when given; the file's path.
+// little-endian uint16 samples `raw` when given; the file's path. A file of
+// the same description and samples is written once per test program.
 inline std::string writeDng(QJsonObject description, const std::vector<uint16_t>& raw = {},
                             const std::string& stem = "fixture")
 {
+    static std::map<QByteArray, std::string> written;
+    const QByteArray key = QJsonDocument(description).toJson(QJsonDocument::Compact) + QByteArray::fromStdString(stem) +
+                           QByteArray(reinterpret_cast<const char*>(raw.data()), int(raw.size() * sizeof(uint16_t)));
+    if (auto it = written.find(key); it != written.end() && QFile::exists(QString::fromStdString(it->second)))
+        return it->second;
     const std::filesystem::path dir = makeTempDir(stem);
     if (!raw.empty()) {
         const std::string samples = (dir / "samples.u16").string();
@@ -98,7 +105,10 @@ inline std::string writeDng(QJsonObject description, const std::vector<uint16_t>
             {QString::fromUtf8(PELOR_RAW_DATA_DIR "/make_dng.py"), QString::fromStdString(json),
              QString::fromStdString(dng)},
             &why);
-    return QFile::exists(QString::fromStdString(dng)) ? dng : std::string();
+    if (!QFile::exists(QString::fromStdString(dng)))
+        return {};
+    written[key] = dng;
+    return dng;
 }
 
 inline QByteArray readBytes(const std::string& path)
