@@ -9,6 +9,7 @@
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/tga/FileFormatTGA.h"
 #include "fileformat/ui/LoadFileDialog.h"
 #include "fileformat/webp/FileFormatWebp.h"
@@ -92,6 +93,10 @@ void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
         m_formats.push_back(new FileFormatWebp);
         m_formats.push_back(new FileFormatTGA);
     }
+    // Camera RAW comes last: LibRaw's probe meets every file that no other
+    // format took.
+    if (switches.cameraRaw)
+        m_formats.push_back(new FileFormatLibRaw);
     m_extensions.reserve(m_formats.size());
     for (FileFormatBase* format : m_formats)
         AddExtensions(format);

@@ -33,6 +33,9 @@ test_packages=(
   icc-profiles-free colord-data
   # the faces the font-name tests look up
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
+  # camera raw: DNG fixtures written by tifffile, LibRaw's own tools as the
+  # development reference, one real CR2 photograph (rawtran-doc) and exiftool
+  python3-tifffile python3-numpy libraw-bin rawtran-doc libimage-exiftool-perl
 )
 bench_packages=(
   libbenchmark-dev time bc

@@ -175,6 +175,9 @@ public:
     int32_t m_options = 0;
     // Translated text of the last failed load, info or thumbnail operation.
     QString m_error;
+    // Camera raw loads keep the linear ProPhoto plane in the metadata
+    // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
+    bool storeRawData = false;
 
 protected:
     // Runs one entry point: returns what `body` returns, or false after
