@@ -13,7 +13,7 @@ namespace Pelor::Styles {
 namespace {
 // 0: no limit set, the pool's worker count applies.
 std::atomic<unsigned> g_limit{0};
-std::atomic<size_t> g_grain{32768};
+std::atomic<size_t> g_grain{size_t(1) << 18};
 } // namespace
 
 size_t workGrain()
@@ -82,12 +82,17 @@ void forRows(int rows, int minRows, const std::function<void(int, int)>& body)
 }
 
 bool forRowsCounted(int rows, int minRows, DataStorage::ProgressData* progress,
-                    const std::function<void(int)>& rowBody)
+                    const std::function<void(int)>& rowBody, CancelTest test)
 {
     forRows(rows, minRows, [&](int from, int to) {
         for (int y = from; y < to; ++y) {
             rowBody(y);
-            if (rowDone(progress))
+            if (!progress)
+                continue;
+            if (test == CancelTest::beforeStep && progress->isCanceled())
+                return;
+            progress->step();
+            if (test == CancelTest::afterStep && progress->isCanceled())
                 return;
         }
     });

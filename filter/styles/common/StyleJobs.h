@@ -32,8 +32,9 @@ private:
     unsigned previous_;
 };
 
-// The smallest piece of work the loops hand to a worker, in samples: 32 K,
-// so that a small picture runs on the calling thread alone. Tests lower it
+// The smallest piece of work the loops hand to a worker, in sample
+// operations: 256 K, so that a small picture runs on the calling thread
+// alone (and is cancelled within one row as before). Tests lower it
 // for a scope (process-wide), so that small pictures take the many-worker
 // paths too; results do not depend on it.
 size_t workGrain();
@@ -78,9 +79,13 @@ inline bool rowDone(DataStorage::ProgressData* progress)
 }
 
 // rowBody(y) for every row, in bands as forRows, with one progress step after
-// each row; a band stops at the first row after which the cancel flag is
-// set. False when the run was cancelled.
+// each row and a test of the cancel flag after the step (or, where a style
+// counts so, before it, a cancelled row then counting none): a band stops at
+// the first row after which the flag is set. False when the run was
+// cancelled. Once a run is cancelled, each band finishes at most the row it
+// is in.
+enum class CancelTest { afterStep, beforeStep };
 bool forRowsCounted(int rows, int minRows, DataStorage::ProgressData* progress,
-                    const std::function<void(int y)>& rowBody);
+                    const std::function<void(int y)>& rowBody, CancelTest test = CancelTest::afterStep);
 
 } // namespace Pelor::Styles

@@ -12,6 +12,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/gouache/GouacheCallback.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,10 @@ namespace {
 struct Vec {
     float x, y;
 };
+
+// Strokes whose box holds at least this many pixels are painted on the job
+// pool.
+constexpr int64_t kParallelStroke = 1 << 16;
 
 // Rounded half away from zero, saturated to int; NaN gives 0.
 int roundToInt(float v)
@@ -364,6 +369,19 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
     const int x1 = std::min(W_, Pelor::Filter::truncSaturated(double(std::max(F.x, B.x) + m + 2.0f)));
     if (y0 >= y1 || x0 >= x1)
         return;
+
+    // A large stroke's rows go in bands on the job pool: each pixel reads and
+    // writes only its own canvas values.
+    if (int64_t(y1 - y0) * int64_t(x1 - x0) >= kParallelStroke) {
+        Pelor::Styles::forRows(y1 - y0, Pelor::Styles::bandRows(x1 - x0), [&](int from, int to) {
+            for (int y = y0 + from; y < y0 + to; ++y) {
+                int first = 0, end = 0;
+                rowStretch(double(y), F, B, double(len), double(m), x0, x1, first, end);
+                sh.paintRun(y, first, end);
+            }
+        });
+        return;
+    }
 
     // The canvas and texture lines of a row are asked for a few rows before
     // it is painted: a stroke's rows are short runs far apart in memory,

@@ -11,6 +11,7 @@
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,9 +98,13 @@ int64_t gradientTensor(TensorPlanes& tensor, const float* gx, const float* gy, i
 {
     const float limit = float(threshold) * float(threshold);
     const size_t W = size_t(w);
-    int64_t count = 0;
-    t = 0.0f;
-    for (int y = 0; y < h; ++y)
+    // Counts and largest components per row, then of the rows.
+    std::vector<int64_t> rowCount(size_t(std::max(h, 0)), 0);
+    std::vector<float> rowLargest(size_t(std::max(h, 0)), 0.0f);
+    Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 8), [&](int from, int to) {
+      for (int y = from; y < to; ++y) {
+        int64_t& count = rowCount[size_t(y)];
+        float& largest = rowLargest[size_t(y)];
         for (int x = 0; x < w; ++x) {
             const size_t i = size_t(y) * W + size_t(x);
             if (!(gx[i] * gx[i] + gy[i] * gy[i] > limit))
@@ -117,8 +122,16 @@ int64_t gradientTensor(TensorPlanes& tensor, const float* gx, const float* gy, i
             tensor.yy.data[i] = syy;
             tensor.mask.data[i] = 0;
             ++count;
-            t = std::max(t, std::max(std::max(sxx, std::abs(sxy)), syy));
+            largest = std::max(largest, std::max(std::max(sxx, std::abs(sxy)), syy));
         }
+      }
+    });
+    int64_t count = 0;
+    t = 0.0f;
+    for (int y = 0; y < h; ++y) {
+        count += rowCount[size_t(y)];
+        t = std::max(t, rowLargest[size_t(y)]);
+    }
     return count;
 }
 
@@ -157,7 +170,9 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
     const int cw = (w + 2) / 3, ch = (h + 2) / 3;
     const size_t W = size_t(w), CW = size_t(cw);
     MatrixDynamic<unsigned char> coarseMask(cw, ch);
-    for (int j = 0; j < ch; ++j)
+    const int band = Pelor::Styles::bandRows(int64_t(cw) * 9);
+    Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
+      for (int j = fromRow; j < toRow; ++j)
         for (int i = 0; i < cw; ++i) {
             bool known = false;
             for (int y = 3 * j; y < std::min(3 * j + 3, h) && !known; ++y)
@@ -168,13 +183,15 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
                     }
             coarseMask.data[size_t(j) * CW + size_t(i)] = known ? 0 : 1;
         }
+    });
     if (progress)
         progress->nextStage(0.3);
     MatrixDynamic<float>* planes[3] = {&tensor.xx, &tensor.xy, &tensor.yy};
     for (int p = 0; p < 3; ++p) {
         MatrixDynamic<float>& plane = *planes[p];
         MatrixDynamic<float> coarse(cw, ch);
-        for (int j = 0; j < ch; ++j)
+        Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
+          for (int j = fromRow; j < toRow; ++j)
             for (int i = 0; i < cw; ++i) {
                 float sum = 0.0f;
                 int count = 0;
@@ -189,8 +206,10 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
                 if (count > 0)
                     coarse.data[size_t(j) * CW + size_t(i)] = sum / float(count);
             }
+        });
         fillMaskedByMembrane(coarse, coarseMask, progress);
-        for (int y = 0; y < h; ++y) {
+        Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 2), [&](int fromRow, int toRow) {
+          for (int y = fromRow; y < toRow; ++y) {
             const int j = y / 3, v = y % 3;
             const int j2 = std::clamp(j + v - 1, 0, ch - 1);
             for (int x = 0; x < w; ++x) {
@@ -206,7 +225,8 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
                     plane.data[k] = (2.0f * value + coarse.data[size_t(j2) * CW + size_t(i2)]) / 3.0f;
                 }
             }
-        }
+          }
+        });
         if (cancelled(progress))
             return false;
         if (p < 2 && progress)
@@ -219,8 +239,10 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
 
 void computeGrey(const float* rgba, size_t pixels, float* grey)
 {
-    for (size_t i = 0; i < pixels; ++i)
-        grey[i] = greyOf(rgba + 4 * i);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            grey[i] = greyOf(rgba + 4 * i);
+    });
 }
 
 bool fillsOnReducedGrid(int width, int height) { return int64_t(width) * int64_t(height) > kFullFillLimit; }
@@ -270,13 +292,15 @@ bool directionField(const float* working, float* grey, int width, int height, in
     if (!(fillsOnReducedGrid(w, h) ? fillReduced(tensor, progress) : fillFull(tensor, progress)))
         return false;
 
-    for (size_t i = 0; i < pixels; ++i) {
-        float theta = 0.5f * std::atan2(2.0f * tensor.xy.data[i], tensor.xx.data[i] - tensor.yy.data[i]);
-        if (!(theta == theta))
-            theta = 0.0f;
-        dirX[i] = std::sin(theta);
-        dirY[i] = -std::cos(theta);
-    }
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float theta = 0.5f * std::atan2(2.0f * tensor.xy.data[i], tensor.xx.data[i] - tensor.yy.data[i]);
+            if (!(theta == theta))
+                theta = 0.0f;
+            dirX[i] = std::sin(theta);
+            dirY[i] = -std::cos(theta);
+        }
+    });
     return true;
 }
 

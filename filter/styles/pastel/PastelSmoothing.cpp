@@ -5,6 +5,7 @@
 
 #include "filter/styles/pastel/PastelSmoothing.h"
 
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/pastel/PastelProgress.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ bool smoothColours(const uint8_t* rgba, int width, int height, float* colour,
 
     // Row pass: rounded means of the taking taps, three bytes per pixel.
     std::vector<uint8_t> first(w * size_t(height) * 3);
-    for (int y = 0; y < height; ++y) {
+    Pelor::Styles::forRows(height, Pelor::Styles::bandRows(int64_t(width) * 2 * kReach), [&](int fromRow, int toRow) {
+      for (int y = fromRow; y < toRow && !stage.cancelled(); ++y) {
         const uint8_t* row = rgba + size_t(y) * w * 4;
         uint8_t* out = first.data() + size_t(y) * w * 3;
         for (int x = 0; x < width; ++x) {
@@ -57,14 +59,18 @@ bool smoothColours(const uint8_t* rgba, int width, int height, float* colour,
             out[3 * x + 1] = uint8_t((2 * s1 + n) / (2 * n));
             out[3 * x + 2] = uint8_t((2 * s2 + n) / (2 * n));
         }
-        if (stage.step())
-            return false;
-    }
+        stage.step();
+      }
+    });
+    if (stage.cancelled())
+        return false;
 
     // Column pass, tested on the input bytes, averaging the row pass.
     const size_t rowBytes = w * 4;
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int x1 = std::min(width, x0 + kStrip);
+    const int strips = (width + kStrip - 1) / kStrip;
+    Pelor::Styles::forRows(strips, Pelor::Styles::bandRows(int64_t(height) * kStrip * 2 * kReach), [&](int fromStrip, int toStrip) {
+      for (int strip = fromStrip; strip < toStrip && !stage.cancelled(); ++strip) {
+        const int x0 = strip * kStrip, x1 = std::min(width, x0 + kStrip);
         for (int y = 0; y < height; ++y) {
             const int from = std::max(-kReach, -y), to = std::min(kReach, height - 1 - y);
             for (int x = x0; x < x1; ++x) {
@@ -89,9 +95,10 @@ bool smoothColours(const uint8_t* rgba, int width, int height, float* colour,
         }
         for (int x = x0; x < x1; ++x)
             if (stage.step())
-                return false;
-    }
-    return true;
+                return;
+      }
+    });
+    return !stage.cancelled();
 }
 
 } // namespace Pastel

@@ -5,6 +5,7 @@
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/pastel/PastelProgress.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/window/BaseCallback.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ namespace Pastel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Strokes whose dabs' boxes hold at least this many pixels in all are
+// painted on the job pool.
+constexpr int64_t kParallelStroke = 1 << 16;
 
 // A coordinate rounded half away from zero when it lies on the pixels
 // 0 .. last, else -1.
@@ -100,10 +105,12 @@ int pointCapacity(float maxLength, float step)
 
 void strokeDirections(const float* angle, size_t pixels, float* directions)
 {
-    for (size_t i = 0; i < pixels; ++i) {
-        directions[2 * i] = -std::sin(angle[i]);
-        directions[2 * i + 1] = std::cos(angle[i]);
-    }
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            directions[2 * i] = -std::sin(angle[i]);
+            directions[2 * i + 1] = std::cos(angle[i]);
+        }
+    });
 }
 
 void traceStroke(int width, int height, int x0, int y0, int dir, int& count, float step, float tolerance,
@@ -161,7 +168,6 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     const float reach = radius + 1.0f;
     const float reach2 = reach * reach;
     const __m128 stroke = _mm_setr_ps(colour[0], colour[1], colour[2], 0.0f);
-    std::vector<float> cover(w);
 
     // The box of each dab, and the rows of them all.
     struct Box {
@@ -169,6 +175,7 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     };
     std::vector<Box> boxes(static_cast<size_t>(count));
     int top = height, bottom = -1;
+    int64_t work = 0;
     for (int k = 0; k < count; ++k) {
         Box& b = boxes[size_t(k)];
         b.rowFrom = std::max(0, int(ys[k] - radius - 1.0f));
@@ -177,12 +184,20 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
         b.colTo = std::min(width - 1, int(xs[k] + radius + 2.0f));
         top = std::min(top, b.rowFrom);
         bottom = std::max(bottom, b.rowTo);
+        work += int64_t(std::max(0, b.rowTo - b.rowFrom + 1)) * std::max(0, b.colTo - b.colFrom + 1);
     }
+    if (bottom < top)
+        return;
 
     // Row by row, and on each row the dabs in stroke order: every pixel
     // receives its dabs in the stroke's order, while the row stays in the
-    // cache for all of them.
-    for (int row = top; row <= bottom; ++row) {
+    // cache for all of them. Rows are independent, so a large stroke's rows
+    // go in bands on the job pool.
+    const int rows = bottom - top + 1;
+    const int band = work >= kParallelStroke ? Pelor::Styles::bandRows(std::max<int64_t>(1, work / rows)) : rows;
+    Pelor::Styles::forRows(rows, band, [&](int fromRow, int toRow) {
+    std::vector<float> cover(w);
+    for (int row = top + fromRow; row < top + toRow; ++row) {
         float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
         const float* opacity = planes.texture.data() + size_t(row) * w;
         for (int k = 0; k < count; ++k) {
@@ -238,18 +253,20 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
             }
         }
     }
+    });
 }
 
 void writeCanvas(const Planes& planes, uint8_t* rgba)
 {
-    const size_t n = planes.pixels();
-    for (size_t i = 0; i < n; ++i) {
-        const float* c = &planes.canvas[4 * i];
-        uint8_t* out = rgba + 4 * i;
-        out[0] = toByte(c[0]);
-        out[1] = toByte(c[1]);
-        out[2] = toByte(c[2]);
-    }
+    Pelor::Styles::forPixels(planes.pixels(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float* c = &planes.canvas[4 * i];
+            uint8_t* out = rgba + 4 * i;
+            out[0] = toByte(c[0]);
+            out[1] = toByte(c[1]);
+            out[2] = toByte(c[2]);
+        }
+    });
 }
 
 bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCallback* callback, uint8_t* output,

@@ -109,7 +109,7 @@ bool medianFilter(const uint8_t* src, uint8_t* dst, int w, int h, const Pelor::D
             for (int x = 0; x < w; ++x)
                 out[size_t(r) + size_t(x)] = in[size_t(x) * pixelStep];
             std::fill(out + r + w, out + pw, in[size_t(w - 1) * pixelStep]);
-        });
+        }, Pelor::Styles::CancelTest::beforeStep);
     if (!paddedDone)
         return false;
 

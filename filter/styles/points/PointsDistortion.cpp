@@ -100,7 +100,7 @@ bool distortionStage(Cache& cache, const Params& params, const Pelor::IRect& rec
             mx[x] = X > 0.0f ? std::min(X, maxX) : 0.0f;
             my[x] = Y > 0.0f ? std::min(Y, maxY) : 0.0f;
         }
-    });
+    }, Pelor::Styles::CancelTest::beforeStep);
 }
 
 } // namespace Points

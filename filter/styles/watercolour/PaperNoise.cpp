@@ -4,6 +4,7 @@
 #include "filter/styles/watercolour/PaperNoise.h"
 
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/watercolour/KeysCubic.h"
 
 #include <algorithm>
@@ -50,7 +51,8 @@ std::vector<float> paperNoise(int rw, int rh)
         return {};
     const int hw = int(0.5f * float(rw) + 0.5f), hh = int(0.5f * float(rh) + 0.5f);
     std::vector<float> half(size_t(hw) * size_t(hh));
-    for (int y = 0; y < hh; ++y)
+    Pelor::Styles::forRows(hh, Pelor::Styles::bandRows(int64_t(hw) * 100), [&](int from, int to) {
+      for (int y = from; y < to; ++y)
         for (int x = 0; x < hw; ++x) {
             const float fx = float(x), fy = float(y);
             const float n = bicubicValueNoise((fx + 0.5f) / 40.0f, (fy + 0.5f) / 40.0f) +
@@ -59,6 +61,7 @@ std::vector<float> paperNoise(int rw, int rh)
                             0.091125f * bicubicValueNoise(8.0f * fx / 40.0f, 8.0f * fy / 40.0f);
             half[size_t(y) * size_t(hw) + size_t(x)] = n / 1.743625f;
         }
+    });
 
     // Bilinear enlargement, centre-aligned; the taps of each column first.
     const float px = float(hw) / float(rw), py = float(hh) / float(rh);
@@ -72,7 +75,8 @@ std::vector<float> paperNoise(int rw, int rh)
         txs[size_t(x)] = u - float(x0s[size_t(x)]);
     }
     std::vector<float> out(size_t(rw) * size_t(rh));
-    for (int y = 0; y < rh; ++y) {
+    Pelor::Styles::forRows(rh, Pelor::Styles::bandRows(int64_t(rw) * 4), [&](int from, int to) {
+      for (int y = from; y < to; ++y) {
         const float v = std::max(0.0f, (float(y) + 0.5f) * py - 0.5f);
         const int y0 = int(v), y1 = std::min(y0 + 1, hh - 1);
         const float ty = v - float(y0);
@@ -85,7 +89,8 @@ std::vector<float> paperNoise(int rw, int rh)
             o[x] = (1.0f - ty) * (1.0f - tx) * r0[a] + (1.0f - ty) * tx * r0[b] + ty * (1.0f - tx) * r1[a] +
                    ty * tx * r1[b];
         }
-    }
+      }
+    });
     return out;
 }
 
