@@ -150,6 +150,7 @@ struct Shape {
     float* canvasL;
     float* canvasA;
     float* canvasB;
+    float* paper; // may be null
 
     // The texture at (u, v), bilinear, capped at 1. Positions are kept
     // within [0, W - 1.001] x [0, H - 1.001].
@@ -214,6 +215,8 @@ struct Shape {
         canvasL[i] = (1.0f - g) * L0 + g * canvasL[i];
         canvasA[i] = (1.0f - g) * A0 + g * canvasA[i];
         canvasB[i] = (1.0f - g) * B0 + g * canvasB[i];
+        if (paper)
+            paper[i] *= g;
     }
 
     // Asks for the canvas lines of pixels first..end-1 of row y and for the
@@ -338,6 +341,10 @@ int Shape::paintFours(int y, int first, int end) const
         _mm_storeu_ps(canvasL + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vL0), _mm_mul_ps(g, cL)), cL));
         _mm_storeu_ps(canvasA + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vA0), _mm_mul_ps(g, cA)), cA));
         _mm_storeu_ps(canvasB + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vB0), _mm_mul_ps(g, cB)), cB));
+        if (paper) {
+            const __m128 P = _mm_loadu_ps(paper + i);
+            _mm_storeu_ps(paper + i, select(keep, _mm_mul_ps(P, g), P));
+        }
     }
     return x;
 }
@@ -360,6 +367,7 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
     sh.uMax = float(W_) - 1.001f, sh.vMax = float(H_) - 1.001f;
     sh.noise = p_.noise;
     sh.canvasL = p_.canvasL, sh.canvasA = p_.canvasA, sh.canvasB = p_.canvasB;
+    sh.paper = p_.paper;
     sh.vector = Pelor::DataStorage::Simd::level() > 0;
     const float m = sh.m;
 

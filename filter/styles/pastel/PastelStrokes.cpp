@@ -244,8 +244,9 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
                 const float a = t * t * t * opacity[col];
                 cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
             }
-            // c + a (stroke - c) on red, green, blue (and the spare, which
-            // stays 0) of each pixel at once.
+            // c + a (stroke - c) on red, green, blue and, in the fourth lane,
+            // the paper share times 1 - a (the stroke's fourth lane is 0),
+            // of each pixel at once.
             for (col = from; col <= to; ++col) {
                 float* p = canvas + 4 * size_t(col);
                 const __m128 c = _mm_loadu_ps(p);

@@ -40,6 +40,7 @@ void startCanvas(Planes& planes, std::vector<float>& luminance)
         for (size_t i = from; i < to; ++i) {
             float* c = &planes.canvas[4 * i];
             c[0] = c[1] = c[2] = white;
+            c[3] = 1.0f; // the paper share, which every dab multiplies by 1 - a
             luminance[i] = lightness(&planes.colour[4 * i]);
         }
     });
