@@ -34,7 +34,7 @@ struct Vec {
 
 // Strokes whose box holds at least this many pixels are painted on the job
 // pool.
-constexpr int64_t kParallelStroke = 1 << 16;
+constexpr int64_t kParallelStroke = 1 << 21;
 
 // Rounded half away from zero, saturated to int; NaN gives 0.
 int roundToInt(float v)

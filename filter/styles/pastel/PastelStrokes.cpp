@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // Strokes whose dabs' boxes hold at least this many pixels in all are
 // painted on the job pool.
-constexpr int64_t kParallelStroke = 1 << 16;
+constexpr int64_t kParallelStroke = 1 << 21;
 
 // A coordinate rounded half away from zero when it lies on the pixels
 // 0 .. last, else -1.
