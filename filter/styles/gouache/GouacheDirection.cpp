@@ -102,36 +102,36 @@ void fillOnCoarseGrid(MatrixDynamic<float>& plane, const MatrixDynamic<unsigned 
     const int cw = coarseMask.cols, ch = coarseMask.rows;
     MatrixDynamic<float> coarse(cw, ch);
     Pelor::Styles::forRows(ch, Pelor::Styles::bandRows(int64_t(cw) * 9), [&](int from, int to) {
-      for (int j = from; j < to; ++j)
-        for (int i = 0; i < cw; ++i) {
-            float sum = 0.0f;
-            int count = 0;
-            for (int y = 3 * j; y < std::min(3 * j + 3, H); ++y)
-                for (int x = 3 * i; x < std::min(3 * i + 3, W); ++x)
-                    if (mask(y, x) == 0) {
-                        sum += plane(y, x);
-                        ++count;
-                    }
-            coarse(j, i) = count > 0 ? sum / float(count) : 0.0f;
-        }
+        for (int j = from; j < to; ++j)
+            for (int i = 0; i < cw; ++i) {
+                float sum = 0.0f;
+                int count = 0;
+                for (int y = 3 * j; y < std::min(3 * j + 3, H); ++y)
+                    for (int x = 3 * i; x < std::min(3 * i + 3, W); ++x)
+                        if (mask(y, x) == 0) {
+                            sum += plane(y, x);
+                            ++count;
+                        }
+                coarse(j, i) = count > 0 ? sum / float(count) : 0.0f;
+            }
     });
     fillMaskedByMembrane(coarse, coarseMask, progress);
     Pelor::Styles::forRows(H, Pelor::Styles::bandRows(int64_t(W) * 2), [&](int from, int to) {
-      for (int y = from; y < to; ++y) {
-        const int j = y / 3, ry = y % 3;
-        const int jn = std::clamp(j + ry - 1, 0, ch - 1);
-        for (int x = 0; x < W; ++x) {
-            if (mask(y, x) == 0)
-                continue;
-            const int i = x / 3, rx = x % 3;
-            if (rx == 1 && ry == 1) {
-                plane(y, x) = coarse(j, i);
-            } else {
-                const int in = std::clamp(i + rx - 1, 0, cw - 1);
-                plane(y, x) = (2.0f * coarse(j, i) + coarse(jn, in)) / 3.0f;
+        for (int y = from; y < to; ++y) {
+            const int j = y / 3, ry = y % 3;
+            const int jn = std::clamp(j + ry - 1, 0, ch - 1);
+            for (int x = 0; x < W; ++x) {
+                if (mask(y, x) == 0)
+                    continue;
+                const int i = x / 3, rx = x % 3;
+                if (rx == 1 && ry == 1) {
+                    plane(y, x) = coarse(j, i);
+                } else {
+                    const int in = std::clamp(i + rx - 1, 0, cw - 1);
+                    plane(y, x) = (2.0f * coarse(j, i) + coarse(jn, in)) / 3.0f;
+                }
             }
         }
-      }
     });
 }
 

@@ -67,36 +67,36 @@ bool FilterTranscate(int W, int H, const uint8_t* source, float* R, float* G, fl
     const int columns = std::max(64, Pelor::Styles::bandRows(int64_t(H) * 2 * kRadius));
     const int bands = (W + columns - 1) / columns;
     Pelor::Styles::forRanges(unsigned(bands), 1, [&](unsigned first, unsigned last) {
-      for (unsigned b = first; b < last && !(progress && progress->isCanceled()); ++b) {
-        const int x0 = int(b) * columns, x1 = std::min(W, x0 + columns);
-        for (int x = x0; x < x1; ++x) {
-          for (int y = 0; y < H; ++y) {
-            const size_t i = size_t(y) * w + size_t(x);
-            const uint8_t* centre = source + 4 * i;
-            const uint8_t* mean = rows.data() + 4 * i;
-            int sum[3] = {0, 0, 0};
-            int n = 0;
-            const int first = std::max(-kRadius, -y), last = std::min(kRadius, H - 1 - y);
-            for (int d = first; d <= last; ++d) {
-                if (similar(centre + d * stride, centre, d)) {
-                    const uint8_t* m = mean + d * stride;
-                    sum[0] += m[0];
-                    sum[1] += m[1];
-                    sum[2] += m[2];
-                    ++n;
+        for (unsigned b = first; b < last && !(progress && progress->isCanceled()); ++b) {
+            const int x0 = int(b) * columns, x1 = std::min(W, x0 + columns);
+            for (int x = x0; x < x1; ++x) {
+            for (int y = 0; y < H; ++y) {
+                const size_t i = size_t(y) * w + size_t(x);
+                const uint8_t* centre = source + 4 * i;
+                const uint8_t* mean = rows.data() + 4 * i;
+                int sum[3] = {0, 0, 0};
+                int n = 0;
+                const int first = std::max(-kRadius, -y), last = std::min(kRadius, H - 1 - y);
+                for (int d = first; d <= last; ++d) {
+                    if (similar(centre + d * stride, centre, d)) {
+                        const uint8_t* m = mean + d * stride;
+                        sum[0] += m[0];
+                        sum[1] += m[1];
+                        sum[2] += m[2];
+                        ++n;
+                    }
                 }
+                R[i] = float(sum[0]) / float(n);
+                G[i] = float(sum[1]) / float(n);
+                B[i] = float(sum[2]) / float(n);
             }
-            R[i] = float(sum[0]) / float(n);
-            G[i] = float(sum[1]) / float(n);
-            B[i] = float(sum[2]) / float(n);
-          }
-          if (progress) {
-              progress->step();
-              if (progress->isCanceled())
-                  return;
-          }
+            if (progress) {
+                progress->step();
+                if (progress->isCanceled())
+                    return;
+            }
+            }
         }
-      }
     });
     return !(progress && progress->isCanceled());
 }

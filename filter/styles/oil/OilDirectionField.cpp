@@ -102,29 +102,29 @@ int64_t gradientTensor(TensorPlanes& tensor, const float* gx, const float* gy, i
     std::vector<int64_t> rowCount(size_t(std::max(h, 0)), 0);
     std::vector<float> rowLargest(size_t(std::max(h, 0)), 0.0f);
     Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 8), [&](int from, int to) {
-      for (int y = from; y < to; ++y) {
-        int64_t& count = rowCount[size_t(y)];
-        float& largest = rowLargest[size_t(y)];
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * W + size_t(x);
-            if (!(gx[i] * gx[i] + gy[i] * gy[i] > limit))
-                continue;
-            float sxx = 0.0f, sxy = 0.0f, syy = 0.0f;
-            for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
-                for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
-                    const size_t j = size_t(yy) * W + size_t(xx);
-                    sxx += gx[j] * gx[j];
-                    sxy += gx[j] * gy[j];
-                    syy += gy[j] * gy[j];
-                }
-            tensor.xx.data[i] = sxx;
-            tensor.xy.data[i] = sxy;
-            tensor.yy.data[i] = syy;
-            tensor.mask.data[i] = 0;
-            ++count;
-            largest = std::max(largest, std::max(std::max(sxx, std::abs(sxy)), syy));
+        for (int y = from; y < to; ++y) {
+            int64_t& count = rowCount[size_t(y)];
+            float& largest = rowLargest[size_t(y)];
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * W + size_t(x);
+                if (!(gx[i] * gx[i] + gy[i] * gy[i] > limit))
+                    continue;
+                float sxx = 0.0f, sxy = 0.0f, syy = 0.0f;
+                for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                        const size_t j = size_t(yy) * W + size_t(xx);
+                        sxx += gx[j] * gx[j];
+                        sxy += gx[j] * gy[j];
+                        syy += gy[j] * gy[j];
+                    }
+                tensor.xx.data[i] = sxx;
+                tensor.xy.data[i] = sxy;
+                tensor.yy.data[i] = syy;
+                tensor.mask.data[i] = 0;
+                ++count;
+                largest = std::max(largest, std::max(std::max(sxx, std::abs(sxy)), syy));
+            }
         }
-      }
     });
     int64_t count = 0;
     t = 0.0f;
@@ -172,17 +172,17 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
     MatrixDynamic<unsigned char> coarseMask(cw, ch);
     const int band = Pelor::Styles::bandRows(int64_t(cw) * 9);
     Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
-      for (int j = fromRow; j < toRow; ++j)
-        for (int i = 0; i < cw; ++i) {
-            bool known = false;
-            for (int y = 3 * j; y < std::min(3 * j + 3, h) && !known; ++y)
-                for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x)
-                    if (tensor.mask.data[size_t(y) * W + size_t(x)] == 0) {
-                        known = true;
-                        break;
-                    }
-            coarseMask.data[size_t(j) * CW + size_t(i)] = known ? 0 : 1;
-        }
+        for (int j = fromRow; j < toRow; ++j)
+            for (int i = 0; i < cw; ++i) {
+                bool known = false;
+                for (int y = 3 * j; y < std::min(3 * j + 3, h) && !known; ++y)
+                    for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x)
+                        if (tensor.mask.data[size_t(y) * W + size_t(x)] == 0) {
+                            known = true;
+                            break;
+                        }
+                coarseMask.data[size_t(j) * CW + size_t(i)] = known ? 0 : 1;
+            }
     });
     if (progress)
         progress->nextStage(0.3);
@@ -191,41 +191,41 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
         MatrixDynamic<float>& plane = *planes[p];
         MatrixDynamic<float> coarse(cw, ch);
         Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
-          for (int j = fromRow; j < toRow; ++j)
-            for (int i = 0; i < cw; ++i) {
-                float sum = 0.0f;
-                int count = 0;
-                for (int y = 3 * j; y < std::min(3 * j + 3, h); ++y)
-                    for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x) {
-                        const size_t k = size_t(y) * W + size_t(x);
-                        if (tensor.mask.data[k] == 0) {
-                            sum += plane.data[k];
-                            ++count;
+            for (int j = fromRow; j < toRow; ++j)
+                for (int i = 0; i < cw; ++i) {
+                    float sum = 0.0f;
+                    int count = 0;
+                    for (int y = 3 * j; y < std::min(3 * j + 3, h); ++y)
+                        for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x) {
+                            const size_t k = size_t(y) * W + size_t(x);
+                            if (tensor.mask.data[k] == 0) {
+                                sum += plane.data[k];
+                                ++count;
+                            }
                         }
-                    }
-                if (count > 0)
-                    coarse.data[size_t(j) * CW + size_t(i)] = sum / float(count);
-            }
+                    if (count > 0)
+                        coarse.data[size_t(j) * CW + size_t(i)] = sum / float(count);
+                }
         });
         fillMaskedByMembrane(coarse, coarseMask, progress);
         Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 2), [&](int fromRow, int toRow) {
-          for (int y = fromRow; y < toRow; ++y) {
-            const int j = y / 3, v = y % 3;
-            const int j2 = std::clamp(j + v - 1, 0, ch - 1);
-            for (int x = 0; x < w; ++x) {
-                const size_t k = size_t(y) * W + size_t(x);
-                if (tensor.mask.data[k] == 0)
-                    continue;
-                const int i = x / 3, u = x % 3;
-                const float value = coarse.data[size_t(j) * CW + size_t(i)];
-                if (u == 1 && v == 1) {
-                    plane.data[k] = value;
-                } else {
-                    const int i2 = std::clamp(i + u - 1, 0, cw - 1);
-                    plane.data[k] = (2.0f * value + coarse.data[size_t(j2) * CW + size_t(i2)]) / 3.0f;
+            for (int y = fromRow; y < toRow; ++y) {
+                const int j = y / 3, v = y % 3;
+                const int j2 = std::clamp(j + v - 1, 0, ch - 1);
+                for (int x = 0; x < w; ++x) {
+                    const size_t k = size_t(y) * W + size_t(x);
+                    if (tensor.mask.data[k] == 0)
+                        continue;
+                    const int i = x / 3, u = x % 3;
+                    const float value = coarse.data[size_t(j) * CW + size_t(i)];
+                    if (u == 1 && v == 1) {
+                        plane.data[k] = value;
+                    } else {
+                        const int i2 = std::clamp(i + u - 1, 0, cw - 1);
+                        plane.data[k] = (2.0f * value + coarse.data[size_t(j2) * CW + size_t(i2)]) / 3.0f;
+                    }
                 }
             }
-          }
         });
         if (cancelled(progress))
             return false;

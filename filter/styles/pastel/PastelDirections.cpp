@@ -138,33 +138,33 @@ void fillCoarse(MatrixDynamic<float>& plane, const MatrixDynamic<unsigned char>&
     const int w3 = blockUnknown.cols, h3 = blockUnknown.rows;
     MatrixDynamic<float> coarse(w3, h3);
     Pelor::Styles::forRows(h3, Pelor::Styles::bandRows(int64_t(w3) * 9), [&](int fromRow, int toRow) {
-      for (int by = fromRow; by < toRow; ++by)
-        for (int bx = 0; bx < w3; ++bx) {
-            if (blockUnknown(by, bx))
-                continue;
-            float sum = 0.0f;
-            int count = 0;
-            for (int y = 3 * by; y < std::min(height, 3 * by + 3); ++y)
-                for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
-                    if (!unknown(y, x)) {
-                        sum += plane(y, x);
-                        ++count;
-                    }
-            coarse(by, bx) = sum / float(count);
-        }
+        for (int by = fromRow; by < toRow; ++by)
+            for (int bx = 0; bx < w3; ++bx) {
+                if (blockUnknown(by, bx))
+                    continue;
+                float sum = 0.0f;
+                int count = 0;
+                for (int y = 3 * by; y < std::min(height, 3 * by + 3); ++y)
+                    for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
+                        if (!unknown(y, x)) {
+                            sum += plane(y, x);
+                            ++count;
+                        }
+                coarse(by, bx) = sum / float(count);
+            }
     });
     fillMaskedByMembrane(coarse, blockUnknown, progress);
     Pelor::Styles::forRows(height, Pelor::Styles::bandRows(int64_t(width) * 2), [&](int fromRow, int toRow) {
-      for (int y = fromRow; y < toRow; ++y) {
-        const int by = y / 3, ny = std::clamp(by + y % 3 - 1, 0, h3 - 1);
-        for (int x = 0; x < width; ++x) {
-            if (!unknown(y, x))
-                continue;
-            const int bx = x / 3, nx = std::clamp(bx + x % 3 - 1, 0, w3 - 1);
-            plane(y, x) = x % 3 == 1 && y % 3 == 1 ? coarse(by, bx)
-                                                   : (2.0f * coarse(by, bx) + coarse(ny, nx)) / 3.0f;
+        for (int y = fromRow; y < toRow; ++y) {
+            const int by = y / 3, ny = std::clamp(by + y % 3 - 1, 0, h3 - 1);
+            for (int x = 0; x < width; ++x) {
+                if (!unknown(y, x))
+                    continue;
+                const int bx = x / 3, nx = std::clamp(bx + x % 3 - 1, 0, w3 - 1);
+                plane(y, x) = x % 3 == 1 && y % 3 == 1 ? coarse(by, bx)
+                                                       : (2.0f * coarse(by, bx) + coarse(ny, nx)) / 3.0f;
+            }
         }
-      }
     });
 }
 
@@ -186,14 +186,14 @@ bool fillTensor(Tensor& t, ProgressData* progress)
     const int w3 = (width + 2) / 3, h3 = (height + 2) / 3;
     MatrixDynamic<unsigned char> blockUnknown(w3, h3);
     Pelor::Styles::forRows(h3, Pelor::Styles::bandRows(int64_t(w3) * 9), [&](int fromRow, int toRow) {
-      for (int by = fromRow; by < toRow; ++by)
-        for (int bx = 0; bx < w3; ++bx) {
-            bool anyKnown = false;
-            for (int y = 3 * by; y < std::min(height, 3 * by + 3) && !anyKnown; ++y)
-                for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
-                    anyKnown = anyKnown || !t.unknown(y, x);
-            blockUnknown(by, bx) = anyKnown ? 0 : 1;
-        }
+        for (int by = fromRow; by < toRow; ++by)
+            for (int bx = 0; bx < w3; ++bx) {
+                bool anyKnown = false;
+                for (int y = 3 * by; y < std::min(height, 3 * by + 3) && !anyKnown; ++y)
+                    for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
+                        anyKnown = anyKnown || !t.unknown(y, x);
+                blockUnknown(by, bx) = anyKnown ? 0 : 1;
+            }
     });
     for (MatrixDynamic<float>* c : components) {
         if (progress)

@@ -196,64 +196,64 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     const int rows = bottom - top + 1;
     const int band = work >= kParallelStroke ? Pelor::Styles::bandRows(std::max<int64_t>(1, work / rows)) : rows;
     Pelor::Styles::forRows(rows, band, [&](int fromRow, int toRow) {
-    std::vector<float> cover(w);
-    for (int row = top + fromRow; row < top + toRow; ++row) {
-        float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
-        const float* opacity = planes.texture.data() + size_t(row) * w;
-        for (int k = 0; k < count; ++k) {
-            const Box& b = boxes[size_t(k)];
-            if (row < b.rowFrom || row > b.rowTo)
-                continue;
-            const float px = xs[k];
-            const float dy = float(row) - ys[k];
-            const float dy2 = dy * dy;
-            // The run of the row inside the dab: the disc is convex, and a
-            // pixel inside the run that misses the test by rounding gets no
-            // cover, so the result is the pixel-by-pixel test's.
-            auto inside = [&](int col) {
-                const float dx = float(col) - px;
-                return dx * dx + dy2 < reach2;
-            };
-            const float room = reach2 - dy2;
-            if (!(room > 0.0f))
-                continue;
-            const float half = std::sqrt(room);
-            int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
-            int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
-            while (from <= to && !inside(from))
-                ++from;
-            while (to >= from && !inside(to))
-                --to;
-            if (from > to)
-                continue;
-            int col = from;
-            // Four columns at a time, each lane with the scalar operations.
-            const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
-            const __m128 one = _mm_set1_ps(1.0f);
-            for (; col + 3 <= to; col += 4) {
-                const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
-                const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
-                const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
-                const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
-                _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
-            }
-            for (; col <= to; ++col) {
-                const float dx = float(col) - px;
-                const float d2 = dx * dx + dy2;
-                const float t = 1.0f - d2 / reach2;
-                const float a = t * t * t * opacity[col];
-                cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
-            }
-            // c + a (stroke - c) on red, green, blue and, in the fourth lane,
-            // the paper share times 1 - a (the stroke's fourth lane is 0),
-            // of each pixel at once.
-            for (col = from; col <= to; ++col) {
-                float* p = canvas + 4 * size_t(col);
-                const __m128 c = _mm_loadu_ps(p);
-                _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
+        std::vector<float> cover(w);
+        for (int row = top + fromRow; row < top + toRow; ++row) {
+            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+            const float* opacity = planes.texture.data() + size_t(row) * w;
+            for (int k = 0; k < count; ++k) {
+                const Box& b = boxes[size_t(k)];
+                if (row < b.rowFrom || row > b.rowTo)
+                    continue;
+                const float px = xs[k];
+                const float dy = float(row) - ys[k];
+                const float dy2 = dy * dy;
+                // The run of the row inside the dab: the disc is convex, and a
+                // pixel inside the run that misses the test by rounding gets no
+                // cover, so the result is the pixel-by-pixel test's.
+                auto inside = [&](int col) {
+                    const float dx = float(col) - px;
+                    return dx * dx + dy2 < reach2;
+                };
+                const float room = reach2 - dy2;
+                if (!(room > 0.0f))
+                    continue;
+                const float half = std::sqrt(room);
+                int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
+                int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
+                while (from <= to && !inside(from))
+                    ++from;
+                while (to >= from && !inside(to))
+                    --to;
+                if (from > to)
+                    continue;
+                int col = from;
+                // Four columns at a time, each lane with the scalar operations.
+                const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
+                const __m128 one = _mm_set1_ps(1.0f);
+                for (; col + 3 <= to; col += 4) {
+                    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
+                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+                    const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
+                    const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
+                    _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
+                }
+                for (; col <= to; ++col) {
+                    const float dx = float(col) - px;
+                    const float d2 = dx * dx + dy2;
+                    const float t = 1.0f - d2 / reach2;
+                    const float a = t * t * t * opacity[col];
+                    cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
+                }
+                // c + a (stroke - c) on red, green, blue and, in the fourth lane,
+                // the paper share times 1 - a (the stroke's fourth lane is 0),
+                // of each pixel at once.
+                for (col = from; col <= to; ++col) {
+                    float* p = canvas + 4 * size_t(col);
+                    const __m128 c = _mm_loadu_ps(p);
+                    _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
+                }
             }
         }
-    }
     });
 }
 

@@ -71,7 +71,8 @@ bool reduceToWorkingSize(const uint8_t* src, int W, int H, int rw, int rh, float
     const size_t sW = size_t(W);
     // Bands of working rows on the job pool, each with its column sums.
     const int64_t windowRows = int64_t(H) / std::max(rh, 1) + 3;
-    return Pelor::Styles::forRowsCounted(rh, Pelor::Styles::bandRows(int64_t(W) * 3 * windowRows), progress, [&](int y) {
+    const int band = Pelor::Styles::bandRows(int64_t(W) * 3 * windowRows);
+    return Pelor::Styles::forRowsCounted(rh, band, progress, [&](int y) {
         thread_local std::vector<uint32_t> columns;
         columns.assign(3 * sW, 0u);
         const int r0 = ylo[size_t(y)], r1 = yhi[size_t(y)];
@@ -139,15 +140,15 @@ bool smearColours(float* rgb, int rw, int rh, ProgressData* progress)
         B = A;
         for (int step = 0; step < kSmearSteps && rw >= 3 && rh >= 3; ++step) {
             Pelor::Styles::forRows(rh - 1, Pelor::Styles::bandRows(int64_t(rw) * 12), [&](int from, int to) {
-              for (size_t y = size_t(std::max(from, 1)); y < size_t(to); ++y)
-                for (size_t x = 1; x + 1 < w; ++x) {
-                    const size_t i = y * w + x;
-                    const float gx = A[i + 1] - A[i - 1], gy = A[i + w] - A[i - w];
-                    const float d = gx * gx + gy * gy;
-                    const int k = int(std::floor(d + 0.5f));
-                    if (k < n)
-                        B[i] = A[i] + g[size_t(k)] * (A[i - 1] + A[i + 1] + A[i - w] + A[i + w] - 4.0f * A[i]);
-                }
+                for (size_t y = size_t(std::max(from, 1)); y < size_t(to); ++y)
+                    for (size_t x = 1; x + 1 < w; ++x) {
+                        const size_t i = y * w + x;
+                        const float gx = A[i + 1] - A[i - 1], gy = A[i + w] - A[i - w];
+                        const float d = gx * gx + gy * gy;
+                        const int k = int(std::floor(d + 0.5f));
+                        if (k < n)
+                            B[i] = A[i] + g[size_t(k)] * (A[i - 1] + A[i + 1] + A[i - w] + A[i + w] - 4.0f * A[i]);
+                    }
             });
             Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
                 for (size_t i = from; i < to; ++i)
@@ -208,15 +209,15 @@ void blendWithSource(size_t count, float* canvasL, float* canvasA, float* canvas
                      const float* sourceA, const float* sourceB, const float* noise)
 {
     Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
-      for (size_t i = from; i < to; ++i) {
-        const float dL = sourceL[i] - canvasL[i], da = sourceA[i] - canvasA[i], db = sourceB[i] - canvasB[i];
-        const float s = std::exp(-(dL * dL + da * da + db * db) / 1000.0f);
-        const float n = 0.4f * noise[i];
-        const float D = n + (1.0f - s) - n * (1.0f - s);
-        canvasL[i] = canvasL[i] * (1.0f - D) + sourceL[i] * D;
-        canvasA[i] = canvasA[i] * (1.0f - D) + sourceA[i] * D;
-        canvasB[i] = canvasB[i] * (1.0f - D) + sourceB[i] * D;
-      }
+        for (size_t i = from; i < to; ++i) {
+            const float dL = sourceL[i] - canvasL[i], da = sourceA[i] - canvasA[i], db = sourceB[i] - canvasB[i];
+            const float s = std::exp(-(dL * dL + da * da + db * db) / 1000.0f);
+            const float n = 0.4f * noise[i];
+            const float D = n + (1.0f - s) - n * (1.0f - s);
+            canvasL[i] = canvasL[i] * (1.0f - D) + sourceL[i] * D;
+            canvasA[i] = canvasA[i] * (1.0f - D) + sourceA[i] * D;
+            canvasB[i] = canvasB[i] * (1.0f - D) + sourceB[i] * D;
+        }
     });
 }
 

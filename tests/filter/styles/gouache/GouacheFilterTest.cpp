@@ -311,7 +311,8 @@ TEST(GouacheFilter, RegressionHashesOfLookedAtCrops)
         int left, top;
         GouacheParams params;
         uint64_t hash;
-    } crops[] = {{"astronaut.png", 150, 60, thin, 12569666286120330122ull}, {"chelsea.png", 110, 60, dense, 7459660253026812812ull}};
+    } crops[] = {{"astronaut.png", 150, 60, thin, 12569666286120330122ull},
+                 {"chelsea.png", 110, 60, dense, 7459660253026812812ull}};
     for (const auto& c : crops) {
         const std::vector<uint8_t> src = photoCrop(c.photo, c.left, c.top, 96, 64);
         ASSERT_FALSE(src.empty()) << c.photo;

@@ -29,8 +29,8 @@ namespace Pelor::PaintingRuns {
 // The short name of a style code, as scripts/run.sh takes it.
 inline const char* shortName(int32_t style)
 {
-    constexpr const char* names[Filter::kStyleCount] = {"oil",         "comics", "pen",     "linocut", "watercolour",
-                                                        "pastel",      "gouache", "points", "stencil"};
+    constexpr const char* names[Filter::kStyleCount] = {"oil",    "comics",  "pen",    "linocut", "watercolour",
+                                                        "pastel", "gouache", "points", "stencil"};
     return style >= 0 && style < Filter::kStyleCount ? names[style] : "?";
 }
 
@@ -43,16 +43,20 @@ inline bool paint(int32_t style, const StyleRecords& records, const uint8_t* sou
     const ISize size(w, h);
     const OutlineList noLines;
     switch (style) {
-    case Filter::StyleOil: return FilterOilstr(nullptr, records.oil, source, destination, rect, noLines, progress, nullptr);
-    case Filter::StyleComics: return Poster::Filter(nullptr, records.comics, source, destination, rect, progress, nullptr);
-    case Filter::StylePenInk: return Outline::Filter(nullptr, records.penInk, source, destination, size, progress, nullptr);
+    case Filter::StyleOil:
+        return FilterOilstr(nullptr, records.oil, source, destination, rect, noLines, progress, nullptr);
+    case Filter::StyleComics:
+        return Poster::Filter(nullptr, records.comics, source, destination, rect, progress, nullptr);
+    case Filter::StylePenInk:
+        return Outline::Filter(nullptr, records.penInk, source, destination, size, progress, nullptr);
     case Filter::StyleLinocut:
         return Linotype::Filter(nullptr, records.linocut, source, destination, rect, progress, nullptr);
     case Filter::StyleWatercolor:
         return Watercolor::Filter(nullptr, records.watercolor, source, destination, size, size, progress, nullptr);
     case Filter::StylePastel:
         return Pastel::Filter(nullptr, records.pastel, source, destination, rect, size, noLines, progress, nullptr);
-    case Filter::StyleGouache: return Gouache::Filter(nullptr, records.gouache, source, destination, size, progress, nullptr);
+    case Filter::StyleGouache:
+        return Gouache::Filter(nullptr, records.gouache, source, destination, size, progress, nullptr);
     case Filter::StylePoints: {
         Points::Cache cache;
         return Points::FilterCore(cache, nullptr, records.points, source, destination, rect, size,

@@ -404,8 +404,8 @@ TEST(PastelDirections, CoarseFillOfAPictureWithEdgesFollowsItsRules)
                 if (unknown.data[i] == 0)
                     continue;
                 const int bx = x / 3, by = y / 3;
-                plane.data[i] = x % 3 == 1 && y % 3 == 1 ? C(bx, by)
-                                                         : (2.0f * C(bx, by) + C(bx + x % 3 - 1, by + y % 3 - 1)) / 3.0f;
+                const float side = C(bx + x % 3 - 1, by + y % 3 - 1);
+                plane.data[i] = x % 3 == 1 && y % 3 == 1 ? C(bx, by) : (2.0f * C(bx, by) + side) / 3.0f;
             }
     }
     std::vector<float> expected(n);
