@@ -19,6 +19,7 @@
 
 #include "filter/styles/common/StyleJobs.h"
 #include "tests/filter/styles/paintings/PaintingRuns.h"
+#include "GmicPictures.h"
 #include "StyleBenchPictures.h"
 
 #include <gmic.h>
@@ -92,15 +93,7 @@ void gmicCommand(benchmark::State& state, const char* command, ISize size, int t
     const std::vector<uint8_t>& src = Pelor::Bench::smoothPhoto(size.w, size.h);
     gmic_list<float> images;
     gmic_list<char> names;
-    const auto load = [&](int w, int h) {
-        images.assign(1);
-        gmic_image<float>& image = images[0];
-        image.assign(unsigned(w), unsigned(h), 1, 3);
-        const size_t plane = size_t(w) * size_t(h);
-        for (size_t i = 0; i < plane; ++i)
-            for (size_t c = 0; c < 3; ++c)
-                image._data[c * plane + i] = float(src[i * 4 + c]);
-    };
+    const auto load = [&](int w, int h) { Pelor::Bench::loadIntoGmic(images, src, w, h); };
     omp_set_num_threads(threads);
     load(64, 64); // the first call reads G'MIC's command library
     gmic(command, images, names);
