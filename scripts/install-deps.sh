@@ -40,7 +40,7 @@ test_packages=(
 bench_packages=(
   libbenchmark-dev time bc
   # peer libraries the benchmarks run beside ours
-  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev
+  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev libmagickwand-6.q16-dev
 )
 
 packages=("${run_packages[@]}")
