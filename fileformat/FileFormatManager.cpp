@@ -10,6 +10,7 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/tga/FileFormatTGA.h"
+#include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/ui/LoadFileDialog.h"
 #include "fileformat/webp/FileFormatWebp.h"
 
@@ -89,6 +90,7 @@ void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
         m_formats.push_back(new FileFormatPNG);
         m_formats.push_back(new FileFormatBMP);
         m_formats.push_back(new FileFormatJpeg);
+        m_formats.push_back(new FileFormatTiff);
         m_formats.push_back(new FileFormatWebp);
         m_formats.push_back(new FileFormatTGA);
     }

@@ -1,0 +1,304 @@
+// LZW strips and tiles: a prefix-chain decoder bounded to 4096 entries and
+// a compress-style encoder.
+
+#include "fileformat/codecs/TiffLZWCodec.h"
+
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+namespace {
+
+constexpr uint32_t kClear = 256;
+constexpr uint32_t kEndOfInformation = 257;
+constexpr uint32_t kFirstFree = 258;
+constexpr int kHashSize = 9001;
+constexpr uint32_t kLastCodeBeforeClear = 4093;
+
+uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
+
+} // namespace
+
+TiffLZWCodec::TiffLZWCodec(TiffFileStruct* file) : TiffCodec(file)
+{
+    for (uint32_t i = 0; i < kFirstFree; ++i)
+        m_table[i] = Entry{-1, 1, uint8_t(i), uint8_t(i)};
+}
+
+void TiffLZWCodec::Reset()
+{
+    DropInput();
+    m_codeWidth = 9;
+    m_bitBuffer = 0;
+    m_bitCount = 0;
+    m_ended = false;
+    m_pending.clear();
+    m_pendingAt = 0;
+    m_previous = -1;
+    m_tableSize = kFirstFree;
+    // The first two bytes tell the form without being taken.
+    if (InputLeft() < 2 && !MoreInput())
+        ThrowReadError();
+    if (InputLeft() < 2)
+        ThrowReadError();
+    m_oldStyle = InputNext()[0] == 0x00 && InputNext()[1] == 0x01;
+    m_earlyChange = m_oldStyle ? 0 : 1;
+    m_started = true;
+}
+
+void TiffLZWCodec::clearTable()
+{
+    m_tableSize = kFirstFree;
+    m_codeWidth = 9;
+}
+
+uint32_t TiffLZWCodec::readCode()
+{
+    const uint32_t mask = (1u << m_codeWidth) - 1;
+    if (!m_oldStyle) {
+        m_bitBuffer = (m_bitBuffer << 8) | NextByte();
+        m_bitCount += 8;
+        if (m_bitCount < int(m_codeWidth)) {
+            m_bitBuffer = (m_bitBuffer << 8) | NextByte();
+            m_bitCount += 8;
+        }
+        m_bitCount -= int(m_codeWidth);
+        return (m_bitBuffer >> m_bitCount) & mask;
+    }
+    m_bitBuffer |= uint32_t(NextByte()) << m_bitCount;
+    m_bitCount += 8;
+    if (m_bitCount < int(m_codeWidth)) {
+        m_bitBuffer |= uint32_t(NextByte()) << m_bitCount;
+        m_bitCount += 8;
+    }
+    const uint32_t code = m_bitBuffer & mask;
+    m_bitBuffer >>= m_codeWidth;
+    m_bitCount -= int(m_codeWidth);
+    return code;
+}
+
+uint32_t TiffLZWCodec::deliver(int32_t entry, uint8_t* out, uint32_t room)
+{
+    const uint32_t length = m_table[size_t(entry)].length;
+    uint8_t* target = out;
+    if (length > room) {
+        m_pending.resize(length);
+        target = m_pending.data();
+    }
+    uint8_t* p = target + length - 1;
+    for (int32_t e = entry; e >= 0; e = m_table[size_t(e)].prefix)
+        *p-- = m_table[size_t(e)].lastByte;
+    if (length <= room)
+        return length;
+    std::memcpy(out, m_pending.data(), room);
+    m_pendingAt = room;
+    return room;
+}
+
+int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_started)
+        Reset();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t produced = 0;
+    const uint32_t wanted = uint32_t(count);
+    if (m_pendingAt < m_pending.size()) {
+        const uint32_t take = uint32_t(std::min<size_t>(m_pending.size() - m_pendingAt, wanted));
+        std::memcpy(out, m_pending.data() + m_pendingAt, take);
+        m_pendingAt += take;
+        produced = take;
+        if (m_pendingAt == m_pending.size()) {
+            m_pending.clear();
+            m_pendingAt = 0;
+        }
+    }
+    while (produced < wanted && !m_ended) {
+        uint32_t code = readCode();
+        if (code == kClear) {
+            clearTable();
+            code = readCode();
+            if (code == kEndOfInformation) {
+                m_ended = true;
+                break;
+            }
+            // After a Clear only single bytes exist.
+            if (code >= kClear)
+                ThrowReadError();
+            out[produced++] = uint8_t(code);
+            m_previous = int32_t(code);
+            continue;
+        }
+        if (code == kEndOfInformation) {
+            m_ended = true;
+            break;
+        }
+        if (m_previous < 0)
+            ThrowReadError();
+        const bool full = m_tableSize >= uint32_t(kTableSize);
+        int32_t entry = 0;
+        if (code < m_tableSize && code != kClear && code != kEndOfInformation) {
+            entry = int32_t(code);
+            if (!full) {
+                const Entry& prev = m_table[size_t(m_previous)];
+                m_table[m_tableSize] =
+                    Entry{m_previous, prev.length + 1, prev.firstByte, m_table[size_t(code)].firstByte};
+                ++m_tableSize;
+            }
+        } else if (code == m_tableSize && !full) {
+            const Entry& prev = m_table[size_t(m_previous)];
+            m_table[m_tableSize] = Entry{m_previous, prev.length + 1, prev.firstByte, prev.firstByte};
+            entry = int32_t(m_tableSize);
+            ++m_tableSize;
+        } else {
+            ThrowReadError();
+        }
+        m_codeWidth = std::min<uint32_t>(bitLength(m_tableSize + m_earlyChange), 12);
+        produced += deliver(entry, out + produced, wanted - produced);
+        m_previous = entry;
+    }
+    if (produced < wanted)
+        std::memset(out + produced, 0, wanted - produced);
+    return count;
+}
+
+void TiffLZWCodec::startEncoder()
+{
+    if (m_hashKeys.empty()) {
+        m_hashKeys.assign(kHashSize, -1);
+        m_hashCodes.assign(kHashSize, 0);
+    } else {
+        std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
+    }
+}
+
+void TiffLZWCodec::putCode(uint32_t code)
+{
+    m_outBits = (m_outBits << m_codeWidth) | code;
+    m_outCountBits += int(m_codeWidth);
+    while (m_outCountBits >= 8) {
+        m_out.push_back(uint8_t(m_outBits >> (m_outCountBits - 8)));
+        m_outCountBits -= 8;
+    }
+    m_outCount += m_codeWidth;
+}
+
+void TiffLZWCodec::clearEncoder()
+{
+    std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
+    m_ratio = 0;
+    m_inCount = 0;
+    m_outCount = 0;
+    putCode(kClear);
+    m_codeWidth = 9;
+    m_nextCode = kFirstFree;
+    m_maxCode = 511;
+}
+
+int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    const auto* data = static_cast<const uint8_t*>(buffer);
+    int32_t p = 0;
+    if (m_prefixCode == 0xFFFF) {
+        startEncoder();
+        m_codeWidth = 9;
+        putCode(kClear);
+        m_prefixCode = data[0];
+        ++m_inCount;
+        p = 1;
+    }
+    for (; p < count; ++p) {
+        const uint32_t c = data[p];
+        ++m_inCount;
+        const int32_t key = int32_t((c << 12) + m_prefixCode);
+        int h = int((c << 5) ^ m_prefixCode);
+        if (h >= kHashSize)
+            h -= kHashSize;
+        if (m_hashKeys[size_t(h)] == key) {
+            m_prefixCode = m_hashCodes[size_t(h)];
+            continue;
+        }
+        if (m_hashKeys[size_t(h)] >= 0) {
+            const int step = h == 0 ? 1 : kHashSize - h;
+            bool found = false;
+            do {
+                h -= step;
+                if (h < 0)
+                    h += kHashSize;
+                if (m_hashKeys[size_t(h)] == key) {
+                    m_prefixCode = m_hashCodes[size_t(h)];
+                    found = true;
+                    break;
+                }
+            } while (m_hashKeys[size_t(h)] >= 0);
+            if (found)
+                continue;
+        }
+        putCode(m_prefixCode);
+        m_prefixCode = c;
+        m_hashKeys[size_t(h)] = key;
+        m_hashCodes[size_t(h)] = uint16_t(m_nextCode);
+        if (m_nextCode == kLastCodeBeforeClear) {
+            clearEncoder();
+        } else if (m_nextCode < m_maxCode) {
+            ++m_nextCode;
+            if (m_inCount >= m_checkpoint) {
+                m_checkpoint = m_inCount + 10000;
+                uint32_t ratio;
+                if (m_inCount < 0x800000)
+                    ratio = m_outCount ? (m_inCount << 8) / m_outCount : 0x7FFFFFFF;
+                else
+                    ratio = (m_outCount >> 8) ? m_inCount / (m_outCount >> 8) : 0x7FFFFFFF;
+                if (ratio > m_ratio)
+                    m_ratio = ratio;
+                else
+                    clearEncoder();
+            }
+        } else {
+            ++m_codeWidth;
+            m_maxCode = (1u << m_codeWidth) - 1;
+            ++m_nextCode;
+        }
+    }
+    if (!m_out.empty()) {
+        file->WriteBytes(m_out.data(), int64_t(m_out.size()));
+        m_out.clear();
+    }
+    return count;
+}
+
+int32_t TiffLZWCodec::Finish()
+{
+    if (m_prefixCode != 0xFFFF) {
+        putCode(m_prefixCode);
+        m_prefixCode = 0xFFFF;
+        // The decoder adds an entry for that code before it reads the next
+        // one, and may widen its codes for it.
+        m_codeWidth = std::min<uint32_t>(bitLength(m_nextCode + 1), 12);
+    }
+    putCode(kEndOfInformation);
+    if (m_outCountBits > 0)
+        m_out.push_back(uint8_t(m_outBits << (8 - m_outCountBits)));
+    if (!m_out.empty())
+        file->WriteBytes(m_out.data(), int64_t(m_out.size()));
+    m_out.clear();
+    m_outBits = 0;
+    m_outCountBits = 0;
+    m_codeWidth = 9;
+    m_inCount = m_outCount = m_ratio = 0;
+    m_checkpoint = 10000;
+    m_maxCode = 511;
+    m_nextCode = kFirstFree;
+    if (!m_hashKeys.empty())
+        std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
+    return 0;
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs
