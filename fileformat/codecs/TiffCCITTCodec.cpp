@@ -208,8 +208,12 @@ int TiffCCITTCodec::decodeRun(bool black)
     int total = 0;
     for (int step = 0; step < 64; ++step) {
         const RunEntry& e = black ? blackTable().entries[peekBits(13)] : whiteTable().entries[peekBits(12)];
-        if (e.kind == Invalid)
+        if (e.kind == Invalid) {
+            // No code in what the file still holds: the data have ended.
+            if (m_padBits > 0)
+                ThrowReadError();
             return -2;
+        }
         skipBits(e.length);
         if (e.kind == Eol)
             return -1;
@@ -339,8 +343,11 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
             skipBits(12);
             m_eolSeen = true;
             return RowEnd::Eol;
-        case Mode::Extension:
         case Mode::Invalid:
+            if (m_padBits > 0)
+                ThrowReadError();
+            return RowEnd::Invalid;
+        case Mode::Extension:
             return RowEnd::Invalid;
         }
     }
@@ -383,11 +390,14 @@ int64_t TiffCCITTCodec::decodeRows(void* buffer, int32_t count, DecodeRow decode
     return int64_t(done * rowSize);
 }
 
+// Rows of modified Huffman runs begin on a byte (or word) boundary: the
+// bits after a row are dropped when the next row begins, so a strip's last
+// row needs no padding.
 int64_t TiffCCITTRLECodec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
-        decode1DRow();
         alignTo(8);
+        decode1DRow();
         return true;
     });
 }
@@ -395,8 +405,8 @@ int64_t TiffCCITTRLECodec::DecodeBytes(void* buffer, int32_t count)
 int64_t TiffCCITTRLEWCodec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
-        decode1DRow();
         alignTo(16);
+        decode1DRow();
         return true;
     });
 }

@@ -40,12 +40,13 @@ void TiffLZWCodec::Reset()
     m_pendingAt = 0;
     m_previous = -1;
     m_tableSize = kFirstFree;
-    // The first two bytes tell the form without being taken.
+    // The first two bytes tell the form without being taken: Clear read
+    // least significant bit first leaves bit 0 of the second byte set.
     if (InputLeft() < 2 && !MoreInput())
         ThrowReadError();
     if (InputLeft() < 2)
         ThrowReadError();
-    m_oldStyle = InputNext()[0] == 0x00 && InputNext()[1] == 0x01;
+    m_oldStyle = InputNext()[0] == 0x00 && (InputNext()[1] & 0x01);
     m_earlyChange = m_oldStyle ? 0 : 1;
     m_started = true;
 }

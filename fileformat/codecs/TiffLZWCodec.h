@@ -7,7 +7,7 @@
 // growing one code early: 10 bits at 511 entries, 11 at 1023, 12 at 2047)
 // or the old form of early writers (least significant bit first, the width
 // growing at 512, 1024, 2048), chosen per strip from its first two bytes
-// (0x00 0x01 is the old form). The string table holds at most 4096 entries:
+// (a zero byte and then one with bit 0 set is the old form). The string table holds at most 4096 entries:
 // once it is full no entry is added until the next Clear, and a code may
 // name only an existing entry or, as the string being defined, the entry
 // about to be added; every other code, and a first code that is not Clear,
