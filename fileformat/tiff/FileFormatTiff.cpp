@@ -98,11 +98,12 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             tiff.ReadImageScaled(plane, 1, progress);
         }
         if (metadata) {
+            // Into the caller's object itself (its sections copy on write),
+            // so every holder of the metadata sees the values.
             tiff.FillMetaData(root);
-            MetaData::ptr target = metadata;
-            NodeToMetaData(target, root);
+            NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
             if (missingProfile)
-                target->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+                metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
         }
         CompactPlane(plane);
         return true;
@@ -119,8 +120,7 @@ bool FileFormatTiff::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
         if (!tiff.ReadTags(root))
             return false;
         tiff.FillMetaData(root);
-        MetaData::ptr target = metadata;
-        NodeToMetaData(target, root);
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
         return true;
     });
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,5 +116,122 @@ inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, Q
 
 // Float samples equal, NaN equal to NaN.
 inline bool sameFloat(float a, float b) { return a == b || (a != a && b != b); }
+
+} // namespace Pelor::Test::Tiff
+
+namespace Pelor::Test::Tiff {
+
+// Little-endian TIFF files of 8-bit gray directories built in memory, for
+// page choice, masks, thumbnails and damaged descriptions: each directory
+// holds one strip (or the strips its tags say) of the given samples; tags
+// given as extra replace the defaults of the same number (a count of 0
+// leaves the tag out).
+struct TinyTag {
+    uint16_t tag;
+    uint16_t type; // 3 SHORT, 4 LONG, 7 UNDEFINED, 2 ASCII
+    std::vector<uint32_t> values;
+    QByteArray bytes = {};
+};
+
+struct TinyIfd {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    QByteArray samples;
+    std::vector<TinyTag> tags;
+    std::vector<TinyIfd> subIfds;
+};
+
+class TinyTiff {
+public:
+    QByteArray build(const std::vector<TinyIfd>& chain)
+    {
+        m_out = QByteArray("II*\0", 4) + le32(0);
+        uint32_t linkAt = 4;
+        for (const TinyIfd& ifd : chain) {
+            const uint32_t at = place(ifd);
+            patch(linkAt, at);
+            linkAt = m_lastNext;
+        }
+        return m_out;
+    }
+
+private:
+    static QByteArray le16(uint32_t v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+    static QByteArray le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+    void patch(uint32_t at, uint32_t value) { m_out.replace(int(at), 4, le32(value)); }
+
+    // Places the directory (with its data and sub-directories); returns its offset.
+    uint32_t place(const TinyIfd& ifd)
+    {
+        std::vector<uint32_t> children;
+        for (const TinyIfd& sub : ifd.subIfds) {
+            const uint32_t saved = m_lastNext;
+            children.push_back(place(sub));
+            m_lastNext = saved;
+        }
+        if (m_out.size() & 1)
+            m_out.append('\0');
+        const uint32_t dataAt = uint32_t(m_out.size());
+        m_out.append(ifd.samples);
+        std::map<uint16_t, TinyTag> tags;
+        tags[256] = {256, 4, {ifd.width}};
+        tags[257] = {257, 4, {ifd.height}};
+        tags[258] = {258, 3, {8}};
+        tags[262] = {262, 3, {1}};
+        tags[273] = {273, 4, {dataAt}};
+        tags[277] = {277, 3, {1}};
+        tags[279] = {279, 4, {uint32_t(ifd.samples.size())}};
+        if (!children.empty())
+            tags[330] = {330, 4, children};
+        for (const TinyTag& t : ifd.tags)
+            tags[t.tag] = t;
+        // Values stored apart come first, then the directory.
+        std::map<uint16_t, uint32_t> apart;
+        for (auto& [number, t] : tags) {
+            const QByteArray value = encode(t);
+            if (value.size() > 4) {
+                if (m_out.size() & 1)
+                    m_out.append('\0');
+                apart[number] = uint32_t(m_out.size());
+                m_out.append(value);
+            }
+        }
+        if (m_out.size() & 1)
+            m_out.append('\0');
+        const uint32_t at = uint32_t(m_out.size());
+        int count = 0;
+        for (auto& [number, t] : tags)
+            count += (t.values.empty() && t.bytes.isEmpty()) ? 0 : 1;
+        m_out.append(le16(uint32_t(count)));
+        for (auto& [number, t] : tags) {
+            if (t.values.empty() && t.bytes.isEmpty())
+                continue;
+            const QByteArray value = encode(t);
+            const uint32_t n = t.bytes.isEmpty() ? uint32_t(t.values.size()) : uint32_t(t.bytes.size());
+            m_out.append(le16(number) + le16(t.type) + le32(n));
+            if (apart.count(number))
+                m_out.append(le32(apart[number]));
+            else
+                m_out.append(value + QByteArray(4 - value.size(), '\0'));
+        }
+        m_lastNext = uint32_t(m_out.size());
+        m_out.append(le32(0));
+        return at;
+    }
+
+    static QByteArray encode(const TinyTag& t)
+    {
+        if (!t.bytes.isEmpty())
+            return t.bytes;
+        QByteArray v;
+        for (uint32_t x : t.values)
+            v.append(t.type == 3 ? le16(x) : t.type == 4 ? le32(x) : QByteArray(1, char(x)));
+        return v;
+    }
+
+    QByteArray m_out;
+    uint32_t m_lastNext = 4;
+};
 
 } // namespace Pelor::Test::Tiff
