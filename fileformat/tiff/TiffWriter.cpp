@@ -177,6 +177,23 @@ void writeStripData(TiffFileStruct& f, const PixelPlane& plane, bool withAlpha, 
     }
 }
 
+// Fills the columns from `w` and the rows from `h` of a TW x TL tile of K
+// samples a pixel with the last column and row inside the image.
+template <class T>
+void replicateTileEdge(std::vector<T>& tile, uint32_t w, uint32_t h, uint32_t TW, uint32_t TL, size_t K)
+{
+    if (w == TW && h == TL)
+        return;
+    for (uint32_t y = 0; y < h; ++y) {
+        T* row = tile.data() + size_t(y) * TW * K;
+        for (uint32_t x = w; x < TW; ++x)
+            std::copy(row + size_t(w - 1) * K, row + size_t(w) * K, row + size_t(x) * K);
+    }
+    for (uint32_t y = h; y < TL; ++y)
+        std::copy(tile.data() + size_t(h - 1) * TW * K, tile.data() + size_t(h) * TW * K,
+                  tile.data() + size_t(y) * TW * K);
+}
+
 template <class T, bool Lab>
 void writeTileData(TiffFileStruct& f, const PixelPlane& plane, bool withAlpha, uint16_t planar, const ISize& tile,
                    ProgressData* progress)
@@ -202,11 +219,11 @@ void writeTileData(TiffFileStruct& f, const PixelPlane& plane, bool withAlpha, u
                 const uint32_t offset = offset32(f);
                 f.stripOffsets.push_back(offset);
                 tiffCodec(f).BeginTile(TW, TL);
-                // Edge tiles: the part outside the image stays zero.
-                if (tx + TW > W || ty + TL > H)
-                    std::fill(source.begin(), source.end(), T(0));
                 DataStorage::getData(plane, IRect(int(tx), int(ty), int(tx + TW), int(ty + TL)), source.data(),
                                      unsigned(TW * K * sizeof(T)), format);
+                // Edge tiles: the part outside the image repeats the last
+                // column and row, so JPEG blocks there hold no sharp edge.
+                replicateTileEdge(source, std::min(TW, W - tx), std::min(TL, H - ty), TW, TL, K);
                 if (planar == 1) {
                     for (size_t i = 0; i < source.size(); ++i)
                         out[i] = SampleEncoding<T, Lab>::Encode(source[i], i % K);
@@ -264,7 +281,7 @@ void byPlaneType(const PixelPlane& plane, Run run)
     const bool lab = isLabPlane(plane);
     switch (plane.colorType()) {
     case -3:
-        run.template operator()<float, true>();
+        lab ? run.template operator()<float, true>() : run.template operator()<float, false>();
         break;
     case -2:
         lab ? run.template operator()<uint16_t, true>() : run.template operator()<uint16_t, false>();
@@ -380,7 +397,9 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     bool offered = false;
     for (const auto& entry : kOffered)
         offered = offered || (entry.code == compression && (options.m_allowedCompressions & entry.bit));
-    if (!offered || (compression == 7 && (type != -1 || withAlpha)))
+    // JPEG takes 8-bit colour without extra channels only.
+    const bool extraChannels = N > uint32_t(plane.pixelFormat(0x1FFE).count());
+    if (!offered || (compression == 7 && (type != -1 || extraChannels)))
         compression = 1;
     planarConfiguration = compression == 7 ? 1 : (options.m_planar == 2 ? 2 : 1);
     bitsPerSample = type == -1 ? 8 : type == -2 ? 16 : 32;
