@@ -338,7 +338,9 @@ void TiffJpegCodec::Reset()
         if ((uint64_t(components) * bitsPerSample * blockWidth + 7) / 8 != rowBytes)
             damaged();
     }
-    if (components < 1)
+    // Without a frame header the page's samples give the components: only
+    // the frame's counts are decoded.
+    if (components != 1 && components != 3 && components != 4)
         damaged();
     checkTables();
     maxSample = (1u << bitsPerSample) - 1;

@@ -424,6 +424,11 @@ TEST(TiffJpegCodec, FramesAndTablesTheDecoderDoesNotTakeAreRefused)
         EXPECT_EQ(refusal(bad + scan3, tables, 16, bad.size() >= 19 ? 3 : 1), QStringLiteral("Damaged file!"));
     // No tables at all.
     EXPECT_EQ(refusal(frame(0xC0, 8, 8, 16, {{1, 0x11, 0}}) + scan1, {}, 16, 1), QStringLiteral("Damaged file!"));
+    // No frame header on a page of two samples (gray and alpha): the
+    // components come from the page, and two are refused like a frame of two
+    // (before, the colour conversion read a third block that did not exist).
+    const QByteArray scan2 = segment(0xDA, QByteArray("\x02\x01\x00\x02\x11\x00\x3F\x00", 8));
+    EXPECT_EQ(refusal(scan2, tables, 16, 2), QStringLiteral("Damaged file!"));
     // A DHT whose counts ask for more values than it holds.
     QByteArray dht("\x00", 1);
     dht += QByteArray(15, '\0') + QByteArray(1, char(200));

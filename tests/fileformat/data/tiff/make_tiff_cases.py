@@ -8,15 +8,19 @@ as raw little-endian samples (colour channels then alpha, row by row). The
 files come from a small writer below (any depth from 1 to 64 bits, signed,
 floating point, palettes, CIELab, extra samples, strips or tiles, chunky or
 planar, both byte orders, predictor 2, subsampled YCbCr) and from libtiff's
-tiffcp applied to them (LZW, deflate, PackBits, JPEG, CCITT, SGILog,
-predictors 2 and 3, tiles, separate planes, byte order, fill order). The
+tiffcp applied to them (LZW, deflate, PackBits, JPEG, CCITT, predictors 2
+and 3, tiles, separate planes, byte order, fill order), and SGILog files
+written by libtiff's own encoder through ctypes (LogL, 32-bit and 24-bit
+LogLuv). The
 expected planes are computed here with numpy from the stored samples: 1 to
 8 bits widened to floor(v*255/(2^b-1)), 9 to 16 bits to
 floor(v*65535/(2^b-1)), wider integers and floats to 0..1 floats, IEEE half
 floats exact, signed samples with the sign bit flipped, min-is-white
-inverted, palettes through the colour map. JPEG and SGILog cases take
-the decode of libjpeg (djpeg, chroma replicated) and of libtiff as the
-expected plane (with a tolerance).
+inverted, palettes through the colour map. JPEG cases take the decode of
+libjpeg (djpeg, chroma replicated) as the expected plane, SGILog cases
+libtiff's decode to floating-point XYZ (or Y) turned into display samples
+(linear RGB through the readers' matrix, square root times 65535,
+truncated); both with a tolerance.
 
 OUT/manifest.txt lists one case per line:
     name file expected type width height channels tolerance
@@ -463,7 +467,82 @@ def make(out):
         write_tiff(c.path(name), ycc, 8, 6, raw_units=[units], subsampling=(h_sub, v_sub))
         c.add(name, c.path(name), opaque(expected))
 
+    # SGILog from libtiff's encoder: the expected plane from libtiff's decode.
+    luv = sgilog_values(W, H)
+    for name, compression, photometric, values in (("sgilog-logl", 34676, 32844, luv[:, :, 1:2]),
+                                                   ("sgilog-luv32", 34676, 32845, luv),
+                                                   ("sgilog-luv24", 34677, 32845, luv)):
+        write_sgilog(c.path(name), values, compression, photometric)
+        c.add(name, c.path(name), opaque(sgilog_display(read_sgilog(c.path(name), values.shape))), tolerance=2)
+
     c.write_manifest()
+
+
+# ---------------------------------------------------- SGILog by libtiff ---
+
+TIFFTAG_SGILOGDATAFMT = 65560
+SGILOGDATAFMT_FLOAT = 0
+
+
+def libtiff():
+    lib = ctypes.CDLL(ctypes.util.find_library("tiff") or "libtiff.so.6")
+    lib.TIFFOpen.restype = ctypes.c_void_p
+    lib.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    lib.TIFFClose.argtypes = [ctypes.c_void_p]
+    for f in (lib.TIFFWriteScanline, lib.TIFFReadScanline):
+        f.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint16]
+    return lib
+
+
+def sgilog_values(w, h):
+    """Linear XYZ over several decades, some of it dark, some bright."""
+    y, x = np.mgrid[0:h, 0:w].astype(np.float64)
+    lum = np.exp((x / w) * 8.0 - 6.0) * (1.0 + 0.5 * np.sin(y / 3.0))
+    cx = 0.25 + 0.2 * (x / w)
+    cy = 0.25 + 0.15 * (y / h)
+    big_x = cx / cy * lum
+    big_z = (1.0 - cx - cy) / cy * lum
+    return np.stack([big_x, lum, big_z], axis=2).astype(np.float32)
+
+
+def write_sgilog(path, values, compression, photometric):
+    lib = libtiff()
+    h, w, n = values.shape
+    tif = lib.TIFFOpen(path.encode(), b"w")
+    for tag, value in ((256, w), (257, h), (277, n), (258, 32), (339, 3), (259, compression),
+                       (262, photometric), (284, 1), (278, 8)):
+        lib.TIFFSetField(ctypes.c_void_p(tif), ctypes.c_uint32(tag), ctypes.c_int(value))
+    lib.TIFFSetField(ctypes.c_void_p(tif), ctypes.c_uint32(TIFFTAG_SGILOGDATAFMT), ctypes.c_int(SGILOGDATAFMT_FLOAT))
+    for row in range(h):
+        data = np.ascontiguousarray(values[row]).tobytes()
+        if lib.TIFFWriteScanline(tif, data, row, 0) != 1:
+            raise RuntimeError("libtiff could not write " + path)
+    lib.TIFFClose(tif)
+
+
+def read_sgilog(path, shape):
+    lib = libtiff()
+    h, w, n = shape
+    tif = lib.TIFFOpen(path.encode(), b"r")
+    lib.TIFFSetField(ctypes.c_void_p(tif), ctypes.c_uint32(TIFFTAG_SGILOGDATAFMT), ctypes.c_int(SGILOGDATAFMT_FLOAT))
+    buf = ctypes.create_string_buffer(w * n * 4)
+    rows = []
+    for row in range(h):
+        if lib.TIFFReadScanline(tif, buf, row, 0) != 1:
+            raise RuntimeError("libtiff could not read " + path)
+        rows.append(np.frombuffer(buf.raw, np.float32).reshape(w, n).copy())
+    lib.TIFFClose(tif)
+    return np.stack(rows).astype(np.float64)
+
+
+def sgilog_display(values):
+    """Y as gray, or XYZ as linear RGB; then square root times 65535, truncated."""
+    if values.shape[2] == 3:
+        x, y, z = values[:, :, 0], values[:, :, 1], values[:, :, 2]
+        values = np.stack([2.69 * x - 1.276 * y - 0.414 * z, -1.022 * x + 1.978 * y + 0.044 * z,
+                           0.061 * x - 0.224 * y + 1.163 * z], axis=2)
+    s = np.sqrt(np.maximum(values, 0.0)) * 65535.0
+    return np.where(s >= 1.0, np.minimum(s, 65535.0), 0.0).astype(np.uint16)
 
 
 def smooth_rgb(w, h):

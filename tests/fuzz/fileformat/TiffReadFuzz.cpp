@@ -1,0 +1,78 @@
+// libFuzzer harness of TIFF reading through the format: any bytes probe,
+// load (with and without a preview image), describe, list thumbnail sizes,
+// thumbnail, give metadata and the transparency mask cleanly, failing with
+// the format's error text and never crashing, hanging or reading out of
+// bounds. Files that list an image above 4 million pixels are left out:
+// their planes are legal but decoding them several times under the
+// sanitizers takes longer than the fuzzer's time limit.
+
+#include "fileformat/tiff/FileFormatTiff.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLoggingCategory>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+bool listsHugeImage(Pelor::Document::FileFormat::FileFormatTiff& format, const QByteArray& bytes)
+{
+    constexpr int64_t limit = int64_t(1) << 22;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    Pelor::Document::FileFormat::ImageInfo info;
+    if (format.GetImageInfo(&buffer, info) && int64_t(info.width) * info.height > limit)
+        return true;
+    for (const Pelor::ISize& size : format.GetThumbnailSizes(&buffer))
+        if (int64_t(size.w) * size.h > limit)
+            return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace Pelor::Document::FileFormat;
+    static int argc = 1;
+    static char name[] = "fuzz_tiff_read";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
+        return new QCoreApplication(argc, argv);
+    }();
+    (void)app;
+
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+    FileFormatTiff format;
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (!format.Probe(&buffer))
+            return 0;
+    }
+    if (listsHugeImage(format, bytes))
+        return 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        QImage preview;
+        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? metadata : Pelor::Document::MetaData::ptr(),
+                               pass == 1 ? &preview : nullptr, nullptr);
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    (void)format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr(new Pelor::Document::MetaData));
+    QImage thumbnail;
+    (void)format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
+    Pelor::DataStorage::DataChannel::shared_ptr_t channel;
+    (void)format.LoadChannel(&buffer, channel);
+    return 0;
+}
