@@ -224,6 +224,28 @@ bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::Pixel
     return true;
 }
 
+bool FileFormatManager::LoadDocumentFromFile(const QString& fileName, NamedDocumentList& documents,
+                                             DataStorage::ProgressData* progress)
+{
+    QFile file(fileName);
+    if (!OpenForLoad(file, fileName))
+        return false;
+    const QFileInfo info(file);
+    const size_t before = documents.documents.size();
+    if (!RunLoadLoop(&file, [&](FileFormatBase* format) { return format->LoadData(&file, documents, progress); }))
+        return false;
+    if (documents.documents.size() > before && documents.documents.back().document) {
+        const MetaData::ptr metadata = documents.documents.back().document->GetMetaData();
+        if (metadata) {
+            SetDateFields(metadata, info.birthTime(), info.lastModified());
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("OriginalFilename", fileName);
+        }
+    }
+    m_lastError.clear();
+    m_lastFile = fileName;
+    return true;
+}
+
 bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
                                        const MetaData::ptr& metadata, QImage* preview,
                                        DataStorage::ProgressData* progress)

@@ -430,6 +430,27 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     ASSERT_TRUE(manager.LoadFromDevice(&buffer, QStringLiteral("png"), plane, {}, nullptr, nullptr));
     EXPECT_EQ(plane.width(), 5);
     EXPECT_EQ(firstGray(plane), 66);
+
+    // A file loads as a document the same way; a file's name must be a
+    // TIFF name for the TIFF probe, so a TIFF named .data is no picture.
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString path = write(QStringLiteral("picture.TIFF"));
+    Pelor::Document::NamedDocumentList documents;
+    ASSERT_TRUE(manager.LoadDocumentFromFile(path, documents, nullptr)) << manager.LastError().toStdString();
+    ASSERT_EQ(documents.documents.size(), 1u);
+    EXPECT_EQ(documents.Current()->Size(), ISize(5, 4));
+    EXPECT_EQ(documents.Current()->GetMetaData()->GetSection("/TMP/FileHints")->GetValue("OriginalFilename").toString(),
+              path);
+    EXPECT_FALSE(manager.LoadDocumentFromFile(write(QStringLiteral("picture.data")), documents, nullptr));
+    EXPECT_EQ(manager.LastError(), QStringLiteral("Bad File Format"));
+    EXPECT_FALSE(manager.LoadDocumentFromFile(dir.filePath(QStringLiteral("missing.tif")), documents, nullptr));
+    EXPECT_EQ(documents.documents.size(), 1u);
 }
 
 } // namespace
