@@ -51,37 +51,6 @@ void TiffLZWCodec::Reset()
     m_started = true;
 }
 
-void TiffLZWCodec::clearTable()
-{
-    m_tableSize = kFirstFree;
-    m_codeWidth = 9;
-}
-
-uint32_t TiffLZWCodec::readCode()
-{
-    const uint32_t mask = (1u << m_codeWidth) - 1;
-    if (!m_oldStyle) {
-        m_bitBuffer = (m_bitBuffer << 8) | NextByte();
-        m_bitCount += 8;
-        if (m_bitCount < int(m_codeWidth)) {
-            m_bitBuffer = (m_bitBuffer << 8) | NextByte();
-            m_bitCount += 8;
-        }
-        m_bitCount -= int(m_codeWidth);
-        return (m_bitBuffer >> m_bitCount) & mask;
-    }
-    m_bitBuffer |= uint32_t(NextByte()) << m_bitCount;
-    m_bitCount += 8;
-    if (m_bitCount < int(m_codeWidth)) {
-        m_bitBuffer |= uint32_t(NextByte()) << m_bitCount;
-        m_bitCount += 8;
-    }
-    const uint32_t code = m_bitBuffer & mask;
-    m_bitBuffer >>= m_codeWidth;
-    m_bitCount -= int(m_codeWidth);
-    return code;
-}
-
 uint32_t TiffLZWCodec::deliver(int32_t entry, uint8_t* out, uint32_t room)
 {
     const uint32_t length = m_table[size_t(entry)].length;
@@ -119,50 +88,119 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
             m_pendingAt = 0;
         }
     }
-    while (produced < wanted && !m_ended) {
-        uint32_t code = readCode();
-        if (code == kClear) {
-            clearTable();
-            code = readCode();
-            if (code == kEndOfInformation) {
+    // The loop keeps the decoder's state and the input position in locals:
+    // the output bytes may alias every member, which would make the
+    // compiler reload each of them after every byte written.
+    Entry* const table = m_table.data();
+    uint32_t bitBuffer = m_bitBuffer;
+    int bitCount = m_bitCount;
+    uint32_t width = m_codeWidth;
+    uint32_t tableSize = m_tableSize;
+    int32_t previous = m_previous;
+    const bool oldStyle = m_oldStyle;
+    const uint32_t early = m_earlyChange;
+    const uint8_t* in = InputNext();
+    const uint8_t* inEnd = in + InputLeft();
+    const auto save = [&] {
+        TakeInput(size_t(in - InputNext()));
+        m_bitBuffer = bitBuffer;
+        m_bitCount = bitCount;
+        m_codeWidth = width;
+        m_tableSize = tableSize;
+        m_previous = previous;
+    };
+    const auto byte = [&]() -> uint32_t {
+        if (in != inEnd)
+            return *in++;
+        TakeInput(size_t(in - InputNext()));
+        const uint32_t b = NextByte();
+        in = InputNext();
+        inEnd = in + InputLeft();
+        return b;
+    };
+    // Codes of 9 to 12 bits, most significant bit first (or, in the old
+    // form, least significant first); at most two bytes are taken per code.
+    const auto code = [&]() -> uint32_t {
+        const uint32_t mask = (1u << width) - 1;
+        if (!oldStyle) {
+            bitBuffer = (bitBuffer << 8) | byte();
+            bitCount += 8;
+            if (bitCount < int(width)) {
+                bitBuffer = (bitBuffer << 8) | byte();
+                bitCount += 8;
+            }
+            bitCount -= int(width);
+            return (bitBuffer >> bitCount) & mask;
+        }
+        bitBuffer |= byte() << bitCount;
+        bitCount += 8;
+        if (bitCount < int(width)) {
+            bitBuffer |= byte() << bitCount;
+            bitCount += 8;
+        }
+        const uint32_t c = bitBuffer & mask;
+        bitBuffer >>= width;
+        bitCount -= int(width);
+        return c;
+    };
+    try {
+        while (produced < wanted && !m_ended) {
+            uint32_t c = code();
+            if (c == kClear) {
+                tableSize = kFirstFree;
+                width = 9;
+                c = code();
+                if (c == kEndOfInformation) {
+                    m_ended = true;
+                    break;
+                }
+                // After a Clear only single bytes exist.
+                if (c >= kClear)
+                    ThrowReadError();
+                out[produced++] = uint8_t(c);
+                previous = int32_t(c);
+                continue;
+            }
+            if (c == kEndOfInformation) {
                 m_ended = true;
                 break;
             }
-            // After a Clear only single bytes exist.
-            if (code >= kClear)
+            if (previous < 0)
                 ThrowReadError();
-            out[produced++] = uint8_t(code);
-            m_previous = int32_t(code);
-            continue;
-        }
-        if (code == kEndOfInformation) {
-            m_ended = true;
-            break;
-        }
-        if (m_previous < 0)
-            ThrowReadError();
-        const bool full = m_tableSize >= uint32_t(kTableSize);
-        int32_t entry = 0;
-        if (code < m_tableSize && code != kClear && code != kEndOfInformation) {
-            entry = int32_t(code);
-            if (!full) {
-                const Entry& prev = m_table[size_t(m_previous)];
-                m_table[m_tableSize] =
-                    Entry{m_previous, prev.length + 1, prev.firstByte, m_table[size_t(code)].firstByte};
-                ++m_tableSize;
+            const bool full = tableSize >= uint32_t(kTableSize);
+            int32_t entry = 0;
+            if (c < tableSize && c != kClear && c != kEndOfInformation) {
+                entry = int32_t(c);
+                if (!full) {
+                    const Entry& prev = table[size_t(previous)];
+                    table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, table[c].firstByte};
+                    ++tableSize;
+                }
+            } else if (c == tableSize && !full) {
+                const Entry& prev = table[size_t(previous)];
+                table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, prev.firstByte};
+                entry = int32_t(tableSize);
+                ++tableSize;
+            } else {
+                ThrowReadError();
             }
-        } else if (code == m_tableSize && !full) {
-            const Entry& prev = m_table[size_t(m_previous)];
-            m_table[m_tableSize] = Entry{m_previous, prev.length + 1, prev.firstByte, prev.firstByte};
-            entry = int32_t(m_tableSize);
-            ++m_tableSize;
-        } else {
-            ThrowReadError();
+            width = std::min<uint32_t>(bitLength(tableSize + early), 12);
+            const uint32_t length = table[size_t(entry)].length;
+            if (length <= wanted - produced) {
+                uint8_t* p = out + produced + length - 1;
+                for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
+                    *p-- = table[size_t(e)].lastByte;
+                produced += length;
+            } else {
+                produced += deliver(entry, out + produced, wanted - produced);
+            }
+            previous = entry;
         }
-        m_codeWidth = std::min<uint32_t>(bitLength(m_tableSize + m_earlyChange), 12);
-        produced += deliver(entry, out + produced, wanted - produced);
-        m_previous = entry;
+    } catch (...) {
+        save();
+        throw;
     }
+    save();
     if (produced < wanted)
         std::memset(out + produced, 0, wanted - produced);
     return count;

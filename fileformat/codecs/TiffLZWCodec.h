@@ -48,11 +48,9 @@ private:
         uint8_t lastByte;
     };
 
-    uint32_t readCode();
     // Writes the string of the entry into out (room for `room` bytes);
     // returns the bytes written and keeps the rest pending.
     uint32_t deliver(int32_t entry, uint8_t* out, uint32_t room);
-    void clearTable();
     void startEncoder();
     void putCode(uint32_t code);
     void clearEncoder();

@@ -138,6 +138,7 @@ public:
         minIsWhite = f.photometric == 0;
         signedSamples = f.sampleFormat == 2 && !palette && !lab && f.photometric != 32844 && f.photometric != 32845;
         fpPredictor = f.predictor == 3 && f.sampleFormat == 3;
+        plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         f.chunkIndex = 0;
         makePasses();
 
@@ -312,6 +313,21 @@ private:
                     if (n == 4)
                         px[3] = convertAlpha(w[at + 1]);
                 }
+            } else if (plainSamples) {
+                // No sample needs more than its conversion: whole rows of 8 or
+                // 16-bit samples are the plane's values already.
+                constexpr bool identity = std::is_same_v<Word, Plane> && (S::kBits == 8 || S::kBits == 16);
+                if (identity && a == 1 && k == n) {
+                    std::memcpy(out, w, size_t(pixels) * n * sizeof(Plane));
+                    break;
+                }
+                const uint64_t step = uint64_t(a) * k;
+                for (uint32_t m = 0; m < pixels; ++m) {
+                    const Word* in = w + uint64_t(m) * step;
+                    Plane* px = out + size_t(m) * n;
+                    for (size_t s = 0; s < n; ++s)
+                        px[s] = S::Convert(in[s]);
+                }
             } else {
                 for (uint32_t m = 0; m < pixels; ++m) {
                     const uint64_t at = uint64_t(m) * a * k;
@@ -467,6 +483,7 @@ private:
     bool minIsWhite = false;
     bool signedSamples = false;
     bool fpPredictor = false;
+    bool plainSamples = false;
     std::vector<Pass> passes;
     std::vector<Elem> unit;
     std::vector<Word> words;
