@@ -16,7 +16,7 @@
 // side (e.g. 1024 for a short run).
 
 // libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
-#include <vips/vips8>
+#include "bench/fileformat/FormatBenchSupport.h"
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -86,25 +86,15 @@ const std::vector<T>& photo()
     static const std::vector<T> pixels = [] {
         const int n = side();
         std::vector<T> v(size_t(n) * size_t(n) * 3);
-        std::mt19937 rng(7);
-        std::normal_distribution<float> grain(0.0f, 3.0f);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const float u = float(x) / float(n), w = float(y) / float(n);
-                const float base[3] = {120 + 90 * std::sin(6.0f * u + 2.0f * w),
-                                       110 + 80 * std::cos(4.0f * w - 3.0f * u),
-                                       100 + 70 * std::sin(9.0f * u * w + 1.0f)};
-                for (int c = 0; c < 3; ++c) {
-                    const float level = std::clamp(base[c] + grain(rng), 0.0f, 255.0f) / 255.0f;
-                    T& out = v[(size_t(y) * size_t(n) + size_t(x)) * 3 + size_t(c)];
-                    if constexpr (sizeof(T) == 1)
-                        out = T(std::lround(level * 255.0f));
-                    else if constexpr (sizeof(T) == 2)
-                        out = T(std::lround(level * 65535.0f));
-                    else
-                        out = level;
-                }
-            }
+        Pelor::Bench::synthesisePhoto(n, n, [&v](size_t i, float level) {
+            const float unit = std::clamp(level, 0.0f, 255.0f) / 255.0f;
+            if constexpr (sizeof(T) == 1)
+                v[i] = T(std::lround(unit * 255.0f));
+            else if constexpr (sizeof(T) == 2)
+                v[i] = T(std::lround(unit * 65535.0f));
+            else
+                v[i] = unit;
+        });
         return v;
     }();
     return pixels;
@@ -304,19 +294,7 @@ MemoryFile& fileOf(const Variant& v)
     return file;
 }
 
-// ---- libvips on one thread without its operation cache.
-
-bool vipsStarted()
-{
-    static const bool started = [] {
-        if (VIPS_INIT("bench_fileformat_tiff"))
-            return false;
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-        return true;
-    }();
-    return started;
-}
+bool vipsStarted() { return Pelor::Bench::vipsOnOneThread("bench_fileformat_tiff"); }
 
 vips::VImage photoVips(int type)
 {
@@ -424,19 +402,7 @@ void loadLibjpegTurbo(benchmark::State& state, Variant)
     const std::vector<uint8_t>& bytes = plainJpeg();
     std::vector<uint8_t> pixels(size_t(side()) * side() * 3);
     for (auto _ : state) {
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        Pelor::Bench::decodeJpegRgb(bytes.data(), bytes.size(), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
 }

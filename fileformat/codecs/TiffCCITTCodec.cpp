@@ -371,23 +371,12 @@ void TiffCCITTCodec::keepAsReference() { m_reference = m_current; }
 template <class DecodeRow>
 int64_t TiffCCITTCodec::decodeRows(void* buffer, int32_t count, DecodeRow decodeRow)
 {
-    if (rowBytes == 0 || count <= 0)
-        return 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    const size_t rowSize = size_t(rowBytes);
-    const size_t rows = size_t(count) / rowSize;
-    size_t done = 0;
-    try {
-        for (; done < rows; ++done) {
-            if (!decodeRow())
-                break;
-            writeRow(out + done * rowSize);
-        }
-    } catch (...) {
-        // The rows finished before the failure stand; the reader reports
-        // the short count.
-    }
-    return int64_t(done * rowSize);
+    return DecodeWholeRows(buffer, count, [&](uint8_t* out) {
+        if (!decodeRow())
+            return false;
+        writeRow(out);
+        return true;
+    });
 }
 
 // Rows of modified Huffman runs begin on a byte (or word) boundary: the

@@ -19,6 +19,7 @@
 // NextByte throws "Read error!" when the file ends.
 
 #include "fileformat/codecs/BaseCodec.h"
+#include "fileformat/core/FileFormatError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,26 @@ public:
     bool reverseBits;
 
 protected:
+    // Decodes whole rows of rowBytes into the buffer, each by `row(out)`
+    // (false: no more rows). A format error ends the rows; those finished
+    // before stand, and the short count tells the reader.
+    template <class Row>
+    int64_t DecodeWholeRows(void* buffer, int32_t count, Row row)
+    {
+        if (rowBytes == 0 || count <= 0)
+            return 0;
+        auto* out = static_cast<uint8_t*>(buffer);
+        const size_t rowSize = size_t(rowBytes);
+        const size_t rows = size_t(count) / rowSize;
+        size_t done = 0;
+        try {
+            for (; done < rows; ++done)
+                if (!row(out + done * rowSize))
+                    break;
+        } catch (const FileFormatError&) {
+        }
+        return int64_t(done * rowSize);
+    }
     // The next input byte (through NextByte no bit order is applied).
     uint8_t NextByte()
     {

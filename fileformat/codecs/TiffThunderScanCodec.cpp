@@ -73,19 +73,10 @@ void TiffThunderScanCodec::decodeRow(uint8_t* row)
 
 int64_t TiffThunderScanCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    if (rowBytes == 0 || count <= 0)
-        return 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    const size_t rowSize = size_t(rowBytes);
-    const size_t rows = size_t(count) / rowSize;
-    size_t done = 0;
-    try {
-        for (; done < rows; ++done)
-            decodeRow(out + done * rowSize);
-    } catch (const FileFormatError&) {
-        // The rows before stand; the reader reports the short count.
-    }
-    return int64_t(done * rowSize);
+    return DecodeWholeRows(buffer, count, [this](uint8_t* out) {
+        decodeRow(out);
+        return true;
+    });
 }
 
 } // namespace Pelor::Document::FileFormat::Codecs

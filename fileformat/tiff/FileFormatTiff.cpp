@@ -16,17 +16,20 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-// The colour model of a plane's colour channels, 5 for an indexed plane.
-int thumbnailModel(const DataStorage::PixelPlane& plane)
+// Probes, reads the tag tree quietly and hands the structure and the tree
+// to `body`; `failed` when the probe or the tree fails.
+template <class T, class Body>
+T withTagTree(FileFormatTiff& format, QIODevice* device, T failed, Body body)
 {
-    switch (plane.presentChannels(0x3FFFE).bits() & 0x1FFE) {
-    case 0x2: return 1;
-    case 0x1C: return 2;
-    case 0x1E0: return 3;
-    case 0xE00: return 4;
-    case 0x1000: return 5;
-    default: return 0;
-    }
+    if (!format.Probe(device))
+        return failed;
+    return runQuietly(format.m_error, failed, [&] {
+        TiffFileStruct tiff(device);
+        ContainerNode::ptr root = ContainerNode::Create();
+        if (!tiff.ReadTags(root))
+            return failed;
+        return body(tiff, root);
+    });
 }
 
 } // namespace
@@ -112,13 +115,9 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
 
 bool FileFormatTiff::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
 {
-    if (!Probe(device) || !metadata)
+    if (!metadata)
         return false;
-    return runQuietly(m_error, false, [&] {
-        TiffFileStruct tiff(device);
-        ContainerNode::ptr root = ContainerNode::Create();
-        if (!tiff.ReadTags(root))
-            return false;
+    return withTagTree(*this, device, false, [&](TiffFileStruct& tiff, const ContainerNode::ptr& root) {
         tiff.FillMetaData(root);
         NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
         return true;
@@ -127,13 +126,7 @@ bool FileFormatTiff::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
 
 bool FileFormatTiff::GetImageInfo(QIODevice* device, ImageInfo& info)
 {
-    if (!Probe(device))
-        return false;
-    return runQuietly(m_error, false, [&] {
-        TiffFileStruct tiff(device);
-        ContainerNode::ptr root = ContainerNode::Create();
-        if (!tiff.ReadTags(root))
-            return false;
+    return withTagTree(*this, device, false, [&](TiffFileStruct& tiff, const ContainerNode::ptr&) {
         const bool swap = tiff.orientation >= 5;
         info.width = int(swap ? tiff.imageLength : tiff.imageWidth);
         info.height = int(swap ? tiff.imageWidth : tiff.imageLength);
@@ -146,14 +139,8 @@ bool FileFormatTiff::GetImageInfo(QIODevice* device, ImageInfo& info)
 
 QList<ISize> FileFormatTiff::GetThumbnailSizes(QIODevice* device)
 {
-    if (!Probe(device))
-        return {};
-    return runQuietly(m_error, QList<ISize>(), [&] {
-        TiffFileStruct tiff(device);
-        ContainerNode::ptr root = ContainerNode::Create();
+    return withTagTree(*this, device, QList<ISize>(), [&](TiffFileStruct& tiff, const ContainerNode::ptr& root) {
         QList<ISize> sizes;
-        if (!tiff.ReadTags(root))
-            return sizes;
         for (const QSize& size : TiffImageSizes(tiff, root, 3, tiffJpegHeaderSize))
             sizes.append(ISize(size.width(), size.height()));
         return sizes;
@@ -163,18 +150,12 @@ QList<ISize> FileFormatTiff::GetThumbnailSizes(QIODevice* device)
 bool FileFormatTiff::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
                                    DataStorage::ProgressData* progress)
 {
-    if (!Probe(device))
-        return false;
-    return runQuietly(m_error, false, [&] {
-        TiffFileStruct tiff(device);
-        ContainerNode::ptr root = ContainerNode::Create();
-        if (!tiff.ReadTags(root))
-            return false;
+    return withTagTree(*this, device, false, [&](TiffFileStruct& tiff, const ContainerNode::ptr& root) {
         DataStorage::PixelPlane plane;
         if (!tiff.ReadThumbnailPlane(root, plane, 3, largestSide, progress))
             return false;
         CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
-        ResolveVirtualProfile(profile, thumbnailModel(plane));
+        ResolveVirtualProfile(profile, planeColorModel(plane));
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);
     });

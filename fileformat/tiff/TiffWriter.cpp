@@ -93,18 +93,6 @@ QByteArray bytesOf(const QVariant& value)
     return value.userType() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
 }
 
-int colorKindOf(const PixelPlane& plane)
-{
-    switch (plane.presentChannels(0x3FFFE).bits() & 0x1FFE) {
-    case 0x2: return 1;
-    case 0x1C: return 2;
-    case 0x1E0: return 3;
-    case 0xE00: return 4;
-    case 0x1000: return 5;
-    default: return 0;
-    }
-}
-
 // The samples of one segment in the file's sample form.
 template <class T, bool Lab>
 struct SampleEncoding {
@@ -372,7 +360,7 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
         return (options.m_capabilities & bit) && (options.m_usedFeatures & bit);
     };
     // 1. Colour kind, 2. alpha and the samples.
-    colorKind = colorKindOf(plane);
+    colorKind = planeColorModel(plane);
     const bool withAlpha = chosen(0x4);
     const uint32_t N = uint32_t(plane.pixelFormat(withAlpha ? 0x3FFFE : 0x1FFE).count());
     const int type = plane.colorType();

@@ -16,10 +16,10 @@
 // text; nothing may crash, hang or reach outside its buffers.
 
 #include "fileformat/core/FileFormatError.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 #include "fileformat/tiff/TiffFileStruct.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +46,7 @@ constexpr Decoder kDecoders[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Pelor::Document::FileFormat;
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     if (size < 6)
         return 0;
     const Decoder& d = kDecoders[data[0] % (sizeof(kDecoders) / sizeof(kDecoders[0]))];

@@ -5,10 +5,10 @@
 // bounds.
 
 #include "fileformat/core/FileFormatError.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 #include "fileformat/tiff/TiffFileStruct.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +38,7 @@ void describeAll(TiffFileStruct& tiff, const ContainerNode::ptr& node, int depth
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -7,11 +7,9 @@
 // sanitizers takes longer than the fuzzer's time limit.
 
 #include "fileformat/tiff/FileFormatTiff.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QImage>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,14 +35,7 @@ bool listsHugeImage(Pelor::Document::FileFormat::FileFormatTiff& format, const Q
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Pelor::Document::FileFormat;
-    static int argc = 1;
-    static char name[] = "fuzz_tiff_read";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
+    Pelor::Test::Fuzz::startQuietApplication("fuzz_tiff_read");
 
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     FileFormatTiff format;
@@ -57,21 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (listsHugeImage(format, bytes))
         return 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        Pelor::DataStorage::PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        QImage preview;
-        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
-        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? metadata : Pelor::Document::MetaData::ptr(),
-                               pass == 1 ? &preview : nullptr, nullptr);
-    }
+    Pelor::Test::Fuzz::readEveryWay(format, bytes);
     QBuffer buffer;
     buffer.setData(bytes);
-    (void)format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr(new Pelor::Document::MetaData));
-    QImage thumbnail;
-    (void)format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
     Pelor::DataStorage::DataChannel::shared_ptr_t channel;
     (void)format.LoadChannel(&buffer, channel);
     return 0;
