@@ -101,8 +101,11 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
     const uint32_t early = m_earlyChange;
     const uint8_t* in = InputNext();
     const uint8_t* inEnd = in + InputLeft();
-    const auto save = [&] {
-        TakeInput(size_t(in - InputNext()));
+    // Back into the members; the input taken only after a normal end (after
+    // a failed read the local position may belong to a dropped buffer).
+    const auto save = [&](bool taken) {
+        if (taken)
+            TakeInput(size_t(in - InputNext()));
         m_bitBuffer = bitBuffer;
         m_bitCount = bitCount;
         m_codeWidth = width;
@@ -197,10 +200,10 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
             previous = entry;
         }
     } catch (...) {
-        save();
+        save(false);
         throw;
     }
-    save();
+    save(true);
     if (produced < wanted)
         std::memset(out + produced, 0, wanted - produced);
     return count;

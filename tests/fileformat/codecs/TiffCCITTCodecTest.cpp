@@ -33,6 +33,7 @@ constexpr const char* kBlack3 = "10";
 constexpr const char* kBlack4 = "011";
 constexpr const char* kEol = "000000000001";
 constexpr const char* kV0 = "1";
+constexpr const char* kVL3 = "0000010";
 constexpr const char* kHorizontal = "001";
 constexpr const char* kNoMode = "00000001";
 
@@ -179,6 +180,28 @@ TEST(TiffCCITT, ABadCodeEndsItsRowWhiteAndTheNextRowsFollow)
     wide.putBits("0000001111" /* black 64 */);
     wide.putBits("0000110111" /* black 0 */);
     EXPECT_EQ(decodeRows<TiffCCITTRLECodec>(wide.finish(), 12, 1), (Bytes{0x0F, 0xF0}));
+}
+
+TEST(TiffCCITT, VerticalCodesThatRunBackwardsNeverGrowTheRowsChanges)
+{
+    // T.6, 8 pixels: row 1 alternates white and black (eight changes); row 2
+    // is 3000 codes "VL3", each placing its change three pixels before the
+    // reference's, so the coding position goes back and forth instead of
+    // along the row. The changes of row 2 stay within the row's bound (the
+    // row ends as for a bad code, or the strip ends), nothing is written
+    // past them, and row 1 stands.
+    BitWriter bits;
+    for (int i = 0; i < 4; ++i) {
+        bits.putBits(kHorizontal);
+        bits.putBits(kWhite1);
+        bits.putBits(kBlack1);
+    }
+    for (int i = 0; i < 3000; ++i)
+        bits.putBits(kVL3);
+    int64_t got = 0;
+    const Bytes rows = decodeRows<TiffCCITT_T6Codec>(bits.finish(), 8, 2, &got);
+    EXPECT_GE(got, 1);
+    EXPECT_EQ(rows[0], 0x55);
 }
 
 } // namespace

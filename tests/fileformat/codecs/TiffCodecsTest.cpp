@@ -424,6 +424,37 @@ QByteArray lzwStrip(const Bytes& data, size_t chunk)
     return file.data;
 }
 
+TEST(TiffLZW, AStreamCutPastItsFirstReadAheadBlockFailsAndTheNextStripDecodes)
+{
+    // Noise codes to about 9 KiB; a copy cut at 5000 bytes ends the file, so
+    // the stream runs out in the second block read ahead.
+    std::mt19937 random(11);
+    Bytes noise(8000);
+    for (auto& b : noise)
+        b = uint8_t(random());
+    const QByteArray whole = lzwStrip(noise, noise.size());
+    ASSERT_GT(whole.size(), 6000);
+    CodecFile file(whole + whole.left(5000));
+    file.install<TiffLZWCodec>();
+    Bytes out(noise.size());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        file.tiff.Seek(uint64_t(whole.size()));
+        file.tiff.Codec()->Reset();
+        try {
+            for (size_t at = 0; at < out.size(); at += 100)
+                file.tiff.DecodeBytes(out.data() + at, 100);
+            ADD_FAILURE() << "the cut strip decoded";
+        } catch (const FileFormatError& e) {
+            EXPECT_EQ(e.m_message, QStringLiteral("Read error!"));
+        }
+    }
+    // After the failures the strip before decodes in full.
+    file.tiff.Seek(0);
+    file.tiff.Codec()->Reset();
+    ASSERT_EQ(file.tiff.DecodeBytes(out.data(), int32_t(out.size())), int64_t(out.size()));
+    EXPECT_EQ(out, noise);
+}
+
 TEST(TiffLZW, EncodedRowsRoundTripThroughClearsAndRatioChecks)
 {
     std::mt19937 random(3);
