@@ -30,6 +30,11 @@ test_packages=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
+  # TIFF oracles: tifffile with numpy writes the variants libtiff-tools cannot,
+  # exiftool validates written files; sample files read where Debian installs them
+  python3-tifffile python3-numpy libimage-exiftool-perl golang-golang-x-image-dev checkit-tiff
+  # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
+  libjpeg-turbo-progs
   icc-profiles-free colord-data
   # the faces the font-name tests look up
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
@@ -41,6 +46,8 @@ bench_packages=(
   libbenchmark-dev time bc
   # peer libraries the benchmarks run beside ours
   libopencv-dev libvips-dev libpixman-1-dev libgmic-dev libmagickwand-6.q16-dev
+  # libtiff directly, beside the TIFF reader and writer
+  libtiff-dev
 )
 
 packages=("${run_packages[@]}")

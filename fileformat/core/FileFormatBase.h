@@ -150,7 +150,9 @@ public:
     virtual bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
                                DataStorage::ProgressData* progress);
     // A single-channel image into the 8-bit channel; base false.
-    virtual bool LoadChannel(QIODevice* device, const DataStorage::DataChannel::shared_ptr_t& channel);
+    // The handle may be given a private copy (a shared channel is detached
+    // before it is filled), so the caller passes its own handle.
+    virtual bool LoadChannel(QIODevice* device, DataStorage::DataChannel::shared_ptr_t& channel);
     virtual bool ReservedB() { return false; }
     // A new save option set (one reference), without or with its panel.
     virtual FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
