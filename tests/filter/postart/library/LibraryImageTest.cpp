@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
