@@ -4,6 +4,7 @@
 // by its extension; probing only for extensions that name no format; exit
 // codes, error texts and an output left absent or untouched on failure.
 
+#include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/convert/ConvertFormats.h"
 
@@ -142,10 +143,16 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("gradient:yellow-navy"), QStringLiteral("-depth"),
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
-    for (const char* expected : {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi"})
+    for (const char* expected : {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
+        // Camera raw formats only load: a file of theirs is never made.
+        if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
+              Pelor::Document::FileFormat::Save)) {
+            EXPECT_EQ(convert(png, dir.filePath(QStringLiteral("out.") + extension)).code, 2);
+            continue;
+        }
         // Any letter case names the format.
         const QString out = dir.filePath(QStringLiteral("out.") + extension.toUpper());
         const ConvertRun there = convert(png, out);
@@ -160,6 +167,29 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
+}
+
+TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
+{
+    if (python().isEmpty() || !haveTool("convert"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    ASSERT_TRUE(Pelor::Test::Raw::makeOutsideDng(dng, 96, 64));
+    const QString png = dir.filePath(QStringLiteral("developed.png"));
+    const ConvertRun run = convert(dng, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(pngSize(readAll(png)), QSize(96, 64));
+    // A development, not a grey page: red grows to the right and green
+    // downward, as the mosaic's picture does.
+    const QByteArray rgb = magickSamples(png, "rgb", 16);
+    ASSERT_EQ(rgb.size(), 96 * 64 * 6);
+    const auto sample = [&](int x, int y, int c) {
+        const int at = ((y * 96 + x) * 3 + c) * 2;
+        return int(uint8_t(rgb[at])) << 8 | int(uint8_t(rgb[at + 1]));
+    };
+    EXPECT_GT(sample(88, 32, 0), sample(8, 32, 0) + 4000);
+    EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
 }
 
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)

@@ -4,6 +4,7 @@
 // does not open) is left to Qt's reader; and the emulator program paints
 // the TIFF in the oil style end to end.
 
+#include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/hostemu/RegistryInput.h"
 
@@ -119,6 +120,26 @@ TEST(HostRegistryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
     EXPECT_EQ(runEmulator(gif, dir.filePath(QStringLiteral("gif.png")), dir.filePath(QStringLiteral("logs2")), &errors),
               0)
         << errors.toStdString();
+}
+
+TEST(HostRegistryInput, TheEmulatorPaintsACameraRawFileInOil)
+{
+    Pelor::Test::coreApplication();
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed";
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    ASSERT_TRUE(Pelor::Test::Raw::makeOutsideDng(dng, 320, 240));
+    const QString out = dir.filePath(QStringLiteral("oil.png"));
+    QByteArray errors;
+    ASSERT_EQ(runEmulator(dng, out, dir.filePath(QStringLiteral("logs")), &errors), 0) << errors.toStdString();
+    const QImage painted(out);
+    ASSERT_EQ(painted.size(), QSize(320, 240));
+    // The developed picture's gradients survive the painting: redder to
+    // the right, greener downward.
+    const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(qRed(rgb.pixel(300, 120)), qRed(rgb.pixel(20, 120)) + 20);
+    EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/odi/FileFormatODI.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/tga/FileFormatTGA.h"
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
@@ -31,6 +32,7 @@ constexpr Factory kFormats[] = {
     make<Document::FileFormat::FileFormatJpeg>, make<Document::FileFormat::FileFormatTiff>,
     make<Document::FileFormat::FileFormatWebp>, make<Document::FileFormat::FileFormatTGA>,
     make<Document::FileFormat::FileFormatHDR>,  make<Document::FileFormat::FileFormatODI>,
+    make<Document::FileFormat::FileFormatLibRaw>,
 };
 
 } // namespace
