@@ -31,13 +31,15 @@ test_packages=(
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
   icc-profiles-free colord-data
+  # numerical references (the lossy tile codec's transform)
+  python3-numpy python3-scipy
   # the faces the font-name tests look up
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
 )
 bench_packages=(
   libbenchmark-dev time bc
   # peer libraries the benchmarks run beside ours
-  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev
+  libopencv-dev libvips-dev libpixman-1-dev libgmic-dev libtiff-dev
 )
 
 packages=("${run_packages[@]}")
