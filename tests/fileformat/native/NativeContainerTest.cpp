@@ -24,18 +24,6 @@ QByteArray directoryBytes(const Entries& entries)
     return mem.data;
 }
 
-// The error text a call throws; empty when it throws nothing.
-template <class Call>
-std::string errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const FileFormatError& e) {
-        return e.m_message.toStdString();
-    }
-    return {};
-}
-
 BlockDirectory readDirectory(const QByteArray& bytes)
 {
     Memory mem(bytes);

@@ -8,6 +8,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPelor.h"
 #include "fileformat/native/FileFormatPelor.h"
 #include "fileformat/native/PelorContainer.h"
@@ -84,6 +85,18 @@ struct Memory {
     QByteArray data;
     QBuffer buffer;
 };
+
+// The error text a call throws; empty when it throws nothing.
+template <class Call>
+std::string errorOf(Call call)
+{
+    try {
+        call();
+    } catch (const FF::FileFormatError& e) {
+        return e.m_message.toStdString();
+    }
+    return {};
+}
 
 inline std::vector<uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
 
