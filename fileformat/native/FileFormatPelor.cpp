@@ -150,11 +150,24 @@ bool featureOn(const FileSaveOptionsBase& options, uint32_t bit)
 
 } // namespace
 
+namespace {
+
+QString& threadError()
+{
+    thread_local QString error;
+    return error;
+}
+
+} // namespace
+
 void FileFormatPelor::setError(const QString& text)
 {
+    threadError() = text;
     const std::lock_guard lock(m_errorLock);
     m_error = text;
 }
+
+QString FileFormatPelor::CallError() { return threadError(); }
 
 QString FileFormatPelor::ErrorText() const
 {

@@ -23,9 +23,10 @@
 //
 // Failures: every entry point returns false (GetThumbnailSizes an empty
 // list) with the error text set; LoadData, LoadPlane and Save also log it.
-// Each call builds its error text for itself and publishes it under a lock,
-// so concurrent calls on one format object never write one text at once;
-// ErrorText reads it under the same lock.
+// Each call builds its error text for itself: it is kept per thread
+// (CallError) and published to the format's shared text under a lock, so
+// concurrent calls on one format object never write one text at once and
+// each caller can read the reason of its own call.
 //
 // Built and tested, but not registered with the product's format manager.
 
@@ -63,8 +64,12 @@ public:
                          const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
 
-    // The error text of the last failed call, read under the lock.
+    // The error text of the last failed call on this object, read under the
+    // lock.
     QString ErrorText() const;
+    // The error text of the calling thread's last failed call on any native
+    // format object.
+    static QString CallError();
 
 private:
     // Runs an entry point: a caught error becomes the error text, logged as
