@@ -15,17 +15,6 @@ namespace Pelor::Document::FileFormat::Codecs {
 
 namespace {
 
-// Ends a zlib stream on every way out of a codec call.
-struct DeflateGuard {
-    z_stream& stream;
-    ~DeflateGuard() { deflateEnd(&stream); }
-};
-
-struct InflateGuard {
-    z_stream& stream;
-    ~InflateGuard() { inflateEnd(&stream); }
-};
-
 [[noreturn]] void throwZlib(const z_stream& stream)
 {
     throw FileFormatError(stream.msg ? stream.msg : "");
@@ -46,12 +35,43 @@ const void* swappedCopy(std::vector<T>& scratch, const void* data, int32_t count
 
 PelorZipCodec::PelorZipCodec(BaseReadWrite* file) : BaseCodec(file) {}
 
+PelorZipCodec::~PelorZipCodec()
+{
+    if (m_deflating)
+        deflateEnd(&m_deflate);
+    if (m_inflating)
+        inflateEnd(&m_inflate);
+}
+
+z_stream& PelorZipCodec::deflater()
+{
+    if (!m_deflating) {
+        m_deflate = z_stream{};
+        if (deflateInit(&m_deflate, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throwZlib(m_deflate);
+        m_deflating = true;
+    } else if (deflateReset(&m_deflate) != Z_OK) {
+        throwZlib(m_deflate);
+    }
+    return m_deflate;
+}
+
+z_stream& PelorZipCodec::inflater()
+{
+    if (!m_inflating) {
+        m_inflate = z_stream{};
+        if (inflateInit(&m_inflate) != Z_OK)
+            throwZlib(m_inflate);
+        m_inflating = true;
+    } else if (inflateReset(&m_inflate) != Z_OK) {
+        throwZlib(m_inflate);
+    }
+    return m_inflate;
+}
+
 int64_t PelorZipCodec::deflateBytes(const void* data, int64_t count)
 {
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        throwZlib(stream);
-    DeflateGuard guard{stream};
+    z_stream& stream = deflater();
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     stream.avail_in = uInt(count > 0 ? count : 0);
     for (;;) {
@@ -74,10 +94,9 @@ int64_t PelorZipCodec::deflateBytes(const void* data, int64_t count)
 
 int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
 {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        throwZlib(stream);
-    InflateGuard guard{stream};
+    z_stream& stream = inflater();
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
     stream.next_out = static_cast<Bytef*>(out);
     stream.avail_out = uInt(count > 0 ? count : 0);
     do {

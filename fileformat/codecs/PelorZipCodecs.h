@@ -21,8 +21,13 @@
 //    write "Write error!".
 //  - A decode that fills the caller's buffer before the stream's end leaves
 //    the rest of the stream unread.
+//  - Each call is a stream of its own; the codec keeps zlib's working memory
+//    from one call to the next (reset, not reallocated), which changes no
+//    byte of the streams.
 
 #include "fileformat/codecs/BaseCodec.h"
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +37,7 @@ namespace Pelor::Document::FileFormat::Codecs {
 class PelorZipCodec : public BaseCodec {
 public:
     explicit PelorZipCodec(BaseReadWrite* file);
+    ~PelorZipCodec() override;
 
     int64_t DecodeBytes(void* buffer, int32_t count) override;
     int64_t DecodeU16(uint16_t* buffer, int32_t count) override;
@@ -51,11 +57,21 @@ protected:
     int64_t encodeElements(const void* data, int32_t count, int width);
     int64_t decodeElements(void* out, int32_t count, int width);
 
+    // A fresh stream state, made on first use and reset for every call.
+    z_stream& deflater();
+    z_stream& inflater();
+
     uint8_t m_buffer[256] = {};
     // Byte-swapped copies for big-endian structures, one per width.
     std::vector<uint16_t> m_scratch16;
     std::vector<uint32_t> m_scratch32;
     std::vector<uint64_t> m_scratch64;
+
+private:
+    z_stream m_deflate{};
+    z_stream m_inflate{};
+    bool m_deflating = false;
+    bool m_inflating = false;
 };
 
 class PelorZipPredCodec : public PelorZipCodec {
