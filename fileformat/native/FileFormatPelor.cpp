@@ -34,6 +34,7 @@ struct OpenedFile {
     PelorFileStruct file;
     BlockFileStruct top;
     BlockDirectory directory;
+    BlockReadContext context;
 
     // The magic is stepped over (the probe has checked it) before the view
     // is opened behind it.
@@ -47,6 +48,23 @@ struct OpenedFile {
     {
         top.Seek(0);
         return top.ReadU16();
+    }
+
+    // The active index, 0 when it is not below the document count.
+    uint16_t ActiveIndexWithin(int count)
+    {
+        const uint16_t active = ActiveIndex();
+        return active < count ? active : 0;
+    }
+
+    // The read context with the tile pools indexed.
+    BlockReadContext& Context()
+    {
+        if (!context.topView) {
+            context.topView = &top;
+            IndexTilePools(top, kTopLevelBase, directory, context);
+        }
+        return context;
     }
 
     // The document blocks in directory order (the older form counted first
@@ -220,9 +238,7 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
             throwFormatError("Damaged file!");
         const uint16_t active = opened.ActiveIndex();
         DataStorage::ProgressStage stage(progress);
-        BlockReadContext context;
-        context.topView = &opened.top;
-        IndexTilePools(opened.top, kTopLevelBase, opened.directory, context);
+        BlockReadContext& context = opened.Context();
 
         QImage preview;
         readPreview(opened, context, preview, kPreviewSide, kJpegPreviewSide);
@@ -268,12 +284,8 @@ bool FileFormatPelor::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plan
         const int count = documentCount(opened.directory);
         if (count == 0)
             throwFormatError("Damaged file!");
-        uint16_t active = opened.ActiveIndex();
-        if (active >= count)
-            active = 0;
-        BlockReadContext context;
-        context.topView = &opened.top;
-        IndexTilePools(opened.top, kTopLevelBase, opened.directory, context);
+        const uint16_t active = opened.ActiveIndexWithin(count);
+        BlockReadContext& context = opened.Context();
         if (preview)
             readPreview(opened, context, *preview, kPreviewSide, kJpegPreviewSide);
 
@@ -309,12 +321,8 @@ bool FileFormatPelor::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metad
         bool summary = false;
         ISize size;
         if (count > 0) {
-            uint16_t active = opened.ActiveIndex();
-            if (active >= count)
-                active = 0;
-            BlockReadContext context;
-            context.topView = &opened.top;
-            IndexTilePools(opened.top, kTopLevelBase, opened.directory, context);
+            const uint16_t active = opened.ActiveIndexWithin(count);
+            BlockReadContext& context = opened.Context();
             if (size_t(active) < documents.size()) {
                 BlockFileStruct view = opened.Open(*documents[active]);
                 CMM::cProfile::ptr_t profile;
@@ -410,9 +418,7 @@ bool FileFormatPelor::LoadThumbnail(QIODevice* device, QImage& image, int larges
     return guarded("LoadThumbnail", false, [&] {
         OpenedFile opened(device);
         const uint16_t active = opened.ActiveIndex();
-        BlockReadContext context;
-        context.topView = &opened.top;
-        IndexTilePools(opened.top, kTopLevelBase, opened.directory, context);
+        BlockReadContext& context = opened.Context();
         if (largestSide <= kPreviewSide && (FindBlock(opened.directory, BlockId::Preview) ||
                                             FindBlock(opened.directory, BlockId::JpegPreview))) {
             readPreview(opened, context, image, largestSide, largestSide);
@@ -423,7 +429,7 @@ bool FileFormatPelor::LoadThumbnail(QIODevice* device, QImage& image, int larges
         if (count == 0)
             return false;
         CMM::cProfile::ptr_t profile;
-        const size_t index = active < count ? active : 0;
+        const size_t index = active < count ? active : 0u;
         if (index < documents.size()) {
             BlockFileStruct view = opened.Open(*documents[index]);
             MetaData dropped;
@@ -497,30 +503,26 @@ bool FileFormatPelor::Save(const FileSaveOptionsPtr& options, DataStorage::Progr
         PelorFileStruct file(set.m_device);
         file.WriteBytes(kPelorMagic, 8);
         file.WriteU16(uint16_t(std::clamp<int32_t>(set.m_currentDocument, 0, 0xFFFF)));
-        std::vector<std::pair<uint32_t, uint64_t>> entries;
-        const auto list = [&entries](uint32_t id, int64_t size) {
-            if (size > 0)
-                entries.emplace_back(id, uint64_t(size));
-        };
+        SubBlockList blocks;
         if (set.m_writePreview) {
             SelectCodec(file, LossyCodec);
             QImage preview = set.m_preview;
             if (preview.isNull())
                 DataStorage::thumbnail(preview, set.m_plane, kPreviewSide);
-            list(BlockId::Preview, WritePreviewBlock(file, preview));
+            blocks.Add(BlockId::Preview, WritePreviewBlock(file, preview));
         }
         const int codec = set.m_planeCodec >= RawCodec && set.m_planeCodec <= LossyCodec ? set.m_planeCodec
                                                                                        : int(ZipPredCodec);
         SelectCodec(file, codec);
-        list(BlockId::Composite, WritePlaneBlock(file, set.m_plane));
-        list(BlockId::FileMetaData, WriteMetaDataBlock(file, set.m_listMetaData, false));
+        blocks.Add(BlockId::Composite, WritePlaneBlock(file, set.m_plane));
+        blocks.Add(BlockId::FileMetaData, WriteMetaDataBlock(file, set.m_listMetaData, false));
         const bool exif = featureOn(set, ExifIptc);
         const bool profile = featureOn(set, Profile);
         for (const std::shared_ptr<PelorDocumentStruct>& document : set.m_documents)
             if (document)
-                list(BlockId::Document, WriteDocumentBlock(file, *document, exif, profile));
-        WriteTilePool(file, entries, progress);
-        WriteBlockDirectory(file, entries);
+                blocks.Add(BlockId::Document, WriteDocumentBlock(file, *document, exif, profile));
+        WriteTilePool(file, blocks.entries, progress);
+        blocks.Finish(file);
         return true;
     });
 }

@@ -248,16 +248,11 @@ int64_t WritePlaneBlock(PelorFileStruct& structure, const PixelPlane& plane)
         bytes += structure.WriteU8(uint8_t(int8_t(DataStorage::isStandardElementType(common) ? common : firstType)));
         return bytes + WriteBlockDirectory(structure, {});
     }
-    std::vector<std::pair<uint32_t, uint64_t>> entries;
-    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id) {
-        if (!(mask & (1u << id)))
-            continue;
-        const int64_t size = WriteChannelBlock(structure, *plane.channel(id));
-        if (size > 0)
-            entries.emplace_back(BlockId::Channel, uint64_t(size));
-        bytes += size;
-    }
-    return bytes + WriteBlockDirectory(structure, entries);
+    SubBlockList blocks;
+    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id)
+        if (mask & (1u << id))
+            blocks.Add(BlockId::Channel, WriteChannelBlock(structure, *plane.channel(id)));
+    return bytes + blocks.Finish(structure);
 }
 
 int64_t WriteTileRecord(PelorFileStruct& structure, const DataChannel& holder)
@@ -367,6 +362,23 @@ void ReadChannelBlockOld(BlockFileStruct& view, BlockReadContext& context, DataC
     else
         readTileReferences(view, context, read, progress);
     channel.swap(read);
+}
+
+DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadContext& context,
+                                              const BlockDirectory& directory, uint64_t contentBase, uint32_t currentId,
+                                              uint32_t olderId)
+{
+    DataChannel::shared_ptr_t channel;
+    if (const BlockEntry* entry = FindBlock(directory, currentId)) {
+        BlockFileStruct block = OpenBlock(owner, contentBase, *entry);
+        channel = new DataChannel();
+        ReadChannelBlock(block, context, *channel, nullptr);
+    } else if (const BlockEntry* old = FindBlock(directory, olderId)) {
+        BlockFileStruct block = OpenBlock(owner, contentBase, *old);
+        channel = new DataChannel();
+        ReadChannelBlockOld(block, context, *channel, nullptr);
+    }
+    return channel;
 }
 
 void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane& plane, ProgressData* progress)

@@ -71,6 +71,12 @@ void ReadChannelBlock(BlockFileStruct& view, BlockReadContext& context, DataStor
                       DataStorage::ProgressData* progress);
 void ReadChannelBlockOld(BlockFileStruct& view, BlockReadContext& context, DataStorage::DataChannel& channel,
                          DataStorage::ProgressData* progress);
+// The channel of the owner's first sub-block with the current id (with the
+// form byte), else of its first sub-block with the older id (without);
+// null when neither exists.
+DataStorage::DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadContext& context,
+                                                           const BlockDirectory& directory, uint64_t contentBase,
+                                                           uint32_t currentId, uint32_t olderId);
 // Gives tile t of the channel the content of pool record m.
 void LoadPoolTile(BlockReadContext& context, DataStorage::DataChannel& channel, int tile, uint32_t record);
 

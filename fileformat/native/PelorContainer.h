@@ -200,6 +200,23 @@ bool CheckMagic(BaseReadWrite& structure);
 
 // Writes the directory of the entries; returns entry bytes + 8.
 int64_t WriteBlockDirectory(BaseReadWrite& structure, const std::vector<std::pair<uint32_t, uint64_t>>& entries);
+
+// An owner's sub-blocks as they are written: each writer's result is added
+// under its id (a result of 0 makes no entry), and Finish ends the owner
+// with its directory.
+struct SubBlockList {
+    std::vector<std::pair<uint32_t, uint64_t>> entries;
+    int64_t bytes = 0;
+
+    void Add(uint32_t id, int64_t size)
+    {
+        if (size > 0)
+            entries.emplace_back(id, uint64_t(size));
+        bytes += size;
+    }
+    // The bytes of the sub-blocks and the directory.
+    int64_t Finish(BaseReadWrite& structure) { return bytes + WriteBlockDirectory(structure, entries); }
+};
 // The directory at the end of the view, in directory order.
 BlockDirectory ReadBlockDirectory(BlockFileStruct& view);
 

@@ -204,23 +204,14 @@ int64_t WriteMetaSectionBlock(PelorFileStruct& structure, const MetaDataSection&
 {
     if (isEmptySection(section))
         return 0;
-    int64_t bytes = WriteByteString(structure, section.Name());
-    std::vector<std::pair<uint32_t, uint64_t>> entries;
-    for (const MetaDataSection::ptr& child : section.Subsections()) {
-        if (!child)
-            continue;
-        const int64_t size = WriteMetaSectionBlock(structure, *child);
-        if (size > 0)
-            entries.emplace_back(BlockId::MetaSection, uint64_t(size));
-        bytes += size;
-    }
-    for (const MetaDataSection::Entry& value : section.Values()) {
-        const int64_t size = WriteMetaValueBlock(structure, value);
-        if (size > 0)
-            entries.emplace_back(BlockId::MetaValue, uint64_t(size));
-        bytes += size;
-    }
-    return bytes + WriteBlockDirectory(structure, entries);
+    const int64_t name = WriteByteString(structure, section.Name());
+    SubBlockList blocks;
+    for (const MetaDataSection::ptr& child : section.Subsections())
+        if (child)
+            blocks.Add(BlockId::MetaSection, WriteMetaSectionBlock(structure, *child));
+    for (const MetaDataSection::Entry& value : section.Values())
+        blocks.Add(BlockId::MetaValue, WriteMetaValueBlock(structure, value));
+    return name + blocks.Finish(structure);
 }
 
 int64_t WriteMetaDataBlock(PelorFileStruct& structure, const MetaData::ptr& metadata, bool includeExif)
@@ -237,15 +228,11 @@ int64_t WriteMetaDataBlock(PelorFileStruct& structure, const MetaData::ptr& meta
     }
     if (chosen.empty())
         return 0;
-    int64_t bytes = WriteByteString(structure, QByteArrayLiteral("/"));
-    std::vector<std::pair<uint32_t, uint64_t>> entries;
-    for (const MetaDataSection* section : chosen) {
-        const int64_t size = WriteMetaSectionBlock(structure, *section);
-        if (size > 0)
-            entries.emplace_back(BlockId::MetaSection, uint64_t(size));
-        bytes += size;
-    }
-    return bytes + WriteBlockDirectory(structure, entries);
+    const int64_t name = WriteByteString(structure, QByteArrayLiteral("/"));
+    SubBlockList blocks;
+    for (const MetaDataSection* section : chosen)
+        blocks.Add(BlockId::MetaSection, WriteMetaSectionBlock(structure, *section));
+    return name + blocks.Finish(structure);
 }
 
 bool ReadMetaValueBlock(BlockFileStruct& view, BlockReadContext& context, ContainerNode& container)

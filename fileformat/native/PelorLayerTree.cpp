@@ -31,15 +31,6 @@ constexpr int kMaxGroupDepth = 256;
 constexpr uint32_t kPassThrough = 1;
 constexpr uint8_t kDefaultBlendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
 
-using Entries = std::vector<std::pair<uint32_t, uint64_t>>;
-
-void listBlock(Entries& entries, uint32_t id, int64_t size, int64_t& total)
-{
-    if (size > 0)
-        entries.emplace_back(id, uint64_t(size));
-    total += size;
-}
-
 int64_t writeCommonHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
     int64_t bytes = structure.WriteU32(layer.id);
@@ -194,18 +185,18 @@ std::shared_ptr<PelorDocumentStruct> MakePlaneDocumentStruct(const DataStorage::
 
 int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
-    int64_t bytes = writeCommonHeader(structure, layer);
-    Entries entries;
+    const int64_t header = writeCommonHeader(structure, layer);
+    SubBlockList blocks;
     if (layer.mask && layer.mask->width() > 0 && layer.mask->height() > 0)
-        listBlock(entries, BlockId::LayerMask, WriteTiledChannel(structure, *layer.mask), bytes);
+        blocks.Add(BlockId::LayerMask, WriteTiledChannel(structure, *layer.mask));
     if (layer.vectorMask)
-        listBlock(entries, BlockId::VectorMask, WritePathRecord(structure, layer.vectorMask.get()), bytes);
+        blocks.Add(BlockId::VectorMask, WritePathRecord(structure, layer.vectorMask.get()));
     if (layer.recordId == BlockId::RasterLayer)
-        listBlock(entries, BlockId::LayerPlane, writeLayerPlane(structure, layer.plane), bytes);
+        blocks.Add(BlockId::LayerPlane, writeLayerPlane(structure, layer.plane));
     for (const PelorLayerStruct::ptr& child : layer.children)
         if (child)
-            listBlock(entries, child->recordId, WriteLayerRecord(structure, *child), bytes);
-    return bytes + WriteBlockDirectory(structure, entries);
+            blocks.Add(child->recordId, WriteLayerRecord(structure, *child));
+    return header + blocks.Finish(structure);
 }
 
 int64_t WriteDocumentBlock(PelorFileStruct& structure, const PelorDocumentStruct& document, bool includeExif,
@@ -218,20 +209,18 @@ int64_t WriteDocumentBlock(PelorFileStruct& structure, const PelorDocumentStruct
     bytes += structure.WriteU8(uint8_t(document.colorType));
     bytes += structure.WriteU32(document.activeAlphaChannel);
     bytes += structure.WriteU32(document.activePath);
-    Entries entries;
-    listBlock(entries, BlockId::DocumentMetaData, WriteMetaDataBlock(structure, document.metadata, includeExif),
-              bytes);
+    SubBlockList blocks;
+    blocks.Add(BlockId::DocumentMetaData, WriteMetaDataBlock(structure, document.metadata, includeExif));
     if (includeProfile)
-        listBlock(entries, BlockId::Profile, WriteProfileBlock(structure, document.profile), bytes);
-    const PelorLayerStruct root = document.root ? *document.root : PelorLayerStruct();
-    listBlock(entries, BlockId::GroupLayer, WriteLayerRecord(structure, root), bytes);
+        blocks.Add(BlockId::Profile, WriteProfileBlock(structure, document.profile));
+    blocks.Add(BlockId::GroupLayer, WriteLayerRecord(structure, document.root ? *document.root : PelorLayerStruct()));
     for (const Selection::ptr_t& channel : document.alphaChannels)
-        listBlock(entries, BlockId::AlphaChannel, WriteAlphaChannelRecord(structure, channel.get()), bytes);
+        blocks.Add(BlockId::AlphaChannel, WriteAlphaChannelRecord(structure, channel.get()));
     for (const DocPath::ptr_t& path : document.paths)
         if (path)
-            listBlock(entries, path->Id() == DocumentData::kWorkPathId ? BlockId::WorkPath : BlockId::SavedPath,
-                      WritePathRecord(structure, path.get()), bytes);
-    return bytes + WriteBlockDirectory(structure, entries);
+            blocks.Add(path->Id() == DocumentData::kWorkPathId ? BlockId::WorkPath : BlockId::SavedPath,
+                       WritePathRecord(structure, path.get()));
+    return bytes + blocks.Finish(structure);
 }
 
 PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view)
@@ -283,16 +272,8 @@ void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header)
 void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& layer, const BlockDirectory& directory,
                    uint64_t contentBase)
 {
-    DataStorage::DataChannel::shared_ptr_t mask;
-    if (const BlockEntry* entry = FindBlock(directory, BlockId::LayerMask)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        mask = new DataStorage::DataChannel();
-        ReadChannelBlock(block, context, *mask, nullptr);
-    } else if (const BlockEntry* old = FindBlock(directory, BlockId::LayerMaskOld)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *old);
-        mask = new DataStorage::DataChannel();
-        ReadChannelBlockOld(block, context, *mask, nullptr);
-    }
+    const DataStorage::DataChannel::shared_ptr_t mask =
+        ReadChannelSubBlock(view, context, directory, contentBase, BlockId::LayerMask, BlockId::LayerMaskOld);
     if (!mask)
         return;
     layer.SetMask(mask);

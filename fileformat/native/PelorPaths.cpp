@@ -153,14 +153,10 @@ int64_t WriteAlphaChannelRecord(PelorFileStruct& structure, const Selection* cha
     bytes += structure.WriteU32(uint32_t(bounds.top));
     bytes += structure.WriteU32(uint32_t(bounds.right));
     bytes += structure.WriteU32(uint32_t(bounds.bottom));
-    std::vector<std::pair<uint32_t, uint64_t>> entries;
-    if (const DataStorage::DataChannel::shared_ptr_t& mask = channel->GetMask()) {
-        const int64_t size = WriteTiledChannel(structure, *mask);
-        if (size > 0)
-            entries.emplace_back(BlockId::Channel, uint64_t(size));
-        bytes += size;
-    }
-    return bytes + WriteBlockDirectory(structure, entries);
+    SubBlockList blocks;
+    if (const DataStorage::DataChannel::shared_ptr_t& mask = channel->GetMask())
+        blocks.Add(BlockId::Channel, WriteTiledChannel(structure, *mask));
+    return bytes + blocks.Finish(structure);
 }
 
 void ReadAlphaChannelRecord(BlockFileStruct& view, BlockReadContext& context, Selection& channel)
@@ -182,16 +178,8 @@ void ReadAlphaChannelRecord(BlockFileStruct& view, BlockReadContext& context, Se
     channel.SetOffset(IPoint(x, y));
     channel.SetBounds(bounds, true);
 
-    DataStorage::DataChannel::shared_ptr_t mask;
-    if (const BlockEntry* entry = FindBlock(directory, BlockId::Channel)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        mask = new DataStorage::DataChannel();
-        ReadChannelBlock(block, context, *mask, nullptr);
-    } else if (const BlockEntry* old = FindBlock(directory, BlockId::ChannelOld)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *old);
-        mask = new DataStorage::DataChannel();
-        ReadChannelBlockOld(block, context, *mask, nullptr);
-    }
+    const DataStorage::DataChannel::shared_ptr_t mask =
+        ReadChannelSubBlock(view, context, directory, contentBase, BlockId::Channel, BlockId::ChannelOld);
     if (!mask)
         return;
     channel.SetMask(mask);

@@ -34,25 +34,6 @@ void setLayerThumbnail(Layer& layer, const PixelPlane& plane, const PelorLayerSt
         layer.SetThumbnail(image, false, QString());
 }
 
-// A channel from the first of two sub-blocks: the tile-reference form, else
-// the older form; null when neither exists.
-DataChannel::shared_ptr_t readEitherChannel(BlockFileStruct& view, BlockReadContext& context,
-                                            const BlockDirectory& directory, uint64_t contentBase, uint32_t current,
-                                            uint32_t older)
-{
-    DataChannel::shared_ptr_t channel;
-    if (const BlockEntry* entry = FindBlock(directory, current)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        channel = new DataChannel();
-        ReadChannelBlock(block, context, *channel, nullptr);
-    } else if (const BlockEntry* old = FindBlock(directory, older)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *old);
-        channel = new DataChannel();
-        ReadChannelBlockOld(block, context, *channel, nullptr);
-    }
-    return channel;
-}
-
 double planeShare(const BlockDirectory& directory) { return directory.empty() ? 1.0 : 1.0 / double(directory.size()); }
 
 } // namespace
@@ -118,14 +99,14 @@ void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32
                 state.progress->nextStage(planeShare(directory));
             ReadPlaneBlock(block, state.context, *cache.source, state.progress);
         }
-        cache.relief = readEitherChannel(view, state.context, directory, contentBase, BlockId::CacheChannelA,
+        cache.relief = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheChannelA,
                                          BlockId::CacheChannelAOld);
-        cache.channelB = readEitherChannel(view, state.context, directory, contentBase, BlockId::CacheChannelB,
+        cache.channelB = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheChannelB,
                                            BlockId::CacheChannelBOld);
         if (!cache.relief || !cache.channelB)
             throwFormatError("Damaged file!");
     }
-    cache.texture = readEitherChannel(view, state.context, directory, contentBase, BlockId::CacheTexture,
+    cache.texture = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheTexture,
                                       BlockId::CacheTextureOld);
     ReadLayerMask(view, state.context, *raster, directory, contentBase);
     ReadVectorMask(view, *raster, directory, contentBase);

@@ -389,10 +389,7 @@ TEST(NativeEntryPoints, ProbeAndFilesWithoutDocuments)
     loadDocuments(none, &error);
     EXPECT_EQ(error, QStringLiteral("Damaged file!"));
     Memory in(none);
-    PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&in.buffer, plane, profile, {}, nullptr, nullptr));
-    EXPECT_EQ(format.ErrorText(), QStringLiteral("Damaged file!"));
+    EXPECT_EQ(loadPlane(none).error, QStringLiteral("Damaged file!"));
     MetaData::ptr metadata(new MetaData());
     EXPECT_TRUE(format.LoadMetaInfo(&in.buffer, metadata));
     EXPECT_EQ(metadata->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0));
@@ -410,11 +407,9 @@ TEST(NativeEntryPoints, ActiveDocumentIndexes)
     ASSERT_EQ(list.documents.size(), 2u);
     EXPECT_EQ(list.current, -1) << "an index past the documents makes the last one current";
     Memory in(file);
-    PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    MetaData::ptr metadata(new MetaData());
-    ASSERT_TRUE(format.LoadPlane(&in.buffer, plane, profile, metadata, nullptr, nullptr));
-    EXPECT_EQ(metadata->GetSection("/PELOR")->GetValue("Index"), QVariant(0)) << "LoadPlane takes the first";
+    const LoadedPlane first = loadPlane(file);
+    ASSERT_TRUE(first.loaded);
+    EXPECT_EQ(first.metadata->GetSection("/PELOR")->GetValue("Index"), QVariant(0)) << "LoadPlane takes the first";
     MetaData::ptr info(new MetaData());
     ASSERT_TRUE(format.LoadMetaInfo(&in.buffer, info));
     EXPECT_EQ(info->GetSection("/PELOR")->GetValue("Index"), QVariant(0));
@@ -505,14 +500,10 @@ TEST(NativeEntryPoints, ResolutionsAndOlderGuides)
     EXPECT_EQ(doc.GetMetaSection("/PELOR")->GetValue("Guidelines"), QVariant(QStringLiteral("10:50:90;25.5:50:90;")));
     EXPECT_FALSE(doc.GetMetaSection("/PELOR")->HasValue("GuidelinesVert"));
 
-    FF::FileFormatPelor format;
-    Memory in(file);
-    PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    MetaData::ptr loaded(new MetaData());
-    ASSERT_TRUE(format.LoadPlane(&in.buffer, plane, profile, loaded, nullptr, nullptr));
-    EXPECT_EQ(loaded->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0)) << "LoadPlane always says 72";
-    EXPECT_EQ(loaded->GetSection("/STD")->GetValue("Width"), QVariant(400u));
+    const LoadedPlane loaded = loadPlane(file);
+    ASSERT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.metadata->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0)) << "LoadPlane always says 72";
+    EXPECT_EQ(loaded.metadata->GetSection("/STD")->GetValue("Width"), QVariant(400u));
 }
 
 TEST(NativeEntryPoints, SavingAPlaneAndSavingNothing)

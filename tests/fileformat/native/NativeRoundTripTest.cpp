@@ -408,16 +408,12 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     EXPECT_EQ(loaded.metaData->GetSection("/Library")->GetValue("Note"), QVariant(QStringLiteral("file level")));
 
     // The composite through LoadPlane, with the document's profile and 72 dpi.
-    FF::FileFormatPelor format;
-    Memory in(file);
-    PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    MetaData::ptr metadata(new MetaData());
-    ASSERT_TRUE(format.LoadPlane(&in.buffer, plane, profile, metadata, nullptr, nullptr));
-    EXPECT_TRUE(planesIdentical(plane, sample.composite));
-    EXPECT_EQ(profileBytes(profile), profileBytes(saved.Profile()));
-    EXPECT_EQ(metadata->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0));
-    EXPECT_EQ(metadata->GetSection("/PELOR")->GetValue("Int"), QVariant(-123456));
+    const LoadedPlane composite = loadPlane(file);
+    ASSERT_TRUE(composite.loaded) << composite.error.toStdString();
+    EXPECT_TRUE(planesIdentical(composite.plane, sample.composite));
+    EXPECT_EQ(profileBytes(composite.profile), profileBytes(saved.Profile()));
+    EXPECT_EQ(composite.metadata->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0));
+    EXPECT_EQ(composite.metadata->GetSection("/PELOR")->GetValue("Int"), QVariant(-123456));
 }
 
 const RoundTripCase kRoundTripCases[] = {{-1, 0}, {-1, 1}, {-1, 2}, {-2, 0}, {-2, 1},

@@ -221,4 +221,24 @@ inline Document::NamedDocumentList loadDocuments(const QByteArray& file, QString
     return list;
 }
 
+// What LoadPlane gives for a file: the composite, the profile and the
+// metadata (collected into a fresh object), or the error text.
+struct LoadedPlane {
+    bool loaded = false;
+    QString error;
+    PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    Document::MetaData::ptr metadata{new Document::MetaData()};
+};
+
+inline LoadedPlane loadPlane(const QByteArray& file)
+{
+    FF::FileFormatPelor format;
+    Memory in(file);
+    LoadedPlane out;
+    out.loaded = format.LoadPlane(&in.buffer, out.plane, out.profile, out.metadata, nullptr, nullptr);
+    out.error = out.loaded ? QString() : format.ErrorText();
+    return out;
+}
+
 } // namespace Pelor::Test::Native
