@@ -479,6 +479,24 @@ TEST(NativeEntryPoints, PreviewThumbnailsAndSizes)
     EXPECT_EQ(format.GetThumbnailSizes(&in2.buffer).size(), 1);
 }
 
+TEST(NativeEntryPoints, NoPreviewBlockWithoutAPreviewImage)
+{
+    // Nothing to make a preview of: no preview block, rather than one that
+    // no image comes out of (which would fail every later load).
+    NamedDocumentList list;
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(ISize(10, 10));
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    const QByteArray file = saveDocuments(list, PixelPlane(), 2, true);
+    Memory mem(file);
+    PelorFileStruct structure(&mem.buffer);
+    BlockFileStruct top(&structure, 8, uint64_t(file.size() - 8));
+    const FF::BlockDirectory directory = FF::ReadBlockDirectory(top);
+    EXPECT_FALSE(FF::FindBlock(directory, 0x800013));
+    EXPECT_EQ(loadDocuments(file).documents.size(), 1u);
+}
+
 TEST(NativeEntryPoints, ResolutionsAndOlderGuides)
 {
     NamedDocumentList list;
