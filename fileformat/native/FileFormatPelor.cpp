@@ -176,13 +176,18 @@ QString& threadError()
     return error;
 }
 
+// A copy with storage of its own: the shared text is never shared with
+// another thread's string, so its reference count changes only under the
+// lock.
+QString ownCopy(const QString& text) { return QString(text.constData(), text.size()); }
+
 } // namespace
 
 void FileFormatPelor::setError(const QString& text)
 {
-    threadError() = text;
+    threadError() = ownCopy(text);
     const std::lock_guard lock(m_errorLock);
-    m_error = text;
+    m_error = ownCopy(text);
 }
 
 QString FileFormatPelor::CallError() { return threadError(); }
@@ -190,7 +195,7 @@ QString FileFormatPelor::CallError() { return threadError(); }
 QString FileFormatPelor::ErrorText() const
 {
     const std::lock_guard lock(m_errorLock);
-    return m_error;
+    return ownCopy(m_error);
 }
 
 bool FileFormatPelor::guarded(const char* operation, bool logged, const std::function<bool()>& body)
