@@ -192,6 +192,9 @@ struct NamedDocument {
 struct NamedDocumentList {
     std::vector<NamedDocument> documents;
     int32_t current = -1;
+    // The file's own metadata beside its documents' (layered formats keep
+    // one); may be null.
+    MetaData::ptr metaData;
 
     // The current document; null for an empty list or an index past the end.
     DocumentData* Current() const;

@@ -36,6 +36,8 @@ test_packages=(
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
   icc-profiles-free colord-data
+  # numerical references (the lossy tile codec's transform)
+  python3-numpy python3-scipy
   # the faces the font-name tests look up
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
   # camera raw: DNG fixtures written by tifffile, LibRaw's own tools as the
