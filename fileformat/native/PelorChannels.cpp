@@ -25,7 +25,6 @@ constexpr uint8_t kUniformForm = 77; // "M"
 constexpr int kTileElements = DataChannel::kTileElements;
 constexpr uint32_t kStoredChannelIds = 0x7FFFFFFEu;
 
-[[noreturn]] void damaged() { throwFormatError("Damaged file!"); }
 
 int64_t writeValue(BaseReadWrite& structure, int type, const uint8_t* value)
 {

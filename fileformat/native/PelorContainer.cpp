@@ -29,7 +29,6 @@ void appendValue(std::vector<uint8_t>& bytes, T value, bool littleEndian)
     }
 }
 
-[[noreturn]] void damaged() { throwFormatError("Damaged file!"); }
 
 } // namespace
 
