@@ -4,6 +4,11 @@
 // by its extension; probing only for extensions that name no format; exit
 // codes, error texts and an output left absent or untouched on failure.
 
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "cmm/planes/QImageConversion.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/convert/ConvertFormats.h"
@@ -143,7 +148,8 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("gradient:yellow-navy"), QStringLiteral("-depth"),
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
-    for (const char* expected : {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2"})
+    for (const char* expected :
+         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
@@ -163,7 +169,7 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
     }
     // Lossless formats give the pixels back.
-    for (const char* lossless : {"bmp", "tif", "tga", "odi"})
+    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor"})
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
@@ -190,6 +196,46 @@ TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
     };
     EXPECT_GT(sample(88, 32, 0), sample(8, 32, 0) + 4000);
     EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
+}
+
+// A layered native document goes to a flat format as the merged picture
+// the file stores beside its layers (the scene graph that composes layer
+// trees is not built yet): here a picture unlike either layer, so that
+// nothing but the stored one can give it.
+TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
+{
+    using namespace Pelor::Test::Native;
+    using Pelor::Document::Layer;
+    const Pelor::ISize size(40, 30);
+    Pelor::Document::DocumentData::ptr_t document(new Pelor::Document::DocumentData());
+    document->SetSize(size);
+    document->SetChannels(0x201C);
+    document->SetColorType(-1);
+    for (uint32_t id : {1u, 2u}) {
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetId(id);
+        raster->SetPlane(patternPlane(0x201C, -1, size, id));
+        raster->SetChannels(0x201C);
+        raster->SetCombiner(Pelor::Document::LayerCombiner::ptr_t(new Pelor::Document::LayerCombiner()));
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    Pelor::Document::NamedDocumentList list;
+    list.documents.push_back({document, QStringLiteral("layered")});
+    QImage stored(40, 30, QImage::Format_RGBA8888);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            stored.setPixel(x, y, qRgba(x * 6, y * 8, 90, 255));
+    PixelPlane composite;
+    ASSERT_TRUE(Pelor::DataStorage::qImageToPixelPlane(composite, stored.convertToFormat(QImage::Format_ARGB32),
+                                                       false, false));
+    QTemporaryDir dir;
+    const QString pelor = dir.filePath(QStringLiteral("layers.pelor"));
+    writeFile(pelor, saveDocuments(list, composite, 2));
+    const QString png = dir.filePath(QStringLiteral("flat.png"));
+    const ConvertRun run = convert(pelor, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
 }
 
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)
