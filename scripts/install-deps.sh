@@ -31,11 +31,14 @@ test_packages=(
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
   icc-profiles-free colord-data
+  # numerical, vector and geometry references (transforms, path coverage, text on a path)
+  python3-numpy python3-cairo python3-shapely
 )
 bench_packages=(
   libbenchmark-dev time bc
   # peer libraries the benchmarks run beside ours
   libopencv-dev libvips-dev libpixman-1-dev libgmic-dev
+  libcairo2-dev librsvg2-dev libpango1.0-dev
 )
 
 packages=("${run_packages[@]}")

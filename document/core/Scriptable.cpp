@@ -14,6 +14,28 @@
 
 namespace Pelor::Document {
 
+Scriptable::~Scriptable()
+{
+    if (m_alive)
+        m_alive->store(false, std::memory_order_release);
+}
+
+BaseAutomationUI* Scriptable::CreateUI(Scriptable*)
+{
+    return nullptr;
+}
+
+void Scriptable::WriteParams(SettingsGroupRW&) const {}
+
+void Scriptable::ReadParams(const SettingsGroupRO&) {}
+
+Scriptable::AliveToken Scriptable::GetAliveToken() const
+{
+    if (!m_alive)
+        m_alive = std::make_shared<std::atomic<bool>>(true);
+    return m_alive;
+}
+
 void Scriptable::release() const noexcept
 {
     RefCounted<>::release();
