@@ -30,6 +30,8 @@ namespace Pelor::Document {
 
 class DocPath;
 class Selection;
+class ShapesLayer;
+class SmartObjectLayer;
 
 // The active layers, as layer commands and file readers pass them around.
 struct ActiveLayers {
@@ -59,6 +61,18 @@ struct ActiveState {
     // pointsShown.
     void Clear();
     void Swap(ActiveState& other) { std::swap(*this, other); }
+};
+
+// What a path id means in a document with its active layers: a document
+// path, or the vector mask, shapes data or text-on-path data of the single
+// active layer.
+struct PathTarget {
+    SharedPtr<DocPath> path;
+    // The path's data (for a document path or a layer's path).
+    SharedPtr<RefCounted<MultiThreadedLocks>> data;
+    Layer* layer = nullptr;
+    // The shapes or text-on-path record of the layer.
+    SharedPtr<RefCounted<MultiThreadedLocks>> layerData;
 };
 
 class DocumentData : public Scriptable {
@@ -113,12 +127,18 @@ public:
     void GetParentsToLayer(uint32_t id, std::vector<LayerGroup*>& parents, bool innermostFirst);
     // Inserts the layer into the group parentId (0: the root) next to the
     // child anchorId (below it for mode 2, above for any other mode; at the
-    // top without such a child), giving it a new id when it has none and
-    // making it active when nothing is. 0, and a critical log line, when the
-    // parent is not a group.
+    // top without such a child), giving it a new id when it has none and,
+    // once it is inserted, making it active when nothing is. 0, and a
+    // critical log line, when the parent is not a group: then nothing
+    // changes.
     uint32_t AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t anchorId, int mode);
     // The smallest positive id that no layer or group uses.
     uint32_t MakeLayerId();
+    // A mask id for a new smart filter of the layer: the layer id in the low
+    // 24 bits and the smallest filter number from 1 that no mask of its
+    // filters uses in the high 8 bits. 0 (and a log line) when all 255
+    // numbers are in use.
+    static uint32_t MakeSmartFilterMaskId(const SmartObjectLayer& layer);
     // The layer's lock bits with those of its groups below the root; 16
     // (locked whole) for an unknown id.
     uint32_t GetTotalLocks(uint32_t id);
@@ -138,6 +158,12 @@ public:
     uint32_t AddPath(DocPathPtr& path, bool savedPath, uint32_t anchorId, int mode);
     uint32_t MakePathId(bool savedPath) const;
     void SetActivePath(uint32_t id);
+    // The target of a path id (ids 0 and 0xffffffff follow the single active
+    // layer).
+    PathTarget GetPathTarget(uint32_t pathId, const ActiveLayers& active);
+    // A new path named after the layer with the layer's transform values,
+    // vector paths (shared) and position, rendered.
+    static SharedPtr<DocPath> PathFromShapes(const ShapesLayer& layer);
 
     // Metadata.
     const MetaDataSection::ptr& GetMetaSection(const char* path) const;
