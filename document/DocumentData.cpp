@@ -120,6 +120,13 @@ Layer::ptr_t& DocumentData::FindLayer(uint32_t id)
     return m_root->FindLayer(id);
 }
 
+Layer::ptr_t& DocumentData::FindLayerRW(uint32_t id)
+{
+    if (!m_root->FindLayer(id))
+        return m_root->FindLayer(id);
+    return rootForWrite()->FindLayerRW(id);
+}
+
 Layer::ptr_t& DocumentData::FindParent(uint32_t id)
 {
     static Layer::ptr_t null;
@@ -440,6 +447,14 @@ std::pair<double, double> DocumentData::GetResolution() const
         }
     }
     return {72.0, 72.0};
+}
+
+bool DocumentData::SameResolution(const DocumentData* a, const DocumentData* b)
+{
+    if (!a || !b)
+        return a == b;
+    const auto ra = a->GetResolution(), rb = b->GetResolution();
+    return std::fabs(ra.first - rb.first) <= 1e-6 && std::fabs(ra.second - rb.second) <= 1e-6;
 }
 
 void DocumentData::SetThumbnail(int kind, uint32_t id, const QImage& image, const QString& key)

@@ -44,6 +44,8 @@ struct ActiveLayers {
 
     // Only that id (none for 0), content target, no sub-target.
     void SetSingle(uint32_t id);
+    // The single active layer's id; 0 unless exactly one layer is active.
+    uint32_t SingleId() const { return ids.size() == 1 ? ids.front() : 0; }
     friend bool operator==(const ActiveLayers&, const ActiveLayers&) = default;
 };
 
@@ -61,6 +63,7 @@ struct ActiveState {
     // pointsShown.
     void Clear();
     void Swap(ActiveState& other) { std::swap(*this, other); }
+    friend bool operator==(const ActiveState&, const ActiveState&) = default;
 };
 
 // What a path id means in a document with its active layers: a document
@@ -119,6 +122,15 @@ public:
     // Layers. Look-ups answer a shared null slot that callers test and
     // never assign to.
     Layer::ptr_t& FindLayer(uint32_t id);
+    // The same with the root and every group on the way unshared (the
+    // found layer itself is not detached).
+    Layer::ptr_t& FindLayerRW(uint32_t id);
+    // The root group unshared for a change.
+    LayerGroup* RootRW() { return rootForWrite(); }
+    // The alpha channels and paths for writing (the caller detaches an
+    // element before changing it).
+    std::vector<SelectionPtr>& AlphaChannelsRW() { return m_alphaChannels; }
+    std::vector<DocPathPtr>& PathsRW() { return m_paths; }
     // The slot of the layer's parent group: the root slot for a layer at the
     // top level; the null slot for id 0 and unknown ids.
     Layer::ptr_t& FindParent(uint32_t id);
@@ -172,6 +184,9 @@ public:
     // Pixels per inch from "/STD"; 72 x 72 unless both resolutions are
     // positive (and finite) and the unit is given.
     std::pair<double, double> GetResolution() const;
+    // Whether both documents have the same resolution (within 1e-6); two
+    // null documents count as the same.
+    static bool SameResolution(const DocumentData* a, const DocumentData* b);
 
     // Stores a ready thumbnail: kind 0 a layer (id 0: the root group), 1 its
     // mask, 2 its vector mask, 3 an alpha channel, 4 a document path. A
@@ -218,6 +233,8 @@ struct NamedDocument {
 struct NamedDocumentList {
     std::vector<NamedDocument> documents;
     int32_t current = -1;
+    // The document is opened as the content of a smart object.
+    bool asSmartObject = false;
 
     // The current document; null for an empty list or an index past the end.
     DocumentData* Current() const;

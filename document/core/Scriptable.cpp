@@ -11,6 +11,8 @@
 #include "document/core/Scriptable.h"
 
 #include "document/combiner/LayerCombinerFilter.h"
+#include "document/workspace/WorkSpace.h"
+#include "document/workspace/WorkSpaceFilter.h"
 
 namespace Pelor::Document {
 
@@ -42,6 +44,21 @@ void Scriptable::release() const noexcept
 }
 
 void LayerCombinerFilter::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void WorkSpace::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void WorkSpaceFilter::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void WorkSpaceTool::release() const noexcept
 {
     RefCounted<>::release();
 }

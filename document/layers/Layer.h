@@ -182,6 +182,8 @@ public:
     void SetMaskBounds(const IRect& bounds, bool clearStale);
 
     const std::vector<LayerEffect::ptr_t>& Effects() const { return m_effects; }
+    // The effects for writing (detach an element before changing it).
+    std::vector<LayerEffect::ptr_t>& EffectsRW() { return m_effects; }
     // Inserts at index when it is inside the list, else appends; returns the
     // index used.
     int InsertEffect(const LayerEffect::ptr_t& effect, int index);
@@ -193,6 +195,9 @@ public:
     void SetThumbnail(const QImage& image, bool ofMask, const QString& key);
     bool GetThumbnail(QImage& out, bool ofMask, int size);
     QString GetThumbnailKey(bool ofMask) const;
+    // The whole thumbnail lists, for the states that save and restore them.
+    const ThumbnailList& ThumbnailsOf(bool ofMask) const { return ofMask ? m_maskThumbnails : m_thumbnails; }
+    void SetThumbnails(const ThumbnailList& list, bool ofMask) { (ofMask ? m_maskThumbnails : m_thumbnails) = list; }
 
 protected:
     // The shared null slot of the look-ups.

@@ -6,6 +6,7 @@
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/OutlineRender.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace Pelor::Document {
@@ -112,8 +113,10 @@ int SmartObjectLayer::GetLinkStatus(const QString& path, int64_t size, const QDa
     if (path.isEmpty())
         return 0;
     // Only looked at, never opened: a missing file, a folder or a device
-    // counts as missing.
-    if (path.contains(QChar(0)))
+    // counts as missing, and so does a path that is not absolute (a link
+    // path from a document names its file from the root, never relative to
+    // wherever the program runs).
+    if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path))
         return 1;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.canonicalFilePath().isEmpty())

@@ -17,6 +17,7 @@
 #include "tests/document/core/MaskTestSupport.h"
 #include "tests/document/support/PythonOracle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -338,6 +339,12 @@ TEST(SmartObjectLayer, LinkStatus)
     EXPECT_EQ(SmartObjectLayer::GetLinkStatus(path, 10, time.addMSecs(5)), 2);
     EXPECT_EQ(SmartObjectLayer::GetLinkStatus(dir.filePath("gone.bin"), 10, time), 1);
     EXPECT_EQ(SmartObjectLayer::GetLinkStatus(dir.path(), 10, time), 1); // a folder is no linked file
+    // A relative path would name a file wherever the program runs.
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(SmartObjectLayer::GetLinkStatus(QStringLiteral("linked.bin"), 10, time), 1);
+    EXPECT_EQ(SmartObjectLayer::GetLinkStatus(QStringLiteral("./linked.bin"), 10, time), 1);
+    EXPECT_EQ(SmartObjectLayer::GetLinkStatus(path + QChar(0) + QStringLiteral("x"), 10, time), 1);
+    QDir::setCurrent(QDir::tempPath());
 }
 
 // The 256th mask of a layer gets no id: the number would leave the high
