@@ -1,4 +1,5 @@
 #include "document/layers/ShapesLayer.h"
+#include "document/layers/ui/ShapesLayerUI.h"
 
 #include "datastorage/core/Region.h"
 #include "document/DocumentData.h"
@@ -184,6 +185,11 @@ void ShapesLayer::UpdateThumbnail(const DocumentData& document, int flags)
 void ShapesLayer::Accept(LayerVisitor& visitor)
 {
     visitor.VisitShapesLayer(*this);
+}
+
+BaseAutomationUI* ShapesLayer::CreateUI(Scriptable*)
+{
+    return new ShapesLayerUI(this);
 }
 
 } // namespace Pelor::Document

@@ -78,6 +78,8 @@ public:
     // The base step; then the plane in the document's format and profile.
     void UpdateThumbnail(const DocumentData& document, int flags) override;
     void Accept(LayerVisitor& visitor) override;
+    // The layer's option panel, without a parent.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
 
     const sDataHolder::ptr_t& Data() const { return m_data; }
     void SetData(const sDataHolder::ptr_t& data);

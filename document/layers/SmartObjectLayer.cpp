@@ -1,4 +1,5 @@
 #include "document/layers/SmartObjectLayer.h"
+#include "document/layers/ui/SmartObjectLayerUI.h"
 
 #include "datastorage/planes/ContentBounds.h"
 #include "document/DocumentData.h"
@@ -183,6 +184,11 @@ void SmartObjectLayer::UpdateThumbnail(const DocumentData& document, int flags)
 void SmartObjectLayer::Accept(LayerVisitor& visitor)
 {
     visitor.VisitSmartObjectLayer(*this);
+}
+
+BaseAutomationUI* SmartObjectLayer::CreateUI(Scriptable*)
+{
+    return new SmartObjectLayerUI(this);
 }
 
 } // namespace Pelor::Document

@@ -75,6 +75,8 @@ public:
     LayerXForm GetXForm() const override;
     void UpdateThumbnail(const DocumentData& document, int flags) override;
     void Accept(LayerVisitor& visitor) override;
+    // The layer's option panel, without a parent.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
 
     int SOFlags() const { return m_soFlags.load(std::memory_order_acquire); }
     void SetSOFlags(int flags) { m_soFlags.store(flags, std::memory_order_release); }

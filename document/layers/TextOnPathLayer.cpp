@@ -1,4 +1,5 @@
 #include "document/layers/TextOnPathLayer.h"
+#include "document/layers/ui/ShapesLayerUI.h"
 
 #include "datastorage/core/Region.h"
 #include "datastorage/paths/VPath.h"
@@ -624,4 +625,9 @@ void sTextOnPathLayerCache::PlaceGlyphs()
 }
 
 } // namespace Private
+BaseAutomationUI* TextOnPathLayer::CreateUI(Scriptable*)
+{
+    return new TextOnPathLayerUI(this);
+}
+
 } // namespace Pelor::Document

@@ -122,6 +122,8 @@ public:
     const DataStorage::PixelPlane::ptr_t& GetPlane() const override;
     void UpdateThumbnail(const DocumentData& document, int flags) override;
     void Accept(LayerVisitor& visitor) override;
+    // The layer's option panel, without a parent.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
 
     const sDataHolder::ptr_t& Data() const { return m_data; }
     void SetData(const sDataHolder::ptr_t& data);

@@ -3,6 +3,7 @@
 #include "app/SettingsGroup.h"
 #include "document/core/Log.h"
 #include "document/layers/LayerGroup.h"
+#include "document/layers/LayerVisitor.h"
 #include "document/layers/SmartObjectLayer.h"
 #include "document/workspace/WorkSpace.h"
 #include "document/workspace/WorkSpaceFilter.h"

@@ -4,6 +4,7 @@
 #include "document/workspace/WorkSpace.h"
 
 #include "dataview/Guideline.h"
+#include "document/core/DocPath.h"
 #include "document/core/Log.h"
 #include "document/core/Selection.h"
 #include "document/layers/SmartObjectLayer.h"
