@@ -47,13 +47,13 @@ bool ThumbnailRequest::Alive() const
 
 DataStorage::PixelPlane::ptr_t ThumbnailRequest::Plane() const
 {
-    QMutexLocker lock(&m_planeLock);
+    std::lock_guard<std::mutex> lock(m_planeLock);
     return m_plane;
 }
 
 void ThumbnailRequest::SetPlane(const DataStorage::PixelPlane::ptr_t& plane)
 {
-    QMutexLocker lock(&m_planeLock);
+    std::lock_guard<std::mutex> lock(m_planeLock);
     m_plane = plane;
 }
 
@@ -118,7 +118,7 @@ void ThumbnailThread::DoWork()
     // changes the list, and RunSync replaces nothing but a plane.
     ThumbnailRequest* request = nullptr;
     {
-        QMutexLocker lock(GetMutex());
+        std::lock_guard<std::mutex> lock(*GetMutex());
         if (m_current < 0 || size_t(m_current) >= m_work.size())
             return;
         request = m_work[size_t(m_current)].get();
@@ -148,7 +148,7 @@ void ThumbnailThread::DoWork()
     EmitToGUI(0, request);
     // Served: the request is dropped by a later HasWork.
     {
-        QMutexLocker lock(GetMutex());
+        std::lock_guard<std::mutex> lock(*GetMutex());
         request->m_served = true;
         request->documentAlive.reset();
         request->objectAlive.reset();

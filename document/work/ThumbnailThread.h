@@ -18,11 +18,11 @@
 #include "document/work/WorkThread.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Pelor::Document {
@@ -61,7 +61,7 @@ struct ThumbnailRequest {
     ThumbnailRequest& operator=(const ThumbnailRequest&) = delete;
 
 private:
-    mutable QMutex m_planeLock;
+    mutable std::mutex m_planeLock;
     DataStorage::PixelPlane::ptr_t m_plane;
     bool m_served = false;
     friend class ThumbnailThread;

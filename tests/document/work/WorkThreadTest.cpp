@@ -43,6 +43,8 @@ using Pelor::Test::Receiver;
 // may wait for a gate, polling the cancel flag.
 class CountingJob : public WorkJobContext {
 public:
+    // The worker calls this class's operations: it stops before they go.
+    ~CountingJob() override { StopThread(); }
     void RunSync(const void* userData) override
     {
         if (userData)
