@@ -5,6 +5,7 @@
 #include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/Region.h"
 #include "document/DocumentData.h"
+#include "document/core/Coverage.h"
 #include "document/core/Log.h"
 #include "document/core/ScratchImage.h"
 #include "document/effects/BufferManager.h"
@@ -119,7 +120,6 @@ void DocPath::Render(sDataHolder& data, DataStorage::Region* changed)
     }
     const LayerXForm::Params params = data.Params();
     const bool translationOnly = LayerXForm::IsIdentity(params);
-    const bool hasPerspective = LayerXForm::HasPerspective(params);
 
     LayerXForm x;
     x.params = params;
@@ -131,7 +131,6 @@ void DocPath::Render(sDataHolder& data, DataStorage::Region* changed)
         return;
     }
     const DAffineTransform& m = x.matrix;
-    const DAffineTransform& n = x.inverse;
 
     IRect target;
     bool placed;
@@ -173,56 +172,11 @@ void DocPath::Render(sDataHolder& data, DataStorage::Region* changed)
         toClear.subtract(target);
     }
 
-    QImage& scratch = *threadScratchImage(QSize(target.width(), target.height()));
-    const int tileW = std::min(target.width(), scratch.width());
-    const int tileH = std::min(target.height(), scratch.height());
+    // The placed outline, flattened, covers the target in bands.
     const QPainterPath& outline = data.paths->cache().path;
-
-    QPainter painter(&scratch);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(Qt::white));
-
-    DataStorage::Region rendered;
-    for (int ty = target.top; ty < target.bottom; ty += tileH) {
-        for (int tx = target.left; tx < target.right; tx += tileW) {
-            const IRect tile(tx, ty, std::min(tx + tileW, target.right), std::min(ty + tileH, target.bottom));
-            DRect inPath;
-            if (translationOnly)
-                inPath = DRect(tile.left + n.m31, tile.top + n.m32, tile.right + n.m31, tile.bottom + n.m32);
-            else
-                DAffineTransform::MapRect(n, DRect(tile.left, tile.top, tile.right, tile.bottom), inPath);
-            const QRectF pathRect(inPath.left, inPath.top, inPath.width(), inPath.height());
-            if (inPath.isEmpty() || outline.isEmpty() || !outline.intersects(pathRect)) {
-                toClear.addRect(tile);
-                continue;
-            }
-            const double l = -tile.left, t = -tile.top;
-            painter.setTransform(QTransform(m.m11 + m.m13 * l, m.m12 + m.m13 * t, m.m13, m.m21 + m.m23 * l,
-                                            m.m22 + m.m23 * t, m.m23, m.m31 + m.m33 * l, m.m32 + m.m33 * t, m.m33));
-            if (!hasPerspective) {
-                const QRectF clip(std::floor(inPath.left), std::floor(inPath.top),
-                                  std::ceil(inPath.right) - std::floor(inPath.left),
-                                  std::ceil(inPath.bottom) - std::floor(inPath.top));
-                painter.setClipRect(clip, Qt::ReplaceClip);
-            } else {
-                painter.setClipping(false);
-            }
-            const int w = tile.width(), h = tile.height();
-            uchar* bits = scratch.bits();
-            const int stride = scratch.bytesPerLine();
-            if (stride == w)
-                std::memset(bits, 0, size_t(w) * size_t(h));
-            else
-                for (int row = 0; row < h; ++row)
-                    std::memset(bits + size_t(row) * size_t(stride), 0, size_t(w));
-            painter.drawPath(outline);
-            DataStorage::setData(mask, tile, scratch.constBits(), unsigned(stride), DataStorage::CopyThreads::Caller);
-            rendered.addRect(tile);
-        }
-    }
-    painter.end();
+    const QTransform placing(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
+    Private::RasterizeCoverage(Private::FlattenPath(outline, placing), outline.fillRule(), mask, target);
+    DataStorage::Region rendered(target);
 
     if (changed) {
         DataStorage::Region all = rendered;

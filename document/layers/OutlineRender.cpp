@@ -1,5 +1,7 @@
 #include "document/layers/OutlineRender.h"
 
+#include "document/core/Coverage.h"
+
 #include "cmm/manager/ManagerXForm.h"
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/processing/CMMProcessing.h"
@@ -234,6 +236,43 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
         const DataStorage::PixelFormat target = plane->pixelFormat(DataStorage::ChannelSet(0x3fffeu));
         conversion = DataStorage::createCMMProcessing(DataStorage::PixelFormat::BGRA8(), sourceProfile, target,
                                                       planeProfile, DataStorage::sXFormOptions());
+    }
+
+
+    // A solid fill without a stroke: the colour channels take the fill's
+    // colour (whole tiles stay uniform), the alpha the outline's coverage
+    // times the opacity, rasterised in bands on the job pool's threads.
+    const DataStorage::DataChannel* alphaChannel = plane->channel(DataStorage::ChannelId::Alpha);
+    if (!gradient && !hasStroke && fill.mode == 1 && job.antialias && alphaChannel &&
+        alphaChannel->elementType() == DataStorage::ElementType::UInt8) {
+        DataStorage::PixelPlane pixel(plane->presentChannels(DataStorage::ChannelSet(0x7ffffffeu)), plane->commonType(),
+                                      ISize(1, 1), plane->profile());
+        const QColor c = fill.color.toQColor();
+        const uchar bgra[4] = {uchar(c.blue()), uchar(c.green()), uchar(c.red()), 255};
+        if (conversion)
+            DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion.get());
+        else
+            DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
+        for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
+            if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
+                continue;
+            uint8_t value[8] = {};
+            pixel.channel(id)->tileValue(0, value);
+            plane->channelForWrite(id)->fillRect(content, value);
+        }
+        const DAffineTransform& m = x.matrix;
+        const QTransform placing(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
+        RasterizeCoverage(FlattenPath(*job.outline, placing), job.outline->fillRule(),
+                          *plane->channelForWrite(DataStorage::ChannelId::Alpha), content,
+                          float(std::clamp(fill.opacity, 0, 100)) / 100.0f);
+        if (changed) {
+            DataStorage::Region all(content);
+            all.unite(toClear);
+            *changed = std::move(all);
+        }
+        toClear.subtract(content);
+        ClearAlpha(*plane, toClear);
+        return origin;
     }
 
     QImage& scratch = GetScratchImage(QSize(w, h), false);

@@ -1,5 +1,7 @@
 #include "document/layers/TextLayer.h"
 
+#include "document/core/Coverage.h"
+
 #include "cmm/manager/ManagerXForm.h"
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/processing/CMMProcessing.h"
@@ -367,6 +369,47 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
         plane = fresh;
         stale = DataStorage::Region(plane->rect());
         stale.subtract(textBounds);
+    }
+
+    // Text in one solid colour, unwarped and not clipped to its frame: the
+    // colour channels take the colour, the alpha the outlines' coverage,
+    // rasterised in bands on the job pool's threads.
+    {
+        const DataStorage::DataChannel* alpha = plane->channel(DataStorage::ChannelId::Alpha);
+        QPainterPath outline;
+        QColor colour;
+        const bool clipped =
+            HasFrame() && (document->size().width() > frameWidth || document->size().height() > frameHeight);
+        if (!warped && antialias && !clipped && alpha && alpha->elementType() == DataStorage::ElementType::UInt8 &&
+            TextDocumentOutline(document, outline, colour)) {
+            DataStorage::PixelPlane pixel(plane->presentChannels(DataStorage::ChannelSet(0x7ffffffeu)),
+                                          plane->commonType(), ISize(1, 1), plane->profile());
+            const uchar bgra[4] = {uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255};
+            if (conversion)
+                DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion.get());
+            else
+                DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
+            for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
+                if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
+                    continue;
+                uint8_t value[8] = {};
+                pixel.channel(id)->tileValue(0, value);
+                plane->channelForWrite(id)->fillRect(update, value);
+            }
+            const QTransform placing(x.matrix.m11, x.matrix.m12, x.matrix.m13, x.matrix.m21, x.matrix.m22,
+                                     x.matrix.m23, x.matrix.m31, x.matrix.m32, x.matrix.m33);
+            Private::RasterizeCoverage(Private::FlattenPath(outline, placing), Qt::WindingFill,
+                                       *plane->channelForWrite(DataStorage::ChannelId::Alpha), update,
+                                       float(colour.alphaF()));
+            if (changed) {
+                DataStorage::Region all(update);
+                all.unite(stale);
+                *changed = std::move(all);
+            }
+            stale.subtract(update);
+            Private::ClearAlpha(*plane, stale);
+            return;
+        }
     }
 
     const QSize drawSize(update.width(), update.height() + band);

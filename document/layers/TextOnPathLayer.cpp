@@ -20,7 +20,7 @@ namespace Pelor::Document {
 namespace TextOnPathDetail {
 namespace {
 
-constexpr double kEps = double(1e-6f);
+constexpr double kTextPathEps = double(1e-6f);
 constexpr double kMinSegment = double(0.001f);
 constexpr double kMaxFraction = 1000.0;
 
@@ -279,13 +279,13 @@ void TextOnPathLayer::Transform(const Layer& source, const LayerXForm& xform, co
         flags = CachePath;
     }
     if (const double* dpi = manager.GetArray<double>(QStringLiteral("DPI"), 1, false)) {
-        if (*dpi != 0 && std::isfinite(*dpi) && std::fabs(*dpi - sourceData->dpiY) > kEps) {
+        if (*dpi != 0 && std::isfinite(*dpi) && std::fabs(*dpi - sourceData->dpiY) > kTextPathEps) {
             data.dpiX = data.dpiY = *dpi;
             flags |= CacheDpi;
         }
     }
     const double s = xform.params.scaleY;
-    if (std::fabs(std::fabs(s) - 1) > kEps && std::isfinite(s) &&
+    if (std::fabs(std::fabs(s) - 1) > kTextPathEps && std::isfinite(s) &&
         manager.GetArray<int>(QStringLiteral("ResizeFont"), 1, false)) {
         const double size = std::min(std::fabs(s) * double(sourceData->pointSize), 10000.0);
         const int rounded = int(std::lround(size));
@@ -406,8 +406,8 @@ double sTextOnPathLayerCache::Length() const
 
 bool sTextOnPathLayerCache::Closed() const
 {
-    return polyline.size() >= 2 && std::fabs(polyline.front().x - polyline.back().x) <= kEps &&
-           std::fabs(polyline.front().y - polyline.back().y) <= kEps;
+    return polyline.size() >= 2 && std::fabs(polyline.front().x - polyline.back().x) <= kTextPathEps &&
+           std::fabs(polyline.front().y - polyline.back().y) <= kTextPathEps;
 }
 
 bool sTextOnPathLayerCache::PointAtDistance(double x, DPoint& point, DPoint& direction) const
@@ -447,7 +447,7 @@ bool sTextOnPathLayerCache::PointAtDistance(double x, DPoint& point, DPoint& dir
     for (size_t step = 1; step <= 2 * n; ++step) {
         const size_t j = step % n;
         const DPoint seg = polyline[j] - polyline[i];
-        if (std::fabs(seg.x) <= kEps && std::fabs(seg.y) <= kEps) {
+        if (std::fabs(seg.x) <= kTextPathEps && std::fabs(seg.y) <= kTextPathEps) {
             i = j;
             continue;
         }
@@ -523,7 +523,9 @@ void sTextOnPathLayerCache::PlaceGlyphs()
     };
     std::vector<Record> records;
     double a = alignment == 3 ? 0 : std::max(letterSpacing, -spaceWidth);
-    int acc = 0;
+    // The advance so far, cut to whole pixels as it goes; kept in double, so
+    // that any spacing a file gives stays defined.
+    double acc = 0;
     double end = 0;
     bool cutNow = false;
     for (const sGlyphPath& g : glyphs) {
@@ -543,7 +545,7 @@ void sTextOnPathLayerCache::PlaceGlyphs()
             records.push_back({0, 0, {}, {}, &g});
             end = end + spaceWidth + a;
         }
-        acc = int(acc + a);
+        acc = std::trunc(acc + a);
     }
     cut = cutNow;
     if (records.empty()) {
@@ -554,7 +556,7 @@ void sTextOnPathLayerCache::PlaceGlyphs()
     double trimmed = T;
     size_t n = records.size();
     bool first = true;
-    while (n > 0 && records[n - 1].width <= kEps) {
+    while (n > 0 && records[n - 1].width <= kTextPathEps) {
         trimmed = first ? T - spaceWidth : trimmed - spaceWidth - a;
         first = false;
         --n;
@@ -597,7 +599,7 @@ void sTextOnPathLayerCache::PlaceGlyphs()
             r.width = 0;
         D += a;
     }
-    int b = baselineShift;
+    double b = baselineShift;
     if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         b += lineHeight / 2;
     else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -606,12 +608,12 @@ void sTextOnPathLayerCache::PlaceGlyphs()
     static const int syTable[8] = {1, -1, -1, 1, -1, 1, -1, 1};
     const int o = orientation & 7;
     for (const Record& r : records) {
-        if (!(r.width > kEps))
+        if (!(r.width > kTextPathEps))
             continue;
         const double cx = r.centre, by = r.glyph->baseline + b;
         const double angle = std::atan2(r.direction.y, r.direction.x) * 57.29577951308232;
         QPainterPath outline;
-        if (std::fabs(angle) <= kEps && orientation == 0) {
+        if (std::fabs(angle) <= kTextPathEps && orientation == 0) {
             outline = r.glyph->path.translated(r.point.x - cx, r.point.y - by);
         } else {
             QTransform t = QTransform::fromTranslate(-cx, -by) * QTransform::fromScale(sxTable[o], syTable[o]);

@@ -1,6 +1,7 @@
 #include "document/layers/platform/TextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
@@ -109,6 +110,54 @@ void DrawTextDocument(QPainter* painter, const QTextDocument* document, const QR
             }
         }
     }
+}
+
+bool TextDocumentOutline(const QTextDocument* document, QPainterPath& outline, QColor& colour)
+{
+    outline = QPainterPath();
+    outline.setFillRule(Qt::WindingFill);
+    if (!document)
+        return false;
+    bool first = true;
+    QHash<QString, QPainterPath> glyphs;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        const QPointF origin = layout->position();
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QBrush brush = fragment.charFormat().foreground();
+            if (brush.style() == Qt::NoBrush)
+                brush = QBrush(Qt::black);
+            if (brush.style() != Qt::SolidPattern || (!first && brush.color() != colour)) {
+                outline = QPainterPath();
+                return false;
+            }
+            colour = brush.color();
+            first = false;
+            const int from = fragment.position() - block.position();
+            for (const QGlyphRun& run : layout->glyphRuns(from, fragment.length())) {
+                const QRawFont font = run.rawFont();
+                const QString fontKey = font.familyName() + QLatin1Char('/') + font.styleName() + QLatin1Char('/') +
+                                        QString::number(font.pixelSize(), 'g', 17) + QLatin1Char('/') +
+                                        QString::number(int(font.weight()));
+                const QVector<quint32> indexes = run.glyphIndexes();
+                const QVector<QPointF> positions = run.positions();
+                for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                    const QString key = fontKey + QLatin1Char('#') + QString::number(indexes[i]);
+                    auto found = glyphs.find(key);
+                    if (found == glyphs.end())
+                        found = glyphs.insert(key, font.pathForGlyph(indexes[i]));
+                    outline.addPath(found.value().translated(positions[i] + origin));
+                }
+                outline.addPath(TextLayoutDetail::decorations(run, origin));
+            }
+        }
+    }
+    return !first;
 }
 
 } // namespace Pelor

@@ -8,6 +8,7 @@
 //    with each fragment's colour, underline, overline and strike-out.
 // Both take the outlines from the raw fonts of the glyph runs.
 
+#include <QColor>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -47,5 +48,11 @@ using PathWarper = std::function<void(QPainter*, QPainterPath&)>;
 // Draws the document's blocks that meet the clip (every block for an empty
 // clip), in document coordinates through the painter's transform.
 void DrawTextDocument(QPainter* painter, const QTextDocument* document, const QRectF& clip, const PathWarper& warper);
+
+// The whole document's outlines (glyphs and decorations, non-zero winding,
+// in document coordinates) when every fragment is drawn in one solid
+// colour, which goes into colour; false (and an empty path) otherwise. The
+// outline of a glyph is taken from its font once per call.
+bool TextDocumentOutline(const QTextDocument* document, QPainterPath& outline, QColor& colour);
 
 } // namespace Pelor

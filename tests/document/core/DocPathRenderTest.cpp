@@ -3,6 +3,7 @@
 // untiled painter fill, the mask's size rule, the changed region, placing,
 // transforming, and geometry that cannot be placed.
 
+#include "document/core/Coverage.h"
 #include "document/core/DocPath.h"
 
 #include "datastorage/core/Region.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -250,9 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
         CoverageCase{"ArrowAndEllipse", {kArrow, ellipse(150, 60, 30, 40)}, {}, {2.5, 1.25}, 20}),
     [](const ::testing::TestParamInfo<CoverageCase>& info) { return std::string(info.param.name); });
 
-// A shape larger than the scratch image renders in tiles; the tiles together
-// equal one painter fill of the whole mask.
-TEST(DocPathRender, TiledRenderEqualsOneUntiledFill)
+// A shape much larger than a band renders in bands on several threads; the
+// bands together equal one single-threaded render of the whole mask, and off
+// the edges they agree with one painter fill of it exactly.
+TEST(DocPathRender, BandedRenderEqualsOneWholeFill)
 {
     for (const LayerXForm::Params& params : {LayerXForm::Params{}, LayerXForm::Params{15.0f, 1.1, 0.9, 0, 0, 0, 0}}) {
         DocPath path;
@@ -264,31 +267,94 @@ TEST(DocPathRender, TiledRenderEqualsOneUntiledFill)
         DocPath::Render(data, nullptr);
         ASSERT_GT(data.mask.width(), 2048);
         const LayerXForm x = placement(data);
-        QImage whole(data.mask.width(), data.mask.height(), QImage::Format_Grayscale8);
+        const DAffineTransform& m = x.matrix;
+        const QTransform placing(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
+        const std::vector<uint8_t> ours = samples(data.mask);
+        const int w = data.mask.width(), h = data.mask.height();
+        std::vector<uint8_t> single(size_t(w) * size_t(h));
+        Pelor::Document::Private::RasterizeCoverage(Pelor::Document::Private::FlattenPath(data.paths->cache().path, placing),
+                                   data.paths->cache().path.fillRule(), IRect(0, 0, w, h), single.data());
+        EXPECT_TRUE(ours == single) << "the bands' seams change nothing";
+
+        QImage whole(w, h, QImage::Format_Grayscale8);
         whole.fill(0);
         QPainter p(&whole);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        const DAffineTransform& m = x.matrix;
-        p.setTransform(QTransform(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33));
+        p.setTransform(placing);
         p.drawPath(data.paths->cache().path);
         p.end();
-        const std::vector<uint8_t> ours = samples(data.mask);
-        int differing = 0, worst = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            const uchar* row = whole.constScanLine(y);
-            for (int xx = 0; xx < whole.width(); ++xx) {
-                const int d = std::abs(int(row[xx]) - int(ours[size_t(y) * size_t(whole.width()) + size_t(xx)]));
-                worst = std::max(worst, d);
-                differing += d != 0;
+        int disagreeing = 0, solid = 0;
+        for (int y = 1; y + 1 < h; ++y)
+            for (int xx = 1; xx + 1 < w; ++xx) {
+                const uint8_t v = whole.constScanLine(y)[xx];
+                if (v != 0 && v != 255)
+                    continue;
+                bool inside = true;
+                for (int dy = -1; dy <= 1 && inside; ++dy)
+                    for (int dx = -1; dx <= 1 && inside; ++dx)
+                        inside = whole.constScanLine(y + dy)[xx + dx] == v;
+                if (!inside)
+                    continue;
+                ++solid;
+                disagreeing += ours[size_t(y) * size_t(w) + size_t(xx)] != v;
             }
-        }
-        // Tile seams cut the rasteriser's spans; the coverage they give may
-        // round one level apart.
-        EXPECT_LE(worst, 1);
-        EXPECT_LT(differing, whole.width() * 4);
+        EXPECT_GT(solid, w * h / 2);
+        EXPECT_EQ(disagreeing, 0);
     }
+}
+
+// The coverage rules on squares: a hole by the even-odd rule, by an inner
+// square of the other orientation under the non-zero rule, none for one of
+// the same orientation; a cut target equals the same pixels of a whole one;
+// points that are not finite drop their polygon.
+TEST(Coverage, FillRulesCutsAndHostilePoints)
+{
+    using Pelor::Document::Private::RasterizeCoverage;
+    auto square = [](double l, double t, double r, double b, bool clockwise) {
+        QPolygonF p;
+        if (clockwise)
+            p << QPointF(l, t) << QPointF(r, t) << QPointF(r, b) << QPointF(l, b);
+        else
+            p << QPointF(l, t) << QPointF(l, b) << QPointF(r, b) << QPointF(r, t);
+        return p;
+    };
+    auto at = [](const std::vector<uint8_t>& v, int w, int x, int y) { return int(v[size_t(y) * size_t(w) + size_t(x)]); };
+    struct Case {
+        const char* name;
+        Qt::FillRule rule;
+        bool innerClockwise;
+        int centre;
+    };
+    const Case cases[] = {{"even-odd", Qt::OddEvenFill, true, 0},
+                          {"non-zero, opposite", Qt::WindingFill, false, 0},
+                          {"non-zero, same", Qt::WindingFill, true, 255}};
+    for (const Case& c : cases) {
+        const QList<QPolygonF> polys{square(2, 2, 18, 18, true), square(6.5, 6.5, 13.5, 13.5, c.innerClockwise)};
+        std::vector<uint8_t> out(20 * 20);
+        RasterizeCoverage(polys, c.rule, IRect(0, 0, 20, 20), out.data());
+        EXPECT_EQ(at(out, 20, 10, 10), c.centre) << c.name;
+        EXPECT_EQ(at(out, 20, 3, 3), 255) << c.name;
+        EXPECT_EQ(at(out, 20, 6, 10), c.centre == 0 ? 128 : 255) << c.name << ": half a pixel";
+        EXPECT_EQ(at(out, 20, 1, 1), 0) << c.name;
+    }
+    // A shape reaching beyond both sides of a cut target.
+    const QList<QPolygonF> wide{QPolygonF() << QPointF(-30.3, 2.2) << QPointF(50.7, 4.9) << QPointF(40.1, 17.6)
+                                            << QPointF(-12.5, 15.3)};
+    std::vector<uint8_t> whole(100 * 20), cut(20 * 20);
+    RasterizeCoverage(wide, Qt::WindingFill, IRect(-40, 0, 60, 20), whole.data());
+    RasterizeCoverage(wide, Qt::WindingFill, IRect(5, 0, 25, 20), cut.data());
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_NEAR(at(cut, 20, x, y), at(whole, 100, x + 45, y), 1) << x << "," << y;
+    const QList<QPolygonF> notFinite{QPolygonF() << QPointF(0, 0) << QPointF(std::nan(""), 5) << QPointF(10, 10)};
+    std::vector<uint8_t> none(16 * 16, 7);
+    RasterizeCoverage(notFinite, Qt::WindingFill, IRect(0, 0, 16, 16), none.data());
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t v) { return v == 0; }));
+    // Ends far outside any int: swept over the target's rows only.
+    const QList<QPolygonF> huge{QPolygonF() << QPointF(1e300, -1e300) << QPointF(-1e300, 1e300) << QPointF(0, 3)};
+    RasterizeCoverage(huge, Qt::WindingFill, IRect(0, 0, 16, 16), none.data());
 }
 
 TEST(DocPathRender, MaskSizeFollowsTheAreaRule)

@@ -272,6 +272,62 @@ sys.stdout.buffer.write(bytes(np.clip(np.rint(out), 0, 255).astype(np.uint8)))
     }
 }
 
+// A solid fill without a stroke: every pixel's alpha is the exact covered
+// area times the opacity, and the colour channels hold the fill's colour.
+TEST(ShapesLayer, ASolidFillIsTheExactAreaInTheFillColour)
+{
+    ShapesLayer layer;
+    ShapesLayer::sDataHolder::ptr_t data = shapes(60, 30, DPoint(5.25, 7.5), 0, 0);
+    data->xformParams.angle = 25;
+    data->fill.color = DataStorage::ColorExchange::fromQColor(QColor(200, 40, 10));
+    data->fill.opacity = 60;
+    layer.SetData(data);
+    Buffers buffers;
+    data->Render(ISize(200, 200), buffers, nullptr);
+    const IPoint origin(floorToInt(data->position.x), floorToInt(data->position.y));
+    LayerXForm x;
+    x.params = data->xformParams;
+    x.SetFrame(DPoint(data->position.x - origin.x, data->position.y - origin.y), DPoint(60, 30));
+    const DAffineTransform& m = x.matrix;
+    const QByteArray input = QString::asprintf("%d %d\n%.17g %.17g %.17g %.17g %.17g %.17g\n", data->plane->width(),
+                                               data->plane->height(), m.m11, m.m12, m.m21, m.m22, m.m31, m.m32)
+                                 .toLatin1();
+    const char* script = R"PY(
+import sys, numpy as np
+from shapely.geometry import Polygon, box
+from shapely.affinity import affine_transform
+from shapely.prepared import prep
+l = sys.stdin.read().split('\n')
+w, h = map(int, l[0].split()); m = list(map(float, l[1].split()))
+shape = affine_transform(Polygon([(0, 0), (60, 0), (60, 30), (0, 30)]), [m[0], m[2], m[1], m[3], m[4], m[5]])
+edge = prep(shape.boundary.buffer(1.5)); inner = prep(shape)
+out = np.zeros((h, w))
+for y in range(h):
+    for x in range(w):
+        b = box(x, y, x + 1, y + 1)
+        if edge.intersects(b): out[y, x] = shape.intersection(b).area * 255 * 0.6
+        elif inner.intersects(b): out[y, x] = 255 * 0.6
+sys.stdout.buffer.write(bytes(np.clip(np.rint(out), 0, 255).astype(np.uint8)))
+)PY";
+    const Pelor::Test::PythonRun run = Pelor::Test::runPython(script, input, {"numpy", "shapely"});
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const std::vector<uint8_t> ours = alphaOf(*data->plane);
+    ASSERT_EQ(size_t(run.output.size()), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_LE(std::abs(int(ours[i]) - int(uint8_t(run.output[int(i)]))), 1)
+            << i % size_t(data->plane->width()) << "," << i / size_t(data->plane->width());
+    std::vector<uint8_t> red(ours.size());
+    DataStorage::getData(*data->plane->channel(2), data->plane->rect(), red.data(), unsigned(data->plane->width()),
+                         DataStorage::CopyThreads::Caller);
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i] != 0) {
+            ASSERT_EQ(red[i], 200) << i;
+        }
+    }
+}
+
 TEST(ShapesLayer, MovingASolidFillDoesNotRenderAndTransformingDoes)
 {
     ShapesLayer layer;

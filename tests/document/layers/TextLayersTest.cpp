@@ -104,7 +104,7 @@ TEST(TextLayer, ResolutionSizesAndLimits)
 }
 
 // The text drawn as outlines covers what Qt's own drawing of the same
-// document covers (glyph hinting apart).
+// document's outlines covers.
 TEST(TextLayer, RendersWhatQtDrawsOfTheDocument)
 {
     app();
@@ -123,18 +123,32 @@ TEST(TextLayer, RendersWhatQtDrawsOfTheDocument)
     std::vector<uint8_t> alpha(size_t(data->plane->width()) * size_t(data->plane->height()));
     DataStorage::getData(*data->plane->channel(13), data->plane->rect(), alpha.data(), unsigned(data->plane->width()),
                          DataStorage::CopyThreads::Caller);
+    // Two rasterisers of the same outlines: the same ink within 1 %, and the
+    // same pixels wherever Qt's drawing is solid (0 or 255 with all its
+    // neighbours alike), off the edges.
     double ours = 0, theirs = 0;
-    int mismatched = 0;
-    for (int y = 0; y < reference.height(); ++y)
-        for (int x = 0; x < reference.width(); ++x) {
-            const int a = alpha[size_t(y) * size_t(reference.width()) + size_t(x)];
+    int mismatched = 0, solid = 0;
+    const int w = reference.width(), h = reference.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = alpha[size_t(y) * size_t(w) + size_t(x)];
             const int b = qAlpha(reference.pixel(x, y));
             ours += a;
             theirs += b;
-            mismatched += std::abs(a - b) > 2;
+            if ((b != 0 && b != 255) || x == 0 || y == 0 || x + 1 == w || y + 1 == h)
+                continue;
+            bool alike = true;
+            for (int dy = -1; dy <= 1 && alike; ++dy)
+                for (int dx = -1; dx <= 1 && alike; ++dx)
+                    alike = qAlpha(reference.pixel(x + dx, y + dy)) == b;
+            if (!alike)
+                continue;
+            ++solid;
+            mismatched += a != b;
         }
     EXPECT_GT(theirs, 1000);
-    EXPECT_EQ(ours, theirs);
+    EXPECT_NEAR(ours, theirs, theirs * 0.01);
+    EXPECT_GT(solid, w * h / 2);
     EXPECT_EQ(mismatched, 0);
     EXPECT_LE(std::ceil(size.width()), data->plane->width());
     // And the outline drawing against Qt's glyph cache: the same ink.
@@ -394,6 +408,18 @@ TEST(TextOnPath, HostileWindowsEndPromptly)
         EXPECT_GE(TextOnPathLayer::sDataHolder::GetPathLength(*copy, buffers), 399.0);
         TextOnPathLayer layer;
         layer.SetData(copy);
+        TextOnPathLayer::sDataHolder::UpdateLayout(layer, *copy, ISize(200, 200), buffers, nullptr);
+    }
+    // Spacing and baseline shifts at the ends of int: the advance and the
+    // shift stay defined (the sanitizer build stops on an overflow).
+    for (const int extreme : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        TextOnPathLayer::sDataHolder::ptr_t copy(new TextOnPathLayer::sDataHolder(*data));
+        copy->letterSpacing = extreme;
+        copy->baselineShift = extreme;
+        copy->verticalAlignment = 1;
+        TextOnPathLayer layer;
+        layer.SetData(copy);
+        TextOnPathLayer::sDataHolder::UpdateCache(*copy, TextOnPathLayer::CacheAll, buffers);
         TextOnPathLayer::sDataHolder::UpdateLayout(layer, *copy, ISize(200, 200), buffers, nullptr);
     }
 }
