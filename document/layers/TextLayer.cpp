@@ -376,12 +376,12 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
     // rasterised in bands on the job pool's threads.
     {
         const DataStorage::DataChannel* alpha = plane->channel(DataStorage::ChannelId::Alpha);
-        QPainterPath outline;
-        QColor colour;
+        TextDocumentGlyphs glyphs;
         const bool clipped =
             HasFrame() && (document->size().width() > frameWidth || document->size().height() > frameHeight);
         if (!warped && antialias && !clipped && alpha && alpha->elementType() == DataStorage::ElementType::UInt8 &&
-            TextDocumentOutline(document, outline, colour)) {
+            CollectTextDocumentGlyphs(document, glyphs)) {
+            const QColor colour = glyphs.colour;
             DataStorage::PixelPlane pixel(plane->presentChannels(DataStorage::ChannelSet(0x7ffffffeu)),
                                           plane->commonType(), ISize(1, 1), plane->profile());
             const uchar bgra[4] = {uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255};
@@ -398,7 +398,30 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
             }
             const QTransform placing(x.matrix.m11, x.matrix.m12, x.matrix.m13, x.matrix.m21, x.matrix.m22,
                                      x.matrix.m23, x.matrix.m31, x.matrix.m32, x.matrix.m33);
-            Private::RasterizeCoverage(Private::FlattenPath(outline, placing), Qt::WindingFill,
+            // Each distinct glyph is cut into lines once; the glyphs are its
+            // lines moved to their places (mapped point by point when the
+            // text is transformed).
+            std::vector<QList<QPolygonF>> cut;
+            cut.reserve(glyphs.shapes.size());
+            for (const QPainterPath& shape : glyphs.shapes)
+                cut.push_back(Private::FlattenPath(shape, QTransform()));
+            const bool moveOnly = placing.type() <= QTransform::TxTranslate;
+            QList<QPolygonF> polygons = Private::FlattenPath(glyphs.decorations, placing);
+            for (const auto& [index, at] : glyphs.placed) {
+                for (const QPolygonF& piece : cut[size_t(index)]) {
+                    QPolygonF p(piece.size());
+                    if (moveOnly) {
+                        const QPointF d = at + QPointF(placing.dx(), placing.dy());
+                        for (int k = 0; k < piece.size(); ++k)
+                            p[k] = piece[k] + d;
+                    } else {
+                        for (int k = 0; k < piece.size(); ++k)
+                            p[k] = placing.map(piece[k] + at);
+                    }
+                    polygons.append(std::move(p));
+                }
+            }
+            Private::RasterizeCoverage(polygons, Qt::WindingFill,
                                        *plane->channelForWrite(DataStorage::ChannelId::Alpha), update,
                                        float(colour.alphaF()));
             if (changed) {

@@ -112,14 +112,14 @@ void DrawTextDocument(QPainter* painter, const QTextDocument* document, const QR
     }
 }
 
-bool TextDocumentOutline(const QTextDocument* document, QPainterPath& outline, QColor& colour)
+bool CollectTextDocumentGlyphs(const QTextDocument* document, TextDocumentGlyphs& out)
 {
-    outline = QPainterPath();
-    outline.setFillRule(Qt::WindingFill);
+    out = TextDocumentGlyphs();
+    out.decorations.setFillRule(Qt::WindingFill);
     if (!document)
         return false;
     bool first = true;
-    QHash<QString, QPainterPath> glyphs;
+    QHash<QString, int> known;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (!layout)
@@ -132,11 +132,11 @@ bool TextDocumentOutline(const QTextDocument* document, QPainterPath& outline, Q
             QBrush brush = fragment.charFormat().foreground();
             if (brush.style() == Qt::NoBrush)
                 brush = QBrush(Qt::black);
-            if (brush.style() != Qt::SolidPattern || (!first && brush.color() != colour)) {
-                outline = QPainterPath();
+            if (brush.style() != Qt::SolidPattern || (!first && brush.color() != out.colour)) {
+                out = TextDocumentGlyphs();
                 return false;
             }
-            colour = brush.color();
+            out.colour = brush.color();
             first = false;
             const int from = fragment.position() - block.position();
             for (const QGlyphRun& run : layout->glyphRuns(from, fragment.length())) {
@@ -148,12 +148,14 @@ bool TextDocumentOutline(const QTextDocument* document, QPainterPath& outline, Q
                 const QVector<QPointF> positions = run.positions();
                 for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
                     const QString key = fontKey + QLatin1Char('#') + QString::number(indexes[i]);
-                    auto found = glyphs.find(key);
-                    if (found == glyphs.end())
-                        found = glyphs.insert(key, font.pathForGlyph(indexes[i]));
-                    outline.addPath(found.value().translated(positions[i] + origin));
+                    auto found = known.find(key);
+                    if (found == known.end()) {
+                        found = known.insert(key, int(out.shapes.size()));
+                        out.shapes.push_back(font.pathForGlyph(indexes[i]));
+                    }
+                    out.placed.emplace_back(found.value(), positions[i] + origin);
                 }
-                outline.addPath(TextLayoutDetail::decorations(run, origin));
+                out.decorations.addPath(TextLayoutDetail::decorations(run, origin));
             }
         }
     }

@@ -49,10 +49,16 @@ using PathWarper = std::function<void(QPainter*, QPainterPath&)>;
 // clip), in document coordinates through the painter's transform.
 void DrawTextDocument(QPainter* painter, const QTextDocument* document, const QRectF& clip, const PathWarper& warper);
 
-// The whole document's outlines (glyphs and decorations, non-zero winding,
-// in document coordinates) when every fragment is drawn in one solid
-// colour, which goes into colour; false (and an empty path) otherwise. The
-// outline of a glyph is taken from its font once per call.
-bool TextDocumentOutline(const QTextDocument* document, QPainterPath& outline, QColor& colour);
+// The whole document's glyphs (each distinct outline once, in shapes, and
+// every glyph as its outline's index and position) and decorations
+// (non-zero winding, document coordinates) when every fragment is drawn in
+// one solid colour, which goes into colour; false otherwise.
+struct TextDocumentGlyphs {
+    std::vector<QPainterPath> shapes;
+    std::vector<std::pair<int, QPointF>> placed;
+    QPainterPath decorations;
+    QColor colour;
+};
+bool CollectTextDocumentGlyphs(const QTextDocument* document, TextDocumentGlyphs& out);
 
 } // namespace Pelor
