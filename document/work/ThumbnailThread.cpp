@@ -66,10 +66,13 @@ ThumbnailThread::~ThumbnailThread()
         StopThread();
     m_incoming.clear();
     m_work.clear();
+    m_spent.clear();
 }
 
 void ThumbnailThread::RunSync(const void* userData)
 {
+    // On the GUI thread, under the job lock.
+    m_spent.clear();
     const auto* request = static_cast<const ThumbnailRequest*>(userData);
     if (!request)
         return;
@@ -94,15 +97,18 @@ bool ThumbnailThread::HasWork()
         m_work.push_back(std::move(request));
     m_incoming.clear();
     m_current = -1;
+    size_t keep = 0;
     for (size_t i = m_work.size(); i-- > 0;) {
         if (m_work[i]->Alive()) {
             m_current = int(i);
-            m_work.resize(i + 1);
-            return true;
+            keep = i + 1;
+            break;
         }
     }
-    m_work.clear();
-    return false;
+    for (size_t i = keep; i < m_work.size(); ++i)
+        m_spent.push_back(std::move(m_work[i]));
+    m_work.resize(keep);
+    return m_current >= 0;
 }
 
 QImage ThumbnailThread::FallbackImage(int kind)

@@ -85,6 +85,10 @@ public:
 private:
     std::vector<std::unique_ptr<ThumbnailRequest>> m_incoming;
     std::vector<std::unique_ptr<ThumbnailRequest>> m_work;
+    // Requests the worker is done with: freed on the GUI thread (their weak
+    // pointers must not go on the worker), at the next request and at the
+    // end.
+    std::vector<std::unique_ptr<ThumbnailRequest>> m_spent;
     int m_current = -1;
 };
 

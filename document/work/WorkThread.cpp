@@ -257,15 +257,18 @@ void WorkJobContext::EmitToGUI(int tag, const void* userData)
     }
     uint64_t serial = 0;
     {
+        // The call is posted under the call lock: what the posting allocates
+        // is then ordered before the delivery, which takes the lock, and
+        // before the event is freed after it.
         std::lock_guard<std::mutex> lock(thread->m_callMutex);
         serial = ++thread->m_callSerial;
         thread->m_callPending = true;
         thread->m_callTag = tag;
         thread->m_callData = userData;
+        // Delivered on the receiver's thread through the relay, which lives
+        // until the worker has stopped; the receiver is looked up there.
+        QMetaObject::invokeMethod(thread->m_relay, "deliver", Qt::QueuedConnection);
     }
-    // Delivered on the receiver's thread through the relay, which lives
-    // until the worker has stopped; the receiver is looked up there.
-    QMetaObject::invokeMethod(thread->m_relay, "deliver", Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(thread->m_callMutex);
     thread->m_callServed.wait(lock, [&] { return !thread->m_callPending || thread->m_callSerial != serial; });
 }
