@@ -36,13 +36,14 @@ test_packages=(
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
   icc-profiles-free colord-data
-  # numerical references (the lossy tile codec's transform)
-  python3-numpy python3-scipy
+  # numerical, vector and geometry references (the lossy tile codec's
+  # transform, layer transforms, path coverage, text on a path)
+  python3-scipy python3-cairo python3-shapely
   # the faces the font-name tests look up
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
-  # camera raw: DNG fixtures written by tifffile, LibRaw's own tools as the
-  # development reference, one real CR2 photograph (rawtran-doc) and exiftool
-  python3-tifffile python3-numpy libraw-bin rawtran-doc libimage-exiftool-perl
+  # camera raw: DNG fixtures written by tifffile (above), LibRaw's own tools
+  # as the development reference, one real CR2 photograph (rawtran-doc)
+  libraw-bin rawtran-doc
 )
 bench_packages=(
   libbenchmark-dev time bc
@@ -50,6 +51,7 @@ bench_packages=(
   libopencv-dev libvips-dev libpixman-1-dev libgmic-dev libmagickwand-6.q16-dev
   # libtiff directly, beside the TIFF reader and writer
   libtiff-dev
+  libcairo2-dev librsvg2-dev libpango1.0-dev
 )
 
 packages=("${run_packages[@]}")

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -150,8 +152,9 @@ public:
         pixels += count;
         inner_->transform(src, dst, count);
     }
-    int calls = 0;
-    long pixels = 0;
+    // The conversion runs tiles on several threads at once.
+    std::atomic<int> calls{0};
+    std::atomic<long> pixels{0};
 
 private:
     ProcessingPtr inner_;
