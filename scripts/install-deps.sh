@@ -36,11 +36,17 @@ test_packages=(
   # camera raw: DNG fixtures written by tifffile, LibRaw's own tools as the
   # development reference, one real CR2 photograph (rawtran-doc) and exiftool
   python3-tifffile python3-numpy libraw-bin rawtran-doc libimage-exiftool-perl
+  # SVG and PDF: poppler's and qpdf's readers of the PDFs we write, xmllint
+  # for written SVG, rsvg-convert and librsvg's test suite (SVG 1.1
+  # reference files with their PNGs, crash files)
+  poppler-utils qpdf libxml2-utils librsvg2-bin librsvg2-tests
 )
 bench_packages=(
   libbenchmark-dev time bc
   # peer libraries the benchmarks run beside ours
   libopencv-dev libvips-dev libpixman-1-dev libgmic-dev
+  # the SVG reading and PDF writing peers: libxml2's streaming reader, cairo
+  libxml2-dev libcairo2-dev
 )
 
 packages=("${run_packages[@]}")
