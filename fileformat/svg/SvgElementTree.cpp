@@ -14,18 +14,23 @@ namespace {
 
 DAffineTransform translation(double x, double y) { return DAffineTransform(1, 0, 0, 0, 1, 0, x, y, 1); }
 
+// The elements whose character data is text even when it is white space.
+bool keepsBlankText(const QByteArray& name)
+{
+    return name == "text" || name == "tspan" || name == "textPath" || name == "tref" || name == "a";
+}
+
 // Marks an XML element as being built for as long as the guard lives.
 class BuildingGuard {
 public:
-    BuildingGuard(std::set<const XmlData*>& set, const XmlData* element) : m_set(set), m_element(element)
+    BuildingGuard(std::vector<const XmlData*>& stack, const XmlData* element) : m_stack(stack)
     {
-        m_set.insert(element);
+        m_stack.push_back(element);
     }
-    ~BuildingGuard() { m_set.erase(m_element); }
+    ~BuildingGuard() { m_stack.pop_back(); }
 
 private:
-    std::set<const XmlData*>& m_set;
-    const XmlData* m_element;
+    std::vector<const XmlData*>& m_stack;
 };
 
 } // namespace
@@ -86,7 +91,7 @@ SvgNodeData::ptr SvgFileStruct::ReferencedRecord(const QByteArray& reference, St
         return record;
     }
     const auto it = xmlById.find(reference);
-    if (it == xmlById.end() || m_building.count(it->second.get()))
+    if (it == xmlById.end() || std::find(m_building.begin(), m_building.end(), it->second.get()) != m_building.end())
         return {};
     // A fresh build of the element: its records are copies too.
     ++m_inReference;
@@ -108,12 +113,12 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         throwFormatError("Read error!");
     BuildingGuard guard(m_building, element.get());
     const QByteArray name = element->Name();
-    const QByteArray id = element->HasAttribute("id") ? ValueToByteArray(element->Attribute("id")) : QByteArray();
+    const QByteArray id = element->HasAttribute(QByteArrayLiteral("id")) ? ValueToByteArray(element->Attribute(QByteArrayLiteral("id"))) : QByteArray();
     DAffineTransform matrix;
-    if (element->HasAttribute("transform"))
-        ParseTransformList(matrix, ValueToByteArray(element->Attribute("transform")));
+    if (element->HasAttribute(QByteArrayLiteral("transform")))
+        ParseTransformList(matrix, ValueToByteArray(element->Attribute(QByteArrayLiteral("transform"))));
 
-    if (name == "use" && (element->HasAttribute("xlink:href") || element->HasAttribute("href"))) {
+    if (name == "use" && (element->HasAttribute(QByteArrayLiteral("xlink:href")) || element->HasAttribute(QByteArrayLiteral("href")))) {
         const QByteArray reference = ReferenceOf(*this, *element);
         if (!reference.isEmpty())
             return BuildUse(element, reference, id, matrix, rules, depth);
@@ -124,29 +129,29 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         CountCopies(1);
     if (name == "svg") {
         const double em = ResolveLength(*this, FontSizeOf(node), height, 0);
-        const double x = element->HasAttribute("x")
-                             ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute("x"))), width, em)
+        const double x = element->HasAttribute(QByteArrayLiteral("x"))
+                             ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("x")))), width, em)
                              : 0;
-        const double y = element->HasAttribute("y")
-                             ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute("y"))), height, em)
+        const double y = element->HasAttribute(QByteArrayLiteral("y"))
+                             ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("y")))), height, em)
                              : 0;
         matrix = SvgMatrixProduct(translation(x, y), matrix);
         DRect box;
-        if (element->HasAttribute("viewBox") && ParseViewBox(ValueText(element->Attribute("viewBox")), box) &&
+        if (element->HasAttribute(QByteArrayLiteral("viewBox")) && ParseViewBox(ValueText(element->Attribute(QByteArrayLiteral("viewBox"))), box) &&
             box.left < box.right && box.top < box.bottom)
             matrix = SvgMatrixProduct(translation(-box.left, -box.top), matrix);
     }
     node->id = id;
-    if (element->HasAttribute("class"))
-        AddClasses(*node, ValueToByteArray(element->Attribute("class")));
+    if (element->HasAttribute(QByteArrayLiteral("class")))
+        AddClasses(*node, ValueToByteArray(element->Attribute(QByteArrayLiteral("class"))));
     node->transform = matrix;
     StyleDeclarations declarations;
-    if (element->HasAttribute("style"))
-        declarations = ParseStyleAttribute(ValueToByteArray(element->Attribute("style")));
-    if (XmlData::ptr defs = element->Child("defs"))
+    if (element->HasAttribute(QByteArrayLiteral("style")))
+        declarations = ParseStyleAttribute(ValueToByteArray(element->Attribute(QByteArrayLiteral("style"))));
+    if (XmlData::ptr defs = element->Child(QByteArrayLiteral("defs")))
         BuildDefs(defs, rules, depth + 1);
     StyleRules ownRules = rules;
-    if (XmlData::ptr style = element->Child("style"))
+    if (XmlData::ptr style = element->Child(QByteArrayLiteral("style")))
         ReadStyleElement(ownRules, style);
 
     for (int i = 0, n = element->AttributeCount(); i < n; ++i) {
@@ -174,6 +179,9 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
                 node->children.push_back(std::move(record));
             }
         } else if (child->Value().isValid()) {
+            // White space between elements that hold no text is no text.
+            if (!keepsBlankText(name) && ToFileDataRef(child->Value()).blank)
+                continue;
             SvgNodeData::ptr text = CreateNode(QByteArray());
             if (m_inReference > 0)
                 CountCopies(1);
@@ -194,11 +202,11 @@ SvgNodeData::ptr SvgFileStruct::BuildUse(const XmlData::ptr& element, const QByt
         return {};
     record->id = id;
     const double em = ResolveLength(*this, FontSizeOf(record), height, 0);
-    const double x = element->HasAttribute("x")
-                         ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute("x"))), width, em)
+    const double x = element->HasAttribute(QByteArrayLiteral("x"))
+                         ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("x")))), width, em)
                          : 0;
-    const double y = element->HasAttribute("y")
-                         ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute("y"))), height, em)
+    const double y = element->HasAttribute(QByteArrayLiteral("y"))
+                         ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("y")))), height, em)
                          : 0;
     static const std::set<QByteArray> skipped{"id",        "x",          "y",    "class",  "style",
                                               "transform", "xlink:href", "href", "display"};
@@ -216,11 +224,11 @@ SvgNodeData::ptr SvgFileStruct::BuildUse(const XmlData::ptr& element, const QByt
 void SvgFileStruct::PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::ptr& element, StyleRules& rules,
                                   int depth)
 {
-    const XmlData::ptr path = element->Child("textPath");
+    const XmlData::ptr path = element->Child(QByteArrayLiteral("textPath"));
     if (!path)
         return;
     text->transform = DAffineTransform();
-    if (!path->HasAttribute("xlink:href") && !path->HasAttribute("href"))
+    if (!path->HasAttribute(QByteArrayLiteral("xlink:href")) && !path->HasAttribute(QByteArrayLiteral("href")))
         return;
     const QByteArray reference = ReferenceOf(*this, *path);
     if (reference.isEmpty())
@@ -229,14 +237,14 @@ void SvgFileStruct::PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::p
     if (!shape)
         return;
     DAffineTransform own;
-    if (path->HasAttribute("transform"))
-        ParseTransformList(own, ValueToByteArray(path->Attribute("transform")));
+    if (path->HasAttribute(QByteArrayLiteral("transform")))
+        ParseTransformList(own, ValueToByteArray(path->Attribute(QByteArrayLiteral("transform"))));
     text->transform = SvgMatrixProduct(CombinedTransform(shape.get()), own);
 }
 
 void SvgFileStruct::BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth)
 {
-    if (XmlData::ptr style = defs->Child("style"))
+    if (XmlData::ptr style = defs->Child(QByteArrayLiteral("style")))
         ReadStyleElement(rules, style);
     for (int i = 0, n = defs->ChildCount(); i < n; ++i) {
         const XmlData::ptr child = defs->ChildAt(unsigned(i));
@@ -251,7 +259,7 @@ void SvgFileStruct::BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int d
 
 void SvgFileStruct::ReadStyleElement(StyleRules& rules, const XmlData::ptr& style)
 {
-    if (XmlData::ptr section = style->Child("CDATA")) {
+    if (XmlData::ptr section = style->Child(QByteArrayLiteral("CDATA"))) {
         const XmlData::ptr body = section->ChildAt(0);
         if (body && body->Name().isEmpty())
             ReadStyleSheet(rules, body->Value());
@@ -271,7 +279,7 @@ void SvgFileStruct::ReadStyleSheet(StyleRules& rules, const QVariant& value)
 void SvgFileStruct::ApplyStyles(const SvgNodeData::ptr& node, const StyleRules& rules,
                                 const StyleDeclarations& declarations)
 {
-    if (!node)
+    if (!node || (rules.isEmpty() && declarations.isEmpty()))
         return;
     std::vector<std::pair<int, const StyleRule*>> ordered;
     ordered.reserve(size_t(rules.size()) + 1);

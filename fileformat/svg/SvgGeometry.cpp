@@ -40,67 +40,74 @@ void SvgFileStruct::CollectBounds(const SvgNodeData* node, DRect& box)
         return;
     Range h, v;
     bool present = false;
-    if (isShape(node->name) || (node->name == "path" && node->attributes.count("d"))) {
-        const double em = ResolveLength(*this, ComputedFontSize(node), 100, 0);
-        const auto length = [&](const char* name, bool& has) {
+    if (isShape(node->name) || (node->name == "path" && node->attributes.count(QByteArrayLiteral("d")))) {
+        // The font size, needed only for lengths in ems.
+        double em = -1;
+        const auto emSize = [&] {
+            if (em < 0)
+                em = ResolveLength(*this, ComputedFontSize(node), 100, 0);
+            return em;
+        };
+        const auto resolve = [&](const QVariant& value) {
+            return ResolveLength(*this, value, 100, ToLength(value).unit == SVG::Length::Em ? emSize() : 0);
+        };
+        const auto length = [&](const QByteArray& name, bool& has) {
             has = node->attributes.count(name) != 0;
             if (!has)
                 return 0.0;
             present = true;
-            return ResolveLength(*this, GetAttribute(node, name), 100, em);
+            return resolve(GetAttribute(node, name));
         };
         bool has = false;
         if (node->name == "path") {
             present = true;
-            for (const QVariant& item : GetAttribute(node, "d").toList()) {
-                const SVG::Command c = ToCommand(item);
-                const size_t end = c.type == 'C' ? 2 : c.type == 'Q' ? 1 : 0;
-                if ((c.type == 'M' || c.type == 'L' || c.type == 'Z' || c.type == 'C' || c.type == 'Q') &&
-                    c.points.size() > end) {
+            ForEachPathCommand(GetAttribute(node, QByteArrayLiteral("d")), [&](const PathStep& c) {
+                const int end = c.type == 'C' ? 2 : c.type == 'Q' ? 1 : 0;
+                if (c.type == 'M' || c.type == 'L' || c.type == 'Z' || c.type == 'C' || c.type == 'Q') {
                     h.join(c.points[end].x());
                     v.join(c.points[end].y());
                 }
-            }
+            });
         } else {
-            const double x = length("x", has);
+            const double x = length(QByteArrayLiteral("x"), has);
             if (has)
                 h.join(x);
-            const double y = length("y", has);
+            const double y = length(QByteArrayLiteral("y"), has);
             if (has)
                 v.join(y);
-            const double r = length("r", has);
-            const double rx = length("rx", has);
-            const double ry = length("ry", has);
-            const double w = length("width", has);
+            const double r = length(QByteArrayLiteral("r"), has);
+            const double rx = length(QByteArrayLiteral("rx"), has);
+            const double ry = length(QByteArrayLiteral("ry"), has);
+            const double w = length(QByteArrayLiteral("width"), has);
             if (has)
                 h.join(x + w);
-            const double ht = length("height", has);
+            const double ht = length(QByteArrayLiteral("height"), has);
             if (has)
                 v.join(y + ht);
-            const double cx = length("cx", has);
+            const double cx = length(QByteArrayLiteral("cx"), has);
             if (has)
                 for (const double d : {-r, -rx, r, rx})
                     h.join(cx + d);
-            const double cy = length("cy", has);
+            const double cy = length(QByteArrayLiteral("cy"), has);
             if (has)
                 for (const double d : {-r, -ry, r, ry})
                     v.join(cy + d);
-            for (const char* name : {"x1", "x2"}) {
+            for (const QByteArray& name : {QByteArrayLiteral("x1"), QByteArrayLiteral("x2")}) {
                 const double value = length(name, has);
                 if (has)
                     h.join(value);
             }
-            for (const char* name : {"y1", "y2"}) {
+            for (const QByteArray& name : {QByteArrayLiteral("y1"), QByteArrayLiteral("y2")}) {
                 const double value = length(name, has);
                 if (has)
                     v.join(value);
             }
-            if (node->attributes.count("points")) {
+            if (node->attributes.count(QByteArrayLiteral("points"))) {
                 present = true;
-                const QVariantList points = GetAttribute(node, "points").toList();
+                const QVariantList points = GetAttribute(node, QByteArrayLiteral("points")).toList();
                 for (int i = 0; i + 1 < points.size(); i += 2) {
-                    h.join(ResolveLength(*this, points[i], 100, em));
-                    v.join(ResolveLength(*this, points[i + 1], 100, em));
+                    h.join(resolve(points[i]));
+                    v.join(resolve(points[i + 1]));
                 }
             }
         }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Pelor::Document::FileFormat {
 
@@ -41,55 +42,172 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isCommandLetter(char c) { return c && std::strchr("ACHLMQSTVZachlmqstvz", c) != nullptr; }
 
+// A decimal number of at most 15 digits and no exponent, the common case,
+// read while it is scanned and exactly as the full conversion gives it: the
+// digits as an integer (exact below 2^53) divided by a power of ten that is
+// exact too (at most 10^22), a single correctly rounded operation.
+class FastDecimal {
+public:
+    void start(char c)
+    {
+        m_mantissa = 0;
+        m_digits = 0;
+        m_decimals = 0;
+        m_dot = false;
+        m_simple = true;
+        m_negative = c == '-';
+        if (!m_negative)
+            add(c);
+    }
+    void add(char c)
+    {
+        if (c >= '0' && c <= '9') {
+            if (++m_digits > 15)
+                m_simple = false;
+            m_mantissa = m_mantissa * 10 + uint64_t(c - '0');
+            m_decimals += m_dot;
+        } else if (c == '.') {
+            m_dot = true;
+        } else {
+            m_simple = false; // an exponent
+        }
+    }
+    bool value(double& v) const
+    {
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (!m_simple || m_digits == 0)
+            return false;
+        const double magnitude = double(m_mantissa) / powers[m_decimals];
+        v = m_negative ? -magnitude : magnitude;
+        return true;
+    }
+
+private:
+    uint64_t m_mantissa = 0;
+    int m_digits = 0;
+    int m_decimals = 0;
+    bool m_dot = false;
+    bool m_simple = false;
+    bool m_negative = false;
+};
+
+// The data one token at a time, read through a block of characters. A
+// token is a view of the block; only a token that runs across the end of
+// the block is copied.
 class PathTokenizer {
 public:
     explicit PathTokenizer(DataSource& source) : m_source(source) {}
 
-    const QByteArray& Token() const { return m_token; }
+    bool Empty() const { return m_length == 0; }
 
-    const QByteArray& NextToken()
+    void NextToken()
     {
-        m_token.clear();
-        char c = 0;
-        do {
-            if (!m_source.GetChar(&c))
-                return m_token;
-        } while (!isLetter(c) && !isDigit(c) && c != '-' && c != '.');
-        m_token += c;
-        const bool word = isLetter(c);
-        while (m_source.GetChar(&c)) {
-            if (word) {
-                if (!isLetter(c)) {
-                    m_source.UngetChar(c);
-                    break;
-                }
-            } else if (isDigit(c) || c == 'e' || (c == '-' && m_token.endsWith('e')) ||
-                       (c == '.' && !m_token.contains('.'))) {
-                // part of the number
-            } else {
-                m_source.UngetChar(c);
+        m_length = 0;
+        m_numberRead = false;
+        // Separators.
+        for (;;) {
+            while (m_pos < m_count && !startsToken(m_block[m_pos]))
+                ++m_pos;
+            if (m_pos < m_count)
                 break;
-            }
-            m_token += c;
+            if (!refill())
+                return;
         }
-        return m_token;
+        const int start = m_pos;
+        const bool word = isLetter(m_block[m_pos]);
+        bool dot = m_block[m_pos] == '.';
+        char last = m_block[m_pos++];
+        if (!word)
+            m_fast.start(last);
+        while (m_pos < m_count && continues(word, m_block[m_pos], last, dot)) {
+            last = m_block[m_pos++];
+            if (!word)
+                m_fast.add(last);
+        }
+        if (m_pos < m_count) {
+            m_token = m_block + start;
+            m_length = size_t(m_pos - start);
+        } else {
+            // The token runs on into the next block.
+            m_carry.assign(m_block + start, size_t(m_pos - start));
+            while (refill()) {
+                while (m_pos < m_count && continues(word, m_block[m_pos], last, dot)) {
+                    last = m_block[m_pos++];
+                    m_carry += last;
+                    if (!word)
+                        m_fast.add(last);
+                }
+                if (m_pos < m_count)
+                    break;
+            }
+            m_token = m_carry.data();
+            m_length = m_carry.size();
+        }
+        m_numberRead = !word;
     }
 
     char TakeCommand()
     {
-        if (m_token.isEmpty() || !isCommandLetter(m_token[0]))
+        if (m_length == 0 || !isCommandLetter(m_token[0]))
             return 0;
         const char letter = m_token[0];
-        if (m_token.size() == 1)
+        if (m_length == 1) {
             NextToken();
-        else
-            m_token.remove(0, 1);
+        } else {
+            ++m_token;
+            --m_length;
+        }
         return letter;
     }
 
+    // The token as a finite number of the POSIX grammar, or false.
+    bool Number(double& value) const
+    {
+        if (m_numberRead && m_fast.value(value))
+            return true;
+        return ToFiniteDouble(QByteArray::fromRawData(m_token, int(m_length)), value);
+    }
+    bool Integer(int& value) const
+    {
+        bool ok = false;
+        value = QByteArray::fromRawData(m_token, int(m_length)).toInt(&ok, 10);
+        return ok;
+    }
+
 private:
+    static bool startsToken(char c) { return isLetter(c) || isDigit(c) || c == '-' || c == '.'; }
+    // Whether c continues a token of letters (word) or a number whose last
+    // character is `last`.
+    static bool continues(bool word, char c, char last, bool& dot)
+    {
+        if (word)
+            return isLetter(c);
+        if (isDigit(c) || c == 'e' || (c == '-' && last == 'e'))
+            return true;
+        if (c == '.' && !dot) {
+            dot = true;
+            return true;
+        }
+        return false;
+    }
+    bool refill()
+    {
+        m_count = m_source.Read(m_block, int(sizeof m_block));
+        m_pos = 0;
+        return m_count > 0;
+    }
+
     DataSource& m_source;
-    QByteArray m_token;
+    char m_block[16384];
+    int m_pos = 0;
+    int m_count = 0;
+    const char* m_token = nullptr;
+    size_t m_length = 0;
+    std::string m_carry;
+    FastDecimal m_fast;
+    // The token is a number whose value m_fast followed.
+    bool m_numberRead = false;
 };
 
 // The numbers of one command; false when the data ends first. A token that
@@ -97,17 +215,15 @@ private:
 bool readNumbers(PathTokenizer& tokens, double* values, int count, const int* flagPositions = nullptr)
 {
     for (int i = 0; i < count; ++i) {
-        const QByteArray& token = tokens.Token();
-        if (token.isEmpty())
+        if (tokens.Empty())
             return false;
         const bool flag = flagPositions && (i == flagPositions[0] || i == flagPositions[1]);
         if (flag) {
-            bool ok = false;
-            const int v = token.toInt(&ok, 10);
-            if (!ok)
+            int v = 0;
+            if (!tokens.Integer(v))
                 throwFormatError("Read error!");
             values[i] = v != 0 ? 1 : 0;
-        } else if (!ToFiniteDouble(token, values[i])) {
+        } else if (!tokens.Number(values[i])) {
             throwFormatError("Read error!");
         }
         tokens.NextToken();
@@ -178,19 +294,24 @@ std::vector<QPointF> ArcToCurves(const QPointF& p0, const QPointF& p1, double an
     return points;
 }
 
-QVariantList ParsePathCommands(DataSource& source)
+void ParsePathData(DataSource& source, const PathSink& sink)
 {
-    QVariantList result;
     PathTokenizer tokens(source);
-    if (tokens.NextToken().isEmpty())
-        return result;
+    tokens.NextToken();
+    if (tokens.Empty())
+        return;
     QPointF cur, ctrl, start;
     char repeat = 0;
     char previous = 0;
-    const auto add = [&result](char type, std::initializer_list<QPointF> points) {
-        result.append(FromCommand(Command{type, std::vector<QPointF>(points)}));
+    PathStep step;
+    const auto add = [&](char type, std::initializer_list<QPointF> points) {
+        step.type = type;
+        step.count = 0;
+        for (const QPointF& p : points)
+            step.points[step.count++] = p;
+        sink(step);
     };
-    while (!tokens.Token().isEmpty()) {
+    while (!tokens.Empty()) {
         char cmd = tokens.TakeCommand();
         if (!cmd) {
             // Numbers without a letter repeat the last command; there is
@@ -210,7 +331,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'M':
         case 'm':
             if (!readNumbers(tokens, v, 2))
-                return result;
+                return;
             cur = ctrl = start = base + QPointF(v[0], v[1]);
             add('M', {cur});
             repeat = relative ? 'l' : 'L';
@@ -218,7 +339,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'L':
         case 'l':
             if (!readNumbers(tokens, v, 2))
-                return result;
+                return;
             cur = ctrl = base + QPointF(v[0], v[1]);
             add('L', {cur});
             repeat = cmd;
@@ -226,7 +347,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'H':
         case 'h':
             if (!readNumbers(tokens, v, 1))
-                return result;
+                return;
             cur = ctrl = QPointF(relative ? cur.x() + v[0] : v[0], cur.y());
             add('L', {cur});
             repeat = cmd;
@@ -234,7 +355,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'V':
         case 'v':
             if (!readNumbers(tokens, v, 1))
-                return result;
+                return;
             cur = ctrl = QPointF(cur.x(), relative ? cur.y() + v[0] : v[0]);
             add('L', {cur});
             repeat = cmd;
@@ -242,7 +363,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'C':
         case 'c': {
             if (!readNumbers(tokens, v, 6))
-                return result;
+                return;
             const QPointF c1 = base + QPointF(v[0], v[1]), c2 = base + QPointF(v[2], v[3]);
             const QPointF end = base + QPointF(v[4], v[5]);
             add('C', {c1, c2, end});
@@ -254,7 +375,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'S':
         case 's': {
             if (!readNumbers(tokens, v, 4))
-                return result;
+                return;
             const QPointF c1 = 2 * cur - ctrl, c2 = base + QPointF(v[0], v[1]);
             const QPointF end = base + QPointF(v[2], v[3]);
             add('C', {c1, c2, end});
@@ -266,7 +387,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'Q':
         case 'q': {
             if (!readNumbers(tokens, v, 4))
-                return result;
+                return;
             const QPointF c1 = base + QPointF(v[0], v[1]), end = base + QPointF(v[2], v[3]);
             add('Q', {c1, end});
             cur = end;
@@ -277,7 +398,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'T':
         case 't': {
             if (!readNumbers(tokens, v, 2))
-                return result;
+                return;
             const QPointF c1 = 2 * cur - ctrl, end = base + QPointF(v[0], v[1]);
             add('Q', {c1, end});
             cur = end;
@@ -289,7 +410,7 @@ QVariantList ParsePathCommands(DataSource& source)
         case 'a': {
             static constexpr int flags[2] = {3, 4};
             if (!readNumbers(tokens, v, 7, flags))
-                return result;
+                return;
             const QPointF end = base + QPointF(v[5], v[6]);
             if (end != cur) {
                 const std::vector<QPointF> points = ArcToCurves(cur, end, v[2], v[0], v[1], v[3] != 0, v[4] != 0);
@@ -315,6 +436,14 @@ QVariantList ParsePathCommands(DataSource& source)
         }
         previous = cmd;
     }
+}
+
+QVariantList ParsePathCommands(DataSource& source)
+{
+    QVariantList result;
+    ParsePathData(source, [&result](const PathStep& step) {
+        result.append(FromCommand(Command{step.type, std::vector<QPointF>(step.points, step.points + step.count)}));
+    });
     return result;
 }
 
@@ -322,6 +451,12 @@ QVariant SvgFileStruct::ParsePathData(const QVariant& value)
 {
     std::unique_ptr<DataSource> source = OpenValue(value);
     return ParsePathCommands(*source);
+}
+
+void SvgFileStruct::ForEachPathCommand(const QVariant& value, const PathSink& sink)
+{
+    std::unique_ptr<DataSource> source = OpenValue(value);
+    Pelor::Document::FileFormat::ParsePathData(*source, sink);
 }
 
 } // namespace Pelor::Document::FileFormat

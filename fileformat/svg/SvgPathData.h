@@ -29,6 +29,7 @@
 #include <QPointF>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -46,6 +47,16 @@ int CommandTypeId();
 QVariant FromCommand(const SVG::Command& command);
 SVG::Command ToCommand(const QVariant& value);
 
+// One command as the parser hands it on: its kind and its 1 to 3 points.
+struct PathStep {
+    char type = 0;
+    int count = 0;
+    QPointF points[3];
+};
+using PathSink = std::function<void(const PathStep&)>;
+
+// Each command of the data in path order; throws "Read error!" as above.
+void ParsePathData(DataSource& source, const PathSink& sink);
 // The commands of the data as a QVariantList of SVG::Command variants.
 QVariantList ParsePathCommands(DataSource& source);
 

@@ -52,12 +52,19 @@ int SvgNodeData::Height() const
 }
 
 SvgFileStruct::SvgFileStruct(QIODevice* device)
-    : BaseReadWrite(device, kBigEndian), layerRoot(std::make_shared<SVGLayerStruct>())
+    : BaseReadWrite(device, kBigEndian), layerRoot(std::make_shared<SVGLayerStruct>()), m_window(device)
 {
     Seek(0);
 }
 
 SvgFileStruct::~SvgFileStruct() = default;
+
+int64_t SvgFileStruct::fileSize()
+{
+    if (m_size < 0)
+        m_size = Size();
+    return m_size;
+}
 
 XmlData::ptr SvgFileStruct::ReadXmlTree()
 {
@@ -71,13 +78,12 @@ QByteArray SvgFileStruct::ValueToByteArray(const QVariant& value)
         return value.toByteArray();
     const SVG::FileDataRef ref = ToFileDataRef(value);
     // Never allocate for a range the file does not hold.
-    const int64_t size = Size();
+    const int64_t size = fileSize();
     if (ref.length == 0 || ref.offset > quint64(size) || ref.length > quint64(size) - ref.offset ||
         ref.length > quint64(std::numeric_limits<int>::max()))
         return {};
-    QByteArray bytes(int(ref.length), Qt::Uninitialized);
-    int64_t offset = int64_t(ref.offset);
-    if (ReadBytesAt(bytes.data(), int64_t(ref.length), offset) != int64_t(ref.length))
+    const QByteArray bytes = m_window.Read(int64_t(ref.offset), int64_t(ref.length));
+    if (bytes.size() != int64_t(ref.length))
         return {};
     if (!ref.literal && encoding <= 1)
         return DecodeXmlReferences(bytes, encoding == 0);
@@ -150,10 +156,10 @@ std::unique_ptr<DataSource> SvgFileStruct::OpenValue(const QVariant& value)
 {
     if (IsFileDataRef(value)) {
         const SVG::FileDataRef ref = ToFileDataRef(value);
-        const int64_t size = Size();
+        const int64_t size = fileSize();
         const int64_t start = int64_t(std::min<quint64>(ref.offset, quint64(size)));
         const int64_t length = int64_t(std::min<quint64>(ref.length, quint64(size - start)));
-        return std::make_unique<DataSourceFile>(m_device, start, length, !ref.literal && encoding <= 1,
+        return std::make_unique<DataSourceFile>(&m_window, start, length, !ref.literal && encoding <= 1,
                                                 encoding == 0);
     }
     if (value.canConvert<QByteArray>())
@@ -163,7 +169,7 @@ std::unique_ptr<DataSource> SvgFileStruct::OpenValue(const QVariant& value)
 
 QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element)
 {
-    const QVariant href = element.HasAttribute("xlink:href") ? element.Attribute("xlink:href") : element.Attribute("href");
+    const QVariant href = element.HasAttribute(QByteArrayLiteral("xlink:href")) ? element.Attribute(QByteArrayLiteral("xlink:href")) : element.Attribute(QByteArrayLiteral("href"));
     return file.ValueToByteArray(href).mid(1);
 }
 

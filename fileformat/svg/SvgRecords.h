@@ -12,7 +12,8 @@
 // untransformed outlines of shapes by id. Its operations are the stages of
 // the load: the XML tree (SvgXmlReader), the element tree with its
 // references and style sheets, the geometry pass, and the size and scale of
-// the document (Parse).
+// the document (Parse). Character data made only of white space becomes a
+// text record only inside "text", "tspan", "textPath", "tref" and "a".
 //
 // Limits against crafted files, each a "Read error!": element trees deeper
 // than kMaxElementDepth (a "use" copy counts at the depth it lands), more
@@ -33,6 +34,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,7 +42,7 @@
 
 namespace Pelor::Document::FileFormat {
 
-using SvgValueMap = std::map<QByteArray, QVariant>;
+struct PathStep;
 
 struct SvgNodeData {
     using ptr = std::shared_ptr<SvgNodeData>;
@@ -127,8 +129,11 @@ public:
     // error!" for anything else.
     std::unique_ptr<DataSource> OpenValue(const QVariant& value);
 
-    // The command list of path data (see SvgPathData.h).
+    // Path data (the "d" of a "path", kept as read) as a command list, or
+    // command by command (see SvgPathData.h); "Read error!" for malformed
+    // data.
     QVariant ParsePathData(const QVariant& value);
+    void ForEachPathCommand(const QVariant& value, const std::function<void(const PathStep&)>& sink);
 
     // A deep copy of defsById[id] with the attributes and (two or more)
     // children of the definitions it references merged in; null when the
@@ -165,6 +170,11 @@ public:
     SvgNodeData::ptr root;
 
 private:
+    // The file's size, taken once: values are checked against it.
+    int64_t fileSize();
+
+    FileWindow m_window;
+    int64_t m_size = -1;
     SvgNodeData::ptr BuildUse(const XmlData::ptr& element, const QByteArray& reference, const QByteArray& id,
                               const DAffineTransform& matrix, StyleRules& rules, int depth);
     void PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::ptr& element, StyleRules& rules, int depth);
@@ -175,7 +185,8 @@ private:
     void CountCopies(int64_t records);
 
     std::set<QByteArray> m_resolving;
-    std::set<const XmlData*> m_building;
+    // The XML elements being built, innermost last.
+    std::vector<const XmlData*> m_building;
     int64_t m_copiedRecords = 0;
     // Above 0 while an element is built again for a reference.
     int m_inReference = 0;

@@ -113,8 +113,6 @@ void StoreXmlAttribute(SvgFileStruct& file, SvgNodeData& node, const QByteArray&
         node.attributes[name] = percentValue(file.ValueToByteArray(value));
     else if (IsLengthAttribute(name))
         node.attributes[name] = ParseLength(file.ValueToByteArray(value));
-    else if (name == "d" && node.name == "path")
-        node.attributes[name] = file.ParsePathData(value);
     else
         node.attributes[name] = value;
 }
@@ -163,7 +161,12 @@ QVariant GetProperty(const SvgNodeData* node, const QByteArray& name)
     return GetDefaultProperty(name);
 }
 
-QVariant GetDefaultProperty(const QByteArray& name) { return lookup(PropertyDefaults(), name); }
+QVariant GetDefaultProperty(const QByteArray& name)
+{
+    const auto& defaults = PropertyDefaults();
+    const auto it = defaults.find(name);
+    return it != defaults.end() ? it->second : QVariant();
+}
 
 QVariant GetStyleAttribute(const SvgNodeData* node, const QByteArray& name)
 {
@@ -188,14 +191,15 @@ QVariant ParsePaint(const QVariant& value)
 
 namespace {
 
-bool hexNumber(const QByteArray& digits, int& value)
+int hexDigit(char c)
 {
-    for (const char c : digits)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    bool ok = false;
-    value = digits.toInt(&ok, 16);
-    return ok;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace
@@ -204,25 +208,34 @@ QColor ParseColor(const QByteArray& text)
 {
     if (text.isEmpty())
         return {};
+    if (text[0] == '#') {
+        // Six digits as they are, or up to three each written twice.
+        const int n = text.size() - 1;
+        const char* d = text.constData() + 1;
+        int digits[6];
+        int count = 0;
+        if (n >= 6) {
+            for (int i = 0; i < 6; ++i)
+                digits[count++] = hexDigit(d[i]);
+        } else {
+            for (int i = 0; i < std::min(n, 3); ++i) {
+                digits[count++] = hexDigit(d[i]);
+                digits[count++] = hexDigit(d[i]);
+            }
+        }
+        if (count == 0)
+            return {};
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            if (digits[i] < 0)
+                return {};
+            v = v * 16 + digits[i];
+        }
+        return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
     const auto& keywords = ColorKeywords();
     if (const auto it = keywords.find(text); it != keywords.end())
         return it->second;
-    if (text.startsWith('#')) {
-        const QByteArray rest = text.mid(1);
-        QByteArray digits;
-        if (rest.size() >= 6) {
-            digits = rest.left(6);
-        } else {
-            for (const char c : rest.left(3)) {
-                digits += c;
-                digits += c;
-            }
-        }
-        int v = 0;
-        if (digits.isEmpty() || !hexNumber(digits, v))
-            return {};
-        return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
     if (text.startsWith("rgb(")) {
         const int close = text.indexOf(')', 4);
         const QList<QByteArray> parts = text.mid(4, close < 0 ? -1 : close - 4).split(',');

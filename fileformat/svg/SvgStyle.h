@@ -10,8 +10,10 @@
 // any other into `attributes`; a style declaration into `styleProperties`
 // or `styleAttributes`. Paints ("fill", "stroke", "stop-color",
 // "flood-color", "lighting-color") are parsed with ParsePaint, lengths
-// (LengthAttributes) with ParseLength, "offset" as a percentage, the "d" of
-// a "path" as path data; everything else is stored as read.
+// (LengthAttributes) with ParseLength, "offset" as a percentage; everything
+// else is stored as read, path data too, which its users parse as they read
+// it (SvgFileStruct::ForEachPathCommand): a long "d" stays in the file and
+// never becomes a list of commands in memory.
 //
 // Lookups: for a property, a style declaration on the record or any
 // ancestor wins (the nearest one), then the record's own attribute, then

@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Pelor::Document::FileFormat {
 
@@ -15,17 +16,45 @@ int FileDataRefTypeId()
     return id;
 }
 
+namespace {
+
+int packedTypeId()
+{
+    static const int id =
+        qRegisterMetaType<SVG::PackedFileDataRef>("Pelor::Document::FileFormat::SVG::PackedFileDataRef");
+    return id;
+}
+
+constexpr int kOffsetBits = 38;
+constexpr int kLengthBits = 24;
+
+} // namespace
+
 QVariant FromFileDataRef(const SVG::FileDataRef& ref)
 {
+    if (ref.offset < (quint64(1) << kOffsetBits) && ref.length < (quint64(1) << kLengthBits)) {
+        packedTypeId();
+        return QVariant::fromValue(SVG::PackedFileDataRef{ref.offset | (ref.length << kOffsetBits) |
+                                                          (quint64(ref.literal) << 62) | (quint64(ref.blank) << 63)});
+    }
     FileDataRefTypeId();
     return QVariant::fromValue(ref);
 }
 
-bool IsFileDataRef(const QVariant& value) { return value.userType() == FileDataRefTypeId(); }
+bool IsFileDataRef(const QVariant& value)
+{
+    const int type = value.userType();
+    return type == packedTypeId() || type == FileDataRefTypeId();
+}
 
 SVG::FileDataRef ToFileDataRef(const QVariant& value)
 {
-    if (IsFileDataRef(value))
+    if (value.userType() == packedTypeId()) {
+        const quint64 bits = value.value<SVG::PackedFileDataRef>().bits;
+        return {bits & ((quint64(1) << kOffsetBits) - 1), (bits >> kOffsetBits) & ((quint64(1) << kLengthBits) - 1),
+                ((bits >> 62) & 1) != 0, ((bits >> 63) & 1) != 0};
+    }
+    if (value.userType() == FileDataRefTypeId())
         return value.value<SVG::FileDataRef>();
     QVariant copy = value;
     if (copy.isValid() && copy.convert(FileDataRefTypeId()))
@@ -137,35 +166,20 @@ QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1)
 
 // Nodes.
 
-std::vector<std::pair<QByteArray, QVariant>>::const_iterator XmlNodeData::find(const QByteArray& name) const
-{
-    auto it = std::lower_bound(m_attributes.begin(), m_attributes.end(), name,
-                               [](const auto& entry, const QByteArray& key) { return entry.first < key; });
-    return it != m_attributes.end() && it->first == name ? it : m_attributes.end();
-}
-
-bool XmlNodeData::HasAttribute(const QByteArray& name) const { return find(name) != m_attributes.end(); }
+bool XmlNodeData::HasAttribute(const QByteArray& name) const { return m_attributes.count(name) != 0; }
 
 QVariant XmlNodeData::Attribute(const QByteArray& name) const
 {
-    const auto it = find(name);
+    const auto it = m_attributes.find(name);
     return it != m_attributes.end() ? it->second : QVariant();
 }
 
 QByteArray XmlNodeData::AttributeName(unsigned index) const
 {
-    return index < m_attributes.size() ? m_attributes[index].first : QByteArray();
+    return index < m_attributes.size() ? m_attributes.at(index).first : QByteArray();
 }
 
-void XmlNodeData::SetAttribute(const QByteArray& name, const QVariant& value)
-{
-    auto it = std::lower_bound(m_attributes.begin(), m_attributes.end(), name,
-                               [](const auto& entry, const QByteArray& key) { return entry.first < key; });
-    if (it != m_attributes.end() && it->first == name)
-        it->second = value;
-    else
-        m_attributes.emplace(it, name, value);
-}
+void XmlNodeData::SetAttribute(const QByteArray& name, const QVariant& value) { m_attributes[name] = value; }
 
 XmlData::ptr XmlNodeData::Child(const QByteArray& name) const
 {
@@ -177,8 +191,38 @@ XmlData::ptr XmlNodeData::Child(const QByteArray& name) const
 
 // Sources.
 
-DataSourceFile::DataSourceFile(QIODevice* device, int64_t start, int64_t length, bool decode, bool latin1)
-    : m_device(device), m_next(start), m_end(start + std::max<int64_t>(length, 0)), m_decode(decode),
+int DataSource::Read(char* buffer, int max)
+{
+    int n = 0;
+    while (n < max && GetChar(buffer + n))
+        ++n;
+    return n;
+}
+
+QByteArray FileWindow::Read(int64_t offset, int64_t count)
+{
+    if (!m_device || offset < 0 || count <= 0)
+        return {};
+    if (count > kBlockSize / 2) {
+        if (!m_device->seek(offset))
+            return {};
+        return m_device->read(count);
+    }
+    if (m_start < 0 || offset < m_start || offset + count > m_start + m_block.size()) {
+        // The block starts at the value, so that the values after it follow.
+        if (!m_device->seek(offset)) {
+            m_start = -1;
+            return {};
+        }
+        m_block = m_device->read(kBlockSize);
+        m_start = offset;
+    }
+    const int64_t at = offset - m_start;
+    return m_block.mid(int(at), int(std::min<int64_t>(count, m_block.size() - at)));
+}
+
+DataSourceFile::DataSourceFile(FileWindow* window, int64_t start, int64_t length, bool decode, bool latin1)
+    : m_window(window), m_next(start), m_end(start + std::max<int64_t>(length, 0)), m_decode(decode),
       m_latin1(latin1)
 {
 }
@@ -191,9 +235,9 @@ bool DataSourceFile::rawByte(char* c)
         return true;
     }
     if (m_blockPos >= m_block.size()) {
-        if (!m_device || m_next >= m_end || !m_device->seek(m_next))
+        if (!m_window || m_next >= m_end)
             return false;
-        m_block = m_device->read(std::min<int64_t>(m_end - m_next, 65536));
+        m_block = m_window->Read(m_next, std::min<int64_t>(m_end - m_next, FileWindow::kBlockSize));
         m_blockPos = 0;
         if (m_block.isEmpty()) {
             m_next = m_end;
@@ -252,6 +296,51 @@ bool DataSourceFile::GetChar(char* c)
     for (int i = n - 1; i >= 0; --i)
         m_raw.push_back(body[i]);
     return true; // the "&" itself
+}
+
+int DataSourceFile::Read(char* buffer, int max)
+{
+    int n = 0;
+    while (n < max) {
+        if (!m_pending.empty() || !m_raw.empty() || m_blockPos >= m_block.size()) {
+            if (!GetChar(buffer + n))
+                break;
+            ++n;
+            continue;
+        }
+        // A run of the block up to the next reference.
+        const char* from = m_block.constData() + m_blockPos;
+        int run = std::min(max - n, int(m_block.size()) - m_blockPos);
+        if (m_decode)
+            if (const void* amp = memchr(from, '&', size_t(run)))
+                run = int(static_cast<const char*>(amp) - from);
+        if (run == 0) {
+            if (!GetChar(buffer + n))
+                break;
+            ++n;
+            continue;
+        }
+        memcpy(buffer + n, from, size_t(run));
+        m_blockPos += run;
+        n += run;
+    }
+    return n;
+}
+
+int DataSourceMem::Read(char* buffer, int max)
+{
+    int n = 0;
+    while (n < max && !m_pending.empty()) {
+        buffer[n++] = m_pending.back();
+        m_pending.pop_back();
+    }
+    const int run = std::min(max - n, int(m_bytes.size()) - m_pos);
+    if (run > 0) {
+        memcpy(buffer + n, m_bytes.constData() + m_pos, size_t(run));
+        m_pos += run;
+        n += run;
+    }
+    return n;
 }
 
 bool DataSourceMem::GetChar(char* c)

@@ -29,6 +29,7 @@
 #include <QMetaType>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -43,20 +44,30 @@ class SvgFileStruct;
 namespace SVG {
 
 // A byte range of the file. `literal` ranges (CDATA bodies, comments) keep
-// their references undecoded.
+// their references undecoded; `blank` marks character data made only of
+// white space.
 struct FileDataRef {
     quint64 offset = 0;
     quint64 length = 0;
     bool literal = false;
+    bool blank = false;
 
     friend bool operator==(const FileDataRef& a, const FileDataRef& b)
     {
-        return a.offset == b.offset && a.length == b.length && a.literal == b.literal;
+        return a.offset == b.offset && a.length == b.length && a.literal == b.literal && a.blank == b.blank;
     }
+};
+
+// The form a variant holds for a range that fits 38 bits of offset and 24
+// of length (nearly every value): eight bytes, which a QVariant keeps
+// without allocating. Longer ranges travel as FileDataRef itself.
+struct PackedFileDataRef {
+    quint64 bits = 0;
 };
 
 } // namespace SVG
 
+// The type id of FileDataRef (registered on first use).
 int FileDataRefTypeId();
 QVariant FromFileDataRef(const SVG::FileDataRef& ref);
 // The reference a variant holds; (0, 0) when it holds none.
@@ -75,6 +86,49 @@ inline bool XmlIsAlnum(uint8_t b) { return XmlIsAlpha(b) || XmlIsDigit(b); }
 // or beyond U+10FFFF stay as written. Characters become UTF-8, or Latin-1
 // bytes when `latin1` (code points above 0xFF then stay as written).
 QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1);
+
+// A small map from names to values, ordered by the bytes of the names: a
+// sorted vector, which for the handful of attributes of an element costs a
+// fraction of a tree map's memory.
+class SvgValueMap {
+public:
+    using value_type = std::pair<QByteArray, QVariant>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+    using iterator = std::vector<value_type>::iterator;
+
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+    const_iterator find(const QByteArray& name) const
+    {
+        const auto it = lowerBound(name);
+        return it != m_entries.end() && it->first == name ? it : m_entries.end();
+    }
+    size_t count(const QByteArray& name) const { return find(name) != end() ? 1 : 0; }
+    // The value of the name, inserted invalid when absent.
+    QVariant& operator[](const QByteArray& name)
+    {
+        auto it = lowerBound(name);
+        if (it == m_entries.end() || it->first != name)
+            it = m_entries.emplace(it, name, QVariant());
+        return it->second;
+    }
+    const value_type& at(size_t index) const { return m_entries[index]; }
+
+private:
+    std::vector<value_type>::iterator lowerBound(const QByteArray& name) const
+    {
+        auto& entries = const_cast<std::vector<value_type>&>(m_entries);
+        return std::lower_bound(entries.begin(), entries.end(), name,
+                                [](const value_type& entry, const QByteArray& key) { return entry.first < key; });
+    }
+
+    std::vector<value_type> m_entries;
+};
 
 class XmlData {
 public:
@@ -114,12 +168,8 @@ public:
     ptr ChildAt(unsigned index) const override { return index < m_children.size() ? m_children[index] : ptr(); }
 
 private:
-    // Sorted by name: a small sorted vector is the ordered map of a node
-    // with a handful of attributes.
-    std::vector<std::pair<QByteArray, QVariant>>::const_iterator find(const QByteArray& name) const;
-
     QByteArray m_name;
-    std::vector<std::pair<QByteArray, QVariant>> m_attributes;
+    SvgValueMap m_attributes;
     std::vector<ptr> m_children;
 };
 
@@ -132,6 +182,23 @@ private:
     QVariant m_value;
 };
 
+// Reads of the file through one cached block: values that lie close
+// together (the attributes of consecutive elements) cost one device read.
+class FileWindow {
+public:
+    static constexpr int kBlockSize = 1 << 16;
+
+    explicit FileWindow(QIODevice* device) : m_device(device) {}
+    // Up to `count` bytes from the offset; fewer at the end of the file or
+    // on a device error.
+    QByteArray Read(int64_t offset, int64_t count);
+
+private:
+    QIODevice* m_device;
+    QByteArray m_block;
+    int64_t m_start = -1;
+};
+
 // A character source over a value: the style-sheet and path-data parsers
 // read through it one byte at a time.
 class DataSource {
@@ -141,21 +208,25 @@ public:
     // False when no byte is left.
     virtual bool GetChar(char* c) = 0;
     virtual void UngetChar(char c) = 0;
+    // Up to `max` characters at once (what GetChar would give one by one);
+    // 0 at the end.
+    virtual int Read(char* buffer, int max);
 };
 
-// A window of the file, read in blocks; references are decoded unless the
+// A range of the file, read in blocks; references are decoded unless the
 // range is literal.
 class DataSourceFile : public DataSource {
 public:
-    DataSourceFile(QIODevice* device, int64_t start, int64_t length, bool decode, bool latin1);
+    DataSourceFile(FileWindow* window, int64_t start, int64_t length, bool decode, bool latin1);
     bool AtEnd() override;
     bool GetChar(char* c) override;
     void UngetChar(char c) override { m_pending.push_back(c); }
+    int Read(char* buffer, int max) override;
 
 private:
     bool rawByte(char* c);
 
-    QIODevice* m_device;
+    FileWindow* m_window;
     int64_t m_next;
     int64_t m_end;
     bool m_decode;
@@ -175,6 +246,7 @@ public:
     bool AtEnd() override { return m_pending.empty() && m_pos >= m_bytes.size(); }
     bool GetChar(char* c) override;
     void UngetChar(char c) override { m_pending.push_back(c); }
+    int Read(char* buffer, int max) override;
 
 private:
     QByteArray m_bytes;
@@ -184,4 +256,6 @@ private:
 
 } // namespace Pelor::Document::FileFormat
 
+Q_DECLARE_TYPEINFO(Pelor::Document::FileFormat::SVG::PackedFileDataRef, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(Pelor::Document::FileFormat::SVG::FileDataRef)
+Q_DECLARE_METATYPE(Pelor::Document::FileFormat::SVG::PackedFileDataRef)

@@ -315,18 +315,20 @@ void SvgXmlReader::ReadElementContent(XmlData& element, int depth)
 XmlData::ptr SvgXmlReader::ReadText()
 {
     const int64_t start = pos();
+    bool blank = true;
     for (;;) {
         if (m_index >= m_block.size() && !fill(pos()))
             return {};
         const char* data = m_block.constData();
         const void* hit = memchr(data + m_index, '<', size_t(m_block.size() - m_index));
-        if (hit) {
-            m_index = int(static_cast<const char*>(hit) - data);
+        const int end = hit ? int(static_cast<const char*>(hit) - data) : int(m_block.size());
+        for (int i = m_index; blank && i < end; ++i)
+            blank = XmlIsSpace(uint8_t(data[i]));
+        m_index = end;
+        if (hit)
             break;
-        }
-        m_index = m_block.size();
     }
-    return std::make_shared<XmlSimpleData>(FromFileDataRef({quint64(start), quint64(pos() - start), false}));
+    return std::make_shared<XmlSimpleData>(FromFileDataRef({quint64(start), quint64(pos() - start), false, blank}));
 }
 
 XmlData::ptr SvgXmlReader::ReadCData()

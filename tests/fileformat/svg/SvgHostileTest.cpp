@@ -77,7 +77,7 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
          [](SvgFileStruct& f) {
              const SvgNodeData* path = findRecord(f.root.get(), "path");
              ASSERT_TRUE(path);
-             const QVariantList d = GetAttribute(path, "d").toList();
+             const QVariantList d = f.ParsePathData(GetAttribute(path, "d")).toList();
              ASSERT_EQ(d.size(), 2);
              EXPECT_EQ(ToCommand(d[1]).type, 'L');
              EXPECT_EQ(f.width, 20u);

@@ -205,6 +205,35 @@ TEST(SvgPathData, ArcSegmentsEndOnTheirEllipseAndFollowIt)
     }
 }
 
+TEST(SvgPathData, NumbersConvertExactlyAsTheFullConversion)
+{
+    // Decimals of every length up to 17 digits, with and without signs,
+    // points and exponents: each coordinate equals QByteArray::toDouble's.
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray number;
+        if (random() % 3 == 0)
+            number += '-';
+        const int digits = 1 + int(random() % 17);
+        const int point = int(random() % (digits + 2)) - 1;
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                number += '.';
+            number += char('0' + random() % 10);
+        }
+        if (random() % 5 == 0)
+            number += "e" + QByteArray(random() % 2 ? "-" : "") + QByteArray::number(int(random() % 30));
+        const QVariantList commands = parse("M" + number + " " + number);
+        ASSERT_EQ(commands.size(), 1) << number.toStdString();
+        const QPointF p = ToCommand(commands[0]).points.at(0);
+        bool ok = false;
+        const double expected = number.toDouble(&ok);
+        ASSERT_TRUE(ok) << number.toStdString();
+        EXPECT_EQ(p.x(), expected) << number.toStdString();
+        EXPECT_EQ(p.y(), expected) << number.toStdString();
+    }
+}
+
 TEST(SvgPathData, LongDataKeptInTheFileParsesLikeTheSameBytesInMemory)
 {
     QByteArray d = "M0 0";
