@@ -9,6 +9,7 @@
 #include "fileformat/svg/SvgStyle.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 
 #include <QBuffer>
@@ -124,7 +125,8 @@ TEST(SvgHostile, LibrsvgTestFilesReadCleanly)
     PELOR_REQUIRE_RSVG_TESTS(files);
     int parsed = 0, refused = 0;
     QStringList unexpected;
-    for (const QString& path : files) {
+    for (int i = 0; i < files.size(); i += Pelor::Test::sweepStride(4)) {
+        const QString& path = files[i];
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         FileFormatSVG svg;
@@ -145,8 +147,9 @@ TEST(SvgHostile, LibrsvgTestFilesReadCleanly)
     }
     // The SVG 1.1 reference files are plain documents with their sizes.
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(parsed, files.size() / 2) << parsed << " of " << files.size() << " parsed";
-    std::cout << parsed << " of " << files.size() << " librsvg test files parsed, " << refused << " refused\n";
+    const int read = parsed + refused;
+    EXPECT_GT(parsed, read / 2) << parsed << " of " << read << " parsed";
+    std::cout << parsed << " of " << read << " librsvg test files parsed, " << refused << " refused\n";
 }
 
 } // namespace

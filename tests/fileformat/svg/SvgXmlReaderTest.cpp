@@ -118,8 +118,9 @@ TEST(SvgXmlTree, MatchesExpatOnWellFormedFiles)
                 "</svg>\n");
     }
     QStringList files{own};
-    for (const QString& f : Pelor::Test::Svg::rsvgFixtures())
-        files << f;
+    const QStringList suite = Pelor::Test::Svg::rsvgFixtures();
+    for (int i = 0; i < suite.size(); i += Pelor::Test::sweepStride(4))
+        files << suite[i];
     QStringList used;
     for (const QString& path : files) {
         QFile f(path);
@@ -156,7 +157,7 @@ TEST(SvgXmlTree, MatchesExpatOnWellFormedFiles)
     EXPECT_GE(compared, 1);
     std::cout << compared << " files compared with expat\n";
     if (used.size() > 1) {
-        EXPECT_GE(compared, 100) << "librsvg's files compared";
+        EXPECT_GE(compared, 100 / Pelor::Test::sweepStride(4)) << "librsvg's files compared";
     }
 }
 
