@@ -183,7 +183,7 @@ bool ParseViewBox(const QString& text, DRect& box)
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         v[i] = parts[i].toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(v[i]))
             return false;
     }
     box = DRect(v[0], v[1], v[0] + v[2], v[1] + v[3]);

@@ -197,7 +197,8 @@ private:
 QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element);
 
 // "min-x min-y width height" (blanks or commas) as (min-x, min-y, min-x +
-// width, min-y + height); false unless the first four parts are numbers.
+// width, min-y + height); false unless the first four parts are finite
+// numbers.
 bool ParseViewBox(const QString& text, DRect& box);
 
 } // namespace Pelor::Document::FileFormat

@@ -112,7 +112,7 @@ TEST(SvgLoadSize, SizesThatCannotMakeADocumentAreReadErrors)
     const char* cases[] = {
         "viewBox='0 0 -100 50'",
         "viewBox='0 0 0 50' width='10' height='10'",
-        "viewBox='0 0 nan 50'",
+        "viewBox='0 0 nan 50'", // no view box, and no geometry
         "viewBox='0 0 inf 50'",
         "viewBox='0 0 1e300 1e300'",
         "viewBox='0 0 400000 10'",
