@@ -44,6 +44,10 @@ test_packages=(
   # camera raw: DNG fixtures written by tifffile (above), LibRaw's own tools
   # as the development reference, one real CR2 photograph (rawtran-doc)
   libraw-bin rawtran-doc
+  # SVG and PDF: poppler's and qpdf's readers of the PDFs we write, xmllint
+  # for written SVG, rsvg-convert and librsvg's test suite (SVG 1.1
+  # reference files with their PNGs, crash files)
+  poppler-utils qpdf libxml2-utils librsvg2-bin librsvg2-tests
 )
 bench_packages=(
   libbenchmark-dev time bc
@@ -52,6 +56,7 @@ bench_packages=(
   # libtiff directly, beside the TIFF reader and writer
   libtiff-dev
   libcairo2-dev librsvg2-dev libpango1.0-dev
+  libxml2-dev
 )
 
 packages=("${run_packages[@]}")
