@@ -82,7 +82,7 @@ void CalcThread::resetCache()
     // to equal the next run's record must not hand back an empty picture.
     cache_.valid = {};
     cache_.records = StyleRecords{};
-    cache_.oilOutlinePosition = cache_.pastelOutlinePosition = 0;
+    cache_.oilOutlineRevision = cache_.pastelOutlineRevision = 0;
     cache_.planes = {};
     cache_.points.reset();
 }
@@ -95,7 +95,7 @@ void CalcThread::remember(const PixelPlane& plane)
     switch (mode_) {
     case StyleOil:
         cache_.records.oil = current_.oil;
-        cache_.oilOutlinePosition = owner_->history->current;
+        cache_.oilOutlineRevision = owner_->outlineRevision();
         break;
     case StyleComics: cache_.records.comics = current_.comics; break;
     case StylePenInk: cache_.records.penInk = current_.penInk; break;
@@ -103,7 +103,7 @@ void CalcThread::remember(const PixelPlane& plane)
     case StyleWatercolor: cache_.records.watercolor = current_.watercolor; break;
     case StylePastel:
         cache_.records.pastel = current_.pastel;
-        cache_.pastelOutlinePosition = owner_->history->current;
+        cache_.pastelOutlineRevision = owner_->outlineRevision();
         break;
     case StyleGouache: cache_.records.gouache = current_.gouache; break;
     case StylePoints: cache_.records.points = current_.points; break;
@@ -168,9 +168,9 @@ void CalcThread::run()
     source_.resize(bytes);
     work_.resize(bytes);
 
-    if (mode_ == StyleOil && cache_.oilOutlinePosition != owner_->history->current)
+    if (mode_ == StyleOil && cache_.oilOutlineRevision != owner_->outlineRevision())
         changeFlags_ |= kChanged;
-    if (mode_ == StylePastel && cache_.pastelOutlinePosition != owner_->history->current)
+    if (mode_ == StylePastel && cache_.pastelOutlineRevision != owner_->outlineRevision())
         changeFlags_ |= kChanged;
 
     if (changed()) {

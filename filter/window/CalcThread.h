@@ -37,10 +37,10 @@ struct StyleResultCache {
     StyleRecords records;
     // Whether the style's record and plane are those of a finished result.
     std::array<bool, Filter::kStyleCount> valid{};
-    // The outline-history positions at which the oil and pastel results were
-    // computed.
-    int32_t oilOutlinePosition = 0;
-    int32_t pastelOutlinePosition = 0;
+    // The outline revisions (DataUtils::outlineRevision) along which the oil
+    // and pastel results were computed; 0 names no revision.
+    uint64_t oilOutlineRevision = 0;
+    uint64_t pastelOutlineRevision = 0;
     std::array<DataStorage::PixelPlane, Filter::kStyleCount> planes;
     // The points filter's analysis, kept from one run to the next.
     Points::Cache points;
