@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -228,7 +229,10 @@ void PluginUI::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
-    QCoreApplication::quit();
+    // Ends the event loop the window runs in (the host's start call); with
+    // none running there is nothing to end.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------

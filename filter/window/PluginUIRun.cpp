@@ -72,14 +72,18 @@ void PluginUI::runFilter()
     ui_.mainView->SetTool(nullptr);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
+    // The thread is polled every 50 ms while every event is served, the
+    // user's too: the Cancel button stays alive, and a live picture (whose
+    // worker waits for this thread to take it) is taken as soon as it is
+    // posted rather than at the next poll.
+    QTimer poll;
+    poll.start(50);
     calcThread_->start();
-    // Every 50 ms all events are processed, the user's too: the Cancel
-    // button stays alive and the live pictures of the style (which wait for
-    // this thread) are taken.
-    while (!calcThread_->wait(50))
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (calcThread_->isRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    poll.stop();
+    calcThread_->wait();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
     const bool canceled = calcThread_->progress.isCanceled();
     ui_.mainView->SetProgressWidget(nullptr, 0);
     qWarning("PUI.R.loop-\n");
