@@ -130,8 +130,14 @@ void writeWidgetRects(QWidget* window)
     for (QWidget* w : widgets) {
         if (w->objectName().isEmpty() || !w->isVisible())
             continue;
+        // The named widgets from the window down, so that names used by
+        // several controls ("ParamBox") are told apart by their owners.
+        QStringList path;
+        for (QWidget* p = w; p && p != window; p = p->parentWidget())
+            if (!p->objectName().isEmpty())
+                path.prepend(p->objectName());
         const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
-        out << w->objectName() << ' ' << topLeft.x() << ' ' << topLeft.y() << ' ' << w->width() << ' '
+        out << path.join(QLatin1Char('/')) << ' ' << topLeft.x() << ' ' << topLeft.y() << ' ' << w->width() << ' '
             << w->height() << '\n';
     }
     out.flush();

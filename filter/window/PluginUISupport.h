@@ -43,9 +43,11 @@ void setRulerColours(DataView::ImageWindow* view, const QColor& background, cons
 // The record of style `mode` that its preset reader makes of a preset.
 void presetToRecord(int mode, const PresetValues& preset, StyleRecords& records);
 
-// With PELOR_WIDGET_RECTS naming a file: writes "objectName x y width height"
+// With PELOR_WIDGET_RECTS naming a file: writes "names x y width height"
 // (screen pixels) for every named, visible widget of the window, one per
-// line, replacing the file; nothing otherwise. Tests that must click a
+// line, replacing the file; nothing otherwise. The names are those of the
+// widget and its named owners from the window down, joined by "/"
+// ("panelOutline/outlineThickness/ParamBox"). Tests that must click a
 // widget read it.
 void writeWidgetRects(QWidget* window);
 
