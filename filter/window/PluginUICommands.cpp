@@ -114,6 +114,7 @@ void PluginUI::hostLoadFinishEvent()
         showBeforeAfter(true, false);
     setToolMode(mode_ == StyleLinocut ? -1 : 1, true);
     QTimer::singleShot(0, this, &PluginUI::zoomInit);
+    writeWidgetRects(this);
     qWarning("PU.16\n");
 }
 
