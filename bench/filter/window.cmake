@@ -1,0 +1,7 @@
+# The painting window over a host in memory, on the X server of DISPLAY,
+# beside the styles alone.
+pelor_add_benchmark(bench_filter_window
+  SOURCES WindowBench.cpp
+  LIBS pelor_filter pelor_resources Qt5::Widgets Qt5::Test)
+set_source_files_properties(WindowBench.cpp PROPERTIES
+  COMPILE_DEFINITIONS PELOR_BENCH_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
