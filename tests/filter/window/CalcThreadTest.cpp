@@ -295,6 +295,37 @@ TEST_F(CalcThreadTest, OilNeverReusesAPaintingOfOtherLines)
     runAndCheck("redo");
 }
 
+// Whether a run left a finished painting: the window marks a style ready
+// only then. A filter that fails (oil on an empty image paints nothing and
+// says so) and a cancelled live run leave none, though the working result
+// holds the source or the last live picture.
+TEST_F(CalcThreadTest, OnlyAPaintingMadeToItsEndSucceeds)
+{
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    thread.setParams(PosterParams());
+    run(thread);
+    EXPECT_TRUE(thread.succeeded());
+    thread.setParams(PosterParams());
+    run(thread);
+    EXPECT_TRUE(thread.succeeded()) << "the cached painting is a finished one";
+
+    DataUtils empty;
+    CalcThread failing(&empty);
+    failing.setParams(OilstrParams());
+    run(failing);
+    EXPECT_FALSE(failing.progress.isCanceled());
+    EXPECT_FALSE(failing.succeeded());
+
+    CalcThread live(&data);
+    live.livePreview = true;
+    QObject::connect(&live, &CalcThread::setAfter, &live, [&live] { live.setCancel(); });
+    live.setParams(PosterParams());
+    run(live);
+    EXPECT_TRUE(live.progress.isCanceled());
+    EXPECT_FALSE(live.succeeded());
+}
+
 TEST_F(CalcThreadTest, CancelledLiveRunKeepsTheCacheAndTheNextRunRecomputes)
 {
     CalcThread thread(&data);
