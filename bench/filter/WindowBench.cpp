@@ -12,7 +12,8 @@
 //   run/<impl>/<style>: Window the Run command (the style on the whole
 //     photo with its live pictures, the result shown), "Window without live
 //     pictures" the same with the setting LivePreview off; Pelor the style's
-//     filter on the whole photo's buffer.
+//     filter on the whole photo's buffer with the same records (the first
+//     option edited to one of two values by turn).
 // The ratio lines read window time / style time. Linocut makes no preview
 // and has only the run. Without an X server every case reports an error.
 
@@ -74,6 +75,9 @@ Shared& shared()
             return shared;
         }
         qputenv("PELOR_HEADLESS", "1");
+        // The installed data of the build tree (the texture library).
+        if (qEnvironmentVariableIsEmpty("PELOR_RESOURCES_DIR"))
+            qputenv("PELOR_RESOURCES_DIR", PELOR_BENCH_RESOURCES_DIR);
         new PelorApplication();
         QImage photo(QStringLiteral(PELOR_BENCH_DATA_DIR "/astronaut.png"));
         shared->photo = planeOfImage(photo.scaled(kW, kH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -256,15 +260,21 @@ void runBare(benchmark::State& state, int mode)
 {
     if (!ready(state))
         return;
-    StyleRecords r;
+    // The records the window's runs take by turn: the first option edited
+    // to one of two values.
+    StyleRecords r[2];
     {
         OpenWindow open(mode);
-        open.window->panelRecord(mode, r);
+        for (int turn = 0; turn < 2; ++turn) {
+            editFirstOption(*open.window, mode, turn);
+            open.window->panelRecord(mode, r[turn]);
+        }
     }
     const std::vector<uint8_t> in = rgbaBytes(shared().photo);
     std::vector<uint8_t> out(in.size());
+    int turn = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bareRun(mode, r, in, out));
+        benchmark::DoNotOptimize(bareRun(mode, r[turn++ % 2], in, out));
 }
 
 const bool registered = [] {
