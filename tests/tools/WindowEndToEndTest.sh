@@ -38,6 +38,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that ends the test names itself.
+set -E
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"' ERR
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
 export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
@@ -66,16 +69,19 @@ wait_for() {
 count() { grep -c -F "$2" "$1" 2>/dev/null || true; }
 more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
 
-# The centre of a widget by the end of its name path, from the rectangles file.
+# The centre of a widget by the end of its name path, from the rectangles file
+# (nothing while the window has not written the file or the widget).
 centre() {
+  [ -f "$1" ] || return 0
   awk -v name="$2" '{ n = split($1, p, "/"); if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
       printf "%d %d\n", $2 + $4 / 2, $3 + $5 / 2; exit } }' "$1"
 }
+has_centre() { [ -n "$(centre "$1" "$2")" ]; }
 
-click() { # click <rects file> <widget>
+click() { # click <rects file> <widget>, once the window has written its rectangle
   local xy
+  wait_for "the rectangle of $2" has_centre "$1" "$2"
   xy="$(centre "$1" "$2")"
-  [ -n "$xy" ] || fail "no rectangle for $2"
   # shellcheck disable=SC2086
   xdotool mousemove --sync $xy click 1
 }
