@@ -340,8 +340,9 @@ TEST(PlaneToQImage, FormatFollowsTheChannels)
         QImage img;
         ASSERT_TRUE(pixelPlaneToQImage(img, {}, plane, false));
         EXPECT_EQ(img.format(), u.format) << "type " << u.type << " alpha " << u.value;
-        if (u.format == QImage::Format_ARGB32 && u.value == 0)
+        if (u.format == QImage::Format_ARGB32 && u.value == 0) {
             EXPECT_EQ(qAlpha(img.pixel(3, 3)), 0) << "a transparent plane stays transparent";
+        }
     }
     // A varying Alpha beside Gray gives 32-bit ARGB.
     PixelPlane varying(ChannelSet::of({Gray, Alpha}), -1, ISize(70, 65));
