@@ -86,10 +86,24 @@ click() { # click <rects file> <widget>, once the window has written its rectang
   xdotool mousemove --sync $xy click 1
 }
 
-window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# search_windows <xdotool search arguments...>: the windows found. Other tests
+# open and close windows on the same X server, and a window that goes away
+# while xdotool looks at it fails the search: it is asked again.
+search_windows() {
+  local found
+  for _ in 1 2 3 4 5; do
+    if found="$(xdotool search "$@" 2>/dev/null)"; then
+      printf '%s\n' "$found"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 0
+}
+window_of() { search_windows --onlyvisible --name "$1" | head -n 1; }
 has_window() { [ -n "$(window_of "$1")" ]; }
 # The program's visible windows (popups included) and the wait for one more.
-windows_shown() { xdotool search --onlyvisible --class canvora 2>/dev/null | wc -l; }
+windows_shown() { search_windows --onlyvisible --class canvora | grep -c . || true; }
 more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
 
 start() { # start <run folder> <emulator arguments...>
