@@ -2,7 +2,8 @@
 // run (each edit cancels the running preview and asks for a new one), runs
 // are cancelled part way and started again, and the window is destroyed
 // while a run is under way. Nothing deadlocks, and what is finally shown is
-// the painting of the last options. Built with ThreadSanitizer too.
+// the painting of the last options. (ThreadSanitizer cannot
+// judge it: see tests/filter/CMakeLists.txt.)
 
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
