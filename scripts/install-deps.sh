@@ -26,8 +26,9 @@ test_packages=(
   # sanitizer and fuzzer builds; lld links the many test programs faster
   clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev
-  # headless display for OpenGL tests
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  # headless display for OpenGL tests, and real X input for the window's
+  # end-to-end test
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xdotool
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
   # TIFF oracles: tifffile with numpy writes the variants libtiff-tools cannot,
