@@ -1,0 +1,576 @@
+// The scene graph on documents built here: the node lists the builder makes
+// (clipping runs, empty groups), composites against a direct composite
+// through LayerCombiner::Blend computed here (bit for bit) and against a
+// double-precision model of source-over compositing, clipping stacks,
+// isolated and pass-through groups, a blend the combiner refuses, coarse
+// levels of the shown pyramid against box means of level 0, and the
+// incremental property: after random edits the graph's composite equals a
+// fresh graph's render bit for bit, and an unchanged document costs no
+// pixel work. Also the union of a render request's regions.
+
+#include "document/scenegraph/SceneGraph.h"
+
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/core/RequestRegions.h"
+#include "document/effects/BufferManager.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/scenegraph/BuildSceneGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace SceneGraphTestFile {
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using namespace Pelor::Document;
+using namespace Pelor::Document::Detail;
+
+namespace {
+
+constexpr uint32_t kRGBA = 0x201c;
+
+// A layer of w x h pixels at an offset: smooth colours, an alpha that runs
+// from transparent to opaque with a hole, and a seed of its own.
+Layer::ptr_t rasterLayer(int w, int h, IPoint at, int seed, int elementType = ElementType::UInt8)
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(kRGBA));
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(kRGBA), elementType, ISize{w, h}));
+    const double full = elementType == ElementType::UInt8 ? 255.0 : 65535.0;
+    for (int id : {2, 3, 4, 13}) {
+        std::vector<uint16_t> v16(size_t(w) * h);
+        std::vector<uint8_t> v8(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double u;
+                if (id == 13) {
+                    u = std::clamp(0.2 + 0.8 * double(x) / w + 0.3 * std::sin(0.05 * y + seed), 0.0, 1.0);
+                    if (std::abs(x - w / 2) < w / 8 && std::abs(y - h / 2) < h / 8)
+                        u = 0;
+                } else {
+                    u = 0.5 + 0.45 * std::sin(0.03 * (x + 2 * y) * (id - 1) + seed * 1.7);
+                }
+                v8[size_t(y) * w + x] = uint8_t(std::lround(u * 255));
+                v16[size_t(y) * w + x] = uint16_t(std::lround(u * full));
+            }
+        DataChannel* c = plane->channelForWrite(id);
+        if (elementType == ElementType::UInt8)
+            setData(*c, c->rect(), v8.data(), unsigned(w), CopyThreads::Caller);
+        else
+            setData(*c, c->rect(), v16.data(), unsigned(w * 2), CopyThreads::Caller);
+    }
+    layer->SetPlane(plane);
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner)); // a layer without one draws nothing
+    layer->SetOffset(at);
+    layer->SetBounds(IRect(ISize{w, h}), true);
+    return Layer::ptr_t(layer);
+}
+
+DocumentData::ptr_t emptyDocument(ISize size)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(size);
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    return doc;
+}
+
+void setLook(Layer& layer, int mode, float opacity, float fill)
+{
+    LayerCombiner::ptr_t c(new LayerCombiner);
+    c->SetMode(mode);
+    c->SetOpacity(opacity);
+    c->SetFillOpacity(fill);
+    layer.SetCombiner(c);
+}
+
+const LayerCombiner& combinerOf(const Layer& layer)
+{
+    static const LayerCombiner normal;
+    return layer.Combiner() ? *layer.Combiner() : normal;
+}
+
+std::vector<uint8_t> samples(const PixelPlane& plane, int id)
+{
+    std::vector<uint8_t> out(size_t(plane.width()) * plane.height());
+    getData(*plane.channel(id), plane.rect(), out.data(), unsigned(plane.width()), CopyThreads::Caller);
+    return out;
+}
+
+void expectSamePlanes(const PixelPlane& a, const PixelPlane& b, int tolerance, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> x = samples(a, id), y = samples(b, id);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_LE(std::abs(int(x[i]) - int(y[i])), tolerance)
+                << what << ": channel " << id << " at " << i % a.width() << "," << i / a.width();
+    }
+}
+
+// The graph's level-0 composite of a document, validated synchronously.
+PixelPlane composite(const DocumentData::ptr_t& doc)
+{
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    return graph.Composite();
+}
+
+// The document's top-level raster layers composited bottom first straight
+// through their combiners, at opacity x fill.
+PixelPlane directComposite(const DocumentData& doc)
+{
+    PixelPlane out(ChannelSet(kRGBA), ElementType::UInt8, doc.Size());
+    tBufferMgr<PixelPlane> buffers;
+    const ChannelSet set(kRGBA);
+    const auto& children = doc.Root()->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const Layer& layer = **it;
+        if (!layer.IsVisible())
+            continue;
+        const LayerCombiner& c = combinerOf(layer);
+        const IPoint at(int(std::floor(layer.Offset().x)), int(std::floor(layer.Offset().y)));
+        const IRect r = IRect(at, layer.GetPlane()->size()).intersected(out.rect());
+        c.Blend(out, Region(r), &set, *layer.GetPlane(), layer.GetPlane()->channel(13),
+                c.Opacity() * c.FillOpacity(), &at, true, &buffers, false);
+    }
+    return out;
+}
+
+// Source-over in double precision for Normal, Multiply and Screen: every
+// pixel, bottom layer first, the source alpha times the mask (0 outside it)
+// times opacity x fill.
+struct ModelLayer {
+    const Layer* layer;
+    int family; // 0 Normal, 1 Multiply, 2 Screen
+};
+
+std::vector<double> modelComposite(const DocumentData& doc, const std::vector<ModelLayer>& layers, int id)
+{
+    const int w = doc.Size().w, h = doc.Size().h;
+    std::vector<double> colour(size_t(w) * h, 0.0), alpha(size_t(w) * h, 0.0);
+    for (const ModelLayer& m : layers) {
+        const Layer& layer = *m.layer;
+        const PixelPlane& p = *layer.GetPlane();
+        const std::vector<uint8_t> c = samples(p, id), a = samples(p, 13);
+        std::vector<uint8_t> mask;
+        const DataChannel* mc = layer.Mask().get();
+        if (mc && layer.Channels().contains(14)) {
+            mask.resize(size_t(mc->width()) * mc->height());
+            getData(*mc, mc->rect(), mask.data(), unsigned(mc->width()), CopyThreads::Caller);
+        }
+        const double o = combinerOf(layer).Opacity() * combinerOf(layer).FillOpacity();
+        const int ox = int(std::floor(layer.Offset().x)), oy = int(std::floor(layer.Offset().y));
+        const int mx = int(std::floor(layer.MaskOffset().x)), my = int(std::floor(layer.MaskOffset().y));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int lx = x - ox, ly = y - oy;
+                if (lx < 0 || ly < 0 || lx >= p.width() || ly >= p.height())
+                    continue;
+                const size_t li = size_t(ly) * p.width() + lx;
+                double a2 = a[li] / 255.0 * o;
+                if (mc && layer.Channels().contains(14)) {
+                    const int kx = x - mx, ky = y - my;
+                    a2 *= (kx < 0 || ky < 0 || kx >= mc->width() || ky >= mc->height())
+                              ? 0.0
+                              : mask[size_t(ky) * mc->width() + kx] / 255.0;
+                }
+                const size_t i = size_t(y) * w + x;
+                const double cb = colour[i], ab = alpha[i], cs = c[li] / 255.0;
+                const double term = m.family == 0 ? cs : m.family == 1 ? cb * cs : cb + cs - cb * cs;
+                const double aout = ab + a2 - ab * a2;
+                if (aout > 0)
+                    colour[i] = (cs * a2 * (1 - ab) + cb * ab * (1 - a2) + term * ab * a2) / aout;
+                alpha[i] = aout;
+            }
+    }
+    return id == 13 ? alpha : colour;
+}
+
+} // namespace
+
+TEST(UniteRequestRegions, CoversEveryGroupOnce)
+{
+    ChannelRegions onlyAlpha;
+    onlyAlpha.addRect(ChannelSet(0x2000u), IRect{3, 4, 10, 12});
+    const Region a = UniteRequestRegions(onlyAlpha);
+    ASSERT_EQ(a.rects().size(), 1u);
+    EXPECT_EQ(a.rects()[0], (IRect{3, 4, 10, 12}));
+    EXPECT_EQ(a.boundingRect(), (IRect{3, 4, 10, 12}));
+
+    ChannelRegions same;
+    same.addRect(ChannelSet(0x1cu), IRect{0, 0, 64, 64});
+    same.addRect(ChannelSet(0x4000u), IRect{0, 0, 64, 64});
+    EXPECT_EQ(UniteRequestRegions(same).rects().size(), 1u);
+
+    ChannelRegions overlapping;
+    overlapping.addRect(ChannelSet(0x1cu), IRect{0, 0, 100, 50});
+    overlapping.addRect(ChannelSet(0x20000u), IRect{50, 25, 150, 80});
+    overlapping.addRect(ChannelSet(0x10000u), IRect{200, 200, 210, 210});
+    const Region u = UniteRequestRegions(overlapping);
+    int64_t area = 0;
+    for (const IRect& r : u.rects())
+        area += r.area();
+    EXPECT_EQ(area, 100 * 50 + 100 * 55 - 50 * 25 + 100); // no pixel twice
+    EXPECT_EQ(overlapping.region(ChannelId::Red).rects().size(), 1u); // the request is unchanged
+
+    EXPECT_TRUE(UniteRequestRegions(ChannelRegions()).isEmpty());
+}
+
+// Three clipped layers over a base become one clipping node; clipped layers
+// at the bottom of a group stay plain; an empty group goes, one with a mask
+// stays.
+TEST(BuildSceneGraph, MergesClippingRunsAndDropsEmptyGroups)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{64, 64});
+    auto add = [&](uint32_t parent, bool clipped) {
+        Layer::ptr_t l = rasterLayer(8, 8, IPoint(), 1);
+        if (clipped)
+            l->SetFlags(l->Flags() | Layer::ClippedToBelow);
+        return doc->AddLayer(l, parent, 0, 0); // each on top
+    };
+    const uint32_t lowClipped = add(0, true); // at the bottom: no base
+    const uint32_t base = add(0, false);
+    add(0, true);
+    add(0, true);
+    add(0, true);
+    Layer::ptr_t empty(new LayerGroup);
+    doc->AddLayer(empty, 0, 0, 0);
+    Layer::ptr_t masked(new LayerGroup);
+    masked->SetMask(DataChannel::shared_ptr_t(new DataChannel(ISize{8, 8}, ElementType::UInt8)));
+    const uint32_t maskedId = doc->AddLayer(masked, 0, 0, 0);
+
+    const std::vector<cBaseNodeSG::ptr_t> nodes = BuildNodes(*doc);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0]->kind(), kRasterNode);
+    EXPECT_EQ(nodes[0]->layerId(), lowClipped);
+    ASSERT_EQ(nodes[1]->kind(), kClippingMaskNode);
+    auto* clip = static_cast<cClippingMaskSG*>(nodes[1].get());
+    EXPECT_EQ(clip->baseNode->layerId(), base);
+    EXPECT_EQ(clip->clippedNodes.size(), 3u);
+    EXPECT_EQ(nodes[2]->kind(), kGroupNode);
+    EXPECT_EQ(nodes[2]->layerId(), maskedId);
+
+    EXPECT_TRUE(BuildNodes(*emptyDocument(ISize{0, 10})).empty());
+}
+
+// Flat stacks in every kind of mode: the graph equals the layers blended
+// directly through their combiners, bit for bit.
+TEST(SceneGraph, FlatStackEqualsTheDirectComposite)
+{
+    const int modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay,
+                         BlendMode::Difference, BlendMode::Hue, BlendMode::Color, BlendMode::LinearLight};
+    int seed = 0;
+    for (int mode : modes) {
+        SCOPED_TRACE(mode);
+        DocumentData::ptr_t doc = emptyDocument(ISize{200, 150});
+        Layer::ptr_t bottom = rasterLayer(200, 150, IPoint(), ++seed);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t middle = rasterLayer(130, 90, IPoint(-20, 40), ++seed);
+        setLook(*middle, mode, 0.8f, 0.7f);
+        doc->AddLayer(middle, 0, 0, 0);
+        Layer::ptr_t top = rasterLayer(90, 120, IPoint(150, -30), ++seed);
+        setLook(*top, mode, 1.0f, 0.5f);
+        doc->AddLayer(top, 0, 0, 0);
+        Layer::ptr_t hidden = rasterLayer(200, 150, IPoint(), ++seed);
+        hidden->SetFlags(hidden->Flags() & ~Layer::Visible);
+        doc->AddLayer(hidden, 0, 0, 0);
+        expectSamePlanes(composite(doc), directComposite(*doc), 0, "graph vs direct");
+    }
+}
+
+// Normal, Multiply and Screen with offsets, masks, opacity and fill against
+// the double-precision model: within one step per blend.
+TEST(SceneGraph, MatchesTheDoublePrecisionModel)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{190, 130});
+    Layer::ptr_t a = rasterLayer(190, 130, IPoint(), 3);
+    doc->AddLayer(a, 0, 0, 0);
+    Layer::ptr_t b = rasterLayer(100, 100, IPoint(37, 11), 4);
+    setLook(*b, BlendMode::Multiply, 0.6f, 0.9f);
+    DataChannel::shared_ptr_t mask(new DataChannel(ISize{80, 70}, ElementType::UInt8));
+    std::vector<uint8_t> m(80 * 70);
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = uint8_t((i * 7) % 256);
+    setData(*mask, mask->rect(), m.data(), 80, CopyThreads::Caller);
+    b->SetMask(mask);
+    b->SetMaskOffset(IPoint(50, 20));
+    b->SetChannels(ChannelSet(kRGBA | 0x4000u));
+    doc->AddLayer(b, 0, 0, 0);
+    Layer::ptr_t c = rasterLayer(120, 60, IPoint(-30, 80), 5);
+    setLook(*c, BlendMode::Screen, 0.75f, 1.0f);
+    doc->AddLayer(c, 0, 0, 0);
+
+    const PixelPlane got = composite(doc);
+    const std::vector<ModelLayer> model = {{a.get(), 0}, {b.get(), 1}, {c.get(), 2}};
+    const std::vector<double> alpha = modelComposite(*doc, model, 13);
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<double> want = modelComposite(*doc, model, id);
+        const std::vector<uint8_t> have = samples(got, id);
+        for (size_t i = 0; i < want.size(); ++i)
+            if (id == 13 || alpha[i] >= 0.1) // colour where something covers the pixel
+            ASSERT_NEAR(have[i], want[i] * 255, 2.0)
+                << id << " at " << i % 190 << "," << i / 190 << " alpha " << samples(got, 13)[i];
+    }
+}
+
+// A clipped run: the clipped pixels show only where the base has alpha, the
+// whole stack takes the base's mode and opacity.
+TEST(SceneGraph, ClippingStackKeepsTheBaseAlpha)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{160, 120});
+    Layer::ptr_t bottom = rasterLayer(160, 120, IPoint(), 7);
+    doc->AddLayer(bottom, 0, 0, 0);
+    Layer::ptr_t base = rasterLayer(80, 60, IPoint(40, 30), 8);
+    setLook(*base, BlendMode::Multiply, 0.7f, 1.0f);
+    doc->AddLayer(base, 0, 0, 0);
+    Layer::ptr_t clipped = rasterLayer(160, 120, IPoint(), 9);
+    clipped->SetFlags(clipped->Flags() | Layer::ClippedToBelow);
+    setLook(*clipped, BlendMode::Screen, 0.9f, 0.8f);
+    doc->AddLayer(clipped, 0, 0, 0);
+
+    // The same, composited here: base onto transparent in Normal, the
+    // clipped layer over it, the base's alpha, then the base's look.
+    PixelPlane want(ChannelSet(kRGBA), ElementType::UInt8, doc->Size());
+    tBufferMgr<PixelPlane> buffers;
+    const ChannelSet set(kRGBA);
+    const IRect all(doc->Size());
+    combinerOf(*bottom).Blend(want, Region(all), &set, *bottom->GetPlane(), bottom->GetPlane()->channel(13), 1.0f,
+                              nullptr, true, &buffers, false);
+    PixelPlane stack(ChannelSet(kRGBA), ElementType::UInt8, doc->Size());
+    const IPoint at(40, 30);
+    LayerCombiner().Blend(stack, Region(IRect(at, ISize{80, 60})), &set, *base->GetPlane(),
+                          base->GetPlane()->channel(13), 1.0f, &at, true, &buffers, false);
+    const DataChannel baseAlpha(*stack.channel(13));
+    combinerOf(*clipped).Blend(stack, Region(all), &set, *clipped->GetPlane(), clipped->GetPlane()->channel(13),
+                               0.9f * 0.8f, nullptr, true, &buffers, false);
+    stack.setChannel(13, baseAlpha);
+    combinerOf(*base).Blend(want, Region(all), &set, stack, stack.channel(13), 1.0f, nullptr, false, &buffers, true);
+
+    const PixelPlane got = composite(doc);
+    expectSamePlanes(got, want, 0, "clipping stack");
+    // Outside the base only the bottom layer shows.
+    EXPECT_EQ(samples(got, 2)[5], samples(composite([&] {
+                  DocumentData::ptr_t only = emptyDocument(doc->Size());
+                  Layer::ptr_t copy = bottom;
+                  only->AddLayer(copy, 0, 0, 0);
+                  return only;
+              }()), 2)[5]);
+}
+
+// A Normal group at full opacity gives the same picture isolated and passing
+// through; a pass-through group at opacity 0.5 lies halfway between the
+// backdrop and its children's composite.
+TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
+{
+    auto build = [](int groupMode, float opacity) {
+        DocumentData::ptr_t doc = emptyDocument(ISize{150, 100});
+        Layer::ptr_t bottom = rasterLayer(150, 100, IPoint(), 11);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t group(new LayerGroup);
+        setLook(*group, groupMode, opacity, 1.0f);
+        const uint32_t gid = doc->AddLayer(group, 0, 0, 0);
+        Layer::ptr_t a = rasterLayer(100, 80, IPoint(10, 10), 12);
+        doc->AddLayer(a, gid, 0, 0);
+        Layer::ptr_t b = rasterLayer(90, 70, IPoint(50, 25), 13);
+        setLook(*b, BlendMode::Normal, 0.8f, 1.0f);
+        doc->AddLayer(b, gid, 0, 0);
+        return doc;
+    };
+    const PixelPlane isolated = composite(build(BlendMode::Normal, 1.0f));
+    const PixelPlane passing = composite(build(BlendMode::PassThrough, 1.0f));
+    expectSamePlanes(isolated, passing, 2, "Normal isolated vs pass-through");
+
+    DocumentData::ptr_t backdropOnly = build(BlendMode::PassThrough, 1.0f);
+    Layer* group = backdropOnly->Root()->Children()[0].get();
+    group->SetFlags(group->Flags() & ~Layer::Visible);
+    const PixelPlane backdrop = composite(backdropOnly);
+    const PixelPlane half = composite(build(BlendMode::PassThrough, 0.5f));
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> h = samples(half, id), b = samples(backdrop, id), f = samples(passing, id);
+        for (size_t i = 0; i < h.size(); ++i)
+            ASSERT_NEAR(h[i], (b[i] + f[i]) / 2.0, 1.0) << id << " at " << i;
+    }
+}
+
+// A layer of another sample type: the combiner refuses it (logged) and the
+// rest of the composite stays right.
+TEST(SceneGraph, ARefusedBlendLeavesTheRestRight)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{128, 96});
+    Layer::ptr_t a = rasterLayer(128, 96, IPoint(), 21);
+    doc->AddLayer(a, 0, 0, 0);
+    // Colour channels of two sample types in one plane.
+    Layer::ptr_t wrong = rasterLayer(64, 64, IPoint(10, 10), 22);
+    const_cast<PixelPlane*>(wrong->GetPlane().get())->addChannel(3, ElementType::UInt16);
+    doc->AddLayer(wrong, 0, 0, 0);
+    Layer::ptr_t c = rasterLayer(70, 50, IPoint(40, 30), 23);
+    setLook(*c, BlendMode::Screen, 0.7f, 1.0f);
+    doc->AddLayer(c, 0, 0, 0);
+    const PixelPlane got = composite(doc);
+
+    DocumentData::ptr_t without = emptyDocument(doc->Size());
+    without->AddLayer(a, 0, 0, 0);
+    without->AddLayer(c, 0, 0, 0);
+    expectSamePlanes(got, composite(without), 0, "without the refused layer");
+}
+
+// The shown pyramid's coarser levels are the box means of level 0.
+TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{1100, 700});
+    Layer::ptr_t a = rasterLayer(1100, 700, IPoint(), 31);
+    doc->AddLayer(a, 0, 0, 0);
+    Layer::ptr_t b = rasterLayer(600, 500, IPoint(300, 100), 32);
+    setLook(*b, BlendMode::Multiply, 0.8f, 1.0f);
+    doc->AddLayer(b, 0, 0, 0);
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    DataPyramid& shown = *graph.ResultPyramid();
+    ASSERT_GE(shown.levelCount(), 2);
+    const PixelPlane& full = graph.Composite();
+    DataPyramid::Level& one = shown.level(1);
+    const ISize s = one.size();
+    for (int id : {2, 13}) {
+        const std::vector<uint8_t> f = samples(full, id);
+        const DataChannel* c = one.channel(one.rect(), id);
+        ASSERT_TRUE(c);
+        std::vector<uint8_t> got(size_t(s.w) * s.h);
+        getData(*c, one.rect(), got.data(), unsigned(s.w), CopyThreads::Caller);
+        for (int y = 0; y + 1 < s.h; ++y)
+            for (int x = 0; x + 1 < s.w; ++x) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += f[size_t(2 * y + k / 2) * full.width() + 2 * x + k % 2];
+                ASSERT_NEAR(got[size_t(y) * s.w + x], sum / 4, 1.0) << id << " at " << x << "," << y;
+            }
+    }
+}
+
+// Random edits: after each, the graph that followed them renders only what
+// changed and equals a fresh graph's render bit for bit; validating again
+// without a change renders nothing.
+TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
+{
+    std::mt19937 rng(36);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const ISize size{260, 190};
+    // The model: layers (with their groups) are kept and put into a new
+    // document after every edit in the model's order.
+    std::vector<Layer::ptr_t> layers;
+    for (int i = 0; i < 6; ++i) {
+        Layer::ptr_t l = rasterLayer(60 + pick(200), 50 + pick(150), IPoint(pick(200) - 50, pick(150) - 40), i);
+        l->SetId(uint32_t(i + 1));
+        layers.push_back(l);
+    }
+    Layer::ptr_t group(new LayerGroup);
+    group->SetId(100);
+    int groupStart = -1; // layers[groupStart .. groupStart + 1] sit in the group
+    auto document = [&] {
+        DocumentData::ptr_t doc = emptyDocument(size);
+        for (int i = 0; i < int(layers.size()); ++i) {
+            if (i == groupStart) {
+                Layer::ptr_t g(group->Clone());
+                g->SetId(100);
+                doc->AddLayer(g, 0, 0, 0);
+                doc->AddLayer(layers[size_t(i)], 100, 0, 0);
+                doc->AddLayer(layers[size_t(i + 1)], 100, 0, 0);
+                ++i;
+                continue;
+            }
+            doc->AddLayer(layers[size_t(i)], 0, 0, 0);
+        }
+        return doc;
+    };
+    const int modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay,
+                         BlendMode::Darken, BlendMode::Hue, BlendMode::Difference};
+    cSceneGraph graph;
+    DocumentData::ptr_t doc = document();
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    for (int step = 0; step < 60; ++step) {
+        Layer& l = *layers[size_t(pick(int(layers.size())))];
+        const int edit = pick(11);
+        switch (edit) {
+        case 0:
+            l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + pick(41) - 20, int(std::floor(l.Offset().y)) + pick(41) - 20));
+            break;
+        case 1:
+            setLook(l, modes[pick(7)], combinerOf(l).Opacity(), combinerOf(l).FillOpacity());
+            break;
+        case 2:
+            setLook(l, combinerOf(l).Mode(), float(pick(11)) / 10, combinerOf(l).FillOpacity());
+            break;
+        case 3:
+            setLook(l, combinerOf(l).Mode(), combinerOf(l).Opacity(), float(pick(11)) / 10);
+            break;
+        case 4: { // a mask, or none
+            if (l.Mask()) {
+                l.SetMask({});
+                l.SetChannels(ChannelSet(kRGBA));
+            } else {
+                DataChannel::shared_ptr_t m(new DataChannel(ISize{120, 90}, ElementType::UInt8));
+                const uint8_t v = uint8_t(pick(256));
+                m->fillRect(IRect{0, 0, 60, 90}, &v);
+                l.SetMask(m);
+                l.SetMaskOffset(IPoint(pick(200), pick(100)));
+                l.SetChannels(ChannelSet(kRGBA | 0x4000u));
+            }
+            break;
+        }
+        case 5:
+            l.SetFlags(l.Flags() ^ Layer::Visible);
+            break;
+        case 6:
+            std::swap(layers[size_t(pick(int(layers.size())))], layers[size_t(pick(int(layers.size())))]);
+            break;
+        case 7:
+            l.SetFlags(l.Flags() ^ Layer::ClippedToBelow);
+            break;
+        case 8:
+            groupStart = groupStart >= 0 ? -1 : pick(int(layers.size()) - 1);
+            setLook(*group, pick(2) ? BlendMode::PassThrough : modes[pick(7)], float(pick(11)) / 10, 1.0f);
+            break;
+        case 9: { // paint into the plane in place
+            PixelPlane* plane = const_cast<PixelPlane*>(l.GetPlane().get());
+            const uint8_t v = uint8_t(pick(256));
+            const int x = pick(plane->width()), y = pick(plane->height());
+            plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40), y + 1 + pick(40)}, &v);
+            break;
+        }
+        default: { // a new plane sharing most tiles
+            PixelPlane::ptr_t plane(new PixelPlane(*l.GetPlane()));
+            const uint8_t v = uint8_t(pick(256));
+            plane->channelForWrite(13)->fillRect(IRect{0, 0, 30, 30}, &v);
+            static_cast<RasterLayer&>(l).SetPlane(plane);
+            break;
+        }
+        }
+        doc = document();
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "incremental vs fresh");
+        graph.Validate(SGValidateSync);
+        EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
+    }
+}
+
+} // namespace SceneGraphTestFile
