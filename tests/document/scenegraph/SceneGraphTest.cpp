@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,24 @@ void expectSamePlanes(const PixelPlane& a, const PixelPlane& b, int tolerance, c
             ASSERT_LE(std::abs(int(x[i]) - int(y[i])), tolerance)
                 << what << ": channel " << id << " at " << i % a.width() << "," << i / a.width();
     }
+}
+
+// With PELOR_SCENEGRAPH_PICTURES set to a folder, composites are written
+// there as PNG files to be looked at.
+void writePicture(const PixelPlane& plane, const char* name)
+{
+    const QByteArray folder = qgetenv("PELOR_SCENEGRAPH_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QImage image(plane.width(), plane.height(), QImage::Format_RGBA8888);
+    const int ids[] = {2, 3, 4, 13};
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> v = samples(plane, ids[k]);
+        for (int y = 0; y < plane.height(); ++y)
+            for (int x = 0; x < plane.width(); ++x)
+                image.scanLine(y)[4 * x + k] = v[size_t(y) * plane.width() + x];
+    }
+    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
 }
 
 // The graph's level-0 composite of a document, validated synchronously.
@@ -318,6 +337,7 @@ TEST(SceneGraph, MatchesTheDoublePrecisionModel)
     doc->AddLayer(c, 0, 0, 0);
 
     const PixelPlane got = composite(doc);
+    writePicture(got, "model");
     const std::vector<ModelLayer> model = {{a.get(), 0}, {b.get(), 1}, {c.get(), 2}};
     const std::vector<double> alpha = modelComposite(*doc, model, 13);
     for (int id : {2, 3, 4, 13}) {
@@ -364,6 +384,7 @@ TEST(SceneGraph, ClippingStackKeepsTheBaseAlpha)
     combinerOf(*base).Blend(want, Region(all), &set, stack, stack.channel(13), 1.0f, nullptr, false, &buffers, true);
 
     const PixelPlane got = composite(doc);
+    writePicture(got, "clipping");
     expectSamePlanes(got, want, 0, "clipping stack");
     // Outside the base only the bottom layer shows.
     EXPECT_EQ(samples(got, 2)[5], samples(composite([&] {
@@ -402,6 +423,7 @@ TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
     group->SetFlags(group->Flags() & ~Layer::Visible);
     const PixelPlane backdrop = composite(backdropOnly);
     const PixelPlane half = composite(build(BlendMode::PassThrough, 0.5f));
+    writePicture(half, "pass-through-half");
     for (int id : {2, 3, 4, 13}) {
         const std::vector<uint8_t> h = samples(half, id), b = samples(backdrop, id), f = samples(passing, id);
         for (size_t i = 0; i < h.size(); ++i)
