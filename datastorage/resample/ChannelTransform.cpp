@@ -434,7 +434,7 @@ bool transformKind(Kind kind, const DataChannel& src, DataChannel& dst, const IR
 } // namespace
 } // namespace ChannelTransformDetail
 
-using namespace ChannelTransformDetail;
+namespace CT = ChannelTransformDetail;
 
 bool resamplingInverse(const DAffineTransform& m, DAffineTransform& inverse)
 {
@@ -477,21 +477,21 @@ template <class T>
 bool nearestTransform(const DataChannel& src, DataChannel& dst, const IRect& srcRect, const IRect& dstRect,
                       const DAffineTransform& dstToSrc, ProgressData* progress, T background)
 {
-    return transformKind(Kind::Nearest, src, dst, srcRect, dstRect, dstToSrc, progress, background, false);
+    return CT::transformKind(CT::Kind::Nearest, src, dst, srcRect, dstRect, dstToSrc, progress, background, false);
 }
 
 template <class T>
 bool bilinearTransform(const DataChannel& src, DataChannel& dst, const IRect& srcRect, const IRect& dstRect,
                        const DAffineTransform& dstToSrc, ProgressData* progress, T background)
 {
-    return transformKind(Kind::Bilinear, src, dst, srcRect, dstRect, dstToSrc, progress, background, false);
+    return CT::transformKind(CT::Kind::Bilinear, src, dst, srcRect, dstRect, dstToSrc, progress, background, false);
 }
 
 template <class T>
 bool bicubicTransform(const DataChannel& src, DataChannel& dst, const IRect& srcRect, const IRect& dstRect,
                       const DAffineTransform& dstToSrc, ProgressData* progress, T background, bool clampToUnit)
 {
-    return transformKind(Kind::Bicubic, src, dst, srcRect, dstRect, dstToSrc, progress, background, clampToUnit);
+    return CT::transformKind(CT::Kind::Bicubic, src, dst, srcRect, dstRect, dstToSrc, progress, background, clampToUnit);
 }
 
 void transformChannel(const DataChannel& src, DataChannel& dst, const IRect& srcRect, const IRect& dstRect,
