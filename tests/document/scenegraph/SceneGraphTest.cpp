@@ -15,6 +15,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/core/LayerXForm.h"
 #include "document/core/MetaData.h"
 #include "document/core/RequestRegions.h"
 #include "document/effects/BufferManager.h"
@@ -529,7 +530,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     graph.Validate(SGValidateSync);
     for (int step = 0; step < 60; ++step) {
         Layer& l = *layers[size_t(pick(int(layers.size())))];
-        const int edit = pick(11);
+        const int edit = pick(12);
         switch (edit) {
         case 0:
             l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + pick(41) - 20, int(std::floor(l.Offset().y)) + pick(41) - 20));
@@ -575,6 +576,13 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             const uint8_t v = uint8_t(pick(256));
             const int x = pick(plane->width()), y = pick(plane->height());
             plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40), y + 1 + pick(40)}, &v);
+            break;
+        }
+        case 10: { // a free transform: turned about the layer's centre
+            LayerXForm x = l.GetXForm();
+            x.params.angle = float(pick(90) - 45);
+            x.SetFrame(x.frameOrigin, x.frameSize);
+            l.Transform(l, x, size, nullptr, pick(2) ? 0x800 : 0x1, nullptr);
             break;
         }
         default: { // a new plane sharing most tiles
