@@ -4,6 +4,8 @@
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/interpolation/Interpolate3.h"
+#include "datastorage/interpolation/Interpolate5.h"
 #include "datastorage/processing/Multiply.h"
 #include "datastorage/processing/TileDrivers.h"
 #include "document/adjustments/Adjustment.h"
@@ -11,6 +13,7 @@
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/Layer.h"
+#include "document/scenegraph/EffectCompose.h"
 
 #include <algorithm>
 #include <climits>
@@ -137,39 +140,55 @@ void writeRect(DataChannel& c, const IRect& r, const std::vector<float>& v)
 
 using namespace SceneGraphNodesDetail;
 
-void BlendThroughAlpha(PixelPlane& target, const PixelPlane& from, const Region& region, ChannelSet channels,
-                       float weight, const DataChannel* mask, const IPoint& maskOffset)
+void BlendThroughAlpha(PixelPlane& dst, const PixelPlane& src, const DataChannel* alpha, const IPoint& alphaOffset,
+                       const Region& region, ChannelSet channels, const sRenderContext& context, float opacity)
 {
-    const float w = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
-    if (w >= 1.0f && !mask)
+    if (!(opacity > 0.0f) || region.isEmpty() || channels.isEmpty() || !dst.hasChannel(kAlphaId))
         return;
-    for (const IRect& piece : region.rects()) {
-        const IRect r = piece.intersected(target.rect()).intersected(from.rect());
-        if (r.isEmpty())
+    opacity = std::min(opacity, 1.0f);
+    const int type = dst.channelType(kAlphaId);
+    // Without a mask, or without a source alpha: a full channel.
+    DataChannel full;
+    auto fullChannel = [&]() -> const DataChannel& {
+        if (full.size().isEmpty()) {
+            full = DataChannel(dst.size(), type);
+            full.fillRectMax(full.rect());
+        }
+        return full;
+    };
+    const DataChannel& mask = alpha ? *alpha : fullChannel();
+    const IPoint maskAt = alpha ? alphaOffset : IPoint();
+    const DataChannel dstAlpha(*dst.channel(kAlphaId));
+    const DataChannel& srcAlpha = src.hasChannel(kAlphaId) ? *src.channel(kAlphaId) : fullChannel();
+    for (int id = 1; id < kAlphaId; ++id) {
+        if (!channels.contains(id) || !dst.hasChannel(id) || !src.hasChannel(id))
             continue;
-        std::vector<float> share(size_t(r.width()) * size_t(r.height()), w);
-        if (mask) {
-            const IRect inMask = r.translated(-maskOffset.x, -maskOffset.y);
-            const IRect readable = inMask.intersected(mask->rect());
-            std::fill(share.begin(), share.end(), 0.0f);
-            if (!readable.isEmpty()) {
-                const std::vector<float> m = readRect(*mask, readable);
-                for (int y = readable.top; y < readable.bottom; ++y)
-                    for (int x = readable.left; x < readable.right; ++x)
-                        share[size_t(y - inMask.top) * r.width() + (x - inMask.left)] =
-                            w * m[size_t(y - readable.top) * readable.width() + (x - readable.left)];
-            }
-        }
-        for (int id = 1; id <= kAlphaId; ++id) {
-            if (!channels.contains(id) || !target.hasChannel(id) || !from.hasChannel(id))
-                continue;
-            std::vector<float> t = readRect(*target.channel(id), r);
-            const std::vector<float> f = readRect(*from.channel(id), r);
-            for (size_t i = 0; i < t.size(); ++i)
-                t[i] = f[i] + (t[i] - f[i]) * share[i];
-            writeRect(*target.channelForWrite(id), r, t);
-        }
+        if (context.cancelled())
+            return;
+        BaseDataProcessing::ptr_t op =
+            createDataProcessing_ipol5(dst.channelType(id), dst.channelType(id), src.channelType(id), mask.elementType());
+        if (!op)
+            return;
+        op->setOpacity(opacity);
+        const DataChannel before(*dst.channel(id));
+        ProcessingTarget target;
+        target.channel = dst.channelForWrite(id);
+        target.region = region;
+        runDataProcessing5(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{&dstAlpha, IPoint()},
+                           ProcessingSource{src.channel(id), IPoint()}, ProcessingSource{&srcAlpha, IPoint()},
+                           ProcessingSource{&mask, maskAt}, nullptr);
     }
+    if (!channels.contains(kAlphaId) || context.cancelled())
+        return;
+    BaseDataProcessing::ptr_t op = createDataProcessing_ipol3(type, type, srcAlpha.elementType(), mask.elementType());
+    if (!op)
+        return;
+    op->setOpacity(opacity);
+    ProcessingTarget target;
+    target.channel = dst.channelForWrite(kAlphaId);
+    target.region = region;
+    runDataProcessing3(op.get(), target, ProcessingSource{&dstAlpha, IPoint()}, ProcessingSource{&srcAlpha, IPoint()},
+                       ProcessingSource{&mask, maskAt}, nullptr);
 }
 
 // --- The node base --------------------------------------------------------
@@ -217,13 +236,15 @@ sLayerLook cBaseNodeSG::CurrentLook() const
     look.visible = layer->IsVisible() && look.opacity > 0.0f;
     const LayerCombinerFilter* filter = layer->CombinerFilter().get();
     look.filter = filter && !filter->isIdentity() ? filter : nullptr;
-    look.effects = layer->Effects().size();
+    look.effects = layer->Effects();
+    for (const LayerEffect::ptr_t& e : look.effects)
+        look.effectsOff.push_back(!e || e->disabled);
     look.plane = layer->GetPlane();
     look.offset = wholePixels(layer->Offset());
     look.mask = layer->Mask();
     look.maskOffset = wholePixels(layer->MaskOffset());
     if (look.plane && !look.plane->size().isEmpty())
-        look.footprint = IRect(look.offset, look.plane->size());
+        look.footprint = EffectFootprint(*layer, IRect(look.offset, look.plane->size()));
     return look;
 }
 
@@ -248,7 +269,7 @@ void cBaseNodeSG::CompareLooks(const sLayerLook& now, Region& out) const
                               (!now.mask || (was.shownMask->size() == now.mask->size() && was.maskOffset == now.maskOffset));
     if (was.visible != now.visible || was.flags != now.flags || was.channels != now.channels ||
         was.mode != now.mode || was.opacity != now.opacity || was.fill != now.fill || was.filter != now.filter ||
-        was.effects != now.effects || was.adjustment != now.adjustment || was.offset != now.offset ||
+        was.effects != now.effects || was.effectsOff != now.effectsOff || was.adjustment != now.adjustment || was.offset != now.offset ||
         was.footprint != now.footprint || !planeGeometry || !maskGeometry) {
         whole();
         return;
@@ -323,23 +344,43 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     if (!layer || !plane || !combiner)
         return;
     const IRect bounds = IRect(shown_.offset, plane->size()).intersected(context.documentRect);
-    const Region r = Region::intersected(region, bounds);
+    const bool effects = SummarizeEffects(*layer).any();
+    const Region r = Region::intersected(region, effects ? shown_.footprint.intersected(context.documentRect) : bounds);
     if (r.isEmpty())
         return;
-    DataChannel::shared_ptr_t alpha = MaskedAlpha(r, *plane, shown_.offset);
+    // The layer pixels needed: the request, or what the effects read for it.
+    const IRect needed = (effects ? EffectInput(*layer, r.boundingRect()) : r.boundingRect()).intersected(bounds);
+    DataChannel::shared_ptr_t alpha = MaskedAlpha(Region(needed), *plane, shown_.offset);
     if (!alpha || context.cancelled())
         return;
     if (shown_.filter) {
         const IPoint under(-shown_.offset.x, -shown_.offset.y);
-        shown_.filter->Apply(*alpha, r.translated(under), *plane, nullptr, target, &under);
+        shown_.filter->Apply(*alpha, Region(needed).translated(under), *plane, nullptr, target, &under);
         if (context.cancelled())
             return;
     }
-    const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
-    if (!(weight > 0.0f))
-        return;
     const ChannelSet set = blendChannels(target, shown_.channels);
-    combiner->Blend(target, r, &set, *plane, alpha.get(), weight, &shown_.offset, true, context.buffers, false);
+    if (!effects) {
+        const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+        if (weight > 0.0f)
+            combiner->Blend(target, r, &set, *plane, alpha.get(), weight, &shown_.offset, true, context.buffers,
+                            false);
+        return;
+    }
+    // With effects: the layer's pixels in document coordinates, composited
+    // with its effects, then moved back towards the backdrop by the opacity.
+    PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                       target.profile());
+    if (!needed.isEmpty()) {
+        copyRect(content, *plane, ChannelSet(kColorIds), needed.translated(-shown_.offset.x, -shown_.offset.y),
+                 IPoint(needed.left, needed.top));
+        copyRegion(content, Region(needed), *alpha, kAlphaId, shown_.offset);
+    }
+    const PixelPlane kept(target);
+    ComposeWithEffects(*layer, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill, bounds, context);
+    const float opacity = lent ? 1.0f : shown_.opacity;
+    if (opacity < 1.0f && !context.cancelled())
+        BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
 }
 
 // --- Groups ---------------------------------------------------------------
@@ -409,6 +450,29 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
     const ChannelSet set = blendChannels(target, shown_.channels);
     const bool passThrough = !combiner || combiner->Mode() == BlendMode::PassThrough;
+    const bool effects = layer && !lent && SummarizeEffects(*layer).any();
+    if (effects) {
+        // With effects a group is isolated; passing through it takes Normal
+        // at full opacity.
+        PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                           target.profile());
+        for (const ptr_t& child : children) {
+            child->Render(content, r, context, nullptr);
+            if (context.cancelled())
+                return;
+        }
+        if (masked && content.hasChannel(kAlphaId))
+            multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
+        const LayerCombiner normal;
+        const LayerCombiner& look = passThrough ? normal : *combiner;
+        const PixelPlane kept(target);
+        ComposeWithEffects(*layer, look, content, target, r, set, passThrough ? 1.0f : shown_.fill,
+                           context.documentRect, context);
+        const float opacity = passThrough ? 1.0f : shown_.opacity;
+        if (opacity < 1.0f && !context.cancelled())
+            BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
+        return;
+    }
     if (!passThrough) {
         PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                            target.profile());
@@ -425,17 +489,30 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
                             context.buffers, false);
         return;
     }
-    // Passing through: the children draw onto the backdrop, which is then
-    // kept where the group's opacity and mask hold back.
+    const ChannelSet all = target.presentChannels(ChannelSet(kColorIds | 0x2000u));
+    const float weight = combiner && !lent ? shown_.opacity * shown_.fill : 1.0f;
+    if (masked) {
+        // Masked pass-through: the children draw onto a copy of the
+        // backdrop, which then shows through the mask at opacity x fill.
+        PixelPlane content(target);
+        for (const ptr_t& child : children) {
+            child->Render(content, r, context, nullptr);
+            if (context.cancelled())
+                return;
+        }
+        BlendThroughAlpha(target, content, shown_.mask.get(), shown_.maskOffset, r, set, context, weight);
+        return;
+    }
+    // Plain pass-through: the children draw onto the backdrop itself, which
+    // then moves back towards what it was by 1 - opacity x fill.
     const PixelPlane kept(target);
     for (const ptr_t& child : children) {
         child->Render(target, r, context, nullptr);
         if (context.cancelled())
             return;
     }
-    const float weight = combiner && !lent ? shown_.opacity * shown_.fill : 1.0f;
-    const ChannelSet all = target.presentChannels(ChannelSet(kColorIds | 0x2000u));
-    BlendThroughAlpha(target, kept, r, all, weight, masked ? shown_.mask.get() : nullptr, shown_.maskOffset);
+    if (weight < 1.0f)
+        BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - weight);
     // Colour channels the group does not contribute to keep the backdrop.
     const ChannelSet outside(all.bits() & ~set.bits());
     if (!outside.isEmpty())
@@ -541,13 +618,14 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     const ChannelSet colour(target.presentChannels(ChannelSet(kColorIds)).bits() & shown_.channels);
     if (colour.isEmpty())
         return;
-    const PixelPlane kept(target);
-    adjustment->Apply(kept, target, ChannelRegions(colour, r), 0, nullptr, nullptr);
+    PixelPlane adjusted(target);
+    adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
     if (context.cancelled())
         return;
     const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
     const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
-    BlendThroughAlpha(target, kept, r, colour, weight, masked ? shown_.mask.get() : nullptr, shown_.maskOffset);
+    BlendThroughAlpha(target, adjusted, masked ? shown_.mask.get() : nullptr, shown_.maskOffset, r, colour, context,
+                      weight);
 }
 
 } // namespace Pelor::Document::Detail

@@ -21,6 +21,7 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/combiner/BlendFunction.h"
+#include "document/effects/LayerEffect.h"
 
 #include <QPointer>
 
@@ -69,7 +70,10 @@ struct sLayerLook {
     int mode = 0;
     float opacity = 1.0f, fill = 1.0f;
     const LayerCombinerFilter* filter = nullptr;
-    size_t effects = 0;
+    // The effects as they were shown (held, so that an address is never
+    // reused while compared) with their Disabled flags.
+    std::vector<LayerEffect::ptr_t> effects;
+    std::vector<bool> effectsOff;
     const void* adjustment = nullptr;
     DataStorage::PixelPlane::ptr_t plane;
     IPoint offset;
@@ -230,12 +234,14 @@ protected:
     sLayerLook CurrentLook() const override;
 };
 
-// Keeps a share of what was drawn onto target since it was copied to from,
-// over the region for the channel set: target = from + (target - from) x
-// weight x m, m the mask at maskOffset (1 without a mask, 0 outside it).
-void BlendThroughAlpha(DataStorage::PixelPlane& target, const DataStorage::PixelPlane& from,
-                       const DataStorage::Region& region, DataStorage::ChannelSet channels, float weight,
-                       const DataStorage::DataChannel* mask, const IPoint& maskOffset);
+// Moves dst towards src over the region for the channel set by the weight
+// opacity x alpha (alpha at alphaOffset in dst's coordinates; full without
+// one): colours mix alpha-weighted (a transparent side adds no colour), the
+// alphas mix plainly. Nothing for an opacity not above 0.
+void BlendThroughAlpha(DataStorage::PixelPlane& dst, const DataStorage::PixelPlane& src,
+                       const DataStorage::DataChannel* alpha, const IPoint& alphaOffset,
+                       const DataStorage::Region& region, DataStorage::ChannelSet channels,
+                       const sRenderContext& context, float opacity);
 
 } // namespace Detail
 } // namespace Pelor::Document

@@ -19,9 +19,14 @@
 #include "document/core/MetaData.h"
 #include "document/core/RequestRegions.h"
 #include "document/effects/BufferManager.h"
+#include "document/effects/LayerEffect.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "app/SettingsGroup.h"
+#include "app/Settings.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/BuildSceneGraph.h"
+#include "document/scenegraph/EffectCompose.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +227,75 @@ std::vector<double> modelComposite(const DocumentData& doc, const std::vector<Mo
     }
     return id == 13 ? alpha : colour;
 }
+
+
+// Small effects for the tests: an inside overlay of one colour over the
+// request, and an outside shadow of one colour whose coverage is the
+// layer's moved by (dx, dy).
+class TestOverlay final : public LayerEffect {
+public:
+    explicit TestOverlay(uint8_t colour, float opacity = 1.0f) : colour_(colour), combiner_(new LayerCombiner)
+    {
+        combiner_->SetOpacity(opacity);
+    }
+    TestOverlay* Clone() const override { return new TestOverlay(*this); }
+    int Placement() const override { return Inside; }
+    int EffectType() const override { return ColorOverlayType; }
+    void Scale(float) override {}
+    LayerCombiner::ptr_t GetCombiner() const override { return combiner_; }
+    LayerCombiner::ptr_t* CombinerRW() override { return &combiner_; }
+    void Render(ChannelRegions& request, const DataChannel&, PixelPlane& target, IRect&, int*, float,
+                Buffers*) const override
+    {
+        const Region area = UniteRequestRegions(request);
+        const uint8_t full = 255;
+        for (const IRect& r : area.rects()) {
+            for (int id : {2, 3, 4})
+                target.channelForWrite(id)->fillRect(r, &colour_);
+            target.channelForWrite(13)->fillRect(r, &full);
+        }
+    }
+
+private:
+    uint8_t colour_;
+    LayerCombiner::ptr_t combiner_;
+};
+
+class TestShadow final : public LayerEffect {
+public:
+    TestShadow(int dx, int dy, uint8_t colour, float opacity, int type = DropShadowType)
+        : dx_(dx), dy_(dy), colour_(colour), type_(type), combiner_(new LayerCombiner)
+    {
+        combiner_->SetOpacity(opacity);
+    }
+    TestShadow* Clone() const override { return new TestShadow(*this); }
+    int Placement() const override { return Outside; }
+    int EffectType() const override { return type_; }
+    void Scale(float) override {}
+    LayerCombiner::ptr_t GetCombiner() const override { return combiner_; }
+    LayerCombiner::ptr_t* CombinerRW() override { return &combiner_; }
+    void ExpandRegion(const IRect& clip, ChannelSet channels, ChannelRegions& request) const override
+    {
+        const Region moved = UniteRequestRegions(request).translated(IPoint(dx_, dy_));
+        request.add(channels, Region::intersected(moved, clip));
+    }
+    IRect EffectBounds(const IRect& outputRect, float) const override { return outputRect.translated(-dx_, -dy_); }
+    void Render(ChannelRegions& request, const DataChannel& layerAlpha, PixelPlane& target, IRect&, int*, float,
+                Buffers*) const override
+    {
+        const Region area = UniteRequestRegions(request);
+        for (const IRect& r : area.rects())
+            for (int id : {2, 3, 4})
+                target.channelForWrite(id)->fillRect(r, &colour_);
+        copyRegion(target, area, layerAlpha, 13, IPoint(dx_, dy_));
+    }
+
+private:
+    int dx_, dy_;
+    uint8_t colour_;
+    int type_;
+    LayerCombiner::ptr_t combiner_;
+};
 
 } // namespace
 
@@ -454,6 +528,121 @@ TEST(SceneGraph, ARefusedBlendLeavesTheRestRight)
     expectSamePlanes(got, composite(without), 0, "without the refused layer");
 }
 
+
+TEST(LayerEffects, OrderTypesAndTheDisabledKey)
+{
+    const int order[] = {12, 5, 1, 8, 6, 2, 7, 9, 11, 10, 4, 3};
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ(LayerEffect::OrderOf(t), order[t]);
+    EXPECT_EQ(LayerEffect::OrderOf(12), -1);
+    EXPECT_EQ(LayerEffect::OrderOf(-1), -1);
+    for (int t = -1; t <= 12; ++t)
+        EXPECT_EQ(LayerEffect::IsMultiInstanceType(t), t == 1 || t == 2 || t == 3 || t == 7 || t == 10) << t;
+
+    SettingsMap store;
+    TestOverlay effect(9);
+    effect.SetDisabled(true);
+    SettingsGroupRW group(&store, QStringLiteral("Effect"));
+    effect.WriteParams(group);
+    TestOverlay back(9);
+    back.ReadParams(SettingsGroupRO(&store, QStringLiteral("Effect")));
+    EXPECT_TRUE(back.disabled);
+    SettingsMap empty;
+    back.ReadParams(SettingsGroupRO(&empty, QStringLiteral("Effect")));
+    EXPECT_FALSE(back.disabled);
+
+    // Two shadows keep their order; a shadow always comes before a glow.
+    RasterLayer layer;
+    LayerEffect::ptr_t glow(new TestShadow(1, 1, 0, 1.0f, LayerEffect::OuterGlowType));
+    LayerEffect::ptr_t first(new TestShadow(1, 1, 0, 1.0f)), second(new TestShadow(2, 2, 0, 1.0f));
+    LayerEffect::ptr_t overlay(new TestOverlay(3));
+    layer.InsertEffect(glow, -1);
+    layer.InsertEffect(first, -1);
+    layer.InsertEffect(overlay, -1);
+    layer.InsertEffect(second, -1);
+    const std::vector<const LayerEffect*> outside = EffectsOf(layer, LayerEffect::Outside);
+    ASSERT_EQ(outside.size(), 3u);
+    EXPECT_EQ(outside[0], first.get());
+    EXPECT_EQ(outside[1], second.get());
+    EXPECT_EQ(outside[2], glow.get());
+    EXPECT_EQ(EffectsOf(layer, LayerEffect::Inside).size(), 1u);
+}
+
+// An overlay at full opacity paints the layer's coverage in its colour and
+// leaves the rest; a shadow shows where the layer is not, moved; a disabled
+// effect, effects switched off and an effect of opacity 0 draw as nothing.
+TEST(SceneGraph, EffectsCompositeWithTheLayer)
+{
+    auto build = [](const std::vector<LayerEffect::ptr_t>& effects, float opacity, bool effectsOff) {
+        DocumentData::ptr_t doc = emptyDocument(ISize{140, 100});
+        Layer::ptr_t bottom = rasterLayer(140, 100, IPoint(), 41);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t layer = rasterLayer(70, 50, IPoint(30, 20), 42);
+        setLook(*layer, BlendMode::Normal, opacity, 1.0f);
+        for (const LayerEffect::ptr_t& e : effects)
+            layer->InsertEffect(e, -1);
+        if (effectsOff)
+            layer->SetFlags(layer->Flags() | Layer::EffectsDisabled);
+        doc->AddLayer(layer, 0, 0, 0);
+        return std::make_pair(doc, layer);
+    };
+    const auto [plainDoc, plainLayer] = build({}, 1.0f, false);
+    const PixelPlane plain = composite(plainDoc);
+    const auto [overDoc, overLayer] = build({LayerEffect::ptr_t(new TestOverlay(200))}, 1.0f, false);
+    const PixelPlane over = composite(overDoc);
+    writePicture(over, "overlay");
+    const std::vector<uint8_t> la = samples(*overLayer->GetPlane(), 13);
+    const std::vector<uint8_t> backdrop = samples(composite([&] {
+        DocumentData::ptr_t d = emptyDocument(ISize{140, 100});
+        Layer::ptr_t b = rasterLayer(140, 100, IPoint(), 41);
+        d->AddLayer(b, 0, 0, 0);
+        return d;
+    }()), 2);
+    const std::vector<uint8_t> r = samples(over, 2);
+    int painted = 0, kept = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const size_t at = size_t(y + 20) * 140 + size_t(x + 30);
+            const uint8_t a = la[size_t(y) * 70 + x];
+            if (a == 255) {
+                ASSERT_EQ(r[at], 200) << x << "," << y;
+                ++painted;
+            } else if (a == 0) {
+                ASSERT_EQ(r[at], backdrop[at]) << x << "," << y;
+                ++kept;
+            }
+        }
+    EXPECT_GT(painted, 20);
+    EXPECT_GT(kept, 50);
+    expectSamePlanes(composite(build({LayerEffect::ptr_t(new TestOverlay(200))}, 1.0f, true).first), plain, 0,
+                     "effects off");
+    LayerEffect::ptr_t off(new TestOverlay(200));
+    off->SetDisabled(true);
+    expectSamePlanes(composite(build({off}, 1.0f, false).first), plain, 0, "disabled effect");
+    expectSamePlanes(composite(build({LayerEffect::ptr_t(new TestShadow(5, 5, 0, 0.0f))}, 1.0f, false).first), plain,
+                     0, "opacity 0");
+
+    // The shadow: below and right of the layer, outside its coverage, the
+    // backdrop moves towards the shadow colour by the shadow's opacity.
+    const PixelPlane shadowed = composite(build({LayerEffect::ptr_t(new TestShadow(8, 6, 0, 0.5f))}, 1.0f, false).first);
+    writePicture(shadowed, "shadow");
+    const std::vector<uint8_t> sr = samples(shadowed, 2);
+    const size_t corner = size_t(20 + 50 + 3) * 140 + size_t(30 + 70 + 4); // outside the layer, inside the shadow
+    const uint8_t layerAlphaThere = la[size_t(50 - 3) * 70 + size_t(70 - 4)];
+    EXPECT_NEAR(sr[corner], backdrop[corner] * (1.0 - 0.5 * layerAlphaThere / 255.0), 2.0);
+
+    // The layer at opacity 0.5 with its overlay lies halfway.
+    const PixelPlane half = composite(build({LayerEffect::ptr_t(new TestOverlay(200))}, 0.5f, false).first);
+    const std::vector<uint8_t> h = samples(half, 2), ha = samples(half, 13), oa = samples(over, 13);
+    int compared = 0;
+    for (size_t i = 0; i < h.size(); ++i)
+        if (ha[i] == 255 && oa[i] == 255) { // opaque: colours mix plainly
+            ASSERT_NEAR(h[i], (r[i] + backdrop[i]) / 2.0, 1.5) << i;
+            ++compared;
+        }
+    EXPECT_GT(compared, 100);
+}
+
 // The shown pyramid's coarser levels are the box means of level 0.
 TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
 {
@@ -530,7 +719,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     graph.Validate(SGValidateSync);
     for (int step = 0; step < 60; ++step) {
         Layer& l = *layers[size_t(pick(int(layers.size())))];
-        const int edit = pick(12);
+        const int edit = pick(13);
         switch (edit) {
         case 0:
             l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + pick(41) - 20, int(std::floor(l.Offset().y)) + pick(41) - 20));
@@ -576,6 +765,23 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             const uint8_t v = uint8_t(pick(256));
             const int x = pick(plane->width()), y = pick(plane->height());
             plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40), y + 1 + pick(40)}, &v);
+            break;
+        }
+        case 11: { // an effect added, switched or removed
+            auto& effects = l.EffectsRW();
+            if (effects.empty() || pick(3) == 0) {
+                if (pick(2))
+                    l.InsertEffect(LayerEffect::ptr_t(new TestShadow(pick(21) - 10, pick(21) - 10, uint8_t(pick(256)),
+                                                                     float(pick(11)) / 10)),
+                                   -1);
+                else
+                    l.InsertEffect(LayerEffect::ptr_t(new TestOverlay(uint8_t(pick(256)), float(pick(11)) / 10)), -1);
+            } else if (pick(2)) {
+                LayerEffect* e = effects[size_t(pick(int(effects.size())))].Detach();
+                e->SetDisabled(!e->disabled);
+            } else {
+                effects.erase(effects.begin() + pick(int(effects.size())));
+            }
             break;
         }
         case 10: { // a free transform: turned about the layer's centre
