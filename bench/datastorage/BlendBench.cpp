@@ -2,13 +2,18 @@
 // pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT, MULTIPLY, DARKEN,
 // COLOR_BURN, SCREEN, COLOR_DODGE) on a8r8g8b8 and rgba_float images, and the
 // normal blend at a constant opacity over opaque layers beside OpenCV
-// addWeighted. Ours composites the three colour channels (one driver run
-// each, the way the layer combiner does) and the alpha channel (alpha blend);
-// pixman composites premultiplied pixels in one pass. "uniform" runs take uniform inputs, which the classification settles
-// with one computed value per tile. Scalar paths; one thread. pixman takes
-// its SSE2 paths unless the program runs with PIXMAN_DISABLE="sse2 ssse3
-// mmx", which leaves it its scalar ones.
+// addWeighted. Ours composites whole pixels as the layer combiner does: the
+// three colour channels by the mode and the alpha channel by the alpha blend,
+// in one walk over the tiles (runBlendPixels), on the vector kernels the
+// processor allows; pixman composites premultiplied pixels in one pass.
+// "uniform" runs take uniform inputs, which the classification settles with
+// one computed value per tile. One thread. Both sides run in a steady state:
+// every buffer is made before the timing and reused (pixman's destination is
+// reset to the backdrop outside the timed part). pixman takes its SSE2 paths
+// unless the program runs with PIXMAN_DISABLE="sse2 ssse3 mmx", which leaves
+// it its scalar ones.
 
+#include "datastorage/blend/BlendPixels.h"
 #include "datastorage/blend/ColorBurnLinearBurn.h"
 #include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
@@ -72,7 +77,8 @@ Layer randomLayer(int type, unsigned seed, bool uniform)
 using Factory = BaseDataProcessing::ptr_t (*)(int, int, int, int, int);
 
 // Colour channels by the mode, alpha by the alpha blend, into a destination
-// layer.
+// layer: one walk over the tiles for the whole pixel, as the layer combiner
+// runs them.
 void blendPelor(benchmark::State& state, Factory create, int type, bool uniform)
 {
     const Layer backdrop = randomLayer(type, 1, uniform), source = randomLayer(type, 2, uniform);
@@ -81,16 +87,13 @@ void blendPelor(benchmark::State& state, Factory create, int type, bool uniform)
     op->setOpacity(kOpacity);
     BaseDataProcessing::ptr_t alpha = createDataProcessing_alpha_blend(type, type, type);
     alpha->setOpacity(kOpacity);
+    BlendPixelChannel channels[3];
+    for (int k = 0; k < 3; ++k)
+        channels[k] = {op.get(), &dst.planes[size_t(k)], &backdrop.planes[size_t(k)], &source.planes[size_t(k)]};
+    const Region region(dst.planes[0].rect());
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
-            ProcessingTarget target{&dst.planes[size_t(k)], Region(dst.planes[0].rect()), false, 0};
-            runDataProcessing4(op.get(), target, {&backdrop.planes[size_t(k)], IPoint()},
-                               {&backdrop.planes[3], IPoint()}, {&source.planes[size_t(k)], IPoint()},
-                               {&source.planes[3], IPoint()}, nullptr);
-        }
-        ProcessingTarget target{&dst.planes[3], Region(dst.planes[0].rect()), false, 0};
-        runDataProcessing2(alpha.get(), target, {&backdrop.planes[3], IPoint()}, {&source.planes[3], IPoint()},
-                           nullptr);
+        runBlendPixels(region, channels, 3, &backdrop.planes[3], &source.planes[3], IPoint(), IPoint(), alpha.get(),
+                       &dst.planes[3], nullptr);
         benchmark::DoNotOptimize(&dst);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);

@@ -77,6 +77,10 @@ public:
     void processPath(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
                      BlendPath path) const;
 
+    // The source weight of path 1: the uniform source alpha at a2 times the
+    // opacity, at a2's width.
+    float constSourceWeight(const void* a2) const;
+
     OpacityForm opacityForm() const { return opacityForm_; }
     float clampedOpacity() const { return clampedOpacity_; }
 
