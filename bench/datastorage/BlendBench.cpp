@@ -152,7 +152,8 @@ void blendPixman(benchmark::State& state, pixman_op_t op, int type)
 }
 
 // Normal blend over an opaque backdrop with an opaque source at a constant
-// opacity: an interpolation with one weight per channel.
+// opacity: an interpolation with one weight per channel, the three colour
+// channels in one walk.
 void constantPelor(benchmark::State& state, int type)
 {
     Layer backdrop = randomLayer(type, 1, false), source = randomLayer(type, 2, false);
@@ -163,13 +164,13 @@ void constantPelor(benchmark::State& state, int type)
     Layer dst = randomLayer(type, 3, true);
     BaseDataProcessing::ptr_t op = createDataProcessing_blend(type, type, type, type, type);
     op->setOpacity(kOpacity);
+    BlendPixelChannel channels[3];
+    for (int k = 0; k < 3; ++k)
+        channels[k] = {op.get(), &dst.planes[size_t(k)], &backdrop.planes[size_t(k)], &source.planes[size_t(k)]};
+    const Region region(dst.planes[0].rect());
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
-            ProcessingTarget target{&dst.planes[size_t(k)], Region(dst.planes[0].rect()), false, 0};
-            runDataProcessing4(op.get(), target, {&backdrop.planes[size_t(k)], IPoint()},
-                               {&backdrop.planes[3], IPoint()}, {&source.planes[size_t(k)], IPoint()},
-                               {&source.planes[3], IPoint()}, nullptr);
-        }
+        runBlendPixels(region, channels, 3, &backdrop.planes[3], &source.planes[3], IPoint(), IPoint(), nullptr,
+                       nullptr, nullptr);
         benchmark::DoNotOptimize(&dst);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);

@@ -24,9 +24,10 @@
 // opacity clamped to 0..1 (NaN as 0). Results are stored by storeUnit
 // (blend/BlendSamples.h): integers saturate, float results stay within 0..1
 // (the compositing can round a few units above 1.0). Parts of a width that is
-// a multiple of 16 run in the vector kernels of Simd::BlendFn (paths 0 to 2)
-// and Simd::Ipol3Fn (paths 3 to 5; a float interpolation into a float result
-// keeps its scalar loop), which round a float to an integer half to even.
+// a multiple of 16 run in the vector kernels of Simd::BlendFn (paths 0 to 2,
+// and paths 3 to 5 from float colours into a float result, capped as the
+// loops cap) and Simd::Ipol3Fn (the other interpolations), which round a
+// float to an integer half to even.
 
 #include "datastorage/interpolation/DomainArithmetic.h"
 #include "datastorage/processing/BaseDataProcessing.h"
