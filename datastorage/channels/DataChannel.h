@@ -277,6 +277,10 @@ public:
     // leaves; any other number outside the table is logged and selects none.
     void switchTo(int tileNum);
     void switchTo(const IPoint& tilePos);
+    // switchTo for a tile whose 4096 elements the caller all writes before
+    // the accessor leaves it: a tile that another owner holds is replaced by
+    // a new one without copying its elements.
+    void switchToOverwrite(int tileNum);
     void setChannel(DataChannel* channel);
 
     DataChannel* channel() const { return channel_; }
@@ -287,7 +291,7 @@ public:
     void uniformValue(void* dst) const;
 
 private:
-    void detach();
+    void detach(bool keepContent = true);
     void release() noexcept;
     void releaseImpl();
 

@@ -39,6 +39,68 @@ constexpr Masks makeMasks(int step)
 
 constexpr Masks kMasks[3] = {makeMasks(2), makeMasks(3), makeMasks(4)};
 
+// Masks of whole pixels: split[k][j][i] picks byte step*i + k of register j
+// for channel k; join[k][j][i] takes byte p / step of channel k where byte
+// p = 16j + i of the pixels is channel k's (p % step == k).
+struct PixelMasks {
+    alignas(16) uint8_t split[4][4][16];
+    alignas(16) uint8_t join[4][4][16];
+};
+
+constexpr PixelMasks makePixelMasks(int step)
+{
+    PixelMasks m{};
+    for (int k = 0; k < step; ++k)
+        for (int j = 0; j < step; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int from = step * i + k - 16 * j;
+                m.split[k][j][i] = from >= 0 && from < 16 ? uint8_t(from) : 0x80;
+                const int p = 16 * j + i;
+                m.join[k][j][i] = p % step == k ? uint8_t(p / step) : 0x80;
+            }
+    return m;
+}
+
+constexpr PixelMasks kPixelMasks[3] = {makePixelMasks(2), makePixelMasks(3), makePixelMasks(4)};
+
+template <int Step>
+PELOR_SSSE3 void splitGroups(int n, uint8_t* const dst[], const uint8_t* src)
+{
+    const PixelMasks& m = kPixelMasks[Step - 2];
+    for (int x = 0; x < n; x += 16) {
+        __m128i in[Step];
+        for (int j = 0; j < Step; ++j)
+            in[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * Step + 16 * j));
+        for (int k = 0; k < Step; ++k) {
+            if (!dst[k])
+                continue;
+            __m128i out = _mm_setzero_si128();
+            for (int j = 0; j < Step; ++j)
+                out = _mm_or_si128(out, _mm_shuffle_epi8(in[j], _mm_load_si128(
+                                                                    reinterpret_cast<const __m128i*>(m.split[k][j]))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[k] + x), out);
+        }
+    }
+}
+
+template <int Step>
+PELOR_SSSE3 void joinGroups(int n, uint8_t* dst, const uint8_t* const src[])
+{
+    const PixelMasks& m = kPixelMasks[Step - 2];
+    for (int x = 0; x < n; x += 16) {
+        __m128i in[Step];
+        for (int k = 0; k < Step; ++k)
+            in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + x));
+        for (int j = 0; j < Step; ++j) {
+            __m128i out = _mm_setzero_si128();
+            for (int k = 0; k < Step; ++k)
+                out = _mm_or_si128(out, _mm_shuffle_epi8(in[k], _mm_load_si128(
+                                                                    reinterpret_cast<const __m128i*>(m.join[k][j]))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * Step + 16 * j), out);
+        }
+    }
+}
+
 template <int Step>
 PELOR_SSSE3 void gatherGroups(int n, uint8_t* dst, const uint8_t* src)
 {
@@ -110,6 +172,34 @@ int scatterBytes(int step, int count, uint8_t* dst, const uint8_t* src)
     case 2: scatterGroups<2>(n, dst, src); return n;
     case 3: scatterGroups<3>(n, dst, src); return n;
     case 4: scatterGroups<4>(n, dst, src); return n;
+    default: return 0;
+    }
+}
+
+int splitBytes(int step, int count, uint8_t* const dst[], const uint8_t* src)
+{
+    using namespace InterleaveKernelsDetail;
+    const int n = count < 16 ? 0 : count / 16 * 16;
+    if (n == 0)
+        return 0;
+    switch (step) {
+    case 2: splitGroups<2>(n, dst, src); return n;
+    case 3: splitGroups<3>(n, dst, src); return n;
+    case 4: splitGroups<4>(n, dst, src); return n;
+    default: return 0;
+    }
+}
+
+int joinBytes(int step, int count, uint8_t* dst, const uint8_t* const src[])
+{
+    using namespace InterleaveKernelsDetail;
+    const int n = count < 16 ? 0 : count / 16 * 16;
+    if (n == 0)
+        return 0;
+    switch (step) {
+    case 2: joinGroups<2>(n, dst, src); return n;
+    case 3: joinGroups<3>(n, dst, src); return n;
+    case 4: joinGroups<4>(n, dst, src); return n;
     default: return 0;
     }
 }
