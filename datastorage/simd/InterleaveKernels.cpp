@@ -63,22 +63,29 @@ constexpr PixelMasks makePixelMasks(int step)
 
 constexpr PixelMasks kPixelMasks[3] = {makePixelMasks(2), makePixelMasks(3), makePixelMasks(4)};
 
+// The loops are unrolled over the registers of a group and the channels, so
+// that a group stays in registers; the masks are read from the table.
 template <int Step>
 PELOR_SSSE3 void splitGroups(int n, uint8_t* const dst[], const uint8_t* src)
 {
     const PixelMasks& m = kPixelMasks[Step - 2];
+    uint8_t* out[Step];
+    for (int k = 0; k < Step; ++k)
+        out[k] = dst[k];
     for (int x = 0; x < n; x += 16) {
         __m128i in[Step];
+#pragma GCC unroll 4
         for (int j = 0; j < Step; ++j)
             in[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * Step + 16 * j));
+#pragma GCC unroll 4
         for (int k = 0; k < Step; ++k) {
-            if (!dst[k])
+            if (!out[k])
                 continue;
-            __m128i out = _mm_setzero_si128();
-            for (int j = 0; j < Step; ++j)
-                out = _mm_or_si128(out, _mm_shuffle_epi8(in[j], _mm_load_si128(
-                                                                    reinterpret_cast<const __m128i*>(m.split[k][j]))));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[k] + x), out);
+            __m128i v = _mm_shuffle_epi8(in[0], *reinterpret_cast<const __m128i*>(m.split[k][0]));
+#pragma GCC unroll 4
+            for (int j = 1; j < Step; ++j)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[j], *reinterpret_cast<const __m128i*>(m.split[k][j])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k] + x), v);
         }
     }
 }
@@ -87,16 +94,21 @@ template <int Step>
 PELOR_SSSE3 void joinGroups(int n, uint8_t* dst, const uint8_t* const src[])
 {
     const PixelMasks& m = kPixelMasks[Step - 2];
+    const uint8_t* from[Step];
+    for (int k = 0; k < Step; ++k)
+        from[k] = src[k];
     for (int x = 0; x < n; x += 16) {
         __m128i in[Step];
+#pragma GCC unroll 4
         for (int k = 0; k < Step; ++k)
-            in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + x));
+            in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[k] + x));
+#pragma GCC unroll 4
         for (int j = 0; j < Step; ++j) {
-            __m128i out = _mm_setzero_si128();
-            for (int k = 0; k < Step; ++k)
-                out = _mm_or_si128(out, _mm_shuffle_epi8(in[k], _mm_load_si128(
-                                                                    reinterpret_cast<const __m128i*>(m.join[k][j]))));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * Step + 16 * j), out);
+            __m128i v = _mm_shuffle_epi8(in[0], *reinterpret_cast<const __m128i*>(m.join[0][j]));
+#pragma GCC unroll 4
+            for (int k = 1; k < Step; ++k)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], *reinterpret_cast<const __m128i*>(m.join[k][j])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * Step + 16 * j), v);
         }
     }
 }
