@@ -1,8 +1,9 @@
 // The blend operations on 4096 x 4096 RGBA pictures, 8-bit and float, beside
-// pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT, MULTIPLY, DARKEN,
-// COLOR_BURN, SCREEN, COLOR_DODGE) on a8r8g8b8 and rgba_float images, and the
-// normal blend at a constant opacity over opaque layers beside OpenCV
-// addWeighted. Ours composites whole pixels as the layer combiner does: the
+// pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT, HARD_LIGHT,
+// MULTIPLY, DARKEN, LIGHTEN, COLOR_BURN, SCREEN, COLOR_DODGE, ADD for plus,
+// DIFFERENCE, EXCLUSION) on a8r8g8b8 and rgba_float images, and the normal
+// blend at a constant opacity over opaque layers beside OpenCV addWeighted
+// (on one thread, cv::setNumThreads(1)). Ours composites whole pixels as the layer combiner does: the
 // three colour channels by the mode and the alpha channel by the alpha blend,
 // in one walk over the tiles (runBlendPixels), on the vector kernels the
 // processor allows; pixman composites premultiplied pixels in one pass.
@@ -17,7 +18,10 @@
 #include "datastorage/blend/ColorBurnLinearBurn.h"
 #include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
+#include "datastorage/blend/DifferenceExclusion.h"
+#include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/LightenScreen.h"
+#include "datastorage/blend/PlusBlend.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/channels/DataChannel.h"
@@ -178,6 +182,7 @@ void constantPelor(benchmark::State& state, int type)
 
 void constantOpenCV(benchmark::State& state, int type)
 {
+    cv::setNumThreads(1);
     const int cvType = type == -1 ? CV_8UC3 : CV_32FC3;
     cv::Mat a(kSize, kSize, cvType), b(kSize, kSize, cvType), dst;
     cv::RNG rng(1);
@@ -204,11 +209,16 @@ void registerAll()
     } const modes[] = {{"normal", createDataProcessing_blend, PIXMAN_OP_OVER},
                        {"overlay", createDataProcessing_overlay, PIXMAN_OP_OVERLAY},
                        {"softLight", createDataProcessing_soft_light, PIXMAN_OP_SOFT_LIGHT},
+                       {"hardLight", createDataProcessing_hard_light, PIXMAN_OP_HARD_LIGHT},
                        {"multiply", createDataProcessing_multiply, PIXMAN_OP_MULTIPLY},
                        {"darken", createDataProcessing_darken, PIXMAN_OP_DARKEN},
+                       {"lighten", createDataProcessing_lighten, PIXMAN_OP_LIGHTEN},
                        {"colorBurn", createDataProcessing_color_burn, PIXMAN_OP_COLOR_BURN},
                        {"screen", createDataProcessing_screen, PIXMAN_OP_SCREEN},
-                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE}};
+                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE},
+                       {"plus", createDataProcessing_plus, PIXMAN_OP_ADD},
+                       {"difference", createDataProcessing_difference, PIXMAN_OP_DIFFERENCE},
+                       {"exclusion", createDataProcessing_exclusion, PIXMAN_OP_EXCLUSION}};
     for (const Mode& m : modes) {
         for (const int type : {-1, -3}) {
             const std::string base = std::string(m.name) + (type == -1 ? "RGBA8" : "RGBAFloat") + "4096";
