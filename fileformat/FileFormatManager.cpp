@@ -9,7 +9,9 @@
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/tga/FileFormatTGA.h"
+#include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/ui/LoadFileDialog.h"
 #include "fileformat/webp/FileFormatWebp.h"
 
@@ -89,9 +91,14 @@ void FileFormatManager::RegisterFormats(const FormatSwitches& switches)
         m_formats.push_back(new FileFormatPNG);
         m_formats.push_back(new FileFormatBMP);
         m_formats.push_back(new FileFormatJpeg);
+        m_formats.push_back(new FileFormatTiff);
         m_formats.push_back(new FileFormatWebp);
         m_formats.push_back(new FileFormatTGA);
     }
+    // Camera RAW comes last: LibRaw's probe meets every file that no other
+    // format took.
+    if (switches.cameraRaw)
+        m_formats.push_back(new FileFormatLibRaw);
     m_extensions.reserve(m_formats.size());
     for (FileFormatBase* format : m_formats)
         AddExtensions(format);
@@ -216,6 +223,28 @@ bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::Pixel
     if (metadata) {
         SetDateFields(metadata, created, modified);
         metadata->GetSectionRW("/TMP/FileHints")->SetValue("OriginalFilename", fileName);
+    }
+    m_lastError.clear();
+    m_lastFile = fileName;
+    return true;
+}
+
+bool FileFormatManager::LoadDocumentFromFile(const QString& fileName, NamedDocumentList& documents,
+                                             DataStorage::ProgressData* progress)
+{
+    QFile file(fileName);
+    if (!OpenForLoad(file, fileName))
+        return false;
+    const QFileInfo info(file);
+    const size_t before = documents.documents.size();
+    if (!RunLoadLoop(&file, [&](FileFormatBase* format) { return format->LoadData(&file, documents, progress); }))
+        return false;
+    if (documents.documents.size() > before && documents.documents.back().document) {
+        const MetaData::ptr metadata = documents.documents.back().document->GetMetaData();
+        if (metadata) {
+            SetDateFields(metadata, info.birthTime(), info.lastModified());
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("OriginalFilename", fileName);
+        }
     }
     m_lastError.clear();
     m_lastFile = fileName;

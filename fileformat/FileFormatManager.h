@@ -73,6 +73,12 @@ public:
     // and "/TMP/FileHints" "OriginalFilename" the name as given.
     bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, const MetaData::ptr& metadata,
                       QImage* preview, DataStorage::ProgressData* progress);
+    // A document loaded as LoadFromFile loads a plane (the format the
+    // extension names first, then the others in order), through each
+    // format's LoadData; the loaded document is appended to the list and its
+    // metadata takes the dates and file hints of LoadFromFile.
+    bool LoadDocumentFromFile(const QString& fileName, NamedDocumentList& documents,
+                              DataStorage::ProgressData* progress);
     // The dates of a device load are the moment of the load.
     bool LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
                         const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);

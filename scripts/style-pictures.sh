@@ -12,6 +12,9 @@ out="$repo_root/docs/styles"
 mkdir -p "$out"
 cp "$repo_root/tests/data/astronaut.png" "$work/before.png"
 for style in oil comics pen linocut watercolour pastel gouache points stencil; do
+  # The emulated host keeps the options of the last run there; each picture
+  # starts from none, so every style paints at its default options.
+  rm -f "$build_dir/run/parameters.info"
   "$repo_root/scripts/run.sh" --style "$style" "$work/before.png" "$work/$style.png" > "$work/$style.log" 2>&1 ||
     { tail -20 "$work/$style.log"; exit 1; }
   convert "$work/before.png" "$work/$style.png" +append -resize 50% -strip "$out/$style.png"

@@ -4,7 +4,9 @@
 // "<operation>/<implementation>[/<arguments>]", where our own implementation is
 // called "Pelor". After the normal console report, every other implementation
 // of the same operation and arguments gets a line with the ratio of its time to
-// ours (above 1: we are faster).
+// ours (above 1: we are faster). Rows whose last part is "threads:<n>" also
+// get, per implementation, the speed-up from the smallest thread count to
+// each larger one (its time over theirs).
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +40,10 @@ public:
             std::string args = second == std::string::npos ? std::string() : name.substr(second);
             double seconds = run.GetAdjustedRealTime() / double(benchmark::GetTimeUnitMultiplier(run.time_unit));
             groups_[op + args].push_back({impl, seconds});
+            const size_t threads = name.rfind("/threads:");
+            if (threads != std::string::npos)
+                scaling_[name.substr(0, threads)].push_back(
+                    {std::stoi(name.substr(threads + 9)), seconds});
         }
     }
 
@@ -62,11 +68,33 @@ public:
                 std::printf("%-60s %-12s %.2f\n", key.c_str(), t.implementation.c_str(), t.seconds / ours->seconds);
             }
         }
+        header = false;
+        for (const auto& [key, timings] : scaling_) {
+            const ThreadTiming* first = nullptr;
+            for (const ThreadTiming& t : timings)
+                if (!first || t.threads < first->threads)
+                    first = &t;
+            for (const ThreadTiming& t : timings) {
+                if (t.threads == first->threads || t.seconds <= 0)
+                    continue;
+                if (!header) {
+                    std::printf("\n%-60s %-12s %s\n", "operation", "threads", "speed-up");
+                    header = true;
+                }
+                std::printf("%-60s %d -> %-7d %.2f\n", key.c_str(), first->threads, t.threads,
+                            first->seconds / t.seconds);
+            }
+        }
         std::fflush(stdout);
     }
 
 private:
+    struct ThreadTiming {
+        int threads = 0;
+        double seconds = 0;
+    };
     std::map<std::string, std::vector<Timing>> groups_;
+    std::map<std::string, std::vector<ThreadTiming>> scaling_;
 };
 
 } // namespace

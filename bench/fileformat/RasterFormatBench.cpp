@@ -15,12 +15,13 @@
 // buffer; the inputs (file bytes, pixels, our plane) are made once before the
 // timing. The allocator keeps freed memory for the next run (mallopt), so no
 // side pays the system's page faults for a new image (which a virtual machine
-// makes dear and uneven) and both sides see the same. One thread: OpenCV is held to one (cv::setNumThreads) and libvips
-// runs with a concurrency of 1; our transfers of many tile rows into a plane
-// (a WebP frame's last bands) may use the job pool.
+// makes dear and uneven) and both sides see the same. One thread: OpenCV is
+// held to one (cv::setNumThreads) and libvips runs with a concurrency of 1;
+// our transfers of many tile rows into a plane (a WebP frame's last bands)
+// may use the job pool.
 
 // libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
-#include <vips/vips8>
+#include "bench/fileformat/FormatBenchSupport.h"
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -78,17 +79,9 @@ const std::vector<uint8_t>& photo()
 {
     static const std::vector<uint8_t> pixels = [] {
         std::vector<uint8_t> v(size_t(kWidth) * kHeight * 3);
-        std::mt19937 rng(7);
-        std::normal_distribution<float> grain(0.0f, 3.0f);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const float u = float(x) / kWidth, w = float(y) / kHeight;
-                const float base[3] = {120 + 90 * std::sin(6.0f * u + 2.0f * w), 110 + 80 * std::cos(4.0f * w - 3.0f * u),
-                                       100 + 70 * std::sin(9.0f * u * w + 1.0f)};
-                for (int c = 0; c < 3; ++c)
-                    v[(size_t(y) * kWidth + x) * 3 + c] =
-                        uint8_t(std::clamp(std::lround(base[c] + grain(rng)), 0L, 255L));
-            }
+        Pelor::Bench::synthesisePhoto(kWidth, kHeight, [&v](size_t i, float level) {
+            v[i] = uint8_t(std::clamp(std::lround(level), 0L, 255L));
+        });
         return v;
     }();
     return pixels;
@@ -113,18 +106,7 @@ vips::VImage photoVips()
                                          VIPS_FORMAT_UCHAR);
 }
 
-// libvips on one thread without its operation cache, as the other peers run.
-bool vipsStarted()
-{
-    static const bool started = [] {
-        if (VIPS_INIT("bench_fileformat_raster"))
-            return false;
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-        return true;
-    }();
-    return started;
-}
+bool vipsStarted() { return Pelor::Bench::vipsOnOneThread("bench_fileformat_raster"); }
 
 QByteArray toBytes(const void* data, size_t size)
 {
@@ -290,19 +272,8 @@ void JpegDecode_LibjpegTurbo(benchmark::State& state)
     const QByteArray& bytes = fileBytes("jpg");
     for (auto _ : state) {
         std::unique_ptr<uint8_t[]> pixels(new uint8_t[photo().size()]);
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.get() + size_t(info.output_scanline) * info.output_width * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        Pelor::Bench::decodeJpegRgb(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
+                                    pixels.get());
         benchmark::DoNotOptimize(pixels.get());
     }
 }

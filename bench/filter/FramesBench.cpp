@@ -18,6 +18,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
+#include "GmicPictures.h"
 #include "StyleBenchPictures.h"
 
 #include <gmic.h>
@@ -146,13 +147,7 @@ void gmicVignette(benchmark::State& state)
         state.PauseTiming();
         gmic_list<float> images;
         gmic_list<char> names;
-        images.assign(1);
-        gmic_image<float>& img = images[0];
-        img.assign(unsigned(kW), unsigned(kH), 1, 3);
-        const size_t plane = size_t(kW) * size_t(kH);
-        for (size_t i = 0; i < plane; ++i)
-            for (size_t c = 0; c < 3; ++c)
-                img._data[c * plane + i] = src[i * 4 + c];
+        Bench::loadIntoGmic(images, src, kW, kH);
         state.ResumeTiming();
         try {
             interpreter.run("vignette 100,50,100", images, names);

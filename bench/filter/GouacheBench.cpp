@@ -10,6 +10,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/gouache/GouacheFilter.h"
+#include "GmicPictures.h"
 #include "StyleBenchPictures.h"
 
 #include <gmic.h>
@@ -71,15 +72,7 @@ void gmicPainting(benchmark::State& state, ISize size)
     const std::vector<uint8_t>& src = Pelor::Bench::smoothPhoto(size.w, size.h);
     gmic_list<float> images;
     gmic_list<char> names;
-    const auto load = [&](int w, int h) {
-        images.assign(1);
-        gmic_image<float>& image = images[0];
-        image.assign(unsigned(w), unsigned(h), 1, 3);
-        const size_t plane = size_t(w) * size_t(h);
-        for (size_t i = 0; i < plane; ++i)
-            for (size_t c = 0; c < 3; ++c)
-                image._data[c * plane + i] = float(src[i * 4 + c]);
-    };
+    const auto load = [&](int w, int h) { Pelor::Bench::loadIntoGmic(images, src, w, h); };
     static bool warmedUp = false;
     if (!warmedUp) { // the first call reads G'MIC's command library
         load(64, 64);

@@ -15,6 +15,8 @@
 
 #include <gmic.h>
 
+#include "GmicPictures.h"
+
 #include <QThread>
 #include <QtGlobal>
 
@@ -109,15 +111,7 @@ void gmicHalftone(benchmark::State& state, ISize size)
     const std::vector<uint8_t>& src = picture(size);
     gmic_list<float> images;
     gmic_list<char> names;
-    const auto load = [&] {
-        images.assign(1);
-        gmic_image<float>& image = images[0];
-        image.assign(unsigned(size.w), unsigned(size.h), 1, 3);
-        const size_t plane = size_t(size.w) * size_t(size.h);
-        for (size_t i = 0; i < plane; ++i)
-            for (size_t c = 0; c < 3; ++c)
-                image._data[c * plane + i] = float(src[i * 4 + c]);
-    };
+    const auto load = [&] { Pelor::Bench::loadIntoGmic(images, src, size.w, size.h); };
     static bool warmedUp = false;
     if (!warmedUp) { // the first call reads G'MIC's command library
         load();

@@ -8,9 +8,9 @@ const sMat3& BradfordMatrix()
 {
     static const sMat3 m = [] {
         sMat3 b;
-        const float v[9] = {0.8951f, 0.2664f, -0.1614f, -0.7502f, 1.7135f, 0.0367f, 0.0389f, -0.0685f, 1.0296f};
-        for (int i = 0; i < 9; ++i)
-            b.m[i / 3][i % 3] = v[i];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                b.m[r][c] = float(BradfordCoefficients[r][c]);
         return b;
     }();
     return m;

@@ -6,7 +6,11 @@
 
 namespace Pelor::CMM {
 
-// The Bradford cone-response matrix.
+// The linearised Bradford cone-response matrix, row by row.
+inline constexpr double BradfordCoefficients[3][3] = {
+    {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+
+// The Bradford cone-response matrix in single precision.
 const sMat3& BradfordMatrix();
 
 // out = K^-1 * diag(K*dst / K*src) * K. False (out untouched) when the cone

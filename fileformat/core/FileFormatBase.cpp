@@ -45,7 +45,7 @@ bool FileFormatBase::LoadThumbnail(QIODevice*, QImage&, int, DataStorage::Progre
     return false;
 }
 
-bool FileFormatBase::LoadChannel(QIODevice*, const DataStorage::DataChannel::shared_ptr_t&) { return false; }
+bool FileFormatBase::LoadChannel(QIODevice*, DataStorage::DataChannel::shared_ptr_t&) { return false; }
 
 bool FileFormatBase::RunGuarded(const char* className, const char* operation, const std::function<bool()>& body)
 {

@@ -150,7 +150,9 @@ public:
     virtual bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
                                DataStorage::ProgressData* progress);
     // A single-channel image into the 8-bit channel; base false.
-    virtual bool LoadChannel(QIODevice* device, const DataStorage::DataChannel::shared_ptr_t& channel);
+    // The handle may be given a private copy (a shared channel is detached
+    // before it is filled), so the caller passes its own handle.
+    virtual bool LoadChannel(QIODevice* device, DataStorage::DataChannel::shared_ptr_t& channel);
     virtual bool ReservedB() { return false; }
     // A new save option set (one reference), without or with its panel.
     virtual FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
@@ -175,6 +177,9 @@ public:
     int32_t m_options = 0;
     // Translated text of the last failed load, info or thumbnail operation.
     QString m_error;
+    // Camera raw loads keep the linear ProPhoto plane in the metadata
+    // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
+    bool storeRawData = false;
 
 protected:
     // Runs one entry point: returns what `body` returns, or false after
@@ -221,10 +226,7 @@ void CompactPlane(DataStorage::PixelPlane& plane);
 // a null or empty tree.
 uint32_t metadataFeatures(const MetaData::ptr& metadata);
 
-// Whether the alpha channel holds one opaque value everywhere: 255, 65535,
-// 1.0f, and 1.0 for double only when `doubleCounts` (a loaded layer is
-// named after 8, 16-bit and float alphas only). NaN is not opaque.
-bool IsAlphaUniformlyOpaque(const DataStorage::DataChannel& alpha, bool doubleCounts);
+using DataStorage::IsAlphaUniformlyOpaque;
 
 // Whether the plane has an alpha channel that is not uniformly opaque (255,
 // 65535, 1.0); a uniform NaN or a uniform value of another element type

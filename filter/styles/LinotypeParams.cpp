@@ -77,15 +77,36 @@ QColor colorFromText(const QString& text)
     return color;
 }
 
+QColor colorOption(const QString& text, uint32_t code, const QColor& fallback)
+{
+    const QString rest = text.startsWith(QLatin1String("RGB"), Qt::CaseInsensitive) ? text.mid(3) : text;
+    bool readable = rest.size() >= 2 && rest.startsWith(QLatin1Char('(')) && rest.endsWith(QLatin1Char(')'));
+    if (readable) {
+        const QStringList parts = rest.mid(1, rest.size() - 2).split(QLatin1Char('/'), Qt::KeepEmptyParts);
+        readable = parts.size() == 3;
+        for (const QString& part : parts) {
+            bool ok = false;
+            const double v = part.trimmed().toDouble(&ok);
+            readable = readable && ok && v == v;
+        }
+    }
+    if (readable)
+        return Linotype::colorFromText(text);
+    const char name[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
+    qWarning("colour text '%s' of option %s cannot be read; %s is used", text.toUtf8().constData(), name,
+             Linotype::colorToText(fallback).toUtf8().constData());
+    return fallback;
+}
+
 void readParams(Params& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = Params();
     forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         if (key == kFore)
-            p.linotypeFore = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
+            p.linotypeFore = colorOption(QString::fromUtf8(itemText(item).c_str()), kFore, Params().linotypeFore);
         else if (key == kBack)
-            p.linotypeBack = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
+            p.linotypeBack = colorOption(QString::fromUtf8(itemText(item).c_str()), kBack, Params().linotypeBack);
         else if (key == kLevelPast || key == kDetail || key == kThickness || key == kWBlack || key == kThrArea)
             storeNumber(p, key, itemInt(item));
     });
@@ -110,8 +131,10 @@ void paramsFromPreset(const PresetValues& values, Params& p)
     storeNumber(p, kThickness, getPresetInt(values, kThickness, 38));
     storeNumber(p, kWBlack, getPresetInt(values, kWBlack, 5));
     storeNumber(p, kThrArea, getPresetInt(values, kThrArea, 50));
-    p.linotypeFore = Linotype::colorFromText(getPresetString(values, kFore, QStringLiteral("RGB(0/0/0)")));
-    p.linotypeBack = Linotype::colorFromText(getPresetString(values, kBack, QStringLiteral("RGB(1/1/1)")));
+    p.linotypeFore =
+        colorOption(getPresetString(values, kFore, QStringLiteral("RGB(0/0/0)")), kFore, Params().linotypeFore);
+    p.linotypeBack =
+        colorOption(getPresetString(values, kBack, QStringLiteral("RGB(1/1/1)")), kBack, Params().linotypeBack);
 }
 
 } // namespace Linotype

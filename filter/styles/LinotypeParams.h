@@ -48,6 +48,14 @@ QString colorToText(const QColor& color);
 // gives white.
 QColor colorFromText(const QString& text);
 
+// A colour option's text from the host's tree or a preset, as colorFromText
+// reads it when it is colour text: "RGB", in any case, or nothing, then three
+// numbers between "(" and ")" separated by "/". Any other text ("#zzzzzz", a
+// number, "transparent", a part that is no number) cannot be read: it gives
+// the option's default, and a warning names the option, the text and the
+// colour used, so that an unreadable ink never paints a blank page silently.
+QColor colorOption(const QString& text, uint32_t code, const QColor& fallback);
+
 // Resets the record, then reads the linocut items of the tree in order (a
 // later item overrides an earlier one); an item that cannot be read is
 // logged ("ptree_error caught, %s, key = %s") and leaves its field.

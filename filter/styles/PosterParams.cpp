@@ -114,9 +114,11 @@ void readOutlineParams(OutlineParams& p, const boost::property_tree::ptree& tree
         if (readShared(p, key, item, outlineCodes))
             return;
         if (key == fourCC("kLFo"))
-            p.foreground = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
+            p.foreground =
+                Linotype::colorOption(QString::fromUtf8(itemText(item).c_str()), key, OutlineParams().foreground);
         else if (key == fourCC("kLBa"))
-            p.background = Linotype::colorFromText(QString::fromUtf8(itemText(item).c_str()));
+            p.background =
+                Linotype::colorOption(QString::fromUtf8(itemText(item).c_str()), key, OutlineParams().background);
     });
 }
 
@@ -156,6 +158,8 @@ void outlineParamsFromPreset(const PresetValues& values, OutlineParams& p)
 {
     p = OutlineParams();
     presetShared(p, values, outlineCodes);
-    p.foreground = Linotype::colorFromText(getPresetString(values, fourCC("kLFo"), "RGB(0/0/0)"));
-    p.background = Linotype::colorFromText(getPresetString(values, fourCC("kLBa"), "RGB(1/1/1)"));
+    p.foreground = Linotype::colorOption(getPresetString(values, fourCC("kLFo"), "RGB(0/0/0)"), fourCC("kLFo"),
+                                         OutlineParams().foreground);
+    p.background = Linotype::colorOption(getPresetString(values, fourCC("kLBa"), "RGB(1/1/1)"), fourCC("kLBa"),
+                                         OutlineParams().background);
 }

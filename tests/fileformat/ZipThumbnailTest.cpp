@@ -96,10 +96,10 @@ TEST_F(ZipThumbnails, SmallQtPicturesShrinkOnlyAboveOneAndAHalfEdgesOthersComeFr
     EXPECT_TRUE(model.data(model.IndexByName("noext"), Pelor::ZipRoleImage).value<QImage>().isNull());
 }
 
-// Damaged pictures and a sound TIFF (a kind the format manager does not
-// hold) give no thumbnail and no picture, without falling back to Qt's
-// readers; the sound member beside them is unaffected. No message box is
-// shown: one would run an event loop while the archive lock is held.
+// Damaged pictures give no thumbnail and no picture, without falling back
+// to Qt's readers; the sound members beside them are unaffected, the TIFF
+// among them read by the format manager's own TIFF format. No message box
+// is shown: one would run an event loop while the archive lock is held.
 TEST(ZipDamagedPictures, GiveNoThumbnailNoPictureAndNoMessageBox)
 {
     application();
@@ -116,7 +116,8 @@ TEST(ZipDamagedPictures, GiveNoThumbnailNoPictureAndNoMessageBox)
     const auto value = [&](const char* name, int role) {
         return model.data(model.IndexByName(QString::fromUtf8(name)), role);
     };
-    for (const char* name : {"3-Surface/cut.jpg", "3-Surface/cut.png", "3-Surface/flat.tif"}) {
+    EXPECT_EQ(value("3-Surface/flat.tif", Pelor::ZipRoleImage).value<QImage>().size(), QSize(2, 1));
+    for (const char* name : {"3-Surface/cut.jpg", "3-Surface/cut.png"}) {
         EXPECT_FALSE(value(name, Qt::DecorationRole).isValid()) << name;
         EXPECT_TRUE(value(name, Pelor::ZipRoleImage).value<QImage>().isNull()) << name;
         EXPECT_FALSE(value(name, Pelor::ZipRoleBytes).toByteArray().isEmpty()) << name;

@@ -1,9 +1,11 @@
 // canvora-hostemu: plays the host editor's plug-in module. Starts the program
 // as its slave over a fresh channel, serves an image file as the host
 // document in the chosen mode, runs one filter application and writes the
-// returned image.
+// returned image. The image file is read through the library's own format
+// registry when it opens it (16-bit pictures keep their depth), else by Qt.
 
 #include "tools/hostemu/HostSession.h"
+#include "tools/hostemu/RegistryInput.h"
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
@@ -142,11 +144,18 @@ int main(int argc, char** argv)
 
     HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
     if (!input.empty()) {
-        QImageReader reader(QString::fromStdString(input));
-        const QImage image = reader.read();
+        // The library's own formats first; Qt's readers for what they do not open.
+        const QString path = QString::fromStdString(input);
+        QString registryError;
+        QImage image = readThroughRegistry(path, &registryError);
         if (image.isNull()) {
-            std::fprintf(stderr, "cannot read %s: %s\n", input.c_str(), reader.errorString().toUtf8().constData());
-            return 2;
+            QImageReader reader(path);
+            image = reader.read();
+            if (image.isNull()) {
+                std::fprintf(stderr, "cannot read %s: %s (the library's formats: %s)\n", input.c_str(),
+                             reader.errorString().toUtf8().constData(), registryError.toUtf8().constData());
+                return 2;
+            }
         }
         document = HostDocument::fromImage(image, mode, alpha);
     }
@@ -157,6 +166,7 @@ int main(int argc, char** argv)
     options.slavePath = slave;
     options.workDirectory = workDir;
     options.showDialog = dialog;
+    options.untimedStart = dialog;
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     options.headless = !dialog || !display;
     options.channelTrace = trace;

@@ -4,6 +4,7 @@
 #include "filter/styles/comics/PosterFilter.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
 #include "filter/styles/outline/PlanePreview.h"
@@ -71,9 +72,7 @@ bool Filter(Pelor::DataUtils* owner, const PosterParams& settings, const uint8_t
 
     std::vector<float> lab(3 * count), outline(count, 0.0f);
     std::vector<int> labels(count);
-    for (size_t i = 0; i < count; ++i)
-        Outline::rgbToLab(source[4 * i], source[4 * i + 1], source[4 * i + 2], lab[3 * i], lab[3 * i + 1],
-                          lab[3 * i + 2]);
+    Outline::rgbaToLab(source, count, lab.data());
 
     Pelor::OutlineCallback callback(owner, destination, width, height, Pelor::DataStorage::rgba8Format);
 
@@ -95,8 +94,10 @@ bool Filter(Pelor::DataUtils* owner, const PosterParams& settings, const uint8_t
             if (!FilterCore(settings, quarterRect, quarter.data(), quarterLabels.data(), outline.data(), true,
                             progress, nullptr))
                 return false;
-            for (size_t i = 0; i < count; ++i)
-                destination[4 * i] = destination[4 * i + 1] = destination[4 * i + 2] = 255;
+            Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    destination[4 * i] = destination[4 * i + 1] = destination[4 * i + 2] = 255;
+            });
             callback.setRegions(std::move(quarter), std::move(quarterLabels), qw, qh);
         }
         callback.connectReceiver(receiver);
@@ -108,15 +109,17 @@ bool Filter(Pelor::DataUtils* owner, const PosterParams& settings, const uint8_t
                     receiver ? &callback : nullptr))
         return false;
 
-    for (size_t i = 0; i < count; ++i) {
-        const float k = settings.edges ? std::min(1.0f, std::max(0.0f, 1.0f - outline[i] / 255.0f)) : 1.0f;
-        float r, g, b;
-        Outline::labToRgb(lab[3 * i], lab[3 * i + 1], lab[3 * i + 2], r, g, b);
-        destination[4 * i] = Outline::toChannel8(r * k);
-        destination[4 * i + 1] = Outline::toChannel8(g * k);
-        destination[4 * i + 2] = Outline::toChannel8(b * k);
-        destination[4 * i + 3] = source[4 * i + 3];
-    }
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float k = settings.edges ? std::min(1.0f, std::max(0.0f, 1.0f - outline[i] / 255.0f)) : 1.0f;
+            float r, g, b;
+            Outline::labToRgb(lab[3 * i], lab[3 * i + 1], lab[3 * i + 2], r, g, b);
+            destination[4 * i] = Outline::toChannel8(r * k);
+            destination[4 * i + 1] = Outline::toChannel8(g * k);
+            destination[4 * i + 2] = Outline::toChannel8(b * k);
+            destination[4 * i + 3] = source[4 * i + 3];
+        }
+    });
     return true;
 }
 

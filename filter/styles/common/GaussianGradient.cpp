@@ -5,7 +5,7 @@
 #include "filter/styles/common/GaussianGradient.h"
 
 #include "datastorage/core/ProgressData.h"
-#include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <cmath>
 #include <cstddef>
@@ -51,8 +51,6 @@ Kernels makeKernels(float sigma)
 
 inline int clampIndex(int i, int last) { return i < 0 ? 0 : (i > last ? last : i); }
 
-using Pelor::Styles::stepAndContinue;
-
 } // namespace
 
 void GaussianGradient(int width, int height, const float* src, float* gx, float* gy, ProgressData* progress,
@@ -74,7 +72,8 @@ void GaussianGradient(int width, int height, const float* src, float* gx, float*
     const int lastX = width - 1;
     const int lastY = height - 1;
 
-    for (int y = 0; y < height; ++y) {
+    const int band = Pelor::Styles::bandRows(int64_t(w) * 4 * k.length);
+    const bool smoothed = Pelor::Styles::forRowsCounted(height, band, progress, [&](int y) {
         const float* row = src + size_t(y) * w;
         for (int x = 0; x < width; ++x) {
             const float centre = row[x];
@@ -91,11 +90,11 @@ void GaussianGradient(int width, int height, const float* src, float* gx, float*
             alongX[size_t(y) * w + size_t(x)] = sx;
             alongY[size_t(y) * w + size_t(x)] = sy;
         }
-        if (!stepAndContinue(progress))
-            return;
-    }
+    });
+    if (!smoothed)
+        return;
 
-    for (int y = 0; y < height; ++y) {
+    Pelor::Styles::forRowsCounted(height, band, progress, [&](int y) {
         const float* rowX = alongX.data() + size_t(y) * w;
         for (int x = 0; x < width; ++x) {
             float dy = 0.0f;
@@ -111,7 +110,5 @@ void GaussianGradient(int width, int height, const float* src, float* gx, float*
             gx[size_t(y) * w + size_t(x)] = dx;
             gy[size_t(y) * w + size_t(x)] = dy;
         }
-        if (!stepAndContinue(progress))
-            return;
-    }
+    });
 }

@@ -5,6 +5,7 @@
 #include "filter/styles/common/MembraneFill.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -209,17 +210,9 @@ void computeResidual(Plane& r, const Plane& u, const Plane& f, const Mask& mask)
     }
 }
 
-// Checks the cancel flag after a unit of work and counts the step; true when
-// the work must stop.
-bool cancelledAfterStep(ProgressData* progress)
-{
-    if (!progress)
-        return false;
-    if (progress->isCanceled())
-        return true;
-    progress->step();
-    return false;
-}
+// After a unit of work: true when the cancel flag is set (the work stops),
+// else one step counted.
+using Pelor::Styles::rowDone;
 
 } // namespace
 
@@ -332,7 +325,7 @@ void vCycle(Plane& u, const Plane& rhs, const MaskPyramid& masks, size_t level, 
         progress->setTotal(1);
     }
     relaxMembrane(u, rhs, mask);
-    if (cancelledAfterStep(progress))
+    if (rowDone(progress))
         return;
 
     if (!coarsest) {
@@ -370,7 +363,7 @@ void vCycle(Plane& u, const Plane& rhs, const MaskPyramid& masks, size_t level, 
     }
     for (int k = 0; k < 3; ++k) {
         relaxMembrane(u, rhs, mask);
-        if (cancelledAfterStep(progress))
+        if (rowDone(progress))
             return;
     }
 }

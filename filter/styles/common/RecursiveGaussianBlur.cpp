@@ -4,6 +4,7 @@
 
 #include "filter/styles/common/RecursiveGaussianBlur.h"
 
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/common/YoungVanVliet.h"
 
 #include <algorithm>
@@ -38,29 +39,37 @@ void recursiveGaussianBlur(int width, int height, const float* src, float* dst, 
         return;
     }
 
-    std::vector<float> forward(std::max(w, h * kBlurColumnBlock));
-    for (size_t y = 0; y < h; ++y) {
-        const float* in = src + y * w;
-        float* out = scratch + y * w;
-        if (width < 3)
-            std::memcpy(out, in, w * sizeof(float));
-        else
-            youngVanVlietLines(c, width, 1, in, forward.data(), out);
-    }
+    // Rows, then blocks of columns, in bands on the job pool (a small plane
+    // such as a wash's mask on the calling thread alone).
+    Styles::forRows(height, Styles::bandRows(8 * int64_t(width)), [&](int from, int to) {
+        std::vector<float> forward(w);
+        for (size_t y = size_t(from); y < size_t(to); ++y) {
+            const float* in = src + y * w;
+            float* out = scratch + y * w;
+            if (width < 3)
+                std::memcpy(out, in, w * sizeof(float));
+            else
+                youngVanVlietLines(c, width, 1, in, forward.data(), out);
+        }
+    });
 
     if (height < 3) {
         std::memcpy(dst, scratch, w * h * sizeof(float));
         return;
     }
-    std::vector<float> block(h * kBlurColumnBlock);
-    for (size_t x0 = 0; x0 < w; x0 += kBlurColumnBlock) {
-        const size_t lanes = std::min(kBlurColumnBlock, w - x0);
-        for (size_t y = 0; y < h; ++y)
-            std::memcpy(&block[y * lanes], scratch + y * w + x0, lanes * sizeof(float));
-        youngVanVlietLines(c, height, int(lanes), block.data(), forward.data(), block.data());
-        for (size_t y = 0; y < h; ++y)
-            std::memcpy(dst + y * w + x0, &block[y * lanes], lanes * sizeof(float));
-    }
+    const int blocks = int((w + kBlurColumnBlock - 1) / kBlurColumnBlock);
+    Styles::forRows(blocks, Styles::bandRows(8 * int64_t(height) * int64_t(kBlurColumnBlock)), [&](int from, int to) {
+        std::vector<float> forward(h * kBlurColumnBlock), block(h * kBlurColumnBlock);
+        for (size_t x0 = size_t(from) * kBlurColumnBlock; x0 < std::min(w, size_t(to) * kBlurColumnBlock);
+             x0 += kBlurColumnBlock) {
+            const size_t lanes = std::min(kBlurColumnBlock, w - x0);
+            for (size_t y = 0; y < h; ++y)
+                std::memcpy(&block[y * lanes], scratch + y * w + x0, lanes * sizeof(float));
+            youngVanVlietLines(c, height, int(lanes), block.data(), forward.data(), block.data());
+            for (size_t y = 0; y < h; ++y)
+                std::memcpy(dst + y * w + x0, &block[y * lanes], lanes * sizeof(float));
+        }
+    });
 }
 
 } // namespace Pelor

@@ -5,6 +5,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <cmath>
 
@@ -65,18 +66,20 @@ void labToRgb(float L, float a, float b, uint8_t rgb[3])
 
 void RGB_LAB(float* L, float* a, float* b, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        const Lab lab = rgbToLab(L[i], a[i], b[i]);
-        L[i] = lab.L;
-        a[i] = lab.a;
-        b[i] = lab.b;
-    }
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const Lab lab = rgbToLab(L[i], a[i], b[i]);
+            L[i] = lab.L;
+            a[i] = lab.a;
+            b[i] = lab.b;
+        }
+    });
 }
 
 void LAB_RGB(int W, int H, const float* L, const float* a, const float* b, const uint8_t* source,
              uint8_t* destination, Pelor::DataStorage::ProgressData* progress)
 {
-    for (int y = 0; y < H; ++y) {
+    Pelor::Styles::forRowsCounted(H, Pelor::Styles::bandRows(int64_t(W) * 8), progress, [&](int y) {
         const size_t row = size_t(y) * size_t(W);
         for (int x = 0; x < W; ++x) {
             const size_t i = row + size_t(x);
@@ -89,9 +92,7 @@ void LAB_RGB(int W, int H, const float* L, const float* a, const float* b, const
             px[2] = rgb[2];
             px[3] = alpha;
         }
-        if (progress)
-            progress->step();
-    }
+    });
 }
 
 } // namespace Gouache

@@ -10,6 +10,7 @@
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/gouache/GouacheStrokes.h"
 #include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,13 @@ int64_t strongTensor(int W, int H, const float* gx, const float* gy, Tensor& T, 
     if (progress)
         progress->setTotal(H);
     const size_t w = size_t(W);
-    std::vector<float> vxx(w), vxy(w), vyy(w);
-    int64_t strong = 0;
-    for (int y = 0; y < H; ++y) {
+    std::vector<int64_t> strongInRow(size_t(H), 0);
+    const bool done = Pelor::Styles::forRowsCounted(H, Pelor::Styles::bandRows(int64_t(W) * 30), progress, [&](int y) {
+        thread_local std::vector<float> vxx, vxy, vyy;
+        vxx.resize(w);
+        vxy.resize(w);
+        vyy.resize(w);
+        int64_t strong = 0;
         const int r0 = std::max(y - kWindow, 0), r1 = std::min(y + kWindow, H - 1);
         std::fill(vxx.begin(), vxx.end(), 0.0f);
         std::fill(vxy.begin(), vxy.end(), 0.0f);
@@ -79,12 +84,13 @@ int64_t strongTensor(int W, int H, const float* gx, const float* gy, Tensor& T, 
                 T.mask.data[i] = 1;
             }
         }
-        if (progress) {
-            progress->step();
-            if (progress->isCanceled())
-                return -1;
-        }
-    }
+        strongInRow[size_t(y)] = strong;
+    });
+    if (!done)
+        return -1;
+    int64_t strong = 0;
+    for (const int64_t n : strongInRow)
+        strong += n;
     return strong;
 }
 
@@ -95,34 +101,38 @@ void fillOnCoarseGrid(MatrixDynamic<float>& plane, const MatrixDynamic<unsigned 
     const int W = plane.cols, H = plane.rows;
     const int cw = coarseMask.cols, ch = coarseMask.rows;
     MatrixDynamic<float> coarse(cw, ch);
-    for (int j = 0; j < ch; ++j)
-        for (int i = 0; i < cw; ++i) {
-            float sum = 0.0f;
-            int count = 0;
-            for (int y = 3 * j; y < std::min(3 * j + 3, H); ++y)
-                for (int x = 3 * i; x < std::min(3 * i + 3, W); ++x)
-                    if (mask(y, x) == 0) {
-                        sum += plane(y, x);
-                        ++count;
-                    }
-            coarse(j, i) = count > 0 ? sum / float(count) : 0.0f;
-        }
+    Pelor::Styles::forRows(ch, Pelor::Styles::bandRows(int64_t(cw) * 9), [&](int from, int to) {
+        for (int j = from; j < to; ++j)
+            for (int i = 0; i < cw; ++i) {
+                float sum = 0.0f;
+                int count = 0;
+                for (int y = 3 * j; y < std::min(3 * j + 3, H); ++y)
+                    for (int x = 3 * i; x < std::min(3 * i + 3, W); ++x)
+                        if (mask(y, x) == 0) {
+                            sum += plane(y, x);
+                            ++count;
+                        }
+                coarse(j, i) = count > 0 ? sum / float(count) : 0.0f;
+            }
+    });
     fillMaskedByMembrane(coarse, coarseMask, progress);
-    for (int y = 0; y < H; ++y) {
-        const int j = y / 3, ry = y % 3;
-        const int jn = std::clamp(j + ry - 1, 0, ch - 1);
-        for (int x = 0; x < W; ++x) {
-            if (mask(y, x) == 0)
-                continue;
-            const int i = x / 3, rx = x % 3;
-            if (rx == 1 && ry == 1) {
-                plane(y, x) = coarse(j, i);
-            } else {
-                const int in = std::clamp(i + rx - 1, 0, cw - 1);
-                plane(y, x) = (2.0f * coarse(j, i) + coarse(jn, in)) / 3.0f;
+    Pelor::Styles::forRows(H, Pelor::Styles::bandRows(int64_t(W) * 2), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const int j = y / 3, ry = y % 3;
+            const int jn = std::clamp(j + ry - 1, 0, ch - 1);
+            for (int x = 0; x < W; ++x) {
+                if (mask(y, x) == 0)
+                    continue;
+                const int i = x / 3, rx = x % 3;
+                if (rx == 1 && ry == 1) {
+                    plane(y, x) = coarse(j, i);
+                } else {
+                    const int in = std::clamp(i + rx - 1, 0, cw - 1);
+                    plane(y, x) = (2.0f * coarse(j, i) + coarse(jn, in)) / 3.0f;
+                }
             }
         }
-    }
+    });
 }
 
 } // namespace
@@ -196,8 +206,10 @@ bool CreateDirection(int W, int H, const float* L, float* theta, ProgressData* p
         }
     }
 
-    for (size_t i = 0; i < n; ++i)
-        theta[i] = 0.5f * std::atan2(2.0f * T.Jxy.data[i], T.Jxx.data[i] - T.Jyy.data[i]);
+    Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            theta[i] = 0.5f * std::atan2(2.0f * T.Jxy.data[i], T.Jxx.data[i] - T.Jyy.data[i]);
+    });
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "filter/styles/gouache/GouacheTranscate.h"
 #include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <QtGlobal>
 
@@ -45,8 +46,33 @@ struct Planes {
     std::vector<float> sourceL, sourceA, sourceB;
     std::vector<float> canvasL, canvasA, canvasB;
     std::vector<float> noise, theta;
+    std::vector<float> paper; // the paper share each pixel still shows
     std::vector<uint8_t> seedMask;
 };
+
+// The stroke passes refuse every stroke shorter than its minimum length or
+// narrower than its width allows, so where the picture changes colour every
+// few pixels (dense dark detail, noise) few strokes or none are laid, thin
+// ones at that, and the white paper stays: a dark engine painted as a white
+// page with grey streaks. Where a pixel still shows more paper than paint
+// (a paper share P above 1/2, 1 where no stroke reached), the paper gives
+// way to the smoothed source colour the strokes take theirs from, by
+// 2 P - 1: a ground of flat paint under the strokes, in full where none
+// came. Every pixel that holds at least as much paint as paper keeps what
+// the strokes painted.
+void groundUnderSparseStrokes(Planes& p)
+{
+    Pelor::Styles::forPixels(p.canvasL.size(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float t = 2.0f * p.paper[i] - 1.0f;
+            if (!(t > 0.0f))
+                continue;
+            p.canvasL[i] += t * (p.sourceL[i] - 100.0f);
+            p.canvasA[i] += t * p.sourceA[i];
+            p.canvasB[i] += t * p.sourceB[i];
+        }
+    });
+}
 
 // Everything up to the finished canvas; false when cancelled.
 bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int H, Planes& p, ProgressData* progress,
@@ -88,9 +114,10 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
         callback->showGouacheCanvas(W, H, p.canvasL.data(), p.canvasA.data(), p.canvasB.data());
 
     p.seedMask.resize(n);
+    p.paper.assign(n, 1.0f);
     const StrokePlanes planes{p.sourceL.data(), p.sourceA.data(), p.sourceB.data(), p.canvasL.data(),
                               p.canvasA.data(), p.canvasB.data(), p.theta.data(),   p.noise.data(),
-                              p.seedMask.data()};
+                              p.seedMask.data(), p.paper.data()};
     const double total = double(N1) + double(N2);
     if (N1 > 0) {
         std::fill(p.seedMask.begin(), p.seedMask.end(), uint8_t(0));
@@ -108,6 +135,7 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
             return false;
         qWarning("Gouache::Filter(): DrawStroke(PatchSpot) exec\n");
     }
+    groundUnderSparseStrokes(p);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/gouache/GouacheCallback.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,10 @@ namespace {
 struct Vec {
     float x, y;
 };
+
+// Strokes whose box holds at least this many pixels are painted on the job
+// pool.
+constexpr int64_t kParallelStroke = 1 << 21;
 
 // Rounded half away from zero, saturated to int; NaN gives 0.
 int roundToInt(float v)
@@ -145,6 +150,7 @@ struct Shape {
     float* canvasL;
     float* canvasA;
     float* canvasB;
+    float* paper; // may be null
 
     // The texture at (u, v), bilinear, capped at 1. Positions are kept
     // within [0, W - 1.001] x [0, H - 1.001].
@@ -209,6 +215,8 @@ struct Shape {
         canvasL[i] = (1.0f - g) * L0 + g * canvasL[i];
         canvasA[i] = (1.0f - g) * A0 + g * canvasA[i];
         canvasB[i] = (1.0f - g) * B0 + g * canvasB[i];
+        if (paper)
+            paper[i] *= g;
     }
 
     // Asks for the canvas lines of pixels first..end-1 of row y and for the
@@ -333,6 +341,10 @@ int Shape::paintFours(int y, int first, int end) const
         _mm_storeu_ps(canvasL + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vL0), _mm_mul_ps(g, cL)), cL));
         _mm_storeu_ps(canvasA + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vA0), _mm_mul_ps(g, cA)), cA));
         _mm_storeu_ps(canvasB + i, select(keep, _mm_add_ps(_mm_mul_ps(keepOut, vB0), _mm_mul_ps(g, cB)), cB));
+        if (paper) {
+            const __m128 P = _mm_loadu_ps(paper + i);
+            _mm_storeu_ps(paper + i, select(keep, _mm_mul_ps(P, g), P));
+        }
     }
     return x;
 }
@@ -355,6 +367,7 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
     sh.uMax = float(W_) - 1.001f, sh.vMax = float(H_) - 1.001f;
     sh.noise = p_.noise;
     sh.canvasL = p_.canvasL, sh.canvasA = p_.canvasA, sh.canvasB = p_.canvasB;
+    sh.paper = p_.paper;
     sh.vector = Pelor::DataStorage::Simd::level() > 0;
     const float m = sh.m;
 
@@ -364,6 +377,19 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
     const int x1 = std::min(W_, Pelor::Filter::truncSaturated(double(std::max(F.x, B.x) + m + 2.0f)));
     if (y0 >= y1 || x0 >= x1)
         return;
+
+    // A large stroke's rows go in bands on the job pool: each pixel reads and
+    // writes only its own canvas values.
+    if (int64_t(y1 - y0) * int64_t(x1 - x0) >= kParallelStroke) {
+        Pelor::Styles::forRows(y1 - y0, Pelor::Styles::bandRows(x1 - x0), [&](int from, int to) {
+            for (int y = y0 + from; y < y0 + to; ++y) {
+                int first = 0, end = 0;
+                rowStretch(double(y), F, B, double(len), double(m), x0, x1, first, end);
+                sh.paintRun(y, first, end);
+            }
+        });
+        return;
+    }
 
     // The canvas and texture lines of a row are asked for a few rows before
     // it is painted: a stroke's rows are short runs far apart in memory,

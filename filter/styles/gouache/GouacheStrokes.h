@@ -65,6 +65,9 @@ struct StrokePlanes {
     const float* theta;  // direction field, radians
     const float* noise;  // texture, 0..1
     uint8_t* seedMask;   // 1 for a pixel already used as a seed
+    // When given: the share of the paper each pixel still shows, multiplied
+    // by the keep factor of every stroke that paints it.
+    float* paper = nullptr;
 };
 
 // With a callback the canvas is shown every 64 strokes once a second has

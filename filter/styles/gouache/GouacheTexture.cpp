@@ -6,7 +6,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/common/YoungVanVliet.h"
-#include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,6 @@
 #include <vector>
 
 namespace Gouache {
-
-using Pelor::Styles::stepAndContinue;
 
 namespace {
 
@@ -46,36 +44,50 @@ bool SmoothingAnisotropic(Random& random, int W, int H, float sigmaX, float sigm
         const Pelor::YoungVanVlietCoefficients cx = Pelor::youngVanVlietCoefficients(sigmaX);
         const Pelor::YoungVanVlietCoefficients cy = Pelor::youngVanVlietCoefficients(sigmaY);
         std::vector<float> temp(n);
-        std::vector<float> forward(std::max(w, h * kBlock));
-        for (size_t y = 0; y < h; ++y) {
-            const float* in = noise + y * w;
-            float* out = temp.data() + y * w;
-            if (finite(cx))
-                Pelor::youngVanVlietLines(cx, W, 1, in, forward.data(), out);
-            else
-                std::copy(in, in + w, out);
-            if (!stepAndContinue(progress))
-                return false;
-        }
-        std::vector<float> block(h * kBlock);
-        for (size_t x0 = 0; x0 < w; x0 += kBlock) {
-            const size_t lanes = std::min(size_t(kBlock), w - x0);
-            for (size_t y = 0; y < h; ++y)
-                std::copy_n(temp.data() + y * w + x0, lanes, block.data() + y * lanes);
-            if (finite(cy))
-                Pelor::youngVanVlietLines(cy, H, int(lanes), block.data(), forward.data(), block.data());
-            for (size_t y = 0; y < h; ++y)
-                std::copy_n(block.data() + y * lanes, lanes, noise + y * w + x0);
-            for (size_t l = 0; l < lanes; ++l)
-                if (!stepAndContinue(progress))
-                    return false;
-        }
+        Pelor::Styles::forRows(H, Pelor::Styles::bandRows(W), [&](int from, int to) {
+            std::vector<float> forward(w);
+            for (int y = from; y < to && !(progress && progress->isCanceled()); ++y) {
+                const float* in = noise + size_t(y) * w;
+                float* out = temp.data() + size_t(y) * w;
+                if (finite(cx))
+                    Pelor::youngVanVlietLines(cx, W, 1, in, forward.data(), out);
+                else
+                    std::copy(in, in + w, out);
+                if (progress)
+                    progress->step();
+            }
+        });
+        if (progress && progress->isCanceled())
+            return false;
+        const int blocks = int((w + kBlock - 1) / kBlock);
+        Pelor::Styles::forRows(blocks, Pelor::Styles::bandRows(int64_t(H) * kBlock), [&](int from, int to) {
+            std::vector<float> forward(h * kBlock), block(h * kBlock);
+            for (int b = from; b < to && !(progress && progress->isCanceled()); ++b) {
+                const size_t x0 = size_t(b) * kBlock;
+                const size_t lanes = std::min(size_t(kBlock), w - x0);
+                for (size_t y = 0; y < h; ++y)
+                    std::copy_n(temp.data() + y * w + x0, lanes, block.data() + y * lanes);
+                if (finite(cy))
+                    Pelor::youngVanVlietLines(cy, H, int(lanes), block.data(), forward.data(), block.data());
+                for (size_t y = 0; y < h; ++y)
+                    std::copy_n(block.data() + y * lanes, lanes, noise + y * w + x0);
+                for (size_t l = 0; l < lanes && progress; ++l) {
+                    progress->step();
+                    if (progress->isCanceled())
+                        return;
+                }
+            }
+        });
+        if (progress && progress->isCanceled())
+            return false;
     }
 
-    for (size_t i = 0; i < n; ++i) {
-        const float v = (noise[i] - 0.5f) * contrast + 0.25f;
-        noise[i] = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
-    }
+    Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float v = (noise[i] - 0.5f) * contrast + 0.25f;
+            noise[i] = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+        }
+    });
     return true;
 }
 

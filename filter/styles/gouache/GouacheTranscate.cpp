@@ -5,14 +5,12 @@
 #include "filter/styles/gouache/GouacheTranscate.h"
 
 #include "datastorage/core/ProgressData.h"
-#include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace Gouache {
-
-using Pelor::Styles::stepAndContinue;
 
 namespace {
 
@@ -38,7 +36,8 @@ bool FilterTranscate(int W, int H, const uint8_t* source, float* R, float* G, fl
     const size_t w = size_t(W);
     std::vector<uint8_t> rows(w * size_t(H) * 4);
 
-    for (int y = 0; y < H; ++y) {
+    const int band = Pelor::Styles::bandRows(int64_t(W) * 2 * kRadius);
+    const bool across = Pelor::Styles::forRowsCounted(H, band, progress, [&](int y) {
         const uint8_t* line = source + size_t(y) * w * 4;
         uint8_t* out = rows.data() + size_t(y) * w * 4;
         for (int x = 0; x < W; ++x) {
@@ -58,36 +57,48 @@ bool FilterTranscate(int W, int H, const uint8_t* source, float* R, float* G, fl
             for (int c = 0; c < 3; ++c)
                 out[4 * size_t(x) + size_t(c)] = uint8_t((sum[c] + n / 2) / n);
         }
-        if (!stepAndContinue(progress))
-            return false;
-    }
+    });
+    if (!across)
+        return false;
 
+    // Bands of columns on the job pool, column by column within a band, one
+    // step after each column.
     const ptrdiff_t stride = ptrdiff_t(w) * 4;
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y) {
-            const size_t i = size_t(y) * w + size_t(x);
-            const uint8_t* centre = source + 4 * i;
-            const uint8_t* mean = rows.data() + 4 * i;
-            int sum[3] = {0, 0, 0};
-            int n = 0;
-            const int first = std::max(-kRadius, -y), last = std::min(kRadius, H - 1 - y);
-            for (int d = first; d <= last; ++d) {
-                if (similar(centre + d * stride, centre, d)) {
-                    const uint8_t* m = mean + d * stride;
-                    sum[0] += m[0];
-                    sum[1] += m[1];
-                    sum[2] += m[2];
-                    ++n;
+    const int columns = std::max(64, Pelor::Styles::bandRows(int64_t(H) * 2 * kRadius));
+    const int bands = (W + columns - 1) / columns;
+    Pelor::Styles::forRanges(unsigned(bands), 1, [&](unsigned first, unsigned last) {
+        for (unsigned b = first; b < last && !(progress && progress->isCanceled()); ++b) {
+            const int x0 = int(b) * columns, x1 = std::min(W, x0 + columns);
+            for (int x = x0; x < x1; ++x) {
+            for (int y = 0; y < H; ++y) {
+                const size_t i = size_t(y) * w + size_t(x);
+                const uint8_t* centre = source + 4 * i;
+                const uint8_t* mean = rows.data() + 4 * i;
+                int sum[3] = {0, 0, 0};
+                int n = 0;
+                const int first = std::max(-kRadius, -y), last = std::min(kRadius, H - 1 - y);
+                for (int d = first; d <= last; ++d) {
+                    if (similar(centre + d * stride, centre, d)) {
+                        const uint8_t* m = mean + d * stride;
+                        sum[0] += m[0];
+                        sum[1] += m[1];
+                        sum[2] += m[2];
+                        ++n;
+                    }
                 }
+                R[i] = float(sum[0]) / float(n);
+                G[i] = float(sum[1]) / float(n);
+                B[i] = float(sum[2]) / float(n);
             }
-            R[i] = float(sum[0]) / float(n);
-            G[i] = float(sum[1]) / float(n);
-            B[i] = float(sum[2]) / float(n);
+            if (progress) {
+                progress->step();
+                if (progress->isCanceled())
+                    return;
+            }
+            }
         }
-        if (!stepAndContinue(progress))
-            return false;
-    }
-    return true;
+    });
+    return !(progress && progress->isCanceled());
 }
 
 } // namespace Gouache

@@ -11,6 +11,7 @@
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,28 +98,40 @@ int64_t gradientTensor(TensorPlanes& tensor, const float* gx, const float* gy, i
 {
     const float limit = float(threshold) * float(threshold);
     const size_t W = size_t(w);
+    // Counts and largest components per row, then of the rows.
+    std::vector<int64_t> rowCount(size_t(std::max(h, 0)), 0);
+    std::vector<float> rowLargest(size_t(std::max(h, 0)), 0.0f);
+    Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 8), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            int64_t& count = rowCount[size_t(y)];
+            float& largest = rowLargest[size_t(y)];
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * W + size_t(x);
+                if (!(gx[i] * gx[i] + gy[i] * gy[i] > limit))
+                    continue;
+                float sxx = 0.0f, sxy = 0.0f, syy = 0.0f;
+                for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                        const size_t j = size_t(yy) * W + size_t(xx);
+                        sxx += gx[j] * gx[j];
+                        sxy += gx[j] * gy[j];
+                        syy += gy[j] * gy[j];
+                    }
+                tensor.xx.data[i] = sxx;
+                tensor.xy.data[i] = sxy;
+                tensor.yy.data[i] = syy;
+                tensor.mask.data[i] = 0;
+                ++count;
+                largest = std::max(largest, std::max(std::max(sxx, std::abs(sxy)), syy));
+            }
+        }
+    });
     int64_t count = 0;
     t = 0.0f;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * W + size_t(x);
-            if (!(gx[i] * gx[i] + gy[i] * gy[i] > limit))
-                continue;
-            float sxx = 0.0f, sxy = 0.0f, syy = 0.0f;
-            for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
-                for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
-                    const size_t j = size_t(yy) * W + size_t(xx);
-                    sxx += gx[j] * gx[j];
-                    sxy += gx[j] * gy[j];
-                    syy += gy[j] * gy[j];
-                }
-            tensor.xx.data[i] = sxx;
-            tensor.xy.data[i] = sxy;
-            tensor.yy.data[i] = syy;
-            tensor.mask.data[i] = 0;
-            ++count;
-            t = std::max(t, std::max(std::max(sxx, std::abs(sxy)), syy));
-        }
+    for (int y = 0; y < h; ++y) {
+        count += rowCount[size_t(y)];
+        t = std::max(t, rowLargest[size_t(y)]);
+    }
     return count;
 }
 
@@ -157,56 +170,63 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
     const int cw = (w + 2) / 3, ch = (h + 2) / 3;
     const size_t W = size_t(w), CW = size_t(cw);
     MatrixDynamic<unsigned char> coarseMask(cw, ch);
-    for (int j = 0; j < ch; ++j)
-        for (int i = 0; i < cw; ++i) {
-            bool known = false;
-            for (int y = 3 * j; y < std::min(3 * j + 3, h) && !known; ++y)
-                for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x)
-                    if (tensor.mask.data[size_t(y) * W + size_t(x)] == 0) {
-                        known = true;
-                        break;
-                    }
-            coarseMask.data[size_t(j) * CW + size_t(i)] = known ? 0 : 1;
-        }
+    const int band = Pelor::Styles::bandRows(int64_t(cw) * 9);
+    Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
+        for (int j = fromRow; j < toRow; ++j)
+            for (int i = 0; i < cw; ++i) {
+                bool known = false;
+                for (int y = 3 * j; y < std::min(3 * j + 3, h) && !known; ++y)
+                    for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x)
+                        if (tensor.mask.data[size_t(y) * W + size_t(x)] == 0) {
+                            known = true;
+                            break;
+                        }
+                coarseMask.data[size_t(j) * CW + size_t(i)] = known ? 0 : 1;
+            }
+    });
     if (progress)
         progress->nextStage(0.3);
     MatrixDynamic<float>* planes[3] = {&tensor.xx, &tensor.xy, &tensor.yy};
     for (int p = 0; p < 3; ++p) {
         MatrixDynamic<float>& plane = *planes[p];
         MatrixDynamic<float> coarse(cw, ch);
-        for (int j = 0; j < ch; ++j)
-            for (int i = 0; i < cw; ++i) {
-                float sum = 0.0f;
-                int count = 0;
-                for (int y = 3 * j; y < std::min(3 * j + 3, h); ++y)
-                    for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x) {
-                        const size_t k = size_t(y) * W + size_t(x);
-                        if (tensor.mask.data[k] == 0) {
-                            sum += plane.data[k];
-                            ++count;
+        Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
+            for (int j = fromRow; j < toRow; ++j)
+                for (int i = 0; i < cw; ++i) {
+                    float sum = 0.0f;
+                    int count = 0;
+                    for (int y = 3 * j; y < std::min(3 * j + 3, h); ++y)
+                        for (int x = 3 * i; x < std::min(3 * i + 3, w); ++x) {
+                            const size_t k = size_t(y) * W + size_t(x);
+                            if (tensor.mask.data[k] == 0) {
+                                sum += plane.data[k];
+                                ++count;
+                            }
                         }
-                    }
-                if (count > 0)
-                    coarse.data[size_t(j) * CW + size_t(i)] = sum / float(count);
-            }
+                    if (count > 0)
+                        coarse.data[size_t(j) * CW + size_t(i)] = sum / float(count);
+                }
+        });
         fillMaskedByMembrane(coarse, coarseMask, progress);
-        for (int y = 0; y < h; ++y) {
-            const int j = y / 3, v = y % 3;
-            const int j2 = std::clamp(j + v - 1, 0, ch - 1);
-            for (int x = 0; x < w; ++x) {
-                const size_t k = size_t(y) * W + size_t(x);
-                if (tensor.mask.data[k] == 0)
-                    continue;
-                const int i = x / 3, u = x % 3;
-                const float value = coarse.data[size_t(j) * CW + size_t(i)];
-                if (u == 1 && v == 1) {
-                    plane.data[k] = value;
-                } else {
-                    const int i2 = std::clamp(i + u - 1, 0, cw - 1);
-                    plane.data[k] = (2.0f * value + coarse.data[size_t(j2) * CW + size_t(i2)]) / 3.0f;
+        Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 2), [&](int fromRow, int toRow) {
+            for (int y = fromRow; y < toRow; ++y) {
+                const int j = y / 3, v = y % 3;
+                const int j2 = std::clamp(j + v - 1, 0, ch - 1);
+                for (int x = 0; x < w; ++x) {
+                    const size_t k = size_t(y) * W + size_t(x);
+                    if (tensor.mask.data[k] == 0)
+                        continue;
+                    const int i = x / 3, u = x % 3;
+                    const float value = coarse.data[size_t(j) * CW + size_t(i)];
+                    if (u == 1 && v == 1) {
+                        plane.data[k] = value;
+                    } else {
+                        const int i2 = std::clamp(i + u - 1, 0, cw - 1);
+                        plane.data[k] = (2.0f * value + coarse.data[size_t(j2) * CW + size_t(i2)]) / 3.0f;
+                    }
                 }
             }
-        }
+        });
         if (cancelled(progress))
             return false;
         if (p < 2 && progress)
@@ -219,8 +239,10 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
 
 void computeGrey(const float* rgba, size_t pixels, float* grey)
 {
-    for (size_t i = 0; i < pixels; ++i)
-        grey[i] = greyOf(rgba + 4 * i);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            grey[i] = greyOf(rgba + 4 * i);
+    });
 }
 
 bool fillsOnReducedGrid(int width, int height) { return int64_t(width) * int64_t(height) > kFullFillLimit; }
@@ -270,13 +292,15 @@ bool directionField(const float* working, float* grey, int width, int height, in
     if (!(fillsOnReducedGrid(w, h) ? fillReduced(tensor, progress) : fillFull(tensor, progress)))
         return false;
 
-    for (size_t i = 0; i < pixels; ++i) {
-        float theta = 0.5f * std::atan2(2.0f * tensor.xy.data[i], tensor.xx.data[i] - tensor.yy.data[i]);
-        if (!(theta == theta))
-            theta = 0.0f;
-        dirX[i] = std::sin(theta);
-        dirY[i] = -std::cos(theta);
-    }
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float theta = 0.5f * std::atan2(2.0f * tensor.xy.data[i], tensor.xx.data[i] - tensor.yy.data[i]);
+            if (!(theta == theta))
+                theta = 0.0f;
+            dirX[i] = std::sin(theta);
+            dirY[i] = -std::cos(theta);
+        }
+    });
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "filter/styles/oil/OilStrokes.h"
 #include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/window/BaseCallback.h"
 
 #include <QtGlobal>
@@ -36,8 +37,10 @@ bool paint(Pelor::DataUtils* owner, const OilstrParams& p, const uint8_t* input,
     std::vector<float> second(pixels * 4);
     Pelor::BaseCallback callback(owner, output, w, h, Pelor::DataStorage::rgba8Format);
 
-    for (size_t i = 0; i < pixels * 4; ++i)
-        second[i] = float(input[i]);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = 4 * from; i < 4 * to; ++i)
+            second[i] = float(input[i]);
+    });
     if (cancelled(progress))
         return false;
 
@@ -70,11 +73,13 @@ bool paint(Pelor::DataUtils* owner, const OilstrParams& p, const uint8_t* input,
     if (!Oil::applyRelief(canvas, grey.data(), w, h, p.relief, progress))
         return false;
 
-    for (size_t i = 0; i < pixels; ++i) {
-        for (size_t c = 0; c < 3; ++c)
-            output[i * 4 + c] = Pelor::Filter::roundToByte(canvas[i * 4 + c]);
-        output[i * 4 + 3] = input[i * 4 + 3];
-    }
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            for (size_t c = 0; c < 3; ++c)
+                output[i * 4 + c] = Pelor::Filter::roundToByte(canvas[i * 4 + c]);
+            output[i * 4 + 3] = input[i * 4 + 3];
+        }
+    });
     return true;
 }
 

@@ -26,7 +26,9 @@ bool applyRelief(float* canvas, float* grey, int width, int height, int strength
         return true;
     const float k = float(strength);
     const float sqrt2 = std::sqrt(2.0f);
-    for (int y = 1; y <= height - 2; ++y) {
+    return Outline::Detail::forRowsCancellable(height - 1, width * 8, progress, [&](int y) {
+        if (y < 1)
+            return;
         const float* z = grey + size_t(y) * W;
         for (int x = 1; x <= width - 2; ++x) {
             const float gx = z[x + 1] - z[x - 1];
@@ -53,10 +55,7 @@ bool applyRelief(float* canvas, float* grey, int width, int height, int strength
             c[1] = Yl - 0.34414f * Cb - 0.71414f * Cr;
             c[2] = Yl + 1.772f * Cb;
         }
-        if (cancelled(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 } // namespace Oil

@@ -2,6 +2,8 @@
 
 #include "filter/styles/oil/OilSaturation.h"
 
+#include "filter/styles/common/StyleJobs.h"
+
 #include <algorithm>
 
 namespace Oil {
@@ -69,8 +71,10 @@ void boostSaturation(float* rgba, size_t pixels, int strength)
     if (strength <= 0)
         return;
     const float k = float(strength);
-    for (size_t i = 0; i < pixels; ++i)
-        boostPixel(rgba + 4 * i, k);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            boostPixel(rgba + 4 * i, k);
+    });
 }
 
 } // namespace Oil

@@ -6,7 +6,7 @@
 #include "datastorage/simd/SimdLevel.h"
 #include "filter/styles/oil/OilColourDistance.h"
 #include "filter/styles/oil/OilSmoothingSse2.h"
-#include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <vector>
 
@@ -17,8 +17,6 @@ namespace Oil {
 
 namespace {
 
-using Pelor::Styles::stepAndContinue;
-
 // One pass: src -> scratch along rows, then (tests on src, values from
 // scratch) -> dst along columns.
 bool smoothPass(const float* src, float* scratch, float* dst, int w, int h, const SmoothingShape& shape,
@@ -26,7 +24,8 @@ bool smoothPass(const float* src, float* scratch, float* dst, int w, int h, cons
 {
     const size_t W = size_t(w);
     const int r = shape.radius;
-    for (int y = 0; y < h; ++y) {
+    const int band = Pelor::Styles::bandRows(int64_t(w) * 3 * (2 * r + 1));
+    const bool across = Pelor::Styles::forRowsCounted(h, band, progress, [&](int y) {
         const float* row = src + size_t(y) * W * 4;
         float* out = scratch + size_t(y) * W * 4;
         for (int x = 0; x < w; ++x) {
@@ -50,10 +49,10 @@ bool smoothPass(const float* src, float* scratch, float* dst, int w, int h, cons
             out[size_t(x) * 4 + 1] = sg / n;
             out[size_t(x) * 4 + 2] = sb / n;
         }
-        if (!stepAndContinue(progress))
-            return false;
-    }
-    for (int y = 0; y < h; ++y) {
+    });
+    if (!across)
+        return false;
+    return Pelor::Styles::forRowsCounted(h, band, progress, [&](int y) {
         for (int x = 0; x < w; ++x) {
             const size_t centre = (size_t(y) * W + size_t(x)) * 4;
             const float* c = src + centre;
@@ -76,10 +75,7 @@ bool smoothPass(const float* src, float* scratch, float* dst, int w, int h, cons
             dst[centre + 1] = sg / n;
             dst[centre + 2] = sb / n;
         }
-        if (!stepAndContinue(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 } // namespace

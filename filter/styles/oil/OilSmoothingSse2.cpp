@@ -6,7 +6,7 @@
 #include "filter/styles/oil/OilSmoothingSse2.h"
 
 #include "datastorage/core/ProgressData.h"
-#include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <emmintrin.h>
 
@@ -20,8 +20,6 @@ using Pelor::DataStorage::ProgressData;
 namespace Oil {
 
 namespace {
-
-using Pelor::Styles::stepAndContinue;
 
 struct PlaneSet {
     float* r;
@@ -98,15 +96,18 @@ PELOR_SSE2 bool smoothPassSse2(const float* src, float* dst, int width, int heig
     planes.scratch.resize(3 * N);
     const PlaneSet in{planes.source.data(), planes.source.data() + N, planes.source.data() + 2 * N};
     const PlaneSet mid{planes.scratch.data(), planes.scratch.data() + N, planes.scratch.data() + 2 * N};
-    for (size_t i = 0; i < N; ++i) {
-        in.r[i] = src[4 * i];
-        in.g[i] = src[4 * i + 1];
-        in.b[i] = src[4 * i + 2];
-    }
+    Pelor::Styles::forPixels(N, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            in.r[i] = src[4 * i];
+            in.g[i] = src[4 * i + 1];
+            in.b[i] = src[4 * i + 2];
+        }
+    });
+    const int band = Pelor::Styles::bandRows(int64_t(w) * 3 * (2 * r + 1));
 
     // Horizontal half: centres whose whole window lies in the row go four at
     // a time.
-    for (int y = 0; y < h; ++y) {
+    const bool across = Pelor::Styles::forRowsCounted(h, band, progress, [&](int y) PELOR_SSE2 {
         const size_t row = size_t(y) * W;
         int x = 0;
         const auto single = [&](int at) {
@@ -127,13 +128,13 @@ PELOR_SSE2 bool smoothPassSse2(const float* src, float* dst, int width, int heig
         }
         for (; x < w; ++x)
             single(x);
-        if (!stepAndContinue(progress))
-            return false;
-    }
+    });
+    if (!across)
+        return false;
 
     // Vertical half: the window's rows are the same for every centre of a
     // row, so whole rows go four at a time.
-    for (int y = 0; y < h; ++y) {
+    return Pelor::Styles::forRowsCounted(h, band, progress, [&](int y) PELOR_SSE2 {
         const size_t row = size_t(y) * W;
         const int lo = std::max(-r, -y), hi = std::min(r, h - 1 - y);
         int x = 0;
@@ -159,10 +160,7 @@ PELOR_SSE2 bool smoothPassSse2(const float* src, float* dst, int width, int heig
             d[1] = m[1];
             d[2] = m[2];
         }
-        if (!stepAndContinue(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 } // namespace Oil

@@ -13,7 +13,6 @@
 namespace Outline {
 
 using Detail::cancelled;
-using Detail::showAtPeriod;
 
 EdgeKernels edgeKernels(float sigma, bool half)
 {
@@ -66,17 +65,29 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
     const int period = height / 2;
 
     std::vector<float> gx(count, 0.0f), gy(count, 0.0f), channel(count);
-    std::vector<float> padded(w + 2 * size_t(pad)), sums(w);
     float* V = magnitude; // vertical smoothing
     float* H = strength;  // horizontal smoothing
     auto clampRow = [&](int y) { return size_t(std::clamp(y, 0, height - 1)) * w; };
+    const int band = Detail::bandRows(2 * n * width);
+    // Bands of rows on the job pool, each with its own padded row and sums;
+    // false when cancelled.
+    auto rows = [&](const std::function<void(int y, float* padded, float* sums)>& rowBody) {
+        Pelor::Styles::forRows(height, band, [&](int from, int to) {
+            std::vector<float> padded(w + 2 * size_t(pad)), sums(w);
+            for (int y = from; y < to && !cancelled(progress); ++y)
+                rowBody(y, padded.data(), sums.data());
+        });
+        return !cancelled(progress);
+    };
 
     const float weights[3] = {2.0f, 0.6f, 0.6f};
     for (int c = 0; c < 3; ++c) {
-        for (size_t i = 0; i < count; ++i)
-            channel[i] = lab[3 * i + size_t(c)];
+        Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                channel[i] = lab[3 * i + size_t(c)];
+        });
 
-        for (int y = 0; y < height; ++y) {
+        const bool smoothed = rows([&](int y, float* padded, float*) {
             const float* I = channel.data() + size_t(y) * w;
             float* v = V + size_t(y) * w;
             for (size_t x = 0; x < w; ++x)
@@ -89,8 +100,8 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
             }
             // Tap by tap across the row: each pixel's sum is formed in the
             // same order as tap by tap per pixel.
-            padRow(I, width, pad, padded.data());
-            const float* p = padded.data() + pad;
+            padRow(I, width, pad, padded);
+            const float* p = padded + pad;
             float* h = H + size_t(y) * w;
             for (size_t x = 0; x < w; ++x)
                 h[x] = k.G[0] * p[x];
@@ -100,16 +111,16 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
                 for (size_t x = 0; x < w; ++x)
                     h[x] += k.G[l] * (right[x] + left[x]);
             }
-            if (cancelled(progress))
-                return false;
-            showAtPeriod(callback, y, period);
-        }
+        });
+        if (!smoothed)
+            return false;
+        Detail::showPass(callback, 0, height, period);
 
         const float weight = weights[c];
-        for (int y = 0; y < height; ++y) {
-            padRow(V + size_t(y) * w, width, pad, padded.data());
-            const float* p = padded.data() + pad;
-            std::fill(sums.begin(), sums.end(), 0.0f);
+        const bool derived = rows([&](int y, float* padded, float* sums) {
+            padRow(V + size_t(y) * w, width, pad, padded);
+            const float* p = padded + pad;
+            std::fill(sums, sums + w, 0.0f);
             for (int l = 1; l < n; ++l) {
                 const float* left = p - l;
                 const float* right = p + l;
@@ -119,7 +130,7 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
             float* gxRow = gx.data() + size_t(y) * w;
             for (size_t x = 0; x < w; ++x)
                 gxRow[x] += weight * sums[x];
-            std::fill(sums.begin(), sums.end(), 0.0f);
+            std::fill(sums, sums + w, 0.0f);
             for (int l = 1; l < n; ++l) {
                 const float* up = H + clampRow(y - l);
                 const float* down = H + clampRow(y + l);
@@ -129,19 +140,22 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
             float* gyRow = gy.data() + size_t(y) * w;
             for (size_t x = 0; x < w; ++x)
                 gyRow[x] += weight * sums[x];
-            if (cancelled(progress))
-                return false;
-            showAtPeriod(callback, y, period);
-        }
+        });
+        if (!derived)
+            return false;
+        Detail::showPass(callback, 0, height, period);
     }
 
-    for (size_t i = 0; i < count; ++i)
-        magnitude[i] = gx[i] * gx[i] + gy[i] * gy[i];
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            magnitude[i] = gx[i] * gx[i] + gy[i] * gy[i];
+    });
 
     // Non-maximum suppression: the magnitude against its two neighbours along
     // the gradient, each interpolated between an axis neighbour and a
-    // diagonal one.
-    for (int y = 0; y < height; ++y) {
+    // diagonal one. A pixel without gradient has magnitude 0 already, so the
+    // magnitude plane is only read here and its rows may go in any order.
+    return rows([&](int y, float*, float*) {
         const float* up = magnitude + clampRow(y - 1);
         const float* mid = magnitude + size_t(y) * w;
         const float* down = magnitude + clampRow(y + 1);
@@ -149,7 +163,6 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
             const size_t i = size_t(y) * w + size_t(x);
             const float ux = gx[i], uy = gy[i];
             if (ux == 0.0f && uy == 0.0f) {
-                magnitude[i] = 0.0f;
                 strength[i] = 0.0f;
                 continue;
             }
@@ -172,10 +185,7 @@ bool detectEdges(int width, int height, const float* lab, float* magnitude, floa
             }
             strength[i] = m < std::max(first, second) ? 0.0f : std::min(255.0f, m * gain);
         }
-        if (cancelled(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 float expApprox(float x)
@@ -189,10 +199,12 @@ float expApprox(float x)
 
 void compressEdges(float* strength, float* magnitude, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        strength[i] = (1.0f - expApprox(-0.0063095726f * strength[i])) * 510.0f;
-        magnitude[i] = (1.0f - expApprox(-0.000074989424f * magnitude[i])) * 255.0f;
-    }
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            strength[i] = (1.0f - expApprox(-0.0063095726f * strength[i])) * 510.0f;
+            magnitude[i] = (1.0f - expApprox(-0.000074989424f * magnitude[i])) * 255.0f;
+        }
+    });
 }
 
 } // namespace Outline

@@ -3,6 +3,8 @@
 
 #include "filter/styles/outline/LabColor.h"
 
+#include "filter/styles/common/StyleJobs.h"
+
 #include <array>
 #include <cmath>
 
@@ -59,6 +61,14 @@ void rgbToLab(uint8_t r, uint8_t g, uint8_t b, float& L, float& A, float& B)
     L = 116.0f * fy - 16.0f;
     A = 500.0f * (fx - fy);
     B = 200.0f * (fy - fz);
+}
+
+void rgbaToLab(const uint8_t* rgba, size_t count, float* lab)
+{
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            rgbToLab(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], lab[3 * i], lab[3 * i + 1], lab[3 * i + 2]);
+    });
 }
 
 void labToRgb(float L, float A, float B, float& r, float& g, float& b)

@@ -164,13 +164,22 @@ bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
     // A radius of half the picture or more leaves no pixel to vote on.
     const int r = std::min(settings.segSmooth, std::max(width, height));
     std::vector<int> copy(labels, labels + count);
-    std::vector<int> tally(static_cast<size_t>(regions), 0);
     const int majority = (2 * r + 1) * (2 * r + 1) / 2;
     const int period = (height - 2 * r) / 6;
+    const int side = 2 * r + 1;
     for (int iteration = 0; iteration < 4; ++iteration) {
         const int* src = iteration % 2 == 0 ? labels : copy.data();
         int* dst = iteration % 2 == 0 ? copy.data() : labels;
-        for (int y = r; y < height - r; ++y) {
+        // Rows read one plane and write the other, so they go in bands. The
+        // window's labels are counted in a list of its distinct labels, in
+        // the order they first appear, with the count that makes a label the
+        // most frequent as the window is read row by row.
+        const bool done = Outline::Detail::forRowsCancellable(height - r, side * side * 4, progress, [&](int y) {
+            if (y < r)
+                return;
+            std::vector<int> seen, tally;
+            seen.reserve(size_t(side * side));
+            tally.reserve(size_t(side * side));
             for (int x = r; x < width - r; ++x) {
                 const size_t i = index(x, y);
                 const int own = src[i];
@@ -183,26 +192,35 @@ bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
                                 src[index(x, y + k)] != own || src[index(x, y - k)] != own;
                 if (!otherNear)
                     continue;
+                seen.clear();
+                tally.clear();
                 int bestLabel = own, bestCount = 0;
                 for (int wy = y - r; wy <= y + r; ++wy)
                     for (int wx = x - r; wx <= x + r; ++wx) {
                         const int l = src[index(wx, wy)];
-                        if (++tally[size_t(l)] > bestCount) {
-                            bestCount = tally[size_t(l)];
+                        size_t at = 0;
+                        while (at < seen.size() && seen[at] != l)
+                            ++at;
+                        if (at == seen.size()) {
+                            seen.push_back(l);
+                            tally.push_back(0);
+                        }
+                        if (++tally[at] > bestCount) {
+                            bestCount = tally[at];
                             bestLabel = l;
                         }
                     }
-                const int ownCount = tally[size_t(own)];
-                for (int wy = y - r; wy <= y + r; ++wy)
-                    for (int wx = x - r; wx <= x + r; ++wx)
-                        tally[size_t(src[index(wx, wy)])] = 0;
+                int ownCount = 0;
+                for (size_t at = 0; at < seen.size(); ++at)
+                    if (seen[at] == own)
+                        ownCount = tally[at];
                 if (ownCount < majority)
                     dst[i] = bestLabel;
             }
-            if (cancelled(progress))
-                return false;
-            Outline::Detail::showAtPeriod(callback, y, period);
-        }
+        });
+        if (!done)
+            return false;
+        Outline::Detail::showPass(callback, r, height - r, period);
         if (progress)
             progress->stepBy(1);
         if (cancelled(progress))
@@ -213,7 +231,7 @@ bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
 
 bool Segmentation::colour(const std::vector<float>& means)
 {
-    for (int y = 0; y < height; ++y) {
+    return Outline::Detail::forRowsCancellable(height, 9 * width, progress, [&](int y) {
         for (int x = 0; x < width; ++x) {
             const size_t i = index(x, y);
             const int own = labels[i];
@@ -244,10 +262,7 @@ bool Segmentation::colour(const std::vector<float>& means)
             const float n = float(cells);
             out[0] = sum[0] / n, out[1] = sum[1] / n, out[2] = sum[2] / n;
         }
-        if (cancelled(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 void Segmentation::renumber()

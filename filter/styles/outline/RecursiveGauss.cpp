@@ -26,38 +26,44 @@ bool recursiveGauss(int width, int height, float* plane, float* scratch, Pelor::
     const Pelor::YoungVanVlietCoefficients c = Pelor::youngVanVlietCoefficients(sigma);
     const size_t w = size_t(width), h = size_t(height);
 
-    std::vector<float> forward(std::max(w, h * kBlock));
-    for (int y = 0; y < height; ++y) {
-        const float* in = plane + size_t(y) * w;
-        float* out = scratch + size_t(y) * w;
-        if (width < 3)
-            std::copy(in, in + w, out);
-        else
-            Pelor::youngVanVlietLines(c, width, 1, in, forward.data(), out);
-        if (Detail::cancelled(progress))
-            return false;
-        Detail::showAtPeriod(callback, y, height / 2);
-    }
+    Pelor::Styles::forRows(height, Detail::bandRows(width), [&](int from, int to) {
+        std::vector<float> forward(w);
+        for (int y = from; y < to && !Detail::cancelled(progress); ++y) {
+            const float* in = plane + size_t(y) * w;
+            float* out = scratch + size_t(y) * w;
+            if (width < 3)
+                std::copy(in, in + w, out);
+            else
+                Pelor::youngVanVlietLines(c, width, 1, in, forward.data(), out);
+        }
+    });
+    const bool rowsDone = !Detail::cancelled(progress);
+    if (!rowsDone)
+        return false;
+    Detail::showPass(callback, 0, height, height / 2);
 
-    std::vector<float> block(h * kBlock);
-    for (int x0 = 0; x0 < width; x0 += kBlock) {
-        const int lanes = std::min(kBlock, width - x0);
-        if (height < 3) {
-            for (size_t y = 0; y < h; ++y)
-                std::copy(scratch + y * w + size_t(x0), scratch + y * w + size_t(x0 + lanes), plane + y * w + size_t(x0));
-        } else {
+    const int blocks = (width + kBlock - 1) / kBlock;
+    Pelor::Styles::forRows(blocks, Detail::bandRows(height * kBlock), [&](int from, int to) {
+        std::vector<float> forward(h * kBlock), block(h * kBlock);
+        for (int b = from; b < to && !Detail::cancelled(progress); ++b) {
+            const int x0 = b * kBlock;
+            const int lanes = std::min(kBlock, width - x0);
+            if (height < 3) {
+                for (size_t y = 0; y < h; ++y)
+                    std::copy(scratch + y * w + size_t(x0), scratch + y * w + size_t(x0 + lanes),
+                              plane + y * w + size_t(x0));
+                continue;
+            }
             for (size_t y = 0; y < h; ++y)
                 std::copy(scratch + y * w + size_t(x0), scratch + y * w + size_t(x0 + lanes), &block[y * size_t(lanes)]);
             Pelor::youngVanVlietLines(c, height, lanes, block.data(), forward.data(), block.data());
             for (size_t y = 0; y < h; ++y)
                 std::copy(&block[y * size_t(lanes)], &block[y * size_t(lanes)] + lanes, plane + y * w + size_t(x0));
         }
-        for (int x = x0; x < x0 + lanes; ++x) {
-            if (Detail::cancelled(progress))
-                return false;
-            Detail::showAtPeriod(callback, x, width / 2);
-        }
-    }
+    });
+    if (Detail::cancelled(progress))
+        return false;
+    Detail::showPass(callback, 0, width, width / 2);
     return true;
 }
 

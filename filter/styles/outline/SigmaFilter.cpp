@@ -11,7 +11,6 @@
 namespace Outline {
 
 using Detail::cancelled;
-using Detail::showAtPeriod;
 
 namespace {
 
@@ -34,7 +33,7 @@ bool sigmaFilter(int radius, float limit, int width, int height, const float* in
     const size_t w = size_t(width);
 
     // Rows into the scratch image.
-    for (int y = 0; y < height; ++y) {
+    const bool rowsDone = Detail::forRowsCancellable(height, 3 * (2 * r + 1) * width, progress, [&](int y) {
         const float* row = input + 3 * w * size_t(y);
         float* out = scratch + 3 * w * size_t(y);
         for (int x = 0; x < width; ++x) {
@@ -58,48 +57,51 @@ bool sigmaFilter(int radius, float limit, int width, int height, const float* in
                 o[0] = sL / c, o[1] = sa / c, o[2] = sb / c;
             }
         }
-        if (cancelled(progress))
-            return false;
-        if (y > 0)
-            showAtPeriod(callback, y, period);
-    }
+    });
+    if (!rowsDone)
+        return false;
+    Detail::showPass(callback, 1, height, period);
 
     // Columns: the same test on the input, the mean over the scratch values,
     // gathered one offset at a time across the row.
-    std::vector<float> sums(3 * w);
-    std::vector<int> counts(w);
-    for (int y = 0; y < height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0.0f);
-        std::fill(counts.begin(), counts.end(), 0);
-        const float* centre = input + 3 * w * size_t(y);
-        for (int d = std::max(-r, -y); d <= std::min(r, height - 1 - y); ++d) {
-            const float* nIn = input + 3 * w * size_t(y + d);
-            const float* nScratch = scratch + 3 * w * size_t(y + d);
-            for (size_t x = 0; x < w; ++x)
-                if (close(nIn + 3 * x, centre + 3 * x, limit2, d)) {
-                    sums[3 * x] += nScratch[3 * x];
-                    sums[3 * x + 1] += nScratch[3 * x + 1];
-                    sums[3 * x + 2] += nScratch[3 * x + 2];
-                    ++counts[x];
+    const bool columnsDone = [&] {
+        Pelor::Styles::forRows(height, Detail::bandRows(3 * (2 * r + 1) * width), [&](int from, int to) {
+            std::vector<float> sums(3 * w);
+            std::vector<int> counts(w);
+            for (int y = from; y < to && !cancelled(progress); ++y) {
+                std::fill(sums.begin(), sums.end(), 0.0f);
+                std::fill(counts.begin(), counts.end(), 0);
+                const float* centre = input + 3 * w * size_t(y);
+                for (int d = std::max(-r, -y); d <= std::min(r, height - 1 - y); ++d) {
+                    const float* nIn = input + 3 * w * size_t(y + d);
+                    const float* nScratch = scratch + 3 * w * size_t(y + d);
+                    for (size_t x = 0; x < w; ++x)
+                        if (close(nIn + 3 * x, centre + 3 * x, limit2, d)) {
+                            sums[3 * x] += nScratch[3 * x];
+                            sums[3 * x + 1] += nScratch[3 * x + 1];
+                            sums[3 * x + 2] += nScratch[3 * x + 2];
+                            ++counts[x];
+                        }
                 }
-        }
-        float* out = output + 3 * w * size_t(y);
-        const float* own = scratch + 3 * w * size_t(y);
-        for (size_t x = 0; x < w; ++x) {
-            if (counts[x] == 0) {
-                out[3 * x] = own[3 * x], out[3 * x + 1] = own[3 * x + 1], out[3 * x + 2] = own[3 * x + 2];
-            } else {
-                const float c = float(counts[x]);
-                out[3 * x] = sums[3 * x] / c;
-                out[3 * x + 1] = sums[3 * x + 1] / c;
-                out[3 * x + 2] = sums[3 * x + 2] / c;
+                float* out = output + 3 * w * size_t(y);
+                const float* own = scratch + 3 * w * size_t(y);
+                for (size_t x = 0; x < w; ++x) {
+                    if (counts[x] == 0) {
+                        out[3 * x] = own[3 * x], out[3 * x + 1] = own[3 * x + 1], out[3 * x + 2] = own[3 * x + 2];
+                    } else {
+                        const float c = float(counts[x]);
+                        out[3 * x] = sums[3 * x] / c;
+                        out[3 * x + 1] = sums[3 * x + 1] / c;
+                        out[3 * x + 2] = sums[3 * x + 2] / c;
+                    }
+                }
             }
-        }
-        if (cancelled(progress))
-            return false;
-        if (y > 0)
-            showAtPeriod(callback, y, period);
-    }
+        });
+        return !cancelled(progress);
+    }();
+    if (!columnsDone)
+        return false;
+    Detail::showPass(callback, 1, height, period);
     return true;
 }
 

@@ -39,23 +39,14 @@ bool chord(float slope, float offset, float u0, float v0, float R2, float& u1, f
     return true;
 }
 
-} // namespace
-
-bool thickenLines(int width, int height, float* strength, const float* magnitude, int radius, float decay,
-                  Pelor::DataStorage::ProgressData* progress, Pelor::OutlineCallback* callback)
+// The strokes of the centres in rows from .. to - 1, their distances and
+// strengths kept in D and M, planes of the picture's width whose first row is
+// row `top`. False when cancelled.
+bool fitBand(s_MPoint& visitor, int width, int height, const float* strength, int R, float R2, int from, int to,
+             int top, float* D, float* M, const Pelor::DataStorage::ProgressData* progress)
 {
-    if (width <= 0 || height <= 0)
-        return !Detail::cancelled(progress);
-    const int R = std::clamp(radius, 0, 64);
     const size_t w = size_t(width);
-    const size_t count = w * size_t(height);
-    const float far = float(int64_t(width) * width + int64_t(height) * height);
-    std::vector<float> D(count, far), M(count, 255.0f);
-    s_MPoint visitor(progress, width, height, strength, R);
-    const float R2 = float(R * R);
-    const int period = height / 4;
-
-    for (int y0 = 0; y0 < height; ++y0) {
+    for (int y0 = from; y0 < to; ++y0) {
         for (int x0 = 0; x0 < width; ++x0) {
             const float s0 = strength[size_t(y0) * w + size_t(x0)];
             if (!(s0 >= 1.0f))
@@ -124,7 +115,7 @@ bool thickenLines(int width, int height, float* strength, const float* magnitude
                         const float d2x = fX - stroke.x2, d2y = fY - stroke.y2;
                         dist = std::min(std::sqrt(d1x * d1x + d1y * d1y), std::sqrt(d2x * d2x + d2y * d2y));
                     }
-                    const size_t i = size_t(Y) * w + size_t(X);
+                    const size_t i = size_t(Y - top) * w + size_t(X);
                     if (dist < D[i]) {
                         D[i] = dist;
                         M[i] = s0;
@@ -133,11 +124,92 @@ bool thickenLines(int width, int height, float* strength, const float* magnitude
             if (Detail::cancelled(progress))
                 return false;
         }
-        Detail::showAtPeriod(callback, y0, period);
     }
 
-    for (size_t i = 0; i < count; ++i)
-        strength[i] = expApprox(-decay * D[i] * expApprox(-0.01f * magnitude[i])) * M[i];
+    return true;
+}
+
+} // namespace
+
+bool thickenLines(int width, int height, float* strength, const float* magnitude, int radius, float decay,
+                  Pelor::DataStorage::ProgressData* progress, Pelor::OutlineCallback* callback)
+{
+    if (width <= 0 || height <= 0)
+        return !Detail::cancelled(progress);
+    const int R = std::clamp(radius, 0, 64);
+    const size_t w = size_t(width);
+    const size_t count = w * size_t(height);
+    const float far = float(int64_t(width) * width + int64_t(height) * height);
+    const float R2 = float(R * R);
+    const int period = height / 4;
+    const int reach = R + 2;
+
+    // The centres P0 go in bands of rows. Every band keeps the distances and
+    // strengths its strokes leave in the rows they reach, starting from the
+    // far distance as the whole plane does; the bands are then merged in
+    // order, a later band's distance replacing only a strictly larger one, so
+    // every pixel ends with the nearest stroke and, among equally near ones,
+    // the first in row order: the single pass's result.
+    struct Band {
+        int from = 0, to = 0;     // rows of the centres
+        int top = 0, bottom = 0;  // rows the strokes reach
+        std::vector<float> D, M;
+    };
+    // A few bands per worker, none lower than twice the reach (the merge
+    // does not depend on how the rows are cut).
+    const int64_t work = int64_t(count) * (2 * R + 1);
+    const int most = std::max(1, height / (2 * reach + 1));
+    const int wanted = work < (int64_t(1) << 20) ? 1 : int(4 * Pelor::Styles::workerBound());
+    const int bandHeight = (height + std::min(wanted, most) - 1) / std::min(wanted, most);
+    const int bandCount = (height + bandHeight - 1) / bandHeight;
+    std::vector<Band> bands(static_cast<size_t>(bandCount));
+    Pelor::Styles::forRanges(unsigned(bandCount), 1, [&](unsigned first, unsigned last) {
+        for (unsigned b = first; b < last && !Detail::cancelled(progress); ++b) {
+            Band& band = bands[b];
+            band.from = int(b) * bandHeight;
+            band.to = std::min(height, band.from + bandHeight);
+            band.top = std::max(0, band.from - reach);
+            band.bottom = std::min(height, band.to + reach);
+            const size_t rows = size_t(band.bottom - band.top);
+            band.D.assign(rows * w, far);
+            band.M.assign(rows * w, 255.0f);
+            s_MPoint visitor(progress, width, height, strength, R);
+            if (!fitBand(visitor, width, height, strength, R, R2, band.from, band.to, band.top, band.D.data(),
+                         band.M.data(), progress))
+                return;
+        }
+    });
+    if (Detail::cancelled(progress))
+        return false;
+    Detail::showPass(callback, 0, height, period);
+
+    std::vector<float> D(count, far), M(count, 255.0f);
+    Pelor::Styles::forRows(height, Detail::bandRows(width), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            float* d = D.data() + size_t(y) * w;
+            float* m = M.data() + size_t(y) * w;
+            const int firstBand = std::max(0, (y - reach) / bandHeight);
+            const int lastBand = std::min(bandCount - 1, (y + reach) / bandHeight);
+            for (int b = firstBand; b <= lastBand; ++b) {
+                const Band& band = bands[size_t(b)];
+                if (y < band.top || y >= band.bottom)
+                    continue;
+                const float* bd = band.D.data() + size_t(y - band.top) * w;
+                const float* bm = band.M.data() + size_t(y - band.top) * w;
+                for (size_t x = 0; x < w; ++x)
+                    if (bd[x] < d[x]) {
+                        d[x] = bd[x];
+                        m[x] = bm[x];
+                    }
+            }
+        }
+    });
+    bands.clear();
+
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            strength[i] = expApprox(-decay * D[i] * expApprox(-0.01f * magnitude[i])) * M[i];
+    });
     return true;
 }
 

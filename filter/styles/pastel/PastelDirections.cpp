@@ -5,6 +5,7 @@
 
 #include "app/MatrixDynamic.h"
 #include "filter/styles/common/GaussianGradient.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/pastel/PastelProgress.h"
 #include "filter/styles/common/RandomStream.h"
@@ -40,9 +41,13 @@ bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, 
     t.unknown = MatrixDynamic<unsigned char>(width, height);
     std::fill(t.unknown.storage.begin(), t.unknown.storage.end(), 1);
     const size_t w = size_t(width);
-    int64_t strong = 0;
-    float largest = 0.0f;
-    for (int y = 0; y < height; ++y) {
+    // Counts and largest components per row, then of the rows.
+    std::vector<int64_t> strongInRow(size_t(height), 0);
+    std::vector<float> largestInRow(size_t(height), 0.0f);
+    const bool done = Pelor::Styles::forRowsCounted(height, Pelor::Styles::bandRows(int64_t(width) * 8), progress,
+                                                    [&](int y) {
+        int64_t& strong = strongInRow[size_t(y)];
+        float& largest = largestInRow[size_t(y)];
         const int y0 = std::max(0, y - 1), y1 = std::min(height - 1, y + 1);
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * w + size_t(x);
@@ -64,8 +69,14 @@ bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, 
             ++strong;
             largest = std::max({largest, sxx, std::fabs(sxy), syy});
         }
-        if (stage.step())
-            return false;
+    });
+    if (!done || stage.cancelled())
+        return false;
+    int64_t strong = 0;
+    float largest = 0.0f;
+    for (int y = 0; y < height; ++y) {
+        strong += strongInRow[size_t(y)];
+        largest = std::max(largest, largestInRow[size_t(y)]);
     }
     t.scale = largest;
 
@@ -126,31 +137,35 @@ void fillCoarse(MatrixDynamic<float>& plane, const MatrixDynamic<unsigned char>&
     const int width = plane.cols, height = plane.rows;
     const int w3 = blockUnknown.cols, h3 = blockUnknown.rows;
     MatrixDynamic<float> coarse(w3, h3);
-    for (int by = 0; by < h3; ++by)
-        for (int bx = 0; bx < w3; ++bx) {
-            if (blockUnknown(by, bx))
-                continue;
-            float sum = 0.0f;
-            int count = 0;
-            for (int y = 3 * by; y < std::min(height, 3 * by + 3); ++y)
-                for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
-                    if (!unknown(y, x)) {
-                        sum += plane(y, x);
-                        ++count;
-                    }
-            coarse(by, bx) = sum / float(count);
-        }
+    Pelor::Styles::forRows(h3, Pelor::Styles::bandRows(int64_t(w3) * 9), [&](int fromRow, int toRow) {
+        for (int by = fromRow; by < toRow; ++by)
+            for (int bx = 0; bx < w3; ++bx) {
+                if (blockUnknown(by, bx))
+                    continue;
+                float sum = 0.0f;
+                int count = 0;
+                for (int y = 3 * by; y < std::min(height, 3 * by + 3); ++y)
+                    for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
+                        if (!unknown(y, x)) {
+                            sum += plane(y, x);
+                            ++count;
+                        }
+                coarse(by, bx) = sum / float(count);
+            }
+    });
     fillMaskedByMembrane(coarse, blockUnknown, progress);
-    for (int y = 0; y < height; ++y) {
-        const int by = y / 3, ny = std::clamp(by + y % 3 - 1, 0, h3 - 1);
-        for (int x = 0; x < width; ++x) {
-            if (!unknown(y, x))
-                continue;
-            const int bx = x / 3, nx = std::clamp(bx + x % 3 - 1, 0, w3 - 1);
-            plane(y, x) = x % 3 == 1 && y % 3 == 1 ? coarse(by, bx)
-                                                   : (2.0f * coarse(by, bx) + coarse(ny, nx)) / 3.0f;
+    Pelor::Styles::forRows(height, Pelor::Styles::bandRows(int64_t(width) * 2), [&](int fromRow, int toRow) {
+        for (int y = fromRow; y < toRow; ++y) {
+            const int by = y / 3, ny = std::clamp(by + y % 3 - 1, 0, h3 - 1);
+            for (int x = 0; x < width; ++x) {
+                if (!unknown(y, x))
+                    continue;
+                const int bx = x / 3, nx = std::clamp(bx + x % 3 - 1, 0, w3 - 1);
+                plane(y, x) = x % 3 == 1 && y % 3 == 1 ? coarse(by, bx)
+                                                       : (2.0f * coarse(by, bx) + coarse(ny, nx)) / 3.0f;
+            }
         }
-    }
+    });
 }
 
 // Fills the three components; false when cancelled.
@@ -170,14 +185,16 @@ bool fillTensor(Tensor& t, ProgressData* progress)
     }
     const int w3 = (width + 2) / 3, h3 = (height + 2) / 3;
     MatrixDynamic<unsigned char> blockUnknown(w3, h3);
-    for (int by = 0; by < h3; ++by)
-        for (int bx = 0; bx < w3; ++bx) {
-            bool anyKnown = false;
-            for (int y = 3 * by; y < std::min(height, 3 * by + 3) && !anyKnown; ++y)
-                for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
-                    anyKnown = anyKnown || !t.unknown(y, x);
-            blockUnknown(by, bx) = anyKnown ? 0 : 1;
-        }
+    Pelor::Styles::forRows(h3, Pelor::Styles::bandRows(int64_t(w3) * 9), [&](int fromRow, int toRow) {
+        for (int by = fromRow; by < toRow; ++by)
+            for (int bx = 0; bx < w3; ++bx) {
+                bool anyKnown = false;
+                for (int y = 3 * by; y < std::min(height, 3 * by + 3) && !anyKnown; ++y)
+                    for (int x = 3 * bx; x < std::min(width, 3 * bx + 3); ++x)
+                        anyKnown = anyKnown || !t.unknown(y, x);
+                blockUnknown(by, bx) = anyKnown ? 0 : 1;
+            }
+    });
     for (MatrixDynamic<float>* c : components) {
         if (progress)
             progress->nextStage(0.3);
@@ -210,8 +227,10 @@ bool directionField(const std::vector<float>& luminance, const Pelor::IRect& rec
     if (!fillTensor(t, progress))
         return false;
     angle.assign(n, 0.0f);
-    for (size_t i = 0; i < n; ++i)
-        angle[i] = 0.5f * std::atan2(2.0f * t.xy.data[i], t.xx.data[i] - t.yy.data[i]);
+    Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            angle[i] = 0.5f * std::atan2(2.0f * t.xy.data[i], t.xx.data[i] - t.yy.data[i]);
+    });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/styles/common/DirectionLines.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/pastel/PastelDirections.h"
 #include "filter/styles/pastel/PastelProgress.h"
@@ -35,6 +36,31 @@ using Clock = std::chrono::steady_clock;
 long long milliseconds(Clock::duration d)
 {
     return (long long)(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / 1000000);
+}
+
+// Strokes not longer than the minimum length are not painted, and a stroke
+// stops at the first colour step, so on a picture that changes colour at
+// every pixel (noise, a fine checkerboard, dense dark detail) almost no
+// stroke is painted, short thin ones at best, and the white paper stays: a
+// blank or pale page. The canvas's spare lane carries the paper share P each
+// pixel still shows (1 at the start, times 1 - a for every dab a of paint).
+// Where a pixel shows more paper than paint (P above 1/2, 1 where no stroke
+// reached), the paper gives way to the stroke colour by 2 P - 1, as if the
+// strokes were laid on a ground of the picture's own colours; every pixel
+// that holds at least as much paint as paper keeps what the strokes painted.
+void groundUnderSparseStrokes(Planes& planes)
+{
+    Pelor::Styles::forPixels(planes.pixels(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float* c = &planes.canvas[4 * i];
+            const float t = 2.0f * c[3] - 1.0f;
+            if (!(t > 0.0f))
+                continue;
+            const float* s = &planes.colour[4 * i];
+            for (int k = 0; k < 3; ++k)
+                c[k] += t * (s[k] - 1.0f);
+        }
+    });
 }
 
 // Every pixel's red, green and blue set to 255.
@@ -99,6 +125,8 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
     StrokeTimes times;
     if (!paintStrokes(planes, settings, callback, destination, progress, times))
         return false;
+    if (settings.strokes > 0)
+        groundUnderSparseStrokes(planes);
     const Clock::time_point loopEnd = Clock::now();
 
     writeCanvas(planes, destination);

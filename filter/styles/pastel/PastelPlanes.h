@@ -4,7 +4,8 @@
 // all of the rectangle's width x height, packed rows:
 // - colour: 4 floats per pixel (red, green, blue in 0..1, a spare), the
 //   smoothed picture, later the noisy stroke colours;
-// - canvas: 4 floats per pixel, the painting, white at the start;
+// - canvas: 4 floats per pixel, the painting (red, green, blue, white at the
+//   start) and the share of the paper it still shows (1 at the start);
 // - texture: the random texture, later each pixel's stroke opacity;
 // - angle: the stroke orientation in radians (strokes run across it).
 

@@ -5,6 +5,7 @@
 
 #include "filter/styles/pastel/PastelSmoothing.h"
 
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/pastel/PastelProgress.h"
 
 #include <algorithm>
@@ -37,61 +38,68 @@ bool smoothColours(const uint8_t* rgba, int width, int height, float* colour,
 
     // Row pass: rounded means of the taking taps, three bytes per pixel.
     std::vector<uint8_t> first(w * size_t(height) * 3);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rgba + size_t(y) * w * 4;
-        uint8_t* out = first.data() + size_t(y) * w * 3;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* c = row + size_t(x) * 4;
-            int n = 0, s0 = 0, s1 = 0, s2 = 0;
-            const int from = std::max(-kReach, -x), to = std::min(kReach, width - 1 - x);
-            for (int d = from; d <= to; ++d) {
-                const uint8_t* q = c + d * 4;
-                if (takesPart(c, q, d)) {
-                    ++n;
-                    s0 += q[0];
-                    s1 += q[1];
-                    s2 += q[2];
+    Pelor::Styles::forRows(height, Pelor::Styles::bandRows(int64_t(width) * 2 * kReach), [&](int fromRow, int toRow) {
+        for (int y = fromRow; y < toRow && !stage.cancelled(); ++y) {
+            const uint8_t* row = rgba + size_t(y) * w * 4;
+            uint8_t* out = first.data() + size_t(y) * w * 3;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* c = row + size_t(x) * 4;
+                int n = 0, s0 = 0, s1 = 0, s2 = 0;
+                const int from = std::max(-kReach, -x), to = std::min(kReach, width - 1 - x);
+                for (int d = from; d <= to; ++d) {
+                    const uint8_t* q = c + d * 4;
+                    if (takesPart(c, q, d)) {
+                        ++n;
+                        s0 += q[0];
+                        s1 += q[1];
+                        s2 += q[2];
+                    }
                 }
+                out[3 * x] = uint8_t((2 * s0 + n) / (2 * n));
+                out[3 * x + 1] = uint8_t((2 * s1 + n) / (2 * n));
+                out[3 * x + 2] = uint8_t((2 * s2 + n) / (2 * n));
             }
-            out[3 * x] = uint8_t((2 * s0 + n) / (2 * n));
-            out[3 * x + 1] = uint8_t((2 * s1 + n) / (2 * n));
-            out[3 * x + 2] = uint8_t((2 * s2 + n) / (2 * n));
+            stage.step();
         }
-        if (stage.step())
-            return false;
-    }
+    });
+    if (stage.cancelled())
+        return false;
 
     // Column pass, tested on the input bytes, averaging the row pass.
     const size_t rowBytes = w * 4;
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int x1 = std::min(width, x0 + kStrip);
-        for (int y = 0; y < height; ++y) {
-            const int from = std::max(-kReach, -y), to = std::min(kReach, height - 1 - y);
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* c = rgba + size_t(y) * rowBytes + size_t(x) * 4;
-                int n = 0, s0 = 0, s1 = 0, s2 = 0;
-                for (int d = from; d <= to; ++d) {
-                    const ptrdiff_t offset = ptrdiff_t(d) * ptrdiff_t(rowBytes);
-                    if (takesPart(c, c + offset, d)) {
-                        const uint8_t* f = first.data() + (size_t(y + d) * w + size_t(x)) * 3;
-                        ++n;
-                        s0 += f[0];
-                        s1 += f[1];
-                        s2 += f[2];
+    const int strips = (width + kStrip - 1) / kStrip;
+    const int stripBand = Pelor::Styles::bandRows(int64_t(height) * kStrip * 2 * kReach);
+    Pelor::Styles::forRows(strips, stripBand, [&](int fromStrip, int toStrip) {
+        for (int strip = fromStrip; strip < toStrip && !stage.cancelled(); ++strip) {
+            const int x0 = strip * kStrip, x1 = std::min(width, x0 + kStrip);
+            for (int y = 0; y < height; ++y) {
+                const int from = std::max(-kReach, -y), to = std::min(kReach, height - 1 - y);
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* c = rgba + size_t(y) * rowBytes + size_t(x) * 4;
+                    int n = 0, s0 = 0, s1 = 0, s2 = 0;
+                    for (int d = from; d <= to; ++d) {
+                        const ptrdiff_t offset = ptrdiff_t(d) * ptrdiff_t(rowBytes);
+                        if (takesPart(c, c + offset, d)) {
+                            const uint8_t* f = first.data() + (size_t(y + d) * w + size_t(x)) * 3;
+                            ++n;
+                            s0 += f[0];
+                            s1 += f[1];
+                            s2 += f[2];
+                        }
                     }
+                    float* out = colour + (size_t(y) * w + size_t(x)) * 4;
+                    const float scale = float(n * 255);
+                    out[0] = float(s0) / scale;
+                    out[1] = float(s1) / scale;
+                    out[2] = float(s2) / scale;
                 }
-                float* out = colour + (size_t(y) * w + size_t(x)) * 4;
-                const float scale = float(n * 255);
-                out[0] = float(s0) / scale;
-                out[1] = float(s1) / scale;
-                out[2] = float(s2) / scale;
             }
+            for (int x = x0; x < x1; ++x)
+                if (stage.step())
+                    return;
         }
-        for (int x = x0; x < x1; ++x)
-            if (stage.step())
-                return false;
-    }
-    return true;
+    });
+    return !stage.cancelled();
 }
 
 } // namespace Pastel

@@ -5,6 +5,7 @@
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/pastel/PastelProgress.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/window/BaseCallback.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ namespace Pastel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Strokes whose dabs' boxes hold at least this many pixels in all are
+// painted on the job pool.
+constexpr int64_t kParallelStroke = 1 << 21;
 
 // A coordinate rounded half away from zero when it lies on the pixels
 // 0 .. last, else -1.
@@ -100,10 +105,12 @@ int pointCapacity(float maxLength, float step)
 
 void strokeDirections(const float* angle, size_t pixels, float* directions)
 {
-    for (size_t i = 0; i < pixels; ++i) {
-        directions[2 * i] = -std::sin(angle[i]);
-        directions[2 * i + 1] = std::cos(angle[i]);
-    }
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            directions[2 * i] = -std::sin(angle[i]);
+            directions[2 * i + 1] = std::cos(angle[i]);
+        }
+    });
 }
 
 void traceStroke(int width, int height, int x0, int y0, int dir, int& count, float step, float tolerance,
@@ -161,7 +168,6 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     const float reach = radius + 1.0f;
     const float reach2 = reach * reach;
     const __m128 stroke = _mm_setr_ps(colour[0], colour[1], colour[2], 0.0f);
-    std::vector<float> cover(w);
 
     // The box of each dab, and the rows of them all.
     struct Box {
@@ -169,6 +175,7 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     };
     std::vector<Box> boxes(static_cast<size_t>(count));
     int top = height, bottom = -1;
+    int64_t work = 0;
     for (int k = 0; k < count; ++k) {
         Box& b = boxes[size_t(k)];
         b.rowFrom = std::max(0, int(ys[k] - radius - 1.0f));
@@ -177,79 +184,90 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
         b.colTo = std::min(width - 1, int(xs[k] + radius + 2.0f));
         top = std::min(top, b.rowFrom);
         bottom = std::max(bottom, b.rowTo);
+        work += int64_t(std::max(0, b.rowTo - b.rowFrom + 1)) * std::max(0, b.colTo - b.colFrom + 1);
     }
+    if (bottom < top)
+        return;
 
     // Row by row, and on each row the dabs in stroke order: every pixel
     // receives its dabs in the stroke's order, while the row stays in the
-    // cache for all of them.
-    for (int row = top; row <= bottom; ++row) {
-        float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
-        const float* opacity = planes.texture.data() + size_t(row) * w;
-        for (int k = 0; k < count; ++k) {
-            const Box& b = boxes[size_t(k)];
-            if (row < b.rowFrom || row > b.rowTo)
-                continue;
-            const float px = xs[k];
-            const float dy = float(row) - ys[k];
-            const float dy2 = dy * dy;
-            // The run of the row inside the dab: the disc is convex, and a
-            // pixel inside the run that misses the test by rounding gets no
-            // cover, so the result is the pixel-by-pixel test's.
-            auto inside = [&](int col) {
-                const float dx = float(col) - px;
-                return dx * dx + dy2 < reach2;
-            };
-            const float room = reach2 - dy2;
-            if (!(room > 0.0f))
-                continue;
-            const float half = std::sqrt(room);
-            int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
-            int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
-            while (from <= to && !inside(from))
-                ++from;
-            while (to >= from && !inside(to))
-                --to;
-            if (from > to)
-                continue;
-            int col = from;
-            // Four columns at a time, each lane with the scalar operations.
-            const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
-            const __m128 one = _mm_set1_ps(1.0f);
-            for (; col + 3 <= to; col += 4) {
-                const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
-                const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
-                const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
-                const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
-                _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
-            }
-            for (; col <= to; ++col) {
-                const float dx = float(col) - px;
-                const float d2 = dx * dx + dy2;
-                const float t = 1.0f - d2 / reach2;
-                const float a = t * t * t * opacity[col];
-                cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
-            }
-            // c + a (stroke - c) on red, green, blue (and the spare, which
-            // stays 0) of each pixel at once.
-            for (col = from; col <= to; ++col) {
-                float* p = canvas + 4 * size_t(col);
-                const __m128 c = _mm_loadu_ps(p);
-                _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
+    // cache for all of them. Rows are independent, so a large stroke's rows
+    // go in bands on the job pool.
+    const int rows = bottom - top + 1;
+    const int band = work >= kParallelStroke ? Pelor::Styles::bandRows(std::max<int64_t>(1, work / rows)) : rows;
+    Pelor::Styles::forRows(rows, band, [&](int fromRow, int toRow) {
+        std::vector<float> cover(w);
+        for (int row = top + fromRow; row < top + toRow; ++row) {
+            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+            const float* opacity = planes.texture.data() + size_t(row) * w;
+            for (int k = 0; k < count; ++k) {
+                const Box& b = boxes[size_t(k)];
+                if (row < b.rowFrom || row > b.rowTo)
+                    continue;
+                const float px = xs[k];
+                const float dy = float(row) - ys[k];
+                const float dy2 = dy * dy;
+                // The run of the row inside the dab: the disc is convex, and a
+                // pixel inside the run that misses the test by rounding gets no
+                // cover, so the result is the pixel-by-pixel test's.
+                auto inside = [&](int col) {
+                    const float dx = float(col) - px;
+                    return dx * dx + dy2 < reach2;
+                };
+                const float room = reach2 - dy2;
+                if (!(room > 0.0f))
+                    continue;
+                const float half = std::sqrt(room);
+                int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
+                int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
+                while (from <= to && !inside(from))
+                    ++from;
+                while (to >= from && !inside(to))
+                    --to;
+                if (from > to)
+                    continue;
+                int col = from;
+                // Four columns at a time, each lane with the scalar operations.
+                const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
+                const __m128 one = _mm_set1_ps(1.0f);
+                for (; col + 3 <= to; col += 4) {
+                    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
+                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+                    const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
+                    const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
+                    _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
+                }
+                for (; col <= to; ++col) {
+                    const float dx = float(col) - px;
+                    const float d2 = dx * dx + dy2;
+                    const float t = 1.0f - d2 / reach2;
+                    const float a = t * t * t * opacity[col];
+                    cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
+                }
+                // c + a (stroke - c) on red, green, blue and, in the fourth lane,
+                // the paper share times 1 - a (the stroke's fourth lane is 0),
+                // of each pixel at once.
+                for (col = from; col <= to; ++col) {
+                    float* p = canvas + 4 * size_t(col);
+                    const __m128 c = _mm_loadu_ps(p);
+                    _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
+                }
             }
         }
-    }
+    });
 }
 
 void writeCanvas(const Planes& planes, uint8_t* rgba)
 {
-    const size_t n = planes.pixels();
-    for (size_t i = 0; i < n; ++i) {
-        const float* c = &planes.canvas[4 * i];
-        uint8_t* out = rgba + 4 * i;
-        out[0] = toByte(c[0]);
-        out[1] = toByte(c[1]);
-        out[2] = toByte(c[2]);
-    }
+    Pelor::Styles::forPixels(planes.pixels(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float* c = &planes.canvas[4 * i];
+            uint8_t* out = rgba + 4 * i;
+            out[0] = toByte(c[0]);
+            out[1] = toByte(c[1]);
+            out[2] = toByte(c[2]);
+        }
+    });
 }
 
 bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCallback* callback, uint8_t* output,

@@ -5,9 +5,11 @@
 
 #include "filter/styles/common/RecursiveGaussianBlur.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Pastel {
 
@@ -34,13 +36,18 @@ void startCanvas(Planes& planes, std::vector<float>& luminance)
     planes.texture.assign(n, 0.0f);
     luminance.assign(n, 0.0f);
     const float white = 255.0f / 255.0f;
+    Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float* c = &planes.canvas[4 * i];
+            c[0] = c[1] = c[2] = white;
+            c[3] = 1.0f; // the paper share, which every dab multiplies by 1 - a
+            luminance[i] = lightness(&planes.colour[4 * i]);
+        }
+    });
+    // The texture draws follow one another in storage order.
     Pelor::RandomStream random(0);
-    for (size_t i = 0; i < n; ++i) {
-        float* c = &planes.canvas[4 * i];
-        c[0] = c[1] = c[2] = white;
-        luminance[i] = lightness(&planes.colour[4 * i]);
+    for (size_t i = 0; i < n; ++i)
         planes.texture[i] = float(random.next()) / 32767.0f;
-    }
 }
 
 void smoothTexture(Planes& planes, float sigma)
@@ -53,15 +60,32 @@ void smoothTexture(Planes& planes, float sigma)
         std::vector<float> scratch(n);
         Pelor::recursiveGaussianBlur(planes.width, planes.height, texture, texture, scratch.data(), sigma);
     }
+    // The smallest and largest value of each row, then of the rows (the
+    // order of comparisons leaves both as they are).
+    const int width = planes.width, height = planes.height;
+    std::vector<float> rowSmallest(static_cast<size_t>(height)), rowLargest(static_cast<size_t>(height));
+    Pelor::Styles::forRows(height, Pelor::Styles::bandRows(width), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            float lo = 1000000.0f, hi = -1000000.0f;
+            for (const float* v = texture + size_t(y) * size_t(width), *end = v + width; v < end; ++v) {
+                lo = std::min(lo, *v);
+                hi = std::max(hi, *v);
+            }
+            rowSmallest[size_t(y)] = lo;
+            rowLargest[size_t(y)] = hi;
+        }
+    });
     float smallest = 1000000.0f, largest = -1000000.0f;
-    for (size_t i = 0; i < n; ++i) {
-        smallest = std::min(smallest, texture[i]);
-        largest = std::max(largest, texture[i]);
+    for (int y = 0; y < height; ++y) {
+        smallest = std::min(smallest, rowSmallest[size_t(y)]);
+        largest = std::max(largest, rowLargest[size_t(y)]);
     }
     if (largest > smallest) {
         const float range = largest - smallest;
-        for (size_t i = 0; i < n; ++i)
-            texture[i] = (texture[i] - smallest) / range;
+        Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                texture[i] = (texture[i] - smallest) / range;
+        });
     }
 }
 
@@ -69,14 +93,16 @@ void applyTextureNoise(Planes& planes, float colorNoise, float lightening)
 {
     const size_t n = planes.pixels();
     const float cover = 0.95f - lightening;
-    for (size_t i = 0; i < n; ++i) {
-        const float t = planes.texture[i];
-        const float offset = (2.0f * t - 1.0f) * colorNoise;
-        float* c = &planes.colour[4 * i];
-        for (int ch = 0; ch < 3; ++ch)
-            c[ch] = std::clamp(c[ch] + offset, 0.0f, 1.0f);
-        planes.texture[i] = t * t * cover + 0.05f;
-    }
+    Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float t = planes.texture[i];
+            const float offset = (2.0f * t - 1.0f) * colorNoise;
+            float* c = &planes.colour[4 * i];
+            for (int ch = 0; ch < 3; ++ch)
+                c[ch] = std::clamp(c[ch] + offset, 0.0f, 1.0f);
+            planes.texture[i] = t * t * cover + 0.05f;
+        }
+    });
 }
 
 } // namespace Pastel

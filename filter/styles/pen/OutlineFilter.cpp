@@ -25,13 +25,15 @@ void composeColors(const ComposeContext& c)
                            float(c.settings->foreground.blue())};
     const float back[3] = {float(c.settings->background.red()), float(c.settings->background.green()),
                            float(c.settings->background.blue())};
-    for (size_t i = 0; i < c.count; ++i) {
-        float h = c.strength[i] / 255.0f;
-        h = h > 0.0f ? std::min(1.0f, h) : 0.0f; // NaN counts as no line
-        for (int k = 0; k < 3; ++k)
-            c.destination[4 * i + size_t(k)] = toChannel8((1.0f - h) * back[k] + h * fore[k]);
-        c.destination[4 * i + 3] = c.source[4 * i + 3];
-    }
+    Pelor::Styles::forPixels(c.count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float h = c.strength[i] / 255.0f;
+            h = h > 0.0f ? std::min(1.0f, h) : 0.0f; // NaN counts as no line
+            for (int k = 0; k < 3; ++k)
+                c.destination[4 * i + size_t(k)] = toChannel8((1.0f - h) * back[k] + h * fore[k]);
+            c.destination[4 * i + 3] = c.source[4 * i + 3];
+        }
+    });
 }
 
 bool Filter(Pelor::DataUtils* owner, const OutlineParams& settings, const uint8_t* source, uint8_t* destination,
@@ -53,8 +55,7 @@ bool Filter(Pelor::DataUtils* owner, const OutlineParams& settings, const uint8_
     };
 
     std::vector<float> lab(3 * count), second(3 * count), smoothed(3 * count);
-    for (size_t i = 0; i < count; ++i)
-        rgbToLab(source[4 * i], source[4 * i + 1], source[4 * i + 2], lab[3 * i], lab[3 * i + 1], lab[3 * i + 2]);
+    rgbaToLab(source, count, lab.data());
     if (!step(1))
         return false;
     if (!sigmaFilter(4, 4.0f, width, height, lab.data(), smoothed.data(), second.data(), progress, nullptr) ||

@@ -9,6 +9,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/points/PointsColor.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <QThread>
 #include <QtGlobal>
@@ -88,8 +89,10 @@ void PointsCallback::makeBuff(DataStorage::ProgressData* progress, bool finalPas
     if (warp) {
         if (canceled())
             return;
-        for (size_t i = 0; i < n; ++i)
-            bilinear(height, 1, w, h, mapX[i], mapY[i], &warpedHeight[i]);
+        Styles::forPixels(n, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                bilinear(height, 1, w, h, mapX[i], mapY[i], &warpedHeight[i]);
+        });
         if (progress) {
             progress->stepBy(h);
             if (canceled())
@@ -107,56 +110,59 @@ void PointsCallback::makeBuff(DataStorage::ProgressData* progress, bool finalPas
     uint8_t* dst = const_cast<uint8_t*>(buffer); // built from a writable buffer
 
     const float* hs = distorted ? warpedHeight : height;
-    std::vector<float> rowsA;
-    float* prev = nullptr;
-    float* cur = nullptr;
-    float* next = nullptr;
-    if (relief) {
-        rowsA.resize(3 * size_t(w));
-        prev = rowsA.data();
-        cur = prev + w;
-        next = cur + w;
-        smoothedRow(hs, w, h, 0, cur);
-        std::copy(cur, cur + w, prev);
-        smoothedRow(hs, w, h, std::min(1, h - 1), next);
-    }
-
-    for (int y = 0; y < h; ++y) {
-        if (relief && y > 0) {
-            std::swap(prev, cur);  // prev = A(y - 1)
-            std::swap(cur, next);  // cur = A(y)
-            smoothedRow(hs, w, h, std::min(y + 1, h - 1), next);
+    // Bands of rows, each keeping the smoothed heights of the rows above, at
+    // and below its current row.
+    Styles::forRows(h, Styles::bandRows(int64_t(w) * (relief ? 40 : 8)), [&](int from, int to) {
+        std::vector<float> rowsA;
+        float* prev = nullptr;
+        float* cur = nullptr;
+        float* next = nullptr;
+        if (relief) {
+            rowsA.resize(3 * size_t(w));
+            prev = rowsA.data();
+            cur = prev + w;
+            next = cur + w;
+            smoothedRow(hs, w, h, std::max(from - 1, 0), prev);
+            smoothedRow(hs, w, h, from, cur);
+            smoothedRow(hs, w, h, std::min(from + 1, h - 1), next);
         }
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            float rgb[3];
-            if (finalPass && distorted)
-                bilinear(canvas, 3, w, h, mapX[i], mapY[i], rgb);
-            else
-                std::copy(canvas + 3 * i, canvas + 3 * i + 3, rgb);
-            if (relief) {
-                const float gx = cur[std::min(x + 1, w - 1)] - cur[std::max(x - 1, 0)];
-                const float gy = next[x] - prev[x];
-                const float E = gx * gx + gy * gy;
-                const float F = std::sqrt(1.0f - std::min(1.0f, E));
-                const float shade = rho * 0.5f *
-                                    ((gx + gy + F) / (std::sqrt(F * F + E) * 1.7320508075688772f) -
-                                     0.5773502691896258f) *
-                                    255.0f;
-                for (float& c : rgb)
-                    c += shade;
+        for (int y = from; y < to; ++y) {
+            if (relief && y > from) {
+                std::swap(prev, cur);  // prev = A(y - 1)
+                std::swap(cur, next);  // cur = A(y)
+                smoothedRow(hs, w, h, std::min(y + 1, h - 1), next);
             }
-            uint8_t* px = dst + i * size_t(stride);
-            px[offR] = Pelor::Filter::roundToByte(rgb[0]);
-            px[offG] = Pelor::Filter::roundToByte(rgb[1]);
-            px[offB] = Pelor::Filter::roundToByte(rgb[2]);
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                float rgb[3];
+                if (finalPass && distorted)
+                    bilinear(canvas, 3, w, h, mapX[i], mapY[i], rgb);
+                else
+                    std::copy(canvas + 3 * i, canvas + 3 * i + 3, rgb);
+                if (relief) {
+                    const float gx = cur[std::min(x + 1, w - 1)] - cur[std::max(x - 1, 0)];
+                    const float gy = next[x] - prev[x];
+                    const float E = gx * gx + gy * gy;
+                    const float F = std::sqrt(1.0f - std::min(1.0f, E));
+                    const float shade = rho * 0.5f *
+                                        ((gx + gy + F) / (std::sqrt(F * F + E) * 1.7320508075688772f) -
+                                         0.5773502691896258f) *
+                                        255.0f;
+                    for (float& c : rgb)
+                        c += shade;
+                }
+                uint8_t* px = dst + i * size_t(stride);
+                px[offR] = Pelor::Filter::roundToByte(rgb[0]);
+                px[offG] = Pelor::Filter::roundToByte(rgb[1]);
+                px[offB] = Pelor::Filter::roundToByte(rgb[2]);
+            }
+            if (progress) {
+                if (canceled())
+                    return;
+                progress->step();
+            }
         }
-        if (progress) {
-            if (canceled())
-                return;
-            progress->step();
-        }
-    }
+    });
 }
 
 } // namespace Pelor

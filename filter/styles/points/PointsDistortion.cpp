@@ -9,6 +9,7 @@
 #include "filter/styles/PointsParams.h"
 #include "filter/styles/points/PointsCache.h"
 #include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <vector>
@@ -88,7 +89,7 @@ bool distortionStage(Cache& cache, const Params& params, const Pelor::IRect& rec
     const float scaleY = float(fullSize.h - 1) / float(q - 1);
     const float maxX = float(w) - 1.01f;
     const float maxY = float(h) - 1.01f;
-    for (int y = 0; y < h; ++y) {
+    return Pelor::Styles::forRowsCounted(h, Pelor::Styles::bandRows(int64_t(w) * 40), progress, [&](int y) {
         const float gy = float(y + rect.top) / scaleY + 1.0f;
         float* mx = cache.mapX.data() + size_t(y) * size_t(w);
         float* my = cache.mapY.data() + size_t(y) * size_t(w);
@@ -99,13 +100,7 @@ bool distortionStage(Cache& cache, const Params& params, const Pelor::IRect& rec
             mx[x] = X > 0.0f ? std::min(X, maxX) : 0.0f;
             my[x] = Y > 0.0f ? std::min(Y, maxY) : 0.0f;
         }
-        if (progress) {
-            if (progress->isCanceled())
-                return false;
-            progress->step();
-        }
-    }
-    return true;
+    }, Pelor::Styles::CancelTest::beforeStep);
 }
 
 } // namespace Points

@@ -8,7 +8,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/watercolour/KeysCubic.h"
-#include "filter/styles/common/ProgressSteps.h"
+#include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -46,8 +46,6 @@ AxisTaps axisTaps(int outLength, int inLength)
     return t;
 }
 
-using Pelor::Styles::stepAndContinue;
-
 } // namespace
 
 void enlargeBicubic(int rw, int rh, const float* input, int W, int H, uint8_t* dst, ProgressData* progress)
@@ -61,8 +59,9 @@ void enlargeBicubic(int rw, int rh, const float* input, int W, int H, uint8_t* d
     const size_t srw = size_t(rw), sW = size_t(W);
     std::vector<float> mid(srw * size_t(H), 0.0f);
 
+    const int midBand = Pelor::Styles::bandRows(int64_t(rw) * 4), outBand = Pelor::Styles::bandRows(int64_t(W) * 4);
     for (int ch = 0; ch < 3; ++ch) {
-        for (int j = 0; j < H; ++j) {
+        const bool down = Pelor::Styles::forRowsCounted(H, midBand, progress, [&](int j) {
             const int* l = &rows.index[size_t(j) * 4];
             const float* w = &rows.weights[size_t(j) * 4];
             const float* r0 = input + size_t(l[0]) * srw * 3 + size_t(ch);
@@ -78,10 +77,10 @@ void enlargeBicubic(int rw, int rh, const float* input, int W, int H, uint8_t* d
                 sum += w[3] * r3[3 * x];
                 m[x] = sum;
             }
-            if (!stepAndContinue(progress))
-                return;
-        }
-        for (int k = 0; k < H; ++k) {
+        });
+        if (!down)
+            return;
+        const bool across = Pelor::Styles::forRowsCounted(H, outBand, progress, [&](int k) {
             const float* m = &mid[size_t(k) * srw];
             uint8_t* out = dst + size_t(k) * sW * 4 + size_t(ch);
             for (size_t x = 0; x < sW; ++x) {
@@ -94,9 +93,9 @@ void enlargeBicubic(int rw, int rh, const float* input, int W, int H, uint8_t* d
                 sum += w[3] * m[l[3]];
                 out[x * 4] = Pelor::Filter::roundToByte(sum);
             }
-            if (!stepAndContinue(progress))
-                return;
-        }
+        });
+        if (!across)
+            return;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "filter/styles/watercolour/PaperNoise.h"
 
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/watercolour/KeysCubic.h"
 
 #include <algorithm>
@@ -50,15 +51,17 @@ std::vector<float> paperNoise(int rw, int rh)
         return {};
     const int hw = int(0.5f * float(rw) + 0.5f), hh = int(0.5f * float(rh) + 0.5f);
     std::vector<float> half(size_t(hw) * size_t(hh));
-    for (int y = 0; y < hh; ++y)
-        for (int x = 0; x < hw; ++x) {
-            const float fx = float(x), fy = float(y);
-            const float n = bicubicValueNoise((fx + 0.5f) / 40.0f, (fy + 0.5f) / 40.0f) +
-                            0.45f * bicubicValueNoise(2.0f * fx / 40.0f, 2.0f * fy / 40.0f) +
-                            0.2025f * bicubicValueNoise(4.0f * fx / 40.0f, 4.0f * fy / 40.0f) +
-                            0.091125f * bicubicValueNoise(8.0f * fx / 40.0f, 8.0f * fy / 40.0f);
-            half[size_t(y) * size_t(hw) + size_t(x)] = n / 1.743625f;
-        }
+    Pelor::Styles::forRows(hh, Pelor::Styles::bandRows(int64_t(hw) * 100), [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < hw; ++x) {
+                const float fx = float(x), fy = float(y);
+                const float n = bicubicValueNoise((fx + 0.5f) / 40.0f, (fy + 0.5f) / 40.0f) +
+                                0.45f * bicubicValueNoise(2.0f * fx / 40.0f, 2.0f * fy / 40.0f) +
+                                0.2025f * bicubicValueNoise(4.0f * fx / 40.0f, 4.0f * fy / 40.0f) +
+                                0.091125f * bicubicValueNoise(8.0f * fx / 40.0f, 8.0f * fy / 40.0f);
+                half[size_t(y) * size_t(hw) + size_t(x)] = n / 1.743625f;
+            }
+    });
 
     // Bilinear enlargement, centre-aligned; the taps of each column first.
     const float px = float(hw) / float(rw), py = float(hh) / float(rh);
@@ -72,20 +75,22 @@ std::vector<float> paperNoise(int rw, int rh)
         txs[size_t(x)] = u - float(x0s[size_t(x)]);
     }
     std::vector<float> out(size_t(rw) * size_t(rh));
-    for (int y = 0; y < rh; ++y) {
-        const float v = std::max(0.0f, (float(y) + 0.5f) * py - 0.5f);
-        const int y0 = int(v), y1 = std::min(y0 + 1, hh - 1);
-        const float ty = v - float(y0);
-        const float* r0 = &half[size_t(y0) * size_t(hw)];
-        const float* r1 = &half[size_t(y1) * size_t(hw)];
-        float* o = &out[size_t(y) * size_t(rw)];
-        for (int x = 0; x < rw; ++x) {
-            const int a = x0s[size_t(x)], b = x1s[size_t(x)];
-            const float tx = txs[size_t(x)];
-            o[x] = (1.0f - ty) * (1.0f - tx) * r0[a] + (1.0f - ty) * tx * r0[b] + ty * (1.0f - tx) * r1[a] +
-                   ty * tx * r1[b];
+    Pelor::Styles::forRows(rh, Pelor::Styles::bandRows(int64_t(rw) * 4), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const float v = std::max(0.0f, (float(y) + 0.5f) * py - 0.5f);
+            const int y0 = int(v), y1 = std::min(y0 + 1, hh - 1);
+            const float ty = v - float(y0);
+            const float* r0 = &half[size_t(y0) * size_t(hw)];
+            const float* r1 = &half[size_t(y1) * size_t(hw)];
+            float* o = &out[size_t(y) * size_t(rw)];
+            for (int x = 0; x < rw; ++x) {
+                const int a = x0s[size_t(x)], b = x1s[size_t(x)];
+                const float tx = txs[size_t(x)];
+                o[x] = (1.0f - ty) * (1.0f - tx) * r0[a] + (1.0f - ty) * tx * r0[b] + ty * (1.0f - tx) * r1[a] +
+                       ty * tx * r1[b];
+            }
         }
-    }
+    });
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/stencil/MedianRectangleFilter.h"
 #include "filter/styles/watercolour/WatercolorColor.h"
 
@@ -68,9 +69,12 @@ bool reduceToWorkingSize(const uint8_t* src, int W, int H, int rw, int rh, float
     windows(rw, W, xlo, xhi);
     windows(rh, H, ylo, yhi);
     const size_t sW = size_t(W);
-    std::vector<uint32_t> columns(3 * sW);
-    for (int y = 0; y < rh; ++y) {
-        std::fill(columns.begin(), columns.end(), 0u);
+    // Bands of working rows on the job pool, each with its column sums.
+    const int64_t windowRows = int64_t(H) / std::max(rh, 1) + 3;
+    const int band = Pelor::Styles::bandRows(int64_t(W) * 3 * windowRows);
+    return Pelor::Styles::forRowsCounted(rh, band, progress, [&](int y) {
+        thread_local std::vector<uint32_t> columns;
+        columns.assign(3 * sW, 0u);
         const int r0 = ylo[size_t(y)], r1 = yhi[size_t(y)];
         for (int r = r0; r <= r1; ++r) {
             const uint8_t* row = src + size_t(r) * sW * 4;
@@ -90,10 +94,7 @@ bool reduceToWorkingSize(const uint8_t* src, int W, int H, int rw, int rh, float
             for (size_t k = 0; k < 3; ++k)
                 out[3 * size_t(x) + k] = float(sum[k]) / n;
         }
-        if (!stepDone(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 void simplifyColours(float* rgb, int rw, int rh, int radius)
@@ -138,17 +139,21 @@ bool smearColours(float* rgb, int rw, int rh, ProgressData* progress)
             A[i] = rgb[3 * i + ch];
         B = A;
         for (int step = 0; step < kSmearSteps && rw >= 3 && rh >= 3; ++step) {
-            for (size_t y = 1; y + 1 < size_t(rh); ++y)
-                for (size_t x = 1; x + 1 < w; ++x) {
-                    const size_t i = y * w + x;
-                    const float gx = A[i + 1] - A[i - 1], gy = A[i + w] - A[i - w];
-                    const float d = gx * gx + gy * gy;
-                    const int k = int(std::floor(d + 0.5f));
-                    if (k < n)
-                        B[i] = A[i] + g[size_t(k)] * (A[i - 1] + A[i + 1] + A[i - w] + A[i + w] - 4.0f * A[i]);
-                }
-            for (size_t i = 0; i < count; ++i)
-                A[i] = std::clamp(B[i], 0.0f, 255.0f);
+            Pelor::Styles::forRows(rh - 1, Pelor::Styles::bandRows(int64_t(rw) * 12), [&](int from, int to) {
+                for (size_t y = size_t(std::max(from, 1)); y < size_t(to); ++y)
+                    for (size_t x = 1; x + 1 < w; ++x) {
+                        const size_t i = y * w + x;
+                        const float gx = A[i + 1] - A[i - 1], gy = A[i + w] - A[i - w];
+                        const float d = gx * gx + gy * gy;
+                        const int k = int(std::floor(d + 0.5f));
+                        if (k < n)
+                            B[i] = A[i] + g[size_t(k)] * (A[i - 1] + A[i + 1] + A[i - w] + A[i + w] - 4.0f * A[i]);
+                    }
+            });
+            Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    A[i] = std::clamp(B[i], 0.0f, 255.0f);
+            });
         }
         for (size_t i = 0; i < count; ++i)
             rgb[3 * i + ch] = A[i];
@@ -160,12 +165,14 @@ bool smearColours(float* rgb, int rw, int rh, ProgressData* progress)
 
 void sourceToLab(const float* rgb, const float* noise, size_t count, float* L, float* a, float* b)
 {
-    for (size_t i = 0; i < count; ++i) {
-        float l;
-        rgbToLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], l, a[i], b[i]);
-        const float n = noise[i];
-        L[i] = std::clamp((1.0f - 0.2f * n) * l + 20.0f * n + 10.0f * (n - 0.45f), 0.0f, 100.0f);
-    }
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float l;
+            rgbToLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], l, a[i], b[i]);
+            const float n = noise[i];
+            L[i] = std::clamp((1.0f - 0.2f * n) * l + 20.0f * n + 10.0f * (n - 0.45f), 0.0f, 100.0f);
+        }
+    });
 }
 
 bool edgeTensor(const float* gx, const float* gy, int rw, int rh, float* T11, float* T12, float* T22, uint8_t* mask,
@@ -174,7 +181,7 @@ bool edgeTensor(const float* gx, const float* gy, int rw, int rh, float* T11, fl
     if (progress)
         progress->setTotal(rh);
     const size_t w = size_t(rw);
-    for (int y = 0; y < rh; ++y) {
+    return Pelor::Styles::forRowsCounted(rh, Pelor::Styles::bandRows(int64_t(rw) * 8), progress, [&](int y) {
         const int r0 = std::max(0, y - 1), r1 = std::min(rh - 1, y + 1);
         for (int x = 0; x < rw; ++x) {
             const size_t i = size_t(y) * w + size_t(x);
@@ -195,24 +202,23 @@ bool edgeTensor(const float* gx, const float* gy, int rw, int rh, float* T11, fl
             T22[i] = s22;
             mask[i] = edge ? 0 : 1;
         }
-        if (!stepDone(progress))
-            return false;
-    }
-    return true;
+    });
 }
 
 void blendWithSource(size_t count, float* canvasL, float* canvasA, float* canvasB, const float* sourceL,
                      const float* sourceA, const float* sourceB, const float* noise)
 {
-    for (size_t i = 0; i < count; ++i) {
-        const float dL = sourceL[i] - canvasL[i], da = sourceA[i] - canvasA[i], db = sourceB[i] - canvasB[i];
-        const float s = std::exp(-(dL * dL + da * da + db * db) / 1000.0f);
-        const float n = 0.4f * noise[i];
-        const float D = n + (1.0f - s) - n * (1.0f - s);
-        canvasL[i] = canvasL[i] * (1.0f - D) + sourceL[i] * D;
-        canvasA[i] = canvasA[i] * (1.0f - D) + sourceA[i] * D;
-        canvasB[i] = canvasB[i] * (1.0f - D) + sourceB[i] * D;
-    }
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const float dL = sourceL[i] - canvasL[i], da = sourceA[i] - canvasA[i], db = sourceB[i] - canvasB[i];
+            const float s = std::exp(-(dL * dL + da * da + db * db) / 1000.0f);
+            const float n = 0.4f * noise[i];
+            const float D = n + (1.0f - s) - n * (1.0f - s);
+            canvasL[i] = canvasL[i] * (1.0f - D) + sourceL[i] * D;
+            canvasA[i] = canvasA[i] * (1.0f - D) + sourceA[i] * D;
+            canvasB[i] = canvasB[i] * (1.0f - D) + sourceB[i] * D;
+        }
+    });
 }
 
 void canvasToRgb(size_t count, const float* L, const float* a, const float* b, float saturation, float* rgb)
@@ -221,15 +227,17 @@ void canvasToRgb(size_t count, const float* L, const float* a, const float* b, f
         const float v = 255.0f * c;
         return v > 0.0f ? std::min(v, 255.0f) : 0.0f;
     };
-    for (size_t i = 0; i < count; ++i) {
-        float R, G, B;
-        labToRgb(L[i], a[i], b[i], R, G, B);
-        if (saturation != 0.0f)
-            changeSaturation(R, G, B, saturation);
-        rgb[3 * i] = byteScale(R);
-        rgb[3 * i + 1] = byteScale(G);
-        rgb[3 * i + 2] = byteScale(B);
-    }
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            float R, G, B;
+            labToRgb(L[i], a[i], b[i], R, G, B);
+            if (saturation != 0.0f)
+                changeSaturation(R, G, B, saturation);
+            rgb[3 * i] = byteScale(R);
+            rgb[3 * i + 1] = byteScale(G);
+            rgb[3 * i + 2] = byteScale(B);
+        }
+    });
 }
 
 } // namespace Watercolor

@@ -47,7 +47,7 @@ struct PlaneFormat : FF::FileFormatBase {
             *previewOut = preview;
         return true;
     }
-    bool LoadChannel(QIODevice*, const DS::DataChannel::shared_ptr_t& channel) override
+    bool LoadChannel(QIODevice*, DS::DataChannel::shared_ptr_t& channel) override
     {
         if (!maskValue)
             return false;

@@ -178,7 +178,7 @@ def patch_member(path, name, **fields):
 
 def tiff_gray(width, height, pixels):
     """An uncompressed little-endian 8-bit grey TIFF of one strip: a sound
-    picture of a kind the format manager does not hold."""
+    picture the format manager's TIFF format reads."""
     entries = [(256, 3, width), (257, 3, height), (258, 3, 8), (259, 3, 1), (262, 3, 1),
                (273, 4, 8 + 2 + 12 * 8 + 4), (278, 3, height), (279, 4, len(pixels))]
     out = bytearray(b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", len(entries)))
@@ -227,8 +227,8 @@ def main():
     ])
 
     # Pictures the format manager cannot load: a JPEG whose stream holds no
-    # image, a PNG cut after its signature, a sound TIFF (a kind the
-    # manager does not hold), beside a sound JPEG.
+    # image, a PNG cut after its signature; beside them a sound TIFF and a
+    # sound JPEG.
     write_zip(os.path.join(OUT, "damaged-pictures.zip"), [
         member("3-Surface/cut.jpg", b"\xff\xd8\xff\xe0\x00\x02\xff\xd9"),
         member("3-Surface/cut.png", b"\x89PNG\r\n\x1a\nnothing more"),

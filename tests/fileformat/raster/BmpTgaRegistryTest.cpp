@@ -33,8 +33,8 @@ TEST(RasterRegistry, FormatsFollowTheProductsOrder)
     std::vector<std::string> names;
     for (auto* format : manager.Formats())
         names.push_back(format->Extension());
-    // PNG, BMP, JPEG, (TIFF,) WebP, TGA.
-    EXPECT_EQ(names, (std::vector<std::string>{"png", "bmp", "jpg", "webp", "tga"}));
+    // PNG, BMP, JPEG, TIFF, WebP, TGA, camera RAW.
+    EXPECT_EQ(names, (std::vector<std::string>{"png", "bmp", "jpg", "tif", "webp", "tga", "raw"}));
     EXPECT_EQ(std::string(manager.FindFormat("TGA", 0, 0, false)->Extension()), "tga");
 }
 

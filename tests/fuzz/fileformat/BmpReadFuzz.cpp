@@ -4,10 +4,10 @@
 // writing out of bounds and without a huge allocation.
 
 #include "fileformat/bmp/FileFormatBMP.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 #include "fileformat/hdr/FileFormatHDR.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +37,7 @@ void readAll(const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     readAll<Pelor::Document::FileFormat::FileFormatBMP>(bytes);
     readAll<Pelor::Document::FileFormat::FileFormatHDR>(bytes);

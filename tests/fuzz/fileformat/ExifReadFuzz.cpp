@@ -7,12 +7,11 @@
 // read again.
 
 #include "fileformat/metadata/ExifBlock.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
-
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Pelor::Document;
     using namespace Pelor::Document::FileFormat;
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     if (size > (1u << 20))
         return 0;
     // An exact copy, so that a read one past the input is caught.

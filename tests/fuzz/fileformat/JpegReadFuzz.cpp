@@ -6,11 +6,7 @@
 // times under the sanitizers takes longer than the fuzzer's time limit.
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
-
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QImage>
-#include <QLoggingCategory>
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,36 +33,12 @@ bool declaresHugeFrame(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Pelor::Document::FileFormat;
-    static int argc = 1;
-    static char name[] = "fuzz_jpeg_read";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
+    Pelor::Test::Fuzz::startQuietApplication("fuzz_jpeg_read");
 
     if (declaresHugeFrame(data, size))
         return 0;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     FileFormatJpeg format;
-    for (int pass = 0; pass < 2; ++pass) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        Pelor::DataStorage::PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        QImage preview;
-        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
-        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? metadata : Pelor::Document::MetaData::ptr(),
-                               pass == 1 ? &preview : nullptr, nullptr);
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    ImageInfo info;
-    (void)format.GetImageInfo(&buffer, info);
-    (void)format.GetThumbnailSizes(&buffer);
-    (void)format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr(new Pelor::Document::MetaData));
-    QImage thumbnail;
-    (void)format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
+    Pelor::Test::Fuzz::readEveryWay(format, bytes);
     return 0;
 }

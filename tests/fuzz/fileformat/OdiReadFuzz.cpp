@@ -4,11 +4,10 @@
 // crashing, hanging or reading out of bounds.
 
 #include "fileformat/odi/FileFormatODI.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -17,14 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Pelor::Document::FileFormat;
-    static int argc = 1;
-    static char name[] = "fuzz_odi_read";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
+    Pelor::Test::Fuzz::startQuietApplication("fuzz_odi_read");
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("input.odi"));
     {

@@ -4,9 +4,9 @@
 // reading or writing out of bounds and without a huge allocation.
 
 #include "fileformat/tga/FileFormatTGA.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using Pelor::Document::FileFormat::FileFormatTGA;
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QBuffer buffer(&bytes);
     FileFormatTGA format;

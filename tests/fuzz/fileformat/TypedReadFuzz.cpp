@@ -6,10 +6,10 @@
 // allocates more than the data holds.
 
 #include "fileformat/core/BaseReadWrite.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 #include "fileformat/core/FileFormatError.h"
 
 #include <QBuffer>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstddef>
@@ -21,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using Pelor::Document::FileFormat::BaseReadWrite;
     using Pelor::Document::FileFormat::FileFormatError;
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     if (size < 2)
         return 0;
     const size_t opCount = std::min<size_t>(data[1] % 32, size - 2);

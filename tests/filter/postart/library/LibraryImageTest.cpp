@@ -385,10 +385,10 @@ TEST_F(LibraryHugeImage, PicturesAboveTheBoundDecodeReducedUnlessTheirScaleCount
     }
 }
 
-// Damaged pictures, and a sound TIFF (a kind the format manager does not
-// hold), fail in the archive and on disk alike, without falling back to
-// Qt's readers, and leave the caller's picture as it was.
-TEST(LibraryImageFailures, DamagedAndUnheldPicturesFailAndLeaveThePictureAsItWas)
+// Damaged pictures fail in the archive and on disk alike, without falling
+// back to Qt's readers, and leave the caller's picture as it was; the sound
+// TIFF beside them loads through the format manager's own TIFF format.
+TEST(LibraryImageFailures, DamagedPicturesFailAndLeaveThePictureAsItWas)
 {
     Pelor::ZipModelTree model;
     ASSERT_TRUE(model.OpenArchive(zipFixture("damaged-pictures.zip")));
@@ -401,14 +401,15 @@ TEST(LibraryImageFailures, DamagedAndUnheldPicturesFailAndLeaveThePictureAsItWas
         QFile file(dir + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
-    // The TIFF is sound: Qt reads it where its TIFF plugin is installed.
-    if (QImageReader::supportedImageFormats().contains("tif")) {
-        EXPECT_EQ(QImage(dir + "/flat.tif").size(), QSize(2, 1));
-    }
-
     QImage before = patternImage();
     before.setText(QStringLiteral("Url"), QStringLiteral("before"));
-    for (const char* name : names) {
+    for (const QString& url : {QStringLiteral("zipframe://3-Surface/flat.tif"),
+                               QStringLiteral("osfile://") + dir + "/flat.tif"}) {
+        QImage image = before;
+        EXPECT_TRUE(loadImageByUrl(&model, url, image)) << url.toStdString();
+        EXPECT_EQ(image.size(), QSize(2, 1)) << url.toStdString();
+    }
+    for (const char* name : {"cut.jpg", "cut.png"}) {
         for (const QString& url : {QStringLiteral("zipframe://3-Surface/") + QLatin1String(name),
                                    QStringLiteral("osfile://") + dir + "/" + name}) {
             QImage image = before;

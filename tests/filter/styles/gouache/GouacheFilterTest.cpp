@@ -295,7 +295,9 @@ TEST(GouacheFilter, PreviewPaintsTheRectangleIntoANewPlane)
 // with thinner, shorter strokes. Both were rendered and looked at: the face,
 // hair and eye, and the cat's eye and fur, come out as opaque, flat-coloured
 // strokes that follow the edges, streaked along each stroke, with no seams,
-// white gaps, wrapped or blown-out colours.
+// white gaps, wrapped or blown-out colours. Rendered and looked at again
+// once the paper left between sparse strokes gave way to a ground of the
+// photo's colours: the same strokes, the gaps between them filled.
 TEST(GouacheFilter, RegressionHashesOfLookedAtCrops)
 {
     GouacheParams dense;
@@ -309,7 +311,8 @@ TEST(GouacheFilter, RegressionHashesOfLookedAtCrops)
         int left, top;
         GouacheParams params;
         uint64_t hash;
-    } crops[] = {{"astronaut.png", 150, 60, thin, 13614727108192137823ull}, {"chelsea.png", 110, 60, dense, 5269150709427447329ull}};
+    } crops[] = {{"astronaut.png", 150, 60, thin, 12569666286120330122ull},
+                 {"chelsea.png", 110, 60, dense, 7459660253026812812ull}};
     for (const auto& c : crops) {
         const std::vector<uint8_t> src = photoCrop(c.photo, c.left, c.top, 96, 64);
         ASSERT_FALSE(src.empty()) << c.photo;

@@ -9,6 +9,7 @@
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/LinotypeParams.h"
+#include "filter/styles/PosterParams.h"
 #include "tests/common/LogCapture.h"
 #include "tests/filter/styles/common/FactoryPresets.h"
 
@@ -120,8 +121,70 @@ TEST(LinotypeParams, ColoursTravelAsColourText)
     Linotype::writeParams(p, out);
     EXPECT_EQ(writtenValue(out, "kTFo"), "RGB(0.00000/0.00000/0.27059)");
     EXPECT_EQ(writtenValue(out, "kTBa"), "RGB(0.95517/0.94510/1.00000)");
+    // Text that is no colour text gives the option's default (black ink),
+    // not the white of the text reader, which would print a blank page.
     Linotype::readParams(p, treeOf({{"kTFo", "no colour"}}));
-    EXPECT_EQ(p.linotypeFore, QColor(Qt::white));
+    EXPECT_EQ(p.linotypeFore, QColor(Qt::black));
+}
+
+// The four colour options of pen and ink and linocut, read from the host's
+// tree and from a preset: a text that is no colour text takes the option's
+// default and says so in one warning naming the option and the text; colour
+// text still reads as before, without a warning.
+TEST(LinotypeParams, UnreadableColourTextsTakeTheOptionsDefault)
+{
+    struct Option {
+        const char* code;
+        QColor fallback;
+        std::function<QColor(const char* code, const std::string& text, bool fromPreset)> read;
+    };
+    auto codeOf = [](const char* c) {
+        return quint64(uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+                       uint32_t(uint8_t(c[3])));
+    };
+    auto linocut = [&](const char* code, const std::string& text, bool fromPreset) {
+        Linotype::Params p;
+        if (fromPreset) {
+            PresetValues values;
+            setPresetString(values, codeOf(code), QString::fromStdString(text));
+            Linotype::paramsFromPreset(values, p);
+        } else {
+            Linotype::readParams(p, treeOf({{code, text}}));
+        }
+        return std::string(code) == "kTFo" ? p.linotypeFore : p.linotypeBack;
+    };
+    auto pen = [&](const char* code, const std::string& text, bool fromPreset) {
+        OutlineParams p;
+        if (fromPreset) {
+            PresetValues values;
+            setPresetString(values, codeOf(code), QString::fromStdString(text));
+            outlineParamsFromPreset(values, p);
+        } else {
+            readOutlineParams(p, treeOf({{code, text}}));
+        }
+        return std::string(code) == "kLFo" ? p.foreground : p.background;
+    };
+    const Option options[] = {{"kTFo", Qt::black, linocut},
+                              {"kTBa", Qt::white, linocut},
+                              {"kLFo", Qt::black, pen},
+                              {"kLBa", Qt::white, pen}};
+    const char* unreadable[] = {"#zzzzzz", "5", "transparent", "", "RGB(0.5/zz/1)", "RGB(0.5/0.5)", "RGB 0/0/0",
+                                "(1/1/1"};
+    for (const Option& option : options)
+        for (const bool fromPreset : {false, true}) {
+            for (const char* text : unreadable) {
+                Pelor::Test::LogCapture log("default");
+                EXPECT_EQ(option.read(option.code, text, fromPreset), option.fallback)
+                    << option.code << " '" << text << "' preset " << fromPreset;
+                ASSERT_EQ(log.warnings().size(), 1) << option.code << " '" << text << "'";
+                EXPECT_TRUE(log.warnings()[0].contains(QString::fromLatin1(option.code)));
+                EXPECT_TRUE(log.warnings()[0].contains(QStringLiteral("'%1'").arg(QString::fromLatin1(text))));
+            }
+            Pelor::Test::LogCapture log("default");
+            const QColor read = option.read(option.code, "rgb(0.25/0.5/1)", fromPreset);
+            EXPECT_EQ(read.rgba64(), QColor::fromRgbF(0.25, 0.5, 1.0).rgba64()) << option.code;
+            EXPECT_TRUE(log.warnings().isEmpty()) << option.code;
+        }
 }
 
 // Every value of the option grid comes back unchanged after reading and

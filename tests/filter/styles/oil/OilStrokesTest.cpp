@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -423,6 +425,165 @@ TEST(OilDetailStrokes, MicrodetailsZeroRepaintsEveryDifference)
     cancelled.setCanceled(true);
     EXPECT_FALSE(Oil::detailPass(p.planes(), 30.0f, 0, random, &cancelled));
     EXPECT_FALSE(Oil::strokePass(p.planes(), OilstrParams(), random, nullptr, &cancelled));
+}
+
+namespace {
+
+// The detail pass as its rules read, step by step, with plain scans: the
+// correction, the cell table scanned pixel by pixel, the cell of the largest
+// error scanned cell by cell, the two traces, the two draws, the dabs along
+// the line (or at the point), and the seed's cell scanned again. The one
+// addition of the filter is kept: a dab on the seed when the stroke's blocks
+// left it empty.
+struct PlainDetailPass {
+    int w, h;
+    float* canvas;
+    const float* working;
+    const float* dirX;
+    const float* dirY;
+    MatrixDynamic<char>& painted;
+
+    static int rounded(float v) { return int(v >= 0.0f ? std::floor(double(v) + 0.5) : std::ceil(double(v) - 0.5)); }
+    float error(size_t i) const
+    {
+        float e = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float d = canvas[4 * i + size_t(k)] - working[4 * i + size_t(k)];
+            e += d * d;
+        }
+        return e;
+    }
+    float colourDistance(size_t i, const float* colour) const
+    {
+        float e = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float d = working[4 * i + size_t(k)] - colour[k];
+            e += d * d;
+        }
+        return e;
+    }
+
+    void run(float L, int microdetails, Oil::Random& random)
+    {
+        for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
+            if (error(i) > float(microdetails * 100))
+                painted.data[i] = 0;
+        const Oil::DetailCells cells = Oil::detailCells(w, h);
+        const int nx = cells.columns, ny = cells.rows, cw = cells.width, ch = cells.height;
+        std::vector<float> best(size_t(nx) * size_t(ny));
+        std::vector<int> bestX(best.size()), bestY(best.size());
+        auto evaluate = [&](int cx, int cy) {
+            const size_t cell = size_t(cy) * size_t(nx) + size_t(cx);
+            best[cell] = -1.0f;
+            for (int y = cy * ch; y < std::min(h, (cy + 1) * ch); ++y)
+                for (int x = cx * cw; x < std::min(w, (cx + 1) * cw); ++x) {
+                    const size_t i = size_t(y) * size_t(w) + size_t(x);
+                    if (painted.data[i])
+                        continue;
+                    const float e = error(i);
+                    if (e > best[cell]) {
+                        best[cell] = e;
+                        bestX[cell] = x;
+                        bestY[cell] = y;
+                    }
+                }
+        };
+        for (int cy = 0; cy < ny; ++cy)
+            for (int cx = 0; cx < nx; ++cx)
+                evaluate(cx, cy);
+        for (;;) {
+            float largest = -1.0f;
+            size_t chosen = 0;
+            for (size_t cell = 0; cell < best.size(); ++cell)
+                if (best[cell] > largest) {
+                    largest = best[cell];
+                    chosen = cell;
+                }
+            if (largest < 0.0f)
+                return;
+            const int sx = bestX[chosen], sy = bestY[chosen];
+            const size_t seed = size_t(sy) * size_t(w) + size_t(sx);
+            const float colour[3] = {working[4 * seed], working[4 * seed + 1], working[4 * seed + 2]};
+            const float dx = dirX[seed], dy = dirY[seed];
+            auto trace = [&](float sign, float& ex, float& ey) {
+                float px = float(sx), py = float(sy), walked = 0.0f;
+                for (;;) {
+                    const int qx = rounded(px), qy = rounded(py);
+                    if (qx < 0 || qx >= w || qy < 0 || qy >= h || walked > L)
+                        break;
+                    const size_t q = size_t(qy) * size_t(w) + size_t(qx);
+                    if (colourDistance(q, colour) >= 300.0f || painted.data[q])
+                        break;
+                    walked += 0.4f;
+                    px += 0.4f * (sign * dx);
+                    py += 0.4f * (sign * dy);
+                }
+                ex = px;
+                ey = py;
+            };
+            float ux, uy, vx, vy;
+            trace(1.0f, ux, uy);
+            trace(-1.0f, vx, vy);
+            const int a1 = 1 + (random.next() & 7);
+            const int a2 = 1 + (random.next() & 7);
+            auto block = [&](int cx, int cy, const std::function<float(int, int)>& weight) {
+                for (int y = std::max(0, cy - 1); y <= std::min(h - 1, cy + 1); ++y)
+                    for (int x = std::max(0, cx - 1); x <= std::min(w - 1, cx + 1); ++x) {
+                        const size_t i = size_t(y) * size_t(w) + size_t(x);
+                        const float wt = weight(x, y);
+                        const float o = float(a1 * std::abs(x - cx) + a2 * std::abs(y - cy) - 8);
+                        for (int k = 0; k < 3; ++k)
+                            canvas[4 * i + size_t(k)] = (colour[k] - o) * wt + working[4 * i + size_t(k)] * (1.0f - wt);
+                        painted.data[i] = 1;
+                    }
+            };
+            auto point = [&](float px, float py) {
+                const int cx = rounded(px), cy = rounded(py);
+                const float ex = px - float(cx), ey = py - float(cy);
+                const float wt = std::exp(-0.9f * std::sqrt(ex * ex + ey * ey));
+                block(cx, cy, [wt](int, int) { return wt; });
+            };
+            if (ux != vx || uy != vy) {
+                const float lx = vx - ux, ly = vy - uy;
+                const float len = std::sqrt(lx * lx + ly * ly);
+                for (float g = 0.0f; g <= 1.0f; g += 1.0f / len)
+                    block(rounded(ux + g * lx), rounded(uy + g * ly), [&](int x, int y) {
+                        return std::exp(-0.9f * (std::abs((float(x) - ux) * ly - (float(y) - uy) * lx) / len));
+                    });
+            } else {
+                point(ux, uy);
+            }
+            if (!painted.data[seed])
+                point(float(sx), float(sy));
+            evaluate(sx / cw, sy / ch);
+        }
+    }
+};
+
+} // namespace
+
+// The detail pass against the plain reading of its rules, after a stroke
+// pass on pictures of colour blocks and random directions, at three
+// tolerances: the same canvas, bit for bit, the same mask and the same draws.
+TEST(OilDetailStrokes, MatchesThePlainRules)
+{
+    for (auto [w, h, microdetails] : {std::tuple{37, 23, 100}, std::tuple{64, 48, 0}, std::tuple{50, 70, 15}}) {
+        Planes p = noisyPlanes(w, h, unsigned(w + h));
+        Oil::Random random(3);
+        OilstrParams params;
+        params.density = 20;
+        ASSERT_TRUE(Oil::strokePass(p.planes(), params, random, nullptr, nullptr));
+        Planes q = p;
+        Oil::Random plainRandom = random;
+        const size_t empty = size_t(std::count(p.c.painted.storage.begin(), p.c.painted.storage.end(), 0));
+        ASSERT_GT(empty, size_t(w * h / 10)) << "detail strokes to lay";
+        ASSERT_TRUE(Oil::detailPass(p.planes(), 45.0f, microdetails, random, nullptr));
+        PlainDetailPass{w, h, q.c.canvas.data(), q.c.working.data(), q.dx.data(), q.dy.data(), q.c.painted}.run(
+            45.0f, microdetails, plainRandom);
+        EXPECT_EQ(p.c.canvas, q.c.canvas) << w << " x " << h;
+        EXPECT_EQ(p.c.painted.storage, q.c.painted.storage) << w << " x " << h;
+        EXPECT_EQ(random.state(), plainRandom.state()) << w << " x " << h;
+    }
 }
 
 } // namespace OilStrokesTestFile

@@ -293,7 +293,9 @@ TEST(PastelFilter, RegressionCropsJudgedByEye)
     // the heaviest options (widest, densest, most opaque strokes, one
     // candidate per start) as strokes following the fur around the eye, the
     // pupil and its highlight kept. No seams, stripes, wrapped colours or
-    // black or white blowouts.
+    // black or white blowouts. Looked at again once pixels showing more
+    // paper than chalk took the ground of the photo's colours: the same
+    // strokes, fewer bare flecks of paper between them.
     PastelParams heavy;
     PresetValues values;
     for (const auto& [code, value] : {std::pair{"kAWS", 100}, {"kAMi", 5}, {"kAMa", 100}, {"kASS", 100},
@@ -306,8 +308,8 @@ TEST(PastelFilter, RegressionCropsJudgedByEye)
         const PastelParams* params;
         uint64_t hash;
     } cases[] = {
-        {"astronaut.png", 150, 60, nullptr, 0x37c5075d910621ddull},
-        {"chelsea.png", 100, 60, &heavy, 0x80490bdc9e288724ull},
+        {"astronaut.png", 150, 60, nullptr, 0x084adf35af87e1adull},
+        {"chelsea.png", 100, 60, &heavy, 0xe54cb8a7ba25f935ull},
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> src = photoCrop(c.photo, c.left, c.top, 96, 64);

@@ -7,7 +7,10 @@
 // line values).
 
 #include "datastorage/core/ProgressData.h"
+#include "app/MatrixDynamic.h"
 #include "filter/styles/common/DirectionLines.h"
+#include "filter/styles/common/GaussianGradient.h"
+#include "filter/styles/common/MembraneFill.h"
 #include "filter/styles/pastel/PastelDirections.h"
 #include "filter/styles/pastel/PastelSmoothing.h"
 #include "filter/styles/pastel/PastelTexture.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -312,6 +316,103 @@ TEST(PastelDirections, UniformPictureGivesMinusQuarterPiEverywhere)
         for (size_t i = 0; i < a.size(); i += 7)
             ASSERT_NEAR(a[i], -std::numbers::pi / 4, 1e-5) << i;
     }
+}
+
+// The field of a picture of more than 1,048,576 pixels with flat areas,
+// soft discs, hard edges and a ramp, against the plain reading of its rules
+// on the coarse grid: the tensor at every pixel of a strong gradient, the
+// block mask and the mean of each block's known pixels, the membrane over
+// the blocks, every unknown pixel from its block and the block on its side
+// (the centre pixel from its own), and the angle; the gradient and the
+// membrane fill have rules and tests of their own. The same angles, bit for
+// bit.
+TEST(PastelDirections, CoarseFillOfAPictureWithEdgesFollowsItsRules)
+{
+    if (Pelor::Test::kSanitized)
+        GTEST_SKIP() << "a picture of more than a million pixels";
+    const int w = 1031, h = 1027;
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<float> luminance(n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float v = 0.5f;
+            if (std::hypot(x - 300.0, y - 400.0) < 150.0)
+                v = 0.2f + 0.3f * float(std::max(0.0, 1.0 - std::hypot(x - 300.0, y - 400.0) / 150.0));
+            if (x > 700 && y < 300)
+                v = 0.9f;
+            if (y > 800)
+                v = 0.1f + 0.0007f * float(x);
+            luminance[size_t(y) * size_t(w) + size_t(x)] = v;
+        }
+
+    std::vector<float> gx(n), gy(n);
+    GaussianGradient(w, h, luminance.data(), gx.data(), gy.data(), nullptr, 0.85f);
+    Pelor::MatrixDynamic<float> J[3] = {{w, h}, {w, h}, {w, h}};
+    Pelor::MatrixDynamic<unsigned char> unknown(w, h);
+    std::fill(unknown.storage.begin(), unknown.storage.end(), 1);
+    int strong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (!(gx[i] * gx[i] + gy[i] * gy[i] > 0.01f))
+                continue;
+            float sxx = 0, sxy = 0, syy = 0;
+            for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u) {
+                    const size_t j = size_t(v) * size_t(w) + size_t(u);
+                    sxx += gx[j] * gx[j];
+                    sxy += gx[j] * gy[j];
+                    syy += gy[j] * gy[j];
+                }
+            J[0].data[i] = sxx, J[1].data[i] = sxy, J[2].data[i] = syy;
+            unknown.data[i] = 0;
+            ++strong;
+        }
+    ASSERT_GT(strong, 10);
+    ASSERT_GT(std::count(unknown.storage.begin(), unknown.storage.end(), 1), long(n / 2)) << "much to fill";
+    const int w3 = (w + 2) / 3, h3 = (h + 2) / 3;
+    Pelor::MatrixDynamic<unsigned char> blockUnknown(w3, h3);
+    for (int by = 0; by < h3; ++by)
+        for (int bx = 0; bx < w3; ++bx) {
+            bool known = false;
+            for (int y = 3 * by; y < std::min(h, 3 * by + 3); ++y)
+                for (int x = 3 * bx; x < std::min(w, 3 * bx + 3); ++x)
+                    known = known || unknown.data[size_t(y) * size_t(w) + size_t(x)] == 0;
+            blockUnknown.data[size_t(by) * size_t(w3) + size_t(bx)] = known ? 0 : 1;
+        }
+    for (Pelor::MatrixDynamic<float>& plane : J) {
+        Pelor::MatrixDynamic<float> coarse(w3, h3);
+        for (int by = 0; by < h3; ++by)
+            for (int bx = 0; bx < w3; ++bx) {
+                float sum = 0;
+                int count = 0;
+                for (int y = 3 * by; y < std::min(h, 3 * by + 3); ++y)
+                    for (int x = 3 * bx; x < std::min(w, 3 * bx + 3); ++x)
+                        if (unknown.data[size_t(y) * size_t(w) + size_t(x)] == 0) {
+                            sum += plane.data[size_t(y) * size_t(w) + size_t(x)];
+                            ++count;
+                        }
+                coarse.data[size_t(by) * size_t(w3) + size_t(bx)] = count > 0 ? sum / float(count) : 0.0f;
+            }
+        fillMaskedByMembrane(coarse, blockUnknown, nullptr);
+        auto C = [&](int bx, int by) {
+            return coarse.data[size_t(std::clamp(by, 0, h3 - 1)) * size_t(w3) + size_t(std::clamp(bx, 0, w3 - 1))];
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                if (unknown.data[i] == 0)
+                    continue;
+                const int bx = x / 3, by = y / 3;
+                const float side = C(bx + x % 3 - 1, by + y % 3 - 1);
+                plane.data[i] = x % 3 == 1 && y % 3 == 1 ? C(bx, by) : (2.0f * C(bx, by) + side) / 3.0f;
+            }
+    }
+    std::vector<float> expected(n);
+    for (size_t i = 0; i < n; ++i)
+        expected[i] = 0.5f * std::atan2(2.0f * J[1].data[i], J[0].data[i] - J[2].data[i]);
+
+    EXPECT_EQ(angles(luminance, IRect(0, 0, w, h)), expected);
 }
 
 // A vertical step in luminance: the strongest change is along x, angle 0

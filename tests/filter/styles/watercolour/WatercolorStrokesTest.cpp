@@ -6,6 +6,8 @@
 
 #include "filter/styles/watercolour/WatercolorStrokes.h"
 
+#include "filter/styles/common/RecursiveGaussianBlur.h"
+
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -288,6 +291,267 @@ TEST(WatercolorStrokes, CanvasDisplay)
                                 Pelor::DataStorage::rgba8Format);
     EXPECT_EQ(shown, image);
     Watercolor::showWatercolorCanvas(nullptr, W, H, L, a, b); // nothing happens
+}
+
+namespace {
+
+// The washes as their rules read, one step after another, with glibc's own
+// rand() seeded with 1 (the generator the stage stands in for), a plain
+// array heap whose entry for a pixel is found by searching, the race of
+// spine and rim with the colour term in float and the path sums in double,
+// and the compositing: a and b mixed linearly, the lightness harmonically.
+// The mask's softening is the recursive Gaussian, which has rules and tests
+// of its own.
+struct PlainWashes {
+    int W, H;
+    std::vector<float>& cL;
+    std::vector<float>& cA;
+    std::vector<float>& cB;
+    const std::vector<float>& L;
+    const std::vector<float>& a;
+    const std::vector<float>& b;
+    const std::vector<float>& noise;
+    const std::vector<float>& T11;
+    const std::vector<float>& T12;
+    const std::vector<float>& T22;
+    std::vector<uint8_t> label;
+    std::vector<double> cost;
+    std::vector<uint32_t> heap;
+
+    static int rounded(float v) { return int(v >= 0.0f ? std::floor(double(v) + 0.5) : std::ceil(double(v) - 0.5)); }
+    float d2(size_t p, float l0, float a0, float b0) const
+    {
+        return (L[p] - l0) * (L[p] - l0) + (a[p] - a0) * (a[p] - a0) + (b[p] - b0) * (b[p] - b0);
+    }
+    void swapEntries(size_t i, size_t j) { std::swap(heap[i], heap[j]); }
+    void up(size_t j)
+    {
+        while (j > 0 && cost[heap[(j - 1) / 2]] > cost[heap[j]]) {
+            swapEntries(j, (j - 1) / 2);
+            j = (j - 1) / 2;
+        }
+    }
+
+    void run(float variance, float I, float blurring, float glazing)
+    {
+        const Watercolor::WashCounts k = Watercolor::washCounts(W, H);
+        label.assign(size_t(W) * size_t(H), 2);
+        cost.assign(label.size(), 1e20);
+        srand(1);
+        int cx = 0;
+        for (int i = 0; i < k.washes; ++i) {
+            // Start.
+            float best = -1.0f;
+            int x0 = 0, y0 = 0;
+            for (int c = 0; c < 40; ++c) {
+                int x, y;
+                if (i < k.gridWashes) {
+                    x = std::min(W - 1, rand() % k.cellWidth + cx * k.cellWidth);
+                    y = std::min(H - 1, rand() % k.cellHeight + (i / k.grid) * k.cellHeight);
+                } else {
+                    x = rand() % W;
+                    y = rand() % H;
+                }
+                const size_t p = size_t(y) * size_t(W) + size_t(x);
+                const float e = d2(p, cL[p], cA[p], cB[p]);
+                if (e > best) {
+                    best = e;
+                    x0 = x;
+                    y0 = y;
+                }
+            }
+            // Direction and spine.
+            const size_t s0 = size_t(y0) * size_t(W) + size_t(x0);
+            const float theta = 0.5f * std::atan2(2.0f * T12[s0], T11[s0] - T22[s0]);
+            const float c0L = L[s0], c0a = a[s0], c0b = b[s0];
+            label[s0] = 1;
+            cost[s0] = 0.0;
+            heap.assign(1, uint32_t(s0));
+            float sumL = 0, sumA = 0, sumB = 0;
+            int n = 0;
+            float A[2] = {float(x0), float(y0)}, B[2] = {float(x0), float(y0)};
+            for (int way = 0; way < 2; ++way) {
+                const float sx = way == 0 ? -std::sin(theta) : std::sin(theta);
+                const float sy = way == 0 ? std::cos(theta) : -std::cos(theta);
+                float* end = way == 0 ? A : B;
+                float E = 0.0f;
+                for (int step = way; step <= 114; ++step) {
+                    end[0] = float(x0) + float(step) * sx;
+                    end[1] = float(y0) + float(step) * sy;
+                    const int px = rounded(end[0]), py = rounded(end[1]);
+                    if (px < 0 || py < 0 || px >= W || py >= H)
+                        break;
+                    const size_t p = size_t(py) * size_t(W) + size_t(px);
+                    E += float(step + 2) * d2(p, c0L, c0a, c0b);
+                    if (E > variance)
+                        break;
+                    label[p] = 1;
+                    cost[p] = 0.0;
+                    heap.push_back(uint32_t(p));
+                    sumL += L[p], sumA += a[p], sumB += b[p];
+                    ++n;
+                }
+            }
+            // Capsule.
+            const float dx = B[0] - A[0], dy = B[1] - A[1];
+            const float len = std::sqrt(dx * dx + dy * dy);
+            const float shift = float(rand() % 201 - 100) * glazing / 100.0f;
+            const float R = 11.4f * std::sqrt(len / 114.0f) * (1.0f + float(rand() % 101) / 100.0f);
+            auto spine2 = [&](float px, float py) {
+                if ((px - B[0]) * dx + (py - B[1]) * dy > 0.0f)
+                    return (px - B[0]) * (px - B[0]) + (py - B[1]) * (py - B[1]);
+                if ((px - A[0]) * dx + (py - A[1]) * dy < 0.0f)
+                    return (px - A[0]) * (px - A[0]) + (py - A[1]) * (py - A[1]);
+                const float c = (px - A[0]) * dy - (py - A[1]) * dx;
+                return c * c / (dx * dx + dy * dy);
+            };
+            const int bx0 = int(std::max(0.0f, std::min(A[0], B[0]) - R));
+            const int bx1 = int(std::min(float(W - 1), std::max(A[0], B[0]) + R + 1.0f));
+            const int by0 = int(std::max(0.0f, std::min(A[1], B[1]) - R));
+            const int by1 = int(std::min(float(H - 1), std::max(A[1], B[1]) + R + 1.0f));
+            // Rim.
+            for (int y = by0; y <= by1; ++y)
+                for (int x = bx0; x <= bx1; ++x) {
+                    const float r2 = spine2(float(x), float(y));
+                    if (r2 >= (R - 1.2f) * (R - 1.2f) && r2 <= R * R) {
+                        const size_t p = size_t(y) * size_t(W) + size_t(x);
+                        label[p] = 0;
+                        cost[p] = double(R * R / (1.0f + 0.08f * d2(p, c0L, c0a, c0b)));
+                        heap.push_back(uint32_t(p));
+                    }
+                }
+            // Floyd's heap: a parent takes its right child when the left one
+            // costs strictly more; the child moves up while it costs at most
+            // the sinking entry's cost.
+            for (size_t j = heap.size() / 2; j-- > 0;) {
+                size_t at = j;
+                for (;;) {
+                    size_t child = 2 * at + 1;
+                    if (child >= heap.size())
+                        break;
+                    if (child + 1 < heap.size() && cost[heap[child]] > cost[heap[child + 1]])
+                        ++child;
+                    if (!(cost[heap[child]] <= cost[heap[at]]))
+                        break;
+                    swapEntries(at, child);
+                    at = child;
+                }
+            }
+            // Race.
+            while (!heap.empty()) {
+                const uint32_t p = heap[0];
+                const double c = cost[p];
+                const uint8_t m = label[p];
+                const int px = int(p % uint32_t(W)), py = int(p / uint32_t(W));
+                const int qx[4] = {px + 1, px, px - 1, px}, qy[4] = {py, py + 1, py, py - 1};
+                for (int e = 0; e < 4; ++e) {
+                    if (qx[e] < 0 || qy[e] < 0 || qx[e] >= W || qy[e] >= H)
+                        continue;
+                    const uint32_t q = uint32_t(qy[e]) * uint32_t(W) + uint32_t(qx[e]);
+                    if (cost[q] < 0.0 || spine2(float(qx[e]), float(qy[e])) > R * R)
+                        continue;
+                    const double next = c + double(1.0f + 225.0f * d2(q, L[p], a[p], b[p]));
+                    if (next < cost[q]) {
+                        const bool waiting = cost[q] < 5e19;
+                        cost[q] = next;
+                        label[q] = m;
+                        if (waiting) {
+                            up(size_t(std::find(heap.begin(), heap.end(), q) - heap.begin()));
+                        } else {
+                            heap.push_back(q);
+                            up(heap.size() - 1);
+                        }
+                    }
+                }
+                heap[0] = heap.back();
+                heap.pop_back();
+                for (size_t at = 0;;) {
+                    size_t child = 2 * at + 1;
+                    if (child >= heap.size())
+                        break;
+                    if (child + 1 < heap.size() && cost[heap[child]] > cost[heap[child + 1]])
+                        ++child;
+                    if (!(cost[heap[at]] > cost[heap[child]]))
+                        break;
+                    swapEntries(at, child);
+                    at = child;
+                }
+                cost[p] = -1.0;
+            }
+            // Mask.
+            const int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
+            std::vector<float> mask(size_t(bw) * size_t(bh)), second(mask.size()), scratch(mask.size());
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x)
+                    mask[size_t(y) * size_t(bw) + size_t(x)] =
+                        label[size_t(by0 + y) * size_t(W) + size_t(bx0 + x)] == 1 ? 0.0f : 1.0f;
+            Pelor::recursiveGaussianBlur(bw, bh, mask.data(), mask.data(), scratch.data(), blurring);
+            Pelor::recursiveGaussianBlur(bw, bh, mask.data(), second.data(), scratch.data(), 1.0f);
+            for (size_t j = 0; j < mask.size(); ++j)
+                mask[j] = std::clamp(mask[j] + 3.4f * (mask[j] - second[j]), 0.0f, 1.0f);
+            // Colour and compositing.
+            const float washA = (sumA / float(n) + shift) * I, washB = (sumB / float(n) + shift) * I;
+            const float washL = sumL / float(n) * I;
+            for (int y = by0; y <= by1; ++y)
+                for (int x = bx0; x <= bx1; ++x) {
+                    const size_t p = size_t(y) * size_t(W) + size_t(x);
+                    cost[p] = 1e20;
+                    const float m = mask[size_t(y - by0) * size_t(bw) + size_t(x - bx0)];
+                    const float t = 0.6f * noise[p];
+                    const float u = m + t - t * m;
+                    cA[p] = (a[p] * (1.0f - I) + washA) * (1.0f - u) + cA[p] * u;
+                    cB[p] = (b[p] * (1.0f - I) + washB) * (1.0f - u) + cB[p] * u;
+                    const float v = L[p] * (1.0f - I) + washL, c = cL[p];
+                    const float e = (v - c) * u + c;
+                    cL[p] = e == 0.0f ? 0.0f : v * c / e;
+                    label[p] = 2;
+                }
+            if (++cx == k.grid)
+                cx = 0;
+        }
+    }
+};
+
+} // namespace
+
+// The washes against the plain reading of their rules on pictures of
+// colour edges, paper grain and a turning orientation field, with short and
+// long spines, glazing and different softening: the same canvas, bit for
+// bit.
+TEST(WatercolorStrokes, MatchTheirPlainRules)
+{
+    const struct {
+        int w, h;
+        float variance, intensity, blurring, glazing;
+    } cases[] = {{90, 60, 2500.0f, 0.6f, 1.5f, 0.0f}, {120, 80, 60000.0f, 0.9f, 2.2f, 7.0f},
+                 {70, 110, 250000.0f, 0.3f, 3.0f, 15.0f}};
+    for (const auto& c : cases) {
+        Stage stage(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const size_t i = size_t(y) * size_t(c.w) + size_t(x);
+                const bool disc = (x - c.w / 3) * (x - c.w / 3) + (y - c.h / 2) * (y - c.h / 2) < c.h * c.h / 9;
+                stage.L[i] = disc ? 30.0f + 0.2f * float(y) : 70.0f - 0.3f * float(x % 23);
+                stage.a[i] = disc ? 40.0f : -10.0f + 0.5f * float(y % 17);
+                stage.b[i] = x > 2 * c.w / 3 ? 25.0f : -5.0f;
+                stage.noise[i] = 0.5f + 0.4f * std::sin(0.3f * float(x)) * std::cos(0.2f * float(y));
+                const float angle = 0.05f * float(x + 2 * y);
+                stage.T11[i] = std::cos(angle) * std::cos(angle);
+                stage.T12[i] = std::cos(angle) * std::sin(angle);
+                stage.T22[i] = std::sin(angle) * std::sin(angle);
+            }
+        std::vector<float> L = stage.canvasL, A = stage.canvasA, B = stage.canvasB;
+        PlainWashes{c.w,        c.h,        L,         A,         B,         stage.L, stage.a, stage.b,
+                    stage.noise, stage.T11, stage.T12, stage.T22, {},        {},      {}}
+            .run(c.variance, c.intensity, c.blurring, c.glazing);
+        stage.run(c.variance, c.intensity, c.blurring, c.glazing);
+        EXPECT_EQ(stage.canvasL, L) << c.w << " x " << c.h;
+        EXPECT_EQ(stage.canvasA, A) << c.w << " x " << c.h;
+        EXPECT_EQ(stage.canvasB, B) << c.w << " x " << c.h;
+        EXPECT_TRUE(stage.scratchAsItCame());
+        EXPECT_GT(std::count_if(L.begin(), L.end(), [](float v) { return v < 90.0f; }), long(stage.n / 2))
+            << "washes cover most of the paper";
+    }
 }
 
 } // namespace WatercolorStrokesTestFile

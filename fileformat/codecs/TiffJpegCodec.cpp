@@ -1,0 +1,610 @@
+// The reading half of the TIFF JPEG codec: tables, stream headers and the
+// decoding of the entropy-coded data into rows.
+
+#include "fileformat/codecs/TiffJpegCodec.h"
+
+#include "fileformat/codecs/TiffJpegTables.h"
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/tiff/TiffFileStruct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+namespace {
+
+using JpegTables::kNatural;
+
+constexpr uint32_t kSOI = 0xFFD8;
+constexpr uint32_t kEOI = 0xFFD9;
+constexpr uint32_t kSOS = 0xFFDA;
+constexpr uint32_t kDQT = 0xFFDB;
+constexpr uint32_t kDHT = 0xFFC4;
+constexpr uint32_t kDRI = 0xFFDD;
+constexpr uint32_t kAPP0 = 0xFFE0;
+constexpr uint32_t kAPP14 = 0xFFEE;
+
+
+[[noreturn]] void unsupported(const char* kind)
+{
+    throw FileFormatError(formatText("Unsupported compression: %1").arg(QString::fromLatin1(kind)));
+}
+
+// The name of a frame marker that is not decoded, null for SOF0 and SOF1.
+const char* unsupportedFrame(uint32_t marker)
+{
+    switch (marker) {
+    case 0xFFC2:
+    case 0xFFC6:
+        return "progressive JPEG";
+    case 0xFFC3:
+    case 0xFFC7:
+        return "lossless JPEG";
+    case 0xFFC5:
+        return "hierarchical JPEG";
+    case 0xFFC9:
+    case 0xFFCA:
+    case 0xFFCB:
+    case 0xFFCD:
+    case 0xFFCE:
+    case 0xFFCF:
+    case 0xFFCC:
+        return "arithmetic-coded JPEG";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file) : TiffCodec(file) { initialiseReading(); }
+
+TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& tables) : TiffCodec(file)
+{
+    initialiseReading();
+    const auto* data = reinterpret_cast<const uint8_t*>(tables.constData());
+    const size_t size = size_t(tables.size());
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return;
+    size_t at = 2;
+    while (at + 4 <= size) {
+        const uint32_t marker = uint32_t(data[at]) << 8 | data[at + 1];
+        if (marker < 0xFF00 || marker == kEOI)
+            break;
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            break;
+        const uint8_t* payload = data + at + 4;
+        const size_t payloadSize = length - 2;
+        if (marker == kDHT)
+            ReadHuffmanTables(payload, payloadSize);
+        else if (marker == kDQT)
+            ReadQuantTables(payload, payloadSize);
+        at += 2 + length;
+    }
+}
+
+TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const std::vector<uint32_t>& qTables,
+                             const std::vector<uint32_t>& dcTables, const std::vector<uint32_t>& acTables)
+    : TiffCodec(file)
+{
+    initialiseReading();
+    if (qTables.size() > 4 || dcTables.size() > 4 || acTables.size() > 4)
+        damaged();
+    for (size_t i = 0; i < qTables.size(); ++i) {
+        uint8_t bytes[64];
+        int64_t at = qTables[i];
+        if (file->ReadBytesAt(bytes, 64, at) != 64)
+            damaged();
+        std::array<uint16_t, 64> table{};
+        for (int k = 0; k < 64; ++k)
+            table[size_t(k)] = bytes[k];
+        quantTables[uint8_t(i)] = table;
+    }
+    const auto readCode = [file](uint32_t offset) {
+        uint8_t counts[16];
+        int64_t at = offset;
+        if (file->ReadBytesAt(counts, 16, at) != 16)
+            damaged();
+        int total = 0;
+        for (uint8_t c : counts)
+            total += c;
+        if (total > 256)
+            throw FileFormatError("Bad huff table");
+        uint8_t values[256] = {};
+        if (total > 0 && file->ReadBytesAt(values, total, at) != total)
+            damaged();
+        return MakeHuffmanTable(counts, values);
+    };
+    for (size_t i = 0; i < dcTables.size(); ++i)
+        this->dcTables[uint8_t(i)] = readCode(dcTables[i]);
+    for (size_t i = 0; i < acTables.size(); ++i)
+        this->acTables[uint8_t(i)] = readCode(acTables[i]);
+}
+
+void TiffJpegCodec::initialiseReading()
+{
+    // The page's geometry until a frame header says otherwise.
+    components = int(tiff->planarConfiguration == 2 ? 1 : std::min<uint32_t>(samplesPerPixel, 4));
+    const uint32_t h = std::clamp<uint32_t>(tiff->yCbCrSubsampling[0], 1, 4);
+    const uint32_t v = std::clamp<uint32_t>(tiff->yCbCrSubsampling[1], 1, 4);
+    if (components >= 3) {
+        hFactors = {uint8_t(h), 1, 1, uint8_t(h)};
+        vFactors = {uint8_t(v), 1, 1, uint8_t(v)};
+        maxH = h;
+        maxV = v;
+    }
+}
+
+void TiffJpegCodec::ReadQuantTables(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t head = data[at++];
+        const bool wide = head & 0x10;
+        const size_t need = wide ? 128 : 64;
+        if (at + need > size)
+            damaged();
+        std::array<uint16_t, 64> table{};
+        for (int k = 0; k < 64; ++k)
+            table[size_t(k)] = wide ? uint16_t(data[at + 2 * size_t(k)] << 8 | data[at + 2 * size_t(k) + 1])
+                                    : data[at + size_t(k)];
+        quantTables[uint8_t(head & 0x0F)] = table;
+        at += need;
+    }
+}
+
+void TiffJpegCodec::ReadHuffmanTables(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    while (at < size) {
+        if (at + 17 > size)
+            throw FileFormatError("Bad huff table");
+        const uint8_t head = data[at];
+        const uint8_t* counts = data + at + 1;
+        size_t total = 0;
+        for (int i = 0; i < 16; ++i)
+            total += counts[i];
+        if (total > 256 || at + 17 + total > size)
+            throw FileFormatError("Bad huff table");
+        auto table = MakeHuffmanTable(counts, data + at + 17);
+        if (head & 0x10)
+            acTables[uint8_t(head & 0x0F)] = std::move(table);
+        else
+            dcTables[uint8_t(head & 0x0F)] = std::move(table);
+        at += 17 + total;
+    }
+}
+
+void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
+{
+    if (size < 6)
+        damaged();
+    const uint32_t precision = data[0];
+    const uint32_t height = uint32_t(data[1]) << 8 | data[2];
+    const uint32_t width = uint32_t(data[3]) << 8 | data[4];
+    const int n = data[5];
+    if ((precision != 8 && precision != 12) || (n != 1 && n != 3 && n != 4) || size < 6 + 3 * size_t(n))
+        damaged();
+    if (height == 0 || width != blockWidth || precision != bitsPerSample)
+        damaged();
+    // The rows the page expects: width x components x precision.
+    if ((uint64_t(width) * uint64_t(n) * precision + 7) / 8 != rowBytes)
+        damaged();
+    components = n;
+    uint8_t ids[4] = {};
+    for (int c = 0; c < n; ++c) {
+        ids[c] = data[6 + 3 * c];
+        const uint8_t factors = data[7 + 3 * c];
+        hFactors[size_t(c)] = factors >> 4;
+        vFactors[size_t(c)] = factors & 0x0F;
+        quantSelector[size_t(c)] = data[8 + 3 * c];
+        if (hFactors[size_t(c)] < 1 || hFactors[size_t(c)] > 4 || vFactors[size_t(c)] < 1 || vFactors[size_t(c)] > 4)
+            damaged();
+    }
+    if (n == 1) {
+        // One component: every MCU is one block, whatever the factors say.
+        hFactors[0] = vFactors[0] = 1;
+        maxH = maxV = 1;
+    } else {
+        maxH = hFactors[0];
+        maxV = vFactors[0];
+        for (int c = 1; c < 3; ++c)
+            if (hFactors[size_t(c)] != 1 || vFactors[size_t(c)] != 1)
+                damaged();
+        if (n == 4 && (hFactors[3] != hFactors[0] || vFactors[3] != vFactors[0]))
+            damaged();
+    }
+    rgbIds = n >= 3 && ids[0] == 'R' && ids[1] == 'G' && ids[2] == 'B';
+    cmyk = n == 4 && ids[0] == 'C' && ids[1] == 'M' && ids[2] == 'Y' && ids[3] == 'K';
+}
+
+void TiffJpegCodec::readScan(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        damaged();
+    const int n = data[0];
+    if (n != components)
+        unsupported("JPEG with several scans");
+    if (size < 1 + 2 * size_t(n))
+        damaged();
+    for (int c = 0; c < n; ++c) {
+        const uint8_t tables = data[2 + 2 * c];
+        dcSelector[size_t(c)] = tables >> 4;
+        acSelector[size_t(c)] = tables & 0x0F;
+    }
+}
+
+void TiffJpegCodec::readHeader()
+{
+    const auto u16 = [this] {
+        const uint32_t high = NextByte();
+        return high << 8 | NextByte();
+    };
+    std::vector<uint8_t> payload;
+    for (;;) {
+        uint32_t marker = u16();
+        if (marker < 0xFF00)
+            return;
+        // Fill bytes before a marker.
+        while (marker == 0xFFFF)
+            marker = 0xFF00 | NextByte();
+        if (marker == kEOI)
+            return;
+        if (marker == kSOI || (marker >= 0xFFD0 && marker <= 0xFFD7) || marker == 0xFF01)
+            continue;
+        const uint32_t length = u16();
+        if (length < 2)
+            damaged();
+        payload.resize(length - 2);
+        for (uint8_t& b : payload)
+            b = NextByte();
+        if (const char* kind = unsupportedFrame(marker))
+            unsupported(kind);
+        switch (marker) {
+        case 0xFFC0:
+        case 0xFFC1:
+            readFrame(payload.data(), payload.size());
+            break;
+        case kDHT:
+            ReadHuffmanTables(payload.data(), payload.size());
+            break;
+        case kDQT:
+            ReadQuantTables(payload.data(), payload.size());
+            break;
+        case kDRI:
+            if (payload.size() >= 2)
+                restartInterval = uint32_t(payload[0]) << 8 | payload[1];
+            break;
+        case kAPP0:
+            if (payload.size() >= 14 && std::memcmp(payload.data(), "JFIF", 4) == 0)
+                hasJfif = true;
+            break;
+        case kAPP14:
+            if (payload.size() >= 12) {
+                hasAdobe = true;
+                adobeTransform = payload[11];
+            }
+            break;
+        case kSOS:
+            readScan(payload.data(), payload.size());
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+void TiffJpegCodec::checkTables() const
+{
+    for (int c = 0; c < components; ++c) {
+        if (!quantTables.count(quantSelector[size_t(c)]) || !dcTables.count(dcSelector[size_t(c)]) ||
+            !acTables.count(acSelector[size_t(c)]))
+            damaged();
+    }
+}
+
+void TiffJpegCodec::prepareRows()
+{
+    const size_t mcuWidth = 8 * size_t(maxH);
+    const size_t padded = (size_t(blockWidth) + mcuWidth - 1) / mcuWidth * mcuWidth;
+    m_mcuStride = padded * size_t(components);
+    m_mcuRows.assign(m_mcuStride * 8 * maxV, 0);
+    for (int c = 0; c < 4; ++c)
+        m_blocks[size_t(c)].assign(c < components ? size_t(hFactors[size_t(c)]) * vFactors[size_t(c)] * 64 : 0, 0.0f);
+}
+
+void TiffJpegCodec::Reset()
+{
+    DropInput();
+    restartInterval = 0;
+    adobeTransform = -1;
+    hasJfif = hasAdobe = rgbIds = cmyk = false;
+    m_dataEnded = false;
+    if (InputLeft() < 2)
+        MoreInput();
+    const bool header = InputLeft() >= 2 && InputNext()[0] == 0xFF && InputNext()[1] == 0xD8;
+    if (header) {
+        readHeader();
+    } else {
+        // Bare entropy-coded data: component i with table i.
+        initialiseReading();
+        for (int c = 0; c < 4; ++c)
+            quantSelector[size_t(c)] = dcSelector[size_t(c)] = acSelector[size_t(c)] = uint8_t(c);
+        if ((uint64_t(components) * bitsPerSample * blockWidth + 7) / 8 != rowBytes)
+            damaged();
+    }
+    // Without a frame header the page's samples give the components: only
+    // the frame's counts are decoded.
+    if (components != 1 && components != 3 && components != 4)
+        damaged();
+    checkTables();
+    maxSample = (1u << bitsPerSample) - 1;
+    sampleOffset = float((1u << bitsPerSample) + 1) / 2.0f;
+    prepareRows();
+    m_bitBuffer = 0;
+    m_bitCount = 0;
+    m_dcPredictors = {};
+    restartCount = 0;
+    m_rowIndex = 0;
+    m_lastRow = -1;
+}
+
+uint32_t TiffJpegCodec::readEntropyByte()
+{
+    if (m_dataEnded)
+        return 0;
+    for (;;) {
+        const uint32_t b = bitOrderTable[NextByte()];
+        if (b != 0xFF)
+            return b;
+        const uint32_t next = bitOrderTable[NextByte()];
+        if (next == 0x00)
+            return 0xFF;
+        if (next >= 0xD0 && next <= 0xD7)
+            continue;
+        if (next == 0xD9) {
+            m_dataEnded = true;
+            return 0;
+        }
+        return 0xFF;
+    }
+}
+
+void TiffJpegCodec::fillBits()
+{
+    while (m_bitCount <= 56 - 8 && m_bitCount < 16) {
+        m_bitBuffer = (m_bitBuffer << 8) | readEntropyByte();
+        m_bitCount += 8;
+    }
+}
+
+int TiffJpegCodec::decodeSymbol(const HuffmanTreeData& table)
+{
+    if (m_bitCount < 8)
+        fillBits();
+    const uint32_t index = uint32_t(m_bitBuffer >> (m_bitCount - 8)) & 0xFF;
+    const HuffmanTreeData::Entry& entry = table.entries[index];
+    if (entry.length != 0) {
+        m_bitCount -= entry.length;
+        return entry.value;
+    }
+    m_bitCount -= 8;
+    const HuffmanNode* node = entry.node;
+    if (!node)
+        return 0;
+    while (!node->IsLeaf()) {
+        if (m_bitCount < 1)
+            fillBits();
+        const int bit = int(m_bitBuffer >> (m_bitCount - 1)) & 1;
+        --m_bitCount;
+        node = node->child[bit].get();
+        if (!node)
+            return 0;
+    }
+    return node->value & 0xFF;
+}
+
+int TiffJpegCodec::receive(int bits)
+{
+    if (bits <= 0)
+        return 0;
+    if (m_bitCount < bits)
+        fillBits();
+    const int v = int(m_bitBuffer >> (m_bitCount - bits)) & ((1 << bits) - 1);
+    m_bitCount -= bits;
+    return v < (1 << (bits - 1)) ? v - (1 << bits) + 1 : v;
+}
+
+void TiffJpegCodec::decodeBlock(int c, int16_t* zigzag)
+{
+    const HuffmanTreeData& dc = *dcTables.find(dcSelector[size_t(c)])->second;
+    const HuffmanTreeData& ac = *acTables.find(acSelector[size_t(c)])->second;
+    std::memset(zigzag, 0, 64 * sizeof(int16_t));
+    int s = decodeSymbol(dc);
+    if (s > 16)
+        s = 0;
+    const int diff = receive(s);
+    m_dcPredictors[size_t(c)] = int16_t(m_dcPredictors[size_t(c)] + diff);
+    zigzag[0] = m_dcPredictors[size_t(c)];
+    for (int k = 1; k < 64;) {
+        const int rs = decodeSymbol(ac);
+        if (rs == 0)
+            break;
+        k += rs >> 4;
+        if (k > 63)
+            break;
+        zigzag[k] = int16_t(receive(rs & 0x0F));
+        ++k;
+    }
+}
+
+void TiffJpegCodec::decodeMcuRow()
+{
+    const auto& T = JpegTables::dctMatrix();
+    const size_t mcuWidth = 8 * size_t(maxH);
+    const size_t mcus = (size_t(blockWidth) + mcuWidth - 1) / mcuWidth;
+    int16_t zigzag[64];
+    float coefficients[64];
+    float half[64];
+    std::vector<uint8_t*> rows(8 * maxV);
+    for (size_t m = 0; m < mcus; ++m) {
+        for (int c = 0; c < components; ++c) {
+            const std::array<uint16_t, 64>& q = quantTables.find(quantSelector[size_t(c)])->second;
+            const size_t blocks = size_t(hFactors[size_t(c)]) * vFactors[size_t(c)];
+            for (size_t b = 0; b < blocks; ++b) {
+                decodeBlock(c, zigzag);
+                for (int k = 0; k < 64; ++k)
+                    coefficients[kNatural[size_t(k)]] = float(zigzag[k]) * float(q[size_t(k)]);
+                // f = T' F T: first over the columns of F, then over its rows.
+                for (int y = 0; y < 8; ++y)
+                    for (int u = 0; u < 8; ++u) {
+                        float sum = 0.0f;
+                        for (int v = 0; v < 8; ++v)
+                            sum += T[size_t(v * 8 + y)] * coefficients[v * 8 + u];
+                        half[y * 8 + u] = sum;
+                    }
+                float* out = m_blocks[size_t(c)].data() + b * 64;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) {
+                        float sum = 0.0f;
+                        for (int u = 0; u < 8; ++u)
+                            sum += half[y * 8 + u] * T[size_t(u * 8 + x)];
+                        out[y * 8 + x] = sum;
+                    }
+            }
+        }
+        writeMcu(nullptr, m * mcuWidth);
+        if (restartInterval != 0 && ++restartCount == restartInterval) {
+            m_dcPredictors = {};
+            restartCount = 0;
+            m_bitCount &= ~7;
+        }
+    }
+}
+
+bool TiffJpegCodec::convertColour() const
+{
+    if (hasJfif)
+        return true;
+    if (hasAdobe) {
+        if (adobeTransform == 1)
+            return true;
+        if (adobeTransform == 0)
+            return false;
+        return tiff->photometric != 2;
+    }
+    return !(tiff->photometric == 2 || rgbIds);
+}
+
+bool TiffJpegCodec::convertYcck() const { return hasAdobe && adobeTransform == 2 && !cmyk; }
+
+void TiffJpegCodec::writeMcu(uint8_t* const*, size_t column)
+{
+    const float offset = sampleOffset;
+    const float top = float(maxSample);
+    const auto out = [offset, top](float v) {
+        v += offset;
+        if (!(v > 0.0f))
+            return uint16_t(0);
+        return v >= top ? uint16_t(top) : uint16_t(v);
+    };
+    uint16_t* samples = m_mcuRows.data();
+    const size_t stride = m_mcuStride;
+    const size_t n = size_t(components);
+    const size_t width = 8 * size_t(maxH);
+    const size_t height = 8 * size_t(maxV);
+    if (n == 1) {
+        const float* block = m_blocks[0].data();
+        for (size_t y = 0; y < 8; ++y)
+            for (size_t x = 0; x < 8; ++x)
+                samples[y * stride + column + x] = out(block[y * 8 + x]);
+        return;
+    }
+    const bool convert = convertColour();
+    const bool ycck = n == 4 && convertYcck();
+    const float* luma = m_blocks[0].data();
+    const float* cbBlock = m_blocks[1].data();
+    const float* crBlock = m_blocks[2].data();
+    const float* kBlock = n == 4 ? m_blocks[3].data() : nullptr;
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const size_t lumaAt = ((y / 8) * maxH + x / 8) * 64 + (y % 8) * 8 + x % 8;
+            const size_t chromaAt = (y / maxV) * 8 + x / maxH;
+            const float Y = luma[lumaAt];
+            const float cb = cbBlock[chromaAt];
+            const float cr = crBlock[chromaAt];
+            uint16_t* px = samples + y * stride + (column + x) * n;
+            if (n == 3 ? convert : ycck) {
+                const uint16_t r = out(Y + 1.402f * cr);
+                const uint16_t g = out((Y - 0.34414f * cb) - 0.71414f * cr);
+                const uint16_t b = out(Y + 1.772f * cb);
+                if (n == 3) {
+                    px[0] = r;
+                    px[1] = g;
+                    px[2] = b;
+                } else {
+                    px[0] = uint16_t(maxSample - r);
+                    px[1] = uint16_t(maxSample - g);
+                    px[2] = uint16_t(maxSample - b);
+                }
+            } else {
+                px[0] = out(Y);
+                px[1] = out(cb);
+                px[2] = out(cr);
+            }
+            if (kBlock)
+                px[3] = out(kBlock[lumaAt]);
+        }
+}
+
+int64_t TiffJpegCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    if (rowBytes == 0 || count <= 0)
+        return 0;
+    if (m_mcuRows.empty())
+        Reset();
+    auto* outBytes = static_cast<uint8_t*>(buffer);
+    const uint32_t mcuHeight = 8 * maxV;
+    const size_t rowSize = size_t(rowBytes);
+    const size_t samplesPerRow = size_t(blockWidth) * size_t(components);
+    int64_t copied = 0;
+    try {
+        while (copied < count) {
+            if (m_lastRow < int64_t(m_rowIndex)) {
+                decodeMcuRow();
+                m_lastRow += mcuHeight;
+            }
+            const size_t row = size_t(int64_t(m_rowIndex) - (m_lastRow - mcuHeight + 1));
+            const uint16_t* samples = m_mcuRows.data() + row * m_mcuStride;
+            const size_t take = std::min<size_t>(rowSize, size_t(count - copied));
+            uint8_t* dst = outBytes + copied;
+            if (bitsPerSample == 8) {
+                for (size_t i = 0; i < take; ++i)
+                    dst[i] = uint8_t(samples[i]);
+            } else {
+                // Twelve bits: two samples in three bytes, high bits first.
+                std::vector<uint8_t> packed(rowSize + 2, 0);
+                for (size_t i = 0; i + 1 < samplesPerRow + 1; i += 2) {
+                    const uint32_t a = samples[i];
+                    const uint32_t b = i + 1 < samplesPerRow ? samples[i + 1] : 0;
+                    const size_t at = i / 2 * 3;
+                    packed[at] = uint8_t(a >> 4);
+                    packed[at + 1] = uint8_t((a & 0x0F) << 4 | b >> 8);
+                    packed[at + 2] = uint8_t(b);
+                }
+                std::memcpy(dst, packed.data(), take);
+            }
+            copied += int64_t(take);
+            ++m_rowIndex;
+        }
+    } catch (const FileFormatError&) {
+        return copied;
+    }
+    return copied;
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs

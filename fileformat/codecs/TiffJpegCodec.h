@@ -1,0 +1,153 @@
+#pragma once
+
+// The program's own baseline JPEG codec (T.81 sequential DCT with Huffman
+// coding) for JPEG-compressed TIFF: compression 7 (each strip or tile a
+// JPEG datastream, shared tables in JPEGTables) and 6 (old style: tables at
+// the offsets of JPEGQTables, JPEGDCTables and JPEGACTables, strips that may
+// be bare entropy-coded data). Tables live for the codec's life; a table
+// read again in a strip's header replaces the earlier one.
+//
+// Reading (Reset reads the strip's header; DecodeBytes hands out rows):
+//  - Frames SOF0 and SOF1 of 8 or 12 bits with 1, 3 or 4 components are
+//    decoded. Component 0 holds the largest sampling factors (1 to 4), the
+//    chroma components of a 3- or 4-component frame are 1 x 1 and a fourth
+//    component samples like the first; one component is one block per MCU.
+//    The frame must give the rows the page expects (its width times its
+//    components and precision is the page's row size, its height at most
+//    the strip's or tile's rows). Every other frame throws "Damaged file!";
+//    progressive, lossless, hierarchical and arithmetic-coded frames throw
+//    "Unsupported compression: ..." naming them; a scan whose quantisation
+//    or Huffman table was never defined throws "Damaged file!"; a DHT whose
+//    counts exceed 256 values or the bytes left throws "Bad huff table".
+//  - Output rows: 1, 3 or 4 interleaved samples per pixel (12-bit samples
+//    packed two in three bytes); three components come out as RGB
+//    (converted from YCbCr or copied by the JFIF, Adobe and identifier
+//    rules), four as CMYK (YCCK converted when an Adobe segment says so).
+//    Values are min(max, trunc(max(0, v + offset))) with offset 128.5 (8
+//    bits) or 2048.5 (12 bits). Bad codes decode as symbol 0; data that end
+//    early give the rows completed before (a short count).
+// Writing (BeginStrip or BeginTile writes the header of an abbreviated
+// stream; EncodeBytes takes rows; Finish ends the entropy-coded data):
+//  - 8-bit gray (one component), RGB (YCbCr with the structure's
+//    subsampling) or CMYK (YCCK with an Adobe segment), tables of T.81 Annex
+//    K scaled by the quality; the tables stand only in MakeJpegTables.
+//  - Columns past the image and rows past the strip's last row repeat the
+//    last column and row, so nothing but image pixels reach the file.
+// The codes "Bad huff table", "Invalid Huffman table entry" and "Bad DCT
+// coefficient" are untranslated.
+
+#include "fileformat/codecs/HuffmanTree.h"
+#include "fileformat/codecs/TiffCodec.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+class TiffJpegCodec : public TiffCodec {
+public:
+    // Reading: each strip a complete stream.
+    explicit TiffJpegCodec(TiffFileStruct* file);
+    // Reading abbreviated streams with the JPEGTables bytes.
+    TiffJpegCodec(TiffFileStruct* file, const QByteArray& tables);
+    // Reading old-style streams with the tables at the three offset lists.
+    TiffJpegCodec(TiffFileStruct* file, const std::vector<uint32_t>& qTables, const std::vector<uint32_t>& dcTables,
+                  const std::vector<uint32_t>& acTables);
+    // Writing at a quality of 1 to 100 (0 counts as 1).
+    TiffJpegCodec(TiffFileStruct* file, int quality);
+
+    void Reset() override;
+    int32_t Finish() override;
+    int64_t DecodeBytes(void* buffer, int32_t count) override;
+    int64_t EncodeBytes(const void* buffer, int32_t count) override;
+    void BeginStrip(uint32_t rows) override;
+    void BeginTile(uint32_t width, uint32_t height) override;
+
+    // The JPEGTables stream: SOI, the quantisation and Huffman tables, EOI.
+    QByteArray MakeJpegTables() const;
+
+    // The encoding table of a code: per symbol a code and its length (0: no
+    // code). Throws "Bad huff table" for counts that overflow their lengths
+    // or symbols above `largest` or given twice.
+    struct HuffmanCodeTable {
+        std::array<uint32_t, 256> code{};
+        std::array<uint8_t, 256> length{};
+    };
+    static HuffmanCodeTable BuildHuffmanCodes(int largest, const uint8_t counts[16], const uint8_t* symbols);
+
+    // Reads DQT and DHT payloads (the bytes after the length field).
+    void ReadQuantTables(const uint8_t* data, size_t size);
+    void ReadHuffmanTables(const uint8_t* data, size_t size);
+
+    // State of the current stream.
+    uint32_t restartCount = 0;
+    uint32_t restartInterval = 0;
+    int adobeTransform = -1;
+    bool hasJfif = false;
+    bool hasAdobe = false;
+    bool rgbIds = false;
+    bool cmyk = false;
+    uint32_t maxH = 1;
+    uint32_t maxV = 1;
+    int components = 0;
+    std::array<uint8_t, 4> hFactors{1, 1, 1, 1};
+    std::array<uint8_t, 4> vFactors{1, 1, 1, 1};
+    std::array<uint8_t, 4> quantSelector{0, 1, 2, 3};
+    std::array<uint8_t, 4> dcSelector{0, 1, 2, 3};
+    std::array<uint8_t, 4> acSelector{0, 1, 2, 3};
+    std::map<uint8_t, std::shared_ptr<HuffmanTreeData>> dcTables;
+    std::map<uint8_t, std::shared_ptr<HuffmanTreeData>> acTables;
+    std::map<uint8_t, std::array<uint16_t, 64>> quantTables;
+
+private:
+    void initialiseReading();
+    void readHeader();
+    void readFrame(const uint8_t* data, size_t size);
+    void readScan(const uint8_t* data, size_t size);
+    void checkTables() const;
+    void prepareRows();
+
+    // Decoding.
+    uint32_t readEntropyByte();
+    void fillBits();
+    int decodeSymbol(const HuffmanTreeData& table);
+    int receive(int bits);
+    void decodeBlock(int c, int16_t* zigzag);
+    void decodeMcuRow();
+    void writeMcu(uint8_t* const* rows, size_t column);
+    bool convertColour() const;
+    bool convertYcck() const;
+
+    // Encoding.
+    void startStream();
+    void encodeMcuRow();
+    void encodeBlock(int c, const float* block);
+    void putBits(uint32_t code, int length);
+    void flushBits();
+    // Repeats the last column and, past `received` rows, the last row.
+    void padRows(size_t received);
+
+    // Decoded rows of one MCU row (samples), or the rows to encode (bytes).
+    std::vector<uint16_t> m_mcuRows;
+    std::vector<uint8_t> m_encodeRows;
+    size_t m_mcuStride = 0;
+    // Per component its blocks of one MCU, 64 floats each.
+    std::array<std::vector<float>, 4> m_blocks;
+    std::array<int16_t, 4> m_dcPredictors{};
+    uint32_t m_rowIndex = 0;
+    int64_t m_lastRow = -1;
+    uint64_t m_bitBuffer = 0;
+    int m_bitCount = 0;
+    bool m_rowsPending = false;
+    bool m_dataEnded = false;
+    int m_quality = 100;
+    std::array<HuffmanCodeTable, 2> m_dcCodes{};
+    std::array<HuffmanCodeTable, 2> m_acCodes{};
+    std::vector<uint8_t> m_out;
+};
+
+} // namespace Pelor::Document::FileFormat::Codecs

@@ -1,0 +1,346 @@
+// LZW strips and tiles: a prefix-chain decoder bounded to 4096 entries and
+// a compress-style encoder.
+
+#include "fileformat/codecs/TiffLZWCodec.h"
+
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+namespace {
+
+constexpr uint32_t kClear = 256;
+constexpr uint32_t kEndOfInformation = 257;
+constexpr uint32_t kFirstFree = 258;
+constexpr int kHashSize = 9001;
+constexpr uint32_t kLastCodeBeforeClear = 4093;
+
+uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
+
+} // namespace
+
+TiffLZWCodec::TiffLZWCodec(TiffFileStruct* file) : TiffCodec(file)
+{
+    for (uint32_t i = 0; i < kFirstFree; ++i)
+        m_table[i] = Entry{-1, 1, uint8_t(i), uint8_t(i)};
+}
+
+void TiffLZWCodec::Reset()
+{
+    DropInput();
+    m_codeWidth = 9;
+    m_bitBuffer = 0;
+    m_bitCount = 0;
+    m_ended = false;
+    m_pending.clear();
+    m_pendingAt = 0;
+    m_previous = -1;
+    m_tableSize = kFirstFree;
+    // The first two bytes tell the form without being taken: Clear read
+    // least significant bit first leaves bit 0 of the second byte set.
+    if (InputLeft() < 2 && !MoreInput())
+        ThrowReadError();
+    if (InputLeft() < 2)
+        ThrowReadError();
+    m_oldStyle = InputNext()[0] == 0x00 && (InputNext()[1] & 0x01);
+    m_earlyChange = m_oldStyle ? 0 : 1;
+    m_started = true;
+}
+
+uint32_t TiffLZWCodec::deliver(int32_t entry, uint8_t* out, uint32_t room)
+{
+    const uint32_t length = m_table[size_t(entry)].length;
+    uint8_t* target = out;
+    if (length > room) {
+        m_pending.resize(length);
+        target = m_pending.data();
+    }
+    uint8_t* p = target + length - 1;
+    for (int32_t e = entry; e >= 0; e = m_table[size_t(e)].prefix)
+        *p-- = m_table[size_t(e)].lastByte;
+    if (length <= room)
+        return length;
+    std::memcpy(out, m_pending.data(), room);
+    m_pendingAt = room;
+    return room;
+}
+
+int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_started)
+        Reset();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t produced = 0;
+    const uint32_t wanted = uint32_t(count);
+    if (m_pendingAt < m_pending.size()) {
+        const uint32_t take = uint32_t(std::min<size_t>(m_pending.size() - m_pendingAt, wanted));
+        std::memcpy(out, m_pending.data() + m_pendingAt, take);
+        m_pendingAt += take;
+        produced = take;
+        if (m_pendingAt == m_pending.size()) {
+            m_pending.clear();
+            m_pendingAt = 0;
+        }
+    }
+    // The loop keeps the decoder's state and the input position in locals:
+    // the output bytes may alias every member, which would make the
+    // compiler reload each of them after every byte written.
+    Entry* const table = m_table.data();
+    uint32_t bitBuffer = m_bitBuffer;
+    int bitCount = m_bitCount;
+    uint32_t width = m_codeWidth;
+    uint32_t tableSize = m_tableSize;
+    int32_t previous = m_previous;
+    const bool oldStyle = m_oldStyle;
+    const uint32_t early = m_earlyChange;
+    const uint8_t* in = InputNext();
+    const uint8_t* inEnd = in + InputLeft();
+    // Back into the members; the input taken only after a normal end (after
+    // a failed read the local position may belong to a dropped buffer).
+    const auto save = [&](bool taken) {
+        if (taken)
+            TakeInput(size_t(in - InputNext()));
+        m_bitBuffer = bitBuffer;
+        m_bitCount = bitCount;
+        m_codeWidth = width;
+        m_tableSize = tableSize;
+        m_previous = previous;
+    };
+    const auto byte = [&]() -> uint32_t {
+        if (in != inEnd)
+            return *in++;
+        TakeInput(size_t(in - InputNext()));
+        const uint32_t b = NextByte();
+        in = InputNext();
+        inEnd = in + InputLeft();
+        return b;
+    };
+    // Codes of 9 to 12 bits, most significant bit first (or, in the old
+    // form, least significant first); at most two bytes are taken per code.
+    const auto code = [&]() -> uint32_t {
+        const uint32_t mask = (1u << width) - 1;
+        if (!oldStyle) {
+            bitBuffer = (bitBuffer << 8) | byte();
+            bitCount += 8;
+            if (bitCount < int(width)) {
+                bitBuffer = (bitBuffer << 8) | byte();
+                bitCount += 8;
+            }
+            bitCount -= int(width);
+            return (bitBuffer >> bitCount) & mask;
+        }
+        bitBuffer |= byte() << bitCount;
+        bitCount += 8;
+        if (bitCount < int(width)) {
+            bitBuffer |= byte() << bitCount;
+            bitCount += 8;
+        }
+        const uint32_t c = bitBuffer & mask;
+        bitBuffer >>= width;
+        bitCount -= int(width);
+        return c;
+    };
+    try {
+        while (produced < wanted && !m_ended) {
+            uint32_t c = code();
+            if (c == kClear) {
+                tableSize = kFirstFree;
+                width = 9;
+                c = code();
+                if (c == kEndOfInformation) {
+                    m_ended = true;
+                    break;
+                }
+                // After a Clear only single bytes exist.
+                if (c >= kClear)
+                    ThrowReadError();
+                out[produced++] = uint8_t(c);
+                previous = int32_t(c);
+                continue;
+            }
+            if (c == kEndOfInformation) {
+                m_ended = true;
+                break;
+            }
+            if (previous < 0)
+                ThrowReadError();
+            const bool full = tableSize >= uint32_t(kTableSize);
+            int32_t entry = 0;
+            if (c < tableSize && c != kClear && c != kEndOfInformation) {
+                entry = int32_t(c);
+                if (!full) {
+                    const Entry& prev = table[size_t(previous)];
+                    table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, table[c].firstByte};
+                    ++tableSize;
+                }
+            } else if (c == tableSize && !full) {
+                const Entry& prev = table[size_t(previous)];
+                table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, prev.firstByte};
+                entry = int32_t(tableSize);
+                ++tableSize;
+            } else {
+                ThrowReadError();
+            }
+            width = std::min<uint32_t>(bitLength(tableSize + early), 12);
+            const uint32_t length = table[size_t(entry)].length;
+            if (length <= wanted - produced) {
+                uint8_t* p = out + produced + length - 1;
+                for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
+                    *p-- = table[size_t(e)].lastByte;
+                produced += length;
+            } else {
+                produced += deliver(entry, out + produced, wanted - produced);
+            }
+            previous = entry;
+        }
+    } catch (...) {
+        save(false);
+        throw;
+    }
+    save(true);
+    if (produced < wanted)
+        std::memset(out + produced, 0, wanted - produced);
+    return count;
+}
+
+void TiffLZWCodec::startEncoder()
+{
+    if (m_hashKeys.empty()) {
+        m_hashKeys.assign(kHashSize, -1);
+        m_hashCodes.assign(kHashSize, 0);
+    } else {
+        std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
+    }
+}
+
+void TiffLZWCodec::putCode(uint32_t code)
+{
+    m_outBits = (m_outBits << m_codeWidth) | code;
+    m_outCountBits += int(m_codeWidth);
+    while (m_outCountBits >= 8) {
+        m_out.push_back(uint8_t(m_outBits >> (m_outCountBits - 8)));
+        m_outCountBits -= 8;
+    }
+    m_outCount += m_codeWidth;
+}
+
+void TiffLZWCodec::clearEncoder()
+{
+    std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
+    m_ratio = 0;
+    m_inCount = 0;
+    m_outCount = 0;
+    putCode(kClear);
+    m_codeWidth = 9;
+    m_nextCode = kFirstFree;
+    m_maxCode = 511;
+}
+
+int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    const auto* data = static_cast<const uint8_t*>(buffer);
+    int32_t p = 0;
+    if (m_prefixCode == 0xFFFF) {
+        startEncoder();
+        m_codeWidth = 9;
+        putCode(kClear);
+        m_prefixCode = data[0];
+        ++m_inCount;
+        p = 1;
+    }
+    for (; p < count; ++p) {
+        const uint32_t c = data[p];
+        ++m_inCount;
+        const int32_t key = int32_t((c << 12) + m_prefixCode);
+        int h = int((c << 5) ^ m_prefixCode);
+        if (h >= kHashSize)
+            h -= kHashSize;
+        if (m_hashKeys[size_t(h)] == key) {
+            m_prefixCode = m_hashCodes[size_t(h)];
+            continue;
+        }
+        if (m_hashKeys[size_t(h)] >= 0) {
+            const int step = h == 0 ? 1 : kHashSize - h;
+            bool found = false;
+            do {
+                h -= step;
+                if (h < 0)
+                    h += kHashSize;
+                if (m_hashKeys[size_t(h)] == key) {
+                    m_prefixCode = m_hashCodes[size_t(h)];
+                    found = true;
+                    break;
+                }
+            } while (m_hashKeys[size_t(h)] >= 0);
+            if (found)
+                continue;
+        }
+        putCode(m_prefixCode);
+        m_prefixCode = c;
+        m_hashKeys[size_t(h)] = key;
+        m_hashCodes[size_t(h)] = uint16_t(m_nextCode);
+        if (m_nextCode == kLastCodeBeforeClear) {
+            clearEncoder();
+        } else if (m_nextCode < m_maxCode) {
+            ++m_nextCode;
+            if (m_inCount >= m_checkpoint) {
+                m_checkpoint = m_inCount + 10000;
+                uint32_t ratio;
+                if (m_inCount < 0x800000)
+                    ratio = m_outCount ? (m_inCount << 8) / m_outCount : 0x7FFFFFFF;
+                else
+                    ratio = (m_outCount >> 8) ? m_inCount / (m_outCount >> 8) : 0x7FFFFFFF;
+                if (ratio > m_ratio)
+                    m_ratio = ratio;
+                else
+                    clearEncoder();
+            }
+        } else {
+            ++m_codeWidth;
+            m_maxCode = (1u << m_codeWidth) - 1;
+            ++m_nextCode;
+        }
+    }
+    if (!m_out.empty()) {
+        file->WriteBytes(m_out.data(), int64_t(m_out.size()));
+        m_out.clear();
+    }
+    return count;
+}
+
+int32_t TiffLZWCodec::Finish()
+{
+    if (m_prefixCode != 0xFFFF) {
+        putCode(m_prefixCode);
+        m_prefixCode = 0xFFFF;
+        // The decoder adds an entry for that code before it reads the next
+        // one, and may widen its codes for it.
+        m_codeWidth = std::min<uint32_t>(bitLength(m_nextCode + 1), 12);
+    }
+    putCode(kEndOfInformation);
+    if (m_outCountBits > 0)
+        m_out.push_back(uint8_t(m_outBits << (8 - m_outCountBits)));
+    if (!m_out.empty())
+        file->WriteBytes(m_out.data(), int64_t(m_out.size()));
+    m_out.clear();
+    m_outBits = 0;
+    m_outCountBits = 0;
+    m_codeWidth = 9;
+    m_inCount = m_outCount = m_ratio = 0;
+    m_checkpoint = 10000;
+    m_maxCode = 511;
+    m_nextCode = kFirstFree;
+    if (!m_hashKeys.empty())
+        std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
+    return 0;
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs

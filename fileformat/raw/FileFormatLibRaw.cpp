@@ -1,0 +1,398 @@
+// The camera raw format's entry points: probe, the common opening over the
+// whole file in memory, image information, thumbnails and metadata, and the
+// load (the development itself is RawLoadPipeline.cpp).
+
+#include "fileformat/raw/FileFormatLibRaw.h"
+
+#include "cmm/planes/QImageConversion.h"
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/ImageLimits.h"
+#include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/raw/RawDevelopSteps.h"
+#include "fileformat/raw/RawFileMetadata.h"
+
+#include <libraw/libraw.h>
+
+#include <QTransform>
+
+#include <cstring>
+#include <memory>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+struct ProcessorDeleter {
+    void operator()(LibRaw* p) const
+    {
+        p->recycle();
+        delete p;
+    }
+};
+using Processor = std::unique_ptr<LibRaw, ProcessorDeleter>;
+
+const char* const kThumbnailFormats[8] = {
+    "LIBRAW_THUMBNAIL_UNKNOWN", "LIBRAW_THUMBNAIL_JPEG", "LIBRAW_THUMBNAIL_BITMAP", "LIBRAW_THUMBNAIL_BITMAP16",
+    "LIBRAW_THUMBNAIL_LAYER",   "LIBRAW_THUMBNAIL_ROLLEI", "LIBRAW_THUMBNAIL_H265", "LIBRAW_THUMBNAIL_JPEGXL",
+};
+
+void logCall(const char* operation, const char* call, int code)
+{
+    qCCritical(logCategory(), "%s: rawProcessor->%s: %s", operation, call, libraw_strerror(code));
+}
+
+// The whole file, read from position 0 unless it is larger than the cap.
+bool readFile(QIODevice* device, QByteArray& bytes, QString& error)
+{
+    if (device->size() > kMaxRawFileBytes) {
+        error = formatText("Unsupported image size!");
+        return false;
+    }
+    device->seek(0);
+    bytes = device->read(kMaxRawFileBytes + 1);
+    if (bytes.size() > kMaxRawFileBytes) {
+        bytes.clear();
+        error = formatText("Unsupported image size!");
+        return false;
+    }
+    return true;
+}
+
+// The frame sizes LibRaw reported, within the library's limits.
+bool framesAccepted(const libraw_data_t& d)
+{
+    return imageSizeAccepted(d.sizes.raw_width, d.sizes.raw_height) &&
+           imageSizeAccepted(d.sizes.width, d.sizes.height);
+}
+
+// The common opening: the probe, the bytes, open_buffer and unpack. False
+// after the operation's log line (the error text is set only for refused
+// sizes).
+bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* operation, QByteArray& bytes,
+                   Processor& processor)
+{
+    if (!format.Probe(device))
+        return false;
+    if (!readFile(device, bytes, format.m_error))
+        return false;
+    if (bytes.isEmpty()) {
+        qCCritical(logCategory(), "%s: Bad buffer size", operation);
+        return false;
+    }
+    processor.reset(new LibRaw(0));
+    const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
+    if (opened != 0) {
+        logCall(operation, "open_buffer", opened);
+        return false;
+    }
+    if (!framesAccepted(processor->imgdata)) {
+        qCCritical(logCategory(), "%s: image size out of range", operation);
+        format.m_error = formatText("Damaged file!");
+        return false;
+    }
+    const int unpacked = processor->unpack();
+    if (unpacked != 0) {
+        logCall(operation, "unpack", unpacked);
+        return false;
+    }
+    return true;
+}
+
+QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
+{
+    if (image.isNull())
+        return image;
+    QImage out = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+    int degrees = 0;
+    if (flip == 3)
+        degrees = 180;
+    else if (flip == 5)
+        degrees = -90;
+    else if (flip == 4 || flip == 6)
+        degrees = 90;
+    if (degrees != 0)
+        out = out.transformed(QTransform().rotate(degrees), Qt::FastTransformation);
+    return out;
+}
+
+} // namespace
+
+QImage ThumbnailToImage(const libraw_thumbnail_t& t, int maxSide, int flip)
+{
+    if (!t.thumb) {
+        qCCritical(logCategory(), "thumbData.thumb is nullptr");
+        return {};
+    }
+    if (t.tcolors != 1 && t.tcolors != 3) {
+        qCCritical(logCategory(), "thumbData.tcolors = %d", t.tcolors);
+        return {};
+    }
+    QImage image;
+    switch (int(t.tformat)) {
+    case LIBRAW_THUMBNAIL_JPEG:
+        if (t.tlength > 0 && t.tlength <= unsigned(INT32_MAX))
+            image.loadFromData(reinterpret_cast<const uchar*>(t.thumb), int(t.tlength));
+        break;
+    case LIBRAW_THUMBNAIL_BITMAP: {
+        const uint64_t rowBytes = uint64_t(t.tcolors) * t.twidth;
+        if (!imageSizeAccepted(t.twidth, t.theight) || uint64_t(t.tlength) < rowBytes * t.theight) {
+            qCCritical(logCategory(), "thumbnail of %d x %d needs more than its %u bytes", t.twidth, t.theight,
+                       t.tlength);
+            return {};
+        }
+        image = QImage(t.twidth, t.theight, t.tcolors == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        if (image.isNull())
+            return {};
+        for (int y = 0; y < t.theight; ++y)
+            std::memcpy(image.scanLine(y), t.thumb + rowBytes * uint64_t(y), size_t(rowBytes));
+        break;
+    }
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        qCCritical(logCategory(), "Unexpected thumbnail format: %s", kThumbnailFormats[int(t.tformat)]);
+        return {};
+    default:
+        qCCritical(logCategory(), "Unknown thumbnail format = %d", int(t.tformat));
+        return {};
+    }
+    return scaledAndTurned(image, maxSide, flip);
+}
+
+QImage FileFormatLibRaw::DecodeThumbnail(LibRaw& processor, int maxSide, int flip)
+{
+    const int unpacked = processor.unpack_thumb();
+    if (unpacked != 0) {
+        qCCritical(logCategory(), "Open thumbnail: %s", libraw_strerror(unpacked));
+        return {};
+    }
+    int code = 0;
+    libraw_processed_image_t* processed = processor.dcraw_make_mem_thumb(&code);
+    if (!processed) {
+        qCCritical(logCategory(), "Null thumbnail, error code = %d", code);
+        return {};
+    }
+    QImage image = ThumbnailToImage(processor.imgdata.thumbnail, maxSide, flip);
+    LibRaw::dcraw_clear_mem(processed);
+    return image;
+}
+
+bool FileFormatLibRaw::Probe(QIODevice* device)
+{
+    if (!openForProbe(device, m_error))
+        return false;
+    if (device->isSequential()) {
+        m_error = formatText("File is sequential!");
+        return false;
+    }
+    QByteArray bytes;
+    if (!readFile(device, bytes, m_error))
+        return false;
+    if (!bytes.isEmpty()) {
+        Processor processor(new LibRaw(0));
+        if (processor->open_buffer(bytes.data(), size_t(bytes.size())) == 0) {
+            device->seek(0);
+            return true;
+        }
+    }
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+bool FileFormatLibRaw::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    return runQuietly(m_error, false, [&] {
+        QByteArray bytes;
+        Processor processor;
+        if (!openAndUnpack(*this, device, "GetImageInfo", bytes, processor))
+            return false;
+        const int processed = processor->dcraw_process();
+        if (processed != 0) {
+            logCall("GetImageInfo", "dcraw_process", processed);
+            return false;
+        }
+        int code = 0;
+        libraw_processed_image_t* image = processor->dcraw_make_mem_image(&code);
+        if (!image) {
+            logCall("GetImageInfo", "dcraw_make_mem_image", code);
+            return false;
+        }
+        std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> held(image,
+                                                                                           LibRaw::dcraw_clear_mem);
+        if (image->type != LIBRAW_IMAGE_BITMAP) {
+            qCCritical(logCategory(), "GetImageInfo: type != LIBRAW_IMAGE_BITMAP");
+            return false;
+        }
+        info.width = image->width;
+        info.height = image->height;
+        info.bitsPerSample = image->bits == 8 ? 8 : 16;
+        info.channels = 0;
+        info.colorModel = image->colors == 1 ? 1 : 2;
+        return true;
+    });
+}
+
+QList<ISize> FileFormatLibRaw::GetThumbnailSizes(QIODevice* device)
+{
+    return runQuietly(m_error, QList<ISize>(), [&] {
+        QList<ISize> sizes;
+        QByteArray bytes;
+        Processor processor;
+        if (!openAndUnpack(*this, device, "GetThumbnailSizes", bytes, processor))
+            return sizes;
+        const libraw_thumbnail_t& t = processor->imgdata.thumbnail;
+        if (t.twidth > 0 && t.theight > 0)
+            sizes.append(ISize{t.twidth, t.theight});
+        return sizes;
+    });
+}
+
+bool FileFormatLibRaw::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                     DataStorage::ProgressData* progress)
+{
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(5);
+    return runQuietly(m_error, false, [&] {
+        if (!Probe(device))
+            return false;
+        QByteArray bytes;
+        if (!readFile(device, bytes, m_error))
+            return false;
+        if (bytes.isEmpty()) {
+            qCCritical(logCategory(), "LoadThumbnail: Bad buffer size");
+            return false;
+        }
+        StepProgress(progress);
+        Processor processor(new LibRaw(0));
+        const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
+        if (opened != 0) {
+            logCall("LoadThumbnail", "open_buffer", opened);
+            return false;
+        }
+        StepProgress(progress);
+        if (!framesAccepted(processor->imgdata)) {
+            qCCritical(logCategory(), "LoadThumbnail: image size out of range");
+            m_error = formatText("Damaged file!");
+            return false;
+        }
+        const int unpacked = processor->unpack();
+        if (unpacked != 0) {
+            logCall("LoadThumbnail", "unpack", unpacked);
+            return false;
+        }
+        StepProgress(progress);
+        const int processed = processor->dcraw_process();
+        if (processed != 0) {
+            logCall("LoadThumbnail", "dcraw_process", processed);
+            return false;
+        }
+        StepProgress(progress);
+        QImage decoded = DecodeThumbnail(*processor, largestSide, 0);
+        StepProgress(progress);
+        if (decoded.isNull()) {
+            m_error = formatText("No thumbnail");
+            return false;
+        }
+        image = std::move(decoded);
+        return true;
+    });
+}
+
+bool FileFormatLibRaw::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!metadata)
+        return false;
+    return runQuietly(m_error, false, [&] {
+        QByteArray bytes;
+        Processor processor;
+        if (!openAndUnpack(*this, device, "LoadMetaInfo", bytes, processor))
+            return false;
+        const libraw_data_t& d = processor->imgdata;
+        const ContainerNode::ptr root = ContainerNode::Create();
+        ReadRawFileMetadata(root, d);
+        RawDevelopState state;
+        state.FillFromDecoder(d);
+        state.FillColorData(d);
+        BuildToneCurveTable(state);
+        state.outputWidth = state.fujiWidth > 0 ? d.sizes.raw_width : d.sizes.width;
+        state.outputHeight = state.fujiWidth > 0 ? d.sizes.raw_height : d.sizes.height;
+        WriteRawFilterRecord(state, root, storeRawData);
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+        return true;
+    });
+}
+
+bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                                 const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    DataStorage::ProgressStage stage(progress);
+    try {
+        QByteArray bytes;
+        if (!readFile(device, bytes, m_error))
+            return false;
+        if (bytes.isEmpty()) {
+            qCCritical(logCategory(), "LoadPlane: Bad buffer size");
+            return false;
+        }
+        CheckCanceled(progress);
+        Processor processor(new LibRaw(0));
+        const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
+        if (opened != 0) {
+            logCall("LoadPlane", "open_buffer", opened);
+            return false;
+        }
+        if (!framesAccepted(processor->imgdata)) {
+            qCCritical(logCategory(), "LoadPlane: image size out of range");
+            throwFormatError("Damaged file!");
+        }
+        CheckCanceled(progress);
+        if (progress)
+            progress->nextStage(RawStageWeights().share(QStringLiteral("unpack")));
+        const int unpacked = processor->unpack();
+        if (unpacked != 0) {
+            logCall("LoadPlane", "unpack", unpacked);
+            return false;
+        }
+        RawDevelopState state;
+        // Once the sensor data are read, the preview's thumbnail is decoded
+        // and LibRaw's buffers and the file's bytes are released, so they
+        // do not stay beside the planes of the development.
+        QImage thumbnail;
+        auto release = [&] {
+            if (preview)
+                thumbnail = DecodeThumbnail(*processor, 256, processor->imgdata.sizes.flip & 0xFFFF);
+            processor.reset();
+            bytes = QByteArray();
+        };
+        if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata,
+                             storeRawData, progress, release))
+            return false;
+        if (preview) {
+            *preview = thumbnail;
+            CheckCanceled(progress);
+            if (preview->isNull()) {
+                QImage rendered;
+                DataStorage::pixelPlaneToQImage(rendered, {}, DataStorage::PixelPlane(plane), false);
+                *preview = rendered.isNull()
+                               ? rendered
+                               : rendered.scaled(256, 256, Qt::KeepAspectRatio, Qt::FastTransformation);
+            }
+        }
+        return true;
+    } catch (const FileFormatError& error) {
+        qCritical("FileFormat:LoadPlane() : exception caught %s", error.m_message.toUtf8().constData());
+        m_error = error.m_message;
+    } catch (...) {
+        qCritical("FileFormat:LoadPlane() : exception caught");
+        m_error = formatText("Unknown exception");
+    }
+    return false;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,108 @@
+#pragma once
+// Camera raw files through LibRaw: the probe (LibRaw opens the bytes), image
+// information and thumbnails from LibRaw's own processing, the file's
+// metadata, and LoadPlane, which takes the unpacked sensor data from LibRaw
+// and develops them itself (DevelopRawImage) into 16-bit sRGB red, green,
+// blue and alpha. Load only; registered last, so its probe meets every file
+// that no other format took.
+//
+// Every entry point reads the whole file into memory for its own LibRaw
+// object: files above kMaxRawFileBytes are refused before they are read,
+// and frames beyond the library's image limits before LibRaw unpacks them.
+// LibRaw's failures are logged ("<Operation>: rawProcessor-><call>: <text>")
+// and give false without an error text.
+
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/raw/RawDevelopState.h"
+
+#include <libraw/libraw_types.h>
+
+#include <QImage>
+#include <QMetaType>
+
+#include <cstdint>
+#include <functional>
+
+class LibRaw;
+
+Q_DECLARE_METATYPE(Pelor::DataStorage::PixelPlane)
+
+namespace Pelor::Document::FileFormat {
+
+inline constexpr qint64 kMaxRawFileBytes = qint64(1) << 30;
+
+class FileFormatLibRaw : public FileFormatBase {
+public:
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return "raw"; }
+    const char* FilterText() override
+    {
+        return "RAW Images(*.3fr *.arq *.arw *.cr2 *.cr3 *.crw *.dcr *.dng *.erf *.fff *.iiq *.kdc *.mdc *.mef *.mos "
+               "*.mrw *.nef *.nrw *.orf *.ori *.pef *.raf *.raw *.rw2 *.rwl *.sr2 *.srf *.srw *.x3f)";
+    }
+    bool Probe(QIODevice* device) override;
+    int Capabilities() override { return eFeature::Load | eFeature::ExifIptc; }
+    int FormatId() override { return 12; }
+
+    bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
+    bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
+    // LibRaw 0.20 reports one thumbnail: a list of its size, or empty.
+    QList<ISize> GetThumbnailSizes(QIODevice* device) override;
+    // False with an error text when the file holds no usable thumbnail.
+    bool LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                       DataStorage::ProgressData* progress) override;
+
+    FileSaveOptionsPtr CreateSaveOptions(int, int, const ISize&, unsigned, unsigned, const QString&) override
+    {
+        return {};
+    }
+    FileSaveOptionsPtr CreateSaveOptionsWithPanel(int, int, const ISize&, unsigned, unsigned, const QString&) override
+    {
+        return {};
+    }
+    bool Save(const FileSaveOptionsPtr&, DataStorage::ProgressData*) override { return false; }
+
+    // The thumbnail of an unpacked file scaled into maxSide x maxSide and
+    // turned by LibRaw's flip (3 half turn, 5 a quarter turn left, 4 and 6
+    // a quarter turn right); null (logged) when there is none to decode.
+    static QImage DecodeThumbnail(LibRaw& processor, int maxSide, int flip);
+};
+
+// The pixels of LibRaw's thumbnail record (JPEG, or 8-bit bitmaps of one or
+// three colours holding at least width x height x colours bytes), scaled
+// and turned as DecodeThumbnail does; null (logged) otherwise.
+QImage ThumbnailToImage(const libraw_thumbnail_t& thumbnail, int maxSide, int flip);
+
+// The development of LoadPlane after unpacking, on LibRaw's data record:
+// metadata, the record, the reader, linearisation, white balance, the
+// demosaic, scaling, highlights, orientation, ProPhoto ("rawData" when
+// storeRawData and a metadata object are given), the tone curve, sRGB and
+// gamma; then the metadata and the embedded profile. The weighted progress
+// stages are opened on `progress` (the caller's stage). `releaseDecoder`,
+// when given, is called once the record is no longer read (after the reader
+// and the colour data; the embedded profile is copied first), so that the
+// caller can free LibRaw's buffers while the development runs. False after
+// a logged reader or demosaic failure; other failures throw (the format's
+// errors, "Canceled by user", Pelor::MatrixError).
+bool DevelopRawImage(const libraw_data_t& decoder, RawDevelopState& state, DataStorage::PixelPlane& plane,
+                     CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata, bool storeRawData,
+                     DataStorage::ProgressData* progress, const std::function<void()>& releaseDecoder = {});
+
+// The weights of the named progress steps of a load ("unpack", "ReadImage",
+// "Linearize", "RawDeMosaic", "ScaleRaw", "SetToneCurve", "FromProPhoto",
+// "SetGamma"; they sum to 60.1).
+const DataStorage::StageWeights& RawStageWeights();
+
+// The steps of the pipeline that choose among several: the reader by the
+// sensor layout, the demosaic (its code: 0 none, 1 diagonal with resampling,
+// 2 X-Trans, 3 GMCY, 4 directional, -1 none fits), the rescaling of
+// non-square pixels and LibRaw's flip as an EXIF orientation.
+bool ReadImage(RawDevelopState& state, DataStorage::PixelPlane& plane, const libraw_data_t& decoder);
+int RawDeMosaic(RawDevelopState& state, DataStorage::PixelPlane& plane, DataStorage::ProgressData* progress);
+void ScaleRaw(RawDevelopState& state, DataStorage::PixelPlane& plane, DataStorage::ProgressData* progress);
+void ApplyRawOrientation(DataStorage::PixelPlane& plane, uint16_t orientation);
+
+} // namespace Pelor::Document::FileFormat

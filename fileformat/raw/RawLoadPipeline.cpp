@@ -1,0 +1,248 @@
+// The development of a camera raw load after LibRaw has unpacked the file:
+// the steps in their fixed order with their progress weights.
+
+#include "fileformat/raw/FileFormatLibRaw.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/ExifOrientation.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/raw/RawCameraColor.h"
+#include "fileformat/raw/RawColorSteps.h"
+#include "fileformat/raw/RawDemosaic.h"
+#include "fileformat/raw/RawDevelopSteps.h"
+#include "fileformat/raw/RawFileMetadata.h"
+#include "fileformat/raw/RawImageReaders.h"
+
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+using namespace DataStorage;
+
+void next(ProgressData* progress, const char* step)
+{
+    if (progress)
+        progress->nextStage(RawStageWeights().share(QString::fromLatin1(step)));
+}
+
+// A monochrome plane as float red, green and blue sharing its grey channel,
+// with its alpha.
+void grayToRgb(PixelPlane& plane)
+{
+    PixelPlane gray(plane);
+    if (gray.channelType(ChannelId::Gray) != ElementType::Float)
+        gray.addChannel(ChannelId::Gray, ElementType::Float);
+    if (gray.channelType(ChannelId::Alpha) != ElementType::Float)
+        gray.addChannel(ChannelId::Alpha, ElementType::Float);
+    PixelPlane rgb(ChannelSet(0x201C), ElementType::Float, plane.size());
+    for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+        rgb.setChannel(id, *gray.channel(ChannelId::Gray));
+    rgb.setChannel(ChannelId::Alpha, *gray.channel(ChannelId::Alpha));
+    plane.swap(rgb);
+}
+
+} // namespace
+
+const StageWeights& RawStageWeights()
+{
+    static const StageWeights weights = [] {
+        StageWeights w;
+        const std::pair<const char*, double> steps[] = {{"unpack", 5.0},     {"ReadImage", 4.5},  {"Linearize", 2.7},
+                                                        {"RawDeMosaic", 17.2}, {"ScaleRaw", 18.8},  {"SetToneCurve", 5.0},
+                                                        {"FromProPhoto", 1.9}, {"SetGamma", 5.0}};
+        for (const auto& [name, weight] : steps)
+            w.add(QString::fromLatin1(name), weight);
+        return w;
+    }();
+    return weights;
+}
+
+bool ReadImage(RawDevelopState& s, PixelPlane& plane, const libraw_data_t& d)
+{
+    if (s.isFullColor)
+        return ReadFullColorImage(s, plane, d);
+    if (s.isRaf)
+        return s.isDirectRaf ? ReadDirectRafImage(s, plane, d) : ReadRafImage(s, plane, d);
+    if (s.isGmcy)
+        return ReadGMCYImage(s, plane, d);
+    if (s.isBayer)
+        return ReadBayerImage(s, plane, d);
+    qCCritical(logCategory(), "ReadImage: unknown colorspace type");
+    return false;
+}
+
+int RawDeMosaic(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
+    if (s.isFullColor)
+        return 0;
+    if (!s.isBayer) {
+        if (s.isGmcy) {
+            DeMosaicGMCY(plane, s.colorPattern, progress);
+            return 3;
+        }
+        return -1;
+    }
+    if (s.fujiWidth <= 0) {
+        if (s.isXTrans) {
+            DeMosaicXTrans(plane, s.colorPattern, progress);
+            return 2;
+        }
+        DeMosaicDirectional(plane, s.colorPattern, progress);
+        return 4;
+    }
+    ProgressStage stage(progress);
+    auto fold = [progress] {
+        if (!progress)
+            return;
+        std::lock_guard lock(progress->mutex());
+        progress->nextStage(progress->weight());
+    };
+    fold();
+    DeMosaicDiagonal(plane, s.colorPattern, progress);
+    fold();
+    ResampleDiagonal(plane, progress);
+    return 1;
+}
+
+void ScaleRaw(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
+    const float a = s.pixelAspect;
+    if (a > 0.0f && a < 1.0f && s.outputWidth > 0 && s.outputHeight > 0) {
+        if (uint32_t(s.outputHeight) > uint32_t(s.outputWidth)) {
+            s.defaultScaleH = 1.0f / a;
+            s.defaultScaleV = 1.0f;
+        } else {
+            s.defaultScaleV = 1.0f / a;
+            s.defaultScaleH = 1.0f;
+        }
+    }
+    if (!(s.defaultScaleH == 1.0f) || !(s.defaultScaleV == 1.0f))
+        ScalePlane(plane, s.defaultScaleH, s.defaultScaleV, progress);
+}
+
+void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
+{
+    unsigned exif = 1;
+    switch (orientation) {
+    case 3:
+        exif = 3;
+        break;
+    case 4:
+    case 6:
+        exif = 6;
+        break;
+    case 5:
+        exif = 8;
+        break;
+    default:
+        break;
+    }
+    ApplyExifOrientation(plane, exif);
+}
+
+bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                     const MetaData::ptr& metadata, bool storeRawData, ProgressData* progress,
+                     const std::function<void()>& releaseDecoder)
+{
+    CheckCanceled(progress);
+    const ContainerNode::ptr root = ContainerNode::Create();
+    ReadRawFileMetadata(root, d);
+    s.FillFromDecoder(d);
+    CheckCanceled(progress);
+
+    next(progress, "ReadImage");
+    if (!ReadImage(s, plane, d)) {
+        qCCritical(logCategory(), "LoadPlane: error reading image ");
+        return false;
+    }
+    CheckCanceled(progress);
+    s.FillColorData(d);
+    // The rest of the development reads nothing more of the decoder.
+    QByteArray embeddedProfile;
+    if (d.color.profile_length != 0 && d.color.profile)
+        embeddedProfile = QByteArray(static_cast<const char*>(d.color.profile), int(d.color.profile_length));
+    if (releaseDecoder)
+        releaseDecoder();
+    CheckCanceled(progress);
+    BuildLinearizeTable(s);
+    CheckCanceled(progress);
+    BuildToneCurveTable(s);
+    CheckCanceled(progress);
+
+    next(progress, "Linearize");
+    Linearize(s, plane, progress);
+    CheckCanceled(progress);
+    ComputeWhiteBalance(s);
+    CheckCanceled(progress);
+    if (!s.isMonochrome) {
+        ApplyWhiteBalance(plane, s.whiteBalance, nullptr);
+        CheckCanceled(progress);
+    }
+
+    next(progress, "RawDeMosaic");
+    if (RawDeMosaic(s, plane, progress) == -1) {
+        qCCritical(logCategory(), "LoadPlane: error in image demosaic");
+        return false;
+    }
+    CheckCanceled(progress);
+    if (!s.isMonochrome) {
+        RemoveWhiteBalance(plane, s.whiteBalance, nullptr);
+        CheckCanceled(progress);
+    }
+
+    next(progress, "ScaleRaw");
+    ScaleRaw(s, plane, progress);
+    CheckCanceled(progress);
+    if (!s.isMonochrome) {
+        CompressHighlights(s, plane, nullptr);
+        CheckCanceled(progress);
+    }
+    ApplyRawOrientation(plane, s.orientation);
+    CheckCanceled(progress);
+
+    if (!plane.hasChannel(ChannelId::Alpha)) {
+        plane.addChannel(ChannelId::Alpha, plane.commonType());
+        plane.channelForWrite(ChannelId::Alpha)->fillRectMax(plane.rect());
+    }
+    CheckCanceled(progress);
+    if (s.isMonochrome)
+        grayToRgb(plane);
+    else
+        CameraToProPhoto(plane, s.cameraToPcs, nullptr);
+    CheckCanceled(progress);
+
+    const bool full = metadata && storeRawData;
+    if (full)
+        metadata->GetSectionRW("/TMP/FILTER_Raw").Detach()->SetValue("rawData", QVariant::fromValue(PixelPlane(plane)));
+    else
+        qCCritical(logCategory(), "LoadPlane: without raw-data");
+    CheckCanceled(progress);
+
+    next(progress, "SetToneCurve");
+    SetToneCurve(plane, s.toneCurveTable, progress);
+    CheckCanceled(progress);
+    next(progress, "FromProPhoto");
+    FromProPhoto(plane, progress);
+    CheckCanceled(progress);
+    next(progress, "SetGamma");
+    SetGamma(plane, ColorSpace_sRGB::Get().GammaEncode(), progress);
+    CheckCanceled(progress);
+
+    WriteRawFilterRecord(s, root, full);
+    if (metadata)
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+    CheckCanceled(progress);
+    if (!embeddedProfile.isEmpty()) {
+        CMM::cProfile::ptr_t embedded(new CMM::cProfile);
+        embedded->LoadFromMemory(embeddedProfile.constData(), qint64(embeddedProfile.size()));
+        plane.setProfile(embedded);
+        profile = embedded;
+    }
+    CheckCanceled(progress);
+    return true;
+}
+
+} // namespace Pelor::Document::FileFormat

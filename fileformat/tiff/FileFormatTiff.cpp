@@ -1,0 +1,221 @@
+// The TIFF format's entry points over TiffFileStruct.
+
+#include "fileformat/tiff/FileFormatTiff.h"
+
+#include "cmm/planes/Thumbnail.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsTiff.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TiffImageList.h"
+#include "fileformat/tiff/TiffFileStruct.h"
+
+#include <QFile>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// Probes, reads the tag tree quietly and hands the structure and the tree
+// to `body`; `failed` when the probe or the tree fails.
+template <class T, class Body>
+T withTagTree(FileFormatTiff& format, QIODevice* device, T failed, Body body)
+{
+    if (!format.Probe(device))
+        return failed;
+    return runQuietly(format.m_error, failed, [&] {
+        TiffFileStruct tiff(device);
+        ContainerNode::ptr root = ContainerNode::Create();
+        if (!tiff.ReadTags(root))
+            return failed;
+        return body(tiff, root);
+    });
+}
+
+} // namespace
+
+bool FileFormatTiff::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    if (!openForProbe(device, m_error))
+        return false;
+    if (device->isSequential()) {
+        m_error = formatText("File is sequential!");
+        return false;
+    }
+    if (const auto* file = qobject_cast<const QFile*>(device)) {
+        const QString name = file->fileName();
+        if (!name.endsWith(QLatin1String("tif"), Qt::CaseInsensitive) &&
+            !name.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive)) {
+            m_error = formatText("Bad File Format");
+            return false;
+        }
+    }
+    device->seek(0);
+    const QByteArray head = device->peek(4);
+    if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4))
+        return true;
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+int FileFormatTiff::ChooseColorModel(int model) { return model >= 1 && model <= 4 ? model : 2; }
+
+int FileFormatTiff::ChooseDepth(int depth)
+{
+    if (depth == -4 || depth == -3)
+        return -3;
+    return depth == -2 ? -2 : -1;
+}
+
+DataStorage::ChannelSet FileFormatTiff::ChooseChannels(DataStorage::ChannelSet channels)
+{
+    switch (channels.bits() & 0x1FFE) {
+    case 0x2: return 0x2002;
+    case 0x1E0: return 0x21E0;
+    case 0xE00: return 0x2E00;
+    default: return 0x201C;
+    }
+}
+
+bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatTiff", "LoadPlane", [&] {
+        TiffFileStruct tiff(device);
+        ContainerNode::ptr root = ContainerNode::Create();
+        if (!tiff.ReadTags(root))
+            throwFormatError("Damaged file!");
+        tiff.ReadColorProfile(root, profile);
+        const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
+        const bool missingProfile = ResolveVirtualProfile(profile, model);
+        if (preview) {
+            DataStorage::PixelPlane reduced;
+            tiff.ReadImageWithPreview(plane, reduced, 512, progress);
+            reduced.setProfile(profile);
+            DataStorage::thumbnail(*preview, reduced, 256);
+        } else {
+            tiff.ReadImageScaled(plane, 1, progress);
+        }
+        if (metadata) {
+            // Into the caller's object itself (its sections copy on write),
+            // so every holder of the metadata sees the values.
+            tiff.FillMetaData(root);
+            NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+            if (missingProfile)
+                metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatTiff::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!metadata)
+        return false;
+    return withTagTree(*this, device, false, [&](TiffFileStruct& tiff, const ContainerNode::ptr& root) {
+        tiff.FillMetaData(root);
+        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+        return true;
+    });
+}
+
+bool FileFormatTiff::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    return withTagTree(*this, device, false, [&](TiffFileStruct& tiff, const ContainerNode::ptr&) {
+        const bool swap = tiff.orientation >= 5;
+        info.width = int(swap ? tiff.imageLength : tiff.imageWidth);
+        info.height = int(swap ? tiff.imageWidth : tiff.imageLength);
+        info.bitsPerSample = int(tiff.bitsPerSample);
+        info.channels = int(tiff.samplesPerPixel);
+        info.colorModel = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
+        return tiff.imageWidth != 0 && tiff.imageLength != 0;
+    });
+}
+
+QList<ISize> FileFormatTiff::GetThumbnailSizes(QIODevice* device)
+{
+    return withTagTree(*this, device, QList<ISize>(), [&](TiffFileStruct& tiff, const ContainerNode::ptr& root) {
+        QList<ISize> sizes;
+        for (const QSize& size : TiffImageSizes(tiff, root, 3, tiffJpegHeaderSize))
+            sizes.append(ISize(size.width(), size.height()));
+        return sizes;
+    });
+}
+
+bool FileFormatTiff::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                   DataStorage::ProgressData* progress)
+{
+    return withTagTree(*this, device, false, [&](TiffFileStruct& tiff, const ContainerNode::ptr& root) {
+        DataStorage::PixelPlane plane;
+        if (!tiff.ReadThumbnailPlane(root, plane, 3, largestSide, progress))
+            return false;
+        CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+        ResolveVirtualProfile(profile, planeColorModel(plane));
+        plane.setProfile(profile);
+        return DataStorage::thumbnail(image, plane, largestSide);
+    });
+}
+
+bool FileFormatTiff::LoadChannel(QIODevice* device, DataStorage::DataChannel::shared_ptr_t& channel)
+{
+    if (!channel)
+        return false;
+    return runQuietly(m_error, false, [&] {
+        TiffFileStruct tiff(device);
+        ContainerNode::ptr root = ContainerNode::Create();
+        tiff.ReadTags(root);
+        for (const QByteArray& path : TiffImagePaths(tiff, root, 4)) {
+            const ContainerNode::ptr directory = root->ContainerByPath(path);
+            const DataNode::ptr photometric = directory->Data("PhotometricInterpretation");
+            if (photometric->IsEmpty() || photometric->Value(0).toUInt() != 4)
+                continue;
+            if (directory->Data("ImageWidth")->Value(0).toUInt() != uint32_t(channel->width()) ||
+                directory->Data("ImageLength")->Value(0).toUInt() != uint32_t(channel->height()))
+                continue;
+            if (!tiff.ParseImageIFD(directory, 1))
+                continue;
+            DataStorage::PixelPlane mask;
+            tiff.ReadImageScaled(mask, 1, nullptr);
+            channel.Detach();
+            mask.channelForWrite(DataStorage::ChannelId::Gray)->swap(*channel);
+            return true;
+        }
+        return false;
+    });
+}
+
+FileSaveOptionsPtr FileFormatTiff::CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
+                                                     unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsTiff(this, model, depth, uint32_t(std::max(size.w, 0)),
+                                                      uint32_t(std::max(size.h, 0)), capabilities, lost, section,
+                                                      false));
+}
+
+FileSaveOptionsPtr FileFormatTiff::CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,
+                                                              unsigned capabilities, unsigned lost,
+                                                              const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsTiff(this, model, depth, uint32_t(std::max(size.w, 0)),
+                                                      uint32_t(std::max(size.h, 0)), capabilities, lost, section,
+                                                      true));
+}
+
+bool FileFormatTiff::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsTiff*>(options.get());
+    if (!job)
+        return false;
+    return RunGuarded("FileFormatTiff", "Save", [&] {
+        TiffFileStruct tiff(job->m_device, job->m_byteOrder);
+        tiff.WriteImage(*job, progress);
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

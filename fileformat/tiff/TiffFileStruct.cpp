@@ -1,0 +1,611 @@
+// The TIFF file structure: page choice, the image description with its
+// layout checks, the codec of the page, metadata and thumbnails.
+
+#include "fileformat/tiff/TiffFileStruct.h"
+
+#include "fileformat/codecs/TiffCCITTCodec.h"
+#include "fileformat/codecs/TiffCodec.h"
+#include "fileformat/codecs/TiffJpegCodec.h"
+#include "fileformat/codecs/TiffLZWCodec.h"
+#include "fileformat/codecs/TiffPackBitsCodec.h"
+#include "fileformat/codecs/TiffSGILogCodec.h"
+#include "fileformat/codecs/TiffThunderScanCodec.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
+#include "fileformat/codecs/TiffZipCodec.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
+#include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/metadata/TiffImageList.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <limits>
+
+namespace Pelor::Document::FileFormat {
+
+namespace TiffFileStructDetail {
+
+bool present(const ContainerNode& directory, const char* name) { return !directory.Data(name)->IsEmpty(); }
+
+uint32_t firstValue(const ContainerNode& directory, const char* name)
+{
+    return directory.Data(name)->Value(0).toUInt();
+}
+
+std::vector<uint32_t> allValues(const ContainerNode& directory, const char* name)
+{
+    const DataNode::ptr node = directory.Data(name);
+    std::vector<uint32_t> values;
+    values.reserve(node->m_values.size());
+    for (const QVariant& v : node->m_values)
+        values.push_back(v.toUInt());
+    return values;
+}
+
+// The name of a compression code the readers refuse (empty: taken).
+QString refusedCompression(uint32_t code)
+{
+    switch (code) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 32771:
+    case 32773:
+    case 32809:
+    case 32946:
+    case 34676:
+    case 34677:
+        return QString();
+    case 32766: return QStringLiteral("NeXT");
+    case 32895: return QStringLiteral("IT8 CT w/padding");
+    case 32896: return QStringLiteral("IT8 Linework RLE");
+    case 32897: return QStringLiteral("IT8 Monochrome picture");
+    case 32898: return QStringLiteral("IT8 Binary line art");
+    case 32908: return QStringLiteral("PixarFilm");
+    case 32909: return QStringLiteral("PixarLog");
+    case 32947: return QStringLiteral("Kodak DCS");
+    case 34661: return QStringLiteral("ISO JBIG");
+    case 34712: return QStringLiteral("JP2000");
+    case 34925: return QStringLiteral("LZMA");
+    default: return QString::number(code);
+    }
+}
+
+// The largest strip row or tile the readers decode: never more than 1 GiB,
+// and no more than a generous expansion of the bytes the file holds (no
+// compression of TIFF packs more than about 1000:1 in practice).
+uint64_t unitByteLimit(int64_t fileSize)
+{
+    const uint64_t size = uint64_t(std::max<int64_t>(fileSize, 0));
+    return std::min<uint64_t>(uint64_t(1) << 30, (uint64_t(16) << 20) + size * 1024);
+}
+
+} // namespace TiffFileStructDetail
+
+using namespace TiffFileStructDetail;
+
+int tiffColorModel(uint32_t photometric, uint32_t compression, uint32_t samplesPerPixel)
+{
+    switch (photometric) {
+    case 0:
+    case 1:
+    case 4:
+        return 1;
+    case 2:
+    case 3:
+    case 32845:
+        return 2;
+    case 5:
+        return 3;
+    case 6:
+        return compression == 1 || compression == 5 || compression == 6 || compression == 7 ? 2 : 0;
+    case 8:
+        return 4;
+    case 32844:
+        return samplesPerPixel == 1 ? 1 : 2;
+    default:
+        return 0;
+    }
+}
+
+TiffFileStruct::TiffFileStruct(QIODevice* device) : TagsFileStruct(device, kLittleEndian)
+{
+    if (!device)
+        throwFormatError("Can not create TiffFileStruct!");
+}
+
+TiffFileStruct::TiffFileStruct(QIODevice* device, uint16_t byteOrder) : TagsFileStruct(device, byteOrder)
+{
+    if (!device)
+        throwFormatError("Can not create TiffFileStruct!");
+}
+
+TiffFileStruct::~TiffFileStruct() = default;
+
+uint64_t TiffFileStruct::RowBytes(uint32_t width) const
+{
+    const uint64_t samples = uint64_t(width) * (planarConfiguration == 1 ? uint64_t(samplesPerPixel) : 1u);
+    return (samples * uint64_t(bitsPerSample) + 7) / 8;
+}
+
+bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
+{
+    if (!TagsFileStruct::ReadTags(root))
+        return false;
+    const ContainerNode::ptr tmp = root->ContainerByPath("TMP");
+    ContainerNode::ptr page;
+    for (const ContainerNode::ptr& directory : tmp->m_containers) {
+        if (!directory || !directory->m_name.startsWith("IFD"))
+            continue;
+        if (!present(*directory, "NewSubfileType"))
+            continue;
+        if ((firstValue(*directory, "NewSubfileType") & 0x5) == 0) {
+            page = directory;
+            break;
+        }
+        for (const ContainerNode::ptr& sub : directory->m_containers) {
+            if (!sub || !sub->m_name.startsWith("SubIFD") || !present(*sub, "NewSubfileType"))
+                continue;
+            if ((firstValue(*sub, "NewSubfileType") & 0x5) == 0) {
+                page = sub;
+                break;
+            }
+        }
+        if (page)
+            break;
+    }
+    if (!page)
+        page = root->ContainerByPath("TMP/IFD0");
+    if (!ParseImageIFD(page, 1))
+        return false;
+    chunkIndex = 0;
+    return true;
+}
+
+bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile)
+{
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    if (ifd0->IsEmpty() || !present(*ifd0, "InterColorProfile"))
+        return false;
+    const QByteArray bytes = ifd0->Data("InterColorProfile")->ByteArrayValue(0);
+    profile = CMM::cProfile::ptr_t(new CMM::cProfile);
+    if (!bytes.isEmpty() && profile->LoadFromMemory(bytes.constData(), bytes.size()))
+        return true;
+    profile = CMM::cProfile::ptr_t();
+    return false;
+}
+
+bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t defaultOrientation)
+{
+    if (!directory || directory->IsEmpty())
+        return false;
+    const ContainerNode& d = *directory;
+    isTiled = false;
+    orientation = defaultOrientation;
+    planarConfiguration = 1;
+    bitsPerSample = 1;
+    tileDepth = 1;
+    imageWidth = imageLength = 0;
+    compression = 1;
+    samplesPerPixel = 1;
+    resolutionUnit = 2;
+    inkSet = 1;
+    yCbCrSubsampling = {1, 1};
+    sampleFormat = 1;
+    predictor = 1;
+    tileWidth = tileLength = 0;
+    t4Options = 0;
+    fillOrder = 1;
+    colorMap.clear();
+    jpegQTables.clear();
+    jpegDCTables.clear();
+    jpegACTables.clear();
+    extraSamples.clear();
+
+    if (present(d, "Orientation")) {
+        const uint32_t v = firstValue(d, "Orientation");
+        if (v >= 1 && v <= 8)
+            orientation = uint16_t(v);
+    }
+    if (present(d, "ImageWidth"))
+        imageWidth = firstValue(d, "ImageWidth");
+    if (imageWidth == 0)
+        throwFormatError("Image width is zero!");
+    if (present(d, "ImageLength")) {
+        imageLength = firstValue(d, "ImageLength");
+        rowsPerStrip = imageLength;
+    }
+    if (imageLength == 0)
+        throwFormatError("Image height is zero!");
+    if (present(d, "Compression")) {
+        const uint32_t code = firstValue(d, "Compression");
+        const QString refused = refusedCompression(code);
+        if (!refused.isEmpty())
+            throw FileFormatError(formatText("Unsupported compression: %1").arg(refused));
+        compression = code;
+    }
+    if (present(d, "Predictor")) {
+        const uint32_t v = firstValue(d, "Predictor");
+        if (v >= 1 && v <= 3)
+            predictor = v;
+    }
+    if (present(d, "BitsPerSample")) {
+        bitsPerSample = firstValue(d, "BitsPerSample");
+        if (bitsPerSample < 1 || bitsPerSample > 64)
+            throwFormatError("Invalid bit depth!");
+    }
+    if (present(d, "SamplesPerPixel"))
+        samplesPerPixel = firstValue(d, "SamplesPerPixel");
+    if (present(d, "PlanarConfiguration")) {
+        const uint32_t v = firstValue(d, "PlanarConfiguration");
+        if (v == 1 || v == 2)
+            planarConfiguration = v;
+    }
+    if (present(d, "InkSet")) {
+        const uint32_t v = firstValue(d, "InkSet");
+        if (v == 1 || v == 2)
+            inkSet = v;
+    }
+    if (present(d, "ExtraSamples"))
+        for (uint32_t v : allValues(d, "ExtraSamples"))
+            if (v < 3)
+                extraSamples.push_back(v);
+    if (present(d, "SampleFormat")) {
+        const uint32_t v = firstValue(d, "SampleFormat");
+        if (v >= 1 && v <= 6)
+            sampleFormat = v;
+    }
+    if (present(d, "StripOffsets"))
+        stripOffsets = allValues(d, "StripOffsets");
+    else if (present(d, "TileOffsets"))
+        stripOffsets = allValues(d, "TileOffsets");
+    else
+        return false;
+    if (present(d, "StripByteCounts"))
+        stripByteCounts = allValues(d, "StripByteCounts");
+    else if (present(d, "TileByteCounts"))
+        stripByteCounts = allValues(d, "TileByteCounts");
+    if (present(d, "TileWidth") && present(d, "TileLength")) {
+        isTiled = true;
+        tileWidth = firstValue(d, "TileWidth");
+        tileLength = firstValue(d, "TileLength");
+        if (present(d, "TileDepth"))
+            tileDepth = firstValue(d, "TileDepth");
+    }
+    if (present(d, "RowsPerStrip"))
+        rowsPerStrip = firstValue(d, "RowsPerStrip");
+    if (present(d, "ColorMap")) {
+        const std::vector<uint32_t> values = allValues(d, "ColorMap");
+        const size_t n = values.size() / 3;
+        colorMap.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            colorMap[i] = TiffColor{uint16_t(values[i]), uint16_t(values[i + n]), uint16_t(values[i + 2 * n])};
+    }
+    if (present(d, "YCbCrSubSampling")) {
+        const std::vector<uint32_t> v = allValues(d, "YCbCrSubSampling");
+        const auto valid = [](uint32_t f) { return f == 1 || f == 2 || f == 4; };
+        if (v.size() != 2 || !valid(v[0]) || !valid(v[1]) || v[0] < v[1])
+            return false;
+        yCbCrSubsampling = {uint16_t(v[0]), uint16_t(v[1])};
+    }
+    if (present(d, "JPEGTables"))
+        jpegTables = d.Data("JPEGTables")->ByteArrayValue(0);
+    if (present(d, "JPEGQTables"))
+        jpegQTables = allValues(d, "JPEGQTables");
+    if (present(d, "JPEGDCTables"))
+        jpegDCTables = allValues(d, "JPEGDCTables");
+    if (present(d, "JPEGACTables"))
+        jpegACTables = allValues(d, "JPEGACTables");
+    if (present(d, "PhotometricInterpretation")) {
+        const uint32_t v = firstValue(d, "PhotometricInterpretation");
+        switch (v) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 9:
+        case 10:
+        case 32803:
+        case 32844:
+        case 32845:
+            photometric = v;
+            break;
+        case 6:
+            if (bitsPerSample != 8 && bitsPerSample != 12)
+                return false;
+            photometric = v;
+            break;
+        default:
+            return false;
+        }
+    } else {
+        switch (samplesPerPixel) {
+        case 1:
+            photometric = colorMap.empty() ? 0 : 3;
+            break;
+        case 2:
+            if (extraSamples.empty())
+                return false;
+            photometric = colorMap.empty() ? 0 : 3;
+            break;
+        case 3:
+            photometric = 2;
+            break;
+        case 4:
+            photometric = extraSamples.empty() ? 5 : 2;
+            break;
+        default:
+            return false;
+        }
+    }
+    if (present(d, "FillOrder") && firstValue(d, "FillOrder") == 2)
+        fillOrder = 2;
+    if (present(d, "T4Options"))
+        t4Options = firstValue(d, "T4Options");
+    if (present(d, "ResolutionUnit")) {
+        const uint32_t v = firstValue(d, "ResolutionUnit");
+        if (v >= 1 && v <= 3)
+            resolutionUnit = uint16_t(v);
+    }
+    if (present(d, "XResolution"))
+        xResolution = d.Data("XResolution")->Value(0).toDouble();
+    if (present(d, "YResolution"))
+        yResolution = d.Data("YResolution")->Value(0).toDouble();
+    return LayoutIsReadable();
+}
+
+bool TiffFileStruct::LayoutIsReadable() const
+{
+    if (!imageSizeAccepted(imageWidth, imageLength) || stripOffsets.empty() || samplesPerPixel == 0)
+        return false;
+    // The samples the readers take from every pixel.
+    const int model = tiffColorModel(photometric, compression, samplesPerPixel);
+    if (model != 0) {
+        static constexpr uint32_t kModelChannels[] = {0, 1, 3, 4, 3};
+        uint32_t needed = photometric == 3 ? 1 : kModelChannels[model];
+        if (photometric == 6 || photometric == 32845)
+            needed = 3;
+        if (!extraSamples.empty())
+            ++needed;
+        if (samplesPerPixel < needed)
+            return false;
+        if (photometric == 3 && colorMap.empty())
+            return false;
+    }
+    const bool bilevelCoding = compression == 2 || compression == 3 || compression == 4 || compression == 32771;
+    if (bilevelCoding && (bitsPerSample != 1 || (planarConfiguration == 1 && samplesPerPixel != 1)))
+        return false;
+    if (compression == 32809 && bitsPerSample != 4)
+        return false;
+
+    const uint64_t planes = planarConfiguration == 2 ? samplesPerPixel : 1;
+    const uint64_t limit = unitByteLimit(const_cast<TiffFileStruct*>(this)->Size());
+    uint64_t units = 0;
+    if (isTiled) {
+        if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileLength % 16 != 0 || tileDepth == 0)
+            return false;
+        const uint64_t bytes = RowBytes(tileWidth) * tileLength * tileDepth;
+        if (bytes > limit)
+            return false;
+        units = (uint64_t(imageWidth) + tileWidth - 1) / tileWidth * ((uint64_t(imageLength) + tileLength - 1) / tileLength);
+    } else {
+        if (rowsPerStrip == 0 || RowBytes(imageWidth) > limit)
+            return false;
+        units = (uint64_t(imageLength) + rowsPerStrip - 1) / rowsPerStrip;
+    }
+    return units * planes <= stripOffsets.size();
+}
+
+void TiffFileStruct::CreateCodec()
+{
+    using namespace Codecs;
+    std::shared_ptr<BaseCodec> codec;
+    switch (compression) {
+    case 1:
+        codec = photometric == 6 ? std::shared_ptr<BaseCodec>(std::make_shared<TiffYCbCrCodec>(this))
+                                 : std::make_shared<TiffCodec>(this);
+        break;
+    case 2:
+        codec = std::make_shared<TiffCCITTRLECodec>(this);
+        break;
+    case 3:
+        codec = std::make_shared<TiffCCITT_T4Codec>(this);
+        break;
+    case 4:
+        codec = std::make_shared<TiffCCITT_T6Codec>(this);
+        break;
+    case 5:
+        codec = photometric == 6 ? std::shared_ptr<BaseCodec>(std::make_shared<TiffLZWYCbCrCodec>(this))
+                                 : std::make_shared<TiffLZWCodec>(this);
+        break;
+    case 6:
+    case 7:
+        if (!jpegTables.isEmpty())
+            codec = std::make_shared<TiffJpegCodec>(this, jpegTables);
+        else if (jpegQTables.empty() || jpegDCTables.empty() || jpegACTables.empty())
+            codec = std::make_shared<TiffJpegCodec>(this);
+        else
+            codec = std::make_shared<TiffJpegCodec>(this, jpegQTables, jpegDCTables, jpegACTables);
+        break;
+    case 8:
+    case 32946:
+        codec = std::make_shared<TiffZipCodec>(this);
+        break;
+    case 32771:
+        codec = std::make_shared<TiffCCITTRLEWCodec>(this);
+        break;
+    case 32773:
+        codec = std::make_shared<TiffPackBitsCodec>(this);
+        break;
+    case 32809:
+        codec = std::make_shared<TiffThunderScanCodec>(this);
+        break;
+    case 34676:
+        if (photometric == 32844)
+            codec = std::make_shared<TiffSGILogCodec>(this);
+        else
+            codec = std::make_shared<TiffSGILog32Codec>(this);
+        break;
+    case 34677:
+        codec = std::make_shared<TiffSGILog24Codec>(this);
+        break;
+    default:
+        return;
+    }
+    SetCodec(codec);
+}
+
+void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    const auto text = [&](const char* name) {
+        const DataNode::ptr node = ifd0->Data(name);
+        return node->IsEmpty() ? QString() : node->StringValue(0).trimmed();
+    };
+    const QString make = text("Make");
+    const QString model = text("Model");
+    const QString artist = text("Artist");
+    const QString copyright = text("Copyright");
+
+    ContainerNode::ptr std = root->Container("STD");
+    if (std->IsEmpty()) {
+        std->m_name = "STD";
+        root->AddContainer(std);
+    }
+    std->AddData(DataNode::Create("XResolution", xResolution));
+    std->AddData(DataNode::Create("YResolution", yResolution));
+    std->AddData(DataNode::Create("ResolutionUnit", int(resolutionUnit)));
+    std->AddData(DataNode::Create("Width", imageWidth));
+    std->AddData(DataNode::Create("Height", imageLength));
+    if (!make.isEmpty())
+        std->AddData(DataNode::Create("Make", make));
+    if (!model.isEmpty())
+        std->AddData(DataNode::Create("Model", model));
+    if (!artist.isEmpty())
+        std->AddData(DataNode::Create("Author", artist));
+    if (!copyright.isEmpty())
+        std->AddData(DataNode::Create("Copyright", copyright));
+
+    ContainerNode::ptr tmp = root->Container("TMP");
+    if (tmp->IsEmpty()) {
+        tmp->m_name = "TMP";
+        root->AddContainer(tmp);
+    }
+    ContainerNode::ptr hints = tmp->Container("FileHints");
+    if (hints->IsEmpty()) {
+        hints->m_name = "FileHints";
+        tmp->AddContainer(hints);
+    }
+    hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
+}
+
+bool tiffJpegHeaderSize(BaseReadWrite& file, uint32_t offset, uint32_t& width, uint32_t& height)
+{
+    JpegFileStruct jpeg(&file, offset);
+    if (jpeg.ReadHeader(false, false) != 1)
+        return false;
+    width = jpeg.Width();
+    height = jpeg.Height();
+    return true;
+}
+
+namespace TiffFileStructDetail {
+
+// Decodes the JPEG thumbnail of a directory: from the in-memory copy when
+// the tag reader kept one, else from the file at its offset.
+template <class Body>
+auto withThumbnailJpeg(TiffFileStruct& file, const ContainerNode& directory, Body body)
+{
+    const DataNode::ptr array = directory.Data("JPEGInterchangeFormatArray");
+    if (!array->IsEmpty()) {
+        QByteArray bytes = array->ByteArrayValue(0);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct jpeg(&buffer);
+        return body(jpeg);
+    }
+    JpegFileStruct jpeg(&file, firstValue(directory, "JPEGInterchangeFormat"));
+    return body(jpeg);
+}
+
+} // namespace TiffFileStructDetail
+
+bool TiffFileStruct::ReadThumbnailPlane(const ContainerNode::ptr& root, DataStorage::PixelPlane& plane, int mask,
+                                        int maxSide, DataStorage::ProgressData* progress)
+{
+    const QList<QByteArray> paths = TiffImagePaths(*this, root, mask, tiffJpegHeaderSize);
+    try {
+        uint16_t cameraOrientation = 1;
+        const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+        if (present(*ifd0, "Orientation"))
+            cameraOrientation = uint16_t(firstValue(*ifd0, "Orientation"));
+        const ContainerNode::ptr camera = root->ContainerByPath("TMP/MakerNote/CameraInfo");
+        if (present(*camera, "CameraOrientation")) {
+            const uint32_t v = firstValue(*camera, "CameraOrientation");
+            if (v < 3)
+                cameraOrientation = v == 0 ? 1 : v == 1 ? 6 : 8;
+        }
+        for (int k = int(paths.size()) - 1; k >= 0; --k) {
+            const ContainerNode::ptr directory = root->ContainerByPath(paths[k]);
+            const bool jpeg = present(*directory, "JPEGInterchangeFormat") &&
+                              present(*directory, "JPEGInterchangeFormatLength");
+            uint32_t width = 0;
+            uint32_t height = 0;
+            if (present(*directory, "ImageWidth") && present(*directory, "ImageLength")) {
+                width = firstValue(*directory, "ImageWidth");
+                height = firstValue(*directory, "ImageLength");
+            } else if (jpeg) {
+                try {
+                    const bool read = withThumbnailJpeg(*this, *directory, [&](JpegFileStruct& j) {
+                        if (j.ReadHeader(false, false) != 1)
+                            return false;
+                        width = j.Width();
+                        height = j.Height();
+                        return true;
+                    });
+                    if (!read)
+                        continue;
+                } catch (const FileFormatError&) {
+                    continue;
+                }
+            } else {
+                continue;
+            }
+            if (std::max(width, height) < unsigned(maxSide) && k != 0)
+                continue;
+            if (jpeg) {
+                uint16_t o = cameraOrientation;
+                if (present(*directory, "Orientation"))
+                    o = uint16_t(firstValue(*directory, "Orientation"));
+                withThumbnailJpeg(*this, *directory, [&](JpegFileStruct& j) {
+                    j.ReadHeader(true, false);
+                    j.ReadPlane(plane, 1, false, o, progress);
+                    return true;
+                });
+                return true;
+            }
+            if (!ParseImageIFD(directory, cameraOrientation))
+                continue;
+            ReadImageScaled(plane, 1, progress);
+            CMM::cProfile::ptr_t profile;
+            ReadColorProfile(root, profile);
+            plane.setProfile(profile);
+            return true;
+        }
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+} // namespace Pelor::Document::FileFormat

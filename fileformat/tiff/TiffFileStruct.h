@@ -1,0 +1,160 @@
+#pragma once
+
+// The working structure of one TIFF read or write: typed access to the
+// device in the file's byte order with the current codec, the tag tree
+// reader, and the description of the one page being read or written.
+//
+// Reading: ReadTags reads the tag tree, chooses the page (the first
+// directory, or SubIFD of a directory that is reduced or a mask, whose
+// NewSubfileType has bits 0 and 2 clear; IFD0 when none has) and describes
+// it with ParseImageIFD. The dispatchers then install the page's codec and
+// call the plane reader of its bit depth and sample format: one frame,
+// instantiated per width, fills the full plane (and, for a thumbnail, a
+// preview plane of every 1st, 2nd, 4th or 8th pixel) from strips or tiles,
+// chunky or planar.
+//
+// ParseImageIFD refuses, with "Damaged file!" from the callers (a plain
+// false), every page whose layout would make the readers index outside what
+// the file gives: no offsets, fewer offsets than strips or tiles, fewer
+// samples per pixel than the colour model (and its alpha) needs, a zero
+// RowsPerStrip, tiles of zero size or not multiples of 16, a palette page
+// without a colour map, a picture beyond the library's size limits, or a
+// strip row or tile larger than the file could decode to.
+//
+// Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
+// image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
+// file that would pass 4 GiB is refused with "Write error!" before any
+// offset wraps.
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+class FileSaveOptionsTiff;
+
+// Photometric interpretation to the colour-model code of the readers: 1
+// gray, 2 RGB, 3 CMYK, 4 Lab, 0 for a page no reader takes (YCbCr only with
+// compression 1, 5, 6 or 7).
+int tiffColorModel(uint32_t photometric, uint32_t compression, uint32_t samplesPerPixel);
+
+// The size in the header of the JPEG stream at an offset of the file;
+// false when no header can be read there.
+bool tiffJpegHeaderSize(BaseReadWrite& file, uint32_t offset, uint32_t& width, uint32_t& height);
+
+struct TiffColor {
+    uint16_t red = 0;
+    uint16_t green = 0;
+    uint16_t blue = 0;
+};
+
+class TiffFileStruct : public TagsFileStruct {
+public:
+    // Reading: the byte order comes from the file header. Both constructors
+    // throw "Can not create TiffFileStruct!" for a null device.
+    explicit TiffFileStruct(QIODevice* device);
+    // Writing in the given byte order (0x4949 or 0x4D4D).
+    TiffFileStruct(QIODevice* device, uint16_t byteOrder);
+    ~TiffFileStruct() override;
+
+    // The tag tree, the page choice and its description; false when the
+    // tree or the page cannot be read. The description's own refusals with
+    // a message pass through as FileFormatError.
+    bool ReadTags(const ContainerNode::ptr& root) override;
+    // The profile of IFD0's "InterColorProfile" into `profile`: unchanged
+    // without the tag, null when its bytes do not parse; true when read.
+    bool ReadColorProfile(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile);
+    // Describes one directory (see the header comment for the refusals).
+    bool ParseImageIFD(const ContainerNode::ptr& directory, uint16_t defaultOrientation);
+    // Installs the codec of the page's compression.
+    void CreateCodec();
+
+    // The dispatchers: codec, colour model, the reader of the depth, then
+    // the page's orientation on what was read.
+    void ReadImageWithPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, unsigned limit,
+                              DataStorage::ProgressData* progress);
+    void ReadImageScaled(DataStorage::PixelPlane& plane, unsigned step, DataStorage::ProgressData* progress);
+
+    // The frames, one instance per depth and sample format (TiffPlaneReader.cpp).
+    template <int BitsPerSample, bool IsFloat>
+    void ReadPlaneWithPreview(int colorModel, DataStorage::PixelPlane& full, DataStorage::PixelPlane& preview,
+                              unsigned limit, DataStorage::ProgressData* progress);
+    template <int BitsPerSample, bool IsFloat>
+    void ReadScaled(int colorModel, DataStorage::PixelPlane& plane, unsigned step, DataStorage::ProgressData* progress);
+
+    // "STD" (resolution, size, maker texts of IFD0) and "TMP/FileHints"
+    // "FileFormat" = "TIFF" into the tree.
+    void FillMetaData(const ContainerNode::ptr& root);
+    // The last listed image (kinds in `mask`) whose larger side reaches
+    // maxSide, else the first, decoded into the plane; false when none is
+    // readable or reading fails.
+    bool ReadThumbnailPlane(const ContainerNode::ptr& root, DataStorage::PixelPlane& plane, int mask, int maxSide,
+                            DataStorage::ProgressData* progress);
+
+    // Writing (TiffWriter.cpp).
+    void WriteImage(FileSaveOptionsTiff& options, DataStorage::ProgressData* progress);
+    void WriteStrips(const ContainerNode::ptr& container, const DataStorage::PixelPlane& plane, bool withAlpha,
+                     uint16_t planar, uint32_t rows, uint32_t* nextIfdOffsetPos, DataStorage::ProgressData* progress);
+    void WriteTiles(const ContainerNode::ptr& container, const DataStorage::PixelPlane& plane, bool withAlpha,
+                    uint16_t planar, const ISize& tileSize, uint32_t* nextIfdOffsetPos,
+                    DataStorage::ProgressData* progress);
+
+    // The bytes one strip row or tile row holds (chunky: all samples of a
+    // pixel; planar: one), in 64 bits.
+    uint64_t RowBytes(uint32_t width) const;
+
+    // The image description.
+    uint32_t imageWidth = 0;
+    uint32_t imageLength = 0;
+    uint32_t compression = 1;
+    uint32_t samplesPerPixel = 1;
+    uint32_t photometric = 1;
+    uint32_t sampleFormat = 1;
+    uint32_t predictor = 1;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    // Reading state: the next strip or tile, rows read from the current strip.
+    uint32_t chunkIndex = 0;
+    uint32_t rowsPerStrip = 0;
+    uint32_t rowsInStrip = 0;
+    std::vector<uint32_t> stripOffsets;
+    std::vector<uint32_t> stripByteCounts;
+    uint16_t orientation = 1;
+    uint32_t bitsPerSample = 1;
+    uint32_t tileDepth = 1;
+    std::vector<uint32_t> extraSamples;
+    uint32_t planarConfiguration = 1;
+    uint32_t inkSet = 1;
+    std::array<uint16_t, 2> yCbCrSubsampling{1, 1};
+    uint32_t t4Options = 0;
+    uint32_t fillOrder = 1;
+    bool isTiled = false;
+    // Writing: the colour kind of the plane (0 to 5), read by the JPEG codec.
+    int32_t colorKind = 0;
+    std::vector<TiffColor> colorMap;
+    QByteArray jpegTables;
+    std::vector<uint32_t> jpegQTables;
+    std::vector<uint32_t> jpegDCTables;
+    std::vector<uint32_t> jpegACTables;
+    double xResolution = 72.0;
+    double yResolution = 72.0;
+    uint16_t resolutionUnit = 2;
+
+private:
+    // The layout checks of ParseImageIFD.
+    bool LayoutIsReadable() const;
+};
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,102 @@
+// The styles' worker bound and their parallel loop helpers.
+
+#include "filter/styles/common/StyleJobs.h"
+
+#include "app/JobsPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace Pelor::Styles {
+
+namespace {
+// 0: no limit set, the pool's worker count applies.
+std::atomic<unsigned> g_limit{0};
+std::atomic<size_t> g_grain{size_t(1) << 18};
+} // namespace
+
+size_t workGrain()
+{
+    return g_grain.load(std::memory_order_relaxed);
+}
+
+WorkGrain::WorkGrain(size_t samples) : previous_(g_grain.exchange(std::max<size_t>(samples, 1))) {}
+
+WorkGrain::~WorkGrain()
+{
+    g_grain.store(previous_);
+}
+
+int bandRows(int64_t rowLength)
+{
+    if (rowLength <= 0)
+        return 1;
+    return int(std::clamp<int64_t>(int64_t(workGrain()) / rowLength, 1, 1 << 20));
+}
+
+unsigned workerBound()
+{
+    const unsigned limit = g_limit.load(std::memory_order_relaxed);
+    return limit > 0 ? std::min(limit, hardware_threads) : hardware_threads;
+}
+
+WorkerLimit::WorkerLimit(unsigned workers) : previous_(g_limit.exchange(std::max(workers, 1u))) {}
+
+WorkerLimit::~WorkerLimit()
+{
+    g_limit.store(previous_);
+}
+
+void forRanges(unsigned count, unsigned minChunk, const std::function<void(unsigned, unsigned)>& body)
+{
+    if (count == 0)
+        return;
+    parallel_for(0, count, body, minChunk, workerBound());
+}
+
+void forPixels(size_t count, const std::function<void(size_t, size_t)>& body)
+{
+    if (count == 0)
+        return;
+    if (count <= std::numeric_limits<unsigned>::max()) {
+        const unsigned chunk = unsigned(std::min<size_t>(workGrain(), std::numeric_limits<unsigned>::max()));
+        parallel_for(0, unsigned(count), [&body](unsigned from, unsigned to) { body(from, to); }, chunk,
+                     workerBound());
+        return;
+    }
+    // Blocks of 2^20 pixels for ranges beyond unsigned.
+    constexpr size_t kBlock = size_t(1) << 20;
+    const size_t blocks = (count + kBlock - 1) / kBlock;
+    parallel_for(0, unsigned(blocks), [&](unsigned from, unsigned to) {
+        body(size_t(from) * kBlock, std::min(count, size_t(to) * kBlock));
+    }, 1, workerBound());
+}
+
+void forRows(int rows, int minRows, const std::function<void(int, int)>& body)
+{
+    if (rows <= 0)
+        return;
+    parallel_for(0, unsigned(rows), [&body](unsigned from, unsigned to) { body(int(from), int(to)); },
+                 unsigned(std::max(minRows, 1)), workerBound());
+}
+
+bool forRowsCounted(int rows, int minRows, DataStorage::ProgressData* progress,
+                    const std::function<void(int)>& rowBody, CancelTest test)
+{
+    forRows(rows, minRows, [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            rowBody(y);
+            if (!progress)
+                continue;
+            if (test == CancelTest::beforeStep && progress->isCanceled())
+                return;
+            progress->step();
+            if (test == CancelTest::afterStep && progress->isCanceled())
+                return;
+        }
+    });
+    return !(progress && progress->isCanceled());
+}
+
+} // namespace Pelor::Styles

@@ -1,0 +1,91 @@
+#pragma once
+
+// How the painting styles spread their independent passes over the job pool.
+//
+// Every parallel loop of the styles passes the same worker bound to
+// parallel_for: the job pool's worker count (hardware_threads). Tests and
+// benchmarks may lower it for a scope, to compare results at one and at many
+// workers or to time one worker. A pass that runs on the pool writes
+// disjoint rows or pixels and computes each of them as the single-threaded
+// loop does, so the styles' results do not depend on the bound.
+
+#include "datastorage/core/ProgressData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace Pelor::Styles {
+
+// The worker bound for the styles' parallel loops.
+unsigned workerBound();
+
+// Lowers the worker bound (at least 1) while the object lives; process-wide.
+class WorkerLimit {
+public:
+    explicit WorkerLimit(unsigned workers);
+    ~WorkerLimit();
+    WorkerLimit(const WorkerLimit&) = delete;
+    WorkerLimit& operator=(const WorkerLimit&) = delete;
+
+private:
+    unsigned previous_;
+};
+
+// The smallest piece of work the loops hand to a worker, in sample
+// operations: 256 K, so that a small picture runs on the calling thread
+// alone (and is cancelled within one row as before). Tests lower it
+// for a scope (process-wide), so that small pictures take the many-worker
+// paths too; results do not depend on it.
+size_t workGrain();
+
+class WorkGrain {
+public:
+    explicit WorkGrain(size_t samples);
+    ~WorkGrain();
+    WorkGrain(const WorkGrain&) = delete;
+    WorkGrain& operator=(const WorkGrain&) = delete;
+
+private:
+    size_t previous_;
+};
+
+// Rows per band for rows of `rowLength` samples of work each: at least one,
+// and as many as make up the work grain.
+int bandRows(int64_t rowLength);
+
+// parallel_for over [0, count) with the styles' worker bound.
+void forRanges(unsigned count, unsigned minChunk, const std::function<void(unsigned from, unsigned to)>& body);
+
+// A per-pixel body over the flat index range [0, count), which may exceed
+// the range of unsigned, in chunks of at least the work grain.
+void forPixels(size_t count, const std::function<void(size_t from, size_t to)>& body);
+
+// Rows [0, rows) in bands of at least minRows rows (a picture of fewer rows
+// runs as one call on the calling thread).
+void forRows(int rows, int minRows, const std::function<void(int from, int to)>& body);
+
+// The end of a row in a body that reports progress: true when the cancel
+// flag is set (the body then stops), otherwise one step. Nothing without a
+// record.
+inline bool rowDone(DataStorage::ProgressData* progress)
+{
+    if (!progress)
+        return false;
+    if (progress->isCanceled())
+        return true;
+    progress->step();
+    return false;
+}
+
+// rowBody(y) for every row, in bands as forRows, with one progress step after
+// each row and a test of the cancel flag after the step (or, where a style
+// counts so, before it, a cancelled row then counting none): a band stops at
+// the first row after which the flag is set. False when the run was
+// cancelled. Once a run is cancelled, each band finishes at most the row it
+// is in.
+enum class CancelTest { afterStep, beforeStep };
+bool forRowsCounted(int rows, int minRows, DataStorage::ProgressData* progress,
+                    const std::function<void(int y)>& rowBody, CancelTest test = CancelTest::afterStep);
+
+} // namespace Pelor::Styles

@@ -1,0 +1,465 @@
+// The Huffman code tree against a canonical-code generator written here,
+// and the TIFF JPEG codec: quality tables, streams of libjpeg's cjpeg
+// decoded like djpeg (chroma replicated), our encoder's streams decoded by
+// djpeg and by our decoder, the refusals of frames the decoder does not
+// take, and edge pixels repeated into the padding.
+
+#include "tests/fileformat/codecs/TiffCodecTestSupport.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include "fileformat/codecs/HuffmanTree.h"
+#include "fileformat/codecs/TiffJpegCodec.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace TiffJpegCodecTestFile {
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Document::FileFormat::Codecs;
+using namespace Pelor::Test::TiffCodecs;
+using Bytes = std::vector<uint8_t>;
+
+const uint8_t kDcCounts[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+const uint8_t kDcValues[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
+// A symbol from a bit string, as the codec decodes (first eight bits by the
+// table, then bit by bit); -1 for an invalid code.
+int decode(const HuffmanTreeData& table, const std::string& bits)
+{
+    std::string padded = bits + std::string(16, '0');
+    int index = 0;
+    for (int i = 0; i < 8; ++i)
+        index = index << 1 | (padded[size_t(i)] - '0');
+    const auto& entry = table.entries[size_t(index)];
+    if (entry.length != 0)
+        return entry.value;
+    const HuffmanNode* node = entry.node;
+    size_t at = 8;
+    if (!node)
+        return -1;
+    while (!node->IsLeaf()) {
+        node = node->child[padded[at++] - '0'].get();
+        if (!node)
+            return -1;
+    }
+    return node->value;
+}
+
+TEST(HuffmanTree, TheStandardLuminanceDcTable)
+{
+    const auto table = MakeHuffmanTable(kDcCounts, kDcValues);
+    const auto expectRange = [&](int from, int to, int length, int value) {
+        for (int i = from; i <= to; ++i) {
+            EXPECT_EQ(table->entries[size_t(i)].length, length) << i;
+            EXPECT_EQ(table->entries[size_t(i)].value, value) << i;
+        }
+    };
+    expectRange(0x00, 0x3F, 2, 0);
+    expectRange(0x40, 0x5F, 3, 1);
+    expectRange(0x60, 0x7F, 3, 2);
+    expectRange(0x80, 0x9F, 3, 3);
+    expectRange(0xA0, 0xBF, 3, 4);
+    expectRange(0xC0, 0xDF, 3, 5);
+    expectRange(0xE0, 0xEF, 4, 6);
+    expectRange(0xF0, 0xF7, 5, 7);
+    expectRange(0xF8, 0xFB, 6, 8);
+    expectRange(0xFC, 0xFD, 7, 9);
+    EXPECT_EQ(table->entries[0xFE].length, 0);
+    EXPECT_EQ(table->entries[0xFF].length, 0);
+    EXPECT_EQ(decode(*table, "11111110"), 10);
+    EXPECT_EQ(decode(*table, "111111110"), 11);
+    EXPECT_EQ(decode(*table, "111111111"), -1);
+}
+
+TEST(HuffmanTree, CodesThatDoNotFitGiveAnEmptyTable)
+{
+    const uint8_t one[16] = {1};
+    const uint8_t v5[1] = {5};
+    const auto single = MakeHuffmanTable(one, v5);
+    EXPECT_EQ(single->entries[0x00].length, 1);
+    EXPECT_EQ(single->entries[0x7F].value, 5);
+    EXPECT_EQ(single->entries[0x80].length, 0);
+    EXPECT_EQ(single->entries[0x80].node, single->root.get());
+    const uint8_t two[16] = {2};
+    const uint8_t v59[2] = {5, 9};
+    const auto pair = MakeHuffmanTable(two, v59);
+    EXPECT_EQ(pair->entries[0x00].value, 5);
+    EXPECT_EQ(pair->entries[0xFF].value, 9);
+    EXPECT_EQ(pair->entries[0xFF].length, 1);
+    const uint8_t three[16] = {3};
+    const uint8_t v[3] = {1, 2, 3};
+    const uint8_t none[16] = {};
+    for (const auto& table : {MakeHuffmanTable(three, v), MakeHuffmanTable(none, v)})
+        for (const auto& entry : table->entries) {
+            EXPECT_EQ(entry.node, nullptr);
+            EXPECT_EQ(entry.length, 0);
+        }
+}
+
+TEST(HuffmanTree, EveryCanonicalCodeDecodesToItsValue)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        // Counts that fit: Kraft's sum stays below 1.
+        uint8_t counts[16] = {};
+        double kraft = 0;
+        int total = 0;
+        for (int length = 1; length <= 16 && total < 200; ++length) {
+            const int room = int(std::floor((1.0 - kraft) * double(1 << length))) - 1;
+            const int n = room > 0 ? int(random() % uint32_t(std::min(room, 40) + 1)) : 0;
+            counts[length - 1] = uint8_t(n);
+            kraft += n / double(1 << length);
+            total += n;
+        }
+        std::vector<uint8_t> values(static_cast<size_t>(total));
+        for (int i = 0; i < total; ++i)
+            values[size_t(i)] = uint8_t(random());
+        const auto table = MakeHuffmanTable(counts, values.data());
+        // T.81 Annex C: consecutive codes within a length, doubled between.
+        uint32_t code = 0;
+        int k = 0;
+        for (int length = 1; length <= 16; ++length) {
+            for (int i = 0; i < counts[length - 1]; ++i, ++code, ++k) {
+                std::string bits;
+                for (int b = length - 1; b >= 0; --b)
+                    bits += char('0' + ((code >> b) & 1));
+                ASSERT_EQ(decode(*table, bits), values[size_t(k)]) << bits;
+            }
+            code <<= 1;
+        }
+    }
+}
+
+TEST(TiffJpegCodec, QualityScalesTheAnnexKTables)
+{
+    CodecFile file;
+    file.tiff.colorKind = 1;
+    const auto tablesAt = [&](int quality) {
+        TiffJpegCodec codec(&file.tiff, quality);
+        return std::make_pair(codec.quantTables[0], codec.quantTables[1]);
+    };
+    const auto [lum50, chrom50] = tablesAt(50);
+    EXPECT_EQ(lum50[0], 16);
+    EXPECT_EQ(lum50[1], 11);  // zigzag 1 = natural 1
+    EXPECT_EQ(lum50[2], 12);  // zigzag 2 = natural 8
+    EXPECT_EQ(chrom50[63], 99);
+    for (uint16_t q : tablesAt(100).first)
+        EXPECT_EQ(q, 1);
+    EXPECT_EQ(tablesAt(75).first[0], 8);
+    for (uint16_t q : tablesAt(0).first)
+        EXPECT_LE(q, 255);
+    EXPECT_EQ(tablesAt(0).first[63], 255);
+    // Gray JPEGTables still hold both quantisation tables and four Huffman tables.
+    TiffJpegCodec gray(&file.tiff, 90);
+    const QByteArray tables = gray.MakeJpegTables();
+    EXPECT_EQ(tables.count(QByteArray("\xFF\xDB", 2)), 2);
+    EXPECT_EQ(tables.count(QByteArray("\xFF\xC4", 2)), 4);
+    EXPECT_TRUE(tables.startsWith(QByteArray("\xFF\xD8", 2)));
+    EXPECT_TRUE(tables.endsWith(QByteArray("\xFF\xD9", 2)));
+}
+
+// Pictures with edges, in 8-bit interleaved samples.
+Bytes picture(int w, int h, int n, int seed)
+{
+    Bytes out(size_t(w) * h * n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < n; ++c)
+                out[(size_t(y) * w + x) * n + c] =
+                    uint8_t(std::clamp(128.0 + 90.0 * std::sin((x + seed) / (4.0 + c)) * std::cos(y / 6.0) +
+                                           (x > w / 2 ? 20 * c : -15),
+                                       0.0, 255.0));
+    return out;
+}
+
+// Our decode of one stream at the start of the bytes.
+Bytes decodeStream(const QByteArray& stream, const QByteArray& tables, int w, int h, int n, uint32_t photometric)
+{
+    Geometry g;
+    g.width = uint32_t(w);
+    g.rows = uint32_t(h);
+    g.samplesPerPixel = uint32_t(n);
+    CodecFile file(stream, g);
+    file.tiff.photometric = photometric;
+    if (tables.isEmpty())
+        file.install<TiffJpegCodec>();
+    else
+        file.install<TiffJpegCodec>(tables);
+    file.rewind();
+    Bytes out(size_t(w) * h * n);
+    EXPECT_EQ(file.tiff.DecodeBytes(out.data(), int32_t(out.size())), int64_t(out.size()));
+    return out;
+}
+
+int largestDifference(const Bytes& a, const Bytes& b)
+{
+    if (a.size() != b.size())
+        return 1000;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+double psnr(const Bytes& a, const Bytes& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+// djpeg's decode (chroma replicated) of a complete stream.
+Bytes djpeg(const QByteArray& stream, const QString& folder, int& w, int& h)
+{
+    const QString path = folder + QStringLiteral("/stream.jpg");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(stream);
+    file.close();
+    QByteArray out;
+    if (!Pelor::Test::Tiff::runTool(QStringLiteral("djpeg"),
+                                    {QStringLiteral("-nosmooth"), QStringLiteral("-dct"), QStringLiteral("float"),
+                                     QStringLiteral("-pnm"), path},
+                                    &out))
+        return {};
+    const QList<QByteArray> fields = out.split('\n');
+    int at = 0, line = 0;
+    QList<QByteArray> header;
+    while (header.size() < 4 && line < fields.size()) {
+        for (const QByteArray& word : fields[line].simplified().split(' '))
+            if (!word.isEmpty())
+                header << word;
+        at += fields[line].size() + 1;
+        ++line;
+    }
+    w = header[1].toInt();
+    h = header[2].toInt();
+    return Bytes(out.begin() + at, out.end());
+}
+
+TEST(TiffJpegCodec, StreamsOfCjpegDecodeLikeDjpeg)
+{
+    using Pelor::Test::Tiff::haveTool;
+    if (!haveTool("cjpeg") || !haveTool("djpeg"))
+        GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are needed";
+    QTemporaryDir folder;
+    const int w = 45, h = 29;
+    const struct {
+        const char* name;
+        QStringList options;
+        int components;
+    } cases[] = {{"4:2:0", {"-sample", "2x2"}, 3},
+                 {"4:2:2", {"-sample", "2x1"}, 3},
+                 {"4:4:4", {"-sample", "1x1"}, 3},
+                 {"restarts", {"-sample", "2x2", "-restart", "1B"}, 3},
+                 {"restarts every row", {"-restart", "1"}, 3},
+                 {"gray", {"-grayscale"}, 1},
+                 {"quality 30", {"-quality", "30", "-sample", "2x2"}, 3},
+                 {"optimised", {"-optimize", "-sample", "2x2"}, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes rgb = picture(w, h, 3, 0);
+        const QString ppm = folder.filePath(QStringLiteral("in.ppm"));
+        QFile file(ppm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("P6\n") + QByteArray::number(w) + " " + QByteArray::number(h) + "\n255\n");
+        file.write(reinterpret_cast<const char*>(rgb.data()), qint64(rgb.size()));
+        file.close();
+        QByteArray stream;
+        ASSERT_TRUE(Pelor::Test::Tiff::runTool(QStringLiteral("cjpeg"), c.options + QStringList{ppm}, &stream));
+        int dw = 0, dh = 0;
+        const Bytes reference = djpeg(stream, folder.path(), dw, dh);
+        ASSERT_EQ(dw, w);
+        ASSERT_EQ(dh, h);
+        const Bytes ours = decodeStream(stream, {}, w, h, c.components, c.components == 3 ? 6 : 1);
+        EXPECT_LE(largestDifference(ours, reference), 2);
+    }
+}
+
+QByteArray encodeStrip(TiffJpegCodec& codec, CodecFile& file, const Bytes& samples, int h)
+{
+    const int64_t start = file.tiff.Pos();
+    codec.BeginStrip(uint32_t(h));
+    file.tiff.EncodeBytes(samples.data(), int32_t(samples.size()));
+    codec.Finish();
+    return file.data.mid(int(start));
+}
+
+TEST(TiffJpegCodec, OurStreamsDecodeInDjpegAndInOurDecoder)
+{
+    QTemporaryDir folder;
+    const int w = 53, h = 21;
+    for (int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        const int n = kind == 1 ? 1 : kind == 2 ? 3 : 4;
+        Geometry g;
+        g.width = w;
+        g.rows = uint32_t(h);
+        g.samplesPerPixel = uint32_t(n);
+        CodecFile file({}, g);
+        file.tiff.colorKind = kind;
+        file.tiff.yCbCrSubsampling = kind == 1 ? std::array<uint16_t, 2>{1, 1} : std::array<uint16_t, 2>{2, 2};
+        auto codec = file.install<TiffJpegCodec>(95);
+        const QByteArray tables = codec->MakeJpegTables();
+        const Bytes samples = picture(w, h, n, 3);
+        const QByteArray strip = encodeStrip(*codec, file, samples, h);
+        ASSERT_TRUE(strip.endsWith(QByteArray("\xFF\xD9", 2)));
+        const Bytes ours = decodeStream(strip, tables, w, h, n, kind == 2 ? 6 : kind == 3 ? 5 : 1);
+        EXPECT_GT(psnr(ours, samples), 30.0);
+        if (Pelor::Test::Tiff::haveTool("djpeg") && kind != 3) {
+            int dw = 0, dh = 0;
+            const QByteArray whole = QByteArray("\xFF\xD8", 2) + tables.mid(2, tables.size() - 4) + strip.mid(2);
+            const Bytes reference = djpeg(whole, folder.path(), dw, dh);
+            ASSERT_EQ(dw, w);
+            ASSERT_EQ(dh, h);
+            EXPECT_LE(largestDifference(ours, reference), 2);
+        }
+    }
+}
+
+TEST(TiffJpegCodec, PaddingRepeatsEdgePixelsWhateverTheBufferHeld)
+{
+    // A strip after a strip of other content encodes to the same bytes as
+    // the strip alone: nothing of the earlier buffer reaches the file.
+    Geometry g;
+    g.width = 10;
+    g.rows = 10;
+    g.samplesPerPixel = 3;
+    const Bytes small = picture(10, 10, 3, 5);
+    CodecFile fresh({}, g);
+    fresh.tiff.colorKind = 2;
+    fresh.tiff.yCbCrSubsampling = {2, 2};
+    auto alone = fresh.install<TiffJpegCodec>(80);
+    const QByteArray expected = encodeStrip(*alone, fresh, small, 10);
+
+    CodecFile reused({}, g);
+    reused.tiff.colorKind = 2;
+    reused.tiff.yCbCrSubsampling = {2, 2};
+    auto codec = reused.install<TiffJpegCodec>(80);
+    const Bytes noise = picture(10, 16, 3, 99);
+    const QByteArray first = encodeStrip(*codec, reused, noise, 10);
+    ASSERT_FALSE(first.contains(QByteArray(reinterpret_cast<const char*>(noise.data()), 30)));
+    EXPECT_EQ(encodeStrip(*codec, reused, small, 10), expected);
+}
+
+QByteArray segment(int marker, const QByteArray& payload)
+{
+    QByteArray s;
+    s.append(char(0xFF));
+    s.append(char(marker));
+    const int length = payload.size() + 2;
+    s.append(char(length >> 8));
+    s.append(char(length & 0xFF));
+    return s + payload;
+}
+
+QByteArray frame(int marker, int precision, int height, int width, std::initializer_list<std::array<int, 3>> comps)
+{
+    QByteArray p;
+    p.append(char(precision));
+    p.append(char(height >> 8));
+    p.append(char(height));
+    p.append(char(width >> 8));
+    p.append(char(width));
+    p.append(char(comps.size()));
+    for (const auto& c : comps) {
+        p.append(char(c[0]));
+        p.append(char(c[1]));
+        p.append(char(c[2]));
+    }
+    return segment(marker, p);
+}
+
+// Reset reads the header: the text it refuses with, empty when taken.
+QString refusal(const QByteArray& header, const QByteArray& tables, int width, int samples)
+{
+    Geometry g;
+    g.width = uint32_t(width);
+    g.rows = 8;
+    g.samplesPerPixel = uint32_t(samples);
+    CodecFile file(QByteArray("\xFF\xD8", 2) + header + QByteArray(64, '\0'), g);
+    try {
+        if (tables.isEmpty())
+            file.install<TiffJpegCodec>();
+        else
+            file.install<TiffJpegCodec>(tables);
+        file.rewind();
+    } catch (const FileFormatError& e) {
+        return e.m_message;
+    }
+    return QString();
+}
+
+TEST(TiffJpegCodec, FramesAndTablesTheDecoderDoesNotTakeAreRefused)
+{
+    CodecFile source;
+    source.tiff.colorKind = 1;
+    TiffJpegCodec writer(&source.tiff, 90);
+    const QByteArray tables = writer.MakeJpegTables();
+    const QByteArray scan1 = segment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
+    const QByteArray scan3 = segment(0xDA, QByteArray("\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 10));
+    EXPECT_EQ(refusal(frame(0xC0, 8, 8, 16, {{1, 0x11, 0}}) + scan1, tables, 16, 1), QString());
+    EXPECT_EQ(refusal(frame(0xC2, 8, 8, 16, {{1, 0x11, 0}}) + scan1, tables, 16, 1),
+              QStringLiteral("Unsupported compression: progressive JPEG"));
+    EXPECT_EQ(refusal(frame(0xC3, 8, 8, 16, {{1, 0x11, 0}}) + scan1, tables, 16, 1),
+              QStringLiteral("Unsupported compression: lossless JPEG"));
+    EXPECT_EQ(refusal(frame(0xC9, 8, 8, 16, {{1, 0x11, 0}}) + scan1, tables, 16, 1),
+              QStringLiteral("Unsupported compression: arithmetic-coded JPEG"));
+    // Two components, a zero factor, the luma not holding the largest factors,
+    // a width other than the page's, a precision of 10.
+    for (const QByteArray& bad :
+         {frame(0xC0, 8, 8, 16, {{1, 0x11, 0}, {2, 0x11, 1}}), frame(0xC0, 8, 8, 16, {{1, 0x01, 0}}),
+          frame(0xC0, 8, 8, 16, {{1, 0x11, 0}, {2, 0x22, 1}, {3, 0x11, 1}}), frame(0xC0, 8, 8, 24, {{1, 0x11, 0}}),
+          frame(0xC0, 10, 8, 16, {{1, 0x11, 0}})})
+        EXPECT_EQ(refusal(bad + scan3, tables, 16, bad.size() >= 19 ? 3 : 1), QStringLiteral("Damaged file!"));
+    // No tables at all.
+    EXPECT_EQ(refusal(frame(0xC0, 8, 8, 16, {{1, 0x11, 0}}) + scan1, {}, 16, 1), QStringLiteral("Damaged file!"));
+    // No frame header on a page of two samples (gray and alpha): the
+    // components come from the page, and two are refused like a frame of two
+    // (before, the colour conversion read a third block that did not exist).
+    const QByteArray scan2 = segment(0xDA, QByteArray("\x02\x01\x00\x02\x11\x00\x3F\x00", 8));
+    EXPECT_EQ(refusal(scan2, tables, 16, 2), QStringLiteral("Damaged file!"));
+    // A DHT whose counts ask for more values than it holds.
+    QByteArray dht("\x00", 1);
+    dht += QByteArray(15, '\0') + QByteArray(1, char(200));
+    dht += QByteArray(10, '\x01');
+    EXPECT_EQ(refusal(segment(0xC4, dht) + frame(0xC0, 8, 8, 16, {{1, 0x11, 0}}) + scan1, tables, 16, 1),
+              QStringLiteral("Bad huff table"));
+}
+
+TEST(TiffJpegCodec, ADcOnlyBlockIsMidGrayAndDataThatEndEarlyGiveTheRowsBefore)
+{
+    CodecFile source;
+    source.tiff.colorKind = 1;
+    TiffJpegCodec writer(&source.tiff, 90);
+    const QByteArray tables = writer.MakeJpegTables();
+    // DC difference 0 (code 00), end of block (1010): 0x28 then ones.
+    const QByteArray header = frame(0xC0, 8, 16, 8, {{1, 0x11, 0}}) +
+                              segment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
+    const QByteArray data("\x28\xAF\xFF\xD9", 4); // two blocks: 00 1010 | 00 1010, then 1-bits
+    const Bytes rows = decodeStream(QByteArray("\xFF\xD8", 2) + header + data, tables, 8, 16, 1, 1);
+    for (uint8_t v : rows)
+        EXPECT_EQ(v, 128);
+    Geometry g;
+    g.width = 8;
+    g.rows = 16;
+    CodecFile cut(QByteArray("\xFF\xD8", 2) + header + QByteArray("\x28", 1), g);
+    cut.install<TiffJpegCodec>(tables);
+    cut.rewind();
+    Bytes out(128);
+    EXPECT_EQ(cut.tiff.DecodeBytes(out.data(), 128), 0);
+}
+
+} // namespace
+
+} // namespace TiffJpegCodecTestFile

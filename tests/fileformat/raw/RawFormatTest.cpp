@@ -1,0 +1,481 @@
+// The camera raw format's entry points and its place in the registry: probe
+// refusals, the file-size cap, image information, thumbnails (and their
+// decoder on thumbnail records), metadata, a DNG opened through the
+// registry beside LibRaw's own development (dcraw_emu), and the CR2
+// photograph of rawtran-doc against raw-identify and exiftool.
+
+#include "fileformat/FileFormatManager.h"
+#include "fileformat/raw/FileFormatLibRaw.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/raw/RawTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <cmath>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace RawFormatTestFile {
+
+using namespace Pelor;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Raw;
+using Pelor::DataStorage::PixelPlane;
+
+const char* const kPhotograph = "/usr/share/doc/rawtran/IMG_5952.CR2";
+
+QJsonObject bayer(int w, int h, int level = 1000)
+{
+    QJsonObject d;
+    d["kind"] = "bayer";
+    d["width"] = w;
+    d["height"] = h;
+    d["level"] = level;
+    d["black"] = 256;
+    d["white"] = 4095;
+    d["colorMatrix1"] = QJsonArray{0.8, -0.2, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+    d["colorMatrix2"] = QJsonArray{0.7, -0.1, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+    return d;
+}
+
+// A random-access device that says it holds `size` bytes and counts what is
+// read from it.
+class CountingDevice : public QIODevice {
+public:
+    CountingDevice(qint64 size, bool sequential) : size_(size), sequential_(sequential) { open(ReadOnly); }
+    qint64 size() const override { return size_; }
+    bool isSequential() const override { return sequential_; }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, size_ - pos());
+        std::memset(data, 0, size_t(std::max<qint64>(n, 0)));
+        bytesRead += std::max<qint64>(n, 0);
+        return std::max<qint64>(n, 0);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 size_;
+    bool sequential_;
+};
+
+TEST(RawFormat, ProbeRefusals)
+{
+    Pelor::Test::coreApplication();
+    FileFormatLibRaw format;
+    EXPECT_FALSE(format.Probe(nullptr));
+
+    QByteArray empty;
+    QBuffer none(&empty);
+    EXPECT_FALSE(format.Probe(&none));
+    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+
+    QByteArray junk("GIF89a this is no camera file at all", 37);
+    QBuffer buffer(&junk);
+    format.m_error.clear();
+    EXPECT_FALSE(format.Probe(&buffer));
+    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+
+    CountingDevice pipe(1000, true);
+    EXPECT_FALSE(format.Probe(&pipe));
+    EXPECT_EQ(format.m_error.toStdString(), "File is sequential!");
+
+    // A file beyond the cap is refused before a byte of it is read.
+    CountingDevice huge(kMaxRawFileBytes + 1, false);
+    EXPECT_FALSE(format.Probe(&huge));
+    EXPECT_EQ(format.m_error.toStdString(), "Unsupported image size!");
+    EXPECT_EQ(huge.bytesRead, 0);
+
+    EXPECT_EQ(format.Capabilities(), 17);
+    EXPECT_EQ(format.FormatId(), 12);
+    EXPECT_FALSE(format.Save({}, nullptr));
+    EXPECT_FALSE(format.CreateSaveOptions(2, 8, ISize{1, 1}, 0, 0, QString()));
+}
+
+TEST(RawFormat, ProbeImageInfoAndMetadataOfADng)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    QJsonObject d = bayer(64, 48);
+    d["orientation"] = 6;
+    const std::string path = writeDng(d);
+    ASSERT_FALSE(path.empty());
+    QFile file(QString::fromStdString(path));
+    FileFormatLibRaw format;
+    ASSERT_TRUE(format.Probe(&file));
+    EXPECT_EQ(file.pos(), 0);
+
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(info.width, 48); // LibRaw's development turns the picture
+    EXPECT_EQ(info.height, 64);
+    EXPECT_EQ(info.bitsPerSample, 8);
+    EXPECT_EQ(info.channels, 0);
+    EXPECT_EQ(info.colorModel, 2);
+
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    ASSERT_TRUE(format.LoadMetaInfo(&file, metadata));
+    EXPECT_FALSE(format.LoadMetaInfo(&file, {}));
+    EXPECT_EQ(metadata->GetSection("/STD")->GetValue("Width").toInt(), 64);
+    EXPECT_EQ(metadata->GetSection("/STD")->GetValue("Make").toString(), QStringLiteral("Canvora"));
+    EXPECT_TRUE(metadata->GetSection("/STD")->HasValue("DateTime"));
+    EXPECT_FALSE(metadata->GetSection("/STD")->GetValue("DateTime").isValid());
+    EXPECT_EQ(metadata->GetSection("/EXIF")->GetValue("flip").toInt(), 6);
+    EXPECT_TRUE(metadata->GetSection("/TMP/LensInfo/makernotes")->HasValue("CamID"));
+    EXPECT_TRUE(metadata->GetSection("/GPS/gpstimestamp ")->HasValue("Deg"));
+    EXPECT_EQ(metadata->GetSection("/GPS")->GetValue("gpsparsed").toInt(), 0);
+    EXPECT_TRUE(metadata->GetSection("/XMP")->GetValue("XMLPacket").toString().isNull());
+    const auto& record = metadata->GetSection("/TMP/FILTER_Raw");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetValue("Orientation").toInt(), 6);
+    EXPECT_EQ(record->GetValue("ColorTempAsShot").toInt(), 0); // no development ran
+    EXPECT_FALSE(record->HasValue("ToneCurve"));
+}
+
+TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    QJsonObject with = bayer(64, 48);
+    with["thumbnail"] = QJsonArray{32, 24};
+    const std::string thumbPath = writeDng(with, {}, "with");
+    const std::string plainPath = writeDng(bayer(64, 48), {}, "without");
+    ASSERT_FALSE(thumbPath.empty());
+    ASSERT_FALSE(plainPath.empty());
+    FileFormatLibRaw format;
+
+    QFile a(QString::fromStdString(thumbPath));
+    EXPECT_EQ(format.GetThumbnailSizes(&a), (QList<ISize>{ISize{32, 24}}));
+    QImage image;
+    DataStorage::ProgressData progress;
+    ASSERT_TRUE(format.LoadThumbnail(&a, image, 256, &progress));
+    EXPECT_EQ(image.size(), QSize(256, 192));
+    // The generated thumbnail runs from black to red along x.
+    EXPECT_LT(qRed(image.pixel(2, 100)), qRed(image.pixel(250, 100)));
+
+    QFile b(QString::fromStdString(plainPath));
+    EXPECT_TRUE(format.GetThumbnailSizes(&b).isEmpty());
+    QImage none;
+    EXPECT_FALSE(format.LoadThumbnail(&b, none, 256, nullptr));
+    EXPECT_EQ(format.m_error.toStdString(), "No thumbnail");
+    EXPECT_TRUE(none.isNull());
+}
+
+libraw_thumbnail_t thumbnailRecord(LibRaw_thumbnail_formats kind, int w, int h, int colours, QByteArray& bytes)
+{
+    libraw_thumbnail_t t{};
+    t.tformat = kind;
+    t.twidth = ushort(w);
+    t.theight = ushort(h);
+    t.tcolors = colours;
+    t.tlength = unsigned(bytes.size());
+    t.thumb = bytes.data();
+    return t;
+}
+
+TEST(RawThumbnailDecoder, FormatsSizesAndTurns)
+{
+    Pelor::Test::coreApplication();
+    LogCapture log;
+    QImage jpeg(1600, 1200, QImage::Format_RGB32);
+    jpeg.fill(Qt::white);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            jpeg.setPixel(x, y, qRgb(255, 0, 0)); // a red top-left corner
+    QByteArray encoded;
+    QBuffer out(&encoded);
+    out.open(QIODevice::WriteOnly);
+    jpeg.save(&out, "JPEG");
+    const libraw_thumbnail_t t = thumbnailRecord(LIBRAW_THUMBNAIL_JPEG, 1600, 1200, 3, encoded);
+    EXPECT_EQ(ThumbnailToImage(t, 256, 0).size(), QSize(256, 192));
+    const QImage turned = ThumbnailToImage(t, 256, 6);
+    ASSERT_EQ(turned.size(), QSize(192, 256));
+    EXPECT_GT(qRed(turned.pixel(190, 2)), 200); // the corner went to the top right
+    EXPECT_LT(qGreen(turned.pixel(190, 2)), 60);
+    const QImage half = ThumbnailToImage(t, 256, 3);
+    EXPECT_GT(qRed(half.pixel(254, 190)), 200);
+    EXPECT_LT(qGreen(half.pixel(254, 190)), 60);
+
+    QByteArray pixels(4 * 3 * 3, char(200));
+    libraw_thumbnail_t bitmap = thumbnailRecord(LIBRAW_THUMBNAIL_BITMAP, 4, 3, 3, pixels);
+    EXPECT_EQ(ThumbnailToImage(bitmap, 8, 0).size(), QSize(8, 6));
+    // A bitmap that claims more pixels than its bytes hold is refused.
+    bitmap.tlength = 35;
+    EXPECT_TRUE(ThumbnailToImage(bitmap, 8, 0).isNull());
+    bitmap.tlength = 36;
+    bitmap.tcolors = 2;
+    EXPECT_TRUE(ThumbnailToImage(bitmap, 8, 0).isNull());
+    EXPECT_TRUE(log.contains("thumbData.tcolors = 2"));
+    bitmap.tcolors = 1;
+    EXPECT_EQ(ThumbnailToImage(bitmap, 4, 0).format(), QImage::Format_Grayscale8);
+
+    libraw_thumbnail_t sixteen = thumbnailRecord(LIBRAW_THUMBNAIL_BITMAP16, 4, 3, 3, pixels);
+    EXPECT_TRUE(ThumbnailToImage(sixteen, 8, 0).isNull());
+    EXPECT_TRUE(log.contains("Unexpected thumbnail format: LIBRAW_THUMBNAIL_BITMAP16"));
+    libraw_thumbnail_t seven = thumbnailRecord(LibRaw_thumbnail_formats(7), 4, 3, 3, pixels);
+    EXPECT_TRUE(ThumbnailToImage(seven, 8, 0).isNull());
+    EXPECT_TRUE(log.contains("Unknown thumbnail format = 7"));
+    libraw_thumbnail_t missing = thumbnailRecord(LIBRAW_THUMBNAIL_BITMAP, 4, 3, 3, pixels);
+    missing.thumb = nullptr;
+    EXPECT_TRUE(ThumbnailToImage(missing, 8, 0).isNull());
+    EXPECT_TRUE(log.contains("thumbData.thumb is nullptr"));
+}
+
+TEST(RawFormat, RegistryOpensRawFilesAndOthersFailLast)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const std::string path = writeDng(bayer(40, 30));
+    ASSERT_FALSE(path.empty());
+    FileFormatManager manager;
+    ASSERT_EQ(std::string(manager.Formats().back()->Extension()), "raw");
+    PixelPlane plane;
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    ASSERT_TRUE(manager.LoadFromFile(QString::fromStdString(path), plane, metadata, nullptr, nullptr))
+        << manager.LastError().toStdString();
+    EXPECT_EQ(plane.size(), (ISize{40, 30}));
+    EXPECT_TRUE(metadata->GetSection("/TMP/FILTER_Raw"));
+
+    const std::filesystem::path junk = Pelor::Test::makeTempDir("junk") / "picture.dng";
+    QFile file(QString::fromStdString(junk.string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("GIF89a not a picture of any registered format");
+    file.close();
+    PixelPlane none;
+    EXPECT_FALSE(manager.LoadFromFile(QString::fromStdString(junk.string()), none, {}, nullptr, nullptr));
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
+}
+
+// A 16-bit PPM from dcraw_emu as interleaved samples.
+std::vector<uint16_t> readPpm16(const QByteArray& bytes, int& w, int& h)
+{
+    QList<QByteArray> header;
+    int at = 0;
+    while (header.size() < 4 && at < bytes.size()) {
+        while (at < bytes.size() && std::isspace(uchar(bytes[at])))
+            ++at;
+        const int start = at;
+        while (at < bytes.size() && !std::isspace(uchar(bytes[at])))
+            ++at;
+        header << bytes.mid(start, at - start);
+    }
+    ++at;
+    if (header.size() < 4 || header[0] != "P6" || header[3] != "65535")
+        return {};
+    w = header[1].toInt();
+    h = header[2].toInt();
+    std::vector<uint16_t> v(size_t(w) * size_t(h) * 3);
+    if (bytes.size() - at < qint64(v.size() * 2))
+        return {};
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+    return v;
+}
+
+// Each channel divided by its mean over the central area, then the PSNR
+// of the two (peak 1): the structure of two developments that differ in
+// exposure and white balance.
+double normalisedPsnr(const std::vector<float>& a, const std::vector<float>& b, int w, int h, int border)
+{
+    double meanA[3] = {}, meanB[3] = {};
+    size_t n = 0;
+    for (int y = border; y < h - border; ++y)
+        for (int x = border; x < w - border; ++x, ++n)
+            for (int k = 0; k < 3; ++k) {
+                meanA[k] += a[size_t(y * w + x) * 3 + size_t(k)];
+                meanB[k] += b[size_t(y * w + x) * 3 + size_t(k)];
+            }
+    double sum = 0;
+    for (int y = border; y < h - border; ++y)
+        for (int x = border; x < w - border; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const double d = a[size_t(y * w + x) * 3 + size_t(k)] / meanA[k] * double(n) -
+                                 b[size_t(y * w + x) * 3 + size_t(k)] / meanB[k] * double(n);
+                sum += d * d;
+            }
+    return 10 * std::log10(1.0 / (sum / double(n * 3)));
+}
+
+TEST(RawFormat, DngThroughTheRegistryBesideLibRawsDevelopment)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    if (dcraw.isEmpty())
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    Pelor::Test::coreApplication();
+    // The photograph as the sensor's RGGB samples, exposed to reach 30% of
+    // the range: no highlight is clipped or rolled off in either development.
+    QImage image(QString::fromStdString(Pelor::Test::dataFile("astronaut.png").string()));
+    image = image.convertToFormat(QImage::Format_RGB888).scaled(256, 192);
+    const int w = image.width(), h = image.height();
+    std::vector<uint16_t> raw(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0);
+            const double v = image.constScanLine(y)[x * 3 + c] / 255.0;
+            raw[size_t(y * w + x)] = uint16_t(256 + std::lround(v * v * 0.3 * (4095 - 256)));
+        }
+    QJsonObject d = bayer(w, h);
+    d.remove("level");
+    d["colorMatrix1"] = QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
+    d["colorMatrix2"] = d["colorMatrix1"];
+    const std::string path = writeDng(d, raw);
+    ASSERT_FALSE(path.empty());
+
+    FileFormatManager manager;
+    FileFormatBase* format = manager.FindFormat(QStringLiteral("dng"), 0, 0, true);
+    ASSERT_TRUE(format);
+    format->storeRawData = true;
+    PixelPlane plane;
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    ASSERT_TRUE(manager.LoadFromFile(QString::fromStdString(path), plane, metadata, nullptr, nullptr))
+        << manager.LastError().toStdString();
+    const PixelPlane linear = metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+    ASSERT_EQ(linear.size(), (ISize{w, h}));
+
+    QString why;
+    const QByteArray ppm =
+        runTool(dcraw, {QStringLiteral("-4"), QStringLiteral("-o"), QStringLiteral("4"), QStringLiteral("-Z"),
+                        QStringLiteral("-"), QString::fromStdString(path)},
+                &why);
+    ASSERT_FALSE(ppm.isEmpty()) << why.toStdString();
+    int rw = 0, rh = 0;
+    const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    std::vector<float> theirs(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        theirs[i] = reference[i] / 65535.0f;
+    // The two whites differ (ours the camera's default white, LibRaw's the
+    // daylight of the colour matrix) and so do the demosaics: the pictures
+    // agree up to a per-channel gain.
+    const std::vector<float> ours = samplesOf(linear, 0x1C);
+    const double p = normalisedPsnr(ours, theirs, w, h, 4);
+    RecordProperty("normalised_psnr_vs_dcraw_emu", std::to_string(p));
+    EXPECT_GT(p, 20.0);
+    for (int k = 0; k < 3; ++k) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        const double n = double(w) * double(h);
+        for (size_t i = size_t(k); i < ours.size(); i += 3) {
+            sa += ours[i];
+            sb += theirs[i];
+            saa += double(ours[i]) * ours[i];
+            sbb += double(theirs[i]) * theirs[i];
+            sab += double(ours[i]) * theirs[i];
+        }
+        const double correlation = (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+        EXPECT_GT(correlation, 0.99) << "channel " << k;
+    }
+}
+
+TEST(RawPhotograph, Cr2MetadataAgainstRawIdentifyAndExiftool)
+{
+    if (!QFile::exists(QString::fromLatin1(kPhotograph)))
+        GTEST_SKIP() << kPhotograph << " (rawtran-doc) is needed: scripts/install-deps.sh test";
+    Pelor::Test::coreApplication();
+    QFile file(QString::fromLatin1(kPhotograph));
+    FileFormatLibRaw format;
+    EXPECT_EQ(format.GetThumbnailSizes(&file), (QList<ISize>{ISize{1728, 1152}}));
+    QImage thumbnail;
+    ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 256, nullptr));
+    EXPECT_EQ(thumbnail.width(), 256);
+    EXPECT_NEAR(thumbnail.height(), 171, 1);
+
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    ASSERT_TRUE(format.LoadMetaInfo(&file, metadata));
+    const auto& exif = metadata->GetSection("/EXIF");
+    const auto& std = metadata->GetSection("/STD");
+    ASSERT_TRUE(exif && std);
+    EXPECT_EQ(std->GetValue("Width").toInt(), 3596);
+    EXPECT_EQ(std->GetValue("Height").toInt(), 2360);
+
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    if (!exiftool.isEmpty()) {
+        QString why;
+        const QByteArray json = runTool(exiftool, {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-ISO"),
+                                                   QStringLiteral("-ExposureTime"), QStringLiteral("-FNumber"),
+                                                   QStringLiteral("-FocalLength"), QStringLiteral("-DateTimeOriginal"),
+                                                   QStringLiteral("-Make"), QString::fromLatin1(kPhotograph)},
+                                        &why);
+        const QJsonObject e = QJsonDocument::fromJson(json).array().at(0).toObject();
+        ASSERT_FALSE(e.isEmpty()) << why.toStdString();
+        EXPECT_EQ(exif->GetValue("iso_speed").toDouble(), e["ISO"].toDouble());
+        EXPECT_NEAR(exif->GetValue("shutter").toDouble(), e["ExposureTime"].toDouble(), 1e-6);
+        EXPECT_NEAR(exif->GetValue("aperture").toDouble(), e["FNumber"].toDouble(), 1e-4);
+        EXPECT_NEAR(exif->GetValue("focal_len").toDouble(), e["FocalLength"].toDouble(), 1e-4);
+        EXPECT_EQ(std->GetValue("Make").toString(), e["Make"].toString());
+        const QDateTime shot = QDateTime::fromSecsSinceEpoch(exif->GetValue("timestamp").toLongLong());
+        EXPECT_EQ(shot.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")), e["DateTimeOriginal"].toString());
+    } else {
+        std::printf("exiftool (libimage-exiftool-perl) is missing: its half of the comparison is skipped\n");
+    }
+
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
+    if (identify.isEmpty())
+        GTEST_SKIP() << "raw-identify (libraw-bin) is needed for the rest of the comparison";
+    const QString text = QString::fromLocal8Bit(runTool(identify, {QStringLiteral("-v"), QString::fromLatin1(kPhotograph)}));
+    EXPECT_TRUE(text.contains(QStringLiteral("Camera: ") + std->GetValue("Make").toString() + QLatin1Char(' ') +
+                              std->GetValue("Model").toString()))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Lens: ") +
+                              metadata->GetSection("/TMP/LensInfo/makernotes")->GetValue("Lens").toString()));
+    EXPECT_TRUE(text.contains(QStringLiteral("Full size:   3596 x 2360")));
+}
+
+TEST(RawPhotograph, Cr2DevelopsBesideLibRawsHalfSizeDevelopment)
+{
+    if (!QFile::exists(QString::fromLatin1(kPhotograph)))
+        GTEST_SKIP() << kPhotograph << " (rawtran-doc) is needed: scripts/install-deps.sh test";
+    if (Pelor::Test::kSanitized)
+        GTEST_SKIP() << "the 8-megapixel development runs in the optimised build only";
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    Pelor::Test::coreApplication();
+    QFile file(QString::fromLatin1(kPhotograph));
+    FileFormatLibRaw format;
+    format.storeRawData = true;
+    PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    QImage preview;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, &preview, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(plane.size(), (ISize{3522, 2348}));
+    EXPECT_EQ(plane.presentChannels(0x201C), DataStorage::ChannelSet(0x201C));
+    EXPECT_EQ(preview.width(), 256);
+    if (dcraw.isEmpty())
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    QString why;
+    const QByteArray ppm = runTool(dcraw, {QStringLiteral("-h"), QStringLiteral("-4"), QStringLiteral("-o"),
+                                           QStringLiteral("4"), QStringLiteral("-Z"), QStringLiteral("-"),
+                                           QString::fromLatin1(kPhotograph)},
+                                   &why);
+    int rw = 0, rh = 0;
+    const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
+    ASSERT_GT(rw, 0) << why.toStdString();
+    // Ours at half size: the mean of each 2 x 2 block of the linear plane.
+    const PixelPlane linear = metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+    const std::vector<float> full = samplesOf(linear, 0x1C);
+    const int w = std::min(rw, linear.width() / 2), h = std::min(rh, linear.height() / 2);
+    std::vector<float> ours(size_t(w) * size_t(h) * 3), theirs(ours.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                float s = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        s += full[size_t((2 * y + dy) * linear.width() + 2 * x + dx) * 3 + size_t(k)];
+                ours[size_t(y * w + x) * 3 + size_t(k)] = s / 4;
+                theirs[size_t(y * w + x) * 3 + size_t(k)] = reference[size_t(y * rw + x) * 3 + size_t(k)] / 65535.0f;
+            }
+    const double p = normalisedPsnr(ours, theirs, w, h, 8);
+    RecordProperty("normalised_psnr_vs_dcraw_emu_half", std::to_string(p));
+    EXPECT_GT(p, 20.0);
+}
+
+} // namespace RawFormatTestFile

@@ -1,0 +1,458 @@
+// The TIFF format class: the probe by file name and signature, loads with
+// profile, metadata and thumbnail, the page chosen among directories and
+// sub-directories, the description's defaults and refusals (the layouts
+// that would make a reader index outside the file are "Damaged file!"),
+// image information, thumbnails from the best stored image, the
+// transparency mask, and damaged, truncated and hostile files.
+
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include "cmm/manager/ManagerProfile.h"
+#include "document/core/MetaData.h"
+#include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/tiff/TiffFileStruct.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace TiffFormatTestFile {
+
+namespace {
+
+using Pelor::DataStorage::PixelPlane;
+using Pelor::ISize;
+using Pelor::IRect;
+using Pelor::Document::MetaData;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Tiff;
+
+QByteArray gray(uint32_t w, uint32_t h, uint8_t value)
+{
+    return QByteArray(int(w * h), char(value));
+}
+
+TinyIfd page(uint32_t w, uint32_t h, uint8_t value, std::vector<TinyTag> tags = {})
+{
+    return TinyIfd{w, h, gray(w, h, value), std::move(tags), {}};
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+uint8_t firstGray(const PixelPlane& plane)
+{
+    const std::vector<uint8_t> samples = planeSamples(plane);
+    return samples.empty() ? 0 : samples[0];
+}
+
+TEST(TiffProbe, NamesSignaturesAndDevices)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray tiff = TinyTiff().build({page(4, 3, 7)});
+    QTemporaryDir dir;
+    FileFormatTiff format;
+    for (const char* name : {"photo.TIFF", "photo.Tif", "scan.tif"}) {
+        QFile file(writeFile(dir, QString::fromLatin1(name), tiff));
+        EXPECT_TRUE(format.Probe(&file)) << name;
+    }
+    QFile other(writeFile(dir, QStringLiteral("photo.dat"), tiff));
+    EXPECT_FALSE(format.Probe(&other));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+    QByteArray bytes = tiff;
+    QBuffer memory(&bytes);
+    EXPECT_TRUE(format.Probe(&memory));
+    QByteArray big = QByteArray("MM\0*", 4) + tiff.mid(4);
+    QBuffer bigEndian(&big);
+    EXPECT_TRUE(format.Probe(&bigEndian));
+    QByteArray bigTiff = QByteArray("II+\0", 4) + tiff.mid(4);
+    QBuffer bt(&bigTiff);
+    EXPECT_FALSE(format.Probe(&bt));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+    // A pipe is sequential.
+    QProcess cat;
+    cat.start(QStringLiteral("cat"), {writeFile(dir, QStringLiteral("piped.tif"), tiff)});
+    ASSERT_TRUE(cat.waitForStarted());
+    EXPECT_FALSE(format.Probe(&cat));
+    EXPECT_EQ(format.m_error, QStringLiteral("File is sequential!"));
+    cat.waitForFinished();
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    EXPECT_FALSE(format.LoadPlane(&other, plane, profile, {}, nullptr, nullptr));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+}
+
+TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag reduced{254, 4, {1}};
+    const TinyTag full{254, 4, {0}};
+    const TinyTag pageOfMany{254, 4, {2}};
+    const TinyTag mask{254, 4, {4}};
+    const TinyTag reducedMask{254, 4, {5}};
+    const struct {
+        const char* what;
+        std::vector<TinyIfd> chain;
+        uint8_t expected;
+    } cases[] = {
+        {"one directory without a subfile type", {page(2, 2, 10)}, 10},
+        {"a thumbnail first", {page(2, 2, 10, {reduced}), page(2, 2, 20, {full})}, 20},
+        {"the first without a type, the second a page", {page(2, 2, 10), page(2, 2, 20, {pageOfMany})}, 20},
+        {"masks are passed over", {page(2, 2, 10, {mask}), page(2, 2, 15, {reducedMask}), page(2, 2, 20, {full})},
+         20},
+        {"all reduced: IFD0", {page(2, 2, 10, {reduced}), page(2, 2, 20, {reduced})}, 10},
+        {"a full image in a sub-directory", {TinyIfd{2, 2, gray(2, 2, 10), {reduced}, {page(2, 2, 30, {full})}}}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadBytes(TinyTiff().build(c.chain), plane, &error)) << error.toStdString();
+        EXPECT_EQ(firstGray(plane), c.expected);
+    }
+}
+
+// The description of one directory made of tag nodes.
+struct Directory {
+    ContainerNode::ptr node = ContainerNode::Create("IFD0");
+    Directory& set(const char* name, std::initializer_list<QVariant> values)
+    {
+        auto n = std::make_shared<DataNode>(QByteArray(name));
+        for (const QVariant& v : values)
+            n->AddValue(v);
+        node->AddData(n);
+        return *this;
+    }
+};
+
+Directory plainPage()
+{
+    Directory d;
+    d.set("ImageWidth", {10u}).set("ImageLength", {6u}).set("StripOffsets", {8u}).set("StripByteCounts", {60u});
+    return d;
+}
+
+bool describe(TiffFileStruct& tiff, const Directory& d) { return tiff.ParseImageIFD(d.node, 1); }
+
+QString refusalOf(const Directory& d)
+{
+    QByteArray bytes(4096, '\0');
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TiffFileStruct tiff(&buffer);
+    try {
+        return describe(tiff, d) ? QString() : QStringLiteral("false");
+    } catch (const FileFormatError& e) {
+        return e.m_message;
+    }
+}
+
+TEST(TiffDescription, DefaultsAndInferredPhotometric)
+{
+    QByteArray bytes(4096, '\0');
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TiffFileStruct tiff(&buffer);
+    ASSERT_TRUE(describe(tiff, plainPage()));
+    EXPECT_EQ(tiff.rowsPerStrip, 6u);
+    EXPECT_EQ(tiff.photometric, 0u) << "one sample without a photometric tag is white-is-zero";
+    ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
+    EXPECT_EQ(tiff.photometric, 5u);
+    ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("ExtraSamples", {2, 5, 1})));
+    EXPECT_EQ(tiff.photometric, 2u);
+    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{2, 1}));
+    ASSERT_TRUE(describe(tiff, plainPage().set("BitsPerSample", {8, 8, 16}).set("Orientation", {9}).set("FillOrder", {3})));
+    EXPECT_EQ(tiff.bitsPerSample, 8u);
+    EXPECT_EQ(tiff.orientation, 1u);
+    EXPECT_EQ(tiff.fillOrder, 1u);
+    EXPECT_TRUE(tiff.extraSamples.empty()) << "a second description starts afresh";
+    QVariantList map;
+    ASSERT_TRUE(describe(tiff, plainPage()
+                                   .set("PhotometricInterpretation", {3})
+                                   .set("ColorMap", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+                                   .set("TileWidth", {16u})));
+    ASSERT_EQ(tiff.colorMap.size(), 4u);
+    EXPECT_EQ(tiff.colorMap[1].red, 2);
+    EXPECT_EQ(tiff.colorMap[1].green, 6);
+    EXPECT_EQ(tiff.colorMap[1].blue, 10);
+    EXPECT_FALSE(tiff.isTiled) << "TileWidth without TileLength";
+    ASSERT_TRUE(describe(tiff, plainPage().set("YCbCrSubSampling", {4, 1}).set("PhotometricInterpretation", {6})
+                                   .set("SamplesPerPixel", {3}).set("BitsPerSample", {8})));
+    EXPECT_EQ(tiff.yCbCrSubsampling[0], 4);
+}
+
+TEST(TiffDescription, RefusalsWithTheirTexts)
+{
+    const struct {
+        const char* what;
+        Directory directory;
+        const char* text;
+    } cases[] = {
+        {"zero width", plainPage().set("ImageWidth", {0u}).set("Compression", {34712}), "Image width is zero!"},
+        {"zero height", plainPage().set("ImageLength", {0u}), "Image height is zero!"},
+        {"JP2000", plainPage().set("Compression", {34712}), "Unsupported compression: JP2000"},
+        {"a code without a name", plainPage().set("Compression", {50000}), "Unsupported compression: 50000"},
+        {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth!"},
+        {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth!"},
+        {"two samples without extra", plainPage().set("SamplesPerPixel", {2}), "false"},
+        {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}), "false"},
+        {"subsampling 1, 2", plainPage().set("YCbCrSubSampling", {1, 2}), "false"},
+        {"subsampling 3, 1", plainPage().set("YCbCrSubSampling", {3, 1}), "false"},
+        {"one subsampling value", plainPage().set("YCbCrSubSampling", {2}), "false"},
+        {"no offsets", Directory().set("ImageWidth", {10u}).set("ImageLength", {6u}), "false"},
+        {"photometric 7", plainPage().set("PhotometricInterpretation", {7}), "false"},
+        // The layouts the readers could not walk safely.
+        {"RowsPerStrip 0", plainPage().set("RowsPerStrip", {0u}), "false"},
+        {"fewer offsets than strips", plainPage().set("RowsPerStrip", {2u}).set("StripOffsets", {8u, 28u}), "false"},
+        {"zero tiles", plainPage().set("TileWidth", {0u}).set("TileLength", {16u}), "false"},
+        {"tiles of 17", plainPage().set("TileWidth", {17u}).set("TileLength", {16u}), "false"},
+        {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}), "false"},
+        {"gray with alpha in one sample", plainPage().set("ExtraSamples", {1}), "false"},
+        {"palette without a map", plainPage().set("PhotometricInterpretation", {3}), "false"},
+        {"a picture of 2^31 pixels", plainPage().set("ImageWidth", {65536u}).set("ImageLength", {32768u}), "false"},
+        {"a strip row beyond what the file can hold",
+         plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
+             .set("ExtraSamples", {0}).set("BitsPerSample", {64}), "false"},
+        {"fax coding of 8-bit samples", plainPage().set("Compression", {4}).set("BitsPerSample", {8}), "false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.directory).toStdString(), c.text) << c.what;
+}
+
+TEST(TiffLoad, ProfileMetadataAndThumbnail)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const auto profileBytes = [&](int kind) {
+        QBuffer saved;
+        saved.open(QIODevice::WriteOnly);
+        manager->GetProfile(manager->WorkingProfileName(kind))->SaveToDevice(&saved);
+        return saved.data();
+    };
+    const QByteArray grayProfile = profileBytes(1);
+    ASSERT_FALSE(grayProfile.isEmpty());
+    const TinyTag rgb{262, 3, {2}};
+    const TinyTag three{277, 3, {3}};
+    const TinyTag bits{258, 3, {8, 8, 8}};
+    const auto rgbPage = [&](std::vector<TinyTag> more) {
+        TinyIfd ifd{600, 300, QByteArray(600 * 300 * 3, char(90)), {rgb, three, bits}, {}};
+        for (const TinyTag& t : more)
+            ifd.tags.push_back(t);
+        return TinyTiff().build({ifd});
+    };
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool missing;
+        QString profile;
+    } cases[] = {
+        {"no profile", rgbPage({}), true, QStringLiteral("RGB ")},
+        {"bytes that are no profile", rgbPage({TinyTag{34675, 7, {}, QByteArray(300, 'x')}}), true,
+         QStringLiteral("RGB ")},
+        {"a gray profile on an RGB page", rgbPage({TinyTag{34675, 7, {}, grayProfile}}), false,
+         QStringLiteral("RGB ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = c.file;
+        QBuffer buffer(&bytes);
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        MetaData::ptr metadata(new MetaData());
+        QImage thumbnail;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, &thumbnail, nullptr));
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->colorSpace, 0x52474220u) << "RGB ";
+        const auto hints = metadata->GetSection("/TMP/FileHints");
+        ASSERT_TRUE(hints);
+        EXPECT_EQ(hints->GetValue("FileFormat").toString(), QStringLiteral("TIFF"));
+        EXPECT_EQ(hints->GetValue("MissingProfile").toBool(), c.missing);
+        EXPECT_EQ(thumbnail.width(), 256);
+        EXPECT_EQ(thumbnail.height(), 128);
+        const auto std = metadata->GetSection("/STD");
+        ASSERT_TRUE(std);
+        EXPECT_EQ(std->GetValue("Width").toUInt(), 600u);
+        EXPECT_DOUBLE_EQ(std->GetValue("XResolution").toDouble(), 72.0);
+        // Without a metadata object the load stores nothing and succeeds.
+        buffer.seek(0);
+        PixelPlane again;
+        Pelor::CMM::cProfile::ptr_t other;
+        EXPECT_TRUE(format.LoadPlane(&buffer, again, other, {}, nullptr, nullptr));
+    }
+}
+
+TEST(TiffLoad, MetadataTextsAndInformation)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag make{271, 2, {}, QByteArray("   \0", 4)};
+    const TinyTag artist{315, 2, {}, QByteArray(" A. Painter \0", 13)};
+    const TinyTag orientation{274, 3, {6}};
+    QByteArray bytes = TinyTiff().build({page(30, 20, 5, {make, artist, orientation})});
+    QBuffer buffer(&bytes);
+    FileFormatTiff format;
+    MetaData::ptr metadata(new MetaData());
+    ASSERT_TRUE(format.LoadMetaInfo(&buffer, metadata));
+    const auto std = metadata->GetSection("/STD");
+    ASSERT_TRUE(std);
+    EXPECT_FALSE(std->HasValue("Make"));
+    EXPECT_EQ(std->GetValue("Author").toString(), QStringLiteral("A. Painter"));
+    ASSERT_TRUE(metadata->GetSection("/TMP/IFD0"));
+    EXPECT_TRUE(metadata->GetSection("/TMP/IFD0")->HasValue("Artist"));
+    EXPECT_FALSE(format.LoadMetaInfo(&buffer, {}));
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&buffer, info));
+    EXPECT_EQ(info.width, 20) << "orientation 6 exchanges the sides";
+    EXPECT_EQ(info.height, 30);
+    EXPECT_EQ(info.colorModel, 1);
+    PixelPlane plane;
+    ASSERT_TRUE(loadBytes(bytes, plane));
+    EXPECT_EQ(plane.width(), 20);
+    EXPECT_EQ(plane.height(), 30);
+    // YCbCr with deflate has no reader.
+    QByteArray ycc = TinyTiff().build({page(8, 8, 1, {TinyTag{262, 3, {6}}, TinyTag{259, 3, {8}},
+                                                      TinyTag{277, 3, {3}}})});
+    QBuffer yccBuffer(&ycc);
+    ASSERT_TRUE(format.GetImageInfo(&yccBuffer, info));
+    EXPECT_EQ(info.colorModel, 0);
+    PixelPlane none;
+    QString error;
+    EXPECT_FALSE(loadBytes(ycc, none, &error));
+    EXPECT_EQ(error, QStringLiteral("Unsupported color space!"));
+}
+
+TEST(TiffThumbnails, TheLastStoredImageThatReachesTheSize)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag reduced{254, 4, {1}};
+    QByteArray bytes = TinyTiff().build({page(300, 200, 40), page(160, 120, 200, {reduced})});
+    QBuffer buffer(&bytes);
+    FileFormatTiff format;
+    const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[0], ISize(300, 200));
+    EXPECT_EQ(sizes[1], ISize(160, 120));
+    QImage image;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 128, nullptr));
+    EXPECT_EQ(image.size(), QSize(128, 96));
+    EXPECT_GT(qGray(image.pixel(5, 5)), 150) << "decoded from the reduced image (stored 200)";
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 256, nullptr));
+    EXPECT_EQ(image.size(), QSize(256, 171));
+    EXPECT_LT(qGray(image.pixel(5, 5)), 100) << "decoded from the page (stored 40)";
+}
+
+TEST(TiffMask, TheTransparencyMaskOfThePagesSizeBecomesTheChannel)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag mask{254, 4, {4}};
+    const TinyTag maskPhotometric{262, 3, {4}};
+    QByteArray bytes = TinyTiff().build(
+        {page(6, 4, 9), page(3, 2, 50, {mask, maskPhotometric}), page(6, 4, 77, {mask, maskPhotometric})});
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    FileFormatTiff format;
+    using Pelor::DataStorage::DataChannel;
+    DataChannel::shared_ptr_t channel(new DataChannel(ISize(6, 4), -1));
+    DataChannel::shared_ptr_t other = channel;
+    ASSERT_TRUE(format.LoadChannel(&buffer, channel));
+    uint8_t value = 0;
+    PixelPlane view(*channel, Pelor::DataStorage::ChannelId::Gray);
+    Pelor::DataStorage::getData(view, IRect(0, 0, 1, 1), &value, 1,
+                                Pelor::DataStorage::PixelFormat({Pelor::DataStorage::ChannelId::Gray}, -1));
+    EXPECT_EQ(value, 77) << "the mask of the channel's size";
+    EXPECT_NE(channel.get(), other.get()) << "a shared channel is detached first";
+    // Without a mask of the size: false, the channel as it was.
+    QByteArray plain = TinyTiff().build({page(6, 4, 9)});
+    QBuffer plainBuffer(&plain);
+    plainBuffer.open(QIODevice::ReadOnly);
+    DataChannel::shared_ptr_t untouched(new DataChannel(ISize(6, 4), -1));
+    EXPECT_FALSE(format.LoadChannel(&plainBuffer, untouched));
+    // Through the document load the mask becomes the layer's mask.
+    Pelor::Document::NamedDocumentList documents;
+    buffer.seek(0);
+    ASSERT_TRUE(format.LoadData(&buffer, documents, nullptr));
+}
+
+TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailCleanly)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray good = TinyTiff().build({page(40, 30, 3)});
+    PixelPlane plane;
+    QString error;
+    ASSERT_TRUE(loadBytes(good, plane, &error));
+    // The header alone.
+    EXPECT_FALSE(loadBytes(good.left(6), plane, &error));
+    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
+    // A strip past the end of the file, and one cut short.
+    const QByteArray pastEnd = TinyTiff().build({page(40, 30, 3, {TinyTag{273, 4, {900000}}})});
+    EXPECT_FALSE(loadBytes(pastEnd, plane, &error));
+    EXPECT_EQ(error, QStringLiteral("Read error!"));
+    const QByteArray nearTheEnd =
+        TinyTiff().build({page(40, 30, 3, {TinyTag{273, 4, {uint32_t(good.size() - 100)}}})});
+    EXPECT_FALSE(loadBytes(nearTheEnd, plane, &error));
+    EXPECT_EQ(error, QStringLiteral("Read error!"));
+    // A description asking for 300000 x 3000 pixels of a tiny file is
+    // refused at once (nothing is allocated for it).
+    const auto start = std::chrono::steady_clock::now();
+    const QByteArray huge =
+        TinyTiff().build({page(1, 1, 3, {TinyTag{256, 4, {300000}}, TinyTag{257, 4, {3000}}, TinyTag{278, 4, {1}}})});
+    EXPECT_FALSE(loadBytes(huge, plane, &error));
+    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A directory chain that points back at its first directory ends.
+    QByteArray loop = good;
+    loop.replace(loop.size() - 4, 4, good.mid(4, 4));
+    EXPECT_TRUE(loadBytes(loop, plane, &error)) << error.toStdString();
+}
+
+TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
+{
+    Pelor::Test::coreApplication();
+    FileFormatManager manager;
+    ASSERT_GE(manager.Formats().size(), 4u);
+    EXPECT_STREQ(manager.Formats()[3]->Extension(), "tif");
+    QByteArray bytes = TinyTiff().build({page(5, 4, 66)});
+    QBuffer buffer(&bytes);
+    PixelPlane plane;
+    ASSERT_TRUE(manager.LoadFromDevice(&buffer, QStringLiteral("png"), plane, {}, nullptr, nullptr));
+    EXPECT_EQ(plane.width(), 5);
+    EXPECT_EQ(firstGray(plane), 66);
+
+    // A file loads as a document the same way; a file's name must be a
+    // TIFF name for the TIFF probe, so a TIFF named .data is no picture.
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString path = write(QStringLiteral("picture.TIFF"));
+    Pelor::Document::NamedDocumentList documents;
+    ASSERT_TRUE(manager.LoadDocumentFromFile(path, documents, nullptr)) << manager.LastError().toStdString();
+    ASSERT_EQ(documents.documents.size(), 1u);
+    EXPECT_EQ(documents.Current()->Size(), ISize(5, 4));
+    EXPECT_EQ(documents.Current()->GetMetaData()->GetSection("/TMP/FileHints")->GetValue("OriginalFilename").toString(),
+              path);
+    EXPECT_FALSE(manager.LoadDocumentFromFile(write(QStringLiteral("picture.data")), documents, nullptr));
+    EXPECT_EQ(manager.LastError(), QStringLiteral("Bad File Format"));
+    EXPECT_FALSE(manager.LoadDocumentFromFile(dir.filePath(QStringLiteral("missing.tif")), documents, nullptr));
+    EXPECT_EQ(documents.documents.size(), 1u);
+}
+
+} // namespace
+
+} // namespace TiffFormatTestFile

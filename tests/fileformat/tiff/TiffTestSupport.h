@@ -1,0 +1,237 @@
+#pragma once
+
+// Shared pieces of the TIFF tests: the outside tools (a python3 that has
+// tifffile and numpy, libtiff's tools), the case generator of
+// data/tiff/make_tiff_cases.py, planes read back as raw samples, and loads
+// through the format from a file or from bytes.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/tiff/FileFormatTiff.h"
+#include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Pelor::Test::Tiff {
+
+inline QString dataDir() { return QString::fromUtf8(PELOR_TIFF_DATA_DIR); }
+
+// Runs a program; true when it exits with 0. Output and errors are kept.
+inline bool runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr,
+                    QByteArray* errors = nullptr, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted(10000))
+        return false;
+    process.waitForFinished(timeoutMs);
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (errors)
+        *errors = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A python3 that imports tifffile and numpy (the system's first), or empty.
+inline const QString& python()
+{
+    static const QString found = [] {
+        QStringList candidates{QStringLiteral("/usr/bin/python3")};
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (!onPath.isEmpty())
+            candidates << onPath;
+        for (const QString& candidate : candidates)
+            if (QFile::exists(candidate) &&
+                runTool(candidate, {QStringLiteral("-c"), QStringLiteral("import tifffile, numpy")}))
+                return candidate;
+        return QString();
+    }();
+    return found;
+}
+
+inline bool haveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+
+// Runs a python snippet with arguments; true on success.
+inline bool runPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
+{
+    QByteArray errors;
+    const bool ok = runTool(python(), QStringList{QStringLiteral("-c"), code} + args, output, &errors);
+    if (!ok)
+        qWarning("python failed: %s", errors.constData());
+    return ok;
+}
+
+// The plane's channels 1 to 17 (colour, then alpha) as raw samples.
+inline std::vector<uint8_t> planeSamples(const DataStorage::PixelPlane& plane)
+{
+    const DataStorage::PixelFormat format = plane.pixelFormat(0x3FFFE);
+    std::vector<uint8_t> out(size_t(plane.width()) * size_t(plane.height()) * size_t(format.pixelSize()));
+    DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * format.pixelSize()), format);
+    return out;
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A load of the file's page through the format; the preview is filled
+// when asked for.
+inline bool loadFile(const QString& path, DataStorage::PixelPlane& plane, QString* error = nullptr,
+                     QImage* preview = nullptr, const Document::MetaData::ptr& metadata = {})
+{
+    Document::FileFormat::FileFormatTiff format;
+    QFile file(path);
+    CMM::cProfile::ptr_t profile;
+    const bool ok = format.LoadPlane(&file, plane, profile, metadata, preview, nullptr);
+    if (error)
+        *error = format.m_error;
+    return ok;
+}
+
+inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, QString* error = nullptr)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    Document::FileFormat::FileFormatTiff format;
+    CMM::cProfile::ptr_t profile;
+    const bool ok = format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+    if (error)
+        *error = format.m_error;
+    return ok;
+}
+
+// Float samples equal, NaN equal to NaN.
+inline bool sameFloat(float a, float b) { return a == b || (a != a && b != b); }
+
+} // namespace Pelor::Test::Tiff
+
+namespace Pelor::Test::Tiff {
+
+// Little-endian TIFF files of 8-bit gray directories built in memory, for
+// page choice, masks, thumbnails and damaged descriptions: each directory
+// holds one strip (or the strips its tags say) of the given samples; tags
+// given as extra replace the defaults of the same number (a count of 0
+// leaves the tag out).
+struct TinyTag {
+    uint16_t tag;
+    uint16_t type; // 3 SHORT, 4 LONG, 7 UNDEFINED, 2 ASCII
+    std::vector<uint32_t> values;
+    QByteArray bytes = {};
+};
+
+struct TinyIfd {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    QByteArray samples;
+    std::vector<TinyTag> tags;
+    std::vector<TinyIfd> subIfds;
+};
+
+class TinyTiff {
+public:
+    QByteArray build(const std::vector<TinyIfd>& chain)
+    {
+        m_out = QByteArray("II*\0", 4) + le32(0);
+        uint32_t linkAt = 4;
+        for (const TinyIfd& ifd : chain) {
+            const uint32_t at = place(ifd);
+            patch(linkAt, at);
+            linkAt = m_lastNext;
+        }
+        return m_out;
+    }
+
+private:
+    static QByteArray le16(uint32_t v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+    static QByteArray le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+    void patch(uint32_t at, uint32_t value) { m_out.replace(int(at), 4, le32(value)); }
+
+    // Places the directory (with its data and sub-directories); returns its offset.
+    uint32_t place(const TinyIfd& ifd)
+    {
+        std::vector<uint32_t> children;
+        for (const TinyIfd& sub : ifd.subIfds) {
+            const uint32_t saved = m_lastNext;
+            children.push_back(place(sub));
+            m_lastNext = saved;
+        }
+        if (m_out.size() & 1)
+            m_out.append('\0');
+        const uint32_t dataAt = uint32_t(m_out.size());
+        m_out.append(ifd.samples);
+        std::map<uint16_t, TinyTag> tags;
+        tags[256] = {256, 4, {ifd.width}};
+        tags[257] = {257, 4, {ifd.height}};
+        tags[258] = {258, 3, {8}};
+        tags[262] = {262, 3, {1}};
+        tags[273] = {273, 4, {dataAt}};
+        tags[277] = {277, 3, {1}};
+        tags[279] = {279, 4, {uint32_t(ifd.samples.size())}};
+        if (!children.empty())
+            tags[330] = {330, 4, children};
+        for (const TinyTag& t : ifd.tags)
+            tags[t.tag] = t;
+        // Values stored apart come first, then the directory.
+        std::map<uint16_t, uint32_t> apart;
+        for (auto& [number, t] : tags) {
+            const QByteArray value = encode(t);
+            if (value.size() > 4) {
+                if (m_out.size() & 1)
+                    m_out.append('\0');
+                apart[number] = uint32_t(m_out.size());
+                m_out.append(value);
+            }
+        }
+        if (m_out.size() & 1)
+            m_out.append('\0');
+        const uint32_t at = uint32_t(m_out.size());
+        int count = 0;
+        for (auto& [number, t] : tags)
+            count += (t.values.empty() && t.bytes.isEmpty()) ? 0 : 1;
+        m_out.append(le16(uint32_t(count)));
+        for (auto& [number, t] : tags) {
+            if (t.values.empty() && t.bytes.isEmpty())
+                continue;
+            const QByteArray value = encode(t);
+            const uint32_t n = t.bytes.isEmpty() ? uint32_t(t.values.size()) : uint32_t(t.bytes.size());
+            m_out.append(le16(number) + le16(t.type) + le32(n));
+            if (apart.count(number))
+                m_out.append(le32(apart[number]));
+            else
+                m_out.append(value + QByteArray(4 - value.size(), '\0'));
+        }
+        m_lastNext = uint32_t(m_out.size());
+        m_out.append(le32(0));
+        return at;
+    }
+
+    static QByteArray encode(const TinyTag& t)
+    {
+        if (!t.bytes.isEmpty())
+            return t.bytes;
+        QByteArray v;
+        for (uint32_t x : t.values)
+            v.append(t.type == 3 ? le16(x) : t.type == 4 ? le32(x) : QByteArray(1, char(x)));
+        return v;
+    }
+
+    QByteArray m_out;
+    uint32_t m_lastNext = 4;
+};
+
+} // namespace Pelor::Test::Tiff

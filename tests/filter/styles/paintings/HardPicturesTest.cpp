@@ -1,0 +1,167 @@
+// Every style on the pictures users bring that strain it (dense dark detail,
+// noise, a black surround with one small bright subject, a checkerboard of
+// single pixels, grey), each case a row of one table:
+// - no empty page is reported as success: a finished painting is not much
+//   whiter than its photo, and a pen, linocut or stencil page holds ink;
+// - for the styles that paint every pixel in the picture's own colours, the
+//   share of near-white pixels (all three channels 230 or more) where the
+//   photo is dark (luma below 64) stays under a bound. Oil covers every
+//   pixel with strokes and detail strokes mixed from the working image,
+//   comics fills regions with their mean colour, watercolour pulls the
+//   canvas back to the source where they differ much, pastel and gouache
+//   hold at least as much paint as paper on every pixel, so none of them
+//   leaves dark areas white: 2 % leaves room for the light specks of the
+//   pictures themselves. Points leaves its light ground between the dots by
+//   design (some 2 % of dark pixels on ordinary photos), so its bound is 5 %,
+//   which still catches a page of unpainted ground. Pen and ink draws lines
+//   on a white ground and linocut and stencil choose ink or background by
+//   tone zones and a target share of ink, so only the page check applies.
+// Both checks failed before gouache and pastel laid a ground under sparse
+// strokes: gouache left 17 % of the dark detail white, pastel and gouache
+// painted near-blank pages on noise, pastel a white page on the
+// checkerboard.
+
+#include "HardPictures.h"
+#include "PaintingRuns.h"
+#include "tests/filter/ParameterTreeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Pelor;
+using HardPictures::Picture;
+
+bool nearWhite(const uint8_t* px)
+{
+    return px[0] >= 230 && px[1] >= 230 && px[2] >= 230;
+}
+
+double nearWhiteShare(const std::vector<uint8_t>& rgba)
+{
+    size_t white = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        white += nearWhite(&rgba[i]);
+    return double(white) / double(rgba.size() / 4);
+}
+
+// The share of near-white painted pixels among the photo's dark ones.
+double whiteWhereDark(const Picture& photo, const std::vector<uint8_t>& painting)
+{
+    size_t dark = 0, white = 0;
+    for (size_t i = 0; i < painting.size(); i += 4)
+        if (HardPictures::luma(&photo.rgba[i]) < 64.0) {
+            ++dark;
+            white += nearWhite(&painting[i]);
+        }
+    return dark ? double(white) / double(dark) : 0.0;
+}
+
+struct Fixture {
+    const char* name;
+    std::function<Picture()> make;
+};
+
+const Fixture kFixtures[] = {
+    {"denseDarkDetail", [] { return HardPictures::denseDarkDetail(240, 160); }},
+    {"noise", [] { return HardPictures::noisy(240, 160); }},
+    {"blackSurround", [] { return HardPictures::blackSurround(240, 160); }},
+    {"checkerboard", [] { return HardPictures::checkerboard(240, 160); }},
+    {"grey", [] { return HardPictures::grey(240, 160); }},
+};
+
+// The dark-area bound of each style, or a negative value where it does not
+// apply.
+double darkBound(int32_t style)
+{
+    switch (style) {
+    case Filter::StyleOil:
+    case Filter::StyleComics:
+    case Filter::StyleWatercolor:
+    case Filter::StylePastel:
+    case Filter::StyleGouache: return 0.02;
+    case Filter::StylePoints: return 0.05;
+    default: return -1.0;
+    }
+}
+
+struct Case {
+    int32_t style;
+    size_t fixture;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << PaintingRuns::shortName(c.style) << " on " << kFixtures[c.fixture].name;
+}
+
+class HardPictures_ : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HardPictures_, NoBlankPageAndNoPaperWhereThePhotoIsDark)
+{
+    const Case c = GetParam();
+    const Picture photo = kFixtures[c.fixture].make();
+    std::vector<uint8_t> painting(photo.rgba.size(), 0);
+    const bool finished =
+        PaintingRuns::paint(c.style, photo.rgba.data(), painting.data(), photo.width, photo.height);
+    const std::string what = std::string(PaintingRuns::shortName(c.style)) + " on " + photo.name;
+    ASSERT_TRUE(finished) << what;
+
+    const double photoWhite = nearWhiteShare(photo.rgba), paintedWhite = nearWhiteShare(painting);
+    const double bound = darkBound(c.style);
+    if (bound < 0.0) {
+        // Lines or two inks on a white ground: some ink on the page.
+        EXPECT_GT(1.0 - paintedWhite, 0.0005) << what << ": a blank page reported as success, "
+                                              << 100 * paintedWhite << " % white";
+        return;
+    }
+    // Painted in the photo's own colours: no page much whiter than the
+    // photo (the checkerboard is half white; a painting of it may be
+    // lighter, not a page of paper).
+    EXPECT_LE(paintedWhite, photoWhite + 0.25) << what << ": a blank page reported as success, "
+                                               << 100 * paintedWhite << " % white";
+    if (photo.name != std::string("checkerboard")) {
+        EXPECT_LE(whiteWhereDark(photo, painting), bound)
+            << what << ": " << 100 * whiteWhereDark(photo, painting) << " % of the dark pixels white";
+    }
+}
+
+// An ink colour whose text cannot be read takes the option's default, black,
+// instead of the white that would print the paper on the paper.
+TEST(HardPictures, UnreadableInkColourStillPrints)
+{
+    const Picture photo = HardPictures::scene(160, 110);
+    for (const char* text : {"#zzzzzz", "5", "transparent"}) {
+        StyleRecords records;
+        readOutlineParams(records.penInk, Pelor::Test::treeOf({{"kLFo", text}}));
+        Linotype::readParams(records.linocut, Pelor::Test::treeOf({{"kTFo", text}}));
+        for (const int32_t style : {Filter::StylePenInk, Filter::StyleLinocut}) {
+            std::vector<uint8_t> painting(photo.rgba.size());
+            ASSERT_TRUE(PaintingRuns::paint(style, records, photo.rgba.data(), painting.data(), photo.width,
+                                            photo.height));
+            EXPECT_GT(1.0 - nearWhiteShare(painting), 0.01) << PaintingRuns::shortName(style) << " '" << text << "'";
+        }
+    }
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    for (int32_t style = 0; style < Filter::kStyleCount; ++style)
+        for (size_t f = 0; f < std::size(kFixtures); ++f)
+            cases.push_back({style, f});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(StylesTimesPictures, HardPictures_, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(PaintingRuns::shortName(info.param.style)) + "_" +
+                                    kFixtures[info.param.fixture].name;
+                         });
+
+} // namespace

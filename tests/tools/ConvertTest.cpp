@@ -1,0 +1,344 @@
+// canvora-convert run as users run it: files written by outside tools
+// (tifffile, libtiff's tiffcp and tiffset, ImageMagick) go in, and the
+// outside tools read what comes out; every format of the table is reached
+// by its extension; probing only for extensions that name no format; exit
+// codes, error texts and an output left absent or untouched on failure.
+
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "cmm/planes/QImageConversion.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
+#include "tests/fileformat/raw/OutsideDng.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tools/convert/ConvertFormats.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ConvertTestFile {
+
+namespace {
+
+using namespace Pelor::Test::Tiff;
+
+struct ConvertRun {
+    int code = -1;
+    QByteArray errors;
+};
+
+ConvertRun convert(const QString& in, const QString& out)
+{
+    QProcess process;
+    process.start(QStringLiteral(PELOR_CONVERT), {in, out});
+    ConvertRun run;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
+        return run;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// ImageMagick's reading of a file as raw samples (16-bit ones big-endian).
+QByteArray magickSamples(const QString& path, const char* layout, int depth)
+{
+    QByteArray out;
+    runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("-depth"),
+                                        QString::number(depth), QStringLiteral("%1:-").arg(QLatin1String(layout))},
+            &out);
+    return out;
+}
+
+// The width and height a PNG's header gives.
+QSize pngSize(const QByteArray& png)
+{
+    if (png.size() < 24 || !png.startsWith("\x89PNG"))
+        return {};
+    const auto u32 = [&](int at) {
+        return int(uint8_t(png[at])) << 24 | int(uint8_t(png[at + 1])) << 16 | int(uint8_t(png[at + 2])) << 8 |
+               int(uint8_t(png[at + 3]));
+    };
+    return {u32(16), u32(20)};
+}
+
+bool haveOutsideTools() { return !python().isEmpty() && haveTool("tiffcp") && haveTool("convert"); }
+
+TEST(Convert, A16BitTiledLzwTiffFromOutsideToolsBecomesAPngImageMagickReads)
+{
+    if (!haveOutsideTools())
+        GTEST_SKIP() << "python3 with tifffile and numpy, tiffcp and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.tif"));
+    const QString in = dir.filePath(QStringLiteral("photo.tif"));
+    const QString out = dir.filePath(QStringLiteral("photo.png"));
+    QByteArray samples;
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy as np, tifffile\n"
+                                         "y, x = np.mgrid[0:45, 0:70]\n"
+                                         "a = np.stack([x * 900, y * 1400, (x * y * 13) % 65536], axis=2)\n"
+                                         "a = a.astype(np.uint16)\n"
+                                         "tifffile.imwrite(sys.argv[1], a, photometric='rgb', tile=(32, 32))\n"
+                                         "sys.stdout.buffer.write(a.astype('>u2').tobytes())\n"),
+                          {plain}, &samples));
+    ASSERT_TRUE(runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("lzw:2"), plain, in}));
+    const ConvertRun run = convert(in, out);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    EXPECT_EQ(magickSamples(out, "rgb", 16), samples);
+}
+
+TEST(Convert, AnImageMagickPngBecomesATiffTifffileReadsWithTheMaskOfATiffFoldedIntoAlpha)
+{
+    if (!haveOutsideTools() || !haveTool("tiffset"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, tiffcp, tiffset and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    const QString tif = dir.filePath(QStringLiteral("out.tiff"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("40x24"),
+                                                    QStringLiteral("gradient:red-blue"), QStringLiteral("-alpha"),
+                                                    QStringLiteral("set"), QStringLiteral("-channel"),
+                                                    QStringLiteral("A"), QStringLiteral("-fx"),
+                                                    QStringLiteral("i/w"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), QStringLiteral("PNG32:") + png}));
+    const ConvertRun run = convert(png, tif);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    QByteArray stored;
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, tifffile\n"
+                                         "sys.stdout.buffer.write(tifffile.imread(sys.argv[1], key=0).tobytes())\n"),
+                          {tif}, &stored));
+    EXPECT_EQ(stored, magickSamples(png, "rgba", 8));
+
+    // A page with a transparency mask, made by tifffile and marked by tiffset.
+    const QString masked = dir.filePath(QStringLiteral("masked.tif"));
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy as np, tifffile\n"
+                                         "with tifffile.TiffWriter(sys.argv[1]) as t:\n"
+                                         "    t.write(np.full((4, 6, 3), 200, np.uint8), photometric='rgb')\n"
+                                         "    t.write((np.arange(24).reshape(4, 6) * 10).astype(np.uint8),\n"
+                                         "            photometric='minisblack', subfiletype=1)\n"),
+                          {masked}));
+    for (const char* tag : {"254", "262"})
+        ASSERT_TRUE(runTool(QStringLiteral("tiffset"), {QStringLiteral("-d"), QStringLiteral("1"),
+                                                        QStringLiteral("-s"), QString::fromLatin1(tag),
+                                                        QStringLiteral("4"), masked}));
+    const QString maskedPng = dir.filePath(QStringLiteral("masked.png"));
+    ASSERT_EQ(convert(masked, maskedPng).code, 0);
+    const QByteArray rgba = magickSamples(maskedPng, "rgba", 8);
+    ASSERT_EQ(rgba.size(), 6 * 4 * 4);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(uint8_t(rgba[4 * i]), 200);
+        EXPECT_EQ(uint8_t(rgba[4 * i + 3]), uint8_t(i * 10)) << "pixel " << i;
+    }
+}
+
+TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("33x17"),
+                                                    QStringLiteral("gradient:yellow-navy"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), png}));
+    const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
+    for (const char* expected :
+         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf"})
+        EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
+    for (const QString& extension : extensions) {
+        SCOPED_TRACE(extension.toStdString());
+        // Camera raw formats only load: a file of theirs is never made.
+        if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
+              Pelor::Document::FileFormat::Save)) {
+            EXPECT_EQ(convert(png, dir.filePath(QStringLiteral("out.") + extension)).code, 2);
+            continue;
+        }
+        // Any letter case names the format.
+        const QString out = dir.filePath(QStringLiteral("out.") + extension.toUpper());
+        const ConvertRun there = convert(png, out);
+        ASSERT_EQ(there.code, 0) << there.errors.toStdString();
+        // PDF only saves: its file goes to poppler (below), not back.
+        if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
+              Pelor::Document::FileFormat::Load))
+            continue;
+        const QString back = dir.filePath(QStringLiteral("back-%1.png").arg(extension));
+        const ConvertRun home = convert(out, back);
+        ASSERT_EQ(home.code, 0) << home.errors.toStdString();
+        EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
+    }
+    // Lossless formats give the pixels back.
+    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor"})
+        EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
+                  magickSamples(png, "rgb", 8))
+            << lossless;
+}
+
+TEST(Convert, APngBecomesAOnePagePdfWhosePicturePopplerExtracts)
+{
+    if (!haveTool("convert") || !haveTool("pdfimages") || !haveTool("pdfinfo"))
+        GTEST_SKIP() << "ImageMagick and poppler's pdfinfo and pdfimages are needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("48x32"),
+                                                    QStringLiteral("gradient:red-blue"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), png}));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    const ConvertRun run = convert(png, pdf);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    QByteArray info;
+    ASSERT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf}, &info));
+    EXPECT_TRUE(QString::fromLatin1(info).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+        << info.toStdString();
+    // The page's picture, as poppler takes it out of the file, is the PNG's.
+    const QString extracted = dir.filePath(QStringLiteral("picture"));
+    ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, extracted}));
+    EXPECT_EQ(magickSamples(extracted + QStringLiteral("-000.png"), "rgb", 8), magickSamples(png, "rgb", 8));
+}
+
+TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
+{
+    if (python().isEmpty() || !haveTool("convert"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    ASSERT_TRUE(Pelor::Test::Raw::makeOutsideDng(dng, 96, 64));
+    const QString png = dir.filePath(QStringLiteral("developed.png"));
+    const ConvertRun run = convert(dng, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(pngSize(readAll(png)), QSize(96, 64));
+    // A development, not a grey page: red grows to the right and green
+    // downward, as the mosaic's picture does.
+    const QByteArray rgb = magickSamples(png, "rgb", 16);
+    ASSERT_EQ(rgb.size(), 96 * 64 * 6);
+    const auto sample = [&](int x, int y, int c) {
+        const int at = ((y * 96 + x) * 3 + c) * 2;
+        return int(uint8_t(rgb[at])) << 8 | int(uint8_t(rgb[at + 1]));
+    };
+    EXPECT_GT(sample(88, 32, 0), sample(8, 32, 0) + 4000);
+    EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
+}
+
+// A layered native document goes to a flat format as the merged picture
+// the file stores beside its layers (the scene graph that composes layer
+// trees is not built yet): here a picture unlike either layer, so that
+// nothing but the stored one can give it.
+TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
+{
+    using namespace Pelor::Test::Native;
+    using Pelor::Document::Layer;
+    const Pelor::ISize size(40, 30);
+    Pelor::Document::DocumentData::ptr_t document(new Pelor::Document::DocumentData());
+    document->SetSize(size);
+    document->SetChannels(0x201C);
+    document->SetColorType(-1);
+    for (uint32_t id : {1u, 2u}) {
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetId(id);
+        raster->SetPlane(patternPlane(0x201C, -1, size, id));
+        raster->SetChannels(0x201C);
+        raster->SetCombiner(Pelor::Document::LayerCombiner::ptr_t(new Pelor::Document::LayerCombiner()));
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    Pelor::Document::NamedDocumentList list;
+    list.documents.push_back({document, QStringLiteral("layered")});
+    QImage stored(40, 30, QImage::Format_RGBA8888);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            stored.setPixel(x, y, qRgba(x * 6, y * 8, 90, 255));
+    PixelPlane composite;
+    ASSERT_TRUE(Pelor::DataStorage::qImageToPixelPlane(composite, stored.convertToFormat(QImage::Format_ARGB32),
+                                                       false, false));
+    QTemporaryDir dir;
+    const QString pelor = dir.filePath(QStringLiteral("layers.pelor"));
+    writeFile(pelor, saveDocuments(list, composite, 2));
+    const QString png = dir.filePath(QStringLiteral("flat.png"));
+    const ConvertRun run = convert(pelor, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
+}
+
+TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("9x5"), QStringLiteral("xc:teal"), png}));
+    const QByteArray bytes = readAll(png);
+    // No format's name: the registry's probing finds PNG.
+    writeFile(dir.filePath(QStringLiteral("picture.data")), bytes);
+    EXPECT_EQ(convert(dir.filePath(QStringLiteral("picture.data")), dir.filePath(QStringLiteral("a.tif"))).code, 0);
+    // A format's name: that format alone, no probing.
+    writeFile(dir.filePath(QStringLiteral("picture.tif")), bytes);
+    const ConvertRun named = convert(dir.filePath(QStringLiteral("picture.tif")), dir.filePath(QStringLiteral("b.png")));
+    EXPECT_EQ(named.code, 1);
+    EXPECT_TRUE(named.errors.contains("Bad File Format")) << named.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.png"))));
+    // An unregistered format is never probed: Radiance data without its name.
+    ASSERT_EQ(convert(png, dir.filePath(QStringLiteral("c.hdr"))).code, 0);
+    writeFile(dir.filePath(QStringLiteral("radiance.data")), readAll(dir.filePath(QStringLiteral("c.hdr"))));
+    const ConvertRun unregistered =
+        convert(dir.filePath(QStringLiteral("radiance.data")), dir.filePath(QStringLiteral("d.png")));
+    EXPECT_EQ(unregistered.code, 1);
+    EXPECT_TRUE(unregistered.errors.contains("Bad File Format")) << unregistered.errors.toStdString();
+}
+
+TEST(Convert, FailuresGiveTheFormatsTextAndLeaveTheOutputAbsentOrUntouched)
+{
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed";
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.tif"));
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy as np, tifffile\n"
+                                         "tifffile.imwrite(sys.argv[1], np.zeros((30, 40), np.uint8))\n"
+                                         "tifffile.imwrite(sys.argv[2], (np.arange(2 * 66000 * 3).reshape(2, 66000, 3)"
+                                         " % 251).astype(np.uint8), photometric='rgb')\n"),
+                          {good, dir.filePath(QStringLiteral("wide.tif"))}));
+    // A truncated file: the reader's text, nothing written.
+    const QString truncated = dir.filePath(QStringLiteral("truncated.tif"));
+    writeFile(truncated, readAll(good).left(600));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    ConvertRun run = convert(truncated, out);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.errors.contains("Read error!") || run.errors.contains("Damaged file!"))
+        << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    // An existing output stays as it was when loading fails ...
+    writeFile(out, "keep");
+    EXPECT_EQ(convert(truncated, out).code, 1);
+    EXPECT_EQ(readAll(out), QByteArray("keep"));
+    // ... and when the format refuses to save: JPEG takes no side above 65535.
+    const QString jpeg = dir.filePath(QStringLiteral("wide.jpg"));
+    writeFile(jpeg, "keep");
+    run = convert(dir.filePath(QStringLiteral("wide.tif")), jpeg);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.errors.contains("Bad image size!")) << run.errors.toStdString();
+    EXPECT_EQ(readAll(jpeg), QByteArray("keep"));
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5) << QDir(dir.path()).entryList().join(' ').toStdString();
+    // A folder that does not exist, an extension no format saves, a wrong
+    // command line.
+    EXPECT_EQ(convert(good, dir.filePath(QStringLiteral("missing/out.png"))).code, 1);
+    run = convert(good, dir.filePath(QStringLiteral("out.xyz")));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.errors.contains("no format saves files named *.xyz")) << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.xyz"))));
+    EXPECT_EQ(convert(good, QString()).code, 2);
+    QProcess alone;
+    alone.start(QStringLiteral(PELOR_CONVERT), {good});
+    ASSERT_TRUE(alone.waitForFinished(30000));
+    EXPECT_EQ(alone.exitCode(), 2);
+}
+
+} // namespace
+
+} // namespace ConvertTestFile

@@ -1,0 +1,147 @@
+// The host emulator's input through the library's format registry: a
+// 16-bit tiled LZW TIFF written by tifffile and libtiff's tiffcp keeps its
+// 16-bit samples, an ImageMagick PNG its alpha, a GIF (which the registry
+// does not open) is left to Qt's reader; and the emulator program paints
+// the TIFF in the oil style end to end.
+
+#include "tests/fileformat/raw/OutsideDng.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tools/hostemu/RegistryInput.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace HostRegistryInputTestFile {
+
+namespace {
+
+using namespace Pelor::Test::Tiff;
+
+// A 16-bit RGB picture, tiled 64 x 64 and LZW-compressed with predictor 2;
+// its samples (row by row, R G B) into `samples`.
+bool makeDeepTiff(const QString& path, int w, int h, QByteArray* samples)
+{
+    const QString plain = path + QStringLiteral(".plain.tif");
+    return runPython(QStringLiteral("import sys, numpy as np, tifffile\n"
+                                    "w, h = int(sys.argv[2]), int(sys.argv[3])\n"
+                                    "y, x = np.mgrid[0:h, 0:w]\n"
+                                    "a = np.stack([x * 200 + 7, y * 270 + 3, ((x + y) * 97) % 65536], axis=2)\n"
+                                    "a = a.astype(np.uint16)\n"
+                                    "tifffile.imwrite(sys.argv[1], a, photometric='rgb', tile=(64, 64))\n"
+                                    "sys.stdout.buffer.write(a.astype('<u2').tobytes())\n"),
+                     {plain, QString::number(w), QString::number(h)}, samples) &&
+           runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("lzw:2"), plain, path});
+}
+
+TEST(HostRegistryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
+{
+    Pelor::Test::coreApplication();
+    if (python().isEmpty() || !haveTool("tiffcp") || !haveTool("convert"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, tiffcp and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString tiff = dir.filePath(QStringLiteral("deep.tif"));
+    QByteArray samples;
+    ASSERT_TRUE(makeDeepTiff(tiff, 150, 70, &samples));
+    QString error;
+    const QImage deep = Pelor::HostEmu::readThroughRegistry(tiff, &error);
+    ASSERT_FALSE(deep.isNull()) << error.toStdString();
+    EXPECT_EQ(deep.format(), QImage::Format_RGBX64);
+    ASSERT_EQ(deep.size(), QSize(150, 70));
+    QByteArray got;
+    for (int y = 0; y < 70; ++y) {
+        const auto* px = reinterpret_cast<const uint16_t*>(deep.constScanLine(y));
+        for (int x = 0; x < 150; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const uint16_t v = px[4 * x + c];
+                got.append(char(v & 0xFF));
+                got.append(char(v >> 8));
+            }
+    }
+    EXPECT_TRUE(got == samples) << "the 16-bit samples as tifffile wrote them";
+
+    const QString png = dir.filePath(QStringLiteral("alpha.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("4x2"), QStringLiteral("xc:rgba(255,0,0,0.4)"),
+                         QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("PNG32:") + png}));
+    const QImage withAlpha = Pelor::HostEmu::readThroughRegistry(png, &error);
+    ASSERT_FALSE(withAlpha.isNull()) << error.toStdString();
+    EXPECT_EQ(withAlpha.format(), QImage::Format_RGBA64);
+    const auto* px = reinterpret_cast<const uint16_t*>(withAlpha.constScanLine(0));
+    EXPECT_EQ(px[0], 65535);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(px[3], 102 * 257);
+
+    const QString gif = dir.filePath(QStringLiteral("picture.gif"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("8x8"),
+                                                    QStringLiteral("xc:green"), gif}));
+    EXPECT_TRUE(Pelor::HostEmu::readThroughRegistry(gif, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Runs the emulator on an input; its exit code, -1 when it did not finish.
+int runEmulator(const QString& input, const QString& output, const QString& work, QByteArray* errors)
+{
+    QProcess process;
+    process.start(QStringLiteral(PELOR_HOSTEMU),
+                  {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), input,
+                   QStringLiteral("--output"), output, QStringLiteral("--style"), QStringLiteral("oil"),
+                   QStringLiteral("--work-dir"), work, QStringLiteral("--no-trace")});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(300000))
+        return -1;
+    *errors = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+TEST(HostRegistryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
+{
+    Pelor::Test::coreApplication();
+    if (python().isEmpty() || !haveTool("tiffcp") || !haveTool("convert"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, tiffcp and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString tiff = dir.filePath(QStringLiteral("photo.tif"));
+    ASSERT_TRUE(makeDeepTiff(tiff, 320, 240, nullptr));
+    const QString out = dir.filePath(QStringLiteral("oil.png"));
+    QByteArray errors;
+    ASSERT_EQ(runEmulator(tiff, out, dir.filePath(QStringLiteral("logs")), &errors), 0) << errors.toStdString();
+    const QImage painted(out);
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_EQ(painted.size(), QSize(320, 240));
+    // A painting, not the photo handed back nor a blank page.
+    const QImage photo = Pelor::HostEmu::readThroughRegistry(tiff).convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(painted.convertToFormat(QImage::Format_RGB32), photo);
+    EXPECT_GT(painted.convertToFormat(QImage::Format_Grayscale8).pixelColor(160, 120).value() +
+                  painted.convertToFormat(QImage::Format_Grayscale8).pixelColor(10, 200).value(),
+              0);
+    // What the registry does not open still goes through Qt's reader.
+    const QString gif = dir.filePath(QStringLiteral("picture.gif"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
+                                                    QStringLiteral("plasma:"), gif}));
+    EXPECT_EQ(runEmulator(gif, dir.filePath(QStringLiteral("gif.png")), dir.filePath(QStringLiteral("logs2")), &errors),
+              0)
+        << errors.toStdString();
+}
+
+TEST(HostRegistryInput, TheEmulatorPaintsACameraRawFileInOil)
+{
+    Pelor::Test::coreApplication();
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed";
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    ASSERT_TRUE(Pelor::Test::Raw::makeOutsideDng(dng, 320, 240));
+    const QString out = dir.filePath(QStringLiteral("oil.png"));
+    QByteArray errors;
+    ASSERT_EQ(runEmulator(dng, out, dir.filePath(QStringLiteral("logs")), &errors), 0) << errors.toStdString();
+    const QImage painted(out);
+    ASSERT_EQ(painted.size(), QSize(320, 240));
+    // The developed picture's gradients survive the painting: redder to
+    // the right, greener downward.
+    const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(qRed(rgb.pixel(300, 120)), qRed(rgb.pixel(20, 120)) + 20);
+    EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
+}
+
+} // namespace
+
+} // namespace HostRegistryInputTestFile

@@ -1,0 +1,177 @@
+// Loading through one format or the registry's probing, the document's
+// picture, saving through a temporary file.
+
+#include "tools/convert/Converter.h"
+
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
+#include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileSaveOptions.h"
+#include "tools/convert/ConvertFormats.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace Pelor::Tools::Convert {
+
+namespace {
+
+using DataStorage::PixelFormat;
+using DataStorage::PixelPlane;
+using Document::NamedDocumentList;
+using Document::FileFormat::FileFormatBase;
+
+QString extensionOf(const QString& path) { return QFileInfo(path).suffix(); }
+
+// The layer's mask multiplied into the plane's alpha (added when absent).
+void foldMask(PixelPlane& plane, const DataStorage::DataChannel& mask)
+{
+    const bool hadAlpha = plane.hasChannel(DataStorage::ChannelId::Alpha);
+    if (!hadAlpha)
+        plane.addChannel(DataStorage::ChannelId::Alpha, plane.colorType());
+    const PixelPlane maskPlane(mask, DataStorage::ChannelId::Gray);
+    const PixelFormat alphaFormat({DataStorage::ChannelId::Alpha}, -3);
+    const PixelFormat maskFormat({DataStorage::ChannelId::Gray}, -3);
+    const int w = plane.width();
+    std::vector<float> alpha(static_cast<size_t>(w)), weight(static_cast<size_t>(w));
+    for (int y = 0; y < plane.height(); ++y) {
+        const IRect row(0, y, w, y + 1);
+        if (hadAlpha)
+            DataStorage::getData(plane, row, alpha.data(), unsigned(w * 4), alphaFormat);
+        else
+            std::fill(alpha.begin(), alpha.end(), 1.0f);
+        DataStorage::getData(maskPlane, row, weight.data(), unsigned(w * 4), maskFormat);
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(x)] *= weight[size_t(x)];
+        DataStorage::setData(plane, row, alpha.data(), unsigned(w * 4), alphaFormat);
+    }
+}
+
+// The document's picture, or false with the reason.
+bool documentPicture(const Document::DocumentData& document, PixelPlane& picture, QString& message)
+{
+    const auto& children = document.Root()->Children();
+    const Document::Layer* layer = children.size() == 1 ? children.front().get() : nullptr;
+    if (!layer || layer->Kind() != Document::Layer::RasterKind || !layer->GetPlane() ||
+        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0)) {
+        message = QStringLiteral("a document of several layers, or of layers other than one picture, needs the "
+                                 "scene graph to compose it, which is not built yet");
+        return false;
+    }
+    picture = *layer->GetPlane();
+    if (layer->Mask() && layer->Mask()->size() == picture.size())
+        foldMask(picture, *layer->Mask());
+    return true;
+}
+
+// The merged picture a layered file stores beside its layers, read through
+// the format of the file's extension; false when it has none.
+bool storedPicture(const QString& in, PixelPlane& picture)
+{
+    std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in));
+    QFile file(in);
+    if (!format || !file.open(QIODevice::ReadOnly))
+        return false;
+    CMM::cProfile::ptr_t profile;
+    if (!format->LoadPlane(&file, picture, profile, {}, nullptr, nullptr))
+        return false;
+    if (profile)
+        picture.setProfile(profile);
+    return true;
+}
+
+bool load(const QString& in, NamedDocumentList& documents, QString& message)
+{
+    if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
+        QFile file(in);
+        if (!file.open(QIODevice::ReadOnly)) {
+            message = file.errorString();
+            return false;
+        }
+        if (format->LoadData(&file, documents, nullptr))
+            return true;
+        message = format->m_error;
+        return false;
+    }
+    Document::FileFormat::FileFormatManager registry;
+    if (registry.LoadDocumentFromFile(in, documents, nullptr))
+        return true;
+    message = registry.LastError();
+    return false;
+}
+
+bool save(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture, const QString& out,
+          QString& message)
+{
+    using namespace Document::FileFormat;
+    uint32_t used = 0, lost = 0;
+    format.LostDocumentFeatures(documents, picture, used, lost);
+    const uint32_t caps = uint32_t(format.Capabilities());
+    const int model = format.ChooseColorModel(planeColorModel(picture));
+    const int depth = format.ChooseDepth(picture.colorType());
+    FileSaveOptionsPtr options = format.CreateSaveOptions(model, depth, picture.size(), caps, lost, QString());
+    if (!options) {
+        message = QStringLiteral("the format gives no save options");
+        return false;
+    }
+    // The defaults: keep what the format can keep.
+    options->m_usedFeatures = used & caps;
+    options->LostFeatures();
+    format.PrepareDocumentForSave(options, documents, picture);
+    format.ConvertForSave(options);
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly)) {
+        message = file.errorString();
+        return false;
+    }
+    options->m_device = &file;
+    const bool saved = format.Save(options, nullptr);
+    options->m_device = nullptr;
+    if (!saved) {
+        file.cancelWriting();
+        message = format.m_error.isEmpty() ? QStringLiteral("Write error!") : format.m_error;
+        return false;
+    }
+    if (!file.commit()) {
+        message = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int convert(const QString& in, const QString& out, QString& message)
+{
+    std::unique_ptr<FileFormatBase> target = formatForExtension(extensionOf(out));
+    if (!target || !(target->Capabilities() & Document::FileFormat::Save)) {
+        message = QStringLiteral("%1: no format saves files named *.%2 (known: %3)")
+                      .arg(out, extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return Usage;
+    }
+    NamedDocumentList documents;
+    if (!load(in, documents, message) || !documents.Current()) {
+        message = QStringLiteral("%1: %2").arg(in, message);
+        return Failed;
+    }
+    // Until the scene graph composes layer trees, a layered document goes
+    // out as the merged picture its file stores, where it stores one.
+    PixelPlane picture;
+    QString why;
+    if (!documentPicture(*documents.Current(), picture, why) && !storedPicture(in, picture)) {
+        message = QStringLiteral("%1: %2").arg(in, why);
+        return Failed;
+    }
+    if (!save(*target, documents, picture, out, message)) {
+        message = QStringLiteral("%1: %2").arg(out, message);
+        return Failed;
+    }
+    return Converted;
+}
+
+} // namespace Pelor::Tools::Convert

@@ -1,0 +1,27 @@
+#pragma once
+
+// canvora-convert's work: open IN and save the loaded document as OUT, each
+// through the format its extension names among every built format
+// (ConvertFormats.h); IN whose extension names none is probed as the
+// registry probes (FileFormatManager::LoadDocumentFromFile). The target
+// format's default save options apply: everything the format can keep of
+// what the document holds is kept.
+//
+// The document's picture is its single raster layer (its mask folded into
+// the alpha); a document of several layers or of other kinds of layers is
+// refused until the scene graph composes layer trees. OUT is written to a
+// temporary file beside it and renamed over it only when the save succeeds,
+// so a failure leaves OUT absent or untouched.
+
+#include <QString>
+
+namespace Pelor::Tools::Convert {
+
+// The exit codes.
+enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2 };
+
+// Converts; on failure `message` holds the reason (the format's own error
+// text where a format failed).
+int convert(const QString& in, const QString& out, QString& message);
+
+} // namespace Pelor::Tools::Convert
