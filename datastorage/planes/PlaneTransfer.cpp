@@ -233,17 +233,7 @@ void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride,
                             if (byOffset[k] >= 0)
                                 first[k] = static_cast<uint8_t*>(writers[size_t(byOffset[k])].data()) +
                                            offsetInTile(piece.left, piece.top, 1);
-                        for (int y = 0; y < piece.height(); ++y) {
-                            uint8_t* d[4] = {};
-                            for (int k = 0; k < ps; ++k)
-                                d[k] = first[k] ? first[k] + size_t(y) * 64 : nullptr;
-                            const uint8_t* s = pixel + size_t(y) * stride;
-                            int x = Simd::splitBytes(ps, piece.width(), d, s);
-                            for (; x < piece.width(); ++x)
-                                for (int k = 0; k < ps; ++k)
-                                    if (d[k])
-                                        d[k][x] = s[x * ps + k];
-                        }
+                        Simd::splitPixelRows(ps, piece.width(), piece.height(), first, 64, pixel, stride);
                         continue;
                     }
                     for (size_t i = 0; i < entries.size(); ++i) {

@@ -90,6 +90,25 @@ PELOR_SSSE3 void splitGroups(int n, uint8_t* const dst[], const uint8_t* src)
     }
 }
 
+// A block of rows: the whole groups of each row in registers, the last
+// pixels of a row one by one.
+template <int Step>
+PELOR_SSSE3 void splitBlock(int width, int height, uint8_t* const dst[], int dstStride, const uint8_t* src,
+                            size_t srcStride)
+{
+    const int n = width / 16 * 16;
+    uint8_t* row[Step];
+    for (int y = 0; y < height; ++y, src += srcStride) {
+        for (int k = 0; k < Step; ++k)
+            row[k] = dst[k] ? dst[k] + size_t(y) * size_t(dstStride) : nullptr;
+        splitGroups<Step>(n, row, src);
+        for (int x = n; x < width; ++x)
+            for (int k = 0; k < Step; ++k)
+                if (row[k])
+                    row[k][x] = src[x * Step + k];
+    }
+}
+
 template <int Step>
 PELOR_SSSE3 void joinGroups(int n, uint8_t* dst, const uint8_t* const src[])
 {
@@ -199,6 +218,18 @@ int splitBytes(int step, int count, uint8_t* const dst[], const uint8_t* src)
     case 3: splitGroups<3>(n, dst, src); return n;
     case 4: splitGroups<4>(n, dst, src); return n;
     default: return 0;
+    }
+}
+
+bool splitPixelRows(int step, int width, int height, uint8_t* const dst[], int dstStride, const uint8_t* src,
+                    size_t srcStride)
+{
+    using namespace InterleaveKernelsDetail;
+    switch (step) {
+    case 2: splitBlock<2>(width, height, dst, dstStride, src, srcStride); return true;
+    case 3: splitBlock<3>(width, height, dst, dstStride, src, srcStride); return true;
+    case 4: splitBlock<4>(width, height, dst, dstStride, src, srcStride); return true;
+    default: return false;
     }
 }
 

@@ -15,6 +15,7 @@
 //
 // SSSE3: call only when Simd::hasSSSE3().
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Pelor::DataStorage::Simd {
@@ -28,6 +29,12 @@ int scatterBytes(int step, int count, uint8_t* dst, const uint8_t* src);
 // return n = count / 16 x 16, touching no byte outside those pixels; other
 // steps return 0.
 int splitBytes(int step, int count, uint8_t* const dst[], const uint8_t* src);
+// splitBytes over every pixel of `height` rows of `width` pixels (the last
+// pixels of each row too): row y of channel k starts at dst[k] + y x
+// dstStride, of the pixels at src + y x srcStride. False, writing nothing,
+// for steps other than 2, 3 and 4.
+bool splitPixelRows(int step, int width, int height, uint8_t* const dst[], int dstStride, const uint8_t* src,
+                    size_t srcStride);
 int joinBytes(int step, int count, uint8_t* dst, const uint8_t* const src[]);
 
 } // namespace Pelor::DataStorage::Simd

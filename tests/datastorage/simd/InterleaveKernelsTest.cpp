@@ -213,6 +213,37 @@ TEST(InterleaveKernels, PartialTransfersKeepTheRestAndSpreadUniformTiles)
     EXPECT_EQ(results[0], results[1]);
 }
 
+TEST(InterleaveKernels, WholePixelRowsSplitEveryPixelOfEveryRow)
+{
+    if (!Simd::hasSSSE3())
+        GTEST_SKIP() << "no SSSE3 on this processor";
+    uint32_t seed = 11;
+    for (int step = 2; step <= 4; ++step)
+        for (const int width : {1, 15, 16, 17, 33, 64})
+            for (const int height : {1, 3}) {
+                // Source rows padded by a few bytes; destination rows 64 apart
+                // with room that must stay as it was.
+                const size_t srcStride = size_t(width * step + 5);
+                const std::vector<uint8_t> pixels = randomBytes(srcStride * size_t(height), seed++);
+                std::vector<std::vector<uint8_t>> planes(size_t(step), std::vector<uint8_t>(64 * size_t(height), 0xAB));
+                uint8_t* dst[4] = {};
+                for (int k = 0; k < step; ++k)
+                    dst[k] = k == 0 && step == 3 ? nullptr : planes[size_t(k)].data(); // one channel left out
+                ASSERT_TRUE(Simd::splitPixelRows(step, width, height, dst, 64, pixels.data(), srcStride));
+                for (int k = 0; k < step; ++k)
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < 64; ++x)
+                            ASSERT_EQ(planes[size_t(k)][size_t(y * 64 + x)],
+                                      dst[k] && x < width ? pixels[size_t(y) * srcStride + size_t(x * step + k)] : 0xAB)
+                                << "step " << step << " width " << width << " channel " << k << " at " << x << ","
+                                << y;
+            }
+    std::vector<uint8_t> any(64, 0x5A);
+    uint8_t* d[4] = {any.data(), nullptr, nullptr, nullptr};
+    EXPECT_FALSE(Simd::splitPixelRows(5, 4, 1, d, 64, any.data(), 20));
+    EXPECT_EQ(any, std::vector<uint8_t>(64, 0x5A));
+}
+
 } // namespace
 
 } // namespace InterleaveKernelsTestFile
