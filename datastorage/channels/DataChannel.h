@@ -215,7 +215,8 @@ private:
     std::atomic<int32_t> writers_{0};
     std::atomic<int64_t> total_{0};
     std::atomic<uint32_t> value_{0};
-    uint8_t* data_;
+    uint8_t* data_;  // inside block_, aligned
+    void* block_;    // as the allocator gave it
     std::atomic<int32_t> state_{0};
     uint8_t elementSize_;
 };
