@@ -1,0 +1,229 @@
+#pragma once
+
+// The file structure of one PSD or PSB load or save: a big-endian
+// BaseReadWrite over the caller's device that also keeps what is learned
+// about the file while it is read (header values, section positions,
+// resource values, layer records, global node trees) and what is gathered
+// for a file about to be written.
+//
+// A file is, in order: the 26-byte header; the colour mode data (a 32-bit
+// length, then a 768-byte palette or raw data); the image resources (a
+// 32-bit length, then tagged resource blocks); the layer and mask
+// information (a 32-bit length in PSD, 64-bit in PSB); the merged image
+// (a compression code, then every channel's rows to the end of the file).
+// Version 2 (PSB) also widens the layer information length, the channel
+// data lengths of layer records, the "Lr16"/"Lr32" lengths and the
+// PackBits row-count tables.
+//
+// Outside values are checked before anything is allocated: a side of 0 or
+// above the version's largest side (30,000 PSD, 300,000 PSB), an area
+// above the library's limit, a channel count outside 1..56, an indexed
+// file without a 768-byte palette, tagged blocks and counts that do not fit
+// the bytes of their block, descriptor and engine-data nesting deeper than
+// 64 levels. Truncated pixel data is a read error, never stale rows.
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/core/DocPath.h"
+#include "document/core/MetaData.h"
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/psd/PsdLayerRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+class VPath;
+class VPaths;
+} // namespace Pelor::DataStorage
+
+namespace Pelor::Document::FileFormat {
+
+// Reports progress by nothing; ProgressEngine reports by file position.
+class BaseProgressEngine {
+public:
+    virtual ~BaseProgressEngine() = default;
+    virtual void Update() {}
+};
+
+// Opens a nested range of 100 steps on the progress record and advances it
+// by the file position (at most 100 steps a file); Update throws "Canceled
+// by user" when the record is cancelled.
+class ProgressEngine : public BaseProgressEngine {
+public:
+    ProgressEngine(BaseReadWrite* file, DataStorage::ProgressData* progress);
+    ~ProgressEngine() override;
+    void Update() override;
+
+private:
+    BaseReadWrite* m_file;
+    DataStorage::ProgressData* m_progress;
+    int64_t m_size;
+    int m_percent = 0;
+    bool m_opened = false;
+};
+
+// A path resource as read: resource id, name, paths, where they lay.
+struct PsdPathResource {
+    uint16_t id = 0;
+    QString name;
+    SharedPtr<DataStorage::VPaths> paths;
+    DPoint offset;
+};
+
+class PsdFileStruct : public BaseReadWrite {
+public:
+    // The deepest descriptor and engine-data nesting read.
+    static constexpr int kMaxDepth = 64;
+    // The largest channel count a header may give.
+    static constexpr int kMaxChannels = 56;
+
+    // Loaders pass version 1 (the header gives the real one), Save the
+    // option set's. A null device throws "Can not create PsdFileStruct!".
+    PsdFileStruct(QIODevice* device, uint16_t fileVersion);
+    ~PsdFileStruct() override;
+
+    bool IsPsb() const { return version == 2; }
+
+    // Header and colour mode data.
+    void ReadHeader();
+    void ReadColorModeData(int64_t offset);
+
+    // Channel image data.
+    bool SetCompression(int code);
+    void ReadMergedImage(DataStorage::PixelPlane& plane, int step);
+    void ReadMergedImageWithPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, int maxSide);
+    // One layer channel block whose code and row table have been read.
+    void DecodeLayerChannelRows(DataStorage::DataChannel& channel, bool invert);
+    void WriteMergedImage(const DataStorage::PixelPlane& plane, bool withAlpha, int code,
+                          DataStorage::ProgressData* progress);
+    uint64_t WriteLayerChannel(const DataStorage::DataChannel& channel, int code, bool invert);
+    // Whether the merged image's alpha follows its colour channels.
+    bool MergedAlphaRule() const;
+    // The preview step of a reduced read for a larger side of maxSide.
+    static int PreviewStep(int64_t width, int64_t height, int maxSide);
+
+    // Image resources.
+    void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
+    void ScanImageResources(int64_t position);
+    void AddStdMetadata(const ContainerNode::ptr& root);
+    uint64_t WriteImageResources(const MetaData::ptr& metadata, const ContainerNode::ptr& exifTree,
+                                 bool layerResources, bool paths);
+    bool ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress);
+    // The thumbnail resource's JPEG and header values from the plane.
+    void MakeJpegThumbnail(const DataStorage::PixelPlane& plane);
+
+    // Path records.
+    void ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes);
+    uint64_t WritePathResources();
+    uint64_t WritePathRecords(const DataStorage::VPaths& paths, const DAffineTransform& transform);
+    uint64_t WriteSubpath(const DataStorage::VPath& path);
+
+    // Descriptors and engine data.
+    void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
+    QByteArray ReadDescriptorKey();
+    void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
+    uint64_t WriteDescriptor(const ContainerNode& root, int depth = 0);
+    uint64_t WriteDescriptorKey(const QByteArray& key);
+    uint64_t WriteDescriptorData(const DataNode& item);
+    uint64_t WriteDescriptorContainer(const ContainerNode& item, int depth);
+    void ReadColorComponents(const ContainerNode::ptr& parent);
+    // "tdta": a length of 0 reads it first; never throws, and leaves the
+    // position after the data.
+    void ReadEngineData(const QByteArray& key, const ContainerNode::ptr& container, uint32_t length);
+    uint64_t WriteEngineData(const ContainerNode& item);
+
+    // Layer and mask information.
+    void ReadLayerAndMaskInfo(int64_t position);
+    uint64_t ReadLayerRecords(int64_t end);
+    uint64_t ReadLayerChannelData(int64_t end);
+    void ReadLayerChannel(PsdChannelEntry& entry, int64_t end);
+    void ReadGlobalLayerInfo(uint64_t bytes);
+    void NormalizeLayerGroups();
+    int32_t InternalChannelId(int16_t psdChannel) const;
+    uint64_t WriteLayerAndMaskInfo();
+    uint64_t WriteLayerInfo();
+    uint64_t WriteHighDepthLayers();
+    uint64_t WriteLayerRecords();
+    uint64_t WriteLayerChannelData(int code);
+    uint64_t WriteLayerMaskData(const PsdLayerRecord& record);
+    uint64_t WriteBlendingRanges(const PsdLayerRecord& record);
+    uint64_t WriteLayerName(const QString& name);
+    uint64_t WriteAdditionalLayerInfo(const PsdLayerRecord& record);
+
+    // Header.
+    int colorModel = 0;
+    int depthCode = 0;
+    uint16_t version;
+    uint16_t channelCount = 0;
+    uint32_t height = 0;
+    uint32_t width = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t colorMode = 0;
+    // Resources.
+    double resolutionX = 72.0;
+    double resolutionY = 72.0;
+    int resolutionUnit = 2;
+    int64_t imageResourcesOffset = 0;
+    int64_t layerMaskOffset = 0;
+    int64_t imageDataOffset = 0;
+    std::vector<uint8_t> paletteRed, paletteGreen, paletteBlue;
+    std::vector<uint8_t> colorModeData;
+    QByteArray iccProfile;
+    QByteArray thumbnailJpeg;
+    uint32_t thumbnailWidth = 0;
+    uint32_t thumbnailHeight = 0;
+    int16_t transparencyIndex = -1;
+    int16_t indexedColorCount = -1;
+    float globalAngle = 30.0f;
+    float globalAltitude = 0.0f;
+    std::set<uint32_t> alphaIdentifiers;
+    uint16_t targetLayerIndex = 0;
+    bool hasMergedAlpha = false;
+    std::vector<PsdLayerRecord> layerRecords;
+    ContainerNode::ptr textEngineTree;
+    ContainerNode::ptr patternTree;
+    uint32_t thumbnailFormat = 0;
+    uint32_t thumbnailRowBytes = 0;
+    uint32_t thumbnailTotalSize = 0;
+    uint32_t thumbnailCompressedSize = 0;
+    uint16_t thumbnailBitsPerPixel = 0;
+    uint16_t thumbnailPlanes = 0;
+    std::set<uint32_t> selectedLayerIds;
+    std::vector<uint16_t> layerGroupIds;
+    std::vector<PsdPathResource> pathResources;
+    std::vector<DocPath::ptr_t> pathsToWrite;
+    bool loadEditableText = false;
+    bool loadEditableShapes = false;
+    std::unique_ptr<BaseProgressEngine> progressEngine;
+
+private:
+    void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
+    void readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end);
+    void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint64_t length);
+    void readVectorMask(PsdLayerRecord& record, uint64_t length);
+    void readEffectsBlock(const ContainerNode::ptr& tree, int64_t end);
+    void readGuides(const ContainerNode::ptr& root, uint64_t size);
+    void readThumbnailResource(uint64_t size);
+    void readPathResource(uint16_t id, const QByteArray& name, uint64_t size);
+    uint64_t writeResourceHeader(uint16_t id, uint32_t size);
+    uint64_t writeGuides(const MetaData::ptr& metadata);
+    uint64_t writeExif(const ContainerNode::ptr& exifTree);
+    uint64_t writeRecordsAndChannels(int code);
+    // Bytes from the position to the end of the device.
+    int64_t BytesLeft();
+    // Checks that `bytes` more bytes lie before `end` (and the file's end).
+    void RequireBytes(uint64_t bytes, int64_t end);
+
+    // The end of the block being read (for descriptors and engine data).
+    int64_t m_blockEnd = 0;
+};
+
+} // namespace Pelor::Document::FileFormat
