@@ -18,7 +18,6 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-constexpr int kAlphaId = DataStorage::ChannelId::Alpha;
 using DataStorage::DataChannel;
 using DataStorage::PixelPlane;
 
@@ -119,7 +118,8 @@ int colourCount(int colorModel) { return colorModel == 1 ? 1 : colorModel == 3 ?
 
 bool PsdFileStruct::MergedAlphaRule() const
 {
-    return transparencyIndex >= 0 || (!alphaIdentifiers.empty() && *alphaIdentifiers.begin() == 0);
+    return transparencyIndex >= 0 || (!alphaIdentifiers.empty() && *alphaIdentifiers.begin() == 0) ||
+           negativeLayerCount;
 }
 
 int PsdFileStruct::PreviewStep(int64_t w, int64_t h, int maxSide)
@@ -153,7 +153,7 @@ void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* previe
         if (plane.hasChannel(id))
             ids.push_back(id);
     if (alphaInFile)
-        ids.push_back(kAlphaId);
+        ids.push_back(kPsdAlphaId);
     const int32_t fileSamples = oneBit ? (w + 7) / 8 : w;
     std::vector<T> fileRow(size_t(std::max(fileSamples, 1)));
 
@@ -179,7 +179,7 @@ void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* previe
 
     if (indexed) {
         std::vector<Target> targets;
-        for (int id : {2, 3, 4, kAlphaId})
+        for (int id : {2, 3, 4, kPsdAlphaId})
             targets.push_back(makeTarget(id));
         const std::vector<uint8_t>* palette[3] = {&file.paletteRed, &file.paletteGreen, &file.paletteBlue};
         const auto expand = [&](RowBand<T>& band, int y, int width, int stride, int k) {
@@ -217,7 +217,7 @@ void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* previe
     };
     for (size_t c = 0; c < ids.size(); ++c) {
         Target t = makeTarget(ids[c]);
-        const bool invert = invertColors && c < 4 && ids[c] != kAlphaId;
+        const bool invert = invertColors && c < 4 && ids[c] != kPsdAlphaId;
         for (int y = 0; y < h; ++y) {
             decodeRow(file, fileRow.data(), fileSamples);
             if (y % step == 0)
@@ -231,9 +231,9 @@ void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* previe
             t.reduced->Flush();
     }
     if (!alphaInFile) {
-        plane.channelForWrite(kAlphaId)->fillRectMax(plane.rect());
+        plane.channelForWrite(kPsdAlphaId)->fillRectMax(plane.rect());
         if (preview)
-            preview->channelForWrite(kAlphaId)->fillRectMax(preview->rect());
+            preview->channelForWrite(kPsdAlphaId)->fillRectMax(preview->rect());
     }
 }
 
@@ -243,12 +243,18 @@ void decodeChannelRows(PsdFileStruct& file, DataChannel& channel, bool invert)
     const int w = channel.width();
     RowBand<T> band(&channel, w);
     std::vector<T> row(size_t(std::max(w, 1)));
-    for (int y = 0; y < channel.height(); ++y) {
-        decodeRow(file, row.data(), w);
-        T* out = band.Row(y);
-        for (int x = 0; x < w; ++x)
-            out[x] = convertSample<T>(row[size_t(x)], invert);
-        file.progressEngine->Update();
+    try {
+        for (int y = 0; y < channel.height(); ++y) {
+            decodeRow(file, row.data(), w);
+            T* out = band.Row(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = convertSample<T>(row[size_t(x)], invert);
+            file.progressEngine->Update();
+        }
+    } catch (...) {
+        // The rows decoded whole are kept.
+        band.Flush();
+        throw;
     }
     band.Flush();
 }

@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -78,6 +79,10 @@ struct PsdPathResource {
     DPoint offset;
 };
 
+// The text in the local 8-bit encoding, cut before the first character
+// that would take it past maxBytes.
+QByteArray TruncatedLocal8Bit(const QString& text, int maxBytes);
+
 class PsdFileStruct : public BaseReadWrite {
 public:
     // The deepest descriptor and engine-data nesting read.
@@ -105,7 +110,8 @@ public:
     void WriteMergedImage(const DataStorage::PixelPlane& plane, bool withAlpha, int code,
                           DataStorage::ProgressData* progress);
     uint64_t WriteLayerChannel(const DataStorage::DataChannel& channel, int code, bool invert);
-    // Whether the merged image's alpha follows its colour channels.
+    // Whether the merged image's alpha follows its colour channels: a
+    // transparency index, alpha identifier 0 or a negative layer count.
     bool MergedAlphaRule() const;
     // The preview step of a reduced read for a larger side of maxSide.
     static int PreviewStep(int64_t width, int64_t height, int maxSide);
@@ -126,7 +132,22 @@ public:
     uint64_t WritePathRecords(const DataStorage::VPaths& paths, const DAffineTransform& transform);
     uint64_t WriteSubpath(const DataStorage::VPath& path);
 
-    // Descriptors and engine data.
+    // Descriptors and engine data. Readers of tagged blocks set the block's
+    // end for the descriptors they read (ScopedBlockEnd).
+    class ScopedBlockEnd {
+    public:
+        ScopedBlockEnd(PsdFileStruct& file, int64_t end) : m_file(file), m_previous(file.m_blockEnd)
+        {
+            file.m_blockEnd = end;
+        }
+        ~ScopedBlockEnd() { m_file.m_blockEnd = m_previous; }
+        ScopedBlockEnd(const ScopedBlockEnd&) = delete;
+        ScopedBlockEnd& operator=(const ScopedBlockEnd&) = delete;
+
+    private:
+        PsdFileStruct& m_file;
+        int64_t m_previous;
+    };
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
@@ -144,7 +165,9 @@ public:
     void ReadLayerAndMaskInfo(int64_t position);
     uint64_t ReadLayerRecords(int64_t end);
     uint64_t ReadLayerChannelData(int64_t end);
-    void ReadLayerChannel(PsdChannelEntry& entry, int64_t end);
+    // One channel block of the entry into the channel (a damaged block is
+    // logged and leaves the rows not read empty).
+    void ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end);
     void ReadGlobalLayerInfo(uint64_t bytes);
     void NormalizeLayerGroups();
     int32_t InternalChannelId(int16_t psdChannel) const;
@@ -157,6 +180,8 @@ public:
     uint64_t WriteBlendingRanges(const PsdLayerRecord& record);
     uint64_t WriteLayerName(const QString& name);
     uint64_t WriteAdditionalLayerInfo(const PsdLayerRecord& record);
+    // The body of "TySh" from the record's text tree; 0 for an empty tree.
+    uint64_t WriteTypeToolInfo(const PsdLayerRecord& record);
 
     // Header.
     int colorModel = 0;
@@ -187,6 +212,8 @@ public:
     std::set<uint32_t> alphaIdentifiers;
     uint16_t targetLayerIndex = 0;
     bool hasMergedAlpha = false;
+    // The layer count was stored negative (the merged image has alpha).
+    bool negativeLayerCount = false;
     std::vector<PsdLayerRecord> layerRecords;
     ContainerNode::ptr textEngineTree;
     ContainerNode::ptr patternTree;
@@ -206,17 +233,38 @@ public:
 
 private:
     void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
-    void readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end);
-    void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint64_t length);
-    void readVectorMask(PsdLayerRecord& record, uint64_t length);
-    void readEffectsBlock(const ContainerNode::ptr& tree, int64_t end);
+    // False when the record's blend signature is wrong (the record is dropped).
+    bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end);
+    void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, QString& unicodeName);
+    void readVectorMask(PsdLayerRecord& record, uint32_t length);
+    void readEffectsBlock(const ContainerNode::ptr& tree);
+    void readTypeToolInfo(const ContainerNode::ptr& tree);
+    void readPlacedLayer(const ContainerNode::ptr& tree);
+    // Whether a rectangle from the file may give a channel: not negative,
+    // within the largest side and area.
+    bool acceptableRect(const IRect& rect) const;
+    // A zero channel of the rectangle's size, or none when the file's tile
+    // budget is spent or the data could not hold its pixels.
+    DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);
     void readGuides(const ContainerNode::ptr& root, uint64_t size);
     void readThumbnailResource(uint64_t size);
     void readPathResource(uint16_t id, const QByteArray& name, uint64_t size);
+    // Walks the resource blocks of the section at the position: handle(id,
+    // padded size, size, name) at the start of each block's data.
+    void walkResources(int64_t position,
+                       const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle);
     uint64_t writeResourceHeader(uint16_t id, uint32_t size);
+    // A block with the empty name, the data and its pad byte; nothing for
+    // empty data.
+    uint64_t writeResource(uint16_t id, const QByteArray& data);
     uint64_t writeGuides(const MetaData::ptr& metadata);
     uint64_t writeExif(const ContainerNode::ptr& exifTree);
     uint64_t writeRecordsAndChannels(int code);
+    // The end of the block being read: descriptors and their counts stay
+    // within it (the file's end when no block is set).
+    int64_t blockEnd();
+    void requireCount(uint64_t count, uint64_t bytesEach);
+    QString readUnicodeString();
     // Bytes from the position to the end of the device.
     int64_t BytesLeft();
     // Checks that `bytes` more bytes lie before `end` (and the file's end).
@@ -224,6 +272,10 @@ private:
 
     // The end of the block being read (for descriptors and engine data).
     int64_t m_blockEnd = 0;
+    // The layer channels' tile tables left to this file.
+    uint64_t m_tileBudget = 0;
+    // Records before this index have their channel data read.
+    size_t m_channelsReadUpTo = 0;
 };
 
 } // namespace Pelor::Document::FileFormat

@@ -20,6 +20,11 @@
 
 namespace Pelor::Document::FileFormat {
 
+// The plane channel ids the records name beside the colour channels.
+inline constexpr int32_t kPsdAlphaId = 13;
+inline constexpr int32_t kPsdMaskId = 14;
+inline constexpr int32_t kPsdRealMaskId = 16;
+
 // One channel of a record.
 struct PsdChannelEntry {
     // -1 transparency, -2 user mask, -3 real user mask, 0, 1, ... colour.

@@ -1,0 +1,182 @@
+#pragma once
+
+// Shared pieces of the PSD tests: the outside tools (ImageMagick, a python3
+// with psd-tools and numpy), loads through the format from files and bytes,
+// planes as raw samples, a byte builder for hand-made files and file
+// structures over memory.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "fileformat/psd/FileFormatPSD.h"
+#include "fileformat/psd/PsdFileStruct.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::Test::Psd {
+
+using Tiff::haveTool;
+using Tiff::planeSamples;
+using Tiff::readAll;
+using Tiff::runTool;
+
+// The system's python3 when it imports psd_tools and numpy, else empty.
+inline const QString& psdPython()
+{
+    static const QString found = [] {
+        const QString candidate = QStringLiteral("/usr/bin/python3");
+        if (QFile::exists(candidate) &&
+            runTool(candidate, {QStringLiteral("-c"), QStringLiteral("import psd_tools, numpy")}))
+            return candidate;
+        return QString();
+    }();
+    return found;
+}
+
+inline bool havePsdTools() { return !psdPython().isEmpty(); }
+
+// Runs a python snippet (psd-tools and numpy imported as psd_tools, np)
+// with arguments; true on success, the standard output in `output`.
+inline bool runPsdPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
+{
+    QByteArray errors;
+    const QString program = QStringLiteral("import sys, numpy as np, psd_tools\n") + code;
+    const bool ok = runTool(psdPython(), QStringList{QStringLiteral("-c"), program} + args, output, &errors, 120000);
+    if (!ok)
+        qWarning("python failed: %s", errors.constData());
+    return ok;
+}
+
+inline bool haveMagick() { return haveTool("convert"); }
+
+// ImageMagick's decode of a file as raw samples ("rgb", "rgba", "gray",
+// "cmyk", ...), 16-bit ones big-endian.
+inline QByteArray magickSamples(const QString& path, const char* layout, int depth)
+{
+    QByteArray out;
+    runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("-depth"),
+                                        QString::number(depth), QStringLiteral("%1:-").arg(QLatin1String(layout))},
+            &out);
+    return out;
+}
+
+// The plane's channels in the set (ascending ids) as raw samples, 16-bit
+// ones big-endian as ImageMagick writes them.
+inline QByteArray planeBytes(const DataStorage::PixelPlane& plane, uint32_t set)
+{
+    const DataStorage::PixelFormat format = plane.pixelFormat(set);
+    const int size = format.pixelSize();
+    QByteArray out(plane.width() * plane.height() * size, '\0');
+    DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * size), format);
+    if (plane.colorType() == -2) {
+        char* p = out.data();
+        for (int i = 0; i + 1 < out.size(); i += 2)
+            std::swap(p[i], p[i + 1]);
+    }
+    return out;
+}
+
+struct Loaded {
+    bool ok = false;
+    QString error;
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+};
+
+inline Loaded loadBytes(const QByteArray& bytes, const Document::MetaData::ptr& metadata = {},
+                        QImage* preview = nullptr, DataStorage::ProgressData* progress = nullptr)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    Document::FileFormat::FileFormatPSD format;
+    Loaded loaded;
+    loaded.ok = format.LoadPlane(&buffer, loaded.plane, loaded.profile, metadata, preview, progress);
+    loaded.error = format.m_error;
+    return loaded;
+}
+
+inline Loaded loadFile(const QString& path, const Document::MetaData::ptr& metadata = {})
+{
+    return loadBytes(readAll(path), metadata);
+}
+
+// Big-endian byte building for hand-made files.
+struct Bytes {
+    QByteArray data;
+
+    Bytes& u8(uint32_t v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes& u16(uint32_t v) { return u8(v >> 8).u8(v); }
+    Bytes& u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    Bytes& u64(uint64_t v) { return u32(uint32_t(v >> 32)).u32(uint32_t(v)); }
+    Bytes& text(const char* t)
+    {
+        data.append(t);
+        return *this;
+    }
+    Bytes& raw(const QByteArray& b)
+    {
+        data.append(b);
+        return *this;
+    }
+    Bytes& zeros(int n)
+    {
+        data.append(QByteArray(n, '\0'));
+        return *this;
+    }
+    int size() const { return data.size(); }
+};
+
+// The 26-byte header.
+inline Bytes header(uint16_t channels, uint32_t height, uint32_t width, uint16_t depth, uint16_t mode,
+                    uint16_t version = 1)
+{
+    Bytes b;
+    b.text("8BPS").u16(version).zeros(6).u16(channels).u32(height).u32(width).u16(depth).u16(mode);
+    return b;
+}
+
+// A file structure reading the bytes (kept alive by the holder).
+struct MemoryFile {
+    explicit MemoryFile(const QByteArray& bytes, uint16_t version = 1) : data(bytes), buffer(&data)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        file = std::make_unique<Document::FileFormat::PsdFileStruct>(&buffer, version);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    std::unique_ptr<Document::FileFormat::PsdFileStruct> file;
+};
+
+// Header, colour mode data, resources (into a tree) and the layer and mask
+// information, as the loaders walk a file.
+inline void readHeaderToLayers(Document::FileFormat::PsdFileStruct& file)
+{
+    file.ReadHeader();
+    file.ReadColorModeData(26);
+    file.ReadImageResources(file.imageResourcesOffset, Document::FileFormat::ContainerNode::Create());
+    file.ReadLayerAndMaskInfo(file.layerMaskOffset);
+}
+
+// A file structure writing into memory.
+struct MemoryWriter {
+    explicit MemoryWriter(uint16_t version = 1) : buffer(&data)
+    {
+        buffer.open(QIODevice::ReadWrite);
+        file = std::make_unique<Document::FileFormat::PsdFileStruct>(&buffer, version);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    std::unique_ptr<Document::FileFormat::PsdFileStruct> file;
+};
+
+} // namespace Pelor::Test::Psd
