@@ -4,6 +4,9 @@
 #include "document/core/Log.h"
 #include "document/core/Selection.h"
 #include "document/layers/LayerVisitor.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/SmartObjectLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 
 #include <QDebug>
 
@@ -117,6 +120,13 @@ Layer::ptr_t& DocumentData::FindLayer(uint32_t id)
     return m_root->FindLayer(id);
 }
 
+Layer::ptr_t& DocumentData::FindLayerRW(uint32_t id)
+{
+    if (!m_root->FindLayer(id))
+        return m_root->FindLayer(id);
+    return rootForWrite()->FindLayerRW(id);
+}
+
 Layer::ptr_t& DocumentData::FindParent(uint32_t id)
 {
     static Layer::ptr_t null;
@@ -149,25 +159,27 @@ uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t
 {
     if (!layer)
         return 0;
-    if (layer->Id() == 0) {
-        layer.Detach();
-        layer->SetId(MakeLayerId());
-    }
-    if (m_active.layers.ids.empty())
-        m_active.layers.ids.push_back(layer->Id());
-
-    // The root is shared with the document's earlier versions: inserting
-    // into it unshares it first, like every group on the way.
-    LayerGroup* parent = rootForWrite();
+    // The parent is found first: a failed insertion leaves the document and
+    // the active state as they were.
     if (parentId != 0) {
-        Layer::ptr_t& found = m_root->FindLayerRW(parentId);
-        parent = found && found->Kind() == Layer::GroupKind ? static_cast<LayerGroup*>(found.Detach()) : nullptr;
-        if (!parent) {
+        const Layer::ptr_t& found = m_root->FindLayer(parentId);
+        if (!found || found->Kind() != Layer::GroupKind) {
             qCCritical(logCategory) << "ParentId(" << parentId << ") isn't LayerGroup\n";
             return 0;
         }
     }
+    if (layer->Id() == 0) {
+        layer.Detach();
+        layer->SetId(MakeLayerId());
+    }
+    // The root is shared with the document's earlier versions: inserting
+    // into it unshares it first, like every group on the way.
+    LayerGroup* parent = rootForWrite();
+    if (parentId != 0)
+        parent = static_cast<LayerGroup*>(m_root->FindLayerRW(parentId).Detach());
     parent->InsertChild(layer, anchorId, mode);
+    if (m_active.layers.ids.empty())
+        m_active.layers.ids.push_back(layer->Id());
     return layer->Id();
 }
 
@@ -190,6 +202,21 @@ uint32_t DocumentData::MakeLayerId()
     FnMakeLayerId visitor;
     m_root->Accept(visitor);
     return visitor.NewId();
+}
+
+uint32_t DocumentData::MakeSmartFilterMaskId(const SmartObjectLayer& layer)
+{
+    const uint32_t l = layer.Id() & 0xffffffu;
+    std::vector<uint32_t> used;
+    for (const SmartFilterEntry& entry : layer.filters)
+        if (entry.mask && (entry.mask->Id() & 0xffffffu) == l)
+            used.push_back(entry.mask->Id() >> 24);
+    const uint32_t n = smallestFreeId(std::move(used), 1);
+    if (n > 255) {
+        qCCritical(logCategory) << "MakeSmartFilterMaskId: layer" << layer.Id() << "has no free smart-filter mask number";
+        return 0;
+    }
+    return (n << 24) | l;
 }
 
 uint32_t DocumentData::GetTotalLocks(uint32_t id)
@@ -317,6 +344,58 @@ uint32_t DocumentData::MakePathId(bool savedPath) const
     return smallestFreeId(std::move(ids), savedPath ? 2 : kWorkPathId);
 }
 
+PathTarget DocumentData::GetPathTarget(uint32_t pathId, const ActiveLayers& active)
+{
+    PathTarget target;
+    if (pathId != 0 && pathId != kLayerPathId) {
+        DocPathPtr& path = FindPath(pathId);
+        target.path = path;
+        if (path)
+            target.data = path->Data();
+        return target;
+    }
+    if (active.ids.size() != 1 || active.ids.front() == 0)
+        return target;
+    Layer::ptr_t& slot = FindLayer(active.ids.front());
+    if (!slot)
+        return target;
+    Layer* layer = slot.get();
+    if (active.target == 2) {
+        target.layer = layer;
+        target.path = layer->VectorMask();
+        if (target.path)
+            target.data = target.path->Data();
+        return target;
+    }
+    if (auto* shapes = qobject_cast<ShapesLayer*>(layer)) {
+        target.layer = layer;
+        target.layerData = shapes->Data();
+    } else if (auto* text = qobject_cast<TextOnPathLayer*>(layer)) {
+        target.layer = layer;
+        target.layerData = text->Data();
+        if (text->Data() && text->Data()->path) {
+            target.path = text->Data()->path;
+            target.data = target.path->Data();
+        }
+    }
+    return target;
+}
+
+SharedPtr<DocPath> DocumentData::PathFromShapes(const ShapesLayer& layer)
+{
+    SharedPtr<DocPath> path(new DocPath);
+    path->SetName(layer.Name());
+    DocPath::sDataHolder& data = *path->SetModified();
+    if (const ShapesLayer::sDataHolder::ptr_t& shapes = layer.Data()) {
+        data.SetParams(shapes->xformParams);
+        data.paths = shapes->paths;
+        data.offsetX = shapes->position.x;
+        data.offsetY = shapes->position.y;
+    }
+    DocPath::Render(data, nullptr);
+    return path;
+}
+
 void DocumentData::SetActivePath(uint32_t id)
 {
     if (id == 0 || id == kLayerPathId || FindPath(id))
@@ -368,6 +447,14 @@ std::pair<double, double> DocumentData::GetResolution() const
         }
     }
     return {72.0, 72.0};
+}
+
+bool DocumentData::SameResolution(const DocumentData* a, const DocumentData* b)
+{
+    if (!a || !b)
+        return a == b;
+    const auto ra = a->GetResolution(), rb = b->GetResolution();
+    return std::fabs(ra.first - rb.first) <= 1e-6 && std::fabs(ra.second - rb.second) <= 1e-6;
 }
 
 void DocumentData::SetThumbnail(int kind, uint32_t id, const QImage& image, const QString& key)
@@ -452,10 +539,14 @@ bool DocumentData::AreActiveLayersValid(const ActiveLayers& layers, DocumentData
             if (index >= count)
                 return false;
     }
-    // Smart filters belong to smart-object layers, a kind this document
-    // model does not hold yet.
-    if (layers.subTarget == 2)
-        return false;
+    if (layers.subTarget == 2) {
+        const auto* so = qobject_cast<const SmartObjectLayer*>(&layer);
+        if (!so)
+            return false;
+        for (int32_t index : layers.subIndices)
+            if (index < 0 || size_t(index) >= so->filters.size())
+                return false;
+    }
     return true;
 }
 

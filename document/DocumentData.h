@@ -30,6 +30,8 @@ namespace Pelor::Document {
 
 class DocPath;
 class Selection;
+class ShapesLayer;
+class SmartObjectLayer;
 
 // The active layers, as layer commands and file readers pass them around.
 struct ActiveLayers {
@@ -42,6 +44,8 @@ struct ActiveLayers {
 
     // Only that id (none for 0), content target, no sub-target.
     void SetSingle(uint32_t id);
+    // The single active layer's id; 0 unless exactly one layer is active.
+    uint32_t SingleId() const { return ids.size() == 1 ? ids.front() : 0; }
     friend bool operator==(const ActiveLayers&, const ActiveLayers&) = default;
 };
 
@@ -59,6 +63,19 @@ struct ActiveState {
     // pointsShown.
     void Clear();
     void Swap(ActiveState& other) { std::swap(*this, other); }
+    friend bool operator==(const ActiveState&, const ActiveState&) = default;
+};
+
+// What a path id means in a document with its active layers: a document
+// path, or the vector mask, shapes data or text-on-path data of the single
+// active layer.
+struct PathTarget {
+    SharedPtr<DocPath> path;
+    // The path's data (for a document path or a layer's path).
+    SharedPtr<RefCounted<MultiThreadedLocks>> data;
+    Layer* layer = nullptr;
+    // The shapes or text-on-path record of the layer.
+    SharedPtr<RefCounted<MultiThreadedLocks>> layerData;
 };
 
 class DocumentData : public Scriptable {
@@ -105,6 +122,15 @@ public:
     // Layers. Look-ups answer a shared null slot that callers test and
     // never assign to.
     Layer::ptr_t& FindLayer(uint32_t id);
+    // The same with the root and every group on the way unshared (the
+    // found layer itself is not detached).
+    Layer::ptr_t& FindLayerRW(uint32_t id);
+    // The root group unshared for a change.
+    LayerGroup* RootRW() { return rootForWrite(); }
+    // The alpha channels and paths for writing (the caller detaches an
+    // element before changing it).
+    std::vector<SelectionPtr>& AlphaChannelsRW() { return m_alphaChannels; }
+    std::vector<DocPathPtr>& PathsRW() { return m_paths; }
     // The slot of the layer's parent group: the root slot for a layer at the
     // top level; the null slot for id 0 and unknown ids.
     Layer::ptr_t& FindParent(uint32_t id);
@@ -113,12 +139,18 @@ public:
     void GetParentsToLayer(uint32_t id, std::vector<LayerGroup*>& parents, bool innermostFirst);
     // Inserts the layer into the group parentId (0: the root) next to the
     // child anchorId (below it for mode 2, above for any other mode; at the
-    // top without such a child), giving it a new id when it has none and
-    // making it active when nothing is. 0, and a critical log line, when the
-    // parent is not a group.
+    // top without such a child), giving it a new id when it has none and,
+    // once it is inserted, making it active when nothing is. 0, and a
+    // critical log line, when the parent is not a group: then nothing
+    // changes.
     uint32_t AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t anchorId, int mode);
     // The smallest positive id that no layer or group uses.
     uint32_t MakeLayerId();
+    // A mask id for a new smart filter of the layer: the layer id in the low
+    // 24 bits and the smallest filter number from 1 that no mask of its
+    // filters uses in the high 8 bits. 0 (and a log line) when all 255
+    // numbers are in use.
+    static uint32_t MakeSmartFilterMaskId(const SmartObjectLayer& layer);
     // The layer's lock bits with those of its groups below the root; 16
     // (locked whole) for an unknown id.
     uint32_t GetTotalLocks(uint32_t id);
@@ -138,6 +170,12 @@ public:
     uint32_t AddPath(DocPathPtr& path, bool savedPath, uint32_t anchorId, int mode);
     uint32_t MakePathId(bool savedPath) const;
     void SetActivePath(uint32_t id);
+    // The target of a path id (ids 0 and 0xffffffff follow the single active
+    // layer).
+    PathTarget GetPathTarget(uint32_t pathId, const ActiveLayers& active);
+    // A new path named after the layer with the layer's transform values,
+    // vector paths (shared) and position, rendered.
+    static SharedPtr<DocPath> PathFromShapes(const ShapesLayer& layer);
 
     // Metadata.
     const MetaDataSection::ptr& GetMetaSection(const char* path) const;
@@ -146,6 +184,9 @@ public:
     // Pixels per inch from "/STD"; 72 x 72 unless both resolutions are
     // positive (and finite) and the unit is given.
     std::pair<double, double> GetResolution() const;
+    // Whether both documents have the same resolution (within 1e-6); two
+    // null documents count as the same.
+    static bool SameResolution(const DocumentData* a, const DocumentData* b);
 
     // Stores a ready thumbnail: kind 0 a layer (id 0: the root group), 1 its
     // mask, 2 its vector mask, 3 an alpha channel, 4 a document path. A
@@ -192,6 +233,11 @@ struct NamedDocument {
 struct NamedDocumentList {
     std::vector<NamedDocument> documents;
     int32_t current = -1;
+    // The file's own metadata beside its documents' (layered formats keep
+    // one); may be null.
+    MetaData::ptr metaData;
+    // The document is opened as the content of a smart object.
+    bool asSmartObject = false;
 
     // The current document; null for an empty list or an index past the end.
     DocumentData* Current() const;

@@ -28,6 +28,9 @@ public:
     static constexpr int kLastSingle = ChannelId::VMask;
 
     ChannelRegions() = default;
+    // Every group of the set covers the region; an empty region (or set)
+    // gives an empty record without flags.
+    ChannelRegions(ChannelSet set, const Region& region) { add(set, region); }
     ChannelRegions(const ChannelRegions& other) = default;
     ChannelRegions& operator=(const ChannelRegions& other) = default;
     void swap(ChannelRegions& other) noexcept;

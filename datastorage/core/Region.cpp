@@ -149,6 +149,34 @@ bool Region::unite(const Region& other)
     return changed;
 }
 
+Region Region::united(const Region& other) const
+{
+    Region r = *this;
+    r.unite(other);
+    return r;
+}
+
+Region Region::subtracted(const Region& other) const
+{
+    Region r = *this;
+    r.subtract(other);
+    return r;
+}
+
+Region Region::subtracted(const IRect& rect) const
+{
+    Region r = *this;
+    r.subtract(rect);
+    return r;
+}
+
+Region Region::grown(int dx, int dy) const
+{
+    Region r = *this;
+    r.adjust(-dx, -dy, dx, dy);
+    return r;
+}
+
 int subtractRect(const IRect& a, const IRect& b, IRect out[4])
 {
     if (a.isEmpty() || b.isEmpty() || a == b)

@@ -55,6 +55,14 @@ public:
     // the region to its moved bounds and outward moves grow every rectangle.
     Region& adjust(int dx1, int dy1, int dx2, int dy2);
 
+    // New regions: this one and another together; this one less another (or
+    // less a rectangle); every rectangle grown outwards by dx and dy on each
+    // side (adjust(-dx, -dy, dx, dy) on a copy).
+    Region united(const Region& other) const;
+    Region subtracted(const Region& other) const;
+    Region subtracted(const IRect& rect) const;
+    Region grown(int dx, int dy) const;
+
     // Clips the region in place to a rectangle; an empty rectangle empties it.
     void intersect(const IRect& rect);
     // The region clipped to a rectangle; the argument is left unchanged.

@@ -70,10 +70,10 @@ public:
     // The sub-group "Combiner" with "Mode" (the catalogue key of the mode,
     // empty for an id outside the catalogue), "OpacityCoeff" and
     // "FillOpacity".
-    void WriteParams(SettingsGroupRW& group) const;
+    void WriteParams(SettingsGroupRW& group) const override;
     // The sub-group "Combiner": a missing or unknown "Mode" reads as Normal, a
     // missing opacity as 1.
-    void ReadParams(const SettingsGroupRO& group);
+    void ReadParams(const SettingsGroupRO& group) override;
 
     // Composites the source onto dst in place over the region through the
     // blend function, dst serving also as the backdrop with its own alpha

@@ -9,14 +9,22 @@
 //
 // Geometry, placement and mask live in a data holder shared copy-on-write
 // between copies of the path. Writers take the holder through SetModified
-// (which detaches it and marks the bounds stale), change it, then render.
+// (which detaches it and marks the bounds stale), change it, then Render.
 // GetBounds caches the bounds inside the holder, so it is called only by the
 // thread that owns the path (the GUI thread).
+//
+// Render rasterises the placed geometry tile by tile through the thread's
+// grey scratch image into the mask; the mask keeps its size while the
+// covered area shrinks by less than an area ratio of 1.6, and its sides are
+// multiples of 64. Geometry whose placed area is not finite, exceeds the
+// library's picture limits or comes through a transform without inverse
+// renders as empty (the mask cleared).
 
 #include "app/DGeometry.h"
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/paths/VPaths.h"
+#include "document/core/LayerXForm.h"
 #include "document/core/Scriptable.h"
 #include "document/core/ThumbnailList.h"
 
@@ -25,7 +33,16 @@
 
 #include <cstdint>
 
+namespace Pelor::DataStorage {
+class PixelPlane;
+class Region;
+template <class Plane>
+class tBufferMgr;
+} // namespace Pelor::DataStorage
+
 namespace Pelor::Document {
+
+class DocumentData;
 
 class DocPath : public Scriptable {
     Q_OBJECT
@@ -64,6 +81,16 @@ public:
         bool boundsStale = true;
         // Bounds of the non-zero coverage, in mask coordinates.
         IRect bounds;
+
+        // The seven transform values as a block, and back.
+        LayerXForm::Params Params() const;
+        void SetParams(const LayerXForm::Params& params);
+        // The free-transform record: the stored values framed at the stored
+        // offset with the size of the paths' bounds (tight: the plain union
+        // of the paths' bounds; else the bounds that honour the paths'
+        // combination, falling back to the union when those are empty). No
+        // bounds: the identity with only the frame origin set.
+        LayerXForm GetXForm(bool tight) const;
     };
 
     // What DecomposeMatrix finds in a matrix: the translation, the rotation in
@@ -110,11 +137,33 @@ public:
     // the mask is not rendered again.
     void Offset(const DPoint& vector);
 
+    // The path's transform record (the holder's GetXForm without tight).
+    LayerXForm GetXForm() const { return m_data->GetXForm(false); }
+
+    // Renders the holder's placed geometry into its mask; the changed area of
+    // the mask goes into changed when given. Does not touch the bounds mark.
+    static void Render(sDataHolder& data, DataStorage::Region* changed);
+    // Moves the paths so that their bounds start at (0, 0) and places the
+    // offset by the record: the moved corner mapped through a framed record,
+    // else the old corner for a record framed at (0, 0).
+    static void NormalizeOrigin(sDataHolder& data, const LayerXForm& xform);
+    // This path becomes the source path under the transform: composed with
+    // the source's own record, or set directly when the request's integer
+    // "DirectXForm" is non-zero; then placed and rendered. Nothing for a
+    // record with an empty frame.
+    void TransformFrom(const DocPath& source, const LayerXForm& xform,
+                       DataStorage::tBufferMgr<DataStorage::PixelPlane>* request);
+
+    // Gives the stored thumbnails one fresh key of the document when they
+    // have none, or always with renewKeys. Nothing is rendered.
+    void UpdateThumbnail(const DocumentData& document, bool renewKeys);
+
     // The thumbnail list of the path (see ThumbnailList).
     void SetThumbnail(const QImage& image, const QString& key) { m_thumbnails.Set(image, key); }
     bool GetThumbnail(QImage& out, int size) { return m_thumbnails.Get(out, size); }
     QString ThumbnailKey() const { return m_thumbnails.Key(); }
     const ThumbnailList& Thumbnails() const { return m_thumbnails; }
+    ThumbnailList& ThumbnailsRW() { return m_thumbnails; }
 
     // Splits a 3 x 3 matrix (row vectors: m31, m32 the translation, m13, m23
     // the perspective column) into translation, rotation, scales, shears and

@@ -11,8 +11,32 @@
 #include "document/core/Scriptable.h"
 
 #include "document/combiner/LayerCombinerFilter.h"
+#include "document/workspace/WorkSpace.h"
+#include "document/workspace/WorkSpaceFilter.h"
 
 namespace Pelor::Document {
+
+Scriptable::~Scriptable()
+{
+    if (m_alive)
+        m_alive->store(false, std::memory_order_release);
+}
+
+BaseAutomationUI* Scriptable::CreateUI(Scriptable*)
+{
+    return nullptr;
+}
+
+void Scriptable::WriteParams(SettingsGroupRW&) const {}
+
+void Scriptable::ReadParams(const SettingsGroupRO&) {}
+
+Scriptable::AliveToken Scriptable::GetAliveToken() const
+{
+    if (!m_alive)
+        m_alive = std::make_shared<std::atomic<bool>>(true);
+    return m_alive;
+}
 
 void Scriptable::release() const noexcept
 {
@@ -20,6 +44,21 @@ void Scriptable::release() const noexcept
 }
 
 void LayerCombinerFilter::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void WorkSpace::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void WorkSpaceFilter::release() const noexcept
+{
+    RefCounted<>::release();
+}
+
+void WorkSpaceTool::release() const noexcept
 {
     RefCounted<>::release();
 }

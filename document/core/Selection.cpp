@@ -66,6 +66,29 @@ IRect Selection::GetBounds()
     return m_bounds;
 }
 
+LayerXForm Selection::GetXForm() const
+{
+    LayerXForm x;
+    if (m_mask && m_mask->width() > 0 && m_mask->height() > 0)
+        x.SetFrame(m_offset, DPoint(m_mask->width(), m_mask->height()));
+    return x;
+}
+
+void Selection::SetFitted(const Channel::shared_ptr_t& mask, const DPoint& offset, const IRect& bounds)
+{
+    m_mask = mask && mask->width() > 0 && mask->height() > 0 ? mask : Channel::shared_ptr_t();
+    m_offset = offset;
+    m_bounds = bounds;
+    m_flags &= ~uint32_t(BoundsEmpty | BoundsStale | NeedsFitting | FittingClips);
+}
+
+bool Selection::TakeFittingMarks()
+{
+    const bool clip = (m_flags & FittingClips) != 0;
+    m_flags &= ~uint32_t(NeedsFitting | FittingClips);
+    return clip;
+}
+
 void Selection::SetBounds(const IRect& bounds, bool valid)
 {
     m_bounds = bounds;

@@ -12,8 +12,8 @@
 //  - bit 3 (0x08) the mask needs fitting to the document, set whenever the
 //    mask or the offset changes;
 //  - bit 4 (0x10) the fitting clips the mask to the document.
-// The fitting itself (which clears bits 3 and 4) belongs to the mask fitting
-// of the workspace.
+// The fitting itself (which clears bits 3 and 4) is FitMask
+// (document/core/MaskFitting.h).
 //
 // Sharing: copies share the mask channel and copy the thumbnail list; a
 // selection held by more than one SharedPtr is detached before it changes.
@@ -24,6 +24,7 @@
 #include "app/DGeometry.h"
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
+#include "document/core/LayerXForm.h"
 #include "document/core/Scriptable.h"
 #include "document/core/ThumbnailList.h"
 
@@ -98,11 +99,22 @@ public:
     // 2 cleared), as file readers do with stored bounds.
     void SetBounds(const IRect& bounds, bool valid);
 
+    // The identity record, framed on the mask's size at the offset when there
+    // is a mask.
+    LayerXForm GetXForm() const;
+
+    // The fitting's install step: mask, offset and trusted bounds at once,
+    // with bits 3 and 4 (fitting needed, clip) cleared.
+    void SetFitted(const Channel::shared_ptr_t& mask, const DPoint& offset, const IRect& bounds);
+    // Bits 3 and 4 cleared; returns whether bit 4 (clip) was set.
+    bool TakeFittingMarks();
+
     // The thumbnail list of the mask (see ThumbnailList).
     void SetThumbnail(const QImage& image, const QString& key) { m_thumbnails.Set(image, key); }
     bool GetThumbnail(QImage& out, int size) { return m_thumbnails.Get(out, size); }
     QString ThumbnailKey() const { return m_thumbnails.Key(); }
     const ThumbnailList& Thumbnails() const { return m_thumbnails; }
+    ThumbnailList& ThumbnailsRW() { return m_thumbnails; }
 
 private:
     void markChanged() { m_flags |= BoundsStale | NeedsFitting; }

@@ -30,6 +30,15 @@ void ThumbnailList::Set(const QImage& image, const QString& key)
     m_images.push_back(std::move(stored));
 }
 
+void ThumbnailList::SetKey(const QString& key)
+{
+    if (m_images.empty())
+        return;
+    m_key = key;
+    for (QImage& image : m_images)
+        image.setText(ThumbnailListDetail::kKeyText, key);
+}
+
 bool ThumbnailList::Get(QImage& out, int size)
 {
     if (m_images.empty()) {

@@ -38,6 +38,8 @@ public:
     QString Key() const { return m_images.empty() ? QString() : m_key; }
 
     bool IsEmpty() const { return m_images.empty(); }
+    // Gives every stored image the key (nothing for an empty list).
+    void SetKey(const QString& key);
     const std::vector<QImage>& Images() const { return m_images; }
 
 private:

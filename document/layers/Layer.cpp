@@ -1,7 +1,9 @@
 #include "document/layers/Layer.h"
 
 #include "datastorage/planes/ContentBounds.h"
+#include "document/DocumentData.h"
 #include "document/core/DocPath.h"
+#include "document/core/MaskFitting.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/LayerVisitor.h"
@@ -95,6 +97,120 @@ Layer::ptr_t& Layer::FindLayerRW(uint32_t)
 void Layer::Accept(LayerVisitor& visitor)
 {
     visitor.VisitLayer(*this);
+}
+
+LayerXForm Layer::GetXForm() const
+{
+    LayerXForm x;
+    const DataStorage::PixelPlane::ptr_t& plane = GetPlane();
+    if (plane && plane->width() > 0 && plane->height() > 0)
+        x.SetFrame(m_offset, DPoint(plane->width(), plane->height()));
+    return x;
+}
+
+void Layer::Offset(const DPoint&, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*) {}
+
+void Layer::Transform(const Layer&, const LayerXForm&, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*)
+{
+}
+
+int Layer::ColorModelOf(DataStorage::ChannelSet channels)
+{
+    const uint32_t c = channels.bits() & 0x1ffeu;
+    if (c == 0)
+        return 0;
+    if ((c & ~0x1cu) == 0)
+        return 2;
+    if ((c & ~0xe00u) == 0)
+        return 4;
+    if ((c & ~0x1e0u) == 0)
+        return 3;
+    if (c == 0x2u)
+        return 1;
+    if (c == 0x1000u)
+        return 5;
+    return 0;
+}
+
+void Layer::setFittedMask(const DataStorage::DataChannel::shared_ptr_t& mask, const DPoint& offset, const IRect& bounds)
+{
+    m_mask = LayerDetail::hasArea(mask.get()) ? mask : DataStorage::DataChannel::shared_ptr_t();
+    m_maskOffset = offset;
+    SetMaskBounds(bounds, true);
+}
+
+void Layer::setFittedContent(const DPoint& offset, const IRect& bounds)
+{
+    m_offset = offset;
+    SetBounds(bounds, true);
+}
+
+void Layer::UpdateThumbnail(const DocumentData& document, int flags)
+{
+    if ((flags & 0x1) && !(m_flags & MaskNotFitted))
+        return;
+    if (m_mask) {
+        const bool crop = (m_flags & FitContentToDocument) != 0;
+        const IRect b = GetMaskBounds();
+        const DPoint floored(std::floor(m_maskOffset.x), std::floor(m_maskOffset.y));
+        CanvasFit fit;
+        if (FitCanvas(b, m_mask->size(), floored, crop, document.Size(), fit)) {
+            const IPoint contentAt = b.isEmpty() ? IPoint(0, 0) : IPoint(b.left, b.top);
+            if (fit.size != m_mask->size() || fit.contentPos != contentAt || fit.offset != floored) {
+                DataStorage::DataChannel::shared_ptr_t fitted(
+                    new DataStorage::DataChannel(fit.size, DataStorage::ElementType::UInt8));
+                IRect placed;
+                if (!b.isEmpty()) {
+                    DataStorage::copyRect(*fitted, *m_mask, b, fit.contentPos);
+                    placed = IRect(fit.contentPos.x, fit.contentPos.y, fit.contentPos.x + b.width(),
+                                   fit.contentPos.y + b.height());
+                    if (crop)
+                        placed = placed.intersected(IRect(document.Size()));
+                }
+                setFittedMask(fitted, fit.offset, placed);
+            }
+        }
+    }
+    m_flags &= ~uint32_t(MaskNotFitted);
+    if (flags & 0x1)
+        return;
+
+    if (DataStorage::PixelPlane::ptr_t* slot = planeSlotForWrite()) {
+        DataStorage::PixelPlane::ptr_t& plane = *slot;
+        const CMM::cProfile::ptr_t& profile = document.Profile();
+        if (plane && !plane->profile() && plane->channelCount() > 0 && profile && plane->isProfileSuitable(profile)) {
+            plane.Detach();
+            plane->setProfile(profile);
+        }
+    }
+
+    const uint32_t old = m_channels.bits();
+    const int m = ColorModelOf(document.Channels());
+    const int n = ColorModelOf(m_channels);
+    const bool hasColour = (old & 0x1ffeu) != 0;
+    uint32_t set = old;
+    if (hasColour && n != 0) {
+        if (n != m)
+            set = document.Channels().bits();
+    } else if (!(!hasColour && m == 0) && (old & ~uint32_t(0x2000u | 0x4000u | 0x20000u)) != 0) {
+        set = document.Channels().bits();
+    }
+    if (old & kMaskBit.bits())
+        set = m_mask ? (set | kMaskBit.bits()) : (set & ~kMaskBit.bits());
+    if (old & kVectorMaskBit.bits())
+        set = m_vectorMask ? (set | kVectorMaskBit.bits()) : (set & ~kVectorMaskBit.bits());
+    m_channels = set | kAlphaBit.bits();
+
+    const bool renew = (flags & 0x2) != 0;
+    for (bool ofMask : {true, false}) {
+        ThumbnailList& list = thumbnailsRW(ofMask);
+        if (list.IsEmpty() || (!renew && !list.Key().isEmpty()))
+            continue;
+        list.SetKey(DocumentData::MakeThumbnailKey(document, *this));
+    }
+    if (m_vectorMask && !m_vectorMask->Thumbnails().IsEmpty() &&
+        (renew || m_vectorMask->Thumbnails().Key().isEmpty()))
+        VectorMaskRW()->UpdateThumbnail(document, renew);
 }
 
 void Layer::SetPosition(double x, double y)

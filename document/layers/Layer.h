@@ -12,11 +12,18 @@
 //
 // Rectangles are left, top, right, bottom with exclusive ends; the caches
 // keep an empty rectangle as all zeros.
+//
+// UpdateThumbnail conforms a layer to its document: the mask (and, for the
+// kinds with pixels, the plane) is re-fitted to cover the canvas and the
+// content on the 64-pixel grid (or cut to the canvas once when flag 0x2000
+// asks), planes take the document's format and profile, the channel set
+// follows the document's colour model and thumbnails get keys.
 
 #include "app/DGeometry.h"
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/core/LayerXForm.h"
 #include "document/core/Scriptable.h"
 #include "document/core/ThumbnailList.h"
 #include "document/effects/LayerEffect.h"
@@ -27,9 +34,15 @@
 #include <cstdint>
 #include <vector>
 
+namespace Pelor::DataStorage {
+template <class Plane>
+class tBufferMgr;
+}
+
 namespace Pelor::Document {
 
 class DocPath;
+class DocumentData;
 class LayerCombiner;
 class LayerCombinerFilter;
 class LayerVisitor;
@@ -106,6 +119,23 @@ public:
     // The same, detaching every group passed on the way (not the found layer).
     virtual ptr_t& FindLayerRW(uint32_t id);
     virtual void Accept(LayerVisitor& visitor);
+    // The identity record framed at the offset on the plane's size (when the
+    // plane is not empty).
+    virtual LayerXForm GetXForm() const;
+    // Moving and free transform of the content; the base does nothing.
+    virtual void Offset(const DPoint& delta, const ISize& documentSize,
+                        DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers);
+    virtual void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize,
+                           DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers);
+    // Conforms the layer to the document. Flags 0x1: only what is marked
+    // (0x20 the mask), without the format, channel and key steps; 0x2: every
+    // thumbnail list gets a new key.
+    virtual void UpdateThumbnail(const DocumentData& document, int flags);
+
+    // The colour model of a channel set by the layers' rules (RGB, Lab, CMYK
+    // tested before grey and indexed): 0 none, 1 grey, 2 RGB, 3 CMYK, 4 Lab,
+    // 5 indexed.
+    static int ColorModelOf(DataStorage::ChannelSet channels);
 
     uint32_t Id() const { return m_id; }
     void SetId(uint32_t id) { m_id = id; }
@@ -152,6 +182,8 @@ public:
     void SetMaskBounds(const IRect& bounds, bool clearStale);
 
     const std::vector<LayerEffect::ptr_t>& Effects() const { return m_effects; }
+    // The effects for writing (detach an element before changing it).
+    std::vector<LayerEffect::ptr_t>& EffectsRW() { return m_effects; }
     // Inserts at index when it is inside the list, else appends; returns the
     // index used.
     int InsertEffect(const LayerEffect::ptr_t& effect, int index);
@@ -163,11 +195,24 @@ public:
     void SetThumbnail(const QImage& image, bool ofMask, const QString& key);
     bool GetThumbnail(QImage& out, bool ofMask, int size);
     QString GetThumbnailKey(bool ofMask) const;
+    // The whole thumbnail lists, for the states that save and restore them.
+    const ThumbnailList& ThumbnailsOf(bool ofMask) const { return ofMask ? m_maskThumbnails : m_thumbnails; }
+    void SetThumbnails(const ThumbnailList& list, bool ofMask) { (ofMask ? m_maskThumbnails : m_thumbnails) = list; }
 
 protected:
     // The shared null slot of the look-ups.
     static ptr_t& NullLayer();
     static ptr_t& NullLayerRW();
+    // The slot of the kind's own plane, for the conforming steps; null for
+    // kinds whose plane lives elsewhere.
+    virtual DataStorage::PixelPlane::ptr_t* planeSlotForWrite() { return nullptr; }
+    // The thumbnails of the content and of the mask, for the key steps.
+    ThumbnailList& thumbnailsRW(bool ofMask) { return ofMask ? m_maskThumbnails : m_thumbnails; }
+    // Replaces the mask, its offset and trusted bounds at once (the
+    // conforming step), without marking the mask changed.
+    void setFittedMask(const DataStorage::DataChannel::shared_ptr_t& mask, const DPoint& offset, const IRect& bounds);
+    // The same for the content: a new offset and trusted bounds.
+    void setFittedContent(const DPoint& offset, const IRect& bounds);
 
 private:
     void setFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }

@@ -1,7 +1,12 @@
 #include "document/layers/LayerVisitor.h"
 
+#include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/SmartObjectLayer.h"
+#include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 
 #include <algorithm>
 
@@ -24,7 +29,32 @@ void LayerVisitor::VisitGroup(LayerGroup& group)
     VisitLayer(group);
 }
 
+void LayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
+{
+    VisitLayer(layer);
+}
+
 void LayerVisitor::VisitRasterLayer(RasterLayer& layer)
+{
+    VisitLayer(layer);
+}
+
+void LayerVisitor::VisitShapesLayer(ShapesLayer& layer)
+{
+    VisitLayer(layer);
+}
+
+void LayerVisitor::VisitTextLayer(TextLayer& layer)
+{
+    VisitLayer(layer);
+}
+
+void LayerVisitor::VisitTextOnPathLayer(TextOnPathLayer& layer)
+{
+    VisitLayer(layer);
+}
+
+void LayerVisitor::VisitSmartObjectLayer(SmartObjectLayer& layer)
 {
     VisitLayer(layer);
 }

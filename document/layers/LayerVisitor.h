@@ -16,9 +16,14 @@
 
 namespace Pelor::Document {
 
+class AdjustLayer;
 class Layer;
 class LayerGroup;
 class RasterLayer;
+class ShapesLayer;
+class SmartObjectLayer;
+class TextLayer;
+class TextOnPathLayer;
 
 // The smallest id, counting from `from`, that the list does not hold (the
 // list in any order, repeats allowed): the free-id rule of layers, alpha
@@ -35,7 +40,12 @@ public:
     virtual void LeaveGroup(LayerGroup& group);
     // The kinds' visits; by default each is the generic VisitLayer.
     virtual void VisitGroup(LayerGroup& group);
+    virtual void VisitAdjustLayer(AdjustLayer& layer);
     virtual void VisitRasterLayer(RasterLayer& layer);
+    virtual void VisitShapesLayer(ShapesLayer& layer);
+    virtual void VisitTextLayer(TextLayer& layer);
+    virtual void VisitTextOnPathLayer(TextOnPathLayer& layer);
+    virtual void VisitSmartObjectLayer(SmartObjectLayer& layer);
     virtual void VisitLayer(Layer& layer) { (void)layer; }
 
     bool stop = false;

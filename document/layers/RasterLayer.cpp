@@ -3,7 +3,12 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/processing/Multiply.h"
 #include "datastorage/processing/TileDrivers.h"
+#include "cmm/planes/PlaneConversion.h"
+#include "document/DocumentData.h"
+#include "document/core/MaskFitting.h"
 #include "document/layers/LayerVisitor.h"
+
+#include <cmath>
 
 #include <algorithm>
 #include <cstdint>
@@ -61,6 +66,45 @@ void RasterLayer::Compact()
     m.offset = maskAt;
     DataStorage::runDataProcessing2(op.get(), target, a, m, nullptr);
     Invalidate();
+}
+
+void RasterLayer::UpdateThumbnail(const DocumentData& document, int flags)
+{
+    Layer::UpdateThumbnail(document, flags);
+    if ((flags & 0x1) && !(Flags() & ContentChanged))
+        return;
+    const bool crop = (Flags() & FitContentToDocument) != 0;
+    SetFlags(Flags() & ~uint32_t(ContentChanged | FitContentToDocument));
+    conformPlane(document, crop, false);
+}
+
+void RasterLayer::conformPlane(const DocumentData& document, bool crop, bool forceFormat)
+{
+    const IRect b = GetBounds();
+    const ISize have = m_plane ? m_plane->size() : ISize();
+    const DPoint floored(std::floor(Offset().x), std::floor(Offset().y));
+    CanvasFit fit;
+    if (!FitCanvas(b, have, floored, crop, document.Size(), fit))
+        return;
+    const IPoint contentAt = b.isEmpty() ? IPoint(0, 0) : IPoint(b.left, b.top);
+    const bool sameGeometry = fit.size == have && fit.contentPos == contentAt && fit.offset == floored;
+    const DataStorage::ChannelSet channels = document.Channels();
+    const bool sameFormat = m_plane && m_plane->commonType() == document.ColorType() &&
+                            m_plane->presentChannels(DataStorage::ChannelSet(0x3fffeu)) == channels &&
+                            m_plane->profile() == document.Profile();
+    if (sameGeometry && sameFormat && !forceFormat)
+        return;
+    DataStorage::PixelPlane::ptr_t fitted(new DataStorage::PixelPlane(channels, document.ColorType(), fit.size,
+                                                                      document.Profile()));
+    IRect placed;
+    if (!b.isEmpty() && m_plane) {
+        DataStorage::copyConverted(*fitted, *m_plane, b, fit.contentPos);
+        placed = IRect(fit.contentPos.x, fit.contentPos.y, fit.contentPos.x + b.width(), fit.contentPos.y + b.height());
+        if (crop)
+            placed = placed.intersected(IRect(document.Size()));
+    }
+    m_plane = fitted->width() > 0 && fitted->height() > 0 ? fitted : DataStorage::PixelPlane::ptr_t();
+    setFittedContent(fit.offset, placed);
 }
 
 void RasterLayer::Accept(LayerVisitor& visitor)

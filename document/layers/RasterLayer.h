@@ -27,11 +27,21 @@ public:
     // relative to the layer); the mask stays on the layer.
     void Compact() override;
     void Accept(LayerVisitor& visitor) override;
+    // The base step, then (unless only what is marked is asked and the
+    // content is unmarked) the plane fitted to the canvas and brought into
+    // the document's format and profile.
+    void UpdateThumbnail(const DocumentData& document, int flags) override;
 
     // A plane of no positive size is dropped, leaving none.
     void SetPlane(const DataStorage::PixelPlane::ptr_t& plane);
     // The layer's slot for writing: the caller detaches it before writing.
     DataStorage::PixelPlane::ptr_t* GetPlaneRW();
+
+protected:
+    DataStorage::PixelPlane::ptr_t* planeSlotForWrite() override { return &m_plane; }
+    // The plane part of the conforming step: true when it ran (the geometry
+    // or the format changed) or nothing was to change.
+    void conformPlane(const DocumentData& document, bool crop, bool forceFormat);
 
 private:
     DataStorage::PixelPlane::ptr_t m_plane;

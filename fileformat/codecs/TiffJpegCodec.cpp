@@ -27,7 +27,6 @@ constexpr uint32_t kDRI = 0xFFDD;
 constexpr uint32_t kAPP0 = 0xFFE0;
 constexpr uint32_t kAPP14 = 0xFFEE;
 
-[[noreturn]] void damaged() { throwFormatError("Damaged file!"); }
 
 [[noreturn]] void unsupported(const char* kind)
 {

@@ -31,4 +31,10 @@ inline QString formatText(const char* text)
     throw FileFormatError(formatText(text));
 }
 
+// The damaged-file error every reader gives for a structure it refuses.
+[[noreturn]] inline void damaged()
+{
+    throwFormatError("Damaged file!");
+}
+
 } // namespace Pelor::Document::FileFormat

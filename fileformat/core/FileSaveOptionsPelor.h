@@ -6,8 +6,8 @@
 //
 // Settings "<section>/Pelor": "UsedProfile" and "UsedExif" (true); layers,
 // other metadata, alpha, paths and alpha channels are always used.
-// The record and metadata types belong to the native writer; the set only
-// holds them.
+// The document record type belongs to the native writer; the set only
+// holds the records.
 
 #include "fileformat/core/FileSaveOptions.h"
 
@@ -19,8 +19,7 @@
 
 namespace Pelor::Document::FileFormat {
 
-struct PelorDocumentRecord;
-struct PelorListMetaData;
+struct PelorDocumentStruct;
 
 class FileSaveOptionsPelor : public FileSaveOptionsBase {
 public:
@@ -31,9 +30,10 @@ public:
     void LoadSettings();
     void StoreSettings();
 
-    std::vector<std::shared_ptr<PelorDocumentRecord>> m_documents;
+    std::vector<std::shared_ptr<PelorDocumentStruct>> m_documents;
     int32_t m_currentDocument = 0;
-    std::shared_ptr<PelorListMetaData> m_listMetaData;
+    // The document list's own metadata, saved as the file's metadata.
+    MetaData::ptr m_listMetaData;
     int32_t m_planeCodec = 2;
     bool m_writePreview = true;
     QImage m_preview;

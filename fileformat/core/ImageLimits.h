@@ -1,21 +1,14 @@
 #pragma once
 
-// The largest picture any reader of the library accepts from outside: a
-// side above kMaxImageSide or an area above kMaxImagePixels is refused
-// before any pixel is allocated.
+// The readers refuse pictures beyond the library's limits
+// (datastorage/core/ImageLimits.h) with their damaged-file errors.
 
-#include <cstdint>
+#include "datastorage/core/ImageLimits.h"
 
 namespace Pelor::Document::FileFormat {
 
-inline constexpr int kMaxImageSide = 300000;
-inline constexpr int64_t kMaxImagePixels = int64_t(1) << 30;
-
-// Whether a picture of width x height (each at least 1) is within the limits.
-inline bool imageSizeAccepted(int64_t width, int64_t height)
-{
-    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-           width * height <= kMaxImagePixels;
-}
+using DataStorage::imageSizeAccepted;
+using DataStorage::kMaxImagePixels;
+using DataStorage::kMaxImageSide;
 
 } // namespace Pelor::Document::FileFormat

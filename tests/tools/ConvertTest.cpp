@@ -4,11 +4,17 @@
 // by its extension; probing only for extensions that name no format; exit
 // codes, error texts and an output left absent or untouched on failure.
 
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "cmm/planes/QImageConversion.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/convert/ConvertFormats.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,7 +149,8 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("gradient:yellow-navy"), QStringLiteral("-depth"),
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
-    for (const char* expected : {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2"})
+    for (const char* expected :
+         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
@@ -157,16 +164,42 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         const QString out = dir.filePath(QStringLiteral("out.") + extension.toUpper());
         const ConvertRun there = convert(png, out);
         ASSERT_EQ(there.code, 0) << there.errors.toStdString();
+        // PDF only saves: its file goes to poppler (below), not back.
+        if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
+              Pelor::Document::FileFormat::Load))
+            continue;
         const QString back = dir.filePath(QStringLiteral("back-%1.png").arg(extension));
         const ConvertRun home = convert(out, back);
         ASSERT_EQ(home.code, 0) << home.errors.toStdString();
         EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
     }
     // Lossless formats give the pixels back.
-    for (const char* lossless : {"bmp", "tif", "tga", "odi"})
+    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor"})
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
+}
+
+TEST(Convert, APngBecomesAOnePagePdfWhosePicturePopplerExtracts)
+{
+    if (!haveTool("convert") || !haveTool("pdfimages") || !haveTool("pdfinfo"))
+        GTEST_SKIP() << "ImageMagick and poppler's pdfinfo and pdfimages are needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("48x32"),
+                                                    QStringLiteral("gradient:red-blue"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), png}));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    const ConvertRun run = convert(png, pdf);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    QByteArray info;
+    ASSERT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf}, &info));
+    EXPECT_TRUE(QString::fromLatin1(info).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+        << info.toStdString();
+    // The page's picture, as poppler takes it out of the file, is the PNG's.
+    const QString extracted = dir.filePath(QStringLiteral("picture"));
+    ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, extracted}));
+    EXPECT_EQ(magickSamples(extracted + QStringLiteral("-000.png"), "rgb", 8), magickSamples(png, "rgb", 8));
 }
 
 TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
@@ -190,6 +223,46 @@ TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
     };
     EXPECT_GT(sample(88, 32, 0), sample(8, 32, 0) + 4000);
     EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
+}
+
+// A layered native document goes to a flat format as the merged picture
+// the file stores beside its layers (the scene graph that composes layer
+// trees is not built yet): here a picture unlike either layer, so that
+// nothing but the stored one can give it.
+TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
+{
+    using namespace Pelor::Test::Native;
+    using Pelor::Document::Layer;
+    const Pelor::ISize size(40, 30);
+    Pelor::Document::DocumentData::ptr_t document(new Pelor::Document::DocumentData());
+    document->SetSize(size);
+    document->SetChannels(0x201C);
+    document->SetColorType(-1);
+    for (uint32_t id : {1u, 2u}) {
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetId(id);
+        raster->SetPlane(patternPlane(0x201C, -1, size, id));
+        raster->SetChannels(0x201C);
+        raster->SetCombiner(Pelor::Document::LayerCombiner::ptr_t(new Pelor::Document::LayerCombiner()));
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    Pelor::Document::NamedDocumentList list;
+    list.documents.push_back({document, QStringLiteral("layered")});
+    QImage stored(40, 30, QImage::Format_RGBA8888);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            stored.setPixel(x, y, qRgba(x * 6, y * 8, 90, 255));
+    PixelPlane composite;
+    ASSERT_TRUE(Pelor::DataStorage::qImageToPixelPlane(composite, stored.convertToFormat(QImage::Format_ARGB32),
+                                                       false, false));
+    QTemporaryDir dir;
+    const QString pelor = dir.filePath(QStringLiteral("layers.pelor"));
+    writeFile(pelor, saveDocuments(list, composite, 2));
+    const QString png = dir.filePath(QStringLiteral("flat.png"));
+    const ConvertRun run = convert(pelor, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
 }
 
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)

@@ -69,6 +69,22 @@ bool documentPicture(const Document::DocumentData& document, PixelPlane& picture
     return true;
 }
 
+// The merged picture a layered file stores beside its layers, read through
+// the format of the file's extension; false when it has none.
+bool storedPicture(const QString& in, PixelPlane& picture)
+{
+    std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in));
+    QFile file(in);
+    if (!format || !file.open(QIODevice::ReadOnly))
+        return false;
+    CMM::cProfile::ptr_t profile;
+    if (!format->LoadPlane(&file, picture, profile, {}, nullptr, nullptr))
+        return false;
+    if (profile)
+        picture.setProfile(profile);
+    return true;
+}
+
 bool load(const QString& in, NamedDocumentList& documents, QString& message)
 {
     if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
@@ -143,9 +159,15 @@ int convert(const QString& in, const QString& out, QString& message)
         message = QStringLiteral("%1: %2").arg(in, message);
         return Failed;
     }
+    // Until the scene graph composes layer trees, a layered document goes
+    // out as the merged picture its file stores, where it stores one.
     PixelPlane picture;
-    if (!documentPicture(*documents.Current(), picture, message) ||
-        !save(*target, documents, picture, out, message)) {
+    QString why;
+    if (!documentPicture(*documents.Current(), picture, why) && !storedPicture(in, picture)) {
+        message = QStringLiteral("%1: %2").arg(in, why);
+        return Failed;
+    }
+    if (!save(*target, documents, picture, out, message)) {
         message = QStringLiteral("%1: %2").arg(out, message);
         return Failed;
     }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The tiled render that the shapes and text-on-path layers share: one
+// outline (in its own coordinates) drawn with a fill and a stroke under a
+// free transform into a plane whose pixel (0, 0) lies at the floor of the
+// position less the stroke's reach. The plane keeps its size while the
+// content shrinks by less than an area ratio of 1.6, its sides are
+// multiples of 64, and the drawing goes through the thread's ARGB scratch
+// image tile by tile, colour-managed from sRGB into the plane's format.
+//
+// The content reaches ceil(frame origin + size + stroke reach) on each axis,
+// so a stroke whose reach has a fraction is not cut. Geometry whose placed
+// area is not finite, exceeds the library's picture limits or comes through
+// a transform without inverse draws nothing (the plane's alpha cleared).
+
+#include "app/DGeometry.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/core/LayerXForm.h"
+#include "document/layers/ShapesFillStroke.h"
+
+class QPainterPath;
+
+namespace Pelor::DataStorage {
+class Region;
+class VPaths;
+} // namespace Pelor::DataStorage
+
+namespace Pelor::Document::Private {
+
+struct OutlineRender {
+    const QPainterPath* outline = nullptr;
+    // The outline's bounds in its own coordinates.
+    DRect bounds;
+    LayerXForm::Params params;
+    // The document position of the transformed bounds' top-left corner.
+    DPoint position;
+    const ShapesFill* fill = nullptr;
+    const ShapesStroke* stroke = nullptr;
+    bool antialias = true;
+};
+
+// Draws the outline into the plane (detached first when shared; a plane
+// without channels becomes 8-bit BGRA without profile); the changed plane
+// area goes into changed when given. Returns the plane's document origin.
+IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
+                     Buffers& buffers, DataStorage::Region* changed);
+
+// The outline of a path list for filling and stroking: the combined shape,
+// with every subpath of a closed path (the closed flag, or an end on its
+// start) closed, so that a stroke joins there instead of ending in two caps.
+QPainterPath StrokableOutline(const DataStorage::VPaths& paths);
+
+// The plane's alpha zeroed over every rectangle of the region.
+void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& region);
+
+// Brings a plane into the document's channels, element type and profile:
+// nothing when it is already so, else a converted copy of the same size.
+// Returns whether the plane was replaced.
+bool ConformPlaneFormat(DataStorage::PixelPlane::ptr_t& plane, DataStorage::ChannelSet channels, int elementType,
+                        const DataStorage::PixelPlane::ProfilePtr& profile);
+
+} // namespace Pelor::Document::Private

@@ -1,0 +1,91 @@
+#pragma once
+
+// The workspace's walks over a layer tree: the numbers of default layer and
+// group names, the preparation of a loaded or restored document, the layer
+// rectangles for snapping, and the test for linked smart objects.
+
+#include "app/DGeometry.h"
+#include "document/DocumentData.h"
+#include "document/layers/LayerVisitor.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace Pelor::Document {
+
+namespace Detail {
+class ISceneGraph;
+}
+
+class WorkSpace;
+
+// The largest number ending a layer name (layers) or a group name, after the
+// translated " copy" suffix is cut.
+class FindMaxLayerNameId : public LayerVisitor {
+public:
+    explicit FindMaxLayerNameId(int wantLayers);
+    void VisitGroup(LayerGroup& group) override;
+    void VisitLayer(Layer& layer) override;
+
+    int maxNumber = 0;
+    QString suffix;
+    int suffixLength = 0;
+    int wantLayers;
+
+private:
+    void examine(const QString& name);
+};
+
+// "Layer %1" or "Group %1" with the next free number.
+QString DefaultLayerName(WorkSpace* ws, int wantLayers);
+QString DefaultLayerName(DocumentData& document, int wantLayers);
+
+// Conforms every layer to the document, lists the unnamed ones, asks the
+// requester for missing thumbnails, fits the alpha channels and keys the
+// paths.
+class InitValidations : public LayerVisitor {
+public:
+    InitValidations(DocumentData* document, Detail::ISceneGraph* requester);
+    void VisitGroup(LayerGroup& group) override;
+    void VisitLayer(Layer& layer) override;
+    void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
+
+    std::vector<Layer*> unnamed;
+    bool hasLinkedSO = false;
+    DocumentData* document;
+    Detail::ISceneGraph* requester;
+
+private:
+    void validate(Layer& layer);
+    void validateRoot(LayerGroup& root);
+};
+
+// The rectangles of the visible layers that are not active, for snapping.
+class LayersBounds : public LayerVisitor {
+public:
+    LayersBounds(const ActiveLayers& active, bool usePlaneSize, bool clipToMasks);
+    void EnterGroup(LayerGroup& group) override;
+    void LeaveGroup(LayerGroup& group) override;
+    void VisitLayer(Layer& layer) override;
+
+    std::vector<DRect> rects;
+    bool usePlaneSize;
+    bool clipToMasks;
+    ActiveLayers active;
+
+private:
+    bool isActive(uint32_t id) const;
+    void add(Layer& layer);
+    int m_skipDepth = 0;
+};
+
+// Whether the tree holds a linked smart object.
+class sHasLinkedSO : public LayerVisitor {
+public:
+    sHasLinkedSO() : LayerVisitor(true, true) {}
+    void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
+    bool found = false;
+};
+
+} // namespace Pelor::Document

@@ -1,0 +1,227 @@
+// The native format's deflate codecs: one zlib stream per call, 256-byte
+// chunks in and out, the whole-tile filter byte of the prediction form.
+
+#include "fileformat/codecs/PelorZipCodecs.h"
+
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/ByteSwap.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+namespace {
+
+[[noreturn]] void throwZlib(const z_stream& stream)
+{
+    throw FileFormatError(stream.msg ? stream.msg : "");
+}
+
+// A copy of `count` elements of `width` bytes with every element's bytes
+// reversed, in the scratch vector of that width.
+template <class T>
+const void* swappedCopy(std::vector<T>& scratch, const void* data, int32_t count)
+{
+    scratch.resize(size_t(count));
+    std::memcpy(scratch.data(), data, size_t(count) * sizeof(T));
+    byteSwapArray(scratch.data(), count, int(sizeof(T)));
+    return scratch.data();
+}
+
+} // namespace
+
+PelorZipCodec::PelorZipCodec(BaseReadWrite* file) : BaseCodec(file) {}
+
+PelorZipCodec::~PelorZipCodec()
+{
+    if (m_deflating)
+        deflateEnd(&m_deflate);
+    if (m_inflating)
+        inflateEnd(&m_inflate);
+}
+
+z_stream& PelorZipCodec::deflater()
+{
+    if (!m_deflating) {
+        m_deflate = z_stream{};
+        if (deflateInit(&m_deflate, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throwZlib(m_deflate);
+        m_deflating = true;
+    } else if (deflateReset(&m_deflate) != Z_OK) {
+        throwZlib(m_deflate);
+    }
+    return m_deflate;
+}
+
+z_stream& PelorZipCodec::inflater()
+{
+    if (!m_inflating) {
+        m_inflate = z_stream{};
+        if (inflateInit(&m_inflate) != Z_OK)
+            throwZlib(m_inflate);
+        m_inflating = true;
+    } else if (inflateReset(&m_inflate) != Z_OK) {
+        throwZlib(m_inflate);
+    }
+    return m_inflate;
+}
+
+int64_t PelorZipCodec::deflateBytes(const void* data, int64_t count)
+{
+    z_stream& stream = deflater();
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    stream.avail_in = uInt(count > 0 ? count : 0);
+    for (;;) {
+        stream.next_out = m_buffer;
+        stream.avail_out = sizeof(m_buffer);
+        const int result = deflate(&stream, Z_FINISH);
+        if (result == Z_STREAM_END)
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            throwZlib(stream);
+        if (stream.avail_out != 0)
+            break;
+        file->WriteBytes(m_buffer, sizeof(m_buffer));
+    }
+    const int64_t filled = int64_t(sizeof(m_buffer)) - stream.avail_out;
+    if (filled > 0)
+        file->WriteBytes(m_buffer, filled);
+    return int64_t(stream.total_out);
+}
+
+int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
+{
+    z_stream& stream = inflater();
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
+    stream.next_out = static_cast<Bytef*>(out);
+    stream.avail_out = uInt(count > 0 ? count : 0);
+    do {
+        if (stream.avail_in == 0) {
+            const int64_t got = file->ReadBytes(m_buffer, sizeof(m_buffer));
+            if (got < 0)
+                throwFormatError("Read error!");
+            if (got == 0)
+                return int64_t(stream.total_out);
+            stream.next_in = m_buffer;
+            stream.avail_in = uInt(got);
+        }
+        const uInt inBefore = stream.avail_in;
+        const uInt outBefore = stream.avail_out;
+        const int result = inflate(&stream, Z_SYNC_FLUSH);
+        if (result == Z_STREAM_END)
+            break;
+        if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT)
+            throwZlib(stream);
+        // A stream that can make no progress with input at hand is broken;
+        // looping on it would never end.
+        if (result == Z_STREAM_ERROR ||
+            (stream.avail_in == inBefore && stream.avail_out == outBefore && stream.avail_in > 0))
+            throwZlib(stream);
+    } while (stream.avail_out > 0);
+    // Give back what was read ahead of the stream's end.
+    if (stream.avail_in > 0 && !file->Seek(file->Pos() - int64_t(stream.avail_in)))
+        throwFormatError("Seek error!");
+    return int64_t(stream.total_out);
+}
+
+int64_t PelorZipCodec::encodeElements(const void* data, int32_t count, int width)
+{
+    if (count <= 0)
+        return deflateBytes(data, 0);
+    if (!file->IsLittleEndian()) {
+        if (width == 2)
+            data = swappedCopy(m_scratch16, data, count);
+        else if (width == 4)
+            data = swappedCopy(m_scratch32, data, count);
+        else
+            data = swappedCopy(m_scratch64, data, count);
+    }
+    return deflateBytes(data, int64_t(count) * width);
+}
+
+int64_t PelorZipCodec::decodeElements(void* out, int32_t count, int width)
+{
+    const int64_t got = inflateBytes(out, count > 0 ? int64_t(count) * width : 0);
+    if (got <= 0)
+        return got;
+    const int64_t whole = got / width;
+    if (!file->IsLittleEndian())
+        byteSwapArray(out, whole, width);
+    return whole;
+}
+
+int64_t PelorZipCodec::DecodeBytes(void* buffer, int32_t count) { return inflateBytes(buffer, count); }
+int64_t PelorZipCodec::DecodeU16(uint16_t* buffer, int32_t count) { return decodeElements(buffer, count, 2); }
+int64_t PelorZipCodec::DecodeFloat(float* buffer, int32_t count) { return decodeElements(buffer, count, 4); }
+int64_t PelorZipCodec::DecodeDouble(double* buffer, int32_t count) { return decodeElements(buffer, count, 8); }
+int64_t PelorZipCodec::EncodeBytes(const void* buffer, int32_t count) { return deflateBytes(buffer, count); }
+int64_t PelorZipCodec::EncodeU16(const uint16_t* buffer, int32_t count) { return encodeElements(buffer, count, 2); }
+int64_t PelorZipCodec::EncodeFloat(const float* buffer, int32_t count) { return encodeElements(buffer, count, 4); }
+int64_t PelorZipCodec::EncodeDouble(const double* buffer, int32_t count)
+{
+    return encodeElements(buffer, count, 8);
+}
+
+int64_t PelorZipPredCodec::encodeTile(const void* data, int width)
+{
+    const size_t bytes = size_t(kTileElements) * size_t(width);
+    m_tile.resize(1 + bytes);
+    m_tile[0] = 0;
+    std::memcpy(m_tile.data() + 1, data, bytes);
+    if (!file->IsLittleEndian())
+        byteSwapArray(m_tile.data() + 1, kTileElements, width);
+    return deflateBytes(m_tile.data(), int64_t(m_tile.size()));
+}
+
+int64_t PelorZipPredCodec::decodeTile(void* out, int width)
+{
+    const size_t bytes = size_t(kTileElements) * size_t(width);
+    m_tile.resize(1 + bytes);
+    const int64_t got = inflateBytes(m_tile.data(), int64_t(m_tile.size()));
+    if (got <= 0)
+        return 0;
+    // The filter byte is skipped without looking at it.
+    std::memcpy(out, m_tile.data() + 1, size_t(got - 1));
+    if (!file->IsLittleEndian())
+        byteSwapArray(out, (got - 1) / width, width);
+    return (got - 1) / width;
+}
+
+int64_t PelorZipPredCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    return count == kTileElements ? decodeTile(buffer, 1) : PelorZipCodec::DecodeBytes(buffer, count);
+}
+int64_t PelorZipPredCodec::DecodeU16(uint16_t* buffer, int32_t count)
+{
+    return count == kTileElements ? decodeTile(buffer, 2) : PelorZipCodec::DecodeU16(buffer, count);
+}
+int64_t PelorZipPredCodec::DecodeFloat(float* buffer, int32_t count)
+{
+    return count == kTileElements ? decodeTile(buffer, 4) : PelorZipCodec::DecodeFloat(buffer, count);
+}
+int64_t PelorZipPredCodec::DecodeDouble(double* buffer, int32_t count)
+{
+    return count == kTileElements ? decodeTile(buffer, 8) : PelorZipCodec::DecodeDouble(buffer, count);
+}
+int64_t PelorZipPredCodec::EncodeBytes(const void* buffer, int32_t count)
+{
+    return count == kTileElements ? encodeTile(buffer, 1) : PelorZipCodec::EncodeBytes(buffer, count);
+}
+int64_t PelorZipPredCodec::EncodeU16(const uint16_t* buffer, int32_t count)
+{
+    return count == kTileElements ? encodeTile(buffer, 2) : PelorZipCodec::EncodeU16(buffer, count);
+}
+int64_t PelorZipPredCodec::EncodeFloat(const float* buffer, int32_t count)
+{
+    return count == kTileElements ? encodeTile(buffer, 4) : PelorZipCodec::EncodeFloat(buffer, count);
+}
+int64_t PelorZipPredCodec::EncodeDouble(const double* buffer, int32_t count)
+{
+    return count == kTileElements ? encodeTile(buffer, 8) : PelorZipCodec::EncodeDouble(buffer, count);
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs

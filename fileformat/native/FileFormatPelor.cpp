@@ -1,0 +1,535 @@
+// The entry points of the native layered format.
+
+#include "fileformat/native/FileFormatPelor.h"
+
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ProgressData.h"
+#include "dataview/Guideline.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsPelor.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/native/PelorChannels.h"
+#include "fileformat/native/PelorContainer.h"
+#include "fileformat/native/PelorDocumentBlocks.h"
+#include "fileformat/native/PelorLayerRecords.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr int kPreviewSide = 256;
+constexpr int kJpegPreviewSide = 160;
+constexpr uint64_t kTopLevelBase = 2;
+
+// The file's structure and its top-level view, from the byte after the
+// magic to the end of the device.
+struct OpenedFile {
+    PelorFileStruct file;
+    BlockFileStruct top;
+    BlockDirectory directory;
+    BlockReadContext context;
+
+    // The magic is stepped over (the probe has checked it) before the view
+    // is opened behind it.
+    explicit OpenedFile(QIODevice* device)
+        : file(device), top(&file, (CheckMagic(file), 8), std::numeric_limits<uint64_t>::max()),
+          directory(ReadBlockDirectory(top))
+    {
+    }
+
+    uint16_t ActiveIndex()
+    {
+        top.Seek(0);
+        return top.ReadU16();
+    }
+
+    // The active index, 0 when it is not below the document count.
+    uint16_t ActiveIndexWithin(int count)
+    {
+        const uint16_t active = ActiveIndex();
+        return active < count ? active : 0;
+    }
+
+    // The read context with the tile pools indexed.
+    BlockReadContext& Context()
+    {
+        if (!context.topView) {
+            context.topView = &top;
+            IndexTilePools(top, kTopLevelBase, directory, context);
+        }
+        return context;
+    }
+
+    // The document blocks in directory order (the older form counted first
+    // when any is present).
+    std::vector<const BlockEntry*> Documents() const
+    {
+        std::vector<const BlockEntry*> documents;
+        for (const BlockEntry& entry : directory)
+            if (entry.id == BlockId::Document || entry.id == BlockId::DocumentOld)
+                documents.push_back(&entry);
+        return documents;
+    }
+
+    BlockFileStruct Open(const BlockEntry& entry) { return OpenBlock(top, kTopLevelBase, entry); }
+};
+
+int documentCount(const BlockDirectory& directory)
+{
+    const auto count = [&](uint32_t id) {
+        return int(std::count_if(directory.begin(), directory.end(), [id](const BlockEntry& e) { return e.id == id; }));
+    };
+    const int old = count(BlockId::DocumentOld);
+    return old > 0 ? old : count(BlockId::Document);
+}
+
+void readPreview(OpenedFile& opened, BlockReadContext& context, QImage& image, int side, int jpegSide)
+{
+    if (const BlockEntry* entry = FindBlock(opened.directory, BlockId::Preview)) {
+        BlockFileStruct view = opened.Open(*entry);
+        ReadPreviewBlock(view, context, image, side);
+    } else if (const BlockEntry* jpeg = FindBlock(opened.directory, BlockId::JpegPreview)) {
+        BlockFileStruct view = opened.Open(*jpeg);
+        ReadJpegPreviewBlock(view, image, jpegSide);
+    }
+}
+
+void setResolutionDefaults(MetaData& metadata, bool always)
+{
+    if (!always && metadata.HasSection("/STD"))
+        return;
+    MetaDataSection::ptr& std = metadata.GetSectionRW("/STD");
+    std->SetValue("XResolution", 72.0);
+    std->SetValue("YResolution", 72.0);
+    std->SetValue("ResolutionUnit", 2);
+}
+
+void setSize(MetaData& metadata, const ISize& size)
+{
+    MetaDataSection::ptr& std = metadata.GetSectionRW("/STD");
+    std->SetValue("Width", uint(std::max(0, size.w)));
+    std->SetValue("Height", uint(std::max(0, size.h)));
+}
+
+void setFileHints(MetaData& metadata)
+{
+    metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("Pelor"));
+}
+
+// The older guide values of "/PELOR" as one "Guidelines" value.
+void convertOlderGuides(MetaData& metadata, const ISize& size)
+{
+    const MetaDataSection::ptr& found = metadata.GetSection("/PELOR");
+    if (!found || (!found->HasValue("GuidelinesHorz") && !found->HasValue("GuidelinesVert")))
+        return;
+    MetaDataSection::ptr& section = metadata.GetSectionRW("/PELOR");
+    QString result;
+    for (const char* key : {"GuidelinesHorz", "GuidelinesVert"}) {
+        const bool horizontal = key[10] == 'H';
+        const QVariant value = section->GetValue(key);
+        if (!section->HasValue(key) || !value.isValid())
+            continue;
+        for (const QString& part : value.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const double v = part.toDouble(&ok);
+            if (!ok || !std::isfinite(v))
+                continue;
+            DataView::Guideline guide;
+            guide.x = horizontal ? size.w * 0.5 : v;
+            guide.y = horizontal ? v : size.h * 0.5;
+            guide.angle = horizontal ? 0.0f : 90.0f;
+            result += QStringLiteral("%1;").arg(DataView::GuidelineToString(guide));
+        }
+        section->RemoveValue(key);
+    }
+    if (!result.isEmpty())
+        section->SetValue("Guidelines", result);
+}
+
+FileSaveOptionsPelor& pelorOptions(const FileSaveOptionsPtr& options)
+{
+    auto* pelor = dynamic_cast<FileSaveOptionsPelor*>(options.get());
+    if (!pelor)
+        throw FileFormatError(QStringLiteral("The save options are not of the native format"));
+    return *pelor;
+}
+
+bool featureOn(const FileSaveOptionsBase& options, uint32_t bit)
+{
+    return (options.m_capabilities & bit) && (options.m_usedFeatures & bit);
+}
+
+} // namespace
+
+namespace {
+
+QString& threadError()
+{
+    thread_local QString error;
+    return error;
+}
+
+// A copy with storage of its own: the shared text is never shared with
+// another thread's string, so its reference count changes only under the
+// lock.
+QString ownCopy(const QString& text) { return QString(text.constData(), text.size()); }
+
+} // namespace
+
+void FileFormatPelor::setError(const QString& text)
+{
+    threadError() = ownCopy(text);
+    const std::lock_guard lock(m_errorLock);
+    m_error = ownCopy(text);
+}
+
+QString FileFormatPelor::CallError() { return threadError(); }
+
+QString FileFormatPelor::ErrorText() const
+{
+    const std::lock_guard lock(m_errorLock);
+    return ownCopy(m_error);
+}
+
+bool FileFormatPelor::guarded(const char* operation, bool logged, const std::function<bool()>& body)
+{
+    QString error;
+    try {
+        return body();
+    } catch (const FileFormatError& e) {
+        error = e.m_message;
+        if (logged)
+            qCritical("FileFormatPelor::%s() : exception caught %s", operation, error.toUtf8().constData());
+    } catch (...) {
+        error = formatText("Unknown exception");
+        if (logged)
+            qCritical("FileFormatPelor::%s() : exception caught", operation);
+    }
+    setError(error);
+    return false;
+}
+
+bool FileFormatPelor::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    QString error;
+    if (!openForProbe(device, error)) {
+        setError(error);
+        return false;
+    }
+    char magic[8] = {};
+    if (device->seek(0) && device->peek(magic, 8) == 8 && std::equal(magic, magic + 8, kPelorMagic))
+        return true;
+    setError(formatText("Bad File Format"));
+    return false;
+}
+
+bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return guarded("LoadData", true, [&] {
+        OpenedFile opened(device);
+        const int count = documentCount(opened.directory);
+        if (count == 0)
+            throwFormatError("Damaged file!");
+        const uint16_t active = opened.ActiveIndex();
+        DataStorage::ProgressStage stage(progress);
+        BlockReadContext& context = opened.Context();
+
+        QImage preview;
+        readPreview(opened, context, preview, kPreviewSide, kJpegPreviewSide);
+        const size_t before = documents.documents.size();
+        for (const BlockEntry& entry : opened.directory) {
+            BlockFileStruct view = opened.Open(entry);
+            if (entry.id == BlockId::Document || entry.id == BlockId::DocumentOld) {
+                if (progress)
+                    progress->nextStage(1.0 / count);
+                ReadDocumentBlock(view, entry.id, context, documents, progress);
+            } else if (entry.id == BlockId::FileMetaData) {
+                MetaData::ptr metadata(new MetaData());
+                ReadMetaDataBlock(view, context, *metadata);
+                documents.metaData = metadata;
+            }
+        }
+        documents.current = active < documents.documents.size() ? int32_t(active) : -1;
+        DocumentData* current = documents.Current();
+        if (!current || documents.documents.size() == before)
+            return true;
+        if (!preview.isNull())
+            current->SetThumbnail(0, 0, preview, QString());
+
+        MetaData::ptr metadata = current->GetMetaData() ? current->GetMetaData() : MetaData::ptr(new MetaData());
+        metadata.Detach();
+        setResolutionDefaults(*metadata, false);
+        setSize(*metadata, current->Size());
+        convertOlderGuides(*metadata, current->Size());
+        setFileHints(*metadata);
+        current->SetMetaData(metadata);
+        return true;
+    });
+}
+
+bool FileFormatPelor::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                                const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* /*progress*/)
+{
+    if (!Probe(device))
+        return false;
+    return guarded("LoadPlane", true, [&] {
+        OpenedFile opened(device);
+        const std::vector<const BlockEntry*> documents = opened.Documents();
+        const int count = documentCount(opened.directory);
+        if (count == 0)
+            throwFormatError("Damaged file!");
+        const uint16_t active = opened.ActiveIndexWithin(count);
+        BlockReadContext& context = opened.Context();
+        if (preview)
+            readPreview(opened, context, *preview, kPreviewSide, kJpegPreviewSide);
+
+        const BlockEntry* composite = FindBlock(opened.directory, BlockId::Composite);
+        if (!composite)
+            throwFormatError("Damaged file!");
+        {
+            BlockFileStruct view = opened.Open(*composite);
+            ReadPlaneBlock(view, context, plane, nullptr);
+        }
+        if (size_t(active) < documents.size()) {
+            BlockFileStruct view = opened.Open(*documents[active]);
+            ReadDocumentSummary(view, documents[active]->id, context, profile, metadata.get());
+        }
+        if (metadata) {
+            setResolutionDefaults(*metadata, true);
+            setSize(*metadata, plane.size());
+            setFileHints(*metadata);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatPelor::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!Probe(device) || !metadata)
+        return false;
+    return guarded("LoadMetaInfo", false, [&] {
+        OpenedFile opened(device);
+        const std::vector<const BlockEntry*> documents = opened.Documents();
+        const int count = documentCount(opened.directory);
+        bool summary = false;
+        ISize size;
+        if (count > 0) {
+            const uint16_t active = opened.ActiveIndexWithin(count);
+            BlockReadContext& context = opened.Context();
+            if (size_t(active) < documents.size()) {
+                BlockFileStruct view = opened.Open(*documents[active]);
+                CMM::cProfile::ptr_t profile;
+                size = ReadDocumentSummary(view, documents[active]->id, context, profile, metadata.get());
+                summary = true;
+            }
+            if (const BlockEntry* entry = FindBlock(opened.directory, BlockId::FileMetaData)) {
+                BlockFileStruct view = opened.Open(*entry);
+                MetaData file;
+                ReadMetaDataBlock(view, context, file);
+                if (const MetaDataSection::ptr& pelor = file.GetSection("PELOR"))
+                    CopyMetaSection(*metadata->GetSectionRW("PELOR"), *pelor);
+            }
+        }
+        setResolutionDefaults(*metadata, false);
+        if (summary)
+            setSize(*metadata, size);
+        setFileHints(*metadata);
+        return true;
+    });
+}
+
+bool FileFormatPelor::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    if (!Probe(device))
+        return false;
+    return guarded("GetImageInfo", false, [&] {
+        OpenedFile opened(device);
+        const uint16_t active = opened.ActiveIndex();
+        const std::vector<const BlockEntry*> documents = opened.Documents();
+        if (active >= documents.size())
+            return false;
+        BlockFileStruct view = opened.Open(*documents[active]);
+        view.Seek(0);
+        ReadUtf16String(view);
+        const uint32_t width = view.ReadU32();
+        const uint32_t height = view.ReadU32();
+        const uint32_t channels = view.ReadU32() & 0x7FFFFFFFu;
+        const int type = int8_t(view.ReadU8());
+        if (type < -4)
+            return false;
+        view.ReadU32();
+        CheckStoredSize(width, height);
+        info.width = int(width);
+        info.height = int(height);
+        info.channels = int(__builtin_popcount(channels));
+        info.colorModel = colorModelOfChannels(DataStorage::ChannelSet(channels));
+        info.bitsPerSample = type < 0 ? 8 * (1 << (-1 - type)) : 8 * type;
+        return true;
+    });
+}
+
+QList<ISize> FileFormatPelor::GetThumbnailSizes(QIODevice* device)
+{
+    QList<ISize> sizes;
+    if (!Probe(device))
+        return sizes;
+    guarded("GetThumbnailSizes", false, [&] {
+        PelorFileStruct file(device);
+        CheckMagic(file);
+        file.ReadU16();
+        BlockFileStruct top(&file, 10, std::numeric_limits<uint64_t>::max());
+        const BlockDirectory directory = ReadBlockDirectory(top);
+        const auto storedSize = [&](const BlockEntry& entry) {
+            BlockFileStruct view = OpenBlock(top, 0, entry);
+            view.Seek(0);
+            view.ReadU32();
+            const uint32_t width = view.ReadU32();
+            const uint32_t height = view.ReadU32();
+            CheckStoredSize(width, height);
+            sizes.append(ISize(int(width), int(height)));
+        };
+        if (const BlockEntry* composite = FindBlock(directory, BlockId::Composite))
+            storedSize(*composite);
+        if (const BlockEntry* preview = FindBlock(directory, BlockId::Preview)) {
+            storedSize(*preview);
+        } else if (const BlockEntry* jpeg = FindBlock(directory, BlockId::JpegPreview)) {
+            BlockFileStruct view = OpenBlock(top, 0, *jpeg);
+            JpegFileStruct stream(&view, 0);
+            if (stream.ReadHeader(false, false) == 1)
+                sizes.append(ISize(int(stream.Width()), int(stream.Height())));
+        }
+        return true;
+    });
+    return sizes;
+}
+
+bool FileFormatPelor::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                    DataStorage::ProgressData* /*progress*/)
+{
+    if (!Probe(device))
+        return false;
+    return guarded("LoadThumbnail", false, [&] {
+        OpenedFile opened(device);
+        const uint16_t active = opened.ActiveIndex();
+        BlockReadContext& context = opened.Context();
+        if (largestSide <= kPreviewSide && (FindBlock(opened.directory, BlockId::Preview) ||
+                                            FindBlock(opened.directory, BlockId::JpegPreview))) {
+            readPreview(opened, context, image, largestSide, largestSide);
+            return true;
+        }
+        const std::vector<const BlockEntry*> documents = opened.Documents();
+        const int count = documentCount(opened.directory);
+        if (count == 0)
+            return false;
+        CMM::cProfile::ptr_t profile;
+        const size_t index = active < count ? active : 0u;
+        if (index < documents.size()) {
+            BlockFileStruct view = opened.Open(*documents[index]);
+            MetaData dropped;
+            ReadDocumentSummary(view, documents[index]->id, context, profile, &dropped);
+        }
+        const BlockEntry* composite = FindBlock(opened.directory, BlockId::Composite);
+        if (!composite)
+            return false;
+        DataStorage::PixelPlane plane;
+        {
+            BlockFileStruct view = opened.Open(*composite);
+            ReadPlaneBlock(view, context, plane, nullptr);
+        }
+        if (profile)
+            plane.setProfile(profile);
+        return DataStorage::thumbnail(image, plane, largestSide);
+    });
+}
+
+FileSaveOptionsPtr FileFormatPelor::CreateSaveOptions(int model, int depth, const ISize& /*size*/,
+                                                      unsigned capabilities, unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsPelor(this, model, depth, capabilities, lost, section, false));
+}
+
+FileSaveOptionsPtr FileFormatPelor::CreateSaveOptionsWithPanel(int model, int depth, const ISize& /*size*/,
+                                                               unsigned capabilities, unsigned lost,
+                                                               const QString& section)
+{
+    return FileSaveOptionsPtr(new FileSaveOptionsPelor(this, model, depth, capabilities, lost, section, true));
+}
+
+void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
+                                             const DataStorage::PixelPlane& plane)
+{
+    auto* pelor = dynamic_cast<FileSaveOptionsPelor*>(options.get());
+    if (!pelor)
+        return;
+    for (const NamedDocument& named : documents.documents)
+        pelor->m_documents.push_back(MakeDocumentStruct(named));
+    pelor->m_plane = plane;
+    const int32_t last = int32_t(documents.documents.size()) - 1;
+    pelor->m_currentDocument = documents.current < 0 ? std::max(last, 0) : documents.current;
+    DocumentData* current = documents.Current();
+    pelor->m_metadata = current ? current->GetMetaData() : MetaData::ptr();
+    pelor->m_listMetaData = documents.metaData;
+    if (pelor->m_writePreview && current) {
+        QImage thumbnail;
+        if (current->Root()->GetThumbnail(thumbnail, false, -1) && !thumbnail.isNull())
+            pelor->m_preview = thumbnail;
+    }
+}
+
+void FileFormatPelor::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
+                                      const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
+{
+    auto* pelor = dynamic_cast<FileSaveOptionsPelor*>(options.get());
+    if (!pelor)
+        return;
+    pelor->m_plane = plane;
+    pelor->m_metadata = metadata;
+    const DataStorage::PixelPlane::ptr_t shared(new DataStorage::PixelPlane(plane));
+    pelor->m_documents.push_back(MakePlaneDocumentStruct(shared, profile, metadata));
+    pelor->m_currentDocument = 0;
+}
+
+bool FileFormatPelor::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    return guarded("Save", true, [&] {
+        FileSaveOptionsPelor& set = pelorOptions(options);
+        PelorFileStruct file(set.m_device);
+        file.WriteBytes(kPelorMagic, 8);
+        file.WriteU16(uint16_t(std::clamp<int32_t>(set.m_currentDocument, 0, 0xFFFF)));
+        SubBlockList blocks;
+        if (set.m_writePreview) {
+            SelectCodec(file, LossyCodec);
+            QImage preview = set.m_preview;
+            if (preview.isNull())
+                DataStorage::thumbnail(preview, set.m_plane, kPreviewSide);
+            blocks.Add(BlockId::Preview, WritePreviewBlock(file, preview));
+        }
+        const int codec = set.m_planeCodec >= RawCodec && set.m_planeCodec <= LossyCodec ? set.m_planeCodec
+                                                                                       : int(ZipPredCodec);
+        SelectCodec(file, codec);
+        blocks.Add(BlockId::Composite, WritePlaneBlock(file, set.m_plane));
+        blocks.Add(BlockId::FileMetaData, WriteMetaDataBlock(file, set.m_listMetaData, false));
+        const bool exif = featureOn(set, ExifIptc);
+        const bool profile = featureOn(set, Profile);
+        for (const std::shared_ptr<PelorDocumentStruct>& document : set.m_documents)
+            if (document)
+                blocks.Add(BlockId::Document, WriteDocumentBlock(file, *document, exif, profile));
+        WriteTilePool(file, blocks.entries, progress);
+        blocks.Finish(file);
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,427 @@
+// Plane blocks, channel blocks, tile records and tile pools of the native
+// format: writing with tile registration by identity, reading with shared
+// decoded tiles.
+
+#include "fileformat/native/PelorChannels.h"
+
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::DataChannel;
+using DataStorage::PixelPlane;
+using DataStorage::ProgressData;
+
+namespace {
+
+constexpr uint8_t kUniformForm = 77; // "M"
+constexpr int kTileElements = DataChannel::kTileElements;
+constexpr uint32_t kStoredChannelIds = 0x7FFFFFFEu;
+
+
+int64_t writeValue(BaseReadWrite& structure, int type, const uint8_t* value)
+{
+    switch (type) {
+    case DataStorage::ElementType::UInt8: return structure.WriteU8(value[0]);
+    case DataStorage::ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, value, 2);
+        return structure.WriteU16(v);
+    }
+    case DataStorage::ElementType::Float: {
+        float v;
+        std::memcpy(&v, value, 4);
+        return structure.WriteFloat(v);
+    }
+    default: {
+        double v;
+        std::memcpy(&v, value, 8);
+        return structure.WriteDouble(v);
+    }
+    }
+}
+
+// One element of the type from the structure: typed for the standard types,
+// raw bytes (reversed in big-endian files) for user types.
+void readValue(BaseReadWrite& structure, int type, uint8_t* value)
+{
+    switch (type) {
+    case DataStorage::ElementType::UInt8: value[0] = structure.ReadU8(); return;
+    case DataStorage::ElementType::UInt16: {
+        const uint16_t v = structure.ReadU16();
+        std::memcpy(value, &v, 2);
+        return;
+    }
+    case DataStorage::ElementType::Float: {
+        const float v = structure.ReadFloat();
+        std::memcpy(value, &v, 4);
+        return;
+    }
+    case DataStorage::ElementType::Double: {
+        const double v = structure.ReadDouble();
+        std::memcpy(value, &v, 8);
+        return;
+    }
+    default: {
+        if (structure.ReadBytes(value, type) < type)
+            throwFormatError("Read error!");
+        if (type > 1 && !structure.IsLittleEndian())
+            std::reverse(value, value + type);
+        return;
+    }
+    }
+}
+
+void fillElements(uint8_t* data, const uint8_t* value, int elementSize)
+{
+    if (elementSize == 1) {
+        std::memset(data, value[0], kTileElements);
+        return;
+    }
+    for (int i = 0; i < kTileElements; ++i)
+        std::memcpy(data + size_t(i) * size_t(elementSize), value, size_t(elementSize));
+}
+
+// Decodes record m into the 4096 elements of a tile of a standard type.
+void decodeTileRecord(BlockReadContext& context, void* data, uint32_t record, int type)
+{
+    BlockFileStruct& view = *context.topView;
+    if (!view.Seek(context.poolRecords[record].position))
+        throwFormatError("Read beyond of file!");
+    const int size = DataStorage::elementTypeSize(type);
+    const uint16_t n = view.ReadU16();
+    if (n == size) {
+        uint8_t value[8];
+        readValue(view, type, value);
+        fillElements(static_cast<uint8_t*>(data), value, size);
+        return;
+    }
+    int64_t got = 0;
+    switch (type) {
+    case DataStorage::ElementType::UInt8: got = view.DecodeBytes(data, kTileElements); break;
+    case DataStorage::ElementType::UInt16: got = view.DecodeU16(static_cast<uint16_t*>(data), kTileElements); break;
+    case DataStorage::ElementType::Float: got = view.DecodeFloat(static_cast<float*>(data), kTileElements); break;
+    default: got = view.DecodeDouble(static_cast<double*>(data), kTileElements); break;
+    }
+    if (got < kTileElements)
+        throwFormatError("Read error!");
+}
+
+// A user-type record: only a uniform value can be taken over.
+void loadUserTypeRecord(BlockReadContext& context, DataChannel& channel, int tile, uint32_t record)
+{
+    BlockFileStruct& view = *context.topView;
+    if (!view.Seek(context.poolRecords[record].position))
+        throwFormatError("Read beyond of file!");
+    const int size = channel.elementSize();
+    if (view.ReadU16() != size)
+        return;
+    std::vector<uint8_t> value(static_cast<size_t>(size));
+    readValue(view, channel.elementType(), value.data());
+    channel.fillTile(tile, value.data());
+}
+
+void setTotal(ProgressData* progress, int64_t total)
+{
+    if (progress)
+        progress->setTotal(int(std::min<int64_t>(total, 0x7FFFFFFF)));
+}
+
+void readTileReferences(BlockFileStruct& view, BlockReadContext& context, DataChannel& channel,
+                        ProgressData* progress)
+{
+    const int64_t tiles = int64_t(channel.sizeInTiles().w) * channel.sizeInTiles().h;
+    // Every reference takes at least one byte.
+    if (tiles > view.Remaining())
+        damaged();
+    setTotal(progress, tiles);
+    int64_t position = view.Pos();
+    for (int64_t t = 0; t < tiles; ++t) {
+        // Decoding a record moves the shared device into the pool.
+        if (!view.Seek(position))
+            throwFormatError("Read beyond of file!");
+        const uint32_t record = ReadLeb128(view);
+        position = view.Pos();
+        LoadPoolTile(context, channel, int(t), record);
+        StepProgress(progress);
+    }
+}
+
+// The header of both channel forms: size and element type, checked.
+DataChannel readChannelHeader(BlockFileStruct& view)
+{
+    const uint32_t width = view.ReadU32();
+    const uint32_t height = view.ReadU32();
+    const int type = int8_t(view.ReadU8());
+    if (type < -4 || type == 0)
+        damaged();
+    CheckStoredSize(width, height);
+    return DataChannel(ISize(int(width), int(height)), type);
+}
+
+void readUniformValue(BlockFileStruct& view, DataChannel& channel, ProgressData* progress)
+{
+    setTotal(progress, 1);
+    std::vector<uint8_t> value(size_t(channel.elementSize()) + 8);
+    readValue(view, channel.elementType(), value.data());
+    channel.fillRect(channel.rect(), value.data());
+    StepProgress(progress);
+}
+
+} // namespace
+
+int64_t WriteUniformChannel(PelorFileStruct& structure, const DataChannel& channel)
+{
+    if (channel.tileCount() == 0 || !channel.isTileUniform(0))
+        return 0;
+    uint8_t value[8] = {};
+    channel.tileValue(0, value);
+    int64_t bytes = structure.WriteU32(uint32_t(channel.width()));
+    bytes += structure.WriteU32(uint32_t(channel.height()));
+    bytes += structure.WriteU8(uint8_t(int8_t(channel.elementType())));
+    bytes += structure.WriteU8(kUniformForm);
+    return bytes + writeValue(structure, channel.elementType(), value);
+}
+
+int64_t WriteTiledChannel(PelorFileStruct& structure, const DataChannel& channel)
+{
+    if (channel.tileCount() == 0)
+        return 0;
+    int64_t bytes = structure.WriteU32(uint32_t(channel.width()));
+    bytes += structure.WriteU32(uint32_t(channel.height()));
+    bytes += structure.WriteU8(uint8_t(int8_t(channel.elementType())));
+    bytes += structure.WriteU8(0);
+    const int kind = CodecKindOf(structure);
+    for (int t = 0; t < channel.tileCount(); ++t) {
+        // The holder takes the tile under the row's shared lock and keeps it
+        // alive and unchanged until the pools are written.
+        DataChannel::shared_ptr_t holder(new DataChannel(ISize(64, 64), channel.elementType()));
+        holder->shareTile(0, channel, t);
+        const DataChannel::Tile* tile = holder->tileAt(0);
+        auto found = structure.m_registeredTiles.find(tile);
+        uint32_t number;
+        if (found != structure.m_registeredTiles.end()) {
+            number = found->second;
+        } else {
+            number = uint32_t(structure.m_pendingTiles.size());
+            structure.m_registeredTiles.emplace(tile, number);
+            structure.m_pendingTiles.push_back({holder, kind});
+        }
+        bytes += WriteLeb128(structure, number);
+    }
+    return bytes;
+}
+
+int64_t WriteChannelBlock(PelorFileStruct& structure, const DataChannel& channel)
+{
+    if (channel.tileCount() == 0)
+        return 0;
+    return channel.isUniform(nullptr) ? WriteUniformChannel(structure, channel)
+                                      : WriteTiledChannel(structure, channel);
+}
+
+int64_t WritePlaneBlock(PelorFileStruct& structure, const PixelPlane& plane)
+{
+    uint32_t mask = 0;
+    int firstType = 0;
+    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id) {
+        const DataChannel* channel = plane.channel(id);
+        if (channel && DataStorage::isStandardElementType(channel->elementType())) {
+            mask |= 1u << id;
+            if (!firstType)
+                firstType = channel->elementType();
+        }
+    }
+    if (mask == 0)
+        return 0;
+    int64_t bytes = structure.WriteU32(mask);
+    if (plane.width() <= 0 || plane.height() <= 0) {
+        const int common = plane.commonType();
+        bytes += structure.WriteU8(uint8_t(int8_t(DataStorage::isStandardElementType(common) ? common : firstType)));
+        return bytes + WriteBlockDirectory(structure, {});
+    }
+    SubBlockList blocks;
+    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id)
+        if (mask & (1u << id))
+            blocks.Add(BlockId::Channel, WriteChannelBlock(structure, *plane.channel(id)));
+    return bytes + blocks.Finish(structure);
+}
+
+int64_t WriteTileRecord(PelorFileStruct& structure, const DataChannel& holder)
+{
+    const int size = holder.elementSize();
+    const int64_t start = structure.Pos();
+    structure.WriteU16(uint16_t(size));
+    if (holder.isTileUniform(0)) {
+        uint8_t value[8] = {};
+        holder.tileValue(0, value);
+        return 2 + writeValue(structure, holder.elementType(), value);
+    }
+    int64_t n = 0;
+    {
+        const DataChannel::TileReadOnly tile(&holder, 0);
+        const void* data = tile.data();
+        switch (holder.elementType()) {
+        case DataStorage::ElementType::UInt8: n = structure.EncodeBytes(data, kTileElements); break;
+        case DataStorage::ElementType::UInt16:
+            n = structure.EncodeU16(static_cast<const uint16_t*>(data), kTileElements);
+            break;
+        case DataStorage::ElementType::Float:
+            n = structure.EncodeFloat(static_cast<const float*>(data), kTileElements);
+            break;
+        default: n = structure.EncodeDouble(static_cast<const double*>(data), kTileElements); break;
+        }
+    }
+    // The length is known only now: patch it and move past the data.
+    if (n < 0 || n > 0xFFFF || !structure.Seek(start))
+        throwFormatError("Write error!");
+    structure.WriteU16(uint16_t(n));
+    if (!structure.Seek(start + 2 + n))
+        throwFormatError("Seek error!");
+    return 2 + n;
+}
+
+void WriteTilePool(PelorFileStruct& structure, std::vector<std::pair<uint32_t, uint64_t>>& entries,
+                   ProgressData* progress)
+{
+    if (structure.m_pendingTiles.empty())
+        return;
+    DataStorage::ProgressStage stage(progress);
+    setTotal(progress, int64_t(structure.m_pendingTiles.size()));
+    uint64_t poolBytes = 0;
+    int previous = -1;
+    for (const PelorFileStruct::PendingTile& pending : structure.m_pendingTiles) {
+        if (previous >= 0 && pending.kind != previous) {
+            entries.emplace_back(BlockId::TilePool, poolBytes);
+            previous = -1;
+        }
+        if (previous < 0) {
+            SelectCodec(structure, pending.kind);
+            structure.WriteU8(uint8_t(pending.kind));
+            poolBytes = 1;
+            previous = pending.kind;
+        }
+        poolBytes += uint64_t(WriteTileRecord(structure, *pending.holder));
+        StepProgress(progress);
+    }
+    entries.emplace_back(BlockId::TilePool, poolBytes);
+}
+
+void LoadPoolTile(BlockReadContext& context, DataChannel& channel, int tile, uint32_t record)
+{
+    const std::pair<uint32_t, int> key(record, channel.elementSize());
+    if (auto found = context.decodedTiles.find(key); found != context.decodedTiles.end()) {
+        channel.shareTile(tile, *found->second, 0);
+        return;
+    }
+    if (record >= context.poolRecords.size())
+        throwFormatError("Read error!");
+    const int kind = context.poolRecords[record].kind;
+    if (kind != context.currentKind) {
+        context.currentKind = kind;
+        SelectCodec(*context.topView, kind);
+    }
+    if (DataStorage::isStandardElementType(channel.elementType())) {
+        DataChannel::TileReadWrite access(&channel, tile, 1);
+        decodeTileRecord(context, access.data(), record, channel.elementType());
+    } else {
+        loadUserTypeRecord(context, channel, tile, record);
+    }
+    DataChannel::shared_ptr_t holder(new DataChannel(ISize(64, 64), channel.elementType()));
+    holder->shareTile(0, channel, tile);
+    context.decodedTiles.emplace(key, holder);
+}
+
+void ReadChannelBlock(BlockFileStruct& view, BlockReadContext& context, DataChannel& channel, ProgressData* progress)
+{
+    DataChannel read = readChannelHeader(view);
+    const uint8_t form = view.ReadU8();
+    DataStorage::ProgressStage stage(progress);
+    if (form == kUniformForm)
+        readUniformValue(view, read, progress);
+    else
+        readTileReferences(view, context, read, progress);
+    channel.swap(read);
+}
+
+void ReadChannelBlockOld(BlockFileStruct& view, BlockReadContext& context, DataChannel& channel,
+                         ProgressData* progress)
+{
+    DataChannel read = readChannelHeader(view);
+    DataStorage::ProgressStage stage(progress);
+    if (view.Size() - 9 == read.elementSize())
+        readUniformValue(view, read, progress);
+    else
+        readTileReferences(view, context, read, progress);
+    channel.swap(read);
+}
+
+DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadContext& context,
+                                              const BlockDirectory& directory, uint64_t contentBase, uint32_t currentId,
+                                              uint32_t olderId)
+{
+    DataChannel::shared_ptr_t channel;
+    if (const BlockEntry* entry = FindBlock(directory, currentId)) {
+        BlockFileStruct block = OpenBlock(owner, contentBase, *entry);
+        channel = new DataChannel();
+        ReadChannelBlock(block, context, *channel, nullptr);
+    } else if (const BlockEntry* old = FindBlock(directory, olderId)) {
+        BlockFileStruct block = OpenBlock(owner, contentBase, *old);
+        channel = new DataChannel();
+        ReadChannelBlockOld(block, context, *channel, nullptr);
+    }
+    return channel;
+}
+
+void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane& plane, ProgressData* progress)
+{
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    const uint32_t mask = view.ReadU32();
+    const int channels = std::popcount(mask);
+    if (mask == 0 || (mask & ~kStoredChannelIds) != 0)
+        damaged();
+    const uint64_t contentBase = 4;
+    DataStorage::ProgressStage stage(progress);
+    if (directory.empty()) {
+        const int type = int8_t(view.ReadU8());
+        if (!DataStorage::isStandardElementType(type))
+            damaged();
+        PixelPlane empty(DataStorage::ChannelSet(mask), type, ISize());
+        plane.swap(empty);
+        return;
+    }
+    PixelPlane read;
+    size_t next = 0;
+    for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id) {
+        if (!(mask & (1u << id)))
+            continue;
+        while (next < directory.size() && directory[next].id != BlockId::Channel &&
+               directory[next].id != BlockId::ChannelOld)
+            ++next;
+        if (next == directory.size())
+            damaged();
+        const BlockEntry& entry = directory[next++];
+        BlockFileStruct block = OpenBlock(view, contentBase, entry);
+        if (progress)
+            progress->nextStage(1.0 / channels);
+        DataChannel channel;
+        if (entry.id == BlockId::Channel)
+            ReadChannelBlock(block, context, channel, progress);
+        else
+            ReadChannelBlockOld(block, context, channel, progress);
+        if (read.channelCount() > 0 && (channel.width() != read.width() || channel.height() != read.height()))
+            damaged();
+        read.setChannel(id, channel);
+    }
+    plane.swap(read);
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,45 @@
+#pragma once
+
+// The colour, gradient-stops and gradient-geometry records of the native
+// format, shared by the layer contents that store colours and fills.
+//
+// Colour record (at most 22 bytes): uint8 length of the whole record, uint8
+// kind (0 extra channel, 1 gray, 2 RGB, 3 CMYK, 4 Lab), for kind 0 the uint8
+// channel id (13..16) and one float, for kinds 1..4 the kind's channel
+// values as floats and, only when it is not 1.0, the alpha. Profiles are
+// never stored: a colour with a profile is stored with its values in the
+// built-in default profile of its kind ("*Gray_2.2", "*sRGB", "*CMYK",
+// "*LabD65"). An indexed colour, which has no stored form, is stored as the
+// RGB colour it shows.
+//
+// Gradient stops: uint32 smoothness, uint32 count, per stop float position,
+// uint8 colour enabled, uint8 opacity enabled, uint32 opacity (percent) and a
+// colour record. Gradient geometry: uint32 opacity, uint32 third setting,
+// uint8 reverse, uint8 dither, uint8 shape (1..4 kept, anything else 0),
+// doubles offset x, offset y, angle, scale.
+//
+// Readers: "Read beyond of file!" for a colour record longer than its view,
+// "Damaged file!" for a kind above 4 or an extra-channel id outside 13..16
+// and for more stops than the bytes left can hold. Values that are not
+// finite take their defaults, colour values are clamped to 0..1 and the
+// gradient is made safe (clamped, sorted) as a stored one is.
+
+#include "cmm/gradient/GradientData.h"
+#include "cmm/gradient/GradientRender.h"
+#include "cmm/values/ColorExchange.h"
+#include "fileformat/native/PelorContainer.h"
+
+namespace Pelor::Document::FileFormat {
+
+int64_t WriteColorRecord(BaseReadWrite& structure, const DataStorage::ColorExchange& color);
+DataStorage::ColorExchange ReadColorRecord(BlockFileStruct& view);
+
+int64_t WriteGradientStops(BaseReadWrite& structure, const DataStorage::GradientData& gradient);
+// Smoothness and, with two stops or more, the stops; otherwise the default
+// gradient's stops with the stored smoothness.
+DataStorage::GradientData ReadGradientStops(BlockFileStruct& view);
+
+int64_t WriteGradientGeometry(BaseReadWrite& structure, const DataStorage::GradientPlacement& placement);
+DataStorage::GradientPlacement ReadGradientGeometry(BlockFileStruct& view);
+
+} // namespace Pelor::Document::FileFormat

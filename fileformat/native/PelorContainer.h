@@ -1,0 +1,256 @@
+#pragma once
+
+// The container of the native layered format: a little-endian file that
+// begins with the 8-byte magic "Pelor\r\n\0" and a uint16 active-document
+// index, holds nested blocks and ends with the top-level block directory.
+// A block is a byte range with a 24-bit id (meaningful only within its
+// owner) and a size; a block with sub-blocks ends with a directory:
+//
+//   entries   per sub-block, in order: uint32 id word, then the size as
+//             uint32, or as uint64 when bit 31 of the id word is set
+//   checksum  uint32 CRC-32 of the entry bytes as stored (0 when none)
+//   length    uint32 L = entry bytes + 4
+//
+// Sub-blocks lie back to back from the owner's content base (the end of the
+// owner's own header fields); their offsets are running sums of the sizes.
+//
+// Readers open every block through a bounded view (BlockFileStruct): typed
+// and raw reads past the view's end throw "Read beyond of file!"; a view on
+// an entry of size 0 is "Invalid block size!"; a view whose offset lies at
+// or past its parent's end (a parent of size 0 included) is "Damaged
+// file!"; a size that reaches past the parent is cut at the parent's end.
+// Directory checksums that do not match are "CRC error!", lengths that do
+// not hold whole entries "Damaged file!".
+//
+// Writers follow one convention: a block writer writes at the current
+// position and returns the bytes it wrote, 0 meaning no block and no
+// directory entry; the owner collects (id, size) pairs in write order and
+// ends with WriteBlockDirectory.
+
+#include "datastorage/channels/DataChannel.h"
+#include "fileformat/core/BaseReadWrite.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QIODevice;
+
+namespace Pelor::Document::FileFormat {
+
+inline constexpr char kPelorMagic[8] = {'P', 'e', 'l', 'o', 'r', '\r', '\n', '\0'};
+
+// Block ids, by the owner whose directory lists them.
+namespace BlockId {
+enum : uint32_t {
+    // Top level.
+    Preview = 0x800013,
+    JpegPreview = 0x800003, // read only
+    Composite = 0x800001,
+    FileMetaData = 0x80000f,
+    Document = 0x800017,
+    DocumentOld = 0x80000d, // read only
+    TilePool = 30,
+    TilePoolOld = 13, // read only, records of codec kind 2
+    // Document block.
+    DocumentMetaData = 0x800004,
+    Profile = 3,
+    AlphaChannel = 0x80000e,
+    SavedPath = 39,
+    WorkPath = 40,
+    // Metadata trees.
+    MetaSection = 0x800005,
+    MetaValue = 4,
+    // Layer records, listed in their group's directory.
+    GroupLayer = 0x800006,
+    RasterLayer = 0x800007,
+    CachedRasterLayer = 0x80000c, // read only
+    // Inside layer records.
+    LayerPlane = 0x800002,
+    LayerMask = 26,
+    LayerMaskOld = 5, // read only
+    VectorMask = 41,
+    LayerEffects = 0x800010,
+    // Plane blocks and alpha-channel records.
+    Channel = 25,
+    ChannelOld = 2, // read only
+    // The older raster record with cached post-processing data.
+    CacheSourcePlane = 9,
+    CacheChannelA = 27,
+    CacheChannelAOld = 10,
+    CacheChannelB = 28,
+    CacheChannelBOld = 11,
+    CacheTexture = 29,
+    CacheTextureOld = 12,
+    CacheAbsent = 35,
+};
+} // namespace BlockId
+
+// Deflate cannot expand one byte into more than 1032: the cap of what a
+// stream in the rest of a block can inflate to.
+inline constexpr int64_t kMaxInflateRatio = 1032;
+
+// The codecs one number names.
+enum CodecKind : int { RawCodec = 0, ZipCodec = 1, ZipPredCodec = 2, LossyCodec = 3 };
+
+// One directory entry as a reader holds it; the offset counts from the
+// owner's content base.
+struct BlockEntry {
+    uint32_t id = 0;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+using BlockDirectory = std::vector<BlockEntry>;
+
+// The file structure over the whole device: byte order "II", positioned at
+// 0, with a PelorZipPredCodec installed. While a document is written it
+// queues the tiles that channel blocks refer to (PelorChannels.h).
+class PelorFileStruct : public BaseReadWrite {
+public:
+    explicit PelorFileStruct(QIODevice* device);
+
+    // A tile waiting to be written to a tile pool: a one-tile channel that
+    // shares it (keeping it alive and unchanged) and the codec kind it was
+    // registered with.
+    struct PendingTile {
+        DataStorage::DataChannel::shared_ptr_t holder;
+        int kind = ZipPredCodec;
+    };
+    std::vector<PendingTile> m_pendingTiles;
+    // Registered tiles by identity: the shared tile object to its pool
+    // number.
+    std::unordered_map<const DataStorage::DataChannel::Tile*, uint32_t> m_registeredTiles;
+};
+
+// A bounded view of one block of a parent structure (the file structure or
+// another view), sharing the parent's device, byte order and, from its
+// construction on, the parent's current codec object. Positions are the
+// view's own; the parent's position is not restored when a view dies.
+class BlockFileStruct : public BaseReadWrite {
+public:
+    // Opens the block at offset (the parent's own position) of the given
+    // size and stands at its first byte; see the header for the errors.
+    BlockFileStruct(BaseReadWrite* parent, uint64_t offset, uint64_t size);
+    BlockFileStruct(const BlockFileStruct&) = delete;
+
+    int64_t Size() override;
+    int64_t Pos() override;
+    // False, position unchanged, at or past the view's end.
+    bool Seek(int64_t position) override;
+    uint8_t ReadU8() override;
+    uint16_t ReadU16() override;
+    uint32_t ReadU32() override;
+    uint64_t ReadU64() override;
+    float ReadFloat() override;
+    double ReadDouble() override;
+    // Raw and array reads take at most what is left in the view (whole
+    // elements); 0 at its end.
+    int64_t ReadBytes(void* buffer, int64_t count) override;
+    int64_t ReadU16Array(uint16_t* buffer, int64_t count) override;
+    int64_t ReadU24Array(uint8_t* buffer, int64_t count) override;
+    int64_t ReadU32Array(uint32_t* buffer, int64_t count) override;
+    int64_t ReadU64Array(uint64_t* buffer, int64_t count) override;
+    int64_t ReadS16Array(int16_t* buffer, int64_t count) override;
+    int64_t ReadS24Array(uint8_t* buffer, int64_t count) override;
+    int64_t ReadFloatArray(float* buffer, int64_t count) override;
+    int64_t ReadDoubleArray(double* buffer, int64_t count) override;
+
+    // The bytes from the position to the view's end.
+    int64_t Remaining();
+    // Where the view starts in its parent.
+    uint64_t Start() const { return m_start; }
+    BaseReadWrite* Parent() const { return m_parent; }
+
+private:
+    // Throws "Read beyond of file!" when `width` bytes do not fit.
+    void need(int64_t width);
+    // The whole elements of `width` bytes left in the view, at most count.
+    int64_t fitting(int64_t count, int width);
+
+    BaseReadWrite* m_parent;
+    uint64_t m_start;
+    uint64_t m_length;
+};
+
+// What every block reader of one read operation shares.
+struct BlockReadContext {
+    // One tile record of the tile pools: where its uint16 length stands in
+    // the top-level view and the codec kind of its pool.
+    struct PoolRecord {
+        int64_t position = 0;
+        int kind = ZipPredCodec;
+    };
+
+    // The codec kind installed on the top-level view; none (-1) at first,
+    // so that the first decoded record installs its own pool's codec.
+    int currentKind = -1;
+    BlockFileStruct* topView = nullptr;
+    std::vector<PoolRecord> poolRecords;
+    // Decoded shared tiles by pool number and element size: a one-tile
+    // channel holding the tile that the channels referring to it share.
+    std::map<std::pair<uint32_t, int>, DataStorage::DataChannel::shared_ptr_t> decodedTiles;
+};
+
+// Seeks to 0 and tells whether the first 8 bytes are the magic.
+bool CheckMagic(BaseReadWrite& structure);
+
+// Writes the directory of the entries; returns entry bytes + 8.
+int64_t WriteBlockDirectory(BaseReadWrite& structure, const std::vector<std::pair<uint32_t, uint64_t>>& entries);
+
+// An owner's sub-blocks as they are written: each writer's result is added
+// under its id (a result of 0 makes no entry), and Finish ends the owner
+// with its directory.
+struct SubBlockList {
+    std::vector<std::pair<uint32_t, uint64_t>> entries;
+    int64_t bytes = 0;
+
+    void Add(uint32_t id, int64_t size)
+    {
+        if (size > 0)
+            entries.emplace_back(id, uint64_t(size));
+        bytes += size;
+    }
+    // The bytes of the sub-blocks and the directory.
+    int64_t Finish(BaseReadWrite& structure) { return bytes + WriteBlockDirectory(structure, entries); }
+};
+// The directory at the end of the view, in directory order.
+BlockDirectory ReadBlockDirectory(BlockFileStruct& view);
+
+// The first entry with the id, or null.
+const BlockEntry* FindBlock(const BlockDirectory& directory, uint32_t id);
+// A view on an entry of a directory whose owner's content base is given.
+BlockFileStruct OpenBlock(BlockFileStruct& owner, uint64_t contentBase, const BlockEntry& entry);
+
+// Numbers the tile records of every tile pool (ids 30 and 13, in directory
+// order) into the context.
+void IndexTilePools(BlockFileStruct& topView, uint64_t contentBase, const BlockDirectory& directory,
+                    BlockReadContext& context);
+
+// Installs a new codec of the kind (0..3) on the structure; other kinds
+// leave the codec as it is.
+void SelectCodec(BaseReadWrite& structure, int kind);
+// The kind of the structure's codec: 2, 3, 1 or 0.
+int CodecKindOf(const BaseReadWrite& structure);
+
+// Unsigned LEB128 (7 bits a byte, least significant group first).
+int64_t WriteLeb128(BaseReadWrite& structure, uint32_t value);
+// At most five bytes; a longer or larger number is "Damaged file!".
+uint32_t ReadLeb128(BaseReadWrite& structure);
+
+// Strings: UTF-16 code units or 8-bit characters ended by a zero. The
+// writers leave out zero units inside the text, which would end it early;
+// they return the bytes written.
+int64_t WriteUtf16String(BaseReadWrite& structure, const QString& text);
+QString ReadUtf16String(BaseReadWrite& structure);
+int64_t WriteByteString(BaseReadWrite& structure, const QByteArray& text);
+QByteArray ReadByteString(BaseReadWrite& structure);
+
+// A picture size from a file: at most 300000 a side and 2^30 pixels, zero
+// allowed; anything else is "Damaged file!".
+void CheckStoredSize(uint64_t width, uint64_t height);
+
+} // namespace Pelor::Document::FileFormat

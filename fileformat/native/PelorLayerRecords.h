@@ -1,0 +1,160 @@
+#pragma once
+
+// Documents and their layer trees in the native format.
+//
+// Document block (0x800017; the older 0x80000d has no active-path field and
+// no paths): UTF-16 name, uint32 width, height, channel set (bit 31 clear),
+// int8 colour type, uint32 active alpha-channel id, uint32 active path id,
+// then the sub-blocks: metadata 0x800004, ICC profile 3, the root group
+// 0x800006 (required), one alpha channel 0x80000e each, one path each (40
+// for the path with id 1, 39 for the others), and the directory.
+//
+// Layer record: the common header (uint32 id, UTF-16 name, uint32 flags,
+// uint32 locks, int32 floored offset x, y, int32 floored mask offset x, y,
+// uint32 channels, uint32 blend mode, float opacity, 8 Blend If bytes,
+// uint8 active), the kind's own header fields, then the sub-blocks in this
+// order: layer mask 26 (older 5), vector mask 41, layer effects 0x800010,
+// the layer plane 0x800002 (raster), the kind's own data, the children
+// (groups: the last child first, each under its record id), and the
+// directory. Group records are 0x800006, raster records 0x800007; older
+// raster records with cached post-processing data (0x80000c, read only)
+// carry the cache parameters (uint32 flags, four floats, two colour
+// records) and the planes it is rebuilt from (sub-blocks 9, 27/10, 28/11,
+// 29/12; 35 marks them absent).
+//
+// Reading adds every layer in front of its parent's children, which
+// restores the saved order; layers keep their stored ids; alpha channels and
+// paths get ids anew in file order (the work path 1, saved paths from 2),
+// and the stored active ids are matched against them. The active layers are
+// those whose active byte is set, in read order, when any is.
+//
+// Edge rules: a document without root group or a raster record without
+// layer plane is "Damaged file!", and so is nesting of groups deeper than
+// 256 levels or a size beyond 300000 a side or 2^30 pixels. An opacity that
+// is not a number reads as 1; Blend If bytes other than the defaults give
+// the layer a combiner filter. A raster layer without a plane is written
+// with an empty layer plane, so that it reads back as a layer without one.
+// Records of layer kinds this reader does not know are passed over.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/core/DocPath.h"
+#include "document/core/MetaData.h"
+#include "document/core/Selection.h"
+#include "document/layers/LayerVisitor.h"
+#include "fileformat/native/PelorCacheRebuild.h"
+#include "fileformat/native/PelorContainer.h"
+
+#include <memory>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document::FileFormat {
+
+// The intermediate record of one layer.
+struct PelorLayerStruct {
+    using ptr = std::shared_ptr<PelorLayerStruct>;
+
+    uint32_t id = 0;
+    QString name;
+    uint32_t recordId = 0;
+    uint32_t flags = 1;
+    uint32_t locks = 0;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    int32_t maskOffsetX = 0;
+    int32_t maskOffsetY = 0;
+    uint32_t channelMask = 0;
+    uint32_t blendMode = 2;
+    float opacity = 1.0f;
+    uint8_t blendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
+    // The pixels of a raster layer (shared with it).
+    DataStorage::PixelPlane::ptr_t plane;
+    // The content of an older cached raster record.
+    PostProcessingCacheParams cache;
+    uint8_t active = 0;
+    DataStorage::DataChannel::shared_ptr_t mask;
+    DocPath::ptr_t vectorMask;
+    // A group's children, the last child of the group first.
+    std::vector<ptr> children;
+    std::vector<LayerEffect::ptr_t> effects;
+};
+
+// The save record of one document.
+struct PelorDocumentStruct {
+    QString name;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    int8_t colorType = -1;
+    MetaData::ptr metadata;
+    CMM::cProfile::ptr_t profile;
+    PelorLayerStruct::ptr root;
+    uint32_t activeAlphaChannel = 0;
+    std::vector<Selection::ptr_t> alphaChannels;
+    uint32_t activePath = 0;
+    std::vector<DocPath::ptr_t> paths;
+};
+
+// Builds the struct tree of a document's layers: walked from the root group
+// with the children from the last to the first.
+class PelorLayerVisitor : public LayerVisitor {
+public:
+    explicit PelorLayerVisitor(const std::vector<uint32_t>& activeIds);
+
+    void EnterGroup(LayerGroup& group) override;
+    void LeaveGroup(LayerGroup& group) override;
+    void VisitRasterLayer(RasterLayer& layer) override;
+
+    PelorLayerStruct::ptr root;
+
+private:
+    PelorLayerStruct::ptr makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode) const;
+
+    std::vector<uint32_t> m_activeIds;
+    std::vector<std::vector<PelorLayerStruct::ptr>*> m_stack;
+    std::vector<PelorLayerStruct::ptr>* m_current = nullptr;
+};
+
+// The save record of a document (its layers through PelorLayerVisitor).
+std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named);
+// The save record of one plane: a single raster layer (id 1, flags 0x16B)
+// under a root group (flags 0x2B, pass through).
+std::shared_ptr<PelorDocumentStruct> MakePlaneDocumentStruct(const DataStorage::PixelPlane::ptr_t& plane,
+                                                             const CMM::cProfile::ptr_t& profile,
+                                                             const MetaData::ptr& metadata);
+
+int64_t WriteDocumentBlock(PelorFileStruct& structure, const PelorDocumentStruct& document, bool includeExif,
+                           bool includeProfile);
+int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& layer);
+
+// What the readers of one document share.
+struct LayerReadState {
+    BlockReadContext& context;
+    DocumentData& document;
+    DataStorage::ProgressData* progress = nullptr;
+    std::vector<uint32_t> activeIds;
+};
+
+// Appends the document of the block to the list.
+void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& context, NamedDocumentList& list,
+                       DataStorage::ProgressData* progress);
+void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth);
+void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
+void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
+
+// The common header, read from the view's position.
+PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view);
+void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header);
+// The layer mask (26, else 5) and the vector mask (41) of a record.
+void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& layer, const BlockDirectory& directory,
+                   uint64_t contentBase);
+void ReadVectorMask(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase);
+// Adds the layer under the parent, in front of its children; the new id
+// joins the active ids when the header says so.
+uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLayerStruct& header, uint32_t parentId);
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,423 @@
+// Document blocks, the common layer header and the group records of the
+// native format: preparing documents for a save, writing them, and
+// rebuilding documents and their layer trees on reading.
+
+#include "fileformat/native/PelorLayerRecords.h"
+
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/ProgressData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/native/PelorChannels.h"
+#include "fileformat/native/PelorDocumentBlocks.h"
+#include "fileformat/native/PelorPaths.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr int kMaxGroupDepth = 256;
+constexpr uint32_t kPassThrough = 1;
+constexpr uint8_t kDefaultBlendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
+
+int64_t writeCommonHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
+{
+    int64_t bytes = structure.WriteU32(layer.id);
+    bytes += WriteUtf16String(structure, layer.name);
+    bytes += structure.WriteU32(layer.flags);
+    bytes += structure.WriteU32(layer.locks);
+    bytes += structure.WriteU32(uint32_t(layer.offsetX));
+    bytes += structure.WriteU32(uint32_t(layer.offsetY));
+    bytes += structure.WriteU32(uint32_t(layer.maskOffsetX));
+    bytes += structure.WriteU32(uint32_t(layer.maskOffsetY));
+    bytes += structure.WriteU32(layer.channelMask & 0x7FFFFFFFu);
+    bytes += structure.WriteU32(layer.blendMode);
+    bytes += structure.WriteFloat(layer.opacity);
+    bytes += structure.WriteBytes(layer.blendIf, 8);
+    return bytes + structure.WriteU8(layer.active);
+}
+
+// A raster layer without pixels keeps a layer plane of no size.
+int64_t writeLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlane::ptr_t& plane)
+{
+    if (plane) {
+        if (const int64_t bytes = WritePlaneBlock(structure, *plane))
+            return bytes;
+    }
+    const DataStorage::PixelPlane empty(DataStorage::ChannelSet(0x2000), DataStorage::ElementType::UInt8, ISize());
+    return WritePlaneBlock(structure, empty);
+}
+
+} // namespace
+
+PelorLayerVisitor::PelorLayerVisitor(const std::vector<uint32_t>& activeIds)
+    : LayerVisitor(true, false), m_activeIds(activeIds)
+{
+}
+
+PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode) const
+{
+    auto s = std::make_shared<PelorLayerStruct>();
+    s->recordId = recordId;
+    s->blendMode = blendMode;
+    s->id = layer.Id();
+    s->name = layer.Name();
+    s->flags = layer.Flags();
+    s->locks = layer.Locks();
+    s->offsetX = floorToInt(layer.Offset().x);
+    s->offsetY = floorToInt(layer.Offset().y);
+    s->maskOffsetX = floorToInt(layer.MaskOffset().x);
+    s->maskOffsetY = floorToInt(layer.MaskOffset().y);
+    s->channelMask = layer.Channels().bits();
+    if (const Layer::CombinerPtr& combiner = layer.Combiner()) {
+        s->blendMode = uint32_t(combiner->Mode());
+        s->opacity = combiner->Opacity();
+    }
+    if (const Layer::CombinerFilterPtr& filter = layer.CombinerFilter()) {
+        const BlendIfRange ranges[2] = {filter->ThisLayer, filter->UnderlyingLayer};
+        for (int r = 0; r < 2; ++r) {
+            s->blendIf[4 * r + 0] = ranges[r].MinBeg;
+            s->blendIf[4 * r + 1] = ranges[r].MinEnd;
+            s->blendIf[4 * r + 2] = ranges[r].MaxBeg;
+            s->blendIf[4 * r + 3] = ranges[r].MaxEnd;
+        }
+    }
+    s->active = std::find(m_activeIds.begin(), m_activeIds.end(), layer.Id()) != m_activeIds.end() ? 1 : 0;
+    s->effects = layer.Effects();
+    s->mask = layer.Mask();
+    s->vectorMask = layer.VectorMask();
+    return s;
+}
+
+void PelorLayerVisitor::EnterGroup(LayerGroup& group)
+{
+    PelorLayerStruct::ptr s = makeStruct(group, BlockId::GroupLayer, kPassThrough);
+    if (group.Id() == 0)
+        root = s;
+    else if (m_current)
+        m_current->push_back(s);
+    m_stack.push_back(m_current);
+    m_current = &s->children;
+}
+
+void PelorLayerVisitor::LeaveGroup(LayerGroup& /*group*/)
+{
+    if (m_stack.empty())
+        return;
+    m_current = m_stack.back();
+    m_stack.pop_back();
+}
+
+void PelorLayerVisitor::VisitRasterLayer(RasterLayer& layer)
+{
+    PelorLayerStruct::ptr s = makeStruct(layer, BlockId::RasterLayer, 2);
+    s->plane = layer.GetPlane();
+    if (m_current)
+        m_current->push_back(s);
+}
+
+std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named)
+{
+    auto record = std::make_shared<PelorDocumentStruct>();
+    record->name = named.name;
+    DocumentData* document = named.document.get();
+    PelorLayerVisitor visitor(document ? document->Active().layers.ids : std::vector<uint32_t>());
+    if (document)
+        document->Root()->Accept(visitor);
+    record->root = visitor.root ? visitor.root : std::make_shared<PelorLayerStruct>();
+    if (!visitor.root)
+        record->root->recordId = BlockId::GroupLayer;
+    if (!document)
+        return record;
+    record->width = uint32_t(std::max(0, document->Size().w));
+    record->height = uint32_t(std::max(0, document->Size().h));
+    record->channels = document->Channels().bits();
+    record->colorType = int8_t(document->ColorType());
+    record->metadata = document->GetMetaData();
+    record->profile = document->Profile();
+    record->activeAlphaChannel = document->Active().activeChannelId;
+    record->alphaChannels = document->AlphaChannels();
+    record->activePath = document->Active().activePathId;
+    record->paths = document->Paths();
+    return record;
+}
+
+std::shared_ptr<PelorDocumentStruct> MakePlaneDocumentStruct(const DataStorage::PixelPlane::ptr_t& plane,
+                                                             const CMM::cProfile::ptr_t& profile,
+                                                             const MetaData::ptr& metadata)
+{
+    const uint32_t channels = plane ? plane->presentChannels(0x7FFFFFFE).bits() : 0;
+    auto raster = std::make_shared<PelorLayerStruct>();
+    raster->id = 1;
+    raster->recordId = BlockId::RasterLayer;
+    raster->flags = 0x16B;
+    raster->channelMask = channels;
+    raster->plane = plane;
+    auto root = std::make_shared<PelorLayerStruct>();
+    root->recordId = BlockId::GroupLayer;
+    root->flags = 0x2B;
+    root->blendMode = kPassThrough;
+    root->children.push_back(raster);
+
+    auto record = std::make_shared<PelorDocumentStruct>();
+    if (plane) {
+        record->width = uint32_t(std::max(0, plane->width()));
+        record->height = uint32_t(std::max(0, plane->height()));
+        record->colorType = int8_t(plane->commonType());
+    }
+    record->channels = channels;
+    record->profile = profile;
+    record->metadata = metadata;
+    record->root = root;
+    return record;
+}
+
+int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& layer)
+{
+    const int64_t header = writeCommonHeader(structure, layer);
+    SubBlockList blocks;
+    if (layer.mask && layer.mask->width() > 0 && layer.mask->height() > 0)
+        blocks.Add(BlockId::LayerMask, WriteTiledChannel(structure, *layer.mask));
+    if (layer.vectorMask)
+        blocks.Add(BlockId::VectorMask, WritePathRecord(structure, layer.vectorMask.get()));
+    if (layer.recordId == BlockId::RasterLayer)
+        blocks.Add(BlockId::LayerPlane, writeLayerPlane(structure, layer.plane));
+    for (const PelorLayerStruct::ptr& child : layer.children)
+        if (child)
+            blocks.Add(child->recordId, WriteLayerRecord(structure, *child));
+    return header + blocks.Finish(structure);
+}
+
+int64_t WriteDocumentBlock(PelorFileStruct& structure, const PelorDocumentStruct& document, bool includeExif,
+                           bool includeProfile)
+{
+    int64_t bytes = WriteUtf16String(structure, document.name);
+    bytes += structure.WriteU32(document.width);
+    bytes += structure.WriteU32(document.height);
+    bytes += structure.WriteU32(document.channels & 0x7FFFFFFFu);
+    bytes += structure.WriteU8(uint8_t(document.colorType));
+    bytes += structure.WriteU32(document.activeAlphaChannel);
+    bytes += structure.WriteU32(document.activePath);
+    SubBlockList blocks;
+    blocks.Add(BlockId::DocumentMetaData, WriteMetaDataBlock(structure, document.metadata, includeExif));
+    if (includeProfile)
+        blocks.Add(BlockId::Profile, WriteProfileBlock(structure, document.profile));
+    blocks.Add(BlockId::GroupLayer, WriteLayerRecord(structure, document.root ? *document.root : PelorLayerStruct()));
+    for (const Selection::ptr_t& channel : document.alphaChannels)
+        blocks.Add(BlockId::AlphaChannel, WriteAlphaChannelRecord(structure, channel.get()));
+    for (const DocPath::ptr_t& path : document.paths)
+        if (path)
+            blocks.Add(path->Id() == DocumentData::kWorkPathId ? BlockId::WorkPath : BlockId::SavedPath,
+                       WritePathRecord(structure, path.get()));
+    return bytes + blocks.Finish(structure);
+}
+
+PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view)
+{
+    auto s = std::make_shared<PelorLayerStruct>();
+    s->id = view.ReadU32();
+    s->name = ReadUtf16String(view);
+    s->flags = view.ReadU32();
+    s->locks = view.ReadU32();
+    s->offsetX = int32_t(view.ReadU32());
+    s->offsetY = int32_t(view.ReadU32());
+    s->maskOffsetX = int32_t(view.ReadU32());
+    s->maskOffsetY = int32_t(view.ReadU32());
+    s->channelMask = view.ReadU32() & 0x7FFFFFFFu;
+    s->blendMode = view.ReadU32();
+    s->opacity = view.ReadFloat();
+    for (uint8_t& value : s->blendIf)
+        value = view.ReadU8();
+    s->active = view.ReadU8() != 0 ? 1 : 0;
+    return s;
+}
+
+void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header)
+{
+    layer.SetId(header.id);
+    layer.SetName(header.name);
+    layer.SetFlags(header.flags);
+    layer.SetLocks(header.locks);
+    layer.SetOffset(IPoint(header.offsetX, header.offsetY));
+    layer.SetMaskOffset(IPoint(header.maskOffsetX, header.maskOffsetY));
+    layer.SetChannels(DataStorage::ChannelSet(header.channelMask));
+    LayerCombiner::ptr_t combiner(new LayerCombiner());
+    combiner->SetMode(int(header.blendMode));
+    combiner->SetOpacity(std::isfinite(header.opacity) ? header.opacity : 1.0f);
+    layer.SetCombiner(combiner);
+    if (std::memcmp(header.blendIf, kDefaultBlendIf, 8) != 0) {
+        LayerCombinerFilter::ptr_t filter(new LayerCombinerFilter());
+        BlendIfRange* ranges[2] = {&filter->ThisLayer, &filter->UnderlyingLayer};
+        for (int r = 0; r < 2; ++r) {
+            ranges[r]->MinBeg = header.blendIf[4 * r + 0];
+            ranges[r]->MinEnd = header.blendIf[4 * r + 1];
+            ranges[r]->MaxBeg = header.blendIf[4 * r + 2];
+            ranges[r]->MaxEnd = header.blendIf[4 * r + 3];
+        }
+        layer.SetCombinerFilter(filter);
+    }
+}
+
+void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& layer, const BlockDirectory& directory,
+                   uint64_t contentBase)
+{
+    const DataStorage::DataChannel::shared_ptr_t mask =
+        ReadChannelSubBlock(view, context, directory, contentBase, BlockId::LayerMask, BlockId::LayerMaskOld);
+    if (!mask)
+        return;
+    layer.SetMask(mask);
+    QImage thumbnail;
+    if (layer.Mask() && DataStorage::thumbnail(thumbnail, *layer.Mask(), Qt::white, 256))
+        layer.SetThumbnail(thumbnail, true, QString());
+}
+
+void ReadVectorMask(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::VectorMask);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    DocPath::ptr_t path(new DocPath());
+    ReadPathRecord(block, *path);
+    layer.SetVectorMask(path);
+}
+
+uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLayerStruct& header, uint32_t parentId)
+{
+    const uint32_t id = state.document.AddLayer(layer, parentId, 0, 1);
+    if (id != 0 && header.active)
+        state.activeIds.push_back(id);
+    return id;
+}
+
+void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth)
+{
+    if (depth > kMaxGroupDepth)
+        throwFormatError("Damaged file!");
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    PelorLayerStruct::ptr header = ReadLayerHeader(view);
+    header->recordId = BlockId::GroupLayer;
+    const uint64_t contentBase = uint64_t(view.Pos());
+    DataStorage::ProgressStage stage(state.progress);
+
+    uint32_t groupId = 0;
+    if (header->id != 0) {
+        auto* group = new LayerGroup();
+        Layer::ptr_t layer(group);
+        ApplyLayerHeader(*group, *header);
+        ReadLayerMask(view, state.context, *group, directory, contentBase);
+        ReadVectorMask(view, *group, directory, contentBase);
+        groupId = AddReadLayer(state, layer, *header, parentId);
+        // A group that could not be added takes its subtree with it.
+        if (groupId == 0)
+            return;
+    }
+    const double share = directory.empty() ? 1.0 : 1.0 / double(directory.size());
+    for (const BlockEntry& entry : directory) {
+        BlockFileStruct block = OpenBlock(view, contentBase, entry);
+        if (state.progress)
+            state.progress->nextStage(share);
+        switch (entry.id) {
+        case BlockId::GroupLayer: ReadGroupRecord(block, state, groupId, depth + 1); break;
+        case BlockId::RasterLayer: ReadRasterRecord(block, state, groupId); break;
+        case BlockId::CachedRasterLayer: ReadCachedRasterRecord(block, state, groupId); break;
+        default: break;
+        }
+    }
+}
+
+void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& context, NamedDocumentList& list,
+                       DataStorage::ProgressData* progress)
+{
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    const QString name = ReadUtf16String(view);
+    const uint32_t width = view.ReadU32();
+    const uint32_t height = view.ReadU32();
+    const uint32_t channels = view.ReadU32() & 0x7FFFFFFFu;
+    const int colorType = int8_t(view.ReadU8());
+    const uint32_t activeChannel = view.ReadU32();
+    const uint32_t activePath = id == BlockId::Document ? view.ReadU32() : 0;
+    const uint64_t contentBase = uint64_t(view.Pos());
+    CheckStoredSize(width, height);
+
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(DataStorage::ChannelSet(channels));
+    document->SetColorType(DataStorage::isStandardElementType(colorType) ? colorType : -1);
+    document->SetSize(ISize(int(width), int(height)));
+
+    MetaData::ptr metadata(new MetaData());
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::DocumentMetaData)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        ReadMetaDataBlock(block, context, *metadata);
+    }
+    document->SetMetaData(metadata);
+
+    CMM::cProfile::ptr_t profile;
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::Profile)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        ReadProfileBlock(block, profile);
+    }
+    ResolveVirtualProfile(profile, colorModelOfChannels(DataStorage::ChannelSet(channels)));
+    document->SetProfile(profile);
+
+    const BlockEntry* rootEntry = FindBlock(directory, BlockId::GroupLayer);
+    if (!rootEntry)
+        throwFormatError("Damaged file!");
+    LayerReadState state{context, *document, progress, {}};
+    {
+        BlockFileStruct block = OpenBlock(view, contentBase, *rootEntry);
+        ReadGroupRecord(block, state, 0, 1);
+    }
+
+    uint32_t previous = 0;
+    uint32_t active = 0;
+    for (const BlockEntry& entry : directory) {
+        if (entry.id != BlockId::AlphaChannel)
+            continue;
+        BlockFileStruct block = OpenBlock(view, contentBase, entry);
+        Selection::ptr_t channel(new Selection());
+        ReadAlphaChannelRecord(block, context, *channel);
+        previous = document->AddChannel(channel, previous, 2);
+        if (previous == activeChannel)
+            active = previous;
+    }
+    document->SetActiveChannel(active);
+
+    if (id == BlockId::Document) {
+        previous = 0;
+        active = 0;
+        for (const BlockEntry& entry : directory) {
+            if (entry.id != BlockId::SavedPath && entry.id != BlockId::WorkPath)
+                continue;
+            BlockFileStruct block = OpenBlock(view, contentBase, entry);
+            DocPath::ptr_t path(new DocPath());
+            ReadPathRecord(block, *path);
+            previous = document->AddPath(path, entry.id == BlockId::SavedPath, previous, 2);
+            if (previous == activePath)
+                active = previous;
+        }
+        document->SetActivePath(active);
+    }
+
+    if (!state.activeIds.empty()) {
+        ActiveLayers layers;
+        layers.ids = state.activeIds;
+        document->SetActiveLayers(layers);
+    }
+    list.documents.push_back(NamedDocument{document, name});
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,45 @@
+#pragma once
+
+// The path and alpha-channel records of the native format.
+//
+// Path record (leaf block): UTF-16 name; the path's placement: double frame
+// origin x, y, float angle, double scale x, y and the four further terms of
+// the free transform (shears, then perspective terms); uint32 count; the
+// vector paths in form 4:
+//
+//   uint32 group, uint32 start index, double 0.5, double 0.5 (ignored),
+//   uint8 kind (0..2), uint8 closed, uint8 winding, uint32 point count,
+//   points (double x, double y, uint8 type 0..3), 8-bit name ended by 0.
+//
+// Older vector-path forms (shapes records, read only): 3 = form 4 without
+// the name; 2 = start index, kind, closed, point count, points; 1 = kind,
+// closed, point count, points.
+//
+// Alpha-channel record (block 0x80000e): UTF-16 name, uint32 flag word (bit
+// 0 is read back), int32 floored offset x, y, four int32 bounds (left, top,
+// right, bottom), then the mask as sub-block 25 (tile references; older
+// form 2 read only) when there is one, and the directory.
+//
+// Neither record stores an id: documents give ids as the records are added
+// back. Kind bytes of 3 or more and point types above 3 read as 0. Point
+// counts larger than the bytes left can hold are "Damaged file!".
+
+#include "document/core/DocPath.h"
+#include "document/core/Selection.h"
+#include "fileformat/native/PelorContainer.h"
+
+namespace Pelor::Document::FileFormat {
+
+int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path);
+// Into a new, empty path: name, placement and vector paths, as stored.
+void ReadPathRecord(BlockFileStruct& view, DocPath& path);
+
+int64_t WriteVectorPath(BaseReadWrite& structure, const DataStorage::VPath& path);
+// A uint32 count and that many paths of the form (1..4), appended to the
+// list, which is made unshared first.
+void ReadVectorPaths(BlockFileStruct& view, DataStorage::VPaths::shared_ptr_t& paths, int form);
+
+int64_t WriteAlphaChannelRecord(PelorFileStruct& structure, const Selection* channel);
+void ReadAlphaChannelRecord(BlockFileStruct& view, BlockReadContext& context, Selection& channel);
+
+} // namespace Pelor::Document::FileFormat

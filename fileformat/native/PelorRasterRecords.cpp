@@ -1,0 +1,126 @@
+// The raster layer record and the older raster record with cached
+// post-processing data, whose plane is rebuilt on reading.
+
+#include "fileformat/native/PelorLayerRecords.h"
+
+#include "cmm/planes/PlaneConversion.h"
+#include "cmm/planes/Thumbnail.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/ProgressData.h"
+#include "document/layers/RasterLayer.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/native/PelorChannels.h"
+#include "fileformat/native/PelorColorRecords.h"
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::DataChannel;
+using DataStorage::PixelPlane;
+
+namespace {
+
+// The layer's thumbnail: its plane placed at its offset in a plane of the
+// document's size.
+void setLayerThumbnail(Layer& layer, const PixelPlane& plane, const PelorLayerStruct& header,
+                       const DocumentData& document)
+{
+    const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x7FFFFFFE));
+    if (format.count() == 0 || document.Size().w <= 0 || document.Size().h <= 0)
+        return;
+    PixelPlane canvas(format, document.Size(), plane.profile());
+    DataStorage::copyConverted(canvas, plane, plane.rect(), IPoint(header.offsetX, header.offsetY));
+    QImage image;
+    if (DataStorage::thumbnail(image, canvas, 256))
+        layer.SetThumbnail(image, false, QString());
+}
+
+double planeShare(const BlockDirectory& directory) { return directory.empty() ? 1.0 : 1.0 / double(directory.size()); }
+
+} // namespace
+
+void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId)
+{
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    PelorLayerStruct::ptr header = ReadLayerHeader(view);
+    header->recordId = BlockId::RasterLayer;
+    auto* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    ApplyLayerHeader(*raster, *header);
+    const uint64_t contentBase = uint64_t(view.Pos());
+    DataStorage::ProgressStage stage(state.progress);
+
+    const BlockEntry* entry = FindBlock(directory, BlockId::LayerPlane);
+    if (!entry)
+        throwFormatError("Damaged file!");
+    PixelPlane::ptr_t plane(new PixelPlane());
+    {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        if (state.progress)
+            state.progress->nextStage(planeShare(directory));
+        ReadPlaneBlock(block, state.context, *plane, state.progress);
+    }
+    raster->SetPlane(plane);
+    if (raster->GetPlane())
+        setLayerThumbnail(*raster, *raster->GetPlane(), *header, state.document);
+    ReadLayerMask(view, state.context, *raster, directory, contentBase);
+    ReadVectorMask(view, *raster, directory, contentBase);
+    AddReadLayer(state, layer, *header, parentId);
+}
+
+void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId)
+{
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    PelorLayerStruct::ptr header = ReadLayerHeader(view);
+    header->recordId = BlockId::CachedRasterLayer;
+    PostProcessingCacheParams& cache = header->cache;
+    cache.flags = view.ReadU32();
+    cache.textureScale = view.ReadFloat();
+    cache.textureDepth = view.ReadFloat();
+    cache.tintOpacity = view.ReadFloat();
+    cache.gradientBalance = view.ReadFloat();
+    cache.color1 = ReadColorRecord(view);
+    cache.color2 = ReadColorRecord(view);
+    auto* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    ApplyLayerHeader(*raster, *header);
+    const uint64_t contentBase = uint64_t(view.Pos());
+    DataStorage::ProgressStage stage(state.progress);
+
+    if (!FindBlock(directory, BlockId::CacheAbsent)) {
+        const BlockEntry* sourceEntry = FindBlock(directory, BlockId::CacheSourcePlane);
+        if (!sourceEntry)
+            throwFormatError("Damaged file!");
+        cache.source = new PixelPlane();
+        {
+            BlockFileStruct block = OpenBlock(view, contentBase, *sourceEntry);
+            if (state.progress)
+                state.progress->nextStage(planeShare(directory));
+            ReadPlaneBlock(block, state.context, *cache.source, state.progress);
+        }
+        cache.relief = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheChannelA,
+                                         BlockId::CacheChannelAOld);
+        cache.channelB = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheChannelB,
+                                           BlockId::CacheChannelBOld);
+        if (!cache.relief || !cache.channelB)
+            throwFormatError("Damaged file!");
+    }
+    cache.texture = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheTexture,
+                                      BlockId::CacheTextureOld);
+    ReadLayerMask(view, state.context, *raster, directory, contentBase);
+    ReadVectorMask(view, *raster, directory, contentBase);
+
+    if (cache.source) {
+        const DocumentData& document = state.document;
+        const int type = DataStorage::isStandardElementType(document.ColorType()) ? document.ColorType()
+                                                                                     : DataStorage::ElementType::UInt8;
+        PixelPlane::ptr_t plane(new PixelPlane(document.Channels(), type, cache.source->size(), document.Profile()));
+        DataStorage::tBufferMgr<PixelPlane> buffers;
+        RebuildPostProcessingCache(cache, *plane, buffers);
+        raster->SetPlane(plane);
+    }
+    AddReadLayer(state, layer, *header, parentId);
+}
+
+} // namespace Pelor::Document::FileFormat
