@@ -4,6 +4,8 @@
 
 #include "cmm/planes/Thumbnail.h"
 #include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 #include "fileformat/core/FormatEntryHelpers.h"
@@ -15,6 +17,7 @@
 #include "fileformat/psd/PsdKeys.h"
 #include "fileformat/psd/PsdLayerVisitor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QIODevice>
 
@@ -160,6 +163,92 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
         }
         CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatPSD", "LoadData", [&] {
+        PsdFileStruct file(device, 1);
+        file.loadEditableText = file.loadEditableShapes = (m_options & 2) != 0;
+        if (progress)
+            file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
+        ContainerNode::ptr root = ContainerNode::Create();
+        readToImageData(file, root);
+
+        CMM::cProfile::ptr_t profile;
+        if (!file.iccProfile.isEmpty()) {
+            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
+                profile = loaded;
+        }
+        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
+        QImage thumbnail;
+        if (!file.hasMergedAlpha) {
+            DataStorage::PixelPlane small;
+            if (file.ReadJpegThumbnail(small, 160, nullptr))
+                DataStorage::thumbnail(thumbnail, small, 160);
+        }
+        MetaData::ptr metadata(new MetaData());
+        fillMetaData(file, root, metadata);
+        if (missingProfile)
+            metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+
+        const DataStorage::ChannelSet channels = PsdChannelSetOfModel(file.colorModel);
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(channels);
+        document->SetColorType(file.depthCode);
+        document->SetSize(ISize(int(file.width), int(file.height)));
+        document->SetProfile(profile);
+        document->SetMetaData(metadata);
+
+        uint32_t previousPath = 0;
+        for (const PsdPathResource& resource : file.pathResources) {
+            DocPath::ptr_t path(new DocPath);
+            path->SetName(resource.name);
+            DocPath::sDataHolder& data = *path->SetModified();
+            data.paths = resource.paths;
+            data.offsetX = resource.offset.x;
+            data.offsetY = resource.offset.y;
+            DocPath::Render(data, nullptr);
+            previousPath = document->AddPath(path, resource.id != 1025, previousPath, previousPath ? 2 : 1);
+        }
+
+        ActiveLayers active;
+        if (file.layerRecords.empty()) {
+            DataStorage::PixelPlane::ptr_t plane(new DataStorage::PixelPlane());
+            if (thumbnail.isNull()) {
+                DataStorage::PixelPlane preview;
+                file.ReadMergedImageWithPreview(*plane, preview, 512);
+                preview.setProfile(profile);
+                DataStorage::thumbnail(thumbnail, preview, 256);
+            } else {
+                file.ReadMergedImage(*plane, 1);
+            }
+            CompactPlane(*plane);
+            RasterLayer* raster = new RasterLayer();
+            Layer::ptr_t layer(raster);
+            raster->SetName(QCoreApplication::translate("Document", "Background"));
+            raster->SetChannels(channels);
+            raster->SetPlane(plane);
+            raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+            const uint32_t id = document->AddLayer(layer, 0, 0, 1);
+            active.SetSingle(id);
+            if (!thumbnail.isNull()) {
+                document->SetThumbnail(0, 0, thumbnail, QString());
+                document->SetThumbnail(0, id, thumbnail, QString());
+            }
+        } else {
+            size_t index = 0;
+            file.BuildLayerTree(*document, index, active.ids, 0);
+            if (!thumbnail.isNull())
+                document->SetThumbnail(0, 0, thumbnail, QString());
+        }
+        document->SetActiveLayers(active);
+        documents.documents.push_back(NamedDocument{document, QString()});
         return true;
     });
 }

@@ -14,9 +14,7 @@
 // and drops it before it returns; failures become the error text (logged
 // for LoadPlane and Save, silent otherwise).
 //
-// Bit 1 of the option word asks for editable text and shape layers; the
-// layered load builds a document of the merged image until the layered
-// reader lands.
+// Bit 1 of the option word asks for editable text and shape layers.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -44,6 +42,11 @@ public:
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                    const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    // The layered document: groups and raster layers with masks, vector
+    // masks, blending and "Blend If" ranges, paths, metadata and the
+    // thumbnail; a file without layer records gives one "Background" layer
+    // of the merged image.
+    bool LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress) override;
     bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;

@@ -23,16 +23,6 @@ using DataStorage::PixelPlane;
 
 constexpr int kBandRows = 64;
 
-// The merged image's channel set of a colour model.
-DataStorage::ChannelSet mergedChannels(int colorModel)
-{
-    switch (colorModel) {
-    case 1: return 0x2002;
-    case 3: return 0x21E0;
-    case 4: return 0x2E00;
-    default: return 0x201C;
-    }
-}
 
 template <class T>
 T maxSample()
@@ -279,7 +269,7 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
         if (table > BytesLeft() || !Skip(table))
             throwFormatError("Read error!");
     }
-    const DataStorage::ChannelSet set = mergedChannels(colorModel);
+    const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);
     const auto reducedSize = [&](int k) {
         return ISize(int((int64_t(width) + k - 1) / k), int((int64_t(height) + k - 1) / k));
     };
@@ -458,6 +448,16 @@ uint64_t PsdFileStruct::WriteLayerChannel(const DataChannel& channel, int code, 
     if (code == 1)
         writeRowTable(*this, tablePosition, sizes);
     return 2 + total + (code == 1 ? uint64_t(h) * (IsPsb() ? 4 : 2) : 0);
+}
+
+DataStorage::ChannelSet PsdChannelSetOfModel(int colorModel)
+{
+    switch (colorModel) {
+    case 1: return 0x2002;
+    case 3: return 0x21E0;
+    case 4: return 0x2E00;
+    default: return 0x201C;
+    }
 }
 
 } // namespace Pelor::Document::FileFormat

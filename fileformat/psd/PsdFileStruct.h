@@ -45,6 +45,11 @@ class VPath;
 class VPaths;
 } // namespace Pelor::DataStorage
 
+namespace Pelor::Document {
+class DocumentData;
+class Layer;
+} // namespace Pelor::Document
+
 namespace Pelor::Document::FileFormat {
 
 // Reports progress by nothing; ProgressEngine reports by file position.
@@ -79,6 +84,10 @@ struct PsdPathResource {
     DPoint offset;
 };
 
+// The channel set of the document and of every raster plane of a colour
+// model code (1 gray, 2 RGB, 3 CMYK, 4 Lab), Alpha included.
+DataStorage::ChannelSet PsdChannelSetOfModel(int colorModel);
+
 // The text in the local 8-bit encoding, cut before the first character
 // that would take it past maxBytes.
 QByteArray TruncatedLocal8Bit(const QString& text, int maxBytes);
@@ -87,6 +96,8 @@ class PsdFileStruct : public BaseReadWrite {
 public:
     // The deepest descriptor and engine-data nesting read.
     static constexpr int kMaxDepth = 64;
+    // The deepest group nesting of a layered load.
+    static constexpr int kMaxGroupDepth = 256;
     // The largest channel count a header may give.
     static constexpr int kMaxChannels = 56;
 
@@ -183,6 +194,25 @@ public:
     // The body of "TySh" from the record's text tree; 0 for an empty tree.
     uint64_t WriteTypeToolInfo(const PsdLayerRecord& record);
 
+    // The layered document. BuildLayerTree consumes records from `index`
+    // until the list ends or the folder record closing the group `parentId`
+    // (0 for the root group) was applied; every layer goes to the front of its
+    // parent, so the bottom-first records give a topmost-first tree. Groups
+    // nested deeper than kMaxGroupDepth are a damaged file.
+    void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
+                        int depth = 0);
+    // Adjustment and shape layers need the records' adjustment objects and
+    // shape data, which the reader does not build yet: both decline.
+    bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                          uint32_t parentId);
+    bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                          uint32_t parentId);
+    void BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                          uint32_t parentId);
+    void FinishGroup(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                     uint32_t groupId);
+    static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
+
     // Header.
     int colorModel = 0;
     int depthCode = 0;
@@ -232,6 +262,13 @@ public:
     std::unique_ptr<BaseProgressEngine> progressEngine;
 
 private:
+    // Vector mask, user mask, restricted channels, channel set, combiner
+    // and, unless a group, the "Blend If" filter; the channel set starts
+    // from `channels`.
+    void applyCommonSettings(Layer& layer, const PsdLayerRecord& record, DataStorage::ChannelSet channels,
+                             bool vectorMask, bool blendIf);
+    // Appends the layer's id when the record was selected or is the target.
+    void noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const;
     void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
     // False when the record's blend signature is wrong (the record is dropped).
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end);

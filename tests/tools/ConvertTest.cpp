@@ -150,7 +150,8 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
     for (const char* expected :
-         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf"})
+         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf", "psd",
+          "psb"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
@@ -174,7 +175,7 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
     }
     // Lossless formats give the pixels back.
-    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor"})
+    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor", "psd", "psb"})
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
@@ -263,6 +264,55 @@ TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
     const ConvertRun run = convert(pelor, png);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
+}
+
+// A layered PSD that ImageMagick writes from an image list goes out as the
+// merged picture it stores; a picture converted to PSD and PSB is read by
+// psd-tools (its merged image and its one layer) and by ImageMagick.
+TEST(Convert, PsdFromImageMagickBecomesAPngAndAPngBecomesAPsdPsdToolsReads)
+{
+    if (!haveTool("convert") || !Pelor::Test::Native::findPython({"psd_tools", "numpy"}).size())
+        GTEST_SKIP() << "ImageMagick and python3 with psd-tools and numpy are needed";
+    QTemporaryDir dir;
+    const QString layered = dir.filePath(QStringLiteral("layers.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("45x31"), QStringLiteral("plasma:fractal"),
+                         QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("20x12"),
+                         QStringLiteral("xc:orange"), QStringLiteral("-repage"), QStringLiteral("+4+6"),
+                         QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"), layered}));
+    const QString flat = dir.filePath(QStringLiteral("flat.png"));
+    ConvertRun run = convert(layered, flat);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(magickSamples(flat, "rgb", 8), magickSamples(layered + QStringLiteral("[0]"), "rgb", 8));
+
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("37x21"),
+                                                    QStringLiteral("gradient:teal-pink"), QStringLiteral("-depth"),
+                                                    QStringLiteral("16"), png}));
+    for (const char* extension : {"psd", "psb"}) {
+        SCOPED_TRACE(extension);
+        const QString out = dir.filePath(QStringLiteral("out.") + QLatin1String(extension));
+        run = convert(png, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        EXPECT_EQ(magickSamples(out + QStringLiteral("[0]"), "rgb", 16), magickSamples(png, "rgb", 16));
+        QProcess python;
+        python.start(Pelor::Test::Native::findPython({"psd_tools", "numpy"}),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, numpy as np\n"
+                                     "from psd_tools import PSDImage\n"
+                                     "psd = PSDImage.open(sys.argv[1])\n"
+                                     "a = np.round(psd.numpy() * 65535).astype('>u2')\n"
+                                     "print(len(psd), psd[0].bbox, psd.depth)\n"
+                                     "sys.stdout.flush()\n"
+                                     "sys.stdout.buffer.write(a[:, :, :3].tobytes())\n"),
+                      out});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        const QByteArray answer = python.readAllStandardOutput();
+        const int line = answer.indexOf('\n');
+        ASSERT_GT(line, 0) << python.readAllStandardError().toStdString();
+        EXPECT_EQ(answer.left(line).toStdString(), "1 (0, 0, 37, 21) 16");
+        EXPECT_EQ(answer.mid(line + 1), magickSamples(png, "rgb", 16));
+    }
 }
 
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)
