@@ -266,12 +266,33 @@ TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
     EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
 }
 
-// A layered PSD that ImageMagick writes from an image list goes out as the
-// merged picture it stores; a picture converted to PSD and PSB is read by
-// psd-tools (its merged image and its one layer) and by ImageMagick.
-TEST(Convert, PsdFromImageMagickBecomesAPngAndAPngBecomesAPsdPsdToolsReads)
+// psd-tools' reading of a PSD or PSB: the layer count and depth, each
+// layer's name and box, then the merged image as 16-bit big-endian RGB.
+QByteArray psdToolsReading(const QString& path)
 {
-    if (!haveTool("convert") || !Pelor::Test::Native::findPython({"psd_tools", "numpy"}).size())
+    QProcess python;
+    python.start(Pelor::Test::Native::findPython({"psd_tools", "numpy"}),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, numpy as np\n"
+                                 "from psd_tools import PSDImage\n"
+                                 "psd = PSDImage.open(sys.argv[1])\n"
+                                 "print(len(psd), psd.depth)\n"
+                                 "for layer in psd.descendants(): print(layer.name, layer.bbox)\n"
+                                 "sys.stdout.flush()\n"
+                                 "a = np.round(psd.numpy() * 65535).astype('>u2')\n"
+                                 "sys.stdout.buffer.write(a[:, :, :3].tobytes())\n"),
+                  path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
+// A layered PSD that ImageMagick writes from an image list goes to PNG as
+// the merged picture it stores, and to PSB with its layers; a PNG goes to
+// PSD and PSB as a flat file. psd-tools and ImageMagick read what comes out.
+TEST(Convert, PsdFilesFromImageMagickAndPngsGoBothWaysThroughPsdAndPsb)
+{
+    if (!haveTool("convert") || Pelor::Test::Native::findPython({"psd_tools", "numpy"}).isEmpty())
         GTEST_SKIP() << "ImageMagick and python3 with psd-tools and numpy are needed";
     QTemporaryDir dir;
     const QString layered = dir.filePath(QStringLiteral("layers.psd"));
@@ -285,6 +306,19 @@ TEST(Convert, PsdFromImageMagickBecomesAPngAndAPngBecomesAPsdPsdToolsReads)
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_EQ(magickSamples(flat, "rgb", 8), magickSamples(layered + QStringLiteral("[0]"), "rgb", 8));
 
+    // ImageMagick's blend key "mron" is patched for psd-tools, which
+    // refuses it; the converter read the file as made.
+    QByteArray patched = readAll(layered);
+    patched.replace("8BIMmron", "8BIMnorm");
+    const QString reference = dir.filePath(QStringLiteral("reference.psd"));
+    writeFile(reference, patched);
+    const QString psb = dir.filePath(QStringLiteral("layers.psb"));
+    run = convert(layered, psb);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const QByteArray theirs = psdToolsReading(reference);
+    ASSERT_TRUE(theirs.startsWith("1 8\n")) << theirs.left(40).toStdString();
+    EXPECT_EQ(psdToolsReading(psb), theirs);
+
     const QString png = dir.filePath(QStringLiteral("in.png"));
     ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("37x21"),
                                                     QStringLiteral("gradient:teal-pink"), QStringLiteral("-depth"),
@@ -295,23 +329,7 @@ TEST(Convert, PsdFromImageMagickBecomesAPngAndAPngBecomesAPsdPsdToolsReads)
         run = convert(png, out);
         ASSERT_EQ(run.code, 0) << run.errors.toStdString();
         EXPECT_EQ(magickSamples(out + QStringLiteral("[0]"), "rgb", 16), magickSamples(png, "rgb", 16));
-        QProcess python;
-        python.start(Pelor::Test::Native::findPython({"psd_tools", "numpy"}),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import sys, numpy as np\n"
-                                     "from psd_tools import PSDImage\n"
-                                     "psd = PSDImage.open(sys.argv[1])\n"
-                                     "a = np.round(psd.numpy() * 65535).astype('>u2')\n"
-                                     "print(len(psd), psd[0].bbox, psd.depth)\n"
-                                     "sys.stdout.flush()\n"
-                                     "sys.stdout.buffer.write(a[:, :, :3].tobytes())\n"),
-                      out});
-        ASSERT_TRUE(python.waitForFinished(60000));
-        const QByteArray answer = python.readAllStandardOutput();
-        const int line = answer.indexOf('\n');
-        ASSERT_GT(line, 0) << python.readAllStandardError().toStdString();
-        EXPECT_EQ(answer.left(line).toStdString(), "1 (0, 0, 37, 21) 16");
-        EXPECT_EQ(answer.mid(line + 1), magickSamples(png, "rgb", 16));
+        EXPECT_EQ(psdToolsReading(out), "0 16\n" + magickSamples(png, "rgb", 16));
     }
 }
 
