@@ -9,6 +9,8 @@
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/TextLayer.h"
 #include "fileformat/psd/PsdKeys.h"
 
 #include <QCoreApplication>
@@ -197,6 +199,34 @@ void PsdLayerVisitor::LeaveGroup(LayerGroup& group)
 
 void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
+    PsdLayerRecord record;
+    record.nameSource = fourCC("bgnd");
+    record.psdFlags = 8;
+    FillRecord(record, layer);
+    records.push_back(record);
+}
+
+} // namespace Pelor::Document::FileFormat
+
+namespace Pelor::Document::FileFormat {
+
+void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
+{
+    if (!layer.Data())
+        return;
+    // The rendered shapes as pixels; editable shape records (the shapes as
+    // the vector mask, with their fill and stroke blocks) are not written.
+    PsdLayerRecord record;
+    record.nameSource = fourCC("bgnd");
+    record.psdFlags = 24;
+    FillRecord(record, layer);
+    records.push_back(record);
+}
+
+void PsdLayerVisitor::VisitTextLayer(TextLayer& layer)
+{
+    // The rendered text as pixels; the type-tool block of editable text is
+    // not written.
     PsdLayerRecord record;
     record.nameSource = fourCC("bgnd");
     record.psdFlags = 8;

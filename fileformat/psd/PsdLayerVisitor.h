@@ -3,8 +3,9 @@
 // Turns the layers of a document into PSD layer records, in the order the
 // records are written: bottom layer first, every group as a closing divider
 // record ("</Layer group>") before its children and its own record after
-// them. Raster layers and groups are written; the layer kinds PSD cannot
-// hold here give no record.
+// them. Raster layers and groups are written, shapes (with shapes data)
+// and text layers as the pixels they render; adjustment, text-on-path and
+// smart-object layers give no record.
 //
 // FillRecord fills what every kind shares: the running record id, name,
 // bounds in document coordinates, lock and flag bits, the layer mask, the
@@ -42,6 +43,8 @@ public:
     void EnterGroup(LayerGroup& group) override;
     void LeaveGroup(LayerGroup& group) override;
     void VisitRasterLayer(RasterLayer& layer) override;
+    void VisitShapesLayer(ShapesLayer& layer) override;
+    void VisitTextLayer(TextLayer& layer) override;
 
     void FillRecord(PsdLayerRecord& record, Layer& layer);
 

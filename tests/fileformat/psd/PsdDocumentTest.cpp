@@ -12,6 +12,8 @@
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/SmartObjectLayer.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 
 #include <QTemporaryDir>
@@ -92,59 +94,6 @@ DocumentData::ptr_t makeDocument(int type)
     active.SetSingle(maskedId);
     document->SetActiveLayers(active);
     return document;
-}
-
-QByteArray saveDocument(const DocumentData::ptr_t& document, const PixelPlane& composite, uint16_t version)
-{
-    FileFormatPSD psd;
-    FileFormatPSB psb;
-    FileFormatPSD& format = version == 2 ? psb : psd;
-    format.m_options |= 2;
-    Pelor::SharedPtr<FileSaveOptionsPSD> options(new FileSaveOptionsPSD(
-        &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
-    options->SetUsedLayers(true);
-    options->SetUsedAlpha(true);
-    NamedDocumentList list;
-    list.documents.push_back(NamedDocument{document, QString()});
-    list.current = 0;
-    format.PrepareDocumentForSave(FileSaveOptionsPtr(options.get()), list, composite);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    options->m_device = &out;
-    EXPECT_TRUE(format.Save(FileSaveOptionsPtr(options.get()), nullptr)) << format.m_error.toStdString();
-    return bytes;
-}
-
-struct LoadedDocument {
-    bool ok = false;
-    QString error;
-    DocumentData::ptr_t document;
-};
-
-LoadedDocument loadDocument(const QByteArray& bytes, bool editable = true)
-{
-    QByteArray data = bytes;
-    QBuffer in(&data);
-    FileFormatPSD format;
-    if (editable)
-        format.m_options |= 2;
-    NamedDocumentList list;
-    LoadedDocument loaded;
-    loaded.ok = format.LoadData(&in, list, nullptr);
-    loaded.error = format.m_error;
-    if (loaded.ok && list.documents.size() == 1)
-        loaded.document = list.documents.front().document;
-    return loaded;
-}
-
-QString writeTemp(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(QLatin1String(name));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
 }
 
 // The channel's samples as the psd-tools script prints them: integers, or
@@ -320,6 +269,48 @@ TEST_P(PsdDocuments, ImageMagickDecodesTheMergedImage)
                                    saveDocument(makeDocument(c.type), *composite, c.version));
     const int depth = c.type == -1 ? 8 : 16;
     EXPECT_EQ(magickSamples(path + QStringLiteral("[0]"), "rgb", depth), planeBytes(*composite, 0x1C));
+}
+
+// A shapes layer goes out as the pixels it renders (editable shape records
+// are not written); a smart object gives no record. Read back it is a
+// raster layer of those pixels, and psd-tools sees a pixel layer.
+TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kRgb);
+    document->SetColorType(-1);
+    document->SetSize(ISize(50, 40));
+    ShapesLayer* shapes = new ShapesLayer();
+    Layer::ptr_t shapesLayer(shapes);
+    ShapesLayer::sDataHolder::ptr_t shapesData(new ShapesLayer::sDataHolder);
+    shapesData->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
+    shapes->SetData(shapesData);
+    shapes->SetName(QStringLiteral("Shape"));
+    shapes->SetChannels(kRgb);
+    shapes->SetOffset(IPoint(3, 4));
+    document->AddLayer(shapesLayer, 0, 0, 1);
+    Layer::ptr_t smart(new SmartObjectLayer());
+    smart->SetName(QStringLiteral("Smart"));
+    document->AddLayer(smart, 0, 0, 1);
+
+    const QByteArray bytes = saveDocument(document, *patternPlane(kRgb, -1, ISize(50, 40), 6), 1);
+    const LoadedDocument loaded = loadDocument(bytes);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0]->Name(), QStringLiteral("Shape"));
+    EXPECT_EQ(top[0]->Kind(), Layer::RasterKind);
+    EXPECT_EQ(top[0]->Offset(), Pelor::DPoint(3, 4));
+    EXPECT_TRUE(planesIdentical(*top[0]->GetPlane(), *shapesData->plane));
+
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray listing;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for l in PSDImage.open(sys.argv[1]): print(l.name, l.kind, l.bbox)\n"),
+                             {writeTemp(dir, "kinds.psd", bytes)}, &listing));
+    EXPECT_EQ(listing.toStdString(), "Shape pixel (3, 4, 23, 14)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PsdDocuments, ::testing::ValuesIn(kDocCases),

@@ -142,27 +142,6 @@ QByteArray resourceBlock(uint16_t id, const QByteArray& data, int64_t claimed = 
     return b.data;
 }
 
-struct LoadResult {
-    bool ok = false;
-    QString error;
-    DocumentData::ptr_t document;
-};
-
-LoadResult loadDocument(const QByteArray& bytes, uint16_t)
-{
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    FileFormatPSD format;
-    format.m_options |= 2;
-    NamedDocumentList list;
-    LoadResult r;
-    r.ok = format.LoadData(&buffer, list, nullptr);
-    r.error = format.m_error;
-    if (r.ok && !list.documents.empty())
-        r.document = list.documents.front().document;
-    return r;
-}
-
 // The names of the document's layers, top first, groups in brackets.
 QString treeOf(const LayerGroup& group)
 {
@@ -329,7 +308,7 @@ class PsdHostile : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(PsdHostile, LoadsTheSoundPartOrFailsWithTheFormatsText)
 {
     const HostileCase& c = GetParam();
-    const LoadResult r = loadDocument(c.make(), 1);
+    const LoadedDocument r = loadDocument(c.make());
     if (c.error) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error.toStdString(), c.error);

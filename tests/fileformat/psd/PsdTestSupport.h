@@ -7,6 +7,8 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "document/DocumentData.h"
+#include "fileformat/core/FileSaveOptionsPSD.h"
 #include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/psd/PsdFileStruct.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
@@ -15,6 +17,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
@@ -178,5 +183,62 @@ struct MemoryWriter {
     QBuffer buffer;
     std::unique_ptr<Document::FileFormat::PsdFileStruct> file;
 };
+
+// Layered documents saved and loaded through the formats in memory (bit 1
+// of the option word set, as for editable layers).
+inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
+                               uint16_t version)
+{
+    Document::FileFormat::FileFormatPSD psd;
+    Document::FileFormat::FileFormatPSB psb;
+    Document::FileFormat::FileFormatPSD& format = version == 2 ? psb : psd;
+    format.m_options |= 2;
+    SharedPtr<Document::FileFormat::FileSaveOptionsPSD> options(new Document::FileFormat::FileSaveOptionsPSD(
+        &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
+    options->SetUsedLayers(true);
+    options->SetUsedAlpha(true);
+    Document::NamedDocumentList list;
+    list.documents.push_back(Document::NamedDocument{document, QString()});
+    list.current = 0;
+    format.PrepareDocumentForSave(Document::FileFormat::FileSaveOptionsPtr(options.get()), list, composite);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    options->m_device = &out;
+    EXPECT_TRUE(format.Save(Document::FileFormat::FileSaveOptionsPtr(options.get()), nullptr))
+        << format.m_error.toStdString();
+    return bytes;
+}
+
+struct LoadedDocument {
+    bool ok = false;
+    QString error;
+    Document::DocumentData::ptr_t document;
+};
+
+inline LoadedDocument loadDocument(const QByteArray& bytes, bool editable = true)
+{
+    QByteArray data = bytes;
+    QBuffer in(&data);
+    Document::FileFormat::FileFormatPSD format;
+    if (editable)
+        format.m_options |= 2;
+    Document::NamedDocumentList list;
+    LoadedDocument loaded;
+    loaded.ok = format.LoadData(&in, list, nullptr);
+    loaded.error = format.m_error;
+    if (loaded.ok && list.documents.size() == 1)
+        loaded.document = list.documents.front().document;
+    return loaded;
+}
+
+inline QString writeTemp(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
 
 } // namespace Pelor::Test::Psd
