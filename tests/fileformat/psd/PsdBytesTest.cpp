@@ -1,0 +1,382 @@
+// The byte-level examples of the PSD block formats in one table: written
+// descriptor items, keys and roots; descriptor items read; engine-data
+// strings, numbers and values; guides both ways; path records; the layer
+// and mask section's sizes; record names; small tagged blocks; and the
+// predicted-deflate row of the channel codecs (inflated by zlib).
+
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "datastorage/paths/VPaths.h"
+#include "document/core/MetaData.h"
+#include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <QByteArray>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+
+namespace PsdBytesTestFile {
+
+namespace {
+
+using Pelor::DPoint;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+
+// What the writer call writes, as hex.
+std::string written(const std::function<void(PsdFileStruct&)>& write, uint16_t version = 1)
+{
+    MemoryWriter w(version);
+    write(*w.file);
+    return w.data.toHex().toStdString();
+}
+
+// A tree as text: containers as name{...}, data as name=value|value.
+std::string dump(const ContainerNode& node)
+{
+    std::string out = node.m_name.toStdString() + "{";
+    for (const DataNode::ptr& d : node.m_data) {
+        out += d->m_name.toStdString() + "=";
+        for (size_t k = 0; k < d->m_values.size(); ++k) {
+            const QVariant& v = d->m_values[k];
+            out += (k ? "|" : "") + std::string(v.typeName()) + ":" + v.toString().toStdString();
+        }
+        out += ";";
+    }
+    for (const ContainerNode::ptr& c : node.m_containers)
+        out += dump(*c);
+    return out + "}";
+}
+
+// The tree the descriptor bytes read into (under an unnamed root).
+std::string descriptorRead(const QByteArray& bytes)
+{
+    MemoryFile m(bytes);
+    ContainerNode::ptr root = ContainerNode::Create();
+    m.file->ReadDescriptor(root);
+    return dump(*root);
+}
+
+std::string engineRead(const QByteArray& bytes)
+{
+    ContainerNode::ptr root = ContainerNode::Create();
+    EngineDataReader(bytes).Parse("EngineData", root);
+    return dump(*root);
+}
+
+DataNode::ptr typed(const char* name, const char (&type)[5], const QVariant& value)
+{
+    DataNode::ptr node = DataNode::Create(name, value);
+    node->SetAttribute("Type", fourCC(type));
+    return node;
+}
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// A descriptor with one item: class "null", the key and the item bytes.
+QByteArray oneItem(const char* key, const QByteArray& item)
+{
+    Bytes b;
+    b.u32(0).u32(0).text("null").u32(1).u32(0).text(key).raw(item);
+    return b.data;
+}
+
+// The layer records of a file with the given records, read.
+std::vector<PsdLayerRecord> recordsOf(const QByteArray& tagged)
+{
+    Bytes record;
+    record.u32(0).u32(0).u32(1).u32(1).u16(1).u16(0xFFFF).u32(3);
+    record.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
+    const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text("L").u16(0).data + tagged;
+    record.u32(uint32_t(extra.size())).raw(extra);
+    Bytes info;
+    info.u16(1).raw(record.data).u16(0).u8(255);
+    info.u8(0);
+    Bytes section;
+    section.u32(uint32_t(info.size())).raw(info.data).u32(0);
+    Bytes file = header(3, 1, 1, 8, 3);
+    file.u32(0).u32(0).u32(uint32_t(section.size())).raw(section.data).u16(0).zeros(3);
+    MemoryFile m(file.data);
+    readHeaderToLayers(*m.file);
+    return m.file->layerRecords;
+}
+
+QByteArray tagged(const char* key, const QByteArray& body)
+{
+    return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
+}
+
+struct ByteCase {
+    const char* name;
+    std::function<std::string()> run;
+    std::string expected;
+};
+
+const ByteCase kCases[] = {
+    // Descriptors written.
+    {"descriptor TEXT item", [] { return written([](PsdFileStruct& f) {
+         DataNode::ptr n = typed("Nm  ", "TEXT", QStringLiteral("ab"));
+         f.WriteDescriptorKey(n->m_name);
+         f.WriteDescriptorData(*n);
+     }); },
+     "000000004e6d2020544558540000000200610062"},
+    {"descriptor short key padded", [] { return written([](PsdFileStruct& f) { f.WriteDescriptorKey("Md"); }); },
+     "000000004d642020"},
+    {"descriptor long key with its length",
+     [] { return written([](PsdFileStruct& f) { f.WriteDescriptorKey("strokeStyle"); }); },
+     "0000000b" + QByteArray("strokeStyle").toHex().toStdString()},
+    {"descriptor empty root",
+     [] { return written([](PsdFileStruct& f) { f.WriteDescriptor(ContainerNode(QByteArray("null"))); }); },
+     "00000001000000000000" + QByteArray("null").toHex().toStdString() + "00000000"},
+    {"descriptor VlLs writes only its containers",
+     [] {
+         return written([](PsdFileStruct& f) {
+             ContainerNode list("lst ");
+             list.SetAttribute("Type", fourCC("VlLs"));
+             for (int k = 0; k < 2; ++k) {
+                 ContainerNode::ptr unit = ContainerNode::Create(QByteArray::number(k));
+                 unit->SetAttribute("Type", fourCC("UntF"));
+                 unit->AddData(DataNode::Create("#Pxl", 2.0 * k));
+                 list.AddContainer(unit);
+             }
+             list.AddData(typed("x", "long", 7));
+             f.WriteDescriptorContainer(list, 0);
+         });
+     },
+     "566c4c730000000255" "6e74462350786c0000000000000000" "556e74462350786c4000000000000000"},
+    // Descriptors read.
+    {"descriptor TEXT with its NUL",
+     [] {
+         Bytes item;
+         item.text("TEXT").u32(8);
+         for (char c : std::string("Layer 1"))
+             item.u16(uint8_t(c));
+         item.u16(0);
+         return descriptorRead(oneItem("Nm  ", item.data));
+     },
+     "{null{Nm  =QString:Layer 1;}}"},
+    {"descriptor long of all bits and bool 2",
+     [] {
+         Bytes b;
+         b.u32(0).u32(0).text("null").u32(2);
+         b.u32(0).text("Lng ").text("long").u32(0xFFFFFFFFu);
+         b.u32(0).text("Bl  ").text("bool").u8(2);
+         return descriptorRead(b.data);
+     },
+     "{null{Lng =uint:4294967295;Bl  =bool:true;}}"},
+    {"descriptor key with NUL bytes in a length-prefixed key",
+     [] {
+         Bytes b;
+         b.u32(0).u32(3).raw(QByteArray("a\0b", 3)).u32(0);
+         return descriptorRead(b.data);
+     },
+     "{ab{}}"},
+    {"descriptor VlLs of three longs",
+     [] {
+         Bytes item;
+         item.text("VlLs").u32(3);
+         for (uint32_t v : {5u, 6u, 7u})
+             item.text("long").u32(v);
+         return descriptorRead(oneItem("lst ", item.data));
+     },
+     "{null{lst {0=uint:5;1=uint:6;2=uint:7;}}}"},
+    // Engine data.
+    {"engine data nested dictionaries",
+     [] { return engineRead("\n\n<<\n\t/One 1\n\t/Inner\n\t<<\n\t\t/Label (x)\n\t>>\n>>\n"); },
+     "{EngineData{One=int:1;Inner{Label=QString:x;}}}"},
+    {"engine data last value wins", [] { return engineRead("<< /K 1 2 >>"); }, "{EngineData{K=int:2;}}"},
+    {"engine data array of values",
+     [] { return engineRead("<< /A [ 1 .5 (a) ] >>"); }, "{EngineData{A=int:1|double:0.5|QString:a;}}"},
+    {"engine data array of dictionaries",
+     [] { return engineRead("<< /A [ << /x 1 >> << /y 2 >> ] >>"); },
+     "{EngineData{A{[0]{x=int:1;}[1]{y=int:2;}}}}"},
+    {"engine data numbers and words",
+     [] { return engineRead("<< /Big 5000000000 /Oct 007 /W abc >>"); },
+     "{EngineData{Big=double:5e+09;Oct=int:7;W=QByteArray:abc;}}"},
+    {"engine data UTF-16 string with an escaped bracket",
+     [] { return engineRead(QByteArray("<< /S ") + hex("28feff0061005c29006229") + " >>"); },
+     "{EngineData{S=QString:a)b;}}"},
+    {"engine data 8-bit string with nested brackets",
+     [] { return engineRead(QByteArray("<< /S ") + hex("28612862296329") + " >>"); },
+     "{EngineData{S=QString:a(b)c;}}"},
+    {"engine data numbers written",
+     [] {
+         std::string out;
+         for (double v : {0.5, 12.0, -0.25, 100.125, 0.00004, 0.99999, 1.0 / 3, 2.5})
+             out += EngineDataWriter::NumberText(v).toStdString() + " ";
+         return out;
+     },
+     ".5 12.0 -0.25 100.125 0.0 1.0 .3333 2.5 "},
+    // Guides.
+    {"guide read",
+     [] {
+         Bytes guide;
+         guide.u32(1).u32(0).u32(0).u32(1).u32(3216).u8(1);
+         Bytes res;
+         res.text("8BIM").u16(1032).u16(0).u32(uint32_t(guide.size())).raw(guide.data);
+         if (res.size() % 2)
+             res.u8(0);
+         Bytes section;
+         section.u32(uint32_t(res.size())).raw(res.data);
+         MemoryFile m(section.data);
+         m.file->width = 200;
+         m.file->height = 300;
+         ContainerNode::ptr root = ContainerNode::Create();
+         m.file->ReadImageResources(0, root);
+         return dump(*root);
+     },
+     "{PELOR{Guidelines=QString:100:100.5:0;;}}"},
+    // Path records.
+    {"open line path",
+     [] {
+         return written([](PsdFileStruct& f) {
+             f.width = 100;
+             f.height = 50;
+             Pelor::DataStorage::VPaths paths;
+             Pelor::DataStorage::VPath::shared_ptr_t line(new Pelor::DataStorage::VPath);
+             line->moveTo(25, 10);
+             line->lineTo(75, 40);
+             paths.push_back(line);
+             f.WritePathRecords(paths, Pelor::DAffineTransform());
+         }).substr(104);
+     },
+     // After the fill-rule and initial-fill records: the open subpath of two
+     // knots (an adding path, combine value 1), each of three equal points
+     // (vertical, then horizontal, in 8.24 fractions of the document).
+     "0003000200010000000000000000000000000000000000000000"
+     "0005003333330040000000333333004000000033333300400000"
+     "000500cccccd00c0000000cccccd00c0000000cccccd00c00000"},
+    {"path offset from its leftmost and topmost points",
+     [] {
+         Bytes b;
+         b.u16(0).u16(3).u16(0).zeros(20);
+         const auto knot = [&](double x, double y) {
+             b.u16(1);
+             for (int k = 0; k < 3; ++k)
+                 b.u32(uint32_t(int32_t(y / 100 * 16777216))).u32(uint32_t(int32_t(x / 100 * 16777216)));
+         };
+         knot(10, 20);
+         knot(90, 20);
+         knot(50, 80);
+         MemoryFile m(b.data);
+         m.file->width = m.file->height = 100;
+         Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+         DPoint offset;
+         m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+         const auto box = paths ? paths->boundingRect(true) : Pelor::DRect();
+         return QString::asprintf("%g %g %g %g %g %g", offset.x, offset.y, box.left, box.top, box.right, box.bottom)
+             .toStdString();
+     },
+     "10 20 0 0 80 60"},
+    {"path length record without knots makes no path",
+     [] {
+         Bytes b;
+         b.u16(0).u16(0).u16(0).zeros(20);
+         MemoryFile m(b.data);
+         m.file->width = m.file->height = 100;
+         Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+         DPoint offset;
+         m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+         return std::string(paths && !paths->empty() ? "paths" : "none");
+     },
+     "none"},
+    // Section sizes.
+    {"no records: section of 8 bytes in PSD",
+     [] { return written([](PsdFileStruct& f) { f.WriteLayerAndMaskInfo(); }); }, "000000080000000000000000"},
+    {"no records: section of 12 bytes in PSB",
+     [] { return written([](PsdFileStruct& f) { f.WriteLayerAndMaskInfo(); }, 2); },
+     "000000000000000c000000000000000000000000"},
+    // Record names.
+    {"record names padded with their length byte",
+     [] {
+         std::string out;
+         for (const char* name : {"abc", "abcd", ""})
+             written([&](PsdFileStruct& f) {
+                 out += std::to_string(f.WriteLayerName(QString::fromLatin1(name))) + " ";
+             });
+         return out;
+     },
+     "4 8 4 "},
+    {"record name over 255 bytes cut at a character boundary",
+     [] {
+         // The application's locale codec (UTF-8) gives 'é' two bytes.
+         QTextCodec* before = QTextCodec::codecForLocale();
+         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+         MemoryWriter w;
+         w.file->WriteLayerName(QString(200, QChar(0x00E9)));
+         QTextCodec::setCodecForLocale(before);
+         return std::to_string(uint8_t(w.data[0])) + " " +
+                std::to_string(QString::fromUtf8(w.data.mid(1, uint8_t(w.data[0]))).size());
+     },
+     "254 127"},
+    // Small tagged blocks.
+    {"lspf, iOpa, clbl and luni",
+     [] {
+         const auto read = [](const QByteArray& blocks) {
+             const std::vector<PsdLayerRecord> r = recordsOf(blocks);
+             if (r.size() != 1)
+                 return std::string("no record");
+             return QString::asprintf("%u %.4f %d ", r[0].lockWord, r[0].fillOpacity, r[0].blendClipped)
+                        .toStdString() +
+                    r[0].name.toStdString();
+         };
+         return read(tagged("lspf", Bytes().u32(5).data)) + "|" + read(tagged("lspf", Bytes().u32(0x80000000u).data)) +
+                "|" + read(tagged("iOpa", Bytes().u8(128).zeros(3).data)) + "|" +
+                read(tagged("clbl", Bytes().u8(1).zeros(3).data) +
+                     tagged("luni", Bytes().u32(2).u16('N').u16('m').data)) +
+                "|" + read(tagged("luni", Bytes().u32(0).data));
+     },
+     "5 1.0000 0 L|16 1.0000 0 L|0 0.5020 0 L|0 1.0000 1 Nm|0 1.0000 0 L"},
+    // Channel codecs: predicted deflate of a 16-bit row.
+    {"16-bit row 0 1 1 65535 predicted as 0 1 0 65534",
+     [] {
+         MemoryWriter w;
+         w.file->bitsPerSample = 16;
+         Pelor::DataStorage::DataChannel channel(Pelor::ISize(4, 1), -2);
+         const uint16_t row[] = {0, 1, 1, 65535};
+         Pelor::DataStorage::setData(channel, channel.rect(), row, 8, Pelor::DataStorage::CopyThreads::Caller);
+         w.file->WriteLayerChannel(channel, 3, false);
+         QByteArray out(8, '\0');
+         uLongf size = 8;
+         const QByteArray stream = w.data.mid(2);
+         if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                        uLong(stream.size())) != Z_OK)
+             return std::string("inflate failed");
+         return w.data.left(2).toHex().toStdString() + " " + out.left(int(size)).toHex().toStdString();
+     },
+     "0003 000000010000fffe"},
+    {"layer channel of width 0 is its compression code",
+     [] {
+         MemoryWriter w;
+         Pelor::DataStorage::DataChannel channel(Pelor::ISize(0, 3), -1);
+         const uint64_t n = w.file->WriteLayerChannel(channel, 1, false);
+         return std::to_string(n) + " " + w.data.toHex().toStdString();
+     },
+     "2 0001"},
+};
+
+class PsdBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(PsdBytes, MatchTheFormatsBytes)
+{
+    const ByteCase& c = GetParam();
+    EXPECT_EQ(c.run(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+} // namespace
+
+} // namespace PsdBytesTestFile
