@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -213,14 +214,20 @@ void loadVips(benchmark::State& state, const QByteArray& bytes, bool allPages)
 void FlatLoad_Pelor(benchmark::State& state) { loadOurs(state, flatFile(), false); }
 void FlatLoad_VipsMagick(benchmark::State& state) { loadVips(state, flatFile(), false); }
 
-void FlatSave_Pelor(benchmark::State& state)
+// Runs the save until it fails.
+void saveOurs(benchmark::State& state, const std::function<QByteArray()>& save)
 {
-    FF::FileFormatPSD format;
     for (auto _ : state)
-        if (saveFlat(format, flatPlane(), -1).isEmpty()) {
+        if (save().isEmpty()) {
             state.SkipWithError("the save failed");
             return;
         }
+}
+
+void FlatSave_Pelor(benchmark::State& state)
+{
+    FF::FileFormatPSD format;
+    saveOurs(state, [&] { return saveFlat(format, flatPlane(), -1); });
 }
 void FlatSave_VipsMagick(benchmark::State& state)
 {
@@ -252,14 +259,7 @@ void LayeredLoad_Pelor(benchmark::State& state)
 }
 void LayeredLoad_VipsMagick(benchmark::State& state) { loadVips(state, layeredFile(), true); }
 
-void LayeredSave_Pelor(benchmark::State& state)
-{
-    for (auto _ : state)
-        if (saveLayered().isEmpty()) {
-            state.SkipWithError("the save failed");
-            return;
-        }
-}
+void LayeredSave_Pelor(benchmark::State& state) { saveOurs(state, saveLayered); }
 void LayeredSave_VipsMagick(benchmark::State& state)
 {
     if (!vipsStarted()) {

@@ -197,41 +197,26 @@ void PsdLayerVisitor::LeaveGroup(LayerGroup& group)
     records.push_back(record);
 }
 
-void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
+void PsdLayerVisitor::addPixelRecord(Layer& layer, uint8_t flagsByte)
 {
     PsdLayerRecord record;
     record.nameSource = fourCC("bgnd");
-    record.psdFlags = 8;
+    record.psdFlags = flagsByte;
     FillRecord(record, layer);
     records.push_back(record);
 }
 
-} // namespace Pelor::Document::FileFormat
+void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer) { addPixelRecord(layer, 8); }
 
-namespace Pelor::Document::FileFormat {
-
+// Shapes and text go out as the pixels they render: editable shape records
+// (the shapes as the vector mask, with fill and stroke blocks) and the
+// type-tool block of editable text are not written.
 void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
-    if (!layer.Data())
-        return;
-    // The rendered shapes as pixels; editable shape records (the shapes as
-    // the vector mask, with their fill and stroke blocks) are not written.
-    PsdLayerRecord record;
-    record.nameSource = fourCC("bgnd");
-    record.psdFlags = 24;
-    FillRecord(record, layer);
-    records.push_back(record);
+    if (layer.Data())
+        addPixelRecord(layer, 24);
 }
 
-void PsdLayerVisitor::VisitTextLayer(TextLayer& layer)
-{
-    // The rendered text as pixels; the type-tool block of editable text is
-    // not written.
-    PsdLayerRecord record;
-    record.nameSource = fourCC("bgnd");
-    record.psdFlags = 8;
-    FillRecord(record, layer);
-    records.push_back(record);
-}
+void PsdLayerVisitor::VisitTextLayer(TextLayer& layer) { addPixelRecord(layer, 8); }
 
 } // namespace Pelor::Document::FileFormat

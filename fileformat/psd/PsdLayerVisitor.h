@@ -57,6 +57,10 @@ public:
     bool keepShapesEditable = false;
     std::vector<PsdLayerRecord> records;
     std::set<uint32_t> selectedRecordIds;
+
+private:
+    // A record of the layer's pixels ("bgnd" until FillRecord finds pixels).
+    void addPixelRecord(Layer& layer, uint8_t flagsByte);
 };
 
 // The pixel channels of a record from the part of the plane in the

@@ -276,41 +276,18 @@ TEST_P(PsdDocuments, ImageMagickDecodesTheMergedImage)
 // raster layer of those pixels, and psd-tools sees a pixel layer.
 TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
 {
-    DocumentData::ptr_t document(new DocumentData());
-    document->SetChannels(kRgb);
-    document->SetColorType(-1);
-    document->SetSize(ISize(50, 40));
     ShapesLayer* shapes = new ShapesLayer();
     Layer::ptr_t shapesLayer(shapes);
-    ShapesLayer::sDataHolder::ptr_t shapesData(new ShapesLayer::sDataHolder);
-    shapesData->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
-    shapes->SetData(shapesData);
+    ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder);
+    data->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
+    shapes->SetData(data);
     shapes->SetName(QStringLiteral("Shape"));
     shapes->SetChannels(kRgb);
     shapes->SetOffset(IPoint(3, 4));
-    document->AddLayer(shapesLayer, 0, 0, 1);
     Layer::ptr_t smart(new SmartObjectLayer());
     smart->SetName(QStringLiteral("Smart"));
-    document->AddLayer(smart, 0, 0, 1);
-
-    const QByteArray bytes = saveDocument(document, *patternPlane(kRgb, -1, ISize(50, 40), 6), 1);
-    const LoadedDocument loaded = loadDocument(bytes);
-    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-    const auto& top = loaded.document->Root()->Children();
-    ASSERT_EQ(top.size(), 1u);
-    EXPECT_EQ(top[0]->Name(), QStringLiteral("Shape"));
-    EXPECT_EQ(top[0]->Kind(), Layer::RasterKind);
-    EXPECT_EQ(top[0]->Offset(), Pelor::DPoint(3, 4));
-    EXPECT_TRUE(planesIdentical(*top[0]->GetPlane(), *shapesData->plane));
-
-    if (!havePsdTools())
-        return;
-    QTemporaryDir dir;
-    QByteArray listing;
-    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
-                                            "for l in PSDImage.open(sys.argv[1]): print(l.name, l.kind, l.bbox)\n"),
-                             {writeTemp(dir, "kinds.psd", bytes)}, &listing));
-    EXPECT_EQ(listing.toStdString(), "Shape pixel (3, 4, 23, 14)\n");
+    expectOnePixelLayerBack({shapesLayer, smart}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
+                            "Shape pixel (3, 4, 23, 14)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PsdDocuments, ::testing::ValuesIn(kDocCases),

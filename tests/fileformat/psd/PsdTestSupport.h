@@ -11,6 +11,8 @@
 #include "fileformat/core/FileSaveOptionsPSD.h"
 #include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/psd/PsdFileStruct.h"
+#include "document/layers/Layer.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
 #include <QBuffer>
@@ -239,6 +241,38 @@ inline QString writeTemp(const QTemporaryDir& dir, const char* name, const QByte
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return path;
+}
+
+// Saves a 50 x 40 RGB document of the layers (bottom first, 8 or 16 bits)
+// as PSD and reads it back: exactly one raster layer must come back, the
+// named one at its offset with the pixels, and psd-tools must list the file
+// as `listing` (name, kind and box per layer).
+inline void expectOnePixelLayerBack(std::vector<Document::Layer::ptr_t> layers, int type, const QString& name,
+                                    IPoint offset, const DataStorage::PixelPlane& pixels, const std::string& listing)
+{
+    Document::DocumentData::ptr_t document(new Document::DocumentData());
+    document->SetChannels(0x201C);
+    document->SetColorType(type);
+    document->SetSize(ISize(50, 40));
+    for (Document::Layer::ptr_t& layer : layers)
+        document->AddLayer(layer, 0, 0, 1);
+    const QByteArray bytes = saveDocument(document, *Native::patternPlane(0x201C, type, ISize(50, 40), 6), 1);
+    const LoadedDocument loaded = loadDocument(bytes);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0]->Name(), name);
+    EXPECT_EQ(top[0]->Kind(), Document::Layer::RasterKind);
+    EXPECT_EQ(top[0]->Offset(), DPoint(offset.x, offset.y));
+    EXPECT_TRUE(Native::planesIdentical(*top[0]->GetPlane(), pixels));
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for l in PSDImage.open(sys.argv[1]): print(l.name, l.kind, l.bbox)\n"),
+                             {writeTemp(dir, "layers.psd", bytes)}, &reading));
+    EXPECT_EQ(reading.toStdString(), listing);
 }
 
 } // namespace Pelor::Test::Psd
