@@ -80,11 +80,6 @@ bool PsdFileStruct::BuildAdjustLayer(DocumentData&, PsdLayerRecord&, std::vector
     return false;
 }
 
-bool PsdFileStruct::BuildShapesLayer(DocumentData&, PsdLayerRecord&, std::vector<uint32_t>&, uint32_t)
-{
-    return false;
-}
-
 void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                                      uint32_t parentId)
 {

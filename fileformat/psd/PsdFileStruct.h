@@ -201,8 +201,9 @@ public:
     // nested deeper than kMaxGroupDepth are a damaged file.
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
-    // Adjustment and shape layers need the records' adjustment objects and
-    // shape data, which the reader does not build yet: both decline.
+    // Adjustment layers need the records' adjustment objects, which the
+    // reader does not build yet: it declines. Shapes layers come from "shap"
+    // records with a vector mask and "cont" records, with their shapes data.
     bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                           uint32_t parentId);
     bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
@@ -212,6 +213,17 @@ public:
     void FinishGroup(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                      uint32_t groupId);
     static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
+    // The record's shapes data from its solid colour, gradient fill and
+    // stroke trees; "shap" for a record with a vector mask and no pixels;
+    // the enabled flags applied to shape records.
+    void ApplyShapesRules(PsdLayerRecord& record);
+    // The bodies of the "SoCo", "GdFl" and "vstk" blocks of a shape record.
+    uint64_t WriteSolidColorFill(const DataStorage::ColorExchange& color);
+    uint64_t WriteGradientFill(const PsdLayerRecord& record);
+    uint64_t WriteStrokeStyle(const PsdLayerRecord& record);
+    // A 1-pixel opaque black solid stroke with flat caps and miter joins,
+    // enabled, with a fill: no "vstk" block is written for it.
+    static bool IsDefaultStroke(const ShapesLayer::sDataHolder& data);
 
     // Header.
     int colorModel = 0;

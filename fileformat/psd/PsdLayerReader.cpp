@@ -262,6 +262,7 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         record.name = QString::fromLocal8Bit(pascalName);
     else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
         record.name = QCoreApplication::translate("Document", "Background");
+    ApplyShapesRules(record);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "document/combiner/BlendIf.h"
 #include "document/core/DocPath.h"
+#include "document/layers/ShapesLayer.h"
 #include "fileformat/metadata/MetadataNodes.h"
 
 #include <QString>
@@ -102,6 +103,9 @@ struct PsdLayerRecord {
     DocPath::ptr_t vectorMask;
     uint8_t strokeEnabled = 0;
     uint8_t fillEnabled = 1;
+    // The shapes data: from the fill, gradient and stroke trees when read,
+    // the shapes layer's (shared) when written.
+    ShapesLayer::sDataHolder::ptr_t shapesData;
 
     // The eleven trees, in the order above.
     std::vector<ContainerNode::ptr*> Trees();

@@ -208,13 +208,35 @@ void PsdLayerVisitor::addPixelRecord(Layer& layer, uint8_t flagsByte)
 
 void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer) { addPixelRecord(layer, 8); }
 
-// Shapes and text go out as the pixels they render: editable shape records
-// (the shapes as the vector mask, with fill and stroke blocks) and the
-// type-tool block of editable text are not written.
+// Text goes out as the pixels it renders (the type-tool block of editable
+// text is not written), shapes too unless they are kept editable.
 void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
-    if (layer.Data())
+    const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
+    if (!data)
+        return;
+    if (!keepShapesEditable) {
         addPixelRecord(layer, 24);
+        return;
+    }
+    // An editable shape record: its pixels, the shapes data for the fill
+    // and stroke blocks, and the shapes as the vector mask, placed where the
+    // shapes' outline lies (the layer's offset moved by the stroke's reach).
+    PsdLayerRecord record;
+    record.psdFlags = 24;
+    FillRecord(record, layer);
+    record.nameSource = fourCC("shap");
+    record.shapesData = data;
+    DocPath::ptr_t path(new DocPath);
+    DocPath::sDataHolder& mask = *path->SetModified();
+    mask.paths = data->paths;
+    mask.SetParams(data->xformParams);
+    const double extent = double(data->GetStrokeExtent());
+    mask.offsetX = layer.Offset().x + extent;
+    mask.offsetY = layer.Offset().y + extent;
+    record.vectorMask = path;
+    record.vectorMaskFlags = 0;
+    records.push_back(record);
 }
 
 void PsdLayerVisitor::VisitTextLayer(TextLayer& layer) { addPixelRecord(layer, 8); }

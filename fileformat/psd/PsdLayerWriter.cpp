@@ -282,13 +282,20 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
     }
     if (!record.textTree->IsEmpty())
         n += writeBlock(*this, fourCC("TySh"), 2, [&] { return WriteTypeToolInfo(record); });
+    if (record.nameSource == fourCC("shap") && record.shapesData) {
+        if (record.shapesData->fill.mode == 2)
+            n += writeBlock(*this, fourCC("GdFl"), 1, [&] { return WriteGradientFill(record); });
+        else
+            n += writeBlock(*this, fourCC("SoCo"), 1, [&] { return WriteSolidColorFill(record.shapesData->fill.color); });
+        if (!IsDefaultStroke(*record.shapesData))
+            n += writeBlock(*this, fourCC("vstk"), 1, [&] { return WriteStrokeStyle(record); });
+    }
     if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths) {
         n += writeBlock(*this, fourCC("vmsk"), 4, [&] {
+            // The paths placed by the path's free transform.
             const DocPath::sDataHolder& data = *record.vectorMask->Data();
-            DAffineTransform placement;
-            placement.m31 = data.offsetX;
-            placement.m32 = data.offsetY;
-            return uint64_t(WriteU32(3) + WriteU32(record.vectorMaskFlags)) + WritePathRecords(*data.paths, placement);
+            return uint64_t(WriteU32(3) + WriteU32(record.vectorMaskFlags)) +
+                   WritePathRecords(*data.paths, data.GetXForm(false).matrix);
         });
     }
     return n;

@@ -8,17 +8,22 @@
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "document/DocumentData.h"
+#include "document/core/DocPath.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
+#include "document/layers/ui/ShapesLayerUI.h"
 #include "document/layers/SmartObjectLayer.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace PsdDocumentTestFile {
 
@@ -74,7 +79,22 @@ DocumentData::ptr_t makeDocument(int type)
     DataChannel::shared_ptr_t mask(new DataChannel(patternChannel(ISize(40, 30), -1, 7)));
     masked->SetMask(mask);
     masked->SetMaskOffset(IPoint(12, 9));
-    masked->SetChannels(kRgb | Layer::kMaskBit.bits());
+    // A linked, enabled vector mask: a triangle placed at (14, 11).
+    Pelor::DataStorage::VPaths::shared_ptr_t triangle(new Pelor::DataStorage::VPaths);
+    Pelor::DataStorage::VPath::shared_ptr_t outline(new Pelor::DataStorage::VPath);
+    outline->moveTo(0, 0);
+    outline->lineTo(24, 4);
+    outline->lineTo(6, 18);
+    outline->setClosed(true);
+    triangle->push_back(outline);
+    DocPath::ptr_t vector(new DocPath);
+    DocPath::sDataHolder& shape = *vector->SetModified();
+    shape.paths = triangle;
+    shape.offsetX = 14;
+    shape.offsetY = 11;
+    masked->SetVectorMask(vector);
+    masked->SetFlags(masked->Flags() | Layer::VectorMaskLinked);
+    masked->SetChannels(kRgb | Layer::kMaskBit.bits() | Layer::kVectorMaskBit.bits());
     LayerCombiner::ptr_t multiply(new LayerCombiner());
     multiply->SetMode(11);
     multiply->SetOpacity(0.5f);
@@ -183,6 +203,18 @@ TEST_P(PsdDocuments, SavedTreesLoadBackExactly)
     EXPECT_EQ(masked.CombinerFilter()->UnderlyingLayer, (BlendIfRange{0, 5, 250, 255}));
     EXPECT_FALSE(hidden.CombinerFilter());
 
+    // The vector mask, in 8.24 fractions of the document.
+    ASSERT_TRUE(masked.VectorMask() && masked.VectorMask()->Data() && masked.VectorMask()->Data()->paths);
+    const DocPath::sDataHolder& vector = *masked.VectorMask()->Data();
+    EXPECT_NEAR(vector.offsetX, 14, 1e-5);
+    EXPECT_NEAR(vector.offsetY, 11, 1e-5);
+    const Pelor::DRect box = vector.paths->boundingRect(true);
+    EXPECT_NEAR(box.right - box.left, 24, 1e-5);
+    EXPECT_NEAR(box.bottom - box.top, 18, 1e-5);
+    EXPECT_TRUE(masked.Flags() & Layer::VectorMaskLinked);
+    EXPECT_TRUE(masked.Channels().bits() & Layer::kVectorMaskBit.bits());
+    EXPECT_FALSE(hidden.VectorMask());
+
     // The merged image is the composite handed to the save.
     Loaded flat = loadBytes(bytes);
     ASSERT_TRUE(flat.ok) << flat.error.toStdString();
@@ -213,6 +245,9 @@ TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
                        "for layer in psd.descendants(include_clip=False):\n"
                        "    print(layer.name, layer.kind, layer.bbox, layer.visible, layer.blend_mode.name,\n"
                        "          layer.opacity, layer.clipping_layer)\n"
+                       "    if layer.has_vector_mask():\n"
+                       "        print('vector', [(round(k.anchor[1] * psd.width, 4), round(k.anchor[0] * psd.height, 4))\n"
+                       "                         for p in layer.vector_mask.paths for k in p])\n"
                        "    if layer.kind == 'pixel':\n"
                        "        for ch in ('shape', 'color'):\n"
                        "            a = layer.numpy(ch)\n"
@@ -236,7 +271,8 @@ TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
     ours += "Bottom pixel (0, 0, 80, 60) True NORMAL 255 False\n" + pixelLines(*d.Root()->Children()[1]);
     // A group's box is that of its visible layers.
     ours += "Folder group (12, 9, 52, 39) True NORMAL 255 False\n";
-    ours += "Masked pixel (12, 9, 52, 39) True MULTIPLY 128 False\n" + pixelLines(*group.Children()[1]);
+    ours += "Masked pixel (12, 9, 52, 39) True MULTIPLY 128 False\n";
+    ours += "vector [(14.0, 11.0), (38.0, 15.0), (20.0, 29.0)]\n" + pixelLines(*group.Children()[1]);
     ours += "mask (12, 9, 52, 39) " + scaledSamples(*group.Children()[1]->Mask()) + '\n';
     ours += "Hidden pixel (50, 40, 70, 50) False NORMAL 255 True\n" + pixelLines(*group.Children()[0]);
     // Line by line, the first difference shown around where it starts.
@@ -271,22 +307,177 @@ TEST_P(PsdDocuments, ImageMagickDecodesTheMergedImage)
     EXPECT_EQ(magickSamples(path + QStringLiteral("[0]"), "rgb", depth), planeBytes(*composite, 0x1C));
 }
 
-// A shapes layer goes out as the pixels it renders (editable shape records
-// are not written); a smart object gives no record. Read back it is a
-// raster layer of those pixels, and psd-tools sees a pixel layer.
-TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
+// Editable shapes (bit 1 of the option word): a solid-filled rectangle with
+// a dashed round-capped stroke and a radial gradient fill without a stroke
+// go out as shape records (vector mask, "SoCo" or "GdFl", "vstk") and come
+// back as shapes layers with the same paths, place, fill, gradient and
+// stroke, rendering the same pixels; psd-tools reads them as shape layers
+// with their knots, colour, gradient and stroke.
+
+// A 30 x 20 rectangle at the position, rendered for the 60 x 40 document.
+Layer::ptr_t shapesLayer(const QString& name, Pelor::DPoint position,
+                         const std::function<void(ShapesLayer::sDataHolder&)>& style)
 {
     ShapesLayer* shapes = new ShapesLayer();
-    Layer::ptr_t shapesLayer(shapes);
+    Layer::ptr_t layer(shapes);
     ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder);
-    data->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
+    Pelor::DataStorage::VPaths::shared_ptr_t paths(new Pelor::DataStorage::VPaths);
+    Pelor::DataStorage::VPath::shared_ptr_t rectangle(new Pelor::DataStorage::VPath);
+    SetRectPath(*rectangle, 0, 0, 30, 20);
+    paths->push_back(rectangle);
+    data->paths = paths;
+    data->position = position;
+    style(*data);
     shapes->SetData(data);
-    shapes->SetName(QStringLiteral("Shape"));
+    shapes->SetName(name);
     shapes->SetChannels(kRgb);
-    shapes->SetOffset(IPoint(3, 4));
+    shapes->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    ShapesLayer::Buffers buffers;
+    data->UpdateBounds(*shapes, data->GetXForm(false));
+    data->Render(ISize(60, 40), buffers, nullptr);
+    return layer;
+}
+
+Pelor::DataStorage::ColorExchange rgb(int r, int g, int b)
+{
+    return Pelor::DataStorage::ColorExchange::fromQColor(QColor(r, g, b));
+}
+
+TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kRgb);
+    document->SetColorType(-1);
+    document->SetSize(ISize(60, 40));
+    Layer::ptr_t solid = shapesLayer(QStringLiteral("Solid"), Pelor::DPoint(10, 8), [](ShapesLayer::sDataHolder& d) {
+        d.fill.mode = 1;
+        d.fill.color = rgb(200, 40, 10);
+        d.stroke.mode = 1;
+        d.stroke.width = 3;
+        d.stroke.style = 2;
+        d.stroke.capStyle = 32;
+        d.stroke.joinStyle = 128;
+        d.stroke.color = rgb(0, 0, 255);
+        d.stroke.opacity = 80;
+    });
+    Layer::ptr_t gradient =
+        shapesLayer(QStringLiteral("Gradient"), Pelor::DPoint(25, 15), [](ShapesLayer::sDataHolder& d) {
+            d.fill.mode = 2;
+            d.fill.gradientType = 1;
+            d.fill.angle = 30;
+            d.fill.scale = 1.5;
+            d.fill.reverse = true;
+            d.fill.dither = false;
+            d.fill.offsetX = 0.1;
+            d.fill.offsetY = -0.2;
+            Pelor::DataStorage::GradientData::Point middle;
+            middle.position = 0.5f;
+            middle.color = rgb(0, 255, 0);
+            middle.opacity = 40;
+            d.fill.gradient.points.insert(d.fill.gradient.points.begin() + 1, middle);
+        });
+    document->AddLayer(solid, 0, 0, 1);
+    document->AddLayer(gradient, 0, 0, 1);
+
+    const QByteArray bytes = saveDocument(document, *patternPlane(kRgb, -1, ISize(60, 40), 6), 1);
+    const LoadedDocument loaded = loadDocument(bytes);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const auto& original = dynamic_cast<const ShapesLayer&>(k == 0 ? *gradient : *solid);
+        const auto* back = dynamic_cast<const ShapesLayer*>(top[size_t(k)].get());
+        ASSERT_TRUE(back) << k;
+        SCOPED_TRACE(original.Name().toStdString());
+        EXPECT_EQ(back->Name(), original.Name());
+        const ShapesLayer::sDataHolder& a = *original.Data();
+        const ShapesLayer::sDataHolder& b = *back->Data();
+        // Path records hold fractions of the document in 8.24 fixed point.
+        EXPECT_NEAR(b.position.x, a.position.x, 1e-5);
+        EXPECT_NEAR(b.position.y, a.position.y, 1e-5);
+        EXPECT_NEAR(back->Offset().x, original.Offset().x, 1e-5);
+        EXPECT_NEAR(back->Offset().y, original.Offset().y, 1e-5);
+        EXPECT_EQ(b.paths->boundingRect(true), a.paths->boundingRect(true));
+        EXPECT_EQ(b.fill.mode, a.fill.mode);
+        EXPECT_TRUE(b.fill.color.isEqual(a.fill.color, false));
+        EXPECT_EQ(b.stroke.mode, a.stroke.mode);
+        if (a.stroke.mode) {
+            EXPECT_EQ(b.stroke.width, a.stroke.width);
+            EXPECT_EQ(b.stroke.style, a.stroke.style);
+            EXPECT_EQ(b.stroke.capStyle, a.stroke.capStyle);
+            EXPECT_EQ(b.stroke.joinStyle, a.stroke.joinStyle);
+            EXPECT_EQ(b.stroke.opacity, a.stroke.opacity);
+            EXPECT_TRUE(b.stroke.color.isEqual(a.stroke.color, false));
+        }
+        if (a.fill.mode == 2) {
+            EXPECT_EQ(b.fill.gradientType, 1);
+            EXPECT_DOUBLE_EQ(b.fill.angle, 30);
+            EXPECT_DOUBLE_EQ(b.fill.scale, 1.5);
+            EXPECT_TRUE(b.fill.reverse);
+            EXPECT_FALSE(b.fill.dither);
+            EXPECT_DOUBLE_EQ(b.fill.offsetX, 0.1);
+            EXPECT_DOUBLE_EQ(b.fill.offsetY, -0.2);
+            ASSERT_EQ(b.fill.gradient.points.size(), 3u);
+            for (size_t p = 0; p < 3; ++p) {
+                EXPECT_FLOAT_EQ(b.fill.gradient.points[p].position, a.fill.gradient.points[p].position);
+                EXPECT_EQ(b.fill.gradient.points[p].opacity, a.fill.gradient.points[p].opacity);
+                EXPECT_TRUE(b.fill.gradient.points[p].color.isEqual(a.fill.gradient.points[p].color, false));
+            }
+        }
+        ASSERT_TRUE(b.plane && a.plane);
+        EXPECT_TRUE(planesIdentical(*b.plane, *a.plane));
+    }
+
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral(
+            "from psd_tools import PSDImage\n"
+            "from psd_tools.constants import Tag\n"
+            "psd = PSDImage.open(sys.argv[1])\n"
+            "for l in psd:\n"
+            "    knots = [(round(k.anchor[1] * psd.width, 3), round(k.anchor[0] * psd.height, 3))\n"
+            "             for p in l.vector_mask.paths for k in p]\n"
+            "    print(l.name, l.kind, knots)\n"
+            "    b = l.tagged_blocks\n"
+            "    if Tag.SOLID_COLOR_SHEET_SETTING in b:\n"
+            "        c = b.get_data(Tag.SOLID_COLOR_SHEET_SETTING)[b'Clr ']\n"
+            "        print('solid', [round(float(c[k]), 3) for k in (b'Rd  ', b'Grn ', b'Bl  ')])\n"
+            "    if Tag.GRADIENT_FILL_SETTING in b:\n"
+            "        g = b.get_data(Tag.GRADIENT_FILL_SETTING)\n"
+            "        print('gradient', g[b'Type'].enum, float(g[b'Angl']), float(g[b'Scl ']),\n"
+            "              [int(s[b'Lctn']) for s in g[b'Grad'][b'Clrs']])\n"
+            "    if l.has_stroke():\n"
+            "        s = l.stroke\n"
+            "        print('stroke', s.enabled, s.fill_enabled, round(float(s.line_width), 3),\n"
+            "              s.line_cap_type, s.line_join_type, [float(v) for v in s.line_dash_set or []])\n"),
+        {writeTemp(dir, "shapes.psd", bytes)}, &reading));
+    EXPECT_EQ(reading.toStdString(),
+              "Solid shape [(10.0, 8.0), (40.0, 8.0), (40.0, 28.0), (10.0, 28.0)]\n"
+              "solid [200.0, 40.0, 10.0]\n"
+              "stroke True True 3.0 round round [4.0, 2.0]\n"
+              "Gradient shape [(25.0, 15.0), (55.0, 15.0), (55.0, 35.0), (25.0, 35.0)]\n"
+              "gradient b'Rdl ' 30.0 150.0 [0, 2048, 4096]\n"
+              "stroke False True 1.0 butt miter []\n");
+}
+
+// Without editable shapes a shapes layer goes out as the pixels it renders;
+// a smart object gives no record. Read back it is a raster layer of those
+// pixels, and psd-tools sees a pixel layer.
+TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
+{
+    Layer::ptr_t shapes = shapesLayer(QStringLiteral("Shape"), Pelor::DPoint(3, 4), [](ShapesLayer::sDataHolder& d) {
+        d.fill.color = rgb(20, 200, 90);
+    });
+    // Pixels covering the whole plane, so that the record's box is the
+    // plane's.
+    const auto& data = dynamic_cast<const ShapesLayer&>(*shapes).Data();
+    data->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
     Layer::ptr_t smart(new SmartObjectLayer());
     smart->SetName(QStringLiteral("Smart"));
-    expectOnePixelLayerBack({shapesLayer, smart}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
+    expectOnePixelLayerBack({shapes, smart}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
                             "Shape pixel (3, 4, 23, 14)\n");
 }
 

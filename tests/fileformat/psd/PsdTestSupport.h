@@ -186,15 +186,16 @@ struct MemoryWriter {
     std::unique_ptr<Document::FileFormat::PsdFileStruct> file;
 };
 
-// Layered documents saved and loaded through the formats in memory (bit 1
-// of the option word set, as for editable layers).
+// Layered documents saved and loaded through the formats in memory, with
+// bit 1 of the option word (editable text and shapes) set or clear.
 inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
-                               uint16_t version)
+                               uint16_t version, bool editable = true)
 {
     Document::FileFormat::FileFormatPSD psd;
     Document::FileFormat::FileFormatPSB psb;
     Document::FileFormat::FileFormatPSD& format = version == 2 ? psb : psd;
-    format.m_options |= 2;
+    if (editable)
+        format.m_options |= 2;
     SharedPtr<Document::FileFormat::FileSaveOptionsPSD> options(new Document::FileFormat::FileSaveOptionsPSD(
         &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
     options->SetUsedLayers(true);
@@ -244,7 +245,8 @@ inline QString writeTemp(const QTemporaryDir& dir, const char* name, const QByte
 }
 
 // Saves a 50 x 40 RGB document of the layers (bottom first, 8 or 16 bits)
-// as PSD and reads it back: exactly one raster layer must come back, the
+// as PSD without editable layers (bit 1 of the option word clear) and reads
+// it back with them asked for: exactly one raster layer must come back, the
 // named one at its offset with the pixels, and psd-tools must list the file
 // as `listing` (name, kind and box per layer).
 inline void expectOnePixelLayerBack(std::vector<Document::Layer::ptr_t> layers, int type, const QString& name,
@@ -256,7 +258,8 @@ inline void expectOnePixelLayerBack(std::vector<Document::Layer::ptr_t> layers, 
     document->SetSize(ISize(50, 40));
     for (Document::Layer::ptr_t& layer : layers)
         document->AddLayer(layer, 0, 0, 1);
-    const QByteArray bytes = saveDocument(document, *Native::patternPlane(0x201C, type, ISize(50, 40), 6), 1);
+    const QByteArray bytes =
+        saveDocument(document, *Native::patternPlane(0x201C, type, ISize(50, 40), 6), 1, false);
     const LoadedDocument loaded = loadDocument(bytes);
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
     const auto& top = loaded.document->Root()->Children();
