@@ -8,6 +8,7 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/core/MetaData.h"
+#include "fileformat/psd/PsdDescriptorValues.h"
 #include "fileformat/psd/PsdEngineData.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -111,6 +112,100 @@ std::vector<PsdLayerRecord> recordsOf(const QByteArray& tagged)
 QByteArray tagged(const char* key, const QByteArray& body)
 {
     return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
+}
+
+
+// A colour as "kind:v0,v1,v2,v3,v4".
+std::string colorText(const Pelor::DataStorage::ColorExchange& c)
+{
+    return QString::asprintf("%d:%g,%g,%g,%g,%g", c.colorSpace, double(c.values[0]), double(c.values[1]),
+                             double(c.values[2]), double(c.values[3]), double(c.values[4]))
+        .toStdString();
+}
+
+// A key node holding a colour object of the class with the items.
+ContainerNode::ptr colorObject(const char* cls, const std::vector<std::pair<const char*, double>>& items)
+{
+    ContainerNode::ptr key = ContainerNode::Create("Clr ");
+    ContainerNode::ptr object = ContainerNode::Create(cls);
+    for (const auto& [name, value] : items)
+        object->AddData(DataNode::Create(name, value));
+    key->AddContainer(object);
+    return key;
+}
+
+// A gradient node "Grad/Grdn" with "Intr" and colour stops at the locations.
+ContainerNode::ptr gradientObject(double interval, const std::vector<int>& locations)
+{
+    ContainerNode::ptr root = ContainerNode::Create();
+    ContainerNode::ptr grad = ContainerNode::Create("Grad");
+    ContainerNode::ptr object = ContainerNode::Create("Grdn");
+    object->AddData(DataNode::Create("Intr", interval));
+    ContainerNode::ptr list = ContainerNode::Create("Clrs");
+    for (size_t k = 0; k < locations.size(); ++k) {
+        ContainerNode::ptr entry = ContainerNode::Create(QByteArray::number(qulonglong(k)));
+        ContainerNode::ptr stop = ContainerNode::Create("Clrt");
+        stop->AddData(DataNode::Create("Lctn", locations[k]));
+        stop->AddContainer(colorObject("RGBC", {{"Rd  ", 255.0 * double(k)}}));
+        entry->AddContainer(stop);
+        list->AddContainer(entry);
+    }
+    object->AddContainer(list);
+    grad->AddContainer(object);
+    root->AddContainer(grad);
+    return root;
+}
+
+std::string gradientText(const Pelor::DataStorage::GradientData& g)
+{
+    std::string out;
+    for (const auto& p : g.points)
+        out += QString::asprintf("%g/%d%d/%d/%g ", double(p.position), p.colorEnabled, p.opacityEnabled, p.opacity,
+                                 double(p.color.values[0]))
+                   .toStdString();
+    return out;
+}
+
+// The stroke read from a stroke-style tree of a width in points, a
+// resolution (none when 0) and a dash set.
+std::string strokeRead(double points, double resolution, const std::vector<double>& dashes)
+{
+    PsdLayerRecord record;
+    ContainerNode::ptr style = ContainerNode::Create("strokeStyle");
+    if (resolution != 0)
+        style->AddData(DataNode::Create("strokeStyleResolution", resolution));
+    ContainerNode::ptr width = ContainerNode::Create("strokeStyleLineWidth");
+    width->AddData(DataNode::Create("#Pnt", points));
+    style->AddContainer(width);
+    ContainerNode::ptr list = ContainerNode::Create("strokeStyleLineDashSet");
+    for (size_t k = 0; k < dashes.size(); ++k) {
+        ContainerNode::ptr value = ContainerNode::Create(QByteArray::number(qulonglong(k)));
+        value->AddData(DataNode::Create("#Nne", dashes[k]));
+        list->AddContainer(value);
+    }
+    style->AddContainer(list);
+    record.vectorStrokeTree->AddContainer(style);
+    Pelor::Document::ShapesStroke stroke;
+    ReadStrokeStyle(stroke, record);
+    std::string out = std::to_string(stroke.width) + " " + std::to_string(stroke.style);
+    for (float d : stroke.dashes)
+        out += QString::asprintf(" %g", double(d)).toStdString();
+    return out;
+}
+
+// The written width and dash set of a stroke.
+std::string strokeWritten(int width, double resolution, int style, const std::vector<float>& dashes)
+{
+    Pelor::Document::ShapesStroke stroke;
+    stroke.width = width;
+    stroke.style = style;
+    stroke.dashes = dashes;
+    const ContainerNode::ptr tree = WriteStrokeStyle(stroke, 1, resolution);
+    std::string out = QString::asprintf("%g", tree->Container("strokeStyleLineWidth")->Data("#Pnt")->Value(0).toDouble())
+                          .toStdString();
+    for (const ContainerNode::ptr& d : tree->Container("strokeStyleLineDashSet")->m_containers)
+        out += QString::asprintf(" %g", d->Data("#Nne")->Value(0).toDouble()).toStdString();
+    return out;
 }
 
 struct ByteCase {
@@ -334,6 +429,76 @@ const ByteCase kCases[] = {
                 "|" + read(tagged("luni", Bytes().u32(0).data));
      },
      "5 1.0000 0 L|16 1.0000 0 L|0 0.5020 0 L|0 1.0000 1 Nm|0 1.0000 0 L"},
+    // Colour, gradient and stroke-style values.
+    {"colour of an unknown class is opaque black",
+     [] { return colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 10.0}}))); }, "2:0,0,0,1,0"},
+    {"gray colour without its item is gray 0",
+     [] { return colorText(ReadDescriptorColor(*colorObject("Grsc", {{"x", 1.0}}))); }, "1:0,1,0,0,0"},
+    {"Lab colour read",
+     [] {
+         return colorText(
+             ReadDescriptorColor(*colorObject("LbCl", {{"Lmnc", 50.0}, {"A   ", -128.0}, {"B   ", 127.0}})));
+     },
+     "4:0.5,0,1,1,0"},
+    {"RGB colour written",
+     [] {
+         Pelor::DataStorage::ColorExchange c(2);
+         c.values[0] = 0.5f;
+         c.values[1] = 1.0f;
+         c.values[2] = 0.0f;
+         return dump(*WriteDescriptorColor("Clr ", c));
+     },
+     "Clr {RGBC{Rd  =double:127.5;Grn =double:255;Bl  =double:0;}}"},
+    {"Lab colour written",
+     [] {
+         Pelor::DataStorage::ColorExchange c(4);
+         c.values[0] = 1.0f;
+         c.values[1] = 0.5f;
+         c.values[2] = 0.0f;
+         return dump(*WriteDescriptorColor("Clr ", c));
+     },
+     "Clr {LbCl{Lmnc=double:100;A   =double:-0.5;B   =double:-128;}}"},
+    {"gradient of two stops at both ends",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(4096, {0, 4096}));
+         return gradientText(g);
+     },
+     "0/11/100/0 1/11/100/1 "},
+    {"gradient of one stop is white to black",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(4096, {2048}));
+         return gradientText(g);
+     },
+     "0/11/100/1 1/11/100/0 "},
+    {"gradient stop beyond the interval raises the maximum",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(4096, {0, 4096, 5000}));
+         return gradientText(g);
+     },
+     "0/11/100/0 0.8192/10/100/1 1/11/100/2 "},
+    {"gradient without a maximum puts its stops at 0",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(0, {0}));
+         return gradientText(g);
+     },
+     "0/11/100/0 "},
+    {"stroke widths through points",
+     [] {
+         return strokeWritten(3, 300, 1, {}) + " | " + strokeRead(0.72, 300, {}) + " | " + strokeRead(0.72, 0, {}) +
+                " | " + strokeRead(3, -5, {});
+     },
+     "0.72 | 3 1 | 0 1 | 3 1"},
+    {"stroke dash sets",
+     [] {
+         return strokeRead(1, 72, {4.005, 1.995}) + " | " + strokeRead(1, 72, {4.02, 2}) + " | " +
+                strokeWritten(1, 72, 6, {0.005f, 3.0f}) + " | " + strokeRead(1, 72, {0, 3}) + " | " +
+                strokeWritten(1, 72, 5, {});
+     },
+     "1 2 | 1 6 4.02 2 | 1 0 3 | 1 6 0.001 3 | 1 4 2 1 2 1 2"},
     // Channel codecs: predicted deflate of a 16-bit row.
     {"16-bit row 0 1 1 65535 predicted as 0 1 0 65534",
      [] {
