@@ -10,7 +10,9 @@
 #include "document/core/MetaData.h"
 #include "fileformat/psd/PsdDescriptorValues.h"
 #include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeys.h"
+#include "fileformat/psd/PsdLayerVisitor.h"
 
 #include <QByteArray>
 #include <QTextCodec>
@@ -382,6 +384,55 @@ const ByteCase kCases[] = {
          return std::string(paths && !paths->empty() ? "paths" : "none");
      },
      "none"},
+    {"a knot before any subpath is ignored",
+     [] {
+         Bytes b;
+         const auto knot = [&](double x, double y) {
+             b.u16(1);
+             for (int k = 0; k < 3; ++k)
+                 b.u32(uint32_t(int32_t(y * 16777216))).u32(uint32_t(int32_t(x * 16777216)));
+         };
+         knot(0.95, 0.95);
+         b.u16(0).u16(3).u16(0).zeros(20);
+         knot(0.1, 0.2);
+         knot(0.9, 0.2);
+         knot(0.5, 0.8);
+         MemoryFile m(b.data);
+         m.file->width = m.file->height = 100;
+         Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+         DPoint offset;
+         m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+         const auto box = paths && paths->size() == 1 ? paths->boundingRect(true) : Pelor::DRect();
+         return QString::asprintf("%g %g %g %g", offset.x, offset.y, box.right, box.bottom).toStdString();
+     },
+     "10 20 80 60"},
+    // Records the writer refuses, and pixels without alpha.
+    {"more than 32767 records are refused",
+     [] {
+         MemoryWriter w;
+         w.file->layerRecords.resize(32768);
+         try {
+             w.file->WriteLayerRecords();
+         } catch (const FileFormatError& e) {
+             return e.m_message.toStdString() + " " + std::to_string(w.data.size());
+         }
+         return std::string("written");
+     },
+     "Too many layers for this format! 0"},
+    {"pixels without alpha get an opaque transparency channel",
+     [] {
+         Pelor::DataStorage::PixelPlane plane(0x1C, -2, Pelor::ISize(3, 2));
+         PsdLayerRecord record;
+         AddPixelChannels(record, plane, plane.rect());
+         std::string out;
+         for (const PsdChannelEntry& e : record.channels) {
+             std::vector<uint16_t> v(6);
+             Pelor::DataStorage::getData(*e.data, e.data->rect(), v.data(), 6, Pelor::DataStorage::CopyThreads::Caller);
+             out += std::to_string(e.psdId) + ":" + std::to_string(v[0]) + "," + std::to_string(v[5]) + " ";
+         }
+         return out;
+     },
+     "-1:65535,65535 0:0,0 1:0,0 2:0,0 "},
     // Section sizes.
     {"no records: section of 8 bytes in PSD",
      [] { return written([](PsdFileStruct& f) { f.WriteLayerAndMaskInfo(); }); }, "000000080000000000000000"},

@@ -481,6 +481,33 @@ TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
                             "Shape pixel (3, 4, 23, 14)\n");
 }
 
+// A plane of indexed colour or of an unsaved depth writes nothing and fails
+// with the format's text.
+TEST(PsdDocument, PlanesPsdCannotHoldAreRefusedAndNothingIsWritten)
+{
+    struct Refused {
+        uint32_t channels;
+        int type;
+        const char* error;
+    };
+    for (const Refused& r : {Refused{0x1000, -1, "Unsupported color space!"},
+                             Refused{0x1C, -4, "Unsupported bit depth!"}}) {
+        SCOPED_TRACE(r.error);
+        FileFormatPSD format;
+        Pelor::SharedPtr<FileSaveOptionsPSD> options(new FileSaveOptionsPSD(
+            &format, 2, r.type, format.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+        const PixelPlane plane(r.channels, r.type, ISize(8, 4));
+        format.SetPlaneForSave(FileSaveOptionsPtr(options.get()), plane, {}, {});
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        options->m_device = &out;
+        EXPECT_FALSE(format.Save(FileSaveOptionsPtr(options.get()), nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), r.error);
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PsdDocuments, ::testing::ValuesIn(kDocCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -142,7 +142,8 @@ QByteArray resourceBlock(uint16_t id, const QByteArray& data, int64_t claimed = 
     return b.data;
 }
 
-// The names of the document's layers, top first, groups in brackets.
+// The names of the document's layers, top first, groups in brackets,
+// shapes layers marked with a star.
 QString treeOf(const LayerGroup& group)
 {
     QStringList names;
@@ -150,9 +151,28 @@ QString treeOf(const LayerGroup& group)
         if (const auto* inner = dynamic_cast<const LayerGroup*>(child.get()))
             names << child->Name() + QStringLiteral("[") + treeOf(*inner) + QStringLiteral("]");
         else
-            names << child->Name();
+            names << child->Name() + (child->Kind() == Layer::ShapesKind ? QStringLiteral("*") : QString());
     }
     return names.join(QLatin1Char(','));
+}
+
+// A shape record (no pixels, a vector mask) of a closed triangle whose
+// knots lie at the fractions of the document given.
+Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2)
+{
+    Bytes mask;
+    mask.u32(3).u32(0);
+    mask.u16(6).zeros(24).u16(0).u16(3).u16(1).zeros(20);
+    for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}, std::pair{x2, y2}}) {
+        mask.u16(2);
+        for (int k = 0; k < 3; ++k)
+            mask.u32(uint32_t(int32_t(y * 16777216))).u32(uint32_t(int32_t(x * 16777216)));
+    }
+    Record r;
+    r.bottom = r.right = 0;
+    r.name = "Shape";
+    r.tagged = taggedBlock("vmsk", mask.data);
+    return r;
 }
 
 struct HostileCase {
@@ -284,6 +304,12 @@ const HostileCase kCases[] = {
          return layeredFile(records);
      },
      "Damaged file!", ""},
+    // Shapes: one within the document is drawn; one whose knots reach 100
+    // document sizes away keeps the file's pixels instead of being drawn.
+    {"shape within the document", [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9)}); }, nullptr,
+     "Shape*"},
+    {"shape reaching 100 document sizes away",
+     [] { return layeredFile({shapeRecord(-100, -100, 100, -100, 0, 100)}); }, nullptr, "Shape"},
     // The layer tree.
     {"folder without a divider", [] { return layeredFile({Record(), folder("G")}); }, "Damaged file!", ""},
     {"divider, two layers, folder",
