@@ -239,6 +239,11 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 // the alpha channel is removed in every case.
 void FlattenAlpha(DataStorage::PixelPlane& plane);
 
+// The ICC bytes a writer embeds: the plane's profile when usePlaneProfile,
+// else the working profile of the colour model (1 gray, 2 RGB, 3 CMYK, 4
+// Lab); empty when there is none to write.
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model);
+
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);

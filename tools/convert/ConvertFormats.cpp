@@ -10,6 +10,7 @@
 #include "fileformat/odi/FileFormatODI.h"
 #include "fileformat/pdf/FileFormatPDF.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/tga/FileFormatTGA.h"
 #include "fileformat/tiff/FileFormatTiff.h"
@@ -35,7 +36,8 @@ constexpr Factory kFormats[] = {
     make<Document::FileFormat::FileFormatWebp>, make<Document::FileFormat::FileFormatTGA>,
     make<Document::FileFormat::FileFormatHDR>,  make<Document::FileFormat::FileFormatODI>,
     make<Document::FileFormat::FileFormatLibRaw>, make<Document::FileFormat::FileFormatPelor>,
-    make<Document::FileFormat::FileFormatPDF>,
+    make<Document::FileFormat::FileFormatPDF>,  make<Document::FileFormat::FileFormatPSD>,
+    make<Document::FileFormat::FileFormatPSB>,
 };
 
 } // namespace
