@@ -16,9 +16,12 @@
 // and ink, 3 linocut, 4 watercolour, 5 pastel, 6 gouache, 7 points, 8
 // stencil), never by its place in the style combo.
 //
-// Not built yet, and hidden: the preset list and its buttons, preset
-// import and export, the brushes and the direction-line tools with their
-// files, the preferences dialog and the news; the post-processing tab
+// Each style has its preset list: Default, the factory presets of its
+// compiled-in file (sorted), a separator and the user's presets, which the
+// settings keep with the chosen preset and the unsaved edits of each style.
+//
+// Not built yet, and hidden: the brushes and the direction-line tools with
+// their files, the preferences dialog and the news; the post-processing tab
 // shows the stored options it applies.
 
 #include "app/Geometry.h"
@@ -36,8 +39,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class PresetsUI;
 class QAbstractButton;
 class QButtonGroup;
 class QToolButton;
@@ -114,6 +119,28 @@ public:
     // The style panel's record of a mode, as getParams gives it.
     void panelRecord(int mode, Pelor::StyleRecords& records) const;
 
+    // ---- Presets ----------------------------------------------------------
+    // A style's list: Default, factory presets, separator, user presets.
+    const QList<PresetValues>& presetList(int mode) const { return presets_[size_t(mode)]; }
+    // The position of a style's first user preset.
+    int factoryCount(int mode) const { return factoryCount_[size_t(mode)]; }
+    int currentPreset(int mode) const { return currentPreset_[size_t(mode)]; }
+    // Builds the lists (mode -1: every style) from the factory files and the
+    // settings, then fills the combo.
+    void loadStylePresets(int mode);
+    // Writes the user state of a style (-1: every style) to the settings.
+    void saveStylePresets(int mode);
+    void fillPresetCombo();
+    void refreshPresetCombo();
+    // The style panel's options and the post-processing options.
+    void fillPresetFromPanels(int mode, PresetValues& values) const;
+    // Merges the checked presets of an accepted import dialog.
+    void importPresets(PresetsUI& dialog);
+    // What the window asks the user ("Overwrite this preset?"): Yes is
+    // QDialogButtonBox::Yes. Tests answer through their own function.
+    using Question = std::function<int(QWidget* parent, const QString& text, const QString& title)>;
+    void setQuestion(Question question) { question_ = std::move(question); }
+
 public slots:
     void setLang(const QString& language);
     void checkUndoRedo();
@@ -143,6 +170,11 @@ public slots:
     void clickedColorButton(QAbstractButton* pickButton = nullptr);
     void colorSelected(QColor color);
     void unsetTempEyeDropper();
+    void retranslatePresets();
+    void my_savePreset_clicked();
+    void my_deletePreset_clicked();
+    void my_btnLoadPresets_clicked();
+    void my_btnSavePresets_clicked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -168,6 +200,9 @@ private:
     void presetToPanel(int mode, const PresetValues& values);
     void panelToPreset(int mode, PresetValues& values) const;
     void handStyleToThread(int mode);
+    void saveStylePresetGroup(int mode, const QString& group);
+    // The combo's editable state through the line edit's text.
+    void setPresetComboEditable(bool editable, const QString& text = QString());
     // Shows `text` in a critical message box titled with the product.
     void showError(const char* text);
 
@@ -195,6 +230,8 @@ private:
     std::array<int, kStyleCount> basePreset_{};
     std::array<bool, kStyleCount> changed_{};
     std::array<PresetValues, kStyleCount> screenPresets_;
+    std::array<int, kStyleCount> factoryCount_{};
+    Question question_;
     TCanvoraActionSet* actions_ = nullptr;
     QButtonGroup* viewButtons_ = nullptr;
 

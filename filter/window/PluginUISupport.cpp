@@ -72,14 +72,21 @@ void setButtonIcons(Ui_PluginUIClass& ui)
 
 void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions)
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui.presetBlock), static_cast<QWidget*>(ui.btnLoadPresets),
-                       static_cast<QWidget*>(ui.btnSavePresets), static_cast<QWidget*>(ui.maskButtons),
+    for (QWidget* w : {static_cast<QWidget*>(ui.maskButtons),
                        static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns),
                        static_cast<QWidget*>(ui.btnOption)})
         w->hide();
     actions.preferencesAction()->setEnabled(false);
     actions.preferencesAction()->setVisible(false);
     actions.preferencesItem()->setVisible(false);
+}
+
+PresetValues newPresetRecord()
+{
+    PresetValues p;
+    p.name = QStringLiteral("Default");
+    p.version = QStringLiteral("1.1");
+    return p;
 }
 
 bool toolAvailable(int tool)
