@@ -140,7 +140,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     bindActionToButton(actions_->runAction(), ui_.btnRun, this, SLOT(runFilter()));
     bindActionToButton(actions_->aboutAction(), ui_.btnInfo);
     bindActionToButton(actions_->helpAction(), ui_.btnHelp);
-    bindActionToButton(actions_->preferencesAction(), ui_.btnOption);
+    bindActionToButton(actions_->preferencesAction(), ui_.btnOption, this, SLOT(showOption()));
     setMenuBar(actions_->menuBar());
     for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
         b->hide();
@@ -246,6 +246,11 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     activateStyle(initialIndex);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::activated), this, &PluginUI::my_comboPresets_changed);
     connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
+    connect(ui_.comboPresets, qOverload<int>(&QComboBox::highlighted), this, &PluginUI::my_comboPresets_highlighted);
+    connect(ui_.comboPresets, &PelorComboBox::popupHided, this, &PluginUI::my_comboPresets_popupHided);
+    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered, Qt::QueuedConnection);
+    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished, Qt::QueuedConnection);
+    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled, Qt::QueuedConnection);
     connect(ui_.savePreset, &QPushButton::clicked, this, &PluginUI::my_savePreset_clicked);
     connect(ui_.deletePreset, &QPushButton::clicked, this, &PluginUI::my_deletePreset_clicked);
     connect(ui_.btnLoadPresets, &QToolButton::clicked, this, &PluginUI::my_btnLoadPresets_clicked);
@@ -323,6 +328,8 @@ PluginUI::~PluginUI()
 {
     qWarning("PU.!1\n");
     QCoreApplication::instance()->removeEventFilter(this);
+    stopPresetRendering();
+    disconnect(&thumbWatcher_, nullptr, this, nullptr);
     if (previewThread_->isRunning())
         stopThread(*previewThread_, previewThread_->progress);
     if (calcThread_->isRunning())

@@ -42,11 +42,6 @@ qint32 nextSerial()
     return ++serial;
 }
 
-PelorApplication* application()
-{
-    return qobject_cast<PelorApplication*>(QCoreApplication::instance());
-}
-
 bool endsWithStar(const QString& name) { return name.endsWith(QLatin1Char('*')); }
 
 // Locations in an imported preset that name files on disk are not taken: a
@@ -86,7 +81,7 @@ void dropDiskLocations(PresetValues& preset)
 void PluginUI::loadStylePresets(int mode)
 {
     qWarning("lPr.0\n");
-    PelorApplication* app = application();
+    PelorApplication* app = windowApplication();
     if (!app)
         return;
     PresetsUI reader(true, this);
@@ -157,7 +152,7 @@ void PluginUI::saveStylePresets(int mode)
 
 void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
 {
-    PelorApplication* app = application();
+    PelorApplication* app = windowApplication();
     if (!app)
         return;
     const size_t s = size_t(mode);
@@ -219,6 +214,7 @@ void PluginUI::fillPresetCombo()
         combo->addItem(QIcon(), text);
         combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
     }
+    refreshThumbnailSource();
 }
 
 void PluginUI::refreshPresetCombo()
@@ -334,7 +330,7 @@ void PluginUI::my_savePreset_clicked()
     ui_.resetParam->setEnabled(false);
     saveStylePresets(mode_);
     combo->setItemData(target, record.serial, Qt::UserRole + 2);
-    combo->setItemData(target, QVariant(), Qt::UserRole + 1);
+    queuePresetThumbnail(target);
 }
 
 void PluginUI::my_deletePreset_clicked()
@@ -431,6 +427,7 @@ void PluginUI::importPresets(PresetsUI& dialog)
     selectPreset(current, true);
     if (imported > 0)
         saveStylePresets(mode_);
+    queueMissingThumbnails();
 }
 
 void PluginUI::my_btnSavePresets_clicked()

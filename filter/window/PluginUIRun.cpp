@@ -22,6 +22,8 @@
 #include "gui/widgets/PelorComboBox.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -477,7 +479,8 @@ void PluginUI::previewFinishEvent()
 
 IRect PluginUI::recalcPreviewSize(const IRect& old, bool center) const
 {
-    const int setting = windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt();
+    // A stored size outside the preferences' range is limited to it.
+    const int setting = std::clamp(windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt(), 400, 2400);
     if (!imageLoaded())
         return IRect(0, 0, setting, setting);
     const ISize image = data_->sourcePyramid.size();

@@ -24,6 +24,11 @@ namespace Pelor::WindowSupport {
 
 using namespace Filter;
 
+PelorApplication* windowApplication()
+{
+    return qobject_cast<PelorApplication*>(QCoreApplication::instance());
+}
+
 QVariant windowSetting(const QString& key, const QVariant& defaultValue)
 {
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
@@ -73,12 +78,9 @@ void setButtonIcons(Ui_PluginUIClass& ui)
 void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions)
 {
     for (QWidget* w : {static_cast<QWidget*>(ui.maskButtons),
-                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns),
-                       static_cast<QWidget*>(ui.btnOption)})
+                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns)})
         w->hide();
-    actions.preferencesAction()->setEnabled(false);
-    actions.preferencesAction()->setVisible(false);
-    actions.preferencesItem()->setVisible(false);
+    (void)actions;
 }
 
 PresetValues newPresetRecord()

@@ -25,7 +25,7 @@ using namespace Pelor::WindowSupport;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PresetsUIClass", text); }
+QString presetsText(const char* text) { return QCoreApplication::translate("PresetsUIClass", text); }
 
 QFrame* plainLine(QWidget* parent)
 {
@@ -47,7 +47,7 @@ PresetsUI::PresetsUI(bool importMode, QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(chkDeleteAll_), static_cast<QWidget*>(grpAction_)})
         w->setVisible(import_);
     setWindowTitle(QCoreApplication::translate("PluginUIClass", "User presets"));
-    btnOk_->setText(import_ ? tr("Import") : tr("Export"));
+    btnOk_->setText(import_ ? presetsText("Import") : presetsText("Export"));
     btnOk_->setEnabled(false);
     connect(presetList_, &QListWidget::itemChanged, this, &PresetsUI::on_presetList_itemChanged);
     connect(ckGlobal_, &QCheckBox::clicked, this, &PresetsUI::on_ckGlobal_clicked);
@@ -77,7 +77,7 @@ void PresetsUI::buildForm()
     auto* styleRow = new QHBoxLayout(box);
     styleRow->setSpacing(4);
     styleRow->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(tr("Style:"), box);
+    auto* label = new QLabel(presetsText("Style:"), box);
     label->setObjectName(QStringLiteral("labelStr2"));
     labelAlgorithm_ = new QLabel(box);
     labelAlgorithm_->setObjectName(QStringLiteral("labelAlgorithm"));
@@ -93,25 +93,25 @@ void PresetsUI::buildForm()
     presetList_ = new QListWidget(this);
     presetList_->setObjectName(QStringLiteral("presetList"));
     rows->addWidget(presetList_);
-    ckGlobal_ = new QCheckBox(tr("Select all"), this);
+    ckGlobal_ = new QCheckBox(presetsText("Select all"), this);
     ckGlobal_->setObjectName(QStringLiteral("ckGlobal"));
     rows->addWidget(ckGlobal_);
     QFrame* line2 = plainLine(this);
     line2->setObjectName(QStringLiteral("line_2"));
     line2->setVisible(import_);
     rows->addWidget(line2);
-    chkDeleteAll_ = new QCheckBox(tr("Delete all before import"), this);
+    chkDeleteAll_ = new QCheckBox(presetsText("Delete all before import"), this);
     chkDeleteAll_->setObjectName(QStringLiteral("chkDeleteAll"));
     rows->addWidget(chkDeleteAll_);
-    grpAction_ = new QGroupBox(tr("If preset name already used, then"), this);
+    grpAction_ = new QGroupBox(presetsText("If preset name already used, then"), this);
     grpAction_->setObjectName(QStringLiteral("grpAction"));
     auto* actionRow = new QHBoxLayout(grpAction_);
     actionRow->setSpacing(2);
     actionRow->setContentsMargins(6, 2, 2, 2);
-    btnRename_ = new QRadioButton(tr("Rename And Add"), grpAction_);
+    btnRename_ = new QRadioButton(presetsText("Rename And Add"), grpAction_);
     btnRename_->setObjectName(QStringLiteral("btnRename"));
     btnRename_->setChecked(true);
-    btnReplace_ = new QRadioButton(tr("Replace"), grpAction_);
+    btnReplace_ = new QRadioButton(presetsText("Replace"), grpAction_);
     btnReplace_->setObjectName(QStringLiteral("btnReplace"));
     actionRow->addWidget(btnRename_);
     actionRow->addWidget(btnReplace_);
@@ -128,7 +128,7 @@ void PresetsUI::buildForm()
     buttons->addStretch();
     btnOk_ = new QPushButton(this);
     btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnCancel_ = new QPushButton(tr("Cancel"), this);
+    btnCancel_ = new QPushButton(presetsText("Cancel"), this);
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
     btnCancel_->setDefault(true);
     buttons->addWidget(btnOk_);
@@ -189,9 +189,8 @@ bool PresetsUI::loadFile(const QString& path, bool quiet)
     if (path.isEmpty())
         return false;
     const auto fail = [&](const QString& text) {
-        if (quiet)
-            qCritical("%s\n", qUtf8Printable(text));
-        else
+        qCritical("%s\n", qUtf8Printable(text));
+        if (!quiet)
             showError(text);
         return false;
     };
@@ -233,14 +232,14 @@ bool PresetsUI::saveFile(const QString& path)
             chosen.append(presets_[i]);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        showError(tr("Error opening %1:\n%2").arg(path, file.errorString()));
+        showError(presetsText("Error opening %1:\n%2").arg(path, file.errorString()));
         return false;
     }
     PresetListWriter writer;
     if (!writer.write(&file, chosen, 0, style_) || writer.hasError() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        showError(tr("Error writing %1").arg(path) + (reason.isEmpty() ? QString() : QStringLiteral(":\n") + reason));
+        showError(presetsText("Error writing %1").arg(path) + (reason.isEmpty() ? QString() : QStringLiteral(":\n") + reason));
         return false;
     }
     return true;

@@ -6,8 +6,10 @@
 // and exporting them, read back by Python's XML parser.
 
 #include "filter/postart/PostArtOptions.h"
+#include "cmm/planes/Thumbnail.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/PresetList.h"
+#include "filter/window/PresetThumbnails.h"
 #include "filter/window/PresetsUI.h"
 #include "gui/widgets/PelorComboBox.h"
 #include "tests/document/support/PythonOracle.h"
@@ -402,6 +404,111 @@ TEST_F(PresetsWindowTest, TheSelectAllBoxAndTheOkButton)
     EXPECT_TRUE(dialog.isChecked(0) && dialog.isChecked(1));
     EXPECT_TRUE(dialog.okButton()->isEnabled());
     EXPECT_EQ(PresetsUI::styleName(9), QStringLiteral("Unknown"));
+}
+
+TEST(PresetThumbnailSizes, SourceAndPopup)
+{
+    const struct {
+        int w, h;
+        int side;
+        QSize display; // of the source the side gives
+    } cases[] = {
+        {3000, 2000, 919, {453, 302}}, // a source of 919 x 613
+        {600, 400, 750, {453, 302}},   // used at full size
+        {2000, 100, 3354, {1655, 83}}, // area below the limit: full size
+        {4000, 3000, 866, {427, 321}},
+        {300, 200, 750, {300, 200}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Thumbnails::sourceSide(c.w, c.h), c.side) << c.w << "x" << c.h;
+        const ISize source = DataStorage::thumbnailSize(ISize(c.w, c.h), c.side);
+        EXPECT_EQ(Thumbnails::displaySize(source.w, source.h), c.display) << c.w << "x" << c.h;
+    }
+    // The source of a real plane: its size and the display size.
+    QSize display;
+    const QImage source = Thumbnails::makeSource(samplePhoto(120), display);
+    ASSERT_FALSE(source.isNull());
+    EXPECT_EQ(source.size(), QSize(120, 80));
+    EXPECT_EQ(source.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(display, QSize(120, 80));
+    EXPECT_TRUE(Thumbnails::makeSource(DataStorage::PixelPlane(), display).isNull());
+    EXPECT_EQ(display, QSize(-1, -1));
+}
+
+TEST(PresetThumbnailJob, PaintsThePresetOnTheSource)
+{
+    QSize display;
+    const QImage source = Thumbnails::makeSource(samplePhoto(96), display);
+    DataStorage::ProgressData progress;
+    Thumbnails::CalcItem item;
+    item.preset = preset(QStringLiteral("thick"), {{"kLTh", "9"}});
+    item.preset.serial = 7;
+    const Thumbnails::CalcItemFn fn(StylePenInk, source, ISize(960, 640), &progress, false, nullptr);
+    const Thumbnails::CalcItem done = fn(item);
+    ASSERT_FALSE(done.image.isNull());
+    EXPECT_EQ(done.image.size(), source.size());
+    EXPECT_EQ(done.preset.serial, 7);
+    EXPECT_NE(done.image.convertToFormat(QImage::Format_ARGB32), source);
+    // Two presets give two pictures.
+    item.preset = preset(QStringLiteral("thin"), {{"kLTh", "1"}});
+    EXPECT_NE(fn(item).image, done.image);
+
+    // No source, or a cancelled batch: no picture.
+    const Thumbnails::CalcItemFn empty(StylePenInk, QImage(), ISize(), &progress, false, nullptr);
+    EXPECT_TRUE(empty(item).image.isNull());
+    progress.setCanceled(true);
+    EXPECT_TRUE(fn(item).image.isNull());
+}
+
+// The window paints every preset of the shown style once the image is
+// there, and again for another style. The tests open no texture library:
+// presets whose finishing steps need its pictures get no thumbnail, the
+// others all do.
+TEST_F(PresetsWindowTest, ThumbnailsOfTheShownStyle)
+{
+    PluginUI& w = make();
+    EXPECT_EQ(w.thumbnailSize(), QSize(-1, -1));
+    opened();
+    EXPECT_EQ(w.thumbnailSize(), QSize(120, 80));
+    const auto needsLibrary = [](const PresetValues& p) {
+        PostArtOptions o;
+        PostArtReadPreset(p, o);
+        const FrameOptions& f = o.frame;
+        return o.surf.use ||
+               (f.enabled && (f.type == Classic || f.type == Objects ||
+                              (f.type == Partout && f.passePartout.addClassicFrame)));
+    };
+    int painted = 0;
+    const auto paintable = [&] {
+        int n = 0;
+        for (const PresetValues& p : w.presetList(w.mode()))
+            n += !p.name.isEmpty() && !needsLibrary(p) ? 1 : 0;
+        return n;
+    };
+    const auto allPainted = [&] {
+        const PelorComboBox* combo = w.form().comboPresets;
+        const QList<PresetValues>& list = w.presetList(w.mode());
+        painted = 0;
+        for (int i = 0; i < combo->count() && i < list.size(); ++i) {
+            const bool has = combo->itemData(i, Qt::UserRole + 1).userType() == QMetaType::QImage;
+            painted += has ? 1 : 0;
+            if (!list[i].name.isEmpty() && !has && !needsLibrary(list[i]))
+                return false;
+        }
+        return !w.thumbnailsRunning();
+    };
+    ASSERT_TRUE(waitFor(allPainted));
+    EXPECT_EQ(painted, paintable());
+    EXPECT_EQ(painted, 10); // Default and 9 of the 12 oil presets
+    // "Bright Effect" blends the photograph and draws a vignette: no library needed.
+    const QImage bright = w.form().comboPresets->itemData(1, Qt::UserRole + 1).value<QImage>();
+    EXPECT_EQ(w.presetList(StyleOil)[1].name, QStringLiteral("Bright Effect"));
+    EXPECT_EQ(bright.size(), QSize(120, 80));
+    w.form().modeCombo->setCurrentIndex(w.form().modeCombo->findData(StyleStencil));
+    w.activateStyle(w.form().modeCombo->currentIndex());
+    EXPECT_TRUE(waitFor(allPainted));
+    EXPECT_EQ(painted, paintable());
+    EXPECT_EQ(w.form().comboPresets->count(), w.presetList(StyleStencil).size());
 }
 
 } // namespace PresetsWindowTestFile
