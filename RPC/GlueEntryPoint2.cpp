@@ -13,9 +13,15 @@
 #include "RPC/WindowlessPostArt.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "filter/window/AboutBox.h"
 #include "filter/window/CalcThread.h"
 #include "filter/window/DataUtils.h"
+#include "filter/window/PluginUI.h"
+#include "gui/PelorMessageBox.h"
+#include "gui/style/StyleResources.h"
 #include "gui/widgets/PelorProgressWindow.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -219,6 +225,40 @@ void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* r
     window.hide();
 }
 
+// The start with the window: the stored parameters are shown when the host
+// passed them, the window runs in a nested event loop, and after a
+// successful OK the parameters it shows are written back to the host.
+void runWithWindow(StoredParameters& record, int16_t* result)
+{
+    ChannelHost host;
+    PluginUI window(nullptr, &host, result);
+    if (record.applyStored) {
+        FilterParameters set;
+        record.copyStylesTo(set);
+        PostArtParamsToOptions(record.postArt, set.postArt);
+        window.applyParameters(record.styleCode, set);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    window.show();
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    QApplication::exec();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (*result == noErr) {
+        // The other styles keep what the record held.
+        FilterParameters set;
+        record.copyStylesTo(set);
+        PostArtParamsToOptions(record.postArt, set.postArt);
+        int32_t code = record.styleCode;
+        window.readParameters(code, set);
+        record.styleCode = code;
+        record.copyStylesFrom(set);
+        PostArtOptionsToParams(record.postArt, set.postArt);
+        write_stored_parameters(record);
+        record.showDialog = 0;
+    }
+}
+
 void runStart(FilterRecord& f, int16_t* result)
 {
     // One start, one document: its profile is looked up afresh.
@@ -241,6 +281,7 @@ void runStart(FilterRecord& f, int16_t* result)
     hostWatch.start();
     const QString title = QStringLiteral("%1 %2 v.%3")
                               .arg(organizationNameTranslated(), productNameTranslated(), productBuildVersion());
+    QApplication::setWindowIcon(Style::applicationIcon());
     qWarning("UI1\n");
     *result = userCanceledErr;
     qWarning("UI2\n");
@@ -252,8 +293,12 @@ void runStart(FilterRecord& f, int16_t* result)
             *result = filterBadParameters;
         } else {
             read_stored_parameters(*record.get());
-            // The window does not exist yet: both paths render without it.
-            runWithoutWindow(*record.get(), title, result);
+            // A headless run has no user to drive a window: it renders
+            // without one even when the dialog is asked for.
+            if (record->showDialog && !PelorMessageBox::nonBlocking())
+                runWithWindow(*record.get(), result);
+            else
+                runWithoutWindow(*record.get(), title, result);
             record->showDialog = 0;
             record.release();
         }
@@ -281,9 +326,17 @@ void runAbout(int16_t* result)
         *result = filterBadParameters;
         return;
     }
-    // The About box belongs to the main window, which does not exist yet.
+    try {
+        QApplication::setWindowIcon(Style::applicationIcon());
+        AboutBox::showModal(nullptr);
+        *result = noErr;
+    } catch (const char* text) {
+        qWarning("Exception: %s\n", text);
+        *result = filterBadParameters;
+    } catch (...) {
+        *result = filterBadParameters;
+    }
     destroyPluginApplication();
-    *result = noErr;
 }
 
 } // namespace

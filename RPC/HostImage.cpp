@@ -235,15 +235,12 @@ bool saveToHost(DataUtils& data)
         }
         ok = putPixelPlane(hostPlane, image);
     }
-    if (!ok) {
-        showCriticalMessage(QStringLiteral("Canvora"),
-                            QCoreApplication::translate("QApplication", "Error saving image data back to host application"));
-        return false;
-    }
-    return true;
+    if (!ok)
+        qCCritical(hostPluginLogCategory(), "saveToHost(): the result could not be written to the host\n");
+    return ok;
 }
 
-HostLoadThread::HostLoadThread(QObject* parent) : QThread(parent), limit_(hostMaxMegaPixels())
+HostLoadThread::HostLoadThread(QObject* parent) : HostLoader(parent), limit_(hostMaxMegaPixels())
 {
     // The profile manager, a QObject, belongs to this thread, not the loader.
     cManagerCMM_Profile::Instance();
@@ -255,7 +252,7 @@ HostLoadThread::~HostLoadThread()
 {
     qWarning("~HostLoadThread() exec");
     if (isRunning()) {
-        progress_.setCanceled(true);
+        progress().setCanceled(true);
         wait();
     }
 }
@@ -264,7 +261,7 @@ void HostLoadThread::run()
 {
     bool ok = false;
     try {
-        ok = loadFromHost(plane_, &progress_, limit_);
+        ok = loadFromHost(plane(), &progress(), limit_);
     } catch (const RPC::channel_error&) {
         // Only the slave loop's way out may follow: reported on the GUI thread.
         channelFailure_ = std::current_exception();
@@ -273,7 +270,7 @@ void HostLoadThread::run()
     } catch (...) {
         qCCritical(hostPluginLogCategory(), "Loading the host image failed: unknown exception\n");
     }
-    result_.store(ok, std::memory_order_release);
+    setResult(ok);
 }
 
 void HostLoadThread::endOnChannelFailure()
@@ -285,6 +282,26 @@ void HostLoadThread::endOnChannelFailure()
     } catch (...) {
         slave_exception_handler();
     }
+}
+
+ISize ChannelHost::imageSize()
+{
+    return hostImageRect().size();
+}
+
+QString ChannelHost::documentTitle()
+{
+    return hostDocumentTitle();
+}
+
+HostLoader* ChannelHost::createLoader(QObject* parent)
+{
+    return new HostLoadThread(parent);
+}
+
+bool ChannelHost::saveResult(DataUtils& data)
+{
+    return saveToHost(data);
 }
 
 } // namespace Pelor::Glue

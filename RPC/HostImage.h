@@ -20,10 +20,10 @@
 #include "app/Geometry.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/window/PluginHost.h"
 
 #include <QThread>
 
-#include <atomic>
 #include <exception>
 
 namespace Pelor {
@@ -47,8 +47,8 @@ bool loadFromHost(DataStorage::PixelPlane& plane, DataStorage::ProgressData* pro
 bool loadFromHost(DataStorage::PixelPlane& plane, DataStorage::ProgressData* progress, double limitMegaPixels);
 // Loads into a new plane and, on success, rebuilds the source pyramid from it.
 bool loadFromHostToPyramid(DataUtils& data, DataStorage::ProgressData* progress);
-// Writes the result pyramid's full-resolution image to the host; false (after
-// a message box when writing failed) on failure.
+// Writes the result pyramid's full-resolution image to the host; false on
+// failure (logged; the caller tells the user).
 bool saveToHost(DataUtils& data);
 
 // Every channel of the host pixel format (with transparency when asked or
@@ -68,16 +68,12 @@ bool putPixelPlane(const DataStorage::PixelPlane& plane, const IRect& rect);
 // finished, reported on the thread that made this object, which then ends
 // the process as the slave loop does (exit code 15). Any other exception
 // makes the load fail. Destroying a running loader cancels it and waits.
-class HostLoadThread : public QThread {
+class HostLoadThread : public HostLoader {
     Q_OBJECT
 public:
     // Reads "MaxMegaPixels" here, on the creating thread.
     explicit HostLoadThread(QObject* parent = nullptr);
     ~HostLoadThread() override;
-
-    DataStorage::PixelPlane& plane() { return plane_; }
-    DataStorage::ProgressData& progress() { return progress_; }
-    bool result() const { return result_.load(std::memory_order_acquire); }
 
 protected:
     void run() override;
@@ -86,11 +82,18 @@ private slots:
     void endOnChannelFailure();
 
 private:
-    DataStorage::PixelPlane plane_;
-    DataStorage::ProgressData progress_;
-    std::atomic<bool> result_{false};
     double limit_;
     std::exception_ptr channelFailure_;
+};
+
+// The painting window's host over the channel: the image size and title of
+// the host document, the loader above and saveToHost.
+class ChannelHost : public PluginHost {
+public:
+    ISize imageSize() override;
+    QString documentTitle() override;
+    HostLoader* createLoader(QObject* parent) override;
+    bool saveResult(DataUtils& data) override;
 };
 
 } // namespace Pelor::Glue

@@ -9,6 +9,7 @@
 #include "filter/postart/PostArtOptions.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleRecords.h"
+#include "filter/window/FilterParameters.h"
 
 #include <QString>
 
@@ -32,9 +33,7 @@ using Filter::StyleStencil;
 
 // The in-memory parameter set: the nine style records and the
 // post-processing options.
-struct FilterParameters : StyleRecords {
-    PostArtOptions postArt;
-};
+using Pelor::FilterParameters;
 
 // The record in the host's parameter handle: plain bytes, little-endian,
 // each style's block in its fixed slot. Blocks read from the handle are

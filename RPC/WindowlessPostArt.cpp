@@ -12,22 +12,6 @@ using namespace Pelor::DataStorage;
 
 namespace Pelor::Glue {
 
-namespace {
-
-// The photograph as the adjust step needs it: at the painting's size, with
-// an alpha channel (opaque when the photograph has none).
-PixelPlane adjustPhoto(const PixelPlane& photo)
-{
-    PixelPlane p(photo);
-    if (!p.hasChannel(ChannelId::Alpha) && p.width() > 0 && p.height() > 0) {
-        p.addChannel(ChannelId::Alpha, p.commonType());
-        p.channelForOverwrite(ChannelId::Alpha)->fillRectMax(p.rect());
-    }
-    return p;
-}
-
-} // namespace
-
 bool postProcessWithoutWindow(const PostArtOptions& options, const PixelPlane& photo, PixelPlane& painting)
 {
     if (!options.isUsed())
@@ -41,7 +25,7 @@ bool postProcessWithoutWindow(const PostArtOptions& options, const PixelPlane& p
         return false;
     }
     if (options.adjust.blend > 0)
-        engine.adjustState.photo = adjustPhoto(photo);
+        engine.adjustState.photo = postArtAdjustPhoto(photo);
     PixelPlane processed(painting);
     QStringList errors;
     if (!PostArtMakeResult(engine, options, painting.rect(), painting, processed, nullptr, &errors)) {

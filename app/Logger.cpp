@@ -171,7 +171,10 @@ namespace Pelor::Detail {
 
 std::vector<LogRule> builtInLogRules()
 {
-    return {LogRule{QByteArray(), QtCriticalMsg, LogRule::Prefix}, LogRule{QByteArray("qt"), QtInfoMsg, LogRule::Prefix}};
+    // Qt's widget-painting category reports every repaint at info level, which
+    // would bury everything else under the qt* rule: it stays below info.
+    return {LogRule{QByteArray(), QtCriticalMsg, LogRule::Prefix}, LogRule{QByteArray("qt"), QtInfoMsg, LogRule::Prefix},
+            LogRule{QByteArray("qt.widgets.painting"), QtWarningMsg, LogRule::Prefix}};
 }
 
 void parseLogRulesInto(std::vector<LogRule>& rules, QString& errors, const char* text, int length)

@@ -54,7 +54,7 @@ void appendUtf8Text(QString& text, const QByteArray& bytes);
 // The pieces of the logger, usable on their own.
 namespace Pelor::Detail {
 
-// The two built-in rules: *=critical and qt*=info.
+// The built-in rules: *=critical, qt*=info and qt.widgets.painting*=warning.
 std::vector<LogRule> builtInLogRules();
 // Parses a rules text into `rules`, appending parse errors to `errors`.
 void parseLogRulesInto(std::vector<LogRule>& rules, QString& errors, const char* text, int length);

@@ -26,8 +26,9 @@ test_packages=(
   # sanitizer and fuzzer builds; lld links the many test programs faster
   clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev
-  # headless display for OpenGL tests
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  # headless display for OpenGL tests, and real X input for the window's
+  # end-to-end test
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xdotool
   # reference tools and peer libraries the tests compare against
   imagemagick liblcms2-utils libtiff-tools webp libopencv-dev libvips-dev libpixman-1-dev
   # TIFF oracles: tifffile with numpy writes the variants libtiff-tools cannot,
@@ -44,6 +45,10 @@ test_packages=(
   # camera raw: DNG fixtures written by tifffile (above), LibRaw's own tools
   # as the development reference, one real CR2 photograph (rawtran-doc)
   libraw-bin rawtran-doc
+  # SVG and PDF: poppler's and qpdf's readers of the PDFs we write, xmllint
+  # for written SVG, rsvg-convert and librsvg's test suite (SVG 1.1
+  # reference files with their PNGs, crash files)
+  poppler-utils qpdf libxml2-utils librsvg2-bin librsvg2-tests
 )
 bench_packages=(
   libbenchmark-dev time bc
@@ -52,6 +57,7 @@ bench_packages=(
   # libtiff directly, beside the TIFF reader and writer
   libtiff-dev
   libcairo2-dev librsvg2-dev libpango1.0-dev
+  libxml2-dev
 )
 
 packages=("${run_packages[@]}")

@@ -3,9 +3,13 @@
 # goes through the real program as the host's plug-in module would drive it
 # (the host emulator), painted in a style, and the result is written.
 #
-#   scripts/run.sh [--style NAME] [--option CODE=VALUE]... [--adjust MODE:AMOUNT]
+#   scripts/run.sh [--dialog] [--style NAME] [--option CODE=VALUE]... [--adjust MODE:AMOUNT]
 #                  [--signature TEXT] [--canvas LOCATION] [--frame KIND[:LOCATION]]
 #                  [INPUT [OUTPUT]]
+#
+# --dialog opens the painting window on the X display (DISPLAY): the style
+# and options given are what the host stored, OK writes OUTPUT, leaving the
+# window another way writes nothing.
 #
 # NAME: oil, comics, pen (pen-and-ink), linocut, watercolour (watercolor),
 # pastel, gouache, points, stencil; comics when none is given. Options are
@@ -22,16 +26,18 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
 style="comics"
+dialog=()
 options=()
 positional=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --dialog) dialog=(--dialog); shift ;;
     --style) style="${2:?--style needs a name}"; shift 2 ;;
     --style=*) style="${1#--style=}"; shift ;;
     --option) options+=(--option "${2:?--option needs CODE=VALUE}"); shift 2 ;;
     --option=*) options+=(--option "${1#--option=}"); shift ;;
     --adjust|--signature|--canvas|--frame) options+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
     *) positional+=("$1"); shift ;;
   esac
@@ -55,12 +61,17 @@ program="$build_dir/program/canvora"
 "$program" --version
 "$program" --locations
 
+if [ ${#dialog[@]} -gt 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: --dialog needs a display (DISPLAY)" >&2
+  exit 2
+fi
+
 mkdir -p "$out" "$(dirname "$output")"
 "$build_dir/tools/hostemu/canvora-hostemu" \
   --slave "$program" \
   --input "$input" \
   --output "$output" \
-  --style "$style" "${options[@]}" \
+  --style "$style" "${options[@]}" "${dialog[@]}" \
   --params "$out/parameters.info" \
   --work-dir "$out/logs"
 echo "result: $output"

@@ -131,7 +131,9 @@ bool pixelPlaneToQImage(QImage& out, const PixelPlane::ProfilePtr& profile, cons
     } else if (!forceRGB && planeFormat.hasChannel(Gray)) {
         if (!hasAlpha) {
             imageFormat = QImage::Format_Indexed8;
-        } else if (plane.channel(Alpha)->isUniform(nullptr)) {
+        } else if (IsAlphaUniformlyOpaque(*plane.channel(Alpha), true)) {
+            // Only an alpha that hides nothing may go: a uniformly
+            // transparent or translucent grey plane keeps its alpha.
             planeFormat.removeChannel(Alpha);
             imageFormat = QImage::Format_Indexed8;
         } else {

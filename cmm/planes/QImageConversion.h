@@ -14,7 +14,7 @@
 //
 // pixelPlaneToQImage renders a plane: an Indexed channel as an 8-bit indexed
 // image with the palette (unless RGB is forced), a Gray channel (with a
-// uniform or no Alpha) or a single channel as an 8-bit grey indexed image,
+// uniformly opaque or no Alpha) or a single channel as an 8-bit grey indexed image,
 // everything else as 32-bit RGB, or ARGB when the plane has Alpha. An empty
 // plane gives a null image. The pixels are converted from the plane's profile
 // into the target profile (a null one, or a plane without profile, stands for

@@ -404,4 +404,32 @@ const DataChannel::Tile* DataChannel::tileAt(int index) const
     return tiles_[size_t(index)];
 }
 
+bool IsAlphaUniformlyOpaque(const DataChannel& alpha, bool doubleCounts)
+{
+    alignas(8) unsigned char value[8] = {};
+    if (!alpha.isUniform(value))
+        return false;
+    switch (alpha.elementType()) {
+    case ElementType::UInt8:
+        return value[0] == 255;
+    case ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, value, sizeof v);
+        return v == 65535;
+    }
+    case ElementType::Float: {
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        return v == 1.0f;
+    }
+    case ElementType::Double: {
+        double v;
+        std::memcpy(&v, value, sizeof v);
+        return doubleCounts && v == 1.0;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace Pelor::DataStorage

@@ -338,6 +338,11 @@ void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned 
 void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned stride,
              CopyThreads threads = CopyThreads::Pool);
 
+// Whether the alpha channel holds one opaque value everywhere: 255, 65535,
+// 1.0f, and 1.0 for double only when `doubleCounts` (a loaded layer is
+// named after 8, 16-bit and float alphas only). NaN is not opaque.
+bool IsAlphaUniformlyOpaque(const DataChannel& alpha, bool doubleCounts);
+
 } // namespace Pelor::DataStorage
 
 Q_DECLARE_METATYPE(Pelor::DataStorage::DataChannel::shared_ptr_t)

@@ -226,10 +226,7 @@ void CompactPlane(DataStorage::PixelPlane& plane);
 // a null or empty tree.
 uint32_t metadataFeatures(const MetaData::ptr& metadata);
 
-// Whether the alpha channel holds one opaque value everywhere: 255, 65535,
-// 1.0f, and 1.0 for double only when `doubleCounts` (a loaded layer is
-// named after 8, 16-bit and float alphas only). NaN is not opaque.
-bool IsAlphaUniformlyOpaque(const DataStorage::DataChannel& alpha, bool doubleCounts);
+using DataStorage::IsAlphaUniformlyOpaque;
 
 // Whether the plane has an alpha channel that is not uniformly opaque (255,
 // 65535, 1.0); a uniform NaN or a uniform value of another element type

@@ -90,34 +90,6 @@ void saveFlattenTiles(DataStorage::PixelPlane& plane, const std::vector<int>& id
 
 } // namespace
 
-bool IsAlphaUniformlyOpaque(const DataStorage::DataChannel& alpha, bool doubleCounts)
-{
-    alignas(8) unsigned char value[8] = {};
-    if (!alpha.isUniform(value))
-        return false;
-    switch (alpha.elementType()) {
-    case DataStorage::ElementType::UInt8:
-        return value[0] == 255;
-    case DataStorage::ElementType::UInt16: {
-        uint16_t v;
-        std::memcpy(&v, value, sizeof v);
-        return v == 65535;
-    }
-    case DataStorage::ElementType::Float: {
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        return v == 1.0f;
-    }
-    case DataStorage::ElementType::Double: {
-        double v;
-        std::memcpy(&v, value, sizeof v);
-        return doubleCounts && v == 1.0;
-    }
-    default:
-        return false;
-    }
-}
-
 bool HasTransparentAlpha(const DataStorage::PixelPlane& plane)
 {
     const DataStorage::DataChannel* alpha = plane.channel(DataStorage::ChannelId::Alpha);

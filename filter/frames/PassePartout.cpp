@@ -22,6 +22,8 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/common/ProgressSteps.h"
 
+#include "filter/styles/StyleMath.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,10 +40,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 using Pelor::Styles::cancelled;
 
-int roundHalfUp(double v)
-{
-    return int(std::floor(v + 0.5));
-}
+using Pelor::Filter::roundHalfUp;
 
 // A value 0..1 as a 16-bit height, NaN as 0.
 int unitToHeight(double g)

@@ -1,19 +1,12 @@
 #include "filter/frames/PassePartoutGeometry.h"
 
 #include "filter/frames/FrameOptions.h"
+#include "filter/styles/StyleMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Half away from zero, for the non-negative values computed here.
-int roundHalfUp(double v)
-{
-    return int(std::floor(v + 0.5));
-}
-
-} // namespace
+using Pelor::Filter::roundHalfUp;
 
 PassePartoutGeometry passePartoutGeometry(const PassePartoutOptions& options, const Pelor::ISize& size)
 {

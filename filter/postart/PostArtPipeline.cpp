@@ -285,3 +285,13 @@ bool PostArtMakeThumbnail(PostArtEngine& engine, PostArtOptions options, const I
         return true;
     return PostArtMakeResult(engine, options, thumbnail.rect(), thumbnail, thumbnail, progress, errors);
 }
+
+Pelor::DataStorage::PixelPlane postArtAdjustPhoto(const Pelor::DataStorage::PixelPlane& photo)
+{
+    Pelor::DataStorage::PixelPlane p(photo);
+    if (!p.hasChannel(Pelor::DataStorage::ChannelId::Alpha) && p.width() > 0 && p.height() > 0) {
+        p.addChannel(Pelor::DataStorage::ChannelId::Alpha, p.commonType());
+        p.channelForOverwrite(Pelor::DataStorage::ChannelId::Alpha)->fillRectMax(p.rect());
+    }
+    return p;
+}

@@ -76,3 +76,7 @@ bool PostArtMakeResult(PostArtEngine& engine, const PostArtOptions& options, con
 bool PostArtMakeThumbnail(PostArtEngine& engine, PostArtOptions options, const Pelor::ISize& imageSize,
                           Pelor::DataStorage::PixelPlane& thumbnail, Pelor::DataStorage::ProgressData* progress,
                           QStringList* errors);
+
+// The photograph as the adjust step takes it: with an alpha channel (opaque
+// when the photograph has none).
+Pelor::DataStorage::PixelPlane postArtAdjustPhoto(const Pelor::DataStorage::PixelPlane& photo);

@@ -13,8 +13,11 @@
 #include "filter/styles/stencil/StencilFilter.h"
 #include "filter/styles/watercolour/WatercolorFilter.h"
 #include "filter/window/DataUtils.h"
+#include "filter/window/StyleCompare.h"
 
 #include <QtGlobal>
+
+#include <exception>
 
 namespace Pelor {
 
@@ -28,18 +31,6 @@ const char* const kLabels[kStyleCount] = {"Oilstr",  "Comics", "Outlines", "Lino
                                           "Pastel",  "Gouache", "Points",  "Stencil"};
 
 const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
-
-// Whether a run with `a` may reuse the result computed with `b`: each style's
-// own comparison (reals by value, so a NaN always recomputes).
-bool sameResult(const OilstrParams& a, const OilstrParams& b) { return a == b; }
-bool sameResult(const PosterParams& a, const PosterParams& b) { return equalPosterParams(a, b); }
-bool sameResult(const OutlineParams& a, const OutlineParams& b) { return a == b; }
-bool sameResult(const Linotype::Params& a, const Linotype::Params& b) { return a == b; }
-bool sameResult(const WatercolorParams& a, const WatercolorParams& b) { return a == b; }
-bool sameResult(const PastelParams& a, const PastelParams& b) { return a == b; }
-bool sameResult(const GouacheParams& a, const GouacheParams& b) { return equalGouacheParams(a, b); }
-bool sameResult(const Points::Params& a, const Points::Params& b) { return Points::equalPointsParams(a, b); }
-bool sameResult(const StencilParams& a, const StencilParams& b) { return equalStencilParams(a, b); }
 
 } // namespace
 
@@ -62,7 +53,7 @@ void CalcThread::select(StyleCode code, Record StyleRecords::*field, const Recor
 {
     mode_ = code;
     current_.*field = params;
-    const bool same = cache_.valid[size_t(code)] && sameResult(params, cache_.records.*field);
+    const bool same = cache_.valid[size_t(code)] && sameStyleResult(params, cache_.records.*field);
     changeFlags_ = same ? 0 : kChanged;
 }
 
@@ -82,7 +73,7 @@ void CalcThread::resetCache()
     // to equal the next run's record must not hand back an empty picture.
     cache_.valid = {};
     cache_.records = StyleRecords{};
-    cache_.oilOutlinePosition = cache_.pastelOutlinePosition = 0;
+    cache_.oilOutlineRevision = cache_.pastelOutlineRevision = 0;
     cache_.planes = {};
     cache_.points.reset();
 }
@@ -95,7 +86,7 @@ void CalcThread::remember(const PixelPlane& plane)
     switch (mode_) {
     case StyleOil:
         cache_.records.oil = current_.oil;
-        cache_.oilOutlinePosition = owner_->history->current;
+        cache_.oilOutlineRevision = owner_->outlineRevision();
         break;
     case StyleComics: cache_.records.comics = current_.comics; break;
     case StylePenInk: cache_.records.penInk = current_.penInk; break;
@@ -103,7 +94,7 @@ void CalcThread::remember(const PixelPlane& plane)
     case StyleWatercolor: cache_.records.watercolor = current_.watercolor; break;
     case StylePastel:
         cache_.records.pastel = current_.pastel;
-        cache_.pastelOutlinePosition = owner_->history->current;
+        cache_.pastelOutlineRevision = owner_->outlineRevision();
         break;
     case StyleGouache: cache_.records.gouache = current_.gouache; break;
     case StylePoints: cache_.records.points = current_.points; break;
@@ -158,7 +149,22 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
 
 void CalcThread::run()
 {
+    try {
+        paintRun();
+    } catch (const std::exception& e) {
+        // Nothing may leave a thread's run: the run counts as failed.
+        qCritical("thread::run(): %s\n", e.what());
+        succeeded_.store(false, std::memory_order_release);
+    } catch (...) {
+        qCritical("thread::run(): unknown exception\n");
+        succeeded_.store(false, std::memory_order_release);
+    }
+}
+
+void CalcThread::paintRun()
+{
     qWarning("thread::run(): enter\n");
+    succeeded_.store(false, std::memory_order_release);
     ProgressStage stage(&progress);
     PixelPlane plane(owner_->sourcePyramid);
     owner_->workingResult = plane;
@@ -168,9 +174,9 @@ void CalcThread::run()
     source_.resize(bytes);
     work_.resize(bytes);
 
-    if (mode_ == StyleOil && cache_.oilOutlinePosition != owner_->history->current)
+    if (mode_ == StyleOil && cache_.oilOutlineRevision != owner_->outlineRevision())
         changeFlags_ |= kChanged;
-    if (mode_ == StylePastel && cache_.pastelOutlinePosition != owner_->history->current)
+    if (mode_ == StylePastel && cache_.pastelOutlineRevision != owner_->outlineRevision())
         changeFlags_ |= kChanged;
 
     if (changed()) {
@@ -202,6 +208,7 @@ void CalcThread::run()
             remember(plane);
     }
     owner_->workingResult = plane;
+    succeeded_.store(!progress.isCanceled(), std::memory_order_release);
     qWarning("thread::run(): setData( result )\n");
     qWarning("thread::run(): exit\n");
 }

@@ -37,10 +37,10 @@ struct StyleResultCache {
     StyleRecords records;
     // Whether the style's record and plane are those of a finished result.
     std::array<bool, Filter::kStyleCount> valid{};
-    // The outline-history positions at which the oil and pastel results were
-    // computed.
-    int32_t oilOutlinePosition = 0;
-    int32_t pastelOutlinePosition = 0;
+    // The outline revisions (DataUtils::outlineRevision) along which the oil
+    // and pastel results were computed; 0 names no revision.
+    uint64_t oilOutlineRevision = 0;
+    uint64_t pastelOutlineRevision = 0;
     std::array<DataStorage::PixelPlane, Filter::kStyleCount> planes;
     // The points filter's analysis, kept from one run to the next.
     Points::Cache points;
@@ -71,6 +71,10 @@ public:
 
     int32_t mode() const { return mode_; }
     bool changed() const { return (changeFlags_ & kChanged) != 0; }
+    // Whether the last run left a finished painting in the working result
+    // (painted to the end, or the cached one): false after a failed,
+    // cancelled or impossible run, whatever the live pictures showed.
+    bool succeeded() const { return succeeded_.load(std::memory_order_acquire); }
     const StyleResultCache& cache() const { return cache_; }
     const StyleRecords& records() const { return current_; }
 
@@ -93,6 +97,7 @@ protected:
     void run() override;
 
 private:
+    void paintRun();
     // Calls the filter of the current mode; false when it did not finish.
     // Sets the cancel flag for a mode without filter.
     bool paint(const IRect& rect, QObject* receiver);
@@ -102,6 +107,7 @@ private:
     void select(Filter::StyleCode code, Record StyleRecords::*field, const Record& params);
 
     DataUtils* owner_;
+    std::atomic<bool> succeeded_{false};
     StyleResultCache cache_;
     uint32_t changeFlags_ = 0;
     int32_t mode_ = -1;

@@ -27,11 +27,15 @@ void DataUtils::snapshot()
     OutlineHistory& h = *history;
     const int32_t c = h.current;
     h.current = c + 1;
-    if (c >= -1 && c + 1 < h.states.size())
+    if (c >= -1 && c + 1 < h.states.size()) {
         h.states.erase(h.states.begin() + (c + 1), h.states.end());
+        h.revisions.erase(h.revisions.begin() + (c + 1), h.revisions.end());
+    }
     h.states.append(outlines);
+    h.revisions.append(h.nextRevision++);
     if (h.states.size() > h.capacity) {
         h.states.removeFirst();
+        h.revisions.removeFirst();
         --h.current;
     }
 }
@@ -70,6 +74,7 @@ void DataUtils::resetOutlines()
 {
     outlines.clear();
     history->states.clear();
+    history->revisions.clear();
     history->current = -1;
     snapshot();
     emit UndoRedoChanged();

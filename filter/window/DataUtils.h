@@ -37,11 +37,20 @@ struct OutlineLine {
 using OutlineList = QVector<OutlineLine>;
 
 // Snapshots of the outline list, oldest first. After every operation of
-// DataUtils: 0 <= current < states.size() <= capacity.
+// DataUtils: 0 <= current < states.size() <= capacity, and revisions holds
+// one entry per snapshot.
+//
+// The position of a snapshot does not name its lines: it repeats after an
+// undo followed by a new line, and stays at capacity - 1 once the history is
+// full. Each snapshot therefore carries a revision, taken from a counter that
+// only grows, so that results computed along one list of lines are never
+// taken for another.
 struct OutlineHistory {
     QVector<OutlineList> states;
+    QVector<uint64_t> revisions;
     int32_t current = -1;
     int32_t capacity = 25;
+    uint64_t nextRevision = 1;
 };
 
 class DataUtils : public QObject {
@@ -62,6 +71,9 @@ public:
     void resetOutlines();
 
     bool canUndoOutlines() const { return history->current > 0; }
+    // The revision of the snapshot that equals the live outline list: equal
+    // revisions mean equal lines.
+    uint64_t outlineRevision() const { return history->revisions[history->current]; }
     bool canRedoOutlines() const { return history->current < history->states.size() - 1; }
 
     DataStorage::DataPyramid sourcePyramid;

@@ -339,4 +339,16 @@ void setButtonIcon(QAbstractButton* button, const char* icon, const char* shape,
     button->setIcon(iconByPrefix(name, size));
 }
 
+QIcon applicationIcon()
+{
+    registerStyleResources();
+    QSvgRenderer renderer(QStringLiteral(":/icons/canvora.svg"));
+    QIcon icon;
+    if (!renderer.isValid())
+        return icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(renderSvgPixmap(renderer, QSize(side, side), 1.0));
+    return icon;
+}
+
 } // namespace Pelor::Style

@@ -59,6 +59,10 @@ QIcon iconByPrefixAbs(const QString& basePath, const QSize& size, bool warn);
 // folder and then in the folders of the styles it falls back to.
 QIcon loadIconForEngine(const QString& name, const QSize& size);
 
+// The application's icon (":/icons/canvora.svg") rendered at the sizes
+// window managers ask for, 16 to 256 pixels.
+QIcon applicationIcon();
+
 // Sets the widget's "pelorShape"; a button with an icon gets the icon's size
 // as its icon size.
 void setButtonShape(QWidget* widget, const char* shape);

@@ -311,6 +311,183 @@ ICONS = {
 }
 
 
+# The main window's top-bar and tool-bar icons, drawn on the same 16 x 16
+# grid and written at 24 x 24.
+def glyph_home(c):
+    return stroke("M2 8.5 L8 3 L14 8.5 M4 7.2 V13.5 H12 V7.2 M6.8 13.5 V10 H9.2 V13.5", c, 1.4)
+
+
+def glyph_open(c):
+    return (stroke("M1.5 12.5 V3.5 H6 L7.5 5 H13 V7", c, 1.2)
+            + stroke("M1.5 12.5 L4 7.5 H15 L12.5 12.5 Z", c, 1.2))
+
+
+def glyph_floppy(c):
+    return (stroke("M2.5 2.5 H11.5 L13.5 4.5 V13.5 H2.5 Z", c, 1.2)
+            + rect(5, 2.5, 5, 3.5, "none", c, width=1.1) + rect(4.5, 8.5, 7, 5, "none", c, width=1.1))
+
+
+def glyph_print(c):
+    return (stroke("M4.5 6 V2.5 H11.5 V6 M4.5 11.5 H2 V6 H14 V11.5 H11.5", c, 1.2)
+            + rect(4.5, 9, 7, 4.5, "none", c, width=1.2))
+
+
+def glyph_outline_wave(c):
+    return stroke("M1.5 4 C4 1.5 6 6.5 8.5 4 S12.5 2 14.5 4", c, 1.3)
+
+
+def glyph_load_outlines(c):
+    return glyph_outline_wave(c) + stroke("M8 6.5 V13.5 M5 10.5 L8 13.5 L11 10.5", c, 1.5)
+
+
+def glyph_save_outlines(c):
+    return glyph_outline_wave(c) + stroke("M8 13.5 V6.5 M5 9.5 L8 6.5 L11 9.5", c, 1.5)
+
+
+def glyph_strokes(c):
+    return (stroke("M2 12 C5 10 8 7 11 3", c, 1.6) + stroke("M5 14 C8 11.5 11 8.5 14 5", c, 1.6)
+            + stroke("M1.5 8 C3.5 6.5 5.5 4.5 7 2", c, 1.6))
+
+
+def glyph_undo(c):
+    return stroke("M4.5 4 L2 6.5 L4.5 9 M2 6.5 H10 C12.5 6.5 14 8.5 14 10.5 S12.5 14 10 14 H7", c, 1.5)
+
+
+def glyph_redo(c):
+    return stroke("M11.5 4 L14 6.5 L11.5 9 M14 6.5 H6 C3.5 6.5 2 8.5 2 10.5 S3.5 14 6 14 H9", c, 1.5)
+
+
+def glyph_batch(c):
+    return (rect(5, 1.5, 9, 7, "none", c, width=1.2) + stroke("M3.5 4 V10.5 H12", c, 1.2)
+            + stroke("M2 6 V13 H10.5", c, 1.2))
+
+
+def glyph_run(c):
+    return fill("M4.5 2.5 L13.5 8 L4.5 13.5 Z", c)
+
+
+def glyph_ok(c):
+    return stroke("M2.5 8.5 L6.5 12.5 L13.5 3.5", c, 2)
+
+
+def glyph_settings(c):
+    body = circle(8, 8, 2.2, "none", c, 1.3)
+    path = ""
+    for k in range(8):
+        a = math.pi * k / 4
+        x0, y0 = 8 + 4.3 * math.cos(a), 8 + 4.3 * math.sin(a)
+        x1, y1 = 8 + 6.6 * math.cos(a), 8 + 6.6 * math.sin(a)
+        path += "M%.2f %.2f L%.2f %.2f " % (x0, y0, x1, y1)
+    return body + circle(8, 8, 4.6, "none", c, 1.3) + stroke(path.strip(), c, 2.2, cap="butt")
+
+
+def glyph_info(c):
+    return circle(8, 8, 6.3, "none", c, 1.3) + stroke("M8 7 V12", c, 1.7) + circle(8, 4.6, 1, c)
+
+
+def glyph_help(c):
+    return (circle(8, 8, 6.3, "none", c, 1.3)
+            + stroke("M5.9 6.2 C5.9 3.6 10.1 3.6 10.1 6.2 C10.1 7.8 8 8 8 9.8", c, 1.5)
+            + circle(8, 12, 1, c))
+
+
+def glyph_preview(c):
+    return (rect(3.5, 3.5, 9, 9, "none", c, width=1)
+            + stroke("M1.5 4.5 V1.5 H4.5 M11.5 1.5 H14.5 V4.5 M14.5 11.5 V14.5 H11.5 M4.5 14.5 H1.5 V11.5",
+                     c, 1.4))
+
+
+def glyph_line_pen(c):
+    return (stroke("M2 14 C5 12 7 9 8.5 7", c, 1.2)
+            + stroke("M8.5 7 L12.5 3 L14 4.5 L10 8.5 Z M11.5 4 L13 5.5", c, 1.2))
+
+
+def glyph_erase(c):
+    return (stroke("M9.5 2.5 L14 7 L8 13 H4.5 L2 10.5 Z", c, 1.3) + stroke("M6 6 L10.5 10.5", c, 1.3)
+            + stroke("M8 13 H14", c, 1.3))
+
+
+def glyph_smudge(c):
+    return (stroke("M6 14 V7.5 C6 6.5 7.5 6.5 7.5 7.5 V10 M7.5 9 V2.8 C7.5 1.8 9 1.8 9 2.8 V9 M9 9 V4 "
+                   "C9 3 10.5 3 10.5 4 V9 M10.5 9 V5.5 C10.5 4.5 12 4.5 12 5.5 V11 C12 13 11 14 9.5 14", c, 1.1)
+            + stroke("M1.5 12 C2.5 10.5 3.5 13 4.5 11.5", c, 1.1))
+
+
+def glyph_blur(c):
+    return fill("M8 1.8 C10.5 5.5 12.5 8 12.5 10.3 C12.5 12.8 10.5 14.5 8 14.5 C5.5 14.5 3.5 12.8 3.5 10.3 "
+                "C3.5 8 5.5 5.5 8 1.8 Z", c)
+
+
+def glyph_brush(c):
+    return (stroke("M14 2 L8 9", c, 1.6)
+            + fill("M7.5 8.5 L9 10 C8.5 12.5 6.5 14.2 2 14.2 C3.8 13 3.6 11 4.8 9.6 C5.7 8.6 6.8 8.3 7.5 8.5 Z", c))
+
+
+def glyph_history_brush(c):
+    return (stroke("M14 2 L9.5 7.5", c, 1.5)
+            + fill("M9 7 L10.3 8.3 C9.9 10.3 8.4 11.6 5 11.6 C6.3 10.7 6.2 9.2 7.1 8.1 C7.8 7.3 8.5 7 9 7 Z", c)
+            + stroke("M2 9 A6 6 0 1 0 5.5 3 M2.5 1.5 V4.5 H5.5", c, 1.2))
+
+
+def glyph_hand(c):
+    return stroke("M5 9 V3.5 C5 2.5 6.5 2.5 6.5 3.5 V8 M6.5 7.5 V2.5 C6.5 1.5 8 1.5 8 2.5 V7.5 M8 7.5 V3 "
+                  "C8 2 9.5 2 9.5 3 V8 M9.5 8 V4.5 C9.5 3.5 11 3.5 11 4.5 V10 C11 12.5 9.5 14.5 7 14.5 "
+                  "C5 14.5 4 13.5 3 11.5 L1.8 8.8 C1.4 7.8 2.8 7.2 3.4 8.1 L5 10", c, 1.1)
+
+
+def glyph_zoom(c):
+    return circle(6.5, 6.5, 4.5, "none", c, 1.5) + stroke("M10 10 L14.5 14.5", c, 2.2)
+
+
+# Icon name -> glyph of the main window's buttons (24 x 24).
+WINDOW_ICONS = {
+    "topbar/click_me": glyph_home,
+    "topbar/open": glyph_open,
+    "topbar/save": glyph_floppy,
+    "topbar/print": glyph_print,
+    "topbar/load_preset": glyph_load,
+    "topbar/save_preset": glyph_save,
+    "topbar/load_outlines": glyph_load_outlines,
+    "topbar/save_outlines": glyph_save_outlines,
+    "topbar/strokes": glyph_strokes,
+    "topbar/undo": glyph_undo,
+    "topbar/redo": glyph_redo,
+    "topbar/batch": glyph_batch,
+    "topbar/run": glyph_run,
+    "topbar/ok": glyph_ok,
+    "topbar/settings": glyph_settings,
+    "topbar/info": glyph_info,
+    "topbar/help": glyph_help,
+    "tools/ns_preview": glyph_preview,
+    "tools/ns_linepen": glyph_line_pen,
+    "tools/erase": glyph_erase,
+    "tools/smudge": glyph_smudge,
+    "tools/blur": glyph_blur,
+    "tools/history_brush": glyph_history_brush,
+    "tools/brush": glyph_brush,
+    "tools/hand": glyph_hand,
+    "tools/zoom": glyph_zoom,
+}
+
+
+def svg_grid(size, body):
+    """An SVG of size x size pixels over the 16 x 16 glyph grid."""
+    return ('<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="%d" height="%d" '
+            'viewBox="0 0 16 16">\n%s</svg>\n' % (size, size, body))
+
+
+# The application icon: a brush stroke over a canvas.
+def application_icon():
+    body = rect(3, 3, 58, 58, "#2f5d8a", rx=12)
+    body += rect(11, 13, 42, 34, "#f4efe4", "#d9cfbc", rx=3, width=1.5)
+    body += stroke("M16 38 C22 24 30 44 37 30 S47 22 49 26", "#e0692f", 5.5)
+    body += stroke("M17 24 C24 18 28 27 34 21", "#3f9b6a", 4)
+    body += circle(44, 36, 3.2, "#f2b632")
+    body += fill("M40 60 L45 47 L51 47 L56 60 Z", "#8c5a2b")
+    body += rect(44, 45, 8, 3, "#c8ccd2")
+    return svg(64, 64, body)
+
+
 def message_box_icon(kind, colour):
     white = "#ffffff"
     if kind == "Warning":
@@ -622,10 +799,15 @@ def files():
             if checked_glyph:
                 out[base + name + "-checked.svg"] = svg(16, 16, checked_glyph(colours["normal"])).encode()
                 out[base + name + "-checked-hovered.svg"] = svg(16, 16, checked_glyph(colours["hovered"])).encode()
+        for name, glyph in WINDOW_ICONS.items():
+            out[base + name + "-normal.svg"] = svg_grid(24, glyph(colours["normal"])).encode()
+            out[base + name + "-normal-hovered.svg"] = svg_grid(24, glyph(colours["hovered"])).encode()
         for direction in ("left", "right", "top", "bottom"):
             stem = base + "png/expand_to_" + direction
             out[stem + ".png"] = expand_arrow(direction, hex_rgb(colours["normal"]))
             out[stem + "-hover.png"] = expand_arrow(direction, hex_rgb(colours["hovered"]))
+
+    out["icons/canvora.svg"] = application_icon().encode()
 
     for kind, colour in MESSAGE_BOX.items():
         out["Styles/PelorStyle/std/MessageBox%s-normal.svg" % kind] = message_box_icon(kind, colour).encode()

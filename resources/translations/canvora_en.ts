@@ -108,4 +108,1142 @@
         <translation>Auto</translation>
     </message>
 </context>
+<context>
+    <name>PosterUIClass</name>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Outlines</source>
+        <translation>Outlines</translation>
+    </message>
+    <message>
+        <source>Radius of Simplicity</source>
+        <translation>Radius of Simplicity</translation>
+    </message>
+    <message>
+        <source>Blur</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>Posterizing</source>
+        <translation>Posterizing</translation>
+    </message>
+    <message>
+        <source>Smooth Segment</source>
+        <translation>Smoothing</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Level of Detail</translation>
+    </message>
+    <message>
+        <source>Sensitivity</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>Thickness</source>
+        <translation>Thickness</translation>
+    </message>
+    <message>
+        <source>Reg</source>
+        <translation>Definition</translation>
+    </message>
+    <message>
+        <source>Smooth Edge</source>
+        <translation>Sharpen</translation>
+    </message>
+    <message>
+        <source>comicsImageBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Image&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameters of this field affect the simplification of the picture and the reproduction of colors.</translation>
+    </message>
+    <message>
+        <source>comicsRadius_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Radius of Simplicity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Degree of posterization of the image. This parameter effects the size of the area which is simplified. The higher the value, the more homogeneous areas become.</translation>
+    </message>
+    <message>
+        <source>comicsBlur_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blur&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This effect smoothes the transition between similar colors. As a result, the color areas look more homogeneous.</translation>
+    </message>
+    <message>
+        <source>comicsPosterizing_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Posterizing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merging of similarly colored pixels. This parameter effects the number of distinguishable colors during simplification. At higher values of this parameter, fewer colors are used, and the image becomes more uniform and flat.</translation>
+    </message>
+    <message>
+        <source>comicsSmoothSegment_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Smoothing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Smoothness of lines dividing posterized colors: the higher the value, the smoother the lines are between these areas. At lower values the border between colors becomes more "jagged".</translation>
+    </message>
+    <message>
+        <source>comicsOutlinesBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Outlines&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Choose the &lt;b&gt;Outlines&lt;/b&gt; check-box to add black outlines to color areas and activate the edge adjustment parameters.</translation>
+    </message>
+    <message>
+        <source>comicsDetail_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Level of Detail&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Level of detail and strokes that form the border.</translation>
+    </message>
+    <message>
+        <source>comicsSensitivity_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Sensitivity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;It affects the intensity of boundary lines. The higher the value, the more lines appear in the image. Reduce the value to remove extra lines.</translation>
+    </message>
+    <message>
+        <source>comicsThickness_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Thickness of the black boundary lines. At the minimum value, contours are one pixel in width, while increasing the value makes lines thicker.</translation>
+    </message>
+    <message>
+        <source>comicsReg_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Definition&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;It changes size, appearance, and position of lines and method of designating contours. At higher values, more lines are used and the details of an image are more defined.</translation>
+    </message>
+    <message>
+        <source>comicsSmoothEdge_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Sharpen&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Sharpness of lines. At higher values, lines have more clarity and more vividly and accurately trace areas. At lower values lines become thicker and blurred.</translation>
+    </message>
+</context>
+<context>
+    <name>OutlineUIClass</name>
+    <message>
+        <source>Detail</source>
+        <translation>Level of Detail</translation>
+    </message>
+    <message>
+        <source>Sensitivity</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>Thickness</source>
+        <translation>Thickness</translation>
+    </message>
+    <message>
+        <source>Reg</source>
+        <translation>Definition</translation>
+    </message>
+    <message>
+        <source>Smooth Edge</source>
+        <translation>Sharpen</translation>
+    </message>
+    <message>
+        <source>Outline Color</source>
+        <translation>Paint Color</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>Background Color</translation>
+    </message>
+    <message>
+        <source>comicsDetail_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Level of Detail&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Level of detail and strokes that form the border.</translation>
+    </message>
+    <message>
+        <source>comicsSensitivity_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Sensitivity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter affects the intensity of boundary lines. The higher the value of this parameter, the more lines are applied to the image. The value should be reduced to remove extra lines.</translation>
+    </message>
+    <message>
+        <source>comicsThickness_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The thickness of the black boundary lines. At the minimum value lines are one pixel in width, while increasing the value makes lines thicker.</translation>
+    </message>
+    <message>
+        <source>comicsReg_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Definition&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter affects the size, appearance, and position of lines, as well as how lines define areas of an image. At higher values of this parameter more lines are used and the details of an image are more defined.</translation>
+    </message>
+    <message>
+        <source>comicsSmoothEdge_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Sharpen&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter affects the sharpness of lines. At higher values lines have more clarity and more vividly and accurately trace boundares. At lower values lines become thicker and blurred.</translation>
+    </message>
+    <message>
+        <source>outlineForeground_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Paint Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Please click on the plate and select a color.</translation>
+    </message>
+    <message>
+        <source>outlineBackground_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Background Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Please click on the plate and select a color.</translation>
+    </message>
+</context>
+<context>
+    <name>LinotypeUIClass</name>
+    <message>
+        <source>Posterizing</source>
+        <translation>Posterizing</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Level of Detail</translation>
+    </message>
+    <message>
+        <source>Sharpen</source>
+        <translation>Sharpen</translation>
+    </message>
+    <message>
+        <source>More White</source>
+        <translation>More White</translation>
+    </message>
+    <message>
+        <source>More Black</source>
+        <translation>More Black</translation>
+    </message>
+    <message>
+        <source>Paint Color</source>
+        <translation>Paint Color</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>Background Color</translation>
+    </message>
+    <message>
+        <source>linotypePosterizing_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Posterizing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;It simplifies an original image through the reduction of similarly colored pixels.</translation>
+    </message>
+    <message>
+        <source>linotypeDetail_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Level of Detail&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Amount of detail and lines in an image. Increasing the value gives more detail and a darker image.</translation>
+    </message>
+    <message>
+        <source>linotypeThickness_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Sharpen&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The distinctness of the image's lines. Increasing this parameter makes strokes appear clearer and more precise, without affecting the overall level of detail. Blurry images will appear darker.</translation>
+    </message>
+    <message>
+        <source>linotypeWBlack_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;More White&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Increases the background areas filled in white.</translation>
+    </message>
+    <message>
+        <source>linotypeThrArea_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;More Black&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Increases the "printed" areas filled in black.</translation>
+    </message>
+    <message>
+        <source>linotypeForeground_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Paint Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Choose the color of paint (ink).</translation>
+    </message>
+    <message>
+        <source>outlineBackground_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Background Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Click the plate and select a background color.</translation>
+    </message>
+</context>
+<context>
+    <name>PointsUIClass</name>
+    <message>
+        <source>Size of point</source>
+        <translation>Size of Dots</translation>
+    </message>
+    <message>
+        <source>Number of points</source>
+        <translation>Density</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Scatter of Hue</source>
+        <comment>Point Varying</comment>
+        <translation>Color Variety</translation>
+    </message>
+    <message>
+        <source>Relief Value</source>
+        <translation>Relief</translation>
+    </message>
+    <message>
+        <source>Aspect</source>
+        <translation>Aspect</translation>
+    </message>
+    <message>
+        <source>Random Value</source>
+        <translation>Random Seed</translation>
+    </message>
+    <message>
+        <source>pointSizePoint_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Size of Dots&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter specifies the maximum size of the points.</translation>
+    </message>
+    <message>
+        <source>pointNumPoint_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Density&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter changes the number of points. The higher the value, the fewer areas will remain unpainted.</translation>
+    </message>
+    <message>
+        <source>pointSaturation_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Saturation&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter defines the intensity of the color of the brush strokes. At the value = 0, the strokes have saturation of the original image. With increasing the parameter, the colors become brighter and more saturated.</translation>
+    </message>
+    <message>
+        <source>pointVaryHue_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Color Variety&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;When increasing the parameter, some of the points will change their color. The higher the value, the more colors appear in the image and the more saturated they become.</translation>
+    </message>
+    <message>
+        <source>pointReliefVal_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Relief&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter gives volume to the strokes. At low values the points are flat. The higher the value the more pronounced the strokes are.</translation>
+    </message>
+    <message>
+        <source>pointAspect_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Aspect&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter determines the shape of the strokes. At the value = 0, the strokes have a circular shape, when increasing the parameter they turn into ellipses.</translation>
+    </message>
+    <message>
+        <source>pointRandomVal_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Random Seed&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This is the starting number for the random number generator that defines the distribution of the brush strokes. Every number produces a unique distribution of color spots.</translation>
+    </message>
+</context>
+<context>
+    <name>StencilUIClass</name>
+    <message>
+        <source>Blur</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>Distortion</source>
+        <translation>Smoothness</translation>
+    </message>
+    <message>
+        <source>Shadow</source>
+        <translation>Shadows</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Highlights</translation>
+    </message>
+    <message>
+        <source>Paint Color</source>
+        <translation>Paint</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Midtones</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>Colorize by original</source>
+        <translation>Mixing</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>Contours</translation>
+    </message>
+    <message>
+        <source>Hatching</source>
+        <translation>Hatching</translation>
+    </message>
+    <message>
+        <source>PopArt</source>
+        <translation>Pop Art</translation>
+    </message>
+    <message>
+        <source>Extent</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>Accent</source>
+        <translation>Thickness</translation>
+    </message>
+    <message>
+        <source>Step Hatching</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>Thick Hatching</source>
+        <translation>Thickness</translation>
+    </message>
+    <message>
+        <source>Poster</source>
+        <translation>Posterizing</translation>
+    </message>
+    <message>
+        <source>Tilt Random</source>
+        <translation>Random Tilt</translation>
+    </message>
+    <message>
+        <source>Cross</source>
+        <translation>Cross-hatching</translation>
+    </message>
+    <message>
+        <source>PopArt Type</source>
+        <translation>Pattern</translation>
+    </message>
+    <message>
+        <source>Placing</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Element Step</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>Element Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Circle</source>
+        <comment>comboBox</comment>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>Square</source>
+        <comment>comboBox</comment>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>Rhombus</source>
+        <comment>comboBox</comment>
+        <translation>Rhombus</translation>
+    </message>
+    <message>
+        <source>Triangle</source>
+        <comment>comboBox</comment>
+        <translation>Triangle</translation>
+    </message>
+    <message>
+        <source>Cross</source>
+        <comment>comboBox</comment>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>Dollar</source>
+        <comment>comboBox</comment>
+        <translation>Dollar</translation>
+    </message>
+    <message>
+        <source>Blur_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blur&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Preliminary smoothing of the original image. It helps to simplify the image and remove odd details.</translation>
+    </message>
+    <message>
+        <source>Distortion_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Smoothness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Smoothness of borders of areas in the image.</translation>
+    </message>
+    <message>
+        <source>Shadow_Light_Splitters_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Shadows/Highlights&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The left slider is responsible for the number of areas filled with the dark color (in the range from gray to black), the right one - for the number of areas filled with the light color (in the range from white to gray).</translation>
+    </message>
+    <message>
+        <source>Paint Color_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Paint Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This color is used for drawing outlines and dark areas. Click the plate and select a color.</translation>
+    </message>
+    <message>
+        <source>Medium level_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Midtones&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Use the slider to adjust a tint for the intermediate zone.</translation>
+    </message>
+    <message>
+        <source>Background Color_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Background Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This color is used for the light areas. Click the plate and select a background color.</translation>
+    </message>
+    <message>
+        <source>Colorize_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Mixing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The check-box allows you to merge the result with the original image in the Multiply mode. </translation>
+    </message>
+    <message>
+        <source>Edge_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Contours&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the check-box to add outlines to the image.</translation>
+    </message>
+    <message>
+        <source>Hatching_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Hatching&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the check-box to add hatching to the midtone areas.</translation>
+    </message>
+    <message>
+        <source>PopArt_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Pop Art&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the check-box to fill the midtone areas with pattern elements (a retro halftone effect).</translation>
+    </message>
+    <message>
+        <source>Extent_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Sensitivity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Number of the contour lines.</translation>
+    </message>
+    <message>
+        <source>Accent_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Intensity and width of the contour lines.</translation>
+    </message>
+    <message>
+        <source>Step Hatching_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Step&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Distance between hatching lines and their number.</translation>
+    </message>
+    <message>
+        <source>Thick Hatching_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Width of lines.</translation>
+    </message>
+    <message>
+        <source>Poster_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Posterizing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Number of areas with different hatching. At a value of 100, the hatching is uniform.</translation>
+    </message>
+    <message>
+        <source>Tilt Random_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Random Tilt&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;A generator that creates a random hatching direction.</translation>
+    </message>
+    <message>
+        <source>Cross_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Cross-hatching&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The check-box enables the cross-hatching mode. Strokes are drawn across in different directions.</translation>
+    </message>
+    <message>
+        <source>PopArt Type_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Pattern&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Select a type of the elements: Circle, Square, Rhombus, Triangle, Cross, Dollar.</translation>
+    </message>
+    <message>
+        <source>Placing_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Offset&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The elements located one below the other are shifted by half the interval.</translation>
+    </message>
+    <message>
+        <source>Element Step_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Interval&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Distance between the elements.</translation>
+    </message>
+    <message>
+        <source>Element Size_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Size&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Size of the elements. The elements can blend in to create a denser shading effect.</translation>
+    </message>
+</context>
+<context>
+    <name>OilstrUIClass</name>
+    <message>
+        <source>Simplicity</source>
+        <translation>Simplicity</translation>
+    </message>
+    <message>
+        <source>oilSimplicity TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Simplicity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter defines to what extent the painting will be simplified.The higher the value of the parameter, the rougher are the strokes and the less details are kept. A high value of the parameter provides for more resemblance to a painting.</translation>
+    </message>
+    <message>
+        <source>Stroke Curvature</source>
+        <translation>Stroke Curvature</translation>
+    </message>
+    <message>
+        <source>oilStrokeCurvature TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Curvature&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter sets the stroke form – from almost straight lines (value= 0) to curved (value higher than 0). The complexity and curvature of the strokes depend on the parameter's value.</translation>
+    </message>
+    <message>
+        <source>Max Stroke Length</source>
+        <translation>Max Stroke Length</translation>
+    </message>
+    <message>
+        <source>oilStrokeLengthMax TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Max Stroke Length&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter sets the maximum length that a stroke can have.</translation>
+    </message>
+    <message>
+        <source>Stroke Thickness</source>
+        <translation>Stroke Thickness</translation>
+    </message>
+    <message>
+        <source>oilStrokeThickness TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The width of the strokes.</translation>
+    </message>
+    <message>
+        <source>Stroke Intensity</source>
+        <translation>Stroke Intensity</translation>
+    </message>
+    <message>
+        <source>oilStrokeIntensity TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Intensity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The higher the values of the parameter, the more distinct and discernible are the strokes.</translation>
+    </message>
+    <message>
+        <source>Stroke Density</source>
+        <translation>Stroke Density</translation>
+    </message>
+    <message>
+        <source>oilStrokeDensity TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Density&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter increases the number of long strokes and changes their position on the image.</translation>
+    </message>
+    <message>
+        <source>Microdetails</source>
+        <translation>Microdetails</translation>
+    </message>
+    <message>
+        <source>oilMicrodetails TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Microdetails&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter strengthens/weakens the clearness of thin strokes, thus correcting the level of detail on the image.</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>oilSaturation TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Saturation&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Toning the image with brighter colors.</translation>
+    </message>
+    <message>
+        <source>Relief</source>
+        <translation>Relief</translation>
+    </message>
+    <message>
+        <source>oilRelief TEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Relief&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter gives volume to the strokes, which results in a relief surface.</translation>
+    </message>
+</context>
+<context>
+    <name>WatercolorUIClass</name>
+    <message>
+        <source>Simplicity</source>
+        <translation>Simplicity</translation>
+    </message>
+    <message>
+        <source>watercolorSimplicity_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Simplicity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter affects the simplification of the image. At higher values strokes are applied more roughly to the image and details are decreased. For a closer resemblance to the original photo this parameter should be set to a lower value, which will preserve more of the original contours. A high value of the parameter provides a greater resemblance to a painting.</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>watercolorSaturation_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Saturation&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter affects the intensity of colors. The higher the value for this parameter, the cleaner and brighter colors will become in the painting.</translation>
+    </message>
+    <message>
+        <source>Variance</source>
+        <translation>Variance</translation>
+    </message>
+    <message>
+        <source>watercolorVariance_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Variance&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter affects the heterogeneity of strokes in uniform areas.  It changes the number of color tones in strokes over a gradient. At higher value, the number of tone variations in strokes is larger, the differences in tone variations appear more distinct. At lower values the areas are more homogeneous and strokes appear smoother. It is useful when there are large uniform areas in an image and you want to add some variety in tone to the result.</translation>
+    </message>
+    <message>
+        <source>Stroke Intencity</source>
+        <translation>Stroke Intensity</translation>
+    </message>
+    <message>
+        <source>watercolorStrokeIntencity_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Intensity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter affects the visibility of strokes. At higher values the borders of strokes appear stronger. The lower the value, the more the result will resemble the original image.</translation>
+    </message>
+    <message>
+        <source>Blurring</source>
+        <translation>Blurring</translation>
+    </message>
+    <message>
+        <source>watercolorBlurring_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blurring&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter blurs stroke edges and smears paint.</translation>
+    </message>
+    <message>
+        <source>Glazing</source>
+        <translation>Glazing</translation>
+    </message>
+    <message>
+        <source>watercolorGlazing_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Glazing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This parameter adds more vivid strokes over a uniformly painted area.  The higher the value of this parameter, the stronger the change in basic color tones. In watercolor painting this technique is known as glazing. It adds a thin semi-transparent layer over a dry existing layer. It lets to create very beautiful deep colors.</translation>
+    </message>
+    <message>
+        <source>Smearing</source>
+        <translation>Smearing</translation>
+    </message>
+    <message>
+        <source>watercolorSmearing_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Smearing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;When you activate this option, paint colors flow together and smear, changing the boundaries. If this leads to a strong distortion of objects just uncheck this option.</translation>
+    </message>
+</context>
+<context>
+    <name>PastelUIClass</name>
+    <message>
+        <source>Pastel Stroke Thickness</source>
+        <translation>Pastel Stroke Thickness</translation>
+    </message>
+    <message>
+        <source>pastelWideStroke_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Pastel Stroke Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The width of the pastel strokes.</translation>
+    </message>
+    <message>
+        <source>Intensity</source>
+        <translation>Intensity</translation>
+    </message>
+    <message>
+        <source>pastelStepStroke_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Intensity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How distinct the strokes are: higher values give shorter steps and denser chalk.</translation>
+    </message>
+    <message>
+        <source>Density</source>
+        <translation>Density</translation>
+    </message>
+    <message>
+        <source>pastelNumStroke_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Density&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The number of strokes laid over the image.</translation>
+    </message>
+    <message>
+        <source>Lightening</source>
+        <translation>Lightening</translation>
+    </message>
+    <message>
+        <source>pastelLightnessStroke_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Lightening&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How much of the paper shows through the chalk: higher values give a lighter picture.</translation>
+    </message>
+    <message>
+        <source>Smoothing</source>
+        <translation>Smoothing</translation>
+    </message>
+    <message>
+        <source>pastelSelection_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Smoothing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Smoothing of the image before the strokes are laid: higher values give fewer, calmer strokes.</translation>
+    </message>
+    <message>
+        <source>pastelMinMaxLength_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Min/Max Stroke Length&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The shortest and the longest stroke; strokes shorter than a fifth of the minimum are not painted.</translation>
+    </message>
+</context>
+<context>
+    <name>GouacheUIClass</name>
+    <message>
+        <source>Primary Strokes</source>
+        <comment>gouache</comment>
+        <translation>Primary Strokes</translation>
+    </message>
+    <message>
+        <source>Additional Strokes</source>
+        <comment>gouache</comment>
+        <translation>Additional Strokes</translation>
+    </message>
+    <message>
+        <source>Density</source>
+        <comment>gouache</comment>
+        <translation>Density</translation>
+    </message>
+    <message>
+        <source>Stroke Thickness</source>
+        <comment>gouache</comment>
+        <translation>Stroke Thickness</translation>
+    </message>
+    <message>
+        <source>Blurring</source>
+        <comment>gouache blur size</comment>
+        <translation>Blurring</translation>
+    </message>
+    <message>
+        <source>Deviation</source>
+        <comment>gouache</comment>
+        <translation>Deviation</translation>
+    </message>
+    <message>
+        <source>gouacheDensity_HINT</source>
+        <comment>Primary Strokes</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Density&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The number of primary strokes laid over the image.</translation>
+    </message>
+    <message>
+        <source>gouacheStrokeThickness_HINT</source>
+        <comment>Primary Strokes</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The width of the primary strokes.</translation>
+    </message>
+    <message>
+        <source>Density_HINT</source>
+        <comment>Additional Strokes</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Density&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The number of additional, smaller strokes laid over the primary ones.</translation>
+    </message>
+    <message>
+        <source>gouacheStrokeThickness_HINT</source>
+        <comment>Additional Strokes</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Thickness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The width of the additional strokes.</translation>
+    </message>
+    <message>
+        <source>gouacheMinMaxStroke_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Min/Max Stroke Length&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The shortest and the longest primary stroke.</translation>
+    </message>
+    <message>
+        <source>gouacheMinMaxSpot_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Min/Max Stroke Length&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The shortest and the longest additional stroke.</translation>
+    </message>
+    <message>
+        <source>gouacheBlurring_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blurring&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How strongly the texture of the paint shows: lower values give a smoother surface.</translation>
+    </message>
+    <message>
+        <source>gouacheDeviation_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Deviation&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How far the strokes may turn away from the direction of the image's structure.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Min/Max Stroke Length</source>
+        <translation>Min/Max Stroke Length</translation>
+    </message>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Import presets</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Export presets</translation>
+    </message>
+    <message>
+        <source>Show Stroke</source>
+        <translation>Show Stroke</translation>
+    </message>
+    <message>
+        <source>Import outlines</source>
+        <comment>TOOLTIP</comment>
+        <translation>Import outlines</translation>
+    </message>
+    <message>
+        <source>Export outlines</source>
+        <comment>TOOLTIP</comment>
+        <translation>Export outlines</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Stroke Direction</source>
+        <translation>Stroke Direction</translation>
+    </message>
+    <message>
+        <source>Eraser</source>
+        <translation>Eraser</translation>
+    </message>
+    <message>
+        <source>Color Brush</source>
+        <translation>Color Brush</translation>
+    </message>
+    <message>
+        <source>Color Eraser</source>
+        <translation>Color Eraser</translation>
+    </message>
+    <message>
+        <source>Blur tool</source>
+        <translation>Blur tool</translation>
+    </message>
+    <message>
+        <source>Smudge tool</source>
+        <translation>Smudge tool</translation>
+    </message>
+    <message>
+        <source>Restore Brush</source>
+        <translation>Restore Brush</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>Style:</source>
+        <translation>Style:</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Painting</source>
+        <translation>Painting</translation>
+    </message>
+    <message>
+        <source>Post processing</source>
+        <translation>Post processing</translation>
+    </message>
+    <message>
+        <source>Oil</source>
+        <translation>Oil</translation>
+    </message>
+    <message>
+        <source>Comics</source>
+        <translation>Comics</translation>
+    </message>
+    <message>
+        <source>Outlines</source>
+        <translation>Outlines</translation>
+    </message>
+    <message>
+        <source>Linocut</source>
+        <translation>Linocut</translation>
+    </message>
+    <message>
+        <source>Watercolor</source>
+        <translation>Watercolor</translation>
+    </message>
+    <message>
+        <source>Pastel</source>
+        <translation>Pastel</translation>
+    </message>
+    <message>
+        <source>Gouache</source>
+        <translation>Gouache</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Stencil</source>
+        <translation>Stencil</translation>
+    </message>
+    <message>
+        <source>BTN_MOVETOOL_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Preview&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Drag the preview rectangle over the image: the style paints the part inside it as you change the options. Hold the button down inside it to see the photo.</translation>
+    </message>
+    <message>
+        <source>OilstrTab_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Oil&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The options of the oil style.</translation>
+    </message>
+    <message>
+        <source>comics_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Comics&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Flat colors with black outlines, as in a comic book.</translation>
+    </message>
+    <message>
+        <source>outlines_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Pen &amp; Ink&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;A drawing of lines in two colors.</translation>
+    </message>
+    <message>
+        <source>linotype_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Linocut&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;A two-color print cut from the image's areas; it paints the whole image when you press Run.</translation>
+    </message>
+    <message>
+        <source>watercolor_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Watercolor&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Soft strokes of transparent paint on textured paper.</translation>
+    </message>
+    <message>
+        <source>pastel_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Pastel&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Chalk strokes along the image's structure.</translation>
+    </message>
+    <message>
+        <source>gouache_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Gouache&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Opaque strokes of thick paint.</translation>
+    </message>
+    <message>
+        <source>points_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Points&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;A picture of colored dots.</translation>
+    </message>
+    <message>
+        <source>stencil_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stencil&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Areas of two colors with contours, hatching or pop-art patterns.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>Oilstr_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Oil&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Long strokes of oil paint along the image's structure.</translation>
+    </message>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Canvora&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Choose a style on the right and change its options: the preview rectangle shows the painting of its part of the image. &lt;b&gt;Run&lt;/b&gt; (or the &lt;b&gt;After&lt;/b&gt; tab) paints the whole image, &lt;b&gt;OK&lt;/b&gt; gives the painting to the host. Hover over any control to read what it does.</translation>
+    </message>
+    <message>
+        <source>Error opening texture library</source>
+        <translation>Error opening texture library</translation>
+    </message>
+    <message>
+        <source>Error loading image data from host application</source>
+        <translation>Error loading image data from host application</translation>
+    </message>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Error saving image data back to host application</translation>
+    </message>
+    <message>
+        <source>Error processing image</source>
+        <translation>The style could not paint the image.</translation>
+    </message>
+    <message>
+        <source>Post-processing failed; the picture shows the steps that worked</source>
+        <translation>Post-processing failed; the picture shows the steps that worked.</translation>
+    </message>
+</context>
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Load image from file</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Load image from file&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Open an image file.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Save result image into file</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Save result image into file&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Save the painting into a file.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Print result image on printer</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Print result image on printer&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Print the painting.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Help&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Open the help.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>About the program</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;About the program&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Show the version of the program.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Apply the result to the image</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Apply the result to the image&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Paint the whole image when it is not painted yet, give the painting to the host and close the window (Ctrl+S).</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Preferences&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Change the program's settings.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Run&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Paint the whole image in the chosen style and show it in the After view.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Cancel the result</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Cancel the result&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Close the window without changing the image.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Undo&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Undo the last change.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Redo&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Redo the change undone last.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Batch processing</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Batch processing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Process several images.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Share&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Share the painting.</translation>
+    </message>
+</context>
+<context>
+    <name>Pelor::DataView::Navigator</name>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigator</translation>
+    </message>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Navigator&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The whole image with the part the view shows; drag the frame to move the view.</translation>
+    </message>
+</context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Hand Tool</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Zoom Tool</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Hand Tool&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Drag the image to move the view. A double click on the button fits the image into the view.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Zoom Tool&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Click to zoom in, Alt-click to zoom out. A double click on the button shows the image at 100 %.</translation>
+    </message>
+</context>
+<context>
+    <name>PostArtPage</name>
+    <message>
+        <source>Post processing</source>
+        <translation>Post processing</translation>
+    </message>
+</context>
+<context>
+    <name>AboutBox</name>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+</context>
+<context>
+    <name>Canvora</name>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Interrupt image processing?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>comboBoxMode</name>
+    <message>
+        <source>Oil</source>
+        <translation>Oil</translation>
+    </message>
+    <message>
+        <source>Watercolor</source>
+        <translation>Watercolor</translation>
+    </message>
+    <message>
+        <source>Gouache</source>
+        <translation>Gouache</translation>
+    </message>
+    <message>
+        <source>Comics</source>
+        <translation>Comics</translation>
+    </message>
+    <message>
+        <source>Pen &amp; Ink</source>
+        <translation>Pen &amp; Ink</translation>
+    </message>
+    <message>
+        <source>Linocut</source>
+        <translation>Linocut</translation>
+    </message>
+    <message>
+        <source>Stencil</source>
+        <translation>Stencil</translation>
+    </message>
+    <message>
+        <source>Pastel</source>
+        <translation>Pastel</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Points</translation>
+    </message>
+</context>
 </TS>

@@ -48,7 +48,26 @@ std::vector<LogRule> finalRules(const char* env, QString* errors = nullptr)
 
 TEST(LogRules, BuiltInRules)
 {
-    EXPECT_EQ(ruleTexts(Pelor::Detail::builtInLogRules()), (QByteArrayList{"*=critical", "qt*=info"}));
+    EXPECT_EQ(ruleTexts(Pelor::Detail::builtInLogRules()), (QByteArrayList{"*=critical", "qt*=info", "qt.widgets.painting*=warning"}));
+}
+
+// Qt reports every widget repaint in "qt.widgets.painting" at info level:
+// under the built-in rules those reports stay out of the log, and the other
+// Qt categories keep their info messages.
+TEST(LogRules, WidgetPaintingStaysBelowInfo)
+{
+    const std::vector<LogRule> rules = finalRules("");
+    QLoggingCategory painting("qt.widgets.painting");
+    QLoggingCategory other("qt.widgets.other");
+    ASSERT_TRUE(Pelor::Detail::applyLogRules(rules, &painting));
+    ASSERT_TRUE(Pelor::Detail::applyLogRules(rules, &other));
+    EXPECT_FALSE(painting.isInfoEnabled());
+    EXPECT_TRUE(painting.isWarningEnabled());
+    EXPECT_TRUE(other.isInfoEnabled());
+    // A rule of the user's still switches them on.
+    const std::vector<LogRule> asked = finalRules("qt.widgets.painting=info");
+    ASSERT_TRUE(Pelor::Detail::applyLogRules(asked, &painting));
+    EXPECT_TRUE(painting.isInfoEnabled());
 }
 
 TEST(LogRules, ReductionCases)
@@ -57,19 +76,19 @@ TEST(LogRules, ReductionCases)
         const char* env;
         QByteArrayList expected;
     } cases[] = {
-        {"", {"*=critical", "qt*=info"}},
-        {"lib.kernel=debug", {"*=critical", "qt*=info", "lib.kernel=debug"}},
+        {"", {"*=critical", "qt*=info", "qt.widgets.painting*=warning"}},
+        {"lib.kernel=debug", {"*=critical", "qt*=info", "qt.widgets.painting*=warning", "lib.kernel=debug"}},
         // covers both built-in rules, so both go
         {"*=warning", {"*=warning"}},
-        {"lib.*=warning;lib.ds*=warning", {"*=critical", "qt*=info", "lib.*=warning"}},
-        {"lib.*=warning;lib.ds*=debug", {"*=critical", "qt*=info", "lib.*=warning", "lib.ds*=debug"}},
+        {"lib.*=warning;lib.ds*=warning", {"*=critical", "qt*=info", "qt.widgets.painting*=warning", "lib.*=warning"}},
+        {"lib.*=warning;lib.ds*=debug", {"*=critical", "qt*=info", "qt.widgets.painting*=warning", "lib.*=warning", "lib.ds*=debug"}},
         // an exact rule repeated: the earlier is covered by the later
-        {"lib.kernel=debug\nlib.kernel=info", {"*=critical", "qt*=info", "lib.kernel=info"}},
+        {"lib.kernel=debug\nlib.kernel=info", {"*=critical", "qt*=info", "qt.widgets.painting*=warning", "lib.kernel=info"}},
         // the same level as the covering prefix: dropped by the second pass
-        {"lib.kernel=critical", {"*=critical", "qt*=info"}},
-        {"  lib.gui = false ; qt.x=true", {"*=critical", "qt*=info", "lib.gui=fatal", "qt.x=debug"}},
+        {"lib.kernel=critical", {"*=critical", "qt*=info", "qt.widgets.painting*=warning"}},
+        {"  lib.gui = false ; qt.x=true", {"*=critical", "qt*=info", "qt.widgets.painting*=warning", "lib.gui=fatal", "qt.x=debug"}},
         // everything from the first "#" on is ignored
-        {"lib.dv=info # lib.ff=debug", {"*=critical", "qt*=info", "lib.dv=info"}},
+        {"lib.dv=info # lib.ff=debug", {"*=critical", "qt*=info", "qt.widgets.painting*=warning", "lib.dv=info"}},
     };
     for (const Case& c : cases) {
         QString errors;
@@ -352,7 +371,7 @@ TEST_F(LoggerProcess, DefaultRulesHeaderAndLines)
         EXPECT_TRUE(log.contains(field)) << field;
     EXPECT_TRUE(log.contains(QRegularExpression("Process  : .*/logger_probe\n")));
     EXPECT_TRUE(log.contains(QRegularExpression("Thread ID: [0-9a-f]+ - main\n")));
-    EXPECT_EQ(activeRules(log), "*=critical\nqt*=info\n");
+    EXPECT_EQ(activeRules(log), "*=critical\nqt*=info\nqt.widgets.painting*=warning\n");
 
     const QRegularExpression critical(R"(^\[\d+\] \[\d\d:\d\d:\d\d\] \[main\] \[crt\] \[lib.kernel\] kernel critical$)",
                                       QRegularExpression::MultilineOption);
@@ -369,14 +388,14 @@ TEST_F(LoggerProcess, DefaultRulesHeaderAndLines)
     EXPECT_FALSE(log.contains("[main] [crt] [lib.kernel] from a worker"));
     EXPECT_TRUE(log.endsWith("] *** Logger shutdown ***\n")) << log.right(80).toStdString();
     // The header and the lines also go to standard error.
-    EXPECT_TRUE(r.err.contains("Active Log Rules:\n*=critical\nqt*=info\n"));
+    EXPECT_TRUE(r.err.contains("Active Log Rules:\n*=critical\nqt*=info\nqt.widgets.painting*=warning\n"));
     EXPECT_TRUE(r.err.contains("] kernel critical\n"));
 }
 
 TEST_F(LoggerProcess, EnvironmentRules)
 {
     ProbeRun r = runProbe(dir + "/a.log", "lib.kernel=debug", true);
-    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\nlib.kernel=debug\n");
+    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\nqt.widgets.painting*=warning\nlib.kernel=debug\n");
     EXPECT_TRUE(r.log.contains("[dbg] [lib.kernel] kernel debug\n"));
     EXPECT_TRUE(r.log.contains("[inf] [lib.kernel] kernel info\n"));
     EXPECT_FALSE(r.log.contains("ds warning"));
@@ -395,7 +414,7 @@ TEST_F(LoggerProcess, RulesFileSectionsFollowTheEnvironment)
     f.write("lib.before=debug\n[common]\nlib.ds*=debug\n[canvora]\nlib.kernel=warning\n[other]\nlib.x=debug\n");
     f.close();
     ProbeRun r = runProbe(dir + "/c.log", "lib.gui=info", true);
-    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\nlib.gui=info\nlib.ds*=debug\nlib.kernel=warning\n");
+    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\nqt.widgets.painting*=warning\nlib.gui=info\nlib.ds*=debug\nlib.kernel=warning\n");
     EXPECT_TRUE(r.log.contains("[dbg] [lib.ds] ds debug\n"));
     EXPECT_TRUE(r.log.contains("[wrn] [lib.kernel] kernel warning\n"));
     EXPECT_FALSE(r.log.contains("kernel info"));
@@ -404,7 +423,7 @@ TEST_F(LoggerProcess, RulesFileSectionsFollowTheEnvironment)
 TEST_F(LoggerProcess, BadRulesAreReportedOnceAsCritical)
 {
     ProbeRun r = runProbe(dir + "/d.log", "lib.k*rnel=debug;a=b=debug;=debug;lib.kernel=verbose", true);
-    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\n");
+    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\nqt.widgets.painting*=warning\n");
     EXPECT_EQ(r.log.count("Errors during Logger initialization:"), 1);
     EXPECT_TRUE(r.log.contains("[crt] [default] Errors during Logger initialization: \"Logger ERROR:"));
     EXPECT_EQ(r.log.count("LogRule::parse() failed on"), 4);
@@ -417,7 +436,7 @@ TEST_F(LoggerProcess, UnreadableRulesFileIsReported)
     ProbeRun r = runProbe(dir + "/h.log");
     QDir(rulesFile()).removeRecursively();
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\n");
+    EXPECT_EQ(activeRules(r.log), "*=critical\nqt*=info\nqt.widgets.painting*=warning\n");
     EXPECT_TRUE(r.log.contains("Errors during Logger initialization: \"Error opening \\\"" + rulesFile()))
         << r.log.toStdString();
 }

@@ -14,6 +14,7 @@
 #include "tools/convert/ConvertFormats.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
     for (const char* expected :
-         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor"})
+         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
@@ -163,6 +164,10 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         const QString out = dir.filePath(QStringLiteral("out.") + extension.toUpper());
         const ConvertRun there = convert(png, out);
         ASSERT_EQ(there.code, 0) << there.errors.toStdString();
+        // PDF only saves: its file goes to poppler (below), not back.
+        if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
+              Pelor::Document::FileFormat::Load))
+            continue;
         const QString back = dir.filePath(QStringLiteral("back-%1.png").arg(extension));
         const ConvertRun home = convert(out, back);
         ASSERT_EQ(home.code, 0) << home.errors.toStdString();
@@ -173,6 +178,28 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
+}
+
+TEST(Convert, APngBecomesAOnePagePdfWhosePicturePopplerExtracts)
+{
+    if (!haveTool("convert") || !haveTool("pdfimages") || !haveTool("pdfinfo"))
+        GTEST_SKIP() << "ImageMagick and poppler's pdfinfo and pdfimages are needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("48x32"),
+                                                    QStringLiteral("gradient:red-blue"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), png}));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    const ConvertRun run = convert(png, pdf);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    QByteArray info;
+    ASSERT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf}, &info));
+    EXPECT_TRUE(QString::fromLatin1(info).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+        << info.toStdString();
+    // The page's picture, as poppler takes it out of the file, is the PNG's.
+    const QString extracted = dir.filePath(QStringLiteral("picture"));
+    ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, extracted}));
+    EXPECT_EQ(magickSamples(extracted + QStringLiteral("-000.png"), "rgb", 8), magickSamples(png, "rgb", 8));
 }
 
 TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)

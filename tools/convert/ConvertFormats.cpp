@@ -8,6 +8,7 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/native/FileFormatPelor.h"
 #include "fileformat/odi/FileFormatODI.h"
+#include "fileformat/pdf/FileFormatPDF.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/tga/FileFormatTGA.h"
@@ -34,6 +35,7 @@ constexpr Factory kFormats[] = {
     make<Document::FileFormat::FileFormatWebp>, make<Document::FileFormat::FileFormatTGA>,
     make<Document::FileFormat::FileFormatHDR>,  make<Document::FileFormat::FileFormatODI>,
     make<Document::FileFormat::FileFormatLibRaw>, make<Document::FileFormat::FileFormatPelor>,
+    make<Document::FileFormat::FileFormatPDF>,
 };
 
 } // namespace

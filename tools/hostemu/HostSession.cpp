@@ -135,7 +135,7 @@ int HostSession::waitExit(std::chrono::milliseconds timeout)
 int32_t HostSession::waitMessage()
 {
     // Without a started slave process the slave is a thread of this process.
-    return channel_.wait(options_.answerTimeout, [this] { return pid_ <= 0 || slaveRunning(); });
+    return channel_.wait(timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
 }
 
 void HostSession::handshake()
@@ -227,6 +227,11 @@ void HostSession::applyChanges(const ReturnRecord& c)
 SelectorOutcome HostSession::selector(int32_t command)
 {
     channel_.postRecord(command, selectorRecord());
+    untimed_ = command == M2S_Start && options_.untimedStart;
+    struct Timed {
+        bool& flag;
+        ~Timed() { flag = false; }
+    } timed{untimed_};
     serveUntil({S2M_Return});
     SelectorOutcome outcome;
     outcome.changes = channel_.load<ReturnRecord>();
@@ -241,6 +246,12 @@ SelectorOutcome HostSession::about()
     M2S_AboutRecord record;
     record.pluginRef = 0x5EED;
     channel_.postRecord(M2S_About, record);
+    // The About box waits for the user as the window does.
+    untimed_ = options_.untimedStart;
+    struct Timed {
+        bool& flag;
+        ~Timed() { flag = false; }
+    } timed{untimed_};
     serveUntil({S2M_Return});
     if (channel_.dataSize() != ReturnRecord::AboutSize)
         throw ChannelError("about answered with " + std::to_string(channel_.dataSize()) + " bytes");
@@ -409,7 +420,7 @@ void HostSession::sendRect(const RectRecord& r)
     c.sendStream(
         rowBytes * size_t(r.bottom - r.top),
         [&](unsigned char* out, uint64_t offset, uint32_t n) { splitter.produce(out, offset, n, makeRow); },
-        options_.answerTimeout, [this] { return pid_ <= 0 || slaveRunning(); });
+        timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
 }
 
 void HostSession::receiveRect(const RectRecord& r, uint64_t size)
@@ -445,13 +456,13 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
     RowSplitter splitter(rowBytes);
     channel_.receiveStream(
         size, [&](const unsigned char* in, uint64_t offset, uint32_t n) { splitter.consume(in, offset, n, takeRow); },
-        options_.answerTimeout, [this] { return pid_ <= 0 || slaveRunning(); });
+        timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
 }
 
 void HostSession::serveCallback(int32_t code)
 {
     MasterChannel& c = channel_;
-    const auto timeout = options_.answerTimeout;
+    const auto timeout = this->timeout();
     auto alive = [this] { return pid_ <= 0 || slaveRunning(); };
     switch (code) {
     case S2M_TestAbort: {

@@ -26,6 +26,10 @@ struct SessionOptions {
     std::string workDirectory;                // channel and log files go here
     ChannelOptions channel;
     std::chrono::milliseconds answerTimeout{120000}; // longest wait for one slave message
+    // The start selector's and the about selector's messages waited for
+    // without limit while the slave lives: a window open for the user sends
+    // nothing until OK.
+    bool untimedStart = false;
     bool descriptorParameters = true;         // the host offers descriptor parameters
     bool showDialog = false;                  // their play info asks for the dialog
     int32_t entryPoint = 0;                   // index sent with M2S_Init
@@ -117,7 +121,11 @@ private:
     void sendRect(const RPC::RectRecord& rect);
     void receiveRect(const RPC::RectRecord& rect, uint64_t size);
 
+    // The wait for one slave message now.
+    std::chrono::milliseconds timeout() const { return untimed_ ? kNoTimeLimit : options_.answerTimeout; }
+
     SessionOptions options_;
+    bool untimed_ = false;
     HostDocument source_;
     HostDocument result_;
     MasterChannel channel_;

@@ -178,7 +178,8 @@ void MasterChannel::postRaw(int32_t code, uint32_t claimedSize, uint32_t blockNu
 
 int32_t MasterChannel::wait(std::chrono::milliseconds timeout, const std::function<bool()>& alive)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool untimed = timeout == kNoTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() + (untimed ? std::chrono::milliseconds(0) : timeout);
     for (;;) {
         if (takeMaster(std::chrono::milliseconds(10))) {
             int32_t code = pad().messageCode();
@@ -188,7 +189,7 @@ int32_t MasterChannel::wait(std::chrono::milliseconds timeout, const std::functi
         }
         if (alive && !alive())
             throw ChannelError("slave process ended");
-        if (std::chrono::steady_clock::now() > deadline)
+        if (!untimed && std::chrono::steady_clock::now() > deadline)
             throw ChannelError("slave did not answer in time");
     }
 }

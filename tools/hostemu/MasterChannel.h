@@ -26,6 +26,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The wait for a slave message that only the slave's death ends.
+inline constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::milliseconds::max();
+
 struct ChannelOptions {
     std::string directory;                          // where the channel file goes; empty: the runtime folder
     uint32_t maxDataSize = RPC::RpcMsgPad::MaxDataSize; // data area in bytes
@@ -68,7 +71,8 @@ public:
 
     // Waits for the slave's signal and returns the code in the file; checks
     // `alive` every slice and raises when the slave is gone, when the time is
-    // up, or when the code is not a slave code (the slave disconnected).
+    // up (never with kNoTimeLimit), or when the code is not a slave code (the
+    // slave disconnected).
     int32_t wait(std::chrono::milliseconds timeout, const std::function<bool()>& alive);
     // Takes the slave's signal if it is there now.
     bool tryTake();

@@ -166,6 +166,7 @@ int main(int argc, char** argv)
     options.slavePath = slave;
     options.workDirectory = workDir;
     options.showDialog = dialog;
+    options.untimedStart = dialog;
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     options.headless = !dialog || !display;
     options.channelTrace = trace;

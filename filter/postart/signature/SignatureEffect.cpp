@@ -55,7 +55,7 @@ PostSignState::PostSignState()
 
 namespace {
 
-const ChannelSet kAllChannels(0xFFFFFFFFu);
+const ChannelSet kEveryChannelId(0xFFFFFFFFu);
 
 void moveTo(ProgressData* progress, const StageWeights& weights, const char* name)
 {
@@ -95,7 +95,7 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     }
 
     // The target's layout with an alpha channel, in the target's profile.
-    PixelFormat format = target.pixelFormat(kAllChannels);
+    PixelFormat format = target.pixelFormat(kEveryChannelId);
     const bool addAlpha = !target.hasChannel(ChannelId::Alpha);
     int alphaType = ElementType::UInt8;
     for (int id = 1; id <= 12; ++id)
@@ -109,9 +109,9 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     if (addAlpha) {
         PixelPlane probe(format, ISize(0, 0));
         probe.addChannel(ChannelId::Alpha, alphaType);
-        wanted = probe.pixelFormat(kAllChannels);
+        wanted = probe.pixelFormat(kEveryChannelId);
     }
-    if (c.size() == size && c.pixelFormat(kAllChannels) == wanted && c.profile() == target.profile())
+    if (c.size() == size && c.pixelFormat(kEveryChannelId) == wanted && c.profile() == target.profile())
         return true;
     PixelPlane converted(format, size, target.profile());
     if (addAlpha)
@@ -150,7 +150,7 @@ bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, co
     const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
     auto copyArea = [&] {
         if (&source != &destination)
-            copyRect(destination, source, destination.presentChannels(kAllChannels), area, areaTopLeft);
+            copyRect(destination, source, destination.presentChannels(kEveryChannelId), area, areaTopLeft);
     };
     ProgressStage stage(progress);
     try {

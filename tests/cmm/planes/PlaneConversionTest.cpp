@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -142,7 +141,8 @@ void expectConverted(const PixelPlane& dst, const std::vector<Image>& before, co
         }
 }
 
-// A processing that counts the pixels it converts.
+// A processing that counts the pixels it converts (tiles are converted on
+// several threads at once).
 class CountingProcessing : public CMM::cProcessing {
 public:
     explicit CountingProcessing(ProcessingPtr inner) : inner_(std::move(inner)) { xformHandle = inner_->xformHandle; }
@@ -321,7 +321,7 @@ TEST_F(PlaneConversion, UniformSourceTilesAreConvertedOnceAndStayUniform)
     processRect(dst, src, p.get(), src.rect(), IPoint());
 
     // Eight uniform tiles converted one pixel each; the mixed tile whole.
-    EXPECT_EQ(counting->pixels, 8 + 64 * 64);
+    EXPECT_EQ(counting->pixels.load(), 8 + 64 * 64);
     const Converter convert(p);
     const auto want = convert(src, 0, 0);
     for (int t = 0; t < 9; ++t) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -297,7 +298,9 @@ TEST(PlaneToQImage, FormatFollowsTheChannels)
         {"rgba", kRGBA, false, QImage::Format_ARGB32},
         {"gray", ChannelSet::of({Gray}), false, QImage::Format_Indexed8},
         {"gray forced", ChannelSet::of({Gray}), true, QImage::Format_RGB32},
-        {"gray with uniform alpha", ChannelSet::of({Gray, Alpha}), false, QImage::Format_Indexed8},
+        // A uniform alpha goes only when it is opaque: all zero is a wholly
+        // transparent plane, which must not show opaque.
+        {"gray with transparent alpha", ChannelSet::of({Gray, Alpha}), false, QImage::Format_ARGB32},
         {"mask", ChannelSet::of({Mask}), false, QImage::Format_Indexed8},
         {"mask forced", ChannelSet::of({Mask}), true, QImage::Format_RGB32},
         {"alpha and mask", ChannelSet::of({Alpha, Mask}), false, QImage::Format_ARGB32},
@@ -309,6 +312,37 @@ TEST(PlaneToQImage, FormatFollowsTheChannels)
         ASSERT_TRUE(pixelPlaneToQImage(img, {}, plane, c.force));
         EXPECT_EQ(img.format(), c.format) << c.what;
         EXPECT_EQ(img.size(), QSize(70, 65)) << c.what;
+    }
+    // Uniform alphas beside Gray, by element type: only the opaque value of
+    // the type lets the grey plane show as an 8-bit grey image.
+    const struct {
+        int type;
+        double value;
+        QImage::Format format;
+    } uniform[] = {
+        {-1, 255, QImage::Format_Indexed8},   {-1, 254, QImage::Format_ARGB32}, {-1, 0, QImage::Format_ARGB32},
+        {-2, 65535, QImage::Format_Indexed8}, {-2, 65534, QImage::Format_ARGB32},
+        {-3, 1.0, QImage::Format_Indexed8},   {-3, 0.5, QImage::Format_ARGB32},
+    };
+    for (const auto& u : uniform) {
+        PixelPlane plane(ChannelSet::of({Gray, Alpha}), u.type, ISize(70, 65));
+        alignas(8) unsigned char value[8] = {};
+        if (u.type == -1) {
+            value[0] = uint8_t(u.value);
+        } else if (u.type == -2) {
+            const uint16_t v = uint16_t(u.value);
+            std::memcpy(value, &v, sizeof v);
+        } else {
+            const float v = float(u.value);
+            std::memcpy(value, &v, sizeof v);
+        }
+        plane.channelForWrite(Alpha)->fillRect(plane.rect(), value);
+        QImage img;
+        ASSERT_TRUE(pixelPlaneToQImage(img, {}, plane, false));
+        EXPECT_EQ(img.format(), u.format) << "type " << u.type << " alpha " << u.value;
+        if (u.format == QImage::Format_ARGB32 && u.value == 0) {
+            EXPECT_EQ(qAlpha(img.pixel(3, 3)), 0) << "a transparent plane stays transparent";
+        }
     }
     // A varying Alpha beside Gray gives 32-bit ARGB.
     PixelPlane varying(ChannelSet::of({Gray, Alpha}), -1, ISize(70, 65));
@@ -326,7 +360,7 @@ TEST(PlaneToQImage, GreyAndSixteenBitValues)
     std::mt19937 rng(4);
     PixelPlane gray(ChannelSet::of({Gray, Alpha}), -2, ISize(90, 70));
     const auto images = randomizePlane(gray, rng);
-    gray.channelForWrite(Alpha)->fillRect(gray.rect(), nullptr);
+    gray.channelForWrite(Alpha)->fillRectMax(gray.rect());
     QImage img;
     pixelPlaneToQImage(img, {}, gray, false);
     ASSERT_EQ(img.format(), QImage::Format_Indexed8);

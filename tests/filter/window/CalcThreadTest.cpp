@@ -236,6 +236,96 @@ TEST_F(CalcThreadTest, OilRepaintsWhenTheDirectionLinesChange)
     EXPECT_EQ(pixels(data.workingResult), plain);
 }
 
+// The lines a result was painted along are named by their revision, not by
+// their place in the history: the place repeats after an undo followed by a
+// new line, and stays the same once the history is full. Either way the
+// next run paints along the lines the user now sees.
+TEST_F(CalcThreadTest, OilNeverReusesAPaintingOfOtherLines)
+{
+    Pelor::Test::LogCapture log;
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    const OilstrParams params;
+    const auto paintedAlong = [&](const OutlineList& lines) {
+        std::vector<uint8_t> out(source.size());
+        for (size_t i = 3; i < out.size(); i += 4)
+            out[i] = source[i];
+        EXPECT_TRUE(FilterOilstr(nullptr, params, source.data(), out.data(), IRect(0, 0, kW, kH), lines, nullptr,
+                                 nullptr));
+        return out;
+    };
+    const auto runAndCheck = [&](const char* what) {
+        log.clear();
+        thread.setParams(params);
+        run(thread);
+        EXPECT_TRUE(logged(log, "thread::run(0): changes\n")) << what;
+        EXPECT_EQ(pixels(data.workingResult), paintedAlong(data.outlines)) << what;
+    };
+
+    const OutlineList first{{2.0f, 40.0f, 58.0f, 3.0f}};
+    data.outlines = first;
+    data.pushState();
+    runAndCheck("along the first line");
+
+    // Undo, then draw another line without a run in between: the history's
+    // position is 1 again, as it was for the first line.
+    data.undo();
+    data.outlines = OutlineList{{2.0f, 3.0f, 58.0f, 40.0f}};
+    data.pushState();
+    ASSERT_EQ(data.history->current, 1);
+    runAndCheck("undo, then a new line");
+
+    // A full history keeps its last position for every further line.
+    for (int i = 0; i < 30; ++i) {
+        data.outlines.append(OutlineLine{float(i), 1.0f, 59.0f - float(i), 43.0f});
+        data.pushState();
+    }
+    ASSERT_EQ(data.history->current, data.history->capacity - 1);
+    runAndCheck("a full history");
+    data.outlines.append(OutlineLine{5.0f, 40.0f, 50.0f, 2.0f});
+    data.pushState();
+    ASSERT_EQ(data.history->current, data.history->capacity - 1);
+    runAndCheck("one more line in a full history");
+
+    // Stepping back to the lines of a cached painting and forward again
+    // changes the lines each time; nothing stale is shown.
+    data.undo();
+    runAndCheck("undo in a full history");
+    data.redo();
+    runAndCheck("redo");
+}
+
+// Whether a run left a finished painting: the window marks a style ready
+// only then. A filter that fails (oil on an empty image paints nothing and
+// says so) and a cancelled live run leave none, though the working result
+// holds the source or the last live picture.
+TEST_F(CalcThreadTest, OnlyAPaintingMadeToItsEndSucceeds)
+{
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    thread.setParams(PosterParams());
+    run(thread);
+    EXPECT_TRUE(thread.succeeded());
+    thread.setParams(PosterParams());
+    run(thread);
+    EXPECT_TRUE(thread.succeeded()) << "the cached painting is a finished one";
+
+    DataUtils empty;
+    CalcThread failing(&empty);
+    failing.setParams(OilstrParams());
+    run(failing);
+    EXPECT_FALSE(failing.progress.isCanceled());
+    EXPECT_FALSE(failing.succeeded());
+
+    CalcThread live(&data);
+    live.livePreview = true;
+    QObject::connect(&live, &CalcThread::setAfter, &live, [&live] { live.setCancel(); });
+    live.setParams(PosterParams());
+    run(live);
+    EXPECT_TRUE(live.progress.isCanceled());
+    EXPECT_FALSE(live.succeeded());
+}
+
 TEST_F(CalcThreadTest, CancelledLiveRunKeepsTheCacheAndTheNextRunRecomputes)
 {
     CalcThread thread(&data);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -110,6 +111,41 @@ TEST(OutlineHistory, CommitAfterUndoDropsTheRedoBranch)
     EXPECT_EQ(data.history->states.size(), 4);
     data.redo();
     EXPECT_EQ(data.outlines.back(), line(99));
+}
+
+// Equal revisions mean equal lines: the revision of a snapshot comes back
+// with undo and redo, and a new snapshot never reuses one, even where its
+// position in the history does.
+TEST(OutlineHistory, RevisionsNameTheLinesNotThePosition)
+{
+    DataUtils data;
+    std::map<uint64_t, OutlineList> seen{{data.outlineRevision(), data.outlines}};
+    const auto check = [&](const char* what) {
+        const auto [it, added] = seen.emplace(data.outlineRevision(), data.outlines);
+        EXPECT_EQ(it->second, data.outlines) << what << ": revision " << data.outlineRevision();
+        return added;
+    };
+    data.outlines = firstLines(1);
+    data.pushState();
+    EXPECT_TRUE(check("first line"));
+    const uint64_t withFirst = data.outlineRevision();
+    data.undo();
+    EXPECT_FALSE(check("undo"));
+    data.redo();
+    EXPECT_EQ(data.outlineRevision(), withFirst);
+    data.undo();
+    data.outlines.append(line(42));
+    data.pushState();
+    EXPECT_EQ(data.history->current, 1);
+    EXPECT_TRUE(check("undo, then another line at the same position"));
+    for (int k = 0; k < 40; ++k) {
+        data.outlines.append(line(k));
+        data.pushState();
+        EXPECT_TRUE(check("a line in a full history"));
+    }
+    EXPECT_EQ(data.history->revisions.size(), data.history->states.size());
+    data.resetOutlines();
+    EXPECT_TRUE(check("reset"));
 }
 
 TEST(OutlineHistory, ResetLeavesOneEmptySnapshot)

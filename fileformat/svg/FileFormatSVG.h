@@ -1,0 +1,53 @@
+#pragma once
+
+// The SVG entry of the format library. Not registered with the product's
+// format manager.
+//
+// The probe reads past the XML declaration, comments, processing
+// instructions and the document type to the first element, which must be
+// "svg". Loading runs the parse step of SvgFileStruct (XML tree, element
+// tree, geometry, size and scale); documents are made from layer
+// descriptions, which this reader does not build yet, so a load ends with
+// "Read error!" after the parse step and saving is refused ("Unsupported
+// saving").
+
+#include "fileformat/core/FileFormatBase.h"
+
+namespace Pelor::Document::FileFormat {
+
+class FileFormatSVG : public FileFormatBase {
+public:
+    int ReservedA() override { return 0; }
+    const char* Extension() override { return "svg"; }
+    const char* FilterText() override { return "Scalable Vector Graphics (*.svg)"; }
+    bool Probe(QIODevice* device) override;
+    // Load, save, alpha, layers and the layered formats' 0x80.
+    int Capabilities() override { return 0xC7; }
+    int FormatId() override { return 9; }
+    int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
+    int ChooseDepth(int depth) override { return depth == -2 ? -2 : -1; }
+    DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override
+    {
+        return (channels.bits() & 0x1FFE) == 0x2 ? 0x2002 : 0x201C;
+    }
+
+    bool LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress) override;
+    bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+    bool LoadMetaInfo(QIODevice*, const MetaData::ptr&) override { return false; }
+    bool GetImageInfo(QIODevice*, ImageInfo&) override { return false; }
+    QList<ISize> GetThumbnailSizes(QIODevice*) override { return {}; }
+    bool LoadThumbnail(QIODevice*, QImage&, int, DataStorage::ProgressData*) override { return false; }
+
+    FileSaveOptionsPtr CreateSaveOptions(int model, int depth, const ISize& size, unsigned capabilities,
+                                         unsigned lost, const QString& section) override;
+    FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
+                                                  unsigned lost, const QString& section) override;
+    bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
+
+private:
+    // Probe and the parse step; throws FileFormatError.
+    void ParseFile(QIODevice* device);
+};
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,299 @@
+// The element tree: records from XML elements, "use" and "textPath"
+// references, definitions, style elements and the cascade.
+
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgRecords.h"
+#include "fileformat/svg/SvgStyle.h"
+
+#include <algorithm>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+DAffineTransform translation(double x, double y) { return DAffineTransform(1, 0, 0, 0, 1, 0, x, y, 1); }
+
+// The elements whose character data is text even when it is white space.
+bool keepsBlankText(const QByteArray& name)
+{
+    return name == "text" || name == "tspan" || name == "textPath" || name == "tref" || name == "a";
+}
+
+// Marks an XML element as being built for as long as the guard lives.
+class BuildingGuard {
+public:
+    BuildingGuard(std::vector<const XmlData*>& stack, const XmlData* element) : m_stack(stack)
+    {
+        m_stack.push_back(element);
+    }
+    ~BuildingGuard() { m_stack.pop_back(); }
+
+private:
+    std::vector<const XmlData*>& m_stack;
+};
+
+} // namespace
+
+void SvgFileStruct::CountCopies(int64_t records)
+{
+    m_copiedRecords += records;
+    if (m_copiedRecords > kMaxCopiedRecords)
+        throwFormatError("Read error!");
+}
+
+void SvgFileStruct::StoreAttribute(const SvgNodeData::ptr& node, const QByteArray& name, const QVariant& value)
+{
+    if (node)
+        StoreXmlAttribute(*this, *node, name, value);
+}
+
+SvgNodeData::ptr SvgFileStruct::ResolveHref(const QByteArray& id)
+{
+    const auto it = defsById.find(id);
+    if (it == defsById.end() || m_resolving.count(id))
+        return {};
+    if (int(m_resolving.size()) >= kMaxReferenceChain)
+        throwFormatError("Read error!");
+    SvgNodeData::ptr copy = it->second->DeepCopy();
+    const QByteArray hrefName = copy->attributes.count("xlink:href") ? "xlink:href" : "href";
+    const QByteArray inner = ValueToByteArray(GetAttribute(copy.get(), hrefName)).mid(1);
+    SvgNodeData::ptr base;
+    if (!inner.isEmpty()) {
+        m_resolving.insert(id);
+        try {
+            base = ResolveHref(inner);
+        } catch (...) {
+            m_resolving.erase(id);
+            throw;
+        }
+        m_resolving.erase(id);
+    }
+    if (base && base->name == copy->name)
+        for (const auto& [name, value] : base->attributes)
+            if (name != "xlink:href" && name != "href" && !copy->attributes.count(name))
+                copy->attributes[name] = GetAttribute(base.get(), name);
+    if (base && base->children.size() >= 2)
+        for (const SvgNodeData::ptr& child : base->children) {
+            child->parent = copy.get();
+            copy->children.push_back(child);
+        }
+    return copy;
+}
+
+SvgNodeData::ptr SvgFileStruct::ReferencedRecord(const QByteArray& reference, StyleRules& rules, int depth)
+{
+    SvgNodeData::ptr record = ResolveHref(reference);
+    if (record) {
+        if (depth + record->Height() - 1 > kMaxElementDepth)
+            throwFormatError("Read error!");
+        CountCopies(record->Count());
+        return record;
+    }
+    const auto it = xmlById.find(reference);
+    if (it == xmlById.end() || std::find(m_building.begin(), m_building.end(), it->second.get()) != m_building.end())
+        return {};
+    // A fresh build of the element: its records are copies too.
+    ++m_inReference;
+    try {
+        record = BuildNode(it->second, rules, depth);
+    } catch (...) {
+        --m_inReference;
+        throw;
+    }
+    --m_inReference;
+    return record;
+}
+
+SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRules& rules, int depth)
+{
+    if (!element)
+        return {};
+    if (depth > kMaxElementDepth)
+        throwFormatError("Read error!");
+    BuildingGuard guard(m_building, element.get());
+    const QByteArray name = element->Name();
+    const QByteArray id = element->HasAttribute(QByteArrayLiteral("id")) ? ValueToByteArray(element->Attribute(QByteArrayLiteral("id"))) : QByteArray();
+    DAffineTransform matrix;
+    if (element->HasAttribute(QByteArrayLiteral("transform")))
+        ParseTransformList(matrix, ValueToByteArray(element->Attribute(QByteArrayLiteral("transform"))));
+
+    if (name == "use" && (element->HasAttribute(QByteArrayLiteral("xlink:href")) || element->HasAttribute(QByteArrayLiteral("href")))) {
+        const QByteArray reference = ReferenceOf(*this, *element);
+        if (!reference.isEmpty())
+            return BuildUse(element, reference, id, matrix, rules, depth);
+    }
+
+    SvgNodeData::ptr node = CreateNode(name);
+    if (m_inReference > 0)
+        CountCopies(1);
+    if (name == "svg") {
+        const double em = ResolveLength(*this, FontSizeOf(node), height, 0);
+        const double x = element->HasAttribute(QByteArrayLiteral("x"))
+                             ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("x")))), width, em)
+                             : 0;
+        const double y = element->HasAttribute(QByteArrayLiteral("y"))
+                             ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("y")))), height, em)
+                             : 0;
+        matrix = SvgMatrixProduct(translation(x, y), matrix);
+        DRect box;
+        if (element->HasAttribute(QByteArrayLiteral("viewBox")) && ParseViewBox(ValueText(element->Attribute(QByteArrayLiteral("viewBox"))), box) &&
+            box.left < box.right && box.top < box.bottom)
+            matrix = SvgMatrixProduct(translation(-box.left, -box.top), matrix);
+    }
+    node->id = id;
+    if (element->HasAttribute(QByteArrayLiteral("class")))
+        AddClasses(*node, ValueToByteArray(element->Attribute(QByteArrayLiteral("class"))));
+    node->transform = matrix;
+    StyleDeclarations declarations;
+    if (element->HasAttribute(QByteArrayLiteral("style")))
+        declarations = ParseStyleAttribute(ValueToByteArray(element->Attribute(QByteArrayLiteral("style"))));
+    if (XmlData::ptr defs = element->Child(QByteArrayLiteral("defs")))
+        BuildDefs(defs, rules, depth + 1);
+    StyleRules ownRules = rules;
+    if (XmlData::ptr style = element->Child(QByteArrayLiteral("style")))
+        ReadStyleElement(ownRules, style);
+
+    for (int i = 0, n = element->AttributeCount(); i < n; ++i) {
+        const QByteArray attribute = element->AttributeName(unsigned(i));
+        if (attribute == "id" || attribute == "class" || attribute == "style" || attribute == "transform")
+            continue;
+        const QVariant value = element->Attribute(attribute);
+        if (attribute == "display" && ValueToByteArray(value) == "none")
+            return {};
+        StoreAttribute(node, attribute, value);
+    }
+    ApplyStyles(node, ownRules, declarations);
+
+    for (int i = 0, n = element->ChildCount(); i < n; ++i) {
+        const XmlData::ptr child = element->ChildAt(unsigned(i));
+        const QByteArray childName = child->Name();
+        if (childName == "style" || childName == "defs" || childName == "metadata")
+            continue;
+        if (!childName.isEmpty()) {
+            SvgNodeData::ptr record = BuildNode(child, ownRules, depth + 1);
+            if (record && childName == "text")
+                PlaceTextPath(record, child, rules, depth + 1);
+            if (record) {
+                record->parent = node.get();
+                node->children.push_back(std::move(record));
+            }
+        } else if (child->Value().isValid()) {
+            // White space between elements that hold no text is no text.
+            if (!keepsBlankText(name) && ToFileDataRef(child->Value()).blank)
+                continue;
+            SvgNodeData::ptr text = CreateNode(QByteArray());
+            if (m_inReference > 0)
+                CountCopies(1);
+            text->value = child->Value();
+            text->parent = node.get();
+            node->children.push_back(std::move(text));
+        }
+    }
+    return node;
+}
+
+SvgNodeData::ptr SvgFileStruct::BuildUse(const XmlData::ptr& element, const QByteArray& reference,
+                                         const QByteArray& id, const DAffineTransform& matrix, StyleRules& rules,
+                                         int depth)
+{
+    SvgNodeData::ptr record = ReferencedRecord(reference, rules, depth);
+    if (!record)
+        return {};
+    record->id = id;
+    const double em = ResolveLength(*this, FontSizeOf(record), height, 0);
+    const double x = element->HasAttribute(QByteArrayLiteral("x"))
+                         ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("x")))), width, em)
+                         : 0;
+    const double y = element->HasAttribute(QByteArrayLiteral("y"))
+                         ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(QByteArrayLiteral("y")))), height, em)
+                         : 0;
+    static const std::set<QByteArray> skipped{"id",        "x",          "y",    "class",  "style",
+                                              "transform", "xlink:href", "href", "display"};
+    for (int i = 0, n = element->AttributeCount(); i < n; ++i) {
+        const QByteArray attribute = element->AttributeName(unsigned(i));
+        if (!skipped.count(attribute))
+            StoreAttribute(record, attribute, element->Attribute(attribute));
+    }
+    const DAffineTransform placement = SvgMatrixProduct(translation(x, y), matrix);
+    if (!(placement == DAffineTransform()))
+        record->transform = SvgMatrixProduct(CombinedTransform(record.get()), placement);
+    return record;
+}
+
+void SvgFileStruct::PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::ptr& element, StyleRules& rules,
+                                  int depth)
+{
+    const XmlData::ptr path = element->Child(QByteArrayLiteral("textPath"));
+    if (!path)
+        return;
+    text->transform = DAffineTransform();
+    if (!path->HasAttribute(QByteArrayLiteral("xlink:href")) && !path->HasAttribute(QByteArrayLiteral("href")))
+        return;
+    const QByteArray reference = ReferenceOf(*this, *path);
+    if (reference.isEmpty())
+        return;
+    const SvgNodeData::ptr shape = ReferencedRecord(reference, rules, depth + 1);
+    if (!shape)
+        return;
+    DAffineTransform own;
+    if (path->HasAttribute(QByteArrayLiteral("transform")))
+        ParseTransformList(own, ValueToByteArray(path->Attribute(QByteArrayLiteral("transform"))));
+    text->transform = SvgMatrixProduct(CombinedTransform(shape.get()), own);
+}
+
+void SvgFileStruct::BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth)
+{
+    if (XmlData::ptr style = defs->Child(QByteArrayLiteral("style")))
+        ReadStyleElement(rules, style);
+    for (int i = 0, n = defs->ChildCount(); i < n; ++i) {
+        const XmlData::ptr child = defs->ChildAt(unsigned(i));
+        const QByteArray name = child->Name();
+        if (name.isEmpty() || name == "style")
+            continue;
+        SvgNodeData::ptr record = BuildNode(child, rules, depth + 1);
+        if (record && !record->id.isEmpty())
+            defsById[record->id] = record;
+    }
+}
+
+void SvgFileStruct::ReadStyleElement(StyleRules& rules, const XmlData::ptr& style)
+{
+    if (XmlData::ptr section = style->Child(QByteArrayLiteral("CDATA"))) {
+        const XmlData::ptr body = section->ChildAt(0);
+        if (body && body->Name().isEmpty())
+            ReadStyleSheet(rules, body->Value());
+        return;
+    }
+    const XmlData::ptr first = style->ChildAt(0);
+    if (first && first->Name().isEmpty())
+        ReadStyleSheet(rules, first->Value());
+}
+
+void SvgFileStruct::ReadStyleSheet(StyleRules& rules, const QVariant& value)
+{
+    std::unique_ptr<DataSource> source = OpenValue(value);
+    rules.append(ParseStyleSheet(*source));
+}
+
+void SvgFileStruct::ApplyStyles(const SvgNodeData::ptr& node, const StyleRules& rules,
+                                const StyleDeclarations& declarations)
+{
+    if (!node || (rules.isEmpty() && declarations.isEmpty()))
+        return;
+    std::vector<std::pair<int, const StyleRule*>> ordered;
+    ordered.reserve(size_t(rules.size()) + 1);
+    for (const StyleRule& rule : rules)
+        ordered.emplace_back(SelectorSpecificity(rule.first), &rule);
+    const StyleRule attributeRule{QByteArray(), declarations};
+    if (!declarations.isEmpty())
+        ordered.emplace_back(1000, &attributeRule);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [weight, rule] : ordered)
+        if (SelectorMatches(*node, rule->first))
+            for (const auto& [name, value] : rule->second)
+                StoreStyleDeclaration(*node, name, value);
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,204 @@
+#pragma once
+
+// The records that one SVG load carries through its stages: SvgFileStruct,
+// the parse state over the file, SvgNodeData, one element of the element
+// tree, and SVGLayerStruct, a layer description.
+//
+// SvgFileStruct reads its device in big-endian order ("MM") and holds the
+// document size (pixels), resolution (96 pixels per inch; also the factor
+// of physical length units), the root's scale, the encoding of the XML
+// declaration (0 ISO-8859-1, 1 UTF-8, 2 UTF-16, 3 UCS-2, 4 UCS-4), the
+// XML elements by id, the records built from "defs" by id, and the
+// untransformed outlines of shapes by id. Its operations are the stages of
+// the load: the XML tree (SvgXmlReader), the element tree with its
+// references and style sheets, the geometry pass, and the size and scale of
+// the document (Parse). Character data made only of white space becomes a
+// text record only inside "text", "tspan", "textPath", "tref" and "a".
+//
+// Limits against crafted files, each a "Read error!": element trees deeper
+// than kMaxElementDepth (a "use" copy counts at the depth it lands), more
+// than kMaxCopiedRecords records made by "use" and "textPath" references
+// in one load, and reference chains longer than kMaxReferenceChain. A
+// reference that leads back to an element being built yields nothing.
+
+#include "app/DGeometry.h"
+#include "datastorage/paths/VPaths.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/svg/SvgStyleSheet.h"
+#include "fileformat/svg/SvgXml.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+struct PathStep;
+
+struct SvgNodeData {
+    using ptr = std::shared_ptr<SvgNodeData>;
+
+    // The record whose children hold this one; null for the root and for
+    // copies not yet attached.
+    SvgNodeData* parent = nullptr;
+    // Element name; empty for a text-content record.
+    QByteArray name;
+    QByteArray id;
+    // The local transform (row vectors: a point maps to p x M).
+    DAffineTransform transform;
+    // Text-content records: the text as the XML reader stored it.
+    QVariant value;
+    std::vector<ptr> children;
+    // XML attributes that are not properties, style declarations that are
+    // not properties, properties given as XML attributes, properties from
+    // style rules.
+    SvgValueMap attributes;
+    SvgValueMap styleAttributes;
+    SvgValueMap presentation;
+    SvgValueMap styleProperties;
+    QList<QByteArray> classes;
+
+    // Every field and, recursively, every child; the children name their
+    // copied owner as parent, the copy itself has none.
+    ptr DeepCopy() const;
+    // Records in this subtree, itself included.
+    int64_t Count() const;
+    // Levels of this subtree (1 for a record without children).
+    int Height() const;
+};
+
+// A layer description of the reader's element builders and of the
+// writer's layer visitor.
+struct SVGLayerStruct {
+    using ptr = std::shared_ptr<SVGLayerStruct>;
+
+    enum Kind : int { Group = 0, Definitions = 1, Shapes = 2, Raster = 3, Text = 4, TextOnPath = 5 };
+
+    int id = 0;
+    int kind = Group;
+    QString name;
+    int x = 0;
+    int y = 0;
+    IRect bounds;
+    double opacity = 1.0;
+    DAffineTransform transform;
+    // Raster: a private copy of the pixels, cut to the bounds.
+    DataStorage::PixelPlane plane;
+    std::vector<ptr> children;
+};
+
+class SvgFileStruct : public BaseReadWrite {
+public:
+    static constexpr int kMaxElementDepth = 256;
+    static constexpr int64_t kMaxCopiedRecords = 500000;
+    static constexpr int kMaxReferenceChain = 256;
+
+    // Seeks the device to 0.
+    explicit SvgFileStruct(QIODevice* device);
+    ~SvgFileStruct() override;
+
+    // The whole XML tree, read from offset 0; ids go into xmlById.
+    XmlData::ptr ReadXmlTree();
+
+    // The parse step of a load: XML tree, encoding, the first "svg" element
+    // built into the element tree (root), the geometry pass, then size,
+    // scale and the root's transform. Throws FileFormatError ("Unsupported
+    // encoding: %1", "Missing 'svg' section!", "Read error!" for a file
+    // whose size is not positive and finite or is beyond the library's
+    // image limits).
+    void Parse();
+
+    // The bytes of a value: a file reference is read (references decoded
+    // unless literal; empty when it cannot be read in full), anything else
+    // converted with QVariant::toByteArray.
+    QByteArray ValueToByteArray(const QVariant& value);
+    // A value as text in the document's encoding: Latin-1 or UTF-8 bytes
+    // (references decoded), UTF-16 and UCS-4 from their byte-order mark,
+    // big-endian without one.
+    QString ValueText(const QVariant& value);
+    // A character source over a value (file reference or bytes); "Read
+    // error!" for anything else.
+    std::unique_ptr<DataSource> OpenValue(const QVariant& value);
+
+    // Path data (the "d" of a "path", kept as read) as a command list, or
+    // command by command (see SvgPathData.h); "Read error!" for malformed
+    // data.
+    QVariant ParsePathData(const QVariant& value);
+    void ForEachPathCommand(const QVariant& value, const std::function<void(const PathStep&)>& sink);
+
+    // A deep copy of defsById[id] with the attributes and (two or more)
+    // children of the definitions it references merged in; null when the
+    // id is not defined or lies on the chain being resolved.
+    SvgNodeData::ptr ResolveHref(const QByteArray& id);
+
+    // The element tree of an element; null when the element produces
+    // nothing. `depth` is the level the record lands on (the root is 1).
+    SvgNodeData::ptr BuildNode(const XmlData::ptr& element, StyleRules& rules, int depth = 1);
+    void StoreAttribute(const SvgNodeData::ptr& node, const QByteArray& name, const QVariant& value);
+    void BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth);
+    void ReadStyleElement(StyleRules& rules, const XmlData::ptr& style);
+    void ReadStyleSheet(StyleRules& rules, const QVariant& value);
+    void ApplyStyles(const SvgNodeData::ptr& node, const StyleRules& rules, const StyleDeclarations& declarations);
+
+    // Extends the box (x0, y0, x1, y1 in root units) by the geometry of the
+    // record and its descendants.
+    void CollectBounds(const SvgNodeData* node, DRect& box);
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    double xResolution = 96;
+    double yResolution = 96;
+    int colorModel = 2;
+    int colorType = -1;
+    double scale = 1.0;
+    SVGLayerStruct::ptr layerRoot;
+    int encoding = 1;
+    std::map<QByteArray, XmlData::ptr> xmlById;
+    std::map<QByteArray, SvgNodeData::ptr> defsById;
+    std::map<QByteArray, DataStorage::VPaths::shared_ptr_t> pathsById;
+
+    // The element tree of the parse step.
+    SvgNodeData::ptr root;
+
+private:
+    // The file's size, taken once: values are checked against it.
+    int64_t fileSize();
+
+    FileWindow m_window;
+    int64_t m_size = -1;
+    SvgNodeData::ptr BuildUse(const XmlData::ptr& element, const QByteArray& reference, const QByteArray& id,
+                              const DAffineTransform& matrix, StyleRules& rules, int depth);
+    void PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::ptr& element, StyleRules& rules, int depth);
+    // The record a reference names: a resolved definition, else a fresh
+    // build of the XML element with that id; counted against the copy limit
+    // and checked for the depth it lands on.
+    SvgNodeData::ptr ReferencedRecord(const QByteArray& reference, StyleRules& rules, int depth);
+    void CountCopies(int64_t records);
+
+    std::set<QByteArray> m_resolving;
+    // The XML elements being built, innermost last.
+    std::vector<const XmlData*> m_building;
+    int64_t m_copiedRecords = 0;
+    // Above 0 while an element is built again for a reference.
+    int m_inReference = 0;
+};
+
+// The reference an attribute value makes: the value without its first byte
+// (the "#" of a fragment).
+QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element);
+
+// "min-x min-y width height" (blanks or commas) as (min-x, min-y, min-x +
+// width, min-y + height); false unless the first four parts are finite
+// numbers.
+bool ParseViewBox(const QString& text, DRect& box);
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,45 @@
+#pragma once
+
+// The small CSS subset of the SVG reader: style sheets (the content of
+// "style" elements) as rules of one selector word each with their
+// declarations, the declarations of a "style" attribute, and the weight and
+// matching of selectors.
+//
+// ParseStyleSheet never fails: a byte that cannot occur where it stands
+// ("%", "!", a "/" of a comment, a ">" in a selector) ends the sheet with
+// the rules completed so far. A selector list and a descendant selector
+// both give one rule per word; the comma-separated parts of a value are
+// joined by one comma.
+//
+// Selectors: an empty selector (the "style" attribute) weighs 1000, "*" 0;
+// otherwise each run of bytes after "#" counts 100, after "." or ":" 10,
+// element names 0. A selector matches a record whose name equals its
+// element part, one of whose classes equals its class part (everything
+// after the first ".", "#" excepted) and whose id equals its id part;
+// empty parts match anything.
+
+#include "fileformat/svg/SvgXml.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <utility>
+
+namespace Pelor::Document::FileFormat {
+
+struct SvgNodeData;
+
+using StyleDeclarations = QList<std::pair<QByteArray, QByteArray>>;
+using StyleRule = std::pair<QByteArray, StyleDeclarations>;
+using StyleRules = QList<StyleRule>;
+
+StyleRules ParseStyleSheet(DataSource& source);
+
+// Each ";"-separated part (empty ones too) gives (first ":" piece, last ":"
+// piece), both trimmed.
+StyleDeclarations ParseStyleAttribute(const QByteArray& text);
+
+int SelectorSpecificity(const QByteArray& selector);
+bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector);
+
+} // namespace Pelor::Document::FileFormat

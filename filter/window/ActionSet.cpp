@@ -1,0 +1,256 @@
+#include "filter/window/ActionSet.h"
+
+#include "app/Locations.h"
+#include "app/PelorApplication.h"
+#include "app/ProductInfo.h"
+#include "filter/window/AboutBox.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+QString menuText(const char* text)
+{
+    return QCoreApplication::translate("MacMenu", text);
+}
+
+} // namespace
+
+QString interfaceLanguage()
+{
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        if (!app->currentLanguage().isEmpty())
+            return app->currentLanguage();
+    return QStringLiteral("en");
+}
+
+TActionWrapper::TActionWrapper(QObject* parent)
+    : QAction(parent)
+{
+    setIconVisibleInMenu(false);
+}
+
+void TActionWrapper::setEnabled(bool enabled)
+{
+    savedDisabled = 2;
+    QAction::setEnabled(enabled);
+}
+
+void TActionWrapper::save()
+{
+    savedHidden = isVisible() ? 0 : 1;
+    savedDisabled = isEnabled() ? 0 : 1;
+}
+
+void TActionWrapper::restore()
+{
+    if (savedHidden != 2) {
+        QAction::setVisible(savedHidden == 0);
+        savedHidden = 2;
+    }
+    if (savedDisabled != 2) {
+        QAction::setEnabled(savedDisabled == 0);
+        savedDisabled = 2;
+    }
+}
+
+TCanvoraActionSet::TCanvoraActionSet(QWidget* window)
+    : QObject(window)
+    , window_(window)
+    , save_(new TActionWrapper(this))
+    , help_(new TActionWrapper(this))
+    , webSite_(new TActionWrapper(this))
+    , about_(new TActionWrapper(this))
+    , preferences_(new TActionWrapper(this))
+    , cancel_(new TActionWrapper(this))
+    , run_(new TActionWrapper(this))
+    , productPage_(new TActionWrapper(this))
+{
+    save_->setShortcut(QKeySequence::Save);
+    help_->setShortcut(QKeySequence::HelpContents);
+    about_->setMenuRole(QAction::AboutRole);
+    connect(help_, &QAction::triggered, this, &TCanvoraActionSet::showHelp);
+    connect(webSite_, &QAction::triggered, this, &TCanvoraActionSet::visitSite);
+    connect(about_, &QAction::triggered, this, &TCanvoraActionSet::showAbout);
+    connect(productPage_, &QAction::triggered, this, &TCanvoraActionSet::openProductWebPage);
+
+    menuBar_ = new QMenuBar();
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    runMenu_ = menuBar_->addMenu(QString());
+    runMenu_->setObjectName(QStringLiteral("runMenu"));
+    runItem_ = runMenu_->addAction(QString());
+    connect(runItem_, &QAction::triggered, this, &TCanvoraActionSet::OnProxyRunTriggered);
+    runTarget_ = run_;
+    helpMenu_ = menuBar_->addMenu(QString());
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    helpMenu_->addAction(help_);
+    helpMenu_->addAction(webSite_);
+    helpMenu_->addAction(productPage_);
+    helpMenu_->addSeparator();
+    helpMenu_->addAction(about_);
+    quitItem_ = helpMenu_->addAction(QString());
+    quitItem_->setMenuRole(QAction::QuitRole);
+    connect(quitItem_, &QAction::triggered, this, &TCanvoraActionSet::OnQuitTriggered);
+    preferencesItem_ = helpMenu_->addAction(QString());
+    preferencesItem_->setMenuRole(QAction::PreferencesRole);
+    connect(preferencesItem_, &QAction::triggered, this, &TCanvoraActionSet::OnShowOptionsTriggered);
+    for (QMenu* menu : {runMenu_, helpMenu_})
+        connect(menu, &QMenu::aboutToShow, this, &TCanvoraActionSet::OnMenuAboutToShow);
+    for (QAction* a : {static_cast<QAction*>(save_), static_cast<QAction*>(help_), static_cast<QAction*>(webSite_),
+                       static_cast<QAction*>(about_), static_cast<QAction*>(preferences_),
+                       static_cast<QAction*>(cancel_), static_cast<QAction*>(run_),
+                       static_cast<QAction*>(productPage_), runItem_, quitItem_, preferencesItem_})
+        a->setIconVisibleInMenu(false);
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        connect(app, &PelorApplication::languageChanged, this, &TCanvoraActionSet::OnLanguageChanged);
+    retranslate();
+}
+
+TCanvoraActionSet::~TCanvoraActionSet()
+{
+    // The window may have taken the menu bar and deleted it already.
+    delete menuBar_.data();
+}
+
+void TCanvoraActionSet::retranslate()
+{
+    const QString product = productNameTranslated();
+    save_->setText(menuText("Apply"));
+    help_->setText(QStringLiteral("PELOR ") + product + QLatin1Char(' ') + menuText("&help..."));
+    webSite_->setText(menuText("PELOR web-site"));
+    about_->setText(menuText("About PELOR") + QLatin1Char(' ') + product + QStringLiteral("..."));
+    preferences_->setText(menuText("Preferences..."));
+    cancel_->setText(menuText("Cancel"));
+    run_->setText(menuText("&Run"));
+    productPage_->setText(menuText("%1 home page...").arg(QStringLiteral("PELOR ") + product));
+    runMenu_->setTitle(menuText("&Run"));
+    runItem_->setText(runTarget_->text());
+    helpMenu_->setTitle(menuText("&Help"));
+    quitItem_->setText(menuText("Quit") + QStringLiteral(" PELOR ") + product);
+    preferencesItem_->setText(preferences_->text());
+}
+
+void TCanvoraActionSet::OnLanguageChanged(const QString&)
+{
+    retranslate();
+}
+
+void TCanvoraActionSet::setRunState(int state)
+{
+    if (state == 2 && runState_ == 1) {
+        cancel_->restore();
+        return;
+    }
+    if (state == 1 && runState_ == 2) {
+        cancel_->save();
+        cancel_->QAction::setEnabled(false);
+        return;
+    }
+    if (state == runState_)
+        return;
+    runState_ = state;
+    TActionWrapper* const others[] = {help_, webSite_, about_, preferences_, productPage_};
+    if (state == 1 || state == 2) {
+        save_->save();
+        save_->QAction::setEnabled(false);
+        cancel_->save();
+        for (TActionWrapper* a : others)
+            a->save();
+        cancel_->QAction::setEnabled(state == 1);
+        for (TActionWrapper* a : others)
+            a->QAction::setEnabled(false);
+    } else {
+        save_->restore();
+        cancel_->restore();
+        for (TActionWrapper* a : others)
+            a->restore();
+    }
+}
+
+QUrl TCanvoraActionSet::helpUrl(const QString& language)
+{
+    QString file = Locations::find(Locations::Help, QStringLiteral("index_%1.html").arg(language));
+    if (file.isEmpty())
+        file = Locations::find(Locations::Help, QStringLiteral("index.html"));
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        return QUrl::fromLocalFile(file);
+    return QUrl(makersWebSite() + QStringLiteral("/%1/%2-tutorial/howwork/index.php").arg(language, productNameLower()));
+}
+
+void TCanvoraActionSet::showHelp()
+{
+    QDesktopServices::openUrl(helpUrl(interfaceLanguage()));
+}
+
+void TCanvoraActionSet::visitSite()
+{
+    QDesktopServices::openUrl(QUrl(makersWebSite() + QStringLiteral("?utm_source=8bf")));
+}
+
+void TCanvoraActionSet::openProductWebPage()
+{
+    QDesktopServices::openUrl(QUrl(productWebPageUrl(interfaceLanguage())));
+}
+
+void TCanvoraActionSet::showAbout()
+{
+    QWidget* window = window_.data();
+    if (window)
+        QCoreApplication::instance()->removeEventFilter(window);
+    AboutBox::showModal(window);
+    if (window_)
+        QCoreApplication::instance()->installEventFilter(window_.data());
+}
+
+void TCanvoraActionSet::OnQuitTriggered()
+{
+    if (window_)
+        window_->close();
+}
+
+void TCanvoraActionSet::OnShowOptionsTriggered()
+{
+    if (preferences_->isEnabled())
+        preferences_->trigger();
+}
+
+void TCanvoraActionSet::OnMenuAboutToShow()
+{
+    if (sender() != runMenu_)
+        return;
+    if (runState_ == 1) {
+        runTarget_ = cancel_;
+        runItem_->setEnabled(true);
+    } else {
+        runTarget_ = run_;
+        runItem_->setEnabled(run_->isVisible() && run_->isEnabled());
+    }
+    runItem_->setText(runTarget_->text());
+}
+
+void TCanvoraActionSet::OnProxyRunTriggered(bool)
+{
+    if ((runState_ == 1) == (runTarget_ == cancel_))
+        runTarget_->trigger();
+}
+
+void bindActionToButton(QAction* action, QToolButton* button, QObject* receiver, const char* slot)
+{
+    const QIcon icon = button->icon();
+    const QString toolTip = button->toolTip();
+    const QString statusTip = button->statusTip();
+    button->setDefaultAction(action);
+    if (receiver && slot)
+        QObject::connect(action, SIGNAL(triggered()), receiver, slot);
+    action->setIcon(icon);
+    action->setToolTip(toolTip);
+    action->setStatusTip(statusTip);
+}

@@ -1,0 +1,698 @@
+// The painting window: construction, destruction, texts, colours, the hint
+// panes and the parameter exchange with the host bridge.
+
+#include "filter/window/PluginUI.h"
+
+#include "app/PelorApplication.h"
+#include "app/ProductInfo.h"
+#include "dataview/EyeDropperTool.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/MoveTool.h"
+#include "dataview/Navigator.h"
+#include "dataview/PreviewRectTool.h"
+#include "dataview/ZoomTool.h"
+#include "dataview/gpu/FastViewport.h"
+#include "document/ui/EvalProgressBar.h"
+#include "filter/postart/library/LibraryImage.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/styles/comics/PosterUI.h"
+#include "filter/styles/gouache/GouacheUI.h"
+#include "filter/styles/linocut/LinotypeUI.h"
+#include "filter/styles/oil/OilstrUI.h"
+#include "filter/styles/pastel/PastelUI.h"
+#include "filter/styles/pen/OutlineUI.h"
+#include "filter/styles/points/PointsUI.h"
+#include "filter/styles/stencil/StencilUI.h"
+#include "filter/styles/watercolour/WatercolorUI.h"
+#include "filter/window/ActionSet.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/DataUtils.h"
+#include "filter/window/FilterPreviewThread.h"
+#include "filter/window/Hotkeys.h"
+#include "filter/window/PluginHost.h"
+#include "filter/window/PluginUISupport.h"
+#include "filter/window/PostArtPage.h"
+#include "filter/window/StyleCompare.h"
+#include "gui/PelorMessageBox.h"
+#include "gui/style/StylePalette.h"
+#include "gui/style/StyleResources.h"
+#include "gui/style/StyleScaling.h"
+#include "gui/style/StyleSetup.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/ColorDialog.h"
+#include "gui/widgets/PelorComboBox.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
+#include "gui/widgets/RollupBar.h"
+#include "gui/widgets/RollupBox.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QThread>
+#include <QToolButton>
+
+using namespace Pelor;
+using namespace Pelor::Filter;
+using namespace Pelor::WindowSupport;
+
+namespace {
+
+const char* const kTabHints[kStyleCount] = {"Oilstr_HINT",     "comics_HINT",  "outlines_HINT",
+                                            "linotype_HINT",   "watercolor_HINT", "pastel_HINT",
+                                            "gouache_HINT",    "points_HINT",  "stencil_HINT"};
+const char* const kComboTexts[kStyleCount] = {"Oil",        "Comics", "Pen & Ink", "Linocut", "Watercolor",
+                                              "Pastel",     "Gouache", "Points",   "Stencil"};
+// The modes in the style combo's order.
+const int kComboOrder[kStyleCount] = {StyleOil,    StyleWatercolor, StyleGouache, StyleComics, StylePenInk,
+                                      StyleLinocut, StyleStencil,   StylePastel,  StylePoints};
+
+PresetValues defaultPreset()
+{
+    PresetValues p;
+    p.name = QStringLiteral("Default");
+    p.version = QStringLiteral("1.1");
+    return p;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
+    : QMainWindow(parent)
+    , data_(std::make_unique<DataUtils>())
+    , previewTool_(std::make_unique<DataView::PreviewRectTool>())
+    , handTool_(std::make_unique<DataView::MoveTool>())
+    , zoomTool_(std::make_unique<DataView::ZoomTool>())
+    , eyeDropper_(std::make_unique<DataView::EyeDropperTool>())
+    , host_(host)
+    , result_(result)
+    , calcThread_(std::make_unique<CalcThread>(data_.get()))
+{
+    qWarning("PU.1+\n");
+    currentPreset_.fill(-1);
+    ui_.setupUi(this);
+    GUI::installColorDialog();
+    setWindowIcon(Style::applicationIcon());
+    qWarning("PU.2\n");
+
+    // Window geometry and the top bar.
+    if (windowSetting(QStringLiteral("geometry")).isValid())
+        restoreGeometry(windowSetting(QStringLiteral("geometry")).toByteArray());
+    Style::setButtonShape(ui_.serviceTopPanel, "TopBar");
+    QApplication::style()->unpolish(ui_.serviceTopPanel);
+    QApplication::style()->polish(ui_.serviceTopPanel);
+    const bool locked = windowSetting(QStringLiteral("Topbar/LockPanel"), true).toBool();
+    const bool expanded = windowSetting(QStringLiteral("Topbar/isExpanded"), true).toBool();
+    ui_.topRollup->setSide(4);
+    ui_.topRollup->setExternalButtons(ui_.btnTopbarMini, ui_.btnTopbarMaxi);
+    ui_.topRollup->setWidget(ui_.serviceTopPanel);
+    ui_.topRollup->setCollapsible(!locked);
+    ui_.topRollup->setExpanded(locked || expanded);
+
+    // The navigator.
+    ui_.mainNavigator->SetCaptionVisible(false);
+    ui_.boxNavigator->container()->setContentsMargins(0, 6, 0, 3);
+    ui_.boxNavigator->setText(QCoreApplication::translate("Pelor::DataView::Navigator", "Navigator"));
+    ui_.boxNavigator->doExpand(windowSetting(QStringLiteral("boxNavgExpanded"), true).toBool(), false);
+
+    // Lines and frames.
+    for (QFrame* f : {ui_.line, ui_.maskLine, ui_.line_2, ui_.line_bottom, ui_.line_left_bottom, ui_.topLine})
+        Style::makeSeparatorLine(f, true);
+    ui_.tabWidget->setUsesScrollButtons(false);
+    Style::setButtonShape(ui_.tabWidget, "BorderNone");
+    for (QTextEdit* t : {ui_.PLtextInfo, ui_.PLtextInfo2}) {
+        t->setFrameShape(QFrame::NoFrame);
+        t->setFrameShadow(QFrame::Plain);
+    }
+    qWarning("PU.3\n");
+
+    setButtonIcons(ui_);
+    qWarning("PU.4\n");
+
+    // Actions and their buttons. The menu bar is the window's own on Linux.
+    actions_ = new TCanvoraActionSet(this);
+    actions_->runAction()->setCheckable(true);
+    bindActionToButton(actions_->productPageAction(), ui_.btnLink);
+    bindActionToButton(actions_->saveAction(), ui_.btnOK, this, SLOT(saveChanges()));
+    bindActionToButton(actions_->runAction(), ui_.btnRun, this, SLOT(runFilter()));
+    bindActionToButton(actions_->aboutAction(), ui_.btnInfo);
+    bindActionToButton(actions_->helpAction(), ui_.btnHelp);
+    bindActionToButton(actions_->preferencesAction(), ui_.btnOption);
+    setMenuBar(actions_->menuBar());
+    for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
+        b->hide();
+    hideUnbuiltControls(ui_, *actions_);
+    actions_->saveAction()->setEnabled(true);
+    actions_->runAction()->setEnabled(true);
+    ui_.btnSaveOutlines->setEnabled(false);
+
+    // Buttons and threads.
+    viewButtons_ = new QButtonGroup(this);
+    viewButtons_->setExclusive(true);
+    viewButtons_->addButton(ui_.btnBefore);
+    viewButtons_->addButton(ui_.btnAfter);
+    connect(ui_.btnBefore, &QPushButton::clicked, this, &PluginUI::setBefore);
+    connect(ui_.btnAfter, &QPushButton::clicked, this, &PluginUI::setAfter);
+    progressBar_ = new Document::EvalProgressBar(&calcThread_->progress, ui_.mainView);
+    connect(progressBar_, &Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
+    connect(actions_->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel);
+    connect(calcThread_.get(), &CalcThread::setAfter, this, &PluginUI::setAfter);
+    previewThread_ = new FilterPreviewThread(this);
+    previewThread_->owner = data_.get();
+    previewThread_->postEngine = &ui_.postArtPanel->previewEngine();
+    connect(previewThread_, &QThread::finished, this, &PluginUI::previewFinishEvent);
+    if (host_) {
+        loader_ = host_->createLoader(this);
+        connect(loader_, &QThread::finished, this, &PluginUI::hostLoadFinishEvent);
+    }
+
+    registerHotkeys();
+    qWarning("PU.4\n");
+
+    // Options and colours.
+    for (int m = 0; m < kStyleCount; ++m)
+        connect(ui_.stylePanel(m), SIGNAL(valueChanged()), this, SLOT(my_optionValueChanged()));
+    for (GUI::colorButton* b : {ui_.panelOutline->foreButton(), ui_.panelOutline->backButton(),
+                                ui_.panelLinotype->foreButton(), ui_.panelLinotype->backButton(),
+                                ui_.panelStencil->paintButton(), ui_.panelStencil->backgroundButton()}) {
+        b->setDialogMode(1);
+        connect(b, &QAbstractButton::clicked, this, [this] { clickedColorButton(nullptr); });
+        connect(b, &GUI::colorButton::mouseDblClickEvent, this, &PluginUI::unsetTempEyeDropper);
+    }
+    connect(eyeDropper_.get(), &DataView::EyeDropperTool::colorSelected, this,
+            [this](const DataStorage::ColorExchange& c, IPoint) { colorSelected(c.toQColor()); });
+    qWarning("PU.7\n");
+
+    // Tabs: the current style's page as tab 0, the post-processing page after it.
+    for (int m = 1; m < kStyleCount; ++m)
+        ui_.tabWidget->removeTab(ui_.tabWidget->indexOf(ui_.stylePage(m)));
+    ui_.tabWidget->setTabText(0, QCoreApplication::translate("PluginUIClass", "Painting"));
+    ui_.tabWidget->setStatusTip(QCoreApplication::translate("PluginUI", "Oilstr_HINT"));
+    ui_.stackedParams->setCurrentIndex(0);
+    ui_.tabWidget->setCurrentIndex(0);
+    ui_.tabWidget->setEnabled(true);
+
+    // The style combo, by mode.
+    ui_.modeCombo->clear();
+    for (int m : kComboOrder)
+        ui_.modeCombo->addItem(QIcon(), QString(), m);
+    ui_.modeCombo->setCurrentIndex(ui_.modeCombo->findData(mode_));
+    connect(ui_.modeCombo, qOverload<int>(&QComboBox::activated), this, &PluginUI::my_modeCombo_activated);
+
+    // The tool map.
+    const QToolButton* const toolButtons[] = {ui_.btnMoveTool, ui_.btnLinePen,  ui_.btnLineDrop,  ui_.btnSmudge,
+                                              ui_.btnBlurPen,  ui_.btnHistory,  ui_.btnColorFore, ui_.btnColorBack,
+                                              ui_.btnHandTool, ui_.btnZoomTool};
+    for (int t = 1; t <= 10; ++t) {
+        auto* b = const_cast<QToolButton*>(toolButtons[t - 1]);
+        tools_.insert(t, b);
+        connect(b, &QToolButton::clicked, this, &PluginUI::clickToolBtn);
+    }
+    previewTool_->SetMaskUnderPreview(true);
+    previewTool_->SetEnabled(false, false);
+    connect(previewTool_.get(), &DataView::PreviewRectTool::effectRectChanged, this, &PluginUI::my_effectRectChanged);
+
+    // Undo and redo.
+    ui_.btnShowStroke->setChecked(false);
+    checkUndoRedo();
+    connect(data_.get(), &DataUtils::UndoRedoChanged, this, &PluginUI::checkUndoRedo, Qt::QueuedConnection);
+    connect(ui_.btnUndo, &QToolButton::clicked, this, &PluginUI::undo);
+    connect(ui_.btnRedo, &QToolButton::clicked, this, &PluginUI::redo);
+    qWarning("PU.8\n");
+
+    // Post-processing.
+    ui_.postArtPanel->setEnabled(true);
+    connect(ui_.postArtPanel, &PostArtPage::valueChanged, this, &PluginUI::my_postArtValueChanged);
+    qWarning("PU.9\n");
+    loadTextureLibrary();
+    qWarning("PU.11\n");
+
+    // Every panel shows its defaults; then the style the window last showed.
+    ui_.comboPresets->setInsertPolicy(QComboBox::NoInsert);
+    ui_.comboPresets->setDuplicatesEnabled(true);
+    for (int m = 0; m < kStyleCount; ++m)
+        applyPresetValues(m, defaultPreset());
+    int initial = windowSetting(QStringLiteral("InitStyle"), 0).toInt();
+    if (initial < 0 || initial >= kStyleCount)
+        initial = 0;
+    const int initialIndex = ui_.modeCombo->findData(initial);
+    ui_.modeCombo->setCurrentIndex(initialIndex);
+    activateStyle(initialIndex);
+    connect(ui_.comboPresets, qOverload<int>(&QComboBox::activated), this, &PluginUI::my_comboPresets_changed);
+    connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
+    qWarning("PU.13\n");
+    qWarning("PU.14\n");
+
+    // The result code and the host document.
+    *result_ = -128;
+    if (host_) {
+        imageSize_ = host_->imageSize();
+        documentTitle_ = QFileInfo(host_->documentTitle()).fileName();
+    }
+    if (documentTitle_.isEmpty())
+        documentTitle_ = QStringLiteral("NoName");
+    qWarning("PU.15\n");
+
+    // Views: the source below the result, in the main view and the navigator.
+    for (GPU::FastViewport* v : {ui_.mainView->MainViewport(), ui_.mainNavigator->Viewport()}) {
+        if (!v)
+            continue;
+        v->ConnectSource(&data_->sourcePyramid, DPoint(), 0);
+        v->ConnectSource(&data_->resultPyramid, DPoint(), 0);
+        v->SetSourceVisible(&data_->sourcePyramid, true);
+    }
+    ui_.mainView->SetNavigator(ui_.mainNavigator);
+    qWarning("PU.17\n");
+
+    applyHintsPlacement();
+    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    setLang(app ? app->currentLanguage() : QStringLiteral("en"));
+    if (app)
+        connect(app, &PelorApplication::languageChanged, this, &PluginUI::setLang);
+    applyPalette();
+    QCoreApplication::instance()->installEventFilter(this);
+    writeWidgetRects(this);
+    qWarning("PU.18-\n");
+}
+
+void PluginUI::registerHotkeys()
+{
+    clearHotkeys();
+    registerHotkey(hotkeyFromAction(actions_->helpAction(), ui_.btnHelp, "Help"));
+    registerHotkey(hotkeyFromAction(actions_->aboutAction(), ui_.btnInfo, "About"));
+    registerHotkey(hotkeyFromAction(actions_->saveAction(), ui_.btnOK, "Save Image"));
+    registerHotkey(hotkeyFromAction(actions_->runAction(), ui_.btnRun, "Run"));
+    registerHotkey(hotkeyWithSlot(this, SLOT(zoomIn()), "Zoom In",
+                                  {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                   QKeySequence(Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+    registerHotkey(hotkeyWithSlot(this, SLOT(zoomOut()), "Zoom Out",
+                                  {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                                   QKeySequence(Qt::Key_Underscore), QKeySequence(Qt::CTRL | Qt::Key_Underscore)}));
+    registerHotkey(hotkeyWithKey(ui_.btnUndo, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    registerHotkey(hotkeyWithKey(ui_.btnRedo, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    registerHotkey(hotkeyWithKey(ui_.btnHandTool, "Hand", QKeySequence(Qt::Key_H)));
+    registerHotkey(hotkeyWithKey(ui_.btnZoomTool, "Zoom", QKeySequence(Qt::Key_Z)));
+    applyHotkeys(this);
+}
+
+void PluginUI::loadTextureLibrary()
+{
+    const QString archive = textureLibraryArchivePath();
+    if (ui_.postArtPanel->openTextureLibrary(archive))
+        return;
+    qWarning("PU: the texture library %s does not open\n", qUtf8Printable(archive));
+    PelorMessageBox::critical(this, windowTitleText(false),
+                              QCoreApplication::translate("PluginUI", "Error opening texture library"),
+                              QDialogButtonBox::Ok);
+}
+
+// ---------------------------------------------------------------------------
+// Destruction
+
+PluginUI::~PluginUI()
+{
+    qWarning("PU.!1\n");
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (previewThread_->isRunning())
+        stopThread(*previewThread_, previewThread_->progress);
+    if (calcThread_->isRunning())
+        stopThread(*calcThread_, calcThread_->progress);
+    if (loader_ && loader_->isRunning())
+        stopThread(*loader_, loader_->progress());
+    storeWindowSetting(QStringLiteral("geometry"), saveGeometry());
+    storeWindowSetting(QStringLiteral("Topbar/isExpanded"), ui_.topRollup->isExpanded());
+    storeWindowSetting(QStringLiteral("boxNavgExpanded"), ui_.boxNavigator->isExpanded());
+    storeWindowSetting(QStringLiteral("InitStyle"), mode_);
+    ui_.mainView->SetTool(nullptr);
+    disconnect(ui_.postArtPanel, nullptr, this, nullptr);
+    ui_.postArtPanel->resetOptions();
+    for (GPU::FastViewport* v : {ui_.mainView->MainViewport(), ui_.mainNavigator->Viewport()})
+        if (v)
+            v->DisconnectAll();
+    clearHotkeys();
+    qWarning("PU.!2\n");
+}
+
+void PluginUI::stopThread(QThread& thread, DataStorage::ProgressData& progress)
+{
+    progress.setCanceled(true);
+    while (!thread.wait(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool PluginUI::imageLoaded() const
+{
+    return !data_->sourcePyramid.isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void PluginUI::setButtonTexts(QAbstractButton* button, int kind)
+{
+    if (!button)
+        return;
+    const struct {
+        const char* tip;
+        const char* hint;
+    } kinds[] = {
+        {"", ""},
+        {"Load image from file", "LoadImage_HINT"},
+        {"Save result image into file", "SaveImage_HINT"},
+        {"Print result image on printer", "Print_HINT"},
+        {"Help", "Help_HINT"},
+        {"About the program", "Info_HINT"},
+        {"Apply the result to the image", "Apply_HINT"},
+        {"Preferences", "BTN_OPTION_HINT"},
+        {"Run", "Run_HINT"},
+        {"Cancel the result", "Cancel_HINT"},
+        {"Undo", "BTN_UNDO_HINT"},
+        {"Redo", "BTN_REDO_HINT"},
+        {nullptr, ""},
+        {"Batch processing", "BTN_BATCH_HINT"},
+        {"Share", "BTN_SHARE_HINT"},
+    };
+    button->setText(QString());
+    if (kind < 0 || kind >= int(std::size(kinds))) {
+        button->setToolTip(QString());
+        button->setStatusTip(QString());
+        return;
+    }
+    const auto& k = kinds[kind];
+    if (kind == 12)
+        button->setToolTip(QCoreApplication::translate("MacMenu", "%1 home page...").arg(productNameTranslated()));
+    else
+        button->setToolTip(*k.tip ? QCoreApplication::translate("CommonText", k.tip) : QString());
+    button->setStatusTip(*k.hint ? QCoreApplication::translate("CommonText", k.hint) : QString());
+}
+
+QString PluginUI::hintHtml(QString text) const
+{
+    const bool light = QApplication::style() && QApplication::style()->objectName() == QLatin1String("ModernLightShadow");
+    return text.replace(QStringLiteral("<FONT COLOR=\"#18115A\">"),
+                        light ? QStringLiteral("<FONT COLOR=\"black\">") : QStringLiteral("<FONT COLOR=\"white\">"));
+}
+
+void PluginUI::setHints(const QString& html)
+{
+    ui_.PLtextInfo->setHtml(html);
+    ui_.PLtextInfo2->setHtml(html);
+}
+
+void PluginUI::setLang(const QString& language)
+{
+    qWarning("PUI.sl+\n");
+    if (language.isEmpty())
+        return;
+    ui_.retranslateUi(this);
+    const std::pair<QAbstractButton*, int> kinds[] = {
+        {ui_.btnLink, 12}, {ui_.btnFileLoad, 1}, {ui_.btnFileSave, 2}, {ui_.btnPrint, 3},
+        {ui_.btnBatch, 13}, {ui_.btnUndo, 10},    {ui_.btnRedo, 11},     {ui_.btnRun, 8},
+        {ui_.btnOK, 6},     {ui_.btnInfo, 5},     {ui_.btnHelp, 4},      {ui_.btnOption, 7}};
+    for (const auto& [button, kind] : kinds)
+        setButtonTexts(button, kind);
+    // A button with a default action shows the action's tips.
+    for (const auto& [button, kind] : kinds)
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction()) {
+            tool->defaultAction()->setToolTip(tool->toolTip());
+            tool->defaultAction()->setStatusTip(tool->statusTip());
+        }
+    ui_.boxNavigator->setText(QCoreApplication::translate("Pelor::DataView::Navigator", "Navigator"));
+    ui_.boxNavigator->setStatusTip(QCoreApplication::translate("Pelor::DataView::Navigator", "NAVIGATOR_HINT"));
+    setTitle();
+    ui_.btnHandTool->setToolTip(QCoreApplication::translate("UndoRedo", "Hand Tool"));
+    ui_.btnHandTool->setStatusTip(QCoreApplication::translate("DocumentTools", "HandTool_HINT"));
+    ui_.btnZoomTool->setToolTip(QCoreApplication::translate("UndoRedo", "Zoom Tool"));
+    ui_.btnZoomTool->setStatusTip(QCoreApplication::translate("DocumentTools", "ZoomTool_HINT"));
+    retranslateHotkeys();
+    setHints(hintHtml(QCoreApplication::translate("PluginUI", "startTEXT")));
+    for (int m = 0; m < kStyleCount; ++m) {
+        const int i = ui_.modeCombo->findData(m);
+        if (i < 0)
+            continue;
+        QString text = QCoreApplication::translate("comboBoxMode", kComboTexts[m]);
+        if (m == StylePastel || m == StylePoints)
+            text += QStringLiteral(" *");
+        ui_.modeCombo->setItemText(i, text);
+    }
+    ui_.tabWidget->setTabText(0, QCoreApplication::translate("PluginUIClass", "Painting"));
+    ui_.tabWidget->setStatusTip(mode_ == StyleOil ? QCoreApplication::translate("PluginUI", kTabHints[0])
+                                                  : QCoreApplication::translate("PluginUIClass", kTabHints[mode_]));
+    const int post = ui_.tabWidget->indexOf(ui_.pagePostArt);
+    if (post >= 0)
+        ui_.tabWidget->setTabText(post, ui_.postArtPanel->windowTitle());
+    qWarning("PUI.sl-\n");
+    progressBar_->retranslateUi();
+}
+
+QString PluginUI::windowTitleText(bool withDocument) const
+{
+    QString title = QStringLiteral("%1 %2 v.%3").arg(organizationNameTranslated(), productNameTranslated(),
+                                                     productVersion());
+    if (!withDocument || documentTitle_.isEmpty())
+        return title;
+    title += QStringLiteral(" - %1 (%2 x %3)").arg(documentTitle_).arg(imageSize_.w).arg(imageSize_.h);
+    const ISize working = data_->sourcePyramid.size();
+    if (imageLoaded() && working != imageSize_)
+        title += QStringLiteral(" [scaled]");
+    return title;
+}
+
+void PluginUI::setTitle()
+{
+    setWindowTitle(windowTitleText(true));
+    QString before = QCoreApplication::translate("PluginUIClass", "Before");
+    const ISize working = data_->sourcePyramid.size();
+    if (imageLoaded() && working != imageSize_)
+        before += QStringLiteral(" (%1 x %2)").arg(working.w).arg(working.h);
+    ui_.btnBefore->setText(before);
+}
+
+// ---------------------------------------------------------------------------
+// Hints, colours, undo state
+
+void PluginUI::applyHintsPlacement()
+{
+    const QString placement = windowSetting(QStringLiteral("showHints"), QStringLiteral("right")).toString();
+    const int where = placement == QLatin1String("right") ? 0 : placement == QLatin1String("left") ? 1 : 2;
+    ui_.PLtextInfo->setVisible(where == 0);
+    ui_.line_bottom->setVisible(where == 0);
+    ui_.PLtextInfo2->setVisible(where == 1);
+    ui_.line_left_bottom->setVisible(where == 1);
+}
+
+void PluginUI::applyPalette()
+{
+    setAutoFillBackground(true);
+    QPalette own = palette();
+    own.setColor(QPalette::All, QPalette::Window, own.color(QPalette::Base));
+    setPalette(own);
+    const QColor top = Style::extendedColor(60);
+    QPalette panel = ui_.serviceTopPanel->palette();
+    panel.setColor(QPalette::All, QPalette::Window, top);
+    ui_.serviceTopPanel->setPalette(panel);
+    ui_.serviceTopPanel->setAutoFillBackground(true);
+    const QColor bar = Style::extendedColor(60, QApplication::style()->standardPalette().color(QPalette::Window));
+    ui_.topRollup->setBackgroundBrushes(bar, bar);
+    setRulerColours(ui_.mainView, Style::extendedColor(49, Qt::white), Style::extendedColor(50, Qt::black),
+                    Style::extendedColor(51, QColor(136, 136, 136)));
+    ui_.serviceTopPanel->setFixedHeight(QApplication::style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)));
+    ui_.tabWidget->setTabShape(Style::isModernStyle() ? QTabWidget::Rounded : QTabWidget::Triangular);
+}
+
+void PluginUI::checkUndoRedo()
+{
+    ui_.btnSaveOutlines->setEnabled(data_->history->current > 0 && !data_->outlines.isEmpty());
+    // Neither brush strokes nor direction lines exist yet: only the outline
+    // history of the data set can have steps.
+    if (ui_.btnAfter->isChecked()) {
+        ui_.btnUndo->setEnabled(false);
+        ui_.btnRedo->setEnabled(false);
+    } else {
+        ui_.btnUndo->setEnabled(data_->canUndoOutlines());
+        ui_.btnRedo->setEnabled(data_->canRedoOutlines());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Styles, panels and presets
+
+void PluginUI::activateStyle(int index)
+{
+    qWarning("mCa.0 - %d\n", index);
+    if (index < 0 || index >= ui_.modeCombo->count())
+        return;
+    const int mode = ui_.modeCombo->itemData(index).toInt();
+    if (changed_[size_t(mode_)]) {
+        PresetValues& screen = screenPresets_[size_t(mode_)];
+        screen = defaultPreset();
+        screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified()
+                                                     : screen.name;
+        panelToPreset(mode_, screen);
+        ui_.postArtPanel->writePreset(screen);
+    }
+    switchStyle(mode);
+}
+
+void PluginUI::applyPresetValues(int mode, const PresetValues& values)
+{
+    if (mode < 0 || mode >= kStyleCount)
+        return;
+    loading_ = true;
+    presetToPanel(mode, values);
+    ui_.postArtPanel->setPresetValues(values);
+    loading_ = false;
+}
+
+void PluginUI::panelRecord(int mode, StyleRecords& records) const
+{
+    recordFromPanel(mode, records);
+}
+
+void PluginUI::recordFromPanel(int mode, StyleRecords& r) const
+{
+    switch (mode) {
+    case StyleOil: ui_.panelOilstr->getParams(r.oil); break;
+    case StyleComics: ui_.panelPoster->getParams(r.comics); break;
+    case StylePenInk: ui_.panelOutline->getParams(r.penInk); break;
+    case StyleLinocut: ui_.panelLinotype->getParams(r.linocut); break;
+    case StyleWatercolor: ui_.panelWatercolor->getParams(r.watercolor); break;
+    case StylePastel: ui_.panelPastel->getParams(r.pastel); break;
+    case StyleGouache: ui_.panelGouache->getParams(r.gouache); break;
+    case StylePoints: ui_.panelPoints->getParams(r.points); break;
+    case StyleStencil: ui_.panelStencil->getParams(r.stencil); break;
+    default: break;
+    }
+}
+
+void PluginUI::recordToPanel(int mode, const StyleRecords& r)
+{
+    switch (mode) {
+    case StyleOil: ui_.panelOilstr->setParams(r.oil); break;
+    case StyleComics: ui_.panelPoster->setParams(r.comics); break;
+    case StylePenInk: ui_.panelOutline->setParams(r.penInk); break;
+    case StyleLinocut: ui_.panelLinotype->setParams(r.linocut); break;
+    case StyleWatercolor: ui_.panelWatercolor->setParams(r.watercolor); break;
+    case StylePastel: ui_.panelPastel->setParams(r.pastel); break;
+    case StyleGouache: ui_.panelGouache->setParams(r.gouache); break;
+    case StylePoints: ui_.panelPoints->setParams(r.points); break;
+    case StyleStencil: ui_.panelStencil->setParams(r.stencil); break;
+    default: break;
+    }
+}
+
+void PluginUI::presetToPanel(int mode, const PresetValues& v)
+{
+    switch (mode) {
+    case StyleOil: ui_.panelOilstr->readPreset(v); break;
+    case StyleComics: ui_.panelPoster->loadPreset(v); break;
+    case StylePenInk: ui_.panelOutline->loadPreset(v); break;
+    case StyleLinocut: ui_.panelLinotype->loadPreset(v); break;
+    case StyleWatercolor: ui_.panelWatercolor->readPreset(v); break;
+    case StylePastel: ui_.panelPastel->readPreset(v); break;
+    case StyleGouache: ui_.panelGouache->readPreset(v); break;
+    case StylePoints: ui_.panelPoints->loadPreset(v); break;
+    case StyleStencil: ui_.panelStencil->loadPreset(v); break;
+    default: break;
+    }
+}
+
+void PluginUI::panelToPreset(int mode, PresetValues& v) const
+{
+    switch (mode) {
+    case StyleOil: ui_.panelOilstr->writePreset(v); break;
+    case StyleComics: ui_.panelPoster->savePreset(v); break;
+    case StylePenInk: ui_.panelOutline->savePreset(v); break;
+    case StyleLinocut: ui_.panelLinotype->savePreset(v); break;
+    case StyleWatercolor: ui_.panelWatercolor->writePreset(v); break;
+    case StylePastel: ui_.panelPastel->writePreset(v); break;
+    case StyleGouache: ui_.panelGouache->writePreset(v); break;
+    case StylePoints: ui_.panelPoints->savePreset(v); break;
+    case StyleStencil: ui_.panelStencil->savePreset(v); break;
+    default: break;
+    }
+}
+
+void PluginUI::handStyleToThread(int mode)
+{
+    StyleRecords r;
+    recordFromPanel(mode, r);
+    switch (mode) {
+    case StyleOil: calcThread_->setParams(r.oil); break;
+    case StyleComics: calcThread_->setParams(r.comics); break;
+    case StylePenInk: calcThread_->setParams(r.penInk); break;
+    case StyleLinocut: calcThread_->setParams(r.linocut); break;
+    case StyleWatercolor: calcThread_->setParams(r.watercolor); break;
+    case StylePastel: calcThread_->setParams(r.pastel); break;
+    case StyleGouache: calcThread_->setParams(r.gouache); break;
+    case StylePoints: calcThread_->setParams(r.points); break;
+    case StyleStencil: calcThread_->setParams(r.stencil); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Parameter exchange
+
+void PluginUI::readParameters(int32_t& mode, FilterParameters& params) const
+{
+    mode = mode_;
+    recordFromPanel(mode_, params);
+    ui_.postArtPanel->getOptions(params.postArt);
+}
+
+void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
+{
+    // A mode the host stored outside 0..8 names no style: the window keeps
+    // the style it opened on rather than index its tables with it.
+    if (mode < 0 || mode >= kStyleCount) {
+        qCritical("PluginUI::applyParameters(): stored style %d is not a style; the window opens on style %d\n",
+                  int(mode), mode_);
+        return;
+    }
+    FilterParameters shown;
+    recordFromPanel(mode, shown);
+    ui_.postArtPanel->getOptions(shown.postArt);
+    if (mode != mode_) {
+        ui_.modeCombo->setCurrentIndex(ui_.modeCombo->findData(mode));
+        switchStyle(mode);
+    } else if (sameStyleResult(mode, shown, stored) && shown.postArt == stored.postArt) {
+        return;
+    }
+    const size_t m = size_t(mode);
+    currentPreset_[m] = -1;
+    for (int i = 0; i < presets_[m].size(); ++i) {
+        const PresetValues& preset = presets_[m][i];
+        if (preset.name.isEmpty())
+            continue;
+        FilterParameters candidate;
+        presetToRecord(mode, preset, candidate);
+        PostArtReadPreset(preset, candidate.postArt);
+        if (sameStyleResult(mode, candidate, stored) && candidate.postArt == stored.postArt) {
+            currentPreset_[m] = i;
+            break;
+        }
+    }
+    changed_[m] = currentPreset_[m] < 0;
+    ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
+    if (currentPreset_[m] >= 0) {
+        selectPreset(currentPreset_[m], false);
+        return;
+    }
+    loading_ = true;
+    recordToPanel(mode, stored);
+    ui_.postArtPanel->setOptions(stored.postArt);
+    loading_ = false;
+    my_optionValueChanged();
+}

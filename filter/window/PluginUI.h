@@ -1,0 +1,215 @@
+#pragma once
+
+// The painting window: style choice, each style's option panel, the Before
+// and After views with the preview rectangle, the navigator, the tool and
+// top bars, the application menu and the About box; the preview and
+// calculation threads with progress and cancel. The host bridge builds it
+// inside the host's start call with its host and the call's result code,
+// shows it in a nested event loop and, when the code is 0 after the loop,
+// reads the parameters back.
+//
+// The result code is -128 from construction on; only a successful OK (the
+// result written to the host) sets 0. Every other way of leaving keeps
+// -128.
+//
+// Per-style state is indexed by the style's mode (0 oil, 1 comics, 2 pen
+// and ink, 3 linocut, 4 watercolour, 5 pastel, 6 gouache, 7 points, 8
+// stencil), never by its place in the style combo.
+//
+// Not built yet, and hidden: the preset list and its buttons, preset
+// import and export, the brushes and the direction-line tools with their
+// files, the preferences dialog and the news; the post-processing tab
+// shows the stored options it applies.
+
+#include "app/Geometry.h"
+#include "app/PresetValues.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "filter/window/FilterParameters.h"
+#include "filter/window/PluginUIForm.h"
+
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAbstractButton;
+class QButtonGroup;
+class QToolButton;
+class TCanvoraActionSet;
+
+namespace Pelor {
+class CalcThread;
+class DataUtils;
+class FilterPreviewThread;
+class HostLoader;
+class PluginHost;
+namespace DataView {
+class AbstractTool;
+class EyeDropperTool;
+class MoveTool;
+class PreviewRectTool;
+class ZoomTool;
+} // namespace DataView
+namespace Document {
+class EvalProgressBar;
+}
+} // namespace Pelor
+
+class PluginUI : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kStyleCount = 9;
+
+    // Builds the window for one start call; writes -128 into the result code.
+    PluginUI(QWidget* parent, Pelor::PluginHost* host, int16_t* result);
+    ~PluginUI() override;
+
+    // The host bridge's exchange: the current mode, the current style's
+    // record and the post-processing options out; stored parameters in.
+    void readParameters(int32_t& mode, Pelor::FilterParameters& params) const;
+    // A stored mode outside 0..8 is refused (logged): the window keeps the
+    // style it opened on.
+    void applyParameters(int32_t mode, const Pelor::FilterParameters& params);
+
+    void activateStyle(int comboIndex);
+    void applyPresetValues(int mode, const PresetValues& values);
+    void switchStyle(int mode);
+    void setBusy(bool ready, bool partial);
+    void showBeforeAfter(bool before, bool force);
+    void showView(bool before);
+    void selectPreset(int index, bool react);
+    void setToolMode(int tool, bool checked);
+    void applyHintsPlacement();
+    void applyPalette();
+    void setTitle();
+    // "<maker> <product> v.<version>", with the document, its size and
+    // " [scaled]" when asked.
+    QString windowTitleText(bool withDocument) const;
+    Pelor::IRect recalcPreviewSize(const Pelor::IRect& old, bool center = false) const;
+    // Clears the button's text and gives it the tool tip and status tip of a
+    // kind of tool-bar button (context "CommonText"); nothing for null.
+    static void setButtonTexts(QAbstractButton* button, int kind);
+
+    // ---- State the tests and the host bridge look at --------------------
+    const Ui_PluginUIClass& form() const { return ui_; }
+    int mode() const { return mode_; }
+    bool resultReady(int mode) const { return mode >= 0 && mode < kStyleCount && ready_[size_t(mode)]; }
+    bool styleChanged(int mode) const { return mode >= 0 && mode < kStyleCount && changed_[size_t(mode)]; }
+    bool imageLoaded() const;
+    Pelor::DataUtils& data() const { return *data_; }
+    Pelor::CalcThread& calcThread() const { return *calcThread_; }
+    Pelor::FilterPreviewThread& previewThread() const { return *previewThread_; }
+    Pelor::DataView::PreviewRectTool& previewTool() const { return *previewTool_; }
+    TCanvoraActionSet& actions() const { return *actions_; }
+    Pelor::Document::EvalProgressBar& progressBar() const { return *progressBar_; }
+    int16_t resultCode() const { return *result_; }
+    bool isRunning() const { return runGuard_; }
+    bool isPreviewPending() const { return previewStarting_; }
+    // The style panel's record of a mode, as getParams gives it.
+    void panelRecord(int mode, Pelor::StyleRecords& records) const;
+
+public slots:
+    void setLang(const QString& language);
+    void checkUndoRedo();
+    void runFilter();
+    void my_optionValueChanged();
+    void my_postArtValueChanged();
+    void my_comboPresets_changed(int index);
+    void my_resetParam_clicked();
+    void setBefore();
+    void setAfter();
+    void changeBeforeAfter();
+    void zoomIn();
+    void zoomOut();
+    void zoomFitToView();
+    void zoomScaleToOne();
+    void zoomInit();
+    void saveChanges();
+    void exitCancel();
+    void hostLoadFinishEvent();
+    void undo();
+    void redo();
+    void my_effectRectChanged(QRect rect);
+    void recalcPreview();
+    void previewFinishEvent();
+    void my_modeCombo_activated(int index);
+    void clickToolBtn(bool checked);
+    void clickedColorButton(QAbstractButton* pickButton = nullptr);
+    void colorSelected(QColor color);
+    void unsetTempEyeDropper();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void buildTools();
+    void connectSignals();
+    void registerHotkeys();
+    void loadTextureLibrary();
+    void resetPanels();
+    void startLoading();
+    // Cancels a running thread and waits for it, processing events in 10 ms
+    // steps (a worker may wait for this thread in a queued call).
+    void stopThread(QThread& thread, Pelor::DataStorage::ProgressData& progress);
+    void postProcessResult();
+    void setHints(const QString& html);
+    QString hintHtml(QString text) const;
+    void recordFromPanel(int mode, Pelor::StyleRecords& records) const;
+    void recordToPanel(int mode, const Pelor::StyleRecords& records);
+    void presetToPanel(int mode, const PresetValues& values);
+    void panelToPreset(int mode, PresetValues& values) const;
+    void handStyleToThread(int mode);
+    // Shows `text` in a critical message box titled with the product.
+    void showError(const char* text);
+
+    Ui_PluginUIClass ui_;
+    bool before_ = true;
+    QMap<int, QToolButton*> tools_;
+    std::unique_ptr<Pelor::DataUtils> data_;
+    std::unique_ptr<Pelor::DataView::PreviewRectTool> previewTool_;
+    std::unique_ptr<Pelor::DataView::MoveTool> handTool_;
+    std::unique_ptr<Pelor::DataView::ZoomTool> zoomTool_;
+    std::unique_ptr<Pelor::DataView::EyeDropperTool> eyeDropper_;
+    Pelor::PluginHost* host_;
+    int16_t* result_;
+    Pelor::ISize imageSize_;
+    QString documentTitle_;
+    int mode_ = 0;
+    std::unique_ptr<Pelor::CalcThread> calcThread_;
+    Pelor::Document::EvalProgressBar* progressBar_ = nullptr;
+    Pelor::FilterPreviewThread* previewThread_ = nullptr;
+    Pelor::HostLoader* loader_ = nullptr;
+    bool loading_ = false;
+    std::array<bool, kStyleCount> ready_{};
+    std::array<QList<PresetValues>, kStyleCount> presets_;
+    std::array<int, kStyleCount> currentPreset_{};
+    std::array<int, kStyleCount> basePreset_{};
+    std::array<bool, kStyleCount> changed_{};
+    std::array<PresetValues, kStyleCount> screenPresets_;
+    TCanvoraActionSet* actions_ = nullptr;
+    QButtonGroup* viewButtons_ = nullptr;
+
+    // Per window, where the first form of the window kept them process-wide:
+    // one process serves one start call after another.
+    bool runGuard_ = false;
+    bool previewStarting_ = false;
+    bool previewRestart_ = false;
+    bool shown_ = false;
+    bool pressToggle_ = false;
+    bool postFailureShown_ = false;
+
+    // The temporary eyedropper of a colour button.
+    QPointer<QAbstractButton> pickButton_;
+    Pelor::DataView::AbstractTool* toolBeforePick_ = nullptr;
+    bool picking_ = false;
+    Pelor::DataStorage::PixelPlane pickPlane_;
+};

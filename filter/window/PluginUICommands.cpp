@@ -1,0 +1,441 @@
+// The painting window's commands: loading the host image at the first show,
+// the window title, zoom, OK, Cancel and closing, undo and redo, the tool
+// switch, the colour pick from the image and the window's event hooks.
+
+#include "filter/window/PluginUI.h"
+
+#include "app/ProductInfo.h"
+#include "app/Zoom.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/EyeDropperTool.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/MoveTool.h"
+#include "dataview/PreviewRectTool.h"
+#include "dataview/ZoomTool.h"
+#include "document/ui/EvalProgressBar.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/ActionSet.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/DataUtils.h"
+#include "filter/window/FilterPreviewThread.h"
+#include "filter/window/PluginHost.h"
+#include "filter/window/PluginUISupport.h"
+#include "filter/window/PostArtPage.h"
+#include "gui/PelorMessageBox.h"
+#include "gui/style/StyleResources.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Pelor;
+using namespace Pelor::Filter;
+using namespace Pelor::WindowSupport;
+
+// ---------------------------------------------------------------------------
+// Loading the host image
+
+void PluginUI::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    setToolMode(-1, false);
+    if (!loader_)
+        return;
+    setBusy(false, false);
+    startLoading();
+}
+
+void PluginUI::startLoading()
+{
+    loader_->progress().reset();
+    progressBar_->SetProgress(&loader_->progress());
+    progressBar_->SetButtonMode(0);
+    progressBar_->ShowCommit(false);
+    ui_.mainView->SetProgressWidget(progressBar_, 1000);
+    loader_->start();
+    qWarning("PU.15\n");
+}
+
+void PluginUI::hostLoadFinishEvent()
+{
+    ui_.mainView->SetProgressWidget(nullptr, 0);
+    const bool canceled = loader_->progress().isCanceled();
+    const bool ok = loader_->result() && !canceled;
+    if (ok)
+        data_->sourcePyramid.assign(loader_->plane());
+    loader_->plane() = DataStorage::PixelPlane();
+    unsetCursor();
+    setEnabled(true);
+    actions_->setRunState(0);
+    qWarning("hLFE.=2\n");
+    if (!ok) {
+        *result_ = -128;
+        if (canceled)
+            return; // the window is closing
+        // No exception may leave a slot: the window tells the user, keeps
+        // the cancellation code and closes, which ends the host's call.
+        PelorMessageBox::critical(this, productNameTranslated(),
+                                  QCoreApplication::translate("PluginUI",
+                                                              "Error loading image data from host application"),
+                                  QDialogButtonBox::Ok);
+        qWarning("PU.13a\n");
+        close();
+        return;
+    }
+    setTitle();
+    data_->resultPyramid = data_->sourcePyramid;
+    const DataStorage::PixelPlane source(data_->sourcePyramid);
+    for (DataStorage::PixelPlane& p : data_->styleResults)
+        p = DataStorage::PixelPlane();
+    data_->workingResult = source;
+    data_->styleResults[size_t(mode_)] = source;
+    ui_.postArtPanel->setPhoto(source);
+    data_->resetOutlines();
+    calcThread_->resetCache();
+    previewThread_->clearCache();
+    const IRect rect = recalcPreviewSize(IRect(), true);
+    previewTool_->SetRect(rect, true);
+    previewTool_->SetEnabled(true, false);
+    if (!ui_.btnBefore->isChecked())
+        showBeforeAfter(true, false);
+    setToolMode(mode_ == StyleLinocut ? -1 : 1, true);
+    QTimer::singleShot(0, this, &PluginUI::zoomInit);
+    writeWidgetRects(this);
+    qWarning("PU.16\n");
+}
+
+// ---------------------------------------------------------------------------
+// Zoom
+
+void PluginUI::zoomIn()
+{
+    ui_.mainView->SetImageZoom(zoomStepUp(ui_.mainView->ImageZoom()), true);
+}
+
+void PluginUI::zoomOut()
+{
+    ui_.mainView->SetImageZoom(zoomStepDown(ui_.mainView->ImageZoom()), true);
+}
+
+void PluginUI::zoomFitToView()
+{
+    if (ui_.mainView->HasImage() && ui_.mainView->IsImageLargerThanViewport())
+        ui_.mainView->Fit2Viewport(false);
+    else
+        ui_.mainView->Reset();
+}
+
+void PluginUI::zoomScaleToOne()
+{
+    ui_.mainView->Reset();
+}
+
+void PluginUI::zoomInit()
+{
+    const bool oneToOne = windowSetting(QStringLiteral("InitZoom"), false).toBool();
+    if (!oneToOne && ui_.mainView->IsImageLargerThanViewport())
+        ui_.mainView->Fit2Viewport(false);
+    else
+        ui_.mainView->Reset();
+    if (mode_ != StyleLinocut)
+        QTimer::singleShot(0, this, &PluginUI::recalcPreview);
+}
+
+// ---------------------------------------------------------------------------
+// OK, Cancel, closing
+
+void PluginUI::saveChanges()
+{
+    qWarning("PUI.K1\n");
+    if (!ready_[size_t(mode_)]) {
+        qWarning("PUI.K2\n");
+        runFilter();
+        if (!ready_[size_t(mode_)])
+            return;
+    }
+    qWarning("PUI.K3\n");
+    setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool saved = host_ && host_->saveResult(*data_);
+    setEnabled(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (saved) {
+        qWarning("PUI.K4-b\n");
+        *result_ = 0;
+        close();
+    } else {
+        qWarning("PUI.K4-a\n");
+        *result_ = -128;
+        // The painting stays in the window for another try or Cancel.
+        showError("Error saving image data back to host application");
+    }
+    qWarning("PUI.K5\n");
+}
+
+void PluginUI::exitCancel()
+{
+    if (ui_.mainView->ProgressWidget() == progressBar_ && progressBar_->Progress() &&
+        progressBar_->Progress() != &calcThread_->progress) {
+        progressBar_->Progress()->setCanceled(true);
+        return;
+    }
+    if (calcThread_->isRunning() && !calcThread_->progress.isCanceled()) {
+        const int answer = WarningDlg::question(this, QCoreApplication::translate("Canvora", "Interrupt image processing?"),
+                                                QCoreApplication::translate("Canvora", "Warning"));
+        if (answer == 0x4000)
+            calcThread_->progress.setCanceled(true);
+    }
+}
+
+void PluginUI::closeEvent(QCloseEvent* event)
+{
+    if (calcThread_->isRunning()) {
+        if (!calcThread_->progress.isCanceled())
+            exitCancel();
+        event->ignore();
+        return;
+    }
+    if (previewThread_->isRunning())
+        stopThread(*previewThread_, previewThread_->progress);
+    if (loader_ && loader_->isRunning())
+        stopThread(*loader_, loader_->progress());
+    if (imageLoaded() && *result_ != 0 && ready_[size_t(mode_)]) {
+        const int answer = Pelor::GUI::askApplyChanges(this, QString());
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Save) {
+            saveChanges();
+            if (*result_ != 0) {
+                // Writing failed and was reported: the painting is not
+                // thrown away.
+                event->ignore();
+                return;
+            }
+        }
+    }
+    event->accept();
+    // Ends the event loop the window runs in (the host's start call); with
+    // none running there is nothing to end.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+void PluginUI::undo()
+{
+    if (ui_.btnAfter->isChecked())
+        return; // brush strokes: not built yet
+    if (!data_->canUndoOutlines())
+        return;
+    data_->undo();
+    qWarning("sS\n");
+    if (ui_.btnMoveTool->isChecked())
+        recalcPreview();
+}
+
+void PluginUI::redo()
+{
+    if (ui_.btnAfter->isChecked())
+        return;
+    if (!data_->canRedoOutlines())
+        return;
+    data_->redo();
+    qWarning("sS\n");
+    if (ui_.btnMoveTool->isChecked())
+        recalcPreview();
+}
+
+// ---------------------------------------------------------------------------
+// Tools
+
+void PluginUI::setToolMode(int tool, bool checked)
+{
+    qWarning("sTMo - %d, %s\n", tool, checked ? "checked" : "unchecked");
+    int current = 0;
+    for (auto it = tools_.cbegin(); it != tools_.cend(); ++it)
+        if (it.value()->isChecked()) {
+            current = it.key();
+            break;
+        }
+    const int d = tool == -1 ? current : tool;
+    for (auto it = tools_.cbegin(); it != tools_.cend(); ++it)
+        it.value()->setChecked(checked && it.key() == d);
+    if (!checked || d == 0) {
+        ui_.mainView->SetTool(nullptr);
+        qWarning("sTMo.0 - hide\n");
+        return;
+    }
+    switch (d) {
+    case 1:
+        if (current == 1 && ui_.mainView->Tool() == previewTool_.get())
+            return;
+        ui_.mainView->SetTool(previewTool_.get());
+        QTimer::singleShot(0, this, &PluginUI::recalcPreview);
+        break;
+    case 9: ui_.mainView->SetTool(handTool_.get()); break;
+    case 10: ui_.mainView->SetTool(zoomTool_.get()); break;
+    default: break; // the line tools and the brushes are not built yet
+    }
+}
+
+void PluginUI::clickToolBtn(bool checked)
+{
+    auto* button = qobject_cast<QToolButton*>(sender());
+    const int tool = tools_.key(button, 0);
+    if (tool == 0)
+        return;
+    qWarning("lC - %d\n", tool);
+    setToolMode(tool, checked);
+}
+
+// ---------------------------------------------------------------------------
+// Picking a colour from the image
+
+void PluginUI::clickedColorButton(QAbstractButton* pick)
+{
+    QAbstractButton* button = pick ? pick : qobject_cast<QAbstractButton*>(sender());
+    if (!button || !imageLoaded())
+        return;
+    auto* colour = qobject_cast<GUI::colorButton*>(button);
+    if (!colour)
+        colour = qobject_cast<GUI::colorButton*>(sender());
+    if (!colour)
+        return;
+    if (picking_) {
+        if (auto* active = qobject_cast<GUI::colorButton*>(pickButton_.data())) {
+            active->unsetCursor();
+            active->setAnimated(false);
+        }
+        if (pickButton_ == colour) {
+            ui_.mainView->SetTool(toolBeforePick_);
+            pickButton_ = nullptr;
+            toolBeforePick_ = nullptr;
+            picking_ = false;
+            return;
+        }
+    }
+    pickButton_ = colour;
+    colour->setAnimated(true);
+    colour->setCursor(Style::styleCursor("EyeDrop_32x32.png", 2, 15));
+    eyeDropper_->plane = nullptr;
+    eyeDropper_->pyramid = ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid;
+    if (ui_.mainView->Tool() != eyeDropper_.get()) {
+        toolBeforePick_ = ui_.mainView->Tool();
+        ui_.mainView->SetTool(eyeDropper_.get());
+    }
+    picking_ = true;
+}
+
+void PluginUI::colorSelected(QColor color)
+{
+    if (!picking_)
+        return;
+    QPointer<QAbstractButton> button = pickButton_;
+    unsetTempEyeDropper();
+    if (auto* colour = qobject_cast<GUI::colorButton*>(button.data()))
+        colour->setColor(color);
+}
+
+void PluginUI::unsetTempEyeDropper()
+{
+    if (!picking_)
+        return;
+    if (auto* colour = qobject_cast<GUI::colorButton*>(pickButton_.data())) {
+        colour->unsetCursor();
+        colour->setAnimated(false);
+    }
+    ui_.mainView->SetTool(toolBeforePick_);
+    pickButton_ = nullptr;
+    toolBeforePick_ = nullptr;
+    picking_ = false;
+}
+
+void PluginUI::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && ui_.mainView->Tool() == eyeDropper_.get()) {
+        unsetTempEyeDropper();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Event hooks
+
+bool PluginUI::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (!tip.isEmpty())
+            setHints(hintHtml(tip));
+        return true;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+
+    // Holding the left button on the image shows the other view.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && widget &&
+        (widget == ui_.mainView || ui_.mainView->isAncestorOf(widget)) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && ui_.mainView->HasImage() &&
+        ready_[size_t(mode_)] && (!ui_.mainView->Tool() || ui_.mainView->Tool() == previewTool_.get()) &&
+        !actions_->runAction()->isChecked()) {
+        if (type == QEvent::MouseButtonPress && !pressToggle_) {
+            pressToggle_ = true;
+            showBeforeAfter(!ui_.btnBefore->isChecked(), false);
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && pressToggle_) {
+            pressToggle_ = false;
+            showBeforeAfter(!ui_.btnBefore->isChecked(), false);
+            return true;
+        }
+    }
+
+    // A temporary eyedropper ends with a click elsewhere or a key.
+    if (picking_ && widget && widget != pickButton_.data()) {
+        const bool inView = widget == ui_.mainView || ui_.mainView->isAncestorOf(widget);
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && !inView &&
+            !qobject_cast<GUI::colorButton*>(widget)) {
+            unsetTempEyeDropper();
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Meta && key != Qt::Key_Alt &&
+                key != Qt::Key_CapsLock && key != Qt::Key_NumLock && key != Qt::Key_ScrollLock) {
+                unsetTempEyeDropper();
+                if (key == Qt::Key_Escape)
+                    return true;
+            }
+        } else if (type == QEvent::ActivationChange || type == QEvent::NonClientAreaMouseButtonPress ||
+                   type == QEvent::NonClientAreaMouseButtonDblClick) {
+            unsetTempEyeDropper();
+        }
+    }
+
+    if (type == QEvent::MouseButtonDblClick && (watched == ui_.btnHandTool || watched == ui_.btnZoomTool)) {
+        if (watched == ui_.btnHandTool)
+            QTimer::singleShot(0, this, &PluginUI::zoomFitToView);
+        else
+            QTimer::singleShot(0, this, &PluginUI::zoomScaleToOne);
+        return true;
+    }
+    return false;
+}

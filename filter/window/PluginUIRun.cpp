@@ -1,0 +1,488 @@
+// The painting window between the user's edits and its two worker threads:
+// running the style on the whole image, switching styles and views, what an
+// option edit triggers, and the preview of the preview rectangle.
+
+#include "filter/window/PluginUI.h"
+
+#include "datastorage/core/Region.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/Navigator.h"
+#include "dataview/PreviewRectTool.h"
+#include "dataview/gpu/FastViewport.h"
+#include "document/ui/EvalProgressBar.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/ActionSet.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/DataUtils.h"
+#include "filter/window/FilterPreviewThread.h"
+#include "filter/window/PluginUISupport.h"
+#include "filter/window/PostArtPage.h"
+#include "gui/PelorMessageBox.h"
+#include "gui/widgets/PelorComboBox.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Pelor;
+using namespace Pelor::Filter;
+using namespace Pelor::WindowSupport;
+
+namespace {
+
+const char* const kStyleHints[kStyleCount] = {"Oilstr_HINT",   "comics_HINT",     "outlines_HINT",
+                                              "linotype_HINT", "watercolor_HINT", "pastel_HINT",
+                                              "gouache_HINT",  "points_HINT",     "stencil_HINT"};
+
+bool strokeStyle(int mode)
+{
+    return mode == StyleOil || mode == StylePastel;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Running the style
+
+void PluginUI::runFilter()
+{
+    if (runGuard_)
+        return;
+    runGuard_ = true;
+    qWarning("PUI.R\n");
+    actions_->runAction()->setChecked(true);
+    setBusy(false, true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    qWarning("PUI.R.1\n");
+    handStyleToThread(mode_);
+    calcThread_->livePreview = windowSetting(QStringLiteral("LivePreview"), true).toBool();
+    qWarning("PUI.R.loop+\n");
+    calcThread_->progress.reset();
+    progressBar_->SetProgress(&calcThread_->progress);
+    progressBar_->SetButtonMode(1);
+    progressBar_->ShowCommit(false);
+    ui_.mainView->SetProgressWidget(progressBar_, 0);
+    ui_.mainView->SetTool(nullptr);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    // The thread is polled every 50 ms while every event is served, the
+    // user's too: the Cancel button stays alive, and a live picture (whose
+    // worker waits for this thread to take it) is taken as soon as it is
+    // posted rather than at the next poll.
+    QTimer poll;
+    poll.start(50);
+    calcThread_->start();
+    while (calcThread_->isRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    poll.stop();
+    calcThread_->wait();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool canceled = calcThread_->progress.isCanceled();
+    ui_.mainView->SetProgressWidget(nullptr, 0);
+    qWarning("PUI.R.loop-\n");
+    // Only a painting that was made to its end is a result: a failed run and
+    // a cancelled one leave the style without one, live pictures or not.
+    const bool finished = !canceled && calcThread_->succeeded();
+    if (finished) {
+        ready_[size_t(mode_)] = true;
+        postProcessResult();
+        ui_.btnMoveTool->setChecked(false);
+    } else if (!canceled) {
+        qCritical("PUI.R: the style did not finish its painting\n");
+        showError("Error processing image");
+    }
+    qWarning("PUI.R.11\n");
+    unsetCursor();
+    for (QWidget* w : {static_cast<QWidget*>(ui_.serviceTopPanel), static_cast<QWidget*>(ui_.toolsPanel),
+                       static_cast<QWidget*>(ui_.stackedParams), static_cast<QWidget*>(ui_.frameBeforeAfter)})
+        w->setEnabled(true);
+    ui_.mainView->unsetCursor();
+    ui_.mainNavigator->unsetCursor();
+    actions_->setRunState(0);
+    actions_->runAction()->setChecked(false);
+    showBeforeAfter(!finished, false);
+    activateWindow();
+    qWarning("PUI.R.12\n");
+    runGuard_ = false;
+}
+
+void PluginUI::postProcessResult()
+{
+    DataStorage::Region whole;
+    whole.addRect(data_->workingResult.rect());
+    if (!ui_.postArtPanel->applyToResult(data_->workingResult, data_->resultPyramid, whole) && !postFailureShown_) {
+        // Told once: the steps that worked are shown and kept.
+        postFailureShown_ = true;
+        showError("Post-processing failed; the picture shows the steps that worked");
+    }
+}
+
+void PluginUI::showError(const char* text)
+{
+    PelorMessageBox::critical(this, productNameTranslated(), QCoreApplication::translate("PluginUI", text),
+                              QDialogButtonBox::Ok);
+}
+
+void PluginUI::setBusy(bool ready, bool partial)
+{
+    QWidget* const panels[] = {ui_.serviceTopPanel, ui_.toolsPanel, ui_.stackedParams, ui_.frameBeforeAfter};
+    if (!ready) {
+        if (previewThread_->isRunning())
+            stopThread(*previewThread_, previewThread_->progress);
+        setCursor(Qt::WaitCursor);
+        if (!partial) {
+            setEnabled(false);
+            actions_->setRunState(2);
+            return;
+        }
+        for (QWidget* w : panels)
+            w->setEnabled(false);
+        ui_.mainView->setCursor(Qt::ArrowCursor);
+        ui_.mainNavigator->setCursor(Qt::ArrowCursor);
+        actions_->setRunState(1);
+        return;
+    }
+    unsetCursor();
+    if (!partial) {
+        setEnabled(true);
+        actions_->setRunState(0);
+        return;
+    }
+    for (QWidget* w : panels)
+        w->setEnabled(true);
+    ui_.mainView->unsetCursor();
+    ui_.mainNavigator->unsetCursor();
+    actions_->setRunState(0);
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+void PluginUI::switchStyle(int mode)
+{
+    qWarning("mCa.1 - %d\n", mode);
+    if (mode < 0 || mode >= kStyleCount)
+        return;
+    if (imageLoaded())
+        data_->styleResults[size_t(mode_)] = data_->workingResult;
+    mode_ = mode;
+    previewTool_->SetPreviewImage(DataStorage::PixelPlane());
+
+    QTabWidget* tabs = ui_.tabWidget;
+    tabs->setUpdatesEnabled(false);
+    const bool blocked = tabs->blockSignals(true);
+    const int current = tabs->currentIndex();
+    tabs->removeTab(0);
+    tabs->insertTab(0, ui_.stylePage(mode), QCoreApplication::translate("PluginUIClass", "Painting"));
+    tabs->setStatusTip(QCoreApplication::translate("PluginUIClass", kStyleHints[mode]));
+    tabs->setCurrentIndex(current);
+    tabs->blockSignals(blocked);
+    tabs->setUpdatesEnabled(true);
+    qWarning("mCa.2\n");
+
+    const size_t m = size_t(mode);
+    ui_.comboPresets->clear();
+    for (const PresetValues& p : presets_[m])
+        ui_.comboPresets->addItem(p.name);
+    if (currentPreset_[m] >= 0)
+        ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
+    if (changed_[m]) {
+        ui_.comboPresets->setCurrentIndex(-1);
+        applyPresetValues(mode, screenPresets_[m]);
+        ui_.savePreset->setEnabled(true);
+        ui_.resetParam->setEnabled(true);
+        ui_.deletePreset->setEnabled(false);
+    } else {
+        if (currentPreset_[m] >= 0 && currentPreset_[m] < presets_[m].size())
+            applyPresetValues(mode, presets_[m][currentPreset_[m]]);
+        ui_.savePreset->setEnabled(false);
+        ui_.resetParam->setEnabled(false);
+        ui_.deletePreset->setEnabled(false);
+    }
+    qWarning("mCa.3\n");
+
+    // The tools of the style; those not built yet stay hidden.
+    const auto shown = [&](int tool, bool inMode) {
+        if (QToolButton* b = tools_.value(tool))
+            b->setVisible(inMode && toolAvailable(tool));
+    };
+    shown(1, mode != StyleLinocut);
+    shown(2, strokeStyle(mode));
+    shown(3, strokeStyle(mode));
+    shown(4, mode == StyleOil || mode == StyleWatercolor || mode == StylePastel || mode == StyleGouache);
+    shown(5, mode == StyleWatercolor || mode == StyleGouache);
+    shown(6, true);
+    shown(7, mode == StylePenInk || mode == StyleLinocut || mode == StyleStencil);
+    shown(8, false);
+
+    if (mode == StyleLinocut) {
+        setToolMode(-1, false);
+    } else {
+        ui_.mainView->SetTool(nullptr);
+        setToolMode(1, !ready_[m]);
+    }
+
+    if (imageLoaded()) {
+        const DataStorage::PixelPlane& kept = data_->styleResults[m];
+        const DataStorage::PixelPlane source(data_->sourcePyramid);
+        data_->workingResult = kept.size() == source.size() ? kept : source;
+        data_->resultPyramid.assign(data_->workingResult);
+        ui_.postArtPanel->resetLastPass();
+    }
+    showBeforeAfter(ready_[m] ? ui_.btnBefore->isChecked() : true, true);
+    qWarning("mCa.4\n");
+}
+
+void PluginUI::my_modeCombo_activated(int index)
+{
+    const int mode = ui_.modeCombo->itemData(index, Qt::UserRole).toInt();
+    if (mode != mode_)
+        activateStyle(index);
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+void PluginUI::showView(bool before)
+{
+    (before ? ui_.btnBefore : ui_.btnAfter)->setChecked(true);
+    const DataStorage::DataPyramid* shown = before ? &data_->sourcePyramid : &data_->resultPyramid;
+    for (GPU::FastViewport* v : {ui_.mainView->MainViewport(), ui_.mainNavigator->Viewport()})
+        if (v)
+            v->SetSourceVisible(shown, true, true);
+    QFont bold = ui_.btnBefore->font();
+    bold.setWeight(before ? 75 : 50);
+    ui_.btnBefore->setFont(bold);
+    bold.setWeight(before ? 50 : 75);
+    ui_.btnAfter->setFont(bold);
+}
+
+void PluginUI::showBeforeAfter(bool before, bool force)
+{
+    if (!force && before == before_)
+        return;
+    before_ = before;
+    showView(before);
+    ui_.maskButtons->setEnabled(before && strokeStyle(mode_));
+    ui_.undoRedoButtons->setEnabled(strokeStyle(mode_) || !before);
+    ui_.beforeBtns->setVisible(before);
+    // The After view's tools are the brushes, which are not built yet.
+    ui_.afterBtns->setVisible(false);
+    const bool running = actions_->runAction()->isChecked();
+    if (imageLoaded() && !running) {
+        int checked = 0;
+        for (auto it = tools_.cbegin(); it != tools_.cend(); ++it)
+            if (it.value()->isChecked()) {
+                checked = it.key();
+                break;
+            }
+        const bool keep = (checked >= 1 && checked <= 3 && before) || (checked >= 4 && checked <= 8 && !before) ||
+                          checked == 9 || checked == 10;
+        if (keep)
+            setToolMode(checked, true);
+        else
+            ui_.mainView->SetTool(nullptr);
+    }
+    checkUndoRedo();
+    if (!before && imageLoaded() && !running) {
+        if (!ready_[size_t(mode_)]) {
+            runFilter();
+        } else {
+            PostArtOptions options;
+            ui_.postArtPanel->getOptions(options);
+            if (!(options == ui_.postArtPanel->lastPass()))
+                postProcessResult();
+        }
+    }
+}
+
+void PluginUI::setBefore()
+{
+    showBeforeAfter(true, false);
+}
+
+void PluginUI::setAfter()
+{
+    showBeforeAfter(false, false);
+}
+
+void PluginUI::changeBeforeAfter()
+{
+    showBeforeAfter(!ui_.btnBefore->isChecked(), false);
+}
+
+// ---------------------------------------------------------------------------
+// Option edits and presets
+
+void PluginUI::my_optionValueChanged()
+{
+    if (loading_)
+        return;
+    const size_t m = size_t(mode_);
+    changed_[m] = true;
+    auto* from = qobject_cast<QWidget*>(sender());
+    QWidget* painting = ui_.tabWidget->widget(0);
+    if (imageLoaded() && !actions_->runAction()->isChecked() && from && painting &&
+        (from == painting || painting->isAncestorOf(from))) {
+        ready_[m] = false;
+        const bool lineTool = ui_.btnLinePen->isChecked() || ui_.btnLineDrop->isChecked();
+        if (!lineTool && mode_ != StyleLinocut)
+            setToolMode(1, true);
+        if (ui_.btnBefore->isChecked())
+            QTimer::singleShot(0, this, &PluginUI::recalcPreview);
+        else
+            showBeforeAfter(true, false);
+    }
+    const int factory = presets_[m].size();
+    const int shown = ui_.comboPresets->currentIndex();
+    if (shown >= 0 && shown < factory) {
+        basePreset_[m] = shown;
+        currentPreset_[m] = -1;
+        ui_.comboPresets->setCurrentIndex(-1);
+    }
+    if (ui_.comboPresets->isEditable())
+        return;
+    ui_.savePreset->setEnabled(true);
+    ui_.resetParam->setEnabled(true);
+    ui_.deletePreset->setEnabled(false);
+    ui_.comboPresets->setEditable(true);
+}
+
+void PluginUI::my_postArtValueChanged()
+{
+    if (imageLoaded() && !actions_->runAction()->isChecked()) {
+        if (ready_[size_t(mode_)]) {
+            if (ui_.btnBefore->isChecked())
+                showBeforeAfter(false, false);
+            postProcessResult();
+        } else if (ui_.btnMoveTool->isChecked()) {
+            QTimer::singleShot(0, this, &PluginUI::recalcPreview);
+        } else if (!ui_.btnLinePen->isChecked() && !ui_.btnLineDrop->isChecked() && mode_ != StyleLinocut) {
+            setToolMode(1, true);
+        }
+    }
+    my_optionValueChanged();
+}
+
+void PluginUI::selectPreset(int index, bool react)
+{
+    const size_t m = size_t(mode_);
+    if (index < 0 || index >= presets_[m].size())
+        return;
+    ui_.comboPresets->setEditable(false);
+    ui_.savePreset->setEnabled(false);
+    ui_.resetParam->setEnabled(false);
+    ui_.deletePreset->setEnabled(false);
+    currentPreset_[m] = index;
+    changed_[m] = false;
+    applyPresetValues(mode_, presets_[m][index]);
+    ready_[m] = false;
+    if (react && imageLoaded()) {
+        if (!ui_.btnLinePen->isChecked() && !ui_.btnLineDrop->isChecked() && mode_ != StyleLinocut)
+            setToolMode(1, true);
+        if (!ui_.btnBefore->isChecked())
+            showBeforeAfter(true, false);
+        else
+            recalcPreview();
+    }
+}
+
+void PluginUI::my_comboPresets_changed(int index)
+{
+    selectPreset(index, true);
+}
+
+void PluginUI::my_resetParam_clicked()
+{
+    if (ui_.comboPresets->currentIndex() < 0)
+        ui_.comboPresets->setCurrentIndex(basePreset_[size_t(mode_)]);
+    selectPreset(ui_.comboPresets->currentIndex(), true);
+}
+
+// ---------------------------------------------------------------------------
+// The preview of the preview rectangle
+
+void PluginUI::my_effectRectChanged(QRect rect)
+{
+    qWarning("my_effectRectChanged() exec\n");
+    if (!imageLoaded() || ui_.mainView->Tool() != previewTool_.get() || calcThread_->isRunning() ||
+        rect.right() < rect.left() || rect.bottom() < rect.top())
+        return;
+    if (previewStarting_) {
+        if (previewThread_->isRunning()) {
+            previewRestart_ = true;
+            previewThread_->progress.setCanceled(true);
+        }
+        return;
+    }
+    previewStarting_ = true;
+    previewRestart_ = false;
+    if (previewThread_->isRunning())
+        stopThread(*previewThread_, previewThread_->progress);
+    FilterPreviewThread& t = *previewThread_;
+    t.owner = data_.get();
+    t.rect = IRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+    t.mode = mode_;
+    t.ok = false;
+    recordFromPanel(mode_, t.records);
+    ui_.postArtPanel->getOptions(t.postOptions);
+    t.outlines = data_->outlines;
+    t.outlineRevision = data_->outlineRevision();
+    t.progress.reset();
+    progressBar_->SetProgress(&t.progress);
+    progressBar_->SetButtonMode(0);
+    ui_.mainView->SetProgressWidget(progressBar_, 1000);
+    qWarning("my_effectRectChanged(): previewThr_->start()\n");
+    t.start();
+}
+
+void PluginUI::recalcPreview()
+{
+    const IRect& r = previewTool_->Rect();
+    my_effectRectChanged(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+}
+
+void PluginUI::previewFinishEvent()
+{
+    if (ui_.mainView->ProgressWidget() && progressBar_->Progress() == &previewThread_->progress)
+        ui_.mainView->SetProgressWidget(nullptr, 0);
+    const bool shown = previewThread_->ok && !previewThread_->progress.isCanceled();
+    if (shown)
+        previewTool_->SetPreviewImage(previewThread_->result);
+    const bool restart = !shown && previewRestart_;
+    previewStarting_ = false;
+    previewRestart_ = false;
+    if (restart)
+        QTimer::singleShot(0, this, &PluginUI::recalcPreview);
+    qWarning("previewFinishEvent() down\n");
+    writeWidgetRects(this);
+}
+
+IRect PluginUI::recalcPreviewSize(const IRect& old, bool center) const
+{
+    const int setting = windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt();
+    if (!imageLoaded())
+        return IRect(0, 0, setting, setting);
+    const ISize image = data_->sourcePyramid.size();
+    const int w = setting > 0 ? std::min(image.w, setting) : setting;
+    const int h = setting > 0 ? std::min(image.h, setting) : setting;
+    if (center || old.left >= old.right || old.top >= old.bottom) {
+        const int left = image.w / 2 - w / 2;
+        const int top = image.h / 2 - h / 2;
+        return IRect(left, top, left + w, top + h);
+    }
+    int left = (old.left + old.right) / 2 - w / 2;
+    int top = (old.top + old.bottom) / 2 - h / 2;
+    if (setting > 0) {
+        left = std::clamp(left, 0, image.w - w);
+        top = std::clamp(top, 0, image.h - h);
+    }
+    return IRect(left, top, left + w, top + h);
+}

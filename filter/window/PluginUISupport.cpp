@@ -1,0 +1,147 @@
+#include "filter/window/PluginUISupport.h"
+
+#include "app/PelorApplication.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/RulersAndGuides.h"
+#include "filter/styles/LinotypeParams.h"
+#include "filter/styles/PaintStyleParams.h"
+#include "filter/styles/PointsParams.h"
+#include "filter/styles/PosterParams.h"
+#include "filter/styles/StencilParams.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/ActionSet.h"
+#include "filter/window/PluginUIForm.h"
+#include "gui/style/StyleResources.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QToolButton>
+#include <QWidget>
+
+namespace Pelor::WindowSupport {
+
+using namespace Filter;
+
+QVariant windowSetting(const QString& key, const QVariant& defaultValue)
+{
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        return app->settingsGroup(QString()).value(key, defaultValue);
+    return defaultValue;
+}
+
+void storeWindowSetting(const QString& key, const QVariant& value)
+{
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        app->settingsGroup(QString()).setValue(key, value);
+}
+
+void setButtonIcons(Ui_PluginUIClass& ui)
+{
+    const struct {
+        QToolButton* button;
+        const char* icon;
+    } top[] = {
+        {ui.btnLink, "topbar/click_me"},         {ui.btnFileLoad, "topbar/open"},
+        {ui.btnFileSave, "topbar/save"},         {ui.btnPrint, "topbar/print"},
+        {ui.btnLoadPresets, "topbar/load_preset"}, {ui.btnSavePresets, "topbar/save_preset"},
+        {ui.btnLoadOutlines, "topbar/load_outlines"}, {ui.btnSaveOutlines, "topbar/save_outlines"},
+        {ui.btnShowStroke, "topbar/strokes"},    {ui.btnUndo, "topbar/undo"},
+        {ui.btnRedo, "topbar/redo"},             {ui.btnBatch, "topbar/batch"},
+        {ui.btnRun, "topbar/run"},               {ui.btnOK, "topbar/ok"},
+        {ui.btnOption, "topbar/settings"},       {ui.btnInfo, "topbar/info"},
+        {ui.btnHelp, "topbar/help"},
+    };
+    for (const auto& t : top) {
+        Style::setButtonIcon(t.button, t.icon, "None", QSize(-1, -1));
+        Style::setButtonShape(t.button, "None");
+    }
+    const struct {
+        QToolButton* button;
+        const char* icon;
+    } tools[] = {
+        {ui.btnMoveTool, "tools/ns_preview"}, {ui.btnLinePen, "tools/ns_linepen"}, {ui.btnLineDrop, "tools/erase"},
+        {ui.btnSmudge, "tools/smudge"},       {ui.btnBlurPen, "tools/blur"},       {ui.btnHistory, "tools/history_brush"},
+        {ui.btnColorFore, "tools/brush"},     {ui.btnColorBack, "tools/erase"},    {ui.btnHandTool, "tools/hand"},
+        {ui.btnZoomTool, "tools/zoom"},
+    };
+    for (const auto& t : tools)
+        Style::setButtonIcon(t.button, t.icon, "ToolType", QSize(-1, -1));
+}
+
+void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions)
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui.presetBlock), static_cast<QWidget*>(ui.btnLoadPresets),
+                       static_cast<QWidget*>(ui.btnSavePresets), static_cast<QWidget*>(ui.maskButtons),
+                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns),
+                       static_cast<QWidget*>(ui.btnOption)})
+        w->hide();
+    actions.preferencesAction()->setEnabled(false);
+    actions.preferencesAction()->setVisible(false);
+    actions.preferencesItem()->setVisible(false);
+}
+
+bool toolAvailable(int tool)
+{
+    return tool == 1 || tool == 9 || tool == 10;
+}
+
+void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
+                     const QColor& mouseMark)
+{
+    if (!view || !view->RulersAndGuides())
+        return;
+    DataView::RulerColors colours;
+    view->RulersAndGuides()->GetRulerColors(colours);
+    colours.background = background;
+    colours.marks = marks;
+    colours.mouseMark = mouseMark;
+    view->RulersAndGuides()->SetRulerColors(colours);
+}
+
+void presetToRecord(int mode, const PresetValues& preset, StyleRecords& r)
+{
+    switch (mode) {
+    case StyleOil: oilstrParamsFromPreset(preset, r.oil); break;
+    case StyleComics: posterParamsFromPreset(preset, r.comics); break;
+    case StylePenInk: outlineParamsFromPreset(preset, r.penInk); break;
+    case StyleLinocut: Linotype::paramsFromPreset(preset, r.linocut); break;
+    case StyleWatercolor: watercolorParamsFromPreset(preset, r.watercolor); break;
+    case StylePastel: pastelParamsFromPreset(preset, r.pastel); break;
+    case StyleGouache: gouacheParamsFromPreset(preset, r.gouache); break;
+    case StylePoints: Points::paramsFromPreset(preset, r.points); break;
+    case StyleStencil: stencilParamsFromPreset(preset, r.stencil); break;
+    default: break;
+    }
+}
+
+void writeWidgetRects(QWidget* window)
+{
+    const QByteArray path = qgetenv("PELOR_WIDGET_RECTS");
+    if (path.isEmpty() || !window)
+        return;
+    QSaveFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (w->objectName().isEmpty() || !w->isVisible())
+            continue;
+        // The named widgets from the window down, so that names used by
+        // several controls ("ParamBox") are told apart by their owners.
+        QStringList path;
+        for (QWidget* p = w; p && p != window; p = p->parentWidget())
+            if (!p->objectName().isEmpty())
+                path.prepend(p->objectName());
+        const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
+        out << path.join(QLatin1Char('/')) << ' ' << topLeft.x() << ' ' << topLeft.y() << ' ' << w->width() << ' '
+            << w->height() << '\n';
+    }
+    out.flush();
+    file.commit();
+}
+
+} // namespace Pelor::WindowSupport

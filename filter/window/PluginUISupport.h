@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers of the painting window that need none of its state: its settings,
+// the icons of its buttons, the controls of parts not built yet, the ruler
+// colours, the style records of a preset, and the map of its widgets that
+// the end-to-end tests read.
+
+#include "app/PresetValues.h"
+#include "filter/styles/StyleRecords.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+class TCanvoraActionSet;
+class Ui_PluginUIClass;
+
+namespace Pelor::DataView {
+class ImageWindow;
+}
+
+namespace Pelor::WindowSupport {
+
+// A key of the application's base settings group; the default without an
+// application object.
+QVariant windowSetting(const QString& key, const QVariant& defaultValue = QVariant());
+void storeWindowSetting(const QString& key, const QVariant& value);
+
+// The skin icons of the top-bar and tool buttons at their natural size.
+void setButtonIcons(Ui_PluginUIClass& ui);
+// Hides what is not built yet: the preset list and its buttons, preset
+// import and export, the direction-line and brush tools with their files,
+// the preferences (button and action).
+void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions);
+// Whether a tool (1..10) exists: the preview rectangle, the hand and the
+// zoom; the line tools and the brushes do not yet.
+bool toolAvailable(int tool);
+
+void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
+                     const QColor& mouseMark);
+
+// The record of style `mode` that its preset reader makes of a preset.
+void presetToRecord(int mode, const PresetValues& preset, StyleRecords& records);
+
+// With PELOR_WIDGET_RECTS naming a file: writes "names x y width height"
+// (screen pixels) for every named, visible widget of the window, one per
+// line, replacing the file; nothing otherwise. The names are those of the
+// widget and its named owners from the window down, joined by "/"
+// ("panelOutline/outlineThickness/ParamBox"). Tests that must click a
+// widget read it.
+void writeWidgetRects(QWidget* window);
+
+} // namespace Pelor::WindowSupport

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the painting window: a sample photo opens
+# in the window through the real program and the host emulator, on a
+# virtual X server of its own, once per style, with the style's painted
+# preview showing (linocut, which paints no preview, after Run), saved as
+# docs/window/<style>.png.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+
+"$repo_root/scripts/install-deps.sh" test
+if [ -f "$build_dir/CMakeCache.txt" ]; then
+  configure "$build_dir"
+else
+  configure "$build_dir" -DPELOR_BUILD_TESTS=OFF -DPELOR_BUILD_BENCHMARKS=OFF
+fi
+cmake --build "$build_dir" -j "$jobs" --target canvora canvora-hostemu texture_library
+
+work="$(mktemp -d)"
+xvfb=""
+emulator=""
+cleanup() {
+  if [ -n "$emulator" ]; then
+    pkill -P "$emulator" 2>/dev/null || true
+    kill "$emulator" 2>/dev/null || true
+  fi
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+width=1180 height=760
+export DISPLAY=":$(( 500 + RANDOM % 400 ))"
+Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PELOR_LOG_RULES="default=warning"
+unset PELOR_HEADLESS QT_QPA_PLATFORM
+
+out="$repo_root/docs/window"
+mkdir -p "$out"
+photo="$repo_root/tests/data/astronaut.png"
+
+wait_for() { # wait_for <what> <command...>
+  local what="$1"; shift
+  for _ in $(seq 1 1200); do
+    if "$@" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "window-pictures: waiting for $what" >&2
+  exit 1
+}
+logged() { grep -q -F "$2" "$1" 2>/dev/null; }
+more_than() { [ "$(grep -c -F "$2" "$1" 2>/dev/null || true)" -gt "$3" ]; }
+has_window() { [ -n "$(xdotool search --onlyvisible --name "Canvora v" 2>/dev/null | head -n 1)" ]; }
+centre() { awk -v name="$2" '$1 == name || substr($1, length($1) - length(name)) == "/" name {
+  printf "%d %d\n", $2 + $4 / 2, $3 + $5 / 2; exit }' "$1"; }
+# shellcheck disable=SC2046
+click_once() { xdotool mousemove --sync $(centre "$1" "$2") click 1; }
+# shellcheck disable=SC2046
+click_twice() { xdotool mousemove --sync $(centre "$1" "$2") click --repeat 2 --delay 80 1; }
+
+for style in oil comics pen linocut watercolour pastel gouache points stencil; do
+  run="$work/$style"
+  mkdir -p "$run"
+  PELOR_WIDGET_RECTS="$run/rects.txt" "$build_dir/tools/hostemu/canvora-hostemu" \
+    --slave "$build_dir/program/canvora" --dialog --style "$style" --input "$photo" \
+    --work-dir "$run/logs" > "$run/out.txt" 2>&1 &
+  emulator=$!
+  log="$run/logs/PELOR.log"
+  wait_for "the window" has_window
+  window="$(xdotool search --onlyvisible --name "Canvora v" | head -n 1)"
+  xdotool windowsize --sync "$window" "$width" "$height"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  wait_for "the image" logged "$log" "PU.16"
+  [ "$style" = linocut ] || wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
+  # The photo at its own size in the larger view: a double click on the
+  # hand tool fits the view.
+  click_twice "$run/rects.txt" btnHandTool
+  if [ "$style" = linocut ]; then
+    # The Run menu's item.
+    shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
+    xdotool key alt+r
+    for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
+    xdotool key Return
+    wait_for "the painting" logged "$log" "PUI.R.12"
+  else
+    # Back to the preview tool, which shows its preview again.
+    previews="$(grep -c -F "previewFinishEvent() down" "$log")"
+    click_once "$run/rects.txt" btnMoveTool
+    wait_for "the preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  fi
+  xdotool mousemove 0 "$height"
+  # The view takes a moment to draw the last picture.
+  sleep 2
+  import -window "$window" -strip "$out/$style.png"
+  echo "$out/$style.png"
+  if [ "$style" = linocut ]; then
+    # A painting is ready: OK hands it over (leaving would ask about it).
+    xdotool key ctrl+s
+  else
+    shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
+    xdotool key alt+h
+    for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
+    xdotool key Up Return
+  fi
+  wait "$emulator" || true
+  emulator=""
+done

@@ -1,0 +1,411 @@
+// PDF files written by FileFormatPDF: their exact bytes where the file
+// layout fixes them (header, catalog, page, cross-reference entries,
+// trailer), what qpdf, pdfinfo and pdfimages make of them, poppler's
+// renders at one pixel per sample compared with the plane, the document
+// information, the page's resolution, refused planes, full devices and
+// offsets beyond 4 GiB.
+
+#include "fileformat/pdf/FileFormatPDF.h"
+#include "fileformat/pdf/PdfDocumentWriter.h"
+
+#include "tests/common/TestSupport.h"
+#include "tests/fileformat/VectorTestSupport.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace PdfWriterTestFile {
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Vector;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+
+bool savePdf(FileFormatPDF& pdf, const PixelPlane& plane, const MetaData::ptr& metadata, QIODevice* device)
+{
+    FileSaveOptionsPtr options = pdf.CreateSaveOptions(2, -1, plane.size(), pdf.Capabilities(), 0, QString());
+    options->m_plane = plane;
+    options->m_metadata = metadata;
+    options->m_device = device;
+    return pdf.Save(options, nullptr);
+}
+
+QByteArray pdfBytes(const PixelPlane& plane, const MetaData::ptr& metadata = {})
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    FileFormatPDF pdf;
+    EXPECT_TRUE(savePdf(pdf, plane, metadata, &buffer)) << pdf.m_error.toStdString();
+    return data;
+}
+
+MetaData::ptr metadataWith(std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    MetaData::ptr metadata(new MetaData);
+    auto& section = metadata->GetSectionRW("/STD");
+    for (const auto& [name, value] : values)
+        section.Detach()->SetValue(name, value);
+    return metadata;
+}
+
+// The file written where the tools can read it.
+QString writeFile(const QByteArray& data, const char* name)
+{
+    const QString path = QString::fromStdString((Pelor::Test::makeTempDir("pdf") / name).string());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    return path;
+}
+
+// The cross-reference table at the end of a file: entry offsets by number.
+struct Xref {
+    int first = -1, count = 0;
+    std::vector<qint64> offsets;
+    std::vector<QByteArray> entries;
+    qint64 start = 0;
+};
+
+Xref readXref(const QByteArray& data, qint64 base = 0)
+{
+    Xref x;
+    const int sx = data.lastIndexOf("startxref\n");
+    if (sx < 0)
+        return x;
+    x.start = data.mid(sx + 10, data.indexOf('\n', sx + 10) - sx - 10).toLongLong();
+    int pos = int(x.start - base);
+    if (data.mid(pos, 5) != "xref\n")
+        return x;
+    pos += 5;
+    const int eol = data.indexOf('\n', pos);
+    const QList<QByteArray> head = data.mid(pos, eol - pos).split(' ');
+    x.first = head.value(0).toInt();
+    x.count = head.value(1).toInt();
+    pos = eol + 1;
+    for (int i = 0; i < x.count; ++i, pos += 20) {
+        x.entries.push_back(data.mid(pos, 20));
+        x.offsets.push_back(data.mid(pos, 10).toLongLong());
+    }
+    return x;
+}
+
+TEST(PdfFile, OnePageRgbImageHasTheFixedLayout)
+{
+    const PixelPlane plane = patternPlane(0x201C, -1, 640, 480);
+    const QByteArray data = pdfBytes(plane);
+    EXPECT_EQ(data.left(16), QByteArray("%PDF-1.7\n%\xCF\xE5\xEB\xEE\xF0\n"));
+    EXPECT_EQ(data.mid(16, 55), QByteArray("1 0 obj\n<<\n   /Pages 2 0 R\n   /Type /Catalog\n>>\nendobj\n"));
+    const QByteArray page("3 0 obj\n<<\n   /Contents 4 0 R\n   /MediaBox [ 0 0 640 480 ]\n"
+                          "   /Parent 2 0 R\n   /Resources \n   <<\n      /XObject \n"
+                          "      <<\n         /Img1 5 0 R\n      >>\n   >>\n   /Type /Page\n"
+                          "   /UserUnit 1\n>>\nendobj\n");
+    EXPECT_EQ(data.mid(71, page.size()), page);
+    const QByteArray ops("q\n   640 0 0 480 0 0 cm\n   /Img1 Do\nQ");
+    const QByteArray contents =
+        "4 0 obj\n<<\n   /Length " + QByteArray::number(ops.size()) + "\n>>\nstream\n" + ops + "\nendstream\nendobj\n";
+    EXPECT_EQ(data.mid(71 + page.size(), contents.size()), contents);
+    const int image = data.indexOf("5 0 obj\n");
+    ASSERT_GT(image, 0);
+    const QByteArray imageHead("5 0 obj\n<<\n   /BitsPerComponent 8\n   /ColorSpace /DeviceRGB\n"
+                               "   /Filter /FlateDecode\n   /Height 480\n   /Length 6 0 R\n"
+                               "   /Subtype /Image\n   /Type /XObject\n   /Width 640\n>>\nstream\n");
+    EXPECT_EQ(data.mid(image, imageHead.size()), imageHead);
+    const int streamStart = image + imageHead.size();
+    const int streamEnd = data.indexOf("\nendstream\nendobj\n6 0 obj\n", streamStart);
+    ASSERT_GT(streamEnd, streamStart);
+    const int length = data.mid(streamEnd + 26, data.indexOf('\n', streamEnd + 26) - streamEnd - 26).toInt();
+    EXPECT_EQ(length, streamEnd - streamStart);
+    QByteArray samples;
+    ASSERT_TRUE(inflateAll(data.mid(streamStart, length), samples));
+    const std::vector<uint8_t> expected = planeBytes(plane, 0x1C, -1);
+    ASSERT_EQ(size_t(samples.size()), expected.size());
+    EXPECT_EQ(0, memcmp(samples.constData(), expected.data(), expected.size()));
+
+    const Xref x = readXref(data);
+    EXPECT_EQ(x.first, 0);
+    ASSERT_EQ(x.count, 7);
+    EXPECT_EQ(x.entries[0], QByteArray("0000000000 65535 f \n"));
+    for (int n = 1; n < 7; ++n) {
+        EXPECT_EQ(x.entries[size_t(n)].mid(10), QByteArray(" 00000 n \n")) << n;
+        EXPECT_EQ(data.mid(int(x.offsets[size_t(n)]), 8), QByteArray::number(n) + " 0 obj\n") << n;
+    }
+    EXPECT_EQ(x.offsets[1], 16);
+    EXPECT_EQ(x.offsets[3], 71);
+    EXPECT_TRUE(data.endsWith("xref\n0 7\n" + x.entries[0] + x.entries[1] + x.entries[2] + x.entries[3] +
+                              x.entries[4] + x.entries[5] + x.entries[6] +
+                              "trailer\n<<\n   /Root 1 0 R\n   /Size 7\n>>\nstartxref\n" + QByteArray::number(x.start) +
+                              "\n%%EOF\n"));
+    EXPECT_EQ(data.mid(int(x.offsets[2])),
+              "2 0 obj\n<<\n   /Count 1\n   /Kids [ 3 0 R ]\n   /Type /Pages\n>>\nendobj\n" + data.mid(int(x.start)));
+}
+
+TEST(PdfFile, QpdfAndPopplerReadThePageAndImage)
+{
+    PELOR_REQUIRE_TOOL("qpdf", "qpdf");
+    PELOR_REQUIRE_TOOL("pdfinfo", "poppler-utils");
+    struct Case {
+        uint32_t channels;
+        int type;
+        const char* color;
+        int comp;
+        int bpc;
+    };
+    const Case cases[] = {
+        {0x201C, -1, "rgb", 3, 8},
+        {0x201C, -2, "rgb", 3, 16},
+        {0x2002, -2, "gray", 1, 16},
+        {0x0002, -1, "gray", 1, 8},
+        {0x01E0, -1, "cmyk", 4, 8},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(pdfBytes(patternPlane(c.channels, c.type, 53, 29)), "image.pdf");
+        const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+        EXPECT_TRUE(check.ran && check.exitCode == 0) << c.color << c.bpc << check.out.toStdString()
+                                                      << check.err.toStdString();
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {path});
+        ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+        // Poppler gives the media box in user units, ignoring UserUnit: one
+        // unit per pixel.
+        const QString text = QString::fromLatin1(info.out);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages: +1\n")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("PDF version: +1.7\n")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size: +53 x 29 pts")))) << text.toStdString();
+        const ToolResult images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+        ASSERT_TRUE(images.ran && images.exitCode == 0) << images.err.toStdString();
+        const QList<QByteArray> lines = images.out.split('\n');
+        ASSERT_GE(lines.size(), 3);
+        const QStringList fields =
+            QString::fromLatin1(lines[2]).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 9) << images.out.toStdString();
+        EXPECT_EQ(fields[2], QStringLiteral("image"));
+        EXPECT_EQ(fields[3], QStringLiteral("53"));
+        EXPECT_EQ(fields[4], QStringLiteral("29"));
+        EXPECT_EQ(fields[5], QLatin1String(c.color));
+        EXPECT_EQ(fields[6], QString::number(c.comp));
+        EXPECT_EQ(fields[7], QString::number(c.bpc));
+        EXPECT_EQ(fields[8], QStringLiteral("image")); // the deflate encoding
+    }
+}
+
+TEST(PdfFile, PopplerRendersGreyAndRgbPixelExactAtOnePixelPerSample)
+{
+    // pdftocairo draws an image placed on whole pixels sample for sample
+    // (pdftoppm's Splash renderer filters it even at 1:1). Poppler ignores
+    // UserUnit, so 72 dots per inch is one pixel per sample at every
+    // resolution; qpdf reads the UserUnit back.
+    PELOR_REQUIRE_TOOL("pdftocairo", "poppler-utils");
+    PELOR_REQUIRE_TOOL("qpdf", "qpdf");
+    struct Case {
+        uint32_t channels;
+        double resolution; // 0: no metadata, the default 72
+        const char* userUnit;
+    };
+    for (const Case& c : {Case{0x201C, 0, "1"}, Case{0x2002, 0, "1"}, Case{0x1C, 300, "0.24"},
+                          Case{0x2, 150, "0.48"}}) {
+        const bool gray = (c.channels & 0x1C) == 0;
+        const PixelPlane plane = patternPlane(c.channels, -1, 67, 45, c.channels + uint32_t(c.resolution));
+        const MetaData::ptr metadata =
+            c.resolution > 0 ? metadataWith({{"XResolution", c.resolution}, {"ResolutionUnit", 2u}}) : MetaData::ptr();
+        const QString path = writeFile(pdfBytes(plane, metadata), "render.pdf");
+        const ToolResult page = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-object=3"), path});
+        ASSERT_TRUE(page.ran && page.exitCode == 0) << page.err.toStdString();
+        EXPECT_TRUE(page.out.contains(QByteArray("/UserUnit ") + c.userUnit + " >>")) << page.out.toStdString();
+        QStringList args{QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                         QStringLiteral("72")};
+        if (gray)
+            args << QStringLiteral("-gray");
+        args << path << path;
+        const ToolResult render = runTool(QStringLiteral("pdftocairo"), args);
+        ASSERT_TRUE(render.ran && render.exitCode == 0) << render.err.toStdString();
+        QImage image(path + QStringLiteral(".png"));
+        ASSERT_EQ(image.size(), QSize(67, 45));
+        image = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        const std::vector<uint8_t> expected = planeBytes(plane, gray ? 0x2 : 0x1C, -1);
+        const int rowBytes = 67 * (gray ? 1 : 3);
+        int differing = 0;
+        for (int y = 0; y < 45; ++y)
+            differing += memcmp(image.constScanLine(y), expected.data() + size_t(y) * size_t(rowBytes), size_t(rowBytes)) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ, channels 0x" << std::hex << c.channels;
+    }
+}
+
+TEST(PdfFile, DocumentInformationFromTheMetadata)
+{
+    {
+        const QByteArray data = pdfBytes(patternPlane(0x1C, -1, 8, 8), metadataWith({{"Title", QStringLiteral("T")}}));
+        const Xref x = readXref(data);
+        EXPECT_EQ(x.count, 8);
+        const QByteArray info("7 0 obj\n<<\n   /Title (\xFE\xFF\x00T)\n>>\nendobj\n", 38);
+        EXPECT_EQ(data.mid(int(x.offsets[7])), info + data.mid(int(x.offsets[2])));
+        EXPECT_TRUE(data.contains("trailer\n<<\n   /Info 7 0 R\n   /Root 1 0 R\n   /Size 8\n>>\n"));
+    }
+    PELOR_REQUIRE_TOOL("pdfinfo", "poppler-utils");
+    const QString title = QString::fromUtf8("\xC3\x89t\xC3\xA9 (draft) \\ \xE2\x82\xAC");
+    const QDateTime created(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    const MetaData::ptr metadata = metadataWith({{"Title", title},
+                                                 {"Author", QStringLiteral("A. Painter")},
+                                                 {"Creator", QStringLiteral("Canvora")},
+                                                 {"Keywords", QStringLiteral("oil, canvas")},
+                                                 {"CreationDate", created}});
+    const QByteArray data = pdfBytes(patternPlane(0x1C, -1, 8, 8), metadata);
+    EXPECT_TRUE(data.contains("/CreationDate (D:20240102030405)"));
+    const QString path = writeFile(data, "info.pdf");
+    const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+    const QString out = QString::fromUtf8(info.out);
+    const auto field = [&out](const char* name) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1String(name) + QStringLiteral(": +([^\n]*)\n")).match(out);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(field("Title"), title);
+    EXPECT_EQ(field("Author"), QStringLiteral("A. Painter"));
+    EXPECT_EQ(field("Creator"), QStringLiteral("Canvora"));
+    EXPECT_EQ(field("Keywords"), QStringLiteral("oil, canvas"));
+    EXPECT_EQ(field("CreationDate"), QStringLiteral("Tue Jan  2 03:04:05 2024 UTC"));
+}
+
+TEST(PdfFile, PageResolutionBecomesTheUserUnit)
+{
+    struct Case {
+        const char* what;
+        MetaData::ptr metadata;
+        const char* userUnit; // null: no entry
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"no metadata: 72", {}, "1"},
+        {"300 per inch", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), "0.24"},
+        {"118.11 per centimetre", metadataWith({{"XResolution", 118.11}, {"ResolutionUnit", 3u}}), "0.24"},
+        {"96 per inch", metadataWith({{"XResolution", 96}, {"ResolutionUnit", 2u}}), "0.75"},
+        {"resolution without its unit", metadataWith({{"XResolution", 300.0}}), "1"},
+        {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"ResolutionUnit", 2u}}), nullptr},
+        {"negative", metadataWith({{"XResolution", -300.0}, {"ResolutionUnit", 2u}}), nullptr},
+        {"not a number", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), nullptr},
+        {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), nullptr},
+        {"tiny unit", metadataWith({{"XResolution", 1e9}, {"ResolutionUnit", 2u}}), "0.000000072"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = pdfBytes(patternPlane(0x1C, -1, 4, 4), c.metadata);
+        if (c.userUnit)
+            EXPECT_TRUE(data.contains(QByteArray("/Type /Page\n   /UserUnit ") + c.userUnit + "\n>>")) << c.what;
+        else
+            EXPECT_FALSE(data.contains("/UserUnit")) << c.what;
+    }
+}
+
+TEST(PdfFile, PlanesWithoutAPdfColourSpaceOrDepthAreRefusedBeforeWriting)
+{
+    struct Case {
+        uint32_t channels;
+        int type;
+        const char* error;
+    };
+    const Case cases[] = {
+        {0x2E00, -1, "Unsupported color space!"}, // Lab with alpha
+        {0x1000, -1, "Unsupported color space!"}, // indexed
+        {0x2000, -1, "Unsupported color space!"}, // alpha only
+        {0x201C, -3, "Unsupported bit depth!"},   // float
+        {0x0002, -4, "Unsupported bit depth!"},   // double
+    };
+    for (const Case& c : cases) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        FileFormatPDF pdf;
+        EXPECT_FALSE(savePdf(pdf, PixelPlane(Pelor::DataStorage::ChannelSet(c.channels), c.type, Pelor::ISize(4, 4)), {},
+                             &buffer));
+        EXPECT_EQ(pdf.m_error, QLatin1String(c.error));
+        EXPECT_TRUE(data.isEmpty());
+    }
+    FileFormatPDF pdf;
+    EXPECT_FALSE(savePdf(pdf, PixelPlane(), {}, nullptr));
+}
+
+TEST(PdfFile, AFullDeviceFailsTheSaveWhereverItFills)
+{
+    const PixelPlane plane = patternPlane(0x1C, -1, 300, 200);
+    const QByteArray whole = pdfBytes(plane, metadataWith({{"Title", QStringLiteral("full")}}));
+    for (qint64 room : {qint64(0), qint64(10), qint64(40), qint64(300), qint64(whole.size() / 2),
+                        qint64(whole.size() - 200), qint64(whole.size() - 1)}) {
+        FullDevice device(room);
+        FileFormatPDF pdf;
+        EXPECT_FALSE(savePdf(pdf, plane, metadataWith({{"Title", QStringLiteral("full")}}), &device)) << room;
+        EXPECT_EQ(pdf.m_error, QStringLiteral("Write error!")) << room;
+    }
+    FullDevice enough(whole.size());
+    FileFormatPDF pdf;
+    EXPECT_TRUE(savePdf(pdf, plane, metadataWith({{"Title", QStringLiteral("full")}}), &enough));
+    EXPECT_EQ(enough.written, whole);
+}
+
+TEST(PdfFile, OffsetsBeyondFourGibibytesUpToTheTenDigitsOfAnEntry)
+{
+    const qint64 start = 5000000000;
+    FarDevice far(start);
+    FileFormatPDF pdf;
+    ASSERT_TRUE(savePdf(pdf, patternPlane(0x1C, -1, 16, 16), {}, &far)) << pdf.m_error.toStdString();
+    const Xref x = readXref(far.written, start);
+    ASSERT_EQ(x.count, 7);
+    EXPECT_EQ(x.offsets[1], start + 16);
+    for (int n = 1; n < 7; ++n)
+        EXPECT_EQ(far.written.mid(int(x.offsets[size_t(n)] - start), 8), QByteArray::number(n) + " 0 obj\n") << n;
+
+    FarDevice beyond(PDF::DocumentWriter::kMaxOffset - 8);
+    FileFormatPDF refused;
+    EXPECT_FALSE(savePdf(refused, patternPlane(0x1C, -1, 16, 16), {}, &beyond));
+    EXPECT_EQ(refused.m_error, QStringLiteral("Unsupported image size!"));
+}
+
+TEST(PdfFormat, ProbeConstantsAndRefusedLoad)
+{
+    FileFormatPDF pdf;
+    EXPECT_FALSE(pdf.Probe(nullptr));
+    EXPECT_TRUE(pdf.m_error.isEmpty());
+    QByteArray pdf14("%PDF-1.4\n%...");
+    QBuffer good(&pdf14);
+    EXPECT_TRUE(pdf.Probe(&good));
+    EXPECT_EQ(good.pos(), 0);
+    QByteArray four("%PDF");
+    QBuffer shortFile(&four);
+    EXPECT_FALSE(pdf.Probe(&shortFile));
+    EXPECT_EQ(pdf.m_error, QStringLiteral("Bad File Format"));
+    QFile missing(QStringLiteral("/nonexistent/file.pdf"));
+    EXPECT_FALSE(pdf.Probe(&missing));
+    EXPECT_EQ(pdf.m_error, QStringLiteral("Can not open file"));
+
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    EXPECT_FALSE(pdf.LoadPlane(&good, plane, profile, {}, nullptr, nullptr));
+    EXPECT_EQ(pdf.m_error, QStringLiteral("Unsupported loading"));
+
+    EXPECT_STREQ(pdf.Extension(), "pdf");
+    EXPECT_STREQ(pdf.FilterText(), "Portable Document Format (*.pdf)");
+    EXPECT_EQ(pdf.Capabilities(), 2);
+    EXPECT_EQ(pdf.FormatId(), 10);
+    EXPECT_EQ(pdf.MaxDimension(), 4294967295u);
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 2}, {0, 2}})
+        EXPECT_EQ(pdf.ChooseColorModel(in), out) << in;
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{-1, -1}, {-2, -2}, {-3, -1}, {-4, -1}})
+        EXPECT_EQ(pdf.ChooseDepth(in), out) << in;
+    for (const auto& [in, out] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0x2002, 0x2002}, {0x2, 0x2002}, {0x21E0, 0x1E0}, {0x1E0, 0x1E0}, {0x201C, 0x201C}, {0xE00, 0x201C},
+             {0x1000, 0x201C}})
+        EXPECT_EQ(pdf.ChooseChannels(in).bits(), out) << std::hex << in;
+}
+
+} // namespace
+
+} // namespace PdfWriterTestFile

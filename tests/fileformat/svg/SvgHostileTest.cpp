@@ -1,0 +1,158 @@
+// Crafted and damaged SVG files: one table of hostile inputs, each ending
+// cleanly (a read error, or a file read without what cannot be drawn),
+// through the parse step and through the format's entry points; and every
+// file of librsvg's test suite (its crash and render-crash files among
+// them) read without a crash.
+
+#include "fileformat/svg/FileFormatSVG.h"
+#include "fileformat/svg/SvgPathData.h"
+#include "fileformat/svg/SvgStyle.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fileformat/svg/SvgTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace SvgHostileTestFile {
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::DAffineTransform;
+using Pelor::DPoint;
+using Pelor::DRect;
+using Pelor::Test::Svg::findRecord;
+using Pelor::Test::Svg::InMemory;
+
+QByteArray repeated(const QByteArray& piece, int n)
+{
+    QByteArray out;
+    out.reserve(piece.size() * n);
+    for (int i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
+QByteArray useBomb()
+{
+    QByteArray bomb = "<svg><defs><path id='a0' d='M0 0 L1 1'/>";
+    for (int i = 1; i <= 12; ++i) {
+        bomb += "<g id='a" + QByteArray::number(i) + "'>";
+        bomb += repeated("<use href='#a" + QByteArray::number(i - 1) + "'/>", 10);
+        bomb += "</g>";
+    }
+    return bomb + "</defs><use href='#a12'/></svg>";
+}
+
+struct HostileCase {
+    const char* what;
+    QByteArray file;
+    bool parses; // else "Read error!"
+    std::function<void(SvgFileStruct&)> check;
+};
+
+TEST(SvgHostile, EveryCraftedFileEndsCleanly)
+{
+    const HostileCase cases[] = {
+        {"a hundred thousand nested groups", "<svg>" + repeated("<g>", 100000) + repeated("</g>", 100000) + "</svg>",
+         false, {}},
+        {"a use bomb", useBomb(), false, {}},
+        {"a use that contains itself", "<svg><g id='a'><rect x='0' y='0' width='5' height='5'/><use href='#a'/></g></svg>", true,
+         [](SvgFileStruct& f) { EXPECT_EQ(f.width, 5u); }},
+        {"uses that name each other", "<svg><g id='a'><use href='#b'/></g><g id='b'><use href='#a'/></g>"
+                                      "<rect x='0' y='0' width='3' height='4'/></svg>",
+         true, {}},
+        {"gradients that name each other", "<svg><defs><linearGradient id='a' href='#b'/>"
+                                           "<linearGradient id='b' href='#a'/></defs><rect x='0' y='0' width='1' height='1'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_TRUE(f.ResolveHref("a")); }},
+        {"end of data inside an element", "<svg width='10' height='10'><g><rect x='1'", false, {}},
+        {"end of data inside an attribute", "<svg width='10", false, {}},
+        {"a malformed number in a path", "<svg><path d='M0 0 L10 x 20'/></svg>", false, {}},
+        {"a megabyte of path letters", "<svg><path d='M0 0 L" + QByteArray(1 << 20, 'x') + "'/></svg>", false, {}},
+        {"numbers after a close", "<svg><path d='M0 0 L1 1 Z 5 5 5 5'/></svg>", false, {}},
+        {"a zero-radius arc", "<svg><path d='M0 0 A0 0 0 0 1 20 10'/></svg>", true,
+         [](SvgFileStruct& f) {
+             const SvgNodeData* path = findRecord(f.root.get(), "path");
+             ASSERT_TRUE(path);
+             const QVariantList d = f.ParsePathData(GetAttribute(path, "d")).toList();
+             ASSERT_EQ(d.size(), 2);
+             EXPECT_EQ(ToCommand(d[1]).type, 'L');
+             EXPECT_EQ(f.width, 20u);
+         }},
+        {"a zero-length arc", "<svg><path d='M3 3 A5 5 0 1 1 3 3 L13 13'/></svg>", true,
+         [](SvgFileStruct& f) { EXPECT_EQ(f.width, 10u); }},
+        {"a negative view box", "<svg viewBox='0 0 -10 -10'/>", false, {}},
+        {"a view box that is not a number counts as none", "<svg viewBox='0 0 nan 10' width='5' height='5'/>", true,
+         [](SvgFileStruct& f) { EXPECT_EQ(f.width, 5u); }},
+        {"an infinite view box", "<svg viewBox='0 0 1e999 10'/>", false, {}},
+        {"a terapixel view box", "<svg viewBox='0 0 1000000 1000000'/>", false, {}},
+        {"a huge transform", "<svg><rect width='1' height='1' transform='scale(1e308) scale(1e308)'/></svg>", false,
+         {}},
+        {"escaped names", "<svg width='1' height='1'><g id='&lt;&amp;&quot;'/></svg>", true,
+         [](SvgFileStruct& f) { EXPECT_EQ(f.root->children.at(0)->id, QByteArray("<&\"")); }},
+        {"an unterminated style sheet", "<svg width='1' height='1'><style>.a{fill:red</style><g class='a'/></svg>",
+         true, {}},
+    };
+    for (const HostileCase& c : cases) {
+        InMemory m(c.file);
+        try {
+            m.file->Parse();
+            EXPECT_TRUE(c.parses) << c.what << ": parsed";
+            if (c.parses && c.check)
+                c.check(*m.file);
+        } catch (const FileFormatError& e) {
+            EXPECT_FALSE(c.parses) << c.what << ": " << e.m_message.toStdString();
+            EXPECT_EQ(e.m_message, QStringLiteral("Read error!")) << c.what;
+        }
+        // The entry points report failure and keep the caller's data.
+        QByteArray bytes = c.file;
+        QBuffer device(&bytes);
+        FileFormatSVG svg;
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        EXPECT_FALSE(svg.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) << c.what;
+        EXPECT_FALSE(svg.m_error.isEmpty()) << c.what;
+        EXPECT_EQ(plane.width(), 0) << c.what;
+    }
+}
+
+TEST(SvgHostile, LibrsvgTestFilesReadCleanly)
+{
+    const QStringList files = Pelor::Test::Svg::rsvgFixtures();
+    PELOR_REQUIRE_RSVG_TESTS(files);
+    int parsed = 0, refused = 0;
+    QStringList unexpected;
+    for (int i = 0; i < files.size(); i += Pelor::Test::sweepStride(4)) {
+        const QString& path = files[i];
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        FileFormatSVG svg;
+        if (!svg.Probe(&file)) {
+            ++refused;
+            continue;
+        }
+        SvgFileStruct parse(&file);
+        try {
+            parse.Parse();
+            ++parsed;
+        } catch (const FileFormatError& e) {
+            ++refused;
+            // paths-data-20-f holds path data with errors on purpose.
+            if (path.contains(QLatin1String("/reftests/svg1.1/")) && !path.endsWith(QLatin1String("paths-data-20-f.svg")))
+                unexpected << path + ": " + e.m_message;
+        }
+    }
+    // The SVG 1.1 reference files are plain documents with their sizes.
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
+    const int read = parsed + refused;
+    EXPECT_GT(parsed, read / 2) << parsed << " of " << read << " parsed";
+    std::cout << parsed << " of " << read << " librsvg test files parsed, " << refused << " refused\n";
+}
+
+} // namespace
+
+} // namespace SvgHostileTestFile

@@ -1,0 +1,236 @@
+// The geometry pass and the size step of a load: extents of shapes and
+// paths through their transforms, document sizes and scales from viewBox,
+// width and height, encodings, files without an "svg" element, sizes the
+// library refuses, and the format's probe and constants.
+
+#include "fileformat/svg/FileFormatSVG.h"
+#include "fileformat/svg/SvgStyle.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "tests/fileformat/svg/SvgTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace SvgLoadTestFile {
+
+namespace {
+
+using namespace Pelor::Document::FileFormat;
+using Pelor::DAffineTransform;
+using Pelor::DPoint;
+using Pelor::DRect;
+using Pelor::Test::Svg::buildTree;
+using Pelor::Test::Svg::InMemory;
+
+DRect bounds(const QByteArray& body)
+{
+    InMemory m("<svg>" + body + "</svg>");
+    const SvgNodeData::ptr root = buildTree(m);
+    DRect box(0, 0, 0, 0);
+    m.file->CollectBounds(root.get(), box);
+    return box;
+}
+
+TEST(SvgGeometry, ExtentOfShapesAndPathEndPoints)
+{
+    struct Case {
+        const char* body;
+        DRect expected;
+    };
+    const Case cases[] = {
+        {"<rect x='10' y='20' width='30' height='40'/>", {10, 20, 40, 60}},
+        {"<circle cx='50' cy='50' r='10'/>", {40, 40, 60, 60}},
+        {"<ellipse cx='50' cy='50' rx='20' ry='10'/>", {30, 40, 70, 60}},
+        {"<g transform='translate(100, 0)'><rect x='10' y='20' width='30' height='40'/></g>", {110, 20, 140, 60}},
+        {"<path d='M10 10 C 0 100 100 100 90 10'/>", {10, 10, 90, 10}},
+        {"<line x1='0' y1='5' x2='10' y2='5'/><rect x='1' y='2' width='3' height='4'/>", {1, 2, 4, 6}},
+        {"<text x='5' y='5'>t</text><image x='1' y='1' width='9' height='9'/><g/>", {0, 0, 0, 0}},
+        {"<rect width='30' height='40'/>", {30, 40, 30, 40}},
+        {"<polygon points='1,2 5,9 3'/>", {1, 2, 5, 9}},
+        {"<rect x='50%' y='10' width='10' height='10'/>", {50, 10, 60, 20}},
+        // Boxes with an axis that nothing sets add nothing.
+        {"<line x1='3' x2='9'/><circle r='5'/><rect width='7'/><path d=''/>", {0, 0, 0, 0}},
+        {"<line x1='3' x2='9'/><rect x='1' y='1' width='1' height='1'/>", {1, 1, 2, 2}},
+        {"<g transform='rotate(90)'><rect width='10' height='20'/></g>", {-20, 10, -20, 10}},
+    };
+    for (const Case& c : cases) {
+        const DRect box = bounds(c.body);
+        EXPECT_NEAR(box.left, c.expected.left, 1e-9) << c.body;
+        EXPECT_NEAR(box.top, c.expected.top, 1e-9) << c.body;
+        EXPECT_NEAR(box.right, c.expected.right, 1e-9) << c.body;
+        EXPECT_NEAR(box.bottom, c.expected.bottom, 1e-9) << c.body;
+    }
+}
+
+struct SizeCase {
+    const char* attributes;
+    const char* body;
+    unsigned width, height;
+    double scale;
+    DPoint origin; // where the root maps (0, 0)
+};
+
+TEST(SvgLoadSize, DocumentSizeAndScaleFromViewBoxWidthAndHeight)
+{
+    const SizeCase cases[] = {
+        {"viewBox='0 0 100 50' width='200' height='200'", "", 200, 100, 2, {0, 0}},
+        {"viewBox='0 0 100 100' width='200'", "", 100, 100, 1, {0, 0}},
+        {"viewBox='0 0 100 100' width='50'", "", 50, 50, 0.5, {0, 0}},
+        {"viewBox='0,0,300,200'", "", 300, 200, 1, {0, 0}},
+        {"width='640' height='480'", "<rect x='-5' width='10' height='10'/>", 640, 480, 1, {0, 0}},
+        {"", "<rect x='10.4' y='20' width='80.2' height='20'/>", 80, 20, 1, {-10.4, -20}},
+        {"viewBox='0 0 100'", "<rect x='10' y='20' width='30' height='40'/>", 30, 40, 1, {-10, -20}},
+        {"width='2in' height='10%'", "<rect x='0' y='0' width='100' height='500'/>", 192, 50, 1, {0, 0}},
+        {"viewBox='10 20 100 100' width='100mm' height='100mm'", "", 378, 378, 3.78, {-37.8, -75.6}},
+        // A view box far beyond the image limits that the size brings down.
+        {"viewBox='0 0 1099511627776 1099511627776' width='64' height='64'", "", 64, 64, 1.0 / 17179869184.0,
+         {0, 0}},
+    };
+    for (const SizeCase& c : cases) {
+        InMemory m(QByteArray("<svg ") + c.attributes + ">" + c.body + "</svg>");
+        try {
+            m.file->Parse();
+        } catch (const FileFormatError& e) {
+            ADD_FAILURE() << c.attributes << ": " << e.m_message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(m.file->width, c.width) << c.attributes;
+        EXPECT_EQ(m.file->height, c.height) << c.attributes;
+        EXPECT_NEAR(m.file->scale, c.scale, 1e-9 * c.scale) << c.attributes;
+        const DPoint o = DAffineTransform::MapPoint(m.file->root->transform, {0, 0});
+        EXPECT_NEAR(o.x, c.origin.x, 1e-9) << c.attributes;
+        EXPECT_NEAR(o.y, c.origin.y, 1e-9) << c.attributes;
+    }
+}
+
+TEST(SvgLoadSize, SizesThatCannotMakeADocumentAreReadErrors)
+{
+    const char* cases[] = {
+        "viewBox='0 0 -100 50'",
+        "viewBox='0 0 0 50' width='10' height='10'",
+        "viewBox='0 0 nan 50'", // no view box, and no geometry
+        "viewBox='0 0 inf 50'",
+        "viewBox='0 0 1e300 1e300'",
+        "viewBox='0 0 400000 10'",
+        "width='0' height='10'",
+        "width='-5' height='10'",
+        "width='1e999' height='10'",
+        "width='300001' height='10'",
+        "width='40000' height='40000'",
+        "width='auto' height='10'",
+        "",
+        "viewBox='0 0 0.4 0.4' width='10' height='10'",
+    };
+    for (const char* attributes : cases) {
+        InMemory m(QByteArray("<svg ") + attributes + "><text>only text</text></svg>");
+        try {
+            m.file->Parse();
+            ADD_FAILURE() << attributes << " parsed: " << m.file->width << " x " << m.file->height;
+        } catch (const FileFormatError& e) {
+            EXPECT_EQ(e.m_message, QStringLiteral("Read error!")) << attributes;
+        }
+    }
+}
+
+TEST(SvgLoadSize, EncodingsAndTheSvgElement)
+{
+    struct Case {
+        QByteArray doc;
+        const char* error; // null: parses
+        int encoding;
+    };
+    const Case cases[] = {
+        {"<?xml version='1.0' encoding='utf-8'?><svg width='1' height='1'/>", nullptr, 1},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><svg width='1' height='1'/>", nullptr, 0},
+        {"<?xml version='1.0'?><svg width='1' height='1'/>", nullptr, 1},
+        {"<?xml version='1.0' encoding='UTF8'?><svg width='1' height='1'/>", "Unsupported encoding: UTF8", 1},
+        {"<?xml version='1.0' encoding='latin1'?><svg width='1' height='1'/>", "Unsupported encoding: latin1", 1},
+        {"<?xml version='1.0'?><html/>", "Missing 'svg' section!", 1},
+        {"<svg display='none' width='1' height='1'/>", "Read error!", 1},
+    };
+    for (const Case& c : cases) {
+        InMemory m(c.doc);
+        try {
+            m.file->Parse();
+            EXPECT_EQ(c.error, nullptr) << c.doc.toStdString();
+            EXPECT_EQ(m.file->encoding, c.encoding) << c.doc.toStdString();
+        } catch (const FileFormatError& e) {
+            EXPECT_EQ(e.m_message.toStdString(), c.error ? c.error : "(parses)") << c.doc.toStdString();
+        }
+    }
+}
+
+TEST(SvgFormat, ProbeFindsAnSvgRootElement)
+{
+    FileFormatSVG svg;
+    EXPECT_FALSE(svg.Probe(nullptr));
+    EXPECT_TRUE(svg.m_error.isEmpty());
+    struct Case {
+        QByteArray bytes;
+        bool svg;
+    };
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        QImage(4, 4, QImage::Format_RGB32).save(&b, "PNG");
+    }
+    const Case cases[] = {
+        {"<svg/>", true},
+        {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+         "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>\n<?pi x?>\n<svg xmlns:x='y' x:a='1'/>",
+         true},
+        {"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'/>", false},
+        {"<html><svg/></html>", false},
+        {"<?xml version='1.0'?>", false},
+        {png, false},
+        {"", false},
+        {"text before <svg/>", false},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.bytes;
+        QBuffer device(&bytes);
+        EXPECT_EQ(svg.Probe(&device), c.svg) << c.bytes.left(40).toStdString();
+        if (!c.svg) {
+            EXPECT_EQ(svg.m_error, QStringLiteral("Bad File Format"));
+        }
+    }
+    // An open device is not opened again.
+    QByteArray bytes("<svg/>");
+    QBuffer open(&bytes);
+    ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+    const QIODevice::OpenMode mode = open.openMode();
+    EXPECT_TRUE(svg.Probe(&open));
+    EXPECT_EQ(open.openMode(), mode);
+    QFile missing(QStringLiteral("/nonexistent/a.svg"));
+    EXPECT_FALSE(svg.Probe(&missing));
+    EXPECT_EQ(svg.m_error, QStringLiteral("Can not open file"));
+}
+
+TEST(SvgFormat, Constants)
+{
+    FileFormatSVG svg;
+    EXPECT_STREQ(svg.Extension(), "svg");
+    EXPECT_STREQ(svg.FilterText(), "Scalable Vector Graphics (*.svg)");
+    EXPECT_EQ(svg.Capabilities(), 0xC7);
+    EXPECT_EQ(svg.FormatId(), 9);
+    EXPECT_EQ(svg.MaxDimension(), 4294967295u);
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 2}, {4, 2}, {0, 2}})
+        EXPECT_EQ(svg.ChooseColorModel(in), out);
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{-1, -1}, {-2, -2}, {-3, -1}})
+        EXPECT_EQ(svg.ChooseDepth(in), out);
+    EXPECT_EQ(svg.ChooseChannels(0x2002).bits(), 0x2002u);
+    EXPECT_EQ(svg.ChooseChannels(0x2).bits(), 0x2002u);
+    EXPECT_EQ(svg.ChooseChannels(0x1E0).bits(), 0x201Cu);
+    EXPECT_EQ(svg.ChooseChannels(0x201C).bits(), 0x201Cu);
+    EXPECT_FALSE(svg.LoadMetaInfo(nullptr, {}));
+    EXPECT_TRUE(svg.GetThumbnailSizes(nullptr).isEmpty());
+}
+
+} // namespace
+
+} // namespace SvgLoadTestFile

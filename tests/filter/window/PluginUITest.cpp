@@ -1,0 +1,366 @@
+// The painting window with a host in memory: what it opens on, the
+// parameter exchange with the host bridge per style, loading and the first
+// preview, OK, a refused save, a failed load, a cancelled live run, option
+// edits, style switches and closing without OK. Offscreen; the image view
+// draws nothing without OpenGL, which none of these cases needs.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "dataview/PreviewRectTool.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/comics/PosterUI.h"
+#include "filter/window/ActionSet.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/FilterPreviewThread.h"
+#include "filter/window/PluginUISupport.h"
+#include "filter/window/StyleCompare.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
+#include "tests/common/LogCapture.h"
+#include "tests/filter/styles/PanelTestSupport.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace PluginUITestFile {
+
+using namespace Pelor;
+using namespace Pelor::Test;
+using namespace Pelor::Filter;
+using Pelor::WindowSupport::presetToRecord;
+
+namespace {
+
+// The comics painting of a whole plane, made by the style's filter alone.
+std::vector<uint8_t> comicsPainting(const DataStorage::PixelPlane& source, const PosterParams& params)
+{
+    std::vector<uint8_t> in = rgbaBytes(source);
+    std::vector<uint8_t> out(in.size());
+    for (size_t i = 3; i < out.size(); i += 4)
+        out[i] = in[i];
+    EXPECT_TRUE(Poster::Filter(nullptr, params, in.data(), out.data(), source.rect(), nullptr, nullptr));
+    return out;
+}
+
+PosterParams comicsRecordOf(const PluginUI& w)
+{
+    StyleRecords r;
+    w.panelRecord(StyleComics, r);
+    return r.comics;
+}
+
+// One option changed from its default per style, as a preset gives it.
+struct StyleCase {
+    int mode;
+    std::vector<std::pair<const char*, QString>> values;
+};
+
+const StyleCase kStyleCases[] = {
+    {StyleOil, {{"kOTh", "9"}, {"kORl", "20"}}},
+    {StyleComics, {{"kPDD", "7"}, {"kPiE", "0"}}},
+    {StylePenInk, {{"kLTh", "7"}, {"kLFo", "RGB(1/0/0)"}}},
+    {StyleLinocut, {{"kTWB", "20"}}},
+    {StyleWatercolor, {{"kWsr", "30"}, {"kWdf", "1"}}},
+    {StylePastel, {{"kAWS", "60"}}},
+    {StyleGouache, {{"kGNK", "120"}}},
+    {StylePoints, {{"k0NP", "60"}}},
+    {StyleStencil, {{"kSBl", "9"}, {"kSiH", "1"}}},
+};
+
+PresetValues presetOf(const StyleCase& c)
+{
+    PresetValues p;
+    for (const auto& [code, value] : c.values)
+        setPresetString(p, codeOf(code), value);
+    return p;
+}
+
+} // namespace
+
+TEST_F(WindowTest, OpensOnOilWithTheCancellationCodeAndItsWidgetTree)
+{
+    PluginUI& w = make();
+    const Ui_PluginUIClass& f = w.form();
+    EXPECT_EQ(result, -128);
+    EXPECT_EQ(w.mode(), StyleOil);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("PELOR Canvora v.15.1 - photo.final.png (120 x 80)"));
+    EXPECT_EQ(w.minimumSize(), QSize(700, 600));
+    std::vector<int> order;
+    for (int i = 0; i < f.modeCombo->count(); ++i)
+        order.push_back(f.modeCombo->itemData(i).toInt());
+    EXPECT_EQ(order, (std::vector<int>{0, 4, 6, 1, 2, 3, 8, 5, 7}));
+    EXPECT_EQ(f.modeCombo->itemText(7), QStringLiteral("Pastel *"));
+    EXPECT_EQ(f.modeCombo->itemText(8), QStringLiteral("Points *"));
+    ASSERT_EQ(f.tabWidget->count(), 2);
+    EXPECT_EQ(f.tabWidget->widget(0), f.pageOilstr);
+    EXPECT_EQ(f.tabWidget->tabText(0), QStringLiteral("Painting"));
+    EXPECT_EQ(f.tabWidget->tabText(1), QStringLiteral("Post processing"));
+    EXPECT_EQ(f.frameRight->minimumWidth(), 310);
+    EXPECT_EQ(f.frameRight->maximumWidth(), 310);
+    EXPECT_TRUE(f.btnBefore->isChecked());
+    EXPECT_FALSE(f.btnAfter->isChecked());
+    // What is not built yet stays out of sight.
+    for (QWidget* hidden : {static_cast<QWidget*>(f.presetBlock), static_cast<QWidget*>(f.btnOption),
+                            static_cast<QWidget*>(f.lineTools), static_cast<QWidget*>(f.afterBtns),
+                            static_cast<QWidget*>(f.maskButtons), static_cast<QWidget*>(f.btnFileLoad)})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    // Every panel shows its defaults.
+    StyleRecords r;
+    for (int m = 0; m < kStyleCount; ++m)
+        w.panelRecord(m, r);
+    EXPECT_EQ(r.oil, OilstrParams());
+    EXPECT_EQ(r.points, Points::Params());
+}
+
+TEST_F(WindowTest, InitStyleChoosesTheStyleAndTheWindowKeepsItsOwn)
+{
+    const std::pair<int, int> cases[] = {{9, StyleOil}, {-1, StyleOil}, {7, StylePoints}, {3, StyleLinocut}};
+    for (const auto& [stored, mode] : cases) {
+        windowApplication().settingsGroup(QString()).setValue(QStringLiteral("InitStyle"), stored);
+        PluginUI& w = make();
+        EXPECT_EQ(w.mode(), mode) << stored;
+        EXPECT_EQ(w.form().modeCombo->currentData().toInt(), mode) << stored;
+        EXPECT_EQ(w.form().tabWidget->widget(0), w.form().stylePage(mode)) << stored;
+        window.reset();
+        EXPECT_EQ(windowApplication().settingsGroup(QString()).value(QStringLiteral("InitStyle")).toInt(), mode);
+    }
+}
+
+// Per style: stored parameters of another style switch the window to it and
+// show them as edited; read back they give the style's record as its panel
+// shows it, with the post-processing options, and leave the other styles'
+// records as the caller made them.
+TEST_F(WindowTest, ParameterExchangePerStyle)
+{
+    for (const StyleCase& c : kStyleCases) {
+        PluginUI& w = make();
+        const int start = c.mode == StyleOil ? StyleComics : StyleOil;
+        w.activateStyle(w.form().modeCombo->findData(start));
+        FilterParameters stored;
+        presetToRecord(c.mode, presetOf(c), stored);
+        stored.postArt.adjust.method = 11;
+        stored.postArt.adjust.blend = 40;
+        w.applyParameters(c.mode, stored);
+        EXPECT_EQ(w.mode(), c.mode);
+        EXPECT_EQ(w.form().modeCombo->currentData().toInt(), c.mode);
+        EXPECT_TRUE(w.styleChanged(c.mode)) << c.mode << ": no preset matched";
+
+        // What the style's own panel shows of the stored record.
+        FilterParameters shownAlone;
+        {
+            PluginUI alone(nullptr, nullptr, &result);
+            alone.activateStyle(alone.form().modeCombo->findData(c.mode));
+            FilterParameters again;
+            presetToRecord(c.mode, presetOf(c), again);
+            alone.applyParameters(c.mode, again);
+            alone.panelRecord(c.mode, shownAlone);
+        }
+        FilterParameters out;
+        out.oil.saturation = 77;
+        out.comics.distanceDiff = 17;
+        out.points.numPoints = 99;
+        int32_t mode = -5;
+        w.readParameters(mode, out);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_TRUE(sameStyleResult(c.mode, out, shownAlone)) << c.mode;
+        EXPECT_TRUE(out.postArt == stored.postArt) << c.mode;
+        if (c.mode != StyleOil)
+            EXPECT_EQ(out.oil.saturation, 77) << c.mode;
+        if (c.mode != StyleComics)
+            EXPECT_EQ(out.comics.distanceDiff, 17) << c.mode;
+        if (c.mode != StylePoints)
+            EXPECT_EQ(out.points.numPoints, 99) << c.mode;
+        window.reset();
+    }
+}
+
+TEST_F(WindowTest, StoredModesOutsideTheStylesAreRefused)
+{
+    PluginUI& w = make();
+    FilterParameters stored;
+    stored.comics.distanceDiff = 9;
+    for (int32_t bad : {9, -1, 1000, int32_t(0x80000000)}) {
+        LogCapture log;
+        w.applyParameters(bad, stored);
+        EXPECT_EQ(w.mode(), StyleOil) << bad;
+        EXPECT_FALSE(w.styleChanged(StyleOil)) << bad;
+        bool logged = false;
+        for (const QString& m : log.messages())
+            logged = logged || m.contains(QStringLiteral("is not a style"));
+        EXPECT_TRUE(logged) << bad;
+    }
+    // The window's own state read back: nothing was taken over.
+    FilterParameters out;
+    int32_t mode = -1;
+    w.readParameters(mode, out);
+    EXPECT_EQ(mode, StyleOil);
+    EXPECT_EQ(out.oil, OilstrParams());
+}
+
+TEST_F(WindowTest, ParametersEqualToTheShownOnesChangeNothing)
+{
+    PluginUI& w = make();
+    FilterParameters shown;
+    w.panelRecord(StyleOil, shown);
+    w.applyParameters(StyleOil, shown);
+    EXPECT_FALSE(w.styleChanged(StyleOil));
+}
+
+TEST_F(WindowTest, LoadsTheHostImageAndShowsTheStylesPreview)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    EXPECT_EQ(w.data().sourcePyramid.size(), ISize(120, 80));
+    // The preview rectangle is the whole of this small photo.
+    EXPECT_EQ(w.previewTool().Rect(), IRect(0, 0, 120, 80));
+    ASSERT_TRUE(w.previewThread().ok);
+    const DataStorage::PixelPlane source(w.data().sourcePyramid);
+    DataStorage::PixelPlane expected;
+    ASSERT_TRUE(Poster::FilterPreview(nullptr, comicsRecordOf(w), source, expected, IRect(0, 0, 120, 80), nullptr));
+    EXPECT_EQ(rgbaBytes(w.previewThread().result), rgbaBytes(expected));
+    EXPECT_TRUE(w.form().btnMoveTool->isChecked());
+}
+
+TEST_F(WindowTest, OkPaintsWritesTheResultAndCloses)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    const auto expected = comicsPainting(host->image, comicsRecordOf(w));
+    w.saveChanges();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(host->saves, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(rgbaBytes(host->saved), expected);
+}
+
+// A host that refuses the result: the user is told, the code stays -128
+// and the painting stays in the window for another try.
+TEST_F(WindowTest, OkWhenTheHostRefusesKeepsTheWindowAndThePainting)
+{
+    host->failSave = true;
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    w.saveChanges();
+    EXPECT_EQ(result, -128);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    host->failSave = false;
+    w.saveChanges();
+    EXPECT_EQ(host->saves, 2);
+    EXPECT_EQ(result, 0);
+}
+
+// A load that fails: no exception leaves the event loop; the window tells
+// the user and closes with the cancellation code.
+TEST_F(WindowTest, AFailedLoadClosesWithTheCancellationCode)
+{
+    host->failLoad = true;
+    PluginUI& w = make();
+    w.show();
+    EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(result, -128);
+    EXPECT_FALSE(w.imageLoaded());
+    EXPECT_EQ(host->saves, 0);
+}
+
+// A run cancelled while live pictures are shown is no result: the style
+// stays without one and the Before view is shown.
+TEST_F(WindowTest, CancelledLiveRunIsNoResult)
+{
+    setLivePreview(true);
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w.calcThread(), &CalcThread::setCancel);
+    w.runFilter();
+    EXPECT_TRUE(w.calcThread().progress.isCanceled());
+    EXPECT_FALSE(w.resultReady(StyleComics));
+    EXPECT_TRUE(w.form().btnBefore->isChecked());
+    QObject::disconnect(&w.calcThread(), &CalcThread::setAfter, &w.calcThread(), &CalcThread::setCancel);
+    setLivePreview(false);
+    w.runFilter();
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    EXPECT_TRUE(w.form().btnAfter->isChecked());
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
+}
+
+TEST_F(WindowTest, AnOptionEditRestartsThePreviewAndClearsTheResult)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StyleComics));
+    ASSERT_TRUE(w.form().btnAfter->isChecked());
+    const int painted = w.previewThread().painted;
+    userEdit(w.form().panelPoster->form().posterDistanceDiff, 9);
+    EXPECT_FALSE(w.resultReady(StyleComics));
+    EXPECT_TRUE(w.form().btnBefore->isChecked()) << "an edit in the After view goes back to Before";
+    EXPECT_TRUE(waitFor([&] { return w.previewThread().painted > painted && !w.isPreviewPending(); }));
+    EXPECT_EQ(w.previewThread().records.comics.distanceDiff, 9);
+    DataStorage::PixelPlane expected;
+    ASSERT_TRUE(Poster::FilterPreview(nullptr, comicsRecordOf(w), DataStorage::PixelPlane(w.data().sourcePyramid),
+                                      expected, w.previewTool().Rect(), nullptr));
+    EXPECT_EQ(rgbaBytes(w.previewThread().result), rgbaBytes(expected));
+}
+
+// The tools of each style: linocut has no preview rectangle and no tool
+// checked; the others check the preview tool while they have no result.
+// The line tools and brushes are not built and stay hidden.
+TEST_F(WindowTest, StyleSwitchSetsTheTools)
+{
+    PluginUI& w = opened();
+    for (int m : {StyleLinocut, StyleOil, StyleStencil, StylePastel, StyleLinocut, StylePoints}) {
+        w.activateStyle(w.form().modeCombo->findData(m));
+        const Ui_PluginUIClass& f = w.form();
+        EXPECT_EQ(f.btnMoveTool->isHidden(), m == StyleLinocut) << m;
+        EXPECT_EQ(f.btnMoveTool->isChecked(), m != StyleLinocut) << m;
+        for (QToolButton* b : {f.btnLinePen, f.btnLineDrop, f.btnSmudge, f.btnBlurPen, f.btnHistory, f.btnColorFore,
+                               f.btnColorBack})
+            EXPECT_FALSE(b->isChecked()) << m;
+        EXPECT_EQ(f.tabWidget->widget(0), f.stylePage(m)) << m;
+        EXPECT_TRUE(f.btnBefore->isChecked()) << m;
+    }
+}
+
+TEST_F(WindowTest, ClosingWithoutOkLeavesTheCancellationCode)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    userEdit(w.form().panelPoster->form().posterDistanceDiff, 11);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(result, -128);
+    EXPECT_EQ(host->saves, 0);
+}
+
+// Cancel during a preview stops the preview and asks nothing.
+TEST_F(WindowTest, CancelDuringAPreviewStopsIt)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    // A new preview, started at once rather than by the edit's timer.
+    PosterUI* panel = w.form().panelPoster;
+    const bool was = panel->blockSignals(true);
+    userEdit(panel->form().posterColorDiff, 60);
+    panel->blockSignals(was);
+    w.recalcPreview();
+    ASSERT_TRUE(w.isPreviewPending());
+    w.exitCancel();
+    EXPECT_TRUE(w.previewThread().progress.isCanceled());
+    EXPECT_TRUE(waitFor([&] { return !w.isPreviewPending(); }));
+    EXPECT_FALSE(w.calcThread().isRunning());
+}
+
+} // namespace PluginUITestFile

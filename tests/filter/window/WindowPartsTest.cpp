@@ -1,0 +1,168 @@
+// The window's smaller parts: the application actions (run states that
+// save and restore each action, the Run menu's item, the help and product
+// addresses), the hot-key tooltips and keys, the product information and
+// the About box.
+
+#include "app/ProductInfo.h"
+#include "filter/window/AboutBox.h"
+#include "filter/window/ActionSet.h"
+#include "filter/window/Hotkeys.h"
+#include "tests/common/TestSupport.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace WindowPartsTestFile {
+
+using namespace Pelor::Test;
+
+TEST(ActionSet, RunStatesSaveAndRestoreEveryAction)
+{
+    windowApplication();
+    QWidget window;
+    TCanvoraActionSet set(&window);
+    set.helpAction()->setEnabled(false); // disabled before the run
+    set.webSiteAction()->setVisible(false);
+    set.setRunState(1);
+    EXPECT_FALSE(set.saveAction()->isEnabled());
+    EXPECT_TRUE(set.cancelAction()->isEnabled());
+    for (QAction* a : {static_cast<QAction*>(set.helpAction()), static_cast<QAction*>(set.aboutAction()),
+                       static_cast<QAction*>(set.preferencesAction()), static_cast<QAction*>(set.productPageAction())})
+        EXPECT_FALSE(a->isEnabled());
+    // While running, a busy window disables Cancel too, and leaving that
+    // state gives it back.
+    set.setRunState(2);
+    EXPECT_EQ(set.runState(), 1);
+    set.setRunState(1);
+    EXPECT_EQ(set.runState(), 1);
+    set.setRunState(0);
+    EXPECT_TRUE(set.saveAction()->isEnabled());
+    EXPECT_TRUE(set.aboutAction()->isEnabled());
+    EXPECT_FALSE(set.helpAction()->isEnabled()) << "what was disabled before stays disabled";
+    EXPECT_FALSE(set.webSiteAction()->isVisible());
+    EXPECT_TRUE(set.cancelAction()->isEnabled());
+}
+
+TEST(ActionSet, TheRunMenuOffersCancelWhileRunning)
+{
+    windowApplication();
+    QWidget window;
+    TCanvoraActionSet set(&window);
+    QSignalSpy run(set.runAction(), &QAction::triggered);
+    QSignalSpy cancel(set.cancelAction(), &QAction::triggered);
+    emit set.runMenu()->aboutToShow();
+    EXPECT_EQ(set.runItemTarget(), set.runAction());
+    EXPECT_EQ(set.runItem()->text(), QStringLiteral("&Run"));
+    set.runItem()->trigger();
+    EXPECT_EQ(run.count(), 1);
+    set.setRunState(1);
+    emit set.runMenu()->aboutToShow();
+    EXPECT_EQ(set.runItemTarget(), set.cancelAction());
+    EXPECT_EQ(set.runItem()->text(), QStringLiteral("Cancel"));
+    set.runItem()->trigger();
+    EXPECT_EQ(cancel.count(), 1);
+    set.setRunState(0);
+    set.runAction()->setEnabled(false);
+    emit set.runMenu()->aboutToShow();
+    EXPECT_FALSE(set.runItem()->isEnabled());
+}
+
+TEST(ActionSet, HelpAndProductAddresses)
+{
+    windowApplication();
+    EXPECT_EQ(productVersion(), QStringLiteral("15.1"));
+    EXPECT_EQ(productNameLower(), QStringLiteral("canvora"));
+    const QString fr = productWebPageUrl(QStringLiteral("fr"));
+    EXPECT_TRUE(fr.startsWith(makersWebSite() + QStringLiteral("/fr/canvora/index.php"))) << fr.toStdString();
+    EXPECT_TRUE(fr.endsWith(QStringLiteral("?utm_source=btn")));
+    // Without help pages the online tutorial, in the language's path.
+    const QString online = TCanvoraActionSet::helpUrl(QStringLiteral("de")).toString();
+    EXPECT_EQ(online, makersWebSite() + QStringLiteral("/de/canvora-tutorial/howwork/index.php"));
+    // The installed pages: the language's own, else index.html.
+    const auto dir = makeTempDir("resources");
+    std::filesystem::create_directories(dir / "share/canvora/help");
+    qputenv("PELOR_RESOURCES_DIR", QByteArray::fromStdString((dir / "share/canvora").string()));
+    std::ofstream(dir / "share/canvora/help/index.html") << "<html></html>";
+    const QUrl general = TCanvoraActionSet::helpUrl(QStringLiteral("de"));
+    std::ofstream(dir / "share/canvora/help/index_de.html") << "<html></html>";
+    const QUrl german = TCanvoraActionSet::helpUrl(QStringLiteral("de"));
+    qunsetenv("PELOR_RESOURCES_DIR");
+    EXPECT_TRUE(general.isLocalFile());
+    EXPECT_TRUE(general.toLocalFile().endsWith(QStringLiteral("help/index.html"))) << general.toString().toStdString();
+    EXPECT_TRUE(german.toLocalFile().endsWith(QStringLiteral("help/index_de.html")))
+        << german.toString().toStdString();
+}
+
+TEST(Hotkeys, TooltipsCarryTheFirstKeyOnce)
+{
+    windowApplication();
+    const QList<QKeySequence> undo{QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    const QString ctrlZ = QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText);
+    const struct {
+        QString text;
+        QList<QKeySequence> keys;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Undo"), undo, QStringLiteral("Undo (") + ctrlZ + QLatin1Char(')')},
+        {QStringLiteral("Undo (") + ctrlZ + QLatin1Char(')'), undo, QStringLiteral("Undo (") + ctrlZ + QLatin1Char(')')},
+        {QStringLiteral("Hand (H)"), {QKeySequence(Qt::Key_H)}, QStringLiteral("Hand (H)")},
+        // A bracket of seven or more characters without "+" is no key.
+        {QStringLiteral("Size (pixels)"), {QKeySequence(Qt::Key_S)}, QStringLiteral("Size (pixels) (S)")},
+        {QStringLiteral("Zoom (Ctrl+Alt+Shift+Q)"), {}, QStringLiteral("Zoom")},
+        {QStringLiteral("Plain"), {}, QStringLiteral("Plain")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hotkeyTooltip(c.text, c.keys), c.expected) << c.text.toStdString();
+}
+
+TEST(Hotkeys, RegisteredKeysWorkAnywhereInTheWindowAndDeadEntriesGo)
+{
+    windowApplication();
+    clearHotkeys();
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    auto* field = new QPushButton(&window);
+    button->setToolTip(QStringLiteral("Hand"));
+    QSignalSpy clicked(button, &QToolButton::clicked);
+    registerHotkey(hotkeyWithKey(button, "Hand", QKeySequence(Qt::Key_H)));
+    applyHotkeys(&window);
+    retranslateHotkeys();
+    retranslateHotkeys();
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Hand (H)"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_H);
+    EXPECT_EQ(clicked.count(), 1);
+    delete button;
+    EXPECT_TRUE(registeredHotkeys().isEmpty()) << "an entry whose button is gone is dropped";
+    retranslateHotkeys();
+    clearHotkeys();
+}
+
+TEST(AboutBox, NamesTheProductAndReturnCloses)
+{
+    windowApplication();
+    AboutBox box;
+    EXPECT_TRUE(box.textLabel()->text().contains(productNameTranslated()));
+    EXPECT_TRUE(box.textLabel()->text().contains(productVersion()));
+    EXPECT_TRUE(box.okButton()->isDefault());
+    QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    // Headless runs print the box instead of waiting.
+    EXPECT_EQ(AboutBox::showModal(nullptr), QDialog::Accepted);
+}
+
+} // namespace WindowPartsTestFile

@@ -1,0 +1,99 @@
+// The window's two workers under load: option edits arrive while previews
+// run (each edit cancels the running preview and asks for a new one), runs
+// are cancelled part way and started again, and the window is destroyed
+// while a run is under way. Nothing deadlocks, and what is finally shown is
+// the painting of the last options. (ThreadSanitizer cannot
+// judge it: see tests/filter/CMakeLists.txt.)
+
+#include "filter/styles/StyleCodes.h"
+#include "filter/styles/comics/PosterFilter.h"
+#include "filter/styles/comics/PosterUI.h"
+#include "filter/window/CalcThread.h"
+#include "filter/window/FilterPreviewThread.h"
+#include "tests/filter/styles/PanelTestSupport.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace WindowThreadsTestFile {
+
+using namespace Pelor;
+using namespace Pelor::Test;
+using namespace Pelor::Filter;
+
+TEST_F(WindowTest, EditsDuringPreviewsEndWithThePreviewOfTheLastOptions)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    PelorParam* radius = w.form().panelPoster->form().posterDistanceDiff;
+    for (int k = 0; k < 24; ++k) {
+        userEdit(radius, 1 + k % 12);
+        // A few turns of the event loop: some previews start, some are
+        // cancelled by the next edit, some finish.
+        for (int t = 0; t < k % 4; ++t)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return !w.isPreviewPending() && w.previewThread().records.comics.distanceDiff == 12 && w.previewThread().ok;
+    }));
+    StyleRecords r;
+    w.panelRecord(StyleComics, r);
+    DataStorage::PixelPlane expected;
+    ASSERT_TRUE(Poster::FilterPreview(nullptr, r.comics, DataStorage::PixelPlane(w.data().sourcePyramid), expected,
+                                      w.previewTool().Rect(), nullptr));
+    EXPECT_EQ(rgbaBytes(w.previewThread().result), rgbaBytes(expected));
+}
+
+TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
+{
+    setLivePreview(true);
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    // Cancel from the GUI thread while the run shows its pictures, after a
+    // different number of them each time.
+    for (int cancelAfter = 1; cancelAfter <= 3; ++cancelAfter) {
+        int shown = 0;
+        auto connection = QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w.calcThread(), [&] {
+            if (++shown == cancelAfter)
+                w.exitCancel(), w.calcThread().setCancel();
+        });
+        userEdit(w.form().panelPoster->form().posterSegSmooth, cancelAfter);
+        w.runFilter();
+        QObject::disconnect(connection);
+        EXPECT_FALSE(w.resultReady(StyleComics) && w.calcThread().progress.isCanceled());
+    }
+    setLivePreview(false);
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StyleComics));
+    StyleRecords r;
+    w.panelRecord(StyleComics, r);
+    std::vector<uint8_t> in = rgbaBytes(host->image), out(in.size());
+    for (size_t i = 3; i < out.size(); i += 4)
+        out[i] = in[i];
+    ASSERT_TRUE(Poster::Filter(nullptr, r.comics, in.data(), out.data(), host->image.rect(), nullptr, nullptr));
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), out);
+}
+
+// Destroying the window while its calculation thread paints with live
+// pictures: the worker waits in a blocking call for this thread to take
+// each picture, so the destructor's wait must serve those calls. A wait
+// that did not would never return.
+TEST_F(WindowTest, DestroyedWhileTheCalculationThreadPaints)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    CalcThread& thread = w.calcThread();
+    thread.livePreview = true;
+    thread.setParams(PosterParams());
+    thread.progress.reset();
+    thread.start();
+    ASSERT_TRUE(thread.isRunning());
+    window.reset();
+    SUCCEED();
+}
+
+} // namespace WindowThreadsTestFile

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The program as a user sees it: the host emulator asks for the dialog, the
+# painting window opens on the X server of the test run, and real X input
+# (xdotool) drives it.
+#
+#   1. After the first preview: pen and ink, line thickness 7, OK. The
+#      result is 0, the returned image has the photo's size and equals,
+#      pixel for pixel, a run without the window of the parameters written
+#      back, which name pen and ink with kLTh 7.
+#   2. An option changed, then the Quit item of the Help menu: -128, no
+#      image, the stored parameters unchanged.
+#   3. The About box: it shows, Return closes it, the result is 0.
+#
+# The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
+# where a click must land on a widget, the window writes its widgets' screen
+# rectangles to the file PELOR_WIDGET_RECTS names.
+#
+#   WindowEndToEndTest.sh <hostemu> <program> <photo>
+set -euo pipefail
+hostemu="$1"
+program="$2"
+photo="$3"
+
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
+  echo "no X display or no xdotool: the window cannot be driven"
+  exit 1
+fi
+
+work="$(mktemp -d)"
+emulator=""
+cleanup() {
+  if [ -n "$emulator" ]; then
+    # The emulator's slave first: a slave whose master went away waits for
+    # the user to close its alert.
+    pkill -P "$emulator" 2>/dev/null || true
+    kill "$emulator" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A command that ends the test names itself.
+set -E
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"' ERR
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PELOR_LOG_RULES="default=warning"
+unset PELOR_HEADLESS QT_QPA_PLATFORM
+
+fail() {
+  echo "FAILED: $*"
+  for f in "$work"/*/logs/PELOR.log; do
+    [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
+  done
+  exit 1
+}
+
+# wait_for <what> <command...>: until the command succeeds, at most 120 s.
+wait_for() {
+  local what="$1"; shift
+  for _ in $(seq 1 1200); do
+    if "$@" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  fail "waiting for $what"
+}
+
+count() { grep -c -F "$2" "$1" 2>/dev/null || true; }
+more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
+
+# The centre of a widget by the end of its name path, from the rectangles file
+# (nothing while the window has not written the file or the widget).
+centre() {
+  [ -f "$1" ] || return 0
+  awk -v name="$2" '{ n = split($1, p, "/"); if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
+      printf "%d %d\n", $2 + $4 / 2, $3 + $5 / 2; exit } }' "$1"
+}
+has_centre() { [ -n "$(centre "$1" "$2")" ]; }
+
+click() { # click <rects file> <widget>, once the window has written its rectangle
+  local xy
+  wait_for "the rectangle of $2" has_centre "$1" "$2"
+  xy="$(centre "$1" "$2")"
+  # shellcheck disable=SC2086
+  xdotool mousemove --sync $xy click 1
+}
+
+# search_windows <xdotool search arguments...>: the windows found. Other tests
+# open and close windows on the same X server, and a window that goes away
+# while xdotool looks at it fails the search: it is asked again.
+search_windows() {
+  local found
+  for _ in 1 2 3 4 5; do
+    if found="$(xdotool search "$@" 2>/dev/null)"; then
+      printf '%s\n' "$found"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 0
+}
+window_of() { search_windows --onlyvisible --name "$1" | head -n 1; }
+has_window() { [ -n "$(window_of "$1")" ]; }
+# The program's visible windows (popups included) and the wait for one more.
+windows_shown() { search_windows --onlyvisible --class canvora | grep -c . || true; }
+more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
+
+start() { # start <run folder> <emulator arguments...>
+  local run="$1"; shift
+  mkdir -p "$run"
+  PELOR_WIDGET_RECTS="$run/rects.txt" "$hostemu" --slave "$program" --dialog --work-dir "$run/logs" "$@" \
+    > "$run/out.txt" 2>&1 &
+  emulator=$!
+}
+
+finish() { # finish <run folder>: waits for the emulator; its result in $result
+  wait "$emulator" || true
+  emulator=""
+  result="$(sed -n 's/^result: //p' "$1/out.txt")"
+}
+
+focus() {
+  local w
+  wait_for "the window \"$1\"" has_window "$1"
+  w="$(window_of "$1")"
+  xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
+}
+
+params="$work/params.info"
+
+# ---- 1. Pen and ink, thickness 7, OK ---------------------------------------
+run="$work/one"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+previews="$(count "$log" "previewFinishEvent() down")"
+shown="$(windows_shown)"
+click "$run/rects.txt" "modeCombo"
+wait_for "the list of styles" more_windows_than "$shown"
+xdotool key p Return
+wait_for "the pen-and-ink preview" more_than "$log" "previewFinishEvent() down" "$previews"
+wait_for "the pen-and-ink panel" grep -q "panelOutline/outlineThickness/ParamBox" "$run/rects.txt"
+click "$run/rects.txt" "outlineThickness/ParamBox"
+xdotool key ctrl+a 7 Return
+wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$((previews + 1))"
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK gave the result '$result'"
+[ -s "$run/result.png" ] || fail "no image came back"
+grep -q "Pen & Ink" "$params" || fail "the parameters do not name pen and ink: $(cat "$params")"
+# Items carry their code as a number: "kLTh" is 0x6B4C5468, its value the line before.
+grep -B1 'n 0x6B4C5468' "$params" | grep -q '^ *v 7$' || fail "the parameters do not hold kLTh 7: $(cat "$params")"
+[ "$(identify -format '%wx%h' "$run/result.png")" = "$(identify -format '%wx%h' "$photo")" ] ||
+  fail "the result has another size than the photo"
+# The same parameters without the window give the same picture.
+QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+  --params "$params" --output "$work/windowless.png" --work-dir "$work/windowless" --no-trace > /dev/null
+differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$differing" = "0" ] || fail "$differing pixels differ from the run without the window"
+echo "1: pen and ink with thickness 7 written back, the picture of the run without the window"
+
+# ---- 2. An edit, then Quit -------------------------------------------------
+cp "$params" "$work/params-before.info"
+run="$work/two"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+previews="$(count "$log" "previewFinishEvent() down")"
+click "$run/rects.txt" "outlineDetail/ParamBox"
+xdotool key ctrl+a 7 0 Return
+wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+shown="$(windows_shown)"
+xdotool key alt+h
+wait_for "the Help menu" more_windows_than "$shown"
+xdotool key Up Return
+finish "$run"
+[ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+[ ! -e "$run/result.png" ] || fail "an image came back"
+cmp -s "$params" "$work/params-before.info" || fail "the stored parameters changed"
+echo "2: an edit and Quit leave -128, no image and the parameters as they were"
+
+# ---- 3. The About box ------------------------------------------------------
+run="$work/three"
+start "$run" --about
+focus "About PELOR"
+xdotool key Return
+finish "$run"
+[ "$result" = "0" ] || fail "the About box gave the result '$result'"
+echo "3: the About box showed and Return closed it"
