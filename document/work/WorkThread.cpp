@@ -3,6 +3,7 @@
 #include "document/core/Log.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 
 #include <exception>
 
