@@ -3,6 +3,7 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/processing/Invert.h"
 #include "datastorage/processing/RegionPixelLoop.h"
+#include "datastorage/processing/TileDrivers.h"
 #include "document/adjustments/AdjustmentSupport.h"
 
 #include <algorithm>
