@@ -14,6 +14,9 @@
 #include "datastorage/processing/BaseDataProcessing.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Document::AdjustmentDetail {
 
@@ -101,6 +104,46 @@ inline float clampUnit(float v)
     if (!(v > 0.0f))
         return 0.0f;
     return v < 1.0f ? v : 1.0f;
+}
+
+// For a per-sample function of 8 or 16-bit samples, its result for every
+// sample value (256 or 65536 entries), so that a walk looks each sample up.
+template <class T, class F>
+std::vector<T> sampleTable(F&& f)
+{
+    static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>);
+    std::vector<T> table(size_t(1) << (8 * sizeof(T)));
+    for (size_t v = 0; v < table.size(); ++v)
+        table[v] = f(T(v));
+    return table;
+}
+
+// A one-input operation applying a per-sample function of T.
+template <class T, class F>
+class SampleMapProcessing : public DataStorage::BaseDataProcessing {
+public:
+    using BaseDataProcessing::classify;
+    using BaseDataProcessing::process;
+
+    explicit SampleMapProcessing(F f) : f_(std::move(f)) {}
+    int argType(unsigned index) const override { return index < 2 ? SampleTraits<T>::code : 0; }
+    void process(void* dst, const void* src, const int size[2], int) override
+    {
+        const auto* s = static_cast<const T*>(src);
+        auto* d = static_cast<T*>(dst);
+        for (int y = 0; y < size[1]; ++y, s += 64, d += 64)
+            for (int x = 0; x < size[0]; ++x)
+                d[x] = f_(s[x]);
+    }
+
+private:
+    F f_;
+};
+
+template <class T, class F>
+DataStorage::BaseDataProcessing::ptr_t makeSampleMap(F f)
+{
+    return DataStorage::BaseDataProcessing::ptr_t(new SampleMapProcessing<T, F>(std::move(f)));
 }
 
 } // namespace Pelor::Document::AdjustmentDetail

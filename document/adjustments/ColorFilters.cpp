@@ -525,14 +525,40 @@ public:
             this->addOutput(out.channelForWrite(id));
         }
         ready_ = this->inputCount() == count && this->outputCount() == count;
+        // RGB and CMYK integers: each channel's result depends on its own
+        // sample alone.
+        if constexpr (std::is_integral_v<T> && Model != BalanceModel::Lab)
+            for (int c = 0; c < 3; ++c)
+                tables_[c] = sampleTable<T>([&](T s) { return balanced(c, s); });
     }
     bool ready() const { return ready_; }
+
+    T balanced(int c, T s) const
+    {
+        const float scale = SampleTraits<T>::max;
+        if constexpr (Model == BalanceModel::Cmyk) {
+            const float v = std::is_same_v<T, float> ? 1.0f - float(s) : (scale - float(s)) / scale;
+            const float x = balanceChannel(p_, preserve_, c, v);
+            if constexpr (std::is_same_v<T, float>)
+                return 1.0f - x;
+            else
+                return T(SampleTraits<T>::max - float(storeRounded<T>(x)));
+        } else {
+            const float v = std::is_same_v<T, float> ? float(s) : float(s) / scale;
+            return storeRounded<T>(balanceChannel(p_, preserve_, c, v));
+        }
+    }
 
     void processPixel(int i)
     {
         const float scale = SampleTraits<T>::max;
         const auto in = [&](int k) { return this->template inData<T>(k)[i]; };
-        if constexpr (Model == BalanceModel::Rgb) {
+        if constexpr (std::is_integral_v<T> && Model != BalanceModel::Lab) {
+            for (int c = 0; c < 3; ++c)
+                this->template outData<T>(c)[i] = tables_[c][in(c)];
+            if constexpr (Model == BalanceModel::Cmyk)
+                this->template outData<T>(3)[i] = in(3);
+        } else if constexpr (Model == BalanceModel::Rgb) {
             for (int c = 0; c < 3; ++c) {
                 const float v = std::is_same_v<T, float> ? float(in(c)) : float(in(c)) / scale;
                 this->template outData<T>(c)[i] = storeRounded<T>(balanceChannel(p_, preserve_, c, v));
@@ -568,6 +594,7 @@ private:
     BalanceTriples p_;
     bool preserve_;
     bool ready_ = false;
+    std::vector<T> tables_[3];
 };
 
 template <BalanceModel Model>

@@ -210,45 +210,6 @@ void CurvesLUT<T>::Build(int size)
     }
 }
 
-uint8_t LookupCurve(const std::vector<uint8_t>& t, uint8_t v)
-{
-    const uint64_t n = t.size();
-    if (n == 256)
-        return t[v];
-    const uint64_t b = uint64_t(v) * (256 * n - 256) / 255;
-    const uint64_t idx = b >> 8, f = b & 255;
-    if (f == 0)
-        return t[idx];
-    return uint8_t((uint64_t(t[idx]) * (256 - f) + uint64_t(t[idx + 1]) * f) >> 8);
-}
-
-uint16_t LookupCurve(const std::vector<uint16_t>& t, uint16_t v)
-{
-    const uint64_t n = t.size();
-    const uint64_t a = 65536 / n;
-    const uint64_t c = uint64_t(v) * ((n - 1) * a) / 65535;
-    const uint64_t idx = c / a, r = c % a;
-    if (r == 0)
-        return t[idx];
-    return uint16_t(((a - r) * t[idx] + r * t[idx + 1]) / a);
-}
-
-float LookupCurve(const std::vector<float>& t, float v)
-{
-    const size_t n = t.size();
-    if (!(v > 0.0f))
-        v = 0.0f;
-    else if (v > 1.0f)
-        v = 1.0f;
-    const float g = v * float(n - 1);
-    const size_t idx = size_t(g);
-    if (idx + 1 < n) {
-        const float f = g - float(idx);
-        return (1.0f - f) * t[idx] + f * t[idx + 1];
-    }
-    return t[n - 1];
-}
-
 template class CurvesLUT<uint8_t>;
 template class CurvesLUT<uint16_t>;
 template class CurvesLUT<float>;

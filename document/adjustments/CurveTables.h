@@ -113,10 +113,96 @@ private:
     std::vector<T> table_;
 };
 
+// The lookup of samples in one non-empty table, with what depends only on
+// the table's length worked out once.
+template <class T>
+class CurveLookup;
+
+template <>
+class CurveLookup<uint8_t> {
+public:
+    explicit CurveLookup(const std::vector<uint8_t>& t) : t_(t.data()), n_(t.size()) {}
+    bool direct() const { return n_ == 256; }
+    uint8_t operator()(uint8_t v) const
+    {
+        if (n_ == 256)
+            return t_[v];
+        const uint64_t b = uint64_t(v) * (256 * n_ - 256) / 255;
+        const uint64_t idx = b >> 8, f = b & 255;
+        if (f == 0)
+            return t_[idx];
+        return uint8_t((uint64_t(t_[idx]) * (256 - f) + uint64_t(t_[idx + 1]) * f) >> 8);
+    }
+    const uint8_t* data() const { return t_; }
+
+private:
+    const uint8_t* t_;
+    uint64_t n_;
+};
+
+template <>
+class CurveLookup<uint16_t> {
+public:
+    explicit CurveLookup(const std::vector<uint16_t>& t)
+        : t_(t.data()), a_(65536 / t.size()), span_((t.size() - 1) * a_)
+    {
+    }
+    uint16_t operator()(uint16_t v) const
+    {
+        if (a_ == 1)
+            return t_[v];
+        const uint32_t c = uint32_t(uint64_t(v) * span_ / 65535);
+        const uint32_t idx = c / a_, r = c % a_;
+        if (r == 0)
+            return t_[idx];
+        return uint16_t(((a_ - r) * uint64_t(t_[idx]) + r * uint64_t(t_[idx + 1])) / a_);
+    }
+
+private:
+    const uint16_t* t_;
+    uint32_t a_;
+    uint64_t span_;
+};
+
+template <>
+class CurveLookup<float> {
+public:
+    explicit CurveLookup(const std::vector<float>& t) : t_(t.data()), n_(t.size()), last_(float(t.size() - 1)) {}
+    // Samples below 0, NaN among them, take the first entry; above 1 the last.
+    float operator()(float v) const
+    {
+        if (!(v > 0.0f))
+            v = 0.0f;
+        else if (v > 1.0f)
+            v = 1.0f;
+        const float g = v * last_;
+        const size_t idx = size_t(g);
+        if (idx + 1 < n_) {
+            const float f = g - float(idx);
+            return (1.0f - f) * t_[idx] + f * t_[idx + 1];
+        }
+        return t_[n_ - 1];
+    }
+
+private:
+    const float* t_;
+    size_t n_;
+    float last_;
+};
+
 // The lookup of one sample in a non-empty table.
-uint8_t LookupCurve(const std::vector<uint8_t>& t, uint8_t v);
-uint16_t LookupCurve(const std::vector<uint16_t>& t, uint16_t v);
-float LookupCurve(const std::vector<float>& t, float v);
+inline uint8_t LookupCurve(const std::vector<uint8_t>& t, uint8_t v)
+{
+    return CurveLookup<uint8_t>(t)(v);
+}
+inline uint16_t LookupCurve(const std::vector<uint16_t>& t, uint16_t v)
+{
+    return CurveLookup<uint16_t>(t)(v);
+}
+inline float LookupCurve(const std::vector<float>& t, float v)
+{
+    return CurveLookup<float>(t)(v);
+}
 
 } // namespace Pelor::DataStorage
 

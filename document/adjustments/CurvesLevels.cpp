@@ -135,10 +135,19 @@ void TableLookupProcessing<T>::process(void* dst, const void* src, const int siz
 {
     const auto* s = static_cast<const T*>(src);
     auto* d = static_cast<T*>(dst);
-    const std::vector<T>& t = *table_;
+    const CurveLookup<T> lookup(*table_);
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (lookup.direct()) {
+            const uint8_t* t = lookup.data();
+            for (int y = 0; y < size[1]; ++y, s += 64, d += 64)
+                for (int x = 0; x < size[0]; ++x)
+                    d[x] = t[s[x]];
+            return;
+        }
+    }
     for (int y = 0; y < size[1]; ++y, s += 64, d += 64)
         for (int x = 0; x < size[0]; ++x)
-            d[x] = LookupCurve(t, s[x]);
+            d[x] = lookup(s[x]);
 }
 
 template class TableLookupProcessing<uint8_t>;

@@ -297,19 +297,29 @@ public:
                 this->addOutput(dst.channelForWrite(id));
             }
         count_ = this->inputCount();
+        if constexpr (std::is_integral_v<T>)
+            table_ = sampleTable<T>([&](T v) { return exposed(v); });
+    }
+
+    // Integers take the integer part.
+    T exposed(T v) const
+    {
+        float x;
+        if constexpr (std::is_same_v<T, double>)
+            x = float(v / double(maximum_) * double(curve_.gain()));
+        else
+            x = float(v) / maximum_ * curve_.gain();
+        return T(std::clamp(curve_(x) * maximum_, 0.0f, maximum_));
     }
 
     void processPixel(int i)
     {
         for (int k = 0; k < count_; ++k) {
             const T v = this->template inData<T>(k)[i];
-            float x;
-            if constexpr (std::is_same_v<T, double>)
-                x = float(v / double(maximum_) * double(curve_.gain()));
+            if constexpr (std::is_integral_v<T>)
+                this->template outData<T>(k)[i] = table_[v];
             else
-                x = float(v) / maximum_ * curve_.gain();
-            // Integers take the integer part.
-            this->template outData<T>(k)[i] = T(std::clamp(curve_(x) * maximum_, 0.0f, maximum_));
+                this->template outData<T>(k)[i] = exposed(v);
         }
     }
 
@@ -317,6 +327,8 @@ private:
     const ExposureCurve& curve_;
     float maximum_;
     int count_ = 0;
+    // Integer samples: the result of every value.
+    std::vector<T> table_;
 };
 
 template <class T>

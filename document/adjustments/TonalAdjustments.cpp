@@ -2,9 +2,9 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/processing/Invert.h"
-#include "datastorage/processing/RegionPixelLoop.h"
 #include "datastorage/processing/TileDrivers.h"
 #include "document/adjustments/AdjustmentSupport.h"
+#include "document/adjustments/CurvesLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +68,19 @@ template <class T>
 ProcessingBrightnessContrast<T>::ProcessingBrightnessContrast(float gain, float offset)
     : gain_(gain), offset_(offset), fixedGain_(fixedPoint(gain)), fixedOffset_(fixedPoint(offset))
 {
+    if constexpr (std::is_integral_v<T>)
+        table_ = sampleTable<T>([this](T v) { return map(v); });
+}
+
+template <class T>
+T ProcessingBrightnessContrast<T>::map(T v) const
+{
+    if constexpr (std::is_same_v<T, float>) {
+        return clampUnit(v * gain_ + offset_);
+    } else {
+        const int64_t s = int64_t(v) * fixedGain_ + fixedOffset_;
+        return s < 0 ? T(0) : T(std::min<int64_t>(s / 2000, int64_t(SampleTraits<T>::max)));
+    }
 }
 
 template <class T>
@@ -94,12 +107,10 @@ void ProcessingBrightnessContrast<T>::process(void* dst, const void* src, const 
     const int w = size[0], h = size[1];
     for (int y = 0; y < h; ++y, s += 64, d += 64) {
         for (int x = 0; x < w; ++x) {
-            if constexpr (std::is_same_v<T, float>) {
-                d[x] = clampUnit(s[x] * gain_ + offset_);
-            } else {
-                const int64_t v = int64_t(s[x]) * fixedGain_ + fixedOffset_;
-                d[x] = v < 0 ? T(0) : T(std::min<int64_t>(v / 2000, int64_t(SampleTraits<T>::max)));
-            }
+            if constexpr (std::is_same_v<T, float>)
+                d[x] = map(s[x]);
+            else
+                d[x] = table_[s[x]];
         }
     }
 }
@@ -225,65 +236,36 @@ uint32_t pixelModelIds(uint32_t model)
     return kGrayIds;
 }
 
-template <class T>
-class PosterizeLoop : public tRegionPixelLoop<PosterizeLoop<T>> {
-    using Base = tRegionPixelLoop<PosterizeLoop<T>>;
-
-public:
-    PosterizeLoop(const PixelPlane& in, PixelPlane& out, int levels) : levels_(levels)
-    {
-        this->setBounds(in.size());
-        const uint32_t ids = pixelModelIds(colorIdsOf(in));
-        for (int id = 1; id <= 12; ++id) {
-            if ((ids & (1u << id)) && in.hasChannel(id) && out.hasChannel(id)) {
-                this->addInput(in.channel(id));
-                this->addOutput(out.channelForWrite(id));
-            }
-        }
-        count_ = this->inputCount();
-    }
-    int count() const { return count_; }
-
-    void processPixel(int index)
-    {
-        for (int k = 0; k < count_; ++k) {
-            const float w = Adjustment_Posterize::PosterizeUnit(toUnit(this->template inData<T>(k)[index]), levels_);
-            this->template outData<T>(k)[index] = storeUnit<T>(w);
-        }
-    }
-
-private:
-    int levels_;
-    int count_ = 0;
-};
-
 } // namespace
 
 void Adjustment_Posterize::Apply(const PixelPlane& src, PixelPlane& dst, const ChannelRegions& request, int,
                                  ProgressData* progress, AdjustmentCache*) const
 {
     ProgressStage stage(progress);
-    const int type = dst.channelType(0);
     const uint32_t ids = request.flags().bits() & kColorIds;
     if (!ids)
         return;
-    dispatchSampleType(type, [&](auto sample) {
+    // The requested colour channels of the source decide the model; a set
+    // that is neither RGB, CMYK, Lab nor holds grey posterizes nothing.
+    const uint32_t present = src.presentChannels(ChannelSet(ids)).bits();
+    const uint32_t work = pixelModelIds(present) & present;
+    dispatchSampleType(dst.channelType(0), [&](auto sample) {
         using T = decltype(sample);
-        PixelPlane p;
-        for (int id = 1; id <= 12; ++id)
-            if ((ids & (1u << id)) && src.hasChannel(id))
-                p.setChannel(id, *src.channel(id));
-        if (p.channelCount() == 0 || p.channelType(0) != SampleTraits<T>::code)
+        if (src.channelType(0) != SampleTraits<T>::code)
             return;
-        PixelPlane q(p);
-        {
-            PosterizeLoop<T> loop(p, q, levels);
-            if (loop.count() > 0)
-                loop.run(requestArea(request), progress);
+        const int n = levels;
+        BaseDataProcessing::ptr_t op;
+        std::vector<T> table;
+        if constexpr (std::is_integral_v<T>) {
+            // Each integer sample maps through the table of every value.
+            table = sampleTable<T>([&](T v) { return storeUnit<T>(PosterizeUnit(toUnit(v), n)); });
+            op.reset(new TableLookupProcessing<T>(&table));
+        } else {
+            op = makeSampleMap<float>([n](float v) { return PosterizeUnit(v, n); });
         }
-        for (int id = 1; id <= 12; ++id)
-            if ((ids & (1u << id)) && q.hasChannel(id) && dst.hasChannel(id))
-                copyRegion(dst, request.region(id), *q.channel(id), id, IPoint());
+        // Colour channels change over the request's colour region.
+        runOnChannels(op.get(), src, dst, work, request.region(1), progress);
+        copyUnchanged(src, dst, ids & ~work, request);
     });
 }
 

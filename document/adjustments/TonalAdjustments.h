@@ -6,6 +6,8 @@
 #include "datastorage/processing/BaseDataProcessing.h"
 #include "document/adjustments/Adjustment.h"
 
+#include <vector>
+
 namespace Pelor::Document {
 
 // Type 2. Each sample becomes b (c (v - m) + m), clamped, with b = 1 + bri/200
@@ -57,8 +59,12 @@ public:
     void process(void* dst, const void* src, const int size[2], int tileNum) override;
 
 private:
+    T map(T v) const;
+
     float gain_, offset_;
     int64_t fixedGain_, fixedOffset_;
+    // Integer samples: the result of every value.
+    std::vector<T> table_;
 };
 
 // Type 6: the maximum minus each sample; a single requested channel of any
