@@ -3,6 +3,7 @@
 #include "document/adjustments/ColorAdjustments.h"
 #include "document/adjustments/ColorFilters.h"
 #include "document/adjustments/CurvesLevels.h"
+#include "document/adjustments/HueSaturation.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/TonalAdjustments.h"
 
@@ -17,6 +18,8 @@ Adjustment* CreateAdjustment(int type)
         return new Adjustment_Curves;
     case 2:
         return new Adjustment_BrightnessContrast;
+    case 4:
+        return new Adjustment_HueSaturation;
     case 5:
         return new Adjustment_ColorBalance;
     case 6:
