@@ -18,6 +18,8 @@ Adjustment* CreateAdjustment(int type)
         return new Adjustment_Curves;
     case 2:
         return new Adjustment_BrightnessContrast;
+    case 3:
+        return new Adjustment_VibranceSaturation;
     case 4:
         return new Adjustment_HueSaturation;
     case 5:

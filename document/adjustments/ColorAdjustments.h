@@ -1,7 +1,8 @@
 #pragma once
 
 // Colour adjustments that work on RGB pixels by hue: black and white (type
-// 9), which turns a pixel grey by weights of its hue sector and may tint it.
+// 9), which turns a pixel grey by weights of its hue sector and may tint it,
+// and vibrance/saturation (type 3), which recomputes the HSV saturation.
 
 #include "document/adjustments/Adjustment.h"
 
@@ -47,6 +48,49 @@ public:
     // most six weights are read; weights not stored keep their values.
     static void WriteRecord(const sParams& params, SettingsGroupRW& group);
     static void ReadRecord(sParams& params, const SettingsGroupRO& group);
+
+    sParams params;
+};
+
+// Vibrance changes the saturation by an amount that depends on the current
+// saturation and, when positive, on the hue; saturation follows through
+// curves weighted by hue. Hue and value stay. The work is defined on float
+// samples (the working format asks for them); 8 and 16-bit samples are
+// converted on the way in and rounded on the way out.
+class Adjustment_VibranceSaturation : public Adjustment {
+public:
+    struct sParams {
+        double Vibrance = 0.0;
+        double Saturation = 0.0;
+        friend bool operator==(const sParams& a, const sParams& b)
+        {
+            return a.Vibrance == b.Vibrance && a.Saturation == b.Saturation;
+        }
+        void Write(SettingsGroupRW& group) const;
+        // Clamped to -100..100; missing or not a finite number: 0.
+        void Read(const SettingsGroupRO& group);
+    };
+
+    Adjustment_VibranceSaturation() = default;
+    Adjustment_VibranceSaturation(const Adjustment_VibranceSaturation& other) = default;
+
+    Adjustment_VibranceSaturation* Clone() const override { return new Adjustment_VibranceSaturation(*this); }
+    void WriteParams(SettingsGroupRW& group) const override;
+    void ReadParams(const SettingsGroupRO& group) override;
+    void ResetToDefaults() override { params = sParams(); }
+    int Type() const override { return 3; }
+    bool IsEqual(const Adjustment* other) const override;
+    // Float RGB (with alpha when the set had alpha); other models lose their
+    // profile.
+    void AdjustWorkingFormat(DataStorage::ChannelSet* channels, int* elementType,
+                             CMM::cProfile::ptr_t* profile) const override;
+    void Apply(const DataStorage::PixelPlane& src, DataStorage::PixelPlane& dst,
+               const DataStorage::ChannelRegions& request, int level, DataStorage::ProgressData* progress,
+               AdjustmentCache* cache) const override;
+
+    // The new HSV saturation of one pixel of saturation S and hue H (sextants
+    // 0..6) for v and s (the parameters / 100).
+    static float Saturate(float S, float H, float v, float s);
 
     sParams params;
 };

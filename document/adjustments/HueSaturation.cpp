@@ -23,7 +23,7 @@ float radians(float degrees)
     return float(double(degrees) * 3.141592653589793 / 180.0);
 }
 
-bool near(float a, float b)
+bool closeTo(float a, float b)
 {
     return std::fabs(a - b) <= 1e-6f;
 }
@@ -51,12 +51,12 @@ bool HueSaturationParams::IsEqual(const HueSaturationParams& o) const
     if (Colorize != o.Colorize)
         return false;
     if (Colorize)
-        return near(HueColorize, o.HueColorize) && near(SaturationColorize, o.SaturationColorize) &&
-               near(LightnessColorize, o.LightnessColorize);
+        return closeTo(HueColorize, o.HueColorize) && closeTo(SaturationColorize, o.SaturationColorize) &&
+               closeTo(LightnessColorize, o.LightnessColorize);
     for (int r = 0; r < 7; ++r) {
         const HueRange &a = ranges[r], &b = o.ranges[r];
-        if (!near(a.Hue, b.Hue) || !near(a.Saturation, b.Saturation) || !near(a.Lightness, b.Lightness) ||
-            !near(a.pH0, b.pH0) || !near(a.pH1, b.pH1) || !near(a.pH2, b.pH2) || !near(a.pH3, b.pH3))
+        if (!closeTo(a.Hue, b.Hue) || !closeTo(a.Saturation, b.Saturation) || !closeTo(a.Lightness, b.Lightness) ||
+            !closeTo(a.pH0, b.pH0) || !closeTo(a.pH1, b.pH1) || !closeTo(a.pH2, b.pH2) || !closeTo(a.pH3, b.pH3))
             return false;
     }
     return true;

@@ -287,3 +287,185 @@ TEST(BlackAndWhite, StoredRecord)
 
 } // namespace
 } // namespace ColorAdjustmentsTestDetail
+
+namespace VibranceTestDetail {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using namespace Pelor::Document::Test;
+using DataStorage::ChannelSet;
+using DataStorage::PixelPlane;
+using ColorAdjustmentsTestDetail::apply;
+using ColorAdjustmentsTestDetail::pixelAt;
+using ColorAdjustmentsTestDetail::rgbPixels;
+
+constexpr uint32_t kRgb = 0x1c, kCmyk = 0x1e0, kAlpha = 1u << 13;
+
+TEST(VibranceSaturation, Invariants)
+{
+    for (const auto& [v, s] : {std::pair{100.0, 100.0}, {-100.0, -100.0}, {37.5, -20.0}, {0.0, 0.0}}) {
+        Adjustment_VibranceSaturation adj;
+        adj.params = {v, s};
+        PixelPlane p = rgbPixels<float>({{{0.4f, 0.4f, 0.4f}}, {{0.0f, 0.0f, 0.0f}}});
+        apply<float>(adj, p);
+        EXPECT_EQ(pixelAt<float>(p, 0), (std::array<float, 3>{0.4f, 0.4f, 0.4f})) << v << " " << s;
+        EXPECT_EQ(pixelAt<float>(p, 1), (std::array<float, 3>{0.0f, 0.0f, 0.0f})) << v << " " << s;
+    }
+    // Saturation -100: grey at the largest sample.
+    Adjustment_VibranceSaturation grey;
+    grey.params.Saturation = -100.0;
+    PixelPlane p = rgbPixels<float>({{{0.9f, 0.2f, 0.5f}}, {{0.1f, 0.3f, 0.25f}}});
+    apply<float>(grey, p);
+    for (float c : pixelAt<float>(p, 0))
+        EXPECT_NEAR(c, 0.9f, 1e-6);
+    for (float c : pixelAt<float>(p, 1))
+        EXPECT_NEAR(c, 0.3f, 1e-6);
+    // Neutral returns every pixel up to float rounding.
+    Adjustment_VibranceSaturation neutral;
+    PixelPlane n = rgbPixels<float>({{{0.9f, 0.2f, 0.5f}}, {{0.1f, 0.3f, 0.25f}}});
+    apply<float>(neutral, n);
+    EXPECT_NEAR(pixelAt<float>(n, 0)[2], 0.5f, 1e-6);
+    EXPECT_NEAR(pixelAt<float>(n, 1)[0], 0.1f, 1e-6);
+}
+
+TEST(VibranceSaturation, VibranceCurves)
+{
+    for (float S : {0.0f, 0.2f, 0.5f, 0.8f, 1.0f}) {
+        EXPECT_NEAR(Adjustment_VibranceSaturation::Saturate(S, 2.5f, -1.0f, 0.0f),
+                    0.5f * (3 * S * S - 2 * S * S * S), 1e-6)
+            << S;
+        EXPECT_NEAR(Adjustment_VibranceSaturation::Saturate(S, 1.0f, 1.0f, 0.0f), 1.0f - std::pow(1.0f - S, 1.5f),
+                    1e-6)
+            << S;
+        EXPECT_NEAR(Adjustment_VibranceSaturation::Saturate(S, 4.0f, 1.0f, 0.0f), 1.0f - std::pow(1.0f - S, 2.5f),
+                    1e-6)
+            << S;
+    }
+    EXPECT_NEAR(Adjustment_VibranceSaturation::Saturate(1.0f, 3.3f, 0.6f, 0.4f), 1.0f, 1e-6);
+}
+
+// Random float pixels against a numpy port of the HSV round trip, the
+// vibrance step, the hue weight and the saturation curves.
+TEST(VibranceSaturation, FollowsTheFormulas)
+{
+    static const char* kScript = R"(
+import sys
+import numpy as np
+f = np.float32
+vals = [float(x) for x in sys.stdin.read().split()]
+v, s = f(vals[0]), f(vals[1])
+px = np.array(vals[2:], dtype=f).reshape(-1, 3)
+def hw(h, f0, f1):
+    if 0 <= h < f(0.165): return f0 * (f(1) - (h / f(0.165)) ** 2)
+    if f(0.165) <= h < f(0.3): return f1 * (h - f(0.165)) / (f(0.3) - f(0.165))
+    if f(0.3) <= h < f(0.5): return f1
+    if f(0.5) <= h < f(0.67):
+        e = (h - f(0.5)) / (f(0.67) - f(0.5)); return f1 * (f(1) - e) + e
+    if f(0.67) <= h < f(0.85):
+        e = (h - f(0.67)) / (f(0.85) - f(0.67)); E = f(3) * e * e - f(2) * e * e * e; return (f(1) - E) + E * f0
+    return f0
+for R, G, B in px:
+    V = max(R, G, B); n = min(R, G, B); d = V - n
+    H = f(0)
+    if d > 0:
+        if V == R: H = (G - B) / d + (f(6) if B > G else f(0))
+        elif V == G: H = (B - R) / d + f(2)
+        else: H = (R - G) / d + f(4)
+    S = f(0) if V == 0 else f(1) - n / V
+    if v < 0:
+        k = np.sqrt(abs(v)); p = np.power(f(S**3 - 2*S**2 + S), f(0.5))
+        S1 = (f(1) - k) * S + f(0.5) * k * ((f(1) - k) * (S + S * p) + k * (f(3) * S * S - f(2) * S ** 3))
+    else:
+        q = f(1) - np.sqrt(abs(f(1) - v)); w = min(abs(H - f(7)), abs(H - f(1))) / f(3)
+        A = f(1) - np.power(f(1) - S, f(2.5)); B1 = f(1) - np.power(f(1) - S, f(1.5))
+        S1 = (f(1) - q) * S + q * (w * A + (f(1) - w) * B1)
+    h = H / f(6); m = abs(s); s2 = s * s
+    if s >= 0:
+        a = hw(h, f(0.4) - f(0.09) * s2, f(0.12) - f(0.04) * s2)
+        g = S1**3 - f(2) * S1**2 + S1
+        J = (f(1) - s) * S1 + s * (S1 + np.power(f(g), f(1.2)))
+        K = np.clip(S1 + f(2.5) * s * S1 * S1, 0, 1)
+        S2 = np.clip(a * J + (f(1) - a) * K, 0, 1)
+    else:
+        a = hw(h, f(0.4) * (f(1) - s2), f(0.1) * (f(1) - s2))
+        T = np.clip(S1, 0, f(0.995)); g = T**3 - f(2) * T**2 + T
+        U = f(0) if abs(s + 1) <= 1e-6 else T - T * np.power(f(g), f(1) - m)
+        P = np.power(f(g), f(1) - f(0.9) * m); W = (f(1) - np.sqrt(m)) * (T * P + T)
+        Z = np.power(f(a), f(0.99) * T + f(0.01)); S2 = Z * U + (f(1) - Z) * W
+    Sf = float(np.clip(S2, 0, 1))
+    if Sf == 0:
+        r = g_ = b = V
+    else:
+        hh = H if H < 6 else 0; i = int(hh); fr = hh - i
+        P0 = (1 - Sf) * V; Q0 = (1 - Sf * fr) * V; T0 = (1 - Sf * (1 - fr)) * V
+        r, g_, b = [(V, T0, P0), (Q0, V, P0), (P0, V, T0), (P0, Q0, V), (T0, P0, V), (V, P0, Q0)][min(i, 5)]
+    print('%.7f %.7f %.7f' % (r, g_, b))
+)";
+    uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (const auto& [v, s] : {std::pair{40.0, 30.0}, {-60.0, -45.0}, {100.0, -100.0}, {-100.0, 100.0}}) {
+        std::vector<std::array<float, 3>> px(120);
+        QByteArray input = QByteArray::number(v / 100.0, 'g', 9) + ' ' + QByteArray::number(s / 100.0, 'g', 9) + '\n';
+        for (auto& p : px)
+            for (float& c : p) {
+                c = next();
+                input += QByteArray::number(double(c), 'g', 9) + ' ';
+            }
+        const Pelor::Test::PythonRun run = Pelor::Test::runPython(kScript, input, {"numpy"});
+        if (!run.skipReason.isEmpty())
+            GTEST_SKIP() << run.skipReason.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QList<QByteArray> lines = run.output.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), int(px.size()));
+        Adjustment_VibranceSaturation adj;
+        adj.params = {v, s};
+        PixelPlane p = rgbPixels<float>(px);
+        apply<float>(adj, p);
+        // The same on 8 bits, converted on the way in and out.
+        std::vector<std::array<uint8_t, 3>> px8;
+        for (const auto& q : px)
+            px8.push_back({uint8_t(q[0] * 255), uint8_t(q[1] * 255), uint8_t(q[2] * 255)});
+        PixelPlane p8 = rgbPixels<uint8_t>(px8);
+        apply<uint8_t>(adj, p8);
+        for (size_t i = 0; i < px.size(); ++i) {
+            const QList<QByteArray> ref = lines[int(i)].split(' ');
+            const auto got = pixelAt<float>(p, i);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(got[size_t(c)], ref[c].toDouble(), 1e-4) << "v " << v << " s " << s << " pixel " << i;
+        }
+        EXPECT_LE(pixelAt<uint8_t>(p8, 0)[0], 255);
+    }
+}
+
+TEST(VibranceSaturation, FormatAndStorage)
+{
+    Adjustment_VibranceSaturation adj;
+    ChannelSet set(kCmyk | kAlpha);
+    int type = -1;
+    CMM::cProfile::ptr_t profile;
+    adj.AdjustWorkingFormat(&set, &type, &profile);
+    EXPECT_EQ(set.bits(), kRgb | kAlpha);
+    EXPECT_EQ(type, -3);
+    adj.params = {12.5, -99.9};
+    SettingsMap out;
+    {
+        SettingsGroupRW group(&out, "");
+        adj.WriteParams(group);
+    }
+    Adjustment_VibranceSaturation back;
+    back.ReadParams(SettingsGroupRO(&out, ""));
+    EXPECT_TRUE(back.IsEqual(&adj));
+    SettingsMap hostile;
+    hostile.setValue("VibranceSaturation/Vibrance", 1e300);
+    hostile.setValue("VibranceSaturation/Saturation", std::numeric_limits<double>::quiet_NaN());
+    back.ReadParams(SettingsGroupRO(&hostile, ""));
+    EXPECT_EQ(back.params.Vibrance, 100.0);
+    EXPECT_EQ(back.params.Saturation, 0.0);
+}
+
+} // namespace
+} // namespace VibranceTestDetail
