@@ -5,6 +5,7 @@
 #include "document/adjustments/CurvesLevels.h"
 #include "document/adjustments/HueSaturation.h"
 #include "document/adjustments/PixelAdjustments.h"
+#include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/TonalAdjustments.h"
 
 namespace Pelor::Document {
@@ -34,6 +35,8 @@ Adjustment* CreateAdjustment(int type)
         return new Adjustment_BlackAndWhite;
     case 10:
         return new Adjustment_PhotoFilter;
+    case 13:
+        return new Adjustment_SelectiveColor;
     case 15:
         return new Adjustment_Exposure;
     default:
