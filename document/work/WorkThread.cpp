@@ -4,6 +4,7 @@
 
 #include <QMetaMethod>
 #include <QCoreApplication>
+#include <QMetaMethod>
 
 #include <exception>
 
