@@ -993,6 +993,23 @@ const KindHostileCase kKindCases[] = {
          return documentFile({{0x80000b, shapesRecord(1, 0, {{38, squareGeometry(4, 0, 0, 1e12)}}, 2000000000)}});
      },
      ""},
+    {"a work path covering 30000 x 30000 pixels",
+     [] {
+         const QByteArray path = Bytes()
+                                     .utf16(QString())
+                                     .f64(0)
+                                     .f64(0)
+                                     .f32(0)
+                                     .f64(1)
+                                     .f64(1)
+                                     .f64(0)
+                                     .f64(0)
+                                     .f64(0)
+                                     .f64(0)
+                                     .raw(squareGeometry(4, 0, 0, 30000).mid(16 + 4 + 6 * 8));
+         return documentFile({}, {{40, path}});
+     },
+     ""},
     {"an adjustment code of another program", [] {
          return documentFile({{0x80000a, block(Bytes().raw(LayerHeader().bytes()).u32(0xDEADBEEF), {{34, QByteArray(5, '\x01')}})}});
      },
