@@ -46,8 +46,9 @@ public:
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
 
 private:
-    // Probe and the parse step; throws FileFormatError.
-    void ParseFile(QIODevice* device);
+    // Probe, parse step, metadata and the layered document; throws
+    // FileFormatError.
+    DocumentData::ptr_t ReadDocument(QIODevice* device, DataStorage::ProgressData* progress);
 };
 
 } // namespace Pelor::Document::FileFormat

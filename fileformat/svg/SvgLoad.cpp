@@ -1,5 +1,5 @@
 // The parse step of an SVG load: XML tree, encoding, element tree,
-// geometry, document size and scale.
+// geometry, document size and scale, layer descriptions.
 
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
@@ -104,6 +104,12 @@ void SvgFileStruct::Parse()
     scale = std::min(1 / sx, 1 / sy);
     root->transform = SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
                                        DAffineTransform(1, 0, 0, 0, 1, 0, -offX, -offY, 1));
+
+    // The outlines of definitions, filed by id for text on a path; then the
+    // descriptions of the drawing.
+    for (const auto& [id, definition] : defsById)
+        BuildElementLayer(definition, true);
+    BuildLayers(*layerRoot, root);
 
     const double pixelsWide = std::trunc(w * scale);
     const double pixelsHigh = std::trunc(h * scale);
