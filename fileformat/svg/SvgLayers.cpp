@@ -52,6 +52,22 @@ double opacityOf(const QVariant& value)
 
 int percentOf(const QVariant& value) { return roundedInt(opacityOf(value) * 100); }
 
+// "opacity" applies to the element that carries it (a group's to the group
+// as a whole): its own style declaration, else its own attribute, else 1.
+// Taking an ancestor's value as well would apply a group's opacity twice.
+double ownOpacityOf(const SvgNodeData* node)
+{
+    if (!node)
+        return 1.0;
+    const QByteArray name = QByteArrayLiteral("opacity");
+    for (const SvgValueMap* map : {&node->styleProperties, &node->presentation}) {
+        const auto it = map->find(name);
+        if (it != map->end() && it->second.isValid())
+            return opacityOf(it->second);
+    }
+    return 1.0;
+}
+
 DataStorage::GradientData::Point stopOf(SvgFileStruct& file, const SvgNodeData::ptr& stop)
 {
     DataStorage::GradientData::Point point;
@@ -363,7 +379,7 @@ SVGLayerStruct::ptr SvgFileStruct::CreateShapesRecord(const SvgNodeData::ptr& no
     record->kind = SVGLayerStruct::Shapes;
     if (!node->id.isEmpty())
         record->name = ValueText(node->id);
-    record->opacity = opacityOf(GetProperty(node.get(), QByteArrayLiteral("opacity")));
+    record->opacity = ownOpacityOf(node.get());
     record->transform = CombinedTransform(node.get());
     record->shapes = ShapesLayer::sDataHolder::ptr_t(new ShapesLayer::sDataHolder);
     ShapesLayer::sDataHolder& data = *record->shapes;
@@ -599,8 +615,7 @@ SVGLayerStruct::ptr SvgFileStruct::BuildGroupRecord(const SvgNodeData::ptr& node
     record->kind = SVGLayerStruct::Group;
     if (node && !node->id.isEmpty())
         record->name = ValueText(node->id);
-    record->opacity = opacityOf(node ? GetProperty(node.get(), QByteArrayLiteral("opacity"))
-                                     : GetDefaultProperty(QByteArrayLiteral("opacity")));
+    record->opacity = ownOpacityOf(node.get());
     if (node)
         BuildLayers(*record, node);
     return record->children.empty() ? SVGLayerStruct::ptr() : record;

@@ -105,6 +105,9 @@ void SvgFileStruct::Parse()
     root->transform = SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
                                        DAffineTransform(1, 0, 0, 0, 1, 0, -offX, -offY, 1));
 
+    // The builders take percentages of the size in user units.
+    width = uint32_t(std::min(w, 4294967295.0));
+    height = uint32_t(std::min(h, 4294967295.0));
     // The outlines of definitions, filed by id for text on a path; then the
     // descriptions of the drawing.
     for (const auto& [id, definition] : defsById)
