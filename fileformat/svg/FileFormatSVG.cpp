@@ -111,10 +111,5 @@ FileSaveOptionsPtr FileFormatSVG::CreateSaveOptionsWithPanel(int model, int dept
     return CreateSaveOptions(model, depth, size, capabilities, lost, section);
 }
 
-bool FileFormatSVG::Save(const FileSaveOptionsPtr&, DataStorage::ProgressData*)
-{
-    m_error = QStringLiteral("Unsupported saving");
-    return false;
-}
 
 } // namespace Pelor::Document::FileFormat

@@ -125,6 +125,16 @@ inline QImage composite(const Document::DocumentData& document)
     return image;
 }
 
+// Pixels that are not white.
+inline int paintedPixels(const QImage& image)
+{
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += image.pixel(x, y) != qRgb(255, 255, 255);
+    return painted;
+}
+
 // Pixels whose largest channel difference exceeds the tolerance.
 inline int differingPixels(const QImage& a, const QImage& b, int tolerance, int* worst = nullptr)
 {

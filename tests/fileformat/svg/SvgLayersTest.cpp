@@ -459,11 +459,7 @@ void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
     const QImage ours = Pelor::Test::Svg::composite(*r.document);
     if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"))
         ours.save(svgPath + QStringLiteral(".ours.png"));
-    int painted = 0;
-    for (int y = 0; y < ours.height(); ++y)
-        for (int x = 0; x < ours.width(); ++x)
-            painted += ours.pixel(x, y) != qRgb(255, 255, 255);
-    EXPECT_GT(painted, ours.width() * ours.height() / 5) << "the composite is mostly empty";
+    EXPECT_GT(Pelor::Test::Svg::paintedPixels(ours), ours.width() * ours.height() / 5) << "the composite is mostly empty";
     const QString png = svgPath + QStringLiteral(".rsvg.png");
     const Pelor::Test::Vector::ToolResult t =
         Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, svgPath});
