@@ -568,40 +568,43 @@ SVGLayerStruct::ptr SvgFileStruct::BuildPolygonLayer(const SvgNodeData::ptr& nod
     return pointsLayer(*this, node, definitionOnly, true);
 }
 
+// All subpaths of a path go into one outline: its fill rule then applies
+// across them, as SVG draws them (separate outlines would be united, and an
+// even-odd hole filled).
 SVGLayerStruct::ptr SvgFileStruct::BuildPathLayer(const SvgNodeData::ptr& node, bool definitionOnly)
 {
     const bool oddEven = oddEvenOf(*this, node);
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
     VPaths& paths = *record->shapes->paths;
     if (NodeHasAttribute(node, QByteArrayLiteral("d"))) {
-        VPath::shared_ptr_t current;
+        VPath::shared_ptr_t outline;
+        bool open = false;
         ForEachPathCommand(GetAttribute(node.get(), QByteArrayLiteral("d")), [&](const PathStep& c) {
             const auto at = [&](int i) { return DPoint(c.points[i].x(), c.points[i].y()); };
             if (c.type == 'M') {
-                if (current)
-                    paths.push_back(current);
-                current = newPath(oddEven);
-                current->moveTo(c.points[0].x(), c.points[0].y());
+                if (!outline)
+                    outline = newPath(oddEven);
+                outline->moveTo(c.points[0].x(), c.points[0].y());
+                open = true;
                 return;
             }
             if (c.type != 'L' && c.type != 'C' && c.type != 'Q' && c.type != 'Z')
                 return;
-            if (!current)
+            if (!open)
                 throwFormatError("Read error!");
             switch (c.type) {
-            case 'L': current->lineTo(c.points[0].x(), c.points[0].y()); break;
-            case 'C': current->cubicTo(at(0), at(1), at(2)); break;
-            case 'Q': current->quadTo(at(0), at(1)); break;
+            case 'L': outline->lineTo(c.points[0].x(), c.points[0].y()); break;
+            case 'C': outline->cubicTo(at(0), at(1), at(2)); break;
+            case 'Q': outline->quadTo(at(0), at(1)); break;
             case 'Z':
-                current->lineTo(c.points[0].x(), c.points[0].y());
-                paths.push_back(current);
-                current.reset();
+                outline->lineTo(c.points[0].x(), c.points[0].y());
+                open = false;
                 break;
             default: break;
             }
         });
-        if (current)
-            paths.push_back(current);
+        if (outline)
+            paths.push_back(outline);
     }
     finishShape(*this, node, *record, definitionOnly, true);
     return record;

@@ -120,7 +120,8 @@ TEST(SvgShapes, OutlinesOfTheBasicShapes)
         {"<line x1='1' y1='2' x2='3' y2='4'/>", {2}, {1, 2}, {3, 4}, false},
         {"<polyline points='1,2 3,4 5' fill-rule='evenodd'/>", {2}, {1, 2}, {3, 4}, true},
         {"<polygon points='0,0 10,0 10,10'/>", {4}, {0, 0}, {0, 0}, false},
-        {"<path d='M0 0 L10 0 Z M20 20 L30 30' fill-rule='EvenOdd'/>", {3, 2}, {0, 0}, {30, 30}, false},
+        // Subpaths share one outline, so the fill rule holds across them.
+        {"<path d='M0 0 L10 0 Z M20 20 L30 30' fill-rule='EvenOdd'/>", {5}, {0, 0}, {30, 30}, false},
         {"<g fill-rule='evenodd'><path d='M0 0 Q 10 0 10 10'/></g>", {4}, {0, 0}, {10, 10}, true},
     };
     for (const OutlineCase& c : cases) {
@@ -484,6 +485,8 @@ constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?
   </g>
   <polygon points="110,60 150,70 130,110" fill="purple" fill-rule="evenodd"/>
   <path d="M 10 110 C 40 80 60 120 90 100" fill="none" stroke="crimson" stroke-width="3" stroke-linecap="round"/>
+  <path d="M 92 62 L 118 62 L 118 88 L 92 88 Z M 99 69 L 111 69 L 111 81 L 99 81 Z" fill="olive" fill-rule="evenodd"/>
+  <path d="M 2 62 L 28 62 L 28 88 L 2 88 Z M 9 69 L 9 81 L 21 81 L 21 69 Z" fill="olive"/>
 </svg>
 )svg";
 
@@ -497,15 +500,17 @@ TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kHandWritten);
     f.close();
-    // Tolerance 24 of 255 per channel; at most 4 % of the pixels (the
-    // antialiased edges) beyond it.
-    expectMatchesRsvg(path, 24, 0.04);
+    // Tolerance 24 of 255 per channel; at most 0.5 % of the pixels (the
+    // antialiased edges) beyond it: a lost even-odd hole of 12 x 12 pixels
+    // is more.
+    expectMatchesRsvg(path, 24, 0.005);
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
 {
     PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-cairo-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
     const QString path = dir.path() + "/cairo.svg";
     const Pelor::Test::PythonRun run = Pelor::Test::runPython(QStringLiteral(R"py(
 import sys, cairo
@@ -543,7 +548,8 @@ s.finish()
         count(*r.document->Root());
         EXPECT_EQ(shapes, 4);
     }
-    expectMatchesRsvg(path, 24, 0.04);
+    // Drawn at 4/3 (the file's size is in points): more edge pixels.
+    expectMatchesRsvg(path, 24, 0.02);
 }
 
 } // namespace

@@ -423,8 +423,8 @@ TEST(SvgSave, WrittenFilesAreWellFormedAndRenderAsTheDocument)
         EXPECT_GT(Pelor::Test::Svg::paintedPixels(ours), ours.width() * ours.height() / 5) << name;
         int worst = 0;
         const int differing = Pelor::Test::Svg::differingPixels(ours, theirs, 24, &worst);
-        // Antialiased edges: at most 4 % of the pixels beyond 24 of 255.
-        EXPECT_LE(differing, ours.width() * ours.height() / 25) << name << ": worst " << worst;
+        // Antialiased edges: at most 0.5 % of the pixels beyond 24 of 255.
+        EXPECT_LE(differing, ours.width() * ours.height() / 200) << name << ": worst " << worst;
     }
 }
 
