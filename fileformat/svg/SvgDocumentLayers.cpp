@@ -8,6 +8,7 @@
 #include "document/effects/BufferManager.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "datastorage/core/Region.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/svg/SvgRecords.h"
 
@@ -114,6 +115,39 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     d.id = int(insert(context, layer, parent));
 }
 
+void addText(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    DataStorage::ProgressStage stage(context.progress);
+    auto* text = new TextLayer();
+    Layer::ptr_t layer(text);
+    commonSteps(*text, d, context, true, 1.0f);
+    text->SetMaskOffset(IPoint(0, 0));
+    d.text.Detach();
+    text->SetData(d.text);
+    TextLayer::sDataHolder& data = *d.text;
+    data.document->setUndoRedoEnabled(true);
+    data.origin = DPoint(d.x, d.y);
+    text->SetPosition(d.x, d.y);
+    data.plane = emptyPlane(context.document);
+    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    d.id = int(insert(context, layer, parent));
+}
+
+void addTextOnPath(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    auto* text = new TextOnPathLayer();
+    Layer::ptr_t layer(text);
+    commonSteps(*text, d, context, true, 1.0f);
+    text->SetOffset(IPoint(d.x, d.y));
+    d.textOnPath.Detach();
+    text->SetData(d.textOnPath);
+    TextOnPathLayer::sDataHolder& data = *d.textOnPath;
+    data.plane = emptyPlane(context.document);
+    Buffers buffers;
+    TextOnPathLayer::sDataHolder::UpdateLayout(*text, data, context.document.Size(), buffers, nullptr);
+    d.id = int(insert(context, layer, parent));
+}
+
 void addLayers(LayerContext& context, const std::vector<SVGLayerStruct::ptr>& descriptions, uint32_t parent)
 {
     DataStorage::ProgressStage stage(context.progress);
@@ -125,6 +159,8 @@ void addLayers(LayerContext& context, const std::vector<SVGLayerStruct::ptr>& de
         case SVGLayerStruct::Group: addGroup(context, *d, parent); break;
         case SVGLayerStruct::Shapes: addShapes(context, *d, parent); break;
         case SVGLayerStruct::Raster: addRaster(context, *d, parent); break;
+        case SVGLayerStruct::Text: addText(context, *d, parent); break;
+        case SVGLayerStruct::TextOnPath: addTextOnPath(context, *d, parent); break;
         default: break;
         }
     }

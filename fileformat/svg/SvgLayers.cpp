@@ -643,6 +643,11 @@ void SvgFileStruct::BuildLayers(SVGLayerStruct& group, const SvgNodeData::ptr& n
     for (const SvgNodeData::ptr& child : node->children) {
         if (child->name.isEmpty())
             continue;
+        if (child->name == "text") {
+            for (SVGLayerStruct::ptr& d : BuildTextLayers(child))
+                group.children.push_back(std::move(d));
+            continue;
+        }
         if (SVGLayerStruct::ptr d = BuildElementLayer(child, false))
             group.children.push_back(std::move(d));
     }

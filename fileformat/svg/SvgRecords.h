@@ -198,6 +198,11 @@ public:
     void BuildLayers(SVGLayerStruct& group, const SvgNodeData::ptr& node);
     SVGLayerStruct::ptr BuildElementLayer(const SvgNodeData::ptr& node, bool definitionOnly);
 
+    // Text (SvgText.cpp): the descriptions of a "text" element, a text
+    // layer per line or style change of fill, a text-on-path layer per
+    // "textPath" whose outline is known.
+    std::vector<SVGLayerStruct::ptr> BuildTextLayers(const SvgNodeData::ptr& text);
+
     // Raster images (SvgImages.cpp): inline base64 data after the first
     // comma of "xlink:href", or a file inside the SVG file's folder; PNG,
     // else JPEG. Null when nothing loads.
