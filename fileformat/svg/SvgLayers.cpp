@@ -5,6 +5,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/svg/SvgGradient.h"
 #include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgNumbers.h"
 #include "fileformat/svg/SvgPathData.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "fileformat/svg/SvgStyle.h"
@@ -18,27 +19,13 @@ namespace Pelor::Document::FileFormat {
 
 using DataStorage::VPath;
 using DataStorage::VPaths;
+using namespace SvgNumbers;
 
 namespace {
 
+using namespace SvgNumbers;
+
 // The quarter-ellipse constant of a cubic segment, 4 (sqrt 2 - 1) / 3.
-constexpr double kCurve = 0.5522847498307932;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-
-double roundHalfAway(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
-
-// A rounded value as an int, saturated; not a number gives 0.
-int roundedInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double r = roundHalfAway(v);
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(r);
-}
 
 // An opacity from a file as a fraction: unreadable text is 0, a value that
 // is not finite the initial 1, the rest kept within 0..1.
@@ -50,7 +37,7 @@ double opacityOf(const QVariant& value)
     return std::clamp(v, 0.0, 1.0);
 }
 
-int percentOf(const QVariant& value) { return roundedInt(opacityOf(value) * 100); }
+int percentOf(const QVariant& value) { return RoundedInt(opacityOf(value) * 100); }
 
 // "opacity" applies to the element that carries it (a group's to the group
 // as a whole): its own style declaration, else its own attribute, else 1.
@@ -396,7 +383,7 @@ SVGLayerStruct::ptr SvgFileStruct::CreateShapesRecord(const SvgNodeData::ptr& no
     const double strokeWidth =
         ResolveLength(*this, GetProperty(node.get(), QByteArrayLiteral("stroke-width")), double(width), em) * scale;
     // No stroke wider than the largest picture.
-    data.stroke.width = std::clamp(roundedInt(strokeWidth), 0, 1 << 18);
+    data.stroke.width = std::clamp(RoundedInt(strokeWidth), 0, 1 << 18);
     data.stroke.opacity = percentOf(GetProperty(node.get(), QByteArrayLiteral("stroke-opacity")));
     data.stroke.style = 1;
     const QByteArray cap = ValueToByteArray(GetProperty(node.get(), QByteArrayLiteral("stroke-linecap")));

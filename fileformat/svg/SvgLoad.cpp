@@ -4,6 +4,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgNumbers.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "fileformat/svg/SvgStyle.h"
 
@@ -13,7 +14,6 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-double roundHalfAway(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
 
 // A side of the document must be a positive finite number of pixels that
 // the library can hold.
@@ -74,8 +74,8 @@ void SvgFileStruct::Parse()
         h = std::trunc(vb.height());
         viewBox = true;
     } else {
-        w = roundHalfAway(box.width());
-        h = roundHalfAway(box.height());
+        w = SvgNumbers::RoundHalfAway(box.width());
+        h = SvgNumbers::RoundHalfAway(box.height());
     }
     const auto axis = [&](const char* name, double& size, double& factor) {
         factor = 1;
@@ -83,7 +83,7 @@ void SvgFileStruct::Parse()
             return false;
         const double pixels = ResolveLength(*this, GetAttribute(root.get(), name), size, 0);
         checkSide(pixels);
-        const double rounded = roundHalfAway(pixels);
+        const double rounded = SvgNumbers::RoundHalfAway(pixels);
         checkSide(rounded);
         if (viewBox) {
             factor = size / rounded;

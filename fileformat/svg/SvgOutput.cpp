@@ -9,6 +9,7 @@
 #include "fileformat/core/PlaneMetaType.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgNumbers.h"
 #include "fileformat/svg/SvgStyle.h"
 
 #include <QBuffer>
@@ -23,9 +24,10 @@
 
 namespace Pelor::Document::FileFormat::SVG {
 
+using SvgNumbers::kEps;
+
 namespace {
 
-constexpr double kEps = double(1e-6f);
 
 void put(QIODevice* device, const QByteArray& bytes)
 {

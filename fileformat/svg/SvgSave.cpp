@@ -12,6 +12,7 @@
 #include "fileformat/core/FileSaveOptionsSVG.h"
 #include "fileformat/core/PlaneMetaType.h"
 #include "fileformat/svg/FileFormatSVG.h"
+#include "fileformat/svg/SvgNumbers.h"
 
 #include <QPointF>
 
@@ -21,12 +22,10 @@ namespace Pelor::Document::FileFormat {
 
 using DataStorage::VPath;
 using DataStorage::VPaths;
+using namespace SvgNumbers;
 
 namespace {
 
-constexpr double kEps = double(1e-6f);
-constexpr double kCurve = 0.5522847498307932;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 struct OutlinePoint {
     double x, y;
@@ -459,6 +458,8 @@ void WriteLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDo
     case SVGLayerStruct::Group: writeGroupLayer(builder, record, data); break;
     case SVGLayerStruct::Shapes: writeShapesLayer(builder, record); break;
     case SVGLayerStruct::Raster: writeRasterLayer(builder, record); break;
+    case SVGLayerStruct::Text: WriteTextLayer(builder, record); break;
+    case SVGLayerStruct::TextOnPath: WriteTextOnPathLayer(builder, record, data); break;
     default: break;
     }
 }

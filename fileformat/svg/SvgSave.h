@@ -55,6 +55,10 @@ private:
 void WriteDocument(SVG::Builder& builder, const SvgDocumentData& data);
 void WriteLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data);
 void WritePathObjects(SVG::Builder& builder, const SvgDocumentData& data);
+// Text layers (SvgTextWriters.cpp); nothing for a document without text.
+void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record);
+// Nothing for a fitted text that overflows its path.
+void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data);
 // The outline moved by the offset; the element written, or null.
 SVG::Node* WriteOutline(SVG::Builder& builder, const DataStorage::VPaths& paths, const DPoint& offset);
 

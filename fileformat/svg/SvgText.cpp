@@ -6,6 +6,7 @@
 #include "fileformat/core/FontNames.h"
 #include "fileformat/svg/SvgGradient.h"
 #include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgNumbers.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "fileformat/svg/SvgStyle.h"
 
@@ -23,18 +24,10 @@
 
 namespace Pelor::Document::FileFormat {
 
+using namespace SvgNumbers;
+
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-
-double roundHalfAway(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
-
-int saturated(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(v, -2147483647.0, 2147483647.0));
-}
 
 struct TextChar {
     std::optional<double> x, y, dx, dy;
@@ -195,14 +188,14 @@ void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
     const int stretch = ComputedFontStretch(element.get());
     c.stretch = stretch >= 1 && stretch <= 9 ? stretches[stretch - 1] : 100;
     c.id = element->id.isEmpty() ? QString() : m_file.ValueText(element->id);
-    c.fill = m_file.GetFillPaint(element, IRect(0, 0, saturated(m_file.width), saturated(m_file.height)));
+    c.fill = m_file.GetFillPaint(element, IRect(0, 0, Saturated(m_file.width), Saturated(m_file.height)));
     const QVariant stroke = m_file.GetStrokePaint(element);
     if (stroke.isValid() && stroke.userType() == QMetaType::QColor)
         c.stroke = stroke.value<QColor>();
     const QVariant width = GetProperty(element.get(), QByteArrayLiteral("stroke-width"));
     if (width.isValid())
         c.strokeWidth = std::clamp(
-            saturated(roundHalfAway(ResolveLength(m_file, width, m_file.width, c.fontSize) * m_file.scale)), 0, 1 << 18);
+            Saturated(RoundHalfAway(ResolveLength(m_file, width, m_file.width, c.fontSize) * m_file.scale)), 0, 1 << 18);
     const QVariant family = GetProperty(element.get(), QByteArrayLiteral("font-family"));
     if (family.isValid())
         c.fontFamily = m_file.ValueToByteArray(family);
@@ -458,8 +451,8 @@ std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
                                           : SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, x, y - q.fontSize, 1), t0);
                 next.onPath = q.onPath;
                 next.pathId = q.pathId;
-                next.pathX = saturated(std::trunc(m_file.scale * x));
-                next.pathY = saturated(std::trunc(-m_file.scale * y));
+                next.pathX = Saturated(std::trunc(m_file.scale * x));
+                next.pathY = Saturated(std::trunc(-m_file.scale * y));
             }
             next.startOffset = walk.startOffset;
             next.fill = q.fill;
@@ -498,9 +491,9 @@ std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
         if (!r.onPath)
             continue;
         if (r.anchor == 2)
-            r.pathX = saturated(std::trunc(r.width - total + r.pathX));
+            r.pathX = Saturated(std::trunc(r.width - total + r.pathX));
         else if (r.anchor == 4)
-            r.pathX = saturated(std::trunc(r.pathX + (total - r.width) * -0.5));
+            r.pathX = Saturated(std::trunc(r.pathX + (total - r.width) * -0.5));
     }
     return out;
 }
@@ -575,8 +568,8 @@ std::vector<SVGLayerStruct::ptr> SvgFileStruct::BuildTextLayers(const SvgNodeDat
             minX = std::min(minX, p.x);
             minY = std::min(minY, p.y);
         }
-        open->x = saturated(roundHalfAway(minX));
-        open->y = saturated(roundHalfAway(minY));
+        open->x = Saturated(RoundHalfAway(minX));
+        open->y = Saturated(RoundHalfAway(minY));
         data.params = decompose(m);
     };
     const auto finishOnPath = [&] {
@@ -657,7 +650,7 @@ std::vector<SVGLayerStruct::ptr> SvgFileStruct::BuildTextLayers(const SvgNodeDat
         }
         data.offset = run.pathX;
         data.baselineShift = run.pathY;
-        data.letterSpacing = saturated(run.font.letterSpacing());
+        data.letterSpacing = Saturated(run.font.letterSpacing());
         // A transparent stroke draws nothing: the holder keeps no stroke.
         if (run.stroke.isValid() && run.stroke.alpha() > 0) {
             data.stroke.mode = 1;

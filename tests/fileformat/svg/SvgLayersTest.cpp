@@ -226,8 +226,9 @@ TEST(SvgShapes, FillAndStrokeSettings)
         EXPECT_EQ(s.fill.mode, c.fillMode) << c.shape;
         EXPECT_EQ(s.fill.opacity, c.fillOpacity) << c.shape;
         EXPECT_DOUBLE_EQ(d->opacity, c.opacity) << c.shape;
-        if (c.strokeMode == 1 && QByteArray(c.shape).contains("url(#g)"))
+        if (c.strokeMode == 1 && QByteArray(c.shape).contains("url(#g)")) {
             EXPECT_EQ(s.stroke.color.toQColor(), QColor(Qt::blue));
+        }
     }
 }
 
@@ -444,8 +445,9 @@ TEST(SvgImages, LinkedImagesOpenOnlyInsideTheSvgFilesFolder)
         SvgFileStruct file(&in);
         file.Parse();
         ASSERT_EQ(file.layerRoot->children.size(), c.loads ? 2u : 1u) << c.href.toStdString();
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(file.layerRoot->children[1]->plane->size(), ISize(8, 6)) << c.href.toStdString();
+        }
     }
 }
 

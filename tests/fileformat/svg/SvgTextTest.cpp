@@ -4,6 +4,8 @@
 // font matching by family and PostScript name, the placement's
 // decomposition, and the text layers of a loaded document.
 
+#include "fileformat/core/FileSaveOptionsSVG.h"
+#include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
@@ -12,6 +14,7 @@
 #include "document/layers/TextLayer.h"
 #include "document/layers/TextOnPathLayer.h"
 
+#include <QBuffer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -70,8 +73,9 @@ TEST(SvgText, LinesAndPaintsMakeLayersAndStylesMakeRuns)
         ASSERT_EQ(f.size(), c.texts.size()) << c.body;
         for (size_t i = 0; i < f.size(); ++i)
             EXPECT_EQ(f[i].first, c.texts[i]) << c.body;
-        if (QByteArray(c.body).contains("bold"))
+        if (QByteArray(c.body).contains("bold")) {
             EXPECT_EQ(f[1].second, QFont::Bold);
+        }
     }
 }
 
@@ -188,6 +192,61 @@ TEST(SvgText, ALoadedDocumentDrawsItsTextLayers)
         for (int x = 20; x < 200; ++x)
             ink += qBlue(picture.pixel(x, y)) > 100 && qRed(picture.pixel(x, y)) < 60;
     EXPECT_GT(ink, 300);
+}
+
+QByteArray savedSvg(const DocumentData::ptr_t& document)
+{
+    FileFormatSVG svg;
+    FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, {});
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    svg.PrepareDocumentForSave(options, list, DataStorage::PixelPlane());
+    svg.ConvertForSave(options);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    EXPECT_TRUE(svg.Save(options, nullptr)) << svg.m_error.toStdString();
+    return bytes;
+}
+
+TEST(SvgTextWriter, TextLayersAreWrittenAsTextAndReadBack)
+{
+    Pelor::Test::widgetApplication();
+    const QByteArray source =
+        "<svg width='300' height='140'>"
+        "<text id='title' x='20' y='60' font-family='Liberation Sans' font-size='32' fill='navy'>Hello "
+        "<tspan font-weight='bold'>bold</tspan> &amp; more</text>"
+        "<text x='280' y='100' text-anchor='end' font-family='Liberation Serif' font-size='20'>right</text>"
+        "<path id='curve' d='M 10 130 Q 150 90 290 130' fill='none'/>"
+        "<text font-size='16' font-family='Liberation Sans'><textPath xlink:href='#curve' startOffset='10%'>"
+        "on the curve</textPath></text></svg>";
+    const Pelor::Test::Svg::Loaded first = Pelor::Test::Svg::loadDocument(source);
+    ASSERT_TRUE(first.document) << first.error.toStdString();
+    const QByteArray bytes = savedSvg(first.document);
+    for (const char* piece : {"<text", "id=\"title\"", "Hello ", "bold", " &amp; more", "font-weight=\"bold\"",
+                              "text-anchor=\"end\"", "<textPath", "xlink:href=\"#SVG::Path0\"",
+                              "startOffset=\"10%\"", "<defs>"})
+        EXPECT_TRUE(bytes.contains(piece)) << piece << "\n" << bytes.toStdString();
+    const Pelor::Test::Svg::Loaded second = Pelor::Test::Svg::loadDocument(bytes);
+    ASSERT_TRUE(second.document) << second.error.toStdString() << "\n" << bytes.toStdString();
+    const auto kinds = [](const DocumentData& d) {
+        std::vector<int> k;
+        for (const Layer::ptr_t& l : d.Root()->Children())
+            k.push_back(l->Kind());
+        return k;
+    };
+    EXPECT_EQ(kinds(*second.document), kinds(*first.document));
+    // The first line comes back at its place with its words and styles.
+    const auto& a = static_cast<const TextLayer&>(*first.document->Root()->Children().back());
+    const auto& b = static_cast<const TextLayer&>(*second.document->Root()->Children().back());
+    EXPECT_EQ(b.Data()->document->toPlainText(), a.Data()->document->toPlainText());
+    EXPECT_NEAR(b.Offset().x, a.Offset().x, 1.0);
+    EXPECT_NEAR(b.Offset().y, a.Offset().y, 1.0);
+    const auto& pa = static_cast<const TextOnPathLayer&>(*first.document->Root()->Children().front());
+    const auto& pb = static_cast<const TextOnPathLayer&>(*second.document->Root()->Children().front());
+    EXPECT_EQ(pb.Data()->text, pa.Data()->text);
+    EXPECT_NEAR(pb.Data()->startFraction, pa.Data()->startFraction, 1e-6);
 }
 
 } // namespace
