@@ -3,9 +3,10 @@
 // geometry pass, the size step and the layer descriptions, and the
 // format's entry points, failing with "Read error!" and the other texts of
 // the format, never crashing, hanging or reading out of bounds. Documents
-// that load are saved again as SVG. Documents above 4 megapixels are
-// parsed but not made into layers (their rendered shapes would take the
-// harness beyond its memory).
+// that load are saved again as SVG. Documents above 65536 pixels are
+// parsed but not made into layers: every shape renders a plane of up to
+// the document's size, and a few kilobytes of shapes over a large page
+// would take the harness beyond its memory.
 
 #include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/svg/SvgRecords.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)file.ValueText(element->Attribute("id"));
             for (const auto& [id, record] : file.defsById)
                 (void)file.ResolveHref(id);
-            small = uint64_t(file.width) * file.height <= (uint64_t(1) << 22);
+            small = uint64_t(file.width) * file.height <= (uint64_t(1) << 16);
         } catch (const FileFormatError&) {
         }
         if (!small)
