@@ -395,6 +395,70 @@ TEST(SvgSave, RasterLayersAreEmbeddedAsPngAtTheirPlace)
                   Pelor::Test::Vector::patternPlane(0x201C, -1, 40, 30, 7), 0x201C, -1));
 }
 
+// A layer without alpha reports no content bounds: the image is the
+// layer's own plane, never the larger page read past the plane.
+TEST(SvgSave, ARasterLayerWithoutBoundsIsItsWholePlane)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(DataStorage::ChannelSet(0x201C));
+    document->SetSize(ISize(64, 48));
+    auto* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetPlane(DataStorage::PixelPlane::ptr_t(
+        new DataStorage::PixelPlane(Pelor::Test::Vector::patternPlane(0x1C, -1, 40, 30, 3))));
+    raster->SetOffset(IPoint(5, 6));
+    document->AddLayer(layer, 0, 0, 1);
+    const QByteArray bytes = saved(document);
+    EXPECT_TRUE(bytes.contains("<image height=\"30\" width=\"40\" x=\"5\" ")) << bytes.left(300).toStdString();
+    const Pelor::Test::Svg::Loaded back = Pelor::Test::Svg::loadDocument(bytes);
+    ASSERT_TRUE(back.document) << back.error.toStdString();
+    const DataStorage::PixelPlane::ptr_t& plane = back.document->Root()->Children().at(0)->GetPlane();
+    ASSERT_TRUE(plane);
+    EXPECT_EQ(Pelor::Test::Vector::planeBytes(*plane, 0x1C, -1),
+              Pelor::Test::Vector::planeBytes(Pelor::Test::Vector::patternPlane(0x1C, -1, 40, 30, 3), 0x1C, -1));
+}
+
+// A floating-point layer is converted to what the format keeps, its alpha
+// with it, as a caller that asks what saving loses sets the save up.
+TEST(SvgSave, FloatingPointLayersAreConvertedWithTheirAlpha)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(DataStorage::ChannelSet(0x201C));
+    document->SetSize(ISize(8, 4));
+    DataStorage::PixelPlane::ptr_t plane(new DataStorage::PixelPlane(DataStorage::ChannelSet(0x201C), -3, ISize(8, 4)));
+    std::vector<float> samples(8 * 4 * 4);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(i % 4 == 3 ? 0.5 : double(i % 9) / 8.0);
+    DataStorage::setData(*plane, plane->rect(), samples.data(), 0, DataStorage::PixelFormat(DataStorage::ChannelSet(0x201C), -3));
+    auto* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetPlane(plane);
+    document->AddLayer(layer, 0, 0, 1);
+
+    FileFormatSVG svg;
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    uint32_t used = 0, lost = 0;
+    svg.LostDocumentFeatures(list, *plane, used, lost);
+    FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), lost, {});
+    options->m_usedFeatures = used & unsigned(svg.Capabilities());
+    svg.PrepareDocumentForSave(options, list, *plane);
+    svg.ConvertForSave(options);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    ASSERT_TRUE(svg.Save(options, nullptr)) << svg.m_error.toStdString();
+    const Pelor::Test::Svg::Loaded back = Pelor::Test::Svg::loadDocument(bytes);
+    ASSERT_TRUE(back.document) << back.error.toStdString();
+    const DataStorage::PixelPlane::ptr_t& read = back.document->Root()->Children().at(0)->GetPlane();
+    ASSERT_TRUE(read);
+    const std::vector<uint8_t> rgba = Pelor::Test::Vector::planeBytes(*read, 0x201C, -1);
+    ASSERT_EQ(rgba.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_NEAR(rgba[i], samples[i] * 255, 1.0) << i;
+}
+
 TEST(SvgSave, WrittenFilesAreWellFormedAndRenderAsTheDocument)
 {
     PELOR_REQUIRE_TOOL("xmllint", "libxml2-utils");
