@@ -83,15 +83,25 @@ void HistoryTool::CancelStroke()
     before_ = PixelPlane();
 }
 
+StrokeBrush HistoryTool::restoringBrush()
+{
+    // Without a before image the coverage is recorded but nothing changes:
+    // no tiles to copy, no undo step.
+    StrokeBrush brush = strokeBrush();
+    if (before_.width() == 0)
+        brush.changed = nullptr;
+    return brush;
+}
+
 void HistoryTool::StrokePoint(const StrokeMessage& m)
 {
     if (m.kind == StrokeMessage::Press)
-        mask_.stampPoint(strokeBrush(), float(m.x), float(m.y));
+        mask_.stampPoint(restoringBrush(), float(m.x), float(m.y));
 }
 
 void HistoryTool::StrokeSegment(const StrokeMessage& from, const StrokeMessage& to)
 {
-    mask_.stampSegment(strokeBrush(), float(from.x), float(from.y), float(to.x), float(to.y));
+    mask_.stampSegment(restoringBrush(), float(from.x), float(from.y), float(to.x), float(to.y));
 }
 
 void HistoryTool::FlushStroke(bool)

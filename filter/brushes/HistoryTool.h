@@ -50,6 +50,8 @@ protected:
     void FlushStroke(bool final) override;
 
 private:
+    StrokeBrush restoringBrush();
+
     float strength_ = 1.0f;
     bool useAlpha_ = false;
     StrokeMask mask_;
