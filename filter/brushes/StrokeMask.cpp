@@ -77,7 +77,7 @@ bool StrokeMask::placeDab(const StrokeBrush& brush, float x, float y, const IRec
             if (m == 65535)
                 continue;
             const uint32_t K = dab.value(px, py);
-            row[px] = uint16_t(m + K - (m * K) / 65535);
+            row[px] = uint16_t(merge_ == Merge::Screen ? m + K - (m * K) / 65535 : std::max(m, K));
             touched = touched.united(IRect(px, py, px + 1, py + 1));
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The coverage of one stroke of the colour and history brushes: a 16-bit
+// The coverage of one stroke of the colour, history and blur brushes: a 16-bit
 // channel the size of the picture (0 untouched, 65535 fully covered) into
 // which the brush stamp is merged at the press point and at even spacing
 // along each mouse movement, with the 64-pixel tiles that changed since the
@@ -44,6 +44,12 @@ float dabStep(const StrokeBrush& brush, float dx, float dy);
 
 class StrokeMask {
 public:
+    // How a dab value K merges into a coverage m: Screen m + K - mK (the
+    // colour and restore brushes), Max max(m, K) (the blur brush). Either
+    // leaves a fully covered pixel alone.
+    enum class Merge { Screen, Max };
+    explicit StrokeMask(Merge merge = Merge::Screen) : merge_(merge) {}
+
     // Clears the mask, or replaces it by an empty one of the new size.
     void reset(const ISize& size);
     // Frees the memory.
@@ -65,6 +71,7 @@ private:
     void read(const IRect& box);
     void write(const IRect& box);
 
+    Merge merge_;
     DataStorage::DataChannel mask_;
     std::vector<uint16_t> scratch_;
     float leftover_ = 0.0f;

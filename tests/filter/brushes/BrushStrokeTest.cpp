@@ -5,8 +5,10 @@
 // disabled mid-stroke restoring the tiles, and a press without a release
 // keeping the first stroke's undo step.
 
+#include "filter/brushes/BlurTool.h"
 #include "filter/brushes/ColorTool.h"
 #include "filter/brushes/HistoryTool.h"
+#include "filter/brushes/SmudgeTool.h"
 #include "filter/window/DataUtils.h"
 
 #include "datastorage/planes/PixelFormat.h"
@@ -304,6 +306,191 @@ TEST(BrushStroke, OneUndoStepPerStrokeInOrder)
         rig.undo.redo(rig.target, region);
         EXPECT_EQ(pixels(rig.target, kRgb), states[size_t(k)]) << k;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Smudge
+
+TEST(SmudgeStroke, AOnePixelBrushAtFullStrengthDragsThePressColourAlongTheMove)
+{
+    const struct {
+        double x1, y1;
+        std::vector<std::pair<int, int>> smeared;
+    } cases[] = {
+        {15, 5, {{6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}, {15, 5}}},
+        {15, 15, {{6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}}},
+    };
+    for (const auto& c : cases) {
+        Rig<SmudgeTool> rig;
+        rig.tool.setBrushSize(1);
+        rig.tool.setStrength(100);
+        const std::vector<uint8_t> before = pixels(rig.target, kRgb);
+        rig.stroke({{5.2, 5.7}, {c.x1 + 0.4, c.y1 + 0.1}});
+        std::vector<uint8_t> expected = before;
+        const size_t press = (5 * 300 + 5) * 3;
+        for (const auto& [x, y] : c.smeared)
+            for (int k = 0; k < 3; ++k)
+                expected[size_t(y * 300 + x) * 3 + size_t(k)] = before[press + size_t(k)];
+        EXPECT_EQ(pixels(rig.target, kRgb), expected) << c.x1 << "," << c.y1;
+        Region region;
+        rig.undo.undo(rig.target, region);
+        EXPECT_EQ(pixels(rig.target, kRgb), before);
+    }
+}
+
+TEST(SmudgeStroke, AtOnePercentTheLoadFollowsThePictureAndChangesItLittle)
+{
+    Rig<SmudgeTool> rig;
+    rig.tool.setBrushSize(20);
+    rig.tool.setStrength(1);
+    const std::vector<uint8_t> before = pixels(rig.target, kRgb);
+    rig.stroke({{40, 40}, {120, 40}});
+    const std::vector<uint8_t> after = pixels(rig.target, kRgb);
+    // Red and green are smooth ramps: the load differs from the picture by a
+    // level or so, and the smear moves it by 1 % of that at each step.
+    int changed = 0, worst = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        changed += after[i] != before[i];
+        if (i % 3 == 2)
+            continue;
+        worst = std::max(worst, std::abs(int(after[i]) - int(before[i])));
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(worst, 3);
+}
+
+TEST(SmudgeStroke, APressHalfOutsideLoadsTheInsideAndFillsTheRestFromThePicture)
+{
+    Rig<SmudgeTool> rig;
+    rig.tool.setBrushSize(9);
+    rig.tool.setStrength(100);
+    rig.tool.setInnerSize(100);
+    const std::vector<uint8_t> before = pixels(rig.target, kRgb);
+    rig.stroke({{0, 100}, {1, 100}});
+    const std::vector<uint8_t> after = pixels(rig.target, kRgb);
+    // The load's left half lay outside: where it first comes over the
+    // picture it takes the picture up and leaves it unchanged.
+    for (int y = 97; y <= 103; ++y)
+        EXPECT_EQ(after[size_t(y * 300 + 0) * 3], before[size_t(y * 300 + 0) * 3]) << y;
+    // Pixels under loaded paint took the press's columns.
+    EXPECT_EQ(after[size_t(100 * 300 + 1) * 3], before[size_t(100 * 300 + 0) * 3]);
+}
+
+TEST(SmudgeStroke, TranslucentPicturesSmearPremultiplied)
+{
+    Rig<SmudgeTool> rig(true);
+    rig.tool.setBrushSize(1);
+    rig.tool.setStrength(100);
+    const std::vector<uint8_t> before = pixels(rig.target, kRgba);
+    rig.stroke({{5, 5}, {9, 5}});
+    const std::vector<uint8_t> after = pixels(rig.target, kRgba);
+    // The colour and alpha of the press pixel travel together.
+    for (int x = 6; x <= 9; ++x)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(after[size_t(5 * 300 + x) * 4 + size_t(k)], before[size_t(5 * 300 + 5) * 4 + size_t(k)], 1)
+                << x << " " << k;
+}
+
+// ---------------------------------------------------------------------------
+// Blur
+
+// The snapshot blurred at one pixel with a Gaussian of sigma, 15 taps at
+// most, clipped to the picture and renormalised.
+double gaussianAt(const std::vector<uint8_t>& plane, int channels, int c, int x, int y, double sigma)
+{
+    int n = int(std::lround(6 * sigma));
+    n = n < 3 ? 3 : n + 1;
+    n = std::min(15, n) | 1;
+    const int h = n / 2;
+    double sum = 0, total = 0;
+    for (int dy = -h; dy <= h; ++dy)
+        for (int dx = -h; dx <= h; ++dx) {
+            const int qx = x + dx, qy = y + dy;
+            if (qx < 0 || qy < 0 || qx >= kSize.w || qy >= kSize.h)
+                continue;
+            const double w = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+            sum += w * plane[size_t(qy * kSize.w + qx) * size_t(channels) + size_t(c)];
+            total += w;
+        }
+    return sum / total;
+}
+
+TEST(BlurStroke, FullCoverageBlursWithSigmaEqualToTheRadius)
+{
+    for (const double radius : {1.0, 2.5}) {
+        Rig<BlurTool> rig;
+        rig.tool.setBrushSize(60);
+        rig.tool.setInnerSize(100);
+        rig.tool.setRadius(radius);
+        const std::vector<uint8_t> before = pixels(rig.target, kRgb);
+        rig.stroke({{150, 100}, {158, 100}});
+        const std::vector<uint8_t> after = pixels(rig.target, kRgb);
+        const std::vector<uint16_t> N = coverage(rig.tool.coverage().mask());
+        int full = 0;
+        for (int y = 0; y < kSize.h; ++y)
+            for (int x = 0; x < kSize.w; ++x) {
+                const uint16_t v = N[size_t(y * kSize.w + x)];
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = size_t(y * kSize.w + x) * 3 + size_t(c);
+                    if (v == 65535) {
+                        ASSERT_NEAR(after[i], gaussianAt(before, 3, c, x, y, radius), 1.0) << x << "," << y;
+                        ++full;
+                    } else if (v < 257) {
+                        ASSERT_EQ(after[i], before[i]);
+                    }
+                }
+            }
+        EXPECT_GT(full, 3000);
+    }
+}
+
+TEST(BlurStroke, GoingOverAPlaceAgainBlursNoFurtherButASecondStrokeDoes)
+{
+    Rig<BlurTool> once;
+    once.tool.setRadius(3);
+    once.stroke({{100, 100}});
+    Rig<BlurTool> twice;
+    twice.tool.setRadius(3);
+    twice.stroke({{100, 100}, {140, 100}, {100, 100}});
+    const size_t centre = (100 * 300 + 100) * 3;
+    const std::vector<uint8_t> a = pixels(once.target, kRgb), b = pixels(twice.target, kRgb);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(a[centre + size_t(k)], b[centre + size_t(k)]);
+    const std::vector<uint8_t> first = pixels(twice.target, kRgb);
+    twice.stroke({{100, 100}});
+    const std::vector<uint8_t> second = pixels(twice.target, kRgb);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(twice.undo.size(), 2u);
+    Region region;
+    twice.undo.undo(twice.target, region);
+    EXPECT_EQ(pixels(twice.target, kRgb), first);
+}
+
+TEST(BlurStroke, TransparentNeighboursDoNotDarkenTheResult)
+{
+    Rig<BlurTool> rig(true);
+    // A white picture whose left half is transparent black.
+    std::vector<uint8_t> p(size_t(kSize.w * kSize.h) * 4, 255);
+    for (int y = 0; y < kSize.h; ++y)
+        for (int x = 0; x < 150; ++x)
+            for (int k = 0; k < 4; ++k)
+                p[size_t(y * kSize.w + x) * 4 + size_t(k)] = 0;
+    setData(rig.target, rig.target.rect(), p.data(), 0, kRgba);
+    rig.tool.setRadius(3);
+    rig.tool.setBrushSize(40);
+    rig.tool.setInnerSize(100);
+    rig.stroke({{150, 100}});
+    const std::vector<uint8_t> after = pixels(rig.target, kRgba);
+    for (int x = 140; x < 160; ++x) {
+        const size_t i = size_t(100 * kSize.w + x) * 4;
+        // Colours are weighted by alpha: white stays white, but for the
+        // rounding of the new alpha the division makes.
+        if (after[i + 3] > 0) {
+            EXPECT_NEAR(after[i], 255, 0.5 * 255 / after[i + 3] + 1) << x;
+        }
+    }
+    EXPECT_GT(after[size_t(100 * kSize.w + 149) * 4 + 3], 0);
+    EXPECT_LT(after[size_t(100 * kSize.w + 150) * 4 + 3], 255);
 }
 
 } // namespace
