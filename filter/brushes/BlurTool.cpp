@@ -4,6 +4,11 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
+#include "gui/widgets/PelorParamDouble.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -47,6 +52,54 @@ BlurTool::BlurTool(QObject* parent) : BrushTool(parent)
 BlurTool::~BlurTool()
 {
     StopThread();
+}
+
+QWidget* BlurTool::CreateContextUI()
+{
+    if (!contextPanel_) {
+        if (!Window())
+            return nullptr;
+        QVBoxLayout* layout = NewPanel("m_toolContextUI");
+        radiusParam_ = new PelorParamDouble(contextPanel_);
+        radiusParam_->setObjectName(QStringLiteral("radius"));
+        radiusParam_->setRange(1, 0.1, 10.0);
+        radiusParam_->setDoubleValue(radius_);
+        connect(radiusParam_, qOverload<double>(&PelorParamDouble::valueChanged), this, &BlurTool::setRadius);
+        layout->addWidget(radiusParam_);
+        FinishPanel(layout);
+        Retranslate();
+    }
+    SavePanelState();
+    return contextPanel_;
+}
+
+void BlurTool::Retranslate()
+{
+    if (!contextPanel_)
+        return;
+    RetranslateCommonRows("Diameter, pixels", "Common", "All_HINT_Diameter", "Common", "Common");
+    radiusParam_->setText(QCoreApplication::translate("Brushes", "Radius, pixels", "Blur"));
+    radiusParam_->setStatusTip(QCoreApplication::translate("Brushes", "Blur_HINT_Radius"));
+}
+
+void BlurTool::SavePanelState()
+{
+    BrushTool::SavePanelState();
+    savedRadius_ = radius_;
+}
+
+void BlurTool::RestorePanelState()
+{
+    BrushTool::RestorePanelState();
+    radius_ = savedRadius_;
+}
+
+void BlurTool::setDefaults()
+{
+    radius_ = 1.0;
+    BrushTool::setDefaults();
+    if (radiusParam_)
+        radiusParam_->setDoubleValue(radius_);
 }
 
 void BlurTool::Detach()

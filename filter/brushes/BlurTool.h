@@ -11,6 +11,8 @@
 #include "filter/brushes/BrushTool.h"
 
 #include <array>
+
+class PelorParamDouble;
 #include <vector>
 
 namespace Pelor {
@@ -22,14 +24,19 @@ public:
     ~BlurTool() override;
 
     void Detach() override;
+    QWidget* CreateContextUI() override;
 
     double radius() const { return radius_; }
     const StrokeMask& coverage() const { return mask_; }
 
 public slots:
     void setRadius(double n) { radius_ = n; }
+    void Retranslate() override;
+    void setDefaults() override;
 
 protected:
+    void SavePanelState() override;
+    void RestorePanelState() override;
     void BeginStroke() override;
     void EndStroke() override;
     void CancelStroke() override;
@@ -44,6 +51,8 @@ private:
                      const std::vector<uint8_t>& flags, bool alphaRule);
 
     double radius_ = 1.0;
+    double savedRadius_ = 1.0;
+    QPointer<PelorParamDouble> radiusParam_;
     bool useAlpha_ = false;
     StrokeMask mask_{StrokeMask::Merge::Max};
     DataStorage::DataChannel previous_;

@@ -7,11 +7,16 @@
 #include "filter/postart/BasePostFilter.h"
 #include "filter/window/DataUtils.h"
 #include "gui/PelorMessageBox.h"
+#include "gui/widgets/ContextUiEvent.h"
+#include "gui/widgets/PelorParam.h"
+#include "gui/widgets/PowerParam.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,8 +53,142 @@ BrushTool::~BrushTool()
 {
     // The worker calls this object's operations: stop it before they go.
     StopThread();
+    // A tool destroyed while it is a window's tool leaves the window first,
+    // taking its overlays off the view.
+    if (DataView::ImageWindow* w = Window()) {
+        if (w->Tool() == this)
+            w->SetTool(nullptr);
+        else if (IsAttached())
+            BrushTool::Detach();
+    }
     if (contextPanel_ && !contextPanel_->parent())
         contextPanel_->deleteLater();
+    if (panelFilter_ && !panelFilter_->parent())
+        panelFilter_->deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+// Context panel
+
+QVBoxLayout* BrushTool::NewPanel(const char* objectName)
+{
+    QWidget* panel = new QWidget(Window(), Qt::Popup | Qt::FramelessWindowHint);
+    panel->setObjectName(QLatin1String(objectName));
+    panel->setProperty("ContextUI", true);
+    panel->setMinimumWidth(200);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(2);
+    contextPanel_ = panel;
+
+    sizeParam_ = new PowerParam(panel);
+    sizeParam_->setObjectName(QStringLiteral("brushSize"));
+    sizeParam_->setRange(minimumSize, maximumSize, 100);
+    sizeParam_->setEndEditingDelay(200);
+    sizeParam_->setValue(brushSize_);
+    connect(sizeParam_, &PowerParam::valueChanged, this, &BrushTool::setBrushSize);
+    layout->addWidget(sizeParam_);
+
+    hardnessParam_ = new PelorParam(panel);
+    hardnessParam_->setObjectName(QStringLiteral("hardness"));
+    hardnessParam_->setRange(0, 100);
+    hardnessParam_->setEndEditingDelay(200);
+    hardnessParam_->setValue(innerSize_);
+    connect(hardnessParam_, qOverload<int>(&PelorParam::valueChanged), this, &BrushTool::setInnerSize);
+    layout->addWidget(hardnessParam_);
+    return layout;
+}
+
+PelorParam* BrushTool::AddStrengthRow(QVBoxLayout* layout, int value)
+{
+    auto* strength = new PelorParam(contextPanel_);
+    strength->setObjectName(QStringLiteral("strength"));
+    strength->setRange(1, 100);
+    strength->setValue(value);
+    layout->addWidget(strength);
+    return strength;
+}
+
+void BrushTool::FinishPanel(QVBoxLayout* layout)
+{
+    defaultButton_ = new QPushButton(contextPanel_);
+    defaultButton_->setObjectName(QStringLiteral("defaults"));
+    layout->addWidget(defaultButton_, 0, Qt::AlignRight);
+    connect(defaultButton_, &QPushButton::clicked, this, &BrushTool::setDefaults);
+    if (!panelFilter_) {
+        panelFilter_ = new GUI::ContextUiEvent(Window());
+        connect(panelFilter_, &GUI::ContextUiEvent::accept, this, &BrushTool::AcceptContextUI);
+    }
+    panelFilter_->setAccepted(false);
+    contextPanel_->installEventFilter(panelFilter_);
+}
+
+void BrushTool::RetranslateCommonRows(const char* sizeCaption, const char* sizeCaptionContext, const char* sizeTip,
+                                      const char* sizeTipContext, const char* hardnessContext)
+{
+    if (sizeParam_) {
+        sizeParam_->setText(QCoreApplication::translate("Brushes", sizeCaption, sizeCaptionContext));
+        sizeParam_->setStatusTip(QCoreApplication::translate("Brushes", sizeTip, sizeTipContext));
+    }
+    if (hardnessParam_) {
+        hardnessParam_->setText(QCoreApplication::translate("Brushes", "Hardness, %", hardnessContext));
+        hardnessParam_->setStatusTip(QCoreApplication::translate("Brushes", "All_HINT_Hardness", hardnessContext));
+    }
+    if (defaultButton_)
+        defaultButton_->setText(QCoreApplication::translate("OptionsUIClass", "Default"));
+}
+
+void BrushTool::SavePanelState()
+{
+    savedSize_ = brushSize_;
+    savedInner_ = innerSize_;
+}
+
+void BrushTool::RestorePanelState()
+{
+    brushSize_ = std::max(minimumSize, std::min(savedSize_, maximumSize));
+    innerSize_ = std::clamp(savedInner_, 0, 100);
+}
+
+void BrushTool::AcceptContextUI(bool ok)
+{
+    if (!ok) {
+        RestorePanelState();
+        UpdateBrushOutline();
+    }
+    if (keepPanel_) {
+        if (contextPanel_)
+            contextPanel_->hide();
+        return;
+    }
+    ReleasePanel();
+}
+
+void BrushTool::ReleasePanel()
+{
+    if (panelFilter_) {
+        if (contextPanel_)
+            contextPanel_->removeEventFilter(panelFilter_);
+        panelFilter_->setParent(nullptr);
+        panelFilter_->deleteLater();
+        panelFilter_ = nullptr;
+    }
+    if (contextPanel_) {
+        contextPanel_->deleteLater();
+        contextPanel_ = nullptr;
+    }
+}
+
+void BrushTool::setDefaults()
+{
+    brushSize_ = std::max(minimumSize, std::min(100, maximumSize));
+    innerSize_ = 50;
+    UpdateBrushOutline();
+    if (sizeParam_)
+        sizeParam_->setValue(brushSize_);
+    if (hardnessParam_)
+        hardnessParam_->setValue(innerSize_);
 }
 
 // ---------------------------------------------------------------------------

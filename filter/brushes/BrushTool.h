@@ -31,15 +31,23 @@
 #include <QPointer>
 #include <QWidget>
 
+class PelorParam;
+class PowerParam;
+class QPushButton;
+class QVBoxLayout;
+
 #include <vector>
 
 namespace Pelor {
 
 class BrushUndoRedo;
 
-namespace GUI::PostFilter {
+namespace GUI {
+class ContextUiEvent;
+namespace PostFilter {
 class BasePostFilter;
 }
+} // namespace GUI
 
 class BrushTool : public QObject, public DataView::AbstractTool, public Document::WorkJobContext {
     Q_OBJECT
@@ -100,6 +108,7 @@ public:
     const DataStorage::PixelPlane& workingPlane() const { return working_; }
     const GPU::Decoration& outlineDecoration() const { return outline_; }
     const GPU::Decoration& crossDecoration() const { return cross_; }
+    QWidget* contextPanel() const { return contextPanel_; }
 
 public slots:
     void setIsEllipse(bool set);
@@ -110,6 +119,9 @@ public slots:
     void ExecContextUI();
     virtual void Retranslate() {}
     void SignalFromWorkThread(int tag, const void* nodeInfo);
+    // The panel's answer: cancelling restores what the panel opened with.
+    virtual void AcceptContextUI(bool ok);
+    virtual void setDefaults();
 
 protected:
     // Tag handlers (GUI thread, the work thread waiting). A brush that
@@ -123,6 +135,31 @@ protected:
     virtual void StrokePoint(const StrokeMessage&) {}
     virtual void StrokeSegment(const StrokeMessage& /*from*/, const StrokeMessage& /*to*/) {}
     virtual void FlushStroke(bool /*final*/) {}
+
+    // Panel parts shared by the brushes. NewPanel makes the popup (parented
+    // to the image window) with its layout and the size and hardness rows;
+    // FinishPanel adds the default button and installs the event filter
+    // (made once), its answer going to AcceptContextUI.
+    QVBoxLayout* NewPanel(const char* objectName);
+    PelorParam* AddStrengthRow(QVBoxLayout* layout, int value);
+    void FinishPanel(QVBoxLayout* layout);
+    // Captions and status tips of the size and hardness rows and the button.
+    void RetranslateCommonRows(const char* sizeCaption, const char* sizeCaptionContext, const char* sizeTip,
+                               const char* sizeTipContext, const char* hardnessContext);
+    // Saves size and hardness for a cancel.
+    virtual void SavePanelState();
+    virtual void RestorePanelState();
+    // Removes the filter and deletes it and the panel later.
+    void ReleasePanel();
+    // Keep the panel after an answer and only hide it (the colour brush).
+    bool keepPanel_ = false;
+
+    QPointer<PowerParam> sizeParam_;
+    QPointer<PelorParam> hardnessParam_;
+    QPointer<QPushButton> defaultButton_;
+    QPointer<GUI::ContextUiEvent> panelFilter_;
+    int savedSize_ = 100;
+    int savedInner_ = 50;
 
     void MoveBrushOutline(const QPoint& viewPos);
     void UpdateBrushOutline();

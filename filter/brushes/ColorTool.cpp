@@ -2,6 +2,15 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/ContextUiEvent.h"
+#include "gui/widgets/PelorParam.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +59,105 @@ ColorTool::ColorTool(QObject* parent) : BrushTool(parent)
 ColorTool::~ColorTool()
 {
     StopThread();
+}
+
+QWidget* ColorTool::CreateContextUI()
+{
+    if (!contextPanel_) {
+        if (!Window())
+            return nullptr;
+        keepPanel_ = true;
+        QVBoxLayout* layout = NewPanel("m_toolContextUI");
+        strengthParam_ = AddStrengthRow(layout, int(std::lround(strength_ * 100.0f)));
+        connect(strengthParam_, qOverload<int>(&PelorParam::valueChanged), this, &ColorTool::setStrength);
+        if (showColor) {
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            colorLabel_ = new QLabel(contextPanel_);
+            swatch_ = new GUI::colorButton(contextPanel_);
+            swatch_->setObjectName(QStringLiteral("brushColor"));
+            swatch_->setMinimumSize(strengthParam_->spinBox()->sizeHint().width(), 24);
+            swatch_->setAlphaEnabled(false);
+            swatch_->setDialogMode(2);
+            connect(swatch_, &GUI::colorButton::mouseDblClickEvent, this, &ColorTool::showColorDlg);
+            connect(swatch_, &GUI::colorButton::clicked, this, &ColorTool::emitPicker);
+            connect(swatch_, qOverload<int>(&GUI::colorButton::valueChanged), this, &ColorTool::setColor);
+            row->addWidget(colorLabel_);
+            row->addWidget(swatch_);
+            layout->addLayout(row);
+        }
+        FinishPanel(layout);
+    }
+    Retranslate();
+    if (panelFilter_)
+        panelFilter_->setAccepted(false);
+    const QSignalBlocker a(sizeParam_), b(hardnessParam_), c(strengthParam_);
+    sizeParam_->setValue(brushSize());
+    hardnessParam_->setValue(innerSize());
+    strengthParam_->setValue(int(std::lround(strength_ * 100.0f)));
+    if (swatch_) {
+        const QSignalBlocker d(swatch_);
+        swatch_->setColor(color_);
+    }
+    SavePanelState();
+    return contextPanel_;
+}
+
+void ColorTool::Retranslate()
+{
+    if (!contextPanel_)
+        return;
+    RetranslateCommonRows("Brush size, px", nullptr, "BRUSH_SIZE_PARAM_HINT", nullptr, "Common");
+    strengthParam_->setText(QCoreApplication::translate("Brushes", "Strength, %", "Common"));
+    strengthParam_->setStatusTip(QCoreApplication::translate("Brushes", "All_HINT_Strength", "Common"));
+    if (colorLabel_) {
+        colorLabel_->setText(QCoreApplication::translate("Brushes", "Brush Color"));
+        const QString tip = QCoreApplication::translate("Brushes", "Brush Color_HINT");
+        colorLabel_->setStatusTip(tip);
+        swatch_->setStatusTip(tip);
+    }
+}
+
+void ColorTool::SavePanelState()
+{
+    BrushTool::SavePanelState();
+    savedStrength_ = strength_;
+    savedColor_ = color_;
+}
+
+void ColorTool::RestorePanelState()
+{
+    BrushTool::RestorePanelState();
+    strength_ = savedStrength_;
+    color_ = savedColor_;
+}
+
+void ColorTool::setDefaults()
+{
+    strength_ = 1.0f;
+    BrushTool::setDefaults();
+    if (strengthParam_)
+        strengthParam_->setValue(100);
+}
+
+void ColorTool::emitPicker()
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(sender()))
+        emit pickerClicked(button);
+}
+
+void ColorTool::showColorDlg()
+{
+    if (!swatch_ || sender() != swatch_)
+        return;
+    swatch_->showDialog();
+    // The dialog took the focus and the panel answered and hid: show it again.
+    if (panelFilter_)
+        panelFilter_->setAccepted(false);
+    if (contextPanel_) {
+        contextPanel_->show();
+        contextPanel_->activateWindow();
+    }
 }
 
 void ColorTool::Detach()

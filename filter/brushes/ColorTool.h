@@ -13,6 +13,11 @@
 #include <QColor>
 
 class QAbstractButton;
+class QLabel;
+
+namespace Pelor::GUI {
+class colorButton;
+}
 
 namespace Pelor {
 
@@ -23,6 +28,7 @@ public:
     ~ColorTool() override;
 
     void Detach() override;
+    QWidget* CreateContextUI() override;
 
     float strength() const { return strength_; }
     QColor color() const { return color_; }
@@ -40,8 +46,14 @@ public slots:
     void setStrength(int n);
     void setAspect(int n);
     void setColor(int rgb);
+    void Retranslate() override;
+    void setDefaults() override;
+    void emitPicker();
+    void showColorDlg();
 
 protected:
+    void SavePanelState() override;
+    void RestorePanelState() override;
     void BeginStroke() override;
     void StrokePoint(const StrokeMessage& m) override;
     void StrokeSegment(const StrokeMessage& from, const StrokeMessage& to) override;
@@ -52,6 +64,11 @@ private:
     QColor color_ = QColor(0, 0, 0);
     bool useAlpha_ = false;
     StrokeMask mask_;
+    float savedStrength_ = 1.0f;
+    QColor savedColor_;
+    QPointer<PelorParam> strengthParam_;
+    QPointer<QLabel> colorLabel_;
+    QPointer<GUI::colorButton> swatch_;
 };
 
 // Whether the plane has an Alpha channel that is not uniformly opaque (an

@@ -8,6 +8,11 @@
 
 #include <QLoggingCategory>
 
+#include "gui/widgets/PelorParam.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
 #include <algorithm>
 
 namespace Pelor {
@@ -29,6 +34,50 @@ HistoryTool::HistoryTool(QObject* parent) : BrushTool(parent)
 HistoryTool::~HistoryTool()
 {
     StopThread();
+}
+
+QWidget* HistoryTool::CreateContextUI()
+{
+    if (!contextPanel_) {
+        if (!Window())
+            return nullptr;
+        QVBoxLayout* layout = NewPanel("m_toolContextUI");
+        strengthParam_ = AddStrengthRow(layout, int(std::lround(strength_ * 100.0f)));
+        connect(strengthParam_, qOverload<int>(&PelorParam::valueChanged), this, &HistoryTool::setStrength);
+        FinishPanel(layout);
+        Retranslate();
+    }
+    SavePanelState();
+    return contextPanel_;
+}
+
+void HistoryTool::Retranslate()
+{
+    if (!contextPanel_)
+        return;
+    RetranslateCommonRows("Brush size, px", nullptr, "BRUSH_SIZE_PARAM_HINT", nullptr, "HistoryBrush");
+    strengthParam_->setText(QCoreApplication::translate("Brushes", "Strength, %", "Common"));
+    strengthParam_->setStatusTip(QCoreApplication::translate("Brushes", "HistoryBrush_HINT_Strength"));
+}
+
+void HistoryTool::SavePanelState()
+{
+    BrushTool::SavePanelState();
+    savedStrength_ = strength_;
+}
+
+void HistoryTool::RestorePanelState()
+{
+    BrushTool::RestorePanelState();
+    strength_ = savedStrength_;
+}
+
+void HistoryTool::setDefaults()
+{
+    strength_ = 1.0f;
+    BrushTool::setDefaults();
+    if (strengthParam_)
+        strengthParam_->setValue(int(std::lround(strength_ * 100.0f)));
 }
 
 void HistoryTool::Detach()

@@ -27,6 +27,7 @@ public:
     ~HistoryTool() override;
 
     void Detach() override;
+    QWidget* CreateContextUI() override;
 
     float strength() const { return strength_; }
     // The window's before image; not owned.
@@ -39,9 +40,13 @@ public:
 
 public slots:
     void setStrength(int n);
+    void Retranslate() override;
+    void setDefaults() override;
     void setAspect(int n);
 
 protected:
+    void SavePanelState() override;
+    void RestorePanelState() override;
     void BeginStroke() override;
     void CancelStroke() override;
     void EndStroke() override;
@@ -52,6 +57,8 @@ protected:
 private:
     StrokeBrush restoringBrush();
 
+    float savedStrength_ = 1.0f;
+    QPointer<PelorParam> strengthParam_;
     float strength_ = 1.0f;
     bool useAlpha_ = false;
     StrokeMask mask_;

@@ -3,6 +3,11 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/StyleMath.h"
 
+#include "gui/widgets/PelorParam.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +24,50 @@ SmudgeTool::SmudgeTool(QObject* parent) : BrushTool(parent)
 SmudgeTool::~SmudgeTool()
 {
     StopThread();
+}
+
+QWidget* SmudgeTool::CreateContextUI()
+{
+    if (!contextPanel_) {
+        if (!Window())
+            return nullptr;
+        QVBoxLayout* layout = NewPanel("m_toolContextUI");
+        strengthParam_ = AddStrengthRow(layout, int(std::lround(strength_ * 100.0f)));
+        connect(strengthParam_, qOverload<int>(&PelorParam::valueChanged), this, &SmudgeTool::setStrength);
+        FinishPanel(layout);
+        Retranslate();
+    }
+    SavePanelState();
+    return contextPanel_;
+}
+
+void SmudgeTool::Retranslate()
+{
+    if (!contextPanel_)
+        return;
+    RetranslateCommonRows("Brush size, px", nullptr, "BRUSH_SIZE_PARAM_HINT", nullptr, "Common");
+    strengthParam_->setText(QCoreApplication::translate("Brushes", "Strength, %", "SmudgeTool"));
+    strengthParam_->setStatusTip(QCoreApplication::translate("Brushes", "SmudgeTool_HINT_Strength"));
+}
+
+void SmudgeTool::SavePanelState()
+{
+    BrushTool::SavePanelState();
+    savedStrength_ = strength_;
+}
+
+void SmudgeTool::RestorePanelState()
+{
+    BrushTool::RestorePanelState();
+    strength_ = savedStrength_;
+}
+
+void SmudgeTool::setDefaults()
+{
+    strength_ = 0.5f;
+    BrushTool::setDefaults();
+    if (strengthParam_)
+        strengthParam_->setValue(int(std::lround(strength_ * 100.0f)));
 }
 
 void SmudgeTool::Detach()

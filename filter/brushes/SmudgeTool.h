@@ -22,13 +22,18 @@ public:
     ~SmudgeTool() override;
 
     void Detach() override;
+    QWidget* CreateContextUI() override;
 
     float strength() const { return strength_; }
 
 public slots:
     void setStrength(int n);
+    void Retranslate() override;
+    void setDefaults() override;
 
 protected:
+    void SavePanelState() override;
+    void RestorePanelState() override;
     void StrokePoint(const StrokeMessage& m) override;
     void StrokeSegment(const StrokeMessage& from, const StrokeMessage& to) override;
 
@@ -41,6 +46,8 @@ private:
     template <class T>
     void premultiply(T* pixels, size_t count, bool divide);
 
+    float savedStrength_ = 0.5f;
+    QPointer<PelorParam> strengthParam_;
     float strength_ = 0.5f;
     bool premultiply_ = false;
     DataStorage::PixelFormat format_;
