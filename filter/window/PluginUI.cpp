@@ -30,6 +30,7 @@
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/Hotkeys.h"
 #include "filter/window/PluginHost.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/StyleCompare.h"
@@ -219,6 +220,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
         tools_.insert(t, b);
         connect(b, &QToolButton::clicked, this, &PluginUI::clickToolBtn);
     }
+    buildBrushes();
     previewTool_->SetMaskUnderPreview(true);
     previewTool_->SetEnabled(false, false);
     connect(previewTool_.get(), &DataView::PreviewRectTool::effectRectChanged, this, &PluginUI::my_effectRectChanged);
@@ -514,11 +516,10 @@ void PluginUI::applyPalette()
 void PluginUI::checkUndoRedo()
 {
     ui_.btnSaveOutlines->setEnabled(data_->history->current > 0 && !data_->outlines.isEmpty());
-    // Neither brush strokes nor direction lines exist yet: only the outline
-    // history of the data set can have steps.
+    // The After view undoes the style's strokes, the Before view the lines.
     if (ui_.btnAfter->isChecked()) {
-        ui_.btnUndo->setEnabled(false);
-        ui_.btnRedo->setEnabled(false);
+        ui_.btnUndo->setEnabled(strokesCanUndo(false));
+        ui_.btnRedo->setEnabled(strokesCanUndo(true));
     } else {
         ui_.btnUndo->setEnabled(data_->canUndoOutlines());
         ui_.btnRedo->setEnabled(data_->canRedoOutlines());

@@ -16,13 +16,17 @@
 // and ink, 3 linocut, 4 watercolour, 5 pastel, 6 gouache, 7 points, 8
 // stencil), never by its place in the style combo.
 //
+// The After view's tools are the brushes, each stroke one undo step of its
+// style; the Before view of oil and pastel has the direction-line tool,
+// whose lines are imported and exported as line files.
+//
 // Not built yet, and hidden: the preset list and its buttons, preset
-// import and export, the brushes and the direction-line tools with their
-// files, the preferences dialog and the news; the post-processing tab
-// shows the stored options it applies.
+// import and export, the preferences dialog and the news; the
+// post-processing tab shows the stored options it applies.
 
 #include "app/Geometry.h"
 #include "app/PresetValues.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/window/FilterParameters.h"
 #include "filter/window/PluginUIForm.h"
@@ -44,6 +48,7 @@ class QToolButton;
 class TCanvoraActionSet;
 
 namespace Pelor {
+struct WindowBrushes;
 class CalcThread;
 class DataUtils;
 class FilterPreviewThread;
@@ -113,6 +118,10 @@ public:
     bool isPreviewPending() const { return previewStarting_; }
     // The style panel's record of a mode, as getParams gives it.
     void panelRecord(int mode, Pelor::StyleRecords& records) const;
+    // The retouching tools (brushes, line tool, stroke histories).
+    Pelor::WindowBrushes& brushes() const { return *brushes_; }
+    // Post-processes a region of the working result into the result shown.
+    void refreshResult(const Pelor::DataStorage::Region& region);
 
 public slots:
     void setLang(const QString& language);
@@ -143,6 +152,12 @@ public slots:
     void clickedColorButton(QAbstractButton* pickButton = nullptr);
     void colorSelected(QColor color);
     void unsetTempEyeDropper();
+    void my_LineTool_on();
+    void my_LineTool_off(bool isCommit);
+    void setShowStroke(bool isShow);
+    void recalcLineShape();
+    void my_btnLoadOutlines_clicked();
+    void my_btnSaveOutlines_clicked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -152,6 +167,18 @@ protected:
 
 private:
     void buildTools();
+    void buildBrushes();
+    // The line tool (2, 3, in its mode) or a brush (4..8); null otherwise.
+    Pelor::DataView::AbstractTool* retouchTool(int tool);
+    void pointBrushesAt(int mode);
+    // After a finished run: the style's strokes cleared, the colour tools
+    // given the style's colours.
+    void runFinishedForBrushes(int mode);
+    // Undoes or redoes the style's last stroke; false while a brush is busy.
+    bool undoStroke(bool redo);
+    bool strokesCanUndo(bool redo) const;
+    void showLineOverlay(bool show);
+    void rebuildLineShape();
     void connectSignals();
     void registerHotkeys();
     void loadTextureLibrary();
@@ -179,6 +206,8 @@ private:
     std::unique_ptr<Pelor::DataView::MoveTool> handTool_;
     std::unique_ptr<Pelor::DataView::ZoomTool> zoomTool_;
     std::unique_ptr<Pelor::DataView::EyeDropperTool> eyeDropper_;
+    // After data_: its tools hold the data set's planes and lines.
+    std::unique_ptr<Pelor::WindowBrushes> brushes_;
     Pelor::PluginHost* host_;
     int16_t* result_;
     Pelor::ISize imageSize_;

@@ -19,6 +19,7 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/PluginHost.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
 #include "gui/PelorMessageBox.h"
@@ -105,6 +106,10 @@ void PluginUI::hostLoadFinishEvent()
     data_->styleResults[size_t(mode_)] = source;
     ui_.postArtPanel->setPhoto(source);
     data_->resetOutlines();
+    if (brushes_)
+        for (BrushUndoRedo& strokes : brushes_->strokes)
+            strokes.clear();
+    rebuildLineShape();
     calcThread_->resetCache();
     previewThread_->clearCache();
     const IRect rect = recalcPreviewSize(IRect(), true);
@@ -241,24 +246,36 @@ void PluginUI::closeEvent(QCloseEvent* event)
 
 void PluginUI::undo()
 {
-    if (ui_.btnAfter->isChecked())
-        return; // brush strokes: not built yet
+    if (ui_.btnAfter->isChecked()) {
+        undoStroke(false);
+        return;
+    }
     if (!data_->canUndoOutlines())
         return;
     data_->undo();
+    rebuildLineShape();
     qWarning("sS\n");
+    if (!ui_.btnShowStroke->isChecked())
+        ui_.btnShowStroke->setChecked(true);
+    showLineOverlay(true);
     if (ui_.btnMoveTool->isChecked())
         recalcPreview();
 }
 
 void PluginUI::redo()
 {
-    if (ui_.btnAfter->isChecked())
+    if (ui_.btnAfter->isChecked()) {
+        undoStroke(true);
         return;
+    }
     if (!data_->canRedoOutlines())
         return;
     data_->redo();
+    rebuildLineShape();
     qWarning("sS\n");
+    if (!ui_.btnShowStroke->isChecked())
+        ui_.btnShowStroke->setChecked(true);
+    showLineOverlay(true);
     if (ui_.btnMoveTool->isChecked())
         recalcPreview();
 }
@@ -292,7 +309,13 @@ void PluginUI::setToolMode(int tool, bool checked)
         break;
     case 9: ui_.mainView->SetTool(handTool_.get()); break;
     case 10: ui_.mainView->SetTool(zoomTool_.get()); break;
-    default: break; // the line tools and the brushes are not built yet
+    default:
+        if (DataView::AbstractTool* t = retouchTool(d)) {
+            ui_.mainView->SetTool(t);
+            if (d == 2 || d == 3)
+                rebuildLineShape();
+        }
+        break;
     }
 }
 

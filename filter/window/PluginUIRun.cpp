@@ -92,6 +92,7 @@ void PluginUI::runFilter()
     const bool finished = !canceled && calcThread_->succeeded();
     if (finished) {
         ready_[size_t(mode_)] = true;
+        runFinishedForBrushes(mode_);
         postProcessResult();
         ui_.btnMoveTool->setChecked(false);
     } else if (!canceled) {
@@ -173,6 +174,7 @@ void PluginUI::switchStyle(int mode)
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
     mode_ = mode;
+    pointBrushesAt(mode);
     previewTool_->SetPreviewImage(DataStorage::PixelPlane());
 
     QTabWidget* tabs = ui_.tabWidget;
@@ -208,7 +210,7 @@ void PluginUI::switchStyle(int mode)
     }
     qWarning("mCa.3\n");
 
-    // The tools of the style; those not built yet stay hidden.
+    // The tools of the style.
     const auto shown = [&](int tool, bool inMode) {
         if (QToolButton* b = tools_.value(tool))
             b->setVisible(inMode && toolAvailable(tool));
@@ -273,8 +275,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
     ui_.maskButtons->setEnabled(before && strokeStyle(mode_));
     ui_.undoRedoButtons->setEnabled(strokeStyle(mode_) || !before);
     ui_.beforeBtns->setVisible(before);
-    // The After view's tools are the brushes, which are not built yet.
-    ui_.afterBtns->setVisible(false);
+    ui_.afterBtns->setVisible(!before);
     const bool running = actions_->runAction()->isChecked();
     if (imageLoaded() && !running) {
         int checked = 0;
@@ -290,6 +291,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
         else
             ui_.mainView->SetTool(nullptr);
     }
+    showLineOverlay(before && strokeStyle(mode_) && ui_.btnShowStroke->isChecked());
     checkUndoRedo();
     if (!before && imageLoaded() && !running) {
         if (!ready_[size_t(mode_)]) {
