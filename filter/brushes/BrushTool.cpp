@@ -1,5 +1,7 @@
 #include "filter/brushes/BrushTool.h"
 
+#include "filter/brushes/ToolShapes.h"
+
 #include "datastorage/planes/PlaneCopy.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/gpu/FastViewport.h"
@@ -29,15 +31,10 @@ using namespace DataStorage;
 
 namespace {
 
-constexpr double kFullCircle = 6.2831854820251465;
 
 // Shape ids of the overlays.
 enum { kCrossLines = 1, kInnerPie = 2, kOuterPie = 3, kInnerArea = 4, kOuterArea = 5 };
 
-DAffineTransform translation(const QPoint& p)
-{
-    return DAffineTransform(1, 0, 0, 0, 1, 0, p.x(), p.y(), 1);
-}
 
 } // namespace
 
@@ -252,8 +249,8 @@ void BrushTool::BuildBrushOutline()
         d.SetVisible(false);
     };
     build(outline_, [this](GPU::Decoration& d) {
-        d.AddPie(DPoint(0, 0), false, true, kInnerPie, 20, aspectY_, 0.0, kFullCircle);
-        d.AddPie(DPoint(0, 0), false, true, kOuterPie, 20, aspectY_, 0.0, kFullCircle);
+        d.AddPie(DPoint(0, 0), false, true, kInnerPie, 20, aspectY_, 0.0, kToolFullCircle);
+        d.AddPie(DPoint(0, 0), false, true, kOuterPie, 20, aspectY_, 0.0, kToolFullCircle);
         d.AddArea(false, true, kInnerArea, 0, 0, 19, 19);
         d.AddArea(false, true, kOuterArea, 0, 0, 19, 19);
     });
@@ -265,7 +262,7 @@ void BrushTool::BuildBrushOutline()
 
 void BrushTool::MoveBrushOutline(const QPoint& pos)
 {
-    cross_.SetTransform(translation(pos));
+    cross_.SetTransform(viewTranslation(pos.x(), pos.y()));
     const double theta = -rotate_ * 0.017453292519943295;
     const double c = std::cos(theta), s = std::sin(theta);
     outline_.SetTransform(DAffineTransform(c, s, 0, -s, c, 0, pos.x(), pos.y(), 1));
@@ -290,7 +287,7 @@ void BrushTool::UpdateBrushOutline()
         for (int id : {kInnerPie, kOuterPie, kInnerArea, kOuterArea})
             outline_.SetShapeVisible(id, false);
     } else if (ellipse_) {
-        outline_.UpdatePie(kOuterPie, DPoint(0, 0), false, r, A, 0.0, kFullCircle);
+        outline_.UpdatePie(kOuterPie, DPoint(0, 0), false, r, A, 0.0, kToolFullCircle);
         outline_.SetShapeVisible(kOuterPie, true);
         const double ry = r * A;
         if (ri <= 5) {
@@ -302,7 +299,7 @@ void BrushTool::UpdateBrushOutline()
         } else {
             const double radius2 = std::min(r - 2, ri);
             const double ry2 = std::min(ry - 2, ri * A);
-            outline_.UpdatePie(kInnerPie, DPoint(0, 0), false, radius2, ry2 / radius2, 0.0, kFullCircle);
+            outline_.UpdatePie(kInnerPie, DPoint(0, 0), false, radius2, ry2 / radius2, 0.0, kToolFullCircle);
             outline_.SetShapeVisible(kInnerPie, true);
             crossShown = ri > 32 && ri * A > 4;
         }

@@ -1,5 +1,7 @@
 #include "filter/brushes/LineTool.h"
 
+#include "filter/brushes/ToolShapes.h"
+
 #include "dataview/ImageWindow.h"
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
@@ -21,13 +23,8 @@ namespace Pelor {
 
 namespace {
 
-constexpr double kFullCircle = 6.2831854820251465;
 enum { kLinesShape = 1, kCrossShape = 2, kCircleShape = 3 };
 
-DAffineTransform translation(const IPoint& p)
-{
-    return DAffineTransform(1, 0, 0, 0, 1, 0, p.x, p.y, 1);
-}
 
 // v lies in [a, b) or [b, a).
 bool between(float v, float a, float b)
@@ -50,7 +47,7 @@ LineTool::LineTool()
     cursor_.Reset(9, true, 4, 1.0f);
     const DPoint cross[6] = {{-4, 0}, {0, 0}, {1, 0}, {5, 0}, {0, -4}, {0, 5}};
     cursor_.AddLines(cross, 6, false, kCrossShape);
-    cursor_.AddPie(DPoint(0, 0), false, false, kCircleShape, 10, 1, 0.0, kFullCircle);
+    cursor_.AddPie(DPoint(0, 0), false, false, kCircleShape, 10, 1, 0.0, kToolFullCircle);
     cursor_.UpdateBounds();
     cursor_.SetTransform(saved);
     cursor_.SetVisible(false);
@@ -114,7 +111,7 @@ void LineTool::refreshCursorShape()
     if (mode_ == EraseMode) {
         const int r = int(std::lround(v->ImageZoom() * brushSize_ * 0.5));
         if (r >= 5) {
-            cursor_.UpdatePie(kCircleShape, DPoint(0, 0), false, r, 1, 0.0, kFullCircle);
+            cursor_.UpdatePie(kCircleShape, DPoint(0, 0), false, r, 1, 0.0, kToolFullCircle);
             circle = true;
             cross = r > 32;
         }
@@ -332,7 +329,7 @@ void LineTool::OnImageZoomed(double)
 
 void LineTool::OnEnter(const IPoint& point)
 {
-    cursor_.SetTransform(translation(point));
+    cursor_.SetTransform(viewTranslation(point.x, point.y));
     UpdateCursor(kCursorTake);
 }
 
@@ -401,7 +398,7 @@ void LineTool::OnMousePress(const IPoint& point, int buttons, int modifiers, int
 
 void LineTool::OnMouseMove(const IPoint& point, int, int modifiers, bool* consumed, qint64, const DataView::PenState*)
 {
-    cursor_.SetTransform(translation(point));
+    cursor_.SetTransform(viewTranslation(point.x, point.y));
     if (!pressed_ || imageEmpty() || !lines_)
         return;
     GPU::FastViewport* v = ActiveViewport();
