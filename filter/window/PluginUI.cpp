@@ -5,7 +5,7 @@
 
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
-#include "dataview/EyeDropperTool.h"
+#include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/Navigator.h"
@@ -95,7 +95,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     , previewTool_(std::make_unique<DataView::PreviewRectTool>())
     , handTool_(std::make_unique<DataView::MoveTool>())
     , zoomTool_(std::make_unique<DataView::ZoomTool>())
-    , eyeDropper_(std::make_unique<DataView::EyeDropperTool>())
+    , eyeDropper_(std::make_unique<EyeDropTool>())
     , host_(host)
     , result_(result)
     , calcThread_(std::make_unique<CalcThread>(data_.get()))
@@ -191,8 +191,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
         connect(b, &QAbstractButton::clicked, this, [this] { clickedColorButton(nullptr); });
         connect(b, &GUI::colorButton::mouseDblClickEvent, this, &PluginUI::unsetTempEyeDropper);
     }
-    connect(eyeDropper_.get(), &DataView::EyeDropperTool::colorSelected, this,
-            [this](const DataStorage::ColorExchange& c, IPoint) { colorSelected(c.toQColor()); });
+    connect(eyeDropper_.get(), &EyeDropTool::colorSelected, this, &PluginUI::colorSelected);
     qWarning("PU.7\n");
 
     // Tabs: the current style's page as tab 0, the post-processing page after it.

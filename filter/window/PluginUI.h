@@ -48,6 +48,7 @@ class QToolButton;
 class TCanvoraActionSet;
 
 namespace Pelor {
+class EyeDropTool;
 struct WindowBrushes;
 class CalcThread;
 class DataUtils;
@@ -56,7 +57,6 @@ class HostLoader;
 class PluginHost;
 namespace DataView {
 class AbstractTool;
-class EyeDropperTool;
 class MoveTool;
 class PreviewRectTool;
 class ZoomTool;
@@ -205,7 +205,7 @@ private:
     std::unique_ptr<Pelor::DataView::PreviewRectTool> previewTool_;
     std::unique_ptr<Pelor::DataView::MoveTool> handTool_;
     std::unique_ptr<Pelor::DataView::ZoomTool> zoomTool_;
-    std::unique_ptr<Pelor::DataView::EyeDropperTool> eyeDropper_;
+    std::unique_ptr<Pelor::EyeDropTool> eyeDropper_;
     // After data_: its tools hold the data set's planes and lines.
     std::unique_ptr<Pelor::WindowBrushes> brushes_;
     Pelor::PluginHost* host_;

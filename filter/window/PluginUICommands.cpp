@@ -7,7 +7,7 @@
 #include "app/ProductInfo.h"
 #include "app/Zoom.h"
 #include "datastorage/pyramids/DataPyramid.h"
-#include "dataview/EyeDropperTool.h"
+#include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/PreviewRectTool.h"
@@ -358,8 +358,7 @@ void PluginUI::clickedColorButton(QAbstractButton* pick)
     pickButton_ = colour;
     colour->setAnimated(true);
     colour->setCursor(Style::styleCursor("EyeDrop_32x32.png", 2, 15));
-    eyeDropper_->plane = nullptr;
-    eyeDropper_->pyramid = ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid;
+    eyeDropper_->setSource(ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid);
     if (ui_.mainView->Tool() != eyeDropper_.get()) {
         toolBeforePick_ = ui_.mainView->Tool();
         ui_.mainView->SetTool(eyeDropper_.get());

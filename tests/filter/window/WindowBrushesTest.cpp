@@ -5,6 +5,9 @@
 // lines drawn in the Before view of oil, one undo state per line.
 
 #include "dataview/ImageWindow.h"
+#include "filter/brushes/EyeDropTool.h"
+#include "filter/styles/pen/OutlineUI.h"
+#include "gui/widgets/ColorButton.h"
 #include "dataview/gpu/FastViewport.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/DataUtils.h"
@@ -129,6 +132,32 @@ TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAreOneUndoStepEach)
     b.lines.setBrushSize(200);
     drag(w, b.lines, {{40, 30}, {41, 30}});
     EXPECT_TRUE(w.data().outlines.isEmpty());
+}
+
+TEST_F(WindowTest, AColourButtonPicksFromTheImageThroughTheEyedropper)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    GUI::colorButton* button = w.form().panelOutline->foreButton();
+    DataView::AbstractTool* before = w.form().mainView->Tool();
+    w.clickedColorButton(button);
+    auto* dropper = dynamic_cast<EyeDropTool*>(w.form().mainView->Tool());
+    ASSERT_NE(dropper, nullptr);
+    dropper->OnEnter(viewOf(w, 20, 20));
+    bool consumed = false;
+    dropper->OnMousePress(viewOf(w, 20.2, 20.2), Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0, nullptr);
+    EXPECT_TRUE(consumed);
+    // The button took the photo's pixel (shown through its profile) and the
+    // previous tool is back.
+    const DataStorage::PixelPlane source(w.data().sourcePyramid);
+    const std::vector<uint8_t> px = rgbaBytes(source);
+    const size_t i = (20 * 120 + 20) * 4;
+    const DataStorage::PixelFormat rgba({2, 3, 4, 13}, DataStorage::ElementType::UInt8);
+    const QColor expected =
+        DataStorage::ColorExchange::fromPixel(rgba, CMM::profileOf(w.data().sourcePyramid.profile()), &px[i]).toQColor();
+    EXPECT_EQ(button->color(), expected);
+    EXPECT_EQ(w.form().mainView->Tool(), before);
 }
 
 } // namespace
