@@ -110,6 +110,8 @@ void PluginUI::runFilter()
     actions_->runAction()->setChecked(false);
     showBeforeAfter(!finished, false);
     activateWindow();
+    // The After view's tool buttons are shown now.
+    writeWidgetRects(this);
     qWarning("PUI.R.12\n");
     runGuard_ = false;
 }

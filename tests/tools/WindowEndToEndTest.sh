@@ -10,6 +10,9 @@
 #   2. An option changed, then the Quit item of the Help menu: -128, no
 #      image, the stored parameters unchanged.
 #   3. The About box: it shows, Return closes it, the result is 0.
+#   4. Pen and ink painted with the After button, a drag of the colour brush
+#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
+#      is the run without the window but for the stroke, which only darkens.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -190,3 +193,36 @@ xdotool key Return
 finish "$run"
 [ "$result" = "0" ] || fail "the About box gave the result '$result'"
 echo "3: the About box showed and Return closed it"
+
+# ---- 4. A colour-brush stroke on the painting, undone and redone, OK --------
+run="$work/four"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+runs="$(count "$log" "PUI.R.12")"
+click "$run/rects.txt" "btnAfter"
+wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+click "$run/rects.txt" "btnColorFore"
+wait_for "the rectangle of the view" has_centre "$run/rects.txt" "mainView"
+read -r cx cy <<< "$(centre "$run/rects.txt" "mainView")"
+xdotool mousemove --sync $((cx - 120)) "$cy" mousedown 1
+for dx in $(seq -110 10 120); do
+  xdotool mousemove --sync $((cx + dx)) $((cy + dx / 4))
+done
+xdotool mouseup 1
+sleep 1
+xdotool key ctrl+z
+sleep 0.5
+xdotool key ctrl+y
+sleep 0.5
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK after the stroke gave the result '$result'"
+differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$differing" -gt 200 ] 2>/dev/null || fail "the stroke changed $differing pixels"
+# The ink only darkens: lighter of the two pictures is the windowless one.
+convert "$run/result.png" "$work/windowless.png" -compose lighten -composite "$work/lighter.png"
+lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
+echo "4: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"
