@@ -5,7 +5,7 @@
 
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
-#include "dataview/EyeDropperTool.h"
+#include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/Navigator.h"
@@ -30,6 +30,7 @@
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/Hotkeys.h"
 #include "filter/window/PluginHost.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/StyleCompare.h"
@@ -86,7 +87,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     , previewTool_(std::make_unique<DataView::PreviewRectTool>())
     , handTool_(std::make_unique<DataView::MoveTool>())
     , zoomTool_(std::make_unique<DataView::ZoomTool>())
-    , eyeDropper_(std::make_unique<DataView::EyeDropperTool>())
+    , eyeDropper_(std::make_unique<EyeDropTool>())
     , host_(host)
     , result_(result)
     , calcThread_(std::make_unique<CalcThread>(data_.get()))
@@ -182,8 +183,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
         connect(b, &QAbstractButton::clicked, this, [this] { clickedColorButton(nullptr); });
         connect(b, &GUI::colorButton::mouseDblClickEvent, this, &PluginUI::unsetTempEyeDropper);
     }
-    connect(eyeDropper_.get(), &DataView::EyeDropperTool::colorSelected, this,
-            [this](const DataStorage::ColorExchange& c, IPoint) { colorSelected(c.toQColor()); });
+    connect(eyeDropper_.get(), &EyeDropTool::colorSelected, this, &PluginUI::colorSelected);
     qWarning("PU.7\n");
 
     // Tabs: the current style's page as tab 0, the post-processing page after it.
@@ -211,6 +211,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
         tools_.insert(t, b);
         connect(b, &QToolButton::clicked, this, &PluginUI::clickToolBtn);
     }
+    buildBrushes();
     previewTool_->SetMaskUnderPreview(true);
     previewTool_->SetEnabled(false, false);
     connect(previewTool_.get(), &DataView::PreviewRectTool::effectRectChanged, this, &PluginUI::my_effectRectChanged);
@@ -522,11 +523,10 @@ void PluginUI::applyPalette()
 void PluginUI::checkUndoRedo()
 {
     ui_.btnSaveOutlines->setEnabled(data_->history->current > 0 && !data_->outlines.isEmpty());
-    // Neither brush strokes nor direction lines exist yet: only the outline
-    // history of the data set can have steps.
+    // The After view undoes the style's strokes, the Before view the lines.
     if (ui_.btnAfter->isChecked()) {
-        ui_.btnUndo->setEnabled(false);
-        ui_.btnRedo->setEnabled(false);
+        ui_.btnUndo->setEnabled(strokesCanUndo(false));
+        ui_.btnRedo->setEnabled(strokesCanUndo(true));
     } else {
         ui_.btnUndo->setEnabled(data_->canUndoOutlines());
         ui_.btnRedo->setEnabled(data_->canRedoOutlines());

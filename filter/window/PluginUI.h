@@ -24,12 +24,16 @@
 // preset painted on a small copy of the image; the thumbnails are painted
 // on the global thread pool.
 //
-// Not built yet, and hidden: the brushes and the direction-line tools with
-// their files and the news; the post-processing tab shows the stored
-// options it applies.
+// The After view's tools are the brushes, each stroke one undo step of its
+// style; the Before view of oil and pastel has the direction-line tool,
+// whose lines are imported and exported as line files.
+//
+// Not built yet, and hidden: the news; the post-processing tab shows the
+// stored options it applies.
 
 #include "app/Geometry.h"
 #include "app/PresetValues.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/window/FilterParameters.h"
 #include "filter/window/PluginUIForm.h"
@@ -57,6 +61,8 @@ class QToolButton;
 class TCanvoraActionSet;
 
 namespace Pelor {
+class EyeDropTool;
+struct WindowBrushes;
 class CalcThread;
 class DataUtils;
 class FilterPreviewThread;
@@ -64,7 +70,6 @@ class HostLoader;
 class PluginHost;
 namespace DataView {
 class AbstractTool;
-class EyeDropperTool;
 class MoveTool;
 class PreviewRectTool;
 class ZoomTool;
@@ -126,6 +131,10 @@ public:
     bool isPreviewPending() const { return previewStarting_; }
     // The style panel's record of a mode, as getParams gives it.
     void panelRecord(int mode, Pelor::StyleRecords& records) const;
+    // The retouching tools (brushes, line tool, stroke histories).
+    Pelor::WindowBrushes& brushes() const { return *brushes_; }
+    // Post-processes a region of the working result into the result shown.
+    void refreshResult(const Pelor::DataStorage::Region& region);
 
     // ---- Presets ----------------------------------------------------------
     // A style's list: Default, factory presets, separator, user presets.
@@ -201,6 +210,12 @@ public slots:
     void my_deletePreset_clicked();
     void my_btnLoadPresets_clicked();
     void my_btnSavePresets_clicked();
+    void my_LineTool_on();
+    void my_LineTool_off(bool isCommit);
+    void setShowStroke(bool isShow);
+    void recalcLineShape();
+    void my_btnLoadOutlines_clicked();
+    void my_btnSaveOutlines_clicked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -210,6 +225,18 @@ protected:
 
 private:
     void buildTools();
+    void buildBrushes();
+    // The line tool (2, 3, in its mode) or a brush (4..8); null otherwise.
+    Pelor::DataView::AbstractTool* retouchTool(int tool);
+    void pointBrushesAt(int mode);
+    // After a finished run: the style's strokes cleared, the colour tools
+    // given the style's colours.
+    void runFinishedForBrushes(int mode);
+    // Undoes or redoes the style's last stroke; false while a brush is busy.
+    bool undoStroke(bool redo);
+    bool strokesCanUndo(bool redo) const;
+    void showLineOverlay(bool show);
+    void rebuildLineShape();
     void connectSignals();
     void registerHotkeys();
     void loadTextureLibrary();
@@ -242,7 +269,9 @@ private:
     std::unique_ptr<Pelor::DataView::PreviewRectTool> previewTool_;
     std::unique_ptr<Pelor::DataView::MoveTool> handTool_;
     std::unique_ptr<Pelor::DataView::ZoomTool> zoomTool_;
-    std::unique_ptr<Pelor::DataView::EyeDropperTool> eyeDropper_;
+    std::unique_ptr<Pelor::EyeDropTool> eyeDropper_;
+    // After data_: its tools hold the data set's planes and lines.
+    std::unique_ptr<Pelor::WindowBrushes> brushes_;
     Pelor::PluginHost* host_;
     int16_t* result_;
     Pelor::ISize imageSize_;

@@ -9,7 +9,7 @@
 #include "app/ProductInfo.h"
 #include "app/Zoom.h"
 #include "datastorage/pyramids/DataPyramid.h"
-#include "dataview/EyeDropperTool.h"
+#include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/PreviewRectTool.h"
@@ -21,6 +21,7 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/PluginHost.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
 #include "gui/PelorMessageBox.h"
@@ -113,6 +114,10 @@ void PluginUI::hostLoadFinishEvent()
     thumbDocument_.clear();
     refreshThumbnailSource();
     data_->resetOutlines();
+    if (brushes_)
+        for (BrushUndoRedo& strokes : brushes_->strokes)
+            strokes.clear();
+    rebuildLineShape();
     calcThread_->resetCache();
     previewThread_->clearCache();
     const IRect rect = recalcPreviewSize(IRect(), true);
@@ -249,24 +254,36 @@ void PluginUI::closeEvent(QCloseEvent* event)
 
 void PluginUI::undo()
 {
-    if (ui_.btnAfter->isChecked())
-        return; // brush strokes: not built yet
+    if (ui_.btnAfter->isChecked()) {
+        undoStroke(false);
+        return;
+    }
     if (!data_->canUndoOutlines())
         return;
     data_->undo();
+    rebuildLineShape();
     qWarning("sS\n");
+    if (!ui_.btnShowStroke->isChecked())
+        ui_.btnShowStroke->setChecked(true);
+    showLineOverlay(true);
     if (ui_.btnMoveTool->isChecked())
         recalcPreview();
 }
 
 void PluginUI::redo()
 {
-    if (ui_.btnAfter->isChecked())
+    if (ui_.btnAfter->isChecked()) {
+        undoStroke(true);
         return;
+    }
     if (!data_->canRedoOutlines())
         return;
     data_->redo();
+    rebuildLineShape();
     qWarning("sS\n");
+    if (!ui_.btnShowStroke->isChecked())
+        ui_.btnShowStroke->setChecked(true);
+    showLineOverlay(true);
     if (ui_.btnMoveTool->isChecked())
         recalcPreview();
 }
@@ -300,7 +317,13 @@ void PluginUI::setToolMode(int tool, bool checked)
         break;
     case 9: ui_.mainView->SetTool(handTool_.get()); break;
     case 10: ui_.mainView->SetTool(zoomTool_.get()); break;
-    default: break; // the line tools and the brushes are not built yet
+    default:
+        if (DataView::AbstractTool* t = retouchTool(d)) {
+            ui_.mainView->SetTool(t);
+            if (d == 2 || d == 3)
+                rebuildLineShape();
+        }
+        break;
     }
 }
 
@@ -343,8 +366,7 @@ void PluginUI::clickedColorButton(QAbstractButton* pick)
     pickButton_ = colour;
     colour->setAnimated(true);
     colour->setCursor(Style::styleCursor("EyeDrop_32x32.png", 2, 15));
-    eyeDropper_->plane = nullptr;
-    eyeDropper_->pyramid = ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid;
+    eyeDropper_->setSource(ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid);
     if (ui_.mainView->Tool() != eyeDropper_.get()) {
         toolBeforePick_ = ui_.mainView->Tool();
         ui_.mainView->SetTool(eyeDropper_.get());

@@ -95,6 +95,7 @@ void PluginUI::runFilter()
     const bool finished = !canceled && calcThread_->succeeded();
     if (finished) {
         ready_[size_t(mode_)] = true;
+        runFinishedForBrushes(mode_);
         postProcessResult();
         ui_.btnMoveTool->setChecked(false);
     } else if (!canceled) {
@@ -112,6 +113,8 @@ void PluginUI::runFilter()
     actions_->runAction()->setChecked(false);
     showBeforeAfter(!finished, false);
     activateWindow();
+    // The After view's tool buttons are shown now.
+    writeWidgetRects(this);
     qWarning("PUI.R.12\n");
     runGuard_ = false;
 }
@@ -176,6 +179,7 @@ void PluginUI::switchStyle(int mode)
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
     mode_ = mode;
+    pointBrushesAt(mode);
     previewTool_->SetPreviewImage(DataStorage::PixelPlane());
 
     QTabWidget* tabs = ui_.tabWidget;
@@ -215,7 +219,7 @@ void PluginUI::switchStyle(int mode)
     }
     qWarning("mCa.3\n");
 
-    // The tools of the style; those not built yet stay hidden.
+    // The tools of the style.
     const auto shown = [&](int tool, bool inMode) {
         if (QToolButton* b = tools_.value(tool))
             b->setVisible(inMode && toolAvailable(tool));
@@ -280,8 +284,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
     ui_.maskButtons->setEnabled(before && strokeStyle(mode_));
     ui_.undoRedoButtons->setEnabled(strokeStyle(mode_) || !before);
     ui_.beforeBtns->setVisible(before);
-    // The After view's tools are the brushes, which are not built yet.
-    ui_.afterBtns->setVisible(false);
+    ui_.afterBtns->setVisible(!before);
     const bool running = actions_->runAction()->isChecked();
     if (imageLoaded() && !running) {
         int checked = 0;
@@ -297,6 +300,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
         else
             ui_.mainView->SetTool(nullptr);
     }
+    showLineOverlay(before && strokeStyle(mode_) && ui_.btnShowStroke->isChecked());
     checkUndoRedo();
     if (!before && imageLoaded() && !running) {
         if (!ready_[size_t(mode_)]) {

@@ -93,7 +93,7 @@ PresetValues newPresetRecord()
 
 bool toolAvailable(int tool)
 {
-    return tool == 1 || tool == 9 || tool == 10;
+    return tool >= 1 && tool <= 10;
 }
 
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,

@@ -18,6 +18,9 @@
 #      carry the edited value.
 #   6. A damaged preset file chosen in the import dialog: the reader's
 #      error shows with its line (the unit tests check that nothing changes).
+#   7. Pen and ink painted with the After button, a drag of the colour brush
+#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
+#      is the run without the window but for the stroke, which only darkens.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -288,3 +291,38 @@ finish "$run"
 grep -q "Parse error in file $damaged at line 6" "$log" || fail "the reader's error did not show: $(grep -i error "$log" | tail -n 5)"
 grep -q "lPr.99" "$log" || fail "the window did not read its presets"
 echo "6: a damaged preset file shows the reader's error"
+
+# ---- 7. A colour-brush stroke on the painting, undone and redone, OK --------
+# The pen-and-ink parameters of the first run, whose picture is windowless.png.
+cp "$work/params-before.info" "$params"
+run="$work/seven"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+runs="$(count "$log" "PUI.R.12")"
+click "$run/rects.txt" "btnAfter"
+wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+click "$run/rects.txt" "btnColorFore"
+wait_for "the rectangle of the view" has_centre "$run/rects.txt" "mainView"
+read -r cx cy <<< "$(centre "$run/rects.txt" "mainView")"
+xdotool mousemove --sync $((cx - 120)) "$cy" mousedown 1
+for dx in $(seq -110 10 120); do
+  xdotool mousemove --sync $((cx + dx)) $((cy + dx / 4))
+done
+xdotool mouseup 1
+sleep 1
+xdotool key ctrl+z
+sleep 0.5
+xdotool key ctrl+y
+sleep 0.5
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK after the stroke gave the result '$result'"
+differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$differing" -gt 200 ] 2>/dev/null || fail "the stroke changed $differing pixels"
+# The ink only darkens: lighter of the two pictures is the windowless one.
+convert "$run/result.png" "$work/windowless.png" -compose lighten -composite "$work/lighter.png"
+lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
+echo "7: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"
