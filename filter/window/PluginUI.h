@@ -24,8 +24,11 @@
 // preset painted on a small copy of the image; the thumbnails are painted
 // on the global thread pool.
 //
+// The bell in the top bar shows the news of the feed the settings name
+// ("NewsFeedUrl"); without one it is hidden.
+//
 // Not built yet, and hidden: the brushes and the direction-line tools with
-// their files and the news; the post-processing tab shows the stored
+// their files; the post-processing tab shows the stored
 // options it applies.
 
 #include "app/Geometry.h"
@@ -57,6 +60,10 @@ class QToolButton;
 class TCanvoraActionSet;
 
 namespace Pelor {
+namespace GUI {
+class NewsButton;
+class Notifications;
+} // namespace GUI
 class CalcThread;
 class DataUtils;
 class FilterPreviewThread;
@@ -150,6 +157,8 @@ public:
     const QImage& thumbnailSource() const { return thumbSource_; }
     QSize thumbnailSize() const { return thumbSize_; }
     bool thumbnailsRunning() const { return thumbWatcher_.isRunning(); }
+    Pelor::GUI::Notifications* news() const { return news_; }
+    Pelor::GUI::NewsButton* newsButton() const { return newsButton_; }
     void refreshThumbnailSource();
     void queueMissingThumbnails();
     void queuePresetThumbnail(int position);
@@ -197,6 +206,8 @@ public slots:
     void my_comboPresets_popupHided();
     // The preferences dialog and what its OK changes.
     void showOption();
+    // The news popup under the bell.
+    void onNotificationsPressed();
     void my_savePreset_clicked();
     void my_deletePreset_clicked();
     void my_btnLoadPresets_clicked();
@@ -270,6 +281,9 @@ private:
     Pelor::DataStorage::ProgressData thumbProgress_;
     int highlighted_ = -1;
     QWidget* thumbPopup_ = nullptr;
+    Pelor::GUI::Notifications* news_ = nullptr;
+    Pelor::GUI::NewsButton* newsButton_ = nullptr;
+    QWidget* newsPopup_ = nullptr;
     QLabel* thumbLabel_ = nullptr;
     TCanvoraActionSet* actions_ = nullptr;
     QButtonGroup* viewButtons_ = nullptr;
