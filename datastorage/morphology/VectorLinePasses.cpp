@@ -284,81 +284,17 @@ template <class T, bool IsMax>
     return widePasses::horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
-// The square of half-size K over `part`, in place: each row the rows need
-// (part grown by K, within the buffer) becomes the extremum along the row
-// into a ring of 2K + 1 rows as the columns come to need it, and each row of
-// the part the extremum of its ring rows; indices are clamped to the buffer
-// as its edge samples extend it. A source row is read before any row at or
-// below it is written, so the buffer can be filtered in place.
-template <class O, int K>
-inline void squareRows(std::vector<typename O::T>& scratch, int width, int height, typename O::T* buffer,
-                       const IRect& part)
-{
-    using T = typename O::T;
-    constexpr int N = int(sizeof(typename O::V) / sizeof(T));
-    const int w = part.width();
-    const int r0 = std::max(part.top - K, 0), r1 = std::min(part.bottom + K, height);
-    const size_t lineSize = size_t(width) + 2 * K + N;
-    scratch.resize(size_t(2 * K + 1) * size_t(w) + lineSize);
-    T* ring = scratch.data();
-    T* line = ring + size_t(2 * K + 1) * size_t(w);
-    auto rowOf = [&](int y) { return ring + size_t((y - r0) % (2 * K + 1)) * size_t(w); };
-    auto along = [&](int y) {
-        const T* in = buffer + int64_t(y) * width;
-        std::fill(line, line + K, in[0]);
-        std::memcpy(line + K, in, size_t(width) * sizeof(T));
-        std::fill(line + K + width, line + 2 * K + width, in[width - 1]);
-        const T* at = line + part.left; // at[x + K] is sample part.left + x
-        T* out = rowOf(y);
-        int x = 0;
-        for (; x + N <= w; x += N) {
-            typename O::V m = O::load(at + x);
-            for (int d = 1; d <= 2 * K; ++d)
-                m = O::op(m, O::load(at + x + d));
-            O::store(out + x, m);
-        }
-        for (; x < w; ++x) {
-            T m = at[x];
-            for (int d = 1; d <= 2 * K; ++d)
-                m = O::kIsMax ? std::max(m, at[x + d]) : std::min(m, at[x + d]);
-            out[x] = m;
-        }
-    };
-    int next = r0; // the first row not yet taken along
-    for (int y = part.top; y < part.bottom; ++y) {
-        for (; next <= std::min(y + K, r1 - 1); ++next)
-            along(next);
-        const T* rows[2 * K + 1];
-        for (int d = -K; d <= K; ++d)
-            rows[d + K] = rowOf(std::clamp(y + d, 0, height - 1));
-        T* out = buffer + int64_t(y) * width + part.left;
-        int x = 0;
-        for (; x + N <= w; x += N) {
-            typename O::V m = O::load(rows[0] + x);
-            for (int d = 1; d <= 2 * K; ++d)
-                m = O::op(m, O::load(rows[d] + x));
-            O::store(out + x, m);
-        }
-        for (; x < w; ++x) {
-            T m = rows[0][x];
-            for (int d = 1; d <= 2 * K; ++d)
-                m = O::kIsMax ? std::max(m, rows[d][x]) : std::min(m, rows[d][x]);
-            out[x] = m;
-        }
-    }
-}
-
 template <class T, bool IsMax, int K>
 PELOR_SSE2 void squareSse2(std::vector<T>& scratch, int width, int height, T* buffer, const IRect& part)
 {
-    squareRows<Ops<T, IsMax>, K>(scratch, width, height, buffer, part);
+    narrowPasses::squareRows<Ops<T, IsMax>, K>(scratch, width, height, buffer, part);
 }
 
 template <class T, bool IsMax, int K>
 [[gnu::flatten]] PELOR_AVX2 void squareAvx2(std::vector<T>& scratch, int width, int height, T* buffer,
                                             const IRect& part)
 {
-    squareRows<WideOps<T, IsMax>, K>(scratch, width, height, buffer, part);
+    widePasses::squareRows<WideOps<T, IsMax>, K>(scratch, width, height, buffer, part);
 }
 
 } // namespace
