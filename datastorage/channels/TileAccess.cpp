@@ -588,6 +588,28 @@ struct TileWindow {
     int row(unsigned i) const { return r0 + int(i / unsigned(columns)); }
 };
 
+// Rows of `bytes` bytes; whole tile rows of 8, 16 and 32-bit samples are
+// copied by size known here, so that a row is a few vector moves rather
+// than a call.
+template <size_t Bytes>
+void copyRowsOf(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int rows)
+{
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+        std::memcpy(dst, src, Bytes);
+}
+
+void copyRows(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, size_t bytes, int rows)
+{
+    switch (bytes) {
+    case 64: copyRowsOf<64>(dst, dstStride, src, srcStride, rows); return;
+    case 128: copyRowsOf<128>(dst, dstStride, src, srcStride, rows); return;
+    case 256: copyRowsOf<256>(dst, dstStride, src, srcStride, rows); return;
+    default:
+        for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+            std::memcpy(dst, src, bytes);
+    }
+}
+
 // setData and getData hand runs of fewer tiles to the job pool only when
 // there are many: handing a few tiles over costs more than copying them.
 constexpr unsigned MinTilesPerRun = 16;
@@ -607,13 +629,16 @@ void setData(DataChannel& channel, const IRect& rect, const void* src, unsigned 
             DataChannel::TileReadWrite writer(&channel, -1, 1);
             for (unsigned i = from; i < to; ++i) {
                 const int col = window.column(i), row = window.row(i);
-                writer.switchTo(channel.tileNumber(col, row));
                 const IRect part = tileSquare(col, row).intersected(window.clipped);
+                // A whole tile is written over: nothing of it is copied first.
+                if (part.width() == 64 && part.height() == 64)
+                    writer.switchToOverwrite(channel.tileNumber(col, row));
+                else
+                    writer.switchTo(channel.tileNumber(col, row));
                 auto* tile = static_cast<uint8_t*>(writer.data());
-                for (int y = part.top; y < part.bottom; ++y)
-                    std::memcpy(tile + offsetInTile(part.left, y, es),
-                                in + size_t(y - rect.top) * stride + size_t(part.left - rect.left) * size_t(es),
-                                size_t(part.width()) * size_t(es));
+                copyRows(tile + offsetInTile(part.left, part.top, es), size_t(64) * size_t(es),
+                         in + size_t(part.top - rect.top) * stride + size_t(part.left - rect.left) * size_t(es), stride,
+                         size_t(part.width()) * size_t(es), part.height());
             }
         },
         threads == CopyThreads::Pool ? MinTilesPerRun : window.count(), 3);
@@ -635,9 +660,9 @@ void getData(const DataChannel& channel, const IRect& rect, void* dst, unsigned 
                 reader.switchTo(channel.tileNumber(col, row));
                 const IRect part = tileSquare(col, row).intersected(window.clipped);
                 const auto* tile = static_cast<const uint8_t*>(reader.data());
-                for (int y = part.top; y < part.bottom; ++y)
-                    std::memcpy(out + size_t(y - rect.top) * stride + size_t(part.left - rect.left) * size_t(es),
-                                tile + offsetInTile(part.left, y, es), size_t(part.width()) * size_t(es));
+                copyRows(out + size_t(part.top - rect.top) * stride + size_t(part.left - rect.left) * size_t(es), stride,
+                         tile + offsetInTile(part.left, part.top, es), size_t(64) * size_t(es),
+                         size_t(part.width()) * size_t(es), part.height());
             }
         },
         threads == CopyThreads::Pool ? MinTilesPerRun : window.count(), 3);

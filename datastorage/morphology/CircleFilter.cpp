@@ -468,6 +468,26 @@ void applyPolygon24(WorkBuffers<T>& buffers, int width, int height, const T* src
     polygon24<T, OP>(buffers, width, height, src, h1, h2, h3, h4, dst, IRect(0, 0, width, height), progress);
 }
 
+namespace {
+
+// Radii 1 and 2 (the squares of half-size 1 and 2) filter by the square in
+// the cache where the vector passes run (no progress record, SIMD present,
+// samples that vectorPassesExact accepts); the scalar switch keeps the line
+// passes, the reference.
+template <class T, T& (*OP)(T&, T&)>
+bool squareFilterFits(WorkBuffers<T>& buffers, int width, int height, T* buffer, const CircleDecomposition& c,
+                      const IRect& part, ProgressData* progress)
+{
+    if (progress || Simd::level() < 1 || c.kind != 8 || c.h2 != 0 || (c.h1 != 1 && c.h1 != 2))
+        return false;
+    if (!vectorPassesExactOn(buffer, width, height))
+        return false;
+    constexpr bool Max = OP == &fmax<T>;
+    return vectorSquareFilter<T, Max>(buffers.padded, width, height, buffer, c.h1, part);
+}
+
+} // namespace
+
 template <class T, T& (*OP)(T&, T&)>
 bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int radius, ProgressData* progress,
                  const IRect* needed)
@@ -478,6 +498,8 @@ bool applyCircle(WorkBuffers<T>& buffers, int width, int height, T* buffer, int 
     const IRect all(0, 0, width, height);
     const IRect part = needed ? needed->intersected(all) : all;
     if (part.isEmpty())
+        return true;
+    if (squareFilterFits<T, OP>(buffers, width, height, buffer, c, part, progress))
         return true;
     switch (c.kind) {
     case 24:

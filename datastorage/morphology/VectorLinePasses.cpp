@@ -284,7 +284,36 @@ template <class T, bool IsMax>
     return widePasses::horizontalPass<WideOps<T, IsMax>>(scratch, width, buffer, stride, k, rect, dst, dstStride, counter);
 }
 
+template <class T, bool IsMax, int K>
+PELOR_SSE2 void squareSse2(std::vector<T>& scratch, int width, int height, T* buffer, const IRect& part)
+{
+    narrowPasses::squareRows<Ops<T, IsMax>, K>(scratch, width, height, buffer, part);
+}
+
+template <class T, bool IsMax, int K>
+[[gnu::flatten]] PELOR_AVX2 void squareAvx2(std::vector<T>& scratch, int width, int height, T* buffer,
+                                            const IRect& part)
+{
+    widePasses::squareRows<WideOps<T, IsMax>, K>(scratch, width, height, buffer, part);
+}
+
 } // namespace
+
+template <class T, bool IsMax>
+bool vectorSquareFilter(std::vector<T>& scratch, int width, int height, T* buffer, int k, const IRect& rect)
+{
+    const IRect part = rect.intersected(IRect(0, 0, width, height));
+    if (k < 1 || k > 2)
+        return false;
+    if (part.isEmpty())
+        return true;
+    const bool wide = Simd::hasAVX2();
+    if (k == 1)
+        (wide ? squareAvx2<T, IsMax, 1> : squareSse2<T, IsMax, 1>)(scratch, width, height, buffer, part);
+    else
+        (wide ? squareAvx2<T, IsMax, 2> : squareSse2<T, IsMax, 2>)(scratch, width, height, buffer, part);
+    return true;
+}
 
 template <class T>
 bool vectorPassesExact(const T*, size_t)
@@ -381,6 +410,16 @@ PELOR_VECTOR_LINE_PASS(uint16_t)
 PELOR_VECTOR_LINE_PASS(float)
 
 #undef PELOR_VECTOR_LINE_PASS
+
+#define PELOR_VECTOR_SQUARE(T)                                                                                   \
+    template bool vectorSquareFilter<T, true>(std::vector<T>&, int, int, T*, int, const IRect&);                 \
+    template bool vectorSquareFilter<T, false>(std::vector<T>&, int, int, T*, int, const IRect&);
+
+PELOR_VECTOR_SQUARE(uint8_t)
+PELOR_VECTOR_SQUARE(uint16_t)
+PELOR_VECTOR_SQUARE(float)
+
+#undef PELOR_VECTOR_SQUARE
 
 } // namespace Pelor::DataStorage
 

@@ -60,6 +60,17 @@ template <class T, bool IsMax>
 void vectorLinePass(std::vector<T>& scratch, int width, int height, T* buffer, int dx, int dy, int k,
                     const IRect& rect, T* dst, ptrdiff_t dstStride, ProgressData* progress, ptrdiff_t rowStride = 0);
 
+// The square of half-size k (1 or 2; the disc of radii 1 and 2), in place
+// over `rect` (clipped to the buffer of width x height samples, rows width
+// apart): every sample of it becomes the extremum of the (2k + 1)^2 samples
+// around it, indices clamped to the buffer (its edge samples repeated), the
+// samples outside keeping their values. The extremum along the rows, then
+// along the columns, all in the cache: the same results as the horizontal
+// and vertical line passes on the samples vectorPassesExact accepts. False,
+// writing nothing, for another k.
+template <class T, bool IsMax>
+bool vectorSquareFilter(std::vector<T>& scratch, int width, int height, T* buffer, int k, const IRect& rect);
+
 // The instances built: T = uint8_t, uint16_t, float, IsMax true and false.
 
 } // namespace Pelor::DataStorage

@@ -10,6 +10,7 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleDecomposition.h"
 #include "datastorage/morphology/CircleFilter.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,62 @@ std::vector<T> samplesOf(const DataChannel& c)
     std::vector<T> v(size_t(c.width()) * c.height());
     getData(c, c.rect(), v.data(), unsigned(c.width() * sizeof(T)));
     return v;
+}
+
+// Radii 1 and 2 filter by the square directly; the scalar switch keeps the
+// line passes. Both give the same samples over buffers of every small shape
+// (rows shorter and longer than a vector), parts touching the edges or not,
+// and the megatiles of a channel.
+template <class T, bool Dilate>
+void checkSquareAgainstLinePasses(int type)
+{
+    constexpr auto OP = Dilate ? &fmax<T> : &fmin<T>;
+    const ISize sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {17, 3}, {65, 66}, {130, 67}};
+    unsigned seed = 3;
+    for (const int r : {1, 2})
+        for (const ISize& size : sizes) {
+            const IRect all(0, 0, size.w, size.h);
+            const IRect parts[] = {all, IRect(1, 1, size.w - 1, size.h - 1).intersected(all),
+                                   IRect(size.w / 2, 0, size.w, size.h / 2 + 1)};
+            for (const IRect& part : parts) {
+                if (part.isEmpty())
+                    continue;
+                const std::vector<T> src = randomSamples<T>(size_t(size.w) * size.h, seed++);
+                std::vector<T> fast = src, lines = src;
+                WorkBuffers<T> buffers;
+                ASSERT_TRUE((applyCircle<T, OP>(buffers, size.w, size.h, fast.data(), r, nullptr, &part)));
+                {
+                    Simd::ScalarOnlyScope scalar;
+                    ASSERT_TRUE((applyCircle<T, OP>(buffers, size.w, size.h, lines.data(), r, nullptr, &part)));
+                }
+                ASSERT_EQ(fast, lines) << "radius " << r << " size " << size.w << "x" << size.h << " part "
+                                       << part.left << "," << part.top << "," << part.right << "," << part.bottom;
+            }
+        }
+    // Two megatiles side by side, a region that leaves the edges out.
+    const int w = 2100, h = 40;
+    const std::vector<T> src = randomSamples<T>(size_t(w) * h, 77);
+    for (const int r : {1, 2}) {
+        const DataChannel in = makeChannel(w, h, type, src);
+        DataChannel fast(ISize(w, h), type), lines(ISize(w, h), type);
+        const Region region(IRect(3, 1, 2090, 39));
+        (Dilate ? dilateCircle : erodeCircle)(r, &in, &fast, &region, nullptr);
+        {
+            Simd::ScalarOnlyScope scalar;
+            (Dilate ? dilateCircle : erodeCircle)(r, &in, &lines, &region, nullptr);
+        }
+        EXPECT_EQ(samplesOf<T>(fast), samplesOf<T>(lines)) << "channel, radius " << r;
+    }
+}
+
+TEST(CircleChannel, SquareOfRadiiOneAndTwoEqualsTheLinePasses)
+{
+    checkSquareAgainstLinePasses<uint8_t, true>(-1);
+    checkSquareAgainstLinePasses<uint8_t, false>(-1);
+    checkSquareAgainstLinePasses<uint16_t, true>(-2);
+    checkSquareAgainstLinePasses<uint16_t, false>(-2);
+    checkSquareAgainstLinePasses<float, true>(-3);
+    checkSquareAgainstLinePasses<float, false>(-3);
 }
 
 // A channel smaller than a megatile is filtered as one buffer.

@@ -5,7 +5,7 @@
 // parts starting at every column of a 16-sample group (unaligned buffers),
 // with and without the alpha, over random samples with empty (zero alpha
 // sum) pixels and, for floats, out-of-range values, NaN and -0. Every result
-// must be the same bits.
+// must be the same bits, but for the sign and payload of a NaN.
 
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/processing/AlphaBlend.h"
@@ -40,8 +40,26 @@ struct Block {
         const uintptr_t p = (reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63);
         return reinterpret_cast<uint8_t*>(p) + size_t(start) * size_t(bytesOf(code));
     }
-    // Whether the tile and the samples past it hold the same bytes as in b.
-    bool same(Block& b, int code) { return std::memcmp(at(code, 0), b.at(code, 0), size_t(kTile + 32) * 4) == 0; }
+    // Whether the tile and the samples past it hold the same bytes as in b;
+    // for floats two NaNs count as the same whatever their sign and payload,
+    // which the compiler may decide by swapping the operands of an addition
+    // or a product (clang does).
+    bool same(Block& b, int code)
+    {
+        const size_t bytes = size_t(kTile + 32) * 4;
+        if (code != -3)
+            return std::memcmp(at(code, 0), b.at(code, 0), bytes) == 0;
+        const uint8_t* p = at(code, 0);
+        const uint8_t* q = b.at(code, 0);
+        for (size_t i = 0; i < bytes; i += 4) {
+            float x, y;
+            std::memcpy(&x, p + i, 4);
+            std::memcpy(&y, q + i, 4);
+            if (std::memcmp(p + i, q + i, 4) != 0 && !(std::isnan(x) && std::isnan(y)))
+                return false;
+        }
+        return true;
+    }
 };
 
 // Random samples: integers of the whole range with zeros and full values
