@@ -121,8 +121,9 @@ void BlurTool::BeginStroke()
     blurred_ = snapshot_;
     mask_.reset(snapshot_.size());
     previous_ = mask_.mask();
+    strokeRadius_ = radius_;
     for (int level = 1; level <= 255; ++level)
-        gaussianWeights(kernels_[size_t(level)], 15, float(level * radius_ / 255.0));
+        gaussianWeights(kernels_[size_t(level)], 15, float(level * strokeRadius_ / 255.0));
 }
 
 void BlurTool::EndStroke()
@@ -215,7 +216,7 @@ void BlurTool::Composite(const IRect& R)
     ChannelSet channels = snapshot_.presentChannels(kPlaneChannels);
     if (!useAlpha_)
         channels.remove(ChannelId::Alpha);
-    const int n = int(std::lround(radius_ * 6.0));
+    const int n = int(std::lround(strokeRadius_ * 6.0));
     const int g = std::min((std::max(n, 2) + 1) / 2, 64);
     const IRect src = IRect(R.left - g, R.top - g, R.right + g, R.bottom + g).intersected(snapshot_.rect());
 

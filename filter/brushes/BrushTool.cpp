@@ -223,18 +223,6 @@ void BrushTool::SetRotate(int rotate)
             MoveBrushOutline(v->MapFromGlobal(QCursor::pos()));
 }
 
-StrokeBrush BrushTool::strokeBrush()
-{
-    StrokeBrush b;
-    b.stamp = &stamp_;
-    b.size = brushSize_;
-    b.inner = innerSize_;
-    b.aspect = aspectY_;
-    b.changed = &changed_;
-    b.job = this;
-    return b;
-}
-
 // ---------------------------------------------------------------------------
 // Outline
 
@@ -670,6 +658,12 @@ void BrushTool::BeginStroke()
     } else {
         snapshot_ = PixelPlane();
     }
+    stroke_.stamp = &stamp_;
+    stroke_.size = brushSize_;
+    stroke_.inner = innerSize_;
+    stroke_.aspect = aspectY_;
+    stroke_.changed = &changed_;
+    stroke_.job = this;
     strokeActive_ = true;
     working_ = snapshot_;
     changed_.clear();

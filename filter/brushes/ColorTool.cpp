@@ -186,6 +186,8 @@ void ColorTool::BeginStroke()
     BrushTool::BeginStroke();
     mask_.reset(snapshot_.size());
     useAlpha_ = hasTranslucentAlpha(snapshot_.channel(ChannelId::Alpha));
+    strokeStrength_ = strength_;
+    strokeColor_ = color_;
 }
 
 void ColorTool::StrokePoint(const StrokeMessage& m)
@@ -208,9 +210,9 @@ void ColorTool::FlushStroke(bool)
 
 void ColorTool::Composite(const IRect& rect)
 {
-    const uint32_t s = uint32_t(std::lround(strength_ * 100.0f));
-    const uint32_t a = uint32_t(std::lround(strength_ * 255.0f));
-    const uint8_t cb[3] = {uint8_t(color_.red()), uint8_t(color_.green()), uint8_t(color_.blue())};
+    const uint32_t s = uint32_t(std::lround(strokeStrength_ * 100.0f));
+    const uint32_t a = uint32_t(std::lround(strokeStrength_ * 255.0f));
+    const uint8_t cb[3] = {uint8_t(strokeColor_.red()), uint8_t(strokeColor_.green()), uint8_t(strokeColor_.blue())};
     const DataChannel& mask = mask_.mask();
     const PixelFormat& format = useAlpha_ ? kRgba8 : kRgb8;
     const int n = format.count();
