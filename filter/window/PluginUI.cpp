@@ -76,14 +76,6 @@ const char* const kComboTexts[kStyleCount] = {"Oil",        "Comics", "Pen & Ink
 const int kComboOrder[kStyleCount] = {StyleOil,    StyleWatercolor, StyleGouache, StyleComics, StylePenInk,
                                       StyleLinocut, StyleStencil,   StylePastel,  StylePoints};
 
-PresetValues defaultPreset()
-{
-    PresetValues p;
-    p.name = QStringLiteral("Default");
-    p.version = QStringLiteral("1.1");
-    return p;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -149,7 +141,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     bindActionToButton(actions_->runAction(), ui_.btnRun, this, SLOT(runFilter()));
     bindActionToButton(actions_->aboutAction(), ui_.btnInfo);
     bindActionToButton(actions_->helpAction(), ui_.btnHelp);
-    bindActionToButton(actions_->preferencesAction(), ui_.btnOption);
+    bindActionToButton(actions_->preferencesAction(), ui_.btnOption, this, SLOT(showOption()));
     setMenuBar(actions_->menuBar());
     for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
         b->hide();
@@ -239,11 +231,14 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     loadTextureLibrary();
     qWarning("PU.11\n");
 
-    // Every panel shows its defaults; then the style the window last showed.
+    // Every panel shows its defaults; then the preset lists are read and the
+    // style the window last showed comes up.
     ui_.comboPresets->setInsertPolicy(QComboBox::NoInsert);
     ui_.comboPresets->setDuplicatesEnabled(true);
+    factoryCount_.fill(2);
     for (int m = 0; m < kStyleCount; ++m)
-        applyPresetValues(m, defaultPreset());
+        applyPresetValues(m, newPresetRecord());
+    loadStylePresets(-1);
     int initial = windowSetting(QStringLiteral("InitStyle"), 0).toInt();
     if (initial < 0 || initial >= kStyleCount)
         initial = 0;
@@ -252,6 +247,15 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     activateStyle(initialIndex);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::activated), this, &PluginUI::my_comboPresets_changed);
     connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
+    connect(ui_.comboPresets, qOverload<int>(&QComboBox::highlighted), this, &PluginUI::my_comboPresets_highlighted);
+    connect(ui_.comboPresets, &PelorComboBox::popupHided, this, &PluginUI::my_comboPresets_popupHided);
+    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered, Qt::QueuedConnection);
+    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished, Qt::QueuedConnection);
+    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled, Qt::QueuedConnection);
+    connect(ui_.savePreset, &QPushButton::clicked, this, &PluginUI::my_savePreset_clicked);
+    connect(ui_.deletePreset, &QPushButton::clicked, this, &PluginUI::my_deletePreset_clicked);
+    connect(ui_.btnLoadPresets, &QToolButton::clicked, this, &PluginUI::my_btnLoadPresets_clicked);
+    connect(ui_.btnSavePresets, &QToolButton::clicked, this, &PluginUI::my_btnSavePresets_clicked);
     qWarning("PU.13\n");
     qWarning("PU.14\n");
 
@@ -325,6 +329,8 @@ PluginUI::~PluginUI()
 {
     qWarning("PU.!1\n");
     QCoreApplication::instance()->removeEventFilter(this);
+    stopPresetRendering();
+    disconnect(&thumbWatcher_, nullptr, this, nullptr);
     if (previewThread_->isRunning())
         stopThread(*previewThread_, previewThread_->progress);
     if (calcThread_->isRunning())
@@ -335,6 +341,7 @@ PluginUI::~PluginUI()
     storeWindowSetting(QStringLiteral("Topbar/isExpanded"), ui_.topRollup->isExpanded());
     storeWindowSetting(QStringLiteral("boxNavgExpanded"), ui_.boxNavigator->isExpanded());
     storeWindowSetting(QStringLiteral("InitStyle"), mode_);
+    saveStylePresets(-1);
     ui_.mainView->SetTool(nullptr);
     disconnect(ui_.postArtPanel, nullptr, this, nullptr);
     ui_.postArtPanel->resetOptions();
@@ -417,6 +424,7 @@ void PluginUI::setLang(const QString& language)
     if (language.isEmpty())
         return;
     ui_.retranslateUi(this);
+    retranslatePresets();
     const std::pair<QAbstractButton*, int> kinds[] = {
         {ui_.btnLink, 12}, {ui_.btnFileLoad, 1}, {ui_.btnFileSave, 2}, {ui_.btnPrint, 3},
         {ui_.btnBatch, 13}, {ui_.btnUndo, 10},    {ui_.btnRedo, 11},     {ui_.btnRun, 8},
@@ -536,7 +544,7 @@ void PluginUI::activateStyle(int index)
     const int mode = ui_.modeCombo->itemData(index).toInt();
     if (changed_[size_t(mode_)]) {
         PresetValues& screen = screenPresets_[size_t(mode_)];
-        screen = defaultPreset();
+        screen = newPresetRecord();
         screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified()
                                                      : screen.name;
         panelToPreset(mode_, screen);

@@ -4,6 +4,8 @@
 
 #include "filter/window/PluginUI.h"
 
+#include "filter/window/OptionsUI.h"
+
 #include "app/ProductInfo.h"
 #include "app/Zoom.h"
 #include "datastorage/pyramids/DataPyramid.h"
@@ -27,7 +29,10 @@
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QRect>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -105,6 +110,9 @@ void PluginUI::hostLoadFinishEvent()
     data_->workingResult = source;
     data_->styleResults[size_t(mode_)] = source;
     ui_.postArtPanel->setPhoto(source);
+    // A new image: every thumbnail is painted afresh on it.
+    thumbDocument_.clear();
+    refreshThumbnailSource();
     data_->resetOutlines();
     if (brushes_)
         for (BrushUndoRedo& strokes : brushes_->strokes)
@@ -460,4 +468,73 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Preferences
+
+void PluginUI::showOption()
+{
+    const auto read = [] {
+        struct {
+            int previewSize, megaPixels;
+            bool locked;
+            QString style;
+            double scale;
+        } v{windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt(),
+            windowSetting(QStringLiteral("MaxMegaPixels"), 6).toInt(),
+            windowSetting(QStringLiteral("Topbar/LockPanel"), true).toBool(),
+            windowSetting(QStringLiteral("Style"), QStringLiteral("Unknown")).toString(),
+            windowSetting(QStringLiteral("UIScale"), 0.0).toDouble()};
+        return v;
+    };
+    const auto before = read();
+    {
+        OptionsUI dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const auto after = read();
+    if (after.locked != before.locked) {
+        ui_.topRollup->setCollapsible(!after.locked);
+        if (after.locked)
+            ui_.topRollup->setExpanded(true);
+    }
+    if (after.style != before.style || after.scale != before.scale)
+        applyPalette();
+    applyHintsPlacement();
+    bool previewDue = false;
+    if (after.previewSize != before.previewSize) {
+        if (!imageLoaded()) {
+            const int side = std::clamp(after.previewSize, OptionsUI::kPreviewMin, OptionsUI::kPreviewMax);
+            previewTool_->SetRect(IRect(0, 0, side, side), false);
+        } else {
+            previewTool_->SetRect(recalcPreviewSize(previewTool_->Rect()), true);
+            previewDue = true;
+        }
+    }
+    if (after.megaPixels != before.megaPixels && host_) {
+        const double hostMegaPixels = double(imageSize_.w) * double(imageSize_.h) / 1048576.0;
+        if (hostMegaPixels > before.megaPixels || after.megaPixels < hostMegaPixels) {
+            reloadHostImage();
+            return;
+        }
+    }
+    if (previewDue && imageLoaded() && ui_.mainView->Tool() == previewTool_.get()) {
+        const IRect& r = previewTool_->Rect();
+        my_effectRectChanged(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+    }
+}
+
+void PluginUI::reloadHostImage()
+{
+    if (!host_ || (loader_ && loader_->isRunning()))
+        return;
+    if (loader_)
+        loader_->deleteLater();
+    loader_ = host_->createLoader(this);
+    connect(loader_, &QThread::finished, this, &PluginUI::hostLoadFinishEvent);
+    setBusy(false, false);
+    startLoading();
 }
