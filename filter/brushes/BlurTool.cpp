@@ -20,7 +20,7 @@ using namespace DataStorage;
 namespace {
 
 template <class T>
-constexpr int elementTypeOf()
+constexpr int blurElementType()
 {
     if constexpr (std::is_same_v<T, uint8_t>)
         return ElementType::UInt8;
@@ -31,7 +31,7 @@ constexpr int elementTypeOf()
 }
 
 template <class T>
-T storeSample(double v)
+T blurSample(double v)
 {
     if constexpr (std::is_same_v<T, float>) {
         return float(v);
@@ -164,7 +164,7 @@ template <class T>
 void BlurTool::BlurChannel(int id, const IRect& R, const IRect& src, const std::vector<uint16_t>& cover,
                            const std::vector<uint8_t>& flags, bool alphaRule)
 {
-    const PixelFormat format({id}, elementTypeOf<T>());
+    const PixelFormat format({id}, blurElementType<T>());
     std::vector<T> source(size_t(src.area()));
     std::vector<T> result(size_t(R.area()));
     getData(snapshot_, src, source.data(), 0, format);
@@ -201,7 +201,7 @@ void BlurTool::BlurChannel(int id, const IRect& R, const IRect& src, const std::
                 value = value * scale / aNew;
             if (alphaRule && std::is_same_v<T, float>)
                 value = std::clamp(value, 0.0, 1.0);
-            result[i] = storeSample<T>(value);
+            result[i] = blurSample<T>(value);
         }
     setData(blurred_, R, result.data(), 0, format);
     if (isAlpha)

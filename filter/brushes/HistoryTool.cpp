@@ -21,7 +21,7 @@ using namespace DataStorage;
 
 namespace {
 
-Q_LOGGING_CATEGORY(brushLog, "filter.brushes")
+Q_LOGGING_CATEGORY(restoreLog, "filter.brushes")
 
 } // namespace
 
@@ -106,7 +106,7 @@ void HistoryTool::BeginStroke()
     if (!beforeImage || beforeImage->isEmpty())
         return;
     if (beforeImage->size() != snapshot_.size()) {
-        qCWarning(brushLog, "Restore brush: the before image is %dx%d, the picture %dx%d; nothing is restored",
+        qCWarning(restoreLog, "Restore brush: the before image is %dx%d, the picture %dx%d; nothing is restored",
                   beforeImage->size().w, beforeImage->size().h, snapshot_.width(), snapshot_.height());
         return;
     }
