@@ -20,7 +20,7 @@ using namespace DataStorage;
 namespace {
 
 template <class T>
-constexpr int elementTypeOf()
+constexpr int blurElementType()
 {
     if constexpr (std::is_same_v<T, uint8_t>)
         return ElementType::UInt8;
@@ -31,7 +31,7 @@ constexpr int elementTypeOf()
 }
 
 template <class T>
-T storeSample(double v)
+T blurSample(double v)
 {
     if constexpr (std::is_same_v<T, float>) {
         return float(v);
@@ -121,8 +121,9 @@ void BlurTool::BeginStroke()
     blurred_ = snapshot_;
     mask_.reset(snapshot_.size());
     previous_ = mask_.mask();
+    strokeRadius_ = radius_;
     for (int level = 1; level <= 255; ++level)
-        gaussianWeights(kernels_[size_t(level)], 15, float(level * radius_ / 255.0));
+        gaussianWeights(kernels_[size_t(level)], 15, float(level * strokeRadius_ / 255.0));
 }
 
 void BlurTool::EndStroke()
@@ -163,7 +164,7 @@ template <class T>
 void BlurTool::BlurChannel(int id, const IRect& R, const IRect& src, const std::vector<uint16_t>& cover,
                            const std::vector<uint8_t>& flags, bool alphaRule)
 {
-    const PixelFormat format({id}, elementTypeOf<T>());
+    const PixelFormat format({id}, blurElementType<T>());
     std::vector<T> source(size_t(src.area()));
     std::vector<T> result(size_t(R.area()));
     getData(snapshot_, src, source.data(), 0, format);
@@ -200,7 +201,7 @@ void BlurTool::BlurChannel(int id, const IRect& R, const IRect& src, const std::
                 value = value * scale / aNew;
             if (alphaRule && std::is_same_v<T, float>)
                 value = std::clamp(value, 0.0, 1.0);
-            result[i] = storeSample<T>(value);
+            result[i] = blurSample<T>(value);
         }
     setData(blurred_, R, result.data(), 0, format);
     if (isAlpha)
@@ -215,7 +216,7 @@ void BlurTool::Composite(const IRect& R)
     ChannelSet channels = snapshot_.presentChannels(kPlaneChannels);
     if (!useAlpha_)
         channels.remove(ChannelId::Alpha);
-    const int n = int(std::lround(radius_ * 6.0));
+    const int n = int(std::lround(strokeRadius_ * 6.0));
     const int g = std::min((std::max(n, 2) + 1) / 2, 64);
     const IRect src = IRect(R.left - g, R.top - g, R.right + g, R.bottom + g).intersected(snapshot_.rect());
 

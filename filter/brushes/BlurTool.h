@@ -51,6 +51,7 @@ private:
                      const std::vector<uint8_t>& flags, bool alphaRule);
 
     double radius_ = 1.0;
+    double strokeRadius_ = 1.0; // the current stroke's
     double savedRadius_ = 1.0;
     QPointer<PelorParamDouble> radiusParam_;
     bool useAlpha_ = false;

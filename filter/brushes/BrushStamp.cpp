@@ -10,14 +10,14 @@ namespace Pelor {
 namespace {
 
 // The smooth edge 2q^3 - 3q^2 + 1, from 1 at q = 0 to 0 at q = 1.
-inline float smoothEdge(float q)
+inline float stampEdge(float q)
 {
     return 2.0f * q * q * q - 3.0f * q * q + 1.0f;
 }
 
 // The supersampling pattern: 9 x 9 points per pixel.
-constexpr int kSub = 9;
-constexpr float kSubStep = 0.11111111f;
+constexpr int kStampSub = 9;
+constexpr float kStampSubStep = 0.11111111f;
 
 } // namespace
 
@@ -65,7 +65,7 @@ void BrushStamp::Build(float a, float S)
         px = M + (dx * cosPhi - dy * sinPhi);
         py = M + (dx * sinPhi + dy * cosPhi);
     };
-    auto falloff = [&](float rho) { return rho <= I ? 1.0f : smoothEdge((rho - I) / r); };
+    auto falloff = [&](float rho) { return rho <= I ? 1.0f : stampEdge((rho - I) / r); };
     auto circleRadius = [&](float px, float py) { return std::hypot((px - M) * Yx, (py - M) * Yy); };
 
     // Ellipse foci, on the major axis.
@@ -87,14 +87,14 @@ void BrushStamp::Build(float a, float S)
             return 0.0f;
         if (rho <= 0.0f)
             return 1.0f;
-        return smoothEdge(rho / J);
+        return stampEdge(rho / J);
     };
     auto supersample = [&](int j, int i, auto&& sample) {
         float sum = 0.0f;
-        for (int k = 0; k < kSub; ++k)
-            for (int l = 0; l < kSub; ++l) {
+        for (int k = 0; k < kStampSub; ++k)
+            for (int l = 0; l < kStampSub; ++l) {
                 float qx, qy;
-                map(float(j) + (float(l) + 0.5f) * kSubStep, float(i) + (float(k) + 0.5f) * kSubStep, qx, qy);
+                map(float(j) + (float(l) + 0.5f) * kStampSubStep, float(i) + (float(k) + 0.5f) * kStampSubStep, qx, qy);
                 sum += sample(qx, qy);
             }
         return sum / 81.0f;

@@ -33,7 +33,7 @@ namespace {
 
 
 // Shape ids of the overlays.
-enum { kCrossLines = 1, kInnerPie = 2, kOuterPie = 3, kInnerArea = 4, kOuterArea = 5 };
+enum { kOutlineCross = 1, kOutlineInnerPie = 2, kOutlineOuterPie = 3, kOutlineInnerArea = 4, kOutlineOuterArea = 5 };
 
 
 } // namespace
@@ -223,18 +223,6 @@ void BrushTool::SetRotate(int rotate)
             MoveBrushOutline(v->MapFromGlobal(QCursor::pos()));
 }
 
-StrokeBrush BrushTool::strokeBrush()
-{
-    StrokeBrush b;
-    b.stamp = &stamp_;
-    b.size = brushSize_;
-    b.inner = innerSize_;
-    b.aspect = aspectY_;
-    b.changed = &changed_;
-    b.job = this;
-    return b;
-}
-
 // ---------------------------------------------------------------------------
 // Outline
 
@@ -249,14 +237,14 @@ void BrushTool::BuildBrushOutline()
         d.SetVisible(false);
     };
     build(outline_, [this](GPU::Decoration& d) {
-        d.AddPie(DPoint(0, 0), false, true, kInnerPie, 20, aspectY_, 0.0, kToolFullCircle);
-        d.AddPie(DPoint(0, 0), false, true, kOuterPie, 20, aspectY_, 0.0, kToolFullCircle);
-        d.AddArea(false, true, kInnerArea, 0, 0, 19, 19);
-        d.AddArea(false, true, kOuterArea, 0, 0, 19, 19);
+        d.AddPie(DPoint(0, 0), false, true, kOutlineInnerPie, 20, aspectY_, 0.0, kToolFullCircle);
+        d.AddPie(DPoint(0, 0), false, true, kOutlineOuterPie, 20, aspectY_, 0.0, kToolFullCircle);
+        d.AddArea(false, true, kOutlineInnerArea, 0, 0, 19, 19);
+        d.AddArea(false, true, kOutlineOuterArea, 0, 0, 19, 19);
     });
     build(cross_, [](GPU::Decoration& d) {
         const DPoint points[6] = {{-3, 0}, {0, 0}, {1, 0}, {4, 0}, {0, -3}, {0, 4}};
-        d.AddLines(points, 6, true, kCrossLines);
+        d.AddLines(points, 6, true, kOutlineCross);
     });
 }
 
@@ -284,50 +272,50 @@ void BrushTool::UpdateBrushOutline()
 
     outline_.BeginUpdate();
     if (r <= 5) {
-        for (int id : {kInnerPie, kOuterPie, kInnerArea, kOuterArea})
+        for (int id : {kOutlineInnerPie, kOutlineOuterPie, kOutlineInnerArea, kOutlineOuterArea})
             outline_.SetShapeVisible(id, false);
     } else if (ellipse_) {
-        outline_.UpdatePie(kOuterPie, DPoint(0, 0), false, r, A, 0.0, kToolFullCircle);
-        outline_.SetShapeVisible(kOuterPie, true);
+        outline_.UpdatePie(kOutlineOuterPie, DPoint(0, 0), false, r, A, 0.0, kToolFullCircle);
+        outline_.SetShapeVisible(kOutlineOuterPie, true);
         const double ry = r * A;
         if (ri <= 5) {
-            outline_.SetShapeVisible(kInnerPie, false);
+            outline_.SetShapeVisible(kOutlineInnerPie, false);
             crossShown = ry > 4;
         } else if (ry <= 4) {
-            outline_.SetShapeVisible(kInnerPie, false);
+            outline_.SetShapeVisible(kOutlineInnerPie, false);
             crossShown = false;
         } else {
             const double radius2 = std::min(r - 2, ri);
             const double ry2 = std::min(ry - 2, ri * A);
-            outline_.UpdatePie(kInnerPie, DPoint(0, 0), false, radius2, ry2 / radius2, 0.0, kToolFullCircle);
-            outline_.SetShapeVisible(kInnerPie, true);
+            outline_.UpdatePie(kOutlineInnerPie, DPoint(0, 0), false, radius2, ry2 / radius2, 0.0, kToolFullCircle);
+            outline_.SetShapeVisible(kOutlineInnerPie, true);
             crossShown = ri > 32 && ri * A > 4;
         }
-        outline_.SetShapeVisible(kInnerArea, false);
-        outline_.SetShapeVisible(kOuterArea, false);
+        outline_.SetShapeVisible(kOutlineInnerArea, false);
+        outline_.SetShapeVisible(kOutlineOuterArea, false);
     } else {
         const double H = std::max(3.0, A * D);
-        outline_.UpdateArea(kOuterArea, false, -D / 2, -H / 2, D / 2 - 1, H / 2 - 1);
-        outline_.SetShapeVisible(kOuterArea, true);
+        outline_.UpdateArea(kOutlineOuterArea, false, -D / 2, -H / 2, D / 2 - 1, H / 2 - 1);
+        outline_.SetShapeVisible(kOutlineOuterArea, true);
         const double hy = A * D / 2;
         if (ri <= 5) {
-            outline_.SetShapeVisible(kInnerArea, false);
+            outline_.SetShapeVisible(kOutlineInnerArea, false);
             crossShown = hy > 4;
         } else if (hy <= 4) {
-            outline_.SetShapeVisible(kInnerArea, false);
+            outline_.SetShapeVisible(kOutlineInnerArea, false);
             crossShown = false;
         } else {
             const double m = std::max(2.0, hy - A * ri);
-            outline_.UpdateArea(kInnerArea, false, m - D / 2, m - H / 2, D / 2 - m - 1, H / 2 - m - 1);
-            outline_.SetShapeVisible(kInnerArea, true);
+            outline_.UpdateArea(kOutlineInnerArea, false, m - D / 2, m - H / 2, D / 2 - m - 1, H / 2 - m - 1);
+            outline_.SetShapeVisible(kOutlineInnerArea, true);
             crossShown = ri > 32 && A * ri > 4;
         }
-        outline_.SetShapeVisible(kInnerPie, false);
-        outline_.SetShapeVisible(kOuterPie, false);
+        outline_.SetShapeVisible(kOutlineInnerPie, false);
+        outline_.SetShapeVisible(kOutlineOuterPie, false);
     }
     outline_.EndUpdate();
     cross_.BeginUpdate();
-    cross_.SetShapeVisible(kCrossLines, crossShown);
+    cross_.SetShapeVisible(kOutlineCross, crossShown);
     cross_.EndUpdate();
 }
 
@@ -670,6 +658,12 @@ void BrushTool::BeginStroke()
     } else {
         snapshot_ = PixelPlane();
     }
+    stroke_.stamp = &stamp_;
+    stroke_.size = brushSize_;
+    stroke_.inner = innerSize_;
+    stroke_.aspect = aspectY_;
+    stroke_.changed = &changed_;
+    stroke_.job = this;
     strokeActive_ = true;
     working_ = snapshot_;
     changed_.clear();

@@ -163,8 +163,10 @@ protected:
 
     void MoveBrushOutline(const QPoint& viewPos);
     void UpdateBrushOutline();
-    // What the stroke mask reads of this brush.
-    StrokeBrush strokeBrush();
+    // What the stroke reads of this brush: its parameters as they were at
+    // stroke begin, so that the panel may change them while the work thread
+    // stamps.
+    StrokeBrush strokeBrush() const { return stroke_; }
 
     QPointer<QWidget> contextPanel_;
     DataStorage::PixelPlane snapshot_;
@@ -193,6 +195,7 @@ private:
     int rotate_ = 0;
     bool stampBuilt_ = false;
 
+    StrokeBrush stroke_;
     std::vector<StrokeMessage> queued_;
     std::vector<StrokeMessage> work_;
     StrokeMessage previous_;

@@ -21,10 +21,10 @@ using namespace DataStorage;
 
 namespace {
 
-const PixelFormat kRgb8({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ElementType::UInt8);
-const PixelFormat kRgba8({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
-const PixelFormat kMask16({ChannelId::Mask}, ElementType::UInt16);
-constexpr int kTile = 64;
+const PixelFormat kColourRgb8({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ElementType::UInt8);
+const PixelFormat kColourRgba8({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
+const PixelFormat kColourMask16({ChannelId::Mask}, ElementType::UInt16);
+constexpr int kColourTile = 64;
 
 } // namespace
 
@@ -186,6 +186,8 @@ void ColorTool::BeginStroke()
     BrushTool::BeginStroke();
     mask_.reset(snapshot_.size());
     useAlpha_ = hasTranslucentAlpha(snapshot_.channel(ChannelId::Alpha));
+    strokeStrength_ = strength_;
+    strokeColor_ = color_;
 }
 
 void ColorTool::StrokePoint(const StrokeMessage& m)
@@ -208,19 +210,19 @@ void ColorTool::FlushStroke(bool)
 
 void ColorTool::Composite(const IRect& rect)
 {
-    const uint32_t s = uint32_t(std::lround(strength_ * 100.0f));
-    const uint32_t a = uint32_t(std::lround(strength_ * 255.0f));
-    const uint8_t cb[3] = {uint8_t(color_.red()), uint8_t(color_.green()), uint8_t(color_.blue())};
+    const uint32_t s = uint32_t(std::lround(strokeStrength_ * 100.0f));
+    const uint32_t a = uint32_t(std::lround(strokeStrength_ * 255.0f));
+    const uint8_t cb[3] = {uint8_t(strokeColor_.red()), uint8_t(strokeColor_.green()), uint8_t(strokeColor_.blue())};
     const DataChannel& mask = mask_.mask();
-    const PixelFormat& format = useAlpha_ ? kRgba8 : kRgb8;
+    const PixelFormat& format = useAlpha_ ? kColourRgba8 : kColourRgb8;
     const int n = format.count();
     std::vector<uint8_t> pixels;
     std::vector<uint16_t> coverage;
 
     const IRect r = rect.intersected(snapshot_.rect());
-    for (int ty = r.top / kTile; ty * kTile < r.bottom; ++ty)
-        for (int tx = r.left / kTile; tx * kTile < r.right; ++tx) {
-            const IRect part = IRect(tx * kTile, ty * kTile, (tx + 1) * kTile, (ty + 1) * kTile).intersected(r);
+    for (int ty = r.top / kColourTile; ty * kColourTile < r.bottom; ++ty)
+        for (int tx = r.left / kColourTile; tx * kColourTile < r.right; ++tx) {
+            const IRect part = IRect(tx * kColourTile, ty * kColourTile, (tx + 1) * kColourTile, (ty + 1) * kColourTile).intersected(r);
             const int tile = mask.tileNumber(tx, ty);
             if (mask.isTileUniform(tile)) {
                 uint16_t v = 0;
@@ -237,7 +239,7 @@ void ColorTool::Composite(const IRect& rect)
             pixels.resize(size_t(part.area()) * size_t(n));
             coverage.resize(size_t(part.area()));
             getData(snapshot_, part, pixels.data(), 0, format);
-            getData(PixelPlane(mask, ChannelId::Mask), part, coverage.data(), 0, kMask16);
+            getData(PixelPlane(mask, ChannelId::Mask), part, coverage.data(), 0, kColourMask16);
             for (size_t i = 0; i < coverage.size(); ++i) {
                 const uint32_t N = coverage[i];
                 if (N == 0)

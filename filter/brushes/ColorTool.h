@@ -62,6 +62,9 @@ protected:
 private:
     float strength_ = 1.0f;
     QColor color_ = QColor(0, 0, 0);
+    // What the composites of the current stroke use.
+    float strokeStrength_ = 1.0f;
+    QColor strokeColor_;
     bool useAlpha_ = false;
     StrokeMask mask_;
     float savedStrength_ = 1.0f;

@@ -27,19 +27,19 @@ using namespace DataStorage;
 
 namespace {
 
-constexpr int kRing = 125;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int kRingSide = 125;
+constexpr double kRingPi = 3.14159265358979323846;
 // Inner band 1157 <= r^2 <= 2304, outer band 2304 < r^2 < 3600.
-constexpr int kHole = 1157, kMiddle = 2304, kOuter = 3600;
-constexpr int kSquares[6] = {3, 5, 11, 31, 51, 101};
-constexpr int kNeighbours[6][2] = {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 1}, {-1, 0}};
-enum { kRingPicture = 1, kRingFrame = 2, kRingDot = 3, kRingCircle = 4, kRingCross = 5 };
+constexpr int kRingHole = 1157, kRingMiddle = 2304, kRingOuter = 3600;
+constexpr int kRingSquares[6] = {3, 5, 11, 31, 51, 101};
+constexpr int kRingNeighbours[6][2] = {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 1}, {-1, 0}};
+enum { kRingPictureShape = 1, kRingFrameShape = 2, kRingDotShape = 3, kRingCircleShape = 4, kRingCrossShape = 5 };
 
 const struct {
     const char* key;
     const char* text;
     int size;
-} kMenu[] = {{"s1", "Point Sample", 1},       {"s3", "3 x 3 Average", 3},     {"s5", "5 x 5 Average", 5},
+} kDropMenu[] = {{"s1", "Point Sample", 1},       {"s3", "3 x 3 Average", 3},     {"s5", "5 x 5 Average", 5},
              {"s11", "11 x 11 Average", 11}, {"s31", "31 x 31 Average", 31}, {"s51", "51 x 51 Average", 51},
              {"---", nullptr, 0},            {"sRi", "Show Sampling Ring", 0}};
 
@@ -51,11 +51,11 @@ int ringField(double x, double y, double& angle)
 {
     const double r2 = x * x + y * y;
     angle = std::atan2(-y, x);
-    if (r2 < kHole || r2 >= kOuter || angle <= -kPi / 2)
+    if (r2 < kRingHole || r2 >= kRingOuter || angle <= -kRingPi / 2)
         return 0;
-    const int k = std::clamp(int(angle / (-kPi / 12)), 0, 5);
-    if (r2 <= kMiddle) {
-        if (angle >= kPi / 2)
+    const int k = std::clamp(int(angle / (-kRingPi / 12)), 0, 5);
+    if (r2 <= kRingMiddle) {
+        if (angle >= kRingPi / 2)
             return 1;
         if (angle >= 0)
             return 2;
@@ -93,7 +93,7 @@ EyeDropTool::EyeDropTool()
     if (QCoreApplication* app = QCoreApplication::instance())
         if (app->metaObject()->indexOfSignal("languageChanged(QString)") >= 0)
             connect(app, SIGNAL(languageChanged(const QString&)), this, SLOT(Retranslate()));
-    for (const auto& entry : kMenu) {
+    for (const auto& entry : kDropMenu) {
         if (!entry.text) {
             menu_->addSeparator();
             continue;
@@ -124,7 +124,7 @@ EyeDropTool::~EyeDropTool()
 void EyeDropTool::Retranslate()
 {
     for (QAction* a : actions_)
-        for (const auto& entry : kMenu)
+        for (const auto& entry : kDropMenu)
             if (entry.text && a->data().toString() == QLatin1String(entry.key))
                 a->setText(QCoreApplication::translate("Brushes", entry.text));
 }
@@ -136,7 +136,7 @@ void EyeDropTool::buildRing()
 {
     const DAffineTransform saved = ring_.Transform();
     ring_.Reset(2, true, 4, 1.0f);
-    ring_.AddImage(PixelPlane(), IRect(), DPoint(0, 0), true, kRingPicture);
+    ring_.AddImage(PixelPlane(), IRect(), DPoint(0, 0), true, kRingPictureShape);
     const QImage frame = QImage(QStringLiteral(":/cursors/EyeDrop_frame.png")).convertToFormat(QImage::Format_ARGB32);
     if (!frame.isNull()) {
         const PixelFormat bgra({ChannelId::Blue, ChannelId::Green, ChannelId::Red, ChannelId::Alpha},
@@ -145,14 +145,14 @@ void EyeDropTool::buildRing()
         setData(plane, plane.rect(), frame.constBits(), unsigned(frame.bytesPerLine()), bgra);
         const IRect r = plane.rect();
         ring_.AddImage(plane, r, DPoint((r.left + r.right + 1) / 2.0, (r.top + r.bottom + 1) / 2.0), true,
-                       kRingFrame);
+                       kRingFrameShape);
     }
     ring_.SetStyle(9);
     const DPoint dot(0, 0);
-    ring_.AddDots(&dot, 1, true, kRingDot);
-    ring_.AddPie(DPoint(0, 0), false, true, kRingCircle, 5.28, 1, 0.0, kToolFullCircle);
+    ring_.AddDots(&dot, 1, true, kRingDotShape);
+    ring_.AddPie(DPoint(0, 0), false, true, kRingCircleShape, 5.28, 1, 0.0, kToolFullCircle);
     const DPoint cross[8] = {{-8.5, 0}, {-5.5, 0}, {5.5, 0}, {8.5, 0}, {0, -8.5}, {0, -5.5}, {0, 5.5}, {0, 8.5}};
-    ring_.AddLines(cross, 8, true, kRingCross);
+    ring_.AddLines(cross, 8, true, kRingCrossShape);
     ring_.UpdateBounds();
     ring_.SetTransform(saved);
     ring_.SetVisible(false);
@@ -180,7 +180,7 @@ void EyeDropTool::sampleRing(IPoint p)
     const IRect image(level.size());
     IRect squares[6];
     for (int k = 0; k < 6; ++k) {
-        const int n = kSquares[k];
+        const int n = kRingSquares[k];
         squares[k] = IRect(p.x - (n - 1) / 2, p.y - (n - 1) / 2, p.x + (n + 1) / 2, p.y + (n + 1) / 2).intersected(image);
     }
     const IRect big = squares[5];
@@ -259,7 +259,7 @@ void EyeDropTool::sampleRing(IPoint p)
         }
     }
     for (int k = 0; k < 6; ++k) {
-        const int x = p.x + kNeighbours[k][0], y = p.y + kNeighbours[k][1];
+        const int x = p.x + kRingNeighbours[k][0], y = p.y + kRingNeighbours[k][1];
         if (!big.contains(x, y) || !passes(at(x, y)))
             continue;
         const float* px = at(x, y);
@@ -278,7 +278,7 @@ QColor EyeDropTool::painted(const Colour& c) const
 
 void EyeDropTool::drawRing()
 {
-    buffer_.assign(size_t(kRing) * kRing * 4, 0);
+    buffer_.assign(size_t(kRingSide) * kRingSide * 4, 0);
     const QColor grey(136, 136, 136);
     const QColor sampled = transparent(sampled_) ? grey : painted(sampled_);
     const QColor selected = transparent(selected_) ? sampled : painted(selected_);
@@ -301,20 +301,20 @@ void EyeDropTool::drawRing()
             else if (field < 9)
                 c = neighbours[field - 3];
             else if (field == 9)
-                c = lightnessVariant(sampled, a / kPi);
+                c = lightnessVariant(sampled, a / kRingPi);
             else
                 c = averages[field - 10];
-            uint8_t* px = buffer_.data() + (size_t(y + 62) * kRing + size_t(x + 62)) * 4;
+            uint8_t* px = buffer_.data() + (size_t(y + 62) * kRingSide + size_t(x + 62)) * 4;
             px[0] = uint8_t(c.red());
             px[1] = uint8_t(c.green());
             px[2] = uint8_t(c.blue());
             px[3] = 255;
         }
     const PixelFormat rgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
-    PixelPlane plane(rgba, ISize(kRing, kRing));
+    PixelPlane plane(rgba, ISize(kRingSide, kRingSide));
     setData(plane, plane.rect(), buffer_.data(), 0, rgba);
     ring_.BeginUpdate();
-    ring_.UpdateImage(kRingPicture, plane, IRect(0, 0, kRing, kRing), DPoint(62.5, 62.5));
+    ring_.UpdateImage(kRingPictureShape, plane, IRect(0, 0, kRingSide, kRingSide), DPoint(62.5, 62.5));
     ring_.EndUpdate();
 }
 
@@ -333,7 +333,7 @@ void EyeDropTool::pickFromRing(const QPoint& v)
         const QColor base = painted(ringBase_);
         if (base.alpha() == 0)
             return;
-        const QColor c = lightnessVariant(base, a / kPi);
+        const QColor c = lightnessVariant(base, a / kRingPi);
         if (sampled_.colorSpace == 0) {
             sampled_.values[0] = float(c.lightnessF());
             sampled_.values[1] = 1.0f;
@@ -698,7 +698,7 @@ void EyeDropTool::paramMenuExec()
         if (key == QLatin1String("sRi"))
             a->setChecked(showRing_);
         else
-            for (const auto& entry : kMenu)
+            for (const auto& entry : kDropMenu)
                 if (entry.text && key == QLatin1String(entry.key))
                     a->setChecked(entry.size == sampleSize_);
     }
@@ -709,7 +709,7 @@ void EyeDropTool::setAroundSize(const QString& key)
 {
     const bool ringBefore = showRing_;
     bool known = false;
-    for (const auto& entry : kMenu)
+    for (const auto& entry : kDropMenu)
         if (entry.text && entry.size > 0 && key == QLatin1String(entry.key)) {
             sampleSize_ = entry.size;
             known = true;

@@ -21,7 +21,7 @@ using namespace DataStorage;
 
 namespace {
 
-Q_LOGGING_CATEGORY(brushLog, "filter.brushes")
+Q_LOGGING_CATEGORY(restoreLog, "filter.brushes")
 
 } // namespace
 
@@ -100,12 +100,13 @@ void HistoryTool::BeginStroke()
 {
     BrushTool::BeginStroke();
     mask_.reset(snapshot_.size());
+    strokeStrength_ = strength_;
     before_ = PixelPlane();
     useAlpha_ = false;
     if (!beforeImage || beforeImage->isEmpty())
         return;
     if (beforeImage->size() != snapshot_.size()) {
-        qCWarning(brushLog, "Restore brush: the before image is %dx%d, the picture %dx%d; nothing is restored",
+        qCWarning(restoreLog, "Restore brush: the before image is %dx%d, the picture %dx%d; nothing is restored",
                   beforeImage->size().w, beforeImage->size().h, snapshot_.width(), snapshot_.height());
         return;
     }
@@ -190,7 +191,7 @@ void HistoryTool::Restore(const IRect& rect)
                 createDataProcessing_ipol5(w->elementType(), s->elementType(), b->elementType(), mask.elementType());
             if (!op)
                 continue;
-            op->setOpacity(strength_);
+            op->setOpacity(strokeStrength_);
             runDataProcessing5(op.get(), dst, {s, {}}, {snapAlpha, {}}, {b, {}}, {beforeAlpha, {}}, {&mask, {}},
                                nullptr);
         } else {
@@ -198,7 +199,7 @@ void HistoryTool::Restore(const IRect& rect)
                 createDataProcessing_ipol3(w->elementType(), s->elementType(), b->elementType(), mask.elementType());
             if (!op)
                 continue;
-            op->setOpacity(strength_);
+            op->setOpacity(strokeStrength_);
             runDataProcessing3(op.get(), dst, {s, {}}, {b, {}}, {&mask, {}}, nullptr);
         }
     }
@@ -207,7 +208,7 @@ void HistoryTool::Restore(const IRect& rect)
         const BaseDataProcessing::ptr_t op = createDataProcessing_ipol3(w->elementType(), snapAlpha->elementType(),
                                                                          beforeAlpha->elementType(), mask.elementType());
         if (op) {
-            op->setOpacity(strength_);
+            op->setOpacity(strokeStrength_);
             ProcessingTarget dst{w, region};
             runDataProcessing3(op.get(), dst, {snapAlpha, {}}, {beforeAlpha, {}}, {&mask, {}}, nullptr);
         }

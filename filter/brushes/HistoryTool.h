@@ -60,6 +60,7 @@ private:
     float savedStrength_ = 1.0f;
     QPointer<PelorParam> strengthParam_;
     float strength_ = 1.0f;
+    float strokeStrength_ = 1.0f; // the current stroke's
     bool useAlpha_ = false;
     StrokeMask mask_;
     // The before image's channels for the current stroke; empty when there

@@ -23,16 +23,16 @@ namespace Pelor {
 
 namespace {
 
-enum { kLinesShape = 1, kCrossShape = 2, kCircleShape = 3 };
+enum { kLineToolLines = 1, kLineToolCross = 2, kLineToolCircle = 3 };
 
 
 // v lies in [a, b) or [b, a).
-bool between(float v, float a, float b)
+bool lineBetween(float v, float a, float b)
 {
     return (a <= v && v < b) || (b <= v && v < a);
 }
 
-float length(float dx, float dy)
+float lineLength(float dx, float dy)
 {
     return std::sqrt(dx * dx + dy * dy);
 }
@@ -46,8 +46,8 @@ LineTool::LineTool()
     const DAffineTransform saved = cursor_.Transform();
     cursor_.Reset(9, true, 4, 1.0f);
     const DPoint cross[6] = {{-4, 0}, {0, 0}, {1, 0}, {5, 0}, {0, -4}, {0, 5}};
-    cursor_.AddLines(cross, 6, false, kCrossShape);
-    cursor_.AddPie(DPoint(0, 0), false, false, kCircleShape, 10, 1, 0.0, kToolFullCircle);
+    cursor_.AddLines(cross, 6, false, kLineToolCross);
+    cursor_.AddPie(DPoint(0, 0), false, false, kLineToolCircle, 10, 1, 0.0, kToolFullCircle);
     cursor_.UpdateBounds();
     cursor_.SetTransform(saved);
     cursor_.SetVisible(false);
@@ -72,7 +72,7 @@ void LineTool::setLineDecoration(GPU::Decoration* decoration)
         return;
     const DAffineTransform saved = decoration->Transform();
     decoration->Reset(9, true, 4, 1.0f);
-    decoration->AddLines(nullptr, 0, true, kLinesShape);
+    decoration->AddLines(nullptr, 0, true, kLineToolLines);
     decoration->UpdateBounds();
     decoration->SetTransform(saved);
 }
@@ -111,13 +111,13 @@ void LineTool::refreshCursorShape()
     if (mode_ == EraseMode) {
         const int r = int(std::lround(v->ImageZoom() * brushSize_ * 0.5));
         if (r >= 5) {
-            cursor_.UpdatePie(kCircleShape, DPoint(0, 0), false, r, 1, 0.0, kToolFullCircle);
+            cursor_.UpdatePie(kLineToolCircle, DPoint(0, 0), false, r, 1, 0.0, kToolFullCircle);
             circle = true;
             cross = r > 32;
         }
     }
-    cursor_.SetShapeVisible(kCrossShape, cross);
-    cursor_.SetShapeVisible(kCircleShape, circle);
+    cursor_.SetShapeVisible(kLineToolCross, cross);
+    cursor_.SetShapeVisible(kLineToolCircle, circle);
     cursor_.EndUpdate();
 }
 
@@ -132,7 +132,7 @@ bool LineTool::eraseAt(OutlineList& lines, float cx, float cy, float r)
     for (int i = 0; i < lines.size(); ++i) {
         OutlineLine& s = lines[i];
         const float x0 = s.x1, y0 = s.y1, x1 = s.x2, y1 = s.y2;
-        const bool near = between(cx, x0, x1) || between(cy, y0, y1) ||
+        const bool near = lineBetween(cx, x0, x1) || lineBetween(cy, y0, y1) ||
                           (std::fabs(cx - x0) <= reach && std::fabs(cy - y0) <= reach) ||
                           (std::fabs(cx - x1) <= reach && std::fabs(cy - y1) <= reach);
         if (!near)
@@ -155,7 +155,7 @@ bool LineTool::eraseAt(OutlineList& lines, float cx, float cy, float r)
         if (D >= r2)
             continue;
         const float h = std::sqrt(r2 - D);
-        const float L = length(x1 - x0, y1 - y0);
+        const float L = lineLength(x1 - x0, y1 - y0);
         const bool inP = (x0 - cx) * (x0 - cx) + (y0 - cy) * (y0 - cy) <= r2;
         const bool inQ = (x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy) <= r2;
         if (inP && inQ) {
@@ -165,7 +165,7 @@ bool LineTool::eraseAt(OutlineList& lines, float cx, float cy, float r)
         }
         if (inP || inQ) {
             const float ox = inP ? x1 : x0, oy = inP ? y1 : y0;
-            const float a = length(ox - fx, oy - fy) - h;
+            const float a = lineLength(ox - fx, oy - fy) - h;
             if (a <= 10) {
                 lines.remove(i--);
             } else if (!inP) {
@@ -178,10 +178,10 @@ bool LineTool::eraseAt(OutlineList& lines, float cx, float cy, float r)
             changed = true;
             continue;
         }
-        if (!between(fx, x0, x1) && !between(fy, y0, y1))
+        if (!lineBetween(fx, x0, x1) && !lineBetween(fy, y0, y1))
             continue;
-        const float aP = length(x0 - fx, y0 - fy) - h;
-        const float aQ = length(x1 - fx, y1 - fy) - h;
+        const float aP = lineLength(x0 - fx, y0 - fy) - h;
+        const float aQ = lineLength(x1 - fx, y1 - fy) - h;
         changed = true;
         if (aP <= 10 && aQ <= 10) {
             lines.remove(i--);
@@ -205,7 +205,7 @@ bool LineTool::eraseAlong(OutlineList& lines, float ax, float ay, float bx, floa
     if (ax == bx && ay == by)
         return eraseAt(lines, ax, ay, r);
     const float s = r / 2;
-    float d = length(bx - ax, by - ay);
+    float d = lineLength(bx - ax, by - ay);
     const float ux = (bx - ax) * (s / d), uy = (by - ay) * (s / d);
     bool changed = false;
     for (int k = 0; d >= s; ++k, d -= s)
@@ -225,7 +225,7 @@ void LineTool::updateLineShape(GPU::FastViewport* viewport, bool updateTransform
     if (rebuild) {
         if (!lines_ || lines_->isEmpty()) {
             linesDecoration_->BeginUpdate();
-            linesDecoration_->UpdateLines(kLinesShape, nullptr, 0);
+            linesDecoration_->UpdateLines(kLineToolLines, nullptr, 0);
             linesDecoration_->EndUpdate();
             return;
         }
@@ -272,7 +272,7 @@ void LineTool::updateLineShape(GPU::FastViewport* viewport, bool updateTransform
             }
         }
         linesDecoration_->BeginUpdate();
-        linesDecoration_->UpdateLines(kLinesShape, points.data(), points.size());
+        linesDecoration_->UpdateLines(kLineToolLines, points.data(), points.size());
         linesDecoration_->EndUpdate();
     }
     if (updateTransform) {

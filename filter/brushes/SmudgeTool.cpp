@@ -83,6 +83,12 @@ void SmudgeTool::setStrength(int n)
     strength_ = float(std::clamp(n, 1, 100)) / 100.0f;
 }
 
+void SmudgeTool::BeginStroke()
+{
+    BrushTool::BeginStroke();
+    strokeStrength_ = strength_;
+}
+
 PixelFormat SmudgeTool::workFormat() const
 {
     ChannelSet set = snapshot_.presentChannels(kPlaneChannels);
@@ -97,7 +103,7 @@ PixelFormat SmudgeTool::workFormat() const
 
 IRect SmudgeTool::square(int qx, int qy) const
 {
-    const int size = brushSize();
+    const int size = strokeBrush().size;
     const int left = qx - size / 2, top = qy - size / 2;
     return IRect(left, top, left + size, top + size);
 }
@@ -128,7 +134,7 @@ void SmudgeTool::StrokePoint(const StrokeMessage& m)
     const DataChannel* alpha = snapshot_.channel(ChannelId::Alpha);
     premultiply_ = alpha && !alpha->isUniform(uniform);
     format_ = workFormat();
-    loadSize_ = brushSize();
+    loadSize_ = strokeBrush().size;
     const size_t cells = size_t(loadSize_) * size_t(loadSize_);
     load_.assign(cells * size_t(format_.pixelSize()), 0);
     loaded_.assign(cells, 0);
@@ -152,7 +158,7 @@ void SmudgeTool::smear(int qx, int qy, const IRect& box, T* work)
     const IRect part = sq.intersected(box);
     if (part.isEmpty())
         return;
-    const int t = int(std::lround(strength_ * 100.0f));
+    const int t = int(std::lround(strokeStrength_ * 100.0f));
     const int n = format_.count();
     const int size = loadSize_;
     // The stamp centred on the square, nearest sampling.
@@ -203,7 +209,7 @@ void SmudgeTool::StrokeSegment(const StrokeMessage& from, const StrokeMessage& t
         y1 = std::nextafter(y1, INFINITY);
     if (load_.empty() || format_.isEmpty())
         return;
-    const float half = float(brushSize()) * 0.5f;
+    const float half = float(strokeBrush().size) * 0.5f;
     IRect box(Filter::truncSaturated(double(std::min(x0, x1) - half)),
               Filter::truncSaturated(double(std::min(y0, y1) - half)),
               Filter::truncSaturated(double(std::max(x0, x1) + half + 1.0f)),

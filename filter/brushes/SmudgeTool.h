@@ -34,6 +34,7 @@ public slots:
 protected:
     void SavePanelState() override;
     void RestorePanelState() override;
+    void BeginStroke() override;
     void StrokePoint(const StrokeMessage& m) override;
     void StrokeSegment(const StrokeMessage& from, const StrokeMessage& to) override;
 
@@ -49,6 +50,7 @@ private:
     float savedStrength_ = 0.5f;
     QPointer<PelorParam> strengthParam_;
     float strength_ = 0.5f;
+    float strokeStrength_ = 0.5f; // the current stroke's
     bool premultiply_ = false;
     DataStorage::PixelFormat format_;
     int loadSize_ = 0;

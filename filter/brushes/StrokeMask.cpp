@@ -15,7 +15,7 @@ using namespace DataStorage;
 
 namespace {
 
-const PixelFormat kMaskFormat({ChannelId::Mask}, ElementType::UInt16);
+const PixelFormat kStrokeMaskFormat({ChannelId::Mask}, ElementType::UInt16);
 
 } // namespace
 
@@ -52,7 +52,7 @@ void StrokeMask::read(const IRect& box)
     ChannelTable table;
     table.extent = mask_.size();
     table.channels[ChannelId::Mask] = &mask_;
-    tGetData(table, box, scratch_.data(), unsigned(box.width()) * 2u, kMaskFormat);
+    tGetData(table, box, scratch_.data(), unsigned(box.width()) * 2u, kStrokeMaskFormat);
 }
 
 void StrokeMask::write(const IRect& box)
@@ -60,7 +60,7 @@ void StrokeMask::write(const IRect& box)
     ChannelTable table;
     table.extent = mask_.size();
     table.channels[ChannelId::Mask] = &mask_;
-    tSetData(table, box, scratch_.data(), unsigned(box.width()) * 2u, kMaskFormat);
+    tSetData(table, box, scratch_.data(), unsigned(box.width()) * 2u, kStrokeMaskFormat);
 }
 
 bool StrokeMask::placeDab(const StrokeBrush& brush, float x, float y, const IRect& box)
