@@ -38,6 +38,8 @@ Adjustment* CreateAdjustment(int type)
         return new Adjustment_PhotoFilter;
     case 11:
         return new Adjustment_GradientMapSolid;
+    case 12:
+        return new Adjustment_GradientMapNoise;
     case 13:
         return new Adjustment_SelectiveColor;
     case 15:
