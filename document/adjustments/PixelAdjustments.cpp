@@ -156,7 +156,7 @@ void applyThreshold(const Adjustment_Threshold& adj, const PixelPlane& src, Pixe
             copyRegion(dst, request.region(ChannelId::Alpha), *src.channel(ChannelId::Alpha), ChannelId::Alpha,
                        IPoint());
     }
-    const Region area = requestArea(request);
+    const Region area = UniteRequestRegions(request);
     if (area.isEmpty())
         return;
     const uint32_t model = colorIdsOf(dst);

@@ -136,7 +136,7 @@ void Adjustment_BrightnessContrast::Apply(const PixelPlane& src, PixelPlane& dst
         float gain = 1.0f, offset = 0.0f;
         GainOffset(params, SampleTraits<T>::max * 0.5f, SampleTraits<T>::max, model == kCmykIds, &gain, &offset);
         BaseDataProcessing::ptr_t op(new ProcessingBrightnessContrast<T>(gain, offset));
-        runOnChannels(op.get(), src, dst, ids, requestArea(request), progress);
+        runOnChannels(op.get(), src, dst, ids, UniteRequestRegions(request), progress);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/core/Log.h"
 
+#include <QMetaMethod>
 #include <QCoreApplication>
 #include <QMetaMethod>
 

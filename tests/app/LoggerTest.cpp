@@ -150,14 +150,15 @@ TEST(LogRules, HugeRuleListsReduceInLinearTime)
     // comparisons, minutes of start-up; the reduction looks up each
     // pattern's beginnings instead.
     std::vector<LogRule> rules = Pelor::Detail::builtInLogRules();
+    const size_t builtIn = rules.size();
     for (int i = 0; i < 200000; ++i)
         rules.push_back(LogRule{"lib.c" + QByteArray::number(i), i % 2 ? QtDebugMsg : QtCriticalMsg, LogRule::Exact});
     rules.push_back(LogRule{"lib.c1", QtInfoMsg, LogRule::Exact});
     reduceLogRules(rules);
     // The critical ones repeat "*=critical"; "lib.c1=debug" gives way to the
     // later "lib.c1=info".
-    ASSERT_EQ(rules.size(), 2u + 100000u);
-    EXPECT_EQ(ruleText(rules[2]), "lib.c3=debug");
+    ASSERT_EQ(rules.size(), builtIn + 100000u);
+    EXPECT_EQ(ruleText(rules[builtIn]), "lib.c3=debug");
     EXPECT_EQ(ruleText(rules.back()), "lib.c1=info");
 }
 
