@@ -1,4 +1,5 @@
 #include "document/scenegraph/EffectCompose.h"
+#include "document/scenegraph/SceneGraphNodes.h"
 
 #include "datastorage/channels/DataChannel.h"
 #include "document/combiner/LayerCombiner.h"
@@ -15,9 +16,6 @@ using namespace DataStorage;
 // Names of this file, apart from those of the files it is compiled with.
 namespace EffectComposeDetail {
 namespace {
-
-constexpr int kAlphaId = ChannelId::Alpha;
-constexpr IRect kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
 float opacityOf(const LayerCombiner::ptr_t& c)
 {

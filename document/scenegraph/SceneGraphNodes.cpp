@@ -30,12 +30,7 @@ namespace {
 
 constexpr uint32_t kLookFlags = Layer::Visible | Layer::EffectsDisabled | Layer::ClippedToBelow;
 constexpr uint32_t kColorIds = 0x1ffe;
-constexpr int kAlphaId = ChannelId::Alpha;
 constexpr uint32_t kMaskBit = 0x4000;
-
-// The area of a node that changes wherever it lies (groups, adjustments):
-// the graph clips it to the document.
-constexpr IRect kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
 IPoint wholePixels(const DPoint& p)
 {

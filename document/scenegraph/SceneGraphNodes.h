@@ -25,6 +25,8 @@
 
 #include <QPointer>
 
+#include <climits>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -37,6 +39,11 @@ class LayerCombinerFilter;
 class DocumentData;
 
 namespace Detail {
+
+// The alpha channel's id, and the area of a node that changes wherever it
+// lies (groups, adjustments, effects): the graph clips it to the document.
+inline constexpr int kAlphaId = DataStorage::ChannelId::Alpha;
+inline constexpr IRect kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
 // Node kinds, as kind_ holds them.
 enum eNodeKind {

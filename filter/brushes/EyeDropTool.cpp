@@ -33,7 +33,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kHole = 1157, kMiddle = 2304, kOuter = 3600;
 constexpr int kSquares[6] = {3, 5, 11, 31, 51, 101};
 constexpr int kNeighbours[6][2] = {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 1}, {-1, 0}};
-enum { kPictureShape = 1, kFrameShape = 2, kDotShape = 3, kCircleShape = 4, kCrossShape = 5 };
+enum { kRingPicture = 1, kRingFrame = 2, kRingDot = 3, kRingCircle = 4, kRingCross = 5 };
 
 const struct {
     const char* key;
@@ -136,7 +136,7 @@ void EyeDropTool::buildRing()
 {
     const DAffineTransform saved = ring_.Transform();
     ring_.Reset(2, true, 4, 1.0f);
-    ring_.AddImage(PixelPlane(), IRect(), DPoint(0, 0), true, kPictureShape);
+    ring_.AddImage(PixelPlane(), IRect(), DPoint(0, 0), true, kRingPicture);
     const QImage frame = QImage(QStringLiteral(":/cursors/EyeDrop_frame.png")).convertToFormat(QImage::Format_ARGB32);
     if (!frame.isNull()) {
         const PixelFormat bgra({ChannelId::Blue, ChannelId::Green, ChannelId::Red, ChannelId::Alpha},
@@ -145,14 +145,14 @@ void EyeDropTool::buildRing()
         setData(plane, plane.rect(), frame.constBits(), unsigned(frame.bytesPerLine()), bgra);
         const IRect r = plane.rect();
         ring_.AddImage(plane, r, DPoint((r.left + r.right + 1) / 2.0, (r.top + r.bottom + 1) / 2.0), true,
-                       kFrameShape);
+                       kRingFrame);
     }
     ring_.SetStyle(9);
     const DPoint dot(0, 0);
-    ring_.AddDots(&dot, 1, true, kDotShape);
-    ring_.AddPie(DPoint(0, 0), false, true, kCircleShape, 5.28, 1, 0.0, kToolFullCircle);
+    ring_.AddDots(&dot, 1, true, kRingDot);
+    ring_.AddPie(DPoint(0, 0), false, true, kRingCircle, 5.28, 1, 0.0, kToolFullCircle);
     const DPoint cross[8] = {{-8.5, 0}, {-5.5, 0}, {5.5, 0}, {8.5, 0}, {0, -8.5}, {0, -5.5}, {0, 5.5}, {0, 8.5}};
-    ring_.AddLines(cross, 8, true, kCrossShape);
+    ring_.AddLines(cross, 8, true, kRingCross);
     ring_.UpdateBounds();
     ring_.SetTransform(saved);
     ring_.SetVisible(false);
@@ -314,7 +314,7 @@ void EyeDropTool::drawRing()
     PixelPlane plane(rgba, ISize(kRing, kRing));
     setData(plane, plane.rect(), buffer_.data(), 0, rgba);
     ring_.BeginUpdate();
-    ring_.UpdateImage(kPictureShape, plane, IRect(0, 0, kRing, kRing), DPoint(62.5, 62.5));
+    ring_.UpdateImage(kRingPicture, plane, IRect(0, 0, kRing, kRing), DPoint(62.5, 62.5));
     ring_.EndUpdate();
 }
 
