@@ -543,7 +543,7 @@ void RenderNoiseGradientMap(const PixelPlane& src, PixelPlane& dst, const Region
         using T = decltype(sample);
         mapBands<T>(src, dst, region, model, colourIds, true, progress, [&](float x, float* colour, float& a) {
             const float d = params.Dithering ? DitherOffset(5, 0.0031372549f, random) : 0.0f;
-            const int i = std::clamp(RoundToNearestInt((x + d) * 1023.0f), 0, n - 1);
+            const int i = RoundToNearestInt(clampUnit(x + d) * 1023.0f);
             const float* e = &lookup[size_t(i) * size_t(components)];
             if (model == MapModel::Gray)
                 colour[0] = (e[0] + e[1] + e[2]) / 3.0f;

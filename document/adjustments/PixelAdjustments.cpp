@@ -63,7 +63,7 @@ struct ThresholdScale {
         if constexpr (std::is_same_v<T, float>)
             return float(t) / 100.0f;
         else
-            return int(float(t) * SampleTraits<T>::max / 100.0f);
+            return int(std::clamp(float(t) * SampleTraits<T>::max / 100.0f, -1.0f, SampleTraits<T>::max + 1.0f));
     }
     static constexpr T full = T(SampleTraits<T>::max);
     // The neutral chroma of Lab: 127, 32767 or 0.5.

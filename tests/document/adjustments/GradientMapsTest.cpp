@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace GradientMapsTestDetail {
 namespace {
@@ -394,6 +395,16 @@ TEST(NoiseGradient, RendersTheTable)
             near = near || got[size_t(i)] == table[size_t(e) * 3];
         EXPECT_TRUE(near) << i;
     }
+    // Samples beyond 0..1, infinite or not numbers, take the end entries.
+    PixelPlane wild = makePlane<float>(kRgb, 3, 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int id = 2; id <= 4; ++id)
+        setChannel<float>(wild, id, {inf, -inf, std::numeric_limits<float>::quiet_NaN()});
+    dithered.Apply(wild, wild, requestOver(kRgb, wild.rect()), 0, nullptr, nullptr);
+    const auto w = channelValues<float>(wild, 3);
+    EXPECT_TRUE(w[0] == table[1023 * 3 + 1] || std::fabs(w[0] - table[1019 * 3 + 1]) <= 1.0f);
+    for (float v : w)
+        EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
     // Transparency scales alpha; a cancel before the call leaves the plane.
     Adjustment_GradientMapNoise clear = adj;
     clear.params.UseTransparency = true;
