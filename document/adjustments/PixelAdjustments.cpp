@@ -28,15 +28,25 @@ void workInRgb(ChannelSet* channels, CMM::cProfile::ptr_t* profile)
 
 // ---- Threshold ----
 
+void Adjustment_Threshold::WriteThreshold(const int& threshold, SettingsGroupRW& group)
+{
+    group.setValue("Threshold", threshold);
+}
+
+void Adjustment_Threshold::ReadThreshold(int& threshold, const SettingsGroupRO& group)
+{
+    threshold = readClampedInt(group, "Threshold", kDefaultThreshold, 0, 100);
+}
+
 void Adjustment_Threshold::WriteParams(SettingsGroupRW& group) const
 {
     SettingsGroupRW own(group, "Threshold");
-    own.setValue("Threshold", threshold);
+    WriteThreshold(threshold, own);
 }
 
 void Adjustment_Threshold::ReadParams(const SettingsGroupRO& group)
 {
-    threshold = readClampedInt(SettingsGroupRO(group, "Threshold"), "Threshold", kDefaultThreshold, 0, 100);
+    ReadThreshold(threshold, SettingsGroupRO(group, "Threshold"));
 }
 
 bool Adjustment_Threshold::IsEqual(const Adjustment* other) const

@@ -172,6 +172,19 @@ TEST(Threshold, WorkingFormatAndStorage)
         read.ReadParams(SettingsGroupRO(&store, ""));
         EXPECT_EQ(read.threshold, expected) << stored.toString().toStdString();
     }
+    // A preset keeps the key at its own root.
+    SettingsMap preset;
+    {
+        SettingsGroupRW group(&preset, "presets/1/PresetData");
+        Adjustment_Threshold::WriteThreshold(77, group);
+    }
+    EXPECT_EQ(preset.value("presets/1/PresetData/Threshold").toInt(), 77);
+    int fromPreset = 0;
+    Adjustment_Threshold::ReadThreshold(fromPreset, SettingsGroupRO(&preset, "presets/1/PresetData"));
+    EXPECT_EQ(fromPreset, 77);
+    Adjustment_Threshold::ReadThreshold(fromPreset, SettingsGroupRO(&preset, "elsewhere"));
+    EXPECT_EQ(fromPreset, 50);
+
     adj.threshold = 64;
     SettingsMap out;
     {
