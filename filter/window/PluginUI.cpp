@@ -42,6 +42,7 @@
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/ColorDialog.h"
 #include "gui/widgets/PelorComboBox.h"
+#include "filter/window/News.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "gui/widgets/RollupBar.h"
 #include "gui/widgets/RollupBox.h"
@@ -58,6 +59,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QHBoxLayout>
 #include <QThread>
 #include <QToolButton>
 
@@ -146,6 +148,14 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
         b->hide();
     hideUnbuiltControls(ui_, *actions_);
+
+    // The news: a bell before the About button, lit while unread items exist.
+    news_ = new GUI::Notifications(this);
+    newsButton_ = new GUI::NewsButton(ui_.btnInfo->parentWidget(), ui_.btnInfo->iconSize());
+    ui_.rightButtonsLayout->insertWidget(ui_.rightButtonsLayout->indexOf(ui_.btnInfo), newsButton_);
+    newsButton_->setVisible(GUI::Notifications::newsFeedUrl().isValid());
+    connect(news_, &GUI::Notifications::stateChanged, newsButton_, &GUI::NewsButton::setState);
+    connect(newsButton_, &QToolButton::pressed, this, &PluginUI::onNotificationsPressed);
     actions_->saveAction()->setEnabled(true);
     actions_->runAction()->setEnabled(true);
     ui_.btnSaveOutlines->setEnabled(false);

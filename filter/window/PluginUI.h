@@ -28,8 +28,11 @@
 // style; the Before view of oil and pastel has the direction-line tool,
 // whose lines are imported and exported as line files.
 //
-// Not built yet, and hidden: the news; the post-processing tab shows the
-// stored options it applies.
+// The bell in the top bar shows the news of the feed the settings name
+// ("NewsFeedUrl"); without one it is hidden.
+//
+// Not built yet: the post-processing panels; the post-processing tab shows
+// the stored options it applies.
 
 #include "app/Geometry.h"
 #include "app/PresetValues.h"
@@ -63,6 +66,10 @@ class TCanvoraActionSet;
 namespace Pelor {
 class EyeDropTool;
 struct WindowBrushes;
+namespace GUI {
+class NewsButton;
+class Notifications;
+} // namespace GUI
 class CalcThread;
 class DataUtils;
 class FilterPreviewThread;
@@ -159,6 +166,8 @@ public:
     const QImage& thumbnailSource() const { return thumbSource_; }
     QSize thumbnailSize() const { return thumbSize_; }
     bool thumbnailsRunning() const { return thumbWatcher_.isRunning(); }
+    Pelor::GUI::Notifications* news() const { return news_; }
+    Pelor::GUI::NewsButton* newsButton() const { return newsButton_; }
     void refreshThumbnailSource();
     void queueMissingThumbnails();
     void queuePresetThumbnail(int position);
@@ -206,6 +215,8 @@ public slots:
     void my_comboPresets_popupHided();
     // The preferences dialog and what its OK changes.
     void showOption();
+    // The news popup under the bell.
+    void onNotificationsPressed();
     void my_savePreset_clicked();
     void my_deletePreset_clicked();
     void my_btnLoadPresets_clicked();
@@ -299,6 +310,9 @@ private:
     Pelor::DataStorage::ProgressData thumbProgress_;
     int highlighted_ = -1;
     QWidget* thumbPopup_ = nullptr;
+    Pelor::GUI::Notifications* news_ = nullptr;
+    Pelor::GUI::NewsButton* newsButton_ = nullptr;
+    QWidget* newsPopup_ = nullptr;
     QLabel* thumbLabel_ = nullptr;
     TCanvoraActionSet* actions_ = nullptr;
     QButtonGroup* viewButtons_ = nullptr;

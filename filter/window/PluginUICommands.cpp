@@ -5,6 +5,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "filter/window/OptionsUI.h"
+#include "filter/window/News.h"
 
 #include "app/ProductInfo.h"
 #include "app/Zoom.h"
@@ -41,6 +42,7 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -537,4 +539,24 @@ void PluginUI::reloadHostImage()
     connect(loader_, &QThread::finished, this, &PluginUI::hostLoadFinishEvent);
     setBusy(false, false);
     startLoading();
+}
+
+// ---------------------------------------------------------------------------
+// News
+
+void PluginUI::onNotificationsPressed()
+{
+    if (!news_)
+        return;
+    if (!newsPopup_) {
+        newsPopup_ = new QWidget(this, Qt::Popup);
+        newsPopup_->setObjectName(QStringLiteral("newsPopup"));
+        auto* layout = new QVBoxLayout(newsPopup_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(news_->widgetsContainer(newsPopup_));
+        newsPopup_->resize(360, 420);
+    }
+    const QPoint below = newsButton_->mapToGlobal(QPoint(newsButton_->width(), newsButton_->height()));
+    newsPopup_->move(below.x() - newsPopup_->width(), below.y());
+    newsPopup_->show();
 }

@@ -213,11 +213,15 @@ pick_style_and_preset() { # <run> <style prefix> <preset name>
   xdotool type --delay 40 "$2"
   xdotool key Return
   wait_for "the style's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  pick_preset "$run" "$3"
+}
+pick_preset() { # <run> <preset name>
+  local run="$1" log="$1/logs/PELOR.log" previews shown
   previews="$(count "$log" "previewFinishEvent() down")"
   shown="$(windows_shown)"
   click "$run/rects.txt" "comboPresets"
   wait_for "the list of presets" more_windows_than "$shown"
-  xdotool type --delay 40 "$3"
+  xdotool type --delay 40 "$2"
   xdotool key Return
   wait_for "the preset's preview" more_than "$log" "previewFinishEvent() down" "$previews"
 }
@@ -261,7 +265,8 @@ run="$work/five-again"
 start "$run" --input "$photo" --params "$params" --output "$run/result.png"
 wait_for "the first preview" more_than "$run/logs/PELOR.log" "previewFinishEvent() down" 0
 focus "Canvora v"
-pick_style_and_preset "$run" "po" "Raindrops + Canvas (1)"
+# The window opens on points, the style of the stored parameters.
+pick_preset "$run" "Raindrops + Canvas (1)"
 xdotool key ctrl+s
 finish "$run"
 [ "$result" = "0" ] || fail "OK gave the result '$result'"
@@ -283,6 +288,9 @@ xdotool type --delay 20 "$damaged"
 xdotool key Return
 focus "^Canvora$"
 xdotool key Return
+no_box() { ! has_window "^Canvora$"; }
+wait_for "the error box to close" no_box
+focus "Canvora v"
 shown="$(windows_shown)"
 xdotool key alt+h
 wait_for "the Help menu" more_windows_than "$shown"

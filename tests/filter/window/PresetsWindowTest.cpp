@@ -8,6 +8,8 @@
 #include "filter/postart/PostArtOptions.h"
 #include "cmm/planes/Thumbnail.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/postart/PostArtEngine.h"
+#include "filter/window/PostArtPage.h"
 #include "filter/window/PresetList.h"
 #include "filter/window/PresetThumbnails.h"
 #include "filter/window/PresetsUI.h"
@@ -404,6 +406,20 @@ TEST_F(PresetsWindowTest, TheSelectAllBoxAndTheOkButton)
     EXPECT_TRUE(dialog.isChecked(0) && dialog.isChecked(1));
     EXPECT_TRUE(dialog.okButton()->isEnabled());
     EXPECT_EQ(PresetsUI::styleName(9), QStringLiteral("Unknown"));
+}
+
+// The preview thread keeps a pointer to the post-processing tab's preview
+// engine from the window's construction on: opening the texture library
+// afterwards must not replace that engine (a canvas preview then read a
+// freed engine).
+TEST_F(PresetsWindowTest, OpeningTheTextureLibraryKeepsThePreviewEngine)
+{
+    PostArtPage page;
+    PostArtEngine* before = &page.previewEngine();
+    Pelor::ZipModelTree* library = before->library;
+    page.openTextureLibrary(dir.filePath(QStringLiteral("no-library.zip")));
+    EXPECT_EQ(&page.previewEngine(), before);
+    EXPECT_EQ(page.previewEngine().library, library);
 }
 
 TEST(PresetThumbnailSizes, SourceAndPopup)
