@@ -18,6 +18,9 @@
 #include "document/adjustments/ColorFilters.h"
 #include "document/adjustments/CurveTables.h"
 #include "document/adjustments/CurvesLevels.h"
+#include "document/adjustments/GradientMaps.h"
+#include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/TonalAdjustments.h"
 
@@ -152,6 +155,33 @@ const std::vector<Kind>& kinds()
              a->params.Highlights_Yellow_Blue = 40;
              return a;
          }},
+        {"huesaturation",
+         [] {
+             auto* a = new Adjustment_HueSaturation;
+             a->params.ranges[0].Hue = 0.4f;
+             a->params.ranges[2].Saturation = 0.3f;
+             return a;
+         }},
+        {"vibrance",
+         [] {
+             auto* a = new Adjustment_VibranceSaturation;
+             a->params = {30, 20};
+             return a;
+         }},
+        {"selectivecolor",
+         [] {
+             auto* a = new Adjustment_SelectiveColor;
+             a->params.ranges[0].cyan = 0.3f;
+             a->params.ranges[7].black = -0.2f;
+             return a;
+         }},
+        {"gradientsolid", [] { return new Adjustment_GradientMapSolid; }},
+        {"gradientnoise",
+         [] {
+             auto* a = new Adjustment_GradientMapNoise;
+             a->params.Seed = 3;
+             return a;
+         }},
         {"blackwhite",
          [] {
              auto* a = new Adjustment_BlackAndWhite;
@@ -197,6 +227,20 @@ void opencvLut(benchmark::State& state, bool region)
     cv::Mat out(roi.size(), CV_8UC3);
     for (auto _ : state) {
         cv::LUT(roi, lut, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+    setPixels(state, int64_t(roi.cols) * roi.rows);
+}
+
+void opencvHsv(benchmark::State& state, bool region)
+{
+    cv::setNumThreads(1);
+    cv::Mat image = interleaved8(kW, kH);
+    cv::Mat roi = region ? image(cv::Rect(1000, 1000, kRegion, kRegion)) : image;
+    cv::Mat hls, out(roi.size(), CV_8UC3);
+    for (auto _ : state) {
+        cv::cvtColor(roi, hls, cv::COLOR_RGB2HLS);
+        cv::cvtColor(hls, out, cv::COLOR_HLS2RGB);
         benchmark::DoNotOptimize(out.data);
     }
     setPixels(state, int64_t(roi.cols) * roi.rows);
@@ -277,6 +321,8 @@ void magick(benchmark::State& state, const char* op, bool region)
             MagickThresholdImage(wand, 0.5 * QuantumRange);
         else if (name == "gamma")
             MagickGammaImage(wand, 1.3);
+        else if (name == "modulate")
+            MagickModulateImage(wand, 100, 120, 130);
     }
     DestroyMagickWand(wand);
     setPixels(state, int64_t(w) * h);
@@ -346,6 +392,9 @@ void registerAll()
         add("thresholdu8" + r + "/ImageMagick-threshold",
             [region](benchmark::State& s) { magick(s, "threshold", region); });
         add("exposureu8" + r + "/ImageMagick-gamma", [region](benchmark::State& s) { magick(s, "gamma", region); });
+        add("huesaturationu8" + r + "/ImageMagick-modulate",
+            [region](benchmark::State& s) { magick(s, "modulate", region); });
+        add("huesaturationu8" + r + "/OpenCV-cvtColor-HLS", [region](benchmark::State& s) { opencvHsv(s, region); });
     }
     benchmark::RegisterBenchmark("curveTable16/Pelor", curveTable16)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("levelsTable16/Pelor", levelsTable16)->Unit(benchmark::kMicrosecond);

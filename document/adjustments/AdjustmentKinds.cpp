@@ -3,6 +3,7 @@
 #include "document/adjustments/ColorAdjustments.h"
 #include "document/adjustments/ColorFilters.h"
 #include "document/adjustments/CurvesLevels.h"
+#include "document/adjustments/GradientMaps.h"
 #include "document/adjustments/HueSaturation.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/SelectiveColor.h"
@@ -35,6 +36,10 @@ Adjustment* CreateAdjustment(int type)
         return new Adjustment_BlackAndWhite;
     case 10:
         return new Adjustment_PhotoFilter;
+    case 11:
+        return new Adjustment_GradientMapSolid;
+    case 12:
+        return new Adjustment_GradientMapNoise;
     case 13:
         return new Adjustment_SelectiveColor;
     case 15:

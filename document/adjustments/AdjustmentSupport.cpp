@@ -10,14 +10,6 @@ namespace Pelor::Document::AdjustmentDetail {
 
 using namespace DataStorage;
 
-Region requestArea(const ChannelRegions& request)
-{
-    Region area = request.region(1);
-    for (int id = ChannelRegions::kFirstSingle; id <= ChannelRegions::kLastSingle; ++id)
-        area.unite(request.region(id));
-    return area;
-}
-
 void runOnChannels(BaseDataProcessing* op, const PixelPlane& src, PixelPlane& dst, uint32_t ids, const Region& region,
                    ProgressData* progress)
 {

@@ -12,6 +12,7 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/processing/BaseDataProcessing.h"
+#include "document/core/RequestRegions.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -26,9 +27,6 @@ inline constexpr uint32_t kRgbIds = 0x1c;
 inline constexpr uint32_t kCmykIds = 0x1e0;
 inline constexpr uint32_t kLabIds = 0xe00;
 inline constexpr uint32_t kGrayIds = 0x2;
-
-// The union of the request's colour region and its five further regions.
-DataStorage::Region requestArea(const DataStorage::ChannelRegions& request);
 
 // The plane's colour channels (ids 1 to 12 present).
 inline uint32_t colorIdsOf(const DataStorage::PixelPlane& plane)

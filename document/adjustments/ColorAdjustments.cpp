@@ -209,7 +209,7 @@ void Adjustment_BlackAndWhite::Apply(const PixelPlane& src, PixelPlane& dst, con
             return;
         BlackAndWhiteLoop<T> loop(src, dst, params);
         if (loop.ready())
-            loop.run(requestArea(request), progress);
+            loop.run(UniteRequestRegions(request), progress);
     });
 }
 
@@ -403,7 +403,7 @@ void Adjustment_VibranceSaturation::Apply(const PixelPlane& src, PixelPlane& dst
             return;
         VibranceLoop<T> loop(src, dst, v, s);
         if (loop.ready())
-            loop.run(requestArea(request), progress);
+            loop.run(UniteRequestRegions(request), progress);
     });
 }
 

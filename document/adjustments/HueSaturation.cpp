@@ -591,7 +591,7 @@ void Adjustment_HueSaturation::Apply(const PixelPlane& src, PixelPlane& dst, con
         set.masterHue = record->table[0][0];
         set.masterSat = record->table[0][1];
         set.masterLight = record->table[0][2];
-        const Region area = requestArea(request);
+        const Region area = UniteRequestRegions(request);
         dispatchSampleType(type, [&](auto sample) {
             using T = decltype(sample);
             HueSaturationLoop<T> loop(work, result, &set, params.Colorize, params.HueColorize * 100.0f,

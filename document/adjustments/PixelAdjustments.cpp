@@ -28,15 +28,25 @@ void workInRgb(ChannelSet* channels, CMM::cProfile::ptr_t* profile)
 
 // ---- Threshold ----
 
+void Adjustment_Threshold::WriteThreshold(const int& threshold, SettingsGroupRW& group)
+{
+    group.setValue("Threshold", threshold);
+}
+
+void Adjustment_Threshold::ReadThreshold(int& threshold, const SettingsGroupRO& group)
+{
+    threshold = readClampedInt(group, "Threshold", kDefaultThreshold, 0, 100);
+}
+
 void Adjustment_Threshold::WriteParams(SettingsGroupRW& group) const
 {
     SettingsGroupRW own(group, "Threshold");
-    own.setValue("Threshold", threshold);
+    WriteThreshold(threshold, own);
 }
 
 void Adjustment_Threshold::ReadParams(const SettingsGroupRO& group)
 {
-    threshold = readClampedInt(SettingsGroupRO(group, "Threshold"), "Threshold", kDefaultThreshold, 0, 100);
+    ReadThreshold(threshold, SettingsGroupRO(group, "Threshold"));
 }
 
 bool Adjustment_Threshold::IsEqual(const Adjustment* other) const
@@ -63,7 +73,7 @@ struct ThresholdScale {
         if constexpr (std::is_same_v<T, float>)
             return float(t) / 100.0f;
         else
-            return int(float(t) * SampleTraits<T>::max / 100.0f);
+            return int(std::clamp(float(t) * SampleTraits<T>::max / 100.0f, -1.0f, SampleTraits<T>::max + 1.0f));
     }
     static constexpr T full = T(SampleTraits<T>::max);
     // The neutral chroma of Lab: 127, 32767 or 0.5.
@@ -156,7 +166,7 @@ void applyThreshold(const Adjustment_Threshold& adj, const PixelPlane& src, Pixe
             copyRegion(dst, request.region(ChannelId::Alpha), *src.channel(ChannelId::Alpha), ChannelId::Alpha,
                        IPoint());
     }
-    const Region area = requestArea(request);
+    const Region area = UniteRequestRegions(request);
     if (area.isEmpty())
         return;
     const uint32_t model = colorIdsOf(dst);

@@ -36,6 +36,12 @@ public:
                const DataStorage::ChannelRegions& request, int level, DataStorage::ProgressData* progress,
                AdjustmentCache* cache) const override;
 
+    // The threshold under "Threshold" at the root of a group (the
+    // adjustment's sub-group or a preset's group); reading clamps to 0..100,
+    // missing or not a number: 50.
+    static void WriteThreshold(const int& threshold, SettingsGroupRW& group);
+    static void ReadThreshold(int& threshold, const SettingsGroupRO& group);
+
     int threshold = kDefaultThreshold;
 };
 

@@ -136,7 +136,7 @@ void Adjustment_BrightnessContrast::Apply(const PixelPlane& src, PixelPlane& dst
         float gain = 1.0f, offset = 0.0f;
         GainOffset(params, SampleTraits<T>::max * 0.5f, SampleTraits<T>::max, model == kCmykIds, &gain, &offset);
         BaseDataProcessing::ptr_t op(new ProcessingBrightnessContrast<T>(gain, offset));
-        runOnChannels(op.get(), src, dst, ids, requestArea(request), progress);
+        runOnChannels(op.get(), src, dst, ids, UniteRequestRegions(request), progress);
     });
 }
 
@@ -178,15 +178,25 @@ void Adjustment_Invert::Apply(const PixelPlane& src, PixelPlane& dst, const Chan
 
 // ---- Posterize ----
 
+void Adjustment_Posterize::WriteLevels(const int& levels, SettingsGroupRW& group)
+{
+    group.setValue("Levels", levels);
+}
+
+void Adjustment_Posterize::ReadLevels(int& levels, const SettingsGroupRO& group)
+{
+    levels = readClampedInt(group, "Levels", kDefaultLevels, 2, 255);
+}
+
 void Adjustment_Posterize::WriteParams(SettingsGroupRW& group) const
 {
     SettingsGroupRW own(group, "Posterize");
-    own.setValue("Levels", levels);
+    WriteLevels(levels, own);
 }
 
 void Adjustment_Posterize::ReadParams(const SettingsGroupRO& group)
 {
-    levels = readClampedInt(SettingsGroupRO(group, "Posterize"), "Levels", kDefaultLevels, 2, 255);
+    ReadLevels(levels, SettingsGroupRO(group, "Posterize"));
 }
 
 bool Adjustment_Posterize::IsEqual(const Adjustment* other) const

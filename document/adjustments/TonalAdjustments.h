@@ -104,6 +104,11 @@ public:
 
     // The posterized value of a sample scaled to 0..1.
     static float PosterizeUnit(float u, int levels);
+    // The level count under "Levels" at the root of a group (the
+    // adjustment's sub-group or a preset's group); reading clamps to
+    // 2..255, missing or not a number: 4.
+    static void WriteLevels(const int& levels, SettingsGroupRW& group);
+    static void ReadLevels(int& levels, const SettingsGroupRO& group);
 
     int levels = kDefaultLevels;
 };

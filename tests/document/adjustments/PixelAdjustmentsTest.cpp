@@ -132,6 +132,14 @@ TEST(Threshold, LabAndSingleChannels)
     EXPECT_EQ(channelValues<uint8_t>(gdst, 1)[0], 255);
     EXPECT_EQ(channelValues<uint8_t>(gdst, 13)[0], 0);
 
+    // A threshold far outside 0..100 set in code makes everything black,
+    // without an integer overflow.
+    Adjustment_Threshold huge;
+    huge.threshold = std::numeric_limits<int>::max();
+    PixelPlane h16 = pixelPlane<uint16_t>(kGray, {{65535, 0}});
+    huge.Apply(h16, h16, requestOver(kGray, h16.rect()), 0, nullptr, nullptr);
+    EXPECT_EQ(channelValues<uint16_t>(h16, 1), (std::vector<uint16_t>{0, 0}));
+
     // Double planes stay.
     PixelPlane d(ChannelSet(kGray), DataStorage::ElementType::Double, ISize(1, 1));
     const double v = 0.9;
@@ -164,6 +172,19 @@ TEST(Threshold, WorkingFormatAndStorage)
         read.ReadParams(SettingsGroupRO(&store, ""));
         EXPECT_EQ(read.threshold, expected) << stored.toString().toStdString();
     }
+    // A preset keeps the key at its own root.
+    SettingsMap preset;
+    {
+        SettingsGroupRW group(&preset, "presets/1/PresetData");
+        Adjustment_Threshold::WriteThreshold(77, group);
+    }
+    EXPECT_EQ(preset.value("presets/1/PresetData/Threshold").toInt(), 77);
+    int fromPreset = 0;
+    Adjustment_Threshold::ReadThreshold(fromPreset, SettingsGroupRO(&preset, "presets/1/PresetData"));
+    EXPECT_EQ(fromPreset, 77);
+    Adjustment_Threshold::ReadThreshold(fromPreset, SettingsGroupRO(&preset, "elsewhere"));
+    EXPECT_EQ(fromPreset, 50);
+
     adj.threshold = 64;
     SettingsMap out;
     {

@@ -404,6 +404,15 @@ TEST(Posterize, StoredLevelsAreClamped)
         adj.ReadParams(SettingsGroupRO(&store, ""));
         EXPECT_EQ(adj.levels, expected) << stored.toString().toStdString();
     }
+    int levels = 9;
+    SettingsMap preset;
+    {
+        SettingsGroupRW group(&preset, "");
+        Adjustment_Posterize::WriteLevels(12, group);
+    }
+    Adjustment_Posterize::ReadLevels(levels, SettingsGroupRO(&preset, ""));
+    EXPECT_EQ(levels, 12);
+    EXPECT_EQ(preset.allKeys(), QStringList{"Levels"});
     // Levels 1 set in code works as 2 and stays finite.
     Adjustment_Posterize adj;
     adj.levels = 1;

@@ -1,0 +1,179 @@
+// Adjustment layers of every kind composited by the scene graph over an
+// opaque raster layer equal the kind's Apply on the raster's pixels; a grey
+// document leaves the kinds that grey cannot take out.
+
+#include "document/adjustments/AdjustmentKinds.h"
+#include "document/adjustments/ColorAdjustments.h"
+#include "document/adjustments/ColorFilters.h"
+#include "document/adjustments/CurvesLevels.h"
+#include "document/adjustments/GradientMaps.h"
+#include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/PixelAdjustments.h"
+#include "document/adjustments/SelectiveColor.h"
+#include "document/adjustments/TonalAdjustments.h"
+
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/channels/DataChannel.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/layers/AdjustLayer.h"
+#include "document/layers/RasterLayer.h"
+#include "document/scenegraph/SceneGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace AdjustmentLayersTestDetail {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using namespace Pelor::Document;
+using namespace Pelor::Document::Detail;
+
+constexpr uint32_t kRGBA = 0x201c;
+constexpr int kW = 150, kH = 90;
+
+PixelPlane::ptr_t photo()
+{
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(kRGBA), ElementType::UInt8, ISize{kW, kH}));
+    for (int id : {2, 3, 4, 13}) {
+        std::vector<uint8_t> v(size_t(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                v[size_t(y) * kW + x] =
+                    id == 13 ? 255 : uint8_t(std::lround(127.5 + 120 * std::sin(0.04 * (x + 3 * y) * (id - 1) + id)));
+        DataChannel* c = plane->channelForWrite(id);
+        setData(*c, c->rect(), v.data(), unsigned(kW), CopyThreads::Caller);
+    }
+    return plane;
+}
+
+std::vector<uint8_t> samples(const PixelPlane& plane, int id)
+{
+    std::vector<uint8_t> out(size_t(plane.width()) * plane.height());
+    getData(*plane.channel(id), plane.rect(), out.data(), unsigned(plane.width()), CopyThreads::Caller);
+    return out;
+}
+
+// One adjustment of each kind with settings that change the picture.
+std::vector<Adjustment::ptr_t> everyKind()
+{
+    std::vector<Adjustment::ptr_t> list;
+    auto* levels = new Adjustment_Levels;
+    levels->levels[0] = {0.1f, 0.9f, 1.4f, 0.0f, 1.0f};
+    levels->levels[2] = {0.0f, 0.8f, 1.0f, 0.1f, 1.0f};
+    levels->levels[3] = levels->levels[4] = Adjustment_Levels::sChannelParams();
+    list.emplace_back(levels);
+    auto* curves = new Adjustment_Curves;
+    curves->curves[3].Points = {{0.0f, 0.1f}, {0.5f, 0.7f}, {1.0f, 0.9f}};
+    list.emplace_back(curves);
+    auto* bc = new Adjustment_BrightnessContrast;
+    bc->params = {25, -30};
+    list.emplace_back(bc);
+    auto* vibrance = new Adjustment_VibranceSaturation;
+    vibrance->params = {40, -20};
+    list.emplace_back(vibrance);
+    auto* hs = new Adjustment_HueSaturation;
+    hs->params.ranges[0].Hue = 1.0f;
+    hs->params.ranges[1].Saturation = -0.5f;
+    list.emplace_back(hs);
+    auto* balance = new Adjustment_ColorBalance;
+    balance->params.Midtones_Cyan_Red = 40;
+    list.emplace_back(balance);
+    list.emplace_back(new Adjustment_Invert);
+    list.emplace_back(new Adjustment_Threshold);
+    list.emplace_back(new Adjustment_Posterize);
+    auto* bw = new Adjustment_BlackAndWhite;
+    bw->params.weights[0] = 0.9f;
+    list.emplace_back(bw);
+    auto* filter = new Adjustment_PhotoFilter;
+    filter->params.coef_lightness = 70;
+    list.emplace_back(filter);
+    list.emplace_back(new Adjustment_GradientMapSolid);
+    auto* noise = new Adjustment_GradientMapNoise;
+    noise->params.Seed = 11;
+    list.emplace_back(noise);
+    auto* selective = new Adjustment_SelectiveColor;
+    selective->params.ranges[0].cyan = 0.5f;
+    list.emplace_back(selective);
+    auto* exposure = new Adjustment_Exposure;
+    exposure->params.exposition = 0.8f;
+    list.emplace_back(exposure);
+    return list;
+}
+
+DocumentData::ptr_t documentWith(const Adjustment::ptr_t& adjustment, ChannelSet channels)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{kW, kH});
+    doc->SetChannels(channels);
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* raster = new RasterLayer;
+    raster->SetChannels(ChannelSet(kRGBA));
+    raster->SetPlane(photo());
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    raster->SetBounds(IRect(ISize{kW, kH}), true);
+    Layer::ptr_t rasterHeld(raster);
+    doc->AddLayer(rasterHeld, 0, 0, 0);
+    auto* layer = new AdjustLayer;
+    layer->SetAdjustment(adjustment);
+    layer->SetChannels(ChannelSet(kRGBA));
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    Layer::ptr_t layerHeld(layer);
+    doc->AddLayer(layerHeld, 0, 0, 0);
+    return doc;
+}
+
+TEST(AdjustmentLayers, CompositeEqualsTheDirectApply)
+{
+    for (const Adjustment::ptr_t& adjustment : everyKind()) {
+        SCOPED_TRACE(adjustment->Type());
+        cSceneGraph graph;
+        const DocumentData::ptr_t doc = documentWith(adjustment, ChannelSet(kRGBA));
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        const PixelPlane composite = graph.Composite();
+        ASSERT_EQ(composite.size(), ISize(kW, kH));
+        ASSERT_TRUE(composite.hasChannel(2) && composite.hasChannel(3) && composite.hasChannel(4));
+        PixelPlane direct = *photo();
+        PixelPlane result(direct);
+        adjustment->Apply(direct, result, ChannelRegions(ChannelSet(0x1c), Region(direct.rect())), 0, nullptr, nullptr);
+        for (int id : {2, 3, 4}) {
+            const std::vector<uint8_t> a = samples(composite, id), b = samples(result, id);
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_LE(std::abs(int(a[i]) - int(b[i])), 1)
+                    << "channel " << id << " at " << i << " photo " << int(samples(*photo(), id)[i]) << " graph " << int(a[i]) << " direct " << int(b[i]);
+        }
+    }
+}
+
+TEST(AdjustmentLayers, GreyDocumentsLeaveOutWhatGreyCannotTake)
+{
+    for (const Adjustment::ptr_t& adjustment : everyKind()) {
+        // Curves and levels follow their channel maps (RGB entries here).
+        const int type = adjustment->Type();
+        const bool excluded = type <= 1 || ((0x6638u >> type) & 1u);
+        EXPECT_EQ(adjustment->IsAvailable(1), !excluded) << type;
+        EXPECT_FALSE(adjustment->IsAvailable(0)) << type;
+        EXPECT_TRUE(adjustment->IsAvailable(2)) << type;
+    }
+    for (int type = 0; type < 16; ++type) {
+        Adjustment* made = CreateAdjustment(type);
+        if (type == 14) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr) << type;
+        EXPECT_EQ(made->Type(), type);
+        EXPECT_EQ(made->IsGradientMap(), type == 11 || type == 12);
+        Adjustment::ptr_t held(made);
+        Adjustment::ptr_t copy(made->Clone());
+        EXPECT_TRUE(copy->IsEqual(made)) << type;
+    }
+}
+
+} // namespace
+} // namespace AdjustmentLayersTestDetail
