@@ -28,9 +28,16 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
 endif()
 
 if(PELOR_SANITIZE)
-  # Sanitizer builds compile quickly (-O1, line tables only) and keep asserts.
-  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1")
-  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1")
+  # Sanitizer builds compile quickly (line tables only) and keep asserts. The
+  # thread-sanitizer build compiles everything at -O0: its few concurrency
+  # tests run a little longer than the compile at -O1 would cost.
+  if(PELOR_SANITIZE STREQUAL "thread")
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O0 -g1")
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O0 -g1")
+  else()
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1")
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1")
+  endif()
   string(REPLACE "," ";" _pelor_sanitizers "${PELOR_SANITIZE}")
   set(PELOR_SANITIZE_FLAGS -fno-omit-frame-pointer)
   foreach(s IN LISTS _pelor_sanitizers)

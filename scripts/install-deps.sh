@@ -60,6 +60,8 @@ bench_packages=(
   libtiff-dev
   libcairo2-dev librsvg2-dev libpango1.0-dev
   libxml2-dev
+  # libmypaint's dab renderer beside the brush stamp
+  libmypaint-dev
 )
 
 packages=("${run_packages[@]}")

@@ -171,6 +171,9 @@ public:
     // Converts the record's plane to the model, depth and profile the format
     // keeps, then composites a dropped alpha over white.
     virtual void ConvertForSave(const FileSaveOptionsPtr& options);
+    // The conversion step of ConvertForSave on one plane, by the record's
+    // feature words (alpha is kept).
+    void ConvertPlaneForSave(const FileSaveOptionsBase& options, DataStorage::PixelPlane& plane);
     virtual bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) = 0;
 
     // Option word; bit 0x4 skips the layer census of the loss analysis.

@@ -32,8 +32,6 @@ float unitValue(float v, float fallback)
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
-
 // The colour as it is stored: in the default profile of its kind, without
 // the profile; an indexed colour as the RGB colour it shows.
 ColorExchange storedColor(const ColorExchange& color)
@@ -172,10 +170,10 @@ DataStorage::GradientPlacement ReadGradientGeometry(BlockFileStruct& view)
     placement.dither = view.ReadU8() != 0;
     const uint8_t shape = view.ReadU8();
     placement.shape = shape >= 1 && shape <= 4 ? shape : 0;
-    placement.offsetX = finiteOr(view.ReadDouble(), defaults.offsetX);
-    placement.offsetY = finiteOr(view.ReadDouble(), defaults.offsetY);
-    placement.angle = finiteOr(view.ReadDouble(), defaults.angle);
-    placement.scale = finiteOr(view.ReadDouble(), defaults.scale);
+    placement.offsetX = FiniteOr(view.ReadDouble(), defaults.offsetX);
+    placement.offsetY = FiniteOr(view.ReadDouble(), defaults.offsetY);
+    placement.angle = FiniteOr(view.ReadDouble(), defaults.angle);
+    placement.scale = FiniteOr(view.ReadDouble(), defaults.scale);
     return placement;
 }
 

@@ -32,6 +32,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -69,12 +71,40 @@ enum : uint32_t {
     GroupLayer = 0x800006,
     RasterLayer = 0x800007,
     CachedRasterLayer = 0x80000c, // read only
+    AdjustmentLayer = 0x80000a,
+    ShapesLayer = 0x80000b,
+    TextLayer = 0x800018,
+    TextLayerV2 = 0x800011, // read only
+    TextLayerV1 = 0x800009, // read only
+    TextOnPathLayer = 0x800016,
+    TextOnPathLayerV2 = 0x800015, // read only
+    TextOnPathLayerV1 = 0x800014, // read only
+    SmartObjectLayer = 0x800019,
     // Inside layer records.
     LayerPlane = 0x800002,
     LayerMask = 26,
     LayerMaskOld = 5, // read only
     VectorMask = 41,
     LayerEffects = 0x800010,
+    // Inside smart-object records (their displayed plane is LayerPlane).
+    SmartSourcePlane = 0x800020,
+    SmartTransformedPlane = 0x800021,
+    SmartFilters = 0x800022,
+    SmartFilter = 0x800023,
+    // Inside adjustment records.
+    AdjustmentParams = 34,
+    // Inside text, text-on-path and shapes records.
+    TextFont = 8,
+    TextHtml = 7,
+    TextWarp = 42,
+    PathText = 6,
+    TextPath = 39,
+    GradientStops = 31,
+    GradientGeometry = 32,
+    ShapesGeometry = 38,
+    ShapesGeometryV3 = 37, // read only, vector paths of form 3
+    ShapesGeometryV2 = 36, // read only, form 2
+    ShapesGeometryV1 = 33, // read only, form 1
     // Plane blocks and alpha-channel records.
     Channel = 25,
     ChannelOld = 2, // read only
@@ -214,6 +244,12 @@ struct SubBlockList {
             entries.emplace_back(id, uint64_t(size));
         bytes += size;
     }
+    // Listed even when the writer wrote nothing.
+    void AddAlways(uint32_t id, int64_t size)
+    {
+        entries.emplace_back(id, uint64_t(std::max<int64_t>(size, 0)));
+        bytes += std::max<int64_t>(size, 0);
+    }
     // The bytes of the sub-blocks and the directory.
     int64_t Finish(BaseReadWrite& structure) { return bytes + WriteBlockDirectory(structure, entries); }
 };
@@ -248,6 +284,12 @@ int64_t WriteUtf16String(BaseReadWrite& structure, const QString& text);
 QString ReadUtf16String(BaseReadWrite& structure);
 int64_t WriteByteString(BaseReadWrite& structure, const QByteArray& text);
 QByteArray ReadByteString(BaseReadWrite& structure);
+
+// A value from a file, or the fallback when it is not finite.
+inline double FiniteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
 
 // A picture size from a file: at most 300000 a side and 2^30 pixels, zero
 // allowed; anything else is "Damaged file!".

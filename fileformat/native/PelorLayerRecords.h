@@ -41,7 +41,12 @@
 #include "document/core/DocPath.h"
 #include "document/core/MetaData.h"
 #include "document/core/Selection.h"
+#include "document/adjustments/Adjustment.h"
 #include "document/layers/LayerVisitor.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/SmartObjectLayer.h"
+#include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 #include "fileformat/native/PelorCacheRebuild.h"
 #include "fileformat/native/PelorContainer.h"
 
@@ -75,6 +80,16 @@ struct PelorLayerStruct {
     DataStorage::PixelPlane::ptr_t plane;
     // The content of an older cached raster record.
     PostProcessingCacheParams cache;
+    // The kind data of text, shapes and text-on-path layers (shared with
+    // the layer while writing, new while reading).
+    TextLayer::sDataHolder::ptr_t textData;
+    ShapesLayer::sDataHolder::ptr_t shapesData;
+    TextOnPathLayer::sDataHolder::ptr_t textOnPathData;
+    // A copy of the smart-object layer (sharing its planes) while writing.
+    SmartObjectLayer::ptr_t smartObject;
+    // The shapes layer an older text-on-path record follows.
+    int32_t linkedShapesLayer = 0;
+    Adjustment::ptr_t adjustment;
     uint8_t active = 0;
     DataStorage::DataChannel::shared_ptr_t mask;
     DocPath::ptr_t vectorMask;
@@ -107,12 +122,18 @@ public:
 
     void EnterGroup(LayerGroup& group) override;
     void LeaveGroup(LayerGroup& group) override;
+    void VisitAdjustLayer(AdjustLayer& layer) override;
     void VisitRasterLayer(RasterLayer& layer) override;
+    void VisitShapesLayer(ShapesLayer& layer) override;
+    void VisitTextLayer(TextLayer& layer) override;
+    void VisitTextOnPathLayer(TextOnPathLayer& layer) override;
+    void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
 
     PelorLayerStruct::ptr root;
 
 private:
     PelorLayerStruct::ptr makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode) const;
+    void append(const PelorLayerStruct::ptr& layer);
 
     std::vector<uint32_t> m_activeIds;
     std::vector<std::vector<PelorLayerStruct::ptr>*> m_stack;
@@ -131,6 +152,10 @@ int64_t WriteDocumentBlock(PelorFileStruct& structure, const PelorDocumentStruct
                            bool includeProfile);
 int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& layer);
 
+// A plane block of the plane; a layer without pixels keeps a plane block of
+// no size, so that it reads back as a layer without a plane.
+int64_t WriteLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlane::ptr_t& plane);
+
 // What the readers of one document share.
 struct LayerReadState {
     BlockReadContext& context;
@@ -145,6 +170,34 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
 void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth);
 void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
 void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
+// The kinds of PelorSmartObjectRecords.cpp, PelorAdjustmentRecords.cpp and
+// PelorVectorRecords.cpp.
+void ReadSmartObjectRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
+void ReadAdjustmentLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
+void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadState& state, uint32_t parentId);
+void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadState& state, uint32_t parentId);
+void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
+// After the root group's subtree: text-on-path layers of older records
+// take the path of the shapes layer they name, which is hidden; the links
+// are noted in "/TMP" "PathLayerIds" while the tree is read. A link to a
+// missing layer or one of another kind is "Damaged file!".
+void ResolveTextOnPathLinks(LayerReadState& state);
+
+// The kind headers (the common header first) and the kind sub-blocks, in
+// the record order; each returns the bytes written.
+int64_t WriteCommonLayerHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
+int64_t WriteSmartObjectHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
+void WriteSmartObjectBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
+// The stored code of an adjustment type id (0 to 15); 0 for any other id.
+uint32_t StoredAdjustmentCode(int type);
+int64_t WriteAdjustmentHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
+void WriteAdjustmentBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
+int64_t WriteTextHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
+void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
+int64_t WriteTextOnPathHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
+void WriteTextOnPathBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
+int64_t WriteShapesHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
+void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
 
 // The common header, read from the view's position.
 PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view);
@@ -153,6 +206,12 @@ void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header);
 void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& layer, const BlockDirectory& directory,
                    uint64_t contentBase);
 void ReadVectorMask(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase);
+// The layer's 256-pixel thumbnail: the plane at the header's offset in a
+// plane of the document's size.
+void SetLayerThumbnail(Layer& layer, const DataStorage::PixelPlane& plane, const PelorLayerStruct& header,
+                       const DocumentData& document);
+// The progress share of one plane sub-block of a record.
+double PlaneShare(const BlockDirectory& directory);
 // Adds the layer under the parent, in front of its children; the new id
 // joins the active ids when the header says so.
 uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLayerStruct& header, uint32_t parentId);

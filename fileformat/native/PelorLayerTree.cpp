@@ -9,6 +9,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatBase.h"
@@ -31,7 +32,9 @@ constexpr int kMaxGroupDepth = 256;
 constexpr uint32_t kPassThrough = 1;
 constexpr uint8_t kDefaultBlendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
 
-int64_t writeCommonHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
+} // namespace
+
+int64_t WriteCommonLayerHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
     int64_t bytes = structure.WriteU32(layer.id);
     bytes += WriteUtf16String(structure, layer.name);
@@ -48,8 +51,7 @@ int64_t writeCommonHeader(PelorFileStruct& structure, const PelorLayerStruct& la
     return bytes + structure.WriteU8(layer.active);
 }
 
-// A raster layer without pixels keeps a layer plane of no size.
-int64_t writeLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlane::ptr_t& plane)
+int64_t WriteLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlane::ptr_t& plane)
 {
     if (plane) {
         if (const int64_t bytes = WritePlaneBlock(structure, *plane))
@@ -58,8 +60,6 @@ int64_t writeLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlan
     const DataStorage::PixelPlane empty(DataStorage::ChannelSet(0x2000), DataStorage::ElementType::UInt8, ISize());
     return WritePlaneBlock(structure, empty);
 }
-
-} // namespace
 
 PelorLayerVisitor::PelorLayerVisitor(const std::vector<uint32_t>& activeIds)
     : LayerVisitor(true, false), m_activeIds(activeIds)
@@ -119,12 +119,52 @@ void PelorLayerVisitor::LeaveGroup(LayerGroup& /*group*/)
     m_stack.pop_back();
 }
 
+void PelorLayerVisitor::append(const PelorLayerStruct::ptr& layer)
+{
+    if (m_current)
+        m_current->push_back(layer);
+}
+
 void PelorLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
     PelorLayerStruct::ptr s = makeStruct(layer, BlockId::RasterLayer, 2);
     s->plane = layer.GetPlane();
-    if (m_current)
-        m_current->push_back(s);
+    append(s);
+}
+
+void PelorLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
+{
+    PelorLayerStruct::ptr s = makeStruct(layer, BlockId::AdjustmentLayer, 2);
+    s->adjustment = layer.GetAdjustment();
+    append(s);
+}
+
+void PelorLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
+{
+    PelorLayerStruct::ptr s = makeStruct(layer, BlockId::ShapesLayer, 2);
+    s->shapesData = layer.Data();
+    append(s);
+}
+
+void PelorLayerVisitor::VisitTextLayer(TextLayer& layer)
+{
+    PelorLayerStruct::ptr s = makeStruct(layer, BlockId::TextLayer, 2);
+    s->textData = layer.Data();
+    append(s);
+}
+
+void PelorLayerVisitor::VisitTextOnPathLayer(TextOnPathLayer& layer)
+{
+    PelorLayerStruct::ptr s = makeStruct(layer, BlockId::TextOnPathLayer, 2);
+    s->textOnPathData = layer.Data();
+    append(s);
+}
+
+void PelorLayerVisitor::VisitSmartObjectLayer(SmartObjectLayer& layer)
+{
+    PelorLayerStruct::ptr s = makeStruct(layer, BlockId::SmartObjectLayer, 2);
+    s->smartObject = SmartObjectLayer::ptr_t(new SmartObjectLayer(layer));
+    append(s);
 }
 
 std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named)
@@ -185,14 +225,29 @@ std::shared_ptr<PelorDocumentStruct> MakePlaneDocumentStruct(const DataStorage::
 
 int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
-    const int64_t header = writeCommonHeader(structure, layer);
+    int64_t header = 0;
+    switch (layer.recordId) {
+    case BlockId::AdjustmentLayer: header = WriteAdjustmentHeader(structure, layer); break;
+    case BlockId::ShapesLayer: header = WriteShapesHeader(structure, layer); break;
+    case BlockId::TextOnPathLayer: header = WriteTextOnPathHeader(structure, layer); break;
+    case BlockId::TextLayer: header = WriteTextHeader(structure, layer); break;
+    case BlockId::SmartObjectLayer: header = WriteSmartObjectHeader(structure, layer); break;
+    default: header = WriteCommonLayerHeader(structure, layer); break;
+    }
     SubBlockList blocks;
     if (layer.mask && layer.mask->width() > 0 && layer.mask->height() > 0)
         blocks.Add(BlockId::LayerMask, WriteTiledChannel(structure, *layer.mask));
     if (layer.vectorMask)
         blocks.Add(BlockId::VectorMask, WritePathRecord(structure, layer.vectorMask.get()));
-    if (layer.recordId == BlockId::RasterLayer)
-        blocks.Add(BlockId::LayerPlane, writeLayerPlane(structure, layer.plane));
+    switch (layer.recordId) {
+    case BlockId::RasterLayer: blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane)); break;
+    case BlockId::TextLayer: WriteTextBlocks(structure, layer, blocks); break;
+    case BlockId::ShapesLayer: WriteShapesBlocks(structure, layer, blocks); break;
+    case BlockId::TextOnPathLayer: WriteTextOnPathBlocks(structure, layer, blocks); break;
+    case BlockId::SmartObjectLayer: WriteSmartObjectBlocks(structure, layer, blocks); break;
+    case BlockId::AdjustmentLayer: WriteAdjustmentBlocks(structure, layer, blocks); break;
+    default: break;
+    }
     for (const PelorLayerStruct::ptr& child : layer.children)
         if (child)
             blocks.Add(child->recordId, WriteLayerRecord(structure, *child));
@@ -333,9 +388,20 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         case BlockId::GroupLayer: ReadGroupRecord(block, state, groupId, depth + 1); break;
         case BlockId::RasterLayer: ReadRasterRecord(block, state, groupId); break;
         case BlockId::CachedRasterLayer: ReadCachedRasterRecord(block, state, groupId); break;
+        case BlockId::SmartObjectLayer: ReadSmartObjectRecord(block, state, groupId); break;
+        case BlockId::AdjustmentLayer: ReadAdjustmentLayerRecord(block, state, groupId); break;
+        case BlockId::ShapesLayer: ReadShapesLayerRecord(block, state, groupId); break;
+        case BlockId::TextLayer:
+        case BlockId::TextLayerV2:
+        case BlockId::TextLayerV1: ReadTextLayerRecord(block, entry.id, state, groupId); break;
+        case BlockId::TextOnPathLayer:
+        case BlockId::TextOnPathLayerV2:
+        case BlockId::TextOnPathLayerV1: ReadTextOnPathLayerRecord(block, entry.id, state, groupId); break;
         default: break;
         }
     }
+    if (header->id == 0)
+        ResolveTextOnPathLinks(state);
 }
 
 void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& context, NamedDocumentList& list,

@@ -138,6 +138,14 @@ void ReadPathRecord(BlockFileStruct& view, DocPath& path)
     data.perspectiveX = view.ReadDouble();
     data.perspectiveY = view.ReadDouble();
     ReadVectorPaths(view, data.paths, 4);
+    // Placed as the document keeps its paths: the geometry from (0, 0) and
+    // the stored origin the transformed corner of its bounds. Geometry that
+    // already starts at (0, 0), as this writer stores it, keeps its origin
+    // as stored (the transform maps the corner back onto it).
+    const DRect bounds = data.paths->boundingRect(false);
+    if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0))
+        DocPath::NormalizeOrigin(data, data.GetXForm(false));
+    DocPath::Render(data, nullptr);
 }
 
 int64_t WriteAlphaChannelRecord(PelorFileStruct& structure, const Selection* channel)

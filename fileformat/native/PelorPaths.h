@@ -31,7 +31,10 @@
 namespace Pelor::Document::FileFormat {
 
 int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path);
-// Into a new, empty path: name, placement and vector paths, as stored.
+// Into a new, empty path: name, placement and vector paths; geometry that
+// does not start at (0, 0) is moved there through the path's transform
+// record, its origin becoming the transformed corner, and the path's mask
+// is drawn.
 void ReadPathRecord(BlockFileStruct& view, DocPath& path);
 
 int64_t WriteVectorPath(BaseReadWrite& structure, const DataStorage::VPath& path);

@@ -17,11 +17,7 @@ namespace Pelor::Document::FileFormat {
 using DataStorage::DataChannel;
 using DataStorage::PixelPlane;
 
-namespace {
-
-// The layer's thumbnail: its plane placed at its offset in a plane of the
-// document's size.
-void setLayerThumbnail(Layer& layer, const PixelPlane& plane, const PelorLayerStruct& header,
+void SetLayerThumbnail(Layer& layer, const PixelPlane& plane, const PelorLayerStruct& header,
                        const DocumentData& document)
 {
     const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x7FFFFFFE));
@@ -34,9 +30,10 @@ void setLayerThumbnail(Layer& layer, const PixelPlane& plane, const PelorLayerSt
         layer.SetThumbnail(image, false, QString());
 }
 
-double planeShare(const BlockDirectory& directory) { return directory.empty() ? 1.0 : 1.0 / double(directory.size()); }
-
-} // namespace
+double PlaneShare(const BlockDirectory& directory)
+{
+    return directory.empty() ? 1.0 : 1.0 / double(directory.size());
+}
 
 void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId)
 {
@@ -57,12 +54,12 @@ void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t par
     {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         if (state.progress)
-            state.progress->nextStage(planeShare(directory));
+            state.progress->nextStage(PlaneShare(directory));
         ReadPlaneBlock(block, state.context, *plane, state.progress);
     }
     raster->SetPlane(plane);
     if (raster->GetPlane())
-        setLayerThumbnail(*raster, *raster->GetPlane(), *header, state.document);
+        SetLayerThumbnail(*raster, *raster->GetPlane(), *header, state.document);
     ReadLayerMask(view, state.context, *raster, directory, contentBase);
     ReadVectorMask(view, *raster, directory, contentBase);
     AddReadLayer(state, layer, *header, parentId);
@@ -96,7 +93,7 @@ void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32
         {
             BlockFileStruct block = OpenBlock(view, contentBase, *sourceEntry);
             if (state.progress)
-                state.progress->nextStage(planeShare(directory));
+                state.progress->nextStage(PlaneShare(directory));
             ReadPlaneBlock(block, state.context, *cache.source, state.progress);
         }
         cache.relief = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheChannelA,

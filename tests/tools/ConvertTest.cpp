@@ -150,8 +150,8 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
     for (const char* expected :
-         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf", "psd",
-          "psb"})
+          {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf", "psd",
+           "psb", "svg"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
@@ -175,7 +175,7 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
     }
     // Lossless formats give the pixels back.
-    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor", "psd", "psb"})
+    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor", "psd", "psb", "svg"})
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
@@ -201,6 +201,24 @@ TEST(Convert, APngBecomesAOnePagePdfWhosePicturePopplerExtracts)
     const QString extracted = dir.filePath(QStringLiteral("picture"));
     ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, extracted}));
     EXPECT_EQ(magickSamples(extracted + QStringLiteral("-000.png"), "rgb", 8), magickSamples(png, "rgb", 8));
+}
+
+TEST(Convert, APngBecomesAnSvgThatRsvgRendersAsThePicture)
+{
+    if (!haveTool("convert") || !haveTool("rsvg-convert"))
+        GTEST_SKIP() << "ImageMagick and rsvg-convert are needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("40x24"),
+                                                    QStringLiteral("plasma:fractal"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), png}));
+    const QString svg = dir.filePath(QStringLiteral("picture.svg"));
+    const ConvertRun run = convert(png, svg);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const QString rendered = dir.filePath(QStringLiteral("rendered.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), rendered, svg}));
+    EXPECT_EQ(pngSize(readAll(rendered)), QSize(40, 24));
+    EXPECT_EQ(magickSamples(rendered, "rgb", 8), magickSamples(png, "rgb", 8));
 }
 
 TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)

@@ -12,6 +12,7 @@
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
+#include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/tga/FileFormatTGA.h"
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
@@ -37,7 +38,7 @@ constexpr Factory kFormats[] = {
     make<Document::FileFormat::FileFormatHDR>,  make<Document::FileFormat::FileFormatODI>,
     make<Document::FileFormat::FileFormatLibRaw>, make<Document::FileFormat::FileFormatPelor>,
     make<Document::FileFormat::FileFormatPDF>,  make<Document::FileFormat::FileFormatPSD>,
-    make<Document::FileFormat::FileFormatPSB>,
+    make<Document::FileFormat::FileFormatPSB>,  make<Document::FileFormat::FileFormatSVG>,
 };
 
 } // namespace

@@ -201,6 +201,21 @@ struct LayerHeader {
     }
 };
 
+// A root group record holding the children.
+inline QByteArray rootOnly(const SubBlocks& children = {}) { return block(LayerHeader().bytes(), children); }
+
+// A file of one document whose root group holds the children, with extra
+// sub-blocks for the document and extra top-level blocks.
+inline QByteArray documentFile(const SubBlocks& children, const SubBlocks& documentExtra = {},
+                               const SubBlocks& topExtra = {}, uint32_t width = 64, uint32_t height = 64)
+{
+    SubBlocks doc = {{0x800006, rootOnly(children)}};
+    doc.insert(doc.end(), documentExtra.begin(), documentExtra.end());
+    SubBlocks top = {{0x800017, block(documentHeader(QString(), width, height, 0x201C, -1, 0), doc)}};
+    top.insert(top.end(), topExtra.begin(), topExtra.end());
+    return nativeFile(0, top);
+}
+
 // A colour record of kind 2 (RGB) with an optional alpha.
 inline QByteArray rgbColor(float r, float g, float b, float alpha = 1.0f)
 {

@@ -22,20 +22,6 @@ using namespace Pelor::Test::Native;
 using Pelor::ISize;
 using Pelor::Document::NamedDocumentList;
 
-QByteArray rootOnly(const SubBlocks& children = {}) { return block(LayerHeader().bytes(), children); }
-
-// A file of one document whose root group holds the children, with extra
-// sub-blocks for the document and extra top-level blocks.
-QByteArray documentFile(const SubBlocks& children, const SubBlocks& documentExtra = {},
-                        const SubBlocks& topExtra = {}, uint32_t width = 64, uint32_t height = 64)
-{
-    SubBlocks doc = {{0x800006, rootOnly(children)}};
-    doc.insert(doc.end(), documentExtra.begin(), documentExtra.end());
-    SubBlocks top = {{0x800017, block(documentHeader(QString(), width, height, 0x201C, -1, 0), doc)}};
-    top.insert(top.end(), topExtra.begin(), topExtra.end());
-    return nativeFile(0, top);
-}
-
 QByteArray rasterWith(const QByteArray& plane)
 {
     LayerHeader header;

@@ -73,6 +73,10 @@ DocPath::ptr_t makePath(const QString& name, double shift)
     second->lineTo(5, 5);
     data.paths->push_back(first);
     data.paths->push_back(second);
+    // As the document keeps its paths: the geometry from (0, 0), placed by
+    // the transform's corner, with its mask drawn.
+    DocPath::NormalizeOrigin(data, data.GetXForm(false));
+    DocPath::Render(data, nullptr);
     return path;
 }
 
@@ -237,6 +241,8 @@ void expectPathsEqual(const DocPath& a, const DocPath& b)
     EXPECT_EQ(x.shearY, y.shearY);
     EXPECT_EQ(x.perspectiveX, y.perspectiveX);
     EXPECT_EQ(x.perspectiveY, y.perspectiveY);
+    EXPECT_EQ(x.mask.size(), y.mask.size());
+    EXPECT_EQ(elementsOf(x.mask), elementsOf(y.mask)) << "the mask drawn on reading";
     ASSERT_EQ(x.paths->size(), y.paths->size());
     for (size_t i = 0; i < x.paths->size(); ++i) {
         const VPath& p = *(*x.paths)[i];

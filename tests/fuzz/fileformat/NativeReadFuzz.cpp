@@ -3,17 +3,19 @@
 // metadata, image information, thumbnail sizes and thumbnails, failing with
 // the format's error text and never crashing, hanging or reading out of
 // bounds. Sizes are checked by the reader itself (300000 a side, 2^30
-// pixels), so no input is left out.
+// pixels), so no input is left out. Text layers need fonts: the harness
+// runs Qt's GUI application on the offscreen platform.
 
 #include "fileformat/native/FileFormatPelor.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz_native_read";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return new QCoreApplication(argc, argv);
+        return new QGuiApplication(argc, argv);
     }();
     (void)app;
 
@@ -57,4 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)format.LoadThumbnail(&buffer, large, 300, nullptr);
     });
     return 0;
+}
+
+// The font configuration library keeps a block it never frees (a known
+// leak of that library, outside this program).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
 }

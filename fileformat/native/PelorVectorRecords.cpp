@@ -1,0 +1,598 @@
+// The text, text-on-path and shapes layer records. Their pixels are not
+// stored: after reading, each layer renders its plane from its data.
+//
+// Transform head: float angle, double scale x, scale y, shear x, shear y,
+// perspective x, perspective y (the layer transform's parameters in order).
+//
+// Text (0x800018; older 0x800011 with integer frame sizes and no position,
+// 0x800009 also without the perspective terms): the common header, double
+// frame width and height, the transform head, double position x, y (the
+// unwarped frame's corner), double resolution x, y, uint8 antialias. Sub-
+// blocks: 8 the default font (UTF-16 family, float point size, uint32
+// weight, uint8 capitalization, uint8 style bits: 1 italic, 2 underline, 4
+// strike-out, 8 prefer antialias), 7 the document as HTML in a compressed
+// text record, 42 the warp (int32 bend, horizontal and vertical distortion,
+// uint8 style, uint8 vertical), written only while the warp bends.
+//
+// Text on a path (0x800016; older 0x800015 and 0x800014 begin with the
+// uint32 id of the shapes layer whose path they follow and carry two
+// dropped doubles after the resolution; 0x800014 has a text colour instead
+// of fill and stroke): double resolution x, y, UTF-16 font family, int32
+// point size, int32 weight, uint8 italic, int32 capitalization, int32
+// vertical alignment, int32 path flags, uint8 antialias, int32 alignment,
+// offset, baseline shift, letter spacing, the fill, the stroke, double
+// window start and end. Sub-blocks: 31 and 32 the gradient of a gradient
+// fill, 6 the text as UTF-16, 39 the path record.
+//
+// Shapes (0x80000b): the common header, the fill, the stroke. Sub-blocks:
+// 31 and 32 for a gradient fill, 38 the geometry (double origin x, y, the
+// transform head, uint32 count and the vector paths in form 4); older
+// geometry 37, 36, 33 (read only: float angle, double scale x, y, shear x,
+// y, the paths in form 3, 2, 1; the origin is the header's offset plus the
+// stroke's reach).
+//
+// Fill: uint8 kind (0 none, 1 colour, 2 gradient), a colour record whose
+// alpha carries the opacity unless the kind is 2, uint8 align with layer.
+// Stroke: uint8 kind (0, 1, 2), uint8 cap (1 flat, 2 square, 3 round),
+// uint8 join (1 miter, 2 bevel, 3 round), int32 width, colour, int32
+// opacity, uint8 pen style (1 solid, 2 to 5, 6 custom with a uint32 count
+// and float dashes).
+//
+// Fonts need the GUI application: without one, a text or text-on-path
+// record fails the load with "Read error!". Dash counts beyond the bytes
+// left are "Damaged file!".
+
+#include "fileformat/native/PelorLayerRecords.h"
+
+#include "datastorage/core/ElementTypes.h"
+#include "document/effects/BufferManager.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/native/PelorColorRecords.h"
+#include "fileformat/native/PelorCompressedText.h"
+#include "fileformat/native/PelorPaths.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::ColorExchange;
+using DataStorage::PixelPlane;
+using Buffers = DataStorage::tBufferMgr<PixelPlane>;
+
+namespace {
+
+// Where a colour kind keeps its alpha.
+int alphaSlot(int kind)
+{
+    switch (kind) {
+    case DataStorage::ColorSpace_RGB:
+    case DataStorage::ColorSpace_LAB: return 3;
+    case DataStorage::ColorSpace_CMYK: return 4;
+    default: return 1;
+    }
+}
+
+int storedKind(int kind) { return kind == 2 || kind == 1 ? kind : 0; }
+
+int64_t writeHead(BaseReadWrite& structure, const LayerXForm::Params& p)
+{
+    int64_t bytes = structure.WriteFloat(p.angle);
+    bytes += structure.WriteDouble(p.scaleX);
+    bytes += structure.WriteDouble(p.scaleY);
+    bytes += structure.WriteDouble(p.shearX);
+    bytes += structure.WriteDouble(p.shearY);
+    bytes += structure.WriteDouble(p.perspectiveX);
+    return bytes + structure.WriteDouble(p.perspectiveY);
+}
+
+// The first five values of a transform head, or all seven; values that are
+// not finite take the identity's.
+LayerXForm::Params readHead(BlockFileStruct& view, bool withPerspective)
+{
+    const LayerXForm::Params identity;
+    LayerXForm::Params p;
+    const float angle = view.ReadFloat();
+    p.angle = std::isfinite(angle) ? angle : identity.angle;
+    p.scaleX = FiniteOr(view.ReadDouble(), identity.scaleX);
+    p.scaleY = FiniteOr(view.ReadDouble(), identity.scaleY);
+    p.shearX = FiniteOr(view.ReadDouble(), identity.shearX);
+    p.shearY = FiniteOr(view.ReadDouble(), identity.shearY);
+    if (withPerspective) {
+        p.perspectiveX = FiniteOr(view.ReadDouble(), identity.perspectiveX);
+        p.perspectiveY = FiniteOr(view.ReadDouble(), identity.perspectiveY);
+    }
+    return p;
+}
+
+int64_t writeFill(BaseReadWrite& structure, const ShapesFill& fill)
+{
+    const int kind = storedKind(fill.mode);
+    int64_t bytes = structure.WriteU8(uint8_t(kind));
+    ColorExchange color = fill.color;
+    if (kind != 2 && color.colorSpace != DataStorage::ColorSpace_Unknown)
+        color.values[alphaSlot(color.colorSpace)] = float(fill.opacity) / 100.0f;
+    bytes += WriteColorRecord(structure, color);
+    return bytes + structure.WriteU8(fill.alignWithLayer ? 1 : 0);
+}
+
+void readFill(BlockFileStruct& view, ShapesFill& fill)
+{
+    fill.mode = storedKind(view.ReadU8());
+    fill.color = ReadColorRecord(view);
+    if (fill.mode != 2 && fill.color.colorSpace != DataStorage::ColorSpace_Unknown) {
+        float& alpha = fill.color.values[alphaSlot(fill.color.colorSpace)];
+        fill.opacity = int(std::lround(alpha * 100.0f));
+        alpha = 1.0f;
+    }
+    fill.alignWithLayer = view.ReadU8() != 0;
+}
+
+int64_t writeStroke(BaseReadWrite& structure, const ShapesStroke& stroke)
+{
+    int64_t bytes = structure.WriteU8(uint8_t(storedKind(stroke.mode)));
+    bytes += structure.WriteU8(stroke.capStyle == 0x10 ? 2 : stroke.capStyle == 0x20 ? 3 : 1);
+    bytes += structure.WriteU8(stroke.joinStyle == 0x40 ? 2 : stroke.joinStyle == 0x80 ? 3 : 1);
+    bytes += structure.WriteU32(uint32_t(stroke.width));
+    bytes += WriteColorRecord(structure, stroke.color);
+    bytes += structure.WriteU32(uint32_t(stroke.opacity));
+    const int style = stroke.style >= 2 && stroke.style <= 6 ? stroke.style : 1;
+    bytes += structure.WriteU8(uint8_t(style));
+    if (style == 6) {
+        bytes += structure.WriteU32(uint32_t(stroke.dashes.size()));
+        for (float dash : stroke.dashes)
+            bytes += structure.WriteFloat(dash);
+    }
+    return bytes;
+}
+
+void readStroke(BlockFileStruct& view, ShapesStroke& stroke)
+{
+    stroke.mode = storedKind(view.ReadU8());
+    const uint8_t cap = view.ReadU8();
+    stroke.capStyle = cap == 3 ? 0x20 : cap == 2 ? 0x10 : 0x00;
+    const uint8_t join = view.ReadU8();
+    stroke.joinStyle = join == 3 ? 0x80 : join == 2 ? 0x40 : 0x00;
+    stroke.width = int32_t(view.ReadU32());
+    stroke.color = ReadColorRecord(view);
+    stroke.opacity = int32_t(view.ReadU32());
+    const uint8_t style = view.ReadU8();
+    stroke.style = style >= 2 && style <= 6 ? style : 1;
+    stroke.dashes.clear();
+    if (style == 6) {
+        const uint32_t count = view.ReadU32();
+        if (int64_t(count) * 4 > view.Remaining())
+            throwFormatError("Damaged file!");
+        stroke.dashes.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            stroke.dashes.push_back(view.ReadFloat());
+    }
+}
+
+// Sub-blocks 31 and 32 of a gradient fill.
+void writeGradient(PelorFileStruct& structure, const ShapesFill& fill, SubBlockList& blocks)
+{
+    if (fill.mode != 2)
+        return;
+    blocks.Add(BlockId::GradientStops, WriteGradientStops(structure, fill.gradient));
+    blocks.Add(BlockId::GradientGeometry, WriteGradientGeometry(structure, Private::GradientPlacementOf(fill)));
+}
+
+void readGradient(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase, ShapesFill& fill)
+{
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::GradientStops)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        fill.gradient = ReadGradientStops(block);
+    }
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::GradientGeometry)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        const DataStorage::GradientPlacement g = ReadGradientGeometry(block);
+        fill.opacity = g.value1;
+        fill.gradientReserved = g.value2;
+        fill.reverse = g.reverse;
+        fill.dither = g.dither;
+        fill.gradientType = g.shape;
+        fill.offsetX = g.offsetX;
+        fill.offsetY = g.offsetY;
+        fill.angle = g.angle;
+        fill.scale = g.scale;
+    }
+}
+
+// A plane to render a vector layer into: the document's colour channels with
+// alpha, its element type and profile, of no size yet.
+PixelPlane::ptr_t emptyLayerPlane(const DocumentData& document)
+{
+    const int type = DataStorage::isStandardElementType(document.ColorType()) ? document.ColorType()
+                                                                                 : DataStorage::ElementType::UInt8;
+    const DataStorage::ChannelSet channels((document.Channels().bits() & 0x1FFEu) | 0x2000u);
+    return PixelPlane::ptr_t(new PixelPlane(channels, type, ISize(), document.Profile()));
+}
+
+void requireGuiApplication()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throwFormatError("Read error!");
+}
+
+int64_t writeFont(BaseReadWrite& structure, const QFont& font)
+{
+    int64_t bytes = WriteUtf16String(structure, font.family());
+    bytes += structure.WriteFloat(float(font.pointSizeF()));
+    bytes += structure.WriteU32(uint32_t(font.weight()));
+    bytes += structure.WriteU8(uint8_t(font.capitalization()));
+    uint8_t style = font.style() != QFont::StyleNormal ? 1 : 0;
+    if (font.underline())
+        style |= 2;
+    if (font.strikeOut())
+        style |= 4;
+    if (font.styleStrategy() & QFont::PreferAntialias)
+        style |= 8;
+    return bytes + structure.WriteU8(style);
+}
+
+QFont readFont(BlockFileStruct& view)
+{
+    const QString family = ReadUtf16String(view);
+    const float size = view.ReadFloat();
+    const uint32_t weight = view.ReadU32();
+    const uint8_t capitalization = view.ReadU8();
+    const uint8_t style = view.ReadU8();
+    const int points = std::isfinite(size) ? int(std::clamp(size, 1.0f, 10000.0f)) : 10;
+    QFont font(family, points, int(std::min<uint32_t>(weight, 99)), (style & 1) != 0);
+    if (QFontInfo(font).family().isEmpty())
+        font = QGuiApplication::font();
+    font.setCapitalization(QFont::Capitalization(std::min<int>(capitalization, QFont::Capitalize)));
+    font.setUnderline((style & 2) != 0);
+    font.setStrikeOut((style & 4) != 0);
+    font.setStyleStrategy((style & 8) ? QFont::PreferAntialias : QFont::NoAntialias);
+    return font;
+}
+
+} // namespace
+
+// Text layers.
+
+int64_t WriteTextHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
+{
+    int64_t bytes = WriteCommonLayerHeader(structure, layer);
+    const TextLayer::sDataHolder fresh;
+    const TextLayer::sDataHolder& data = layer.textData ? *layer.textData : fresh;
+    bytes += structure.WriteDouble(data.frameWidth);
+    bytes += structure.WriteDouble(data.frameHeight);
+    bytes += writeHead(structure, data.params);
+    bytes += structure.WriteDouble(data.origin.x);
+    bytes += structure.WriteDouble(data.origin.y);
+    bytes += structure.WriteDouble(data.dpiX);
+    bytes += structure.WriteDouble(data.dpiY);
+    return bytes + structure.WriteU8(data.antialias ? 1 : 0);
+}
+
+void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks)
+{
+    if (!layer.textData)
+        return;
+    const TextLayer::sDataHolder& data = *layer.textData;
+    blocks.Add(BlockId::TextFont, writeFont(structure, data.document->defaultFont()));
+    blocks.Add(BlockId::TextHtml, WriteCompressedText(structure, data.document->toHtml()));
+    if (data.warp.IsActive()) {
+        int64_t bytes = structure.WriteU32(uint32_t(data.warp.bend));
+        bytes += structure.WriteU32(uint32_t(data.warp.horizontalDistortion));
+        bytes += structure.WriteU32(uint32_t(data.warp.verticalDistortion));
+        bytes += structure.WriteU8(uint8_t(data.warp.style));
+        bytes += structure.WriteU8(data.warp.orientation != 0 ? 1 : 0);
+        blocks.Add(BlockId::TextWarp, bytes);
+    }
+}
+
+void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadState& state, uint32_t parentId)
+{
+    requireGuiApplication();
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    PelorLayerStruct::ptr header = ReadLayerHeader(view);
+    header->recordId = BlockId::TextLayer;
+    TextLayer::sDataHolder::ptr_t holder(new TextLayer::sDataHolder());
+    TextLayer::sDataHolder& data = *holder;
+    if (recordId == BlockId::TextLayer) {
+        data.frameWidth = FiniteOr(view.ReadDouble(), 0);
+        data.frameHeight = FiniteOr(view.ReadDouble(), 0);
+    } else {
+        data.frameWidth = int32_t(view.ReadU32());
+        data.frameHeight = int32_t(view.ReadU32());
+    }
+    data.params = readHead(view, recordId != BlockId::TextLayerV1);
+    if (recordId == BlockId::TextLayer) {
+        data.origin.x = FiniteOr(view.ReadDouble(), 0);
+        data.origin.y = FiniteOr(view.ReadDouble(), 0);
+    } else {
+        data.origin = DPoint(header->offsetX, header->offsetY);
+    }
+    const double dpiX = view.ReadDouble();
+    const double dpiY = view.ReadDouble();
+    data.antialias = view.ReadU8() != 0;
+    data.SetDPI(dpiX, dpiY);
+
+    auto* text = new TextLayer();
+    Layer::ptr_t layer(text);
+    ApplyLayerHeader(*text, *header);
+    text->SetData(holder);
+    QTextDocument& document = *data.document;
+    document.setUndoRedoEnabled(false);
+    if (data.HasFrame())
+        document.setTextWidth(data.frameWidth);
+    const uint64_t contentBase = uint64_t(view.Pos());
+
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::TextFont)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        QFont font = readFont(block);
+        font.setUnderline(false);
+        font.setStrikeOut(false);
+        font.setStyleStrategy(QFont::StyleStrategy(data.antialias ? QFont::PreferQuality | QFont::PreferAntialias
+                                                                  : QFont::PreferQuality | QFont::NoAntialias));
+        document.setDefaultFont(font);
+    }
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::TextHtml)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        const QString html = ReadCompressedText(block);
+        if (!html.isNull())
+            document.setHtml(html);
+    }
+    document.setUndoRedoEnabled(true);
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::TextWarp)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        data.warp.bend = int32_t(block.ReadU32());
+        data.warp.horizontalDistortion = int32_t(block.ReadU32());
+        data.warp.verticalDistortion = int32_t(block.ReadU32());
+        const uint8_t style = block.ReadU8();
+        data.warp.style = style >= 1 && style <= 15 ? style : 0;
+        data.warp.orientation = block.ReadU8() != 0 ? 1 : 0;
+        if (data.warp.IsActive())
+            data.UpdateWarpBounds();
+    }
+    ReadLayerMask(view, state.context, *text, directory, contentBase);
+    ReadVectorMask(view, *text, directory, contentBase);
+
+    data.plane = emptyLayerPlane(state.document);
+    const DPoint position = data.warp.IsActive() ? data.GetWarpedOrigin() : data.origin;
+    if (std::isfinite(position.x) && std::isfinite(position.y))
+        text->SetPosition(position.x, position.y);
+    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    AddReadLayer(state, layer, *header, parentId);
+}
+
+// Text on a path.
+
+int64_t WriteTextOnPathHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
+{
+    int64_t bytes = WriteCommonLayerHeader(structure, layer);
+    const TextOnPathLayer::sDataHolder fresh;
+    const TextOnPathLayer::sDataHolder& data = layer.textOnPathData ? *layer.textOnPathData : fresh;
+    bytes += structure.WriteDouble(data.dpiX);
+    bytes += structure.WriteDouble(data.dpiY);
+    bytes += WriteUtf16String(structure, data.fontFamily);
+    bytes += structure.WriteU32(uint32_t(data.pointSize));
+    bytes += structure.WriteU32(uint32_t(data.weight));
+    bytes += structure.WriteU8(data.italic ? 1 : 0);
+    bytes += structure.WriteU32(uint32_t(data.capitalization));
+    bytes += structure.WriteU32(uint32_t(data.verticalAlignment));
+    bytes += structure.WriteU32(uint32_t(data.orientation));
+    bytes += structure.WriteU8(data.antialias ? 1 : 0);
+    bytes += structure.WriteU32(uint32_t(data.alignment));
+    bytes += structure.WriteU32(uint32_t(data.offset));
+    bytes += structure.WriteU32(uint32_t(data.baselineShift));
+    bytes += structure.WriteU32(uint32_t(data.letterSpacing));
+    bytes += writeFill(structure, data.fill);
+    bytes += writeStroke(structure, data.stroke);
+    bytes += structure.WriteDouble(data.startFraction);
+    return bytes + structure.WriteDouble(data.endFraction);
+}
+
+void WriteTextOnPathBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks)
+{
+    if (!layer.textOnPathData)
+        return;
+    const TextOnPathLayer::sDataHolder& data = *layer.textOnPathData;
+    writeGradient(structure, data.fill, blocks);
+    blocks.Add(BlockId::PathText, WriteUtf16String(structure, data.text));
+    if (data.path)
+        blocks.Add(BlockId::TextPath, WritePathRecord(structure, data.path.get()));
+}
+
+void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadState& state, uint32_t parentId)
+{
+    requireGuiApplication();
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    PelorLayerStruct::ptr header = ReadLayerHeader(view);
+    header->recordId = BlockId::TextOnPathLayer;
+    TextOnPathLayer::sDataHolder::ptr_t holder(new TextOnPathLayer::sDataHolder());
+    TextOnPathLayer::sDataHolder& data = *holder;
+    const bool current = recordId == BlockId::TextOnPathLayer;
+    if (!current)
+        header->linkedShapesLayer = int32_t(view.ReadU32());
+    data.dpiX = view.ReadDouble();
+    data.dpiY = view.ReadDouble();
+    if (!current) {
+        view.ReadDouble();
+        view.ReadDouble();
+    }
+    data.fontFamily = ReadUtf16String(view);
+    data.pointSize = int32_t(view.ReadU32());
+    data.weight = int32_t(view.ReadU32());
+    data.italic = view.ReadU8() != 0;
+    if (recordId == BlockId::TextOnPathLayerV1)
+        data.fill.color = ReadColorRecord(view);
+    data.capitalization = int32_t(view.ReadU32());
+    data.verticalAlignment = int32_t(view.ReadU32());
+    data.orientation = int32_t(view.ReadU32());
+    data.antialias = view.ReadU8() != 0;
+    data.alignment = int32_t(view.ReadU32());
+    data.offset = int32_t(view.ReadU32());
+    data.baselineShift = int32_t(view.ReadU32());
+    data.letterSpacing = int32_t(view.ReadU32());
+    if (recordId != BlockId::TextOnPathLayerV1) {
+        readFill(view, data.fill);
+        readStroke(view, data.stroke);
+    }
+    if (current) {
+        data.startFraction = view.ReadDouble();
+        data.endFraction = view.ReadDouble();
+    }
+
+    auto* text = new TextOnPathLayer();
+    Layer::ptr_t layer(text);
+    ApplyLayerHeader(*text, *header);
+    text->SetData(holder);
+    const uint64_t contentBase = uint64_t(view.Pos());
+    readGradient(view, directory, contentBase, data.fill);
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::PathText)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        data.text = ReadUtf16String(block);
+    }
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::TextPath)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        DocPath::ptr_t path(new DocPath());
+        ReadPathRecord(block, *path);
+        data.path = path;
+    }
+    ReadLayerMask(view, state.context, *text, directory, contentBase);
+    ReadVectorMask(view, *text, directory, contentBase);
+
+    data.plane = emptyLayerPlane(state.document);
+    Buffers buffers;
+    TextOnPathLayer::sDataHolder::UpdateLayout(*text, data, state.document.Size(), buffers, nullptr);
+    const uint32_t id = AddReadLayer(state, layer, *header, parentId);
+    if (id != 0 && header->linkedShapesLayer != 0) {
+        MetaDataSection::ptr& section = state.document.GetMetaSectionRW("/TMP");
+        const QString links = section->GetValue("PathLayerIds").toString() +
+                              QStringLiteral("%1/%2;").arg(id).arg(uint32_t(header->linkedShapesLayer));
+        section->SetValue("PathLayerIds", links);
+    }
+}
+
+void ResolveTextOnPathLinks(LayerReadState& state)
+{
+    DocumentData& document = state.document;
+    const MetaDataSection::ptr& temporary = document.GetMetaSection("/TMP");
+    const QString links = temporary ? temporary->GetValue("PathLayerIds").toString() : QString();
+    if (links.isEmpty())
+        return;
+    for (const QString& link : links.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int slash = link.indexOf(QLatin1Char('/'));
+        bool textOk = false, shapesOk = false;
+        const uint32_t textId = slash > 0 ? link.left(slash).toUInt(&textOk) : 0;
+        const uint32_t shapesId = slash > 0 ? link.mid(slash + 1).toUInt(&shapesOk) : 0;
+        if (!textOk || !shapesOk)
+            throwFormatError("Damaged file!");
+        Layer::ptr_t& textSlot = document.FindLayerRW(textId);
+        Layer::ptr_t& shapesSlot = document.FindLayerRW(shapesId);
+        if (!textSlot || !shapesSlot || !qobject_cast<TextOnPathLayer*>(textSlot.get()) ||
+            !qobject_cast<ShapesLayer*>(shapesSlot.get()))
+            throwFormatError("Damaged file!");
+        auto* text = static_cast<TextOnPathLayer*>(textSlot.Detach());
+        auto* shapes = static_cast<ShapesLayer*>(shapesSlot.Detach());
+        TextOnPathLayer::sDataHolder::ptr_t& slot = text->GetDataRW();
+        if (!slot)
+            continue;
+        TextOnPathLayer::sDataHolder& data = *slot.Detach();
+        data.plane = emptyLayerPlane(document);
+        data.path = DocumentData::PathFromShapes(*shapes);
+        data.needsRender = true;
+        Buffers buffers;
+        TextOnPathLayer::sDataHolder::UpdateLayout(*text, data, document.Size(), buffers, nullptr);
+        shapes->SetVisible(false);
+    }
+    document.GetMetaSectionRW("/TMP")->RemoveValue("PathLayerIds");
+}
+
+// Shapes.
+
+int64_t WriteShapesHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
+{
+    int64_t bytes = WriteCommonLayerHeader(structure, layer);
+    const ShapesLayer::sDataHolder fresh;
+    const ShapesLayer::sDataHolder& data = layer.shapesData ? *layer.shapesData : fresh;
+    bytes += writeFill(structure, data.fill);
+    return bytes + writeStroke(structure, data.stroke);
+}
+
+void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks)
+{
+    if (!layer.shapesData)
+        return;
+    const ShapesLayer::sDataHolder& data = *layer.shapesData;
+    writeGradient(structure, data.fill, blocks);
+    int64_t bytes = structure.WriteDouble(data.position.x);
+    bytes += structure.WriteDouble(data.position.y);
+    bytes += writeHead(structure, data.xformParams);
+    const uint32_t count = data.paths ? uint32_t(data.paths->size()) : 0;
+    bytes += structure.WriteU32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const DataStorage::VPath::shared_ptr_t& path = (*data.paths)[i];
+        bytes += WriteVectorPath(structure, path ? *path : DataStorage::VPath());
+    }
+    blocks.Add(BlockId::ShapesGeometry, bytes);
+}
+
+void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId)
+{
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    view.Seek(0);
+    PelorLayerStruct::ptr header = ReadLayerHeader(view);
+    header->recordId = BlockId::ShapesLayer;
+    ShapesLayer::sDataHolder::ptr_t holder(new ShapesLayer::sDataHolder());
+    ShapesLayer::sDataHolder& data = *holder;
+    readFill(view, data.fill);
+    readStroke(view, data.stroke);
+    auto* shapes = new ShapesLayer();
+    Layer::ptr_t layer(shapes);
+    ApplyLayerHeader(*shapes, *header);
+    shapes->SetData(holder);
+    const uint64_t contentBase = uint64_t(view.Pos());
+    ReadLayerMask(view, state.context, *shapes, directory, contentBase);
+    ReadVectorMask(view, *shapes, directory, contentBase);
+    readGradient(view, directory, contentBase, data.fill);
+
+    static const std::pair<uint32_t, int> kGeometries[] = {{BlockId::ShapesGeometry, 4},
+                                                           {BlockId::ShapesGeometryV3, 3},
+                                                           {BlockId::ShapesGeometryV2, 2},
+                                                           {BlockId::ShapesGeometryV1, 1}};
+    for (const auto& [id, form] : kGeometries) {
+        const BlockEntry* entry = FindBlock(directory, id);
+        if (!entry)
+            continue;
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        if (form == 4) {
+            data.position.x = FiniteOr(block.ReadDouble(), 0);
+            data.position.y = FiniteOr(block.ReadDouble(), 0);
+            data.xformParams = readHead(block, true);
+        } else {
+            data.xformParams = readHead(block, false);
+            const float extent = data.GetStrokeExtent();
+            data.position = DPoint(double(float(header->offsetX) + extent), double(float(header->offsetY) + extent));
+        }
+        ReadVectorPaths(block, data.paths, form);
+        break;
+    }
+
+    data.plane = emptyLayerPlane(state.document);
+    // Paths that start at (0, 0), as this writer stores them, keep the
+    // stored position; others are moved there through the transform.
+    const DRect bounds = data.paths ? data.paths->boundingRect(false) : DRect();
+    if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0)) {
+        data.UpdateBounds(*shapes, data.GetXForm(false));
+    } else if (!bounds.isEmpty()) {
+        const double extent = data.GetStrokeExtent();
+        shapes->SetPosition(data.position.x - extent, data.position.y - extent);
+    }
+    Buffers buffers;
+    data.Render(state.document.Size(), buffers, nullptr);
+    AddReadLayer(state, layer, *header, parentId);
+}
+
+} // namespace Pelor::Document::FileFormat
