@@ -156,7 +156,10 @@ void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node)
     int max = std::max(0, int(object->Data("Intr")->Value(0).toDouble()));
     std::map<int, ColorExchange> colours;
     std::map<int, double> opacities;
-    for (const ContainerNode::ptr& entry : object->Container("Clrs")->m_containers) {
+    // The lists are held while their items are walked (a lookup's result is
+    // a temporary).
+    const ContainerNode::ptr colourList = object->Container("Clrs");
+    for (const ContainerNode::ptr& entry : colourList->m_containers) {
         const ContainerNode::ptr stop = entry->Container("Clrt");
         const DataNode::ptr location = stop->Data("Lctn");
         if (!present(*location))
@@ -167,7 +170,8 @@ void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node)
         if (present(*colour))
             colours[at] = ReadDescriptorColor(*colour);
     }
-    for (const ContainerNode::ptr& entry : object->Container("Trns")->m_containers) {
+    const ContainerNode::ptr opacityList = object->Container("Trns");
+    for (const ContainerNode::ptr& entry : opacityList->m_containers) {
         const ContainerNode::ptr stop = entry->Container("TrnS");
         const DataNode::ptr location = stop->Data("Lctn");
         if (!present(*location))
@@ -300,7 +304,8 @@ void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
         stroke.color = ReadDescriptorColor(*content);
 
     std::vector<float> dashes;
-    for (const ContainerNode::ptr& entry : style->Container("strokeStyleLineDashSet")->m_containers) {
+    const ContainerNode::ptr dashSet = style->Container("strokeStyleLineDashSet");
+    for (const ContainerNode::ptr& entry : dashSet->m_containers) {
         const DataNode::ptr v = entry->Data("#Nne");
         if (present(*v))
             dashes.push_back(float(std::max(v->Value(0).toDouble(), 0.001)));

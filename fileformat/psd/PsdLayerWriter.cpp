@@ -223,7 +223,10 @@ uint64_t PsdFileStruct::WriteTypeToolInfo(const PsdLayerRecord& record)
     if (tree.IsEmpty())
         return 0;
     uint64_t n = WriteU16(1);
-    for (const QVariant& value : tree.Data("Transform")->m_values)
+    // The looked-up nodes are held while their values are walked (a missing
+    // one is a temporary).
+    const DataNode::ptr transform = tree.Data("Transform");
+    for (const QVariant& value : transform->m_values)
         n += WriteDouble(value.toDouble());
     n += WriteU16(50);
     n += WriteU32(16);
@@ -233,7 +236,8 @@ uint64_t PsdFileStruct::WriteTypeToolInfo(const PsdLayerRecord& record)
     n += WriteU32(16);
     if (const ContainerNode::ptr warp = tree.Container("warp"); !warp->m_name.isEmpty())
         n += WriteDescriptor(*warp);
-    for (const QVariant& value : tree.Data("Rectangle")->m_values)
+    const DataNode::ptr rectangle = tree.Data("Rectangle");
+    for (const QVariant& value : rectangle->m_values)
         n += WriteFloat(value.toFloat());
     return n;
 }

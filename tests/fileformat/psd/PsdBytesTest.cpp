@@ -205,7 +205,8 @@ std::string strokeWritten(int width, double resolution, int style, const std::ve
     const ContainerNode::ptr tree = WriteStrokeStyle(stroke, 1, resolution);
     std::string out = QString::asprintf("%g", tree->Container("strokeStyleLineWidth")->Data("#Pnt")->Value(0).toDouble())
                           .toStdString();
-    for (const ContainerNode::ptr& d : tree->Container("strokeStyleLineDashSet")->m_containers)
+    const ContainerNode::ptr dashSet = tree->Container("strokeStyleLineDashSet");
+    for (const ContainerNode::ptr& d : dashSet->m_containers)
         out += QString::asprintf(" %g", d->Data("#Nne")->Value(0).toDouble()).toStdString();
     return out;
 }
