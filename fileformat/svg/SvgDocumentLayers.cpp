@@ -95,8 +95,8 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
         d.plane.Detach();
         d.plane->addChannel(DataStorage::ChannelId::Alpha, d.plane->colorType());
         const uint8_t opaque = 255;
-        DataStorage::fillRect(*d.plane, d.plane->rect(), &opaque,
-                              DataStorage::PixelFormat({DataStorage::ChannelId::Alpha}, DataStorage::ElementType::UInt8));
+        const DataStorage::PixelFormat alpha({DataStorage::ChannelId::Alpha}, DataStorage::ElementType::UInt8);
+        DataStorage::fillRect(*d.plane, d.plane->rect(), &opaque, alpha);
     }
     raster->SetPlane(d.plane);
     raster->SetOffset(IPoint(d.x, d.y));
