@@ -9,6 +9,7 @@
 
 #include "document/DocumentData.h"
 #include "document/core/MetaData.h"
+#include "document/workspace/DocumentComposite.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -83,18 +84,25 @@ bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList& documents, Da
     });
 }
 
-bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane&, CMM::cProfile::ptr_t&,
-                              const MetaData::ptr&, QImage*, DataStorage::ProgressData* progress)
+bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              const MetaData::ptr& metadata, QImage*, DataStorage::ProgressData* progress)
 {
-    if (!device)
+    // The layered document, composited by a temporary work space's scene
+    // graph; a failed load leaves the plane, profile and metadata as they
+    // were.
+    NamedDocumentList documents;
+    if (!LoadData(device, documents, progress))
         return false;
-    // The composite of the layers needs the scene graph, which renders
-    // layer trees through a work space; until it exists the plane is not
-    // made.
     return RunGuarded("FileFormatSVG", "LoadPlane", [&] {
-        ReadDocument(device, progress);
-        throwFormatError("Unsupported reading");
-        return false;
+        DataStorage::PixelPlane composite = CompositeDocuments(documents);
+        const DocumentData* document = documents.documents.back().document.get();
+        if (composite.size() != document->Size())
+            throwFormatError("Read error!");
+        profile = document->Profile();
+        if (metadata && document->GetMetaData())
+            metadata->GetSectionRW("/") = document->GetMetaData()->Root();
+        plane = std::move(composite);
+        return true;
     });
 }
 

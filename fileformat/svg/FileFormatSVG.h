@@ -7,9 +7,9 @@
 // instructions and the document type to the first element, which must be
 // "svg". Loading runs the parse step of SvgFileStruct (XML tree, element
 // tree, geometry, size and scale, layer descriptions) and makes the layered
-// document from the descriptions. LoadPlane needs the composite of the
-// layer tree, which only a work space's scene graph renders; until that
-// exists it reads the document and refuses ("Unsupported reading").
+// document from the descriptions. LoadPlane loads the document and returns
+// the composite of its layer tree, rendered by a temporary work space's
+// scene graph.
 
 #include "fileformat/core/FileFormatBase.h"
 

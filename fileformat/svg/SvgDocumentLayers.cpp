@@ -3,6 +3,7 @@
 // the last element on top.
 
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/effects/BufferManager.h"
@@ -87,6 +88,16 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     layer->SetName(d.name);
     layer->SetFlags(1);
     layer->SetLocks(0);
+    // The document's layers carry alpha: an opaque picture gets an opaque
+    // alpha channel, so that the layer's bounds and its free transform see
+    // its pixels.
+    if (d.plane && !d.plane->hasChannel(DataStorage::ChannelId::Alpha)) {
+        d.plane.Detach();
+        d.plane->addChannel(DataStorage::ChannelId::Alpha, d.plane->colorType());
+        const uint8_t opaque = 255;
+        const DataStorage::PixelFormat alpha({DataStorage::ChannelId::Alpha}, DataStorage::ElementType::UInt8);
+        DataStorage::fillRect(*d.plane, d.plane->rect(), &opaque, alpha);
+    }
     raster->SetPlane(d.plane);
     raster->SetOffset(IPoint(d.x, d.y));
     raster->SetMaskOffset(IPoint(d.bounds.left, d.bounds.top));
@@ -98,18 +109,17 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     if (d.plane && m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.isAffine()) {
         raster->SetOffset(IPoint(floorToInt(std::round(m.m31)), floorToInt(std::round(m.m32))));
     } else if (d.plane) {
+        // The image's own pixel frame at the origin, mapped by the matrix.
+        raster->SetOffset(IPoint(0, 0));
         LayerXForm xform;
         xform.SetFrame(DPoint(0, 0), DPoint(d.plane->width(), d.plane->height()));
         xform.matrix = m;
-        DAffineTransform inverse;
-        if (LayerXForm::Invert(m, inverse)) {
-            xform.inverse = inverse;
-            DRect box;
-            DAffineTransform::MapRect(m, DRect(0, 0, d.plane->width(), d.plane->height()), box);
-            const ISize target(floorToInt(std::ceil(box.right)) - floorToInt(std::floor(box.left)),
-                               floorToInt(std::ceil(box.bottom)) - floorToInt(std::floor(box.top)));
+        if (LayerXForm::Invert(m, xform.inverse)) {
+            // The flags set above cleared the stale bounds the transform
+            // maps: find them again.
+            raster->Invalidate();
             Buffers buffers;
-            raster->Transform(*raster, xform, target, &buffers);
+            raster->Transform(*raster, xform, context.document.Size(), &buffers);
         }
     }
     d.id = int(insert(context, layer, parent));

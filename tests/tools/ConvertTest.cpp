@@ -4,9 +4,12 @@
 // by its extension; probing only for extensions that name no format; exit
 // codes, error texts and an output left absent or untouched on failure.
 
+#include "datastorage/planes/PlaneTransfer.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/workspace/DocumentComposite.h"
+#include "fileformat/png/FileFormatPNG.h"
 #include "cmm/planes/QImageConversion.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
@@ -14,6 +17,7 @@
 #include "tools/convert/ConvertFormats.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -24,6 +28,7 @@ namespace ConvertTestFile {
 namespace {
 
 using namespace Pelor::Test::Tiff;
+using Pelor::DataStorage::PixelPlane;
 
 struct ConvertRun {
     int code = -1;
@@ -244,11 +249,48 @@ TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
     EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
 }
 
-// A layered native document goes to a flat format as the merged picture
-// the file stores beside its layers (the scene graph that composes layer
-// trees is not built yet): here a picture unlike either layer, so that
-// nothing but the stored one can give it.
-TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
+// A plane's samples as 8-bit RGBA.
+QByteArray rgbaBytes(const PixelPlane& plane)
+{
+    QByteArray bytes(plane.width() * plane.height() * 4, '\xff');
+    Pelor::DataStorage::getData(plane, plane.rect(), bytes.data(), unsigned(plane.width() * 4),
+                                Pelor::DataStorage::PixelFormat({2, 3, 4, 13}, -1));
+    return bytes;
+}
+
+// The scene graph's composite of the document a file holds, read in this
+// process through the format of its extension, as 8-bit RGBA.
+QByteArray sceneGraphComposite(const QString& path, Pelor::ISize* size = nullptr)
+{
+    std::unique_ptr<Pelor::Document::FileFormat::FileFormatBase> format =
+        Pelor::Tools::Convert::formatForExtension(QFileInfo(path).suffix());
+    QFile file(path);
+    Pelor::Document::NamedDocumentList list;
+    if (!format || !file.open(QIODevice::ReadOnly) || !format->LoadData(&file, list, nullptr))
+        return {};
+    const PixelPlane composite = Pelor::Document::CompositeDocuments(list);
+    if (size)
+        *size = composite.size();
+    return rgbaBytes(composite);
+}
+
+// The PNG a conversion wrote, read by the library's PNG reader, as 8-bit
+// RGBA.
+QByteArray pngSamples(const QString& path)
+{
+    QFile file(path);
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::FileFormat::FileFormatPNG png;
+    if (!file.open(QIODevice::ReadOnly) || !png.LoadPlane(&file, plane, profile, {}, nullptr, nullptr))
+        return {};
+    return rgbaBytes(plane);
+}
+
+// A layered native document goes to a flat format as the scene graph's
+// composite of its layers, not as the merged picture the file stores (here
+// one unlike either layer).
+TEST(Convert, ALayeredNativeDocumentGoesOutAsTheSceneGraphsComposite)
 {
     using namespace Pelor::Test::Native;
     using Pelor::Document::Layer;
@@ -281,7 +323,58 @@ TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
     const QString png = dir.filePath(QStringLiteral("flat.png"));
     const ConvertRun run = convert(pelor, png);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
+    Pelor::ISize compositeSize;
+    const QByteArray want = sceneGraphComposite(pelor, &compositeSize);
+    ASSERT_EQ(compositeSize, size);
+    EXPECT_NE(want, rgbaBytes(composite)) << "the layers' composite is the stored picture: the case shows nothing";
+    EXPECT_EQ(pngSamples(png), want);
+}
+
+// A layered SVG goes to PNG as the scene graph's composite of its shapes,
+// which rsvg-convert's rendering matches but for antialiased edges.
+TEST(Convert, ALayeredSvgGoesOutAsTheSceneGraphsCompositeThatRsvgAgreesWith)
+{
+    if (!haveTool("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is needed";
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("shapes.svg"));
+    writeFile(svg, R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="90">
+  <rect x="5" y="5" width="60" height="40" fill="#e04010"/>
+  <g opacity="0.5" transform="translate(30 20)">
+    <circle cx="30" cy="30" r="25" fill="navy"/>
+    <rect x="40" y="10" width="40" height="50" fill="gold"/>
+  </g>
+  <path d="M 10 80 L 110 60 L 100 85 Z" fill="teal" fill-opacity="0.7" stroke="black" stroke-width="2"/>
+</svg>
+)svg");
+    const QString png = dir.filePath(QStringLiteral("flat.png"));
+    const ConvertRun run = convert(svg, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    Pelor::ISize size;
+    const QByteArray ours = pngSamples(png);
+    ASSERT_EQ(ours, sceneGraphComposite(svg, &size));
+    ASSERT_EQ(size, Pelor::ISize(120, 90));
+    const QString rendered = dir.filePath(QStringLiteral("rsvg.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), rendered, svg}));
+    const QByteArray theirs = pngSamples(rendered);
+    ASSERT_EQ(theirs.size(), ours.size());
+    // Both on white; a channel may differ by 24 of 255 on at most 3 % of the
+    // pixels (the edges).
+    int differing = 0, painted = 0;
+    for (int i = 0; i < ours.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+            const auto onWhite = [&](const QByteArray& p) {
+                const double a = uint8_t(p[i + 3]) / 255.0;
+                return uint8_t(p[i + c]) * a + 255 * (1 - a);
+            };
+            worst = std::max(worst, int(std::lround(std::abs(onWhite(ours) - onWhite(theirs)))));
+        }
+        differing += worst > 24;
+        painted += uint8_t(ours[i + 3]) != 0;
+    }
+    EXPECT_GT(painted, 120 * 90 / 4);
+    EXPECT_LE(differing, 120 * 90 * 3 / 100);
 }
 
 // psd-tools' reading of a PSD or PSB: the layer count and depth, each
@@ -306,7 +399,7 @@ QByteArray psdToolsReading(const QString& path)
 }
 
 // A layered PSD that ImageMagick writes from an image list goes to PNG as
-// the merged picture it stores, and to PSB with its layers; a PNG goes to
+// the scene graph's composite of its layers, and to PSB with its layers; a PNG goes to
 // PSD and PSB as a flat file. psd-tools and ImageMagick read what comes out.
 TEST(Convert, PsdFilesFromImageMagickAndPngsGoBothWaysThroughPsdAndPsb)
 {
@@ -319,10 +412,17 @@ TEST(Convert, PsdFilesFromImageMagickAndPngsGoBothWaysThroughPsdAndPsb)
                          QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("20x12"),
                          QStringLiteral("xc:orange"), QStringLiteral("-repage"), QStringLiteral("+4+6"),
                          QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"), layered}));
+    // The file's one layer is the orange box; the merged picture it stores
+    // (the plasma) is not that layer's composite, and is not used.
     const QString flat = dir.filePath(QStringLiteral("flat.png"));
     ConvertRun run = convert(layered, flat);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_EQ(magickSamples(flat, "rgb", 8), magickSamples(layered + QStringLiteral("[0]"), "rgb", 8));
+    QByteArray orangeBox(45 * 31 * 4, '\0');
+    for (int y = 6; y < 18; ++y)
+        for (int x = 4; x < 24; ++x)
+            orangeBox.replace((y * 45 + x) * 4, 4, QByteArray("\xff\xa5\x00\xff", 4));
+    EXPECT_EQ(magickSamples(flat, "rgba", 8), orangeBox);
+    EXPECT_EQ(pngSamples(flat), sceneGraphComposite(layered));
 
     // ImageMagick's blend key "mron" is patched for psd-tools, which
     // refuses it; the converter read the file as made.
@@ -335,7 +435,14 @@ TEST(Convert, PsdFilesFromImageMagickAndPngsGoBothWaysThroughPsdAndPsb)
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     const QByteArray theirs = psdToolsReading(reference);
     ASSERT_TRUE(theirs.startsWith("1 8\n")) << theirs.left(40).toStdString();
-    EXPECT_EQ(psdToolsReading(psb), theirs);
+    // The same layer listing; the merged picture is the layers' composite,
+    // orange inside the box.
+    const QByteArray ours = psdToolsReading(psb);
+    const int listing = int(theirs.indexOf('\n', 4)) + 1;
+    EXPECT_EQ(ours.left(listing), theirs.left(listing));
+    ASSERT_EQ(ours.size(), listing + 45 * 31 * 6);
+    const int at = listing + (10 * 45 + 10) * 6;
+    EXPECT_EQ(ours.mid(at, 6), QByteArray("\xff\xff\xa5\xa5\x00\x00", 6));
 
     const QString png = dir.filePath(QStringLiteral("in.png"));
     ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("37x21"),

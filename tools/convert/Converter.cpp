@@ -1,5 +1,6 @@
 // Loading through one format or the registry's probing, the document's
-// picture, saving through a temporary file.
+// picture (its one picture layer, or the scene graph's composite), saving
+// through a temporary file.
 
 #include "tools/convert/Converter.h"
 
@@ -7,6 +8,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
+#include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "tools/convert/ConvertFormats.h"
@@ -52,36 +54,19 @@ void foldMask(PixelPlane& plane, const DataStorage::DataChannel& mask)
     }
 }
 
-// The document's picture, or false with the reason.
-bool documentPicture(const Document::DocumentData& document, PixelPlane& picture, QString& message)
+// A document that is one picture: a single raster layer covering the page
+// at the origin. It goes out as that plane (its mask folded into the
+// alpha), keeping its own depth and colour model.
+bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
 {
     const auto& children = document.Root()->Children();
     const Document::Layer* layer = children.size() == 1 ? children.front().get() : nullptr;
     if (!layer || layer->Kind() != Document::Layer::RasterKind || !layer->GetPlane() ||
-        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0)) {
-        message = QStringLiteral("a document of several layers, or of layers other than one picture, needs the "
-                                 "scene graph to compose it, which is not built yet");
+        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0))
         return false;
-    }
     picture = *layer->GetPlane();
     if (layer->Mask() && layer->Mask()->size() == picture.size())
         foldMask(picture, *layer->Mask());
-    return true;
-}
-
-// The merged picture a layered file stores beside its layers, read through
-// the format of the file's extension; false when it has none.
-bool storedPicture(const QString& in, PixelPlane& picture)
-{
-    std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in));
-    QFile file(in);
-    if (!format || !file.open(QIODevice::ReadOnly))
-        return false;
-    CMM::cProfile::ptr_t profile;
-    if (!format->LoadPlane(&file, picture, profile, {}, nullptr, nullptr))
-        return false;
-    if (profile)
-        picture.setProfile(profile);
     return true;
 }
 
@@ -159,13 +144,15 @@ int convert(const QString& in, const QString& out, QString& message)
         message = QStringLiteral("%1: %2").arg(in, message);
         return Failed;
     }
-    // Until the scene graph composes layer trees, a layered document goes
-    // out as the merged picture its file stores, where it stores one.
+    // Any other document is composited from its layer tree by the scene
+    // graph; a merged picture the file may store is not used.
     PixelPlane picture;
-    QString why;
-    if (!documentPicture(*documents.Current(), picture, why) && !storedPicture(in, picture)) {
-        message = QStringLiteral("%1: %2").arg(in, why);
-        return Failed;
+    if (!singlePicture(*documents.Current(), picture)) {
+        picture = Document::CompositeDocuments(documents);
+        if (picture.size().isEmpty()) {
+            message = QStringLiteral("%1: the scene graph gave no composite of the document").arg(in);
+            return Failed;
+        }
     }
     if (!save(*target, documents, picture, out, message)) {
         message = QStringLiteral("%1: %2").arg(out, message);

@@ -7,9 +7,10 @@
 // format's default save options apply: everything the format can keep of
 // what the document holds is kept.
 //
-// The document's picture is its single raster layer (its mask folded into
-// the alpha); a document of several layers or of other kinds of layers is
-// refused until the scene graph composes layer trees. OUT is written to a
+// The document's picture is its single raster layer when it is one picture
+// covering the page (its mask folded into the alpha); any other document is
+// composited from its layer tree by the scene graph (CompositeDocuments),
+// never taken from a merged picture its file stores. OUT is written to a
 // temporary file beside it and renamed over it only when the save succeeds,
 // so a failure leaves OUT absent or untouched.
 

@@ -27,6 +27,7 @@
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/BuildSceneGraph.h"
 #include "document/scenegraph/EffectCompose.h"
+#include "document/workspace/DocumentComposite.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,29 @@ TEST(SceneGraph, FlatStackEqualsTheDirectComposite)
         doc->AddLayer(hidden, 0, 0, 0);
         expectSamePlanes(composite(doc), directComposite(*doc), 0, "graph vs direct");
     }
+}
+
+// The composite a loading caller asks for (a temporary workspace's graph)
+// is the graph's composite of the current document: here the direct one,
+// bit for bit. No document, no plane.
+TEST(SceneGraph, DocumentsCompositedThroughATemporaryWorkspace)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{120, 90});
+    Layer::ptr_t bottom = rasterLayer(120, 90, IPoint(), 41);
+    doc->AddLayer(bottom, 0, 0, 0);
+    Layer::ptr_t top = rasterLayer(70, 50, IPoint(30, 25), 42);
+    setLook(*top, BlendMode::Multiply, 0.8f, 0.7f);
+    doc->AddLayer(top, 0, 0, 0);
+    const PixelPlane want = directComposite(*doc);
+    NamedDocumentList list;
+    list.documents.push_back({emptyDocument(ISize{10, 10}), QStringLiteral("other")});
+    list.documents.push_back({doc, QString()});
+    const PixelPlane got = CompositeDocuments(list);
+    ASSERT_EQ(got.size(), doc->Size());
+    expectSamePlanes(got, want, 0, "workspace vs direct");
+
+    NamedDocumentList none;
+    EXPECT_TRUE(CompositeDocuments(none).size().isEmpty());
 }
 
 // Normal, Multiply and Screen with offsets, masks, opacity and fill against

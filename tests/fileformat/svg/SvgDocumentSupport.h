@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -122,6 +123,28 @@ inline QImage composite(const Document::DocumentData& document)
             const auto c = [&](int i) { return int(std::lround(255 * (p[i] * p[3] + (1 - p[3])))); };
             image.setPixel(x, y, qRgb(c(0), c(1), c(2)));
         }
+    return image;
+}
+
+// A plane (RGB, alpha where present) on white as an 8-bit RGB image.
+inline QImage planeOnWhite(const DataStorage::PixelPlane& plane)
+{
+    const bool alpha = plane.hasChannel(DataStorage::ChannelId::Alpha);
+    const DataStorage::PixelFormat format({2, 3, 4, 13}, -3);
+    const int w = plane.width();
+    std::vector<float> row(size_t(w) * 4, 1.0f);
+    QImage image(w, plane.height(), QImage::Format_RGB32);
+    for (int y = 0; y < plane.height(); ++y) {
+        DataStorage::getData(plane, IRect(0, y, w, y + 1), row.data(), unsigned(w * 16), format);
+        for (int x = 0; x < w; ++x) {
+            const float* p = &row[size_t(x) * 4];
+            const double a = alpha ? std::clamp(double(p[3]), 0.0, 1.0) : 1.0;
+            const auto c = [&](int i) {
+                return int(std::lround(255 * (std::clamp(double(p[i]), 0.0, 1.0) * a + (1 - a))));
+            };
+            image.setPixel(x, y, qRgb(c(0), c(1), c(2)));
+        }
+    }
     return image;
 }
 

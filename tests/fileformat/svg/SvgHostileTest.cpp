@@ -10,6 +10,7 @@
 
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/svg/SvgDocumentSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 
 #include <QBuffer>
@@ -147,15 +148,24 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
             EXPECT_FALSE(c.parses) << c.what << ": " << e.m_message.toStdString();
             EXPECT_EQ(e.m_message, QStringLiteral("Read error!")) << c.what;
         }
-        // The entry points report failure and keep the caller's data.
+        // The flat load gives the composite at the size of the document the
+        // layered load makes (a file without layers makes none), or reports
+        // failure and keeps the caller's data.
         QByteArray bytes = c.file;
+        const Pelor::Test::Svg::Loaded layered = Pelor::Test::Svg::loadDocument(bytes);
+        EXPECT_TRUE(c.parses || !layered.document) << c.what;
         QBuffer device(&bytes);
         FileFormatSVG svg;
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        EXPECT_FALSE(svg.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) << c.what;
-        EXPECT_FALSE(svg.m_error.isEmpty()) << c.what;
-        EXPECT_EQ(plane.width(), 0) << c.what;
+        const bool loaded = svg.LoadPlane(&device, plane, profile, {}, nullptr, nullptr);
+        EXPECT_EQ(loaded, bool(layered.document)) << c.what;
+        if (loaded && layered.document) {
+            EXPECT_EQ(plane.size(), layered.document->Size()) << c.what;
+        } else {
+            EXPECT_FALSE(svg.m_error.isEmpty()) << c.what;
+            EXPECT_EQ(plane.width(), 0) << c.what;
+        }
     }
 }
 

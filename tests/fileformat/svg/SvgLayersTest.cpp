@@ -452,7 +452,9 @@ TEST(SvgImages, LinkedImagesOpenOnlyInsideTheSvgFilesFolder)
 }
 
 // The composite of a document against rsvg-convert's rendering of the same
-// file. Edges differ by antialiasing: a few pixels may differ by more.
+// file, twice: the layer tree composited by the test's own double-precision
+// model, and the flat load (the scene graph's composite). Edges differ by
+// antialiasing: a few pixels may differ by more.
 void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
 {
     QFile in(svgPath);
@@ -460,8 +462,19 @@ void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
     const Pelor::Test::Svg::Loaded r = loadDocument(in);
     ASSERT_TRUE(r.document) << r.error.toStdString();
     const QImage ours = Pelor::Test::Svg::composite(*r.document);
-    if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"))
+    ASSERT_TRUE(in.seek(0));
+    FileFormatSVG svg;
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    MetaData::ptr metadata(new MetaData);
+    ASSERT_TRUE(svg.LoadPlane(&in, plane, profile, metadata, nullptr, nullptr)) << svg.m_error.toStdString();
+    ASSERT_EQ(plane.size(), r.document->Size());
+    EXPECT_EQ(metadata->GetSection("/STD")->GetValue("Width").toInt(), r.document->Size().w);
+    const QImage flat = Pelor::Test::Svg::planeOnWhite(plane);
+    if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE")) {
         ours.save(svgPath + QStringLiteral(".ours.png"));
+        flat.save(svgPath + QStringLiteral(".plane.png"));
+    }
     EXPECT_GT(Pelor::Test::Svg::paintedPixels(ours), ours.width() * ours.height() / 5) << "the composite is mostly empty";
     const QString png = svgPath + QStringLiteral(".rsvg.png");
     const Pelor::Test::Vector::ToolResult t =
@@ -469,10 +482,12 @@ void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
     ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
     const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(theirs.size(), ours.size());
-    int worst = 0;
-    const int differing = Pelor::Test::Svg::differingPixels(ours, theirs, tolerance, &worst);
-    EXPECT_LE(differing, int(edgeShare * ours.width() * ours.height()))
-        << differing << " pixels differ by more than " << tolerance << " (worst " << worst << ")";
+    for (const auto& [name, image] : {std::pair<const char*, const QImage&>{"model", ours}, {"LoadPlane", flat}}) {
+        int worst = 0;
+        const int differing = Pelor::Test::Svg::differingPixels(image, theirs, tolerance, &worst);
+        EXPECT_LE(differing, int(edgeShare * ours.width() * ours.height()))
+            << name << ": " << differing << " pixels differ by more than " << tolerance << " (worst " << worst << ")";
+    }
 }
 
 constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?>
@@ -552,6 +567,44 @@ s.finish()
     }
     // Drawn at 4/3 (the file's size is in points): more edge pixels.
     expectMatchesRsvg(path, 24, 0.02);
+}
+
+// Images under scaling, rotation and skew are resampled into place: the
+// flat load against rsvg-convert. The picture's four colours show a turned
+// or misplaced image at once; only edge pixels may differ by more.
+TEST(SvgRender, ImagesUnderScaleRotationAndSkewPlaceAsRsvgDrawsThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, x < 30 ? (y < 20 ? qRgb(220, 30, 30) : qRgb(30, 160, 40))
+                                          : (y < 20 ? qRgb(30, 50, 220) : qRgb(230, 200, 20)));
+    const QByteArray png = pictureBytes(picture, "PNG").toBase64();
+    struct Case {
+        const char* name;
+        const char* attributes;
+    };
+    const Case cases[] = {
+        {"scaled twice", "width='120' height='80' transform='translate(20 40)'"},
+        {"rotated", "width='120' height='80' transform='translate(80 80) rotate(30) translate(-60 -40)'"},
+        {"stretched", "width='150' height='60' preserveAspectRatio='none' transform='translate(5 50)'"},
+        {"skewed", "transform='translate(30 40) skewX(20) scale(1.6)'"},
+        {"mirrored", "width='120' height='80' transform='matrix(-1 0 0 1 140 40)'"},
+    };
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-images-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + QString::fromLatin1(c.name).replace(' ', '-') + ".svg";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "width='160' height='160'><image ") +
+                c.attributes + " xlink:href='data:image/png;base64," + png + "'/></svg>");
+        f.close();
+        expectMatchesRsvg(path, 24, 0.03);
+    }
 }
 
 } // namespace
