@@ -1183,6 +1183,209 @@
     </message>
 </context>
 <context>
+    <name>PostAdjustUIClass</name>
+    <message>
+        <source>Blend with Original</source>
+        <translation>Blend with Original</translation>
+    </message>
+    <message>
+        <source>Blend with Original_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend with Original&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merge the effect with the original image. With a value of 0, no blending occurs. The higher the parameter, the more the original colors are mixed with the result.</translation>
+    </message>
+    <message>
+        <source>Blend Method_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend Mode&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Choose the blending method.</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>page_Adjust Use Adjust</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend with Original&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend with Original&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merge the effect with the original image. With a value of 0, no blending occurs. The higher the parameter, the more the original colors are mixed with the result.</translation>
+    </message>
+</context>
+<context>
+    <name>PostArtUIClass</name>
+    <message>
+        <source>Decoration</source>
+        <translation>Decoration</translation>
+    </message>
+    <message>
+        <source>page_Decoration Use Decoration</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Decoration&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Using the &lt;b&gt;Decoration&lt;/b&gt; tab, you can adjust the canvas, apply a frame, and add a text to your image.</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <comment>tab name</comment>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <comment>tab name</comment>
+        <translation>Canvas</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <comment>tab name</comment>
+        <translation>Frame</translation>
+    </message>
+</context>
+<context>
+    <name>PostFrameUIClass</name>
+    <message>
+        <source>page_Frame Use Frame</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Frame&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;To activate the options, enable the &lt;b&gt;Frame&lt;/b&gt; check-box.</translation>
+    </message>
+</context>
+<context>
+    <name>PostSignUIClass</name>
+    <message>
+        <source>Use Sign</source>
+        <translation>Add:</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Outline</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>Bold Style</source>
+        <translation>Bold Style</translation>
+    </message>
+    <message>
+        <source>Italic Style</source>
+        <translation>Italic Style</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <comment>Font</comment>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Stretch, %</source>
+        <translation>Stretch, %</translation>
+    </message>
+    <message>
+        <source>Image Scale</source>
+        <comment>Font</comment>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Grayscale</translation>
+    </message>
+    <message>
+        <source>Turn 90</source>
+        <translation>Turn 90</translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>page_Text Use Text</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Add Text or Watermark&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the check-box to add a text/watermark to the image.</translation>
+    </message>
+    <message>
+        <source>signColorBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Text&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the &lt;b&gt;Text&lt;/b&gt; check-box and type the text into the field. </translation>
+    </message>
+    <message>
+        <source>signTextBody_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Text&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Type the text into the field (max 250 characters) and press &lt;b&gt;Enter&lt;/b&gt;.</translation>
+    </message>
+    <message>
+        <source>signColorText_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Text&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;To change the color of the text, click on the plate and select a new color from the dialog.</translation>
+    </message>
+    <message>
+        <source>signColorOutline_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Outline&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;You can change the color of the outer glow in the dialog that opens with a click on the plate. &lt;br&gt;Right-click to reset the color and clear the color plate.</translation>
+    </message>
+    <message>
+        <source>signFontBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Font&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The drop-down list contains a set of system fonts that can be used when typing the text.</translation>
+    </message>
+    <message>
+        <source>signFontName_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Font&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The drop-down list contains a set of system fonts that can be used when typing the text.</translation>
+    </message>
+    <message>
+        <source>signFontBold_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Bold Style&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Apply the bold formatting.</translation>
+    </message>
+    <message>
+        <source>signFontItalic_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Italic Style&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Apply the italic formatting.</translation>
+    </message>
+    <message>
+        <source>signFontUnderline_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Underline&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The option allows you to underline the text.</translation>
+    </message>
+    <message>
+        <source>signFontSize_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Size&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter sets the size of the characters.</translation>
+    </message>
+    <message>
+        <source>signFontStretch_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stretch&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter allows tightening or stretching the text by changing the interval between characters.</translation>
+    </message>
+    <message>
+        <source>signImageBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Image&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Double-click the sample to load your image.</translation>
+    </message>
+    <message>
+        <source>signImgScale_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Scale&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter allows you resize the inserted image.</translation>
+    </message>
+    <message>
+        <source>signImgGrayscale_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Grayscale&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Activate the check box to turn the inserted image in black and white.</translation>
+    </message>
+    <message>
+        <source>signOpacity_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Opacity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter defines the transparency of the text/image.</translation>
+    </message>
+    <message>
+        <source>signLocationBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Location&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Use the arrows to define the position of the inscription. You can move the text/image to any side and align it with the diagonal arrows or place it in the middle of the picture.</translation>
+    </message>
+</context>
+<context>
+    <name>Edgelune</name>
+    <message>
+        <source>Texture will be clean, you certain?</source>
+        <translation>Clean the texture?</translation>
+    </message>
+</context>
+<context>
+    <name>Pelor::GUI::PelorImage</name>
+    <message>
+        <source>Warning</source>
+        <translation>Attention</translation>
+    </message>
+</context>
+<context>
     <name>PostArtPage</name>
     <message>
         <source>Post processing</source>

@@ -1,0 +1,632 @@
+// The decoration panels offscreen: a record shown reads back as itself where
+// the widgets can hold it and clamped where they cannot; preset values read
+// by a panel are the records the post-processing preset reader makes of them
+// (written apart from the widgets); showing a record emits nothing and each
+// user edit is reported once.
+
+#include "app/PresetValues.h"
+#include "filter/postart/PostArtOptions.h"
+#include "filter/postart/panels/PelorImage.h"
+#include "filter/postart/panels/PostAdjustUI.h"
+#include "filter/postart/panels/PostSignUI.h"
+#include "filter/window/PostArtPage.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/FontComboBox.h"
+#include "gui/widgets/PelorShiftParam.h"
+#include "gui/widgets/PowerParam.h"
+#include "gui/widgets/PelorParam.h"
+#include "tests/common/TestApplication.h"
+#include "tests/filter/styles/PanelTestSupport.h"
+#include "document/combiner/BlendModeCombo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QSignalSpy>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace DecorationPanelsTestFile {
+
+using namespace Pelor::Test;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Adjust panel
+
+struct AdjustCase {
+    const char* what;
+    int method, blend;          // shown
+    int wantMethod, wantBlend; // read back
+};
+
+class AdjustPanelRecords : public ::testing::TestWithParam<AdjustCase> {};
+
+TEST_P(AdjustPanelRecords, ShowsAndReadsBack)
+{
+    widgetApplication();
+    const AdjustCase& c = GetParam();
+    PostAdjustUI panel;
+    QSignalSpy spy(&panel, &PostAdjustUI::valueChanged);
+    PostAdjustOptions shown;
+    shown.method = c.method;
+    shown.blend = c.blend;
+    panel.setOptions(shown);
+    EXPECT_EQ(spy.count(), 0);
+    PostAdjustOptions back;
+    panel.getOptions(back);
+    EXPECT_EQ(back.method, c.wantMethod);
+    EXPECT_EQ(back.blend, c.wantBlend);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdjustPanelRecords,
+    ::testing::Values(AdjustCase{"normal", 2, 0, 2, 0}, AdjustCase{"multiply", 11, 40, 11, 40},
+                      AdjustCase{"luminosity at full", 54, 100, 54, 100},
+                      AdjustCase{"strength above the slider", 31, 150, 31, 100},
+                      AdjustCase{"strength below the slider", 31, -5, 31, 0},
+                      // Dissolve and Pass Through are not offered: no item is current.
+                      AdjustCase{"dissolve", 3, 20, 0, 20}, AdjustCase{"pass through", 1, 20, 0, 20}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(AdjustPanel, OffersTheCombinerModesButPassThroughAndDissolve)
+{
+    widgetApplication();
+    PostAdjustUI panel;
+    QComboBox* list = panel.form().adjMethod;
+    QList<int> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->itemData(i, Pelor::Document::kBlendModeIdRole).isValid())
+            ids << list->itemData(i, Pelor::Document::kBlendModeIdRole).toInt();
+    const QList<int> want = {2,  10, 11, 12, 13, 14, 20, 21, 22, 23, 24, 30, 31, 32,
+                             34, 33, 35, 36, 40, 41, 42, 43, 51, 52, 53, 54};
+    EXPECT_EQ(ids, want);
+    PostAdjustOptions fresh;
+    panel.getOptions(fresh);
+    EXPECT_EQ(fresh.method, 2);
+    EXPECT_EQ(fresh.blend, 0);
+}
+
+TEST(AdjustPanel, PresetsRoundTripThroughThePostProcessingReader)
+{
+    widgetApplication();
+    PostAdjustUI panel;
+    const struct {
+        int method, blend, wantMethod, wantBlend;
+    } cases[] = {{11, 50, 11, 50}, {54, 100, 54, 100}, {31, 150, 31, 100}, {99, 30, 2, 0}, {0, 30, 2, 0}};
+    for (const auto& c : cases) {
+        PresetValues in;
+        setPresetInt(in, codeOf("aJMe"), c.method);
+        setPresetInt(in, codeOf("aJOp"), c.blend);
+        PostAdjustOptions read;
+        PostAdjustUI::readPreset(in, read);
+        PostArtOptions oracle;
+        PostArtReadPreset(in, oracle);
+        EXPECT_EQ(read.method, oracle.adjust.method) << c.method;
+        EXPECT_EQ(read.blend, oracle.adjust.blend) << c.blend;
+        EXPECT_EQ(read.method, c.wantMethod);
+        EXPECT_EQ(read.blend, c.wantBlend);
+        panel.setOptions(read);
+        PresetValues out;
+        panel.writePreset(out);
+        EXPECT_EQ(getPresetInt(out, codeOf("aJMe"), -1), c.wantMethod);
+        EXPECT_EQ(getPresetInt(out, codeOf("aJOp"), -1), c.wantBlend);
+    }
+    // Absent codes: Normal, off.
+    PostAdjustOptions empty;
+    empty.method = 40;
+    empty.blend = 70;
+    PostAdjustUI::readPreset(PresetValues(), empty);
+    EXPECT_EQ(empty.method, 2);
+    EXPECT_EQ(empty.blend, 0);
+}
+
+TEST(AdjustPanel, EachUserEditIsReportedOnce)
+{
+    widgetApplication();
+    PostAdjustUI panel;
+    QSignalSpy spy(&panel, &PostAdjustUI::valueChanged);
+    userEdit(panel.form().adjOpacity, 35);
+    EXPECT_EQ(spy.count(), 1);
+    QComboBox* list = panel.form().adjMethod;
+    list->setCurrentIndex(list->findData(21, Pelor::Document::kBlendModeIdRole));
+    EXPECT_EQ(spy.count(), 2);
+    PostAdjustOptions o;
+    panel.getOptions(o);
+    EXPECT_EQ(o.method, 21);
+    EXPECT_EQ(o.blend, 35);
+}
+
+
+// ---------------------------------------------------------------------------
+// Signature panel
+
+// The lit grid buttons, 1..9, as a string such as "89".
+std::string litButtons(const PostSignUI& panel)
+{
+    std::string lit;
+    for (int i = 0; i < 9; ++i)
+        if (panel.form().btnMove[i]->isChecked())
+            lit += char('1' + i);
+    return lit;
+}
+
+PostSignOptions shownSignRecord()
+{
+    PostSignOptions o;
+    o.use = true;
+    o.opacity = 70;
+    o.fontFamily = QString(); // set by the test to a family the font list holds
+    o.bold = true;
+    o.fontSize = 60;
+    o.stretch = 150;
+    o.placement.side = 30;
+    o.placement.corner = 1;
+    updateSignPlacement(o.placement);
+    o.textColor = QColor(10, 120, 200);
+    o.outlineColor = QColor(250, 240, 0, 128);
+    o.text = QStringLiteral("Signed by hand");
+    o.outline = true;
+    o.outlineSize = 7;
+    o.imageScale = 250;
+    o.grayscale = true;
+    return o;
+}
+
+TEST(SignPanel, DefaultRecordShowsTheBottomRightCorner)
+{
+    widgetApplication();
+    PostSignUI panel;
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.setOptions(PostSignOptions());
+    EXPECT_EQ(spy.count(), 0);
+    const auto& f = panel.form();
+    EXPECT_EQ(f.signTextEdit->text(), QStringLiteral("PELOR Sample"));
+    EXPECT_EQ(f.signFontSize->value(), 32);
+    EXPECT_EQ(f.signFontStretch->value(), 100);
+    EXPECT_EQ(f.signAlpha->value(), 100);
+    EXPECT_EQ(litButtons(panel), "89");
+    EXPECT_EQ(f.signBoxIndent->value(), QPointF(100, -100));
+    EXPECT_FALSE(f.signBoxToL->isChecked());
+    EXPECT_FALSE(f.signBoxToR->isChecked());
+    EXPECT_FALSE(f.signIsApply->isChecked());
+    // The logo stands for "no picture".
+    EXPECT_EQ(f.signImage->pictureUrl(), QStringLiteral("osfile://:/images/pelor-logo.png"));
+}
+
+TEST(SignPanel, RecordsReadBackAsShownAndOutOfRangeValuesAreClamped)
+{
+    widgetApplication();
+    PostSignUI panel;
+    ASSERT_GT(panel.form().signFontFamily->count(), 0) << "no scalable font installed";
+    PostSignOptions shown = shownSignRecord();
+    shown.fontFamily = panel.form().signFontFamily->itemText(0);
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.setOptions(shown);
+    PostSignOptions back;
+    panel.getOptions(back);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(back == shown);
+    EXPECT_EQ(back.fontFamily, shown.fontFamily);
+    EXPECT_EQ(back.outlineColor, shown.outlineColor);
+    EXPECT_EQ(back.textColor, shown.textColor);
+    EXPECT_EQ(back.placement.offsetX, shown.placement.offsetX);
+    EXPECT_EQ(back.placement.turn, shown.placement.turn);
+    EXPECT_EQ(back.imageScale, 250);
+    EXPECT_TRUE(back.grayscale);
+    EXPECT_EQ(litButtons(panel), "14");
+
+    const struct {
+        const char* what;
+        std::function<void(PostSignOptions&)> set;
+        std::function<int(const PostSignOptions&)> get;
+        int want;
+    } clamps[] = {
+        {"opacity 0", [](PostSignOptions& o) { o.opacity = 0; }, [](const PostSignOptions& o) { return o.opacity; }, 1},
+        {"opacity 300", [](PostSignOptions& o) { o.opacity = 300; }, [](const PostSignOptions& o) { return o.opacity; }, 100},
+        {"font size 1", [](PostSignOptions& o) { o.fontSize = 1; }, [](const PostSignOptions& o) { return o.fontSize; }, 4},
+        {"font size 900", [](PostSignOptions& o) { o.fontSize = 900; }, [](const PostSignOptions& o) { return o.fontSize; }, 400},
+        {"stretch 10", [](PostSignOptions& o) { o.stretch = 10; }, [](const PostSignOptions& o) { return o.stretch; }, 50},
+        {"outline 40", [](PostSignOptions& o) { o.outlineSize = 40; }, [](const PostSignOptions& o) { return o.outlineSize; }, 10},
+        {"picture scale 2", [](PostSignOptions& o) { o.imageScale = 2; }, [](const PostSignOptions& o) { return o.imageScale; }, 10},
+        {"free offset 500", [](PostSignOptions& o) { o.placement.side = 0; o.placement.offsetX = 500; },
+         [](const PostSignOptions& o) { return o.placement.offsetX; }, 100},
+    };
+    for (const auto& c : clamps) {
+        PostSignOptions o = shown;
+        c.set(o);
+        panel.setOptions(o);
+        PostSignOptions read;
+        panel.getOptions(read);
+        EXPECT_EQ(c.get(read), c.want) << c.what;
+    }
+    EXPECT_EQ(spy.count(), 0);
+}
+
+struct GridCase {
+    const char* what;
+    bool image;       // type Image instead of Text
+    const char* lit;  // buttons lit before the click
+    int button;       // clicked
+    const char* want; // buttons lit after it
+    int side, corner;
+    QPointF pad;
+    int turn;
+};
+
+class SignPanelGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(SignPanelGrid, ClickPlacesTheSignature)
+{
+    widgetApplication();
+    const GridCase& c = GetParam();
+    PostSignUI panel;
+    PostSignOptions o;
+    o.use = true;
+    o.useImage = c.image;
+    panel.setOptions(o);
+    const auto& f = panel.form();
+    for (int i = 0; i < 9; ++i)
+        f.btnMove[i]->setChecked(std::string(c.lit).find(char('1' + i)) != std::string::npos);
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    f.btnMove[c.button - 1]->click();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(litButtons(panel), c.want);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.side, c.side);
+    EXPECT_EQ(read.placement.corner, c.corner);
+    EXPECT_EQ(f.signBoxIndent->value(), c.pad);
+    EXPECT_EQ(read.placement.turn, c.turn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignPanelGrid,
+    ::testing::Values(GridCase{"text top left corner", false, "", 1, "12", 10, 1, QPointF(-100, 100), 0},
+                      GridCase{"text corner clicked off", false, "12", 1, "2", 10, 3, QPointF(0, 100), 0},
+                      GridCase{"text left edge bottom", false, "4", 7, "47", 30, 2, QPointF(-100, -100), 2},
+                      GridCase{"text right edge", false, "", 6, "6", 40, 3, QPointF(100, 0), 1},
+                      GridCase{"text centre", false, "89", 5, "5", 50, 3, QPointF(0, 0), 0},
+                      GridCase{"image left edge", true, "", 4, "4", 30, 3, QPointF(-100, 0), 2},
+                      GridCase{"image corner again", true, "9", 9, "9", 20, 2, QPointF(100, -100), 0}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(SignPanel, TypeSwitchPadAndOutlineEdits)
+{
+    widgetApplication();
+    PostSignUI panel;
+    PostSignOptions o;
+    o.use = true;
+    o.placement.side = 30;
+    o.placement.corner = 1;
+    panel.setOptions(o);
+    const auto& f = panel.form();
+    EXPECT_EQ(litButtons(panel), "14");
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+
+    // Text to Image keeps only the corner.
+    f.signTypeCombo->setCurrentIndex(1);
+    QMetaObject::invokeMethod(f.signTypeCombo, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(litButtons(panel), "1");
+    EXPECT_EQ(f.signStacked->currentIndex(), 1);
+    EXPECT_EQ(spy.count(), 1);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.side, 10);
+    EXPECT_EQ(read.placement.corner, 1);
+    EXPECT_TRUE(read.useImage);
+
+    // Moving the pad places the signature freely.
+    f.signBoxIndent->setValue(QPointF(30, -40));
+    emit f.signBoxIndent->valueChanged(QPointF(30, -40));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(litButtons(panel), "");
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.side, 0);
+    EXPECT_EQ(read.placement.corner, 0);
+    EXPECT_EQ(read.placement.offsetX, 30);
+    EXPECT_EQ(read.placement.offsetY, -40);
+
+    // The turn boxes exclude each other.
+    f.signBoxToL->click();
+    f.signBoxToR->click();
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_FALSE(f.signBoxToL->isChecked());
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.turn, 2);
+
+    // Back to text; a transparent outline colour greys out the outline size.
+    f.signTypeCombo->setCurrentIndex(0);
+    QMetaObject::invokeMethod(f.signTypeCombo, "activated", Q_ARG(int, 0));
+    const int before = spy.count();
+    // A colour picked in the dialog is set on the button, which reports it.
+    f.signBackground->setColor(QColor(255, 255, 255, 0));
+    EXPECT_EQ(spy.count(), before + 1);
+    EXPECT_FALSE(f.signGlowFrame->isEnabled());
+    panel.getOptions(read);
+    EXPECT_FALSE(read.outline);
+
+    // Each other edit once.
+    int expected = spy.count();
+    f.signTextEdit->setText(QStringLiteral("  two   words "));
+    emit f.signTextEdit->editingFinished();
+    EXPECT_EQ(spy.count(), ++expected);
+    userEdit(f.signAlpha, 40);
+    EXPECT_EQ(spy.count(), ++expected);
+    f.signFontBold->click();
+    EXPECT_EQ(spy.count(), ++expected);
+    f.signImgGray->click();
+    EXPECT_EQ(spy.count(), ++expected);
+    panel.getOptions(read);
+    EXPECT_EQ(read.text, QStringLiteral("two words"));
+    EXPECT_EQ(read.opacity, 40);
+    EXPECT_TRUE(read.bold);
+    f.signIsApply->click();
+    EXPECT_EQ(spy.count(), ++expected);
+    panel.getOptions(read);
+    EXPECT_FALSE(read.use);
+}
+
+TEST(SignPanel, ResetActsOnlyOnASignatureInUse)
+{
+    widgetApplication();
+    PostSignUI panel;
+    PostSignOptions off = shownSignRecord();
+    off.use = false;
+    panel.setOptions(off);
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.form().btnReset->click();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(panel.form().signFontSize->value(), 60);
+
+    PostSignOptions on = shownSignRecord();
+    panel.setOptions(on);
+    panel.form().btnReset->click();
+    EXPECT_EQ(spy.count(), 1);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_FALSE(read.use);
+    EXPECT_EQ(read.fontSize, 32);
+    EXPECT_EQ(read.text, QStringLiteral("PELOR Sample"));
+    EXPECT_EQ(litButtons(panel), "89");
+}
+
+TEST(SignPanel, PresetsFillThePanelAsTheReaderSays)
+{
+    widgetApplication();
+    PostSignUI panel;
+    ASSERT_GT(panel.form().signFontFamily->count(), 0);
+    PostSignOptions record = shownSignRecord();
+    record.fontFamily = panel.form().signFontFamily->itemText(0);
+    PresetValues preset;
+    PostSignWritePreset(preset, record);
+    // Values beyond the record's ranges are limited by the reader.
+    setPresetInt(preset, codeOf("kSOp"), 500);
+    setPresetInt(preset, codeOf("kSGS"), -3);
+    PostSignOptions read;
+    PostSignUI::readPreset(preset, read);
+    PostSignOptions oracle;
+    PostSignReadPreset(preset, oracle);
+    EXPECT_TRUE(read == oracle);
+    EXPECT_EQ(read.opacity, 100);
+    EXPECT_EQ(read.outlineSize, 0);
+
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.setOptions(read);
+    EXPECT_EQ(spy.count(), 0);
+    PresetValues saved;
+    panel.writePreset(saved);
+    PresetValues want;
+    PostSignWritePreset(want, read);
+    for (const auto& e : want.values)
+        EXPECT_EQ(getPresetString(saved, e.code, "<absent>"), e.value) << e.code;
+
+    // Absent text and family fall back to the defaults of a panel in being.
+    PostSignOptions empty;
+    PostSignUI::readPreset(PresetValues(), empty);
+    EXPECT_FALSE(empty.text.isEmpty());
+    EXPECT_TRUE(empty.fontFamily == QStringLiteral("Mistral") || empty.fontFamily == QStringLiteral("Arial"));
+    EXPECT_EQ(empty.fontSize, 32);
+}
+
+TEST(SignPanel, TextLineHoldsTwoHundredCharacters)
+{
+    widgetApplication();
+    PostSignUI panel;
+    PostSignOptions o;
+    o.text = QString(260, QLatin1Char('x'));
+    panel.setOptions(o);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_EQ(read.text.size(), 200);
+}
+
+// ---------------------------------------------------------------------------
+// Picture picker
+
+TEST(PicturePicker, LoadsReducesCachesAndRefusesOtherSchemes)
+{
+    widgetApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(30, 90, 160));
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    };
+    const QString large = write("large.png", 2000, 1500);
+    const QString middle = write("middle.png", 800, 700);
+
+    Pelor::GUI::PelorImage picker;
+    QSignalSpy spy(&picker, &Pelor::GUI::PelorImage::imageChanged);
+    ASSERT_TRUE(picker.loadImage(QStringLiteral("osfile://") + large));
+    // sqrt(262144 / 3000000) = 0.29560: 591 x 443.
+    EXPECT_EQ(picker.currentImage().size(), QSize(591, 443));
+    EXPECT_EQ(picker.pictureUrl(), QStringLiteral("osfile://") + large);
+    EXPECT_EQ(picker.currentImage().text(QStringLiteral("Url")), picker.pictureUrl());
+    ASSERT_TRUE(picker.loadImage(middle));
+    EXPECT_EQ(picker.currentImage().size(), QSize(800, 700));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(Pelor::GUI::PelorImage::isCached(large));
+
+    // Another scheme: refused, nothing changes.
+    EXPECT_FALSE(picker.loadImage(QStringLiteral("zipframe://3-Surface/001.jpg")));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(picker.picturePath(), middle);
+
+    // A missing file: the placeholder under the requested location.
+    const QString missing = dir.filePath(QStringLiteral("missing.png"));
+    EXPECT_FALSE(picker.loadImage(missing));
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(picker.pictureUrl(), QStringLiteral("osfile://") + missing);
+    EXPECT_FALSE(picker.currentImage().isNull());
+
+    // The shared cache keeps the last twenty.
+    for (int i = 0; i < 20; ++i)
+        picker.loadImage(write(QStringLiteral("p%1.png").arg(i).toLatin1().constData(), 8, 8));
+    EXPECT_EQ(Pelor::GUI::PelorImage::cachedPictures(), 20);
+    EXPECT_FALSE(Pelor::GUI::PelorImage::isCached(large));
+}
+
+TEST(PicturePicker, FitsThePictureIntoTheFrame)
+{
+    widgetApplication();
+    QTemporaryDir dir;
+    QImage image(300, 150, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(image.save(path, "PNG"));
+    Pelor::GUI::PelorImage picker;
+    picker.setFrameShape(QFrame::Box);
+    picker.setLineWidth(1);
+    picker.resize(100, 100);
+    ASSERT_TRUE(picker.loadImage(path));
+    // Room 96 x 96 at scale 1: 96 x 48.
+    EXPECT_EQ(picker.displayImage().size(), QSize(96, 48));
+}
+
+// ---------------------------------------------------------------------------
+// The decoration page: tab order and step order, panels relayed
+
+std::vector<int> pageOrder(const PostArtPage& page)
+{
+    PostArtOptions o;
+    page.getOptions(o);
+    return {o.order[0], o.order[1], o.order[2]};
+}
+
+std::vector<QString> tabTexts(const PostArtPage& page)
+{
+    std::vector<QString> texts;
+    for (int i = 0; i < page.tabs()->count(); ++i)
+        texts.push_back(page.tabs()->tabText(i));
+    return texts;
+}
+
+TEST(DecorationPage, TabsFollowTheStepOrderAndDraggingChangesIt)
+{
+    widgetApplication();
+    PostArtPage page;
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Decoration"));
+    EXPECT_TRUE(page.adjustPanel()->isHidden());
+    EXPECT_EQ(pageOrder(page), (std::vector<int>{1, 2, 3}));
+    QSignalSpy spy(&page, &PostArtPage::valueChanged);
+
+    const struct {
+        int order[3];
+        std::vector<QString> tabs;
+    } orders[] = {{{2, 3, 1}, {"Canvas", "Frame", "Text"}},
+                  {{3, 1, 2}, {"Frame", "Text", "Canvas"}},
+                  {{1, 3, 2}, {"Text", "Frame", "Canvas"}},
+                  {{1, 2, 3}, {"Text", "Canvas", "Frame"}}};
+    for (const auto& c : orders) {
+        PostArtOptions o;
+        std::copy(c.order, c.order + 3, o.order);
+        QWidget* shown = page.tabs()->currentWidget();
+        page.setOptions(o);
+        EXPECT_EQ(tabTexts(page), c.tabs);
+        EXPECT_EQ(pageOrder(page), (std::vector<int>(c.order, c.order + 3)));
+        EXPECT_EQ(page.tabs()->currentWidget(), shown);
+    }
+    EXPECT_EQ(spy.count(), 0);
+
+    // The user drags "Frame" to the far left: 3, 1, 2, one report per move.
+    page.tabs()->tabBar()->moveTab(2, 0);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(pageOrder(page), (std::vector<int>{3, 1, 2}));
+}
+
+TEST(DecorationPage, RecordsPassThroughThePanels)
+{
+    widgetApplication();
+    PostArtPage page;
+    PostArtOptions o;
+    o.adjust.method = 11;
+    o.adjust.blend = 30;
+    o.order[0] = 2;
+    o.order[1] = 1;
+    o.order[2] = 3;
+    o.sign = shownSignRecord();
+    o.sign.fontFamily = QStringLiteral("A Family No Machine Has");
+    o.surf.use = true;
+    o.surf.url = QStringLiteral("zipframe://3-Surface/002.jpg");
+    o.surf.scale = 150;
+    o.frame.enabled = true;
+    QSignalSpy spy(&page, &PostArtPage::valueChanged);
+    page.setOptions(o);
+    EXPECT_EQ(spy.count(), 0);
+    PostArtOptions back;
+    page.getOptions(back);
+    EXPECT_TRUE(back == o);
+    EXPECT_EQ(back.sign.fontFamily, o.sign.fontFamily);
+    EXPECT_EQ(back.adjust.method, 11);
+    EXPECT_EQ(back.surf.url, o.surf.url);
+
+    // A user edit in a panel is the page's change.
+    userEdit(page.signPanel()->form().signAlpha, 55);
+    EXPECT_EQ(spy.count(), 1);
+    page.getOptions(back);
+    EXPECT_EQ(back.sign.opacity, 55);
+
+    // Presets: what the page writes the post-processing reader reads back.
+    PresetValues preset;
+    page.writePreset(preset);
+    PostArtOptions read;
+    PostArtReadPreset(preset, read);
+    EXPECT_TRUE(read == back);
+    PostArtPage other;
+    other.setPresetValues(preset);
+    PostArtOptions loaded;
+    other.getOptions(loaded);
+    EXPECT_TRUE(loaded == back);
+}
+
+} // namespace
+
+} // namespace DecorationPanelsTestFile
