@@ -7,6 +7,7 @@
 #include "app/PresetValues.h"
 #include "filter/postart/PostArtOptions.h"
 #include "filter/postart/panels/PelorImage.h"
+#include "filter/postart/panels/PelorLight.h"
 #include "filter/postart/panels/PostAdjustUI.h"
 #include "filter/postart/panels/PostSignUI.h"
 #include "filter/window/PostArtPage.h"
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -625,6 +627,69 @@ TEST(DecorationPage, RecordsPassThroughThePanels)
     PostArtOptions loaded;
     other.getOptions(loaded);
     EXPECT_TRUE(loaded == back);
+}
+
+// ---------------------------------------------------------------------------
+// Light direction
+
+TEST(LightDirection, GeometryValueAndMouse)
+{
+    widgetApplication();
+    Pelor::GUI::PelorLight light;
+    light.resize(90, 90);
+    EXPECT_DOUBLE_EQ(light.sphereRadius(), 38.5);
+    EXPECT_EQ(light.markerHalfLength(), 4);
+    light.resize(40, 40);
+    EXPECT_DOUBLE_EQ(light.sphereRadius(), 14.5);
+    EXPECT_EQ(light.markerHalfLength(), 3);
+    light.resize(90, 90);
+
+    QSignalSpy spy(&light, &Pelor::GUI::PelorLight::valueChanged);
+    light.setValue(QPointF(3, 4));
+    EXPECT_NEAR(light.lightValue().x(), 0.6, 1e-12);
+    EXPECT_NEAR(light.lightValue().y(), 0.8, 1e-12);
+    EXPECT_EQ(spy.count(), 0);
+
+    // Dragging reports nothing until the button is released; a point outside
+    // the sphere gives a direction of length 1.
+    QTest::mousePress(&light, Qt::LeftButton, Qt::NoModifier, QPoint(45, 45));
+    EXPECT_NEAR(light.lightValue().x(), 0.0, 1e-12); // the centre is (W / 2, H / 2)
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 45), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&light, &move);
+    EXPECT_NEAR(light.lightValue().x(), 15 / 38.5, 1e-12);
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseRelease(&light, Qt::LeftButton, Qt::NoModifier, QPoint(0, 45));
+    ASSERT_EQ(spy.count(), 1);
+    const QPointF v = spy.at(0).at(0).toPointF();
+    EXPECT_NEAR(std::hypot(v.x(), v.y()), 1.0, 1e-12);
+    EXPECT_NEAR(v.x(), -1.0, 1e-12);
+}
+
+TEST(LightDirection, SphereShadingMatchesTheLightingFormula)
+{
+    widgetApplication();
+    Pelor::GUI::PelorLight light;
+    light.resize(90, 90);
+    light.setValue(QPointF(-0.55, -0.55));
+    const QImage& sphere = light.sphereImage();
+    ASSERT_EQ(sphere.size(), QSize(90, 90));
+    const double rs = 38.5, lx = -0.55, ly = -0.55, z0 = std::sqrt(1 - (lx * lx + ly * ly));
+    for (const QPoint p : {QPoint(45, 45), QPoint(20, 30), QPoint(70, 60), QPoint(45, 7), QPoint(2, 2)}) {
+        const double dx = p.x() + 0.5 - 45, dy = p.y() + 0.5 - 45, d = std::hypot(dx, dy);
+        const QRgb got = sphere.pixel(p);
+        if (d >= rs + 0.5) {
+            EXPECT_EQ(qAlpha(got), 0) << p.x() << "," << p.y();
+            continue;
+        }
+        const double nx = dx / rs, ny = dy / rs, nz = std::sqrt(std::max(0.0, 1 - (nx * nx + ny * ny)));
+        const int want = int(std::lround(std::max(0.2, (nx * lx + ny * ly + nz * z0) * 0.8 + 0.2) * 255));
+        const int alpha = d <= rs - 0.5 ? 255 : int(std::floor((rs + 0.5 - d) * 255 + 0.5));
+        EXPECT_NEAR(qRed(got), want, 1) << p.x() << "," << p.y();
+        EXPECT_EQ(qRed(got), qBlue(got));
+        EXPECT_NEAR(qAlpha(got), alpha, 1);
+    }
+    // The lit side is brighter than the far side.
+    EXPECT_GT(qRed(sphere.pixel(25, 25)), qRed(sphere.pixel(65, 65)));
 }
 
 } // namespace
