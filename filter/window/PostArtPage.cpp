@@ -7,6 +7,7 @@
 #include "filter/postart/PostArtPipeline.h"
 #include "filter/postart/panels/PostAdjustUI.h"
 #include "filter/postart/panels/PostSignUI.h"
+#include "filter/postart/panels/PostSurfUI.h"
 #include "app/SettingsGroup.h"
 #include "gui/style/StyleSetup.h"
 
@@ -84,12 +85,9 @@ PostArtPage::PostArtPage(QWidget* parent)
     signLayout->addWidget(signPanel_);
     signLayout->addStretch(1);
     auto [pageCanvas, canvasLayout] = page("pageCanvas", "verticalLayout_8", 2);
-    canvasSummary_ = new QLabel(pageCanvas);
-    canvasSummary_->setObjectName(QStringLiteral("canvasSummary"));
-    canvasSummary_->setWordWrap(true);
-    canvasSummary_->setMargin(6);
-    canvasLayout->addWidget(canvasSummary_);
-    canvasLayout->addStretch(1);
+    surfPanel_ = new PostSurfUI(pageCanvas);
+    surfPanel_->setObjectName(QStringLiteral("surfPanel"));
+    canvasLayout->addWidget(surfPanel_);
     auto [pageFrame, frameLayout] = page("pageFrame", "verticalLayout_9", 5);
     frameSummary_ = new QLabel(pageFrame);
     frameSummary_->setObjectName(QStringLiteral("frameSummary"));
@@ -109,6 +107,7 @@ PostArtPage::PostArtPage(QWidget* parent)
     connect(tabs_->tabBar(), &QTabBar::tabMoved, this, &PostArtPage::my_tabMoved);
     connect(adjustPanel_, &PostAdjustUI::valueChanged, this, &PostArtPage::my_valueChanged);
     connect(signPanel_, &PostSignUI::valueChanged, this, &PostArtPage::my_valueChanged);
+    connect(surfPanel_, &PostSurfUI::valueChanged, this, &PostArtPage::my_valueChanged);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         connect(app, &PelorApplication::languageChanged, this, &PostArtPage::Retranslate);
     Retranslate();
@@ -124,11 +123,11 @@ void PostArtPage::Retranslate()
     setWindowTitle(decorationText("Decoration"));
     setStatusTip(decorationText("page_Decoration Use Decoration"));
     tabs_->setTabText(tabs_->indexOf(signPanel_->parentWidget()), decorationText("Text", "tab name"));
-    tabs_->setTabText(tabs_->indexOf(canvasSummary_->parentWidget()), decorationText("Canvas", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(surfPanel_->parentWidget()), decorationText("Canvas", "tab name"));
     tabs_->setTabText(tabs_->indexOf(frameSummary_->parentWidget()), decorationText("Frame", "tab name"));
     adjustPanel_->setStatusTip(QCoreApplication::translate("PostAdjustUIClass", "page_Adjust Use Adjust"));
     signPanel_->setStatusTip(QCoreApplication::translate("PostSignUIClass", "page_Text Use Text"));
-    canvasSummary_->parentWidget()->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
+    surfPanel_->parentWidget()->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
     frameSummary_->parentWidget()->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
     showSummary();
 }
@@ -157,9 +156,6 @@ void PostArtPage::showSummary()
                           pageText("The step runs with the options the host or the preset stored; its panel is not "
                                    "part of this version.") +
                           QStringLiteral("</p>");
-    canvasSummary_->setText(QStringLiteral("<p>") +
-                            (options_.surf.use ? pageText("Canvas: on") : pageText("Canvas: off")) +
-                            QStringLiteral("</p>") + later + noLibrary);
     frameSummary_->setText(QStringLiteral("<p>") +
                            (options_.frame.enabled ? pageText("Frame: on") : pageText("Frame: off")) +
                            QStringLiteral("</p>") + later + noLibrary);
@@ -178,8 +174,9 @@ void PostArtPage::getOptions(PostArtOptions& options) const
 {
     options = options_;
     adjustPanel_->getOptions(options.adjust);
-    tabCodes(tabs_, signPanel_->parentWidget(), canvasSummary_->parentWidget(), options.order);
+    tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), options.order);
     signPanel_->getOptions(options.sign);
+    surfPanel_->getOptions(options.surf);
 }
 
 void PostArtPage::setOptions(const PostArtOptions& options)
@@ -189,6 +186,7 @@ void PostArtPage::setOptions(const PostArtOptions& options)
     adjustPanel_->setOptions(options.adjust);
     orderTabs(options.order);
     signPanel_->setOptions(options.sign);
+    surfPanel_->setOptions(options.surf);
     updating_ = false;
     showSummary();
 }
@@ -196,7 +194,7 @@ void PostArtPage::setOptions(const PostArtOptions& options)
 void PostArtPage::orderTabs(const int32_t order[3])
 {
     int32_t codes[3];
-    tabCodes(tabs_, signPanel_->parentWidget(), canvasSummary_->parentWidget(), codes);
+    tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), codes);
     QWidget* current = tabs_->currentWidget();
     bool moved = false;
     for (int i = 0; i < 3; ++i) {
@@ -250,12 +248,14 @@ void PostArtPage::readSettings(const Pelor::SettingsGroupRO& group, const QStrin
 {
     const Pelor::SettingsGroupRO own(group, name);
     signPanel_->readSettings(own, QStringLiteral("PostText"));
+    surfPanel_->readSettings(own, QStringLiteral("PostCanvas"));
 }
 
 void PostArtPage::writeSettings(Pelor::SettingsGroupRW& group, const QString& name) const
 {
     Pelor::SettingsGroupRW own(group, name);
     signPanel_->writeSettings(own, QStringLiteral("PostText"));
+    surfPanel_->writeSettings(own, QStringLiteral("PostCanvas"));
 }
 
 void PostArtPage::resetOptions()
@@ -273,6 +273,16 @@ bool PostArtPage::openTextureLibrary(const QString& archive)
     // stays the same object when it opens an archive: the preview engine is
     // kept, so the preview thread's pointer to it stays valid.
     libraryOpen_ = engine_.openLibrary(archive);
+    if (libraryOpen_) {
+        // The chooser shows the library from now on; the texture shown before
+        // (kept while no library was open) is selected in it.
+        PostSurfOptions surf;
+        surfPanel_->getOptions(surf);
+        surfPanel_->openLibrary(engine_.library, QStringLiteral("3-Surface"));
+        const bool wasUpdating = std::exchange(updating_, true);
+        surfPanel_->setOptions(surf);
+        updating_ = wasUpdating;
+    }
     showSummary();
     return libraryOpen_;
 }

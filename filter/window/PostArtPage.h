@@ -6,8 +6,8 @@
 // in. It shows and collects the post-processing options, reports every user
 // change by valueChanged(), and runs the steps over the result and, on the
 // preview thread's own engine, over the preview, with the texture library
-// it opened. The canvas and frame tabs show whether their step is on; their
-// options pass through as the window gave them.
+// it opened. The frame tab shows whether its step is on; its options pass
+// through as the window gave them.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/postart/PostArtEngine.h"
@@ -20,6 +20,7 @@
 
 class PostAdjustUI;
 class PostSignUI;
+class PostSurfUI;
 class QLabel;
 class QTabWidget;
 struct PresetValues;
@@ -52,6 +53,7 @@ public:
 
     PostAdjustUI* adjustPanel() const { return adjustPanel_; }
     PostSignUI* signPanel() const { return signPanel_; }
+    PostSurfUI* surfPanel() const { return surfPanel_; }
     QTabWidget* tabs() const { return tabs_; }
     // Both option sets back to their defaults, no photograph.
     void resetOptions();
@@ -105,6 +107,6 @@ private:
     PostAdjustUI* adjustPanel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     PostSignUI* signPanel_ = nullptr;
-    QLabel* canvasSummary_ = nullptr;
+    PostSurfUI* surfPanel_ = nullptr;
     QLabel* frameSummary_ = nullptr;
 };

@@ -10,6 +10,11 @@
 #include "filter/postart/panels/PelorLight.h"
 #include "filter/postart/panels/PostAdjustUI.h"
 #include "filter/postart/panels/PostSignUI.h"
+#include "filter/postart/panels/PostSurfUI.h"
+#include "filter/postart/panels/PelorZipItem.h"
+#include "fileformat/zip/ZipModelTree.h"
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
 #include "filter/window/PostArtPage.h"
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/FontComboBox.h"
@@ -21,6 +26,9 @@
 #include "document/combiner/BlendModeCombo.h"
 
 #include <QCheckBox>
+#include <QListView>
+#include <QRadioButton>
+#include <QSettings>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -690,6 +698,236 @@ TEST(LightDirection, SphereShadingMatchesTheLightingFormula)
     }
     // The lit side is brighter than the far side.
     EXPECT_GT(qRed(sphere.pixel(25, 25)), qRed(sphere.pixel(65, 65)));
+}
+
+// ---------------------------------------------------------------------------
+// Library chooser and canvas panel, over the zip tests' library fixture:
+//   1-Classic/1-Antique/011.jpg, 2-Pattern/5-Nature/005.png, 006.PNG,
+//   3-Surface/001.jpg, 3-Surface/Empty/, 3-Surface/notes, top.png
+
+QString libraryFixture()
+{
+    return QStringLiteral(PELOR_ZIP_DATA_DIR "/library.zip");
+}
+
+QStringList comboTexts(const PelorZipItem& item)
+{
+    QStringList texts;
+    for (int i = 0; i < item.form().comboLib->count(); ++i)
+        texts << item.form().comboLib->itemText(i);
+    return texts;
+}
+
+TEST(LibraryChooser, ListsFoldersAndSelectsLocationsSilently)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+    PelorZipItem item;
+    EXPECT_TRUE(item.isCustom());
+    EXPECT_FALSE(item.openZipFile(&model, QStringLiteral("4-Missing")));
+    QSignalSpy spy(&item, &PelorZipItem::imageChanged);
+
+    // A folder holding pictures only: its own name and "<Custom>..." (the
+    // source texts: this program loads no catalogue).
+    ASSERT_TRUE(item.openZipFile(&model, QStringLiteral("3-Surface")));
+    EXPECT_EQ(comboTexts(item), (QStringList{QStringLiteral("3-Surface"), QStringLiteral("<Custom>...")}));
+    EXPECT_TRUE(item.isCustom()); // a new chooser stays custom until a location selects a picture
+
+    item.setUrl(QStringLiteral("zipframe://3-Surface/001.jpg"));
+    EXPECT_FALSE(item.isCustom());
+    const QImage& texture = item.image();
+    EXPECT_EQ(texture.text(QStringLiteral("Url")), QStringLiteral("zipframe://3-Surface/001.jpg"));
+    EXPECT_FALSE(texture.isNull());
+    EXPECT_EQ(&item.image(), &texture); // decoded once
+
+    // A folder with a sub-folder: the sub-folder is listed, its pictures shown.
+    PelorZipItem classic;
+    ASSERT_TRUE(classic.openZipFile(&model, QStringLiteral("1-Classic")));
+    EXPECT_EQ(comboTexts(classic), (QStringList{QStringLiteral("1-Antique"), QStringLiteral("<Custom>...")}));
+    classic.setUrl(QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"));
+    EXPECT_FALSE(classic.isCustom());
+    EXPECT_EQ(classic.image().text(QStringLiteral("Url")), QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"));
+    // A removed entry: the first picture of its folder.
+    PelorZipItem again;
+    ASSERT_TRUE(again.openZipFile(&model, QStringLiteral("1-Classic")));
+    again.setUrl(QStringLiteral("zipframe://1-Classic/1-Antique/999.jpg"));
+    EXPECT_EQ(again.image().text(QStringLiteral("Url")), QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"));
+    // The whole archive: the folders with their sub-folders indented.
+    PelorZipItem whole;
+    ASSERT_TRUE(whole.openZipFile(&model, QString()));
+    EXPECT_EQ(comboTexts(whole).first(), QStringLiteral("1-Classic"));
+    EXPECT_TRUE(comboTexts(whole).contains(QStringLiteral("    1-Antique")));
+    EXPECT_EQ(comboTexts(whole).indexOf(QStringLiteral("    1-Antique")), 1);
+    // A folder row after the first picture of its folder is not listed.
+    EXPECT_FALSE(comboTexts(whole).contains(QStringLiteral("    Empty")));
+    EXPECT_EQ(spy.count(), 0);
+
+    // The user clicks a picture: one report.
+    item.form().listArchive->setCurrentIndex(model.IndexByName(QStringLiteral("3-Surface/001.jpg")));
+    emit item.form().listArchive->clicked(item.form().listArchive->currentIndex());
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(LibraryChooser, CustomFilesAndSettings)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+    QTemporaryDir dir;
+    QImage own(40, 30, QImage::Format_RGB32);
+    own.fill(Qt::green);
+    const QString path = dir.filePath(QStringLiteral("own.png"));
+    ASSERT_TRUE(own.save(path, "PNG"));
+
+    PelorZipItem item;
+    ASSERT_TRUE(item.openZipFile(&model, QStringLiteral("3-Surface")));
+    QSignalSpy spy(&item, &PelorZipItem::imageChanged);
+    item.setUrl(QStringLiteral("osfile://") + path);
+    EXPECT_TRUE(item.isCustom());
+    EXPECT_EQ(item.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + path);
+    EXPECT_EQ(item.image().size(), QSize(40, 30));
+    // A missing file: the placeholder, the path kept.
+    const QString missing = dir.filePath(QStringLiteral("gone.png"));
+    item.setUrl(missing);
+    EXPECT_EQ(item.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + missing);
+    EXPECT_FALSE(item.image().isNull());
+    EXPECT_EQ(spy.count(), 0);
+
+    QSettings qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    Pelor::TSettings<QSettings> store(&qsettings);
+    item.setUrl(path);
+    {
+        Pelor::SettingsGroupRW group(&store, QStringLiteral("Post"));
+        item.saveSettings(group, QStringLiteral("Surface"));
+    }
+    PelorZipItem restored;
+    ASSERT_TRUE(restored.openZipFile(&model, QStringLiteral("3-Surface")));
+    const Pelor::SettingsGroupRO group(&store, QStringLiteral("Post"));
+    restored.loadSettings(group, QStringLiteral("Surface"));
+    EXPECT_TRUE(restored.isCustom());
+    EXPECT_EQ(restored.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + path);
+}
+
+TEST(CanvasPanel, DefaultsEditsResetAndPresets)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+    PostSurfUI panel;
+    const auto& f = panel.form();
+    EXPECT_EQ(f.tabWidget->currentIndex(), 0);
+    EXPECT_TRUE(f.faceTMirror->isChecked());
+    // The chooser shows the default texture; the record keeps its empty
+    // location (no picture), which the canvas step reads otherwise.
+    PostSurfOptions fresh;
+    panel.getOptions(fresh);
+    EXPECT_TRUE(fresh == PostSurfOptions());
+
+    ASSERT_TRUE(panel.openLibrary(&model, QStringLiteral("3-Surface")));
+    QSignalSpy spy(&panel, &PostSurfUI::valueChanged);
+    PostSurfOptions shown;
+    shown.use = true;
+    shown.url = QStringLiteral("zipframe://3-Surface/001.jpg");
+    shown.scale = 250;
+    shown.mode = 2;
+    shown.lightX = 0.25;
+    shown.lightY = -0.5;
+    shown.brightness = 120;
+    shown.embossment = 80;
+    shown.distortion = 10;
+    panel.setOptions(shown);
+    PostSurfOptions back;
+    panel.getOptions(back);
+    EXPECT_TRUE(back == shown);
+
+    // Clamped by the controls.
+    PostSurfOptions wide = shown;
+    wide.scale = 900;
+    wide.brightness = 400;
+    wide.embossment = -4;
+    wide.distortion = 99;
+    wide.lightX = 3;
+    wide.lightY = 4;
+    panel.setOptions(wide);
+    panel.getOptions(back);
+    EXPECT_EQ(back.scale, 400);
+    EXPECT_EQ(back.brightness, 150);
+    EXPECT_EQ(back.embossment, 0);
+    EXPECT_EQ(back.distortion, 50);
+    EXPECT_NEAR(back.lightX, 0.6, 1e-12);
+    EXPECT_NEAR(back.lightY, 0.8, 1e-12);
+    EXPECT_EQ(spy.count(), 0);
+
+    // With the canvas off, any control switches it on and reports once.
+    PostSurfOptions off;
+    panel.setOptions(off);
+    userEdit(f.faceBase, 70);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(f.faceIsApply->isChecked());
+    f.faceTSimple->click();
+    EXPECT_EQ(spy.count(), 2);
+    f.faceIsApply->click();
+    EXPECT_EQ(spy.count(), 3);
+    panel.getOptions(back);
+    EXPECT_FALSE(back.use);
+    EXPECT_EQ(back.brightness, 70);
+    EXPECT_EQ(back.mode, 0);
+
+    // Reset: nothing while off; on, back to the defaults and off.
+    f.btnReset->click();
+    EXPECT_EQ(spy.count(), 3);
+    f.faceIsApply->click();
+    f.btnReset->click();
+    EXPECT_EQ(spy.count(), 5);
+    panel.getOptions(back);
+    EXPECT_FALSE(back.use);
+    EXPECT_EQ(back.brightness, 50);
+    EXPECT_EQ(back.mode, 1);
+
+    // The user picks the chooser's picture: its location is the record's.
+    emit f.faceTexture->imageChanged();
+    EXPECT_EQ(spy.count(), 6);
+    panel.getOptions(back);
+    EXPECT_EQ(back.url, PostSurfUI::defaultTexture());
+    EXPECT_TRUE(back.use);
+
+    // Presets: the reader's record fills the panel, the panel writes it back.
+    PresetValues preset;
+    PostSurfWritePreset(preset, shown);
+    setPresetInt(preset, codeOf("kFsc"), 5000);
+    PostSurfOptions read;
+    PostSurfUI::readPreset(preset, read);
+    EXPECT_EQ(read.scale, 400);
+    panel.setOptions(read);
+    PresetValues saved;
+    panel.writePreset(saved);
+    PresetValues want;
+    PostSurfWritePreset(want, read);
+    for (const auto& e : want.values)
+        EXPECT_EQ(getPresetString(saved, e.code, "<absent>"), e.value) << e.code;
+    // A light point of (0.125, -0.125) is written as 13 and -12.
+    PostSurfOptions light = shown;
+    light.lightX = 0.125;
+    light.lightY = -0.125;
+    panel.setOptions(light);
+    PresetValues lp;
+    panel.writePreset(lp);
+    EXPECT_EQ(getPresetInt(lp, codeOf("kFpx"), 0), 13);
+    EXPECT_EQ(getPresetInt(lp, codeOf("kFpy"), 0), -12);
+}
+
+TEST(CanvasPanel, KeepsALibraryTextureWhileNoLibraryIsOpen)
+{
+    widgetApplication();
+    PostSurfUI panel;
+    PostSurfOptions o;
+    o.use = true;
+    o.url = QStringLiteral("zipframe://3-Surface/017.jpg");
+    panel.setOptions(o);
+    PostSurfOptions back;
+    panel.getOptions(back);
+    EXPECT_EQ(back.url, o.url);
 }
 
 } // namespace
