@@ -3,14 +3,24 @@
 #include "app/PelorApplication.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/pyramids/DataPyramid.h"
-#include "document/combiner/BlendModeCatalogue.h"
 #include "filter/postart/PostArtLog.h"
 #include "filter/postart/PostArtPipeline.h"
+#include "filter/postart/panels/PostAdjustUI.h"
+#include "filter/postart/panels/PostSignUI.h"
+#include "filter/postart/panels/PostSurfUI.h"
+#include "app/SettingsGroup.h"
+#include "gui/style/StyleSetup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Pelor::DataStorage;
 
@@ -19,6 +29,11 @@ namespace {
 QString pageText(const char* text)
 {
     return QCoreApplication::translate("PostArtPage", text);
+}
+
+QString decorationText(const char* text, const char* disambiguation = nullptr)
+{
+    return QCoreApplication::translate("PostArtUIClass", text, disambiguation);
 }
 
 // Options that do nothing: the record of a pass that did not run.
@@ -39,75 +54,208 @@ PostArtPage::PostArtPage(QWidget* parent)
     , lastPass_(unusedPass())
     , previewEngine_(std::make_unique<PostArtEngine>(engine_))
 {
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("PostArtUIClass"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("postArtSummary"));
-    summary_->setWordWrap(true);
-    summary_->setTextFormat(Qt::RichText);
-    layout->addWidget(summary_);
-    layout->addStretch(1);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    adjustPanel_ = new PostAdjustUI(this);
+    adjustPanel_->setObjectName(QStringLiteral("adjustPanel"));
+    layout->addWidget(adjustPanel_);
+    adjustPanel_->hide();
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabPostArt"));
+    tabs_->setMovable(true);
+    tabs_->setProperty("AllTabs", true);
+    tabs_->setProperty("rawDialogTabsIns", true);
+    const auto page = [&](const char* name, const char* layoutName, int top) {
+        auto* w = new QWidget();
+        w->setObjectName(QString::fromLatin1(name));
+        auto* l = new QVBoxLayout(w);
+        l->setObjectName(QString::fromLatin1(layoutName));
+        l->setSpacing(0);
+        l->setContentsMargins(0, top, 0, 0);
+        return std::make_pair(w, l);
+    };
+    auto [pageSign, signLayout] = page("pageSign", "verticalLayout_7", 0);
+    signPanel_ = new PostSignUI(pageSign);
+    signPanel_->setObjectName(QStringLiteral("signPanel"));
+    signLayout->addWidget(signPanel_);
+    signLayout->addStretch(1);
+    auto [pageCanvas, canvasLayout] = page("pageCanvas", "verticalLayout_8", 2);
+    surfPanel_ = new PostSurfUI(pageCanvas);
+    surfPanel_->setObjectName(QStringLiteral("surfPanel"));
+    canvasLayout->addWidget(surfPanel_);
+    auto [pageFrame, frameLayout] = page("pageFrame", "verticalLayout_9", 5);
+    frameSummary_ = new QLabel(pageFrame);
+    frameSummary_->setObjectName(QStringLiteral("frameSummary"));
+    frameSummary_->setWordWrap(true);
+    frameSummary_->setMargin(6);
+    frameLayout->addWidget(frameSummary_);
+    frameLayout->addStretch(1);
+    tabs_->addTab(pageSign, QString());
+    tabs_->addTab(pageCanvas, QString());
+    tabs_->addTab(pageFrame, QString());
+    layout->addWidget(tabs_);
+    tabs_->setCurrentIndex(0);
+    setTabShape();
+
+    PostSignOptions sign;
+    signPanel_->setOptions(sign);
+    connect(tabs_->tabBar(), &QTabBar::tabMoved, this, &PostArtPage::my_tabMoved);
+    connect(adjustPanel_, &PostAdjustUI::valueChanged, this, &PostArtPage::my_valueChanged);
+    connect(signPanel_, &PostSignUI::valueChanged, this, &PostArtPage::my_valueChanged);
+    connect(surfPanel_, &PostSurfUI::valueChanged, this, &PostArtPage::my_valueChanged);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         connect(app, &PelorApplication::languageChanged, this, &PostArtPage::Retranslate);
     Retranslate();
 }
 
-PostArtPage::~PostArtPage() = default;
+PostArtPage::~PostArtPage()
+{
+    qCDebug(postArtLogCategory, "~PostArtUI() exec.");
+}
 
 void PostArtPage::Retranslate()
 {
-    setWindowTitle(pageText("Post processing"));
+    setWindowTitle(decorationText("Decoration"));
+    setStatusTip(decorationText("page_Decoration Use Decoration"));
+    tabs_->setTabText(tabs_->indexOf(signPanel_->parentWidget()), decorationText("Text", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(surfPanel_->parentWidget()), decorationText("Canvas", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(frameSummary_->parentWidget()), decorationText("Frame", "tab name"));
+    adjustPanel_->setStatusTip(QCoreApplication::translate("PostAdjustUIClass", "page_Adjust Use Adjust"));
+    signPanel_->setStatusTip(QCoreApplication::translate("PostSignUIClass", "page_Text Use Text"));
+    surfPanel_->parentWidget()->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
+    frameSummary_->parentWidget()->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
     showSummary();
+}
+
+bool PostArtPage::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::StyleChange)
+        setTabShape();
+    return handled;
+}
+
+void PostArtPage::setTabShape()
+{
+    tabs_->setTabShape(Pelor::Style::isModernStyle() ? QTabWidget::Rounded : QTabWidget::Triangular);
 }
 
 void PostArtPage::showSummary()
 {
-    QStringList steps;
-    if (options_.adjust.blend > 0)
-        steps << pageText("Adjustment: %1, %2 %").arg(Pelor::Document::BlendModeName(options_.adjust.method)).arg(options_.adjust.blend);
-    for (int code : options_.order) {
-        if (code == 1 && options_.sign.use)
-            steps << pageText("Signature");
-        if (code == 2 && options_.surf.use)
-            steps << pageText("Canvas");
-        if (code == 3 && options_.frame.enabled)
-            steps << pageText("Frame");
+    const QString noLibrary = libraryOpen_ ? QString()
+                                           : QStringLiteral("<p>") +
+                                                 pageText("The texture library is not open: canvas and frame pictures "
+                                                          "cannot be loaded.") +
+                                                 QStringLiteral("</p>");
+    const QString later = QStringLiteral("<p>") +
+                          pageText("The step runs with the options the host or the preset stored; its panel is not "
+                                   "part of this version.") +
+                          QStringLiteral("</p>");
+    frameSummary_->setText(QStringLiteral("<p>") +
+                           (options_.frame.enabled ? pageText("Frame: on") : pageText("Frame: off")) +
+                           QStringLiteral("</p>") + later + noLibrary);
+}
+
+// The step code of each tab from the left: "Text" 1, "Canvas" 2, "Frame" 3.
+static void tabCodes(const QTabWidget* tabs, const QWidget* sign, const QWidget* canvas, int32_t codes[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        const QWidget* w = tabs->widget(i);
+        codes[i] = w == sign ? 1 : w == canvas ? 2 : 3;
     }
-    QString text = QStringLiteral("<p>") +
-                   (steps.isEmpty() ? pageText("No post-processing step is in use.")
-                                    : pageText("Steps in use, in this order:") + QStringLiteral("<br>&nbsp;&nbsp;") +
-                                          steps.join(QStringLiteral("<br>&nbsp;&nbsp;"))) +
-                   QStringLiteral("</p><p>") +
-                   pageText("The steps come with the parameters the host stored; their panels are not part of "
-                            "this version.") +
-                   QStringLiteral("</p>");
-    if (!libraryOpen_ && options_.isUsed())
-        text += QStringLiteral("<p>") + pageText("The texture library is not open: canvas and frame pictures "
-                                                 "cannot be loaded.") + QStringLiteral("</p>");
-    summary_->setText(text);
 }
 
 void PostArtPage::getOptions(PostArtOptions& options) const
 {
     options = options_;
+    adjustPanel_->getOptions(options.adjust);
+    tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), options.order);
+    signPanel_->getOptions(options.sign);
+    surfPanel_->getOptions(options.surf);
 }
 
 void PostArtPage::setOptions(const PostArtOptions& options)
 {
+    updating_ = true;
     options_ = options;
+    adjustPanel_->setOptions(options.adjust);
+    orderTabs(options.order);
+    signPanel_->setOptions(options.sign);
+    surfPanel_->setOptions(options.surf);
+    updating_ = false;
     showSummary();
+}
+
+void PostArtPage::orderTabs(const int32_t order[3])
+{
+    int32_t codes[3];
+    tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), codes);
+    QWidget* current = tabs_->currentWidget();
+    bool moved = false;
+    for (int i = 0; i < 3; ++i) {
+        if (codes[i] == order[i])
+            continue;
+        for (int j = i + 1; j < 3; ++j) {
+            if (codes[j] != order[i])
+                continue;
+            tabs_->tabBar()->moveTab(j, i);
+            std::rotate(codes + i, codes + j, codes + j + 1);
+            moved = true;
+            break;
+        }
+    }
+    if (moved) {
+        const int k = tabs_->indexOf(current);
+        tabs_->setCurrentIndex((k + 1) % 3);
+        tabs_->setCurrentIndex(k);
+    }
+}
+
+void PostArtPage::my_tabMoved()
+{
+    qCDebug(postArtLogCategory, "my_tabMoved() exec");
+    if (!updating_)
+        emit valueChanged();
+}
+
+void PostArtPage::my_valueChanged()
+{
+    if (!updating_)
+        emit valueChanged();
 }
 
 void PostArtPage::setPresetValues(const PresetValues& values)
 {
     PostArtOptions o;
     PostArtReadPreset(values, o);
+    PostSignUI::readPreset(values, o.sign);
     setOptions(o);
 }
 
 void PostArtPage::writePreset(PresetValues& values) const
 {
-    PostArtWritePreset(values, options_);
+    PostArtOptions o;
+    getOptions(o);
+    PostArtWritePreset(values, o);
+}
+
+void PostArtPage::readSettings(const Pelor::SettingsGroupRO& group, const QString& name)
+{
+    const Pelor::SettingsGroupRO own(group, name);
+    signPanel_->readSettings(own, QStringLiteral("PostText"));
+    surfPanel_->readSettings(own, QStringLiteral("PostCanvas"));
+}
+
+void PostArtPage::writeSettings(Pelor::SettingsGroupRW& group, const QString& name) const
+{
+    Pelor::SettingsGroupRW own(group, name);
+    signPanel_->writeSettings(own, QStringLiteral("PostText"));
+    surfPanel_->writeSettings(own, QStringLiteral("PostCanvas"));
 }
 
 void PostArtPage::resetOptions()
@@ -125,6 +273,16 @@ bool PostArtPage::openTextureLibrary(const QString& archive)
     // stays the same object when it opens an archive: the preview engine is
     // kept, so the preview thread's pointer to it stays valid.
     libraryOpen_ = engine_.openLibrary(archive);
+    if (libraryOpen_) {
+        // The chooser shows the library from now on; the texture shown before
+        // (kept while no library was open) is selected in it.
+        PostSurfOptions surf;
+        surfPanel_->getOptions(surf);
+        surfPanel_->openLibrary(engine_.library, QStringLiteral("3-Surface"));
+        const bool wasUpdating = std::exchange(updating_, true);
+        surfPanel_->setOptions(surf);
+        updating_ = wasUpdating;
+    }
     showSummary();
     return libraryOpen_;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The post-processing tab of the painting window while its option panels
-// are not built: it keeps the post-processing options the window was given
-// (stored by the host or carried by a preset), lists the steps they use,
-// and runs them over the result and, on the preview thread's own engine,
-// over the preview, with the texture library it opened. It has no controls,
-// so it never reports a change.
+// The "Decoration" tab of the painting window: the adjust panel (kept
+// hidden: its settings come from presets and the host), and movable tabs
+// "Text", "Canvas" and "Frame" whose order is the order the three steps run
+// in. It shows and collects the post-processing options, reports every user
+// change by valueChanged(), and runs the steps over the result and, on the
+// preview thread's own engine, over the preview, with the texture library
+// it opened. The frame tab shows whether its step is on; its options pass
+// through as the window gave them.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/postart/PostArtEngine.h"
@@ -16,8 +18,17 @@
 
 #include <memory>
 
+class PostAdjustUI;
+class PostSignUI;
+class PostSurfUI;
 class QLabel;
+class QTabWidget;
 struct PresetValues;
+
+namespace Pelor {
+class SettingsGroupRO;
+class SettingsGroupRW;
+} // namespace Pelor
 
 namespace Pelor::DataStorage {
 class DataPyramid;
@@ -35,6 +46,15 @@ public:
     // The post-processing codes of a preset over default options.
     void setPresetValues(const PresetValues& values);
     void writePreset(PresetValues& values) const;
+    // The panels' settings in the subgroups "PostText" ... of the named
+    // subgroup of the group.
+    void readSettings(const Pelor::SettingsGroupRO& group, const QString& name);
+    void writeSettings(Pelor::SettingsGroupRW& group, const QString& name) const;
+
+    PostAdjustUI* adjustPanel() const { return adjustPanel_; }
+    PostSignUI* signPanel() const { return signPanel_; }
+    PostSurfUI* surfPanel() const { return surfPanel_; }
+    QTabWidget* tabs() const { return tabs_; }
     // Both option sets back to their defaults, no photograph.
     void resetOptions();
 
@@ -64,9 +84,17 @@ signals:
 
 public slots:
     void Retranslate();
+    void my_tabMoved();
+    void my_valueChanged();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void showSummary();
+    // Moves the tabs into the order of three step codes.
+    void orderTabs(const int32_t order[3]);
+    void setTabShape();
 
     PostArtOptions options_;
     PostArtOptions lastPass_;
@@ -75,5 +103,10 @@ private:
     Pelor::DataStorage::PixelPlane processed_;
     QStringList errors_;
     bool libraryOpen_ = false;
-    QLabel* summary_ = nullptr;
+    bool updating_ = false;
+    PostAdjustUI* adjustPanel_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    PostSignUI* signPanel_ = nullptr;
+    PostSurfUI* surfPanel_ = nullptr;
+    QLabel* frameSummary_ = nullptr;
 };

@@ -1183,6 +1183,392 @@
     </message>
 </context>
 <context>
+    <name>PostAdjustUIClass</name>
+    <message>
+        <source>Blend with Original</source>
+        <translation>Blend with Original</translation>
+    </message>
+    <message>
+        <source>Blend with Original_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend with Original&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merge the effect with the original image. With a value of 0, no blending occurs. The higher the parameter, the more the original colors are mixed with the result.</translation>
+    </message>
+    <message>
+        <source>Blend Method_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend Mode&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Choose the blending method.</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>page_Adjust Use Adjust</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend with Original&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blend with Original&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merge the effect with the original image. With a value of 0, no blending occurs. The higher the parameter, the more the original colors are mixed with the result.</translation>
+    </message>
+</context>
+<context>
+    <name>PostArtUIClass</name>
+    <message>
+        <source>Decoration</source>
+        <translation>Decoration</translation>
+    </message>
+    <message>
+        <source>page_Decoration Use Decoration</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Decoration&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Using the &lt;b&gt;Decoration&lt;/b&gt; tab, you can adjust the canvas, apply a frame, and add a text to your image.</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <comment>tab name</comment>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <comment>tab name</comment>
+        <translation>Canvas</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <comment>tab name</comment>
+        <translation>Frame</translation>
+    </message>
+</context>
+<context>
+    <name>PostFrameUIClass</name>
+    <message>
+        <source>page_Frame Use Frame</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Frame&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;To activate the options, enable the &lt;b&gt;Frame&lt;/b&gt; check-box.</translation>
+    </message>
+</context>
+<context>
+    <name>PostSignUIClass</name>
+    <message>
+        <source>Use Sign</source>
+        <translation>Add:</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Outline</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>Bold Style</source>
+        <translation>Bold Style</translation>
+    </message>
+    <message>
+        <source>Italic Style</source>
+        <translation>Italic Style</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <comment>Font</comment>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Stretch, %</source>
+        <translation>Stretch, %</translation>
+    </message>
+    <message>
+        <source>Image Scale</source>
+        <comment>Font</comment>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Grayscale</translation>
+    </message>
+    <message>
+        <source>Turn 90</source>
+        <translation>Turn 90</translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>page_Text Use Text</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Add Text or Watermark&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the check-box to add a text/watermark to the image.</translation>
+    </message>
+    <message>
+        <source>signColorBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Text&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Enable the &lt;b&gt;Text&lt;/b&gt; check-box and type the text into the field. </translation>
+    </message>
+    <message>
+        <source>signTextBody_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Text&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Type the text into the field (max 250 characters) and press &lt;b&gt;Enter&lt;/b&gt;.</translation>
+    </message>
+    <message>
+        <source>signColorText_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Text&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;To change the color of the text, click on the plate and select a new color from the dialog.</translation>
+    </message>
+    <message>
+        <source>signColorOutline_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Outline&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;You can change the color of the outer glow in the dialog that opens with a click on the plate. &lt;br&gt;Right-click to reset the color and clear the color plate.</translation>
+    </message>
+    <message>
+        <source>signFontBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Font&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The drop-down list contains a set of system fonts that can be used when typing the text.</translation>
+    </message>
+    <message>
+        <source>signFontName_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Font&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The drop-down list contains a set of system fonts that can be used when typing the text.</translation>
+    </message>
+    <message>
+        <source>signFontBold_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Bold Style&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Apply the bold formatting.</translation>
+    </message>
+    <message>
+        <source>signFontItalic_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Italic Style&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Apply the italic formatting.</translation>
+    </message>
+    <message>
+        <source>signFontUnderline_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Underline&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The option allows you to underline the text.</translation>
+    </message>
+    <message>
+        <source>signFontSize_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Size&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter sets the size of the characters.</translation>
+    </message>
+    <message>
+        <source>signFontStretch_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stretch&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter allows tightening or stretching the text by changing the interval between characters.</translation>
+    </message>
+    <message>
+        <source>signImageBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Image&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Double-click the sample to load your image.</translation>
+    </message>
+    <message>
+        <source>signImgScale_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Scale&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter allows you resize the inserted image.</translation>
+    </message>
+    <message>
+        <source>signImgGrayscale_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Grayscale&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Activate the check box to turn the inserted image in black and white.</translation>
+    </message>
+    <message>
+        <source>signOpacity_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Opacity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter defines the transparency of the text/image.</translation>
+    </message>
+    <message>
+        <source>signLocationBox_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Location&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Use the arrows to define the position of the inscription. You can move the text/image to any side and align it with the diagonal arrows or place it in the middle of the picture.</translation>
+    </message>
+</context>
+<context>
+    <name>Edgelune</name>
+    <message>
+        <source>Texture will be clean, you certain?</source>
+        <translation>Clean the texture?</translation>
+    </message>
+</context>
+<context>
+    <name>Pelor::GUI::PelorImage</name>
+    <message>
+        <source>Warning</source>
+        <translation>Attention</translation>
+    </message>
+</context>
+<context>
+    <name>PostSurfUIClass</name>
+    <message>
+        <source>Use Canvas</source>
+        <translation>Use Canvas</translation>
+    </message>
+    <message>
+        <source>Forming</source>
+        <comment>tab name</comment>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <source>Adjustment</source>
+        <comment>tab name</comment>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Repetition</source>
+        <translation>Repetition</translation>
+    </message>
+    <message>
+        <source>Reflection</source>
+        <translation>Reflection</translation>
+    </message>
+    <message>
+        <source>Alignment</source>
+        <translation>Alignment</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Embossment</source>
+        <translation>Embossing</translation>
+    </message>
+    <message>
+        <source>Distortion</source>
+        <translation>Distortion</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>page_Face Use Canvas</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Use Canvas&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Use the settings in the &lt;b&gt;Canvas&lt;/b&gt; tab to choose and adjust a texture to imitate a drawing on a canvas or any other uneven surface. By default the parameters of the tab are disabled, and the picture comes out as if drawn on plain paper. To activate the parameters enable the &lt;b&gt;Use Canvas&lt;/b&gt; check-box.</translation>
+    </message>
+    <message>
+        <source>page_Face Scale Hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Scale&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter sets the size of the repetitive pattern. By default it is set to 100%. The higher the value of the parameter, the larger the pattern is.</translation>
+    </message>
+    <message>
+        <source>page_Face Repetition</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Repetition&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;When this option is selected, the canvas is generated by simple repetition of the pattern.</translation>
+    </message>
+    <message>
+        <source>page_Face Reflection</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Reflection&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;When this option is selected, the canvas is generated by repetition of the pattern, with the mirror reflection of the borders.</translation>
+    </message>
+    <message>
+        <source>page_Face Alignment</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Alignment&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;This option is helpful if the initial texture has an uneven pattern. It helps to remove the unwanted "seams".</translation>
+    </message>
+    <message>
+        <source>page_Face facePointS hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Light Source&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt; Use the dagger on the ball to set the probable light source during the shooting. The position of the light source influences the texture wrapping. To change the position of the light source, left-click on the required point of the ball. </translation>
+    </message>
+    <message>
+        <source>page_Face Brightness Hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt; Brightness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt; The parameter allows changing the texture brightness. The higher the value of the parameter, the lighter is the texture. As a result, the output image gets lighter. </translation>
+    </message>
+    <message>
+        <source>page_Face Embossment Hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Embossing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter allows embossing the texture. The values of the parameter vary between 0 and 150. At 0, the texture is flat. As you increase the value of the parameter, the texture gets more prominent.</translation>
+    </message>
+    <message>
+        <source>pageFace Distortion HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Distortion&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The parameter changes the clearness of the resulting image. The higher the value of the parameter, the more distorted and blurred the image becomes.</translation>
+    </message>
+</context>
+<context>
+    <name>PelorZipItemClass</name>
+    <message>
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+</context>
+<context>
+    <name>ZipLibrary</name>
+    <message>
+        <source>1-Antique</source>
+        <translation>Antique</translation>
+    </message>
+    <message>
+        <source>1-Christmas &amp; NY</source>
+        <translation>Christmas &amp; NY</translation>
+    </message>
+    <message>
+        <source>1-Classic</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>2-Happy Birthday</source>
+        <translation>Happy Birthday</translation>
+    </message>
+    <message>
+        <source>2-Pattern</source>
+        <translation>Pattern</translation>
+    </message>
+    <message>
+        <source>2-Wooden</source>
+        <translation>Wooden</translation>
+    </message>
+    <message>
+        <source>3-Halloween</source>
+        <translation>Halloween</translation>
+    </message>
+    <message>
+        <source>3-Plastic</source>
+        <translation>Plastic</translation>
+    </message>
+    <message>
+        <source>3-Surface</source>
+        <translation>Surface</translation>
+    </message>
+    <message>
+        <source>4-Fabric</source>
+        <translation>Fabric</translation>
+    </message>
+    <message>
+        <source>4-St.Valentine</source>
+        <translation>St.Valentine</translation>
+    </message>
+    <message>
+        <source>5-Carpet</source>
+        <translation>Carpet</translation>
+    </message>
+    <message>
+        <source>5-Nature</source>
+        <translation>Nature</translation>
+    </message>
+    <message>
+        <source>6-Brick</source>
+        <translation>Brick</translation>
+    </message>
+    <message>
+        <source>6-Stars</source>
+        <translation>Stars</translation>
+    </message>
+    <message>
+        <source>7-Animals</source>
+        <translation>Animals</translation>
+    </message>
+    <message>
+        <source>7-Geometry &amp; Doodles</source>
+        <translation>Ornaments &amp; Doodles</translation>
+    </message>
+    <message>
+        <source>7-Nature</source>
+        <translation>Nature</translation>
+    </message>
+    <message>
+        <source>8-Holidays</source>
+        <translation>Holidays</translation>
+    </message>
+    <message>
+        <source>9-Post Stamps</source>
+        <translation>Post Stamps</translation>
+    </message>
+    <message>
+        <source>Miscellaneous</source>
+        <translation>Miscellaneous</translation>
+    </message>
+    <message>
+        <source>&lt;Custom&gt;...</source>
+        <translation>Custom...</translation>
+    </message>
+</context>
+<context>
     <name>PostArtPage</name>
     <message>
         <source>Post processing</source>

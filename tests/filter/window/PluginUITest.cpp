@@ -100,7 +100,7 @@ TEST_F(WindowTest, OpensOnOilWithTheCancellationCodeAndItsWidgetTree)
     ASSERT_EQ(f.tabWidget->count(), 2);
     EXPECT_EQ(f.tabWidget->widget(0), f.pageOilstr);
     EXPECT_EQ(f.tabWidget->tabText(0), QStringLiteral("Painting"));
-    EXPECT_EQ(f.tabWidget->tabText(1), QStringLiteral("Post processing"));
+    EXPECT_EQ(f.tabWidget->tabText(1), QStringLiteral("Decoration"));
     EXPECT_EQ(f.frameRight->minimumWidth(), 310);
     EXPECT_EQ(f.frameRight->maximumWidth(), 310);
     EXPECT_TRUE(f.btnBefore->isChecked());

@@ -1,0 +1,935 @@
+// The decoration panels offscreen: a record shown reads back as itself where
+// the widgets can hold it and clamped where they cannot; preset values read
+// by a panel are the records the post-processing preset reader makes of them
+// (written apart from the widgets); showing a record emits nothing and each
+// user edit is reported once.
+
+#include "app/PresetValues.h"
+#include "filter/postart/PostArtOptions.h"
+#include "filter/postart/panels/PelorImage.h"
+#include "filter/postart/panels/PelorLight.h"
+#include "filter/postart/panels/PostAdjustUI.h"
+#include "filter/postart/panels/PostSignUI.h"
+#include "filter/postart/panels/PostSurfUI.h"
+#include "filter/postart/panels/PelorZipItem.h"
+#include "fileformat/zip/ZipModelTree.h"
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+#include "filter/window/PostArtPage.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/FontComboBox.h"
+#include "gui/widgets/PelorShiftParam.h"
+#include "gui/widgets/PowerParam.h"
+#include "gui/widgets/PelorParam.h"
+#include "tests/common/TestApplication.h"
+#include "tests/filter/styles/PanelTestSupport.h"
+#include "document/combiner/BlendModeCombo.h"
+
+#include <QCheckBox>
+#include <QListView>
+#include <QRadioButton>
+#include <QSettings>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QSignalSpy>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace DecorationPanelsTestFile {
+
+using namespace Pelor::Test;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Adjust panel
+
+struct AdjustCase {
+    const char* what;
+    int method, blend;          // shown
+    int wantMethod, wantBlend; // read back
+};
+
+class AdjustPanelRecords : public ::testing::TestWithParam<AdjustCase> {};
+
+TEST_P(AdjustPanelRecords, ShowsAndReadsBack)
+{
+    widgetApplication();
+    const AdjustCase& c = GetParam();
+    PostAdjustUI panel;
+    QSignalSpy spy(&panel, &PostAdjustUI::valueChanged);
+    PostAdjustOptions shown;
+    shown.method = c.method;
+    shown.blend = c.blend;
+    panel.setOptions(shown);
+    EXPECT_EQ(spy.count(), 0);
+    PostAdjustOptions back;
+    panel.getOptions(back);
+    EXPECT_EQ(back.method, c.wantMethod);
+    EXPECT_EQ(back.blend, c.wantBlend);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdjustPanelRecords,
+    ::testing::Values(AdjustCase{"normal", 2, 0, 2, 0}, AdjustCase{"multiply", 11, 40, 11, 40},
+                      AdjustCase{"luminosity at full", 54, 100, 54, 100},
+                      AdjustCase{"strength above the slider", 31, 150, 31, 100},
+                      AdjustCase{"strength below the slider", 31, -5, 31, 0},
+                      // Dissolve and Pass Through are not offered: no item is current.
+                      AdjustCase{"dissolve", 3, 20, 0, 20}, AdjustCase{"pass through", 1, 20, 0, 20}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(AdjustPanel, OffersTheCombinerModesButPassThroughAndDissolve)
+{
+    widgetApplication();
+    PostAdjustUI panel;
+    QComboBox* list = panel.form().adjMethod;
+    QList<int> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->itemData(i, Pelor::Document::kBlendModeIdRole).isValid())
+            ids << list->itemData(i, Pelor::Document::kBlendModeIdRole).toInt();
+    const QList<int> want = {2,  10, 11, 12, 13, 14, 20, 21, 22, 23, 24, 30, 31, 32,
+                             34, 33, 35, 36, 40, 41, 42, 43, 51, 52, 53, 54};
+    EXPECT_EQ(ids, want);
+    PostAdjustOptions fresh;
+    panel.getOptions(fresh);
+    EXPECT_EQ(fresh.method, 2);
+    EXPECT_EQ(fresh.blend, 0);
+}
+
+TEST(AdjustPanel, PresetsRoundTripThroughThePostProcessingReader)
+{
+    widgetApplication();
+    PostAdjustUI panel;
+    const struct {
+        int method, blend, wantMethod, wantBlend;
+    } cases[] = {{11, 50, 11, 50}, {54, 100, 54, 100}, {31, 150, 31, 100}, {99, 30, 2, 0}, {0, 30, 2, 0}};
+    for (const auto& c : cases) {
+        PresetValues in;
+        setPresetInt(in, codeOf("aJMe"), c.method);
+        setPresetInt(in, codeOf("aJOp"), c.blend);
+        PostAdjustOptions read;
+        PostAdjustUI::readPreset(in, read);
+        PostArtOptions oracle;
+        PostArtReadPreset(in, oracle);
+        EXPECT_EQ(read.method, oracle.adjust.method) << c.method;
+        EXPECT_EQ(read.blend, oracle.adjust.blend) << c.blend;
+        EXPECT_EQ(read.method, c.wantMethod);
+        EXPECT_EQ(read.blend, c.wantBlend);
+        panel.setOptions(read);
+        PresetValues out;
+        panel.writePreset(out);
+        EXPECT_EQ(getPresetInt(out, codeOf("aJMe"), -1), c.wantMethod);
+        EXPECT_EQ(getPresetInt(out, codeOf("aJOp"), -1), c.wantBlend);
+    }
+    // Absent codes: Normal, off.
+    PostAdjustOptions empty;
+    empty.method = 40;
+    empty.blend = 70;
+    PostAdjustUI::readPreset(PresetValues(), empty);
+    EXPECT_EQ(empty.method, 2);
+    EXPECT_EQ(empty.blend, 0);
+}
+
+TEST(AdjustPanel, EachUserEditIsReportedOnce)
+{
+    widgetApplication();
+    PostAdjustUI panel;
+    QSignalSpy spy(&panel, &PostAdjustUI::valueChanged);
+    userEdit(panel.form().adjOpacity, 35);
+    EXPECT_EQ(spy.count(), 1);
+    QComboBox* list = panel.form().adjMethod;
+    list->setCurrentIndex(list->findData(21, Pelor::Document::kBlendModeIdRole));
+    EXPECT_EQ(spy.count(), 2);
+    PostAdjustOptions o;
+    panel.getOptions(o);
+    EXPECT_EQ(o.method, 21);
+    EXPECT_EQ(o.blend, 35);
+}
+
+
+// ---------------------------------------------------------------------------
+// Signature panel
+
+// The lit grid buttons, 1..9, as a string such as "89".
+std::string litButtons(const PostSignUI& panel)
+{
+    std::string lit;
+    for (int i = 0; i < 9; ++i)
+        if (panel.form().btnMove[i]->isChecked())
+            lit += char('1' + i);
+    return lit;
+}
+
+PostSignOptions shownSignRecord()
+{
+    PostSignOptions o;
+    o.use = true;
+    o.opacity = 70;
+    o.fontFamily = QString(); // set by the test to a family the font list holds
+    o.bold = true;
+    o.fontSize = 60;
+    o.stretch = 150;
+    o.placement.side = 30;
+    o.placement.corner = 1;
+    updateSignPlacement(o.placement);
+    o.textColor = QColor(10, 120, 200);
+    o.outlineColor = QColor(250, 240, 0, 128);
+    o.text = QStringLiteral("Signed by hand");
+    o.outline = true;
+    o.outlineSize = 7;
+    o.imageScale = 250;
+    o.grayscale = true;
+    return o;
+}
+
+TEST(SignPanel, DefaultRecordShowsTheBottomRightCorner)
+{
+    widgetApplication();
+    PostSignUI panel;
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.setOptions(PostSignOptions());
+    EXPECT_EQ(spy.count(), 0);
+    const auto& f = panel.form();
+    EXPECT_EQ(f.signTextEdit->text(), QStringLiteral("PELOR Sample"));
+    EXPECT_EQ(f.signFontSize->value(), 32);
+    EXPECT_EQ(f.signFontStretch->value(), 100);
+    EXPECT_EQ(f.signAlpha->value(), 100);
+    EXPECT_EQ(litButtons(panel), "89");
+    EXPECT_EQ(f.signBoxIndent->value(), QPointF(100, -100));
+    EXPECT_FALSE(f.signBoxToL->isChecked());
+    EXPECT_FALSE(f.signBoxToR->isChecked());
+    EXPECT_FALSE(f.signIsApply->isChecked());
+    // The logo stands for "no picture".
+    EXPECT_EQ(f.signImage->pictureUrl(), QStringLiteral("osfile://:/images/pelor-logo.png"));
+}
+
+TEST(SignPanel, RecordsReadBackAsShownAndOutOfRangeValuesAreClamped)
+{
+    widgetApplication();
+    PostSignUI panel;
+    ASSERT_GT(panel.form().signFontFamily->count(), 0) << "no scalable font installed";
+    PostSignOptions shown = shownSignRecord();
+    shown.fontFamily = panel.form().signFontFamily->itemText(0);
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.setOptions(shown);
+    PostSignOptions back;
+    panel.getOptions(back);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(back == shown);
+    EXPECT_EQ(back.fontFamily, shown.fontFamily);
+    EXPECT_EQ(back.outlineColor, shown.outlineColor);
+    EXPECT_EQ(back.textColor, shown.textColor);
+    EXPECT_EQ(back.placement.offsetX, shown.placement.offsetX);
+    EXPECT_EQ(back.placement.turn, shown.placement.turn);
+    EXPECT_EQ(back.imageScale, 250);
+    EXPECT_TRUE(back.grayscale);
+    EXPECT_EQ(litButtons(panel), "14");
+
+    const struct {
+        const char* what;
+        std::function<void(PostSignOptions&)> set;
+        std::function<int(const PostSignOptions&)> get;
+        int want;
+    } clamps[] = {
+        {"opacity 0", [](PostSignOptions& o) { o.opacity = 0; }, [](const PostSignOptions& o) { return o.opacity; }, 1},
+        {"opacity 300", [](PostSignOptions& o) { o.opacity = 300; }, [](const PostSignOptions& o) { return o.opacity; }, 100},
+        {"font size 1", [](PostSignOptions& o) { o.fontSize = 1; }, [](const PostSignOptions& o) { return o.fontSize; }, 4},
+        {"font size 900", [](PostSignOptions& o) { o.fontSize = 900; }, [](const PostSignOptions& o) { return o.fontSize; }, 400},
+        {"stretch 10", [](PostSignOptions& o) { o.stretch = 10; }, [](const PostSignOptions& o) { return o.stretch; }, 50},
+        {"outline 40", [](PostSignOptions& o) { o.outlineSize = 40; }, [](const PostSignOptions& o) { return o.outlineSize; }, 10},
+        {"picture scale 2", [](PostSignOptions& o) { o.imageScale = 2; }, [](const PostSignOptions& o) { return o.imageScale; }, 10},
+        {"free offset 500", [](PostSignOptions& o) { o.placement.side = 0; o.placement.offsetX = 500; },
+         [](const PostSignOptions& o) { return o.placement.offsetX; }, 100},
+    };
+    for (const auto& c : clamps) {
+        PostSignOptions o = shown;
+        c.set(o);
+        panel.setOptions(o);
+        PostSignOptions read;
+        panel.getOptions(read);
+        EXPECT_EQ(c.get(read), c.want) << c.what;
+    }
+    EXPECT_EQ(spy.count(), 0);
+}
+
+struct GridCase {
+    const char* what;
+    bool image;       // type Image instead of Text
+    const char* lit;  // buttons lit before the click
+    int button;       // clicked
+    const char* want; // buttons lit after it
+    int side, corner;
+    QPointF pad;
+    int turn;
+};
+
+class SignPanelGrid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(SignPanelGrid, ClickPlacesTheSignature)
+{
+    widgetApplication();
+    const GridCase& c = GetParam();
+    PostSignUI panel;
+    PostSignOptions o;
+    o.use = true;
+    o.useImage = c.image;
+    panel.setOptions(o);
+    const auto& f = panel.form();
+    for (int i = 0; i < 9; ++i)
+        f.btnMove[i]->setChecked(std::string(c.lit).find(char('1' + i)) != std::string::npos);
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    f.btnMove[c.button - 1]->click();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(litButtons(panel), c.want);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.side, c.side);
+    EXPECT_EQ(read.placement.corner, c.corner);
+    EXPECT_EQ(f.signBoxIndent->value(), c.pad);
+    EXPECT_EQ(read.placement.turn, c.turn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignPanelGrid,
+    ::testing::Values(GridCase{"text top left corner", false, "", 1, "12", 10, 1, QPointF(-100, 100), 0},
+                      GridCase{"text corner clicked off", false, "12", 1, "2", 10, 3, QPointF(0, 100), 0},
+                      GridCase{"text left edge bottom", false, "4", 7, "47", 30, 2, QPointF(-100, -100), 2},
+                      GridCase{"text right edge", false, "", 6, "6", 40, 3, QPointF(100, 0), 1},
+                      GridCase{"text centre", false, "89", 5, "5", 50, 3, QPointF(0, 0), 0},
+                      GridCase{"image left edge", true, "", 4, "4", 30, 3, QPointF(-100, 0), 2},
+                      GridCase{"image corner again", true, "9", 9, "9", 20, 2, QPointF(100, -100), 0}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(SignPanel, TypeSwitchPadAndOutlineEdits)
+{
+    widgetApplication();
+    PostSignUI panel;
+    PostSignOptions o;
+    o.use = true;
+    o.placement.side = 30;
+    o.placement.corner = 1;
+    panel.setOptions(o);
+    const auto& f = panel.form();
+    EXPECT_EQ(litButtons(panel), "14");
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+
+    // Text to Image keeps only the corner.
+    f.signTypeCombo->setCurrentIndex(1);
+    QMetaObject::invokeMethod(f.signTypeCombo, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(litButtons(panel), "1");
+    EXPECT_EQ(f.signStacked->currentIndex(), 1);
+    EXPECT_EQ(spy.count(), 1);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.side, 10);
+    EXPECT_EQ(read.placement.corner, 1);
+    EXPECT_TRUE(read.useImage);
+
+    // Moving the pad places the signature freely.
+    f.signBoxIndent->setValue(QPointF(30, -40));
+    emit f.signBoxIndent->valueChanged(QPointF(30, -40));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(litButtons(panel), "");
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.side, 0);
+    EXPECT_EQ(read.placement.corner, 0);
+    EXPECT_EQ(read.placement.offsetX, 30);
+    EXPECT_EQ(read.placement.offsetY, -40);
+
+    // The turn boxes exclude each other.
+    f.signBoxToL->click();
+    f.signBoxToR->click();
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_FALSE(f.signBoxToL->isChecked());
+    panel.getOptions(read);
+    EXPECT_EQ(read.placement.turn, 2);
+
+    // Back to text; a transparent outline colour greys out the outline size.
+    f.signTypeCombo->setCurrentIndex(0);
+    QMetaObject::invokeMethod(f.signTypeCombo, "activated", Q_ARG(int, 0));
+    const int before = spy.count();
+    // A colour picked in the dialog is set on the button, which reports it.
+    f.signBackground->setColor(QColor(255, 255, 255, 0));
+    EXPECT_EQ(spy.count(), before + 1);
+    EXPECT_FALSE(f.signGlowFrame->isEnabled());
+    panel.getOptions(read);
+    EXPECT_FALSE(read.outline);
+
+    // Each other edit once.
+    int expected = spy.count();
+    f.signTextEdit->setText(QStringLiteral("  two   words "));
+    emit f.signTextEdit->editingFinished();
+    EXPECT_EQ(spy.count(), ++expected);
+    userEdit(f.signAlpha, 40);
+    EXPECT_EQ(spy.count(), ++expected);
+    f.signFontBold->click();
+    EXPECT_EQ(spy.count(), ++expected);
+    f.signImgGray->click();
+    EXPECT_EQ(spy.count(), ++expected);
+    panel.getOptions(read);
+    EXPECT_EQ(read.text, QStringLiteral("two words"));
+    EXPECT_EQ(read.opacity, 40);
+    EXPECT_TRUE(read.bold);
+    f.signIsApply->click();
+    EXPECT_EQ(spy.count(), ++expected);
+    panel.getOptions(read);
+    EXPECT_FALSE(read.use);
+}
+
+TEST(SignPanel, ResetActsOnlyOnASignatureInUse)
+{
+    widgetApplication();
+    PostSignUI panel;
+    PostSignOptions off = shownSignRecord();
+    off.use = false;
+    panel.setOptions(off);
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.form().btnReset->click();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(panel.form().signFontSize->value(), 60);
+
+    PostSignOptions on = shownSignRecord();
+    panel.setOptions(on);
+    panel.form().btnReset->click();
+    EXPECT_EQ(spy.count(), 1);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_FALSE(read.use);
+    EXPECT_EQ(read.fontSize, 32);
+    EXPECT_EQ(read.text, QStringLiteral("PELOR Sample"));
+    EXPECT_EQ(litButtons(panel), "89");
+}
+
+TEST(SignPanel, PresetsFillThePanelAsTheReaderSays)
+{
+    widgetApplication();
+    PostSignUI panel;
+    ASSERT_GT(panel.form().signFontFamily->count(), 0);
+    PostSignOptions record = shownSignRecord();
+    record.fontFamily = panel.form().signFontFamily->itemText(0);
+    PresetValues preset;
+    PostSignWritePreset(preset, record);
+    // Values beyond the record's ranges are limited by the reader.
+    setPresetInt(preset, codeOf("kSOp"), 500);
+    setPresetInt(preset, codeOf("kSGS"), -3);
+    PostSignOptions read;
+    PostSignUI::readPreset(preset, read);
+    PostSignOptions oracle;
+    PostSignReadPreset(preset, oracle);
+    EXPECT_TRUE(read == oracle);
+    EXPECT_EQ(read.opacity, 100);
+    EXPECT_EQ(read.outlineSize, 0);
+
+    QSignalSpy spy(&panel, &PostSignUI::valueChanged);
+    panel.setOptions(read);
+    EXPECT_EQ(spy.count(), 0);
+    PresetValues saved;
+    panel.writePreset(saved);
+    PresetValues want;
+    PostSignWritePreset(want, read);
+    for (const auto& e : want.values)
+        EXPECT_EQ(getPresetString(saved, e.code, "<absent>"), e.value) << e.code;
+
+    // Absent text and family fall back to the defaults of a panel in being.
+    PostSignOptions empty;
+    PostSignUI::readPreset(PresetValues(), empty);
+    EXPECT_FALSE(empty.text.isEmpty());
+    EXPECT_TRUE(empty.fontFamily == QStringLiteral("Mistral") || empty.fontFamily == QStringLiteral("Arial"));
+    EXPECT_EQ(empty.fontSize, 32);
+}
+
+TEST(SignPanel, TextLineHoldsTwoHundredCharacters)
+{
+    widgetApplication();
+    PostSignUI panel;
+    PostSignOptions o;
+    o.text = QString(260, QLatin1Char('x'));
+    panel.setOptions(o);
+    PostSignOptions read;
+    panel.getOptions(read);
+    EXPECT_EQ(read.text.size(), 200);
+}
+
+// ---------------------------------------------------------------------------
+// Picture picker
+
+TEST(PicturePicker, LoadsReducesCachesAndRefusesOtherSchemes)
+{
+    widgetApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(30, 90, 160));
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    };
+    const QString large = write("large.png", 2000, 1500);
+    const QString middle = write("middle.png", 800, 700);
+
+    Pelor::GUI::PelorImage picker;
+    QSignalSpy spy(&picker, &Pelor::GUI::PelorImage::imageChanged);
+    ASSERT_TRUE(picker.loadImage(QStringLiteral("osfile://") + large));
+    // sqrt(262144 / 3000000) = 0.29560: 591 x 443.
+    EXPECT_EQ(picker.currentImage().size(), QSize(591, 443));
+    EXPECT_EQ(picker.pictureUrl(), QStringLiteral("osfile://") + large);
+    EXPECT_EQ(picker.currentImage().text(QStringLiteral("Url")), picker.pictureUrl());
+    ASSERT_TRUE(picker.loadImage(middle));
+    EXPECT_EQ(picker.currentImage().size(), QSize(800, 700));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(Pelor::GUI::PelorImage::isCached(large));
+
+    // Another scheme: refused, nothing changes.
+    EXPECT_FALSE(picker.loadImage(QStringLiteral("zipframe://3-Surface/001.jpg")));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(picker.picturePath(), middle);
+
+    // A missing file: the placeholder under the requested location.
+    const QString missing = dir.filePath(QStringLiteral("missing.png"));
+    EXPECT_FALSE(picker.loadImage(missing));
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(picker.pictureUrl(), QStringLiteral("osfile://") + missing);
+    EXPECT_FALSE(picker.currentImage().isNull());
+
+    // The shared cache keeps the last twenty.
+    for (int i = 0; i < 20; ++i)
+        picker.loadImage(write(QStringLiteral("p%1.png").arg(i).toLatin1().constData(), 8, 8));
+    EXPECT_EQ(Pelor::GUI::PelorImage::cachedPictures(), 20);
+    EXPECT_FALSE(Pelor::GUI::PelorImage::isCached(large));
+}
+
+TEST(PicturePicker, FitsThePictureIntoTheFrame)
+{
+    widgetApplication();
+    QTemporaryDir dir;
+    QImage image(300, 150, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(image.save(path, "PNG"));
+    Pelor::GUI::PelorImage picker;
+    picker.setFrameShape(QFrame::Box);
+    picker.setLineWidth(1);
+    picker.resize(100, 100);
+    ASSERT_TRUE(picker.loadImage(path));
+    // Room 96 x 96 at scale 1: 96 x 48.
+    EXPECT_EQ(picker.displayImage().size(), QSize(96, 48));
+}
+
+// ---------------------------------------------------------------------------
+// The decoration page: tab order and step order, panels relayed
+
+std::vector<int> pageOrder(const PostArtPage& page)
+{
+    PostArtOptions o;
+    page.getOptions(o);
+    return {o.order[0], o.order[1], o.order[2]};
+}
+
+std::vector<QString> tabTexts(const PostArtPage& page)
+{
+    std::vector<QString> texts;
+    for (int i = 0; i < page.tabs()->count(); ++i)
+        texts.push_back(page.tabs()->tabText(i));
+    return texts;
+}
+
+TEST(DecorationPage, TabsFollowTheStepOrderAndDraggingChangesIt)
+{
+    widgetApplication();
+    PostArtPage page;
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Decoration"));
+    EXPECT_TRUE(page.adjustPanel()->isHidden());
+    EXPECT_EQ(pageOrder(page), (std::vector<int>{1, 2, 3}));
+    QSignalSpy spy(&page, &PostArtPage::valueChanged);
+
+    const struct {
+        int order[3];
+        std::vector<QString> tabs;
+    } orders[] = {{{2, 3, 1}, {"Canvas", "Frame", "Text"}},
+                  {{3, 1, 2}, {"Frame", "Text", "Canvas"}},
+                  {{1, 3, 2}, {"Text", "Frame", "Canvas"}},
+                  {{1, 2, 3}, {"Text", "Canvas", "Frame"}}};
+    for (const auto& c : orders) {
+        PostArtOptions o;
+        std::copy(c.order, c.order + 3, o.order);
+        QWidget* shown = page.tabs()->currentWidget();
+        page.setOptions(o);
+        EXPECT_EQ(tabTexts(page), c.tabs);
+        EXPECT_EQ(pageOrder(page), (std::vector<int>(c.order, c.order + 3)));
+        EXPECT_EQ(page.tabs()->currentWidget(), shown);
+    }
+    EXPECT_EQ(spy.count(), 0);
+
+    // The user drags "Frame" to the far left: 3, 1, 2, one report per move.
+    page.tabs()->tabBar()->moveTab(2, 0);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(pageOrder(page), (std::vector<int>{3, 1, 2}));
+}
+
+TEST(DecorationPage, RecordsPassThroughThePanels)
+{
+    widgetApplication();
+    PostArtPage page;
+    PostArtOptions o;
+    o.adjust.method = 11;
+    o.adjust.blend = 30;
+    o.order[0] = 2;
+    o.order[1] = 1;
+    o.order[2] = 3;
+    o.sign = shownSignRecord();
+    o.sign.fontFamily = QStringLiteral("A Family No Machine Has");
+    o.surf.use = true;
+    o.surf.url = QStringLiteral("zipframe://3-Surface/002.jpg");
+    o.surf.scale = 150;
+    o.frame.enabled = true;
+    QSignalSpy spy(&page, &PostArtPage::valueChanged);
+    page.setOptions(o);
+    EXPECT_EQ(spy.count(), 0);
+    PostArtOptions back;
+    page.getOptions(back);
+    EXPECT_TRUE(back == o);
+    EXPECT_EQ(back.sign.fontFamily, o.sign.fontFamily);
+    EXPECT_EQ(back.adjust.method, 11);
+    EXPECT_EQ(back.surf.url, o.surf.url);
+
+    // A user edit in a panel is the page's change.
+    userEdit(page.signPanel()->form().signAlpha, 55);
+    EXPECT_EQ(spy.count(), 1);
+    page.getOptions(back);
+    EXPECT_EQ(back.sign.opacity, 55);
+
+    // Presets: what the page writes the post-processing reader reads back.
+    PresetValues preset;
+    page.writePreset(preset);
+    PostArtOptions read;
+    PostArtReadPreset(preset, read);
+    EXPECT_TRUE(read == back);
+    PostArtPage other;
+    other.setPresetValues(preset);
+    PostArtOptions loaded;
+    other.getOptions(loaded);
+    EXPECT_TRUE(loaded == back);
+}
+
+// ---------------------------------------------------------------------------
+// Light direction
+
+TEST(LightDirection, GeometryValueAndMouse)
+{
+    widgetApplication();
+    Pelor::GUI::PelorLight light;
+    light.resize(90, 90);
+    EXPECT_DOUBLE_EQ(light.sphereRadius(), 38.5);
+    EXPECT_EQ(light.markerHalfLength(), 4);
+    light.resize(40, 40);
+    EXPECT_DOUBLE_EQ(light.sphereRadius(), 14.5);
+    EXPECT_EQ(light.markerHalfLength(), 3);
+    light.resize(90, 90);
+
+    QSignalSpy spy(&light, &Pelor::GUI::PelorLight::valueChanged);
+    light.setValue(QPointF(3, 4));
+    EXPECT_NEAR(light.lightValue().x(), 0.6, 1e-12);
+    EXPECT_NEAR(light.lightValue().y(), 0.8, 1e-12);
+    EXPECT_EQ(spy.count(), 0);
+
+    // Dragging reports nothing until the button is released; a point outside
+    // the sphere gives a direction of length 1.
+    QTest::mousePress(&light, Qt::LeftButton, Qt::NoModifier, QPoint(45, 45));
+    EXPECT_NEAR(light.lightValue().x(), 0.0, 1e-12); // the centre is (W / 2, H / 2)
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 45), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&light, &move);
+    EXPECT_NEAR(light.lightValue().x(), 15 / 38.5, 1e-12);
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseRelease(&light, Qt::LeftButton, Qt::NoModifier, QPoint(0, 45));
+    ASSERT_EQ(spy.count(), 1);
+    const QPointF v = spy.at(0).at(0).toPointF();
+    EXPECT_NEAR(std::hypot(v.x(), v.y()), 1.0, 1e-12);
+    EXPECT_NEAR(v.x(), -1.0, 1e-12);
+}
+
+TEST(LightDirection, SphereShadingMatchesTheLightingFormula)
+{
+    widgetApplication();
+    Pelor::GUI::PelorLight light;
+    light.resize(90, 90);
+    light.setValue(QPointF(-0.55, -0.55));
+    const QImage& sphere = light.sphereImage();
+    ASSERT_EQ(sphere.size(), QSize(90, 90));
+    const double rs = 38.5, lx = -0.55, ly = -0.55, z0 = std::sqrt(1 - (lx * lx + ly * ly));
+    for (const QPoint p : {QPoint(45, 45), QPoint(20, 30), QPoint(70, 60), QPoint(45, 7), QPoint(2, 2)}) {
+        const double dx = p.x() + 0.5 - 45, dy = p.y() + 0.5 - 45, d = std::hypot(dx, dy);
+        const QRgb got = sphere.pixel(p);
+        if (d >= rs + 0.5) {
+            EXPECT_EQ(qAlpha(got), 0) << p.x() << "," << p.y();
+            continue;
+        }
+        const double nx = dx / rs, ny = dy / rs, nz = std::sqrt(std::max(0.0, 1 - (nx * nx + ny * ny)));
+        const int want = int(std::lround(std::max(0.2, (nx * lx + ny * ly + nz * z0) * 0.8 + 0.2) * 255));
+        const int alpha = d <= rs - 0.5 ? 255 : int(std::floor((rs + 0.5 - d) * 255 + 0.5));
+        EXPECT_NEAR(qRed(got), want, 1) << p.x() << "," << p.y();
+        EXPECT_EQ(qRed(got), qBlue(got));
+        EXPECT_NEAR(qAlpha(got), alpha, 1);
+    }
+    // The lit side is brighter than the far side.
+    EXPECT_GT(qRed(sphere.pixel(25, 25)), qRed(sphere.pixel(65, 65)));
+}
+
+// ---------------------------------------------------------------------------
+// Library chooser and canvas panel, over the zip tests' library fixture:
+//   1-Classic/1-Antique/011.jpg, 2-Pattern/5-Nature/005.png, 006.PNG,
+//   3-Surface/001.jpg, 3-Surface/Empty/, 3-Surface/notes, top.png
+
+QString libraryFixture()
+{
+    return QStringLiteral(PELOR_ZIP_DATA_DIR "/library.zip");
+}
+
+QStringList comboTexts(const PelorZipItem& item)
+{
+    QStringList texts;
+    for (int i = 0; i < item.form().comboLib->count(); ++i)
+        texts << item.form().comboLib->itemText(i);
+    return texts;
+}
+
+TEST(LibraryChooser, ListsFoldersAndSelectsLocationsSilently)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+    PelorZipItem item;
+    EXPECT_TRUE(item.isCustom());
+    EXPECT_FALSE(item.openZipFile(&model, QStringLiteral("4-Missing")));
+    QSignalSpy spy(&item, &PelorZipItem::imageChanged);
+
+    // A folder holding pictures only: its own name and "<Custom>..." (the
+    // source texts: this program loads no catalogue).
+    ASSERT_TRUE(item.openZipFile(&model, QStringLiteral("3-Surface")));
+    EXPECT_EQ(comboTexts(item), (QStringList{QStringLiteral("3-Surface"), QStringLiteral("<Custom>...")}));
+    EXPECT_TRUE(item.isCustom()); // a new chooser stays custom until a location selects a picture
+
+    item.setUrl(QStringLiteral("zipframe://3-Surface/001.jpg"));
+    EXPECT_FALSE(item.isCustom());
+    const QImage& texture = item.image();
+    EXPECT_EQ(texture.text(QStringLiteral("Url")), QStringLiteral("zipframe://3-Surface/001.jpg"));
+    EXPECT_FALSE(texture.isNull());
+    EXPECT_EQ(&item.image(), &texture); // decoded once
+
+    // A folder with a sub-folder: the sub-folder is listed, its pictures shown.
+    PelorZipItem classic;
+    ASSERT_TRUE(classic.openZipFile(&model, QStringLiteral("1-Classic")));
+    EXPECT_EQ(comboTexts(classic), (QStringList{QStringLiteral("1-Antique"), QStringLiteral("<Custom>...")}));
+    classic.setUrl(QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"));
+    EXPECT_FALSE(classic.isCustom());
+    EXPECT_EQ(classic.image().text(QStringLiteral("Url")), QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"));
+    // A removed entry: the first picture of its folder.
+    PelorZipItem again;
+    ASSERT_TRUE(again.openZipFile(&model, QStringLiteral("1-Classic")));
+    again.setUrl(QStringLiteral("zipframe://1-Classic/1-Antique/999.jpg"));
+    EXPECT_EQ(again.image().text(QStringLiteral("Url")), QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"));
+    // The whole archive: the folders with their sub-folders indented.
+    PelorZipItem whole;
+    ASSERT_TRUE(whole.openZipFile(&model, QString()));
+    EXPECT_EQ(comboTexts(whole).first(), QStringLiteral("1-Classic"));
+    EXPECT_TRUE(comboTexts(whole).contains(QStringLiteral("    1-Antique")));
+    EXPECT_EQ(comboTexts(whole).indexOf(QStringLiteral("    1-Antique")), 1);
+    // A folder row after the first picture of its folder is not listed.
+    EXPECT_FALSE(comboTexts(whole).contains(QStringLiteral("    Empty")));
+    EXPECT_EQ(spy.count(), 0);
+
+    // The user clicks a picture: one report.
+    item.form().listArchive->setCurrentIndex(model.IndexByName(QStringLiteral("3-Surface/001.jpg")));
+    emit item.form().listArchive->clicked(item.form().listArchive->currentIndex());
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(LibraryChooser, CustomFilesAndSettings)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+    QTemporaryDir dir;
+    QImage own(40, 30, QImage::Format_RGB32);
+    own.fill(Qt::green);
+    const QString path = dir.filePath(QStringLiteral("own.png"));
+    ASSERT_TRUE(own.save(path, "PNG"));
+
+    PelorZipItem item;
+    ASSERT_TRUE(item.openZipFile(&model, QStringLiteral("3-Surface")));
+    QSignalSpy spy(&item, &PelorZipItem::imageChanged);
+    item.setUrl(QStringLiteral("osfile://") + path);
+    EXPECT_TRUE(item.isCustom());
+    EXPECT_EQ(item.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + path);
+    EXPECT_EQ(item.image().size(), QSize(40, 30));
+    // A missing file: the placeholder, the path kept.
+    const QString missing = dir.filePath(QStringLiteral("gone.png"));
+    item.setUrl(missing);
+    EXPECT_EQ(item.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + missing);
+    EXPECT_FALSE(item.image().isNull());
+    EXPECT_EQ(spy.count(), 0);
+
+    QSettings qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    Pelor::TSettings<QSettings> store(&qsettings);
+    item.setUrl(path);
+    {
+        Pelor::SettingsGroupRW group(&store, QStringLiteral("Post"));
+        item.saveSettings(group, QStringLiteral("Surface"));
+    }
+    PelorZipItem restored;
+    ASSERT_TRUE(restored.openZipFile(&model, QStringLiteral("3-Surface")));
+    const Pelor::SettingsGroupRO group(&store, QStringLiteral("Post"));
+    restored.loadSettings(group, QStringLiteral("Surface"));
+    EXPECT_TRUE(restored.isCustom());
+    EXPECT_EQ(restored.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + path);
+}
+
+TEST(CanvasPanel, DefaultsEditsResetAndPresets)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+    PostSurfUI panel;
+    const auto& f = panel.form();
+    EXPECT_EQ(f.tabWidget->currentIndex(), 0);
+    EXPECT_TRUE(f.faceTMirror->isChecked());
+    // The chooser shows the default texture; the record keeps its empty
+    // location (no picture), which the canvas step reads otherwise.
+    PostSurfOptions fresh;
+    panel.getOptions(fresh);
+    EXPECT_TRUE(fresh == PostSurfOptions());
+
+    ASSERT_TRUE(panel.openLibrary(&model, QStringLiteral("3-Surface")));
+    QSignalSpy spy(&panel, &PostSurfUI::valueChanged);
+    PostSurfOptions shown;
+    shown.use = true;
+    shown.url = QStringLiteral("zipframe://3-Surface/001.jpg");
+    shown.scale = 250;
+    shown.mode = 2;
+    shown.lightX = 0.25;
+    shown.lightY = -0.5;
+    shown.brightness = 120;
+    shown.embossment = 80;
+    shown.distortion = 10;
+    panel.setOptions(shown);
+    PostSurfOptions back;
+    panel.getOptions(back);
+    EXPECT_TRUE(back == shown);
+
+    // Clamped by the controls.
+    PostSurfOptions wide = shown;
+    wide.scale = 900;
+    wide.brightness = 400;
+    wide.embossment = -4;
+    wide.distortion = 99;
+    wide.lightX = 3;
+    wide.lightY = 4;
+    panel.setOptions(wide);
+    panel.getOptions(back);
+    EXPECT_EQ(back.scale, 400);
+    EXPECT_EQ(back.brightness, 150);
+    EXPECT_EQ(back.embossment, 0);
+    EXPECT_EQ(back.distortion, 50);
+    EXPECT_NEAR(back.lightX, 0.6, 1e-12);
+    EXPECT_NEAR(back.lightY, 0.8, 1e-12);
+    EXPECT_EQ(spy.count(), 0);
+
+    // With the canvas off, any control switches it on and reports once.
+    PostSurfOptions off;
+    panel.setOptions(off);
+    userEdit(f.faceBase, 70);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(f.faceIsApply->isChecked());
+    f.faceTSimple->click();
+    EXPECT_EQ(spy.count(), 2);
+    f.faceIsApply->click();
+    EXPECT_EQ(spy.count(), 3);
+    panel.getOptions(back);
+    EXPECT_FALSE(back.use);
+    EXPECT_EQ(back.brightness, 70);
+    EXPECT_EQ(back.mode, 0);
+
+    // Reset: nothing while off; on, back to the defaults and off.
+    f.btnReset->click();
+    EXPECT_EQ(spy.count(), 3);
+    f.faceIsApply->click();
+    f.btnReset->click();
+    EXPECT_EQ(spy.count(), 5);
+    panel.getOptions(back);
+    EXPECT_FALSE(back.use);
+    EXPECT_EQ(back.brightness, 50);
+    EXPECT_EQ(back.mode, 1);
+
+    // The user picks the chooser's picture: its location is the record's.
+    emit f.faceTexture->imageChanged();
+    EXPECT_EQ(spy.count(), 6);
+    panel.getOptions(back);
+    EXPECT_EQ(back.url, PostSurfUI::defaultTexture());
+    EXPECT_TRUE(back.use);
+
+    // Presets: the reader's record fills the panel, the panel writes it back.
+    PresetValues preset;
+    PostSurfWritePreset(preset, shown);
+    setPresetInt(preset, codeOf("kFsc"), 5000);
+    PostSurfOptions read;
+    PostSurfUI::readPreset(preset, read);
+    EXPECT_EQ(read.scale, 400);
+    panel.setOptions(read);
+    PresetValues saved;
+    panel.writePreset(saved);
+    PresetValues want;
+    PostSurfWritePreset(want, read);
+    for (const auto& e : want.values)
+        EXPECT_EQ(getPresetString(saved, e.code, "<absent>"), e.value) << e.code;
+    // A light point of (0.125, -0.125) is written as 13 and -12.
+    PostSurfOptions light = shown;
+    light.lightX = 0.125;
+    light.lightY = -0.125;
+    panel.setOptions(light);
+    PresetValues lp;
+    panel.writePreset(lp);
+    EXPECT_EQ(getPresetInt(lp, codeOf("kFpx"), 0), 13);
+    EXPECT_EQ(getPresetInt(lp, codeOf("kFpy"), 0), -12);
+}
+
+TEST(CanvasPanel, KeepsALibraryTextureWhileNoLibraryIsOpen)
+{
+    widgetApplication();
+    PostSurfUI panel;
+    PostSurfOptions o;
+    o.use = true;
+    o.url = QStringLiteral("zipframe://3-Surface/017.jpg");
+    panel.setOptions(o);
+    PostSurfOptions back;
+    panel.getOptions(back);
+    EXPECT_EQ(back.url, o.url);
+}
+
+} // namespace
+
+} // namespace DecorationPanelsTestFile
