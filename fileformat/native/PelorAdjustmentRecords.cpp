@@ -4,8 +4,8 @@
 //
 // Stored codes are not the kinds' type ids: type ids 0 to 15 are stored as
 // 1, 2, 4, 10, 5, 3, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16. A layer without an
-// adjustment is stored with code 0. After code 15 a uint32 16 that older
-// writers put there belongs to the header.
+// adjustment is stored with code 0. After code 15 a uint32 16 belongs to
+// the header when it is there; this writer always puts it there.
 //
 // The parameter layouts of the kinds, and the kinds themselves, are not
 // part of the program yet: sub-block 34 is written empty, and reading keeps
@@ -46,8 +46,15 @@ uint32_t StoredAdjustmentCode(int type)
 
 int64_t WriteAdjustmentHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
-    const int64_t bytes = WriteCommonLayerHeader(structure, layer);
-    return bytes + structure.WriteU32(layer.adjustment ? StoredAdjustmentCode(layer.adjustment->Type()) : 0);
+    int64_t bytes = WriteCommonLayerHeader(structure, layer);
+    const uint32_t code = layer.adjustment ? StoredAdjustmentCode(layer.adjustment->Type()) : 0;
+    bytes += structure.WriteU32(code);
+    // Readers take a 16 after code 15 as part of the header: written always,
+    // a first sub-block that begins with the value 16 (a mask 16 wide) is
+    // never taken for it.
+    if (code == 15)
+        bytes += structure.WriteU32(16);
+    return bytes;
 }
 
 void WriteAdjustmentBlocks(PelorFileStruct& /*structure*/, const PelorLayerStruct& /*layer*/, SubBlockList& blocks)

@@ -683,6 +683,27 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         EXPECT_EQ(params->size, 0u);
     }
 
+    // A 3D LUT layer (code 15) whose mask is 16 wide: the writer's 16 after
+    // the code keeps the mask from being taken for it.
+    {
+        Layer::ptr_t layer = adjustmentLayer();
+        auto* adjust = static_cast<AdjustLayer*>(layer.get());
+        adjust->SetAdjustment(Adjustment::ptr_t(new TypedAdjustment(14)));
+        adjust->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(ISize(16, 16), -1, 5))));
+        const Record r = recordOf(*structOf(layer));
+        EXPECT_EQ(r.bytes.mid(kCommonHeader, 8).toHex(), Bytes().u32(15).u32(16).data.toHex());
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetSize(ISize(16, 16));
+        document->SetChannels(0x201C);
+        document->AddLayer(layer, 0, 0, 1);
+        NamedDocumentList list;
+        list.documents.push_back(NamedDocument{document, QString()});
+        const NamedDocumentList back = loadDocuments(saveDocuments(list, PixelPlane(0x201C, -1, ISize(16, 16)), 1));
+        ASSERT_EQ(back.documents.size(), 1u);
+        ASSERT_TRUE(at<AdjustLayer>(*back.documents[0].document, 0).Mask());
+        EXPECT_EQ(elementsOf(*at<AdjustLayer>(*back.documents[0].document, 0).Mask()), elementsOf(*adjust->Mask()));
+    }
+
     // After code 15 a 16 belongs to the header: the mask is found after it;
     // any other value stays for the sub-blocks.
     LayerHeader header;
