@@ -994,6 +994,21 @@ const KindHostileCase kKindCases[] = {
          return documentFile({{0x80000b, block(Bytes().raw(header.bytes()).raw(solidFill()).raw(stroke), {})}});
      },
      "Damaged file!"},
+    {"a dashed outline of length 1e78 under perspective",
+     [] {
+         // Perspective maps the far point near: the drawn area is small, the
+         // outline to dash is not.
+         LayerHeader header;
+         header.id = 1;
+         const QByteArray stroke = Bytes().u8(1).u8(1).u8(1).i32(3).raw(rgbColor(0, 0, 0)).i32(100).u8(6).u32(2).f32(4).f32(2);
+         Bytes geometry;
+         geometry.f64(20).f64(10).f32(0).f64(1).f64(1).f64(0).f64(0).f64(0.0005).f64(0).u32(1);
+         geometry.u32(0).u32(0).f64(0.5).f64(0.5).u8(0).u8(1).u8(0).u32(3);
+         geometry.f64(0).f64(0).u8(0).f64(1e78).f64(0).u8(1).f64(0).f64(40).u8(1).cstr("");
+         return documentFile({{0x80000b, block(Bytes().raw(header.bytes()).raw(solidFill()).raw(stroke),
+                                               {{38, geometry.data}})}});
+     },
+     ""},
     {"a text-on-path record cut short",
      [] { return documentFile({{0x800016, block(Bytes().raw(LayerHeader().bytes()).f64(72), {})}}); },
      "Read beyond of file!"},
