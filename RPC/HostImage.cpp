@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Glue {
@@ -100,8 +101,10 @@ double hostMaxMegaPixels()
     const QVariant value = app->settingsGroup(QString()).value(QStringLiteral("MaxMegaPixels"), kDefaultMegaPixels);
     bool ok = false;
     const double limit = value.toDouble(&ok);
+    // The preferences offer 1 to 16 megapixels; a larger stored limit is
+    // taken as 16.
     if (ok && std::isfinite(limit) && limit > 0)
-        return limit;
+        return std::min(limit, 16.0);
     qWarning("MaxMegaPixels = \"%s\" is not a positive number: %g is used\n", qUtf8Printable(value.toString()),
              kDefaultMegaPixels);
     return kDefaultMegaPixels;

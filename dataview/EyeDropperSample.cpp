@@ -97,7 +97,7 @@ int64_t shiftUp(int64_t v, int shift)
 using namespace EyeDropperSampleDetail;
 
 bool sampleEyeDropper(const EyeDropperSource& source, const ISize& baseImageSize, const IPoint& p, int size,
-                      DataStorage::ColorExchange& out)
+                      DataStorage::ColorExchange& out, float minAlpha)
 {
     if (!source.IsSet())
         return false;
@@ -157,7 +157,7 @@ bool sampleEyeDropper(const EyeDropperSource& source, const ISize& baseImageSize
                     continue;
                 }
                 const float a = alphaSlot >= 0 ? px[alphaSlot] : 1.0f;
-                if (!(a >= kEyeDropperMinAlpha))
+                if (!(a >= minAlpha))
                     continue;
                 for (int k = 0; k < channels; ++k)
                     if (k != alphaSlot)
@@ -186,7 +186,7 @@ bool sampleEyeDropper(const EyeDropperSource& source, const ISize& baseImageSize
         return true;
     }
     if (alphaSlot >= 0) {
-        if (!(v.values[alphaSlot] >= kEyeDropperMinAlpha))
+        if (!(v.values[alphaSlot] >= minAlpha))
             return false;
         v.values[alphaSlot] = 1.0f;
     }

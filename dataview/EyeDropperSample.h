@@ -38,8 +38,9 @@ struct EyeDropperSource {
 // out (alpha set to 1 for colour kinds); false, with out unchanged, when no
 // source is set, p is outside the base image, the source has no levels or
 // no readable channels, the clipped square is empty, or the mean alpha is
-// below kEyeDropperMinAlpha.
+// below minAlpha (kEyeDropperMinAlpha unless the caller has its own
+// threshold); pixels below minAlpha do not count.
 bool sampleEyeDropper(const EyeDropperSource& source, const ISize& baseImageSize, const IPoint& p, int size,
-                      DataStorage::ColorExchange& out);
+                      DataStorage::ColorExchange& out, float minAlpha = kEyeDropperMinAlpha);
 
 } // namespace Pelor::DataView

@@ -34,6 +34,8 @@ test_packages=(
   # TIFF oracles: tifffile with numpy writes the variants libtiff-tools cannot,
   # exiftool validates written files; sample files read where Debian installs them
   python3-tifffile python3-numpy libimage-exiftool-perl golang-golang-x-image-dev checkit-tiff
+  # PSD oracle: psd-tools parses every section and block the PSD writer makes
+  python3-psd-tools
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
   icc-profiles-free colord-data
@@ -58,6 +60,8 @@ bench_packages=(
   libtiff-dev
   libcairo2-dev librsvg2-dev libpango1.0-dev
   libxml2-dev
+  # libmypaint's dab renderer beside the brush stamp
+  libmypaint-dev
 )
 
 packages=("${run_packages[@]}")

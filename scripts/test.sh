@@ -96,7 +96,19 @@ ctest --test-dir "$build_dir-asan" -j "$jobs" --output-on-failure --timeout 900
 stage_end
 
 stage_start "fuzzing"
-fuzz_seconds="${PELOR_FUZZ_SECONDS:-10}"
+# Every harness replays its committed seeds, then fuzzes for a share of one
+# time budget (PELOR_FUZZ_BUDGET seconds of the stage, 120 by default, spread
+# over the harnesses that run side by side) but at least 5 s; PELOR_FUZZ_SECONDS
+# gives every harness a time of its own instead. The stage then stays within
+# its budget as harnesses are added.
+fuzzers=($(find "$build_dir-asan/tests/fuzz" -type f -executable -name 'fuzz_*' | sort))
+if [ -n "${PELOR_FUZZ_SECONDS:-}" ]; then
+  fuzz_seconds="$PELOR_FUZZ_SECONDS"
+else
+  fuzz_seconds=$(( ${PELOR_FUZZ_BUDGET:-120} * jobs / (${#fuzzers[@]} > 0 ? ${#fuzzers[@]} : 1) ))
+  [ "$fuzz_seconds" -ge 5 ] || fuzz_seconds=5
+fi
+echo "-- ${#fuzzers[@]} harnesses, ${fuzz_seconds} s each after their seeds"
 artifacts="$build_dir-asan/fuzz-artifacts"
 mkdir -p "$artifacts"
 run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
@@ -118,7 +130,7 @@ run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
 }
 fuzz_failed=0
 pids=()
-for fuzzer in $(find "$build_dir-asan/tests/fuzz" -type f -executable -name 'fuzz_*' | sort); do
+for fuzzer in "${fuzzers[@]}"; do
   run_fuzzer "$fuzzer" & pids+=($!)
   if [ "${#pids[@]}" -ge "$jobs" ]; then
     wait "${pids[0]}" || fuzz_failed=1; pids=("${pids[@]:1}")

@@ -3,7 +3,9 @@
 # in the window through the real program and the host emulator, on a
 # virtual X server of its own, once per style, with the style's painted
 # preview showing (linocut, which paints no preview, after Run), saved as
-# docs/window/<style>.png.
+# docs/window/<style>.png; then the points presets' list open with the
+# highlighted preset's thumbnail (presets.png) and the preferences
+# (preferences.png).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -106,8 +108,46 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
     shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
     xdotool key alt+h
     for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
-    xdotool key Up Return
+    xdotool key Up Up Return
   fi
   wait "$emulator" || true
   emulator=""
 done
+
+# ---- The preset list with a thumbnail, and the preferences ------------------
+run="$work/presets"
+mkdir -p "$run"
+PELOR_WIDGET_RECTS="$run/rects.txt" "$build_dir/tools/hostemu/canvora-hostemu" \
+  --slave "$build_dir/program/canvora" --dialog --style points --input "$photo" \
+  --work-dir "$run/logs" > "$run/out.txt" 2>&1 &
+emulator=$!
+log="$run/logs/PELOR.log"
+wait_for "the window" has_window
+window="$(xdotool search --onlyvisible --name "Canvora v" | head -n 1)"
+xdotool windowsize --sync "$window" "$width" "$height"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for "the image" logged "$log" "PU.16"
+wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
+wait_for "the thumbnails" logged "$log" "Preview Render finished"
+click_once "$run/rects.txt" comboPresets
+sleep 1
+# Down to "Raindrops + Canvas", whose thumbnail the popup shows.
+for _ in $(seq 1 17); do xdotool key Down; sleep 0.05; done
+sleep 2
+import -window root -crop "${width}x${height}+0+0" -strip "$out/presets.png"
+echo "$out/presets.png"
+xdotool key Escape
+sleep 0.5
+click_once "$run/rects.txt" btnOption
+wait_for "the preferences" bash -c 'xdotool search --onlyvisible --name "^Options$" | grep -q .'
+sleep 1
+import -window "$(xdotool search --onlyvisible --name "^Options$" | head -n 1)" -strip "$out/preferences.png"
+echo "$out/preferences.png"
+xdotool key Escape
+sleep 0.5
+shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
+xdotool key alt+h
+for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
+xdotool key Up Up Return
+wait "$emulator" || true
+emulator=""

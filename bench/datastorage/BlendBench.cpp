@@ -1,18 +1,27 @@
 // The blend operations on 4096 x 4096 RGBA pictures, 8-bit and float, beside
-// pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT, MULTIPLY, DARKEN,
-// COLOR_BURN, SCREEN, COLOR_DODGE) on a8r8g8b8 and rgba_float images, and the
-// normal blend at a constant opacity over opaque layers beside OpenCV
-// addWeighted. Ours composites the three colour channels (one driver run
-// each, the way the layer combiner does) and the alpha channel (alpha blend);
-// pixman composites premultiplied pixels in one pass. "uniform" runs take uniform inputs, which the classification settles
-// with one computed value per tile. Scalar paths; one thread. pixman takes
-// its SSE2 paths unless the program runs with PIXMAN_DISABLE="sse2 ssse3
-// mmx", which leaves it its scalar ones.
+// pixman's matching operators (OVER, OVERLAY, SOFT_LIGHT, HARD_LIGHT,
+// MULTIPLY, DARKEN, LIGHTEN, COLOR_BURN, SCREEN, COLOR_DODGE, ADD for plus,
+// DIFFERENCE, EXCLUSION) on a8r8g8b8 and rgba_float images, and the normal
+// blend at a constant opacity over opaque layers beside OpenCV addWeighted
+// (on one thread, cv::setNumThreads(1)). Ours composites whole pixels as the layer combiner does: the
+// three colour channels by the mode and the alpha channel by the alpha blend,
+// in one walk over the tiles (runBlendPixels), on the vector kernels the
+// processor allows; pixman composites premultiplied pixels in one pass.
+// "uniform" runs take uniform inputs, which the classification settles with
+// one computed value per tile. One thread. Both sides run in a steady state:
+// every buffer is made before the timing and reused (pixman's destination is
+// reset to the backdrop outside the timed part). pixman takes its SSE2 paths
+// unless the program runs with PIXMAN_DISABLE="sse2 ssse3 mmx", which leaves
+// it its scalar ones.
 
+#include "datastorage/blend/BlendPixels.h"
 #include "datastorage/blend/ColorBurnLinearBurn.h"
 #include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
+#include "datastorage/blend/DifferenceExclusion.h"
+#include "datastorage/blend/HardLightLinearLight.h"
 #include "datastorage/blend/LightenScreen.h"
+#include "datastorage/blend/PlusBlend.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
 #include "datastorage/channels/DataChannel.h"
@@ -72,7 +81,8 @@ Layer randomLayer(int type, unsigned seed, bool uniform)
 using Factory = BaseDataProcessing::ptr_t (*)(int, int, int, int, int);
 
 // Colour channels by the mode, alpha by the alpha blend, into a destination
-// layer.
+// layer: one walk over the tiles for the whole pixel, as the layer combiner
+// runs them.
 void blendPelor(benchmark::State& state, Factory create, int type, bool uniform)
 {
     const Layer backdrop = randomLayer(type, 1, uniform), source = randomLayer(type, 2, uniform);
@@ -81,16 +91,13 @@ void blendPelor(benchmark::State& state, Factory create, int type, bool uniform)
     op->setOpacity(kOpacity);
     BaseDataProcessing::ptr_t alpha = createDataProcessing_alpha_blend(type, type, type);
     alpha->setOpacity(kOpacity);
+    BlendPixelChannel channels[3];
+    for (int k = 0; k < 3; ++k)
+        channels[k] = {op.get(), &dst.planes[size_t(k)], &backdrop.planes[size_t(k)], &source.planes[size_t(k)]};
+    const Region region(dst.planes[0].rect());
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
-            ProcessingTarget target{&dst.planes[size_t(k)], Region(dst.planes[0].rect()), false, 0};
-            runDataProcessing4(op.get(), target, {&backdrop.planes[size_t(k)], IPoint()},
-                               {&backdrop.planes[3], IPoint()}, {&source.planes[size_t(k)], IPoint()},
-                               {&source.planes[3], IPoint()}, nullptr);
-        }
-        ProcessingTarget target{&dst.planes[3], Region(dst.planes[0].rect()), false, 0};
-        runDataProcessing2(alpha.get(), target, {&backdrop.planes[3], IPoint()}, {&source.planes[3], IPoint()},
-                           nullptr);
+        runBlendPixels(region, channels, 3, &backdrop.planes[3], &source.planes[3], IPoint(), IPoint(), alpha.get(),
+                       &dst.planes[3], nullptr);
         benchmark::DoNotOptimize(&dst);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
@@ -149,7 +156,8 @@ void blendPixman(benchmark::State& state, pixman_op_t op, int type)
 }
 
 // Normal blend over an opaque backdrop with an opaque source at a constant
-// opacity: an interpolation with one weight per channel.
+// opacity: an interpolation with one weight per channel, the three colour
+// channels in one walk.
 void constantPelor(benchmark::State& state, int type)
 {
     Layer backdrop = randomLayer(type, 1, false), source = randomLayer(type, 2, false);
@@ -160,13 +168,13 @@ void constantPelor(benchmark::State& state, int type)
     Layer dst = randomLayer(type, 3, true);
     BaseDataProcessing::ptr_t op = createDataProcessing_blend(type, type, type, type, type);
     op->setOpacity(kOpacity);
+    BlendPixelChannel channels[3];
+    for (int k = 0; k < 3; ++k)
+        channels[k] = {op.get(), &dst.planes[size_t(k)], &backdrop.planes[size_t(k)], &source.planes[size_t(k)]};
+    const Region region(dst.planes[0].rect());
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
-            ProcessingTarget target{&dst.planes[size_t(k)], Region(dst.planes[0].rect()), false, 0};
-            runDataProcessing4(op.get(), target, {&backdrop.planes[size_t(k)], IPoint()},
-                               {&backdrop.planes[3], IPoint()}, {&source.planes[size_t(k)], IPoint()},
-                               {&source.planes[3], IPoint()}, nullptr);
-        }
+        runBlendPixels(region, channels, 3, &backdrop.planes[3], &source.planes[3], IPoint(), IPoint(), nullptr,
+                       nullptr, nullptr);
         benchmark::DoNotOptimize(&dst);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
@@ -174,6 +182,7 @@ void constantPelor(benchmark::State& state, int type)
 
 void constantOpenCV(benchmark::State& state, int type)
 {
+    cv::setNumThreads(1);
     const int cvType = type == -1 ? CV_8UC3 : CV_32FC3;
     cv::Mat a(kSize, kSize, cvType), b(kSize, kSize, cvType), dst;
     cv::RNG rng(1);
@@ -200,11 +209,16 @@ void registerAll()
     } const modes[] = {{"normal", createDataProcessing_blend, PIXMAN_OP_OVER},
                        {"overlay", createDataProcessing_overlay, PIXMAN_OP_OVERLAY},
                        {"softLight", createDataProcessing_soft_light, PIXMAN_OP_SOFT_LIGHT},
+                       {"hardLight", createDataProcessing_hard_light, PIXMAN_OP_HARD_LIGHT},
                        {"multiply", createDataProcessing_multiply, PIXMAN_OP_MULTIPLY},
                        {"darken", createDataProcessing_darken, PIXMAN_OP_DARKEN},
+                       {"lighten", createDataProcessing_lighten, PIXMAN_OP_LIGHTEN},
                        {"colorBurn", createDataProcessing_color_burn, PIXMAN_OP_COLOR_BURN},
                        {"screen", createDataProcessing_screen, PIXMAN_OP_SCREEN},
-                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE}};
+                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE},
+                       {"plus", createDataProcessing_plus, PIXMAN_OP_ADD},
+                       {"difference", createDataProcessing_difference, PIXMAN_OP_DIFFERENCE},
+                       {"exclusion", createDataProcessing_exclusion, PIXMAN_OP_EXCLUSION}};
     for (const Mode& m : modes) {
         for (const int type : {-1, -3}) {
             const std::string base = std::string(m.name) + (type == -1 ? "RGBA8" : "RGBAFloat") + "4096";

@@ -129,6 +129,7 @@ void convertUniformPelor(benchmark::State& state)
 
 void convertOpenCV(benchmark::State& state, int dstDepth, int srcDepth, double scale)
 {
+    cv::setNumThreads(1);
     cv::Mat src(kH, kW, srcDepth);
     cv::randu(src, 0, srcDepth == CV_32F ? 1.0 : (srcDepth == CV_16U ? 65535 : 255));
     cv::Mat dst;

@@ -2,13 +2,12 @@
 // lighten, colour dodge, colour burn, plus) on one colour channel of 4096 x
 // 4096 samples, 8-bit, 16-bit and float, through the operation and the tile
 // drivers as the layer combiner runs them: "Pelor" on the vector kernels,
-// "scalar" on the scalar loops (ScalarOnlyScope). Beside them, for the 8-bit
-// channel, pixman's matching separable operator (MULTIPLY, SCREEN, DARKEN,
-// LIGHTEN, COLOR_DODGE, COLOR_BURN, ADD) on an a8r8g8b8 image of the same
-// pixel count, "pixmanPerPixel": it composites four channels a pixel where
-// ours composites one channel a sample; and memcpy of the 4096 x 4096 bytes
-// of the result plane. Random samples and alphas, opacity 0.6. One thread:
-// the drivers run on the caller's thread.
+// "scalar" on the scalar loops (ScalarOnlyScope), beside memcpy of the 4096 x
+// 4096 bytes of an 8-bit result plane. Whole pixels (every channel and the
+// alpha) beside pixman's operators are timed in BlendBench.cpp. Random
+// samples and alphas, opacity 0.6. One thread: the drivers run on the
+// caller's thread. Steady state: the channels and the destination are made
+// before the timing and reused.
 
 #include "datastorage/blend/ColorBurnLinearBurn.h"
 #include "datastorage/blend/ColorDodge.h"
@@ -20,7 +19,6 @@
 #include "datastorage/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
-#include <pixman.h>
 
 #include <cstring>
 #include <random>
@@ -80,45 +78,6 @@ void blendPelor(benchmark::State& state, Factory create, int type, bool scalar)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
 }
 
-// Premultiplied random a8r8g8b8 pixels.
-struct PixmanImage {
-    std::vector<uint32_t> words;
-    pixman_image_t* image = nullptr;
-
-    explicit PixmanImage(unsigned seed) : words(size_t(kSamples))
-    {
-        std::mt19937 rng(seed);
-        for (uint32_t& w : words) {
-            const uint32_t a = rng() & 0xFF;
-            uint32_t p = a << 24;
-            for (int c = 0; c < 3; ++c)
-                p |= ((rng() & 0xFF) * a / 255) << (8 * c);
-            w = p;
-        }
-        image = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, words.data(), kSize * 4);
-    }
-    ~PixmanImage() { pixman_image_unref(image); }
-    PixmanImage(const PixmanImage&) = delete;
-    PixmanImage& operator=(const PixmanImage&) = delete;
-};
-
-void blendPixman(benchmark::State& state, pixman_op_t op)
-{
-    PixmanImage backdrop(1), source(2), dst(3);
-    const pixman_color_t grey = {0, 0, 0, uint16_t(kOpacity * 65535.0f + 0.5f)};
-    pixman_image_t* opacity = pixman_image_create_solid_fill(&grey);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(dst.words.data(), backdrop.words.data(), dst.words.size() * 4);
-        state.ResumeTiming();
-        pixman_image_composite32(op, source.image, opacity, dst.image, 0, 0, 0, 0, 0, 0, kSize, kSize);
-        benchmark::DoNotOptimize(dst.words.data());
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(opacity);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
-}
-
 void copyBytes(benchmark::State& state, int bytesPerSample)
 {
     std::vector<uint8_t> from(size_t(kSamples) * size_t(bytesPerSample), 7), to(from.size());
@@ -135,14 +94,10 @@ void registerAll()
     struct Mode {
         const char* name;
         Factory create;
-        pixman_op_t op;
-    } const modes[] = {{"multiply", createDataProcessing_multiply, PIXMAN_OP_MULTIPLY},
-                       {"screen", createDataProcessing_screen, PIXMAN_OP_SCREEN},
-                       {"darken", createDataProcessing_darken, PIXMAN_OP_DARKEN},
-                       {"lighten", createDataProcessing_lighten, PIXMAN_OP_LIGHTEN},
-                       {"colorDodge", createDataProcessing_color_dodge, PIXMAN_OP_COLOR_DODGE},
-                       {"colorBurn", createDataProcessing_color_burn, PIXMAN_OP_COLOR_BURN},
-                       {"plus", createDataProcessing_plus, PIXMAN_OP_ADD}};
+    } const modes[] = {{"multiply", createDataProcessing_multiply},     {"screen", createDataProcessing_screen},
+                       {"darken", createDataProcessing_darken},         {"lighten", createDataProcessing_lighten},
+                       {"colorDodge", createDataProcessing_color_dodge}, {"colorBurn", createDataProcessing_color_burn},
+                       {"plus", createDataProcessing_plus}};
     for (const Mode& m : modes) {
         for (const int type : {-1, -2, -3}) {
             const std::string base =
@@ -154,15 +109,10 @@ void registerAll()
             benchmark::RegisterBenchmark((base + "/scalar").c_str(),
                                          [=](benchmark::State& s) { blendPelor(s, create, type, true); })
                 ->Unit(benchmark::kMillisecond);
-            if (type == -1) {
-                const pixman_op_t op = m.op;
-                benchmark::RegisterBenchmark((base + "/pixmanPerPixel").c_str(),
-                                             [=](benchmark::State& s) { blendPixman(s, op); })
-                    ->Unit(benchmark::kMillisecond);
+            if (type == -1)
                 benchmark::RegisterBenchmark((base + "/memcpy").c_str(),
                                              [](benchmark::State& s) { copyBytes(s, 1); })
                     ->Unit(benchmark::kMillisecond);
-            }
         }
     }
 }

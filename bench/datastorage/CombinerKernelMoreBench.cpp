@@ -2,15 +2,14 @@
 // on one 4096 x 4096 colour channel through the four-input tile driver (as
 // the layer combiner runs each channel), 8-bit, 16-bit and float, with the
 // vector kernels ("Pelor") and with the scalar loops forced ("PelorScalar").
-// Peers on the same number of pixels, one thread:
-//   - overlay, soft light, hard light, difference, exclusion: pixman's
-//     separable operators on premultiplied a8r8g8b8 (and rgba_float for the
-//     float runs); pixman composites all four channels of a pixel in one
-//     pass, ours one channel, so "pixmanPerPixel" times four channels where
-//     "Pelor" times one;
+// Peers on the same number of samples, one thread (OpenCV held to one by
+// cv::setNumThreads):
 //   - subtract and divide: OpenCV cv::subtract and cv::divide on one channel
 //     of the same element type (plain arithmetic, no alpha);
 //   - memcpy of the channel's bytes (the floor for an 8-bit channel).
+// Whole pixels (every channel and the alpha) beside pixman's separable
+// operators are timed in BlendBench.cpp. Steady state on both sides: inputs
+// and destinations are made before the timing and reused.
 
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/HardLightLinearLight.h"
@@ -22,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
-#include <pixman.h>
 
 #include <cstring>
 #include <memory>
@@ -89,58 +87,6 @@ void combinePelor(benchmark::State& state, Factory create, int type, bool scalar
     state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }
 
-// Premultiplied random pixels in a pixman image.
-struct PixmanImage {
-    std::vector<uint32_t> words;
-    pixman_image_t* image = nullptr;
-
-    PixmanImage(int type, unsigned seed)
-    {
-        std::mt19937 rng(seed);
-        if (type == -1) {
-            words.resize(size_t(kPixels));
-            for (uint32_t& w : words) {
-                const uint32_t a = rng() & 0xFF;
-                uint32_t p = a << 24;
-                for (int c = 0; c < 3; ++c)
-                    p |= ((rng() & 0xFF) * a / 255) << (8 * c);
-                w = p;
-            }
-            image = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, words.data(), kSize * 4);
-        } else {
-            words.resize(size_t(kPixels) * 4);
-            float* f = reinterpret_cast<float*>(words.data());
-            for (int64_t i = 0; i < kPixels; ++i) {
-                const float a = float(rng() % 65536u) / 65535.0f;
-                for (int c = 0; c < 3; ++c)
-                    f[4 * i + c] = float(rng() % 65536u) / 65535.0f * a;
-                f[4 * i + 3] = a;
-            }
-            image = pixman_image_create_bits(PIXMAN_rgba_float, kSize, kSize, words.data(), kSize * 16);
-        }
-    }
-    ~PixmanImage() { pixman_image_unref(image); }
-    PixmanImage(const PixmanImage&) = delete;
-    PixmanImage& operator=(const PixmanImage&) = delete;
-};
-
-void combinePixman(benchmark::State& state, pixman_op_t op, int type)
-{
-    PixmanImage backdrop(type, 1), source(type, 2), dst(type, 3);
-    const pixman_color_t grey = {0, 0, 0, uint16_t(kOpacity * 65535.0f + 0.5f)};
-    pixman_image_t* opacity = pixman_image_create_solid_fill(&grey);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(dst.words.data(), backdrop.words.data(), dst.words.size() * 4);
-        state.ResumeTiming();
-        pixman_image_composite32(op, source.image, opacity, dst.image, 0, 0, 0, 0, 0, 0, kSize, kSize);
-        benchmark::DoNotOptimize(dst.words.data());
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(opacity);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
-}
-
 int cvDepth(int type)
 {
     return type == -1 ? CV_8UC1 : type == -2 ? CV_16UC1 : CV_32FC1;
@@ -148,6 +94,7 @@ int cvDepth(int type)
 
 void arithmeticOpenCV(benchmark::State& state, bool divide, int type)
 {
+    cv::setNumThreads(1);
     cv::Mat a(kSize, kSize, cvDepth(type)), b(kSize, kSize, cvDepth(type)), dst;
     cv::RNG rng(1);
     if (type == -3) {
@@ -182,20 +129,19 @@ void copyBytes(benchmark::State& state, int type)
 
 void registerAll()
 {
-    enum class Peer { Pixman, Subtract, Divide };
+    enum class Peer { None, Subtract, Divide };
     struct Mode {
         const char* name;
         Factory create;
         Peer peer;
-        pixman_op_t op;
     } const modes[] = {
-        {"subtract", createDataProcessing_subtract, Peer::Subtract, PIXMAN_OP_CLEAR},
-        {"divide", createDataProcessing_divide, Peer::Divide, PIXMAN_OP_CLEAR},
-        {"difference", createDataProcessing_difference, Peer::Pixman, PIXMAN_OP_DIFFERENCE},
-        {"exclusion", createDataProcessing_exclusion, Peer::Pixman, PIXMAN_OP_EXCLUSION},
-        {"overlay", createDataProcessing_overlay, Peer::Pixman, PIXMAN_OP_OVERLAY},
-        {"softLight", createDataProcessing_soft_light, Peer::Pixman, PIXMAN_OP_SOFT_LIGHT},
-        {"hardLight", createDataProcessing_hard_light, Peer::Pixman, PIXMAN_OP_HARD_LIGHT},
+        {"subtract", createDataProcessing_subtract, Peer::Subtract},
+        {"divide", createDataProcessing_divide, Peer::Divide},
+        {"difference", createDataProcessing_difference, Peer::None},
+        {"exclusion", createDataProcessing_exclusion, Peer::None},
+        {"overlay", createDataProcessing_overlay, Peer::None},
+        {"softLight", createDataProcessing_soft_light, Peer::None},
+        {"hardLight", createDataProcessing_hard_light, Peer::None},
     };
     const char* typeNames[] = {"", "8bit", "16bit", "float"};
     for (const Mode& m : modes) {
@@ -209,12 +155,7 @@ void registerAll()
             benchmark::RegisterBenchmark((base + "/PelorScalar" + args).c_str(),
                                          [=](benchmark::State& s) { combinePelor(s, create, type, true); })
                 ->Unit(benchmark::kMillisecond);
-            if (m.peer == Peer::Pixman && type != -2) {
-                const pixman_op_t op = m.op;
-                benchmark::RegisterBenchmark((base + "/pixmanPerPixel" + args).c_str(),
-                                             [=](benchmark::State& s) { combinePixman(s, op, type); })
-                    ->Unit(benchmark::kMillisecond);
-            } else if (m.peer != Peer::Pixman) {
+            if (m.peer != Peer::None) {
                 const bool divide = m.peer == Peer::Divide;
                 benchmark::RegisterBenchmark((base + "/OpenCV" + args).c_str(),
                                              [=](benchmark::State& s) { arithmeticOpenCV(s, divide, type); })

@@ -5,9 +5,11 @@
 //    segment from the first point at every pixel;
 //  - "QPainter": QPainter filling a QImage (ARGB32 premultiplied, 8-bit only)
 //    with QLinearGradient, QRadialGradient or QConicalGradient, for the three
-//    shapes Qt has (linear, radial, angle) with the same three stops.
-// One thread. Names follow "<operation>/<implementation>", so the shared main
-// prints each peer's time over ours (above 1: ours is faster).
+//    shapes Qt has (linear, radial, angle) with the same three stops; beside
+//    the undithered runs only, as QPainter does not dither.
+// One thread. Steady state: every plane, buffer and image is made before the
+// timing and reused. Names follow "<operation>/<implementation>", so the
+// shared main prints each peer's time over ours (above 1: ours is faster).
 
 #include "cmm/gradient/GradientRender.h"
 
@@ -204,7 +206,7 @@ const int registered = [] {
                     })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
-                if (shape <= 2 && type == ElementType::UInt8)
+                if (shape <= 2 && type == ElementType::UInt8 && !dither)
                     benchmark::RegisterBenchmark((op + "/QPainter").c_str(),
                         [=](benchmark::State& s) { qpainterRender(s, shape); })
                         ->Unit(benchmark::kMillisecond)

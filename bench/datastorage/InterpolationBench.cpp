@@ -107,6 +107,7 @@ void ipol3Pelor(benchmark::State& state, Content inputs, Content mask, float opa
 // made from the 8-bit mask inside the timed loop, as the driver does.
 void ipol3OpenCV(benchmark::State& state, Content inputs, Content mask, float opacity)
 {
+    cv::setNumThreads(1);
     const Ipol3Inputs in(inputs, mask);
     const cv::Mat a(kSize, kSize, CV_8U, const_cast<uint8_t*>(in.a.data()));
     const cv::Mat b(kSize, kSize, CV_8U, const_cast<uint8_t*>(in.b.data()));
@@ -124,6 +125,7 @@ void ipol3OpenCV(benchmark::State& state, Content inputs, Content mask, float op
 // The constant weight: one weight for the whole image.
 void ipol3ConstantOpenCV(benchmark::State& state, Content inputs, float weight)
 {
+    cv::setNumThreads(1);
     const Ipol3Inputs in(inputs, Content::Constant);
     const cv::Mat a(kSize, kSize, CV_8U, const_cast<uint8_t*>(in.a.data()));
     const cv::Mat b(kSize, kSize, CV_8U, const_cast<uint8_t*>(in.b.data()));
@@ -152,6 +154,7 @@ void ipol3FloatPelor(benchmark::State& state)
 
 void ipol3FloatOpenCV(benchmark::State& state)
 {
+    cv::setNumThreads(1);
     const Ipol3Inputs in(Content::Random, Content::Random);
     std::vector<float> fa = toFloat(in.a), fb = toFloat(in.b), fm = toFloat(in.mask);
     const cv::Mat a(kSize, kSize, CV_32F, fa.data()), b(kSize, kSize, CV_32F, fb.data());
@@ -182,6 +185,7 @@ void mul3Pelor(benchmark::State& state, Content content)
 // (a b / 255) c / 255, rounded at each step.
 void mul3OpenCV(benchmark::State& state, Content content)
 {
+    cv::setNumThreads(1);
     std::vector<uint8_t> sa = samples8(content, 4), sb = samples8(content, 5), sc = samples8(content, 6);
     const cv::Mat a(kSize, kSize, CV_8U, sa.data()), b(kSize, kSize, CV_8U, sb.data()),
         c(kSize, kSize, CV_8U, sc.data());

@@ -111,6 +111,7 @@ void ipolPelor(benchmark::State& state, Ipol mode, bool scalar)
 template <class T>
 void ipolOpenCV(benchmark::State& state, Ipol mode)
 {
+    cv::setNumThreads(1);
     std::vector<T> va = samples<T>(1, false), vb = samples<T>(2, false), vm = samples<T>(3, mode == Ipol::Const);
     const cv::Mat a(kSize, kSize, cvType<T>(), va.data()), b(kSize, kSize, cvType<T>(), vb.data());
     const cv::Mat m(kSize, kSize, cvType<T>(), vm.data());
@@ -161,6 +162,7 @@ void unionPelor(benchmark::State& state, float opacity, bool scalar)
 template <class T>
 void unionOpenCV(benchmark::State& state, float opacity)
 {
+    cv::setNumThreads(1);
     std::vector<T> v1 = samples<T>(4, false), v2 = samples<T>(5, false);
     const cv::Mat a1(kSize, kSize, cvType<T>(), v1.data()), a2(kSize, kSize, cvType<T>(), v2.data());
     cv::Mat inv, t, dst;

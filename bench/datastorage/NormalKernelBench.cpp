@@ -3,16 +3,11 @@
 // compositing paths 0 (a2 x opacity 0.6), 1 (uniform a2 at opacity 0.6) and 2
 // (a2 at full opacity), and over an opaque backdrop the interpolation paths
 // 3 (a2 at full opacity), 4 (uniform a2 at opacity 0.6) and 5 (a2 x opacity
-// 0.6), 8-bit, 16-bit and float planes (a float interpolation into a float
-// result runs its scalar loop on both sides). "Pelor" takes the vector
-// kernels, "Scalar" the scalar loops (forced by Simd::ScalarOnlyScope).
-//
-// Peers for the 8-bit planes: memcpy of the same bytes (one plane), and
-// pixman's OVER on an a8r8g8b8 picture of the same pixel count
-// ("pixman-argb-px"): pixman composites four premultiplied channels a pixel
-// where ours composites one channel a sample, so its ratio compares a pixel
-// with a channel. pixman's OVER with a solid mask stands beside the paths at
-// opacity 0.6, plain OVER beside paths 2 and 3. One thread.
+// 0.6), 8-bit, 16-bit and float planes. "Pelor" takes the vector kernels,
+// "Scalar" the scalar loops (forced by Simd::ScalarOnlyScope), beside memcpy
+// of the same bytes (one 8-bit plane). Whole pixels (every channel and the
+// alpha) beside pixman's OVER are timed in BlendBench.cpp. One thread; steady
+// state: the channels are made before the timing and reused.
 
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/channels/DataChannel.h"
@@ -20,7 +15,6 @@
 #include "datastorage/simd/SimdLevel.h"
 
 #include <benchmark/benchmark.h>
-#include <pixman.h>
 
 #include <cstring>
 #include <memory>
@@ -112,38 +106,6 @@ void planeMemcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSamples);
 }
 
-// pixman OVER of a premultiplied a8r8g8b8 picture of random pixels over
-// another, with a solid opacity mask when masked.
-void pixmanOver(benchmark::State& state, bool masked)
-{
-    std::mt19937 rng(1);
-    const size_t count = size_t(kSamples);
-    std::vector<uint32_t> src(count), dst(count);
-    for (std::vector<uint32_t>* words : {&src, &dst}) {
-        for (uint32_t& w : *words) {
-            const uint32_t a = rng() & 0xFF;
-            uint32_t p = a << 24;
-            for (int c = 0; c < 3; ++c)
-                p |= ((rng() & 0xFF) * a / 255) << (8 * c);
-            w = p;
-        }
-    }
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, src.data(), kSize * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.data(), kSize * 4);
-    const pixman_color_t grey = {0, 0, 0, uint16_t(kOpacity * 65535.0f + 0.5f)};
-    pixman_image_t* mask = masked ? pixman_image_create_solid_fill(&grey) : nullptr;
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, 0, 0, 0, 0, 0, 0, kSize, kSize);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    if (mask)
-        pixman_image_unref(mask);
-    pixman_image_unref(d);
-    pixman_image_unref(s);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
-}
-
 void registerAll()
 {
     const struct {
@@ -165,9 +127,6 @@ void registerAll()
                 benchmark::RegisterBenchmark((op + "/memcpy" + args).c_str(), planeMemcpy)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
-                benchmark::RegisterBenchmark((op + "/pixman-argb-px" + args).c_str(), [path](benchmark::State& s) {
-                    pixmanOver(s, path != 2 && path != 3);
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
             }
         }
     }

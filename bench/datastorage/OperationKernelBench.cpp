@@ -135,6 +135,7 @@ cv::Mat matOf(std::vector<uint8_t>& bytes, int type)
 
 void mulOpenCV(benchmark::State& state, int type)
 {
+    cv::setNumThreads(1);
     std::vector<uint8_t> sa = randomPlane(type, 1), sb = randomPlane(type, 2);
     const cv::Mat a = matOf(sa, type), b = matOf(sb, type);
     cv::Mat dst;
@@ -147,6 +148,7 @@ void mulOpenCV(benchmark::State& state, int type)
 
 void mul3OpenCV(benchmark::State& state, int type)
 {
+    cv::setNumThreads(1);
     std::vector<uint8_t> sa = randomPlane(type, 1), sb = randomPlane(type, 2), sc = randomPlane(type, 3);
     const cv::Mat a = matOf(sa, type), b = matOf(sb, type), c = matOf(sc, type);
     cv::Mat ab, dst;
@@ -160,6 +162,7 @@ void mul3OpenCV(benchmark::State& state, int type)
 
 void invertOpenCV(benchmark::State& state, int type)
 {
+    cv::setNumThreads(1);
     std::vector<uint8_t> sa = randomPlane(type, 1);
     const cv::Mat a = matOf(sa, type);
     cv::Mat dst;
@@ -202,6 +205,7 @@ void convertPelor(benchmark::State& state, int dstType, int srcType, bool scalar
 
 void convertOpenCV(benchmark::State& state, int dstType, int srcType)
 {
+    cv::setNumThreads(1);
     std::vector<uint8_t> src = randomPlane(srcType, 1);
     const cv::Mat a = matOf(src, srcType);
     cv::Mat dst;

@@ -7,12 +7,16 @@
 // count (PELOR_OVERRIDE_THREADS=1 gives the one-thread figures), reported
 // as the counter "threads".
 //
-// Our Lanczos rescale reads a pyramid of the source. The rows "...Lanczos"
-// time the rescale from a pyramid built beforehand (as the program has one);
-// the rows "...LanczosFromPlane" time building the pyramid too, the work the
-// peers do from their plain image. Each row's label says what it timed: the
-// exact halving is a boxed reduction on our side and a filtered resize on
-// the peers', so those ratios compare different work.
+// Our Lanczos rescale reads a pyramid of the source, made in the timing from
+// the plane, as the peers start from their plain image (the pyramid shares
+// the plane's tiles; the levels the rescale reads are part of its work).
+// Each row's label says what it timed: the exact halving is a boxed
+// reduction on our side and a filtered resize on the peers', so those
+// ratios compare different work.
+//
+// Steady state: our destination plane is made every run from memory the
+// allocator keeps, as libvips' result (mallopt); OpenCV writes into a
+// destination made before the timing.
 
 // libvips (glib) first: Qt's keyword macros would break glib's headers.
 #include <vips/vips8>
@@ -26,6 +30,7 @@
 #include "datastorage/resample/RescaleLanczos.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -42,7 +47,7 @@ using Pelor::ISize;
 
 namespace {
 
-enum class Kernel { Cubic, Lanczos, LanczosFromPlane };
+enum class Kernel { Cubic, Lanczos };
 
 struct Job {
     const char* name;
@@ -52,6 +57,17 @@ struct Job {
 const Job kJobs[] = {{"rescale12to3MP", ISize(4000, 3000), ISize(2000, 1500)},
                      {"rescale12to4.3MP", ISize(4000, 3000), ISize(2400, 1800)},
                      {"rescale3to12MP", ISize(2000, 1500), ISize(4000, 3000)}};
+
+// Results up to 256 MiB come from the heap and go back to it.
+void keepFreedMemory()
+{
+    static const bool set = [] {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        return true;
+    }();
+    (void)set;
+}
 
 // The job pool's worker count, which every library is given.
 int threadCount()
@@ -103,26 +119,19 @@ bool exactHalving(const Job& job)
 
 void pelor(benchmark::State& state, Job job, Kernel kernel)
 {
+    keepFreedMemory();
     const PixelPlane src = planeOf(job.from);
-    const DataPyramid pyramid(src);
     for (auto _ : state) {
         PixelPlane dst(rgbFormat(), job.to);
         if (kernel == Kernel::Cubic) {
             rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&src, &dst, nullptr, false);
-        } else if (kernel == Kernel::Lanczos) {
-            rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&pyramid, &dst, nullptr, false);
         } else {
-            const DataPyramid built(src);
-            rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&built, &dst, nullptr, false);
+            const DataPyramid pyramid(src);
+            rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&pyramid, &dst, nullptr, false);
         }
         benchmark::DoNotOptimize(&dst);
     }
-    std::string label = exactHalving(job) ? "boxed reduction" : kernel == Kernel::Cubic ? "B-spline filter" : "Lanczos filter";
-    if (kernel == Kernel::Lanczos)
-        label += ", pyramid built beforehand";
-    else if (kernel == Kernel::LanczosFromPlane)
-        label += ", pyramid built in the timing";
-    state.SetLabel(label);
+    state.SetLabel(exactHalving(job) ? "boxed reduction" : kernel == Kernel::Cubic ? "B-spline filter" : "Lanczos filter");
     state.SetItemsProcessed(int64_t(state.iterations()) * job.to.area());
     state.counters["threads"] = threadCount();
 }
@@ -155,9 +164,9 @@ void vips(benchmark::State& state, Job job, Kernel kernel)
         state.SkipWithError("libvips did not start");
         return;
     }
+    keepFreedMemory();
     vips_concurrency_set(threadCount());
     const std::vector<uint8_t>& rgb = picture(job.from);
-    std::vector<uint8_t> out(size_t(job.to.area()) * 3);
     const double hscale = double(job.to.w) / job.from.w, vscale = double(job.to.h) / job.from.h;
     for (auto _ : state) {
         vips::VImage in = vips::VImage::new_from_memory(const_cast<uint8_t*>(rgb.data()), rgb.size(), job.from.w,
@@ -168,9 +177,8 @@ void vips(benchmark::State& state, Job job, Kernel kernel)
                                                                                              : VIPS_KERNEL_LANCZOS3));
         size_t bytes = 0;
         void* mem = resized.write_to_memory(&bytes);
-        std::memcpy(out.data(), mem, std::min(bytes, out.size()));
+        benchmark::DoNotOptimize(mem);
         g_free(mem);
-        benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(kernel == Kernel::Cubic ? "cubic filter" : "Lanczos-3 filter");
     state.SetItemsProcessed(int64_t(state.iterations()) * job.to.area());
@@ -179,10 +187,8 @@ void vips(benchmark::State& state, Job job, Kernel kernel)
 
 const bool registered = [] {
     for (const Job& job : kJobs) {
-        for (const Kernel kernel : {Kernel::Cubic, Kernel::Lanczos, Kernel::LanczosFromPlane}) {
-            const std::string op = std::string(job.name) + (kernel == Kernel::Cubic    ? "Cubic"
-                                                            : kernel == Kernel::Lanczos ? "Lanczos"
-                                                                                        : "LanczosFromPlane");
+        for (const Kernel kernel : {Kernel::Cubic, Kernel::Lanczos}) {
+            const std::string op = std::string(job.name) + (kernel == Kernel::Cubic ? "Cubic" : "Lanczos");
             benchmark::RegisterBenchmark((op + "/Pelor").c_str(), pelor, job, kernel)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

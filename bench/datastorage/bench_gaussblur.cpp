@@ -4,6 +4,15 @@
 // The time of the box passes does not depend on sigma. "Pelor" runs the pass
 // the drivers select (AVX2 where present), "PelorSSE2" the 128-bit pass with
 // AVX2 hidden, "PelorScalar" the scalar pass.
+//
+// The peers do not compute the same approximation: OpenCV convolves with
+// the exact sampled Gaussian (a kernel of about 8 sigma + 1 taps, so its time
+// grows with sigma); libvips cuts its mask where it falls below 0.2 of the
+// peak (its min_ampl default), a shorter and coarser kernel; ours is three
+// box passes per axis. Steady state on every side: ours and OpenCV write into
+// buffers made before the timing; libvips allocates its result every run,
+// which the allocator serves from memory it keeps (mallopt), as ours reuses
+// its buffers.
 
 #include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/blur/StripBlur.h"
@@ -13,6 +22,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vips/vips8>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -84,6 +95,9 @@ void gaussOpenCV(benchmark::State& state)
 void gaussVips(benchmark::State& state)
 {
     static const bool started = [] {
+        // Results of up to 256 MiB come from the heap and go back to it.
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
         if (VIPS_INIT("bench_gaussblur"))
             return false;
         vips_concurrency_set(1);
@@ -96,23 +110,21 @@ void gaussVips(benchmark::State& state)
     }
     const double sigma = double(state.range(0));
     const std::vector<float>& img = sourceImage();
-    std::vector<float> out(img.size());
     for (auto _ : state) {
         vips::VImage in = vips::VImage::new_from_memory(const_cast<float*>(img.data()), img.size() * sizeof(float),
                                                         kSize, kSize, 1, VIPS_FORMAT_FLOAT);
         vips::VImage blurred = in.gaussblur(sigma, vips::VImage::option()->set("precision", VIPS_PRECISION_FLOAT));
         size_t bytes = 0;
         void* mem = blurred.write_to_memory(&bytes);
-        std::memcpy(out.data(), mem, std::min(bytes, out.size() * sizeof(float)));
+        benchmark::DoNotOptimize(mem);
         g_free(mem);
-        benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize);
 }
 
 void sigmas(benchmark::internal::Benchmark* b)
 {
-    for (int sigma : {1, 2, 5, 10, 50})
+    for (int sigma : {1, 2, 5, 8, 10, 25, 50, 100})
         b->Arg(sigma);
     b->Unit(benchmark::kMillisecond);
 }

@@ -1,9 +1,14 @@
 // Circular dilation and erosion of 4096 x 4096 images, one thread: our
-// decomposition into van Herk/Gil-Werman line passes on a buffer (the work of
-// one megatile, at the size of the whole image) and through the channel entry
-// points (megatiles of a tiled channel), beside OpenCV's dilate and erode with
-// an elliptical element of the same radius. Our time does not depend on the
-// radius; OpenCV's grows with it.
+// decomposition into van Herk/Gil-Werman line passes through the channel
+// entry points (megatiles of a tiled channel, "Pelor", what the program
+// runs) and on a plain buffer (the work of one megatile at the size of the
+// whole image, "PelorBuffer"; "PelorSSE2" with the 128-bit passes), beside
+// OpenCV's dilate and erode (cv::setNumThreads(1)) with the element of the
+// same shape: the 3 x 3 square at radius 1 (our disc of radius 1 is that
+// square; OpenCV's 3 x 3 ellipse is a cross), elsewhere the ellipse of the
+// radius. Our time does not depend on the radius; OpenCV's grows with it.
+// Steady state on both sides: sources and destinations are made before the
+// timing (the buffer form restores its input outside the timing).
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/Region.h"
@@ -90,7 +95,8 @@ void opencv(benchmark::State& state)
     const int type = std::is_same_v<T, uint8_t> ? CV_8U : CV_32F;
     cv::Mat src(kSize, kSize, type, const_cast<T*>(sourceImage<T>().data()));
     cv::Mat dst(kSize, kSize, type);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1));
+    const cv::Mat element = cv::getStructuringElement(radius == 1 ? cv::MORPH_RECT : cv::MORPH_ELLIPSE,
+                                                      cv::Size(2 * radius + 1, 2 * radius + 1));
     for (auto _ : state) {
         if (Dilate)
             cv::dilate(src, dst, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
@@ -101,36 +107,35 @@ void opencv(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize);
 }
 
-// OpenCV's time grows with the radius: it runs only up to 30.
+// Every side at every radius up to 100; ours also at the largest, 250.
 void radii(benchmark::internal::Benchmark* b)
 {
-    for (int r : {1, 3, 10, 30})
+    for (int r : {1, 3, 8, 10, 25, 30, 100})
         b->Arg(r);
     b->Unit(benchmark::kMillisecond);
 }
 
 void ourRadii(benchmark::internal::Benchmark* b)
 {
-    for (int r : {1, 3, 10, 30, 100, 250})
-        b->Arg(r);
-    b->Unit(benchmark::kMillisecond);
+    radii(b);
+    b->Arg(250);
 }
 
 } // namespace
 
-BENCHMARK(buffer<uint8_t, true>)->Name("dilateU8/Pelor")->Apply(ourRadii);
+BENCHMARK(channel<uint8_t, true>)->Name("dilateU8/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<uint8_t, true>)->Name("dilateU8/PelorBuffer")->Apply(ourRadii);
 BENCHMARK(buffer<uint8_t, true, true>)->Name("dilateU8/PelorSSE2")->Apply(radii);
-BENCHMARK(channel<uint8_t, true>)->Name("dilateU8/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<uint8_t, true>)->Name("dilateU8/OpenCV")->Apply(radii);
-BENCHMARK(buffer<uint8_t, false>)->Name("erodeU8/Pelor")->Apply(ourRadii);
+BENCHMARK(channel<uint8_t, false>)->Name("erodeU8/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<uint8_t, false>)->Name("erodeU8/PelorBuffer")->Apply(ourRadii);
 BENCHMARK(buffer<uint8_t, false, true>)->Name("erodeU8/PelorSSE2")->Apply(radii);
-BENCHMARK(channel<uint8_t, false>)->Name("erodeU8/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<uint8_t, false>)->Name("erodeU8/OpenCV")->Apply(radii);
-BENCHMARK(buffer<float, true>)->Name("dilateFloat/Pelor")->Apply(ourRadii);
+BENCHMARK(channel<float, true>)->Name("dilateFloat/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<float, true>)->Name("dilateFloat/PelorBuffer")->Apply(ourRadii);
 BENCHMARK(buffer<float, true, true>)->Name("dilateFloat/PelorSSE2")->Apply(radii);
-BENCHMARK(channel<float, true>)->Name("dilateFloat/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<float, true>)->Name("dilateFloat/OpenCV")->Apply(radii);
-BENCHMARK(buffer<float, false>)->Name("erodeFloat/Pelor")->Apply(ourRadii);
+BENCHMARK(channel<float, false>)->Name("erodeFloat/Pelor")->Apply(ourRadii);
+BENCHMARK(buffer<float, false>)->Name("erodeFloat/PelorBuffer")->Apply(ourRadii);
 BENCHMARK(buffer<float, false, true>)->Name("erodeFloat/PelorSSE2")->Apply(radii);
-BENCHMARK(channel<float, false>)->Name("erodeFloat/PelorChannel")->Apply(ourRadii);
 BENCHMARK(opencv<float, false>)->Name("erodeFloat/OpenCV")->Apply(radii);

@@ -4,10 +4,21 @@
 // picture is synthesised like a photograph: smooth fields of colour with a
 // fine grain, so that the compressors see realistic data. Each peer decodes
 // from the same file bytes (made once by a peer) and encodes the same pixels
-// with the same settings (PNG deflate level 6, JPEG and WebP quality 90,
-// uncompressed BMP and TGA; JPEG with optimised Huffman tables and
-// full-resolution chroma and WebP with the slowest method, as our writers
-// make them).
+// with the same settings (PNG deflate level 6 with adaptive row filters, JPEG
+// and WebP quality 90, uncompressed BMP and TGA; JPEG with optimised Huffman
+// tables and full-resolution chroma and WebP with the slowest method, as our
+// writers make them).
+//
+// Fresh buffers on both sides, as opening and saving a file make them: every
+// decode, ours and the peers', makes a new image (our plane's tiles, a new
+// QImage, Mat, libjpeg or libwebp buffer) and every encode a new output
+// buffer; the inputs (file bytes, pixels, our plane) are made once before the
+// timing. The allocator keeps freed memory for the next run (mallopt), so no
+// side pays the system's page faults for a new image (which a virtual machine
+// makes dear and uneven) and both sides see the same. One thread: OpenCV is
+// held to one (cv::setNumThreads) and libvips runs with a concurrency of 1;
+// our transfers of many tile rows into a plane (a WebP frame's last bands)
+// may use the job pool.
 
 // libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
 #include "bench/fileformat/FormatBenchSupport.h"
@@ -39,13 +50,22 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <cstdio>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <random>
 #include <vector>
 
 namespace {
+
+// Blocks up to 256 MiB come from the heap and freed memory stays there.
+const bool kAllocatorKeepsMemory = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
 
 namespace FF = Pelor::Document::FileFormat;
 namespace DS = Pelor::DataStorage;
@@ -164,7 +184,11 @@ void encodeOurs(benchmark::State& state, const std::function<void(Options&)>& se
     const DS::PixelPlane plane = photoPlane();
     Format writer;
     for (auto _ : state) {
+        // Room for the raw pixels and headers: the writer's bytes go in
+        // without the array growing and copying itself again, as a file
+        // takes them.
         QByteArray bytes;
+        bytes.reserve(int(photo().size() + 65536));
         QBuffer device(&bytes);
         device.open(QIODevice::WriteOnly);
         if (!writer.Save(saveJob<Format, Options>(writer, plane, &device, settings), nullptr)) {
@@ -223,7 +247,7 @@ void PngEncode_QtLibpng(benchmark::State& state)
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG", 40); // Qt's quality 40 is deflate level 6
+        image.save(&buffer, "PNG", 39); // Qt maps quality 39 to deflate level 6 (40 to 5)
         benchmark::DoNotOptimize(bytes.size());
     }
 }
@@ -235,7 +259,8 @@ void PngEncode_Vips(benchmark::State& state)
     }
     const vips::VImage image = photoVips();
     for (auto _ : state) {
-        vips_area_unref(VIPS_AREA(image.pngsave_buffer(vips::VImage::option()->set("compression", 6))));
+        vips_area_unref(VIPS_AREA(image.pngsave_buffer(
+            vips::VImage::option()->set("compression", 6)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL))));
     }
 }
 
@@ -245,11 +270,11 @@ void JpegDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatJpeg>(
 void JpegDecode_LibjpegTurbo(benchmark::State& state)
 {
     const QByteArray& bytes = fileBytes("jpg");
-    std::vector<uint8_t> pixels(photo().size());
     for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[photo().size()]);
         Pelor::Bench::decodeJpegRgb(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
-                                    pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
+                                    pixels.get());
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 void JpegDecode_Vips(benchmark::State& state) { vipsDecode(state, "jpg"); }
@@ -298,7 +323,10 @@ void JpegEncode_Vips(benchmark::State& state)
     }
     const vips::VImage image = photoVips();
     for (auto _ : state) {
-        vips_area_unref(VIPS_AREA(image.jpegsave_buffer(vips::VImage::option()->set("Q", kQuality))));
+        vips_area_unref(VIPS_AREA(image.jpegsave_buffer(vips::VImage::option()
+                                                            ->set("Q", kQuality)
+                                                            ->set("optimize_coding", true)
+                                                            ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF))));
     }
 }
 
@@ -357,6 +385,7 @@ void WebpEncode_Libwebp(benchmark::State& state)
 void BmpDecode_Pelor(benchmark::State& state) { decodeOurs<FF::FileFormatBMP>(state, "bmp"); }
 void BmpDecode_OpenCV(benchmark::State& state)
 {
+    cv::setNumThreads(1);
     const QByteArray& bytes = fileBytes("bmp");
     const cv::Mat encoded(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
     for (auto _ : state)
@@ -371,6 +400,7 @@ void BmpEncode_Pelor(benchmark::State& state)
 }
 void BmpEncode_OpenCV(benchmark::State& state)
 {
+    cv::setNumThreads(1);
     const cv::Mat mat(kHeight, kWidth, CV_8UC3, const_cast<uint8_t*>(photo().data()));
     for (auto _ : state) {
         std::vector<uchar> out;

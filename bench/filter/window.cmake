@@ -9,3 +9,14 @@ set_source_files_properties(WindowBench.cpp PROPERTIES
 if(TARGET texture_library)
   add_dependencies(bench_filter_window texture_library)
 endif()
+
+# The preset thumbnails of each style on a 12-megapixel photo, batched on
+# the thread pool beside one by one.
+pelor_add_benchmark(bench_filter_thumbnails
+  SOURCES ThumbnailsBench.cpp
+  LIBS pelor_filter pelor_resources Qt5::Concurrent)
+set_source_files_properties(ThumbnailsBench.cpp PROPERTIES
+  COMPILE_DEFINITIONS "PELOR_BENCH_DATA_DIR=\"${PROJECT_SOURCE_DIR}/tests/data\";PELOR_BENCH_RESOURCES_DIR=\"${PROJECT_BINARY_DIR}/share/canvora\"")
+if(TARGET texture_library)
+  add_dependencies(bench_filter_thumbnails texture_library)
+endif()

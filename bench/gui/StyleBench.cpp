@@ -1,16 +1,19 @@
 // The program's styles beside Qt's Fusion on one window of 200 standard
 // widgets (buttons, check boxes, combo boxes, spin boxes, line edits,
 // sliders, progress bars, tool buttons, scroll bars, labels):
-//   ApplyStyle_<Style>/<impl>/<scale>: installing a new style object of that
-//     kind on the open window (palette, re-polish of every widget, rescaling,
-//     the layout that follows);
-//   Repaint_<Style>/<impl>/<scale>: rendering the whole window into an image
-//     under the installed style.
+//   ApplyStyle_<Style>/<impl>: installing a new style object of that kind on
+//     the open window (palette, re-polish of every widget, rescaling, the
+//     layout that follows), at scale 1;
+//   Repaint_<Style>/<impl>: rendering the whole window into an image under
+//     the installed style, at scale 1.
 // <impl> is "Pelor" for the program's style and "Fusion" for Qt's; the
 // shared benchmark main prints Fusion's time over ours for each pair. The
-// "per_widget" counter gives the time per widget. Qt's offscreen screen
-// allows scale 1 only, so scale 2 is set on the style after installing it,
-// as the style gallery does.
+// "per_widget" counter gives the time per widget. Fusion does not scale, so
+// our styles at scale 2 (set on the style after installing it, past the
+// limit of Qt's offscreen screen, as the style gallery does) run alone
+// (ApplyStyleScale2_<Style>, RepaintScale2_<Style>), with the time per pixel
+// of the window beside the time per widget: a window at scale 2 has several
+// times the pixels. Steady state: one window is made before the timing.
 
 #include "gui/style/PelorStyle.h"
 #include "gui/style/StyleScaling.h"
@@ -173,22 +176,28 @@ void repaintBench(benchmark::State& state, const char* name)
     }
     state.SetLabel(QStringLiteral("%1x%2 px").arg(image.width()).arg(image.height()).toStdString());
     perWidget(state);
+    state.counters["per_pixel"] = benchmark::Counter(double(state.iterations()) * image.width() * image.height(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 #define PELOR_STYLE_BENCH(Style)                                                                              \
     BENCHMARK_CAPTURE(applyStyleBench, Style, #Style)                                                         \
         ->Name("ApplyStyle_" #Style "/Pelor")                                                                 \
         ->Arg(1)                                                                                              \
-        ->Arg(2)                                                                                              \
         ->Unit(benchmark::kMillisecond);                                                                      \
     BENCHMARK_CAPTURE(applyStyleBench, Fusion, nullptr)                                                       \
         ->Name("ApplyStyle_" #Style "/Fusion")                                                                \
         ->Arg(1)                                                                                              \
+        ->Unit(benchmark::kMillisecond);                                                                      \
+    BENCHMARK_CAPTURE(repaintBench, Style, #Style)->Name("Repaint_" #Style "/Pelor")->Arg(1)->Unit(           \
+        benchmark::kMillisecond);                                                                             \
+    BENCHMARK_CAPTURE(repaintBench, Fusion, nullptr)->Name("Repaint_" #Style "/Fusion")->Arg(1)->Unit(        \
+        benchmark::kMillisecond);                                                                             \
+    BENCHMARK_CAPTURE(applyStyleBench, Style, #Style)                                                         \
+        ->Name("ApplyStyleScale2_" #Style "/Pelor")                                                           \
         ->Arg(2)                                                                                              \
         ->Unit(benchmark::kMillisecond);                                                                      \
-    BENCHMARK_CAPTURE(repaintBench, Style, #Style)->Name("Repaint_" #Style "/Pelor")->Arg(1)->Arg(2)->Unit(   \
-        benchmark::kMillisecond);                                                                             \
-    BENCHMARK_CAPTURE(repaintBench, Fusion, nullptr)->Name("Repaint_" #Style "/Fusion")->Arg(1)->Arg(2)->Unit( \
+    BENCHMARK_CAPTURE(repaintBench, Style, #Style)->Name("RepaintScale2_" #Style "/Pelor")->Arg(2)->Unit(     \
         benchmark::kMillisecond)
 
 PELOR_STYLE_BENCH(ModernDarkShadow);

@@ -174,6 +174,16 @@ void DataProcessing_blend<T0, T1, T2, T3, T4>::processPart(int count, void* dst,
 }
 
 template <int T0, int T1, int T2, int T3, int T4>
+float DataProcessing_blend<T0, T1, T2, T3, T4>::constSourceWeight(const void* a2) const
+{
+    const Sample<T4> a2u = *static_cast<const Sample<T4>*>(a2);
+    if constexpr (T4 == ElementType::Float)
+        return a2u * clampedOpacity_ + 0.0f;
+    else
+        return unitSample<T4>(domainMul<T4>(domainOpacity<T4>(clampedOpacity_), a2u));
+}
+
+template <int T0, int T1, int T2, int T3, int T4>
 void DataProcessing_blend<T0, T1, T2, T3, T4>::processPath(void* dst, const void* x1, const void* a1,
                                                            const void* x2, const void* a2, const int size[2],
                                                            BlendPath path) const
@@ -192,11 +202,7 @@ void DataProcessing_blend<T0, T1, T2, T3, T4>::processPath(void* dst, const void
     float constAlpha = 0.0f;
     Sample<V> constWeight = Sample<V>(0);
     if (path == BlendPath::ConstAlpha) {
-        const Sample<T4> a2u = *static_cast<const Sample<T4>*>(a2);
-        if constexpr (T4 == ElementType::Float)
-            constAlpha = a2u * o + 0.0f;
-        else
-            constAlpha = unitSample<T4>(domainMul<T4>(domainOpacity<T4>(o), a2u));
+        constAlpha = constSourceWeight(a2);
     } else if (path == BlendPath::Const) {
         const Sample<T4> a2u = *static_cast<const Sample<T4>*>(a2);
         constWeight = domainMul<V>(opacityForm_, convertSample<V, T4>(a2u));

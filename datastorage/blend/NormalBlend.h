@@ -24,9 +24,10 @@
 // opacity clamped to 0..1 (NaN as 0). Results are stored by storeUnit
 // (blend/BlendSamples.h): integers saturate, float results stay within 0..1
 // (the compositing can round a few units above 1.0). Parts of a width that is
-// a multiple of 16 run in the vector kernels of Simd::BlendFn (paths 0 to 2)
-// and Simd::Ipol3Fn (paths 3 to 5; a float interpolation into a float result
-// keeps its scalar loop), which round a float to an integer half to even.
+// a multiple of 16 run in the vector kernels of Simd::BlendFn (paths 0 to 2,
+// and paths 3 to 5 from float colours into a float result, capped as the
+// loops cap) and Simd::Ipol3Fn (the other interpolations), which round a
+// float to an integer half to even.
 
 #include "datastorage/interpolation/DomainArithmetic.h"
 #include "datastorage/processing/BaseDataProcessing.h"
@@ -76,6 +77,10 @@ public:
     // One part on a path (a value outside 1..5 runs path 0).
     void processPath(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
                      BlendPath path) const;
+
+    // The source weight of path 1: the uniform source alpha at a2 times the
+    // opacity, at a2's width.
+    float constSourceWeight(const void* a2) const;
 
     OpacityForm opacityForm() const { return opacityForm_; }
     float clampedOpacity() const { return clampedOpacity_; }

@@ -196,6 +196,9 @@ IRect DataChannel::tileRect(int tileNum) const
 
 bool DataChannel::isEdgeTile(int tileNum) const
 {
+    // Channels of whole tiles have none (and need no division to tell).
+    if ((size_.w & 63) == 0 && (size_.h & 63) == 0)
+        return false;
     const int col = tileNum % sizeInTiles_.w;
     const int row = tileNum / sizeInTiles_.w;
     return (col == sizeInTiles_.w - 1 && (size_.w & 63) != 0) || (row == sizeInTiles_.h - 1 && (size_.h & 63) != 0);

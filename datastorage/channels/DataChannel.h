@@ -215,7 +215,8 @@ private:
     std::atomic<int32_t> writers_{0};
     std::atomic<int64_t> total_{0};
     std::atomic<uint32_t> value_{0};
-    uint8_t* data_;
+    uint8_t* data_;  // inside block_, aligned
+    void* block_;    // as the allocator gave it
     std::atomic<int32_t> state_{0};
     uint8_t elementSize_;
 };
@@ -277,6 +278,10 @@ public:
     // leaves; any other number outside the table is logged and selects none.
     void switchTo(int tileNum);
     void switchTo(const IPoint& tilePos);
+    // switchTo for a tile whose 4096 elements the caller all writes before
+    // the accessor leaves it: a tile that another owner holds is replaced by
+    // a new one without copying its elements.
+    void switchToOverwrite(int tileNum);
     void setChannel(DataChannel* channel);
 
     DataChannel* channel() const { return channel_; }
@@ -287,7 +292,7 @@ public:
     void uniformValue(void* dst) const;
 
 private:
-    void detach();
+    void detach(bool keepContent = true);
     void release() noexcept;
     void releaseImpl();
 

@@ -6,6 +6,7 @@
 #include "datastorage/channels/TileScan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -88,15 +89,22 @@ DataChannel::Tile::Tile(int elementSize) : elementSize_(uint8_t(elementSize))
 {
     if (elementSize <= 0 || elementSize > 255)
         throw std::invalid_argument("DataChannel::Tile with unsupported element size");
+    // The storage is aligned inside a block of the allocator's own
+    // alignment: an aligned allocation splits a larger block and frees the
+    // pieces around it, which costs as much as the allocation again when a
+    // plane makes thousands of tiles.
     const size_t bytes = size_t(elementSize) * kTileElements;
-    data_ = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(kTileAlignment)));
+    block_ = ::operator new(bytes + kTileAlignment - 1);
+    const auto at = reinterpret_cast<uintptr_t>(block_);
+    data_ = static_cast<uint8_t*>(block_) + ((kTileAlignment - at % kTileAlignment) % kTileAlignment);
 }
 
 DataChannel::Tile::~Tile()
 {
-    uint8_t* data = data_;
+    void* block = block_;
+    block_ = nullptr;
     data_ = nullptr;
-    ::operator delete(data, std::align_val_t(kTileAlignment));
+    ::operator delete(block);
 }
 
 void DataChannel::Tile::addRef(int kind)

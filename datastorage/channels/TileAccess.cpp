@@ -194,6 +194,20 @@ void DataChannel::TileReadWrite::switchTo(int tileNum)
         detach();
 }
 
+void DataChannel::TileReadWrite::switchToOverwrite(int tileNum)
+{
+    if (tileNum == tNum_)
+        return;
+    release();
+    const bool valid = channel_ && channel_->validTile(tileNum);
+    tNum_ = valid ? tileNum : -1;
+    if (valid)
+        detach(false);
+    else if (tileNum != -1)
+        qCDebug(logCategory, "DataChannel::TileReadWrite::switchToOverwrite() -- tileNum = %d, size = %ld\n", tileNum,
+                long(channel_ ? channel_->tiles_.size() : 0));
+}
+
 void DataChannel::TileReadWrite::switchTo(const IPoint& tilePos)
 {
     switchTo(channel_ ? channel_->tileNumber(tilePos.x, tilePos.y) : -2);
@@ -211,9 +225,9 @@ void DataChannel::TileReadWrite::uniformValue(void* dst) const
 }
 
 // Makes the current tile private to the channel: a tile that only this
-// channel's entry owns is written in place; a shared one is copied and the
-// copy put into the entry.
-void DataChannel::TileReadWrite::detach()
+// channel's entry owns is written in place; a shared one is copied (or, for
+// an overwrite, replaced by a new tile) and the new tile put into the entry.
+void DataChannel::TileReadWrite::detach(bool keepContent)
 {
     DataChannel& ch = *channel_;
     const int n = tNum_;
@@ -232,9 +246,11 @@ void DataChannel::TileReadWrite::detach()
         Tile* copy = new Tile(es);
         copy->addOwner();
         copy->addRef(Tile::Writer);
-        t->addRef(Tile::Reader);
-        std::memcpy(copy->data(), t->data(), size_t(es) * kTileElements);
-        t->release(Tile::Reader);
+        if (keepContent) {
+            t->addRef(Tile::Reader);
+            std::memcpy(copy->data(), t->data(), size_t(es) * kTileElements);
+            t->release(Tile::Reader);
+        }
         lock.unlock();
         bool placed = false;
         {

@@ -5,6 +5,8 @@
 #include "datastorage/conversions/ConvertMemory.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "datastorage/simd/InterleaveKernels.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include <cstring>
 #include <memory>
@@ -45,6 +47,27 @@ struct Window {
     }
 };
 
+// The entry of each byte of a pixel of 2 to 4 bytes when every entry is an
+// 8-bit value of an 8-bit channel at its own byte (-1 for bytes no entry
+// covers), so that a tile row moves for all channels at once; false for
+// other formats or without SSSE3.
+template <class Channel>
+bool wholePixelEntries(const std::vector<EntryPlan<Channel>>& entries, int pixelSize, int byOffset[4])
+{
+    if (pixelSize < 2 || pixelSize > 4 || !Simd::hasSSSE3())
+        return false;
+    for (int k = 0; k < 4; ++k)
+        byOffset[k] = -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (e.type != ElementType::UInt8 || e.size != 1 || !e.channel || e.channel->elementType() != ElementType::UInt8 ||
+            byOffset[e.offset] != -1)
+            return false;
+        byOffset[e.offset] = int(i);
+    }
+    return true;
+}
+
 } // namespace TransferDetail
 
 using namespace TransferDetail;
@@ -68,6 +91,11 @@ void tGetData(const Image& image, const IRect& rect, void* dst, unsigned stride,
     }
     const Window w(c);
     auto* out = static_cast<uint8_t*>(dst);
+    // Pixels whose every byte is an 8-bit channel are joined whole.
+    int byOffset[4];
+    bool whole = wholePixelEntries(entries, ps, byOffset);
+    for (int k = 0; whole && k < ps; ++k)
+        whole = byOffset[k] >= 0;
     parallel_for(
         unsigned(w.r0), unsigned(w.r1),
         [&](unsigned from, unsigned to) {
@@ -78,6 +106,41 @@ void tGetData(const Image& image, const IRect& rect, void* dst, unsigned stride,
                 for (int col = w.c0; col < w.c1; ++col) {
                     const IRect piece = IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64).intersected(c);
                     uint8_t* pixel = out + size_t(piece.top - rect.top) * stride + size_t(piece.left - rect.left) * size_t(ps);
+                    if (whole) {
+                        // Each channel's rows: the tile's, or one row of a
+                        // uniform tile's value read again for every row.
+                        alignas(16) uint8_t values[4][64];
+                        const uint8_t* first[4];
+                        size_t rowStep[4];
+                        for (int k = 0; k < ps; ++k) {
+                            const int i = byOffset[k];
+                            const DataChannel& ch = *entries[size_t(i)].channel;
+                            const int n = ch.tileNumber(col, row);
+                            if (ch.isTileUniform(n)) {
+                                uint8_t v;
+                                ch.tileValue(n, &v);
+                                std::memset(values[k], v, 64);
+                                first[k] = values[k];
+                                rowStep[k] = 0;
+                            } else {
+                                readers[size_t(i)].switchTo(n);
+                                first[k] = static_cast<const uint8_t*>(readers[size_t(i)].data()) +
+                                           offsetInTile(piece.left, piece.top, 1);
+                                rowStep[k] = 64;
+                            }
+                        }
+                        for (int y = 0; y < piece.height(); ++y) {
+                            const uint8_t* src[4];
+                            for (int k = 0; k < ps; ++k)
+                                src[k] = first[k] + size_t(y) * rowStep[k];
+                            uint8_t* d = pixel + size_t(y) * stride;
+                            int x = Simd::joinBytes(ps, piece.width(), d, src);
+                            for (; x < piece.width(); ++x)
+                                for (int k = 0; k < ps; ++k)
+                                    d[x * ps + k] = src[k][x];
+                        }
+                        continue;
+                    }
                     for (size_t i = 0; i < entries.size(); ++i) {
                         const auto& e = entries[i];
                         uint8_t* at = pixel + e.offset;
@@ -141,6 +204,9 @@ void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride,
         return;
     const Window w(c);
     const auto* in = static_cast<const uint8_t*>(src);
+    // Pixels of 8-bit channels are split whole.
+    int byOffset[4];
+    const bool split = wholePixelEntries(entries, ps, byOffset);
     parallel_for(
         unsigned(w.r0), unsigned(w.r1),
         [&](unsigned from, unsigned to) {
@@ -152,10 +218,27 @@ void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride,
                     const IRect piece = IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64).intersected(c);
                     const uint8_t* pixel =
                         in + size_t(piece.top - rect.top) * stride + size_t(piece.left - rect.left) * size_t(ps);
+                    // A whole tile is written over: nothing of it is copied first.
+                    const bool whole = piece.width() == 64 && piece.height() == 64;
+                    for (size_t i = 0; i < entries.size(); ++i) {
+                        const int n = entries[i].channel->tileNumber(col, row);
+                        if (whole)
+                            writers[i].switchToOverwrite(n);
+                        else
+                            writers[i].switchTo(n);
+                    }
+                    if (split) {
+                        uint8_t* first[4] = {};
+                        for (int k = 0; k < ps; ++k)
+                            if (byOffset[k] >= 0)
+                                first[k] = static_cast<uint8_t*>(writers[size_t(byOffset[k])].data()) +
+                                           offsetInTile(piece.left, piece.top, 1);
+                        Simd::splitPixelRows(ps, piece.width(), piece.height(), first, 64, pixel, stride);
+                        continue;
+                    }
                     for (size_t i = 0; i < entries.size(); ++i) {
                         const auto& e = entries[i];
                         DataChannel& ch = *e.channel;
-                        writers[i].switchTo(ch.tileNumber(col, row));
                         const int es = ch.elementSize();
                         auto* tile = static_cast<uint8_t*>(writers[i].data()) + offsetInTile(piece.left, piece.top, es);
                         convertMemory2D(tile, pixel + e.offset, ch.elementType(), e.type, piece.width(), piece.height(),

@@ -92,6 +92,284 @@ void fillPart(DataChannel* dst, int tileNum, const IRect& part, bool full, const
                part.width(), part.height(), 64 * es);
 }
 
+constexpr int kMaxSources = 16;
+constexpr int kMaxLanes = 8;
+constexpr int kMaxParts = (kMaxSources + 1) * (kMaxSources + 1);
+
+// A lane as the walk keeps it: its operation, destination and inputs, and
+// which inputs are its destination channel.
+struct WalkLane {
+    BaseDataProcessing* op = nullptr;
+    DataChannel* dst = nullptr;
+    int count = 0;
+    int inputs[5] = {};
+    bool isDst[5] = {};
+    bool trivial = false;
+};
+
+// Where a run writes and what it cuts its tiles by: the area inside every
+// channel, and the tile grids of the inputs that do not lie on the
+// destination's (offsets modulo 64, one entry per grid).
+struct WalkArea {
+    Region work;
+    IRect clip;
+    bool clipped = false;
+    int gridCount = 0;
+    IPoint grids[kMaxSources];
+};
+
+// The area of a run over `region` with destination dst and the inputs;
+// false when nothing lies inside every channel.
+bool walkArea(const Region& region, const DataChannel* dst, const ProcessingSource* const* in, int n, WalkArea& area)
+{
+    const IRect bounds = region.boundingRect();
+    IRect clip = bounds.intersected(dst->rect());
+    for (int k = 0; k < n; ++k)
+        clip = clip.intersected(IRect(in[k]->offset, in[k]->channel->size()));
+    if (clip.isEmpty())
+        return false;
+    area.work = region;
+    area.clipped = clip != bounds;
+    if (area.clipped) {
+        area.work.adjust(clip.left - bounds.left, clip.top - bounds.top, clip.right - bounds.right,
+                         clip.bottom - bounds.bottom);
+        if (area.work.isEmpty())
+            return false;
+        clip = area.work.boundingRect();
+        if (clip.isEmpty())
+            return false;
+    }
+    area.clip = clip;
+    area.gridCount = 0;
+    for (int k = 0; k < n; ++k) {
+        const IPoint d((-in[k]->offset.x) & 63, (-in[k]->offset.y) & 63);
+        if (d == IPoint(0, 0) || std::find(area.grids, area.grids + area.gridCount, d) != area.grids + area.gridCount)
+            continue;
+        area.grids[area.gridCount++] = d;
+    }
+    return true;
+}
+
+// One part's inputs as a lane sees them.
+struct PartInputs {
+    const ProcessingSource* source[5];
+    const DataChannel::TileReadOnly* reader[5];
+    const void* p[5];
+    const void* u[5];
+};
+
+// What a classified part becomes: nothing (-2), one computed value (-1), an
+// input (1..count: shared, filled, copied or converted), or the computed
+// part (0 and any other value).
+void settlePart(const WalkLane& lane, int t, const IRect& part, const PartInputs& in, int c, int path)
+{
+    DataChannel* dst = lane.dst;
+    const int dstType = dst->elementType();
+    const int dstSize = dst->elementSize();
+    const int w = part.width();
+    const int h = part.height();
+    const bool full = w == 64 && h == 64;
+    alignas(16) uint8_t scratch[16];
+    if (c == -2)
+        return;
+    if (c == -1) {
+        const int one[2] = {1, 1};
+        lane.op->processPart(lane.count, scratch, in.p, one, t, path);
+        fillPart(dst, t, part, full, scratch);
+        return;
+    }
+    if (c >= 1 && c <= lane.count) {
+        const int k = c - 1;
+        const DataChannel* src = in.source[k]->channel;
+        if (lane.isDst[k] && in.reader[k]->tileNumber() == t && in.source[k]->offset == IPoint(0, 0)) {
+            // The part already holds its result; the write accessor only
+            // settles the tile's state.
+            DataChannel::TileReadWrite writer(dst, t, 0);
+        } else if (in.u[k]) {
+            if (src->elementType() == dstType)
+                std::memcpy(scratch, in.u[k], size_t(dstSize));
+            else
+                convertMemory(scratch, in.u[k], dstType, src->elementType(), 1);
+            fillPart(dst, t, part, full, scratch);
+        } else if (full && src->elementType() == dstType) {
+            dst->shareTile(t, *src, in.reader[k]->tileNumber());
+        } else {
+            DataChannel::TileReadWrite writer(dst, t, 0);
+            uint8_t* d = static_cast<uint8_t*>(writer.data()) + offsetInTile(part.left, part.top, dstSize);
+            const int srcSize = src->elementSize();
+            convertMemory2D(d, in.p[k], dstType, src->elementType(), w, h, dstSize, srcSize, 64 * dstSize,
+                            64 * srcSize);
+        }
+        return;
+    }
+    DataChannel::TileReadWrite writer(dst, t, 0);
+    void* d = static_cast<uint8_t*>(writer.data()) + offsetInTile(part.left, part.top, dstSize);
+    int size[2] = {w, h};
+    if (w == 64) {
+        size[0] = 64 * h;
+        size[1] = 1;
+    }
+    lane.op->processPart(lane.count, d, in.p, size, t, path);
+}
+
+// The walk of every driver: the destination tiles of the area one by one,
+// each cut into parts that lie inside one tile of every source; every part
+// classified and settled lane by lane, or for the leading lanes a kernel
+// accepts, computed by it. Returns false when cancelled.
+bool walkTiles(const WalkArea& area, const ProcessingSource* const* sources, int sourceCount, const WalkLane* lanes,
+               int laneCount, LaneKernel* kernel, ProgressData* progress)
+{
+    if (progress) {
+        int64_t visits = 0;
+        for (const IRect& r : area.work.rects()) {
+            const int64_t nx = std::max(1, ((r.right + 63) >> 6) - (r.left >> 6));
+            const int64_t ny = std::max(1, ((r.bottom + 63) >> 6) - (r.top >> 6));
+            visits += nx * ny;
+        }
+        progress->setTotal(int(std::min<int64_t>(visits, INT_MAX)));
+    }
+
+    IRect sourceRects[kMaxSources];
+    IPoint deltas[kMaxSources];
+    for (int g = 0; g < area.gridCount; ++g) {
+        deltas[g] = area.grids[g];
+        sourceRects[g] = area.clip.translated(deltas[g]);
+    }
+
+    // The sources the lanes read; the others are not visited.
+    int used[kMaxSources];
+    int usedCount = 0;
+    for (int k = 0; k < sourceCount; ++k)
+        for (int l = 0; l < laneCount; ++l)
+            if (std::find(lanes[l].inputs, lanes[l].inputs + lanes[l].count, k) != lanes[l].inputs + lanes[l].count) {
+                used[usedCount++] = k;
+                break;
+            }
+    DataChannel::TileReadOnly readers[kMaxSources];
+    for (int k = 0; k < sourceCount; ++k)
+        readers[k].setChannel(sources[k]->channel);
+
+    IRect parts[kMaxParts];
+    // Per source: the part's first element, whether its tile was uniform
+    // when the reader moved to it, and whether an earlier part of this
+    // destination tile already read that tile (a tile that is also the
+    // destination may have been written since).
+    const void* p[kMaxSources] = {};
+    bool uniformAtSwitch[kMaxSources] = {};
+    bool reread[kMaxSources] = {};
+    int results[kMaxLanes];
+    int paths[kMaxLanes];
+    PartInputs inputs[kMaxLanes];
+    for (int l = 0; l < laneCount; ++l)
+        for (int j = 0; j < lanes[l].count; ++j) {
+            inputs[l].source[j] = sources[lanes[l].inputs[j]];
+            inputs[l].reader[j] = &readers[lanes[l].inputs[j]];
+        }
+
+    for (const IRect& r : area.work.rects()) {
+        const int tx0 = r.left >> 6;
+        const int tx1 = std::max(tx0 + 1, (r.right + 63) >> 6);
+        const int ty0 = r.top >> 6;
+        const int ty1 = std::max(ty0 + 1, (r.bottom + 63) >> 6);
+        for (int ty = ty0; ty < ty1; ++ty) {
+            for (int tx = tx0; tx < tx1; ++tx) {
+                for (int i = 0; i < usedCount; ++i)
+                    readers[used[i]].switchTo(-1);
+                int t[kMaxLanes];
+                for (int l = 0; l < laneCount; ++l)
+                    t[l] = lanes[l].dst->tileNumber(tx, ty);
+                const IRect tileRect = IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64).intersected(area.clip);
+                int count = 0;
+                if (area.gridCount == 0) {
+                    parts[count++] = tileRect;
+                } else if (!tileRect.isEmpty()) {
+                    splitTileRectsN(tileRect, parts, count, kMaxParts, area.clip, sourceRects, deltas,
+                                    area.gridCount);
+                }
+
+                for (int i = 0; i < count; ++i) {
+                    const IRect part = parts[i].intersected(r);
+                    if (part.isEmpty())
+                        continue;
+                    for (int i = 0; i < usedCount; ++i) {
+                        const int k = used[i];
+                        const int sx = part.left - sources[k]->offset.x;
+                        const int sy = part.top - sources[k]->offset.y;
+                        const DataChannel* ch = sources[k]->channel;
+                        const int st = ch->tileNumber(sx >> 6, sy >> 6);
+                        if (readers[k].tileNumber() == st) {
+                            reread[k] = true;
+                        } else {
+                            readers[k].switchTo(st);
+                            uniformAtSwitch[k] = heldTileUniform(readers[k]);
+                            reread[k] = false;
+                        }
+                        p[k] = static_cast<const uint8_t*>(readers[k].data()) +
+                               offsetInTile(sx, sy, ch->elementSize());
+                    }
+                    for (int l = 0; l < laneCount; ++l) {
+                        const WalkLane& lane = lanes[l];
+                        PartInputs& in = inputs[l];
+                        bool anyUniform = false;
+                        for (int j = 0; j < lane.count; ++j) {
+                            const int k = lane.inputs[j];
+                            in.p[j] = p[k];
+                            const bool uniform = uniformAtSwitch[k] && !(reread[k] && lane.isDst[j]);
+                            in.u[j] = uniform ? p[k] : nullptr;
+                            anyUniform = anyUniform || uniform;
+                        }
+                        results[l] = 0;
+                        paths[l] = 0;
+                        if (lane.trivial || anyUniform)
+                            results[l] = lane.op->classifyPart(lane.count, in.u, paths[l]);
+                    }
+
+                    int size[2] = {part.width(), part.height()};
+                    if (size[0] == 64) {
+                        size[0] = 64 * size[1];
+                        size[1] = 1;
+                    }
+                    int computed = kernel ? std::min(kernel->accept(laneCount, size, results, paths), laneCount) : 0;
+                    if (computed > 0) {
+                        DataChannel::TileReadWrite writers[kMaxLanes];
+                        void* d[kMaxLanes];
+                        for (int l = 0; l < computed; ++l) {
+                            writers[l].setChannel(lanes[l].dst);
+                            writers[l].switchTo(t[l]);
+                            d[l] = static_cast<uint8_t*>(writers[l].data()) +
+                                   offsetInTile(part.left, part.top, lanes[l].dst->elementSize());
+                        }
+                        kernel->compute(computed, d, p, size, paths);
+                    }
+                    for (int l = std::max(computed, 0); l < laneCount; ++l)
+                        settlePart(lanes[l], t[l], part, inputs[l], results[l], paths[l]);
+                }
+
+                if (progress) {
+                    progress->step();
+                    if (progress->isCanceled())
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+WalkLane walkLane(BaseDataProcessing* op, DataChannel* dst, const ProcessingSource* const* in, int n)
+{
+    WalkLane lane;
+    lane.op = op;
+    lane.dst = dst;
+    lane.count = n;
+    for (int k = 0; k < n; ++k) {
+        lane.inputs[k] = k;
+        lane.isDst[k] = in[k]->channel == dst;
+    }
+    lane.trivial = op->isTrivial();
+    return lane;
+}
+
 template <int N>
 void runDataProcessing(BaseDataProcessing* op, ProcessingTarget& target, const ProcessingSource* const* in,
                        ProgressData* progress)
@@ -102,178 +380,135 @@ void runDataProcessing(BaseDataProcessing* op, ProcessingTarget& target, const P
     checkArgument(op, 0, dst);
     if (target.region.isEmpty())
         return;
-    const IRect bounds = target.region.boundingRect();
     for (int k = 0; k < N; ++k)
         checkArgument(op, unsigned(k + 1), in[k]->channel);
 
-    IRect clip = bounds.intersected(dst->rect());
-    for (int k = 0; k < N; ++k)
-        clip = clip.intersected(IRect(in[k]->offset, in[k]->channel->size()));
-    if (clip.isEmpty())
+    WalkArea area;
+    if (!walkArea(target.region, dst, in, N, area))
+        return;
+    const WalkLane lane = walkLane(op, dst, in, N);
+    if (!walkTiles(area, in, N, &lane, 1, nullptr, progress))
         return;
 
-    Region work(target.region);
-    const bool clipped = clip != bounds;
-    if (clipped) {
-        work.adjust(clip.left - bounds.left, clip.top - bounds.top, clip.right - bounds.right,
-                    clip.bottom - bounds.bottom);
-        if (work.isEmpty())
-            return;
-        clip = work.boundingRect();
-        if (clip.isEmpty())
-            return;
-    }
-
-    IRect sourceRects[N];
-    IPoint deltas[N];
-    bool aligned = true;
-    for (int k = 0; k < N; ++k) {
-        deltas[k] = IPoint(-in[k]->offset.x, -in[k]->offset.y);
-        sourceRects[k] = clip.translated(deltas[k]);
-        aligned = aligned && (in[k]->offset.x & 63) == 0 && (in[k]->offset.y & 63) == 0;
-    }
-
-    if (progress) {
-        int64_t visits = 0;
-        for (const IRect& r : work.rects()) {
-            const int64_t nx = std::max(1, ((r.right + 63) >> 6) - (r.left >> 6));
-            const int64_t ny = std::max(1, ((r.bottom + 63) >> 6) - (r.top >> 6));
-            visits += nx * ny;
-        }
-        progress->setTotal(int(std::min<int64_t>(visits, INT_MAX)));
-    }
-
-    const bool trivial = op->isTrivial();
-    const int dstType = dst->elementType();
-    const int dstSize = dst->elementSize();
-
-    DataChannel::TileReadOnly readers[N];
-    bool isDst[N];
-    for (int k = 0; k < N; ++k) {
-        readers[k].setChannel(in[k]->channel);
-        isDst[k] = in[k]->channel == dst;
-    }
-
-    constexpr int kMaxParts = (N + 1) * (N + 1);
-    IRect parts[kMaxParts];
-    bool uniform[N] = {};
-    const void* p[N];
-    const void* u[N];
-    alignas(16) uint8_t scratch[16];
-
-    for (const IRect& r : work.rects()) {
-        const int tx0 = r.left >> 6;
-        const int tx1 = std::max(tx0 + 1, (r.right + 63) >> 6);
-        const int ty0 = r.top >> 6;
-        const int ty1 = std::max(ty0 + 1, (r.bottom + 63) >> 6);
-        for (int ty = ty0; ty < ty1; ++ty) {
-            for (int tx = tx0; tx < tx1; ++tx) {
-                for (int k = 0; k < N; ++k)
-                    readers[k].switchTo(-1);
-                const int t = dst->tileNumber(tx, ty);
-                const IRect tileRect = IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64).intersected(clip);
-                int count = 0;
-                if (aligned) {
-                    parts[count++] = tileRect;
-                } else if (!tileRect.isEmpty()) {
-                    splitTileRectsN(tileRect, parts, count, kMaxParts, clip, sourceRects, deltas, N);
-                }
-
-                for (int i = 0; i < count; ++i) {
-                    const IRect part = parts[i].intersected(r);
-                    if (part.isEmpty())
-                        continue;
-                    const int w = part.width();
-                    const int h = part.height();
-                    bool anyUniform = false;
-                    for (int k = 0; k < N; ++k) {
-                        const int sx = part.left + deltas[k].x;
-                        const int sy = part.top + deltas[k].y;
-                        const DataChannel* ch = in[k]->channel;
-                        const int st = ch->tileNumber(sx >> 6, sy >> 6);
-                        if (readers[k].tileNumber() == st) {
-                            uniform[k] = uniform[k] && !isDst[k];
-                        } else {
-                            readers[k].switchTo(st);
-                            uniform[k] = heldTileUniform(readers[k]);
-                        }
-                        p[k] = static_cast<const uint8_t*>(readers[k].data()) +
-                               offsetInTile(sx, sy, ch->elementSize());
-                        u[k] = uniform[k] ? p[k] : nullptr;
-                        anyUniform = anyUniform || uniform[k];
-                    }
-                    const bool full = w == 64 && h == 64;
-
-                    int c = 0;
-                    int path = 0;
-                    if (trivial || anyUniform)
-                        c = op->classifyPart(N, u, path);
-
-                    if (c == -2)
-                        continue;
-                    if (c == -1) {
-                        const int one[2] = {1, 1};
-                        op->processPart(N, scratch, p, one, t, path);
-                        fillPart(dst, t, part, full, scratch);
-                        continue;
-                    }
-                    if (c >= 1 && c <= N) {
-                        const int k = c - 1;
-                        const DataChannel* src = in[k]->channel;
-                        if (isDst[k] && readers[k].tileNumber() == t && in[k]->offset == IPoint(0, 0)) {
-                            // The part already holds its result; the write
-                            // accessor only settles the tile's state.
-                            DataChannel::TileReadWrite writer(dst, t, 0);
-                        } else if (uniform[k]) {
-                            if (src->elementType() == dstType)
-                                std::memcpy(scratch, u[k], size_t(dstSize));
-                            else
-                                convertMemory(scratch, u[k], dstType, src->elementType(), 1);
-                            fillPart(dst, t, part, full, scratch);
-                        } else if (full && src->elementType() == dstType) {
-                            dst->shareTile(t, *src, readers[k].tileNumber());
-                        } else {
-                            DataChannel::TileReadWrite writer(dst, t, 0);
-                            uint8_t* d = static_cast<uint8_t*>(writer.data()) + offsetInTile(part.left, part.top, dstSize);
-                            const int srcSize = src->elementSize();
-                            convertMemory2D(d, p[k], dstType, src->elementType(), w, h, dstSize, srcSize, 64 * dstSize,
-                                            64 * srcSize);
-                        }
-                        continue;
-                    }
-
-                    DataChannel::TileReadWrite writer(dst, t, 0);
-                    void* d = static_cast<uint8_t*>(writer.data()) + offsetInTile(part.left, part.top, dstSize);
-                    int size[2] = {w, h};
-                    if (w == 64) {
-                        size[0] = 64 * h;
-                        size[1] = 1;
-                    }
-                    op->processPart(N, d, p, size, t, path);
-                }
-
-                if (progress) {
-                    progress->step();
-                    if (progress->isCanceled())
-                        return;
-                }
-            }
-        }
-    }
-
-    if (clipped && target.fillOutside) {
+    if (area.clipped && target.fillOutside) {
         uint8_t value[16] = {};
         value[0] = target.fillValue;
+        const int dstType = dst->elementType();
         if (dstType != -1 && !convertMemory(value, &target.fillValue, dstType, -1, 1))
             return;
         Region outside(target.region);
-        outside.subtract(work);
+        outside.subtract(area.work);
         for (const IRect& r : outside.rects())
             dst->fillRect(r, value);
     }
 }
 
+// Whether one walk gives what the lanes give one after the other: every lane
+// covers the group's area with the group's tile grids, no two lanes write one
+// channel, and a channel a lane writes is read by no later lane and by
+// earlier lanes only at offset 0.
+bool lanesWalkTogether(const WalkArea& area, const ProcessingSource* sources, const WalkLane* lanes, int laneCount,
+                       const Region& region)
+{
+    for (int l = 0; l < laneCount; ++l) {
+        const ProcessingSource* in[5];
+        for (int j = 0; j < lanes[l].count; ++j)
+            in[j] = &sources[lanes[l].inputs[j]];
+        WalkArea own;
+        if (!walkArea(region, lanes[l].dst, in, lanes[l].count, own) || own.clip != area.clip ||
+            own.gridCount != area.gridCount)
+            return false;
+        for (int g = 0; g < own.gridCount; ++g)
+            if (std::find(area.grids, area.grids + area.gridCount, own.grids[g]) == area.grids + area.gridCount)
+                return false;
+        for (int m = 0; m < laneCount; ++m) {
+            if (m == l)
+                continue;
+            if (lanes[m].dst == lanes[l].dst)
+                return false;
+            for (int j = 0; j < lanes[m].count; ++j) {
+                const ProcessingSource& s = sources[lanes[m].inputs[j]];
+                if (s.channel == lanes[l].dst && (m > l || s.offset != IPoint(0, 0)))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The area of a walk of lanes: over the sources they read. False when
+// nothing lies inside every channel.
+bool lanesArea(const Region& region, const ProcessingSource* sources, const WalkLane* lanes, int laneCount,
+               WalkArea& area)
+{
+    const ProcessingSource* in[kMaxSources];
+    int n = 0;
+    bool used[kMaxSources] = {};
+    for (int l = 0; l < laneCount; ++l)
+        for (int j = 0; j < lanes[l].count; ++j)
+            if (!used[lanes[l].inputs[j]]) {
+                used[lanes[l].inputs[j]] = true;
+                in[n++] = &sources[lanes[l].inputs[j]];
+            }
+    return walkArea(region, lanes[0].dst, in, n, area);
+}
+
 } // namespace
+
+void runDataProcessingLanes(const Region& region, const ProcessingSource* sources, int sourceCount,
+                            const ProcessingLane* lanes, int laneCount, LaneKernel* kernel, ProgressData* progress)
+{
+    if (sourceCount < 0 || sourceCount > kMaxSources || laneCount < 0 || laneCount > kMaxLanes)
+        throw std::logic_error("runDataProcessingLanes: at most 16 sources and 8 lanes");
+    if (laneCount == 0 || (progress && progress->isCanceled()))
+        return;
+    const ProcessingSource* in[kMaxLanes][5];
+    for (int l = 0; l < laneCount; ++l) {
+        const ProcessingLane& lane = lanes[l];
+        if (lane.count < 1 || lane.count > 5)
+            throw std::logic_error("A lane takes 1 to 5 inputs");
+        checkArgument(lane.op, 0, lane.channel);
+        for (int j = 0; j < lane.count; ++j) {
+            if (lane.inputs[j] < 0 || lane.inputs[j] >= sourceCount)
+                throw std::logic_error("A lane input names no source");
+            in[l][j] = &sources[lane.inputs[j]];
+        }
+    }
+    if (region.isEmpty())
+        return;
+    WalkLane walk[kMaxLanes];
+    for (int l = 0; l < laneCount; ++l) {
+        for (int j = 0; j < lanes[l].count; ++j)
+            checkArgument(lanes[l].op, unsigned(j + 1), in[l][j]->channel);
+        walk[l] = walkLane(lanes[l].op, lanes[l].channel, in[l], lanes[l].count);
+        for (int j = 0; j < lanes[l].count; ++j)
+            walk[l].inputs[j] = lanes[l].inputs[j];
+    }
+
+    const ProcessingSource* all[kMaxSources];
+    for (int k = 0; k < sourceCount; ++k)
+        all[k] = &sources[k];
+    // The longest run of lanes from the first one not done that walks
+    // together, then the next; the kernel goes with the run of the first lane.
+    for (int done = 0; done < laneCount;) {
+        int end = laneCount;
+        WalkArea area;
+        bool any = false;
+        for (; end > done; --end) {
+            any = lanesArea(region, sources, walk + done, end - done, area);
+            if (any && (end == done + 1 || lanesWalkTogether(area, sources, walk + done, end - done, region)))
+                break;
+        }
+        if (end == done) {
+            // No lane from here reaches inside all its channels.
+            ++done;
+            continue;
+        }
+        if (!walkTiles(area, all, sourceCount, walk + done, end - done, done == 0 ? kernel : nullptr, progress))
+            return;
+        done = end;
+    }
+}
 
 void runDataProcessing1(BaseDataProcessing* op, ProcessingTarget& dst, const ProcessingSource& in1,
                         ProgressData* progress)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The tile drivers: apply one operation (BaseDataProcessing.h) to a region of
+// The tile drivers: apply an operation (BaseDataProcessing.h) to a region of
 // a destination channel, reading one to five input channels each placed at an
 // offset. A driver walks the destination tile by tile, cuts every tile into
 // parts that lie inside one tile of every input, and for each part lets the
@@ -65,6 +65,50 @@ void runDataProcessing4(BaseDataProcessing* op, ProcessingTarget& dst, const Pro
 void runDataProcessing5(BaseDataProcessing* op, ProcessingTarget& dst, const ProcessingSource& in1,
                         const ProcessingSource& in2, const ProcessingSource& in3, const ProcessingSource& in4,
                         const ProcessingSource& in5, ProgressData* progress);
+
+// Several runs over one region in one walk: lane l applies lanes[l].op to
+// lanes[l].channel, reading the sources its inputs name (indexes into the
+// run's sources, in the operation's argument order). Each tile part is
+// settled lane after lane, as the lane's own run would settle it, so the
+// channels end as if the lanes ran one after the other in their order, while
+// the inputs the lanes share are read once per tile, still in the caches.
+// That holds when every lane covers the same area, cut into the same parts,
+// and no lane writes a channel that another lane reads, except at the sample
+// it writes (offset 0) and after the lanes before it have read it (a colour
+// lane reading the backdrop alpha that a later alpha lane writes). Groups
+// outside these rules run lane after lane.
+//
+// A kernel may compute a part of the leading lanes together (the normal
+// blend's whole pixels): it is asked once per part with every lane's
+// classification and gives the number of leading lanes it computes; those
+// lanes are computed by it and the others settled after it.
+//
+// Types are checked for every lane before anything is written (the texts of
+// the single drivers). Progress counts the tile visits of one walk. At most
+// 16 sources and 8 lanes.
+struct ProcessingLane {
+    BaseDataProcessing* op = nullptr;
+    DataChannel* channel = nullptr;
+    int count = 0;
+    int inputs[5] = {};
+};
+
+class LaneKernel {
+public:
+    virtual ~LaneKernel() = default;
+    // How many leading lanes compute() computes for this part of a walk of
+    // `lanes` lanes: results[l] and paths[l] are lane l's classification (0
+    // when not classified).
+    virtual int accept(int lanes, const int size[2], const int results[], const int paths[]) const = 0;
+    // Computes the part for lanes 0..lanes-1 into dst[l], from the first
+    // elements of the part in every source; rows 64 elements apart, size as
+    // process receives it.
+    virtual void compute(int lanes, void* const dst[], const void* const sources[], const int size[2],
+                         const int paths[]) = 0;
+};
+
+void runDataProcessingLanes(const Region& region, const ProcessingSource* sources, int sourceCount,
+                            const ProcessingLane* lanes, int laneCount, LaneKernel* kernel, ProgressData* progress);
 
 // The splitters behind the drivers: append to parts (growing count) the
 // cells into which the tile borders of every input cut rect, row by row and

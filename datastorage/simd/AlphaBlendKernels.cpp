@@ -16,6 +16,7 @@ PELOR_SSE2 inline Samples16<T0> unitToInteger(const Samples16<ElementType::Float
 {
     const __m128 full = _mm_set1_ps(T0 == ElementType::UInt8 ? 255.0f : 65535.0f);
     __m128i i[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         i[k] = _mm_cvtps_epi32(_mm_mul_ps(u.f.q[k], full));
     if constexpr (T0 == ElementType::UInt8)
@@ -61,6 +62,7 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
                 const Samples16<F> x1 = loadSamplesAs<F, T1, Al>(p1 + k);
                 Samples16<F> x2 = loadSamplesAs<F, T2, Al>(p2 + k);
                 Samples16<F> u;
+#pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q) {
                     if constexpr (WithOpacity)
                         x2.f.q[q] = _mm_mul_ps(x2.f.q[q], o);

@@ -95,8 +95,10 @@ __attribute__((target("sse2"))) void bicubicSums(const float* const* products, c
     // Sixteen columns at a time: four independent sums keep the adder busy.
     for (int i = 0; i < roundUp(count, 16); i += 16) {
         __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             const __m128 vj = _mm_set1_ps(v[j]);
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const float* p = products[j] + 64 * k + i;
                 s0 = addToSum(s0, _mm_mul_ps(_mm_load_ps(p), vj));

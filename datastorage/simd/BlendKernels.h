@@ -73,6 +73,17 @@ struct BlendFn {
     template <int T0, int T1, int T2, int T3, int T4>
     static void applyFullStep(const int size[2], int step, void* dst, const void* x1, const void* a1,
                               const void* x2, const void* a2);
+
+    // Paths 3 to 5 from float colours into a float result: x1 moved towards
+    // x2 by w, ((1 - w) x1 + w x2) + 0 in single precision, capped to 0..1
+    // (NaN as 0) as the blend stores floats, which the interpolation kernels
+    // do not; the scalar loops' results bit for bit. w is a2 as a float
+    // (T4 any type), one weight, or opacity x a2 + 0 (float a2).
+    template <int T4>
+    static void interpolateMask(const int size[2], void* dst, const void* x1, const void* x2, const void* a2);
+    static void interpolateConst(const int size[2], float w, void* dst, const void* x1, const void* x2);
+    static void interpolateMaskOpacity(const int size[2], float opacity, void* dst, const void* x1, const void* x2,
+                                       const void* a2);
 };
 
 struct SubtractFn {

@@ -39,6 +39,99 @@ constexpr Masks makeMasks(int step)
 
 constexpr Masks kMasks[3] = {makeMasks(2), makeMasks(3), makeMasks(4)};
 
+// Masks of whole pixels: split[k][j][i] picks byte step*i + k of register j
+// for channel k; join[k][j][i] takes byte p / step of channel k where byte
+// p = 16j + i of the pixels is channel k's (p % step == k).
+struct PixelMasks {
+    alignas(16) uint8_t split[4][4][16];
+    alignas(16) uint8_t join[4][4][16];
+};
+
+constexpr PixelMasks makePixelMasks(int step)
+{
+    PixelMasks m{};
+    for (int k = 0; k < step; ++k)
+        for (int j = 0; j < step; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int from = step * i + k - 16 * j;
+                m.split[k][j][i] = from >= 0 && from < 16 ? uint8_t(from) : 0x80;
+                const int p = 16 * j + i;
+                m.join[k][j][i] = p % step == k ? uint8_t(p / step) : 0x80;
+            }
+    return m;
+}
+
+constexpr PixelMasks kPixelMasks[3] = {makePixelMasks(2), makePixelMasks(3), makePixelMasks(4)};
+
+// The loops are unrolled over the registers of a group and the channels, so
+// that a group stays in registers; the masks are read from the table.
+template <int Step>
+PELOR_SSSE3 void splitGroups(int n, uint8_t* const dst[], const uint8_t* src)
+{
+    const PixelMasks& m = kPixelMasks[Step - 2];
+    uint8_t* out[Step];
+    for (int k = 0; k < Step; ++k)
+        out[k] = dst[k];
+    for (int x = 0; x < n; x += 16) {
+        __m128i in[Step];
+#pragma GCC unroll 4
+        for (int j = 0; j < Step; ++j)
+            in[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * Step + 16 * j));
+#pragma GCC unroll 4
+        for (int k = 0; k < Step; ++k) {
+            if (!out[k])
+                continue;
+            __m128i v = _mm_shuffle_epi8(in[0], *reinterpret_cast<const __m128i*>(m.split[k][0]));
+#pragma GCC unroll 4
+            for (int j = 1; j < Step; ++j)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[j], *reinterpret_cast<const __m128i*>(m.split[k][j])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k] + x), v);
+        }
+    }
+}
+
+// A block of rows: the whole groups of each row in registers, the last
+// pixels of a row one by one.
+template <int Step>
+PELOR_SSSE3 void splitBlock(int width, int height, uint8_t* const dst[], int dstStride, const uint8_t* src,
+                            size_t srcStride)
+{
+    const int n = width / 16 * 16;
+    uint8_t* row[Step];
+    for (int y = 0; y < height; ++y, src += srcStride) {
+        for (int k = 0; k < Step; ++k)
+            row[k] = dst[k] ? dst[k] + size_t(y) * size_t(dstStride) : nullptr;
+        splitGroups<Step>(n, row, src);
+        for (int x = n; x < width; ++x)
+            for (int k = 0; k < Step; ++k)
+                if (row[k])
+                    row[k][x] = src[x * Step + k];
+    }
+}
+
+template <int Step>
+PELOR_SSSE3 void joinGroups(int n, uint8_t* dst, const uint8_t* const src[])
+{
+    const PixelMasks& m = kPixelMasks[Step - 2];
+    const uint8_t* from[Step];
+    for (int k = 0; k < Step; ++k)
+        from[k] = src[k];
+    for (int x = 0; x < n; x += 16) {
+        __m128i in[Step];
+#pragma GCC unroll 4
+        for (int k = 0; k < Step; ++k)
+            in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[k] + x));
+#pragma GCC unroll 4
+        for (int j = 0; j < Step; ++j) {
+            __m128i v = _mm_shuffle_epi8(in[0], *reinterpret_cast<const __m128i*>(m.join[0][j]));
+#pragma GCC unroll 4
+            for (int k = 1; k < Step; ++k)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(in[k], *reinterpret_cast<const __m128i*>(m.join[k][j])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * Step + 16 * j), v);
+        }
+    }
+}
+
 template <int Step>
 PELOR_SSSE3 void gatherGroups(int n, uint8_t* dst, const uint8_t* src)
 {
@@ -110,6 +203,46 @@ int scatterBytes(int step, int count, uint8_t* dst, const uint8_t* src)
     case 2: scatterGroups<2>(n, dst, src); return n;
     case 3: scatterGroups<3>(n, dst, src); return n;
     case 4: scatterGroups<4>(n, dst, src); return n;
+    default: return 0;
+    }
+}
+
+int splitBytes(int step, int count, uint8_t* const dst[], const uint8_t* src)
+{
+    using namespace InterleaveKernelsDetail;
+    const int n = count < 16 ? 0 : count / 16 * 16;
+    if (n == 0)
+        return 0;
+    switch (step) {
+    case 2: splitGroups<2>(n, dst, src); return n;
+    case 3: splitGroups<3>(n, dst, src); return n;
+    case 4: splitGroups<4>(n, dst, src); return n;
+    default: return 0;
+    }
+}
+
+bool splitPixelRows(int step, int width, int height, uint8_t* const dst[], int dstStride, const uint8_t* src,
+                    size_t srcStride)
+{
+    using namespace InterleaveKernelsDetail;
+    switch (step) {
+    case 2: splitBlock<2>(width, height, dst, dstStride, src, srcStride); return true;
+    case 3: splitBlock<3>(width, height, dst, dstStride, src, srcStride); return true;
+    case 4: splitBlock<4>(width, height, dst, dstStride, src, srcStride); return true;
+    default: return false;
+    }
+}
+
+int joinBytes(int step, int count, uint8_t* dst, const uint8_t* const src[])
+{
+    using namespace InterleaveKernelsDetail;
+    const int n = count < 16 ? 0 : count / 16 * 16;
+    if (n == 0)
+        return 0;
+    switch (step) {
+    case 2: joinGroups<2>(n, dst, src); return n;
+    case 3: joinGroups<3>(n, dst, src); return n;
+    case 4: joinGroups<4>(n, dst, src); return n;
     default: return 0;
     }
 }

@@ -22,6 +22,7 @@ PELOR_SSE2 inline Samples16<Code> inverted(Samples16<Code> s)
         s.hi = _mm_xor_si128(s.hi, ones);
     } else {
         const __m128 one = _mm_set1_ps(1.0f);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             s.f.q[k] = _mm_sub_ps(one, s.f.q[k]);
     }
@@ -31,7 +32,7 @@ PELOR_SSE2 inline Samples16<Code> inverted(Samples16<Code> s)
 template <int T0, int T1, bool Aligned>
 PELOR_SSE2 int rows(const int size[2], void* dst, const void* src)
 {
-    constexpr Store S = Aligned ? Store::Stream : Store::Unaligned;
+    constexpr Store S = !Aligned ? Store::Unaligned : (T0 == ElementType::UInt8 ? Store::Aligned : Store::Stream);
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* s = static_cast<const SampleOf<T1>*>(src);
     return forEachStep(size, 16, [&](long o) {

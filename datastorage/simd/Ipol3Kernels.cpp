@@ -49,6 +49,7 @@ PELOR_SSE2 inline Samples16<D> ipol(const Samples16<D>& a, const Samples16<D>& b
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 zero = _mm_setzero_ps();
         Samples16<D> r;
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const __m128 pa = _mm_mul_ps(_mm_sub_ps(one, w.f.q[k]), a.f.q[k]);
             const __m128 pb = _mm_mul_ps(w.f.q[k], b.f.q[k]);

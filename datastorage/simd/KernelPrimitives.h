@@ -433,6 +433,7 @@ PELOR_SSE2 inline void storeSamples(SampleOf<Code>* p, const Samples16<Code>& s)
         storeBits<S>(p, s.lo);
         storeBits<S>(p + 8, s.hi);
     } else {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             storeFloats<S>(p + 4 * k, s.f.q[k]);
     }
@@ -480,6 +481,7 @@ PELOR_SSE2 inline Samples16<W> mulSamples(const Samples16<W>& a, const Samples16
         return {mulDiv65535Words(a.lo, b.lo), mulDiv65535Words(a.hi, b.hi)};
     } else {
         Samples16<W> r;
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             r.f.q[k] = _mm_mul_ps(a.f.q[k], b.f.q[k]);
         return r;

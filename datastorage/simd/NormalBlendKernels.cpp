@@ -227,7 +227,70 @@ void composite(const int size[2], int step, void* dst, const void* x1, const voi
         compositeRows<T0, T1, T3, T4, PerSample, false>(size, step, dst, x1, a1, x2, a2, weight);
 }
 
+// Paths 3 to 5 from float colours into a float result, sixteen samples a
+// step: Weight 0 takes w from a2 (of type T4), 1 the one weight, 2 opacity x
+// a2 + 0.
+template <int T4, int Weight>
+PELOR_KERNEL_BODY void interpolate(const int size[2], float scalar, void* dst, const void* x1, const void* x2,
+                                   const void* a2)
+{
+    constexpr int F = ElementType::Float;
+    auto* d = static_cast<float*>(dst);
+    const auto* p1 = static_cast<const float*>(x1);
+    const auto* p2 = static_cast<const float*>(x2);
+    const auto* q2 = static_cast<const SampleOf<T4>*>(a2);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 s = _mm_set1_ps(scalar);
+    const bool aligned = Weight == 1 ? allAligned16(d, p1, p2) : allAligned16(d, p1, p2, q2);
+    byAlignment(aligned, [&](auto al) {
+        constexpr bool Al = decltype(al)::value;
+        return forEachStep(size, 16, [&](long k) {
+            const Lanes16 a = loadLanes<F, Al>(p1 + k);
+            const Lanes16 b = loadLanes<F, Al>(p2 + k);
+            Lanes16 w{{s, s, s, s}};
+            if constexpr (Weight == 0) {
+                w = loadLanes<T4, Al>(q2 + k);
+            } else if constexpr (Weight == 2) {
+                const Lanes16 m = loadLanes<F, Al>(q2 + k);
+#pragma GCC unroll 4
+                for (int i = 0; i < 4; ++i)
+                    w.q[i] = _mm_add_ps(_mm_mul_ps(s, m.q[i]), zero);
+            }
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                const __m128 pa = _mm_mul_ps(_mm_sub_ps(one, w.q[i]), a.q[i]);
+                const __m128 pb = _mm_mul_ps(w.q[i], b.q[i]);
+                const __m128 r = _mm_add_ps(_mm_add_ps(pa, pb), zero);
+                // max first: its second operand (0) wins for NaN and -0.
+                storeFloats<kVariantStore<Al>>(d + k + 4 * i, _mm_min_ps(_mm_max_ps(r, zero), one));
+            }
+        });
+    });
+}
+
 } // namespace NormalBlendKernel
+
+template <int T4>
+void BlendFn::interpolateMask(const int size[2], void* dst, const void* x1, const void* x2, const void* a2)
+{
+    NormalBlendKernel::interpolate<T4, 0>(size, 0.0f, dst, x1, x2, a2);
+}
+
+void BlendFn::interpolateConst(const int size[2], float w, void* dst, const void* x1, const void* x2)
+{
+    NormalBlendKernel::interpolate<ElementType::Float, 1>(size, w, dst, x1, x2, nullptr);
+}
+
+void BlendFn::interpolateMaskOpacity(const int size[2], float opacity, void* dst, const void* x1, const void* x2,
+                                     const void* a2)
+{
+    NormalBlendKernel::interpolate<ElementType::Float, 2>(size, opacity, dst, x1, x2, a2);
+}
+
+template void BlendFn::interpolateMask<-1>(const int[2], void*, const void*, const void*, const void*);
+template void BlendFn::interpolateMask<-2>(const int[2], void*, const void*, const void*, const void*);
+template void BlendFn::interpolateMask<-3>(const int[2], void*, const void*, const void*, const void*);
 
 template <int T0, int T1, int T2, int T3, int T4>
 void BlendFn::applyOpacityStep(const int size[2], int step, void* dst, const void* x1, const void* a1,

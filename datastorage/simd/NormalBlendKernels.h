@@ -12,7 +12,8 @@
 // Paths 3 to 5, an opaque backdrop, interpolate x1 towards x2 in the
 // interpolation kernels of Ipol3Kernels.h, with their differences (a float
 // entering an integer domain or leaving it for an integer result at an exact
-// half).
+// half); from float colours into a float result in the blend's own kernels,
+// which give the scalar loops' bits.
 
 #include "datastorage/simd/BlendKernels.h"
 #include "datastorage/simd/Ipol3Kernels.h"
@@ -21,9 +22,8 @@ namespace Pelor::DataStorage::Simd {
 
 // The path's kernel: 0 to 2 composite, 3 to 5 interpolate (3 by a2, 4 by the
 // weight c, the opacity form times the uniform a2, and 5 by the opacity form
-// times a2). A float interpolation into a float result declines: the blend
-// caps its float results to 0..1 (NaN as 0), which the interpolation kernels
-// do not, so its scalar loop runs.
+// times a2). A float interpolation into a float result takes the blend's own
+// kernels, which cap the result as the blend stores floats.
 template <int T0, int T1, int T2, int T3, int T4, class Form>
 bool BlendFn::apply(const int size[2], int path, void* dst, const void* x1, const void* a1, const void* x2,
                     const void* a2, float clampedOpacity, float constAlpha, Form form, Form c)
@@ -32,8 +32,22 @@ bool BlendFn::apply(const int size[2], int path, void* dst, const void* x1, cons
     constexpr bool kFloatResult = T0 == ElementType::Float;
     constexpr bool kFloatMix = kFloatResult && promotedType(T1, T3) == ElementType::Float;
     constexpr bool kFloatWeight = kFloatResult && promotedType(T1, T3, T4) == ElementType::Float;
-    if ((kFloatMix && (path == 3 || path == 4)) || (kFloatWeight && path == 5))
-        return false;
+    if constexpr (kFloatMix) {
+        if (path == 3) {
+            interpolateMask<T4>(size, dst, x1, x2, a2);
+            return true;
+        }
+        if (path == 4) {
+            interpolateConst(size, convertSample<ElementType::Float, promotedType(T1, T3, T4)>(c), dst, x1, x2);
+            return true;
+        }
+    }
+    if constexpr (kFloatWeight) {
+        if (path == 5) {
+            interpolateMaskOpacity(size, float(form), dst, x1, x2, a2);
+            return true;
+        }
+    }
     switch (path) {
     case 0:
         applyOpacity<T0, T1, T2, T3, T4>(size, dst, x1, a1, x2, a2, clampedOpacity);

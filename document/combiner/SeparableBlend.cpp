@@ -9,6 +9,7 @@
 
 #include "document/combiner/SeparableBlend.h"
 
+#include "datastorage/blend/BlendPixels.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/processing/CopyNotZero.h"
 #include "datastorage/processing/TileDrivers.h"
@@ -75,6 +76,8 @@ void SeparableBlend(int modeId, const BlendOperations& ops, PELOR_BLEND_FUNCTION
 
     const IPoint sourceAt = pointOr0(sourceOffset);
     const IPoint alphaAt = pointOr0(sourceAlphaOffset);
+    BlendPixelChannel runs[ChannelId::Indexed];
+    int count = 0;
     for (int id = ChannelId::Gray; id <= ChannelId::Indexed; ++id) {
         if (!channels->contains(id) || !backdrop.hasChannel(id) || !source.hasChannel(id))
             continue;
@@ -83,14 +86,13 @@ void SeparableBlend(int modeId, const BlendOperations& ops, PELOR_BLEND_FUNCTION
             continue;
         // Looked up after channelForWrite: the destination may be the backdrop
         // or the source, whose slot then holds the written channel.
-        ProcessingTarget dst{target, region};
         BaseDataProcessing* run = abOp && ((1u << id) & kLabAb) ? abOp.get() : op.get();
-        runDataProcessing4(run, dst, ProcessingSource{backdrop.channel(id), IPoint()},
-                           ProcessingSource{backdropAlpha, IPoint()}, ProcessingSource{source.channel(id), sourceAt},
-                           ProcessingSource{sourceAlpha, alphaAt}, nullptr);
+        runs[count++] = {run, target, backdrop.channel(id), source.channel(id)};
     }
     const ProcessingSource alphaSource{sourceAlpha, alphaAt};
-    BlendAlphaChannel(out, region, channels, *backdropAlpha, &alphaSource, opacity);
+    const AlphaStep alpha = alphaStep(out, channels, *backdropAlpha, &alphaSource, opacity);
+    runBlendPixels(region, runs, count, backdropAlpha, sourceAlpha, sourceAt, alphaAt, alpha.op.get(), alpha.channel,
+                   nullptr);
 }
 
 } // namespace Detail

@@ -110,7 +110,8 @@ LayerXForm Layer::GetXForm() const
 
 void Layer::Offset(const DPoint&, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*) {}
 
-void Layer::Transform(const Layer&, const LayerXForm&, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*)
+void Layer::Transform(const Layer&, const LayerXForm&, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*, int,
+                      DataStorage::ProgressData*)
 {
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 namespace Pelor::DataStorage {
+class ProgressData;
 template <class Plane>
 class tBufferMgr;
 }
@@ -122,11 +123,15 @@ public:
     // The identity record framed at the offset on the plane's size (when the
     // plane is not empty).
     virtual LayerXForm GetXForm() const;
-    // Moving and free transform of the content; the base does nothing.
+    // Moving and free transform of the content; the base does nothing. The
+    // transform flags choose the resampling: nearest neighbour for any bit
+    // of 0x401, else bilinear for 0x800, else the perspective warp; a
+    // progress record may cancel the resampling.
     virtual void Offset(const DPoint& delta, const ISize& documentSize,
                         DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers);
     virtual void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize,
-                           DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers);
+                           DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers, int flags = 0,
+                           DataStorage::ProgressData* progress = nullptr);
     // Conforms the layer to the document. Flags 0x1: only what is marked
     // (0x20 the mask), without the format, channel and key steps; 0x2: every
     // thumbnail list gets a new key.

@@ -32,6 +32,22 @@ public:
     // the document's format and profile.
     void UpdateThumbnail(const DocumentData& document, int flags) override;
 
+    using Layer::Offset;
+    // Moves the layer by the vector: the offset only (the fraction stays in
+    // it, the pixel grid lies at its floor).
+    void Offset(const DPoint& delta, const ISize& documentSize,
+                DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers) override;
+    // Resamples the source layer's plane through its placement followed by
+    // the record (about the record's frame origin) into a new plane whose
+    // whole-pixel origin lies on the 64-pixel grid; a pure translation moves
+    // whole pixels and keeps the fraction in the offset. The new plane and
+    // offset are installed only when the run was not cancelled; a record
+    // without a positive frame, or a placement that is not finite or too
+    // large, changes nothing.
+    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize,
+                   DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers, int flags = 0,
+                   DataStorage::ProgressData* progress = nullptr) override;
+
     // A plane of no positive size is dropped, leaving none.
     void SetPlane(const DataStorage::PixelPlane::ptr_t& plane);
     // The layer's slot for writing: the caller detaches it before writing.

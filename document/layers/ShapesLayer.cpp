@@ -107,7 +107,8 @@ void ShapesLayer::Offset(const DPoint& delta, const ISize& documentSize, Buffers
         data.Render(documentSize, *buffers, nullptr);
 }
 
-void ShapesLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers)
+void ShapesLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers, int,
+                            DataStorage::ProgressData*)
 {
     if (!(xform.frameSize.x > 0) || !(xform.frameSize.y > 0))
         return;

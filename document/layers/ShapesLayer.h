@@ -72,7 +72,8 @@ public:
     void Offset(const DPoint& delta, const ISize& documentSize, Buffers* buffers) override;
     // Takes the source's shapes under the transform (composed, or set
     // directly when the buffers' "DirectXForm" is non-zero) and renders.
-    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers) override;
+    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers,
+                   int flags = 0, DataStorage::ProgressData* progress = nullptr) override;
     void UpdateBounds(const IRect* dirty) override;
     const DataStorage::PixelPlane::ptr_t& GetPlane() const override;
     // The base step; then the plane in the document's format and profile.

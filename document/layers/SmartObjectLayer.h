@@ -74,6 +74,19 @@ public:
     // transform framed on the content at its origin.
     LayerXForm GetXForm() const override;
     void UpdateThumbnail(const DocumentData& document, int flags) override;
+    using RasterLayer::Offset;
+    // Moves the content, the layer and every smart filter's mask by the
+    // vector.
+    void Offset(const DPoint& delta, const ISize& documentSize,
+                DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers) override;
+    // Updates the content transform (composed with the source layer's, or,
+    // with the "DirectXForm" option set, taken as the record gives it),
+    // transforms the smart filters' masks along and renders the transformed
+    // plane again from the untransformed content. A cancelled run keeps the
+    // layer's plane and position.
+    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize,
+                   DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers, int flags = 0,
+                   DataStorage::ProgressData* progress = nullptr) override;
     void Accept(LayerVisitor& visitor) override;
     // The layer's option panel, without a parent.
     BaseAutomationUI* CreateUI(Scriptable* owner) override;

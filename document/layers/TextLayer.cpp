@@ -582,7 +582,8 @@ void TextLayer::Offset(const DPoint& delta, const ISize&, Buffers*)
     SetPosition(Layer::Offset().x + delta.x, Layer::Offset().y + delta.y);
 }
 
-void TextLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize&, Buffers* buffers)
+void TextLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize&, Buffers* buffers, int,
+                          DataStorage::ProgressData*)
 {
     if (!(xform.frameSize.x > 0) || !(xform.frameSize.y > 0))
         return;

@@ -110,7 +110,8 @@ public:
     using Layer::Offset;
     // Moves the origin and the layer; nothing is rendered.
     void Offset(const DPoint& delta, const ISize& documentSize, Buffers* buffers) override;
-    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers) override;
+    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers,
+                   int flags = 0, DataStorage::ProgressData* progress = nullptr) override;
     void UpdateBounds(const IRect* dirty) override;
     const DataStorage::PixelPlane::ptr_t& GetPlane() const override;
     void UpdateThumbnail(const DocumentData& document, int flags) override;

@@ -257,7 +257,8 @@ void TextOnPathLayer::Offset(const DPoint& delta, const ISize&, Buffers*)
     SetPosition(Layer::Offset().x + delta.x, Layer::Offset().y + delta.y);
 }
 
-void TextOnPathLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers)
+void TextOnPathLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize,
+                                Buffers* buffers, int, DataStorage::ProgressData*)
 {
     if (!(xform.frameSize.x > 0) || !(xform.frameSize.y > 0))
         return;

@@ -117,7 +117,8 @@ public:
     // The source's path under the transform, the resolution from the
     // buffers' "DPI" and, with "ResizeFont", the point size by the vertical
     // scale; then laid out and rendered.
-    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers) override;
+    void Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize, Buffers* buffers,
+                   int flags = 0, DataStorage::ProgressData* progress = nullptr) override;
     void UpdateBounds(const IRect* dirty) override;
     const DataStorage::PixelPlane::ptr_t& GetPlane() const override;
     void UpdateThumbnail(const DocumentData& document, int flags) override;

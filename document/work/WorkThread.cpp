@@ -2,7 +2,9 @@
 
 #include "document/core/Log.h"
 
+#include <QMetaMethod>
 #include <QCoreApplication>
+#include <QMetaMethod>
 
 #include <exception>
 

@@ -2,9 +2,8 @@
 
 // What the workspace asks of the scene graph that composites its document.
 // The workspace calls the graph only through this interface; the graph is
-// made by the factory that the scene-graph library installs (until it does,
-// a graph that composites nothing, validated at once and without
-// thumbnails). Tests install recording stand-ins.
+// made by the installed factory, by default the scene graph
+// (document/scenegraph/SceneGraph.h). Tests install recording stand-ins.
 
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/Region.h"

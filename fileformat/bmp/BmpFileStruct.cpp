@@ -243,65 +243,62 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
     const int64_t outHeight = (height + factor - 1) / factor;
     const bool gray = m_colorModel == 1;
     const uint32_t channels = gray ? kGrayAlpha : kRgbAlpha;
-    const PixelFormat format = gray ? PixelFormat({Id::Gray, Id::Alpha}, DataStorage::ElementType::UInt8)
-                                    : PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, DataStorage::ElementType::UInt8);
-    const int pixelSize = gray ? 2 : 4;
+    const bool indexed = m_bitsPerPixel <= 8;
+    const bool alphaInData = m_bitsPerPixel == 16 || m_bitsPerPixel == 32;
+    // The pixels as the plane takes them: the decoded bytes themselves for
+    // 16, 24 and 32 bits (blue, green, red and, from the 16-bit codec and
+    // 32-bit files, alpha), colour-table entries for indexes (red, green,
+    // blue and a gap, or the red of the entry for gray planes).
+    namespace ET = DataStorage::ElementType;
+    const PixelFormat format = indexed ? (gray ? PixelFormat({Id::Gray}, ET::UInt8)
+                                              : PixelFormat({Id::Red, Id::Green, Id::Blue, 0}, ET::UInt8))
+                                       : (alphaInData ? PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, ET::UInt8)
+                                                      : PixelFormat({Id::Blue, Id::Green, Id::Red}, ET::UInt8));
+    const int pixelSize = format.pixelSize();
 
-    if (full) {
-        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(width), int(height)));
-        full->swap(made);
-    }
-    {
-        PixelPlane made(channels, DataStorage::ElementType::UInt8, ISize(int(outWidth), int(outHeight)));
-        reduced->swap(made);
+    for (PixelPlane* plane : {full, reduced}) {
+        if (!plane)
+            continue;
+        const ISize size = plane == full ? ISize(int(width), int(height)) : ISize(int(outWidth), int(outHeight));
+        PixelPlane made(channels, ET::UInt8, size);
+        // Alpha that the file does not hold is opaque: one fill.
+        if (!alphaInData)
+            made.channelForWrite(Id::Alpha)->fillRectMax(made.rect());
+        plane->swap(made);
     }
 
     const int64_t fileRowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
     const int64_t decodeBytes = m_bitsPerPixel == 16 ? 2 * fileRowBytes : fileRowBytes;
-    std::vector<uint8_t> source(size_t(decodeBytes), 0);
     const bool compressed = m_compression == 1 || m_compression == 2;
-    const int64_t tableEntries = int64_t(m_palette.size() / 4);
 
-    // One pixel of the source row into the plane's layout.
-    auto convert = [&](int64_t x, uint8_t* out) {
-        uint8_t r = 0, g = 0, b = 0, a = 255;
-        auto entry = [&](int64_t index) {
-            if (index < tableEntries) {
-                b = m_palette[size_t(index * 4)];
-                g = m_palette[size_t(index * 4 + 1)];
-                r = m_palette[size_t(index * 4 + 2)];
-            }
-        };
-        switch (m_bitsPerPixel) {
-        case 1:
-            entry((source[size_t(x >> 3)] >> (7 - (x & 7))) & 1);
-            break;
-        case 4:
-            entry((x & 1) ? (source[size_t(x >> 1)] & 0xF) : (source[size_t(x >> 1)] >> 4));
-            break;
-        case 8:
-            entry(source[size_t(x)]);
-            break;
-        case 24:
-            b = source[size_t(3 * x)];
-            g = source[size_t(3 * x + 1)];
-            r = source[size_t(3 * x + 2)];
-            break;
-        default: // 16 and 32: blue, green, red, alpha
-            b = source[size_t(4 * x)];
-            g = source[size_t(4 * x + 1)];
-            r = source[size_t(4 * x + 2)];
-            a = source[size_t(4 * x + 3)];
-            break;
+    // Colour-table entries by index as the plane takes them; indexes past the
+    // table's end give black.
+    const int64_t tableEntries = std::min<int64_t>(int64_t(m_palette.size() / 4), 256);
+    uint8_t table[256][4] = {};
+    for (int64_t i = 0; i < tableEntries; ++i) {
+        const uint8_t* e = &m_palette[size_t(i * 4)];
+        table[i][0] = e[2];
+        table[i][1] = e[1];
+        table[i][2] = e[0];
+    }
+    // count pixels of a decoded row from pixel `first`, every step-th, into
+    // out in the plane's layout.
+    auto expand = [&](const uint8_t* src, uint8_t* out, int64_t step, int64_t count) {
+        if (!indexed) {
+            for (int64_t k = 0; k < count; ++k)
+                std::memcpy(out + k * pixelSize, src + k * step * pixelSize, size_t(pixelSize));
+            return;
         }
-        if (gray) {
-            out[0] = r;
-            out[1] = a;
-        } else {
-            out[0] = r;
-            out[1] = g;
-            out[2] = b;
-            out[3] = a;
+        const int bits = m_bitsPerPixel;
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t x = k * step;
+            const unsigned index = bits == 8 ? src[x]
+                                   : bits == 4 ? ((x & 1) ? src[x >> 1] & 0xF : src[x >> 1] >> 4)
+                                               : (src[x >> 3] >> (7 - (x & 7))) & 1;
+            if (gray)
+                out[k] = table[index][0];
+            else
+                std::memcpy(out + 4 * k, table[index], 4);
         }
     };
 
@@ -311,51 +308,55 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
 
     if (!Seek(m_dataOffset))
         throwFormatError("Read error!");
-    // Rows are collected per band of tiles and stored together.
-    std::optional<RowStripWriter> fullRows, reducedRows;
-    if (full)
-        fullRows.emplace(*full, format, int(width));
-    if (reduced)
-        reducedRows.emplace(*reduced, format, int(outWidth));
+    // Rows are collected per band of tiles and stored together. The plane
+    // that takes every row whole (the full plane, or a plane read at factor
+    // 1) gets the decoded rows of a 16, 24 or 32-bit file in its band as
+    // they are, padding included.
+    PixelPlane* whole = full ? full : (factor == 1 ? reduced : nullptr);
+    PixelPlane* sampled = whole == reduced ? nullptr : reduced;
+    const bool direct = !indexed;
+    std::optional<RowStripWriter> wholeRows, sampledRows;
+    if (whole)
+        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0);
+    if (sampled)
+        sampledRows.emplace(*sampled, format, int(outWidth));
+    std::vector<uint8_t> source(size_t(decodeBytes), 0);
     // Rows past the last kept one are not needed by a reduced read alone.
     const int64_t rowsToRead = full ? height : (outHeight - 1) * factor + 1;
     for (int64_t r = 0; r < rowsToRead; ++r) {
+        const int64_t y = TopDown() ? r : height - 1 - r;
+        uint8_t* row = whole && direct ? wholeRows->Row(int(y)) : source.data();
         // Run-length rows leave the part after an end-of-bitmap code
         // untouched; start every row from zeros.
         if (compressed)
-            std::fill(source.begin(), source.end(), uint8_t(0));
-        const int64_t got = DecodeBytes(source.data(), int32_t(decodeBytes));
+            std::fill(row, row + decodeBytes, uint8_t(0));
+        const int64_t got = DecodeBytes(row, int32_t(decodeBytes));
         if (got < decodeBytes) {
             if (r + 1 < height)
                 throwFormatError("Read error!");
-            std::fill(source.begin() + std::max<int64_t>(got, 0), source.end(), uint8_t(0));
+            std::fill(row + std::max<int64_t>(got, 0), row + decodeBytes, uint8_t(0));
             qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
                       static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
         }
         const bool keep = r % factor == 0;
-        if (full) {
-            const int64_t y = TopDown() ? r : height - 1 - r;
-            uint8_t* out = fullRows->Row(int(y));
-            for (int64_t x = 0; x < width; ++x)
-                convert(x, out + x * pixelSize);
-        }
-        if (keep) {
-            const int64_t row = r / factor;
-            const int64_t y = TopDown() ? row : outHeight - 1 - row;
-            uint8_t* out = reducedRows->Row(int(y));
-            for (int64_t k = 0; k < outWidth; ++k)
-                convert(k * factor, out + k * pixelSize);
+        if (whole && !direct)
+            expand(row, wholeRows->Row(int(y)), 1, width);
+        if (keep && sampled) {
+            const int64_t kept = r / factor;
+            expand(row, sampledRows->Row(int(TopDown() ? kept : outHeight - 1 - kept)), factor, outWidth);
         }
         if (full || keep)
             StepProgress(progress);
     }
 
-    if (fullRows)
-        fullRows->Flush();
-    if (reducedRows)
-        reducedRows->Flush();
+    if (wholeRows)
+        wholeRows->Flush();
+    if (sampledRows)
+        sampledRows->Flush();
 
     // Files whose alpha bytes are all zero load opaque.
+    if (!alphaInData)
+        return;
     PixelPlane& reference = full ? *full : *reduced;
     const DataStorage::DataChannel* alpha = reference.channel(Id::Alpha);
     uint8_t value = 1;

@@ -8,6 +8,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 
+#include <QBuffer>
 #include <QtGlobal>
 
 namespace Pelor::Document::FileFormat {
@@ -143,6 +144,24 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
         break;
     }
     return false;
+}
+
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model)
+{
+    CMM::cProfile::ptr_t profile;
+    if (usePlaneProfile) {
+        profile = CMM::profileOf(plane.profile());
+    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
+        const QString name = manager->WorkingProfileName(model);
+        if (!name.isEmpty())
+            profile = manager->GetProfile(name);
+    }
+    if (!profile)
+        return QByteArray();
+    QBuffer buffer;
+    if (!profile->SaveToDevice(&buffer))
+        return QByteArray();
+    return buffer.data();
 }
 
 } // namespace Pelor::Document::FileFormat

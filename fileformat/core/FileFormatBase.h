@@ -171,6 +171,9 @@ public:
     // Converts the record's plane to the model, depth and profile the format
     // keeps, then composites a dropped alpha over white.
     virtual void ConvertForSave(const FileSaveOptionsPtr& options);
+    // The conversion step of ConvertForSave on one plane, by the record's
+    // feature words (alpha is kept).
+    void ConvertPlaneForSave(const FileSaveOptionsBase& options, DataStorage::PixelPlane& plane);
     virtual bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) = 0;
 
     // Option word; bit 0x4 skips the layer census of the loss analysis.
@@ -238,6 +241,11 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 // Planes whose channels do not share one element type keep their colours;
 // the alpha channel is removed in every case.
 void FlattenAlpha(DataStorage::PixelPlane& plane);
+
+// The ICC bytes a writer embeds: the plane's profile when usePlaneProfile,
+// else the working profile of the colour model (1 gray, 2 RGB, 3 CMYK, 4
+// Lab); empty when there is none to write.
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model);
 
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.

@@ -1,27 +1,27 @@
 #pragma once
 
 // The save option set of PSD (version 1) and PSB (version 2): bits per
-// channel from the depth code and the layer records, layer map and document
-// paths that the PSD preparation step fills (their types belong to the PSD
-// writer; the set only holds them).
+// channel from the depth code and the layer records, the ids of the
+// selected records and the document paths that the PSD preparation step
+// fills (the record type belongs to the PSD writer; the set only holds
+// them).
 //
 // Settings "<section>/PSD": "UsedAlpha", "UsedProfile", "UsedExif",
 // "UsedLayers", "UsedDocPaths" (all true).
 
+#include "document/core/DocPath.h"
 #include "fileformat/core/FileSaveOptions.h"
 
 #include <QString>
-#include <QVariant>
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
-struct PsdDocumentPath;
 
 class FileSaveOptionsPSD : public FileSaveOptionsBase {
 public:
@@ -34,8 +34,9 @@ public:
 
     uint16_t m_bitsPerChannel = 8;
     std::vector<std::shared_ptr<PsdLayerRecord>> m_layerRecords;
-    std::map<QString, QVariant> m_layerMap;
-    std::vector<std::shared_ptr<PsdDocumentPath>> m_docPaths;
+    // The ids of the records made from the document's selected layers.
+    std::set<uint32_t> m_layerMap;
+    std::vector<DocPath::ptr_t> m_docPaths;
     uint16_t m_version = 1;
 };
 

@@ -10,9 +10,10 @@ namespace RowStripsDetail {
 constexpr int kBand = 64;
 }
 
-RowStripWriter::RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width)
+RowStripWriter::RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width,
+                               size_t rowStride)
     : m_plane(plane), m_format(format), m_width(std::max(width, 0)),
-      m_rowBytes(size_t(m_width) * size_t(format.pixelSize())),
+      m_rowBytes(std::max(rowStride, size_t(m_width) * size_t(format.pixelSize()))),
       m_buffer(m_rowBytes * size_t(std::min(RowStripsDetail::kBand, std::max(plane.height(), 1))))
 {
 }

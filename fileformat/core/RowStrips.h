@@ -19,16 +19,20 @@ namespace Pelor::Document::FileFormat {
 
 class RowStripWriter {
 public:
-    // Rows of `width` pixels of the format, starting at column 0.
-    RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width);
+    // Rows of `width` pixels of the format, starting at column 0. A row
+    // stride (bytes, at least width x pixel size) leaves room after each row
+    // for bytes that are not stored, such as a file row's padding, so that a
+    // reader can decode its rows straight into the buffer.
+    RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width,
+                   size_t rowStride = 0);
     RowStripWriter(const RowStripWriter&) = delete;
     RowStripWriter& operator=(const RowStripWriter&) = delete;
     // Stores what is still collected (nothing throws out of it).
     ~RowStripWriter();
 
     // The buffer of row y (0 <= y < plane height), which the caller fills
-    // whole; the band collected so far is stored first when y lies in
-    // another band.
+    // whole (the stride's bytes); the band collected so far is stored first
+    // when y lies in another band.
     uint8_t* Row(int y);
     // Stores the rows collected so far.
     void Flush();
@@ -37,7 +41,7 @@ private:
     DataStorage::PixelPlane& m_plane;
     DataStorage::PixelFormat m_format;
     int m_width;
-    size_t m_rowBytes;
+    size_t m_rowBytes; // the stride
     std::vector<uint8_t> m_buffer;
     int m_band = -1;
     int m_top = 0;    // first row collected in the band

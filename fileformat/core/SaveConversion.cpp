@@ -212,10 +212,16 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
 {
     if (!options)
         return;
-    DataStorage::PixelPlane& source = options->m_plane;
-    const uint32_t caps = options->m_capabilities;
-    const uint32_t used = options->m_usedFeatures;
-    const uint32_t lost = options->m_lostFeatures;
+    ConvertPlaneForSave(*options, options->m_plane);
+    if (options->m_lostFeatures & LostAlpha)
+        FlattenAlpha(options->m_plane);
+}
+
+void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, DataStorage::PixelPlane& source)
+{
+    const uint32_t caps = options.m_capabilities;
+    const uint32_t used = options.m_usedFeatures;
+    const uint32_t lost = options.m_lostFeatures;
     const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !(used & Profile));
     const ISize size = source.size();
     if (due && size.w > 0 && size.h > 0) {
@@ -251,8 +257,6 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
                 source.swap(target);
         }
     }
-    if (lost & LostAlpha)
-        FlattenAlpha(source);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -189,45 +189,6 @@ void jpegTreeToMetaData(const ContainerNode::ptr& root, const MetaData::ptr& met
 }
 
 
-// A baseline JPEG stream (quality 90, 72 dpi, no metadata segments) of the
-// plane reduced to 256 on its larger side, flattened over white: the Exif
-// thumbnail. Empty when the plane gives no image.
-QByteArray jpegMakeExifThumbnail(const DataStorage::PixelPlane& plane)
-{
-    QImage image;
-    if (!DataStorage::thumbnail(image, plane, 256) || image.isNull())
-        return QByteArray();
-    DataStorage::PixelPlane small(DataStorage::ChannelSet(0x1C), -1, ISize(image.width(), image.height()));
-    if (!DataStorage::qImageToPixelPlane(small, image, false, false))
-        return QByteArray();
-    FlattenAlpha(small);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    JpegFileStruct jpeg(&buffer, JpegFileStruct::ForWriting{});
-    jpeg.m_compress->image_width = JDIMENSION(small.width());
-    jpeg.m_compress->image_height = JDIMENSION(small.height());
-    jpeg.m_compress->input_components = 3;
-    jpeg.m_compress->in_color_space = JCS_RGB;
-    jpeg.SetDefaults();
-    jpeg.m_compress->write_Adobe_marker = TRUE;
-    jpeg.m_compress->density_unit = 1;
-    jpeg.m_compress->X_density = 72;
-    jpeg.m_compress->Y_density = 72;
-    jpeg.m_compress->optimize_coding = TRUE;
-    jpeg.SetQuality(90);
-    jpeg.StartCompress(true);
-    const DataStorage::PixelFormat rgb(DataStorage::ChannelSet(0x1C), -1);
-    std::vector<unsigned char> row(size_t(small.width()) * 3, 0);
-    unsigned char* rows[1] = {row.data()};
-    for (int y = 0; y < small.height(); ++y) {
-        DataStorage::getData(small, IRect(0, y, small.width(), y + 1), row.data(), unsigned(row.size()), rgb);
-        jpeg.WriteScanlines(rows, 1);
-    }
-    jpeg.FinishCompress();
-    return buffer.data();
-}
-
-
 // The Exif thumbnail's bytes ("/TMP/IFD1" "JPEGInterchangeFormatArray");
 // empty when there is none.
 QByteArray jpegExifThumbnailBytes(const ContainerNode::ptr& root)
@@ -630,7 +591,7 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         set(ifd1, "YResolution", 72.0);
         set(ifd1, "ResolutionUnit", 2u);
         set(ifd1, "Compression", 6u);
-        set(ifd1, "JPEGInterchangeFormatArray", jpegMakeExifThumbnail(plane));
+        set(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
         jpeg.WriteExifMarker(ifd0, ifd1);
         if (exifOn) {
             jpeg.WriteXmpMarker(metadata);

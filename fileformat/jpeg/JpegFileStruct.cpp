@@ -5,6 +5,8 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 
 #include "app/PelorApplication.h"
+#include "cmm/planes/QImageConversion.h"
+#include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/ExifOrientation.h"
@@ -519,5 +521,43 @@ uint8_t JpegFileStruct::ReadU8()
         throwFormatError("Read error!");
     return uint8_t(c);
 }
+
+QByteArray MakeJpegThumbnail(const DataStorage::PixelPlane& plane, int maxSide, int quality, ISize* size)
+{
+    QImage image;
+    if (!DataStorage::thumbnail(image, plane, maxSide) || image.isNull())
+        return QByteArray();
+    DataStorage::PixelPlane small(DataStorage::ChannelSet(0x1C), -1, ISize(image.width(), image.height()));
+    if (!DataStorage::qImageToPixelPlane(small, image, false, false))
+        return QByteArray();
+    FlattenAlpha(small);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    JpegFileStruct jpeg(&buffer, JpegFileStruct::ForWriting{});
+    jpeg.m_compress->image_width = JDIMENSION(small.width());
+    jpeg.m_compress->image_height = JDIMENSION(small.height());
+    jpeg.m_compress->input_components = 3;
+    jpeg.m_compress->in_color_space = JCS_RGB;
+    jpeg.SetDefaults();
+    jpeg.m_compress->write_Adobe_marker = TRUE;
+    jpeg.m_compress->density_unit = 1;
+    jpeg.m_compress->X_density = 72;
+    jpeg.m_compress->Y_density = 72;
+    jpeg.m_compress->optimize_coding = TRUE;
+    jpeg.SetQuality(quality);
+    jpeg.StartCompress(true);
+    const DataStorage::PixelFormat rgb(DataStorage::ChannelSet(0x1C), -1);
+    std::vector<unsigned char> row(size_t(small.width()) * 3, 0);
+    unsigned char* rows[1] = {row.data()};
+    for (int y = 0; y < small.height(); ++y) {
+        DataStorage::getData(small, IRect(0, y, small.width(), y + 1), row.data(), unsigned(row.size()), rgb);
+        jpeg.WriteScanlines(rows, 1);
+    }
+    jpeg.FinishCompress();
+    if (size)
+        *size = small.size();
+    return buffer.data();
+}
+
 
 } // namespace Pelor::Document::FileFormat

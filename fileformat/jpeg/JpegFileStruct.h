@@ -197,4 +197,11 @@ private:
     void Check(int result);
 };
 
+// A baseline JPEG stream (RGB, 72 dpi, optimised Huffman codes, Adobe
+// marker, no metadata segments) of the plane reduced to maxSide on its
+// larger side and flattened over white: the embedded thumbnails of JPEG
+// and PSD files. Empty when the plane gives no image; `size` (may be null)
+// receives the thumbnail's size.
+QByteArray MakeJpegThumbnail(const DataStorage::PixelPlane& plane, int maxSide, int quality, ISize* size = nullptr);
+
 } // namespace Pelor::Document::FileFormat

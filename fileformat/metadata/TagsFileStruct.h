@@ -102,9 +102,10 @@ public:
     // the expansion stops before a term or a fraction leaves 32 bits.
     static std::pair<int32_t, int32_t> DoubleToRational(double x);
 
-private:
     // The child of `parent` named `name`, made and attached when it is empty.
     static ContainerNode::ptr childContainer(const ContainerNode::ptr& parent, const QByteArray& name);
+
+private:
     // Reserves `bytes` of the value budget; "Bad TIFF tag!" when spent.
     void spendBudget(uint64_t bytes);
 

@@ -45,34 +45,50 @@ uint8_t paeth(int a, int b, int c)
     return uint8_t(pb <= pc ? b : c);
 }
 
-// Undoes one filter over `bytes` bytes: row holds the previous row on entry
-// and the unfiltered row on return; prior is scratch of the same size.
+// Undoes one filter over `bytes` bytes in place: row holds the previous row
+// on entry and the unfiltered row on return (a at i - distance is already
+// unfiltered, b at i not yet, so b is the previous row's). Paeth also needs
+// the previous row's byte at i - distance, kept in `prior` as it is
+// overwritten.
 void unfilter(uint8_t filter, const uint8_t* raw, uint8_t* row, std::vector<uint8_t>& prior, size_t bytes,
               size_t distance)
 {
-    prior.assign(row, row + bytes);
-    for (size_t i = 0; i < bytes; ++i) {
-        const int x = raw[i];
-        const int a = i >= distance ? row[i - distance] : 0;
-        const int b = prior[i];
-        const int c = i >= distance ? prior[i - distance] : 0;
-        switch (filter) {
-        case 1:
-            row[i] = uint8_t(x + a);
-            break;
-        case 2:
-            row[i] = uint8_t(x + b);
-            break;
-        case 3:
-            row[i] = uint8_t(x + ((a + b) >> 1));
-            break;
-        case 4:
-            row[i] = uint8_t(x + paeth(a, b, c));
-            break;
-        default:
-            row[i] = uint8_t(x);
-            break;
+    const size_t lead = std::min(distance, bytes);
+    switch (filter) {
+    case 1:
+        for (size_t i = 0; i < lead; ++i)
+            row[i] = raw[i];
+        for (size_t i = lead; i < bytes; ++i)
+            row[i] = uint8_t(raw[i] + row[i - distance]);
+        break;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uint8_t(raw[i] + row[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < lead; ++i)
+            row[i] = uint8_t(raw[i] + (row[i] >> 1));
+        for (size_t i = lead; i < bytes; ++i)
+            row[i] = uint8_t(raw[i] + ((row[i - distance] + row[i]) >> 1));
+        break;
+    case 4: {
+        // prior[i] is the previous row's byte i, copied just before row[i]
+        // is written.
+        prior.resize(bytes);
+        for (size_t i = 0; i < lead; ++i) {
+            prior[i] = row[i];
+            row[i] = uint8_t(raw[i] + row[i]); // a = c = 0: b
         }
+        for (size_t i = lead; i < bytes; ++i) {
+            const uint8_t b = row[i];
+            prior[i] = b;
+            row[i] = uint8_t(raw[i] + paeth(row[i - distance], b, prior[i - distance]));
+        }
+        break;
+    }
+    default:
+        std::memcpy(row, raw, bytes);
+        break;
     }
 }
 
@@ -106,6 +122,14 @@ struct PngFileStruct::RowDecoder {
 
     int64_t rowBytes(int64_t pixels) const { return (int64_t(depth) * samples * pixels + 7) / 8; }
 
+    // Rows whose decoded bytes are the plane's pixels as they stand: 8-bit
+    // gray, gray and alpha, RGB or RGBA samples, without a colour key or the
+    // CgBI order.
+    bool plain() const
+    {
+        return depth == 8 && png.m_colorType != 3 && !png.m_cgbi && pixelChannels == samples;
+    }
+
     void clear(int64_t pixels)
     {
         if (sixteen)
@@ -125,6 +149,8 @@ struct PngFileStruct::RowDecoder {
             return;
         }
         png.ReadRow(decoded.data(), rowBytes(pixels));
+        if (plain())
+            return;
         if (depth == 8) {
             std::copy(decoded.begin(), decoded.begin() + std::ptrdiff_t(count), unpacked.begin());
             // CgBI files store blue, green, red, alpha.
@@ -170,8 +196,31 @@ struct PngFileStruct::RowDecoder {
         }
     }
 
+    // count pixels of the row just read, every step-th from pixel 0, into a
+    // row of the plane's layout.
+    void take(int64_t step, int64_t count, void* out) const
+    {
+        if (plain()) {
+            const size_t bytes = size_t(samples);
+            auto* o = static_cast<uint8_t*>(out);
+            if (step == 1)
+                std::memcpy(o, decoded.data(), size_t(count) * bytes);
+            else
+                for (int64_t u = 0; u < count; ++u)
+                    std::memcpy(o + size_t(u) * bytes, decoded.data() + size_t(u * step) * bytes, bytes);
+            return;
+        }
+        for (int64_t u = 0; u < count; ++u)
+            convert(size_t(u * step), out, size_t(u));
+    }
+
     void convert(size_t k, void* row, size_t x) const
     {
+        if (plain()) {
+            std::memcpy(static_cast<uint8_t*>(row) + x * size_t(samples), decoded.data() + k * size_t(samples),
+                        size_t(samples));
+            return;
+        }
         if (sixteen)
             convert(k, static_cast<uint16_t*>(row) + x * size_t(pixelChannels));
         else
@@ -292,9 +341,7 @@ void PngFileStruct::ReadRowsSubsampled(DataStorage::PixelPlane& plane, int g, bo
         RowStripWriter rows(plane, decoder.format, int(outW));
         for (int64_t v = 0; v < outH; ++v) {
             decoder.read(width);
-            uint8_t* out = rows.Row(int(v));
-            for (int64_t u = 0; u < outW; ++u)
-                decoder.convert(size_t(u * g), out, size_t(u));
+            decoder.take(g, outW, rows.Row(int(v)));
             if (g > 1 && v < outH - 1)
                 for (int skip = 1; skip < g; ++skip)
                     decoder.read(width);
@@ -350,8 +397,7 @@ void PngFileStruct::ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStora
         RowStripWriter rows(plane, decoder.format, int(width));
         for (int64_t y = 0; y < height; ++y) {
             decoder.read(width);
-            for (int64_t x = 0; x < width; ++x)
-                decoder.convert(size_t(x), planeRow.data(), size_t(x));
+            decoder.take(1, width, planeRow.data());
             std::copy(planeRow.begin(), planeRow.end(), rows.Row(int(y)));
             if (y % g == 0)
                 copyPreview(y);

@@ -14,6 +14,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/PlaneMetaType.h"
 #include "fileformat/raw/RawDevelopState.h"
 
 #include <libraw/libraw_types.h>
@@ -25,8 +26,6 @@
 #include <functional>
 
 class LibRaw;
-
-Q_DECLARE_METATYPE(Pelor::DataStorage::PixelPlane)
 
 namespace Pelor::Document::FileFormat {
 

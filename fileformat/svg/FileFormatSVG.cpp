@@ -7,6 +7,9 @@
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/svg/SvgRecords.h"
 
+#include "document/DocumentData.h"
+#include "document/core/MetaData.h"
+
 #include <QIODevice>
 #include <QXmlStreamReader>
 
@@ -33,7 +36,7 @@ bool FileFormatSVG::Probe(QIODevice* device)
     }
 }
 
-void FileFormatSVG::ParseFile(QIODevice* device)
+DocumentData::ptr_t FileFormatSVG::ReadDocument(QIODevice* device, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         throw FileFormatError(m_error);
@@ -42,26 +45,55 @@ void FileFormatSVG::ParseFile(QIODevice* device)
         throwFormatError("File is sequential!");
     SvgFileStruct file(device);
     file.Parse();
-    throwFormatError("Read error!");
+
+    CMM::cProfile::ptr_t profile;
+    const bool missing = ResolveVirtualProfile(profile, file.colorModel);
+    MetaData::ptr metadata(new MetaData());
+    MetaDataSection::ptr& std = metadata->GetSectionRW("/STD");
+    std->SetValue("XResolution", file.xResolution);
+    std->SetValue("YResolution", file.yResolution);
+    std->SetValue("ResolutionUnit", 2);
+    std->SetValue("Width", file.width);
+    std->SetValue("Height", file.height);
+    MetaDataSection::ptr& hints = metadata->GetSectionRW("/TMP/FileHints");
+    hints->SetValue("FileFormat", QStringLiteral("SVG"));
+    if (missing)
+        hints->SetValue("MissingProfile", true);
+
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(DataStorage::ChannelSet(0x201C));
+    document->SetColorType(file.colorType);
+    document->SetSize(ISize(int(file.width), int(file.height)));
+    document->SetProfile(profile);
+    document->SetMetaData(metadata);
+    ActiveLayers active;
+    file.CreateDocumentLayers(*document, active, progress);
+    document->SetActiveLayers(active);
+    return document;
 }
 
-bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList&, DataStorage::ProgressData*)
+bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
     if (!device)
         return false;
     return RunGuarded("FileFormatSVG", "LoadData", [&] {
-        ParseFile(device);
-        return false;
+        DocumentData::ptr_t document = ReadDocument(device, progress);
+        documents.documents.push_back(NamedDocument{document, QString()});
+        return true;
     });
 }
 
 bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane&, CMM::cProfile::ptr_t&,
-                              const MetaData::ptr&, QImage*, DataStorage::ProgressData*)
+                              const MetaData::ptr&, QImage*, DataStorage::ProgressData* progress)
 {
     if (!device)
         return false;
+    // The composite of the layers needs the scene graph, which renders
+    // layer trees through a work space; until it exists the plane is not
+    // made.
     return RunGuarded("FileFormatSVG", "LoadPlane", [&] {
-        ParseFile(device);
+        ReadDocument(device, progress);
+        throwFormatError("Unsupported reading");
         return false;
     });
 }
@@ -79,10 +111,5 @@ FileSaveOptionsPtr FileFormatSVG::CreateSaveOptionsWithPanel(int model, int dept
     return CreateSaveOptions(model, depth, size, capabilities, lost, section);
 }
 
-bool FileFormatSVG::Save(const FileSaveOptionsPtr&, DataStorage::ProgressData*)
-{
-    m_error = QStringLiteral("Unsupported saving");
-    return false;
-}
 
 } // namespace Pelor::Document::FileFormat

@@ -6,10 +6,10 @@
 // The probe reads past the XML declaration, comments, processing
 // instructions and the document type to the first element, which must be
 // "svg". Loading runs the parse step of SvgFileStruct (XML tree, element
-// tree, geometry, size and scale); documents are made from layer
-// descriptions, which this reader does not build yet, so a load ends with
-// "Read error!" after the parse step and saving is refused ("Unsupported
-// saving").
+// tree, geometry, size and scale, layer descriptions) and makes the layered
+// document from the descriptions. LoadPlane needs the composite of the
+// layer tree, which only a work space's scene graph renders; until that
+// exists it reads the document and refuses ("Unsupported reading").
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -43,11 +43,18 @@ public:
                                          unsigned lost, const QString& section) override;
     FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
                                                   unsigned lost, const QString& section) override;
+    // The document's layers as layer descriptions and its paths, kept in
+    // the SVG save options; the raster descriptions' pixels converted; the
+    // output tree built from them and written (SvgSave.cpp).
+    void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
+                                const DataStorage::PixelPlane& plane) override;
+    void ConvertForSave(const FileSaveOptionsPtr& options) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
 
 private:
-    // Probe and the parse step; throws FileFormatError.
-    void ParseFile(QIODevice* device);
+    // Probe, parse step, metadata and the layered document; throws
+    // FileFormatError.
+    DocumentData::ptr_t ReadDocument(QIODevice* device, DataStorage::ProgressData* progress);
 };
 
 } // namespace Pelor::Document::FileFormat

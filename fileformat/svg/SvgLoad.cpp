@@ -1,9 +1,10 @@
 // The parse step of an SVG load: XML tree, encoding, element tree,
-// geometry, document size and scale.
+// geometry, document size and scale, layer descriptions.
 
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgNumbers.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "fileformat/svg/SvgStyle.h"
 
@@ -13,7 +14,6 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-double roundHalfAway(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
 
 // A side of the document must be a positive finite number of pixels that
 // the library can hold.
@@ -74,8 +74,8 @@ void SvgFileStruct::Parse()
         h = std::trunc(vb.height());
         viewBox = true;
     } else {
-        w = roundHalfAway(box.width());
-        h = roundHalfAway(box.height());
+        w = SvgNumbers::RoundHalfAway(box.width());
+        h = SvgNumbers::RoundHalfAway(box.height());
     }
     const auto axis = [&](const char* name, double& size, double& factor) {
         factor = 1;
@@ -83,7 +83,7 @@ void SvgFileStruct::Parse()
             return false;
         const double pixels = ResolveLength(*this, GetAttribute(root.get(), name), size, 0);
         checkSide(pixels);
-        const double rounded = roundHalfAway(pixels);
+        const double rounded = SvgNumbers::RoundHalfAway(pixels);
         checkSide(rounded);
         if (viewBox) {
             factor = size / rounded;
@@ -104,6 +104,15 @@ void SvgFileStruct::Parse()
     scale = std::min(1 / sx, 1 / sy);
     root->transform = SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
                                        DAffineTransform(1, 0, 0, 0, 1, 0, -offX, -offY, 1));
+
+    // The builders take percentages of the size in user units.
+    width = uint32_t(std::min(w, 4294967295.0));
+    height = uint32_t(std::min(h, 4294967295.0));
+    // The outlines of definitions, filed by id for text on a path; then the
+    // descriptions of the drawing.
+    for (const auto& [id, definition] : defsById)
+        BuildElementLayer(definition, true);
+    BuildLayers(*layerRoot, root);
 
     const double pixelsWide = std::trunc(w * scale);
     const double pixelsHigh = std::trunc(h * scale);

@@ -24,6 +24,9 @@
 #include "app/DGeometry.h"
 #include "datastorage/paths/VPaths.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/svg/SvgStyleSheet.h"
 #include "fileformat/svg/SvgXml.h"
@@ -39,6 +42,15 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+}
+
+namespace Pelor::Document {
+class DocumentData;
+struct ActiveLayers;
+} // namespace Pelor::Document
 
 namespace Pelor::Document::FileFormat {
 
@@ -90,9 +102,13 @@ struct SVGLayerStruct {
     int y = 0;
     IRect bounds;
     double opacity = 1.0;
+    // Reader only: the accumulated element transform.
     DAffineTransform transform;
-    // Raster: a private copy of the pixels, cut to the bounds.
-    DataStorage::PixelPlane plane;
+    ShapesLayer::sDataHolder::ptr_t shapes;
+    TextLayer::sDataHolder::ptr_t text;
+    TextOnPathLayer::sDataHolder::ptr_t textOnPath;
+    // Raster: the pixels (the writer's a private copy cut to the bounds).
+    DataStorage::PixelPlane::ptr_t plane;
     std::vector<ptr> children;
 };
 
@@ -152,6 +168,50 @@ public:
     // Extends the box (x0, y0, x1, y1 in root units) by the geometry of the
     // record and its descendants.
     void CollectBounds(const SvgNodeData* node, DRect& box);
+
+    // Layer descriptions from the element tree (SvgLayers.cpp). The fill
+    // paint of an element over a box in image space: a QColor, an
+    // SVG::Gradient or nothing; gradients whose parameters come out
+    // infinite or not a number, and degenerate ones, paint their last
+    // stop's colour.
+    QVariant GetFillPaint(const SvgNodeData::ptr& node, const IRect& box);
+    // The stroke as a colour (a gradient's first stop), or nothing.
+    QVariant GetStrokePaint(const SvgNodeData::ptr& node);
+    static void SetFillPaint(ShapesLayer::sDataHolder& data, const QVariant& paint);
+    // A shapes description with name, opacity, transform and stroke; never
+    // null.
+    SVGLayerStruct::ptr CreateShapesRecord(const SvgNodeData::ptr& node);
+    // The shape builders: the outline in the element's user space is filed
+    // under its id in pathsById; unless definitionOnly the description's
+    // paths are mapped to document pixels and filled.
+    SVGLayerStruct::ptr BuildRectLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    SVGLayerStruct::ptr BuildCircleLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    SVGLayerStruct::ptr BuildEllipseLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    SVGLayerStruct::ptr BuildLineLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    SVGLayerStruct::ptr BuildPolylineLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    SVGLayerStruct::ptr BuildPolygonLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    SVGLayerStruct::ptr BuildPathLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+    // "g", "svg", "use", "switch"; "defs". Null when no child yields one.
+    SVGLayerStruct::ptr BuildGroupRecord(const SvgNodeData::ptr& node);
+    SVGLayerStruct::ptr BuildDefsRecord(const SvgNodeData::ptr& node);
+    // Appends the descriptions of the record's children to the group.
+    void BuildLayers(SVGLayerStruct& group, const SvgNodeData::ptr& node);
+    SVGLayerStruct::ptr BuildElementLayer(const SvgNodeData::ptr& node, bool definitionOnly);
+
+    // Text (SvgText.cpp): the descriptions of a "text" element, a text
+    // layer per line or style change of fill, a text-on-path layer per
+    // "textPath" whose outline is known.
+    std::vector<SVGLayerStruct::ptr> BuildTextLayers(const SvgNodeData::ptr& text);
+
+    // Raster images (SvgImages.cpp): inline base64 data after the first
+    // comma of "xlink:href", or a file inside the SVG file's folder; PNG,
+    // else JPEG. Null when nothing loads.
+    SVGLayerStruct::ptr CreateImageRecord(const SvgNodeData::ptr& node);
+    void LoadLinkedImage(DataStorage::PixelPlane::ptr_t& plane, const SvgNodeData::ptr& node);
+
+    // Document layers from the descriptions (SvgDocumentLayers.cpp); an
+    // empty description tree is "Read error!".
+    void CreateDocumentLayers(DocumentData& document, ActiveLayers& active, DataStorage::ProgressData* progress);
 
     uint32_t width = 0;
     uint32_t height = 0;

@@ -241,28 +241,37 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
         break;
     }
 
-    std::vector<uint8_t> row(size_t(rowBytes), 0);
+    // Rows are collected per band of tiles and stored together. The plane
+    // that takes every row whole (the full plane, or a plane read at factor
+    // 1) gets its rows converted straight into its band, and rows stored as
+    // the plane takes them (24 and 32-bit colour, 8-bit gray) are decoded
+    // there.
+    PixelPlane* whole = full ? full : (factor == 1 ? &reduced : nullptr);
+    PixelPlane* sampled = whole == &reduced ? nullptr : &reduced;
+    const bool asStored = rowCase == Case::Rgb24 || rowCase == Case::Rgb32 || rowCase == Case::Gray8;
+    std::optional<RowStripWriter> wholeRows, sampledRows;
+    if (whole)
+        wholeRows.emplace(*whole, format, int(width));
+    if (sampled)
+        sampledRows.emplace(*sampled, format, int(outWidth));
+    std::vector<uint8_t> row(asStored ? 0 : size_t(rowBytes), 0);
     std::vector<uint16_t> values(words ? size_t(width) : 0, 0);
-    std::vector<uint8_t> converted(size_t(width * outBytes), 0);
-    std::vector<uint8_t> kept(size_t(outWidth * outBytes), 0);
-
-    // Rows are collected per band of tiles and stored together.
-    std::optional<RowStripWriter> fullRows;
-    if (full)
-        fullRows.emplace(*full, format, int(width));
-    RowStripWriter reducedRows(reduced, format, int(outWidth));
+    std::vector<uint8_t> converted(whole ? 0 : size_t(width * outBytes), 0);
 
     DataStorage::ProgressStage stage(progress);
     if (progress)
         progress->setTotal(int(height));
     for (int64_t r = 0; r < height; ++r) {
+        const int64_t y = m_topToBottom ? r : height - 1 - r;
+        uint8_t* out = whole ? wholeRows->Row(int(y)) : converted.data();
+        uint8_t* bytes = asStored ? out : row.data();
         int64_t got;
         int64_t want;
         if (words) {
             got = DecodeU16(values.data(), int32_t(width));
             want = width;
         } else {
-            got = DecodeBytes(row.data(), int32_t(rowBytes));
+            got = DecodeBytes(bytes, int32_t(rowBytes));
             want = rowBytes;
         }
         if (got < want) {
@@ -273,7 +282,7 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
             if (words)
                 std::fill(values.begin() + have, values.end(), uint16_t(0));
             else
-                std::fill(row.begin() + have, row.end(), uint8_t(0));
+                std::fill(bytes + have, bytes + rowBytes, uint8_t(0));
             const auto* file = qobject_cast<QFileDevice*>(m_device);
             qCWarning(logCategory(), "TgaFileStruct: %s ends inside its last row; the missing pixels are zero",
                       file ? qPrintable(file->fileName()) : "the data");
@@ -283,57 +292,46 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
                 std::reverse(values.begin(), values.end());
             } else {
                 for (int64_t a = 0, b = width - 1; a < b; ++a, --b)
-                    std::swap_ranges(row.begin() + a * pixelBytes, row.begin() + (a + 1) * pixelBytes,
-                                     row.begin() + b * pixelBytes);
+                    std::swap_ranges(bytes + a * pixelBytes, bytes + (a + 1) * pixelBytes, bytes + b * pixelBytes);
             }
         }
         switch (rowCase) {
         case Case::Mapped:
             for (int64_t x = 0; x < width; ++x) {
-                const uint8_t index = row[size_t(x)];
+                const uint8_t index = bytes[size_t(x)];
                 const uint32_t entry = index < m_colorMap.size() ? m_colorMap[index] : 0;
-                std::memcpy(converted.data() + 4 * x, &entry, 4);
+                std::memcpy(out + 4 * x, &entry, 4);
             }
             break;
         case Case::Rgb16:
             for (int64_t x = 0; x < width; ++x) {
                 const unsigned v = values[size_t(x)];
-                converted[size_t(3 * x)] = widen5((v >> 10) & 31);
-                converted[size_t(3 * x + 1)] = widen5((v >> 5) & 31);
-                converted[size_t(3 * x + 2)] = widen5(v & 31);
+                out[size_t(3 * x)] = widen5((v >> 10) & 31);
+                out[size_t(3 * x + 1)] = widen5((v >> 5) & 31);
+                out[size_t(3 * x + 2)] = widen5(v & 31);
             }
             break;
         case Case::Gray16:
             for (int64_t x = 0; x < width; ++x) {
-                converted[size_t(2 * x)] = uint8_t(values[size_t(x)] & 0xFF);
-                converted[size_t(2 * x + 1)] = uint8_t(values[size_t(x)] >> 8);
+                out[size_t(2 * x)] = uint8_t(values[size_t(x)] & 0xFF);
+                out[size_t(2 * x + 1)] = uint8_t(values[size_t(x)] >> 8);
             }
             break;
         default:
-            std::copy(row.begin(), row.end(), converted.begin());
             break;
         }
-        if (full) {
-            const int64_t y = m_topToBottom ? r : height - 1 - r;
-            std::copy(converted.begin(), converted.end(), fullRows->Row(int(y)));
-        }
-        if (r % factor == 0) {
-            const uint8_t* src = converted.data();
-            if (factor == 1) {
-                std::copy(converted.begin(), converted.end(), kept.begin());
-            } else {
-                for (int64_t k = 0; k < outWidth; ++k)
-                    std::memcpy(kept.data() + k * outBytes, src + k * factor * outBytes, size_t(outBytes));
-            }
+        if (sampled && r % factor == 0) {
             const int64_t k = r / factor;
-            const int64_t y = m_topToBottom ? k : outHeight - 1 - k;
-            std::copy(kept.begin(), kept.end(), reducedRows.Row(int(y)));
+            uint8_t* kept = sampledRows->Row(int(m_topToBottom ? k : outHeight - 1 - k));
+            for (int64_t x = 0; x < outWidth; ++x)
+                std::memcpy(kept + x * outBytes, out + x * factor * outBytes, size_t(outBytes));
         }
         StepProgress(progress);
     }
-    if (fullRows)
-        fullRows->Flush();
-    reducedRows.Flush();
+    if (wholeRows)
+        wholeRows->Flush();
+    if (sampledRows)
+        sampledRows->Flush();
     if (alphaFilled) {
         for (PixelPlane* plane : {full, &reduced})
             if (plane)

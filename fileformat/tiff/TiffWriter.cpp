@@ -318,26 +318,6 @@ void TiffFileStruct::WriteTiles(const ContainerNode::ptr& container, const DataS
 
 namespace TiffWriterDetail {
 
-// The embedded profile: the plane's with the profile feature, else the
-// working profile of its colour kind; empty when there is none to write.
-QByteArray profileBytes(const PixelPlane& plane, bool usePlaneProfile, int colorKind)
-{
-    CMM::cProfile::ptr_t profile;
-    if (usePlaneProfile) {
-        profile = CMM::profileOf(plane.profile());
-    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-        const QString name = manager->WorkingProfileName(colorKind);
-        if (!name.isEmpty())
-            profile = manager->GetProfile(name);
-    }
-    if (!profile)
-        return QByteArray();
-    QBuffer buffer;
-    if (!profile->SaveToDevice(&buffer))
-        return QByteArray();
-    return buffer.data();
-}
-
 // EXIF ColorSpace: sRGB (1) only for an RGB plane whose RGB profile
 // describes itself as sRGB, or whose profile is of another space.
 uint32_t exifColorSpace(const PixelPlane& plane, int colorKind)
@@ -508,7 +488,7 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     add(ifd0, "Compression", compression);
 
     // 9. ICC profile.
-    const QByteArray icc = profileBytes(plane, chosen(0x8), colorKind);
+    const QByteArray icc = EmbeddedProfileBytes(plane, chosen(0x8), colorKind);
     if (!icc.isEmpty())
         add(ifd0, "InterColorProfile", icc);
 

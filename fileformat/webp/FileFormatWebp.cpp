@@ -119,6 +119,53 @@ public:
         return ok && m_config.output.u.RGBA.rgba && m_config.output.width == out.w &&
                m_config.output.height == out.h && m_config.output.u.RGBA.stride >= out.w * (HasAlpha() ? 4 : 3);
     }
+    // Decodes the frame whole into a new RGBA plane (a frame without alpha
+    // gets an opaque one), feeding the decoder the bitstream a piece at a
+    // time and moving each band of 64 rows into the plane as soon as the
+    // decoder has written it, while its rows are still in the caches.
+    bool DecodePlane(DataStorage::PixelPlane& plane)
+    {
+        m_config.output.colorspace = HasAlpha() ? MODE_RGBA : MODE_RGB;
+        webpStep(m_progress);
+        WebPIDecoder* decoder = WebPIDecode(nullptr, 0, &m_config);
+        if (!decoder)
+            return false;
+        m_decoded = true;
+        const ISize size(m_config.input.width, m_config.input.height);
+        DataStorage::PixelPlane made(DataStorage::rgba8Format, size);
+        const DataStorage::PixelFormat decoded(DataStorage::ChannelSet(HasAlpha() ? 0x201C : 0x1C),
+                                               DataStorage::ElementType::UInt8);
+        constexpr size_t kPiece = 32768;
+        const uint8_t* bytes = m_frame.bitstream.bytes;
+        const size_t total = m_frame.bitstream.size;
+        int moved = 0;
+        VP8StatusCode status = VP8_STATUS_SUSPENDED;
+        for (size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < total;) {
+            fed = std::min(total, fed + kPiece);
+            status = WebPIUpdate(decoder, bytes, fed);
+            if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+                break;
+            int lastRow = 0, width = 0, height = 0, stride = 0;
+            const uint8_t* rgb = WebPIDecGetRGB(decoder, &lastRow, &width, &height, &stride);
+            if (!rgb || width != size.w || height != size.h)
+                continue;
+            // Whole bands, and at the end the rest.
+            const int ready = status == VP8_STATUS_OK ? lastRow : lastRow / 64 * 64;
+            if (ready > moved) {
+                DataStorage::setData(made, IRect(0, moved, size.w, ready), rgb + size_t(moved) * size_t(stride),
+                                     unsigned(stride), decoded);
+                moved = ready;
+            }
+        }
+        WebPIDelete(decoder);
+        webpStep(m_progress);
+        if (status != VP8_STATUS_OK || moved != size.h)
+            return false;
+        if (!HasAlpha())
+            made.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(made.rect());
+        plane.swap(made);
+        return true;
+    }
     // The decoded frame as an RGBA plane (the decoder writes every pixel; a
     // frame without alpha gets an opaque one).
     DataStorage::PixelPlane Plane() const
@@ -386,11 +433,11 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
     return RunGuarded("FileFormatWebp", "LoadPlane", [&] {
         WebpStage stage(progress, 13);
         WebpFirstFrame frame(progress);
-        if (!frame.Open(device) || !frame.FetchFrame() || !frame.ReadFeatures() || !frame.Decode()) {
+        DataStorage::PixelPlane decoded;
+        if (!frame.Open(device) || !frame.FetchFrame() || !frame.ReadFeatures() || !frame.DecodePlane(decoded)) {
             m_error = formatText("Bad File Format");
             return false;
         }
-        DataStorage::PixelPlane decoded = frame.Plane();
         webpStep(progress);
         const QByteArray icc = frame.Chunk("ICCP");
         if (!icc.isEmpty())

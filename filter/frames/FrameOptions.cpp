@@ -5,6 +5,7 @@
 #include "filter/frames/FrameOptions.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -50,16 +51,6 @@ int32_t reducedAzimuth(int32_t azimuth)
     return int32_t(std::remainder(double(azimuth), 360.0));
 }
 
-// The board, stroke and vignette colours are opaque whatever the block holds.
-QColor opaqueColor(const StoredColor& c)
-{
-    QColor color = c.toColor();
-    if (!color.isValid())
-        return QColor(Qt::white);
-    color.setAlpha(255);
-    return color;
-}
-
 void storeUrl(char* field, const QString& url)
 {
     std::memset(field, 0, 1024);
@@ -90,23 +81,40 @@ void classicToBlock(ClassicFrameBlock& b, const ClassicFrameOptions& o, bool inn
     b.bevelWidth = o.bevelWidth;
 }
 
-// Values outside the panel's ranges cannot come from the panel: they are
-// limited to the ranges wherever a block is read.
 void classicFromBlock(const ClassicFrameBlock& b, ClassicFrameOptions& o, bool inner)
 {
     o.textureUrl = fromBase64Value(b.textureUrl, sizeof b.textureUrl - 1);
-    o.brightness = std::clamp(b.brightness, -100, 100);
-    o.width = std::clamp(b.width, 1, 100);
+    o.brightness = b.brightness;
+    o.width = b.width;
     o.flipVertical = b.flipVertical != 0;
     o.scaleImage = inner ? false : b.scaleImage != 0;
     o.mirror = b.mirror != 0;
     o.averageBrightness = b.averageBrightness != 0;
     o.use3D = b.use3D != 0;
-    o.lightAzimuth = reducedAzimuth(b.lightAzimuth);
-    o.lightAltitude = std::clamp(b.lightAltitude, 0, 90);
-    o.contrast = std::clamp(b.contrast, 0, 100);
-    o.convexity = std::clamp(b.convexity, -50, 50);
-    o.bevelWidth = std::clamp(b.bevelWidth, 1, 100);
+    o.lightAzimuth = b.lightAzimuth;
+    o.lightAltitude = b.lightAltitude;
+    o.contrast = b.contrast;
+    o.convexity = b.convexity;
+    o.bevelWidth = b.bevelWidth;
+}
+
+void clampClassic(ClassicFrameOptions& o)
+{
+    o.brightness = std::clamp(o.brightness, -100, 100);
+    o.width = std::clamp(o.width, 1, 100);
+    o.lightAzimuth = reducedAzimuth(o.lightAzimuth);
+    o.lightAltitude = std::clamp(o.lightAltitude, 0, 90);
+    o.contrast = std::clamp(o.contrast, 0, 100);
+    o.convexity = std::clamp(o.convexity, -50, 50);
+    o.bevelWidth = std::clamp(o.bevelWidth, 1, 100);
+}
+
+QColor opaqueOrWhite(QColor color)
+{
+    if (!color.isValid())
+        return QColor(Qt::white);
+    color.setAlpha(255);
+    return color;
 }
 
 QColor opaque(int32_t v) { return QColor(int(uint32_t(v) >> 16 & 255), int(uint32_t(v) >> 8 & 255), int(uint32_t(v) & 255)); }
@@ -240,47 +248,87 @@ void frameOptionsFromBlock(const FrameOptionsBlock& b, FrameOptions& o)
     classicFromBlock(b.classic, o.classic, false);
     PatternFrameOptions& pt = o.pattern;
     pt.textureUrl = fromBase64Value(b.patternUrl, sizeof b.patternUrl - 1);
-    pt.brightness = std::clamp(b.patternBrightness, -100, 100);
-    pt.width = std::clamp(b.patternWidth, 1, 100);
+    pt.brightness = b.patternBrightness;
+    pt.width = b.patternWidth;
     pt.flipVertical = b.patternFlipVertical != 0;
     pt.flipHorizontal = b.patternFlipHorizontal != 0;
     pt.tumble = b.patternTumble != 0;
     pt.tumbleCorners = b.patternTumbleCorners != 0;
     pt.randomTexture = b.patternRandomTexture != 0;
-    pt.randomCount = std::clamp(b.patternRandomCount, 2, 20);
-    pt.randomSeed = std::clamp(b.patternRandomSeed, 0, 9999);
+    pt.randomCount = b.patternRandomCount;
+    pt.randomSeed = b.patternRandomSeed;
     StrokesFrameOptions& s = o.strokes;
-    s.color = opaqueColor(b.strokesColor);
+    s.color = b.strokesColor.toColor();
     s.transparent = b.strokesTransparent != 0;
-    s.width = std::clamp(b.strokesWidth, 1, 100);
-    s.strokeWidth = std::clamp(b.strokeWidth, 1, 100);
-    s.strokeCount = std::clamp(b.strokeCount, 1, 300);
-    s.strokeLength = std::clamp(b.strokeLength, 1, 100);
-    s.randomSeed = std::clamp(b.strokesRandomSeed, 0, 9999);
-    s.opacity = std::clamp(b.strokesOpacity, 1, 100);
+    s.width = b.strokesWidth;
+    s.strokeWidth = b.strokeWidth;
+    s.strokeCount = b.strokeCount;
+    s.strokeLength = b.strokeLength;
+    s.randomSeed = b.strokesRandomSeed;
+    s.opacity = b.strokesOpacity;
     VignetteFrameOptions& v = o.vignette;
-    v.color = opaqueColor(b.vignetteColor);
-    v.amount = std::clamp(b.vignetteAmount, 1, 100);
-    v.midpoint = std::clamp(b.vignetteMidpoint, 1, 100);
-    v.roundness = std::clamp(b.vignetteRoundness, -100, 100);
-    v.feather = std::clamp(b.vignetteFeather, 0, 100);
-    v.shiftX = std::clamp(b.vignetteShiftX, -100, 100);
-    v.shiftY = std::clamp(b.vignetteShiftY, -100, 100);
+    v.color = b.vignetteColor.toColor();
+    v.amount = b.vignetteAmount;
+    v.midpoint = b.vignetteMidpoint;
+    v.roundness = b.vignetteRoundness;
+    v.feather = b.vignetteFeather;
+    v.shiftX = b.vignetteShiftX;
+    v.shiftY = b.vignetteShiftY;
     PassePartoutOptions& p = o.passePartout;
-    p.frameColor = opaqueColor(b.frameColor);
-    p.frameWidth = std::clamp(b.frameWidth, 1, 100);
-    p.shearSlope = b.shearSlope != 0 ? 1 : 0;
-    p.shearWidth = std::clamp(b.shearWidth, 0, 100);
-    p.shadowPlay = std::clamp(b.shadowPlay, 1, 100);
+    p.frameColor = b.frameColor.toColor();
+    p.frameWidth = b.frameWidth;
+    p.shearSlope = b.shearSlope;
+    p.shearWidth = b.shearWidth;
+    p.shadowPlay = b.shadowPlay;
     p.shearColor = b.shearColor.spec == 0 ? PassePartoutOptions().shearColor : b.shearColor.toColor();
     p.cornerRounded = b.cornerRounded != 0;
     p.cornerFully = b.cornerFully != 0;
-    p.cornerSize = std::clamp(b.cornerSize, 0, 100);
-    p.lightAzimuth = reducedAzimuth(b.partoutAzimuth);
-    p.lightAltitude = std::clamp(b.partoutAltitude, 0, 90);
+    p.cornerSize = b.cornerSize;
+    p.lightAzimuth = b.partoutAzimuth;
+    p.lightAltitude = b.partoutAltitude;
     p.scaleImage = b.partoutScaleImage != 0;
     p.addClassicFrame = b.addClassicFrame != 0;
     classicFromBlock(b.classicFrame, p.classicFrame, true);
+    clampFrameOptions(o);
+}
+
+void clampFrameOptions(FrameOptions& o)
+{
+    clampClassic(o.classic);
+    PatternFrameOptions& pt = o.pattern;
+    pt.brightness = std::clamp(pt.brightness, -100, 100);
+    pt.width = std::clamp(pt.width, 1, 100);
+    pt.randomCount = std::clamp(pt.randomCount, 2, 20);
+    pt.randomSeed = std::clamp(pt.randomSeed, 0, 9999);
+    StrokesFrameOptions& s = o.strokes;
+    s.color = opaqueOrWhite(s.color);
+    s.width = std::clamp(s.width, 1, 100);
+    s.strokeWidth = std::clamp(s.strokeWidth, 1, 100);
+    s.strokeCount = std::clamp(s.strokeCount, 1, 300);
+    s.strokeLength = std::clamp(s.strokeLength, 1, 100);
+    s.randomSeed = std::clamp(s.randomSeed, 0, 9999);
+    s.opacity = std::clamp(s.opacity, 1, 100);
+    VignetteFrameOptions& v = o.vignette;
+    v.color = opaqueOrWhite(v.color);
+    v.amount = std::clamp(v.amount, 1, 100);
+    v.midpoint = std::clamp(v.midpoint, 1, 100);
+    v.roundness = std::clamp(v.roundness, -100, 100);
+    v.feather = std::clamp(v.feather, 0, 100);
+    v.shiftX = std::clamp(v.shiftX, -100, 100);
+    v.shiftY = std::clamp(v.shiftY, -100, 100);
+    PassePartoutOptions& p = o.passePartout;
+    p.frameColor = opaqueOrWhite(p.frameColor);
+    p.frameWidth = std::clamp(p.frameWidth, 1, 100);
+    p.shearSlope = p.shearSlope != 0 ? 1 : 0;
+    p.shearWidth = std::clamp(p.shearWidth, 0, 100);
+    p.shadowPlay = std::clamp(p.shadowPlay, 1, 100);
+    if (!p.shearColor.isValid())
+        p.shearColor = PassePartoutOptions().shearColor;
+    p.cornerSize = std::clamp(p.cornerSize, 0, 100);
+    p.lightAzimuth = reducedAzimuth(p.lightAzimuth);
+    p.lightAltitude = std::clamp(p.lightAltitude, 0, 90);
+    p.classicFrame.scaleImage = false;
+    clampClassic(p.classicFrame);
 }
 
 namespace {
@@ -474,4 +522,158 @@ void writeFrameOptionsBlock(const FrameOptionsBlock& b, boost::property_tree::pt
     default:
         break;
     }
+}
+
+namespace {
+
+// The preset codes in their written order with the field each one holds.
+// Colours are numbers in presets: `Rgb` opaque, `Rgba` with alpha.
+enum class ColorForm { Rgb, Rgba };
+
+template <class Visitor>
+void classicPresetFields(ClassicFrameOptions& c, char second, Visitor&& visit)
+{
+    auto code = [second](const char (&t)[3]) {
+        return uint32_t('f') << 24 | uint32_t(uint8_t(second)) << 16 | uint32_t(uint8_t(t[0])) << 8 |
+               uint8_t(t[1]);
+    };
+    visit(code("Te"), c.textureUrl);
+    visit(code("Br"), c.brightness);
+    visit(code("Sz"), c.width);
+    visit(code("Ve"), c.flipVertical);
+    if (second == 'C')
+        visit(code("Sc"), c.scaleImage);
+    visit(code("Mi"), c.mirror);
+    visit(code("Av"), c.averageBrightness);
+    visit(code("3D"), c.use3D);
+    visit(code("Az"), c.lightAzimuth);
+    visit(code("Al"), c.lightAltitude);
+    visit(code("Sh"), c.contrast);
+    visit(code("Cx"), c.convexity);
+    visit(code("TC"), c.bevelWidth);
+}
+
+template <class Visitor>
+void framePresetFields(FrameOptions& o, Visitor&& visit)
+{
+    visit(fourCC("fPap"), o.enabled);
+    visit(fourCC("fPty"), o.type);
+    classicPresetFields(o.classic, 'C', visit);
+    PatternFrameOptions& pt = o.pattern;
+    visit(fourCC("fOTe"), pt.textureUrl);
+    visit(fourCC("fOBr"), pt.brightness);
+    visit(fourCC("fOSz"), pt.width);
+    visit(fourCC("fOVe"), pt.flipVertical);
+    visit(fourCC("fOHo"), pt.flipHorizontal);
+    visit(fourCC("fOSd"), pt.tumble);
+    visit(fourCC("fOCo"), pt.tumbleCorners);
+    visit(fourCC("fORU"), pt.randomTexture);
+    visit(fourCC("fORC"), pt.randomCount);
+    visit(fourCC("fORS"), pt.randomSeed);
+    StrokesFrameOptions& st = o.strokes;
+    visit(fourCC("fSFi"), st.color, ColorForm::Rgb);
+    visit(fourCC("fSAl"), st.transparent);
+    visit(fourCC("fSSz"), st.width);
+    visit(fourCC("fSWd"), st.strokeWidth);
+    visit(fourCC("fSNm"), st.strokeCount);
+    visit(fourCC("fSLn"), st.strokeLength);
+    visit(fourCC("fSSd"), st.randomSeed);
+    visit(fourCC("fSOp"), st.opacity);
+    VignetteFrameOptions& v = o.vignette;
+    visit(fourCC("fVCo"), v.color, ColorForm::Rgb);
+    visit(fourCC("fVAm"), v.amount);
+    visit(fourCC("fVMp"), v.midpoint);
+    visit(fourCC("fVRn"), v.roundness);
+    visit(fourCC("fVFe"), v.feather);
+    visit(fourCC("fVSH"), v.shiftX);
+    visit(fourCC("fVSV"), v.shiftY);
+    PassePartoutOptions& p = o.passePartout;
+    visit(fourCC("fPFC"), p.frameColor, ColorForm::Rgb);
+    visit(fourCC("fPFW"), p.frameWidth);
+    visit(fourCC("fPSS"), p.shearSlope);
+    visit(fourCC("fPSW"), p.shearWidth);
+    visit(fourCC("fPSP"), p.shadowPlay);
+    visit(fourCC("fPSC"), p.shearColor, ColorForm::Rgba);
+    visit(fourCC("fPCR"), p.cornerRounded);
+    visit(fourCC("fPCF"), p.cornerFully);
+    visit(fourCC("fPCS"), p.cornerSize);
+    visit(fourCC("fPAz"), p.lightAzimuth);
+    visit(fourCC("fPAl"), p.lightAltitude);
+    visit(fourCC("fPSc"), p.scaleImage);
+    visit(fourCC("fPAd"), p.addClassicFrame);
+    classicPresetFields(p.classicFrame, 'p', visit);
+}
+
+struct PresetWriter {
+    PresetValues& preset;
+    void operator()(uint32_t code, bool& v) const { setPresetBool(preset, code, v); }
+    void operator()(uint32_t code, int32_t& v) const { setPresetInt(preset, code, v); }
+    void operator()(uint32_t code, QString& v) const
+    {
+        // A location the preset text form cannot hold is left out: the
+        // chooser then shows its default picture rather than another file.
+        setPresetString(preset, code, isPresetText(v) ? v : QString());
+    }
+    void operator()(uint32_t code, QColor& v, ColorForm form) const
+    {
+        setPresetUInt(preset, code, form == ColorForm::Rgb ? v.rgb() : v.rgba());
+    }
+};
+
+struct PresetReader {
+    const PresetValues& preset;
+    void operator()(uint32_t code, bool& v) const { v = getPresetBool(preset, code, v); }
+    void operator()(uint32_t code, int32_t& v) const { v = getPresetInt(preset, code, v); }
+    void operator()(uint32_t code, QString& v) const { v = getPresetString(preset, code, v); }
+    void operator()(uint32_t code, QColor& v, ColorForm form) const
+    {
+        const unsigned value = getPresetUInt(preset, code, form == ColorForm::Rgb ? v.rgb() : v.rgba());
+        if (form == ColorForm::Rgb)
+            v = QColor(QRgb(value & 0xFFFFFFu));
+        else
+            v.setRgba(QRgb(value));
+    }
+};
+
+} // namespace
+
+void writeFramePreset(PresetValues& preset, const FrameOptions& options)
+{
+    FrameOptions o = options;
+    framePresetFields(o, PresetWriter{preset});
+}
+
+void writeFrameOff(PresetValues& preset)
+{
+    setPresetBool(preset, fourCC("fPap"), false);
+}
+
+void readFramePreset(const PresetValues& preset, FrameOptions& o)
+{
+    // Older presets spell the frame codes with "k" for "f", from "kPap" on.
+    const bool legacy = getPresetString(preset, fourCC("fPap"), "none") == QLatin1String("none") &&
+                        getPresetString(preset, fourCC("kPap"), "none") != QLatin1String("none") &&
+                        getPresetString(preset, fourCC("kPSc"), "none") != QLatin1String("none");
+    PresetValues mapped;
+    if (legacy) {
+        mapped = preset;
+        visitPresetValues(mapped, fourCC("kPap"), fourCC("kPSc"), [](quint64& code, QString&) {
+            if ((code >> 24) == 'k')
+                code = (code & 0x00FFFFFFu) | quint64('f') << 24;
+        });
+    }
+    const PresetValues& values = legacy ? mapped : preset;
+
+    FrameOptions defaults;
+    defaults.classic.textureUrl = o.classic.textureUrl;
+    defaults.pattern.textureUrl = o.pattern.textureUrl;
+    defaults.passePartout.classicFrame.textureUrl = o.passePartout.classicFrame.textureUrl;
+    o = defaults;
+    framePresetFields(o, PresetReader{values});
+    o.passePartout.classicFrame.scaleImage = false;
+    if (o.vignette.amount < 0) {
+        o.vignette.color = QColor(Qt::black);
+        o.vignette.amount = -o.vignette.amount;
+    }
+    clampFrameOptions(o);
 }

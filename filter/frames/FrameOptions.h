@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct PresetValues;
+
 enum FrameType : int32_t { Classic = 1, Objects = 2, Strokes = 3, Vignette = 4, Partout = 5 };
 
 struct ClassicFrameOptions {
@@ -169,8 +171,26 @@ static_assert(offsetof(FrameOptionsBlock, cornerSize) == 2272 && offsetof(FrameO
 static_assert(offsetof(FrameOptionsBlock, classicFrame) == 2288);
 
 void frameOptionsToBlock(FrameOptionsBlock& block, const FrameOptions& options);
+// Limits every number to its panel range, makes the board, stroke and
+// vignette colours opaque (white when not valid) and the inner frame's
+// scaling off. Every path that reads options from outside ends with it.
+void clampFrameOptions(FrameOptions& options);
+
 // A block whose type is 0 only switches the frame off. Values outside the
 // panel ranges are limited to them.
 void frameOptionsFromBlock(const FrameOptionsBlock& block, FrameOptions& options);
 void readFrameOptionsBlock(FrameOptionsBlock& block, const boost::property_tree::ptree& tree);
 void writeFrameOptionsBlock(const FrameOptionsBlock& block, boost::property_tree::ptree& tree);
+
+// Presets: the 65 codes "fPap" .. "fpTC" (flags 0/1, numbers as decimal
+// text, the three texture locations as text, the colours as unsigned ARGB
+// numbers: "fSFi", "fVCo", "fPFC" opaque, "fPSC" with its alpha); the inner
+// frame's scaling has no code. Writing writes all 65. Reading maps the old
+// "k" spelling of a list without "fPap" but with "kPap" and "kPSc", resets
+// every field but the three locations to its default, reads each code
+// present, turns a negative vignette amount into black and its absolute
+// value, and limits the values as clampFrameOptions does.
+void writeFramePreset(PresetValues& preset, const FrameOptions& options);
+void readFramePreset(const PresetValues& preset, FrameOptions& options);
+// Only "fPap" = 0: a preset whose frame is off.
+void writeFrameOff(PresetValues& preset);

@@ -6,6 +6,8 @@ PostArtEngine::PostArtEngine() : library(new Pelor::ZipModelTree(nullptr)) {}
 
 PostArtEngine::PostArtEngine(PostArtEngine& lender) : borrowed(true), library(lender.library) {}
 
+PostArtEngine::PostArtEngine(Pelor::ZipModelTree* borrowedLibrary) : borrowed(true), library(borrowedLibrary) {}
+
 PostArtEngine::~PostArtEngine()
 {
     if (!borrowed)

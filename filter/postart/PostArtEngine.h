@@ -24,6 +24,8 @@ public:
     PostArtEngine();
     // Borrows the lender's archive model; the states are new and empty.
     explicit PostArtEngine(PostArtEngine& lender);
+    // Borrows an archive model (null: none); its owner must outlive it.
+    explicit PostArtEngine(Pelor::ZipModelTree* borrowedLibrary);
     ~PostArtEngine();
     PostArtEngine(const PostArtEngine&) = delete;
     PostArtEngine& operator=(const PostArtEngine&) = delete;

@@ -146,6 +146,9 @@ void PostArtWritePreset(PresetValues& preset, const PostArtOptions& o)
     setPresetInt(preset, fourCC("kPA1"), o.order[0]);
     setPresetInt(preset, fourCC("kPA2"), o.order[1]);
     setPresetInt(preset, fourCC("kPA3"), o.order[2]);
+    PostSignWritePreset(preset, o.sign);
+    PostSurfWritePreset(preset, o.surf);
+    writeFramePreset(preset, o.frame);
 }
 
 void PostArtReadPreset(const PresetValues& preset, PostArtOptions& o)
@@ -163,4 +166,7 @@ void PostArtReadPreset(const PresetValues& preset, PostArtOptions& o)
         o.order[1] = 2;
         o.order[2] = 3;
     }
+    PostSignReadPreset(preset, o.sign);
+    PostSurfReadPreset(preset, o.surf);
+    readFramePreset(preset, o.frame);
 }

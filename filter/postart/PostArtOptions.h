@@ -61,7 +61,7 @@ void PostAdjustReadParams(PostArtParams& block, const boost::property_tree::ptre
 void PostAdjustWriteParams(const PostArtParams& block, boost::property_tree::ptree& tree);
 
 // Presets: "aJMe", "aJOp" and "kPA1".."kPA3" as decimal texts beside the
-// style's own codes. Reading keeps the order 1, 2, 3 unless all three codes
+// style's own codes, then the signature, canvas and frame codes. Reading keeps the order 1, 2, 3 unless all three codes
 // are present and valid, and limits what it reads as the block conversion
 // does: a method outside 1..54 gives Normal with blend 0, a blend outside
 // 0..100 is clamped.

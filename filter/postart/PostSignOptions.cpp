@@ -1,6 +1,7 @@
 #include "filter/postart/PostSignOptions.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "cmm/processing/CMMProcessing.h"
 #include "filter/ParameterItems.h"
 
@@ -122,25 +123,37 @@ void PostSignParamsToOptions(const PostSignParams& b, PostSignOptions& o)
     // block always holds as the terminating zero; numbers are limited to the
     // ranges the tree reader enforces.
     o.use = b.apply != 0;
-    o.opacity = std::clamp(b.opacity, 1, 100);
+    o.opacity = b.opacity;
     o.fontFamily = fromBase64Value(b.fontFamily, sizeof b.fontFamily - 1);
     o.bold = b.bold != 0;
     o.italic = b.italic != 0;
     o.underline = b.underline != 0;
-    o.fontSize = std::clamp(b.fontSize, 4, 200);
-    o.stretch = std::clamp(b.stretch, 50, 200);
-    o.placement = {b.side, b.corner, std::clamp(b.offsetX, -110, 110), std::clamp(b.offsetY, -110, 110),
-                   std::clamp(b.turn, 0, 2)};
+    o.fontSize = b.fontSize;
+    o.stretch = b.stretch;
+    o.placement = {b.side, b.corner, b.offsetX, b.offsetY, b.turn};
     o.textColor = b.textColor.toColor();
     o.outlineColor = b.outlineColor.toColor();
     o.text = fromBase64Value(b.text, sizeof b.text - 1);
     o.outline = b.outline != 0;
-    o.outlineSize = std::clamp(b.outlineSize, 0, 10);
+    o.outlineSize = b.outlineSize;
     o.useImage = b.useImage != 0;
-    o.imageScale = std::clamp(b.imageScale, 10, 200);
+    o.imageScale = b.imageScale;
     o.imageTurn = b.imageTurn;
     o.grayscale = b.grayscale != 0;
     o.imageUrl = fromBase64Value(b.imageUrl, sizeof b.imageUrl - 1);
+    clampPostSignOptions(o);
+}
+
+void clampPostSignOptions(PostSignOptions& o)
+{
+    o.opacity = std::clamp(o.opacity, 1, 100);
+    o.fontSize = std::clamp(o.fontSize, 4, 200);
+    o.stretch = std::clamp(o.stretch, 50, 200);
+    o.placement.offsetX = std::clamp(o.placement.offsetX, -110, 110);
+    o.placement.offsetY = std::clamp(o.placement.offsetY, -110, 110);
+    o.placement.turn = std::clamp(o.placement.turn, 0, 2);
+    o.outlineSize = std::clamp(o.outlineSize, 0, 10);
+    o.imageScale = std::clamp(o.imageScale, 10, 200);
 }
 
 void PostSignReadParams(PostSignParams& b, const boost::property_tree::ptree& tree)
@@ -293,4 +306,74 @@ QString colorToText(const QColor& color)
     if (color.alpha() == 255)
         return QStringLiteral("RGB(%1/%2/%3)").arg(color.red()).arg(color.green()).arg(color.blue());
     return QStringLiteral("RGB(%1/%2/%3/%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+namespace {
+
+void setPresetText(PresetValues& preset, uint32_t code, const QString& text)
+{
+    if (isPresetText(text)) {
+        setPresetString(preset, code, text);
+        return;
+    }
+    qCWarning(Pelor::Filter::panelsLogCategory(), "signature text \"%s\" cannot be kept in a preset",
+              qUtf8Printable(text));
+}
+
+} // namespace
+
+void PostSignWritePreset(PresetValues& preset, const PostSignOptions& o)
+{
+    setPresetBool(preset, fourCC("kSap"), o.use);
+    setPresetInt(preset, fourCC("kSOp"), o.opacity);
+    setPresetText(preset, fourCC("kSFa"), o.fontFamily);
+    setPresetBool(preset, fourCC("kSBo"), o.bold);
+    setPresetBool(preset, fourCC("kSIt"), o.italic);
+    setPresetBool(preset, fourCC("kSUl"), o.underline);
+    setPresetInt(preset, fourCC("kSpS"), o.fontSize);
+    setPresetInt(preset, fourCC("kSSr"), o.stretch);
+    setPresetInt(preset, fourCC("kSAS"), o.placement.side);
+    setPresetInt(preset, fourCC("kSAT"), o.placement.corner);
+    setPresetInt(preset, fourCC("kSAx"), o.placement.offsetX);
+    setPresetInt(preset, fourCC("kSAy"), o.placement.offsetY);
+    setPresetInt(preset, fourCC("kSB9"), o.placement.turn);
+    setPresetString(preset, fourCC("kSTC"), colorToText(o.textColor));
+    setPresetString(preset, fourCC("kSGC"), colorToText(o.outlineColor));
+    setPresetText(preset, fourCC("kSTB"), o.text);
+    setPresetBool(preset, fourCC("kSiG"), o.outline);
+    setPresetInt(preset, fourCC("kSGS"), o.outlineSize);
+    setPresetBool(preset, fourCC("kSUI"), o.useImage);
+    setPresetInt(preset, fourCC("kSIs"), o.imageScale);
+    setPresetBool(preset, fourCC("kSIg"), o.grayscale);
+    setPresetText(preset, fourCC("kSIF"), o.imageUrl);
+}
+
+void PostSignReadPreset(const PresetValues& preset, PostSignOptions& o, const QString& defaultText,
+                        const QString& defaultFamily)
+{
+    o = PostSignOptions();
+    o.use = getPresetBool(preset, fourCC("kSap"), o.use);
+    o.opacity = getPresetInt(preset, fourCC("kSOp"), o.opacity);
+    o.text = getPresetString(preset, fourCC("kSTB"), defaultText).simplified();
+    o.fontFamily = getPresetString(preset, fourCC("kSFa"), defaultFamily);
+    o.bold = getPresetBool(preset, fourCC("kSBo"), o.bold);
+    o.italic = getPresetBool(preset, fourCC("kSIt"), o.italic);
+    o.underline = getPresetBool(preset, fourCC("kSUl"), o.underline);
+    o.fontSize = getPresetInt(preset, fourCC("kSpS"), o.fontSize);
+    o.stretch = getPresetInt(preset, fourCC("kSSr"), o.stretch);
+    SignPlacement& p = o.placement;
+    p.side = getPresetInt(preset, fourCC("kSAS"), p.side);
+    p.corner = getPresetInt(preset, fourCC("kSAT"), p.corner);
+    p.offsetX = getPresetInt(preset, fourCC("kSAx"), p.offsetX);
+    p.offsetY = getPresetInt(preset, fourCC("kSAy"), p.offsetY);
+    p.turn = getPresetInt(preset, fourCC("kSB9"), p.turn);
+    o.textColor = colorFromText(getPresetString(preset, fourCC("kSTC"), "RGB(0/0/0)"));
+    o.outlineColor = colorFromText(getPresetString(preset, fourCC("kSGC"), "RGB(255/255/255)"));
+    o.outline = getPresetBool(preset, fourCC("kSiG"), o.outline);
+    o.outlineSize = getPresetInt(preset, fourCC("kSGS"), o.outlineSize);
+    o.useImage = getPresetBool(preset, fourCC("kSUI"), o.useImage);
+    o.imageScale = getPresetInt(preset, fourCC("kSIs"), o.imageScale);
+    o.grayscale = getPresetBool(preset, fourCC("kSIg"), o.grayscale);
+    o.imageUrl = getPresetString(preset, fourCC("kSIF"), o.imageUrl);
+    clampPostSignOptions(o);
 }

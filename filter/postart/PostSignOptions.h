@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct PresetValues;
+
 // Where the signature goes: on the grid of a side and a corner, or freely by
 // offsets in percent and a quarter turn when either code is 0.
 struct SignPlacement {
@@ -91,6 +93,12 @@ static_assert(offsetof(PostSignParams, outlineSize) == 988 && offsetof(PostSignP
 static_assert(offsetof(PostSignParams, imageScale) == 996 && offsetof(PostSignParams, imageTurn) == 1000);
 static_assert(offsetof(PostSignParams, grayscale) == 1004 && offsetof(PostSignParams, imageUrl) == 1005);
 
+// Limits the numbers to the panel's ranges (opacity 1..100, font size
+// 4..200, stretch 50..200, offsets -110..110, turn 0..2, outline size 0..10,
+// picture scale 10..200). Every path that reads a record from outside ends
+// with it.
+void clampPostSignOptions(PostSignOptions& options);
+
 void PostSignOptionsToParams(PostSignParams& block, const PostSignOptions& options);
 // A block never filled in (opacity 0 or no font family) only switches the
 // signature off; the other options keep their values.
@@ -104,3 +112,15 @@ int32_t signCornerFromText(const QString& text);
 QString signCornerToText(int32_t corner);
 QColor colorFromText(const QString& text);
 QString colorToText(const QColor& color);
+
+// Presets: the 22 codes "kSap" .. "kSIF" (and the underline "kSUl", which
+// preset files do not carry), booleans as 0/1, numbers as decimal text,
+// colours as "RGB(r/g/b)" texts. Writing always writes every code; a text
+// the preset text form cannot hold is left out. Reading starts from the
+// record defaults, takes each code's default when absent (the text and the
+// family from defaultText and defaultFamily), simplifies the text's white
+// space and limits the numbers as clampPostSignOptions does.
+void PostSignWritePreset(PresetValues& preset, const PostSignOptions& options);
+void PostSignReadPreset(const PresetValues& preset, PostSignOptions& options,
+                        const QString& defaultText = QStringLiteral("PELOR Sample"),
+                        const QString& defaultFamily = QStringLiteral("Arial"));

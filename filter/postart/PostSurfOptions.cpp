@@ -1,6 +1,7 @@
 #include "filter/postart/PostSurfOptions.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -137,4 +138,43 @@ void PostSurfWriteParams(const PostSurfParams& b, boost::property_tree::ptree& t
     putDescriptorInteger(tree, fourCC("kFba"), b.brightness);
     putDescriptorInteger(tree, fourCC("kFdf"), b.embossment);
     putDescriptorInteger(tree, fourCC("kFds"), b.distortion);
+}
+
+void PostSurfWritePreset(PresetValues& preset, const PostSurfOptions& o)
+{
+    bool isZip = true;
+    QString path;
+    splitLocation(o.url, isZip, path);
+    setPresetBool(preset, fourCC("kFap"), o.use);
+    setPresetBool(preset, fourCC("kFzp"), isZip);
+    // A path the preset text form cannot hold is left out: the preset then
+    // shows the default texture rather than another file.
+    setPresetString(preset, fourCC("kFfn"), isPresetText(path) ? path : QString());
+    setPresetInt(preset, fourCC("kFsc"), o.scale);
+    setPresetInt(preset, fourCC("kFgn"), o.mode);
+    // Halves go upward: 0.125 is 13, -0.125 is -12.
+    auto hundredths = [](double v) { return std::isfinite(v) ? int(std::floor(v * 100.0 + 0.5)) : 0; };
+    setPresetInt(preset, fourCC("kFpx"), hundredths(o.lightX));
+    setPresetInt(preset, fourCC("kFpy"), hundredths(o.lightY));
+    setPresetInt(preset, fourCC("kFba"), o.brightness);
+    setPresetInt(preset, fourCC("kFdf"), o.embossment);
+    setPresetInt(preset, fourCC("kFds"), o.distortion);
+}
+
+void PostSurfReadPreset(const PresetValues& preset, PostSurfOptions& o)
+{
+    const PostSurfOptions defaults;
+    o.use = getPresetBool(preset, fourCC("kFap"), defaults.use);
+    const bool isZip = getPresetBool(preset, fourCC("kFzp"), true);
+    const QString path = getPresetString(preset, fourCC("kFfn"), QString());
+    if (!path.isEmpty())
+        o.url = joinLocation(isZip, path);
+    o.scale = getPresetInt(preset, fourCC("kFsc"), defaults.scale);
+    o.mode = getPresetInt(preset, fourCC("kFgn"), defaults.mode);
+    o.lightX = getPresetInt(preset, fourCC("kFpx"), -55) / 100.0;
+    o.lightY = getPresetInt(preset, fourCC("kFpy"), -55) / 100.0;
+    o.brightness = getPresetInt(preset, fourCC("kFba"), defaults.brightness);
+    o.embossment = getPresetInt(preset, fourCC("kFdf"), defaults.embossment);
+    o.distortion = getPresetInt(preset, fourCC("kFds"), defaults.distortion);
+    clampPostSurfOptions(o);
 }

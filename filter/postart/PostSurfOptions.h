@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct PresetValues;
+
 struct PostSurfOptions {
     bool use = false;
     QString url;           // "zipframe://" library entry, "osfile://" path or plain path
@@ -65,3 +67,11 @@ void PostSurfWriteParams(const PostSurfParams& block, boost::property_tree::ptre
 // after the scheme; and the location rebuilt from them.
 void splitLocation(const QString& url, bool& isZip, QString& path);
 QString joinLocation(bool isZip, const QString& path);
+
+// Presets: the ten codes "kFap" use, "kFzp" library flag, "kFfn" path, "kFsc"
+// scale, "kFgn" mode, "kFpx"/"kFpy" light times 100, "kFba", "kFdf", "kFds".
+// Writing always writes all ten. Reading takes each code's record default
+// when absent, keeps the record's location when the path is empty, and
+// limits the numbers as clampPostSurfOptions does.
+void PostSurfWritePreset(PresetValues& preset, const PostSurfOptions& options);
+void PostSurfReadPreset(const PresetValues& preset, PostSurfOptions& options);

@@ -5,7 +5,7 @@
 
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
-#include "dataview/EyeDropperTool.h"
+#include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/Navigator.h"
@@ -30,6 +30,7 @@
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/Hotkeys.h"
 #include "filter/window/PluginHost.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/StyleCompare.h"
@@ -41,6 +42,7 @@
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/ColorDialog.h"
 #include "gui/widgets/PelorComboBox.h"
+#include "filter/window/News.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "gui/widgets/RollupBar.h"
 #include "gui/widgets/RollupBox.h"
@@ -57,6 +59,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QHBoxLayout>
 #include <QThread>
 #include <QToolButton>
 
@@ -75,14 +78,6 @@ const char* const kComboTexts[kStyleCount] = {"Oil",        "Comics", "Pen & Ink
 const int kComboOrder[kStyleCount] = {StyleOil,    StyleWatercolor, StyleGouache, StyleComics, StylePenInk,
                                       StyleLinocut, StyleStencil,   StylePastel,  StylePoints};
 
-PresetValues defaultPreset()
-{
-    PresetValues p;
-    p.name = QStringLiteral("Default");
-    p.version = QStringLiteral("1.1");
-    return p;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -94,7 +89,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     , previewTool_(std::make_unique<DataView::PreviewRectTool>())
     , handTool_(std::make_unique<DataView::MoveTool>())
     , zoomTool_(std::make_unique<DataView::ZoomTool>())
-    , eyeDropper_(std::make_unique<DataView::EyeDropperTool>())
+    , eyeDropper_(std::make_unique<EyeDropTool>())
     , host_(host)
     , result_(result)
     , calcThread_(std::make_unique<CalcThread>(data_.get()))
@@ -148,11 +143,19 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     bindActionToButton(actions_->runAction(), ui_.btnRun, this, SLOT(runFilter()));
     bindActionToButton(actions_->aboutAction(), ui_.btnInfo);
     bindActionToButton(actions_->helpAction(), ui_.btnHelp);
-    bindActionToButton(actions_->preferencesAction(), ui_.btnOption);
+    bindActionToButton(actions_->preferencesAction(), ui_.btnOption, this, SLOT(showOption()));
     setMenuBar(actions_->menuBar());
     for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
         b->hide();
     hideUnbuiltControls(ui_, *actions_);
+
+    // The news: a bell before the About button, lit while unread items exist.
+    news_ = new GUI::Notifications(this);
+    newsButton_ = new GUI::NewsButton(ui_.btnInfo->parentWidget(), ui_.btnInfo->iconSize());
+    ui_.rightButtonsLayout->insertWidget(ui_.rightButtonsLayout->indexOf(ui_.btnInfo), newsButton_);
+    newsButton_->setVisible(GUI::Notifications::newsFeedUrl().isValid());
+    connect(news_, &GUI::Notifications::stateChanged, newsButton_, &GUI::NewsButton::setState);
+    connect(newsButton_, &QToolButton::pressed, this, &PluginUI::onNotificationsPressed);
     actions_->saveAction()->setEnabled(true);
     actions_->runAction()->setEnabled(true);
     ui_.btnSaveOutlines->setEnabled(false);
@@ -190,8 +193,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
         connect(b, &QAbstractButton::clicked, this, [this] { clickedColorButton(nullptr); });
         connect(b, &GUI::colorButton::mouseDblClickEvent, this, &PluginUI::unsetTempEyeDropper);
     }
-    connect(eyeDropper_.get(), &DataView::EyeDropperTool::colorSelected, this,
-            [this](const DataStorage::ColorExchange& c, IPoint) { colorSelected(c.toQColor()); });
+    connect(eyeDropper_.get(), &EyeDropTool::colorSelected, this, &PluginUI::colorSelected);
     qWarning("PU.7\n");
 
     // Tabs: the current style's page as tab 0, the post-processing page after it.
@@ -219,6 +221,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
         tools_.insert(t, b);
         connect(b, &QToolButton::clicked, this, &PluginUI::clickToolBtn);
     }
+    buildBrushes();
     previewTool_->SetMaskUnderPreview(true);
     previewTool_->SetEnabled(false, false);
     connect(previewTool_.get(), &DataView::PreviewRectTool::effectRectChanged, this, &PluginUI::my_effectRectChanged);
@@ -238,11 +241,14 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     loadTextureLibrary();
     qWarning("PU.11\n");
 
-    // Every panel shows its defaults; then the style the window last showed.
+    // Every panel shows its defaults; then the preset lists are read and the
+    // style the window last showed comes up.
     ui_.comboPresets->setInsertPolicy(QComboBox::NoInsert);
     ui_.comboPresets->setDuplicatesEnabled(true);
+    factoryCount_.fill(2);
     for (int m = 0; m < kStyleCount; ++m)
-        applyPresetValues(m, defaultPreset());
+        applyPresetValues(m, newPresetRecord());
+    loadStylePresets(-1);
     int initial = windowSetting(QStringLiteral("InitStyle"), 0).toInt();
     if (initial < 0 || initial >= kStyleCount)
         initial = 0;
@@ -251,6 +257,15 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     activateStyle(initialIndex);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::activated), this, &PluginUI::my_comboPresets_changed);
     connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
+    connect(ui_.comboPresets, qOverload<int>(&QComboBox::highlighted), this, &PluginUI::my_comboPresets_highlighted);
+    connect(ui_.comboPresets, &PelorComboBox::popupHided, this, &PluginUI::my_comboPresets_popupHided);
+    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered, Qt::QueuedConnection);
+    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished, Qt::QueuedConnection);
+    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled, Qt::QueuedConnection);
+    connect(ui_.savePreset, &QPushButton::clicked, this, &PluginUI::my_savePreset_clicked);
+    connect(ui_.deletePreset, &QPushButton::clicked, this, &PluginUI::my_deletePreset_clicked);
+    connect(ui_.btnLoadPresets, &QToolButton::clicked, this, &PluginUI::my_btnLoadPresets_clicked);
+    connect(ui_.btnSavePresets, &QToolButton::clicked, this, &PluginUI::my_btnSavePresets_clicked);
     qWarning("PU.13\n");
     qWarning("PU.14\n");
 
@@ -324,6 +339,8 @@ PluginUI::~PluginUI()
 {
     qWarning("PU.!1\n");
     QCoreApplication::instance()->removeEventFilter(this);
+    stopPresetRendering();
+    disconnect(&thumbWatcher_, nullptr, this, nullptr);
     if (previewThread_->isRunning())
         stopThread(*previewThread_, previewThread_->progress);
     if (calcThread_->isRunning())
@@ -334,6 +351,7 @@ PluginUI::~PluginUI()
     storeWindowSetting(QStringLiteral("Topbar/isExpanded"), ui_.topRollup->isExpanded());
     storeWindowSetting(QStringLiteral("boxNavgExpanded"), ui_.boxNavigator->isExpanded());
     storeWindowSetting(QStringLiteral("InitStyle"), mode_);
+    saveStylePresets(-1);
     ui_.mainView->SetTool(nullptr);
     disconnect(ui_.postArtPanel, nullptr, this, nullptr);
     ui_.postArtPanel->resetOptions();
@@ -416,6 +434,7 @@ void PluginUI::setLang(const QString& language)
     if (language.isEmpty())
         return;
     ui_.retranslateUi(this);
+    retranslatePresets();
     const std::pair<QAbstractButton*, int> kinds[] = {
         {ui_.btnLink, 12}, {ui_.btnFileLoad, 1}, {ui_.btnFileSave, 2}, {ui_.btnPrint, 3},
         {ui_.btnBatch, 13}, {ui_.btnUndo, 10},    {ui_.btnRedo, 11},     {ui_.btnRun, 8},
@@ -514,11 +533,10 @@ void PluginUI::applyPalette()
 void PluginUI::checkUndoRedo()
 {
     ui_.btnSaveOutlines->setEnabled(data_->history->current > 0 && !data_->outlines.isEmpty());
-    // Neither brush strokes nor direction lines exist yet: only the outline
-    // history of the data set can have steps.
+    // The After view undoes the style's strokes, the Before view the lines.
     if (ui_.btnAfter->isChecked()) {
-        ui_.btnUndo->setEnabled(false);
-        ui_.btnRedo->setEnabled(false);
+        ui_.btnUndo->setEnabled(strokesCanUndo(false));
+        ui_.btnRedo->setEnabled(strokesCanUndo(true));
     } else {
         ui_.btnUndo->setEnabled(data_->canUndoOutlines());
         ui_.btnRedo->setEnabled(data_->canRedoOutlines());
@@ -536,7 +554,7 @@ void PluginUI::activateStyle(int index)
     const int mode = ui_.modeCombo->itemData(index).toInt();
     if (changed_[size_t(mode_)]) {
         PresetValues& screen = screenPresets_[size_t(mode_)];
-        screen = defaultPreset();
+        screen = newPresetRecord();
         screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified()
                                                      : screen.name;
         panelToPreset(mode_, screen);

@@ -16,18 +16,35 @@
 // and ink, 3 linocut, 4 watercolour, 5 pastel, 6 gouache, 7 points, 8
 // stencil), never by its place in the style combo.
 //
-// Not built yet, and hidden: the preset list and its buttons, preset
-// import and export, the brushes and the direction-line tools with their
-// files, the preferences dialog and the news; the post-processing tab
-// shows the stored options it applies.
+// Each style has its preset list: Default, the factory presets of its
+// compiled-in file (sorted), a separator and the user's presets, which the
+// settings keep with the chosen preset and the unsaved edits of each style.
+//
+// While the preset list is open, a popup beside it shows the highlighted
+// preset painted on a small copy of the image; the thumbnails are painted
+// on the global thread pool.
+//
+// The After view's tools are the brushes, each stroke one undo step of its
+// style; the Before view of oil and pastel has the direction-line tool,
+// whose lines are imported and exported as line files.
+//
+// The bell in the top bar shows the news of the feed the settings name
+// ("NewsFeedUrl"); without one it is hidden.
+//
+// Not built yet: the post-processing panels; the post-processing tab shows
+// the stored options it applies.
 
 #include "app/Geometry.h"
 #include "app/PresetValues.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/window/FilterParameters.h"
 #include "filter/window/PluginUIForm.h"
+#include "filter/window/PresetThumbnails.h"
 
 #include <QColor>
+#include <QFutureWatcher>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -36,14 +53,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class PresetsUI;
 class QAbstractButton;
+class QLabel;
 class QButtonGroup;
 class QToolButton;
 class TCanvoraActionSet;
 
 namespace Pelor {
+class EyeDropTool;
+struct WindowBrushes;
+namespace GUI {
+class NewsButton;
+class Notifications;
+} // namespace GUI
 class CalcThread;
 class DataUtils;
 class FilterPreviewThread;
@@ -51,7 +77,6 @@ class HostLoader;
 class PluginHost;
 namespace DataView {
 class AbstractTool;
-class EyeDropperTool;
 class MoveTool;
 class PreviewRectTool;
 class ZoomTool;
@@ -113,6 +138,45 @@ public:
     bool isPreviewPending() const { return previewStarting_; }
     // The style panel's record of a mode, as getParams gives it.
     void panelRecord(int mode, Pelor::StyleRecords& records) const;
+    // The retouching tools (brushes, line tool, stroke histories).
+    Pelor::WindowBrushes& brushes() const { return *brushes_; }
+    // Post-processes a region of the working result into the result shown.
+    void refreshResult(const Pelor::DataStorage::Region& region);
+
+    // ---- Presets ----------------------------------------------------------
+    // A style's list: Default, factory presets, separator, user presets.
+    const QList<PresetValues>& presetList(int mode) const { return presets_[size_t(mode)]; }
+    // The position of a style's first user preset.
+    int factoryCount(int mode) const { return factoryCount_[size_t(mode)]; }
+    int currentPreset(int mode) const { return currentPreset_[size_t(mode)]; }
+    // Builds the lists (mode -1: every style) from the factory files and the
+    // settings, then fills the combo.
+    void loadStylePresets(int mode);
+    // Writes the user state of a style (-1: every style) to the settings.
+    void saveStylePresets(int mode);
+    void fillPresetCombo();
+    void refreshPresetCombo();
+    // The style panel's options and the post-processing options.
+    void fillPresetFromPanels(int mode, PresetValues& values) const;
+    // Merges the checked presets of an accepted import dialog.
+    void importPresets(PresetsUI& dialog);
+    // Preset thumbnails: the reduced image they are painted on, the size
+    // the popup shows them at ((-1, -1) without an image), and whether a
+    // batch is being painted.
+    const QImage& thumbnailSource() const { return thumbSource_; }
+    QSize thumbnailSize() const { return thumbSize_; }
+    bool thumbnailsRunning() const { return thumbWatcher_.isRunning(); }
+    Pelor::GUI::Notifications* news() const { return news_; }
+    Pelor::GUI::NewsButton* newsButton() const { return newsButton_; }
+    void refreshThumbnailSource();
+    void queueMissingThumbnails();
+    void queuePresetThumbnail(int position);
+    void startThumbnailBatch();
+    void stopPresetRendering();
+    // What the window asks the user ("Overwrite this preset?"): Yes is
+    // QDialogButtonBox::Yes. Tests answer through their own function.
+    using Question = std::function<int(QWidget* parent, const QString& text, const QString& title)>;
+    void setQuestion(Question question) { question_ = std::move(question); }
 
 public slots:
     void setLang(const QString& language);
@@ -143,6 +207,26 @@ public slots:
     void clickedColorButton(QAbstractButton* pickButton = nullptr);
     void colorSelected(QColor color);
     void unsetTempEyeDropper();
+    void retranslatePresets();
+    void presetRendered(int k);
+    void presetRenderFinished();
+    void presetRenderCanceled();
+    void my_comboPresets_highlighted(int index);
+    void my_comboPresets_popupHided();
+    // The preferences dialog and what its OK changes.
+    void showOption();
+    // The news popup under the bell.
+    void onNotificationsPressed();
+    void my_savePreset_clicked();
+    void my_deletePreset_clicked();
+    void my_btnLoadPresets_clicked();
+    void my_btnSavePresets_clicked();
+    void my_LineTool_on();
+    void my_LineTool_off(bool isCommit);
+    void setShowStroke(bool isShow);
+    void recalcLineShape();
+    void my_btnLoadOutlines_clicked();
+    void my_btnSaveOutlines_clicked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -152,6 +236,18 @@ protected:
 
 private:
     void buildTools();
+    void buildBrushes();
+    // The line tool (2, 3, in its mode) or a brush (4..8); null otherwise.
+    Pelor::DataView::AbstractTool* retouchTool(int tool);
+    void pointBrushesAt(int mode);
+    // After a finished run: the style's strokes cleared, the colour tools
+    // given the style's colours.
+    void runFinishedForBrushes(int mode);
+    // Undoes or redoes the style's last stroke; false while a brush is busy.
+    bool undoStroke(bool redo);
+    bool strokesCanUndo(bool redo) const;
+    void showLineOverlay(bool show);
+    void rebuildLineShape();
     void connectSignals();
     void registerHotkeys();
     void loadTextureLibrary();
@@ -168,6 +264,12 @@ private:
     void presetToPanel(int mode, const PresetValues& values);
     void panelToPreset(int mode, PresetValues& values) const;
     void handStyleToThread(int mode);
+    void saveStylePresetGroup(int mode, const QString& group);
+    // A new host loader (it takes the processing size limit when it is made)
+    // that loads the host image again.
+    void reloadHostImage();
+    // The combo's editable state through the line edit's text.
+    void setPresetComboEditable(bool editable, const QString& text = QString());
     // Shows `text` in a critical message box titled with the product.
     void showError(const char* text);
 
@@ -178,7 +280,9 @@ private:
     std::unique_ptr<Pelor::DataView::PreviewRectTool> previewTool_;
     std::unique_ptr<Pelor::DataView::MoveTool> handTool_;
     std::unique_ptr<Pelor::DataView::ZoomTool> zoomTool_;
-    std::unique_ptr<Pelor::DataView::EyeDropperTool> eyeDropper_;
+    std::unique_ptr<Pelor::EyeDropTool> eyeDropper_;
+    // After data_: its tools hold the data set's planes and lines.
+    std::unique_ptr<Pelor::WindowBrushes> brushes_;
     Pelor::PluginHost* host_;
     int16_t* result_;
     Pelor::ISize imageSize_;
@@ -195,6 +299,21 @@ private:
     std::array<int, kStyleCount> basePreset_{};
     std::array<bool, kStyleCount> changed_{};
     std::array<PresetValues, kStyleCount> screenPresets_;
+    std::array<int, kStyleCount> factoryCount_{};
+    Question question_;
+    QImage thumbSource_;
+    QString thumbDocument_;
+    QSize thumbSize_{-1, -1};
+    QList<Pelor::Thumbnails::CalcItem> thumbQueue_;
+    QList<Pelor::Thumbnails::CalcItem> thumbBatch_;
+    QFutureWatcher<Pelor::Thumbnails::CalcItem> thumbWatcher_;
+    Pelor::DataStorage::ProgressData thumbProgress_;
+    int highlighted_ = -1;
+    QWidget* thumbPopup_ = nullptr;
+    Pelor::GUI::Notifications* news_ = nullptr;
+    Pelor::GUI::NewsButton* newsButton_ = nullptr;
+    QWidget* newsPopup_ = nullptr;
+    QLabel* thumbLabel_ = nullptr;
     TCanvoraActionSet* actions_ = nullptr;
     QButtonGroup* viewButtons_ = nullptr;
 

@@ -4,10 +4,13 @@
 
 #include "filter/window/PluginUI.h"
 
+#include "filter/window/OptionsUI.h"
+#include "filter/window/News.h"
+
 #include "app/ProductInfo.h"
 #include "app/Zoom.h"
 #include "datastorage/pyramids/DataPyramid.h"
-#include "dataview/EyeDropperTool.h"
+#include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
 #include "dataview/PreviewRectTool.h"
@@ -19,6 +22,7 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/PluginHost.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
 #include "gui/PelorMessageBox.h"
@@ -26,7 +30,10 @@
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QRect>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -35,6 +42,7 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -104,7 +112,14 @@ void PluginUI::hostLoadFinishEvent()
     data_->workingResult = source;
     data_->styleResults[size_t(mode_)] = source;
     ui_.postArtPanel->setPhoto(source);
+    // A new image: every thumbnail is painted afresh on it.
+    thumbDocument_.clear();
+    refreshThumbnailSource();
     data_->resetOutlines();
+    if (brushes_)
+        for (BrushUndoRedo& strokes : brushes_->strokes)
+            strokes.clear();
+    rebuildLineShape();
     calcThread_->resetCache();
     previewThread_->clearCache();
     const IRect rect = recalcPreviewSize(IRect(), true);
@@ -241,24 +256,36 @@ void PluginUI::closeEvent(QCloseEvent* event)
 
 void PluginUI::undo()
 {
-    if (ui_.btnAfter->isChecked())
-        return; // brush strokes: not built yet
+    if (ui_.btnAfter->isChecked()) {
+        undoStroke(false);
+        return;
+    }
     if (!data_->canUndoOutlines())
         return;
     data_->undo();
+    rebuildLineShape();
     qWarning("sS\n");
+    if (!ui_.btnShowStroke->isChecked())
+        ui_.btnShowStroke->setChecked(true);
+    showLineOverlay(true);
     if (ui_.btnMoveTool->isChecked())
         recalcPreview();
 }
 
 void PluginUI::redo()
 {
-    if (ui_.btnAfter->isChecked())
+    if (ui_.btnAfter->isChecked()) {
+        undoStroke(true);
         return;
+    }
     if (!data_->canRedoOutlines())
         return;
     data_->redo();
+    rebuildLineShape();
     qWarning("sS\n");
+    if (!ui_.btnShowStroke->isChecked())
+        ui_.btnShowStroke->setChecked(true);
+    showLineOverlay(true);
     if (ui_.btnMoveTool->isChecked())
         recalcPreview();
 }
@@ -292,7 +319,13 @@ void PluginUI::setToolMode(int tool, bool checked)
         break;
     case 9: ui_.mainView->SetTool(handTool_.get()); break;
     case 10: ui_.mainView->SetTool(zoomTool_.get()); break;
-    default: break; // the line tools and the brushes are not built yet
+    default:
+        if (DataView::AbstractTool* t = retouchTool(d)) {
+            ui_.mainView->SetTool(t);
+            if (d == 2 || d == 3)
+                rebuildLineShape();
+        }
+        break;
     }
 }
 
@@ -335,8 +368,7 @@ void PluginUI::clickedColorButton(QAbstractButton* pick)
     pickButton_ = colour;
     colour->setAnimated(true);
     colour->setCursor(Style::styleCursor("EyeDrop_32x32.png", 2, 15));
-    eyeDropper_->plane = nullptr;
-    eyeDropper_->pyramid = ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid;
+    eyeDropper_->setSource(ui_.btnBefore->isChecked() ? &data_->sourcePyramid : &data_->resultPyramid);
     if (ui_.mainView->Tool() != eyeDropper_.get()) {
         toolBeforePick_ = ui_.mainView->Tool();
         ui_.mainView->SetTool(eyeDropper_.get());
@@ -438,4 +470,93 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Preferences
+
+void PluginUI::showOption()
+{
+    const auto read = [] {
+        struct {
+            int previewSize, megaPixels;
+            bool locked;
+            QString style;
+            double scale;
+        } v{windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt(),
+            windowSetting(QStringLiteral("MaxMegaPixels"), 6).toInt(),
+            windowSetting(QStringLiteral("Topbar/LockPanel"), true).toBool(),
+            windowSetting(QStringLiteral("Style"), QStringLiteral("Unknown")).toString(),
+            windowSetting(QStringLiteral("UIScale"), 0.0).toDouble()};
+        return v;
+    };
+    const auto before = read();
+    {
+        OptionsUI dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const auto after = read();
+    if (after.locked != before.locked) {
+        ui_.topRollup->setCollapsible(!after.locked);
+        if (after.locked)
+            ui_.topRollup->setExpanded(true);
+    }
+    if (after.style != before.style || after.scale != before.scale)
+        applyPalette();
+    applyHintsPlacement();
+    bool previewDue = false;
+    if (after.previewSize != before.previewSize) {
+        if (!imageLoaded()) {
+            const int side = std::clamp(after.previewSize, OptionsUI::kPreviewMin, OptionsUI::kPreviewMax);
+            previewTool_->SetRect(IRect(0, 0, side, side), false);
+        } else {
+            previewTool_->SetRect(recalcPreviewSize(previewTool_->Rect()), true);
+            previewDue = true;
+        }
+    }
+    if (after.megaPixels != before.megaPixels && host_) {
+        const double hostMegaPixels = double(imageSize_.w) * double(imageSize_.h) / 1048576.0;
+        if (hostMegaPixels > before.megaPixels || after.megaPixels < hostMegaPixels) {
+            reloadHostImage();
+            return;
+        }
+    }
+    if (previewDue && imageLoaded() && ui_.mainView->Tool() == previewTool_.get()) {
+        const IRect& r = previewTool_->Rect();
+        my_effectRectChanged(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+    }
+}
+
+void PluginUI::reloadHostImage()
+{
+    if (!host_ || (loader_ && loader_->isRunning()))
+        return;
+    if (loader_)
+        loader_->deleteLater();
+    loader_ = host_->createLoader(this);
+    connect(loader_, &QThread::finished, this, &PluginUI::hostLoadFinishEvent);
+    setBusy(false, false);
+    startLoading();
+}
+
+// ---------------------------------------------------------------------------
+// News
+
+void PluginUI::onNotificationsPressed()
+{
+    if (!news_)
+        return;
+    if (!newsPopup_) {
+        newsPopup_ = new QWidget(this, Qt::Popup);
+        newsPopup_->setObjectName(QStringLiteral("newsPopup"));
+        auto* layout = new QVBoxLayout(newsPopup_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(news_->widgetsContainer(newsPopup_));
+        newsPopup_->resize(360, 420);
+    }
+    const QPoint below = newsButton_->mapToGlobal(QPoint(newsButton_->width(), newsButton_->height()));
+    newsPopup_->move(below.x() - newsPopup_->width(), below.y());
+    newsPopup_->show();
 }

@@ -22,12 +22,15 @@
 #include "gui/widgets/PelorComboBox.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
@@ -92,6 +95,7 @@ void PluginUI::runFilter()
     const bool finished = !canceled && calcThread_->succeeded();
     if (finished) {
         ready_[size_t(mode_)] = true;
+        runFinishedForBrushes(mode_);
         postProcessResult();
         ui_.btnMoveTool->setChecked(false);
     } else if (!canceled) {
@@ -109,6 +113,8 @@ void PluginUI::runFilter()
     actions_->runAction()->setChecked(false);
     showBeforeAfter(!finished, false);
     activateWindow();
+    // The After view's tool buttons are shown now.
+    writeWidgetRects(this);
     qWarning("PUI.R.12\n");
     runGuard_ = false;
 }
@@ -173,6 +179,7 @@ void PluginUI::switchStyle(int mode)
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
     mode_ = mode;
+    pointBrushesAt(mode);
     previewTool_->SetPreviewImage(DataStorage::PixelPlane());
 
     QTabWidget* tabs = ui_.tabWidget;
@@ -188,27 +195,31 @@ void PluginUI::switchStyle(int mode)
     qWarning("mCa.2\n");
 
     const size_t m = size_t(mode);
-    ui_.comboPresets->clear();
-    for (const PresetValues& p : presets_[m])
-        ui_.comboPresets->addItem(p.name);
-    if (currentPreset_[m] >= 0)
-        ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
+    fillPresetCombo();
+    {
+        const QSignalBlocker blocker(ui_.comboPresets);
+        if (currentPreset_[m] >= 0 && currentPreset_[m] < presets_[m].size())
+            ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
+        if (changed_[m] && currentPreset_[m] < factoryCount_[m])
+            ui_.comboPresets->setCurrentIndex(-1);
+    }
     if (changed_[m]) {
-        ui_.comboPresets->setCurrentIndex(-1);
         applyPresetValues(mode, screenPresets_[m]);
         ui_.savePreset->setEnabled(true);
         ui_.resetParam->setEnabled(true);
         ui_.deletePreset->setEnabled(false);
+        setPresetComboEditable(true, screenPresets_[m].name);
     } else {
         if (currentPreset_[m] >= 0 && currentPreset_[m] < presets_[m].size())
             applyPresetValues(mode, presets_[m][currentPreset_[m]]);
         ui_.savePreset->setEnabled(false);
         ui_.resetParam->setEnabled(false);
-        ui_.deletePreset->setEnabled(false);
+        ui_.deletePreset->setEnabled(currentPreset_[m] >= factoryCount_[m]);
+        setPresetComboEditable(false);
     }
     qWarning("mCa.3\n");
 
-    // The tools of the style; those not built yet stay hidden.
+    // The tools of the style.
     const auto shown = [&](int tool, bool inMode) {
         if (QToolButton* b = tools_.value(tool))
             b->setVisible(inMode && toolAvailable(tool));
@@ -273,8 +284,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
     ui_.maskButtons->setEnabled(before && strokeStyle(mode_));
     ui_.undoRedoButtons->setEnabled(strokeStyle(mode_) || !before);
     ui_.beforeBtns->setVisible(before);
-    // The After view's tools are the brushes, which are not built yet.
-    ui_.afterBtns->setVisible(false);
+    ui_.afterBtns->setVisible(!before);
     const bool running = actions_->runAction()->isChecked();
     if (imageLoaded() && !running) {
         int checked = 0;
@@ -290,6 +300,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
         else
             ui_.mainView->SetTool(nullptr);
     }
+    showLineOverlay(before && strokeStyle(mode_) && ui_.btnShowStroke->isChecked());
     checkUndoRedo();
     if (!before && imageLoaded() && !running) {
         if (!ready_[size_t(mode_)]) {
@@ -340,19 +351,24 @@ void PluginUI::my_optionValueChanged()
         else
             showBeforeAfter(true, false);
     }
-    const int factory = presets_[m].size();
+    const int factory = factoryCount_[m];
     const int shown = ui_.comboPresets->currentIndex();
-    if (shown >= 0 && shown < factory) {
+    QString name;
+    if (shown >= 0 && shown < factory && shown < presets_[m].size()) {
         basePreset_[m] = shown;
         currentPreset_[m] = -1;
+        name = uniquePresetName(presets_[m], presetDisplayName(presets_[m][shown].name, "CTX:PresetsCanvora"));
+        const QSignalBlocker blocker(ui_.comboPresets);
         ui_.comboPresets->setCurrentIndex(-1);
+    } else if (shown >= factory && shown < presets_[m].size()) {
+        name = presets_[m][shown].name;
     }
     if (ui_.comboPresets->isEditable())
         return;
     ui_.savePreset->setEnabled(true);
     ui_.resetParam->setEnabled(true);
     ui_.deletePreset->setEnabled(false);
-    ui_.comboPresets->setEditable(true);
+    setPresetComboEditable(true, name);
 }
 
 void PluginUI::my_postArtValueChanged()
@@ -376,10 +392,10 @@ void PluginUI::selectPreset(int index, bool react)
     const size_t m = size_t(mode_);
     if (index < 0 || index >= presets_[m].size())
         return;
-    ui_.comboPresets->setEditable(false);
+    setPresetComboEditable(false);
     ui_.savePreset->setEnabled(false);
     ui_.resetParam->setEnabled(false);
-    ui_.deletePreset->setEnabled(false);
+    ui_.deletePreset->setEnabled(index >= factoryCount_[m]);
     currentPreset_[m] = index;
     changed_[m] = false;
     applyPresetValues(mode_, presets_[m][index]);
@@ -467,7 +483,8 @@ void PluginUI::previewFinishEvent()
 
 IRect PluginUI::recalcPreviewSize(const IRect& old, bool center) const
 {
-    const int setting = windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt();
+    // A stored size outside the preferences' range is limited to it.
+    const int setting = std::clamp(windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt(), 400, 2400);
     if (!imageLoaded())
         return IRect(0, 0, setting, setting);
     const ISize image = data_->sourcePyramid.size();

@@ -24,6 +24,11 @@ namespace Pelor::WindowSupport {
 
 using namespace Filter;
 
+PelorApplication* windowApplication()
+{
+    return qobject_cast<PelorApplication*>(QCoreApplication::instance());
+}
+
 QVariant windowSetting(const QString& key, const QVariant& defaultValue)
 {
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
@@ -72,19 +77,23 @@ void setButtonIcons(Ui_PluginUIClass& ui)
 
 void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions)
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui.presetBlock), static_cast<QWidget*>(ui.btnLoadPresets),
-                       static_cast<QWidget*>(ui.btnSavePresets), static_cast<QWidget*>(ui.maskButtons),
-                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns),
-                       static_cast<QWidget*>(ui.btnOption)})
+    for (QWidget* w : {static_cast<QWidget*>(ui.maskButtons),
+                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns)})
         w->hide();
-    actions.preferencesAction()->setEnabled(false);
-    actions.preferencesAction()->setVisible(false);
-    actions.preferencesItem()->setVisible(false);
+    (void)actions;
+}
+
+PresetValues newPresetRecord()
+{
+    PresetValues p;
+    p.name = QStringLiteral("Default");
+    p.version = QStringLiteral("1.1");
+    return p;
 }
 
 bool toolAvailable(int tool)
 {
-    return tool == 1 || tool == 9 || tool == 10;
+    return tool >= 1 && tool <= 10;
 }
 
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+class PelorApplication;
 class QWidget;
 class TCanvoraActionSet;
 class Ui_PluginUIClass;
@@ -22,6 +23,9 @@ class ImageWindow;
 
 namespace Pelor::WindowSupport {
 
+// The application object; null when there is none (or another kind).
+PelorApplication* windowApplication();
+
 // A key of the application's base settings group; the default without an
 // application object.
 QVariant windowSetting(const QString& key, const QVariant& defaultValue = QVariant());
@@ -29,9 +33,8 @@ void storeWindowSetting(const QString& key, const QVariant& value);
 
 // The skin icons of the top-bar and tool buttons at their natural size.
 void setButtonIcons(Ui_PluginUIClass& ui);
-// Hides what is not built yet: the preset list and its buttons, preset
-// import and export, the direction-line and brush tools with their files,
-// the preferences (button and action).
+// Hides what is not built yet: the direction-line and brush tools with
+// their files.
 void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions);
 // Whether a tool (1..10) exists: the preview rectangle, the hand and the
 // zoom; the line tools and the brushes do not yet.
@@ -39,6 +42,9 @@ bool toolAvailable(int tool);
 
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
                      const QColor& mouseMark);
+
+// A new preset record: "Default", version "1.1", serial 0, no options.
+PresetValues newPresetRecord();
 
 // The record of style `mode` that its preset reader makes of a preset.
 void presetToRecord(int mode, const PresetValues& preset, StyleRecords& records);

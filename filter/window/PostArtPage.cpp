@@ -121,9 +121,10 @@ void PostArtPage::resetOptions()
 
 bool PostArtPage::openTextureLibrary(const QString& archive)
 {
+    // The preview's engine borrows the result engine's archive model, which
+    // stays the same object when it opens an archive: the preview engine is
+    // kept, so the preview thread's pointer to it stays valid.
     libraryOpen_ = engine_.openLibrary(archive);
-    // The preview's engine borrows the archive model of the result's.
-    previewEngine_ = std::make_unique<PostArtEngine>(engine_);
     showSummary();
     return libraryOpen_;
 }

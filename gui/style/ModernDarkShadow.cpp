@@ -5,6 +5,8 @@
 #include "gui/style/ModernDarkShadow.h"
 
 #include "gui/style/StyleAids.h"
+#include "gui/style/StyleSetup.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -65,15 +67,19 @@ void ModernDarkShadow::polish(QWidget* widget)
     if (widget) {
         if (qobject_cast<QTabWidget*>(widget) || widget->inherits("Pelor::GUI::TabWidget"))
             setWindowFromBase(widget);
-        if (widget->property("ContextUI").toBool())
+        if (flagOf(widget, "ContextUI"))
             setWindowFromBase(widget);
         if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
-            if (!edit->property("FrameNEED").toBool())
+            if (!flagOf(edit, "FrameNEED"))
                 edit->setFrameShape(QFrame::NoFrame);
         }
         if (qobject_cast<QAbstractSpinBox*>(widget)) {
             registerCompiledInFonts();
-            widget->setFont(QFont(QString::fromLatin1(kSpinBoxFamily)));
+            // The family with the bold weight the modern polish gives spin
+            // boxes: one font change instead of two.
+            QFont font(QString::fromLatin1(kSpinBoxFamily));
+            font.setWeight(QFont::Bold);
+            widget->setFont(font);
         }
     }
     ModernStyle::polish(widget);
@@ -84,7 +90,8 @@ void ModernDarkShadow::unpolish(QWidget* widget)
     if (widget) {
         if (auto* edit = qobject_cast<QTextEdit*>(widget))
             edit->setFrameShape(QFrame::Panel);
-        if (qobject_cast<QAbstractSpinBox*>(widget))
+        // A shadow style taking over sets the spin boxes' font again.
+        if (qobject_cast<QAbstractSpinBox*>(widget) && !qobject_cast<const ModernDarkShadow*>(incomingStyle(widget, this)))
             widget->setFont(QApplication::font());
     }
     ModernStyle::unpolish(widget);

@@ -7,6 +7,8 @@
 #include "gui/style/ModernStyleAids.h"
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
+#include "gui/style/StyleSetup.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -125,7 +127,7 @@ void ModernStyle::polish(QWidget* widget)
         qobject_cast<QListView*>(widget))
         setFontWeight(widget, QFont::Bold);
 
-    if (widget->property("unBoldFont").toBool())
+    if (flagOf(widget, "unBoldFont"))
         setFontWeight(widget, QFont::Normal);
 
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
@@ -147,8 +149,12 @@ void ModernStyle::unpolish(QWidget* widget)
     // The skin style takes back the hover tracking, the bars' background
     // role and the busy-bar filter; the fonts and layout are this style's.
     PelorStyle::unpolish(widget);
-    if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
-        qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget))
+    // A modern style taking over sets the same weights again: they stay,
+    // which spares each widget two font changes and the relayouts they bring.
+    const QStyle* next = incomingStyle(widget, this);
+    const bool modernFollows = next && qobject_cast<const ModernStyle*>(next);
+    if (!modernFollows && (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                           qobject_cast<QPushButton*>(widget) || qobject_cast<QTabBar*>(widget)))
         setFontWeight(widget, QFont::Normal);
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
         spin->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -49,7 +49,7 @@ SliderDragState& dragState()
 
 bool sliderModeDisabled(const QObject* spinBox)
 {
-    return spinBox->property("GlobalSliderModeDisable").toBool();
+    return dynamicProperty(spinBox, "GlobalSliderModeDisable").toBool();
 }
 
 QLineEdit* spinBoxLineEdit(QAbstractSpinBox* spinBox)

@@ -2,6 +2,7 @@
 
 #include "gui/platform/ComboBoxEditable.h"
 #include "gui/style/PelorStyle.h"
+#include "gui/style/StyleWidgetState.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -56,7 +57,7 @@ double g_resolutionCap = -1;
 
 bool hasProperty(const QObject* object, const char* name)
 {
-    return object->property(name).isValid();
+    return dynamicProperty(object, name).isValid();
 }
 
 // A design length times the scale, rounded half away from zero and limited
@@ -84,7 +85,7 @@ QSize roundedSize(const QSize& design, double scale)
 template <typename Get, typename Set>
 void scaleSpacing(QLayout* layout, const char* property, double scale, bool alwaysRecord, Get get, Set set)
 {
-    const QVariant design = layout->property(property);
+    const QVariant design = dynamicProperty(layout, property);
     if (design.isValid()) {
         set(truncatedLength(design.toInt(), scale));
         return;
@@ -103,7 +104,7 @@ void scaleSpacing(QLayout* layout, const char* property, double scale, bool alwa
 template <typename Get, typename Set>
 void scaleGridLines(QGridLayout* grid, const char* property, int count, double scale, Get get, Set set)
 {
-    const QVariant design = grid->property(property);
+    const QVariant design = dynamicProperty(grid, property);
     if (design.isValid()) {
         const QStringList parts = design.toString().split(QLatin1Char(','));
         if (parts.size() != count)
@@ -226,7 +227,7 @@ void scaleWidget(QWidget* widget, bool recursive, double scale)
     if (!Scaling::hasProperty(widget, Scaling::kIgnoreScale)) {
         const int constraint = widget->layout() ? int(widget->layout()->sizeConstraint()) : 0;
         if (constraint != QLayout::SetMinimumSize && constraint != QLayout::SetMaximumSize) {
-            const QVariant design = widget->property(Scaling::kMinSize);
+            const QVariant design = dynamicProperty(widget, Scaling::kMinSize);
             if (design.isValid()) {
                 widget->setMinimumSize(Scaling::roundedSize(design.toSize(), scale));
             } else if (scale != 1.0 && widget->minimumSize() != QSize(0, 0)) {
@@ -236,7 +237,7 @@ void scaleWidget(QWidget* widget, bool recursive, double scale)
         }
         if (constraint != QLayout::SetMinAndMaxSize && constraint != QLayout::SetMaximumSize) {
             const QSize unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            const QVariant design = widget->property(Scaling::kMaxSize);
+            const QVariant design = dynamicProperty(widget, Scaling::kMaxSize);
             if (design.isValid()) {
                 widget->setMaximumSize(Scaling::roundedSize(design.toSize(), scale));
             } else if (scale != 1.0 && widget->maximumSize() != unbounded) {
@@ -260,7 +261,7 @@ void scaleLayout(QLayout* layout, double scale)
     if (!layout || !std::isfinite(scale) || scale <= 0)
         return;
     if (!Scaling::hasProperty(layout, Scaling::kIgnoreScale)) {
-        const QVariant design = layout->property(Scaling::kMargins);
+        const QVariant design = dynamicProperty(layout, Scaling::kMargins);
         if (design.isValid()) {
             const QRect m = design.toRect();
             layout->setContentsMargins(Scaling::truncatedLength(m.x(), scale), Scaling::truncatedLength(m.y(), scale),
@@ -323,14 +324,19 @@ void applyFontScale(QApplication* app)
     if (!app)
         return;
     int design = Scaling::kDesignFontPixels;
-    const QVariant stored = app->property(Scaling::kFontSize);
+    const QVariant stored = dynamicProperty(app, Scaling::kFontSize);
     if (stored.isValid())
         design = stored.toInt();
     else
         app->setProperty(Scaling::kFontSize, Scaling::kDesignFontPixels);
-    QFont font = QApplication::font();
+    const QFont current = QApplication::font();
+    QFont font = current;
     // A pixel size below 1 is no font size; keep the smallest one.
     font.setPixelSize(std::max(1, int(uiScale() * design)));
+    // Setting the font it has would still make every window resolve every
+    // widget's font again (a style change of the same scale).
+    if (font == current && font.resolve() == current.resolve())
+        return;
     QApplication::setFont(font);
 }
 

@@ -146,6 +146,23 @@ double effectiveUiScale(double requested, double automatic, double maxScale)
     return std::clamp(scale, 1.0, upper);
 }
 
+namespace {
+const QStyle* g_styleBeingInstalled = nullptr;
+} // namespace
+
+const QStyle* styleBeingInstalled()
+{
+    return g_styleBeingInstalled;
+}
+
+const QStyle* incomingStyle(const QWidget* widget, const QStyle* outgoing)
+{
+    const QStyle* own = widget ? widget->style() : nullptr;
+    if (own && own != outgoing)
+        return own;
+    return g_styleBeingInstalled != outgoing ? g_styleBeingInstalled : nullptr;
+}
+
 void applyStyle(QStyle* style, double scale)
 {
     if (!style)
@@ -163,7 +180,9 @@ void applyStyle(QStyle* style, double scale)
         setFakeDisabled(widget, -1, false);
     QApplication::setPalette(style->standardPalette());
     QPixmapCache::clear();
+    g_styleBeingInstalled = style;
     QApplication::setStyle(style);
+    g_styleBeingInstalled = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         scaleWidget(widget, true, scale);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {

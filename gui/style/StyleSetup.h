@@ -45,6 +45,14 @@ double effectiveUiScale(double requested, double automatic, double maxScale);
 // application object the scale used and that the style changed. The
 // application takes the style.
 void applyStyle(QStyle* style, double scale);
+// The style that applyStyle is installing while QApplication::setStyle
+// unpolishes the widgets for it (the widgets still report the old style
+// then); null otherwise.
+const QStyle* styleBeingInstalled();
+// The style that takes the widget over while `outgoing` unpolishes it: the
+// widget's own style when that is already another one (QWidget::setStyle),
+// else the one applyStyle installs; null when none is known.
+const QStyle* incomingStyle(const QWidget* widget, const QStyle* outgoing);
 // The preference controls: the styles the design offers (item data: the
 // name) with the application style's selected, and the interface scales up to
 // the screen's maximum (item data: the factor; "Auto" is 0) with the stored

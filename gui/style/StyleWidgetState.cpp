@@ -44,14 +44,25 @@ FakeDisabledScope::~FakeDisabledScope()
     m_option->palette.setCurrentColorGroup(m_group);
 }
 
+QVariant dynamicProperty(const QObject* object, const char* name)
+{
+    if (!object)
+        return QVariant();
+    const QList<QByteArray> names = object->dynamicPropertyNames();
+    for (const QByteArray& n : names)
+        if (n == name)
+            return object->property(name);
+    return QVariant();
+}
+
 QVariant widgetProperty(const QWidget* widget, const char* name)
 {
-    return widget ? widget->property(name) : QVariant();
+    return dynamicProperty(widget, name);
 }
 
 bool flagOf(const QWidget* widget, const char* name)
 {
-    return widget && widget->property(name).toBool();
+    return dynamicProperty(widget, name).toBool();
 }
 
 bool parentFlagOf(const QWidget* widget, const char* name)
@@ -61,7 +72,7 @@ bool parentFlagOf(const QWidget* widget, const char* name)
 
 QString shapeOf(const QWidget* widget)
 {
-    return widget ? widget->property("pelorShape").toString() : QString();
+    return dynamicProperty(widget, "pelorShape").toString();
 }
 
 QString shapeOrParentShape(const QWidget* widget)
@@ -106,10 +117,10 @@ void polishButtonIcon(QWidget* widget, const QString& shape)
     auto* button = qobject_cast<QAbstractButton*>(widget);
     if (!button)
         return;
-    const QString iconName = button->property("pelorIcon").toString();
+    const QString iconName = dynamicProperty(button, "pelorIcon").toString();
     if (iconName.isEmpty())
         return;
-    const QSize iconSize = button->property("pelorIconSize").toSize();
+    const QSize iconSize = dynamicProperty(button, "pelorIconSize").toSize();
     if (button->icon().isNull())
         button->setIcon(iconByPrefix(iconName, iconSize));
     if (!button->icon().isNull() && !shape.isEmpty()) {

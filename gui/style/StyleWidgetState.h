@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVariant>
 
+class QObject;
 class QStyleOption;
 class QWidget;
 
@@ -36,6 +37,12 @@ private:
     QPalette::ColorGroup m_group = QPalette::Active;
 };
 
+// A dynamic property of the object; unset (invalid) without an object. The
+// object's dynamic names are looked at first, so that an object without the
+// property (most of them) skips the search through its classes' declared
+// properties that QObject::property makes first: the names the styles use are
+// never declared properties.
+QVariant dynamicProperty(const QObject* object, const char* name);
 // A dynamic property of the widget; unset (invalid) without a widget.
 QVariant widgetProperty(const QWidget* widget, const char* name);
 // A boolean dynamic property of the widget; false without a widget.

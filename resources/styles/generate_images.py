@@ -29,7 +29,7 @@ style folders differ only in those tables:
 - Cursors (":/cursors/"): the slider-drag cursor (hot spot 18, 6), the two
   splitter cursors (hot spot in the centre), the guide tool's move, copy,
   pivot, size and rotate cursors with their copy variants, the eyedropper (hot spot 2, 15)
-  with its add and subtract marks, the open and closed hand (hot spot in the
+  with its add and subtract marks and its sampling ring's 125 x 125 frame, the open and closed hand (hot spot in the
   centre), the magnifiers of the zoom tool (hot spot 6, 6, the lens centre) and
   the rectangle-drag arrow (hot spot 1, 1).
 
@@ -672,6 +672,47 @@ def eyedropper():
     return png_rgba(rasterise(32, 32, eyedropper_shapes()))
 
 
+def eyedrop_frame():
+    """The eyedropper's sampling-ring frame, 125 x 125 about the centre
+    (62.5, 62.5): dark outlines, each with a light rim, on the circles of
+    radius 34, 48 and 60 that bound the ring's two bands, left open over the
+    lower-left quarter, whose edges the two radial lines close."""
+    size, samples = 125, 4
+    radii = (34.0, 48.0, 60.0)
+    pixels = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            dark = light = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = px + (sx + 0.5) / samples - 62.5
+                    y = py + (sy + 0.5) / samples - 62.5
+                    r = math.hypot(x, y)
+                    a = math.atan2(-y, x)
+                    # The circles, except over the gap.
+                    d = 99 if a <= -math.pi / 2 else min(abs(r - R) for R in radii)
+                    # The gap's edges: leftwards (y = 0) and downwards (x = 0).
+                    if radii[0] - 0.6 <= r <= radii[-1] + 0.6:
+                        if x <= 0:
+                            d = min(d, abs(y) if y <= 0.6 else 99)
+                        if y >= 0:
+                            d = min(d, abs(x) if x >= -0.6 else 99)
+                    if d <= 0.6:
+                        dark += 1
+                    elif d <= 1.6:
+                        light += 1
+            n = samples * samples
+            a = (dark + light) / n
+            if a == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            grey = round((32 * dark + 230 * light) / (dark + light))
+            row.append((grey, grey, grey, round(a * 255)))
+        pixels.append(row)
+    return png_rgba(pixels)
+
+
 def disc(cx, cy, r, n=48):
     return [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)) for k in range(n)]
 
@@ -827,6 +868,7 @@ def files():
     out["cursors/move_cursor.svg"] = pointer_cursor(MOVE_MARK).encode()
     out["cursors/copy_cursor.svg"] = pointer_cursor(COPY_MARK).encode()
     out["cursors/EyeDrop_32x32.png"] = eyedropper()
+    out["cursors/EyeDrop_frame.png"] = eyedrop_frame()
     # The view tools: eyedropper point types, hand and magnifier.
     out["cursors/EyeDropAdd_32x32.png"] = eyedropper_marked("+")
     out["cursors/EyeDropSub_32x32.png"] = eyedropper_marked("-")

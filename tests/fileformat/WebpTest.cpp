@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using namespace Pelor::Document::FileFormat;
@@ -63,6 +69,57 @@ INSTANTIATE_TEST_SUITE_P(Files, WebpFixture, ::testing::ValuesIn(J::manifest(".w
             c = '_';
     return name;
 });
+
+// Pictures large enough that the decoder gets its bitstream in many pieces
+// and hands over many bands: the plane holds what a one-call decode by
+// libwebp gives, lossy and lossless, with and without alpha.
+TEST(WebpRead, LargePicturesLoadAsTheLibraryDecodesThemInOneCall)
+{
+    Pelor::Test::coreApplication();
+    const int w = 517, h = 389;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    uint32_t state = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / w + (state >> 28));
+            p[1] = uint8_t(y * 255 / h);
+            p[2] = uint8_t(state >> 24);
+            p[3] = uint8_t(255 - (x + y) % 200);
+        }
+    for (const bool alpha : {false, true})
+        for (const bool lossless : {false, true}) {
+            uint8_t* encoded = nullptr;
+            size_t size = 0;
+            if (alpha)
+                size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &encoded)
+                                : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 100, &encoded);
+            else {
+                std::vector<uint8_t> rgb(size_t(w) * h * 3);
+                for (size_t i = 0; i < size_t(w) * h; ++i)
+                    std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+                size = lossless ? WebPEncodeLosslessRGB(rgb.data(), w, h, w * 3, &encoded)
+                                : WebPEncodeRGB(rgb.data(), w, h, w * 3, 100, &encoded);
+            }
+            ASSERT_GT(size, 100000u) << "the picture must span many pieces of the bitstream";
+            int dw = 0, dh = 0;
+            uint8_t* decoded = WebPDecodeRGBA(encoded, size, &dw, &dh);
+            ASSERT_TRUE(decoded);
+            const QByteArray expected(reinterpret_cast<const char*>(decoded), w * h * 4);
+            WebPFree(decoded);
+            QByteArray bytes(reinterpret_cast<const char*>(encoded), int(size));
+            WebPFree(encoded);
+            QBuffer device(&bytes);
+            FileFormatWebp format;
+            PixelPlane plane;
+            cProfile::ptr_t profile;
+            ASSERT_TRUE(format.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+            ASSERT_EQ(plane.size(), ISize(w, h));
+            EXPECT_EQ(J::planeBytes(plane, 0x201C), expected) << (alpha ? "alpha" : "opaque")
+                                                              << (lossless ? ", lossless" : ", lossy");
+        }
+}
 
 TEST(WebpRead, ForeignAndDamagedFiles)
 {

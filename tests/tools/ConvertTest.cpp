@@ -150,7 +150,8 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
                                                     QStringLiteral("8"), png}));
     const QStringList extensions = Pelor::Tools::Convert::convertibleExtensions();
     for (const char* expected :
-         {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf"})
+          {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf", "psd",
+           "psb", "svg"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
@@ -174,7 +175,7 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
     }
     // Lossless formats give the pixels back.
-    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor"})
+    for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor", "psd", "psb", "svg"})
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),
                   magickSamples(png, "rgb", 8))
             << lossless;
@@ -200,6 +201,24 @@ TEST(Convert, APngBecomesAOnePagePdfWhosePicturePopplerExtracts)
     const QString extracted = dir.filePath(QStringLiteral("picture"));
     ASSERT_TRUE(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, extracted}));
     EXPECT_EQ(magickSamples(extracted + QStringLiteral("-000.png"), "rgb", 8), magickSamples(png, "rgb", 8));
+}
+
+TEST(Convert, APngBecomesAnSvgThatRsvgRendersAsThePicture)
+{
+    if (!haveTool("convert") || !haveTool("rsvg-convert"))
+        GTEST_SKIP() << "ImageMagick and rsvg-convert are needed";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("40x24"),
+                                                    QStringLiteral("plasma:fractal"), QStringLiteral("-depth"),
+                                                    QStringLiteral("8"), png}));
+    const QString svg = dir.filePath(QStringLiteral("picture.svg"));
+    const ConvertRun run = convert(png, svg);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const QString rendered = dir.filePath(QStringLiteral("rendered.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), rendered, svg}));
+    EXPECT_EQ(pngSize(readAll(rendered)), QSize(40, 24));
+    EXPECT_EQ(magickSamples(rendered, "rgb", 8), magickSamples(png, "rgb", 8));
 }
 
 TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
@@ -263,6 +282,73 @@ TEST(Convert, ALayeredNativeDocumentGoesOutAsItsStoredPicture)
     const ConvertRun run = convert(pelor, png);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGBA8888), stored);
+}
+
+// psd-tools' reading of a PSD or PSB: the layer count and depth, each
+// layer's name and box, then the merged image as 16-bit big-endian RGB.
+QByteArray psdToolsReading(const QString& path)
+{
+    QProcess python;
+    python.start(Pelor::Test::Native::findPython({"psd_tools", "numpy"}),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, numpy as np\n"
+                                 "from psd_tools import PSDImage\n"
+                                 "psd = PSDImage.open(sys.argv[1])\n"
+                                 "print(len(psd), psd.depth)\n"
+                                 "for layer in psd.descendants(): print(layer.name, layer.bbox)\n"
+                                 "sys.stdout.flush()\n"
+                                 "a = np.round(psd.numpy() * 65535).astype('>u2')\n"
+                                 "sys.stdout.buffer.write(a[:, :, :3].tobytes())\n"),
+                  path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
+// A layered PSD that ImageMagick writes from an image list goes to PNG as
+// the merged picture it stores, and to PSB with its layers; a PNG goes to
+// PSD and PSB as a flat file. psd-tools and ImageMagick read what comes out.
+TEST(Convert, PsdFilesFromImageMagickAndPngsGoBothWaysThroughPsdAndPsb)
+{
+    if (!haveTool("convert") || Pelor::Test::Native::findPython({"psd_tools", "numpy"}).isEmpty())
+        GTEST_SKIP() << "ImageMagick and python3 with psd-tools and numpy are needed";
+    QTemporaryDir dir;
+    const QString layered = dir.filePath(QStringLiteral("layers.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("45x31"), QStringLiteral("plasma:fractal"),
+                         QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("20x12"),
+                         QStringLiteral("xc:orange"), QStringLiteral("-repage"), QStringLiteral("+4+6"),
+                         QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"), layered}));
+    const QString flat = dir.filePath(QStringLiteral("flat.png"));
+    ConvertRun run = convert(layered, flat);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(magickSamples(flat, "rgb", 8), magickSamples(layered + QStringLiteral("[0]"), "rgb", 8));
+
+    // ImageMagick's blend key "mron" is patched for psd-tools, which
+    // refuses it; the converter read the file as made.
+    QByteArray patched = readAll(layered);
+    patched.replace("8BIMmron", "8BIMnorm");
+    const QString reference = dir.filePath(QStringLiteral("reference.psd"));
+    writeFile(reference, patched);
+    const QString psb = dir.filePath(QStringLiteral("layers.psb"));
+    run = convert(layered, psb);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const QByteArray theirs = psdToolsReading(reference);
+    ASSERT_TRUE(theirs.startsWith("1 8\n")) << theirs.left(40).toStdString();
+    EXPECT_EQ(psdToolsReading(psb), theirs);
+
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("37x21"),
+                                                    QStringLiteral("gradient:teal-pink"), QStringLiteral("-depth"),
+                                                    QStringLiteral("16"), png}));
+    for (const char* extension : {"psd", "psb"}) {
+        SCOPED_TRACE(extension);
+        const QString out = dir.filePath(QStringLiteral("out.") + QLatin1String(extension));
+        run = convert(png, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        EXPECT_EQ(magickSamples(out + QStringLiteral("[0]"), "rgb", 16), magickSamples(png, "rgb", 16));
+        EXPECT_EQ(psdToolsReading(out), "0 16\n" + magickSamples(png, "rgb", 16));
+    }
 }
 
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)

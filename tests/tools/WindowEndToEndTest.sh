@@ -10,6 +10,17 @@
 #   2. An option changed, then the Quit item of the Help menu: -128, no
 #      image, the stored parameters unchanged.
 #   3. The About box: it shows, Return closes it, the result is 0.
+#   4. Points, the factory preset "Raindrops + Canvas" picked from the
+#      preset list, OK: the parameters carry its canvas, and the picture
+#      equals a run without the window of those parameters.
+#   5. An option edited, the edit saved as a user preset, Quit; the next
+#      window finds the preset in the list: picked and OK, the parameters
+#      carry the edited value.
+#   6. A damaged preset file chosen in the import dialog: the reader's
+#      error shows with its line (the unit tests check that nothing changes).
+#   7. Pen and ink painted with the After button, a drag of the colour brush
+#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
+#      is the run without the window but for the stroke, which only darkens.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -175,7 +186,8 @@ wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$p
 shown="$(windows_shown)"
 xdotool key alt+h
 wait_for "the Help menu" more_windows_than "$shown"
-xdotool key Up Return
+# Quit stands above Preferences at the menu's end.
+xdotool key Up Up Return
 finish "$run"
 [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
 [ ! -e "$run/result.png" ] || fail "an image came back"
@@ -190,3 +202,135 @@ xdotool key Return
 finish "$run"
 [ "$result" = "0" ] || fail "the About box gave the result '$result'"
 echo "3: the About box showed and Return closed it"
+
+# ---- 4. Points, "Raindrops + Canvas", OK ------------------------------------
+pick_style_and_preset() { # <run> <style prefix> <preset name>
+  local run="$1" log="$1/logs/PELOR.log" previews shown
+  previews="$(count "$log" "previewFinishEvent() down")"
+  shown="$(windows_shown)"
+  click "$run/rects.txt" "modeCombo"
+  wait_for "the list of styles" more_windows_than "$shown"
+  xdotool type --delay 40 "$2"
+  xdotool key Return
+  wait_for "the style's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  pick_preset "$run" "$3"
+}
+pick_preset() { # <run> <preset name>
+  local run="$1" log="$1/logs/PELOR.log" previews shown
+  previews="$(count "$log" "previewFinishEvent() down")"
+  shown="$(windows_shown)"
+  click "$run/rects.txt" "comboPresets"
+  wait_for "the list of presets" more_windows_than "$shown"
+  xdotool type --delay 40 "$2"
+  xdotool key Return
+  wait_for "the preset's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+}
+run="$work/four"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+wait_for "the first preview" more_than "$run/logs/PELOR.log" "previewFinishEvent() down" 0
+focus "Canvora v"
+pick_style_and_preset "$run" "po" "Raindrops"
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK gave the result '$result'"
+grep -q "Points" "$params" || fail "the parameters do not name points: $(cat "$params")"
+# "kFap" (use the canvas) is 0x6B466170.
+grep -B1 'n 0x6B466170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no canvas: $(cat "$params")"
+QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+  --params "$params" --output "$work/windowless4.png" --work-dir "$work/windowless4" --no-trace > /dev/null
+differing="$(compare -metric AE "$run/result.png" "$work/windowless4.png" null: 2>&1 || true)"
+[ "$differing" = "0" ] || fail "$differing pixels differ from the run without the window"
+echo "4: Raindrops + Canvas written back with its canvas, the picture of the run without the window"
+
+# ---- 5. A user preset saved, found in the next window ------------------------
+run="$work/five"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+previews="$(count "$log" "previewFinishEvent() down")"
+click "$run/rects.txt" "pointSaturation/ParamBox"
+xdotool key ctrl+a 7 3 Return
+wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+# The edited preset's name is offered in the list's line edit: saved as it is.
+click "$run/rects.txt" "savePreset"
+wait_for "the saved preset" grep -q "sPr.8" "$log"
+shown="$(windows_shown)"
+xdotool key alt+h
+wait_for "the Help menu" more_windows_than "$shown"
+xdotool key Up Up Return
+finish "$run"
+[ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+run="$work/five-again"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+wait_for "the first preview" more_than "$run/logs/PELOR.log" "previewFinishEvent() down" 0
+focus "Canvora v"
+# The window opens on points, the style of the stored parameters.
+pick_preset "$run" "Raindrops + Canvas (1)"
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK gave the result '$result'"
+# "k0Sa" (saturation) is 0x6B305361.
+grep -B1 'n 0x6B305361' "$params" | grep -q '^ *v 73$' || fail "the saved preset did not come back: $(cat "$params")"
+echo "5: the saved preset is in the next window's list and brings its edit"
+
+# ---- 6. A damaged preset file ----------------------------------------------
+damaged="$work/damaged.canvora"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE preset_list>\n<preset_list version="1.0" useStyle="Points">\n    <preset name="X">\n        <points_option id="8">\n            <option id="k0NP"' > "$damaged"
+run="$work/six"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+click "$run/rects.txt" "btnLoadPresets"
+focus "Import presets"
+xdotool type --delay 20 "$damaged"
+xdotool key Return
+focus "^Canvora$"
+xdotool key Return
+no_box() { ! has_window "^Canvora$"; }
+wait_for "the error box to close" no_box
+focus "Canvora v"
+shown="$(windows_shown)"
+xdotool key alt+h
+wait_for "the Help menu" more_windows_than "$shown"
+xdotool key Up Up Return
+finish "$run"
+grep -q "Parse error in file $damaged at line 6" "$log" || fail "the reader's error did not show: $(grep -i error "$log" | tail -n 5)"
+grep -q "lPr.99" "$log" || fail "the window did not read its presets"
+echo "6: a damaged preset file shows the reader's error"
+
+# ---- 7. A colour-brush stroke on the painting, undone and redone, OK --------
+# The pen-and-ink parameters of the first run, whose picture is windowless.png.
+cp "$work/params-before.info" "$params"
+run="$work/seven"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+runs="$(count "$log" "PUI.R.12")"
+click "$run/rects.txt" "btnAfter"
+wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+click "$run/rects.txt" "btnColorFore"
+wait_for "the rectangle of the view" has_centre "$run/rects.txt" "mainView"
+read -r cx cy <<< "$(centre "$run/rects.txt" "mainView")"
+xdotool mousemove --sync $((cx - 120)) "$cy" mousedown 1
+for dx in $(seq -110 10 120); do
+  xdotool mousemove --sync $((cx + dx)) $((cy + dx / 4))
+done
+xdotool mouseup 1
+sleep 1
+xdotool key ctrl+z
+sleep 0.5
+xdotool key ctrl+y
+sleep 0.5
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK after the stroke gave the result '$result'"
+differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$differing" -gt 200 ] 2>/dev/null || fail "the stroke changed $differing pixels"
+# The ink only darkens: lighter of the two pictures is the windowless one.
+convert "$run/result.png" "$work/windowless.png" -compose lighten -composite "$work/lighter.png"
+lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2>&1 || true)"
+[ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
+echo "7: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"

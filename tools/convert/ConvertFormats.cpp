@@ -10,7 +10,9 @@
 #include "fileformat/odi/FileFormatODI.h"
 #include "fileformat/pdf/FileFormatPDF.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
+#include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/tga/FileFormatTGA.h"
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
@@ -35,7 +37,8 @@ constexpr Factory kFormats[] = {
     make<Document::FileFormat::FileFormatWebp>, make<Document::FileFormat::FileFormatTGA>,
     make<Document::FileFormat::FileFormatHDR>,  make<Document::FileFormat::FileFormatODI>,
     make<Document::FileFormat::FileFormatLibRaw>, make<Document::FileFormat::FileFormatPelor>,
-    make<Document::FileFormat::FileFormatPDF>,
+    make<Document::FileFormat::FileFormatPDF>,  make<Document::FileFormat::FileFormatPSD>,
+    make<Document::FileFormat::FileFormatPSB>,  make<Document::FileFormat::FileFormatSVG>,
 };
 
 } // namespace

@@ -49,7 +49,7 @@ void setTotal(ProgressData* progress, int64_t total)
         progress->setTotal(int(std::clamp<int64_t>(total, 1, 0x7FFFFFFF)));
 }
 
-void step(ProgressData* progress)
+void stepCanvas(ProgressData* progress)
 {
     if (progress)
         progress->step();
@@ -121,7 +121,7 @@ bool areaHeights(const std::vector<uint8_t>& sample, const Canvas::SampleSize& s
                              area.top + std::min(th, y + kTile));
             Canvas::tileHeights(sample.data(), size.sw, size.sh, mode, tile,
                                 heights.data() + size_t(y) * size_t(tw) + size_t(x), tw);
-            step(progress);
+            stepCanvas(progress);
         }
     return true;
 }
@@ -203,7 +203,7 @@ bool PostSurfMakePreview(PostSurfState& state, ZipModelTree* library, const Post
                                pixels.data() + (size_t(y) * size_t(w) + size_t(x)) * 4);
         }
         if (!canceled(progress))
-            step(progress);
+            stepCanvas(progress);
     }
     qCDebug(category(), "FS.5\n");
     if (canceled(progress)) {
@@ -249,7 +249,7 @@ bool buildMaps(PostSurfState& state, const PostSurfOptions& o, const ISize& imag
                 const IRect r(x, y, std::min(W, x + kTile), std::min(H, y + kTile));
                 Canvas::tileHeights(sample.data(), size.sw, size.sh, mode, r, tile.data(), kTile);
                 setData(state.heightMap, r, tile.data(), unsigned(kTile), CopyThreads::Caller);
-                step(progress);
+                stepCanvas(progress);
             }
     }
     if (canceled(progress))
@@ -275,7 +275,7 @@ bool buildMaps(PostSurfState& state, const PostSurfOptions& o, const ISize& imag
                     out[2] = n.z;
                 }
             setData(state.normalMap, r, normals.data(), unsigned(rw * 3 * int(sizeof(float))), kNormalFormat);
-            step(progress);
+            stepCanvas(progress);
         }
     return !canceled(progress);
 }
@@ -359,7 +359,7 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
             }
             if (canceled(progress))
                 return false;
-            step(progress);
+            stepCanvas(progress);
         }
     return true;
 }

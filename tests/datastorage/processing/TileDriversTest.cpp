@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -626,6 +627,174 @@ TEST(TileDrivers, CancellingDuringARunStopsAtTheNextTileBoundary)
             const bool written = y < 64 && x >= 32 && x < 192;
             ASSERT_EQ(*out.at(x, y), written ? 1 + tile : 0) << x << "," << y;
         }
+}
+
+// ---------------------------------------------------------------------------
+// Lanes: several runs in one walk end as the runs one after the other.
+
+// One group: the channels (sources and destinations alike), the sources as
+// indexes into them with offsets, and each lane's destination and inputs.
+struct LaneGroup {
+    std::vector<Model> models;
+    std::vector<std::pair<int, IPoint>> sources;
+    struct Lane {
+        int dst;
+        std::vector<int> inputs;
+        bool trivial;
+    };
+    std::vector<Lane> lanes;
+    Region region;
+};
+
+// A random group built from the seed (so that it can be built twice): up to
+// six channels, sources on one shared offset or apart, lanes writing fresh
+// channels, their own inputs, or a channel that other lanes read.
+LaneGroup randomGroup(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    LaneGroup g;
+    const bool together = rng() % 3 != 0;
+    const ISize size(90 + int(rng() % 120), 70 + int(rng() % 120));
+    const int channels = 3 + int(rng() % 4);
+    for (int k = 0; k < channels; ++k) {
+        const ISize own = together ? size : ISize(size.w + int(rng() % 40) - 20, size.h + int(rng() % 40) - 20);
+        g.models.push_back(randomModel(own, -1, rng, 0.4));
+    }
+    const IPoint shared(int(rng() % 81) - 40, int(rng() % 81) - 40);
+    const int sourceCount = 2 + int(rng() % 5);
+    for (int s = 0; s < sourceCount; ++s) {
+        IPoint at = rng() % 2 ? IPoint() : shared;
+        if (!together && rng() % 2)
+            at = IPoint(int(rng() % 81) - 40, int(rng() % 81) - 40);
+        g.sources.push_back({int(rng() % unsigned(channels)), at});
+    }
+    const int laneCount = 1 + int(rng() % 4);
+    for (int l = 0; l < laneCount; ++l) {
+        LaneGroup::Lane lane;
+        lane.trivial = rng() % 2 == 0;
+        const int n = 1 + int(rng() % 4);
+        for (int j = 0; j < n; ++j)
+            lane.inputs.push_back(int(rng() % unsigned(sourceCount)));
+        // Mostly a channel of its own; now and then one the sources name.
+        if (rng() % 3 == 0) {
+            lane.dst = g.sources[size_t(lane.inputs[0])].first;
+        } else {
+            lane.dst = int(g.models.size());
+            g.models.push_back(randomModel(size, -1, rng, 0.2));
+        }
+        g.lanes.push_back(lane);
+    }
+    g.region = randomRegion(size.w, size.h, 1 + int(rng() % 3), 20, rng);
+    return g;
+}
+
+TEST(TileDriverLanes, RandomGroupsEndAsTheirLanesRunOneAfterTheOther)
+{
+    for (unsigned round = 0; round < 60; ++round) {
+        LaneGroup runs = randomGroup(700 + round);
+        LaneGroup walk = randomGroup(700 + round);
+        std::vector<std::unique_ptr<WeightedSum>> ops;
+        for (const LaneGroup::Lane& lane : runs.lanes)
+            ops.push_back(std::make_unique<WeightedSum>(int(lane.inputs.size()), lane.trivial));
+
+        for (size_t l = 0; l < runs.lanes.size(); ++l) {
+            const LaneGroup::Lane& lane = runs.lanes[l];
+            std::vector<ProcessingSource> in;
+            for (int k : lane.inputs)
+                in.push_back({&runs.models[size_t(runs.sources[size_t(k)].first)].channel,
+                              runs.sources[size_t(k)].second});
+            ProcessingTarget target{&runs.models[size_t(lane.dst)].channel, runs.region};
+            runDriver(ops[l].get(), target, in);
+        }
+
+        std::vector<ProcessingSource> sources;
+        for (const auto& s : walk.sources)
+            sources.push_back({&walk.models[size_t(s.first)].channel, s.second});
+        std::vector<ProcessingLane> lanes;
+        for (size_t l = 0; l < walk.lanes.size(); ++l) {
+            ProcessingLane lane;
+            lane.op = ops[l].get();
+            lane.channel = &walk.models[size_t(walk.lanes[l].dst)].channel;
+            lane.count = int(walk.lanes[l].inputs.size());
+            for (int j = 0; j < lane.count; ++j)
+                lane.inputs[j] = walk.lanes[l].inputs[size_t(j)];
+            lanes.push_back(lane);
+        }
+        runDataProcessingLanes(walk.region, sources.data(), int(sources.size()), lanes.data(), int(lanes.size()),
+                               nullptr, nullptr);
+
+        for (size_t m = 0; m < runs.models.size(); ++m)
+            ASSERT_TRUE(sameImage(readAll(runs.models[m].channel), readAll(walk.models[m].channel), -1))
+                << "round " << round << ", channel " << m;
+    }
+}
+
+// Computes its lanes' parts itself (every lane a sum of its inputs) where
+// the first lane computes, and counts the parts.
+class SumKernel : public LaneKernel {
+public:
+    explicit SumKernel(const std::vector<ProcessingLane>& lanes) : lanes_(lanes) {}
+
+    int accept(int lanes, const int[2], const int results[], const int[]) const override
+    {
+        return results[0] == 0 ? lanes : 0;
+    }
+    void compute(int lanes, void* const dst[], const void* const sources[], const int size[2],
+                 const int[]) override
+    {
+        ++parts;
+        for (int l = 0; l < lanes; ++l) {
+            const ProcessingLane& lane = lanes_[size_t(l)];
+            for (int y = 0; y < size[1]; ++y)
+                for (int x = 0; x < size[0]; ++x) {
+                    uint8_t s[5];
+                    for (int j = 0; j < lane.count; ++j)
+                        s[j] = static_cast<const uint8_t*>(sources[lane.inputs[j]])[y * 64 + x];
+                    static_cast<uint8_t*>(dst[l])[y * 64 + x] = WeightedSum::value(s, lane.count);
+                }
+        }
+    }
+
+    int parts = 0;
+
+private:
+    std::vector<ProcessingLane> lanes_;
+};
+
+TEST(TileDriverLanes, AKernelComputesTheLeadingLanesItAcceptsAndTheRestAreSettled)
+{
+    std::mt19937 rng(5);
+    Model a = randomModel(ISize(200, 150), -1, rng, 0.5), b = randomModel(ISize(200, 150), -1, rng, 0.5);
+    Model d1(ISize(200, 150), -1), d2(ISize(200, 150), -1), e1(ISize(200, 150), -1), e2(ISize(200, 150), -1);
+    WeightedSum one(1, false), two(2, true);
+    const ProcessingSource sources[] = {{&a.channel, IPoint()}, {&b.channel, IPoint(-20, 7)}};
+    const Region region(IRect(3, 2, 190, 140));
+    ProcessingTarget t1{&e1.channel, region}, t2{&e2.channel, region};
+    runDataProcessing1(&one, t1, sources[0], nullptr);
+    runDataProcessing2(&two, t2, sources[0], sources[1], nullptr);
+
+    const std::vector<ProcessingLane> lanes = {{&one, &d1.channel, 1, {0}}, {&two, &d2.channel, 2, {0, 1}}};
+    SumKernel kernel(lanes);
+    runDataProcessingLanes(region, sources, 2, lanes.data(), 2, &kernel, nullptr);
+    EXPECT_GT(kernel.parts, 0);
+    EXPECT_TRUE(sameImage(readAll(e1.channel), readAll(d1.channel), -1));
+    EXPECT_TRUE(sameImage(readAll(e2.channel), readAll(d2.channel), -1));
+}
+
+TEST(TileDriverLanes, TypesOfEveryLaneAreCheckedBeforeAnythingIsWritten)
+{
+    DataChannel src(ISize(64, 64), -1), d1(ISize(64, 64), -1), d2(ISize(64, 64), -2);
+    const uint8_t seven = 7;
+    src.fillRect(src.rect(), &seven);
+    WeightedSum op(1, false);
+    const ProcessingSource sources[] = {{&src, IPoint()}};
+    const ProcessingLane lanes[] = {{&op, &d1, 1, {0}}, {&op, &d2, 1, {0}}};
+    EXPECT_THROW(runDataProcessingLanes(Region(src.rect()), sources, 1, lanes, 2, nullptr, nullptr),
+                 std::logic_error);
+    EXPECT_EQ(readAll(d1).bytes, readAll(DataChannel(ISize(64, 64), -1)).bytes);
+    const ProcessingLane wrongInput[] = {{&op, &d1, 1, {3}}};
+    EXPECT_THROW(runDataProcessingLanes(Region(src.rect()), sources, 1, wrongInput, 1, nullptr, nullptr),
+                 std::logic_error);
 }
 
 } // namespace

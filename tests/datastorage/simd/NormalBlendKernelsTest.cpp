@@ -414,7 +414,8 @@ TEST(NormalBlendKernels, EveryCombinationMatchesTheScalarLoopAndTheModel)
 // 1/255, so no conversion into an integer domain meets a half; an integer
 // result of a float interpolation may be one below the scalar loop's where
 // it rounds a half to even. A float interpolation into a float result runs
-// the scalar loop, capped to 0..1, also for edge inputs.
+// the blend's own kernels, capped to 0..1 as the scalar loop caps, and must
+// give its bits also for edge inputs and unaligned buffers.
 TEST(NormalBlendKernels, InterpolationPathsMatchTheScalarLoops)
 {
     std::mt19937 rng(99);
@@ -424,7 +425,8 @@ TEST(NormalBlendKernels, InterpolationPathsMatchTheScalarLoops)
         const bool floatMix = c.t1 == -3 && c.t3 == -3;
         for (int path = 3; path <= 5; ++path) {
             const bool scalarBoth = c.t0 == -3 && floatMix && (path != 5 || c.t4 == -3);
-            Case k(c, path, path == 5 ? 0.6f : 0.7f);
+            const int off = scalarBoth && (c.t4 + path) % 2 == 0 ? 1 : 0;
+            Case k(c, path, path == 5 ? 0.6f : 0.7f, off, off, 0);
             for (int i = 0; i < kCapacity - 1; ++i) {
                 Plane* planes[3] = {&k.x1, &k.x2, &k.a2};
                 for (Plane* p : planes) {

@@ -29,9 +29,14 @@ public:
     explicit TestEffect(int placement) : m_placement(placement) {}
     TestEffect* Clone() const override { return new TestEffect(*this); }
     int Placement() const override { return m_placement; }
+    int EffectType() const override { return m_placement == 0 ? DropShadowType : ColorOverlayType; }
+    void Scale(float) override {}
+    LayerCombiner::ptr_t GetCombiner() const override { return m_combiner; }
+    LayerCombiner::ptr_t* CombinerRW() override { return &m_combiner; }
 
 private:
     int m_placement;
+    LayerCombiner::ptr_t m_combiner;
 };
 
 DataChannel::shared_ptr_t channel8(int w, int h, uint8_t value = 0)

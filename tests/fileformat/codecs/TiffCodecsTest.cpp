@@ -5,6 +5,7 @@
 
 #include "tests/fileformat/codecs/TiffCodecTestSupport.h"
 
+#include "fileformat/codecs/PackBits.h"
 #include "fileformat/codecs/TiffLZWCodec.h"
 #include "fileformat/codecs/TiffPackBitsCodec.h"
 #include "fileformat/codecs/TiffSGILogCodec.h"
@@ -174,7 +175,7 @@ TEST(TiffPackBits, EncodesTheByteExamples)
                  {Bytes(200, 0x42), {0x81, 0x42, 0xB9, 0x42}}};
     for (const auto& c : cases) {
         Bytes packed;
-        TiffPackBitsCodec::Pack(c.in.data(), c.in.size(), packed);
+        packBits(c.in.data(), c.in.size(), packed);
         EXPECT_EQ(packed, c.out);
     }
 }
@@ -183,7 +184,7 @@ TEST(TiffPackBits, EdgeRowsRoundTripAndATruncatedRunIsAReadError)
 {
     for (const Bytes& row : edgeRows()) {
         Bytes packed;
-        TiffPackBitsCodec::Pack(row.data(), row.size(), packed);
+        packBits(row.data(), row.size(), packed);
         const QByteArray data(reinterpret_cast<const char*>(packed.data()), int(packed.size()));
         EXPECT_EQ(decodePackBits(data, row.size()), row) << row.size();
         CodecFile cut(data.left(data.size() - 1));

@@ -195,6 +195,11 @@ Layer::ptr_t rasterWithEffects(int effects)
     struct Shadow : LayerEffect {
         Shadow* Clone() const override { return new Shadow(*this); }
         int Placement() const override { return 0; }
+        int EffectType() const override { return DropShadowType; }
+        void Scale(float) override {}
+        LayerCombiner::ptr_t GetCombiner() const override { return combiner; }
+        LayerCombiner::ptr_t* CombinerRW() override { return &combiner; }
+        LayerCombiner::ptr_t combiner;
     };
     RasterLayer* layer = new RasterLayer();
     for (int i = 0; i < effects; ++i)

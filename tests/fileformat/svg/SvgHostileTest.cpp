@@ -96,6 +96,45 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
          [](SvgFileStruct& f) { EXPECT_EQ(f.root->children.at(0)->id, QByteArray("<&\"")); }},
         {"an unterminated style sheet", "<svg width='1' height='1'><style>.a{fill:red</style><g class='a'/></svg>",
          true, {}},
+        // Layer descriptions.
+        {"drawing before the first move", "<svg width='9' height='9'><path d='L 5 5'/></svg>", false, {}},
+        // After a close the next subpath starts where the closed one did.
+        {"drawing after a close", "<svg width='9' height='9'><path d='M0 0 L 9 0 Z L 5 5'/></svg>", true,
+         [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.at(0)->shapes->paths->front()->points().size(), 5u); }},
+        {"a stroke a billion pixels wide", "<svg width='9' height='9'><rect width='5' height='5' stroke='red' "
+                                           "stroke-width='1e9'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_LE(f.layerRoot->children.at(0)->shapes->stroke.width, 1 << 18); }},
+        {"opacities that are not numbers", "<svg width='9' height='9'><g opacity='nan'><rect width='5' height='5' "
+                                           "fill-opacity='inf' stroke-opacity='-3'/></g></svg>",
+         true, [](SvgFileStruct& f) {
+             const SVGLayerStruct& g = *f.layerRoot->children.at(0);
+             EXPECT_EQ(g.opacity, 1.0);
+             EXPECT_EQ(g.children.at(0)->shapes->fill.opacity, 100);
+             EXPECT_EQ(g.children.at(0)->shapes->stroke.opacity, 0);
+         }},
+        {"a gradient beyond the finite numbers", "<svg width='9' height='9'><linearGradient id='g' "
+                                                 "gradientTransform='scale(1e300)'><stop stop-color='red'/><stop "
+                                                 "offset='1' stop-color='blue'/></linearGradient>"
+                                                 "<rect width='5' height='5' fill='url(#g)'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.at(0)->shapes->fill.mode, 1); }},
+        {"a gradient that names itself", "<svg width='9' height='9'><defs><linearGradient id='g' href='#g'/></defs>"
+                                         "<rect width='5' height='5' fill='url(#g)'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.at(0)->shapes->fill.mode, 0); }},
+        {"base64 image data cut short", "<svg width='9' height='9'><rect width='1' height='1'/><image "
+                                        "href='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAA'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.size(), 1u); }},
+        {"base64 image data of another format", "<svg width='9' height='9'><rect width='1' height='1'/><image "
+                                                "href='data:image/gif;base64,R0lGODlhAQABAAAAACw='/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.size(), 1u); }},
+        {"a linked image read from memory", "<svg width='9' height='9'><rect width='1' height='1'/><image "
+                                            "href='../../etc/passwd'/><image href='/dev/zero'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.size(), 1u); }},
+        {"points without a pair", "<svg width='9' height='9'><polygon points='1'/><rect width='1' height='1'/></svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.size(), 1u); }},
+        {"two hundred nested groups around one shape",
+         "<svg width='9' height='9'>" + repeated("<g>", 200) + "<rect width='1' height='1'/>" + repeated("</g>", 200) +
+             "</svg>",
+         true, [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.size(), 1u); }},
     };
     for (const HostileCase& c : cases) {
         InMemory m(c.file);

@@ -1,6 +1,9 @@
 // The factory preset files compiled into the program: each reads as a preset
 // list of its style with the presets in their order, every option inside the
-// style's own group, and writing the list back gives the file byte for byte.
+// style's own group or a post-processing group, each preset with the groups
+// and option counts its style's table gives, and writing the list back gives
+// the file byte for byte (the points file: the same presets, but for the
+// step codes of presets whose adjust group lacks its first option).
 
 #include "filter/window/PresetList.h"
 
@@ -9,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,46 @@ void PrintTo(const FactoryFile& f, std::ostream* os)
 
 class FactoryPresets : public ::testing::TestWithParam<FactoryFile> {};
 
+// The presets that carry all four post-processing groups.
+const std::set<std::string> kWithPostProcessing = {
+    "Classic Style", "Bright Effect", "Delicate Touch", "Illustration",   "Bright Lines",    "Dreamy Effect",
+    "Clear Lines",   "Soft Effect",   "Fine Grain",     "Gallery Style",  "Dry Pastel",      "Classic Art",
+    "Detailing",     "Expressive Style", "Mixed Technique", "Intense Strokes", "Sweetheart", "Shadow Effect",
+    "Halftone Effect"};
+
+// Options per group number a preset of the file must hold (the style's own
+// group only where its count is fixed).
+std::map<int, int> expectedGroups(int mode, const std::string& name)
+{
+    std::map<int, int> g;
+    if (kWithPostProcessing.count(name))
+        g = {{10, 5}, {11, 10}, {12, 21}, {13, 65}};
+    if (name == "Intense Oil")
+        g[11] = 6;
+    if (name == "Pen Sketch")
+        g[11] = 3;
+    if (mode == 7 && name.find(" + ") != std::string::npos) {
+        g[10] = 3;
+        if (name.find("Canvas") != std::string::npos)
+            g[11] = 10;
+        if (name.find("Frame") != std::string::npos)
+            g[13] = 45;
+    }
+    if (mode == 3)
+        g[4] = (name == "Black Relief" || name == "White Relief" || name == "Surreal Print") ? 5 : 7;
+    if (mode == 8)
+        g[9] = kWithPostProcessing.count(name) ? 22 : name == "Impress" ? 17 : 21;
+    return g;
+}
+
+int groupOf(quint64 code)
+{
+    for (const PresetOption& o : presetOptionTable())
+        if (o.code == code)
+            return o.group;
+    return 0;
+}
+
 } // namespace
 
 TEST_P(FactoryPresets, ReadAsTheirStyleAndWriteBackTheSameBytes)
@@ -52,13 +98,23 @@ TEST_P(FactoryPresets, ReadAsTheirStyleAndWriteBackTheSameBytes)
     ASSERT_EQ(presets.size(), int(f.names.size()));
     for (int i = 0; i < presets.size(); ++i) {
         EXPECT_EQ(presets[i].name, QString::fromUtf8(f.names[size_t(i)]));
-        EXPECT_FALSE(presets[i].values.isEmpty()) << f.names[size_t(i)];
+        const std::string name = f.names[size_t(i)];
+        EXPECT_FALSE(presets[i].values.isEmpty()) << name;
+        std::map<int, int> groups;
         for (const PresetValues::Entry& e : presets[i].values) {
-            int group = 0;
-            for (const PresetOption& o : presetOptionTable())
-                if (o.code == e.code)
-                    group = o.group;
-            EXPECT_EQ(group, f.mode + 1) << f.names[size_t(i)] << " " << optionId(uint32_t(e.code)).toStdString();
+            const int group = groupOf(e.code);
+            EXPECT_TRUE(group == f.mode + 1 || group >= 10) << name << " " << optionId(uint32_t(e.code)).toStdString();
+            ++groups[group];
+        }
+        for (const auto& [group, count] : expectedGroups(f.mode, name))
+            EXPECT_EQ(groups[group], count) << name << " group " << group;
+        for (const auto& [group, count] : groups)
+            if (group >= 10)
+                EXPECT_EQ(expectedGroups(f.mode, name).count(group), 1u) << name << " group " << group;
+        // The factory signatures are off, text and picture alike.
+        if (groups.count(12)) {
+            EXPECT_EQ(getPresetString(presets[i], optionCode(QStringLiteral("kSap")), "?"), QStringLiteral("0"));
+            EXPECT_EQ(getPresetString(presets[i], optionCode(QStringLiteral("kSUI")), "?"), QStringLiteral("0"));
         }
     }
 
@@ -66,7 +122,30 @@ TEST_P(FactoryPresets, ReadAsTheirStyleAndWriteBackTheSameBytes)
     out.open(QIODevice::WriteOnly);
     PresetListWriter writer;
     ASSERT_TRUE(writer.write(&out, presets, 0, mode));
-    EXPECT_EQ(out.data().toStdString(), bytes.toStdString());
+    if (f.mode != 7) {
+        EXPECT_EQ(out.data().toStdString(), bytes.toStdString());
+        return;
+    }
+    // The points presets' adjust groups hold only the step codes: without
+    // their first option they are not written back.
+    QBuffer again;
+    again.setData(out.data());
+    again.open(QIODevice::ReadOnly);
+    QList<PresetValues> back;
+    int backMode = -1;
+    ASSERT_TRUE(PresetListReader().read(&again, back, backMode));
+    ASSERT_EQ(back.size(), presets.size());
+    for (int i = 0; i < presets.size(); ++i) {
+        PresetValues expected = presets[i];
+        expected.values.erase(std::remove_if(expected.values.begin(), expected.values.end(),
+                                             [](const PresetValues::Entry& e) { return groupOf(e.code) == 10; }),
+                              expected.values.end());
+        ASSERT_EQ(back[i].values.size(), expected.values.size()) << f.names[size_t(i)];
+        for (int k = 0; k < expected.values.size(); ++k) {
+            EXPECT_EQ(back[i].values[k].code, expected.values[k].code);
+            EXPECT_EQ(back[i].values[k].value, expected.values[k].value);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -106,8 +106,7 @@ TEST_F(WindowTest, OpensOnOilWithTheCancellationCodeAndItsWidgetTree)
     EXPECT_TRUE(f.btnBefore->isChecked());
     EXPECT_FALSE(f.btnAfter->isChecked());
     // What is not built yet stays out of sight.
-    for (QWidget* hidden : {static_cast<QWidget*>(f.presetBlock), static_cast<QWidget*>(f.btnOption),
-                            static_cast<QWidget*>(f.lineTools), static_cast<QWidget*>(f.afterBtns),
+    for (QWidget* hidden : {static_cast<QWidget*>(f.lineTools), static_cast<QWidget*>(f.afterBtns),
                             static_cast<QWidget*>(f.maskButtons), static_cast<QWidget*>(f.btnFileLoad)})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     // Every panel shows its defaults.

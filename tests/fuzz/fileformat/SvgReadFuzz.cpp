@@ -1,13 +1,18 @@
 // libFuzzer harness of SVG reading: any bytes through the probe, the XML
 // reader, the element tree with its references and style sheets, the
-// geometry pass and the size step, and the format's entry points, failing
-// with "Read error!" and the other texts of the format, never crashing,
-// hanging or reading out of bounds.
+// geometry pass, the size step and the layer descriptions, and the
+// format's entry points, failing with "Read error!" and the other texts of
+// the format, never crashing, hanging or reading out of bounds. Documents
+// that load are saved again as SVG. Documents above 65536 pixels are
+// parsed but not made into layers: every shape renders a plane of up to
+// the document's size, and a few kilobytes of shapes over a large page
+// would take the harness beyond its memory.
 
 #include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/svg/SvgRecords.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsSVG.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -32,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QBuffer device(&bytes);
         device.open(QIODevice::ReadOnly);
         SvgFileStruct file(&device);
+        bool small = false;
         try {
             file.Parse();
             // Values as text and the references the tree holds.
@@ -39,13 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)file.ValueText(element->Attribute("id"));
             for (const auto& [id, record] : file.defsById)
                 (void)file.ResolveHref(id);
+            small = uint64_t(file.width) * file.height <= (uint64_t(1) << 16);
         } catch (const FileFormatError&) {
         }
+        if (!small)
+            return 0;
     }
     QBuffer device(&bytes);
     FileFormatSVG svg;
-    Pelor::DataStorage::PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    (void)svg.LoadPlane(&device, plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::NamedDocumentList list;
+    if (!svg.LoadData(&device, list, nullptr) || list.documents.empty())
+        return 0;
+    const Pelor::Document::DocumentData::ptr_t& document = list.documents.back().document;
+    FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, {});
+    svg.PrepareDocumentForSave(options, list, Pelor::DataStorage::PixelPlane());
+    svg.ConvertForSave(options);
+    QByteArray out;
+    QBuffer sink(&out);
+    sink.open(QIODevice::WriteOnly);
+    options->m_device = &sink;
+    (void)svg.Save(options, nullptr);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Style presets from files users import and from the one-line text form the
 // settings keep: reading must never crash, hang or loop, every style and
 // post-processing reader takes what it reads, and a list that reads writes
-// back into a document that reads again with the same presets. The first
+// back into a document that reads again with the same presets; the
+// post-processing options read from a preset survive being written again. The first
 // byte chooses the form:
 //   0: a preset list document (XML)
 //   1: a preset's one-line text
@@ -36,8 +37,20 @@ void readEveryGroup(const PresetValues& preset)
     gouacheParamsFromPreset(preset, records.gouache);
     Points::paramsFromPreset(preset, records.points);
     stencilParamsFromPreset(preset, records.stencil);
+    // The post-processing options as read are within their ranges: once
+    // written (which leaves out what the text form cannot hold) they come
+    // back the same from every further round.
     PostArtOptions options;
     PostArtReadPreset(preset, options);
+    PostArtOptions rounds[2];
+    for (PostArtOptions& next : rounds) {
+        PresetValues written;
+        PostArtWritePreset(written, options);
+        PostArtReadPreset(written, next);
+        options = next;
+    }
+    if (!(rounds[0] == rounds[1]))
+        __builtin_trap();
 }
 
 void fuzzList(const QByteArray& bytes)

@@ -6,6 +6,9 @@
 #include "gui/style/StyleSetup.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QPixmapCache>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -303,6 +306,45 @@ TEST(StyleInstallation, InstallsPaletteScaleAndRescalesWindows)
 
     applyStyle(nullptr, 1.0); // ignored
     EXPECT_EQ(QApplication::style()->objectName(), "ModernDarkShadow");
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+// A style change keeps the fonts the incoming style gives, whether the
+// outgoing one is of its family (which leaves them in place) or not: bold
+// controls under the modern styles, the spin boxes' own family under the
+// shadow styles, the application font under the others; and a widget's
+// font set past them stays the application font's size.
+TEST(StyleInstallation, FontsFollowTheIncomingStyleWhateverStyleLeaves)
+{
+    app();
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    auto* spin = new QSpinBox(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    auto* light = new QPushButton(QStringLiteral("light"), &window);
+    light->setProperty("unBoldFont", true);
+    auto* label = new QLabel(QStringLiteral("text"), &window);
+    window.show();
+    const QString appFamily = QApplication::font().family();
+    struct Step {
+        const char* style;
+        int weight;        // of the button, the spin and the combo box
+        bool shadowFamily; // the spin box's family
+    } const steps[] = {{"ModernDarkShadow", QFont::Bold, true},  {"ModernDarkShadow", QFont::Bold, true},
+                       {"ModernMidShadow", QFont::Bold, true},   {"ModernGray", QFont::Bold, false},
+                       {"ModernDarkShadow", QFont::Bold, true},  {"PelorStyle", QFont::Normal, false},
+                       {"ModernLightShadow", QFont::Bold, true}, {"DarkStyle", QFont::Normal, false}};
+    for (const Step& step : steps) {
+        applyStyle(createStyle(QString::fromLatin1(step.style)), 1.0);
+        const std::string what = std::string("after ") + step.style;
+        EXPECT_EQ(button->font().weight(), step.weight) << what;
+        EXPECT_EQ(combo->font().weight(), step.weight) << what;
+        EXPECT_EQ(spin->font().weight(), step.weight) << what;
+        EXPECT_EQ(spin->font().family(), step.shadowFamily ? QStringLiteral("Roboto Medium") : appFamily) << what;
+        EXPECT_EQ(light->font().weight(), int(QFont::Normal)) << what;
+        EXPECT_EQ(label->font(), QApplication::font()) << what;
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace Pelor::Test {
 
 inline QList<PresetValues> readFactoryFile(const QString& name, QString& style)
@@ -22,15 +23,21 @@ inline QList<PresetValues> readFactoryFile(const QString& name, QString& style)
     if (!file.open(QIODevice::ReadOnly))
         return presets;
     QXmlStreamReader xml(&file);
+    // The post-processing groups belong to the finishing steps, which the
+    // window's factory-preset test counts; here only the style's options.
+    bool finishing = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
+        if (xml.name().endsWith(QLatin1String("_option")))
+            finishing = xml.name() == QLatin1String("postart_option") || xml.name() == QLatin1String("surface_option") ||
+                        xml.name() == QLatin1String("artsign_option") || xml.name() == QLatin1String("postframe_option");
         if (xml.name() == QLatin1String("preset_list"))
             style = xml.attributes().value("useStyle").toString();
         else if (xml.name() == QLatin1String("preset"))
             presets.append(PresetValues{xml.attributes().value("name").toString(), "1.1", 0, 0, {}});
-        else if (xml.name() == QLatin1String("option") && !presets.isEmpty()) {
+        else if (xml.name() == QLatin1String("option") && !presets.isEmpty() && !finishing) {
             const QString id = xml.attributes().value("id").toString();
             QString value = xml.attributes().value("value").toString();
             if (value == "yes" || value == "no")

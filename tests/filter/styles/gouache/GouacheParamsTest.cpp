@@ -11,6 +11,7 @@
 #include "filter/ParameterItems.h"
 #include "filter/styles/PaintStyleParams.h"
 #include "filter/window/PresetList.h"
+#include "tests/filter/styles/common/StyleOptionsOnly.h"
 #include "tests/filter/ParameterTreeSupport.h"
 
 #include <QBuffer>
@@ -279,6 +280,10 @@ TEST(GouacheParams, FactoryPresetsHoldTheTabulatedValues)
     int mode = -1;
     ASSERT_TRUE(reader.read(&in, presets, mode)) << reader.errorString().toStdString();
     EXPECT_EQ(mode, 6);
+    // The file written back from everything read; the checks look at the
+    // style's own options.
+    const QList<PresetValues> everything = presets;
+    Pelor::Test::keepStyleOptions(presets);
 
     const struct {
         const char* name;
@@ -329,7 +334,7 @@ TEST(GouacheParams, FactoryPresetsHoldTheTabulatedValues)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     PresetListWriter writer;
-    ASSERT_TRUE(writer.write(&out, presets, 0, mode));
+    ASSERT_TRUE(writer.write(&out, everything, 0, mode));
     EXPECT_EQ(out.data().toStdString(), bytes.toStdString());
 }
 

@@ -327,7 +327,10 @@ TEST(PastelPresets, FactoryFileHoldsTheElevenPresetsInsideTheRanges)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE preset_list>\n"));
     EXPECT_EQ(text.count(QStringLiteral("<pastel_option id=\"6\">")), 11);
-    EXPECT_EQ(text.count(QStringLiteral("_option id=")), 11) << "the style group only";
+    // The style group in every preset, and the four finishing groups in the
+    // three presets with post-processing.
+    EXPECT_EQ(text.count(QStringLiteral("_option id=")), 11 + 3 * 4) << "the style group and the finishing groups";
+    EXPECT_EQ(text.count(QStringLiteral("<postframe_option id=\"13\">")), 3);
 }
 
 } // namespace PastelParamsTestFile

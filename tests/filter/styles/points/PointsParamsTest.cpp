@@ -293,6 +293,13 @@ TEST(PointsPresets, FactoryFileHoldsTheTwentySixPresets)
         preset.name = xml.attributes().value("name").toString();
         int groups = 0;
         while (xml.readNextStartElement()) {
+            // The finishing steps of the presets with "+" in their names;
+            // the window's factory-preset test counts them.
+            if (xml.name() == QLatin1String("postart_option") || xml.name() == QLatin1String("surface_option") ||
+                xml.name() == QLatin1String("postframe_option")) {
+                xml.skipCurrentElement();
+                continue;
+            }
             ASSERT_EQ(xml.name(), QLatin1String("points_option"));
             EXPECT_EQ(xml.attributes().value("id"), QLatin1String("8"));
             ++groups;

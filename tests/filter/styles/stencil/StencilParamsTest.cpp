@@ -9,6 +9,7 @@
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/window/PresetList.h"
+#include "tests/filter/styles/common/StyleOptionsOnly.h"
 #include "tests/common/TestSupport.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -371,6 +372,10 @@ TEST(StencilParams, FactoryPresets)
     PresetListReader reader;
     ASSERT_TRUE(reader.read(&in, presets, mode)) << reader.errorString().toStdString();
     EXPECT_EQ(mode, 8);
+    // The file written back from everything read; the checks look at the
+    // style's own options.
+    const QList<PresetValues> everything = presets;
+    Pelor::Test::keepStyleOptions(presets);
     ASSERT_EQ(presets.size(), int(std::size(rows)));
     for (int i = 0; i < presets.size(); ++i) {
         const Row& row = rows[i];
@@ -386,7 +391,7 @@ TEST(StencilParams, FactoryPresets)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     PresetListWriter writer;
-    ASSERT_TRUE(writer.write(&out, presets, 0, 8));
+    ASSERT_TRUE(writer.write(&out, everything, 0, 8));
     EXPECT_EQ(out.data().toStdString(), text.toStdString());
 }
 

@@ -11,6 +11,7 @@
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "filter/window/PresetList.h"
+#include "tests/filter/styles/common/StyleOptionsOnly.h"
 #include "tests/common/TestSupport.h"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -262,6 +263,10 @@ TEST(WatercolorParams, FactoryPresets)
     PresetListReader reader;
     ASSERT_TRUE(reader.read(&in, presets, mode)) << reader.errorString().toStdString();
     EXPECT_EQ(mode, 4);
+    // The file written back from everything read; the checks look at the
+    // style's own options.
+    const QList<PresetValues> everything = presets;
+    Pelor::Test::keepStyleOptions(presets);
     ASSERT_EQ(presets.size(), int(std::size(rows)));
     std::vector<WatercolorParams> records;
     for (int i = 0; i < presets.size(); ++i) {
@@ -278,7 +283,7 @@ TEST(WatercolorParams, FactoryPresets)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     PresetListWriter writer;
-    ASSERT_TRUE(writer.write(&out, presets, 0, 4));
+    ASSERT_TRUE(writer.write(&out, everything, 0, 4));
     EXPECT_EQ(out.data().toStdString(), text.toStdString());
 }
 

@@ -1,0 +1,283 @@
+// The normal blend of whole pixels in 256-bit vectors: sixteen samples a
+// step as two sets of eight floats, the alpha sum shared by every channel.
+
+#include "datastorage/simd/NormalPixelKernels.h"
+
+#include "datastorage/simd/Avx2Lines.h"
+#include "datastorage/simd/KernelPrimitives.h"
+
+#include <type_traits>
+
+namespace Pelor::DataStorage::Simd {
+
+namespace NormalPixelKernel {
+
+// Sixteen samples as floats: samples 0..7 and 8..15.
+struct Lanes {
+    __m256 lo, hi;
+};
+
+template <int T>
+PELOR_AVX2 inline Lanes loadUnit(const SampleOf<T>* p)
+{
+    if constexpr (T == ElementType::UInt8) {
+        const __m256 k = _mm256_set1_ps(kInv255);
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8));
+        return {_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lo)), k),
+                _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(hi)), k)};
+    } else if constexpr (T == ElementType::UInt16) {
+        const __m256 k = _mm256_set1_ps(kInv65535);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        return {_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(lo)), k),
+                _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(hi)), k)};
+    } else {
+        return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)};
+    }
+}
+
+// Sixteen samples as stored, in the width of their type.
+template <int T>
+struct Raw;
+template <>
+struct Raw<ElementType::UInt8> {
+    __m128i v;
+};
+template <>
+struct Raw<ElementType::UInt16> {
+    __m256i v;
+};
+template <>
+struct Raw<ElementType::Float> {
+    __m256 lo, hi;
+};
+
+template <int T>
+PELOR_AVX2 inline Raw<T> loadRaw(const SampleOf<T>* p)
+{
+    if constexpr (T == ElementType::UInt8)
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
+    else if constexpr (T == ElementType::UInt16)
+        return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
+    else
+        return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)};
+}
+
+template <int T, bool Stream>
+PELOR_AVX2 inline void storeRaw(SampleOf<T>* p, const Raw<T>& r)
+{
+    if constexpr (T == ElementType::UInt8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r.v);
+    } else if constexpr (T == ElementType::UInt16) {
+        if constexpr (Stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(p), r.v);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r.v);
+    } else if constexpr (Stream) {
+        _mm256_stream_ps(p, r.lo);
+        _mm256_stream_ps(p + 8, r.hi);
+    } else {
+        _mm256_storeu_ps(p, r.lo);
+        _mm256_storeu_ps(p + 8, r.hi);
+    }
+}
+
+// Two sets of eight 32-bit integers (samples 0..7 and 8..15) to sixteen
+// bytes by the packs' saturation (signed to 16 bits, then unsigned, or for
+// lane masks signed, to 8 bits), or to sixteen 16-bit elements (unsigned).
+// The in-lane packs leave the samples in the order 0-3, 8-11 | 4-7, 12-15,
+// which one permutation puts back.
+template <bool SignedBytes>
+PELOR_AVX2 inline __m128i packBytes(__m256i lo, __m256i hi)
+{
+    const __m256i words = _mm256_packs_epi32(lo, hi);
+    const __m256i bytes = SignedBytes ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+PELOR_AVX2 inline __m256i packWords(__m256i lo, __m256i hi)
+{
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+}
+
+// Values on the result's scale as samples: floats capped to 0..1 with NaN as
+// 0; integers rounded to nearest even. Integer samples and weights within
+// 0..1 keep every alpha sum and quotient within 0 .. full + a few units in
+// the last place, where the rounding and the packs' saturation give what the
+// saturating conversions give, so integers skip the clamps (lanes whose sum
+// is 0 give a NaN here, which the caller replaces).
+template <int T>
+PELOR_AVX2 inline Raw<T> toSamples(const Lanes& v)
+{
+    if constexpr (T == ElementType::Float) {
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 one = _mm256_set1_ps(1.0f);
+        return {_mm256_min_ps(_mm256_max_ps(v.lo, zero), one), _mm256_min_ps(_mm256_max_ps(v.hi, zero), one)};
+    } else if constexpr (T == ElementType::UInt8) {
+        return {packBytes<false>(_mm256_cvtps_epi32(v.lo), _mm256_cvtps_epi32(v.hi))};
+    } else {
+        return {packWords(_mm256_cvtps_epi32(v.lo), _mm256_cvtps_epi32(v.hi))};
+    }
+}
+
+// The lane masks narrowed to the samples' width.
+template <int T>
+PELOR_AVX2 inline Raw<T> toMask(const Lanes& m)
+{
+    if constexpr (T == ElementType::Float) {
+        return {m.lo, m.hi};
+    } else {
+        const __m256i lo = _mm256_castps_si256(m.lo);
+        const __m256i hi = _mm256_castps_si256(m.hi);
+        if constexpr (T == ElementType::UInt8)
+            return {packBytes<true>(lo, hi)};
+        else
+            return {_mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8)};
+    }
+}
+
+// kept where mask is set, else value.
+template <int T>
+PELOR_AVX2 inline Raw<T> select(const Raw<T>& mask, const Raw<T>& kept, const Raw<T>& value)
+{
+    if constexpr (T == ElementType::UInt8)
+        return {_mm_blendv_epi8(value.v, kept.v, mask.v)};
+    else if constexpr (T == ElementType::UInt16)
+        return {_mm256_blendv_epi8(value.v, kept.v, mask.v)};
+    else
+        return {_mm256_blendv_ps(value.lo, kept.lo, mask.lo), _mm256_blendv_ps(value.hi, kept.hi, mask.hi)};
+}
+
+// The alpha union as its kernels store it: integers by floatTo8 or
+// floatTo16, floats unchanged.
+template <int T>
+PELOR_AVX2 inline Raw<T> toAlpha(const Lanes& u)
+{
+    if constexpr (T == ElementType::Float) {
+        return {u.lo, u.hi};
+    } else {
+        const __m256 full = _mm256_set1_ps(SampleTraits<T>::kFull);
+        return toSamples<T>({_mm256_mul_ps(u.lo, full), _mm256_mul_ps(u.hi, full)});
+    }
+}
+
+// Channels: the channel count when fixed (unrolled), 0 for `channels`.
+template <int T, bool PerSample, bool Stream, int Channels>
+PELOR_AVX2 void compositeRows(const int size[2], int count, void* const dst[], const void* const x1[],
+                              const void* const x2[], const void* a1, const void* a2, float weight, void* alpha)
+{
+    using S = SampleOf<T>;
+    const int channels = Channels > 0 ? Channels : count;
+    constexpr int kMaxChannels = 8;
+    S* d[kMaxChannels];
+    const S* r1[kMaxChannels];
+    const S* r2[kMaxChannels];
+    for (int c = 0; c < channels; ++c) {
+        d[c] = static_cast<S*>(dst[c]);
+        r1[c] = static_cast<const S*>(x1[c]);
+        r2[c] = static_cast<const S*>(x2[c]);
+    }
+    const S* q1 = static_cast<const S*>(a1);
+    const S* q2 = static_cast<const S*>(a2);
+    S* da = static_cast<S*>(alpha);
+
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 full = _mm256_set1_ps(SampleTraits<T>::kFull);
+    const __m256 w = _mm256_set1_ps(weight);
+    const __m256 complement = _mm256_set1_ps(1.0f - weight);
+
+    for (int y = 0; y < size[1]; ++y) {
+        for (int o = 0; o + 16 <= size[0]; o += 16) {
+            const Lanes alpha1 = loadUnit<T>(q1 + o);
+            Lanes s{w, w};
+            if constexpr (PerSample) {
+                const Lanes alpha2 = loadUnit<T>(q2 + o);
+                s = {_mm256_mul_ps(alpha2.lo, w), _mm256_mul_ps(alpha2.hi, w)};
+            }
+            const Lanes u{_mm256_sub_ps(_mm256_add_ps(alpha1.lo, s.lo), _mm256_mul_ps(alpha1.lo, s.lo)),
+                          _mm256_sub_ps(_mm256_add_ps(alpha1.hi, s.hi), _mm256_mul_ps(alpha1.hi, s.hi))};
+            const Lanes empty{_mm256_cmp_ps(u.lo, zero, _CMP_EQ_OQ), _mm256_cmp_ps(u.hi, zero, _CMP_EQ_OQ)};
+            const int emptyBits = _mm256_movemask_ps(empty.lo) | (_mm256_movemask_ps(empty.hi) << 8);
+            if (da)
+                storeRaw<T, Stream>(da + o, toAlpha<T>(u));
+
+            if (emptyBits == 0xFFFF) {
+                for (int c = 0; c < channels; ++c)
+                    storeRaw<T, Stream>(d[c] + o, loadRaw<T>(r1[c] + o));
+                continue;
+            }
+            const Lanes rest = PerSample ? Lanes{_mm256_sub_ps(one, s.lo), _mm256_sub_ps(one, s.hi)}
+                                         : Lanes{complement, complement};
+#pragma GCC unroll 8
+            for (int c = 0; c < channels; ++c) {
+                const Lanes c1 = loadUnit<T>(r1[c] + o);
+                const Lanes c2 = loadUnit<T>(r2[c] + o);
+                const __m256 nlo = _mm256_add_ps(_mm256_mul_ps(rest.lo, _mm256_mul_ps(alpha1.lo, c1.lo)),
+                                                 _mm256_mul_ps(c2.lo, s.lo));
+                const __m256 nhi = _mm256_add_ps(_mm256_mul_ps(rest.hi, _mm256_mul_ps(alpha1.hi, c1.hi)),
+                                                 _mm256_mul_ps(c2.hi, s.hi));
+                Lanes q{_mm256_div_ps(nlo, u.lo), _mm256_div_ps(nhi, u.hi)};
+                if constexpr (T != ElementType::Float)
+                    q = {_mm256_mul_ps(q.lo, full), _mm256_mul_ps(q.hi, full)};
+                Raw<T> result = toSamples<T>(q);
+                if (emptyBits != 0)
+                    result = select<T>(toMask<T>(empty), loadRaw<T>(r1[c] + o), result);
+                storeRaw<T, Stream>(d[c] + o, result);
+            }
+        }
+        for (int c = 0; c < channels; ++c) {
+            d[c] += kTileRowStride;
+            r1[c] += kTileRowStride;
+            r2[c] += kTileRowStride;
+        }
+        q1 += kTileRowStride;
+        if constexpr (PerSample)
+            q2 += kTileRowStride;
+        if (da)
+            da += kTileRowStride;
+    }
+    if constexpr (Stream)
+        _mm_sfence();
+}
+
+} // namespace NormalPixelKernel
+
+template <int T, bool PerSample>
+void NormalPixelFn::composite(const int size[2], int channels, void* const dst[], const void* const x1[],
+                              const void* const x2[], const void* a1, const void* a2, float weight, void* alpha)
+{
+    // 16-bit and float results stream past the caches where every written
+    // block is 32-byte aligned (a tile's rows are, from its first column);
+    // 8-bit results stream no faster than they store.
+    bool aligned = T != ElementType::UInt8 && (reinterpret_cast<uintptr_t>(alpha) & 31u) == 0;
+    for (int c = 0; c < channels && aligned; ++c)
+        aligned = (reinterpret_cast<uintptr_t>(dst[c]) & 31u) == 0;
+    auto run = [&](auto stream) {
+        constexpr bool kStream = decltype(stream)::value;
+        using namespace NormalPixelKernel;
+        switch (channels) {
+        case 1: return compositeRows<T, PerSample, kStream, 1>(size, 1, dst, x1, x2, a1, a2, weight, alpha);
+        case 3: return compositeRows<T, PerSample, kStream, 3>(size, 3, dst, x1, x2, a1, a2, weight, alpha);
+        case 4: return compositeRows<T, PerSample, kStream, 4>(size, 4, dst, x1, x2, a1, a2, weight, alpha);
+        default: return compositeRows<T, PerSample, kStream, 0>(size, channels, dst, x1, x2, a1, a2, weight, alpha);
+        }
+    };
+    if (aligned)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+}
+
+#define PELOR_NORMAL_PIXELS(T)                                                                                 \
+    template void NormalPixelFn::composite<T, true>(const int[2], int, void* const[], const void* const[],     \
+                                                     const void* const[], const void*, const void*, float, void*); \
+    template void NormalPixelFn::composite<T, false>(const int[2], int, void* const[], const void* const[],    \
+                                                      const void* const[], const void*, const void*, float, void*);
+PELOR_NORMAL_PIXELS(-1)
+PELOR_NORMAL_PIXELS(-2)
+PELOR_NORMAL_PIXELS(-3)
+#undef PELOR_NORMAL_PIXELS
+
+} // namespace Pelor::DataStorage::Simd

@@ -1,0 +1,198 @@
+// The moves and free transforms of raster layers and smart objects.
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/resample/ChannelTransform.h"
+#include "datastorage/resample/PlaneTransform.h"
+#include "document/core/DocPath.h"
+#include "document/core/MaskTransform.h"
+#include "document/effects/BufferManager.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/SmartObjectLayer.h"
+
+#include <cmath>
+
+namespace Pelor::Document {
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace LayerTransformsDetail {
+namespace {
+
+using DataStorage::PixelPlane;
+
+bool isPureTranslation(const DAffineTransform& m)
+{
+    return m.m11 == 1 && m.m12 == 0 && m.m13 == 0 && m.m21 == 0 && m.m22 == 1 && m.m23 == 0 && m.m33 == 1;
+}
+
+bool cancelled(const DataStorage::ProgressData* progress)
+{
+    return progress && progress->isCanceled();
+}
+
+// The destination-to-source map of a placement: destination plane pixels
+// measured from (left - alignment) to source plane pixels; the zero matrix
+// (which maps nothing) when the forward map has no inverse.
+DAffineTransform planeToSource(DAffineTransform forward, const IPoint& planeOrigin)
+{
+    if (isPureTranslation(forward))
+        forward.m31 = std::floor(forward.m31), forward.m32 = std::floor(forward.m32);
+    DAffineTransform inverse;
+    if (!DataStorage::resamplingInverse(forward, inverse))
+        return DAffineTransform(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    return LayerXForm::Multiply(LayerXForm::Translation(planeOrigin.x, planeOrigin.y), inverse);
+}
+
+// The source layer's placement followed by the record about its frame
+// origin.
+DAffineTransform composed(const LayerXForm& s, const LayerXForm& x)
+{
+    return LayerXForm::Multiply(
+        LayerXForm::Multiply(s.matrix, LayerXForm::Translation(-x.frameOrigin.x, -x.frameOrigin.y)), x.matrix);
+}
+
+} // namespace
+} // namespace LayerTransformsDetail
+
+using namespace LayerTransformsDetail;
+
+void RasterLayer::Offset(const DPoint& delta, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*)
+{
+    SetPosition(Layer::Offset().x + delta.x, Layer::Offset().y + delta.y);
+    SetFlags(Flags() | ContentChanged);
+}
+
+void RasterLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize&,
+                            DataStorage::tBufferMgr<DataStorage::PixelPlane>*, int flags,
+                            DataStorage::ProgressData* progress)
+{
+    if (!(xform.frameSize.x > 0) || !(xform.frameSize.y > 0))
+        return;
+    const PixelPlane::ptr_t from = source.GetPlane();
+    // The bounds are a cache of the source's alpha: finding them changes no
+    // content.
+    const IRect bounds = const_cast<Layer&>(source).GetBounds();
+    const DAffineTransform forward = composed(source.GetXForm(), xform);
+    TilePlacement place;
+    if (!MapRectToTiles(bounds, forward, place))
+        return; // not finite, or beyond the picture limits
+    SetFlags(Flags() | ContentChanged);
+    if (place.size.isEmpty() || !from || from->size().isEmpty()) {
+        SetPosition(place.origin.x, place.origin.y);
+        return;
+    }
+    // Always a fresh plane in the source's format: the layer keeps its own
+    // until the run has finished.
+    PixelPlane::ptr_t plane(
+        new PixelPlane(from->pixelFormat(DataStorage::ChannelSet(0x7ffffffeu)), place.size, from->profile()));
+    const IPoint planeOrigin(place.target.left - place.alignment.x, place.target.top - place.alignment.y);
+    DataStorage::transformPlane(*from, *plane, IRect(place.alignment, place.target.size()),
+                                planeToSource(forward, planeOrigin), SamplingKind(flags), progress);
+    Invalidate();
+    if (cancelled(progress))
+        return;
+    SetPlane(plane);
+    SetPosition(place.origin.x, place.origin.y);
+}
+
+void SmartObjectLayer::Offset(const DPoint& delta, const ISize&, DataStorage::tBufferMgr<DataStorage::PixelPlane>*)
+{
+    if (delta.x == 0 && delta.y == 0)
+        return;
+    origin = DPoint(origin.x + delta.x, origin.y + delta.y);
+    SetPosition(Layer::Offset().x + delta.x, Layer::Offset().y + delta.y);
+    if (!filters.empty() && filterCache)
+        setSOFlag(SOFiltersPending, true);
+    for (SmartFilterEntry& entry : filters) {
+        if (!entry.mask)
+            continue;
+        Selection* mask = entry.mask.Detach();
+        mask->SetOffset(DPoint(mask->Offset().x + delta.x, mask->Offset().y + delta.y));
+        mask->Invalidate();
+    }
+    SetFlags(Flags() | ContentChanged);
+}
+
+void SmartObjectLayer::Transform(const Layer& source, const LayerXForm& xform, const ISize& documentSize,
+                                 DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers, int flags,
+                                 DataStorage::ProgressData* progress)
+{
+    if (!(xform.frameSize.x > 0) || !(xform.frameSize.y > 0))
+        return;
+    const int* directOption = buffers ? buffers->GetArray<int>(QStringLiteral("DirectXForm"), 1, false) : nullptr;
+    const bool direct = directOption && *directOption != 0;
+    const LayerXForm s = source.GetXForm();
+    const auto* from = qobject_cast<const SmartObjectLayer*>(&source);
+
+    // The smart filters' masks follow the content. Both lists are walked as
+    // far as the shorter goes; a mask this layer lacks is made.
+    if (from) {
+        LayerXForm maskXForm = xform;
+        if (direct) {
+            maskXForm = LayerXForm::Difference(s, xform);
+            maskXForm.SetFrame(DPoint(0, 0), DPoint(documentSize.w, documentSize.h));
+            maskXForm.pivot = DPoint(maskXForm.pivot.x + xform.pivot.x - s.pivot.x, maskXForm.pivot.y + xform.pivot.y - s.pivot.y);
+            maskXForm.offset =
+                DPoint(maskXForm.offset.x + xform.offset.x - s.offset.x, maskXForm.offset.y + xform.offset.y - s.offset.y);
+            maskXForm.Recompute();
+        }
+        const size_t count = std::min(filters.size(), from->filters.size());
+        for (size_t i = 0; i < count; ++i) {
+            const Selection::ptr_t& sourceMask = from->filters[i].mask;
+            if (!sourceMask)
+                continue;
+            Selection::ptr_t& target = filters[i].mask;
+            if (!target) {
+                target = Selection::ptr_t(new Selection);
+                target->SetId(sourceMask->Id());
+            }
+            TransformMask(*target.Detach(), const_cast<Selection&>(*sourceMask), maskXForm, flags, progress);
+            if (cancelled(progress))
+                return;
+            setSOFlag(SOFiltersPending, true);
+        }
+    }
+    SetFlags(Flags() | ContentChanged);
+
+    // The content transform.
+    const DAffineTransform matrix = direct ? xform.matrix : composed(s, xform);
+    const LayerXForm::Params before = from ? from->transform : transform;
+    LayerXForm::Params params = transform;
+    if (direct) {
+        params = xform.params;
+    } else if (LayerXForm::HasUnitScaleNoShear(xform.params) && !LayerXForm::HasPerspective(xform.params)) {
+        params = before;
+        params.angle = before.angle + xform.params.angle;
+    } else {
+        const DPoint centre(s.frameSize.x / 2, s.frameSize.y / 2);
+        DocPath::MatrixParams p;
+        if (DocPath::DecomposeMatrix(LayerXForm::Multiply(LayerXForm::Translation(centre.x, centre.y), matrix), p))
+            params = {float(p.angle), p.scaleX, p.scaleY, p.shearX, p.shearY, p.perspectiveX, p.perspectiveY};
+    }
+    const PixelPlane::ptr_t sourcePlane = from && from->content ? from->content : content;
+    TilePlacement place;
+    if (!MapRectToTiles(IRect(0, 0, int(s.frameSize.x), int(s.frameSize.y)), matrix, place))
+        return;
+    PixelPlane::ptr_t rendered = sourcePlane;
+    DPoint at = origin;
+    if (sourcePlane && !place.target.isEmpty()) {
+        at = DPoint(place.target.left, place.target.top);
+        rendered = PixelPlane::ptr_t(new PixelPlane(
+            sourcePlane->pixelFormat(DataStorage::ChannelSet(0x7ffffffeu)), place.target.size(), sourcePlane->profile()));
+        DataStorage::transformPlane(*sourcePlane, *rendered, IRect(place.target.size()),
+                                    planeToSource(matrix, IPoint(place.target.left, place.target.top)),
+                                    SamplingKind(flags), progress);
+        if (cancelled(progress))
+            return; // the layer keeps its plane, position and transform
+    }
+    content = sourcePlane;
+    transform = params;
+    origin = at;
+    transformed = rendered;
+    setSOFlag(SOBoundsStale, true);
+    if (HasActiveFilters())
+        setSOFlag(SOFiltersPending, true);
+    ApplyTransformedPlane();
+}
+
+} // namespace Pelor::Document

@@ -1,0 +1,231 @@
+#include "document/scenegraph/EffectCompose.h"
+#include "document/scenegraph/SceneGraphNodes.h"
+
+#include "datastorage/channels/DataChannel.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/RequestRegions.h"
+#include "document/layers/Layer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace Pelor::Document::Detail {
+
+using namespace DataStorage;
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace EffectComposeDetail {
+namespace {
+
+float opacityOf(const LayerCombiner::ptr_t& c)
+{
+    return c ? c->Opacity() : 0.0f;
+}
+
+bool isStroke(const LayerEffect& e)
+{
+    return e.EffectType() == LayerEffect::ColorStrokeType;
+}
+
+// Which effects a pass takes: 0 all, 1 those that do not knock the layer
+// out, 2 those that do, 3 all but the colour stroke, 4 a stroke on the
+// outer side, 5 a stroke on the inner side.
+bool inPass(const LayerEffect& e, int pass)
+{
+    switch (pass) {
+    case 1:
+        return !e.LayerKnocksOut();
+    case 2:
+        return e.LayerKnocksOut();
+    case 3:
+        return !isStroke(e);
+    case 4:
+        return isStroke(e) && (e.EdgePosition() == 1 || e.EdgePosition() == 2);
+    case 5:
+        return isStroke(e) && (e.EdgePosition() == 0 || e.EdgePosition() == 1);
+    default:
+        return true;
+    }
+}
+
+PixelPlane blankLike(const PixelPlane& like)
+{
+    return PixelPlane(like.presentChannels(ChannelSet(0x3fffe)), like.colorType(), like.size(), like.profile());
+}
+
+// One placement list of effects drawn onto dst.
+void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
+                   const PixelPlane* backdrop, const DataChannel& coverage, const IRect& contentBounds,
+                   const sRenderContext& context)
+{
+    for (const LayerEffect* effect : EffectsOf(layer, placement)) {
+        if (!EffectShows(*effect) || !inPass(*effect, pass))
+            continue;
+        if (context.cancelled())
+            return;
+        PixelPlane plane = blankLike(dst);
+        ChannelRegions request(ChannelSet(set.bits() | 0x2000u), area);
+        IRect bounds = contentBounds;
+        int cancel = 0;
+        effect->Render(request, coverage, plane, bounds, &cancel, 1.0f, context.buffers);
+        if (context.cancelled())
+            return;
+        // Inside effects (but the stroke) and an emboss on the inner edge keep
+        // the destination's alpha.
+        ChannelSet s = set;
+        if ((placement == LayerEffect::Inside && !isStroke(*effect)) ||
+            (placement == LayerEffect::EmbossFamily && effect->EdgePosition() == 0))
+            s = ChannelSet(s.bits() & ~0x2000u);
+        else
+            s = ChannelSet(s.bits() | 0x2000u);
+        const LayerCombiner::ptr_t main = effect->GetCombiner();
+        if (main && (isStroke(*effect) || main->Opacity() > 0.0f)) {
+            if (isStroke(*effect)) {
+                PixelPlane over(backdrop ? *backdrop : dst);
+                DataChannel full(plane.size(), plane.channelType(kAlphaId));
+                full.fillRectMax(full.rect());
+                main->Blend(over, area, &s, plane, &full, 1.0f, nullptr, false, context.buffers, true);
+                BlendThroughAlpha(dst, over, plane.channel(kAlphaId), IPoint(), area, s, context, 1.0f);
+            } else {
+                main->Blend(dst, area, &s, plane, plane.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, true);
+            }
+        }
+        const LayerCombiner::ptr_t second = effect->GetCombiner2();
+        if (second && second->Opacity() > 0.0f) {
+            // The shadow part: channel 18 + k stands for the k-th colour
+            // channel, Extra for alpha.
+            PixelPlane shadow(plane);
+            int k = 0;
+            for (int id = 1; id < kAlphaId; ++id) {
+                if (!shadow.hasChannel(id))
+                    continue;
+                if (s.contains(id) && shadow.hasChannel(18 + k))
+                    shadow.swapChannel(id, shadow, 18 + k);
+                ++k;
+            }
+            if (shadow.hasChannel(ChannelId::Extra))
+                shadow.swapChannel(kAlphaId, shadow, ChannelId::Extra);
+            second->Blend(dst, area, &s, shadow, shadow.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, true);
+        }
+    }
+}
+
+} // namespace
+} // namespace EffectComposeDetail
+
+using namespace EffectComposeDetail;
+
+std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement)
+{
+    std::vector<const LayerEffect*> out;
+    for (const LayerEffect::ptr_t& e : layer.Effects())
+        if (e && e->Placement() == placement)
+            out.push_back(e.get());
+    std::stable_sort(out.begin(), out.end(), [](const LayerEffect* a, const LayerEffect* b) {
+        return LayerEffect::OrderOf(a->EffectType()) < LayerEffect::OrderOf(b->EffectType());
+    });
+    return out;
+}
+
+bool EffectShows(const LayerEffect& effect)
+{
+    if (effect.disabled || !effect.GetCombiner())
+        return false;
+    return isStroke(effect) || std::max(opacityOf(effect.GetCombiner()), opacityOf(effect.GetCombiner2())) > 0.0f;
+}
+
+sEffectSummary SummarizeEffects(const Layer& layer)
+{
+    sEffectSummary s;
+    if (layer.Flags() & Layer::EffectsDisabled)
+        return s;
+    for (const LayerEffect::ptr_t& e : layer.Effects()) {
+        if (!e || !EffectShows(*e))
+            continue;
+        const int p = e->Placement();
+        s.outside |= p == LayerEffect::Outside;
+        s.inside |= p == LayerEffect::Inside;
+        s.emboss |= p == LayerEffect::EmbossFamily;
+        s.nonKnockout |= !e->LayerKnocksOut();
+        if (isStroke(*e)) {
+            s.strokeOuter |= e->EdgePosition() == 1 || e->EdgePosition() == 2;
+            s.strokeInner |= e->EdgePosition() == 0 || e->EdgePosition() == 1;
+        }
+    }
+    return s;
+}
+
+IRect EffectFootprint(const Layer& layer, const IRect& footprint)
+{
+    if (footprint.isEmpty() || !SummarizeEffects(layer).any())
+        return footprint;
+    ChannelRegions request(ChannelSet(0x3ffeu), Region(footprint));
+    for (const LayerEffect::ptr_t& e : layer.Effects())
+        if (e && !e->disabled)
+            e->ExpandRegion(kEverywhere, ChannelSet(0x3ffeu), request);
+    return UniteRequestRegions(request).boundingRect().united(footprint);
+}
+
+IRect EffectInput(const Layer& layer, const IRect& rect)
+{
+    IRect out = rect;
+    if (!SummarizeEffects(layer).any())
+        return out;
+    for (const LayerEffect::ptr_t& e : layer.Effects())
+        if (e && !e->disabled) {
+            const IRect needed = e->EffectBounds(rect, 1.0f);
+            if (!needed.isEmpty())
+                out = out.isEmpty() ? needed : out.united(needed);
+        }
+    return out;
+}
+
+void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const PixelPlane& content, PixelPlane& dst,
+                        const Region& region, ChannelSet set, float fill, const IRect& contentBounds,
+                        const sRenderContext& context)
+{
+    const sEffectSummary summary = SummarizeEffects(layer);
+    const DataChannel* a = content.channel(kAlphaId);
+    if (!a || region.isEmpty())
+        return;
+    const DataChannel coverage(*a);
+    if (summary.outside && summary.nonKnockout)
+        renderEffects(layer, LayerEffect::Outside, 1, dst, region, set, nullptr, coverage, contentBounds, context);
+    const PixelPlane backdrop(dst);
+    if (summary.outside)
+        renderEffects(layer, LayerEffect::Outside, 2, dst, region, set, &backdrop, coverage, contentBounds, context);
+    if (summary.strokeOuter)
+        renderEffects(layer, LayerEffect::Inside, 4, dst, region, set, &backdrop, coverage, contentBounds, context);
+    if (context.cancelled())
+        return;
+    const bool direct = !summary.inside && !summary.outside;
+    const Region area = Region::intersected(region, contentBounds);
+    if (direct) {
+        if (!area.isEmpty())
+            combiner.Blend(dst, area, &set, content, &coverage, fill, nullptr, false, context.buffers, false);
+    } else {
+        // Inside the layer's coverage: the layer over the backdrop at its fill
+        // opacity, the inside effects over that, shown through the coverage.
+        PixelPlane over(backdrop);
+        if (fill != 0.0f && !area.isEmpty()) {
+            DataChannel full(content.size(), coverage.elementType());
+            full.fillRectMax(full.rect());
+            const int mode = combiner.Mode() == BlendMode::PassThrough ? BlendMode::Normal : combiner.Mode();
+            if (BlendFunction fn = LayerCombiner::GetBlendFunction(mode))
+                fn(over, area, &set, over, over.channel(kAlphaId), content, fill, &full, nullptr, nullptr, context.buffers);
+        }
+        if (summary.inside) {
+            renderEffects(layer, LayerEffect::Inside, 3, over, region, set, &backdrop, coverage, contentBounds, context);
+            if (summary.strokeInner)
+                renderEffects(layer, LayerEffect::Inside, 5, over, region, set, &backdrop, coverage, contentBounds,
+                              context);
+        }
+        if (context.cancelled())
+            return;
+        BlendThroughAlpha(dst, over, &coverage, IPoint(), region, set, context, 1.0f);
+    }
+    if (summary.emboss)
+        renderEffects(layer, LayerEffect::EmbossFamily, 3, dst, region, set, &backdrop, coverage, contentBounds, context);
+}
+
+} // namespace Pelor::Document::Detail

@@ -1,0 +1,66 @@
+#pragma once
+
+// A layer's effects in the scene graph: the effects of each placement in
+// their fixed order, a summary of the visible ones, the area they change,
+// and the composite of a layer's content with its effects.
+//
+// Effects render into planes of the target's format and size (document
+// coordinates), one effect after another, over the request.
+
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/core/Region.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/effects/LayerEffect.h"
+#include "document/scenegraph/SceneGraphNodes.h"
+
+#include <vector>
+
+namespace Pelor::Document {
+
+class Layer;
+class LayerCombiner;
+
+namespace Detail {
+
+// What the visible, enabled effects of a layer are.
+struct sEffectSummary {
+    bool outside = false;
+    bool inside = false;
+    bool emboss = false;
+    bool nonKnockout = false;
+    bool strokeOuter = false;
+    bool strokeInner = false;
+    bool any() const { return outside || inside || emboss; }
+};
+
+// The layer's effects of a placement, ordered by LayerEffect::OrderOf
+// (stable: effects of one type keep the layer's order).
+std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement);
+
+// Enabled with a visible combiner: a colour stroke whatever its opacity,
+// any other effect when the larger of its two combiners' opacities is above
+// 0.
+bool EffectShows(const LayerEffect& effect);
+
+// The summary of a layer's effects; none while the layer's effects are off.
+sEffectSummary SummarizeEffects(const Layer& layer);
+
+// The document area the layer's effects can paint when the layer covers
+// footprint.
+IRect EffectFootprint(const Layer& layer, const IRect& footprint);
+
+// The layer pixels (document coordinates) the effects read to produce rect.
+IRect EffectInput(const Layer& layer, const IRect& rect);
+
+// Composites content (the layer's pixels in document coordinates, its alpha
+// the layer's coverage) with its effects onto dst over the region for the
+// channel set: outside effects beneath, the layer at the fill opacity with
+// the inside effects over it through its coverage, the emboss family on
+// top. The layer's opacity is not applied here.
+void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const DataStorage::PixelPlane& content,
+                        DataStorage::PixelPlane& dst, const DataStorage::Region& region,
+                        DataStorage::ChannelSet channels, float fill, const IRect& contentBounds,
+                        const sRenderContext& context);
+
+} // namespace Detail
+} // namespace Pelor::Document

@@ -1,0 +1,106 @@
+#pragma once
+
+// The scene graph of one document: the render nodes built from its layer
+// tree (BuildSceneGraph.h) and the composite they draw. Every change ends in
+// a request that posts at most one deferred validation; validating rebuilds
+// the node lists (matching each new node with the old node of the same
+// layer id and kind, which hands over what its composite shows, so an
+// unchanged layer costs no pixel work), asks every node which document
+// areas changed, recomposites only those, bottom node first, and copies them
+// into the shown pyramid, whose coarser levels follow from level 0. Then
+// Validated is emitted.
+//
+// Validation runs on the caller's (GUI) thread; a render can be stopped
+// through the cancel word, which leaves its areas stale for the next one.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "document/effects/BufferManager.h"
+#include "document/scenegraph/SceneGraphNodes.h"
+#include "document/workspace/SceneGraphInterface.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <vector>
+
+namespace Pelor::Document::Detail {
+
+class cSceneGraph final : public ISceneGraph {
+    Q_OBJECT
+public:
+    explicit cSceneGraph(bool interactive = true);
+    ~cSceneGraph() override;
+
+    void Reset() override;
+    void SetDocument(const DocumentData::ptr_t& document) override;
+    int SyncWithDocument(DocumentData::ptr_t& document, uint32_t activeChannel, const ActiveState& active,
+                         int mode) override;
+    int SetActiveChannel(uint32_t id) override;
+    void SetEditLayer(uint32_t layerId, int target) override;
+    void SetWorkingChannels(DataStorage::ChannelSet channels) override;
+    const SGNodeData* FindNodeData(uint32_t layerId) override;
+    void StructureChanged() override;
+    DataStorage::PixelPlane::ptr_t ResultPlane() override;
+    DataStorage::DataPyramid* ResultPyramid() override;
+
+    void InvalidateLayer(uint32_t layerId, DataStorage::ChannelSet channels) override;
+    void InvalidateLayerRegion(uint32_t layerId, const DataStorage::Region& region) override;
+    void InvalidateComposite(uint32_t layerId, DataStorage::ChannelSet channels, int code) override;
+    void InvalidateMaskRegion(const Selection* mask, const DataStorage::Region& region) override;
+    void LayerEdited(uint32_t layerId, const Layer::ptr_t& layer, bool changed, DocumentData::ptr_t& document,
+                     int thumbnailFlags) override;
+    void MaskEdited(uint32_t maskId, const SharedPtr<Selection>& mask, bool changed, DocumentData::ptr_t& document,
+                    int thumbnailFlags) override;
+
+    void RequestThumbnails(DocumentData* document, uint32_t layerId, int flags) override;
+    void RequestThumbnail(int kind, DocumentData* document, uint32_t id) override;
+    bool ThumbnailsOn() const override { return false; }
+    std::vector<SGThumbnailRequest>& ThumbnailRequests() override { return thumbnailRequests_; }
+
+    DataStorage::ChannelSet WorkingChannels() const override { return workingChannels_; }
+    int ValidationLevel() const override { return state_ == 4 ? 4 : 1; }
+    int DisplayMode() const override { return 1; }
+    int EditMode() const override { return 0; }
+    int OverlayDisplayMode() const override { return 4; }
+    uint32_t CurrentChannel() const override { return currentChannel_; }
+    DataStorage::PixelPlane::ptr_t CompositeLevel() override;
+    DataStorage::PixelPlane::ptr_t ChannelOverlayLevel() override { return {}; }
+
+    void Validate(int mode) override;
+    void ViewportZoomed(double zoom) override;
+    void ViewportPanned() override;
+    void StopWork() override;
+
+    // For tests and tools.
+    const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
+    // The level-0 composite.
+    const DataStorage::PixelPlane& Composite() const { return composite_; }
+    // The area the last validation recomposited.
+    const DataStorage::Region& LastRendered() const { return lastRendered_; }
+    // Asks a running render to stop (another thread may call it).
+    void Cancel() { cancel_.store(1, std::memory_order_relaxed); }
+
+private:
+    void RequestValidation();
+    // Brings the node lists in line with the document; false when the new
+    // lists do not match the old ones node for node.
+    bool Rebuild(DocumentData& document);
+
+    QPointer<DocumentData> document_;
+    std::vector<cBaseNodeSG::ptr_t> nodes_;
+    // 0 new, 3 stale, 4 valid.
+    int state_ = 0;
+    bool deferredPosted_ = false;
+    DataStorage::PixelPlane composite_;
+    DataStorage::Region stale_;
+    DataStorage::Region lastRendered_;
+    DataStorage::DataPyramid result_;
+    DataStorage::tBufferMgr<DataStorage::PixelPlane> buffers_;
+    std::atomic<int> cancel_{0};
+    DataStorage::ChannelSet workingChannels_;
+    uint32_t currentChannel_ = 0;
+    std::vector<SGThumbnailRequest> thumbnailRequests_;
+};
+
+} // namespace Pelor::Document::Detail

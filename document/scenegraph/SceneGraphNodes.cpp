@@ -1,0 +1,626 @@
+#include "document/scenegraph/SceneGraphNodes.h"
+
+#include "app/DGeometry.h"
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/interpolation/Interpolate3.h"
+#include "datastorage/interpolation/Interpolate5.h"
+#include "datastorage/processing/Multiply.h"
+#include "datastorage/processing/TileDrivers.h"
+#include "document/adjustments/Adjustment.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/AdjustLayer.h"
+#include "document/layers/Layer.h"
+#include "document/scenegraph/EffectCompose.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace Pelor::Document::Detail {
+
+using namespace DataStorage;
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace SceneGraphNodesDetail {
+namespace {
+
+constexpr uint32_t kLookFlags = Layer::Visible | Layer::EffectsDisabled | Layer::ClippedToBelow;
+constexpr uint32_t kColorIds = 0x1ffe;
+constexpr uint32_t kMaskBit = 0x4000;
+
+IPoint wholePixels(const DPoint& p)
+{
+    auto clampFloor = [](double v) {
+        if (!(v == v))
+            return 0;
+        return int(std::clamp(std::floor(v), double(INT_MIN / 4), double(INT_MAX / 4)));
+    };
+    return IPoint(clampFloor(p.x), clampFloor(p.y));
+}
+
+void addRect(Region& out, const IRect& r)
+{
+    if (!r.isEmpty())
+        out.addRect(r);
+}
+
+// The combiner a node blends with: the one lent to it, else its layer's.
+const LayerCombiner* combinerOf(const Layer* layer, const LayerCombiner* lent)
+{
+    return lent ? lent : (layer ? layer->Combiner().get() : nullptr);
+}
+
+// The colour channels the layer contributes to and Alpha, within what the
+// target holds.
+ChannelSet blendChannels(const PixelPlane& target, uint32_t layerChannels)
+{
+    uint32_t set = target.presentChannels(ChannelSet(kColorIds)).bits() & layerChannels;
+    if (target.hasChannel(kAlphaId))
+        set |= 0x2000u;
+    return ChannelSet(set);
+}
+
+// Multiplies dst (destination coordinates) by a channel lying at offset,
+// over the region; zero where the region leaves that channel.
+void multiplyBy(DataChannel& dst, const Region& region, const DataChannel& by, const IPoint& byOffset)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_mul(dst.elementType(), dst.elementType(), by.elementType());
+    if (!op)
+        return;
+    const DataChannel before(dst);
+    ProcessingTarget target;
+    target.channel = &dst;
+    target.region = region;
+    target.fillOutside = true;
+    target.fillValue = 0;
+    runDataProcessing2(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{&by, byOffset},
+                       nullptr);
+}
+
+float unitScale(int type)
+{
+    return type == ElementType::UInt8 ? 255.0f : type == ElementType::UInt16 ? 65535.0f : 1.0f;
+}
+
+std::vector<float> readRect(const DataChannel& c, const IRect& r)
+{
+    const size_t n = size_t(r.width()) * size_t(r.height());
+    std::vector<float> out(n);
+    const float scale = 1.0f / unitScale(c.elementType());
+    if (c.elementType() == ElementType::UInt8) {
+        std::vector<uint8_t> raw(n);
+        getData(c, r, raw.data(), unsigned(r.width()), CopyThreads::Caller);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = raw[i] * scale;
+    } else if (c.elementType() == ElementType::UInt16) {
+        std::vector<uint16_t> raw(n);
+        getData(c, r, raw.data(), unsigned(r.width() * 2), CopyThreads::Caller);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = raw[i] * scale;
+    } else if (c.elementType() == ElementType::Float) {
+        getData(c, r, out.data(), unsigned(r.width() * 4), CopyThreads::Caller);
+    }
+    return out;
+}
+
+void writeRect(DataChannel& c, const IRect& r, const std::vector<float>& v)
+{
+    const size_t n = v.size();
+    const float scale = unitScale(c.elementType());
+    auto toInt = [&](float x, float full) {
+        const float s = x * full;
+        return !(s > 0.0f) ? 0.0f : s >= full ? full : std::trunc(s + 0.5f);
+    };
+    if (c.elementType() == ElementType::UInt8) {
+        std::vector<uint8_t> raw(n);
+        for (size_t i = 0; i < n; ++i)
+            raw[i] = uint8_t(toInt(v[i], scale));
+        setData(c, r, raw.data(), unsigned(r.width()), CopyThreads::Caller);
+    } else if (c.elementType() == ElementType::UInt16) {
+        std::vector<uint16_t> raw(n);
+        for (size_t i = 0; i < n; ++i)
+            raw[i] = uint16_t(toInt(v[i], scale));
+        setData(c, r, raw.data(), unsigned(r.width() * 2), CopyThreads::Caller);
+    } else if (c.elementType() == ElementType::Float) {
+        setData(c, r, v.data(), unsigned(r.width() * 4), CopyThreads::Caller);
+    }
+}
+
+} // namespace
+} // namespace SceneGraphNodesDetail
+
+using namespace SceneGraphNodesDetail;
+
+void BlendThroughAlpha(PixelPlane& dst, const PixelPlane& src, const DataChannel* alpha, const IPoint& alphaOffset,
+                       const Region& region, ChannelSet channels, const sRenderContext& context, float opacity)
+{
+    if (!(opacity > 0.0f) || region.isEmpty() || channels.isEmpty() || !dst.hasChannel(kAlphaId))
+        return;
+    opacity = std::min(opacity, 1.0f);
+    const int type = dst.channelType(kAlphaId);
+    // Without a mask, or without a source alpha: a full channel.
+    DataChannel full;
+    auto fullChannel = [&]() -> const DataChannel& {
+        if (full.size().isEmpty()) {
+            full = DataChannel(dst.size(), type);
+            full.fillRectMax(full.rect());
+        }
+        return full;
+    };
+    const DataChannel& mask = alpha ? *alpha : fullChannel();
+    const IPoint maskAt = alpha ? alphaOffset : IPoint();
+    const DataChannel dstAlpha(*dst.channel(kAlphaId));
+    const DataChannel& srcAlpha = src.hasChannel(kAlphaId) ? *src.channel(kAlphaId) : fullChannel();
+    for (int id = 1; id < kAlphaId; ++id) {
+        if (!channels.contains(id) || !dst.hasChannel(id) || !src.hasChannel(id))
+            continue;
+        if (context.cancelled())
+            return;
+        BaseDataProcessing::ptr_t op =
+            createDataProcessing_ipol5(dst.channelType(id), dst.channelType(id), src.channelType(id), mask.elementType());
+        if (!op)
+            return;
+        op->setOpacity(opacity);
+        const DataChannel before(*dst.channel(id));
+        ProcessingTarget target;
+        target.channel = dst.channelForWrite(id);
+        target.region = region;
+        runDataProcessing5(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{&dstAlpha, IPoint()},
+                           ProcessingSource{src.channel(id), IPoint()}, ProcessingSource{&srcAlpha, IPoint()},
+                           ProcessingSource{&mask, maskAt}, nullptr);
+    }
+    if (!channels.contains(kAlphaId) || context.cancelled())
+        return;
+    BaseDataProcessing::ptr_t op = createDataProcessing_ipol3(type, type, srcAlpha.elementType(), mask.elementType());
+    if (!op)
+        return;
+    op->setOpacity(opacity);
+    ProcessingTarget target;
+    target.channel = dst.channelForWrite(kAlphaId);
+    target.region = region;
+    runDataProcessing3(op.get(), target, ProcessingSource{&dstAlpha, IPoint()}, ProcessingSource{&srcAlpha, IPoint()},
+                       ProcessingSource{&mask, maskAt}, nullptr);
+}
+
+// --- The node base --------------------------------------------------------
+
+cBaseNodeSG::cBaseNodeSG(int kind, uint32_t parentId, Layer* layer)
+    : kind_(kind), parentId_(parentId), layerId_(layer ? layer->Id() : 0), boundLayer_(layer)
+{
+}
+
+cBaseNodeSG::~cBaseNodeSG() = default;
+
+cBaseNodeSG* cBaseNodeSG::FindNode(uint32_t layerId)
+{
+    return layerId == layerId_ && boundLayer_ ? this : nullptr;
+}
+
+void cBaseNodeSG::Rebind(Layer* root)
+{
+    boundLayer_ = root && layerId_ ? root->FindLayer(layerId_).get() : nullptr;
+}
+
+bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
+{
+    if (old && old != this) {
+        shown_ = old->shown_;
+        dirty_ = old->dirty_;
+    }
+    return true;
+}
+
+sLayerLook cBaseNodeSG::CurrentLook() const
+{
+    sLayerLook look;
+    const Layer* layer = boundLayer_.data();
+    if (!layer)
+        return look;
+    look.valid = true;
+    look.flags = layer->Flags() & kLookFlags;
+    look.channels = layer->Channels().bits();
+    if (const LayerCombiner* c = layer->Combiner().get()) {
+        look.mode = c->Mode();
+        look.opacity = c->Opacity();
+        look.fill = c->FillOpacity();
+    }
+    look.visible = layer->IsVisible() && look.opacity > 0.0f;
+    const LayerCombinerFilter* filter = layer->CombinerFilter().get();
+    look.filter = filter && !filter->isIdentity() ? filter : nullptr;
+    look.effects = layer->Effects();
+    for (const LayerEffect::ptr_t& e : look.effects)
+        look.effectsOff.push_back(!e || e->disabled);
+    look.plane = layer->GetPlane();
+    look.offset = wholePixels(layer->Offset());
+    look.mask = layer->Mask();
+    look.maskOffset = wholePixels(layer->MaskOffset());
+    if (look.plane && !look.plane->size().isEmpty())
+        look.footprint = EffectFootprint(*layer, IRect(look.offset, look.plane->size()));
+    return look;
+}
+
+void cBaseNodeSG::CompareLooks(const sLayerLook& now, Region& out) const
+{
+    const sLayerLook& was = shown_;
+    auto whole = [&] {
+        if (was.valid)
+            addRect(out, was.footprint);
+        if (now.valid)
+            addRect(out, now.footprint);
+    };
+    if (was.valid != now.valid) {
+        whole();
+        return;
+    }
+    if (!now.valid || (!was.visible && !now.visible))
+        return;
+    const bool planeGeometry = (was.shownPixels == nullptr) == (now.plane.get() == nullptr) &&
+                               (!now.plane || was.shownPixels->size() == now.plane->size());
+    const bool maskGeometry = (was.shownMask == nullptr) == (now.mask.get() == nullptr) &&
+                              (!now.mask || (was.shownMask->size() == now.mask->size() && was.maskOffset == now.maskOffset));
+    if (was.visible != now.visible || was.flags != now.flags || was.channels != now.channels ||
+        was.mode != now.mode || was.opacity != now.opacity || was.fill != now.fill || was.filter != now.filter ||
+        was.effects != now.effects || was.effectsOff != now.effectsOff || was.adjustment != now.adjustment || was.offset != now.offset ||
+        was.footprint != now.footprint || !planeGeometry || !maskGeometry) {
+        whole();
+        return;
+    }
+    // Same geometry: the tiles the shown and the present pixels no longer
+    // share.
+    if (now.plane) {
+        Region changed;
+        for (int id = 1; id <= 30; ++id) {
+            const DataChannel* a = now.plane->channel(id);
+            const DataChannel* b = was.shownPixels->channel(id);
+            if (!a && !b)
+                continue;
+            if (!a || !b) {
+                whole();
+                return;
+            }
+            a->addDifferingTiles(*b, changed);
+        }
+        out.unite(changed.translated(now.offset));
+    }
+    if (now.mask) {
+        Region changed;
+        now.mask->addDifferingTiles(*was.shownMask, changed);
+        out.unite(changed.translated(now.maskOffset));
+    }
+}
+
+void cBaseNodeSG::Evaluate(Region& out)
+{
+    const sLayerLook now = CurrentLook();
+    CompareLooks(now, out);
+    out.unite(dirty_);
+    dirty_.clear();
+    shown_ = now;
+    if (now.plane)
+        shown_.shownPixels = std::make_shared<const PixelPlane>(*now.plane);
+    if (now.mask)
+        shown_.shownMask = std::make_shared<const DataChannel>(*now.mask);
+}
+
+DataChannel::shared_ptr_t cBaseNodeSG::MaskedAlpha(const Region& region, const PixelPlane& plane,
+                                                   const IPoint& offset) const
+{
+    const Region local = Region::intersected(region.translated(IPoint(-offset.x, -offset.y)), plane.rect());
+    if (local.isEmpty())
+        return {};
+    DataChannel::shared_ptr_t alpha;
+    if (const DataChannel* own = plane.channel(kAlphaId)) {
+        alpha = DataChannel::shared_ptr_t(new DataChannel(*own));
+    } else {
+        alpha = DataChannel::shared_ptr_t(new DataChannel(plane.size(), plane.colorType()));
+        alpha->fillRectMax(plane.rect());
+    }
+    const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+    if (masked)
+        multiplyBy(*alpha, local, *shown_.mask,
+                   IPoint(shown_.maskOffset.x - offset.x, shown_.maskOffset.y - offset.y));
+    return alpha;
+}
+
+// --- Content nodes ----------------------------------------------------------
+
+void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
+                                const LayerCombiner* lent)
+{
+    if (!visible() || context.cancelled())
+        return;
+    const Layer* layer = boundLayer_.data();
+    const PixelPlane* plane = shown_.plane.get();
+    const LayerCombiner* combiner = combinerOf(layer, lent);
+    if (!layer || !plane || !combiner)
+        return;
+    const IRect bounds = IRect(shown_.offset, plane->size()).intersected(context.documentRect);
+    const bool effects = SummarizeEffects(*layer).any();
+    const Region r = Region::intersected(region, effects ? shown_.footprint.intersected(context.documentRect) : bounds);
+    if (r.isEmpty())
+        return;
+    // The layer pixels needed: the request, or what the effects read for it.
+    const IRect needed = (effects ? EffectInput(*layer, r.boundingRect()) : r.boundingRect()).intersected(bounds);
+    DataChannel::shared_ptr_t alpha = MaskedAlpha(Region(needed), *plane, shown_.offset);
+    if (!alpha || context.cancelled())
+        return;
+    if (shown_.filter) {
+        const IPoint under(-shown_.offset.x, -shown_.offset.y);
+        shown_.filter->Apply(*alpha, Region(needed).translated(under), *plane, nullptr, target, &under);
+        if (context.cancelled())
+            return;
+    }
+    const ChannelSet set = blendChannels(target, shown_.channels);
+    if (!effects) {
+        const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+        if (weight > 0.0f)
+            combiner->Blend(target, r, &set, *plane, alpha.get(), weight, &shown_.offset, true, context.buffers,
+                            false);
+        return;
+    }
+    // With effects: the layer's pixels in document coordinates, composited
+    // with its effects, then moved back towards the backdrop by the opacity.
+    PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                       target.profile());
+    if (!needed.isEmpty()) {
+        copyRect(content, *plane, ChannelSet(kColorIds), needed.translated(-shown_.offset.x, -shown_.offset.y),
+                 IPoint(needed.left, needed.top));
+        copyRegion(content, Region(needed), *alpha, kAlphaId, shown_.offset);
+    }
+    const PixelPlane kept(target);
+    ComposeWithEffects(*layer, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill, bounds, context);
+    const float opacity = lent ? 1.0f : shown_.opacity;
+    if (opacity < 1.0f && !context.cancelled())
+        BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
+}
+
+// --- Groups ---------------------------------------------------------------
+
+sLayerLook cGroupLayerSG::CurrentLook() const
+{
+    sLayerLook look = cBaseNodeSG::CurrentLook();
+    look.plane = {};
+    if (look.valid)
+        look.footprint = kEverywhere;
+    return look;
+}
+
+cBaseNodeSG* cGroupLayerSG::FindNode(uint32_t layerId)
+{
+    if (cBaseNodeSG* self = cBaseNodeSG::FindNode(layerId))
+        return self;
+    for (const ptr_t& child : children)
+        if (cBaseNodeSG* found = child->FindNode(layerId))
+            return found;
+    return nullptr;
+}
+
+void cGroupLayerSG::Rebind(Layer* root)
+{
+    cBaseNodeSG::Rebind(root);
+    for (const ptr_t& child : children)
+        child->Rebind(root);
+}
+
+bool cBaseNodeSG::MatchLists(const std::vector<cBaseNodeSG::ptr_t>& now, const std::vector<cBaseNodeSG::ptr_t>* was)
+{
+    bool same = was && was->size() == now.size();
+    for (size_t i = 0; i < now.size(); ++i) {
+        cBaseNodeSG* old = nullptr;
+        if (was && i < was->size() && (*was)[i]->layerId() == now[i]->layerId() && (*was)[i]->kind() == now[i]->kind())
+            old = (*was)[i].get();
+        same = now[i]->Prepare(old) && old && same;
+    }
+    return same;
+}
+
+bool cGroupLayerSG::Prepare(cBaseNodeSG* old)
+{
+    cBaseNodeSG::Prepare(old);
+    auto* was = dynamic_cast<cGroupLayerSG*>(old);
+    return MatchLists(children, was && was != this ? &was->children : (was ? &children : nullptr));
+}
+
+void cGroupLayerSG::Evaluate(Region& out)
+{
+    cBaseNodeSG::Evaluate(out);
+    for (const ptr_t& child : children)
+        child->Evaluate(out);
+}
+
+void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
+                           const LayerCombiner* lent)
+{
+    if (!visible() || children.empty() || context.cancelled())
+        return;
+    const Layer* layer = boundLayer_.data();
+    const LayerCombiner* combiner = combinerOf(layer, lent);
+    const Region r = Region::intersected(region, context.documentRect);
+    if (r.isEmpty())
+        return;
+    const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+    const ChannelSet set = blendChannels(target, shown_.channels);
+    const bool passThrough = !combiner || combiner->Mode() == BlendMode::PassThrough;
+    const bool effects = layer && !lent && SummarizeEffects(*layer).any();
+    if (effects) {
+        // With effects a group is isolated; passing through it takes Normal
+        // at full opacity.
+        PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                           target.profile());
+        for (const ptr_t& child : children) {
+            child->Render(content, r, context, nullptr);
+            if (context.cancelled())
+                return;
+        }
+        if (masked && content.hasChannel(kAlphaId))
+            multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
+        const LayerCombiner normal;
+        const LayerCombiner& look = passThrough ? normal : *combiner;
+        const PixelPlane kept(target);
+        ComposeWithEffects(*layer, look, content, target, r, set, passThrough ? 1.0f : shown_.fill,
+                           context.documentRect, context);
+        const float opacity = passThrough ? 1.0f : shown_.opacity;
+        if (opacity < 1.0f && !context.cancelled())
+            BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
+        return;
+    }
+    if (!passThrough) {
+        PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                           target.profile());
+        for (const ptr_t& child : children) {
+            child->Render(content, r, context, nullptr);
+            if (context.cancelled())
+                return;
+        }
+        if (masked && content.hasChannel(kAlphaId))
+            multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
+        const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+        if (weight > 0.0f)
+            combiner->Blend(target, r, &set, content, content.channel(kAlphaId), weight, nullptr, false,
+                            context.buffers, false);
+        return;
+    }
+    const ChannelSet all = target.presentChannels(ChannelSet(kColorIds | 0x2000u));
+    const float weight = combiner && !lent ? shown_.opacity * shown_.fill : 1.0f;
+    if (masked) {
+        // Masked pass-through: the children draw onto a copy of the
+        // backdrop, which then shows through the mask at opacity x fill.
+        PixelPlane content(target);
+        for (const ptr_t& child : children) {
+            child->Render(content, r, context, nullptr);
+            if (context.cancelled())
+                return;
+        }
+        BlendThroughAlpha(target, content, shown_.mask.get(), shown_.maskOffset, r, set, context, weight);
+        return;
+    }
+    // Plain pass-through: the children draw onto the backdrop itself, which
+    // then moves back towards what it was by 1 - opacity x fill.
+    const PixelPlane kept(target);
+    for (const ptr_t& child : children) {
+        child->Render(target, r, context, nullptr);
+        if (context.cancelled())
+            return;
+    }
+    if (weight < 1.0f)
+        BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - weight);
+    // Colour channels the group does not contribute to keep the backdrop.
+    const ChannelSet outside(all.bits() & ~set.bits());
+    if (!outside.isEmpty())
+        copyRegion(target, r, kept, outside, IPoint());
+}
+
+// --- Clipping masks -------------------------------------------------------
+
+cClippingMaskSG::cClippingMaskSG(uint32_t parentId, Layer* baseLayer) : cBaseNodeSG(kClippingMaskNode, parentId, baseLayer)
+{
+}
+
+cBaseNodeSG* cClippingMaskSG::FindNode(uint32_t layerId)
+{
+    if (baseNode)
+        if (cBaseNodeSG* found = baseNode->FindNode(layerId))
+            return found;
+    for (const ptr_t& node : clippedNodes)
+        if (cBaseNodeSG* found = node->FindNode(layerId))
+            return found;
+    return nullptr;
+}
+
+void cClippingMaskSG::Rebind(Layer* root)
+{
+    cBaseNodeSG::Rebind(root);
+    if (baseNode)
+        baseNode->Rebind(root);
+    for (const ptr_t& node : clippedNodes)
+        node->Rebind(root);
+}
+
+bool cClippingMaskSG::Prepare(cBaseNodeSG* old)
+{
+    auto* was = dynamic_cast<cClippingMaskSG*>(old);
+    cBaseNodeSG* oldBase = nullptr;
+    if (was && was->baseNode && baseNode && was->baseNode->layerId() == baseNode->layerId() &&
+        was->baseNode->kind() == baseNode->kind())
+        oldBase = was->baseNode.get();
+    bool same = baseNode && baseNode->Prepare(oldBase) && oldBase;
+    return MatchLists(clippedNodes, was ? &was->clippedNodes : nullptr) && same;
+}
+
+void cClippingMaskSG::Evaluate(Region& out)
+{
+    if (baseNode)
+        baseNode->Evaluate(out);
+    for (const ptr_t& node : clippedNodes)
+        node->Evaluate(out);
+}
+
+void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
+                             const LayerCombiner* lent)
+{
+    if (!baseNode || !baseNode->visible() || context.cancelled())
+        return;
+    const LayerCombiner* combiner = combinerOf(baseNode->boundLayer(), lent);
+    const Region r = Region::intersected(region, context.documentRect);
+    if (!combiner || r.isEmpty() || !target.hasChannel(kAlphaId))
+        return;
+    PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                       target.profile());
+    const LayerCombiner normal; // the stack draws plainly; the base's look applies to it as a whole
+    baseNode->Render(content, r, context, &normal);
+    const DataChannel baseAlpha(*content.channel(kAlphaId));
+    for (const ptr_t& node : clippedNodes) {
+        if (context.cancelled())
+            return;
+        node->Render(content, r, context, nullptr);
+    }
+    copyRegion(content, r, baseAlpha, kAlphaId, IPoint());
+    const ChannelSet set = blendChannels(target, baseNode->boundLayer() ? baseNode->boundLayer()->Channels().bits() : 0);
+    if (lent)
+        lent->Blend(target, r, &set, content, content.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, false);
+    else
+        combiner->Blend(target, r, &set, content, content.channel(kAlphaId), 1.0f, nullptr, false, context.buffers,
+                        true);
+}
+
+// --- Adjustment layers ----------------------------------------------------
+
+sLayerLook cAdjustLayerSG::CurrentLook() const
+{
+    sLayerLook look = cBaseNodeSG::CurrentLook();
+    look.plane = {};
+    if (const auto* layer = qobject_cast<const AdjustLayer*>(boundLayer_.data()))
+        look.adjustment = layer->GetAdjustment().get();
+    if (look.valid)
+        look.footprint = kEverywhere;
+    return look;
+}
+
+void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
+                            const LayerCombiner* lent)
+{
+    if (!visible() || context.cancelled())
+        return;
+    const auto* layer = qobject_cast<const AdjustLayer*>(boundLayer_.data());
+    const Adjustment* adjustment = layer ? layer->GetAdjustment().get() : nullptr;
+    const Region r = Region::intersected(region, context.documentRect);
+    if (!adjustment || r.isEmpty())
+        return;
+    const ChannelSet colour(target.presentChannels(ChannelSet(kColorIds)).bits() & shown_.channels);
+    if (colour.isEmpty())
+        return;
+    PixelPlane adjusted(target);
+    adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
+    if (context.cancelled())
+        return;
+    const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+    const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+    BlendThroughAlpha(target, adjusted, masked ? shown_.mask.get() : nullptr, shown_.maskOffset, r, colour, context,
+                      weight);
+}
+
+} // namespace Pelor::Document::Detail

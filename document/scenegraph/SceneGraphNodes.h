@@ -1,0 +1,254 @@
+#pragma once
+
+// The render nodes of the scene graph: one per layer (content kinds, groups,
+// adjustment layers), one per run of clipped layers with its base, built
+// from the layer tree bottom first. A node remembers the state of its layer
+// that the last composite shows (its look: pixels, position, mask, blending
+// parameters, flags) and, when evaluated, reports the document areas whose
+// composite changed since: the tiles in which planes or masks stopped
+// sharing tile objects, or the whole footprint of a layer whose position,
+// blending or visibility changed. Rendering composites the node onto a
+// target plane over a region through the layer's LayerCombiner.
+//
+// Coordinates are document pixels (level 0). Nodes hold layers by weak
+// reference and find them again by id in the document being shown; a node
+// whose layer is gone draws nothing. No locks: the graph serialises every
+// call into its nodes.
+
+#include "app/Geometry.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/RefCounted.h"
+#include "datastorage/core/Region.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/combiner/BlendFunction.h"
+#include "document/effects/LayerEffect.h"
+
+#include <QPointer>
+
+#include <climits>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Pelor::Document {
+
+class Layer;
+class LayerCombiner;
+class LayerCombinerFilter;
+class DocumentData;
+
+namespace Detail {
+
+// The alpha channel's id, and the area of a node that changes wherever it
+// lies (groups, adjustments, effects): the graph clips it to the document.
+inline constexpr int kAlphaId = DataStorage::ChannelId::Alpha;
+inline constexpr IRect kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
+
+// Node kinds, as kind_ holds them.
+enum eNodeKind {
+    kGroupNode = 0,
+    kAdjustNode = 1,
+    kRasterNode = 2,
+    kTextNode = 3,
+    kShapesNode = 4,
+    kTextOnPathNode = 5,
+    kSmartObjectNode = 6,
+    kClippingMaskNode = 7,
+    kAnchorNode = 8,
+};
+
+// What a render pass shares with every node it visits.
+struct sRenderContext {
+    BlendBuffers* buffers = nullptr;
+    // Set from another thread to stop the pass; polled between steps.
+    const std::atomic<int>* cancel = nullptr;
+    // The document's size: every node's drawing is clipped to it.
+    IRect documentRect;
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
+};
+
+// The state of a layer that a composite shows.
+struct sLayerLook {
+    bool valid = false;
+    bool visible = false;
+    uint32_t flags = 0;
+    uint32_t channels = 0;
+    int mode = 0;
+    float opacity = 1.0f, fill = 1.0f;
+    const LayerCombinerFilter* filter = nullptr;
+    // The effects as they were shown (held, so that an address is never
+    // reused while compared) with their Disabled flags.
+    std::vector<LayerEffect::ptr_t> effects;
+    std::vector<bool> effectsOff;
+    const void* adjustment = nullptr;
+    DataStorage::PixelPlane::ptr_t plane;
+    IPoint offset;
+    DataStorage::DataChannel::shared_ptr_t mask;
+    IPoint maskOffset;
+    // Copies of the pixels and the mask as they were shown, sharing their
+    // tiles: a later write into the layer's own objects gives it new tiles,
+    // which the comparison finds (whether or not the objects were replaced).
+    std::shared_ptr<const DataStorage::PixelPlane> shownPixels;
+    std::shared_ptr<const DataStorage::DataChannel> shownMask;
+    // The document area the layer can change.
+    IRect footprint;
+};
+
+class cBaseNodeSG : public RefCounted<MultiThreadedLocks> {
+public:
+    using ptr_t = SharedPtr<cBaseNodeSG>;
+
+    cBaseNodeSG(int kind, uint32_t parentId, Layer* layer);
+    ~cBaseNodeSG() override;
+    cBaseNodeSG(const cBaseNodeSG&) = delete;
+    cBaseNodeSG& operator=(const cBaseNodeSG&) = delete;
+
+    int kind() const { return kind_; }
+    uint32_t layerId() const { return layerId_; }
+    uint32_t parentId() const { return parentId_; }
+    Layer* boundLayer() const { return boundLayer_.data(); }
+
+    // This node (or a node within) when it shows the layer id and the layer
+    // is alive.
+    virtual cBaseNodeSG* FindNode(uint32_t layerId);
+    // Binds the node (and its members) to the layer of its id under root.
+    virtual void Rebind(Layer* root);
+    // Takes over the look of the node this one replaces (same layer id and
+    // kind), or starts without one; false when the members did not match
+    // one to one (the caller then recomposites everything).
+    virtual bool Prepare(cBaseNodeSG* old);
+    // Adds to out the document areas whose composite changed since the
+    // last evaluation and remembers the layer's look for the next one.
+    virtual void Evaluate(DataStorage::Region& out);
+    // Draws the node onto target over the region (document coordinates).
+    // combiner, when given, replaces the layer's own blending (a clipping
+    // base draws in Normal at full opacity).
+    virtual void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region,
+                        const sRenderContext& context, const LayerCombiner* combiner) = 0;
+
+    // Matches a new node list with the old one by position, layer id and
+    // kind, preparing every new node; false when they differ anywhere.
+    static bool MatchLists(const std::vector<ptr_t>& now, const std::vector<ptr_t>* was);
+
+    // Areas the workspace reports changed (pixels edited in place, a
+    // composite code): recomposited at the next evaluation.
+    void Invalidate(const DataStorage::Region& region) { dirty_.unite(region); }
+
+    // Whether the layer is shown with a non-zero opacity.
+    bool visible() const { return shown_.valid && shown_.visible; }
+
+protected:
+    // The look of the bound layer now (invalid when it is gone).
+    virtual sLayerLook CurrentLook() const;
+    // Adds what changed between the remembered look and now; true when the
+    // whole footprint was added.
+    void CompareLooks(const sLayerLook& now, DataStorage::Region& out) const;
+    // The layer's alpha (ids 13) in layer coordinates, times its mask when
+    // the mask applies, over the part of the region that the layer covers.
+    // Null when the layer draws nothing there.
+    DataStorage::DataChannel::shared_ptr_t MaskedAlpha(const DataStorage::Region& region,
+                                                      const DataStorage::PixelPlane& plane, const IPoint& offset) const;
+
+    const int kind_;
+    const uint32_t parentId_;
+    const uint32_t layerId_;
+    QPointer<Layer> boundLayer_;
+    sLayerLook shown_;
+    DataStorage::Region dirty_;
+};
+
+// Raster, text, shapes, text-on-path and smart-object layers: the layer's
+// plane at its whole-pixel offset, its alpha times its mask, blended through
+// its combiner at opacity x fill opacity.
+class cBaseRasterLayerSG : public cBaseNodeSG {
+public:
+    using cBaseNodeSG::cBaseNodeSG;
+    void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
+                const LayerCombiner* combiner) override;
+};
+
+class cRasterLayerSG final : public cBaseRasterLayerSG {
+public:
+    cRasterLayerSG(uint32_t parentId, Layer* layer) : cBaseRasterLayerSG(kRasterNode, parentId, layer) {}
+};
+class cTextLayerSG final : public cBaseRasterLayerSG {
+public:
+    cTextLayerSG(uint32_t parentId, Layer* layer) : cBaseRasterLayerSG(kTextNode, parentId, layer) {}
+};
+class cShapesLayerSG final : public cBaseRasterLayerSG {
+public:
+    cShapesLayerSG(uint32_t parentId, Layer* layer) : cBaseRasterLayerSG(kShapesNode, parentId, layer) {}
+};
+class cTextOnPathLayerSG final : public cBaseRasterLayerSG {
+public:
+    cTextOnPathLayerSG(uint32_t parentId, Layer* layer) : cBaseRasterLayerSG(kTextOnPathNode, parentId, layer) {}
+};
+class cSmartObjectSG final : public cBaseRasterLayerSG {
+public:
+    cSmartObjectSG(uint32_t parentId, Layer* layer) : cBaseRasterLayerSG(kSmartObjectNode, parentId, layer) {}
+};
+
+// A group: isolated (any mode but Pass Through) its children composite onto
+// a transparent plane that is then masked and blended at opacity x fill;
+// passing through they draw onto the backdrop itself, and the result is
+// moved back towards the backdrop by 1 - opacity x fill (and outside the
+// mask). A group without a combiner passes through at full opacity.
+class cGroupLayerSG final : public cBaseNodeSG {
+public:
+    cGroupLayerSG(uint32_t parentId, Layer* layer) : cBaseNodeSG(kGroupNode, parentId, layer) {}
+
+    std::vector<cBaseNodeSG::ptr_t> children; // bottom first
+
+    cBaseNodeSG* FindNode(uint32_t layerId) override;
+    void Rebind(Layer* root) override;
+    bool Prepare(cBaseNodeSG* old) override;
+    void Evaluate(DataStorage::Region& out) override;
+    void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
+                const LayerCombiner* combiner) override;
+
+protected:
+    sLayerLook CurrentLook() const override;
+};
+
+// A run of clipped layers over their base: the base draws in Normal onto a
+// transparent plane, the clipped layers above it, the result takes the
+// base's alpha and is blended with the base's mode at its opacity.
+class cClippingMaskSG final : public cBaseNodeSG {
+public:
+    cClippingMaskSG(uint32_t parentId, Layer* baseLayer);
+
+    cBaseNodeSG::ptr_t baseNode;
+    std::vector<cBaseNodeSG::ptr_t> clippedNodes; // lowest first
+
+    cBaseNodeSG* FindNode(uint32_t layerId) override;
+    void Rebind(Layer* root) override;
+    bool Prepare(cBaseNodeSG* old) override;
+    void Evaluate(DataStorage::Region& out) override;
+    void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
+                const LayerCombiner* combiner) override;
+};
+
+// An adjustment layer: the adjustment applied to what lies beneath, the
+// result moved back towards it by 1 - opacity x fill and outside the mask.
+class cAdjustLayerSG final : public cBaseNodeSG {
+public:
+    cAdjustLayerSG(uint32_t parentId, Layer* layer) : cBaseNodeSG(kAdjustNode, parentId, layer) {}
+    void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
+                const LayerCombiner* combiner) override;
+
+protected:
+    sLayerLook CurrentLook() const override;
+};
+
+// Moves dst towards src over the region for the channel set by the weight
+// opacity x alpha (alpha at alphaOffset in dst's coordinates; full without
+// one): colours mix alpha-weighted (a transparent side adds no colour), the
+// alphas mix plainly. Nothing for an opacity not above 0.
+void BlendThroughAlpha(DataStorage::PixelPlane& dst, const DataStorage::PixelPlane& src,
+                       const DataStorage::DataChannel* alpha, const IPoint& alphaOffset,
+                       const DataStorage::Region& region, DataStorage::ChannelSet channels,
+                       const sRenderContext& context, float opacity);
+
+} // namespace Detail
+} // namespace Pelor::Document

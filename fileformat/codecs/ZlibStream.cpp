@@ -1,0 +1,128 @@
+// A zlib stream over a codec's input and its structure.
+
+#include "fileformat/codecs/ZlibStream.h"
+
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/FileFormatError.h"
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+namespace {
+constexpr size_t kOutputBlock = 65536;
+}
+
+void ZlibStream::End()
+{
+    switch (m_state) {
+    case State::InflateOpen:
+    case State::Inflating:
+    case State::InflateDone:
+        inflateEnd(&m_stream);
+        break;
+    case State::DeflateOpen:
+    case State::Deflating:
+        deflateEnd(&m_stream);
+        break;
+    case State::Idle:
+        break;
+    }
+    m_state = State::Idle;
+}
+
+void ZlibStream::fail()
+{
+    const QString text = QString::fromLatin1(m_stream.msg ? m_stream.msg : "");
+    End();
+    throw FileFormatError(text);
+}
+
+int64_t ZlibStream::Inflate(CodecInput& input, void* buffer, int32_t count)
+{
+    if (count <= 0 || m_state == State::InflateDone)
+        return 0;
+    if (m_state == State::DeflateOpen || m_state == State::Deflating)
+        End();
+    if (m_state == State::Idle) {
+        m_stream = z_stream{};
+        if (inflateInit(&m_stream) != Z_OK)
+            fail();
+        m_state = State::InflateOpen;
+    }
+    m_stream.next_out = static_cast<Bytef*>(buffer);
+    m_stream.avail_out = uInt(count);
+    int rc = Z_OK;
+    do {
+        if (input.Left() == 0) {
+            if (!input.More())
+                return 0;
+            m_state = State::Inflating;
+        }
+        m_stream.next_in = const_cast<Bytef*>(input.Next());
+        m_stream.avail_in = uInt(input.Left());
+        rc = inflate(&m_stream, Z_SYNC_FLUSH);
+        input.Take(input.Left() - m_stream.avail_in);
+        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+            fail();
+        if (rc == Z_BUF_ERROR && input.Left() > 0)
+            return 0;
+    } while (rc != Z_STREAM_END && m_stream.avail_out != 0);
+    if (rc == Z_STREAM_END) {
+        m_state = State::InflateDone;
+        input.GiveBack();
+    }
+    return int64_t(count) - int64_t(m_stream.avail_out);
+}
+
+int64_t ZlibStream::Deflate(BaseReadWrite* file, const void* buffer, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (m_state != State::DeflateOpen && m_state != State::Deflating) {
+        End();
+        m_stream = z_stream{};
+        if (deflateInit(&m_stream, m_level) != Z_OK)
+            fail();
+        m_state = State::DeflateOpen;
+    }
+    m_output.resize(kOutputBlock);
+    m_stream.next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
+    m_stream.avail_in = uInt(count);
+    int64_t written = 0;
+    for (;;) {
+        m_stream.next_out = m_output.data();
+        m_stream.avail_out = uInt(m_output.size());
+        if (deflate(&m_stream, Z_NO_FLUSH) != Z_OK)
+            fail();
+        const size_t produced = m_output.size() - m_stream.avail_out;
+        written += file->WriteBytes(m_output.data(), int64_t(produced));
+        if (m_stream.avail_out != 0) {
+            m_state = State::Deflating;
+            return written;
+        }
+    }
+}
+
+int64_t ZlibStream::Finish(BaseReadWrite* file, CodecInput& input)
+{
+    int64_t written = 0;
+    if (m_state == State::DeflateOpen || m_state == State::Deflating) {
+        m_output.resize(kOutputBlock);
+        int rc = Z_OK;
+        do {
+            m_stream.next_in = nullptr;
+            m_stream.avail_in = 0;
+            m_stream.next_out = m_output.data();
+            m_stream.avail_out = uInt(m_output.size());
+            rc = deflate(&m_stream, Z_FINISH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                fail();
+            written += file->WriteBytes(m_output.data(), int64_t(m_output.size() - m_stream.avail_out));
+        } while (rc != Z_STREAM_END);
+    } else if (m_state != State::Idle) {
+        input.GiveBack();
+    }
+    End();
+    return written;
+}
+
+} // namespace Pelor::Document::FileFormat::Codecs

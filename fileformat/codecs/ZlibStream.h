@@ -1,0 +1,55 @@
+#pragma once
+
+// One zlib stream of a stream codec: inflated from the codec's read-ahead
+// input or deflated to its structure (the TIFF and PSD deflate codecs).
+//
+// Inflating opens the stream on the first call and goes on until its end,
+// after which calls return 0 until End; the input read ahead past the
+// stream's end is given back to the device, so the device stands right
+// after the stream. Input that ends before the stream does makes the call
+// return what it produced (0 when nothing). zlib's failures throw
+// FileFormatError with zlib's own message (untranslated).
+//
+// Deflating opens a stream at the codec's level when none is open and
+// writes what deflate produced before each call returns; Finish writes the
+// stream's last bytes. End releases zlib's state without writing.
+
+#include "fileformat/codecs/StreamCodec.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::Document::FileFormat::Codecs {
+
+class ZlibStream {
+public:
+    enum class State { Idle, InflateOpen, Inflating, InflateDone, DeflateOpen, Deflating };
+
+    explicit ZlibStream(int level = Z_DEFAULT_COMPRESSION) : m_level(level) {}
+    ~ZlibStream() { End(); }
+    ZlibStream(const ZlibStream&) = delete;
+    ZlibStream& operator=(const ZlibStream&) = delete;
+
+    // Up to count bytes inflated into the buffer; the count produced.
+    int64_t Inflate(CodecInput& input, void* buffer, int32_t count);
+    // The count bytes deflated; the bytes written to the file.
+    int64_t Deflate(BaseReadWrite* file, const void* buffer, int32_t count);
+    // A deflate stream writes its last bytes; an inflate stream gives the
+    // unused input back. Then End. Returns the bytes written.
+    int64_t Finish(BaseReadWrite* file, CodecInput& input);
+    void End();
+
+    State state() const { return m_state; }
+
+private:
+    [[noreturn]] void fail();
+
+    z_stream m_stream{};
+    State m_state = State::Idle;
+    int m_level;
+    std::vector<uint8_t> m_output;
+};
+
+} // namespace Pelor::Document::FileFormat::Codecs

@@ -1,0 +1,544 @@
+// The PSD and PSB formats' entry points over PsdFileStruct.
+
+#include "fileformat/psd/FileFormatPSD.h"
+
+#include "cmm/planes/Thumbnail.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/RasterLayer.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsPSD.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/ScreenResolution.h"
+#include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
+#include "fileformat/psd/PsdFileStruct.h"
+#include "fileformat/psd/PsdKeys.h"
+#include "fileformat/psd/PsdLayerVisitor.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QIODevice>
+
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// Walks the file to its layer and mask information: header, colour mode
+// data, image resources into the root, the layers.
+void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
+{
+    file.ReadHeader();
+    file.ReadColorModeData(26);
+    file.ReadImageResources(file.imageResourcesOffset, root);
+    file.ReadLayerAndMaskInfo(file.layerMaskOffset);
+}
+
+// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), the "/STD"
+// summary, then the tree into the caller's metadata object itself (its
+// sections copy on write), so every holder of it sees the values.
+void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const MetaData::ptr& metadata)
+{
+    const ContainerNode::ptr hints =
+        TagsFileStruct::childContainer(TagsFileStruct::childContainer(root, "TMP"), "FileHints");
+    hints->AddData(DataNode::Create("FileFormat", QStringLiteral("PSD")));
+    file.AddStdMetadata(root);
+    NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+}
+
+// The colour model of a plane's channels: gray 1, RGB 2, CMYK 3, Lab 4,
+// indexed 5, else 0.
+int modelOfPlane(const DataStorage::PixelPlane& plane)
+{
+    if (plane.hasChannel(12))
+        return 5;
+    return planeColorModel(plane);
+}
+
+void addData(const ContainerNode::ptr& container, const char* name, const QVariant& value)
+{
+    container->AddData(DataNode::Create(QByteArray(name), value));
+}
+
+} // namespace
+
+bool FileFormatPSD::Probe(QIODevice* device)
+{
+    if (!device)
+        return false;
+    if (!openForProbe(device, m_error))
+        return false;
+    device->seek(0);
+    const QByteArray head = device->peek(12);
+    if (head == QByteArray("8BPS\0\1\0\0\0\0\0\0", 12) || head == QByteArray("8BPS\0\2\0\0\0\0\0\0", 12))
+        return true;
+    m_error = formatText("Bad File Format");
+    return false;
+}
+
+int FileFormatPSD::ChooseColorModel(int model) { return model >= 1 && model <= 4 ? model : 2; }
+
+int FileFormatPSD::ChooseDepth(int depth)
+{
+    if (depth == -4 || depth == -3)
+        return -3;
+    return depth == -2 ? -2 : -1;
+}
+
+DataStorage::ChannelSet FileFormatPSD::ChooseChannels(DataStorage::ChannelSet channels)
+{
+    switch (channels.bits() & 0x1FFE) {
+    case 0x2: return 0x2002;
+    case 0x1E0: return 0x21E0;
+    case 0xE00: return 0x2E00;
+    default: return 0x201C;
+    }
+}
+
+void FileFormatPSD::LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                                      const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost)
+{
+    FileFormatBase::LostPlaneFeatures(plane, profile, metadata, used, lost);
+    if (!metadata || !metadata->Root())
+        return;
+    const MetaDataSection& root = *metadata->Root();
+    if (root.Values().empty() && root.Subsections().empty())
+        return;
+    bool others = false;
+    for (const MetaDataSection::ptr& section : root.Subsections()) {
+        const QByteArray& name = section->Name();
+        if (name == "EXIF" || name == "IPTC" || name == "XMP" || name == "GPS" || name == "STD" || name == "TMP")
+            continue;
+        // Guides travel in the grid-and-guides resource.
+        if (name == "PELOR" && section->Subsections().empty() &&
+            std::all_of(section->Values().begin(), section->Values().end(),
+                        [](const MetaDataSection::Entry& e) { return e.name == "Guidelines"; }))
+            continue;
+        others = true;
+    }
+    used &= ~uint32_t(OtherMetadata);
+    lost &= ~uint32_t(LostOtherMetadata);
+    if (others) {
+        used |= OtherMetadata;
+        lost |= LostOtherMetadata;
+    }
+}
+
+bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatPSD", "LoadPlane", [&] {
+        PsdFileStruct file(device, 1);
+        if (progress)
+            file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
+        ContainerNode::ptr root = ContainerNode::Create();
+        readToImageData(file, root);
+        if (!file.iccProfile.isEmpty()) {
+            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
+                profile = loaded;
+        }
+        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
+        if (!preview) {
+            file.ReadMergedImage(plane, 1);
+        } else {
+            DataStorage::PixelPlane small;
+            if (file.ReadJpegThumbnail(small, 256, nullptr)) {
+                DataStorage::thumbnail(*preview, small, 256);
+                file.ReadMergedImage(plane, 1);
+            } else {
+                file.ReadMergedImageWithPreview(plane, small, 512);
+                small.setProfile(profile);
+                DataStorage::thumbnail(*preview, small, 256);
+            }
+        }
+        if (metadata) {
+            fillMetaData(file, root, metadata);
+            if (missingProfile)
+                metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+        }
+        CompactPlane(plane);
+        return true;
+    });
+}
+
+bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return RunGuarded("FileFormatPSD", "LoadData", [&] {
+        PsdFileStruct file(device, 1);
+        file.loadEditableText = file.loadEditableShapes = (m_options & 2) != 0;
+        if (progress)
+            file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
+        ContainerNode::ptr root = ContainerNode::Create();
+        readToImageData(file, root);
+
+        CMM::cProfile::ptr_t profile;
+        if (!file.iccProfile.isEmpty()) {
+            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
+                profile = loaded;
+        }
+        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
+        QImage thumbnail;
+        if (!file.hasMergedAlpha) {
+            DataStorage::PixelPlane small;
+            if (file.ReadJpegThumbnail(small, 160, nullptr))
+                DataStorage::thumbnail(thumbnail, small, 160);
+        }
+        MetaData::ptr metadata(new MetaData());
+        fillMetaData(file, root, metadata);
+        if (missingProfile)
+            metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+
+        const DataStorage::ChannelSet channels = PsdChannelSetOfModel(file.colorModel);
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(channels);
+        document->SetColorType(file.depthCode);
+        document->SetSize(ISize(int(file.width), int(file.height)));
+        document->SetProfile(profile);
+        document->SetMetaData(metadata);
+
+        uint32_t previousPath = 0;
+        for (const PsdPathResource& resource : file.pathResources) {
+            DocPath::ptr_t path(new DocPath);
+            path->SetName(resource.name);
+            DocPath::sDataHolder& data = *path->SetModified();
+            data.paths = resource.paths;
+            data.offsetX = resource.offset.x;
+            data.offsetY = resource.offset.y;
+            DocPath::Render(data, nullptr);
+            previousPath = document->AddPath(path, resource.id != 1025, previousPath, previousPath ? 2 : 1);
+        }
+
+        ActiveLayers active;
+        if (file.layerRecords.empty()) {
+            DataStorage::PixelPlane::ptr_t plane(new DataStorage::PixelPlane());
+            if (thumbnail.isNull()) {
+                DataStorage::PixelPlane preview;
+                file.ReadMergedImageWithPreview(*plane, preview, 512);
+                preview.setProfile(profile);
+                DataStorage::thumbnail(thumbnail, preview, 256);
+            } else {
+                file.ReadMergedImage(*plane, 1);
+            }
+            CompactPlane(*plane);
+            RasterLayer* raster = new RasterLayer();
+            Layer::ptr_t layer(raster);
+            raster->SetName(QCoreApplication::translate("Document", "Background"));
+            raster->SetChannels(channels);
+            raster->SetPlane(plane);
+            raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+            const uint32_t id = document->AddLayer(layer, 0, 0, 1);
+            active.SetSingle(id);
+            if (!thumbnail.isNull()) {
+                document->SetThumbnail(0, 0, thumbnail, QString());
+                document->SetThumbnail(0, id, thumbnail, QString());
+            }
+        } else {
+            size_t index = 0;
+            file.BuildLayerTree(*document, index, active.ids, 0);
+            if (!thumbnail.isNull())
+                document->SetThumbnail(0, 0, thumbnail, QString());
+        }
+        document->SetActiveLayers(active);
+        documents.documents.push_back(NamedDocument{document, QString()});
+        return true;
+    });
+}
+
+bool FileFormatPSD::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata)
+{
+    if (!Probe(device) || !metadata)
+        return false;
+    return runQuietly(m_error, false, [&] {
+        PsdFileStruct file(device, 1);
+        ContainerNode::ptr root = ContainerNode::Create();
+        readToImageData(file, root);
+        fillMetaData(file, root, metadata);
+        return true;
+    });
+}
+
+bool FileFormatPSD::GetImageInfo(QIODevice* device, ImageInfo& info)
+{
+    if (!Probe(device))
+        return false;
+    return runQuietly(m_error, false, [&] {
+        PsdFileStruct file(device, 1);
+        file.ReadHeader();
+        info.width = int(file.width);
+        info.height = int(file.height);
+        info.bitsPerSample = file.bitsPerSample;
+        info.channels = file.channelCount;
+        info.colorModel = file.colorModel;
+        return true;
+    });
+}
+
+QList<ISize> FileFormatPSD::GetThumbnailSizes(QIODevice* device)
+{
+    if (!Probe(device))
+        return {};
+    return runQuietly(m_error, QList<ISize>(), [&] {
+        PsdFileStruct file(device, 1);
+        file.ReadHeader();
+        QList<ISize> sizes{ISize(int(file.width), int(file.height))};
+        file.ReadColorModeData(26);
+        file.ScanImageResources(file.imageResourcesOffset);
+        if (file.thumbnailWidth >= 1 && file.thumbnailWidth <= 160 && file.thumbnailHeight >= 1 &&
+            file.thumbnailHeight <= 160)
+            sizes.append(ISize(int(file.thumbnailWidth), int(file.thumbnailHeight)));
+        return sizes;
+    });
+}
+
+bool FileFormatPSD::LoadThumbnail(QIODevice* device, QImage& image, int largestSide,
+                                  DataStorage::ProgressData* progress)
+{
+    if (!Probe(device))
+        return false;
+    return runQuietly(m_error, false, [&] {
+        PsdFileStruct file(device, 1);
+        file.ReadHeader();
+        file.ReadColorModeData(26);
+        file.ScanImageResources(file.imageResourcesOffset);
+        DataStorage::PixelPlane plane;
+        if (file.ReadJpegThumbnail(plane, largestSide, progress))
+            return DataStorage::thumbnail(image, plane, largestSide);
+        if (!file.Seek(file.layerMaskOffset))
+            throwFormatError("Read error!");
+        const uint64_t length = file.IsPsb() ? file.ReadU64() : file.ReadU32();
+        file.imageDataOffset = file.layerMaskOffset + (file.IsPsb() ? 8 : 4) +
+                               int64_t(std::min<uint64_t>(length, uint64_t(file.Size())));
+        // The layer count's sign tells whether the merged image has alpha.
+        if (length >= (file.IsPsb() ? 10u : 6u) && (file.IsPsb() ? file.ReadU64() : file.ReadU32()) >= 2)
+            file.negativeLayerCount = int16_t(file.ReadU16()) < 0;
+        const int step = PsdFileStruct::PreviewStep(file.width, file.height, largestSide);
+        file.ReadMergedImage(plane, step);
+        CMM::cProfile::ptr_t profile;
+        if (!file.iccProfile.isEmpty()) {
+            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
+                profile = loaded;
+        }
+        ResolveVirtualProfile(profile, modelOfPlane(plane));
+        plane.setProfile(profile);
+        return DataStorage::thumbnail(image, plane, largestSide);
+    });
+}
+
+FileSaveOptionsPtr FileFormatPSD::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,
+                                                    unsigned lost, const QString& section)
+{
+    return FileSaveOptionsPtr(
+        new FileSaveOptionsPSD(this, model, depth, capabilities, lost, section, SaveVersion(), false));
+}
+
+FileSaveOptionsPtr FileFormatPSD::CreateSaveOptionsWithPanel(int model, int depth, const ISize&,
+                                                             unsigned capabilities, unsigned lost,
+                                                             const QString& section)
+{
+    return FileSaveOptionsPtr(
+        new FileSaveOptionsPSD(this, model, depth, capabilities, lost, section, SaveVersion(), true));
+}
+
+void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
+                                           const DataStorage::PixelPlane& plane)
+{
+    auto* job = dynamic_cast<FileSaveOptionsPSD*>(options.get());
+    DocumentData* document = documents.Current();
+    if (!job || !document)
+        return;
+    FileFormatBase::SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
+    PsdLayerVisitor visitor(*document, (m_options & 2) != 0);
+    document->Root()->Accept(visitor);
+    const uint32_t chosen = job->m_capabilities & job->m_usedFeatures;
+    const bool take = (chosen & (Layers | Alpha)) ||
+                      (!visitor.records.empty() && visitor.records.front().lockWord != 0);
+    if (take) {
+        job->m_layerRecords.clear();
+        for (PsdLayerRecord& record : visitor.records)
+            job->m_layerRecords.push_back(std::make_shared<PsdLayerRecord>(std::move(record)));
+        job->m_layerMap.swap(visitor.selectedRecordIds);
+    }
+    if (chosen & Paths)
+        job->m_docPaths = document->Paths();
+}
+
+void FileFormatPSD::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
+                                    const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
+{
+    FileFormatBase::SetPlaneForSave(options, plane, profile, metadata);
+    auto* job = dynamic_cast<FileSaveOptionsPSD*>(options.get());
+    if (!job || !((job->m_capabilities & job->m_usedFeatures) & Alpha))
+        return;
+    job->m_layerRecords.push_back(std::make_shared<PsdLayerRecord>(MakeLayerRecordFromPlane(plane)));
+    job->m_layerMap.insert(1);
+}
+
+bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    auto* job = dynamic_cast<FileSaveOptionsPSD*>(options.get());
+    if (!job)
+        return false;
+    return RunGuarded("FileFormatPSD", "Save", [&] {
+        const uint32_t chosen = job->m_capabilities & job->m_usedFeatures;
+        const bool useAlpha = chosen & Alpha;
+        const DataStorage::PixelPlane& plane = job->m_plane;
+        const DataStorage::ChannelSet set = plane.presentChannels(useAlpha ? 0x3FFFE : 0x1FFE);
+        static constexpr struct {
+            uint32_t colours;
+            uint16_t mode;
+            int model;
+        } kModes[] = {{0x2, 1, 1}, {0x1C, 3, 2}, {0x1E0, 4, 3}, {0xE00, 9, 4}};
+        const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                        [&](const auto& m) { return m.colours == (set.bits() & 0x1FFE); });
+        if (mode == std::end(kModes))
+            throwFormatError("Unsupported color space!");
+        const uint16_t bits = job->m_bitsPerChannel;
+        if (bits != 8 && bits != 16 && bits != 32)
+            throwFormatError("Unsupported bit depth!");
+        const int64_t side = job->m_version == 2 ? 300000 : 30000;
+        if (plane.width() < 1 || plane.height() < 1 || plane.width() > side || plane.height() > side)
+            throwFormatError("Write error!");
+
+        PsdFileStruct file(job->m_device, job->m_version);
+        file.channelCount = uint16_t(set.count());
+        file.width = uint32_t(plane.width());
+        file.height = uint32_t(plane.height());
+        file.bitsPerSample = bits;
+        file.colorMode = mode->mode;
+        file.colorModel = mode->model;
+        file.depthCode = bits == 8 ? -1 : bits == 16 ? -2 : -3;
+
+        // Header and colour mode data.
+        file.WriteU32(fourCC("8BPS"));
+        file.WriteU16(file.version);
+        file.WriteU16(0);
+        file.WriteU16(0);
+        file.WriteU16(0);
+        file.WriteU16(file.channelCount);
+        file.WriteU32(file.height);
+        file.WriteU32(file.width);
+        file.WriteU16(bits);
+        file.WriteU16(file.colorMode);
+        if (bits != 32) {
+            file.WriteU32(0);
+        } else {
+            // The high-dynamic-range toning block.
+            file.WriteU32(74);
+            file.WriteU32(fourCC("hdrt"));
+            file.WriteU32(3);
+            file.WriteFloat(0.5f);
+            file.WriteU32(2);
+            file.WriteU32(8);
+            const QString name = QStringLiteral("Default");
+            for (QChar c : name)
+                file.WriteU16(c.unicode());
+            file.WriteU16(0);
+            for (uint16_t v : {2, 2})
+                file.WriteU16(v);
+            file.WriteU32(0);
+            for (uint16_t v : {255, 255, 257})
+                file.WriteU16(v);
+            file.WriteU32(0);
+            file.WriteU32(0);
+            file.WriteFloat(16.0f);
+            file.WriteU32(1);
+            file.WriteFloat(0.0f);
+            file.WriteFloat(1.0f);
+        }
+
+        // Resolution and the "/STD" values.
+        const MetaData::ptr& metadata = job->m_metadata;
+        file.resolutionX = file.resolutionY = double(screenResolutionSetting());
+        file.resolutionUnit = 2;
+        QDateTime creation;
+        QByteArray make, model, author, copyright;
+        const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+        if (std) {
+            if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+                const double x = std->GetValue("XResolution").toDouble();
+                const double y = std->GetValue("YResolution").toDouble();
+                const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
+                // A resolution that is not positive, or a unit PSD has no
+                // name for, keeps the screen resolution.
+                if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
+                    file.resolutionX = x;
+                    file.resolutionY = y;
+                    file.resolutionUnit = int(unit);
+                }
+            }
+            creation = std->GetValue("CreationDate").toDateTime();
+            make = std->GetValue("Make").toString().toLocal8Bit();
+            model = std->GetValue("Model").toString().toLocal8Bit();
+            author = std->GetValue("Author").toString().toLocal8Bit();
+            copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+        }
+
+        // The EXIF tree.
+        ContainerNode::ptr exif = ContainerNode::Create("IFD0");
+        if (metadata && (chosen & ExifIptc)) {
+            SectionToNode(exif, metadata->GetSection("/TMP/IFD0"));
+            if (!make.isEmpty())
+                addData(exif, "Make", make);
+            if (!model.isEmpty())
+                addData(exif, "Model", model);
+            addData(exif, "Orientation", 1u);
+            addData(exif, "Software", pngSoftwareText());
+            addData(exif, "DateTime", QDateTime::currentDateTime());
+            addData(exif, "XResolution", file.resolutionX);
+            addData(exif, "YResolution", file.resolutionY);
+            addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
+            if (!author.isEmpty())
+                addData(exif, "Artist", author);
+            if (!copyright.isEmpty())
+                addData(exif, "Copyright", copyright);
+            ContainerNode::ptr exifIfd = ContainerNode::Create("EXIF");
+            SectionToNode(exifIfd, metadata->GetSection("/EXIF"));
+            addData(exifIfd, "ExifVersion", QByteArray("0230"));
+            addData(exifIfd, "PixelXDimension", file.width);
+            addData(exifIfd, "PixelYDimension", file.height);
+            const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+            const QString* description = profile ? profile->Tag<QString>(0x64657363u) : nullptr;
+            const bool srgb = profile ? description && description->left(4) == QLatin1String("sRGB")
+                                      : file.colorMode == 3;
+            addData(exifIfd, "ColorSpace", srgb ? 1u : 0xFFFFu);
+            if (creation.isValid())
+                addData(exifIfd, "DateTimeOriginal", creation);
+            ContainerNode::ptr gps = ContainerNode::Create("GPS");
+            SectionToNode(gps, metadata->GetSection("GPS"));
+            exif->AddContainer(exifIfd);
+            exif->AddContainer(gps);
+        }
+
+        file.iccProfile = EmbeddedProfileBytes(plane, chosen & Profile, file.colorModel);
+        file.MakeJpegThumbnail(plane);
+
+        const bool layerResources = useAlpha || !job->m_layerRecords.empty();
+        if (layerResources) {
+            for (const auto& record : job->m_layerRecords)
+                if (record)
+                    file.layerRecords.push_back(*record);
+            file.selectedLayerIds = job->m_layerMap;
+            if (useAlpha) {
+                file.alphaIdentifiers.insert(0);
+                file.hasMergedAlpha = true;
+            }
+        }
+        file.pathsToWrite = job->m_docPaths;
+        file.WriteImageResources(metadata, exif, layerResources, !file.pathsToWrite.empty());
+        file.WriteLayerAndMaskInfo();
+        file.WriteMergedImage(plane, useAlpha, bits == 32 ? 0 : 1, progress);
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

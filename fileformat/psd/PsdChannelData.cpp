@@ -1,0 +1,463 @@
+// Channel image data: the merged image and the layer channels, decoded row
+// by row through the structure's codec into tiled channels (64 rows at a
+// time) and encoded back. Samples are converted on the way: CMYK colour
+// channels are stored ink-inverted, 1-bit data stores black as 1, floats
+// are kept within 0..1.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+using DataStorage::DataChannel;
+using DataStorage::PixelPlane;
+
+constexpr int kBandRows = 64;
+
+
+template <class T>
+T maxSample()
+{
+    if constexpr (std::is_same_v<T, float>)
+        return 1.0f;
+    else
+        return std::numeric_limits<T>::max();
+}
+
+template <class T>
+T convertSample(T v, bool invert)
+{
+    if constexpr (std::is_same_v<T, float>) {
+        (void)invert;
+        // NaN becomes 0.
+        return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    } else {
+        return invert ? T(maxSample<T>() - v) : v;
+    }
+}
+
+// One file row through the codec; "Read error!" when it comes short.
+template <class T>
+void decodeRow(PsdFileStruct& file, T* row, int32_t count)
+{
+    int64_t got = 0;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        got = file.DecodeBytes(row, count);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        got = file.DecodeU16(row, count);
+    else
+        got = file.DecodeFloat(row, count);
+    if (got != count)
+        throwFormatError("Read error!");
+}
+
+template <class T>
+int64_t encodeRow(PsdFileStruct& file, const T* row, int32_t count)
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return file.EncodeBytes(row, count);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return file.EncodeU16(row, count);
+    else
+        return file.EncodeFloat(row, count);
+}
+
+// Rows gathered for one channel and stored 64 at a time.
+template <class T>
+class RowBand {
+public:
+    RowBand(DataChannel* channel, int width) : m_channel(channel), m_width(width)
+    {
+        m_rows.resize(size_t(width) * kBandRows);
+    }
+    T* Row(int y)
+    {
+        if (y - m_first >= kBandRows)
+            Flush();
+        m_last = y + 1;
+        return m_rows.data() + size_t(y - m_first) * size_t(m_width);
+    }
+    void Flush()
+    {
+        if (m_last > m_first && m_channel)
+            DataStorage::setData(*m_channel, IRect(0, m_first, m_width, m_last), m_rows.data(),
+                                 unsigned(m_width * int(sizeof(T))));
+        m_first = m_last;
+    }
+
+private:
+    DataChannel* m_channel;
+    int m_width;
+    std::vector<T> m_rows;
+    int m_first = 0;
+    int m_last = 0;
+};
+
+int colourCount(int colorModel) { return colorModel == 1 ? 1 : colorModel == 3 ? 4 : 3; }
+
+} // namespace
+
+bool PsdFileStruct::MergedAlphaRule() const
+{
+    return transparencyIndex >= 0 || (!alphaIdentifiers.empty() && *alphaIdentifiers.begin() == 0) ||
+           negativeLayerCount;
+}
+
+int PsdFileStruct::PreviewStep(int64_t w, int64_t h, int maxSide)
+{
+    for (int k = 1; k <= 16; k *= 2)
+        if (w / (2 * k) < maxSide && h / (2 * k) < maxSide)
+            return k;
+    return 32;
+}
+
+namespace {
+
+template <class T>
+void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* preview, int step, int previewStep,
+                      bool invertColors)
+{
+    const uint32_t width = file.width, height = file.height;
+    const int channelCount = file.channelCount, colorModel = file.colorModel;
+    const uint16_t bitsPerSample = file.bitsPerSample, colorMode = file.colorMode;
+    const int16_t transparencyIndex = file.transparencyIndex;
+    const int w = int(width);
+    const int h = int(height);
+    const bool indexed = colorMode == 2;
+    const bool oneBit = bitsPerSample == 1;
+    const int colours = indexed ? 1 : colourCount(colorModel);
+    if (channelCount < colours)
+        throwFormatError("Damaged file!");
+    const bool alphaInFile = !indexed && file.MergedAlphaRule() && channelCount > colours;
+    std::vector<int> ids;
+    for (int id = 1; id <= 12; ++id)
+        if (plane.hasChannel(id))
+            ids.push_back(id);
+    if (alphaInFile)
+        ids.push_back(kPsdAlphaId);
+    const int32_t fileSamples = oneBit ? (w + 7) / 8 : w;
+    std::vector<T> fileRow(size_t(std::max(fileSamples, 1)));
+
+    // The plane's and the preview's bands of the channels a file channel fills.
+    struct Target {
+        int id;
+        std::unique_ptr<RowBand<T>> full;
+        std::unique_ptr<RowBand<T>> reduced;
+    };
+    const auto makeTarget = [&](int id) {
+        Target t{id, std::make_unique<RowBand<T>>(plane.channelForWrite(id), plane.width()), nullptr};
+        if (preview)
+            t.reduced = std::make_unique<RowBand<T>>(preview->channelForWrite(id), preview->width());
+        return t;
+    };
+    const auto sampleAt = [&](int x) -> T {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            if (oneBit)
+                return (fileRow[size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
+        }
+        return fileRow[size_t(x)];
+    };
+
+    if (indexed) {
+        std::vector<Target> targets;
+        for (int id : {2, 3, 4, kPsdAlphaId})
+            targets.push_back(makeTarget(id));
+        const std::vector<uint8_t>* palette[3] = {&file.paletteRed, &file.paletteGreen, &file.paletteBlue};
+        const auto expand = [&](RowBand<T>& band, int y, int width, int stride, int k) {
+            T* out = band.Row(y);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t index = uint8_t(sampleAt(x * stride));
+                if (k < 3)
+                    out[x] = T((*palette[k])[index]);
+                else
+                    out[x] = T(transparencyIndex >= 0 && index == uint8_t(transparencyIndex) ? 0 : 255);
+            }
+        };
+        for (int y = 0; y < h; ++y) {
+            decodeRow(file, fileRow.data(), fileSamples);
+            for (int k = 0; k < 4; ++k) {
+                if (y % step == 0)
+                    expand(*targets[size_t(k)].full, y / step, plane.width(), step, k);
+                if (preview && y % previewStep == 0)
+                    expand(*targets[size_t(k)].reduced, y / previewStep, preview->width(), previewStep, k);
+            }
+            file.progressEngine->Update();
+        }
+        for (Target& t : targets) {
+            t.full->Flush();
+            if (t.reduced)
+                t.reduced->Flush();
+        }
+        return;
+    }
+
+    const auto store = [&](RowBand<T>& band, int y, int width, int stride, bool invert) {
+        T* out = band.Row(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = convertSample<T>(sampleAt(x * stride), invert);
+    };
+    for (size_t c = 0; c < ids.size(); ++c) {
+        Target t = makeTarget(ids[c]);
+        const bool invert = invertColors && c < 4 && ids[c] != kPsdAlphaId;
+        for (int y = 0; y < h; ++y) {
+            decodeRow(file, fileRow.data(), fileSamples);
+            if (y % step == 0)
+                store(*t.full, y / step, plane.width(), step, invert);
+            if (preview && y % previewStep == 0)
+                store(*t.reduced, y / previewStep, preview->width(), previewStep, invert);
+            file.progressEngine->Update();
+        }
+        t.full->Flush();
+        if (t.reduced)
+            t.reduced->Flush();
+    }
+    if (!alphaInFile) {
+        plane.channelForWrite(kPsdAlphaId)->fillRectMax(plane.rect());
+        if (preview)
+            preview->channelForWrite(kPsdAlphaId)->fillRectMax(preview->rect());
+    }
+}
+
+template <class T>
+void decodeChannelRows(PsdFileStruct& file, DataChannel& channel, bool invert)
+{
+    const int w = channel.width();
+    RowBand<T> band(&channel, w);
+    std::vector<T> row(size_t(std::max(w, 1)));
+    try {
+        for (int y = 0; y < channel.height(); ++y) {
+            decodeRow(file, row.data(), w);
+            T* out = band.Row(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = convertSample<T>(row[size_t(x)], invert);
+            file.progressEngine->Update();
+        }
+    } catch (...) {
+        // The rows decoded whole are kept.
+        band.Flush();
+        throw;
+    }
+    band.Flush();
+}
+
+} // namespace
+
+void PsdFileStruct::ReadMergedImage(PixelPlane& plane, int step) { readMergedImage(plane, nullptr, std::max(step, 1), 0); }
+
+void PsdFileStruct::ReadMergedImageWithPreview(PixelPlane& plane, PixelPlane& preview, int maxSide)
+{
+    readMergedImage(plane, &preview, 1, maxSide);
+}
+
+void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int step, int maxSide)
+{
+    if (imageDataOffset == 0 || !Seek(imageDataOffset))
+        throwFormatError("Read error!");
+    const int code = ReadU16();
+    SetCompression(code);
+    if (code == 1) {
+        const int64_t table = int64_t(height) * channelCount * (IsPsb() ? 4 : 2);
+        if (table > BytesLeft() || !Skip(table))
+            throwFormatError("Read error!");
+    }
+    const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);
+    const auto reducedSize = [&](int k) {
+        return ISize(int((int64_t(width) + k - 1) / k), int((int64_t(height) + k - 1) / k));
+    };
+    plane = PixelPlane(set, depthCode, reducedSize(step));
+    int previewStep = 1;
+    if (preview) {
+        previewStep = PreviewStep(width, height, maxSide);
+        *preview = PixelPlane(set, depthCode, reducedSize(previewStep));
+    }
+    const bool invert = colorModel == 3;
+    switch (depthCode) {
+    case -1: decodeMergedRows<uint8_t>(*this, plane, preview, step, previewStep, invert); break;
+    case -2: decodeMergedRows<uint16_t>(*this, plane, preview, step, previewStep, invert); break;
+    case -3: decodeMergedRows<float>(*this, plane, preview, step, previewStep, false); break;
+    default: throwFormatError("Unsupported bit depth!");
+    }
+}
+
+void PsdFileStruct::DecodeLayerChannelRows(DataChannel& channel, bool invert)
+{
+    if (channel.width() <= 0 || channel.height() <= 0)
+        return;
+    switch (channel.elementType()) {
+    case -1: decodeChannelRows<uint8_t>(*this, channel, invert); break;
+    case -2: decodeChannelRows<uint16_t>(*this, channel, invert); break;
+    case -3: decodeChannelRows<float>(*this, channel, false); break;
+    default: break;
+    }
+}
+
+namespace {
+
+// Up to 64 rows of a channel at a time, in the element type T.
+template <class T>
+class RowSource {
+public:
+    RowSource(const DataChannel& channel, int type) : m_width(channel.width())
+    {
+        if (channel.elementType() == type) {
+            m_channel = &channel;
+        } else {
+            m_converted = DataChannel(channel, type);
+            m_channel = &m_converted;
+        }
+        m_rows.resize(size_t(m_width) * kBandRows);
+    }
+    const T* Row(int y)
+    {
+        if (y < m_first || y >= m_first + kBandRows) {
+            m_first = y;
+            const int last = std::min(y + kBandRows, m_channel->height());
+            DataStorage::getData(*m_channel, IRect(0, y, m_width, last), m_rows.data(),
+                                 unsigned(m_width * int(sizeof(T))));
+        }
+        return m_rows.data() + size_t(y - m_first) * size_t(m_width);
+    }
+
+private:
+    const DataChannel* m_channel = nullptr;
+    DataChannel m_converted;
+    int m_width;
+    std::vector<T> m_rows;
+    int m_first = -kBandRows;
+};
+
+template <class T>
+constexpr int elementTypeOf()
+{
+    return std::is_same_v<T, uint8_t> ? -1 : std::is_same_v<T, uint16_t> ? -2 : -3;
+}
+
+// The row-count table's entries, written back after the rows.
+void writeRowTable(PsdFileStruct& file, int64_t position, const std::vector<uint64_t>& sizes)
+{
+    const int64_t end = file.Pos();
+    if (!file.Seek(position))
+        throwFormatError("Write error!");
+    for (uint64_t size : sizes) {
+        if (file.IsPsb()) {
+            file.WriteU32(uint32_t(size));
+        } else {
+            if (size > 0xFFFF)
+                throwFormatError("Write error!");
+            file.WriteU16(uint16_t(size));
+        }
+    }
+    if (!file.Seek(end))
+        throwFormatError("Write error!");
+}
+
+void writeZeroTable(PsdFileStruct& file, uint64_t rows)
+{
+    const std::vector<uint8_t> zeros(size_t(rows) * (file.IsPsb() ? 4 : 2), 0);
+    file.WriteBytes(zeros.data(), int64_t(zeros.size()));
+}
+
+} // namespace
+
+void PsdFileStruct::WriteMergedImage(const PixelPlane& plane, bool withAlpha, int code,
+                                     DataStorage::ProgressData* progress)
+{
+    SetCompression(code);
+    WriteU16(uint16_t(code));
+    std::vector<int> ids;
+    for (int id = 1; id <= (withAlpha ? 17 : 12); ++id)
+        if (plane.hasChannel(id))
+            ids.push_back(id);
+    const int h = plane.height();
+    const int w = plane.width();
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(int(std::min<int64_t>(int64_t(h) * int64_t(ids.size()), std::numeric_limits<int>::max())));
+    const int64_t tablePosition = Pos();
+    if (code == 1)
+        writeZeroTable(*this, uint64_t(h) * ids.size());
+    std::vector<uint64_t> sizes;
+    sizes.reserve(size_t(h) * ids.size());
+    const bool invertColors = colorModel == 3;
+    const auto writeRows = [&]<class T>(const DataChannel& channel, bool invert) {
+        RowSource<T> source(channel, elementTypeOf<T>());
+        std::vector<T> row(size_t(std::max(w, 1)));
+        for (int y = 0; y < h; ++y) {
+            const T* in = source.Row(y);
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = convertSample<T>(in[x], invert);
+            sizes.push_back(uint64_t(encodeRow<T>(*this, row.data(), w)));
+            StepProgress(progress);
+        }
+    };
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const DataChannel& channel = *plane.channel(ids[k]);
+        const bool invert = invertColors && k < 4 && ids[k] <= 12;
+        switch (bitsPerSample) {
+        case 8: writeRows.operator()<uint8_t>(channel, invert); break;
+        case 16: writeRows.operator()<uint16_t>(channel, invert); break;
+        default: writeRows.operator()<float>(channel, false); break;
+        }
+    }
+    Codec()->Finish();
+    if (code == 1)
+        writeRowTable(*this, tablePosition, sizes);
+}
+
+uint64_t PsdFileStruct::WriteLayerChannel(const DataChannel& channel, int code, bool invert)
+{
+    SetCompression(code);
+    WriteU16(uint16_t(code));
+    const int w = channel.width();
+    const int h = w < 1 || channel.height() < 1 ? 0 : channel.height();
+    const int64_t tablePosition = Pos();
+    if (code == 1)
+        writeZeroTable(*this, uint64_t(h));
+    std::vector<uint64_t> sizes;
+    sizes.reserve(size_t(h));
+    uint64_t total = 0;
+    const auto writeRows = [&]<class T>(bool invertRows) {
+        RowSource<T> source(channel, elementTypeOf<T>());
+        std::vector<T> row(size_t(std::max(w, 1)));
+        for (int y = 0; y < h; ++y) {
+            const T* in = source.Row(y);
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = convertSample<T>(in[x], invertRows);
+            sizes.push_back(uint64_t(encodeRow<T>(*this, row.data(), w)));
+            total += sizes.back();
+        }
+    };
+    // The file's depth decides; a channel of another type is converted.
+    if (h > 0) {
+        switch (bitsPerSample) {
+        case 8: writeRows.operator()<uint8_t>(invert); break;
+        case 16: writeRows.operator()<uint16_t>(invert); break;
+        default: writeRows.operator()<float>(false); break;
+        }
+    }
+    total += uint64_t(Codec()->Finish());
+    if (code == 1)
+        writeRowTable(*this, tablePosition, sizes);
+    return 2 + total + (code == 1 ? uint64_t(h) * (IsPsb() ? 4 : 2) : 0);
+}
+
+DataStorage::ChannelSet PsdChannelSetOfModel(int colorModel)
+{
+    switch (colorModel) {
+    case 1: return 0x2002;
+    case 3: return 0x21E0;
+    case 4: return 0x2E00;
+    default: return 0x201C;
+    }
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,264 @@
+// Descriptors: the typed key/value structures of PSD blocks, read into node
+// trees and written from trees whose items carry their type code in the
+// attribute "Type". Counts and lengths from the file are checked against
+// the bytes left in the block being read, and objects and lists nest at
+// most 64 deep ("Damaged file!" beyond), so a few bytes cannot ask for a
+// huge tree or a deep recursion.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr uint32_t kObjc = fourCC("Objc");
+constexpr uint32_t kObAr = fourCC("ObAr");
+constexpr uint32_t kVlLs = fourCC("VlLs");
+constexpr uint32_t kDoub = fourCC("doub");
+constexpr uint32_t kUntF = fourCC("UntF");
+constexpr uint32_t kUnFl = fourCC("UnFl");
+constexpr uint32_t kText = fourCC("TEXT");
+constexpr uint32_t kEnum = fourCC("enum");
+constexpr uint32_t kLong = fourCC("long");
+constexpr uint32_t kBool = fourCC("bool");
+constexpr uint32_t kTdta = fourCC("tdta");
+
+} // namespace
+
+int64_t PsdFileStruct::blockEnd()
+{
+    const int64_t size = Size();
+    return m_blockEnd > 0 ? std::min(m_blockEnd, size) : size;
+}
+
+void PsdFileStruct::requireCount(uint64_t count, uint64_t bytesEach) { RequireBytes(count * bytesEach, blockEnd()); }
+
+QString PsdFileStruct::readUnicodeString()
+{
+    const uint32_t n = ReadU32();
+    requireCount(n, 2);
+    std::vector<uint16_t> units(n);
+    ReadU16Array(units.data(), n);
+    QString text;
+    text.reserve(int(n));
+    for (uint16_t unit : units)
+        if (unit != 0)
+            text.append(QChar(unit));
+    return text;
+}
+
+QByteArray PsdFileStruct::ReadDescriptorKey()
+{
+    const uint32_t length = ReadU32();
+    if (length == 0)
+        return Read(4);
+    requireCount(length, 1);
+    QByteArray key = Read(length);
+    key.replace('\0', QByteArray());
+    return key;
+}
+
+void PsdFileStruct::ReadDescriptor(const ContainerNode::ptr& parent, int depth)
+{
+    if (depth > kMaxDepth)
+        throwFormatError("Damaged file!");
+    readUnicodeString();
+    const ContainerNode::ptr container = ContainerNode::Create(ReadDescriptorKey());
+    parent->AddContainer(container);
+    const uint32_t count = ReadU32();
+    // Every item holds at least a key and a type code.
+    requireCount(count, 9);
+    for (uint32_t i = 0; i < count; ++i) {
+        const QByteArray key = ReadDescriptorKey();
+        ReadDescriptorItem(key, container, depth);
+    }
+}
+
+void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth)
+{
+    const uint32_t type = ReadU32();
+    switch (type) {
+    case kObAr:
+        ReadU32();
+        [[fallthrough]];
+    case kObjc: {
+        const ContainerNode::ptr object = ContainerNode::Create(key);
+        ReadDescriptor(object, depth + 1);
+        container->AddContainer(object);
+        break;
+    }
+    case kVlLs: {
+        if (depth + 1 > kMaxDepth)
+            throwFormatError("Damaged file!");
+        const ContainerNode::ptr list = ContainerNode::Create(key);
+        const uint32_t count = ReadU32();
+        requireCount(count, 4);
+        for (uint32_t i = 0; i < count; ++i)
+            ReadDescriptorItem(QByteArray::number(i), list, depth + 1);
+        container->AddContainer(list);
+        break;
+    }
+    case kDoub: container->AddData(DataNode::Create(key, ReadDouble())); break;
+    case kLong: container->AddData(DataNode::Create(key, uint32_t(ReadU32()))); break;
+    case kBool: container->AddData(DataNode::Create(key, ReadU8() != 0)); break;
+    case kText: container->AddData(DataNode::Create(key, readUnicodeString())); break;
+    case kUntF: {
+        const ContainerNode::ptr unit = ContainerNode::Create(key);
+        const QByteArray code = Read(4);
+        unit->AddData(DataNode::Create(code, ReadDouble()));
+        container->AddContainer(unit);
+        break;
+    }
+    case kUnFl: {
+        const ContainerNode::ptr unit = ContainerNode::Create(key);
+        const QByteArray code = Read(4);
+        const uint32_t count = ReadU32();
+        requireCount(count, 8);
+        DataNode::ptr values = std::make_shared<DataNode>(code);
+        for (uint32_t i = 0; i < count; ++i)
+            values->AddValue(ReadDouble());
+        unit->AddData(values);
+        container->AddContainer(unit);
+        break;
+    }
+    case kEnum: {
+        const ContainerNode::ptr enumeration = ContainerNode::Create(key);
+        const QByteArray enumType = ReadDescriptorKey();
+        enumeration->AddData(DataNode::Create(enumType, ReadDescriptorKey()));
+        container->AddContainer(enumeration);
+        break;
+    }
+    case kTdta: {
+        const uint32_t length = ReadU32();
+        requireCount(length, 1);
+        ReadEngineData(key, container, length);
+        break;
+    }
+    default: break;
+    }
+}
+
+uint64_t PsdFileStruct::WriteDescriptorKey(const QByteArray& key)
+{
+    QByteArray padded = key;
+    while (padded.size() < 4)
+        padded.append(' ');
+    uint64_t n = WriteU32(padded.size() == 4 ? 0 : uint32_t(padded.size()));
+    return n + uint64_t(WriteBytes(padded.constData(), padded.size()));
+}
+
+uint64_t PsdFileStruct::WriteDescriptor(const ContainerNode& root, int depth)
+{
+    if (depth > kMaxDepth)
+        throwFormatError("Write error!");
+    uint64_t n = WriteU32(1);
+    n += WriteU16(0);
+    n += WriteDescriptorKey(root.m_name);
+    n += WriteU32(uint32_t(root.m_data.size() + root.m_containers.size()));
+    for (const DataNode::ptr& item : root.m_data)
+        n += WriteDescriptorKey(item->m_name) + WriteDescriptorData(*item);
+    for (const ContainerNode::ptr& item : root.m_containers)
+        n += WriteDescriptorKey(item->m_name) + WriteDescriptorContainer(*item, depth);
+    return n;
+}
+
+uint64_t PsdFileStruct::WriteDescriptorData(const DataNode& item)
+{
+    const uint32_t type = item.Attribute("Type").toUInt();
+    uint64_t n = WriteU32(type);
+    const QVariant value = item.Value(0);
+    switch (type) {
+    case kText: {
+        const QString text = value.toString();
+        n += WriteU32(uint32_t(text.size()));
+        n += uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(text.utf16()), text.size()));
+        break;
+    }
+    case kBool: n += WriteU8(uint8_t(value.toUInt() & 0xFF)); break;
+    case kDoub: n += WriteDouble(value.toDouble()); break;
+    case kLong: n += WriteU32(value.toUInt()); break;
+    default: break;
+    }
+    return n;
+}
+
+uint64_t PsdFileStruct::WriteDescriptorContainer(const ContainerNode& item, int depth)
+{
+    const uint32_t type = item.Attribute("Type").toUInt();
+    uint64_t n = WriteU32(type);
+    switch (type) {
+    case kObjc: n += WriteDescriptor(*item.Container(0), depth + 1); break;
+    case kUntF: {
+        const DataNode::ptr value = item.Data(0);
+        QByteArray unit = value->m_name.left(4);
+        while (unit.size() < 4)
+            unit.append(' ');
+        n += uint64_t(WriteBytes(unit.constData(), 4));
+        n += WriteDouble(value->Value(0).toDouble());
+        break;
+    }
+    case kVlLs:
+        if (depth + 1 > kMaxDepth)
+            throwFormatError("Write error!");
+        n += WriteU32(uint32_t(item.m_containers.size()));
+        for (const ContainerNode::ptr& element : item.m_containers)
+            n += WriteDescriptorContainer(*element, depth + 1);
+        break;
+    case kEnum: {
+        const DataNode::ptr value = item.Data(0);
+        n += WriteDescriptorKey(value->m_name);
+        n += WriteDescriptorKey(value->Value(0).toByteArray());
+        break;
+    }
+    case kTdta: n += WriteEngineData(item); break;
+    default: break;
+    }
+    return n;
+}
+
+void PsdFileStruct::ReadColorComponents(const ContainerNode::ptr& parent)
+{
+    const auto add = [](const ContainerNode::ptr& color, const char* name, double value) {
+        color->AddData(DataNode::Create(QByteArray(name), value));
+    };
+    ContainerNode::ptr color;
+    switch (colorMode) {
+    case 1: {
+        color = ContainerNode::Create("Grsc");
+        add(color, "Gry ", ReadU16() / 100.0);
+        Skip(6);
+        break;
+    }
+    case 3: {
+        color = ContainerNode::Create("RGBC");
+        add(color, "Rd  ", ReadU16() / 257.0);
+        add(color, "Grn ", ReadU16() / 257.0);
+        add(color, "Bl  ", ReadU16() / 257.0);
+        ReadU16();
+        break;
+    }
+    case 4: {
+        color = ContainerNode::Create("CMYC");
+        for (const char* name : {"Cyn ", "Mgnt", "Ylw ", "Blck"})
+            add(color, name, (65535 - ReadU16()) / 655.35);
+        break;
+    }
+    case 9: {
+        color = ContainerNode::Create("LbCl");
+        add(color, "Lmnc", ReadU16() / 100.0);
+        add(color, "A   ", int16_t(ReadU16()) / 100.0);
+        add(color, "B   ", int16_t(ReadU16()) / 100.0);
+        ReadU16();
+        break;
+    }
+    default: return;
+    }
+    parent->AddContainer(color);
+}
+
+} // namespace Pelor::Document::FileFormat

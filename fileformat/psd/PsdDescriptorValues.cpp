@@ -1,0 +1,445 @@
+// Colour, gradient and stroke-style descriptor values, both ways.
+
+#include "fileformat/psd/PsdDescriptorValues.h"
+
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/psd/PsdKeys.h"
+#include "fileformat/psd/PsdLayerRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+using DataStorage::ColorExchange;
+using DataStorage::GradientData;
+
+template <size_t N>
+DataNode::ptr item(const char* name, const char (&type)[N], const QVariant& value)
+{
+    DataNode::ptr node = DataNode::Create(QByteArray(name), value);
+    node->SetAttribute("Type", fourCC(type));
+    return node;
+}
+
+template <size_t N>
+ContainerNode::ptr node(const QByteArray& name, const char (&type)[N])
+{
+    ContainerNode::ptr c = ContainerNode::Create(name);
+    c->SetAttribute("Type", fourCC(type));
+    return c;
+}
+
+// A unit float: the key node holding one value named by its unit.
+ContainerNode::ptr unitFloat(const char* key, const char* unit, double value)
+{
+    ContainerNode::ptr c = node(key, "UntF");
+    c->AddData(DataNode::Create(QByteArray(unit), value));
+    return c;
+}
+
+ContainerNode::ptr enumeration(const char* key, const char* type, const QByteArray& value)
+{
+    ContainerNode::ptr c = node(key, "enum");
+    c->AddData(DataNode::Create(QByteArray(type), value));
+    return c;
+}
+
+// Whether a looked-up node holds anything.
+bool present(const DataNode& n) { return !n.IsEmpty(); }
+bool present(const ContainerNode& n) { return !n.IsEmpty(); }
+
+// The unit float's value when the key node holds that unit.
+bool unitValue(const ContainerNode& parent, const char* key, const char* unit, double& value)
+{
+    const DataNode::ptr v = parent.Container(key)->Data(unit);
+    if (!present(*v))
+        return false;
+    value = v->Value(0).toDouble();
+    return true;
+}
+
+struct ColorClass {
+    const char* name;
+    int kind;
+    int channels;
+    const char* keys[4];
+};
+
+// In the order the reader tries them.
+constexpr ColorClass kColorClasses[] = {
+    {"RGBC", 2, 3, {"Rd  ", "Grn ", "Bl  "}},
+    {"LbCl", 4, 3, {"Lmnc", "A   ", "B   "}},
+    {"CMYC", 3, 4, {"Cyn ", "Mgnt", "Ylw ", "Blck"}},
+    {"Grsc", 1, 1, {"Gry "}},
+};
+
+// Descriptor value to channel value and back, per kind and channel.
+double toChannel(int kind, int k, double v)
+{
+    switch (kind) {
+    case 2: return v / 255.0;
+    case 4: return k == 0 ? v / 100.0 : (v + 128.0) / 255.0;
+    default: return v / 100.0;
+    }
+}
+
+double fromChannel(int kind, int k, double v)
+{
+    switch (kind) {
+    case 2: return v * 255.0;
+    case 4: return k == 0 ? v * 100.0 : v * 255.0 - 128.0;
+    default: return v * 100.0;
+    }
+}
+
+int roundToInt(double v)
+{
+    const double r = std::round(v);
+    return r != r ? 0 : int(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+const char* const kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd"};
+
+} // namespace
+
+ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
+{
+    for (const ColorClass& c : kColorClasses) {
+        const ContainerNode::ptr object = keyNode.Container(c.name);
+        if (!present(*object))
+            continue;
+        ColorExchange color(c.kind);
+        for (int k = 0; k < 5; ++k)
+            color.values[k] = 0.0f;
+        for (int k = 0; k < c.channels; ++k) {
+            const DataNode::ptr v = object->Data(c.keys[k]);
+            if (present(*v))
+                color.values[k] = float(toChannel(c.kind, k, v->Value(0).toDouble()));
+        }
+        color.values[c.channels] = 1.0f;
+        return color;
+    }
+    return ColorExchange::fromQColor(Qt::black);
+}
+
+ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const ColorExchange& color)
+{
+    ContainerNode::ptr keyNode = node(key, "Objc");
+    for (const ColorClass& c : kColorClasses) {
+        if (c.kind != color.colorSpace)
+            continue;
+        ContainerNode::ptr object = node(c.name, "Objc");
+        for (int k = 0; k < c.channels; ++k)
+            object->AddData(item(c.keys[k], "doub", fromChannel(c.kind, k, double(color.values[k]))));
+        keyNode->AddContainer(object);
+    }
+    return keyNode;
+}
+
+void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)
+{
+    const ContainerNode::ptr colour = root.ContainerByPath("/null/Clr ");
+    if (present(*colour))
+        fill.color = ReadDescriptorColor(*colour);
+}
+
+void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node)
+{
+    gradient.points.clear();
+    const ContainerNode::ptr object = node.ContainerByPath("Grad/Grdn");
+    if (!present(*object))
+        return;
+    int max = std::max(0, int(object->Data("Intr")->Value(0).toDouble()));
+    std::map<int, ColorExchange> colours;
+    std::map<int, double> opacities;
+    for (const ContainerNode::ptr& entry : object->Container("Clrs")->m_containers) {
+        const ContainerNode::ptr stop = entry->Container("Clrt");
+        const DataNode::ptr location = stop->Data("Lctn");
+        if (!present(*location))
+            continue;
+        const int at = location->Value(0).toInt();
+        max = std::max(max, at);
+        const ContainerNode::ptr colour = stop->Container("Clr ");
+        if (present(*colour))
+            colours[at] = ReadDescriptorColor(*colour);
+    }
+    for (const ContainerNode::ptr& entry : object->Container("Trns")->m_containers) {
+        const ContainerNode::ptr stop = entry->Container("TrnS");
+        const DataNode::ptr location = stop->Data("Lctn");
+        if (!present(*location))
+            continue;
+        const int at = location->Value(0).toInt();
+        max = std::max(max, at);
+        double opacity = 0;
+        if (unitValue(*stop, "Opct", "#Prc", opacity))
+            opacities[at] = opacity;
+    }
+    if (colours.size() < 2) {
+        colours.clear();
+        colours[0] = ColorExchange::fromQColor(Qt::white);
+        colours[max] = ColorExchange::fromQColor(Qt::black);
+    }
+    if (!colours.count(0))
+        colours[0] = colours.begin()->second;
+    if (!colours.count(max))
+        colours[max] = colours.rbegin()->second;
+    if (opacities.size() < 2) {
+        opacities.clear();
+        opacities[0] = 100;
+        opacities[max] = 100;
+    }
+    if (!opacities.count(0))
+        opacities[0] = opacities.begin()->second;
+    if (!opacities.count(max))
+        opacities[max] = opacities.rbegin()->second;
+    std::vector<int> locations;
+    for (const auto& c : colours)
+        locations.push_back(c.first);
+    for (const auto& o : opacities)
+        locations.push_back(o.first);
+    std::sort(locations.begin(), locations.end());
+    locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
+    for (int at : locations) {
+        GradientData::Point point;
+        // Without a largest location every stop lies at 0.
+        point.position = max > 0 ? float(double(at) / double(max)) : 0.0f;
+        const auto colour = colours.find(at);
+        point.colorEnabled = colour != colours.end();
+        point.color = point.colorEnabled ? colour->second : ColorExchange::fromQColor(Qt::black);
+        const auto opacity = opacities.find(at);
+        point.opacityEnabled = opacity != opacities.end();
+        point.opacity = point.opacityEnabled ? int(opacity->second) : 100;
+        gradient.points.push_back(point);
+    }
+}
+
+ContainerNode::ptr WriteDescriptorGradient(const GradientData& gradient)
+{
+    std::map<int, const ColorExchange*> colours;
+    std::map<int, int> opacities;
+    for (const GradientData::Point& point : gradient.points) {
+        const int at = roundToInt(double(point.position) * 4096.0);
+        if (point.colorEnabled)
+            colours[at] = &point.color;
+        if (point.opacityEnabled)
+            opacities[at] = point.opacity;
+    }
+    ContainerNode::ptr key = node("Grad", "Objc");
+    ContainerNode::ptr object = node("Grdn", "Objc");
+    object->AddData(item("Nm  ", "TEXT", QStringLiteral("Custom")));
+    object->AddData(item("Intr", "doub", 4096.0));
+    object->AddContainer(enumeration("GrdF", "GrdF", "CstS"));
+    ContainerNode::ptr colourList = node("Clrs", "VlLs");
+    int k = 0;
+    for (const auto& [at, colour] : colours) {
+        ContainerNode::ptr entry = node(QByteArray::number(k++), "Objc");
+        ContainerNode::ptr stop = node("Clrt", "Objc");
+        stop->AddData(item("Lctn", "long", at));
+        stop->AddData(item("Mdpn", "long", 50));
+        stop->AddContainer(WriteDescriptorColor("Clr ", *colour));
+        stop->AddContainer(enumeration("Type", "Clry", "UsrS"));
+        entry->AddContainer(stop);
+        colourList->AddContainer(entry);
+    }
+    object->AddContainer(colourList);
+    ContainerNode::ptr opacityList = node("Trns", "VlLs");
+    k = 0;
+    for (const auto& [at, opacity] : opacities) {
+        ContainerNode::ptr entry = node(QByteArray::number(k++), "Objc");
+        ContainerNode::ptr stop = node("TrnS", "Objc");
+        stop->AddData(item("Lctn", "long", at));
+        stop->AddData(item("Mdpn", "long", 50));
+        stop->AddContainer(unitFloat("Opct", "#Prc", double(opacity)));
+        entry->AddContainer(stop);
+        opacityList->AddContainer(entry);
+    }
+    object->AddContainer(opacityList);
+    key->AddContainer(object);
+    return key;
+}
+
+void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
+{
+    const ContainerNode::ptr style = record.vectorStrokeTree->Container("strokeStyle");
+    if (!present(*style))
+        return;
+    stroke.width = 1;
+    stroke.style = 1;
+    stroke.capStyle = 0;
+    stroke.joinStyle = 0;
+    stroke.opacity = 100;
+    double resolution = 72.0;
+    const DataNode::ptr stored = style->Data("strokeStyleResolution");
+    if (present(*stored))
+        resolution = stored->Value(0).toDouble();
+    // A resolution that is not positive counts as 72.
+    if (!(resolution > 0))
+        resolution = 72.0;
+    if (const DataNode::ptr v = style->Data("strokeEnabled"); present(*v))
+        record.strokeEnabled = v->Value(0).toBool() ? 1 : 0;
+    if (const DataNode::ptr v = style->Data("fillEnabled"); present(*v))
+        record.fillEnabled = v->Value(0).toBool() ? 1 : 0;
+    double value = 0;
+    if (unitValue(*style, "strokeStyleLineWidth", "#Pnt", value)) {
+        const double width = std::trunc(resolution * value / 72.0);
+        stroke.width = width != width ? 0 : int(std::clamp(width, 0.0, 1e6));
+    }
+    const QByteArray cap = style->Container("strokeStyleLineCapType")->Data("strokeStyleLineCapType")->Value(0).toByteArray();
+    stroke.capStyle = cap == "strokeStyleSquareCap" ? 16 : cap == "strokeStyleRoundCap" ? 32 : 0;
+    const QByteArray join =
+        style->Container("strokeStyleLineJoinType")->Data("strokeStyleLineJoinType")->Value(0).toByteArray();
+    stroke.joinStyle = join == "strokeStyleBevelJoin" ? 64 : join == "strokeStyleRoundJoin" ? 128 : 0;
+    if (unitValue(*style, "strokeStyleOpacity", "#Prc", value))
+        stroke.opacity = value != value ? 0 : int(std::clamp(std::trunc(value), -1e6, 1e6));
+    const ContainerNode::ptr content = style->ContainerByPath("strokeStyleContent/solidColorLayer/Clr ");
+    if (present(*content))
+        stroke.color = ReadDescriptorColor(*content);
+
+    std::vector<float> dashes;
+    for (const ContainerNode::ptr& entry : style->Container("strokeStyleLineDashSet")->m_containers) {
+        const DataNode::ptr v = entry->Data("#Nne");
+        if (present(*v))
+            dashes.push_back(float(std::max(v->Value(0).toDouble(), 0.001)));
+    }
+    if (dashes.empty())
+        return;
+    static const std::vector<float> kSets[] = {{4, 2}, {1, 2}, {4, 2, 1, 2}, {4, 2, 1, 2, 1, 2}};
+    for (int s = 0; s < 4; ++s) {
+        const std::vector<float>& set = kSets[s];
+        if (set.size() == dashes.size() &&
+            std::equal(set.begin(), set.end(), dashes.begin(),
+                       [](float a, float b) { return std::fabs(double(a) - double(b)) < 0.01; })) {
+            stroke.style = 2 + s;
+            return;
+        }
+    }
+    stroke.style = 6;
+    stroke.dashes = dashes;
+}
+
+ContainerNode::ptr WriteStrokeStyle(const ShapesStroke& stroke, int fillMode, double resolution)
+{
+    if (!(resolution > 0))
+        resolution = 72.0;
+    ContainerNode::ptr style = node("strokeStyle", "Objc");
+    style->AddData(item("strokeStyleVersion", "long", 2));
+    style->AddData(item("strokeEnabled", "bool", stroke.mode != 0));
+    style->AddData(item("fillEnabled", "bool", fillMode != 0));
+    style->AddData(item("strokeStyleMiterLimit", "doub", 100.0));
+    style->AddData(item("strokeStyleScaleLock", "bool", false));
+    style->AddData(item("strokeStyleStrokeAdjust", "bool", false));
+    style->AddData(item("strokeStyleResolution", "doub", resolution));
+    style->AddContainer(unitFloat("strokeStyleLineWidth", "#Pnt", stroke.width * 72.0 / resolution));
+    style->AddContainer(unitFloat("strokeStyleLineDashOffset", "#Pnt", 0.0));
+    style->AddContainer(enumeration("strokeStyleLineCapType", "strokeStyleLineCapType",
+                                    stroke.capStyle == 16   ? "strokeStyleSquareCap"
+                                    : stroke.capStyle == 32 ? "strokeStyleRoundCap"
+                                                            : "strokeStyleButtCap"));
+    style->AddContainer(enumeration("strokeStyleLineJoinType", "strokeStyleLineJoinType",
+                                    stroke.joinStyle == 64    ? "strokeStyleBevelJoin"
+                                    : stroke.joinStyle == 128 ? "strokeStyleRoundJoin"
+                                                              : "strokeStyleMiterJoin"));
+    style->AddContainer(enumeration("strokeStyleLineAlignment", "strokeStyleLineAlignment", "strokeStyleAlignCenter"));
+    std::vector<float> dashes;
+    switch (stroke.style) {
+    case 2: dashes = {4, 2}; break;
+    case 3: dashes = {1, 2}; break;
+    case 4: dashes = {4, 2, 1, 2}; break;
+    case 5: dashes = {4, 2, 1, 2, 1, 2}; break;
+    case 6:
+        for (float d : stroke.dashes)
+            dashes.push_back(d < 0.01f ? 0.0f : d);
+        break;
+    default: qCDebug(logCategory(), "Unknown Pen Style: %d", stroke.style); break;
+    }
+    if (!dashes.empty()) {
+        ContainerNode::ptr list = node("strokeStyleLineDashSet", "VlLs");
+        for (size_t k = 0; k < dashes.size(); ++k)
+            list->AddContainer([&] {
+                ContainerNode::ptr c = unitFloat("", "#Nne", double(dashes[k]));
+                c->m_name = QByteArray::number(qulonglong(k));
+                return c;
+            }());
+        style->AddContainer(list);
+    }
+    style->AddContainer(enumeration("strokeStyleBlendMode", "BlnM", "Nrml"));
+    style->AddContainer(unitFloat("strokeStyleOpacity", "#Prc", double(stroke.opacity)));
+    ContainerNode::ptr content = node("strokeStyleContent", "Objc");
+    ContainerNode::ptr solid = node("solidColorLayer", "Objc");
+    solid->AddContainer(WriteDescriptorColor("Clr ", stroke.color));
+    content->AddContainer(solid);
+    style->AddContainer(content);
+    return style;
+}
+
+ContainerNode::ptr WriteGradientFillObject(const ShapesFill& fill)
+{
+    ContainerNode::ptr object = node("null", "Objc");
+    if (fill.dither)
+        object->AddData(item("Dthr", "bool", true));
+    if (fill.reverse)
+        object->AddData(item("Rvrs", "bool", true));
+    if (!fill.alignWithLayer)
+        object->AddData(item("Algn", "bool", false));
+    const double angle = std::round(fill.angle * 100.0);
+    if (angle != 0)
+        object->AddContainer(unitFloat("Angl", "#Ang", angle / 100.0));
+    if (fill.gradientType >= 0 && fill.gradientType <= 4) {
+        object->AddContainer(enumeration("Type", "GrdT", kGradientTypes[fill.gradientType]));
+    } else {
+        qCDebug(logCategory(), "Unknown Gradient Type: %d", fill.gradientType);
+        object->AddContainer(node("Type", "enum"));
+    }
+    const double scale = std::round(fill.scale * 100.0);
+    if (scale != 100)
+        object->AddContainer(unitFloat("Scl ", "#Prc", scale));
+    if (std::round(fill.offsetX * 100000.0) != 0 || std::round(fill.offsetY * 100000.0) != 0) {
+        ContainerNode::ptr offset = node("Ofst", "Objc");
+        ContainerNode::ptr point = node("Pnt ", "Objc");
+        point->AddContainer(unitFloat("Hrzn", "#Prc", fill.offsetX * 100.0));
+        point->AddContainer(unitFloat("Vrtc", "#Prc", fill.offsetY * 100.0));
+        offset->AddContainer(point);
+        object->AddContainer(offset);
+    }
+    object->AddContainer(WriteDescriptorGradient(fill.gradient));
+    return object;
+}
+
+void ReadGradientFill(ShapesFill& fill, const ContainerNode& object)
+{
+    fill.mode = 2;
+    fill.alignWithLayer = true;
+    fill.angle = 0;
+    fill.scale = 1.0;
+    fill.reverse = false;
+    fill.dither = false;
+    fill.gradientType = 0;
+    fill.offsetX = fill.offsetY = 0;
+    if (const DataNode::ptr v = object.Data("Algn"); present(*v))
+        fill.alignWithLayer = v->Value(0).toInt() != 0;
+    if (const DataNode::ptr v = object.Data("Dthr"); present(*v))
+        fill.dither = v->Value(0).toInt() != 0;
+    if (const DataNode::ptr v = object.Data("Rvrs"); present(*v))
+        fill.reverse = v->Value(0).toInt() != 0;
+    double value = 0;
+    if (unitValue(object, "Angl", "#Ang", value))
+        fill.angle = value;
+    const QByteArray type = object.Container("Type")->Data("GrdT")->Value(0).toByteArray();
+    for (int k = 0; k < 5; ++k)
+        if (type == kGradientTypes[k])
+            fill.gradientType = k;
+    if (unitValue(object, "Scl ", "#Prc", value))
+        fill.scale = value / 100.0;
+    const ContainerNode::ptr point = object.ContainerByPath("Ofst/Pnt ");
+    if (unitValue(*point, "Hrzn", "#Prc", value))
+        fill.offsetX = value / 100.0;
+    if (unitValue(*point, "Vrtc", "#Prc", value))
+        fill.offsetY = value / 100.0;
+    ReadDescriptorGradient(fill.gradient, object);
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,52 @@
+#pragma once
+
+// Colour, gradient and stroke-style values as PSD descriptors carry them,
+// both ways between descriptor node trees and the document's values:
+// colour objects ("RGBC", "LbCl", "CMYC", "Grsc") and ColorExchange;
+// gradient objects ("Grdn") and a gradient's points; the stroke-style
+// object ("strokeStyle") and a shapes layer's stroke and fill.
+//
+// Readers go by names only and give documented defaults for missing or
+// malformed nodes (black, two-point gradients, the default stroke); writers
+// mark every node with its type code in the attribute "Type".
+
+#include "cmm/gradient/GradientData.h"
+#include "cmm/values/ColorExchange.h"
+#include "document/layers/ShapesFillStroke.h"
+#include "fileformat/metadata/MetadataNodes.h"
+
+namespace Pelor::Document::FileFormat {
+
+struct PsdLayerRecord;
+
+// The colour object under the key node (its class node's child); black for
+// an unknown or missing class.
+DataStorage::ColorExchange ReadDescriptorColor(const ContainerNode& keyNode);
+// A key node ("Objc") holding the colour object of the value; no class node
+// for kinds other than gray, RGB, CMYK and Lab.
+ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const DataStorage::ColorExchange& color);
+
+// The fill colour from "/null/Clr " of a solid-colour block's tree, when
+// present; the fill mode is left as it is.
+void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root);
+
+// The points of the gradient object under "Grad/Grdn" of the node; two
+// points (white, black) when it holds fewer colours, and opacity 100 at both
+// ends where it holds fewer opacities.
+void ReadDescriptorGradient(DataStorage::GradientData& gradient, const ContainerNode& node);
+// The key node "Grad" holding the gradient object of the points.
+ContainerNode::ptr WriteDescriptorGradient(const DataStorage::GradientData& gradient);
+
+// The stroke style of the record's stroke tree into the stroke settings and
+// the record's two enabled flags; nothing without a "strokeStyle" class.
+void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record);
+// The "strokeStyle" object of a stroke, the fill's mode and the resolution
+// in pixels per inch (at most 0 counts as 72).
+ContainerNode::ptr WriteStrokeStyle(const ShapesStroke& stroke, int fillMode, double resolution);
+
+// The gradient fill block's "null" object of a gradient fill, and the fill
+// from it (mode 2 and the geometry's defaults first).
+ContainerNode::ptr WriteGradientFillObject(const ShapesFill& fill);
+void ReadGradientFill(ShapesFill& fill, const ContainerNode& object);
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,162 @@
+// The layered load: the layer tree rebuilt from the bottom-first layer
+// records (dividers open groups, folder records close them) and the layer
+// builders with the settings every layer shares.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+
+namespace Pelor::Document::FileFormat {
+
+void PsdFileStruct::noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const
+{
+    const bool selected = selectedLayerIds.empty() ? int32_t(record.layerId) == int16_t(targetLayerIndex)
+                                                   : selectedLayerIds.count(record.layerId) != 0;
+    if (selected && id != 0)
+        active.push_back(id);
+}
+
+void PsdFileStruct::ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record)
+{
+    if (!entry.data)
+        return;
+    DataStorage::DataChannel::shared_ptr_t mask = entry.data;
+    if (mask->elementType() != -1) {
+        DataStorage::DataChannel::shared_ptr_t converted(new DataStorage::DataChannel(mask->size(), -1));
+        DataStorage::copyRect(*converted, *mask, IRect(mask->size()), IPoint(0, 0));
+        mask = converted;
+    }
+    layer.SetMask(mask);
+    layer.SetMaskOffset(IPoint(record.maskRect.left, record.maskRect.top));
+}
+
+void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& record, DataStorage::ChannelSet channels,
+                                        bool vectorMask, bool blendIf)
+{
+    uint32_t set = channels.bits() & ~Layer::kMaskBit.bits();
+    if (vectorMask && record.vectorMask) {
+        layer.SetVectorMask(record.vectorMask);
+        if (!(record.vectorMaskFlags & 0x2))
+            layer.SetFlags(layer.Flags() | Layer::VectorMaskLinked);
+        if (!(record.vectorMaskFlags & 0x4))
+            set |= Layer::kVectorMaskBit.bits();
+    }
+    for (const PsdChannelEntry& entry : record.channels)
+        if (entry.sourceChannel == kPsdMaskId) {
+            ApplyLayerMask(layer, entry, record);
+            if (!(record.maskFlags & 0x2) && entry.data)
+                set |= Layer::kMaskBit.bits();
+            break;
+        }
+    for (const PsdChannelEntry& entry : record.channels)
+        if (entry.sourceChannel != kPsdMaskId && entry.psdId >= 0 &&
+            record.restrictedChannels.count(uint32_t(entry.psdId)) && entry.sourceChannel > 0 &&
+            entry.sourceChannel < 32)
+            set &= ~(1u << entry.sourceChannel);
+    layer.SetChannels(set);
+
+    LayerCombiner::ptr_t combiner(new LayerCombiner());
+    combiner->SetMode(record.blendMode);
+    combiner->SetOpacity(record.opacity);
+    combiner->SetFillOpacity(record.fillOpacity);
+    layer.SetCombiner(combiner);
+    if (blendIf && !(record.grayRanges.thisLayer.isIdentity() && record.grayRanges.underlying.isIdentity())) {
+        LayerCombinerFilter::ptr_t filter(new LayerCombinerFilter());
+        filter->ThisLayer = record.grayRanges.thisLayer;
+        filter->UnderlyingLayer = record.grayRanges.underlying;
+        layer.SetCombinerFilter(filter);
+    }
+}
+
+bool PsdFileStruct::BuildAdjustLayer(DocumentData&, PsdLayerRecord&, std::vector<uint32_t>&, uint32_t)
+{
+    return false;
+}
+
+void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                                     uint32_t parentId)
+{
+    const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);
+    DataStorage::PixelPlane::ptr_t plane(
+        new DataStorage::PixelPlane(set, depthCode, ISize(record.bounds.width(), record.bounds.height())));
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetFlags(record.flagWord);
+    raster->SetLocks(record.lockWord);
+    raster->SetName(record.name);
+    // A layer without a transparency channel is opaque.
+    if (DataStorage::DataChannel* alpha = plane->channelForOverwrite(kPsdAlphaId))
+        alpha->fillRectMax(IRect(alpha->size()));
+    for (const PsdChannelEntry& entry : record.channels) {
+        if (entry.sourceChannel == kPsdMaskId || !entry.data || !set.contains(entry.sourceChannel))
+            continue;
+        if (DataStorage::DataChannel* target = plane->channelForOverwrite(entry.sourceChannel))
+            DataStorage::copyRect(*target, *entry.data, IRect(entry.data->size()), IPoint(0, 0));
+    }
+    CompactPlane(*plane);
+    raster->SetPlane(plane);
+    raster->SetOffset(record.offset);
+    applyCommonSettings(*raster, record, document.Channels(), true, true);
+    const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
+    noteActive(record, id, active);
+}
+
+void PsdFileStruct::FinishGroup(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                                uint32_t groupId)
+{
+    // The tree holds the group shared with nobody once its way is detached.
+    Layer::ptr_t& found = document.FindLayerRW(groupId);
+    if (!found)
+        return;
+    found.Detach();
+    Layer& group = *found;
+    group.SetFlags(record.flagWord | (record.sectionType == PsdClosedFolder ? Layer::GroupCollapsed : 0u));
+    group.SetLocks(record.lockWord);
+    group.SetName(record.name);
+    applyCommonSettings(group, record, document.Channels(), true, false);
+    noteActive(record, groupId, active);
+}
+
+void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active,
+                                   uint32_t parentId, int depth)
+{
+    if (depth > kMaxGroupDepth)
+        throwFormatError("Damaged file!");
+    while (index < layerRecords.size()) {
+        PsdLayerRecord& record = layerRecords[index];
+        if (record.clipping)
+            record.flagWord |= Layer::ClippedToBelow;
+        if (record.blendClipped)
+            record.flagWord |= 0x800;
+        if (record.sectionType == PsdLayer) {
+            if (!BuildAdjustLayer(document, record, active, parentId) &&
+                !(loadEditableShapes && BuildShapesLayer(document, record, active, parentId)))
+                BuildRasterLayer(document, record, active, parentId);
+            ++index;
+        } else if (record.sectionType == PsdSectionEnd) {
+            uint32_t groupId = 0;
+            {
+                Layer::ptr_t group(new LayerGroup());
+                groupId = document.AddLayer(group, parentId, 0, 1);
+            }
+            ++index;
+            BuildLayerTree(document, index, active, groupId, depth + 1);
+        } else {
+            // A folder record with no divider before it.
+            if (parentId == 0)
+                throwFormatError("Damaged file!");
+            ++index;
+            FinishGroup(document, record, active, parentId);
+            return;
+        }
+    }
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,330 @@
+#pragma once
+
+// The file structure of one PSD or PSB load or save: a big-endian
+// BaseReadWrite over the caller's device that also keeps what is learned
+// about the file while it is read (header values, section positions,
+// resource values, layer records, global node trees) and what is gathered
+// for a file about to be written.
+//
+// A file is, in order: the 26-byte header; the colour mode data (a 32-bit
+// length, then a 768-byte palette or raw data); the image resources (a
+// 32-bit length, then tagged resource blocks); the layer and mask
+// information (a 32-bit length in PSD, 64-bit in PSB); the merged image
+// (a compression code, then every channel's rows to the end of the file).
+// Version 2 (PSB) also widens the layer information length, the channel
+// data lengths of layer records, the "Lr16"/"Lr32" lengths and the
+// PackBits row-count tables.
+//
+// Outside values are checked before anything is allocated: a side of 0 or
+// above the version's largest side (30,000 PSD, 300,000 PSB), an area
+// above the library's limit, a channel count outside 1..56, an indexed
+// file without a 768-byte palette, tagged blocks and counts that do not fit
+// the bytes of their block, descriptor and engine-data nesting deeper than
+// 64 levels. Truncated pixel data is a read error, never stale rows.
+
+#include "cmm/profile/Profile.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/core/DocPath.h"
+#include "document/core/MetaData.h"
+#include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/psd/PsdLayerRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class ProgressData;
+class VPath;
+class VPaths;
+} // namespace Pelor::DataStorage
+
+namespace Pelor::Document {
+class DocumentData;
+class Layer;
+} // namespace Pelor::Document
+
+namespace Pelor::Document::FileFormat {
+
+// Reports progress by nothing; ProgressEngine reports by file position.
+class BaseProgressEngine {
+public:
+    virtual ~BaseProgressEngine() = default;
+    virtual void Update() {}
+};
+
+// Opens a nested range of 100 steps on the progress record and advances it
+// by the file position (at most 100 steps a file); Update throws "Canceled
+// by user" when the record is cancelled.
+class ProgressEngine : public BaseProgressEngine {
+public:
+    ProgressEngine(BaseReadWrite* file, DataStorage::ProgressData* progress);
+    ~ProgressEngine() override;
+    void Update() override;
+
+private:
+    BaseReadWrite* m_file;
+    DataStorage::ProgressData* m_progress;
+    int64_t m_size;
+    int m_percent = 0;
+    bool m_opened = false;
+};
+
+// A path resource as read: resource id, name, paths, where they lay.
+struct PsdPathResource {
+    uint16_t id = 0;
+    QString name;
+    SharedPtr<DataStorage::VPaths> paths;
+    DPoint offset;
+};
+
+// The channel set of the document and of every raster plane of a colour
+// model code (1 gray, 2 RGB, 3 CMYK, 4 Lab), Alpha included.
+DataStorage::ChannelSet PsdChannelSetOfModel(int colorModel);
+
+// The text in the local 8-bit encoding, cut before the first character
+// that would take it past maxBytes.
+QByteArray TruncatedLocal8Bit(const QString& text, int maxBytes);
+
+class PsdFileStruct : public BaseReadWrite {
+public:
+    // The deepest descriptor and engine-data nesting read.
+    static constexpr int kMaxDepth = 64;
+    // The deepest group nesting of a layered load.
+    static constexpr int kMaxGroupDepth = 256;
+    // The largest channel count a header may give.
+    static constexpr int kMaxChannels = 56;
+
+    // Loaders pass version 1 (the header gives the real one), Save the
+    // option set's. A null device throws "Can not create PsdFileStruct!".
+    PsdFileStruct(QIODevice* device, uint16_t fileVersion);
+    ~PsdFileStruct() override;
+
+    bool IsPsb() const { return version == 2; }
+
+    // Header and colour mode data.
+    void ReadHeader();
+    void ReadColorModeData(int64_t offset);
+
+    // Channel image data.
+    bool SetCompression(int code);
+    void ReadMergedImage(DataStorage::PixelPlane& plane, int step);
+    void ReadMergedImageWithPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, int maxSide);
+    // One layer channel block whose code and row table have been read.
+    void DecodeLayerChannelRows(DataStorage::DataChannel& channel, bool invert);
+    void WriteMergedImage(const DataStorage::PixelPlane& plane, bool withAlpha, int code,
+                          DataStorage::ProgressData* progress);
+    uint64_t WriteLayerChannel(const DataStorage::DataChannel& channel, int code, bool invert);
+    // Whether the merged image's alpha follows its colour channels: a
+    // transparency index, alpha identifier 0 or a negative layer count.
+    bool MergedAlphaRule() const;
+    // The preview step of a reduced read for a larger side of maxSide.
+    static int PreviewStep(int64_t width, int64_t height, int maxSide);
+
+    // Image resources.
+    void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
+    void ScanImageResources(int64_t position);
+    void AddStdMetadata(const ContainerNode::ptr& root);
+    uint64_t WriteImageResources(const MetaData::ptr& metadata, const ContainerNode::ptr& exifTree,
+                                 bool layerResources, bool paths);
+    bool ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress);
+    // The thumbnail resource's JPEG and header values from the plane.
+    void MakeJpegThumbnail(const DataStorage::PixelPlane& plane);
+
+    // Path records.
+    void ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes);
+    uint64_t WritePathResources();
+    uint64_t WritePathRecords(const DataStorage::VPaths& paths, const DAffineTransform& transform);
+    uint64_t WriteSubpath(const DataStorage::VPath& path);
+
+    // Descriptors and engine data. Readers of tagged blocks set the block's
+    // end for the descriptors they read (ScopedBlockEnd).
+    class ScopedBlockEnd {
+    public:
+        ScopedBlockEnd(PsdFileStruct& file, int64_t end) : m_file(file), m_previous(file.m_blockEnd)
+        {
+            file.m_blockEnd = end;
+        }
+        ~ScopedBlockEnd() { m_file.m_blockEnd = m_previous; }
+        ScopedBlockEnd(const ScopedBlockEnd&) = delete;
+        ScopedBlockEnd& operator=(const ScopedBlockEnd&) = delete;
+
+    private:
+        PsdFileStruct& m_file;
+        int64_t m_previous;
+    };
+    void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
+    QByteArray ReadDescriptorKey();
+    void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
+    uint64_t WriteDescriptor(const ContainerNode& root, int depth = 0);
+    uint64_t WriteDescriptorKey(const QByteArray& key);
+    uint64_t WriteDescriptorData(const DataNode& item);
+    uint64_t WriteDescriptorContainer(const ContainerNode& item, int depth);
+    void ReadColorComponents(const ContainerNode::ptr& parent);
+    // "tdta": a length of 0 reads it first; never throws, and leaves the
+    // position after the data.
+    void ReadEngineData(const QByteArray& key, const ContainerNode::ptr& container, uint32_t length);
+    uint64_t WriteEngineData(const ContainerNode& item);
+
+    // Layer and mask information.
+    void ReadLayerAndMaskInfo(int64_t position);
+    uint64_t ReadLayerRecords(int64_t end);
+    uint64_t ReadLayerChannelData(int64_t end);
+    // One channel block of the entry into the channel (a damaged block is
+    // logged and leaves the rows not read empty).
+    void ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end);
+    void ReadGlobalLayerInfo(uint64_t bytes);
+    void NormalizeLayerGroups();
+    int32_t InternalChannelId(int16_t psdChannel) const;
+    uint64_t WriteLayerAndMaskInfo();
+    uint64_t WriteLayerInfo();
+    uint64_t WriteHighDepthLayers();
+    uint64_t WriteLayerRecords();
+    uint64_t WriteLayerChannelData(int code);
+    uint64_t WriteLayerMaskData(const PsdLayerRecord& record);
+    uint64_t WriteBlendingRanges(const PsdLayerRecord& record);
+    uint64_t WriteLayerName(const QString& name);
+    uint64_t WriteAdditionalLayerInfo(const PsdLayerRecord& record);
+    // The body of "TySh" from the record's text tree; 0 for an empty tree.
+    uint64_t WriteTypeToolInfo(const PsdLayerRecord& record);
+
+    // The layered document. BuildLayerTree consumes records from `index`
+    // until the list ends or the folder record closing the group `parentId`
+    // (0 for the root group) was applied; every layer goes to the front of its
+    // parent, so the bottom-first records give a topmost-first tree. Groups
+    // nested deeper than kMaxGroupDepth are a damaged file.
+    void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
+                        int depth = 0);
+    // Adjustment layers need the records' adjustment objects, which the
+    // reader does not build yet: it declines. Shapes layers come from "shap"
+    // records with a vector mask and "cont" records, with their shapes data.
+    bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                          uint32_t parentId);
+    bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                          uint32_t parentId);
+    void BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                          uint32_t parentId);
+    void FinishGroup(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                     uint32_t groupId);
+    static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
+    // The record's shapes data from its solid colour, gradient fill and
+    // stroke trees; "shap" for a record with a vector mask and no pixels;
+    // the enabled flags applied to shape records.
+    void ApplyShapesRules(PsdLayerRecord& record);
+    // The bodies of the "SoCo", "GdFl" and "vstk" blocks of a shape record.
+    uint64_t WriteSolidColorFill(const DataStorage::ColorExchange& color);
+    uint64_t WriteGradientFill(const PsdLayerRecord& record);
+    uint64_t WriteStrokeStyle(const PsdLayerRecord& record);
+    // A 1-pixel opaque black solid stroke with flat caps and miter joins,
+    // enabled, with a fill: no "vstk" block is written for it.
+    static bool IsDefaultStroke(const ShapesLayer::sDataHolder& data);
+
+    // Header.
+    int colorModel = 0;
+    int depthCode = 0;
+    uint16_t version;
+    uint16_t channelCount = 0;
+    uint32_t height = 0;
+    uint32_t width = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t colorMode = 0;
+    // Resources.
+    double resolutionX = 72.0;
+    double resolutionY = 72.0;
+    int resolutionUnit = 2;
+    int64_t imageResourcesOffset = 0;
+    int64_t layerMaskOffset = 0;
+    int64_t imageDataOffset = 0;
+    std::vector<uint8_t> paletteRed, paletteGreen, paletteBlue;
+    std::vector<uint8_t> colorModeData;
+    QByteArray iccProfile;
+    QByteArray thumbnailJpeg;
+    uint32_t thumbnailWidth = 0;
+    uint32_t thumbnailHeight = 0;
+    int16_t transparencyIndex = -1;
+    int16_t indexedColorCount = -1;
+    float globalAngle = 30.0f;
+    float globalAltitude = 0.0f;
+    std::set<uint32_t> alphaIdentifiers;
+    uint16_t targetLayerIndex = 0;
+    bool hasMergedAlpha = false;
+    // The layer count was stored negative (the merged image has alpha).
+    bool negativeLayerCount = false;
+    std::vector<PsdLayerRecord> layerRecords;
+    ContainerNode::ptr textEngineTree;
+    ContainerNode::ptr patternTree;
+    uint32_t thumbnailFormat = 0;
+    uint32_t thumbnailRowBytes = 0;
+    uint32_t thumbnailTotalSize = 0;
+    uint32_t thumbnailCompressedSize = 0;
+    uint16_t thumbnailBitsPerPixel = 0;
+    uint16_t thumbnailPlanes = 0;
+    std::set<uint32_t> selectedLayerIds;
+    std::vector<uint16_t> layerGroupIds;
+    std::vector<PsdPathResource> pathResources;
+    std::vector<DocPath::ptr_t> pathsToWrite;
+    bool loadEditableText = false;
+    bool loadEditableShapes = false;
+    std::unique_ptr<BaseProgressEngine> progressEngine;
+
+private:
+    // Vector mask, user mask, restricted channels, channel set, combiner
+    // and, unless a group, the "Blend If" filter; the channel set starts
+    // from `channels`.
+    void applyCommonSettings(Layer& layer, const PsdLayerRecord& record, DataStorage::ChannelSet channels,
+                             bool vectorMask, bool blendIf);
+    // Appends the layer's id when the record was selected or is the target.
+    void noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const;
+    void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
+    // False when the record's blend signature is wrong (the record is dropped).
+    bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end);
+    void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, QString& unicodeName);
+    void readVectorMask(PsdLayerRecord& record, uint32_t length);
+    void readEffectsBlock(const ContainerNode::ptr& tree);
+    void readTypeToolInfo(const ContainerNode::ptr& tree);
+    void readPlacedLayer(const ContainerNode::ptr& tree);
+    // Whether a rectangle from the file may give a channel: not negative,
+    // within the largest side and area.
+    bool acceptableRect(const IRect& rect) const;
+    // A zero channel of the rectangle's size, or none when the file's tile
+    // budget is spent or the data could not hold its pixels.
+    DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);
+    void readGuides(const ContainerNode::ptr& root, uint64_t size);
+    void readThumbnailResource(uint64_t size);
+    void readPathResource(uint16_t id, const QByteArray& name, uint64_t size);
+    // Walks the resource blocks of the section at the position: handle(id,
+    // padded size, size, name) at the start of each block's data.
+    void walkResources(int64_t position,
+                       const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle);
+    uint64_t writeResourceHeader(uint16_t id, uint32_t size);
+    // A block with the empty name, the data and its pad byte; nothing for
+    // empty data.
+    uint64_t writeResource(uint16_t id, const QByteArray& data);
+    uint64_t writeGuides(const MetaData::ptr& metadata);
+    uint64_t writeExif(const ContainerNode::ptr& exifTree);
+    uint64_t writeRecordsAndChannels(int code);
+    // The end of the block being read: descriptors and their counts stay
+    // within it (the file's end when no block is set).
+    int64_t blockEnd();
+    void requireCount(uint64_t count, uint64_t bytesEach);
+    QString readUnicodeString();
+    // Bytes from the position to the end of the device.
+    int64_t BytesLeft();
+    // Checks that `bytes` more bytes lie before `end` (and the file's end).
+    void RequireBytes(uint64_t bytes, int64_t end);
+
+    // The end of the block being read (for descriptors and engine data).
+    int64_t m_blockEnd = 0;
+    // The layer channels' tile tables left to this file.
+    uint64_t m_tileBudget = 0;
+    // Records before this index have their channel data read.
+    size_t m_channelsReadUpTo = 0;
+};
+
+} // namespace Pelor::Document::FileFormat

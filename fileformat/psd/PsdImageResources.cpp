@@ -1,0 +1,441 @@
+// Image resources: the walk over the tagged resource blocks with the
+// values the loaders need and the metadata they carry, and the resources a
+// save writes. Every block is read within its padded size and left by a
+// seek to its end, so one block of an unexpected size never shifts the
+// next; a walk ends at a signature other than "8BIM", or when less than a
+// block header or a block's data is left in the section.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "dataview/Guideline.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <QBuffer>
+
+#include <cmath>
+#include <limits>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+constexpr uint16_t kResolution = 1005;
+constexpr uint16_t kTargetLayer = 1024;
+constexpr uint16_t kWorkPath = 1025;
+constexpr uint16_t kLayerGroups = 1026;
+constexpr uint16_t kIptc = 1028;
+constexpr uint16_t kGuides = 1032;
+constexpr uint16_t kSoftware = 1035;
+constexpr uint16_t kThumbnail = 1036;
+constexpr uint16_t kGlobalAngle = 1037;
+constexpr uint16_t kIccProfile = 1039;
+constexpr uint16_t kIndexedColorCount = 1046;
+constexpr uint16_t kTransparencyIndex = 1047;
+constexpr uint16_t kGlobalAltitude = 1049;
+constexpr uint16_t kAlphaIdentifiers = 1053;
+constexpr uint16_t kExif1 = 1058;
+constexpr uint16_t kExif3 = 1059;
+constexpr uint16_t kXmp = 1060;
+constexpr uint16_t kLayerSelection = 1069;
+constexpr uint16_t kFirstSavedPath = 2000;
+constexpr uint16_t kLastSavedPath = 2998;
+
+// An angle resource brought into -180..180 as stepping by 360 would.
+float normalizedAngle(int32_t degrees)
+{
+    double a = std::fmod(double(degrees), 360.0);
+    if (a < -180.0)
+        a += 360.0;
+    if (a > 180.0)
+        a -= 360.0;
+    return float(a);
+}
+
+void setData(const ContainerNode::ptr& container, const char* name, const QVariant& value)
+{
+    container->AddData(DataNode::Create(QByteArray(name), value));
+}
+
+// A fixed-point resolution of the resolution resource, rounded half away
+// from zero and kept within 32 bits.
+int32_t fixedResolution(double value)
+{
+    const double scaled = value * 65536.0;
+    if (!(scaled > -2147483648.0))
+        return scaled == scaled ? std::numeric_limits<int32_t>::min() : 0;
+    if (scaled >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(std::lround(scaled));
+}
+
+} // namespace
+
+void PsdFileStruct::walkResources(int64_t position,
+                                  const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle)
+{
+    if (!Seek(position))
+        throwFormatError("Seek error!");
+    const uint32_t length = ReadU32();
+    layerMaskOffset = position + int64_t(length) + 4;
+    const int64_t end = std::min(layerMaskOffset, Size());
+    while (end - Pos() >= 12) {
+        if (ReadU32() != fourCC("8BIM"))
+            break;
+        const uint16_t id = ReadU16();
+        const uint8_t nameLength = ReadU8();
+        const QByteArray name = Read(nameLength | 1).left(nameLength);
+        const uint32_t size = ReadU32();
+        const uint64_t padded = (uint64_t(size) + 1) & ~uint64_t(1);
+        const int64_t start = Pos();
+        if (start > end || padded > uint64_t(end - start))
+            break;
+        if (size != 0 && size != 0xFFFFFFFFu)
+            handle(id, padded, size, name);
+        if (!Seek(start + int64_t(padded)))
+            throwFormatError("Seek error!");
+    }
+}
+
+void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::ptr& root)
+{
+    walkResources(position, [&](uint16_t id, uint64_t padded, uint32_t size, const QByteArray& name) {
+        // Fixed layouts read only blocks that hold them.
+        const uint64_t need = id == kResolution ? 16
+                              : id == kGlobalAngle || id == kGlobalAltitude ? 4
+                              : id == kTargetLayer || id == kIndexedColorCount || id == kTransparencyIndex ||
+                                        id == kLayerSelection
+                                  ? 2
+                                  : 0;
+        if (padded < need)
+            return;
+        switch (id) {
+        case kResolution: {
+            resolutionX = int32_t(ReadU32()) / 65536.0;
+            resolutionUnit = ReadU16() == 1 ? 2 : 3;
+            ReadU16();
+            resolutionY = int32_t(ReadU32()) / 65536.0;
+            const int verticalUnit = ReadU16() == 1 ? 2 : 3;
+            if (verticalUnit != resolutionUnit)
+                resolutionY = verticalUnit == 2 ? resolutionY / 2.54 : resolutionY * 2.54;
+            break;
+        }
+        case kTargetLayer: targetLayerIndex = ReadU16(); break;
+        case kLayerGroups:
+            for (uint64_t i = 0; i + 2 <= padded; i += 2)
+                layerGroupIds.push_back(ReadU16());
+            break;
+        case kIptc: TagsFileStruct::ReadIptc(root, Read(int64_t(padded))); break;
+        case kGuides: readGuides(root, padded); break;
+        case kThumbnail: readThumbnailResource(padded); break;
+        case kGlobalAngle: globalAngle = normalizedAngle(int32_t(ReadU32())); break;
+        case kIccProfile:
+            iccProfile = Read(int64_t(padded));
+            if (uint64_t(iccProfile.size()) != padded)
+                throwFormatError("Read error!");
+            break;
+        case kIndexedColorCount: indexedColorCount = int16_t(ReadU16()); break;
+        case kTransparencyIndex: transparencyIndex = int16_t(ReadU16()); break;
+        case kGlobalAltitude: globalAltitude = normalizedAngle(int32_t(ReadU32())); break;
+        case kAlphaIdentifiers:
+            for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
+                alphaIdentifiers.insert(ReadU32());
+            break;
+        case kExif1:
+        case kExif3: {
+            QByteArray block = Read(int64_t(padded));
+            QBuffer buffer(&block);
+            buffer.open(QIODevice::ReadOnly);
+            TagsFileStruct tags(&buffer);
+            tags.ReadTags(root);
+            break;
+        }
+        case kXmp: TagsFileStruct::ReadXmp(root, Read(size)); break;
+        case kLayerSelection: {
+            const uint64_t count = std::min<uint64_t>(ReadU16(), (padded - 2) / 4);
+            for (uint64_t i = 0; i < count; ++i)
+                selectedLayerIds.insert(ReadU32());
+            break;
+        }
+        default:
+            if (id == kWorkPath || (id >= kFirstSavedPath && id <= kLastSavedPath))
+                readPathResource(id, name, padded);
+            break;
+        }
+    });
+    hasMergedAlpha = MergedAlphaRule();
+}
+
+void PsdFileStruct::ScanImageResources(int64_t position)
+{
+    walkResources(position, [&](uint16_t id, uint64_t padded, uint32_t size, const QByteArray&) {
+        if ((id == kIndexedColorCount || id == kTransparencyIndex) && padded < 2)
+            return;
+        switch (id) {
+        case kThumbnail: readThumbnailResource(padded); break;
+        case kIccProfile: iccProfile = Read(int64_t(padded)); break;
+        case kIndexedColorCount: indexedColorCount = int16_t(ReadU16()); break;
+        case kTransparencyIndex: transparencyIndex = int16_t(ReadU16()); break;
+        case kAlphaIdentifiers:
+            for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
+                alphaIdentifiers.insert(ReadU32());
+            break;
+        default: break;
+        }
+    });
+}
+
+void PsdFileStruct::readGuides(const ContainerNode::ptr& root, uint64_t size)
+{
+    if (size < 16)
+        return;
+    ReadU32();
+    Skip(8);
+    const uint32_t count = ReadU32();
+    uint64_t left = size - 16;
+    QString text;
+    if (left > 4) {
+        for (uint32_t i = 0; i < count && left >= 5; ++i, left -= 5) {
+            const double position = ReadU32() / 32.0;
+            DataView::Guideline guide;
+            if (ReadU8() != 0) {
+                guide.x = width / 2.0;
+                guide.y = position;
+            } else {
+                guide.x = position;
+                guide.y = height / 2.0;
+                guide.angle = 90.0f;
+            }
+            text += DataView::GuidelineToString(guide) + QLatin1Char(';');
+        }
+    }
+    if (!text.isEmpty())
+        setData(TagsFileStruct::childContainer(root, "PELOR"), "Guidelines", text);
+}
+
+void PsdFileStruct::readThumbnailResource(uint64_t size)
+{
+    // A block too small for its header holds no thumbnail.
+    if (size < 28)
+        return;
+    thumbnailFormat = ReadU32();
+    thumbnailWidth = ReadU32();
+    thumbnailHeight = ReadU32();
+    thumbnailRowBytes = ReadU32();
+    thumbnailTotalSize = ReadU32();
+    thumbnailCompressedSize = ReadU32();
+    thumbnailBitsPerPixel = ReadU16();
+    thumbnailPlanes = ReadU16();
+    thumbnailJpeg = Read(int64_t(size - 28));
+}
+
+void PsdFileStruct::readPathResource(uint16_t id, const QByteArray& name, uint64_t size)
+{
+    PsdPathResource entry;
+    entry.id = id;
+    const int zero = name.indexOf('\0');
+    entry.name = QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
+    entry.paths = SharedPtr<DataStorage::VPaths>(new DataStorage::VPaths);
+    ReadPathRecords(entry.paths, entry.offset, size);
+    pathResources.push_back(std::move(entry));
+}
+
+void PsdFileStruct::AddStdMetadata(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    const auto text = [&](const char* name) { return ifd0->Data(QByteArray(name))->Value(0).toString().trimmed(); };
+    const QString make = text("Make"), model = text("Model"), artist = text("Artist"), copyright = text("Copyright");
+    const ContainerNode::ptr std = TagsFileStruct::childContainer(root, "STD");
+    setData(std, "XResolution", resolutionX);
+    setData(std, "YResolution", resolutionY);
+    setData(std, "ResolutionUnit", unsigned(resolutionUnit));
+    setData(std, "Width", unsigned(width));
+    setData(std, "Height", unsigned(height));
+    const std::pair<const char*, const QString*> texts[] = {
+        {"Make", &make}, {"Model", &model}, {"Author", &artist}, {"Copyright", &copyright}};
+    for (const auto& [key, value] : texts)
+        if (!value->isEmpty())
+            setData(std, key, *value);
+}
+
+bool PsdFileStruct::ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress)
+{
+    if (thumbnailJpeg.isEmpty())
+        return false;
+    try {
+        QByteArray bytes = thumbnailJpeg;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct jpeg(&buffer);
+        jpeg.ReadHeader(true, false);
+        if (int(std::max(jpeg.Width(), jpeg.Height())) < minSide)
+            return false;
+        jpeg.ReadPlane(plane, 1, false, 1, progress);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void PsdFileStruct::MakeJpegThumbnail(const DataStorage::PixelPlane& plane)
+{
+    ISize size;
+    thumbnailJpeg = FileFormat::MakeJpegThumbnail(plane, 160, 100, &size);
+    thumbnailFormat = 1;
+    thumbnailWidth = uint32_t(size.w);
+    thumbnailHeight = uint32_t(size.h);
+    thumbnailRowBytes = (thumbnailWidth * 3 + 3) / 4 * 4;
+    thumbnailTotalSize = thumbnailRowBytes * thumbnailHeight;
+    thumbnailCompressedSize = uint32_t(thumbnailJpeg.size());
+    thumbnailBitsPerPixel = 24;
+    thumbnailPlanes = 1;
+}
+
+uint64_t PsdFileStruct::writeResourceHeader(uint16_t id, uint32_t size)
+{
+    WriteU32(fourCC("8BIM"));
+    WriteU16(id);
+    WriteU16(0);
+    WriteU32(size);
+    return 12;
+}
+
+uint64_t PsdFileStruct::writeResource(uint16_t id, const QByteArray& data)
+{
+    if (data.isEmpty())
+        return 0;
+    uint64_t n = writeResourceHeader(id, uint32_t(data.size()));
+    n += uint64_t(WriteBytes(data.constData(), data.size()));
+    if (data.size() & 1)
+        n += uint64_t(WriteU8(0));
+    return n;
+}
+
+uint64_t PsdFileStruct::writeGuides(const MetaData::ptr& metadata)
+{
+    if (!metadata)
+        return 0;
+    const MetaDataSection::ptr& section = metadata->GetSection("/PELOR");
+    if (!section || !section->HasValue("Guidelines"))
+        return 0;
+    QByteArray horizontal, vertical;
+    int count = 0;
+    for (const DataView::Guideline& guide : DataView::GuidelinesFromText(section->GetValue("Guidelines").toString())) {
+        const DataView::GuidelineOrientation orientation = DataView::guidelineOrientation(guide.angle);
+        if (orientation == DataView::GuidelineOrientation::Angled)
+            continue;
+        const bool isHorizontal = orientation == DataView::GuidelineOrientation::Horizontal;
+        // The position as its six-digit text, read back.
+        const double position =
+            QString::number(isHorizontal ? guide.y : guide.x, 'g', 6).toDouble() * 32.0;
+        const uint32_t location = uint32_t(int32_t(std::clamp(position, -2147483648.0, 2147483647.0)));
+        QByteArray& list = isHorizontal ? horizontal : vertical;
+        const char entry[5] = {char(location >> 24), char(location >> 16), char(location >> 8), char(location),
+                               char(isHorizontal ? 1 : 0)};
+        list.append(entry, 5);
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    QByteArray data;
+    const auto u32 = [&data](uint32_t v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        data.append(bytes, 4);
+    };
+    u32(1);
+    u32(576);
+    u32(576);
+    u32(uint32_t(count));
+    data += horizontal + vertical;
+    return writeResource(kGuides, data);
+}
+
+uint64_t PsdFileStruct::writeExif(const ContainerNode::ptr& exifTree)
+{
+    if (!exifTree || exifTree->IsEmpty())
+        return 0;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    BaseReadWrite block(&buffer, kBigEndian);
+    block.WriteU16(kBigEndian);
+    block.WriteU16(42);
+    block.WriteU32(8);
+    std::vector<uint32_t> positions;
+    uint32_t nextField = 0;
+    if (TagsFileStruct::WriteTags(exifTree, block, positions, nextField) == 0)
+        return 0;
+    return writeResource(kExif1, buffer.data());
+}
+
+uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const ContainerNode::ptr& exifTree,
+                                            bool layerResources, bool paths)
+{
+    const int64_t start = Pos();
+    WriteU32(0);
+    uint64_t total = writeResourceHeader(kResolution, 16);
+    const uint16_t unit = resolutionUnit == 2 ? 1 : 2;
+    total += WriteU32(uint32_t(fixedResolution(resolutionX)));
+    total += WriteU16(unit);
+    total += WriteU16(3);
+    total += WriteU32(uint32_t(fixedResolution(resolutionY)));
+    total += WriteU16(unit);
+    total += WriteU16(3);
+    if (layerResources) {
+        total += writeResourceHeader(kTargetLayer, 2);
+        total += WriteU16(targetLayerIndex);
+    }
+    total += writeResource(kIptc, MakeIptcBlock(metadata));
+    total += writeGuides(metadata);
+    total += writeResource(kSoftware, pngSoftwareText());
+    if (!thumbnailJpeg.isEmpty()) {
+        QByteArray data;
+        for (uint32_t v : {thumbnailFormat, thumbnailWidth, thumbnailHeight, thumbnailRowBytes, thumbnailTotalSize,
+                           thumbnailCompressedSize}) {
+            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            data.append(bytes, 4);
+        }
+        for (uint16_t v : {thumbnailBitsPerPixel, thumbnailPlanes}) {
+            const char bytes[2] = {char(v >> 8), char(v)};
+            data.append(bytes, 2);
+        }
+        total += writeResource(kThumbnail, data + thumbnailJpeg);
+    }
+    total += writeResource(kIccProfile, iccProfile);
+    if (!alphaIdentifiers.empty()) {
+        total += writeResourceHeader(kAlphaIdentifiers, uint32_t(4 * alphaIdentifiers.size()));
+        for (uint32_t id : alphaIdentifiers)
+            total += WriteU32(id);
+    }
+    total += writeExif(exifTree);
+    if (metadata) {
+        const MetaDataSection::ptr& xmp = metadata->GetSection("/XMP");
+        if (xmp && xmp->HasValue("XMLPacket")) {
+            const QVariant value = xmp->GetValue("XMLPacket");
+            total += writeResource(kXmp, value.userType() == QMetaType::QString ? value.toString().toUtf8()
+                                                                                : value.toByteArray());
+        }
+    }
+    if (layerResources && !selectedLayerIds.empty()) {
+        const size_t count = std::min<size_t>(selectedLayerIds.size(), 0xFFFF);
+        total += writeResourceHeader(kLayerSelection, uint32_t(2 + 4 * count));
+        total += WriteU16(uint16_t(count));
+        size_t written = 0;
+        for (auto it = selectedLayerIds.begin(); written < count; ++it, ++written)
+            total += WriteU32(*it);
+    }
+    if (paths)
+        total += WritePathResources();
+    const int64_t end = Pos();
+    if (total > 0xFFFFFFFFu || !Seek(start))
+        throwFormatError("Write error!");
+    WriteU32(uint32_t(total));
+    if (!Seek(end))
+        throwFormatError("Write error!");
+    return 4 + total;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,47 @@
+#pragma once
+
+// The keys by which PSD and PSB files name blend modes and text warp styles,
+// both ways: descriptor keys ("BlnM" enumerations of layer effects), the
+// four-character blend signatures of layer records and old-style effects,
+// and warp style keys. Keys compare byte for byte (case and trailing blanks
+// count); everything not in a table is Normal (2) or warp style 0.
+//
+// Four-character codes travel as 32-bit values with the first character in
+// the most significant byte ("mul " is 0x6D756C20).
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace Pelor::Document::FileFormat {
+
+// The 32-bit value of a four-character code.
+constexpr uint32_t fourCC(const char (&code)[5])
+{
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
+           uint32_t(uint8_t(code[3]));
+}
+
+// The four characters of a code.
+QByteArray fourCCBytes(uint32_t code);
+
+// Whether the key equals the text byte for byte; a null text equals only
+// an empty key.
+bool KeyEquals(const QByteArray& key, const char* text);
+
+// The descriptor key of a blend-mode id; "Nrml" for ids without one.
+QByteArray PsdBlendModeToKey(int32_t mode);
+// The blend-mode id of a descriptor key; 2 for keys not in the table.
+int PsdBlendModeFromKey(const QByteArray& key);
+// The blend-mode id of a layer record's blend signature; 2 for signatures
+// not in the table ("norm" among them).
+int PsdBlendModeFromSignature(uint32_t signature);
+// The warp style id (0 to 15) of a warp key; 0 for other keys.
+int PsdWarpStyleFromKey(const QByteArray& key);
+
+// The blend signature a layer record is written with: "norm" for ids
+// outside 1 to 54 and those without a key of their own ("pass" for 1; the
+// record writer writes "norm" for it, the section divider "pass").
+uint32_t BlendModeKey(int mode);
+
+} // namespace Pelor::Document::FileFormat

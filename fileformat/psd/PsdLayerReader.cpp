@@ -1,0 +1,554 @@
+// The layer and mask information as read: the layer records with their
+// small tagged blocks and descriptor trees, the layers' channel data and the
+// global blocks ("Lr16", "Lr32", "Txt2").
+//
+// Every length read is held against the bytes of the block that holds it:
+// a record, a tagged block or a channel never reads past its section, a
+// tagged block is left by a seek to its end whatever its handler read, and
+// outside rectangles are refused before a channel of their size exists.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "datastorage/paths/VPaths.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
+#include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+
+// The global keys whose PSB length is 64-bit.
+bool hasLongLength(uint32_t key)
+{
+    static constexpr uint32_t kKeys[] = {
+        fourCC("Alph"), fourCC("FEid"), fourCC("FMsk"), fourCC("FXid"), fourCC("LMsk"), fourCC("Layr"), fourCC("Lr16"),
+        fourCC("Lr32"), fourCC("Mt16"), fourCC("Mt32"), fourCC("Mtrn"), fourCC("PxSD"), fourCC("lnk2"),
+    };
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+// A "Blend If" range made non-decreasing from its end.
+BlendIfRange readRange(PsdFileStruct& file)
+{
+    BlendIfRange r;
+    r.MinBeg = file.ReadU8();
+    r.MinEnd = file.ReadU8();
+    r.MaxBeg = file.ReadU8();
+    r.MaxEnd = file.ReadU8();
+    r.MaxBeg = std::min(r.MaxBeg, r.MaxEnd);
+    r.MinEnd = std::min(r.MinEnd, r.MaxBeg);
+    r.MinBeg = std::min(r.MinBeg, r.MinEnd);
+    return r;
+}
+
+PsdBlendRanges readRanges(PsdFileStruct& file)
+{
+    PsdBlendRanges ranges;
+    ranges.thisLayer = readRange(file);
+    ranges.underlying = readRange(file);
+    return ranges;
+}
+
+uint32_t locksOfProtection(uint32_t flags)
+{
+    if (flags == 0)
+        return 0;
+    if (flags & 0x80000000u)
+        return 0x10;
+    return (flags & 0x1 ? 0x4 : 0) | (flags & 0x2 ? 0x2 : 0) | (flags & 0x4 ? 0x1 : 0);
+}
+
+void warnDamaged(const char* what, const QString& message)
+{
+    qCWarning(logCategory(), "PsdFileStruct: %s: %s", what, qUtf8Printable(message));
+}
+
+} // namespace
+
+bool PsdFileStruct::acceptableRect(const IRect& rect) const
+{
+    const int64_t w = int64_t(rect.right) - rect.left;
+    const int64_t h = int64_t(rect.bottom) - rect.top;
+    const int64_t side = IsPsb() ? kMaxImageSide : 30000;
+    return w >= 0 && h >= 0 && w <= side && h <= side && w * h <= kMaxImagePixels;
+}
+
+DataStorage::DataChannel::shared_ptr_t PsdFileStruct::newLayerChannel(const IRect& rect, uint64_t dataLength)
+{
+    const ISize size(rect.width(), rect.height());
+    // Channels cost their tile table even when empty: a file gets tiles in
+    // proportion to its size, and a channel's pixels must be able to come
+    // from its data (no coding packs more than about 1,100 samples a byte).
+    const uint64_t tiles = uint64_t((int64_t(size.w) + 63) / 64) * uint64_t((int64_t(size.h) + 63) / 64);
+    const uint64_t bytes = uint64_t(size.area()) * uint64_t(bitsPerSample == 32 ? 4 : bitsPerSample == 16 ? 2 : 1);
+    if (tiles > m_tileBudget || (dataLength > 2 && bytes > dataLength * 1100 + (uint64_t(1) << 20)))
+        return {};
+    m_tileBudget -= tiles;
+    return DataStorage::DataChannel::shared_ptr_t(new DataStorage::DataChannel(size, depthCode));
+}
+
+void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
+{
+    if (!Seek(position))
+        throwFormatError("Read error!");
+    const int width = IsPsb() ? 8 : 4;
+    const uint64_t length = IsPsb() ? ReadU64() : ReadU32();
+    const uint64_t room = uint64_t(std::max<int64_t>(Size() - position - width, 0));
+    imageDataOffset = position + width + int64_t(std::min(length, room + 1));
+    if (length == 0)
+        return;
+    m_tileBudget = std::max<uint64_t>(uint64_t(1) << 22, uint64_t(Size()) / 4);
+    const int64_t sectionEnd = position + width + int64_t(std::min(length, room));
+    const uint64_t infoLength = IsPsb() ? ReadU64() : ReadU32();
+    const int64_t infoStart = Pos();
+    if (infoLength != 0) {
+        const int64_t infoEnd = infoStart + int64_t(std::min<uint64_t>(infoLength, uint64_t(sectionEnd - infoStart)));
+        ReadLayerRecords(infoEnd);
+        ReadLayerChannelData(infoEnd);
+        if (!Seek(infoEnd))
+            throwFormatError("Read error!");
+    }
+    if (sectionEnd - Pos() < 4)
+        return;
+    const uint32_t globalMask = ReadU32();
+    if (globalMask > uint64_t(sectionEnd - Pos()))
+        return;
+    Skip(globalMask);
+    ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
+}
+
+uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
+{
+    RequireBytes(2, end);
+    const int16_t stored = int16_t(ReadU16());
+    // A negative count says that the merged image's first extra channel is
+    // its transparency.
+    if (stored < 0) {
+        negativeLayerCount = true;
+        hasMergedAlpha = true;
+    }
+    if (stored == 0 || stored == -32768)
+        return 2;
+    const int count = std::abs(int(stored));
+    // Each record takes at least its rectangle, channel count, blend
+    // signature and key, four bytes and the extra data length.
+    RequireBytes(uint64_t(count) * 34, end);
+    uint64_t consumed = 2;
+    for (int i = 0; i < count; ++i) {
+        PsdLayerRecord record;
+        record.layerId = uint32_t(i);
+        const int64_t start = Pos();
+        const bool complete = readLayerRecord(record, uint32_t(i), end);
+        consumed += uint64_t(Pos() - start);
+        if (!complete)
+            break;
+        layerRecords.push_back(std::move(record));
+    }
+    return consumed;
+}
+
+bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end)
+{
+    RequireBytes(18, end);
+    const int32_t top = int32_t(ReadU32()), left = int32_t(ReadU32());
+    const int32_t bottom = int32_t(ReadU32()), right = int32_t(ReadU32());
+    record.bounds = IRect(left, top, right, bottom);
+    if (!acceptableRect(record.bounds))
+        throwFormatError("Damaged file!");
+    record.offset = IPoint(left, top);
+    record.position = DPoint(left, top);
+    const uint16_t channels = ReadU16();
+    const int entrySize = IsPsb() ? 10 : 6;
+    RequireBytes(uint64_t(channels) * entrySize + 16, end);
+    for (uint16_t c = 0; c < channels; ++c) {
+        PsdChannelEntry entry;
+        entry.psdId = int16_t(ReadU16());
+        entry.dataLength = IsPsb() ? ReadU64() : ReadU32();
+        entry.sourceChannel = InternalChannelId(entry.psdId);
+        record.channels.push_back(entry);
+    }
+    if (!record.HasChannel(kPsdAlphaId))
+        record.lockWord = 5;
+    if (ReadU32() != fourCC("8BIM"))
+        return false;
+    record.blendMode = PsdBlendModeFromSignature(ReadU32());
+    record.opacity = ReadU8() / 255.0f;
+    record.clipping = ReadU8();
+    record.psdFlags = ReadU8();
+    ReadU8();
+    if ((record.psdFlags & 0x18) != 0x18)
+        record.nameSource = fourCC("layr");
+    if (record.psdFlags & 0x1)
+        record.lockWord |= 0x4;
+    if (!(record.psdFlags & 0x2))
+        record.flagWord |= 0x1;
+    const uint32_t extraLength = ReadU32();
+    const int64_t extraStart = Pos();
+    RequireBytes(extraLength, end);
+    const int64_t extraEnd = extraStart + extraLength;
+
+    // Mask data: the fields only when the block holds them.
+    RequireBytes(4, extraEnd);
+    const uint32_t maskLength = ReadU32();
+    RequireBytes(maskLength, extraEnd);
+    const int64_t maskEnd = Pos() + maskLength;
+    if (maskLength >= 18) {
+        const int32_t mTop = int32_t(ReadU32()), mLeft = int32_t(ReadU32());
+        const int32_t mBottom = int32_t(ReadU32()), mRight = int32_t(ReadU32());
+        record.maskRect = IRect(mLeft, mTop, mRight, mBottom);
+        record.maskDefaultColor = ReadU8();
+        record.maskFlags = ReadU8();
+        if (!(record.maskFlags & 0x1))
+            record.flagWord |= 0x2;
+    }
+    Seek(maskEnd);
+
+    // Blending ranges: the gray ranges, then at most 56 channel entries.
+    RequireBytes(4, extraEnd);
+    const uint32_t rangesLength = ReadU32();
+    RequireBytes(rangesLength, extraEnd);
+    const int64_t rangesEnd = Pos() + rangesLength;
+    if (rangesLength >= 8) {
+        record.grayRanges = readRanges(*this);
+        if (rangesLength % 8 == 0) {
+            const uint32_t entries = std::min<uint32_t>(rangesLength / 8 - 1, kMaxChannels);
+            if (entries > record.channelRanges.size())
+                record.channelRanges.resize(entries);
+            for (uint32_t k = 0; k < entries; ++k)
+                record.channelRanges[k] = readRanges(*this);
+        }
+    }
+    Seek(rangesEnd);
+
+    // The Pascal name, padded to a multiple of 4 with its length byte.
+    RequireBytes(1, extraEnd);
+    const uint8_t nameLength = ReadU8();
+    const int padded = ((nameLength + 4) & ~3) - 1;
+    RequireBytes(uint64_t(padded), extraEnd);
+    const QByteArray pascalName = Read(padded).left(nameLength);
+    if (pascalName.startsWith("</Layer group>"))
+        record.sectionType = PsdSectionEnd;
+    for (ContainerNode::ptr* tree : record.Trees())
+        (*tree)->m_name = QByteArray::number(index);
+
+    QString unicodeName;
+    while (extraEnd - Pos() >= 12) {
+        if (ReadU32() != fourCC("8BIM"))
+            break;
+        const uint32_t key = ReadU32();
+        const uint32_t length = ReadU32();
+        const int64_t bodyStart = Pos();
+        if (length > uint64_t(extraEnd - bodyStart))
+            break;
+        readAdditionalLayerBlock(record, key, length, unicodeName);
+        if (!Seek(bodyStart + length))
+            throwFormatError("Read error!");
+    }
+    if (!Seek(extraEnd))
+        throwFormatError("Read error!");
+
+    if (!unicodeName.isEmpty())
+        record.name = unicodeName;
+    else if (nameLength != 0)
+        record.name = QString::fromLocal8Bit(pascalName);
+    else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
+        record.name = QCoreApplication::translate("Document", "Background");
+    ApplyShapesRules(record);
+    return true;
+}
+
+void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint32_t length,
+                                             QString& unicodeName)
+{
+    const int64_t bodyStart = Pos();
+    const int64_t bodyEnd = bodyStart + length;
+    ScopedBlockEnd bound(*this, bodyEnd);
+    switch (key) {
+    case fourCC("lyid"):
+        if (length >= 4) {
+            const uint32_t id = ReadU32();
+            if (!selectedLayerIds.empty())
+                record.layerId = id;
+        }
+        return;
+    case fourCC("lsct"):
+        if (length >= 4)
+            record.sectionType = int32_t(ReadU32());
+        if (length >= 12 && ReadU32() == fourCC("8BIM"))
+            record.blendMode = PsdBlendModeFromSignature(ReadU32());
+        return;
+    case fourCC("lspf"):
+        if (length >= 4)
+            record.lockWord = locksOfProtection(ReadU32());
+        return;
+    case fourCC("luni"): {
+        if (length < 4)
+            return;
+        const uint32_t n = ReadU32();
+        if (uint64_t(n) * 2 > length - 4)
+            return;
+        std::vector<uint16_t> units(n);
+        ReadU16Array(units.data(), n);
+        unicodeName = QString(reinterpret_cast<const QChar*>(units.data()), int(n));
+        return;
+    }
+    case fourCC("lnsr"):
+        if (length >= 4)
+            record.nameSource = ReadU32();
+        return;
+    case fourCC("clbl"):
+        if (length >= 1)
+            record.blendClipped = ReadU8();
+        return;
+    case fourCC("iOpa"):
+        if (length >= 1)
+            record.fillOpacity = ReadU8() / 255.0f;
+        return;
+    case fourCC("brst"):
+        for (uint32_t k = 0; k + 4 <= length; k += 4)
+            record.restrictedChannels.insert(ReadU32());
+        return;
+    case fourCC("vmsk"):
+    case fourCC("vsms"):
+        readVectorMask(record, length);
+        return;
+    default: break;
+    }
+    // The descriptor trees: a damaged one keeps what was read, the layer
+    // and the file go on.
+    try {
+        switch (key) {
+        case fourCC("TySh"): readTypeToolInfo(record.textTree); break;
+        case fourCC("SoCo"):
+            ReadU32();
+            ReadDescriptor(record.solidColorTree);
+            break;
+        case fourCC("GdFl"):
+            ReadU32();
+            ReadDescriptor(record.gradientFillTree);
+            break;
+        case fourCC("vstk"):
+            ReadU32();
+            ReadDescriptor(record.vectorStrokeTree);
+            break;
+        case fourCC("vscg"): {
+            const uint32_t content = ReadU32();
+            ReadU32();
+            if (content == fourCC("GdFl"))
+                ReadDescriptor(record.gradientFillTree);
+            else if (content == fourCC("SoCo"))
+                ReadDescriptor(record.solidColorTree);
+            break;
+        }
+        case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
+        case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
+        case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
+        case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
+        case fourCC("SoLd"):
+        case fourCC("SoLE"): {
+            ReadU32();
+            ReadU32();
+            ReadU32();
+            ReadDescriptor(key == fourCC("SoLd") ? record.smartObjectTree : record.smartObjectSoLETree);
+            break;
+        }
+        default: break;
+        }
+        if (Pos() > bodyEnd)
+            throwFormatError("Damaged file!");
+    } catch (const FileFormatError& e) {
+        warnDamaged(fourCCBytes(key).constData(), e.m_message);
+    }
+}
+
+void PsdFileStruct::readEffectsBlock(const ContainerNode::ptr& tree)
+{
+    ReadU32();
+    ReadU32();
+    ReadDescriptor(tree);
+}
+
+void PsdFileStruct::readTypeToolInfo(const ContainerNode::ptr& tree)
+{
+    ReadU16();
+    DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+    for (int k = 0; k < 6; ++k)
+        transform->AddValue(ReadDouble());
+    tree->AddData(transform);
+    ReadU16();
+    ReadU32();
+    ReadDescriptor(tree);
+    ReadU16();
+    ReadU32();
+    ReadDescriptor(tree);
+    DataNode::ptr rectangle = std::make_shared<DataNode>(QByteArray("Rectangle"));
+    for (int k = 0; k < 4; ++k)
+        rectangle->AddValue(ReadFloat());
+    tree->AddData(rectangle);
+}
+
+void PsdFileStruct::readPlacedLayer(const ContainerNode::ptr& tree)
+{
+    ReadU32();
+    ReadU32();
+    const uint8_t idLength = ReadU8();
+    tree->AddData(DataNode::Create("Unique ID", Read(idLength)));
+    tree->AddData(DataNode::Create("Page number", ReadU32()));
+    tree->AddData(DataNode::Create("Total pages", ReadU32()));
+    tree->AddData(DataNode::Create("Anti alias policy", ReadU32()));
+    const uint32_t type = ReadU32();
+    tree->AddData(DataNode::Create("Placed layer type", QString::fromLatin1(type == 1   ? "Vector"
+                                                                            : type == 2 ? "Raster"
+                                                                            : type == 3 ? "Image stack"
+                                                                                        : "Unknown")));
+    DataNode::ptr corners = std::make_shared<DataNode>(QByteArray("Transformation"));
+    for (int k = 0; k < 8; ++k)
+        corners->AddValue(ReadDouble());
+    tree->AddData(corners);
+    ReadU32();
+    ReadU32();
+    ReadDescriptor(tree);
+}
+
+void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
+{
+    if (length < 8)
+        return;
+    DocPath::ptr_t path(new DocPath);
+    DocPath::sDataHolder& data = *path->SetModified();
+    ReadU32();
+    record.vectorMaskFlags = ReadU32();
+    DPoint origin;
+    ReadPathRecords(data.paths, origin, length - 8);
+    if (!data.paths || data.paths->empty()) {
+        record.vectorMask = DocPath::ptr_t();
+        return;
+    }
+    data.offsetX = origin.x;
+    data.offsetY = origin.y;
+    record.vectorMask = path;
+}
+
+uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
+{
+    const int64_t start = Pos();
+    uint64_t sum = 0;
+    for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index) {
+        PsdLayerRecord& record = layerRecords[index];
+        const bool realMask = record.maskFlags & 0x8;
+        for (PsdChannelEntry& entry : record.channels) {
+            const uint64_t length = entry.dataLength;
+            if (uint64_t(end - start) < sum) {
+                sum += length;
+                continue;
+            }
+            const int64_t at = start + int64_t(sum);
+            sum += length;
+            const bool hasData = length > 2 && uint64_t(end - at) >= 2;
+            const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
+            if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId) {
+                entry.data = newLayerChannel(record.bounds, length);
+                if (entry.data && hasData && !record.bounds.isEmpty() && Seek(at))
+                    ReadLayerChannel(entry, *entry.data, channelEnd);
+                continue;
+            }
+            if ((entry.sourceChannel == kPsdMaskId) == realMask)
+                continue;
+            if (record.maskRect.isEmpty() && length > 2)
+                record.maskRect = record.bounds;
+            if (!acceptableRect(record.maskRect)) {
+                warnDamaged("layer mask", formatText("Damaged file!"));
+                continue;
+            }
+            PsdChannelEntry* target = &entry;
+            if (entry.sourceChannel == kPsdRealMaskId) {
+                target = nullptr;
+                for (PsdChannelEntry& other : record.channels)
+                    if (other.sourceChannel == kPsdMaskId) {
+                        target = &other;
+                        break;
+                    }
+                if (!target)
+                    continue;
+            }
+            target->data = newLayerChannel(record.maskRect, length);
+            if (target->data && hasData && Seek(at))
+                ReadLayerChannel(entry, *target->data, channelEnd);
+        }
+        const auto realMaskEntry = [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdRealMaskId; };
+        const bool hadRealMask = std::any_of(record.channels.begin(), record.channels.end(), realMaskEntry);
+        record.channels.erase(std::remove_if(record.channels.begin(), record.channels.end(), realMaskEntry),
+                              record.channels.end());
+        if (!hadRealMask && realMask)
+            for (auto it = record.channels.begin(); it != record.channels.end(); ++it)
+                if (it->sourceChannel == kPsdMaskId) {
+                    record.channels.erase(it);
+                    break;
+                }
+    }
+    m_channelsReadUpTo = layerRecords.size();
+    Seek(start + int64_t(std::min<uint64_t>(sum, uint64_t(std::max<int64_t>(end - start, 0)))));
+    return sum;
+}
+
+void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end)
+{
+    try {
+        ScopedBlockEnd bound(*this, end);
+        const int code = ReadU16();
+        SetCompression(code);
+        if (code == 1) {
+            const int64_t table = int64_t(channel.height()) * (IsPsb() ? 4 : 2);
+            if (table > end - Pos() || !Skip(table))
+                throwFormatError("Read error!");
+        }
+        const bool invert = colorModel == 3 && entry.sourceChannel != kPsdAlphaId && entry.sourceChannel != kPsdMaskId &&
+                            entry.sourceChannel != kPsdRealMaskId;
+        DecodeLayerChannelRows(channel, invert);
+    } catch (const FileFormatError& e) {
+        warnDamaged("layer channel data", e.m_message + QStringLiteral(" (the rows not read stay empty)"));
+    }
+    Codec()->Finish();
+}
+
+void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
+{
+    const int64_t end = Pos() + int64_t(std::min<uint64_t>(bytes, uint64_t(BytesLeft())));
+    while (end - Pos() >= 12) {
+        const uint32_t signature = ReadU32();
+        if (signature != fourCC("8BIM") && signature != fourCC("8B64"))
+            break;
+        const uint32_t key = ReadU32();
+        const uint64_t length = IsPsb() && hasLongLength(key) ? ReadU64() : ReadU32();
+        const int64_t bodyStart = Pos();
+        if (length > uint64_t(end - bodyStart))
+            break;
+        const int64_t bodyEnd = bodyStart + int64_t(std::min<uint64_t>((length + 3) & ~uint64_t(3),
+                                                                        uint64_t(end - bodyStart)));
+        if (key == fourCC("Lr16") || key == fourCC("Lr32")) {
+            ReadLayerRecords(bodyEnd);
+            ReadLayerChannelData(bodyEnd);
+        } else if (key == fourCC("Txt2")) {
+            // A damaged text engine block is dropped; the file goes on.
+            textEngineTree->m_name = "Txt2";
+            try {
+                EngineDataReader(Read(int64_t(length))).Parse("Txt2", textEngineTree);
+            } catch (const FileFormatError& e) {
+                warnDamaged("Txt2", e.m_message);
+            }
+        }
+        if (!Seek(bodyEnd))
+            throwFormatError("Read error!");
+    }
+}
+
+} // namespace Pelor::Document::FileFormat

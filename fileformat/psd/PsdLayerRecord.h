@@ -1,0 +1,116 @@
+#pragma once
+
+// One layer record of a PSD or PSB file while it is read or written: the
+// reader fills it from the layer and mask information, the layer visitor
+// from a document layer, and the writers write it. A copy shares the
+// channels, descriptor trees and vector mask it refers to.
+
+#include "app/DGeometry.h"
+#include "app/Geometry.h"
+#include "datastorage/channels/DataChannel.h"
+#include "document/combiner/BlendIf.h"
+#include "document/core/DocPath.h"
+#include "document/layers/ShapesLayer.h"
+#include "fileformat/metadata/MetadataNodes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+// The plane channel ids the records name beside the colour channels.
+inline constexpr int32_t kPsdAlphaId = 13;
+inline constexpr int32_t kPsdMaskId = 14;
+inline constexpr int32_t kPsdRealMaskId = 16;
+
+// One channel of a record.
+struct PsdChannelEntry {
+    // -1 transparency, -2 user mask, -3 real user mask, 0, 1, ... colour.
+    int16_t psdId = 0;
+    // The plane's channel id: 13 Alpha, 14 Mask, 16 real user mask, 1 to 12
+    // colour channels, 0 for numbers the colour model has no channel for.
+    int32_t sourceChannel = 0;
+    // Bytes of the channel's data block, its compression code included; 2
+    // for a channel written without data.
+    uint64_t dataLength = 0;
+    DataStorage::DataChannel::shared_ptr_t data;
+};
+
+// The "Blend If" ranges of one channel: this layer's, then the underlying
+// layers' (black low, black high, white low, white high each).
+struct PsdBlendRanges {
+    BlendIfRange thisLayer;
+    BlendIfRange underlying;
+};
+
+// Section divider kinds.
+enum ePsdSection : int32_t { PsdLayer = 0, PsdOpenFolder = 1, PsdClosedFolder = 2, PsdSectionEnd = 3 };
+
+struct PsdLayerRecord {
+    PsdLayerRecord();
+
+    // The record's index in the file, the "lyid" id, or the visitor's
+    // running number.
+    uint32_t layerId = 0;
+    int32_t sectionType = PsdLayer;
+    // "clbl": clipped layers blend as a group.
+    int32_t blendClipped = 0;
+    // "layr", "bgnd", "lset", "cont", "shap" or 0.
+    uint32_t nameSource = 0;
+    QString name;
+    // 0x1 position, 0x2 image pixels, 0x4 transparency, 0x10 everything.
+    uint32_t lockWord = 0;
+    // 0x1 visible, 0x2 mask position not relative to the layer (and, from
+    // a document layer, its whole flag word).
+    uint32_t flagWord = 0;
+    // Document coordinates, exclusive right and bottom.
+    IRect bounds;
+    IRect maskRect;
+    IPoint offset;
+    DPoint position;
+    int32_t blendMode = 2;
+    float opacity = 1.0f;
+    float fillOpacity = 1.0f;
+    // The composite gray "Blend If" ranges.
+    PsdBlendRanges grayRanges;
+    uint8_t clipping = 0;
+    // The record's flags byte.
+    uint8_t psdFlags = 0;
+    uint8_t maskDefaultColor = 0;
+    uint8_t maskFlags = 0;
+    std::vector<PsdChannelEntry> channels;
+    // Per-channel ranges; at least four entries.
+    std::vector<PsdBlendRanges> channelRanges;
+    // "brst": colour channel numbers excluded from blending.
+    std::set<uint32_t> restrictedChannels;
+    // The descriptor trees of the additional information blocks.
+    ContainerNode::ptr textTree;
+    ContainerNode::ptr solidColorTree;
+    ContainerNode::ptr gradientFillTree;
+    ContainerNode::ptr vectorStrokeTree;
+    ContainerNode::ptr oldEffectsTree;
+    ContainerNode::ptr effectsTree;
+    ContainerNode::ptr multiEffectsTree;
+    ContainerNode::ptr lfxsTree;
+    ContainerNode::ptr placedLayerTree;
+    ContainerNode::ptr smartObjectTree;
+    ContainerNode::ptr smartObjectSoLETree;
+    // "vmsk": 0x1 inverted, 0x2 not linked, 0x4 disabled.
+    uint32_t vectorMaskFlags = 0;
+    DocPath::ptr_t vectorMask;
+    uint8_t strokeEnabled = 0;
+    uint8_t fillEnabled = 1;
+    // The shapes data: from the fill, gradient and stroke trees when read,
+    // the shapes layer's (shared) when written.
+    ShapesLayer::sDataHolder::ptr_t shapesData;
+
+    // The eleven trees, in the order above.
+    std::vector<ContainerNode::ptr*> Trees();
+    // Whether the record holds a channel of that internal id.
+    bool HasChannel(int32_t sourceChannel) const;
+};
+
+} // namespace Pelor::Document::FileFormat

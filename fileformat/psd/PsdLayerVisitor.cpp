@@ -1,0 +1,244 @@
+// The layer visitor of a PSD save and the filling of one record.
+
+#include "fileformat/psd/PsdLayerVisitor.h"
+
+#include "datastorage/planes/ContentBounds.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/TextLayer.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+
+int floorToInt(double v)
+{
+    const double f = std::floor(v);
+    return f != f ? 0 : int(std::clamp(f, -2147483648.0, 2147483647.0));
+}
+
+// A channel of the rectangle's size holding the source's part in it.
+DataStorage::DataChannel::shared_ptr_t copyOf(const DataStorage::DataChannel& source, const IRect& rect, int type)
+{
+    DataStorage::DataChannel::shared_ptr_t copy(
+        new DataStorage::DataChannel(ISize(std::max(rect.width(), 0), std::max(rect.height(), 0)), type));
+    DataStorage::copyRect(*copy, source, rect, IPoint(0, 0));
+    return copy;
+}
+
+// Channel entries without data: the transparency, then one per colour
+// channel of the set.
+void addEmptyChannels(PsdLayerRecord& record, DataStorage::ChannelSet colours, DataStorage::ChannelSet layerChannels)
+{
+    record.channels.push_back({-1, kPsdAlphaId, 2, {}});
+    int16_t k = 0;
+    for (int id = 1; id <= 12; ++id) {
+        if (!colours.contains(id))
+            continue;
+        record.channels.push_back({k, id, 2, {}});
+        if (!layerChannels.contains(id))
+            record.restrictedChannels.insert(uint32_t(k));
+        ++k;
+    }
+}
+
+} // namespace
+
+void AddPixelChannels(PsdLayerRecord& record, const DataStorage::PixelPlane& plane, const IRect& rect)
+{
+    int type = plane.commonType();
+    if (type == 0)
+        type = plane.colorType() ? plane.colorType() : -1;
+    if (const DataStorage::DataChannel* alpha = plane.channel(kPsdAlphaId)) {
+        record.channels.push_back({-1, kPsdAlphaId, 0, copyOf(*alpha, rect, type)});
+    } else {
+        DataStorage::DataChannel::shared_ptr_t opaque(
+            new DataStorage::DataChannel(ISize(std::max(rect.width(), 0), std::max(rect.height(), 0)), type));
+        opaque->fillRectMax(IRect(opaque->size()));
+        record.channels.push_back({-1, kPsdAlphaId, 0, opaque});
+    }
+    int16_t k = 0;
+    for (int id = 1; id <= 12; ++id)
+        if (const DataStorage::DataChannel* colour = plane.channel(id))
+            record.channels.push_back({k++, id, 0, copyOf(*colour, rect, type)});
+}
+
+PsdLayerRecord MakeLayerRecordFromPlane(const DataStorage::PixelPlane& plane)
+{
+    PsdLayerRecord record;
+    record.layerId = 1;
+    record.name = QCoreApplication::translate("Document", "Layer %1").arg(QStringLiteral("1"));
+    record.nameSource = fourCC("layr");
+    record.psdFlags = 8;
+    record.bounds = plane.rect();
+    if (const DataStorage::DataChannel* alpha = plane.channel(kPsdAlphaId))
+        record.bounds = DataStorage::contentBounds(*alpha, plane.rect());
+    if (record.bounds.isEmpty())
+        record.bounds = IRect();
+    AddPixelChannels(record, plane, record.bounds);
+    return record;
+}
+
+PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable)
+    : LayerVisitor(true, false), colorChannels(document.Channels().bits() & 0xFFFF9FFFu),
+      documentBounds(IRect(document.Size())), activeLayerIds(document.Active().layers.ids),
+      elementType(document.ColorType()), keepTextEditable(keepEditable), keepShapesEditable(keepEditable)
+{
+}
+
+void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer)
+{
+    record.layerId = nextRecordId++;
+    record.name = layer.Name();
+    const IPoint offset(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
+    const IRect own = layer.GetBounds();
+    record.bounds = IRect(own.left + offset.x, own.top + offset.y, own.right + offset.x, own.bottom + offset.y);
+    record.offset = offset;
+    record.position = layer.Offset();
+    if (std::find(activeLayerIds.begin(), activeLayerIds.end(), layer.Id()) != activeLayerIds.end())
+        selectedRecordIds.insert(record.layerId);
+    record.lockWord = layer.Locks();
+    record.flagWord = layer.Flags();
+    if (!(record.flagWord & Layer::Visible))
+        record.psdFlags |= 0x2;
+    if (record.lockWord & 0x16)
+        record.psdFlags |= 0x1;
+    record.clipping = record.flagWord & Layer::ClippedToBelow ? 1 : 0;
+    record.blendClipped = record.flagWord & 0x800 ? 1 : 0;
+    const DataStorage::ChannelSet layerChannels = layer.Channels();
+
+    if (const auto& mask = layer.Mask()) {
+        const IPoint maskOffset(floorToInt(layer.MaskOffset().x), floorToInt(layer.MaskOffset().y));
+        IRect maskBounds = layer.GetMaskBounds();
+        // A mask that hides everything keeps one hiding sample: outside its
+        // rectangle a mask reads as the default colour 0.
+        if (maskBounds.isEmpty())
+            maskBounds = IRect(0, 0, 1, 1);
+        record.maskRect = IRect(maskBounds.left + maskOffset.x, maskBounds.top + maskOffset.y,
+                                maskBounds.right + maskOffset.x, maskBounds.bottom + maskOffset.y);
+        record.channels.push_back({-2, kPsdMaskId, 0, copyOf(*mask, maskBounds, elementType)});
+        if (!(record.flagWord & Layer::MaskPositionAbsolute))
+            record.maskFlags |= 0x1;
+        if (!layerChannels.contains(kPsdMaskId))
+            record.maskFlags |= 0x2;
+    }
+    if (layer.VectorMask()) {
+        record.vectorMask = layer.VectorMask();
+        if (!(record.flagWord & Layer::VectorMaskLinked))
+            record.vectorMaskFlags |= 0x2;
+        if (!layerChannels.contains(17))
+            record.vectorMaskFlags |= 0x4;
+    }
+    if (const auto& combiner = layer.Combiner()) {
+        record.blendMode = combiner->Mode();
+        record.opacity = combiner->Opacity();
+        record.fillOpacity = combiner->FillOpacity();
+    }
+    if (const auto& filter = layer.CombinerFilter()) {
+        record.grayRanges.thisLayer = filter->ThisLayer;
+        record.grayRanges.underlying = filter->UnderlyingLayer;
+    }
+
+    const DataStorage::PixelPlane::ptr_t& plane = layer.GetPlane();
+    if (!plane || plane->width() < 1 || plane->height() < 1) {
+        addEmptyChannels(record, colorChannels, layerChannels);
+        return;
+    }
+    if (record.bounds.isEmpty())
+        record.bounds = documentBounds;
+    record.nameSource = fourCC("layr");
+    const IRect source(record.bounds.left - offset.x, record.bounds.top - offset.y, record.bounds.right - offset.x,
+                       record.bounds.bottom - offset.y);
+    const size_t first = record.channels.size();
+    AddPixelChannels(record, *plane, source);
+    for (size_t k = first; k < record.channels.size(); ++k) {
+        const PsdChannelEntry& entry = record.channels[k];
+        if (entry.psdId >= 0 && !layerChannels.contains(entry.sourceChannel))
+            record.restrictedChannels.insert(uint32_t(entry.psdId));
+    }
+}
+
+void PsdLayerVisitor::EnterGroup(LayerGroup& group)
+{
+    if (group.Id() == 0)
+        return;
+    PsdLayerRecord record;
+    record.layerId = nextRecordId++;
+    record.name = QStringLiteral("</Layer group>");
+    record.sectionType = PsdSectionEnd;
+    record.nameSource = fourCC("lset");
+    record.psdFlags = 24;
+    addEmptyChannels(record, colorChannels, colorChannels);
+    records.push_back(record);
+}
+
+void PsdLayerVisitor::LeaveGroup(LayerGroup& group)
+{
+    if (group.Id() == 0)
+        return;
+    PsdLayerRecord record;
+    record.nameSource = fourCC("lset");
+    record.psdFlags = 24;
+    record.sectionType = group.Flags() & Layer::GroupCollapsed ? PsdClosedFolder : PsdOpenFolder;
+    record.blendMode = 1;
+    FillRecord(record, group);
+    records.push_back(record);
+}
+
+void PsdLayerVisitor::addPixelRecord(Layer& layer, uint8_t flagsByte)
+{
+    PsdLayerRecord record;
+    record.nameSource = fourCC("bgnd");
+    record.psdFlags = flagsByte;
+    FillRecord(record, layer);
+    records.push_back(record);
+}
+
+void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer) { addPixelRecord(layer, 8); }
+
+// Text goes out as the pixels it renders (the type-tool block of editable
+// text is not written), shapes too unless they are kept editable.
+void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
+{
+    const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
+    if (!data)
+        return;
+    if (!keepShapesEditable) {
+        addPixelRecord(layer, 24);
+        return;
+    }
+    // An editable shape record: its pixels, the shapes data for the fill
+    // and stroke blocks, and the shapes as the vector mask, placed where the
+    // shapes' outline lies (the layer's offset moved by the stroke's reach).
+    PsdLayerRecord record;
+    record.psdFlags = 24;
+    FillRecord(record, layer);
+    record.nameSource = fourCC("shap");
+    record.shapesData = data;
+    DocPath::ptr_t path(new DocPath);
+    DocPath::sDataHolder& mask = *path->SetModified();
+    mask.paths = data->paths;
+    mask.SetParams(data->xformParams);
+    const double extent = double(data->GetStrokeExtent());
+    mask.offsetX = layer.Offset().x + extent;
+    mask.offsetY = layer.Offset().y + extent;
+    record.vectorMask = path;
+    record.vectorMaskFlags = 0;
+    records.push_back(record);
+}
+
+void PsdLayerVisitor::VisitTextLayer(TextLayer& layer) { addPixelRecord(layer, 8); }
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,76 @@
+#pragma once
+
+// Turns the layers of a document into PSD layer records, in the order the
+// records are written: bottom layer first, every group as a closing divider
+// record ("</Layer group>") before its children and its own record after
+// them. Raster layers and groups are written, shapes (with shapes data)
+// and text layers as the pixels they render; adjustment, text-on-path and
+// smart-object layers give no record.
+//
+// FillRecord fills what every kind shares: the running record id, name,
+// bounds in document coordinates, lock and flag bits, the layer mask, the
+// vector mask, blending and "Blend If" ranges, and the pixel channels (the
+// transparency first, then the colour channels by id; a plane without an
+// alpha channel gets an opaque transparency channel).
+
+#include "datastorage/core/ElementTypes.h"
+#include "document/layers/LayerVisitor.h"
+#include "fileformat/psd/PsdLayerRecord.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace Pelor::DataStorage {
+class PixelPlane;
+}
+
+namespace Pelor::Document {
+class DocumentData;
+class Layer;
+} // namespace Pelor::Document
+
+namespace Pelor::Document::FileFormat {
+
+class PsdLayerVisitor : public LayerVisitor {
+public:
+    // The visitor's presets from the document; keepEditable asks text and
+    // shape layers to stay editable.
+    PsdLayerVisitor(const DocumentData& document, bool keepEditable);
+
+    void EnterGroup(LayerGroup& group) override;
+    void LeaveGroup(LayerGroup& group) override;
+    void VisitRasterLayer(RasterLayer& layer) override;
+    void VisitShapesLayer(ShapesLayer& layer) override;
+    void VisitTextLayer(TextLayer& layer) override;
+
+    void FillRecord(PsdLayerRecord& record, Layer& layer);
+
+    uint32_t nextRecordId = 1;
+    DataStorage::ChannelSet colorChannels;
+    IRect documentBounds;
+    std::vector<uint32_t> activeLayerIds;
+    int elementType = -1;
+    bool keepTextEditable = false;
+    bool keepShapesEditable = false;
+    std::vector<PsdLayerRecord> records;
+    std::set<uint32_t> selectedRecordIds;
+
+private:
+    // A record of the layer's pixels ("bgnd" until FillRecord finds pixels).
+    void addPixelRecord(Layer& layer, uint8_t flagsByte);
+};
+
+// The pixel channels of a record from the part of the plane in the
+// rectangle (plane coordinates): the transparency (-1, opaque when the plane
+// has no alpha), then every colour channel the plane holds, numbered from 0,
+// all in the plane's common element type.
+void AddPixelChannels(PsdLayerRecord& record, const DataStorage::PixelPlane& plane, const IRect& rect);
+
+// The record SetPlaneForSave makes of a flat plane: id 1, "Layer 1", the
+// plane's rectangle (the alpha's content where it has alpha).
+PsdLayerRecord MakeLayerRecordFromPlane(const DataStorage::PixelPlane& plane);
+
+} // namespace Pelor::Document::FileFormat

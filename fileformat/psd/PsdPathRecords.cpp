@@ -1,0 +1,272 @@
+// Path records: runs of 26-byte records (a selector and 24 bytes) holding
+// subpaths of knots in fixed point (24 fraction bits) as fractions of the
+// document's height and width, vertical first; read into vector paths that
+// start at (0, 0) with the offset where they lay, and written from them.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "datastorage/paths/VPaths.h"
+#include "document/DocumentData.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+using DataStorage::VPath;
+using DataStorage::VPaths;
+
+struct Knot {
+    DPoint preceding;
+    DPoint anchor;
+    DPoint leaving;
+};
+
+struct Subpath {
+    int kind = 0;
+    int fill = 0;
+    bool closed = false;
+    std::vector<Knot> knots;
+};
+
+// The path kind of a stored combine value and the value a kind is stored as.
+int kindOfCombine(int combine) { return combine == 1 ? VPath::Add : combine == 3 ? VPath::Intersect : VPath::Subtract; }
+uint16_t combineOfKind(int kind) { return kind == VPath::Add ? 1 : kind == VPath::Intersect ? 3 : 2; }
+
+VPath::shared_ptr_t makeVPath(const Subpath& subpath, double width, double height)
+{
+    if (subpath.knots.empty())
+        return {};
+    const auto place = [&](const DPoint& p) { return DPoint(p.x * width, p.y * height); };
+    VPath::shared_ptr_t path(new VPath);
+    path->setKind(subpath.kind);
+    path->setWindingFill(subpath.fill != 0);
+    const Knot& first = subpath.knots.front();
+    path->moveTo(place(first.anchor).x, place(first.anchor).y);
+    DPoint control = place(first.leaving);
+    for (size_t k = 1; k < subpath.knots.size(); ++k) {
+        const Knot& knot = subpath.knots[k];
+        path->cubicTo(control, place(knot.preceding), place(knot.anchor));
+        control = place(knot.leaving);
+    }
+    if (subpath.closed) {
+        path->cubicTo(control, place(first.preceding), place(first.anchor));
+        path->setClosed(true);
+    }
+    return path;
+}
+
+int32_t fixedPoint(double fraction)
+{
+    const double v = fraction * 16777216.0;
+    if (!(v == v))
+        return 0;
+    return int32_t(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
+}
+
+} // namespace
+
+void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes)
+{
+    std::vector<Subpath> subpaths;
+    int fill = 0;
+    uint64_t left = bytes;
+    const auto readPoint = [this] {
+        const double v = int32_t(ReadU32()) / 16777216.0;
+        const double h = int32_t(ReadU32()) / 16777216.0;
+        return DPoint(h, v);
+    };
+    for (; left >= 26; left -= 26) {
+        const uint16_t selector = ReadU16();
+        switch (selector) {
+        case 0:
+        case 3: {
+            ReadU16();
+            Subpath subpath;
+            subpath.kind = kindOfCombine(ReadU16() & 3);
+            subpath.fill = fill;
+            subpath.closed = selector == 0;
+            subpaths.push_back(std::move(subpath));
+            Skip(20);
+            break;
+        }
+        case 1:
+        case 2:
+        case 4:
+        case 5: {
+            Knot knot;
+            knot.preceding = readPoint();
+            knot.anchor = readPoint();
+            knot.leaving = readPoint();
+            // A knot before any subpath has nothing to join.
+            if (!subpaths.empty())
+                subpaths.back().knots.push_back(knot);
+            break;
+        }
+        case 6:
+            fill = ReadU16() & 3;
+            Skip(22);
+            break;
+        case 7:
+            Skip(24);
+            break;
+        case 8:
+            Skip(24);
+            break;
+        default:
+            Skip(24);
+            break;
+        }
+    }
+    Skip(int64_t(left));
+    if (subpaths.empty())
+        return;
+    if (!paths)
+        paths = SharedPtr<VPaths>(new VPaths);
+    paths.Detach();
+    DPoint corner(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    bool kept = false;
+    for (const Subpath& subpath : subpaths) {
+        VPath::shared_ptr_t path = makeVPath(subpath, width, height);
+        if (!path || !path->isValid(true, false))
+            continue;
+        const DRect bounds = path->boundingRect();
+        corner.x = std::min(corner.x, bounds.left);
+        corner.y = std::min(corner.y, bounds.top);
+        paths->push_back(path);
+        kept = true;
+    }
+    // Without a kept path there is nothing to place.
+    offset = kept ? corner : DPoint();
+    paths->translate(DPoint(-offset.x, -offset.y));
+}
+
+uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
+{
+    // The knots of every figure of the path, each of three points.
+    std::vector<Knot> knots;
+    bool closed = false;
+    const auto& points = path.points();
+    size_t i = 0;
+    while (i < points.size()) {
+        std::vector<DPoint> L{points[i].pos()};
+        size_t j = i + 1;
+        for (; j < points.size() && points[j].type != VPath::MovePoint; ++j) {
+            if (points[j].type == VPath::LinePoint) {
+                const DPoint previous = L.back();
+                L.push_back(previous);
+                L.push_back(points[j].pos());
+                L.push_back(points[j].pos());
+            } else {
+                L.push_back(points[j].pos());
+            }
+        }
+        i = j;
+        // A figure of a single point has no segment to write.
+        if (L.size() < 2)
+            continue;
+        closed = std::abs(L.back().x - L.front().x) <= 1e-6 && std::abs(L.back().y - L.front().y) <= 1e-6;
+        knots.push_back({closed ? L[L.size() - 2] : L[0], L[0], L[1]});
+        for (size_t k = 1; 3 * k + 1 < L.size(); ++k)
+            knots.push_back({L[3 * k - 1], L[3 * k], L[3 * k + 1]});
+        if (!closed)
+            knots.push_back({L[L.size() - 2], L.back(), L.back()});
+    }
+    uint64_t n = WriteU16(closed ? 0 : 3);
+    n += WriteU16(uint16_t(std::min<size_t>(knots.size(), 0xFFFF)));
+    n += WriteU16(combineOfKind(path.kind()));
+    const uint8_t zeros[24] = {};
+    n += WriteBytes(zeros, 20);
+    const double w = width, h = height;
+    for (const Knot& knot : knots) {
+        n += WriteU16(closed ? 2 : 5);
+        for (const DPoint& p : {knot.preceding, knot.anchor, knot.leaving}) {
+            n += WriteU32(uint32_t(fixedPoint(p.y / h)));
+            n += WriteU32(uint32_t(fixedPoint(p.x / w)));
+        }
+    }
+    return n;
+}
+
+uint64_t PsdFileStruct::WritePathRecords(const VPaths& paths, const DAffineTransform& transform)
+{
+    const uint8_t zeros[24] = {};
+    const bool fill = !paths.empty() && paths.front() && paths.front()->isWindingFill();
+    uint64_t n = WriteU16(6);
+    n += WriteU16(fill ? 1 : 0);
+    n += WriteBytes(zeros, 22);
+    n += WriteU16(8);
+    n += WriteBytes(zeros, 24);
+    for (const VPath::shared_ptr_t& shared : paths) {
+        VPath path = shared ? VPath(*shared) : VPath();
+        path.transform(transform, false);
+        n += WriteSubpath(path);
+    }
+    return n;
+}
+
+uint64_t PsdFileStruct::WritePathResources()
+{
+    uint64_t total = 0;
+    uint16_t nextSaved = 2000;
+    for (const DocPath::ptr_t& path : pathsToWrite) {
+        if (!path || !path->Data() || !path->Data()->paths || path->Data()->paths->empty())
+            continue;
+        const bool workPath = path->Id() == DocumentData::kWorkPathId;
+        if (!workPath && nextSaved > 2997)
+            break;
+        WriteU32(fourCC("8BIM"));
+        WriteU16(workPath ? 1025 : nextSaved++);
+        uint64_t n = 6;
+        if (workPath) {
+            n += WriteU16(0);
+        } else {
+            const QByteArray name = TruncatedLocal8Bit(path->Name(), 255);
+            const int rounded = name.size() | 1;
+            n += WriteU8(uint8_t(rounded));
+            n += WriteBytes(name.constData(), name.size());
+            for (int k = name.size(); k < rounded; ++k)
+                n += WriteU8(0);
+        }
+        const int64_t sizeField = Pos();
+        n += WriteU32(0);
+        const DocPath::sDataHolder& data = *path->Data();
+        DAffineTransform placement;
+        placement.m31 = data.offsetX;
+        placement.m32 = data.offsetY;
+        const uint64_t records = WritePathRecords(*data.paths, placement);
+        const int64_t end = Pos();
+        if (records > 0xFFFFFFFFu || !Seek(sizeField))
+            throwFormatError("Write error!");
+        WriteU32(uint32_t(records));
+        if (!Seek(end))
+            throwFormatError("Write error!");
+        total += n + records;
+    }
+    return total;
+}
+
+QByteArray TruncatedLocal8Bit(const QString& text, int maxBytes)
+{
+    QByteArray bytes = text.toLocal8Bit();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    // The longest prefix of whole characters that fits.
+    int low = 0, high = text.size();
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (text.left(mid).toLocal8Bit().size() <= maxBytes)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low;
+    return text.left(low).toLocal8Bit();
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,116 @@
+// Shapes layers in PSD files: the record's fill, gradient and stroke trees
+// made into its shapes data when read, the editable shapes layer built from
+// a record, and the fill and stroke blocks written for a shapes record.
+
+#include "fileformat/psd/PsdFileStruct.h"
+
+#include "document/DocumentData.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/ui/ShapesLayerUI.h"
+#include "fileformat/psd/PsdDescriptorValues.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+void PsdFileStruct::ApplyShapesRules(PsdLayerRecord& record)
+{
+    record.shapesData = ShapesLayer::sDataHolder::ptr_t(new ShapesLayer::sDataHolder);
+    ShapesLayer::sDataHolder& data = *record.shapesData;
+    ReadSolidColorFill(data.fill, *record.solidColorTree);
+    const ContainerNode::ptr gradient = record.gradientFillTree->Container("null");
+    if (!gradient->IsEmpty())
+        ReadGradientFill(data.fill, *gradient);
+    ReadStrokeStyle(data.stroke, record);
+    if (record.nameSource != fourCC("cont") && record.vectorMask &&
+        (record.bounds.right <= record.bounds.left || record.bounds.bottom <= record.bounds.top))
+        record.nameSource = fourCC("shap");
+    if (record.nameSource == fourCC("cont") || record.nameSource == fourCC("shap")) {
+        if (record.fillEnabled == 0)
+            data.fill.mode = 0;
+        if (record.strokeEnabled == 1 && data.stroke.mode == 0)
+            data.stroke.mode = 1;
+    }
+}
+
+bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                                     uint32_t parentId)
+{
+    const bool shap = record.nameSource == fourCC("shap");
+    if (!(shap || record.nameSource == fourCC("cont")) || (shap && !record.vectorMask) || !record.shapesData)
+        return false;
+    // Knots may lie up to 128 document sizes away, and a shape is drawn
+    // whole: one reaching far past the document stays the pixels the file
+    // holds, so that a few bytes cannot ask for gigabytes of drawing.
+    if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths) {
+        const DRect box = record.vectorMask->Data()->paths->boundingRect(true);
+        const double area = (box.right - box.left) * (box.bottom - box.top);
+        if (!(area <= 4.0 * double(width) * double(height)))
+            return false;
+    }
+    ShapesLayer* shapes = new ShapesLayer();
+    Layer::ptr_t layer(shapes);
+    // A private copy: the record's data may be shared.
+    ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder(*record.shapesData));
+    DPoint origin;
+    if (record.vectorMask && record.vectorMask->Data()) {
+        const DocPath::sDataHolder& mask = *record.vectorMask->Data();
+        data->paths = mask.paths;
+        origin = DPoint(mask.offsetX, mask.offsetY);
+    } else {
+        DataStorage::VPaths::shared_ptr_t paths(new DataStorage::VPaths);
+        DataStorage::VPath::shared_ptr_t rectangle(new DataStorage::VPath);
+        SetRectPath(*rectangle, 0, 0, double(width), double(height));
+        paths->push_back(rectangle);
+        data->paths = paths;
+    }
+    shapes->SetData(data);
+    shapes->SetName(record.name);
+    shapes->SetFlags(record.flagWord);
+    shapes->SetLocks(record.lockWord);
+    shapes->SetOffset(IPoint(int(std::floor(origin.x)), int(std::floor(origin.y))));
+    applyCommonSettings(*shapes, record, document.Channels(), false, true);
+
+    data->plane = DataStorage::PixelPlane::ptr_t(
+        new DataStorage::PixelPlane(document.Channels().bits() & PsdChannelSetOfModel(colorModel).bits(),
+                                    document.ColorType(), ISize(0, 0), document.Profile()));
+    LayerXForm xform;
+    const DRect box = data->paths ? data->paths->boundingRect(true) : DRect();
+    if (box.right > box.left && box.bottom > box.top)
+        xform.SetFrame(origin, DPoint(box.right - box.left, box.bottom - box.top));
+    data->UpdateBounds(*shapes, xform);
+    ShapesLayer::Buffers buffers;
+    data->Render(document.Size(), buffers, nullptr);
+    const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
+    noteActive(record, id, active);
+    return true;
+}
+
+uint64_t PsdFileStruct::WriteSolidColorFill(const DataStorage::ColorExchange& color)
+{
+    ContainerNode object("null");
+    object.AddContainer(WriteDescriptorColor("Clr ", color));
+    return WriteU32(16) + WriteDescriptor(object);
+}
+
+uint64_t PsdFileStruct::WriteGradientFill(const PsdLayerRecord& record)
+{
+    return WriteU32(16) + WriteDescriptor(*WriteGradientFillObject(record.shapesData->fill));
+}
+
+uint64_t PsdFileStruct::WriteStrokeStyle(const PsdLayerRecord& record)
+{
+    const ShapesLayer::sDataHolder& data = *record.shapesData;
+    return WriteU32(16) + WriteDescriptor(*FileFormat::WriteStrokeStyle(data.stroke, data.fill.mode, resolutionX));
+}
+
+bool PsdFileStruct::IsDefaultStroke(const ShapesLayer::sDataHolder& data)
+{
+    const ShapesStroke& s = data.stroke;
+    return s.width == 1 && s.opacity == 100 &&
+           s.color.isEqual(DataStorage::ColorExchange::fromQColor(Qt::black), false) && s.style == 1 &&
+           s.capStyle == 0 && s.joinStyle == 0 && s.mode == 1 && data.fill.mode != 0;
+}
+
+} // namespace Pelor::Document::FileFormat

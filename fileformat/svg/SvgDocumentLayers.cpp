@@ -1,0 +1,181 @@
+// Document layers from the layer descriptions of an SVG load: groups,
+// shapes, raster, text and text-on-path layers inserted in document order,
+// the last element on top.
+
+#include "datastorage/core/ProgressData.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/effects/BufferManager.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "datastorage/core/Region.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/svg/SvgRecords.h"
+
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+using Buffers = DataStorage::tBufferMgr<DataStorage::PixelPlane>;
+
+struct LayerContext {
+    DocumentData& document;
+    DataStorage::ProgressData* progress;
+    // Visible layers without the channel bit 0x4000.
+    DataStorage::ChannelSet channels() const { return DataStorage::ChannelSet(document.Channels().bits() & ~0x4000u); }
+};
+
+void addLayers(LayerContext& context, const std::vector<SVGLayerStruct::ptr>& descriptions, uint32_t parent);
+
+void commonSteps(Layer& layer, const SVGLayerStruct& d, const LayerContext& context, bool locks, float opacity)
+{
+    layer.SetName(d.name);
+    layer.SetFlags(1);
+    if (locks)
+        layer.SetLocks(0);
+    layer.SetChannels(context.channels());
+    Layer::CombinerPtr combiner(new LayerCombiner());
+    combiner->SetMode(2);
+    combiner->SetOpacity(std::isfinite(opacity) ? opacity : 1.0f);
+    layer.SetCombiner(combiner);
+}
+
+DataStorage::PixelPlane::ptr_t emptyPlane(const DocumentData& document)
+{
+    return DataStorage::PixelPlane::ptr_t(new DataStorage::PixelPlane(
+        DataStorage::ChannelSet(document.Channels().bits() & ~0x4000u), document.ColorType(), ISize(0, 0),
+        document.Profile()));
+}
+
+uint32_t insert(LayerContext& context, Layer::ptr_t& layer, uint32_t parent)
+{
+    return context.document.AddLayer(layer, parent, 0, 1);
+}
+
+void addGroup(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    auto* group = new LayerGroup();
+    Layer::ptr_t layer(group);
+    commonSteps(*group, d, context, false, float(d.opacity));
+    const uint32_t id = insert(context, layer, parent);
+    if (id != 0)
+        addLayers(context, d.children, id);
+}
+
+void addShapes(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    DataStorage::ProgressStage stage(context.progress);
+    auto* shapes = new ShapesLayer();
+    Layer::ptr_t layer(shapes);
+    commonSteps(*shapes, d, context, true, float(d.opacity));
+    d.shapes.Detach();
+    shapes->SetData(d.shapes);
+    ShapesLayer::sDataHolder& data = *d.shapes;
+    data.plane = emptyPlane(context.document);
+    data.UpdateBounds(*shapes, data.GetXForm(false));
+    Buffers buffers;
+    data.Render(context.document.Size(), buffers, nullptr);
+    d.id = int(insert(context, layer, parent));
+}
+
+void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    auto* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    layer->SetName(d.name);
+    layer->SetFlags(1);
+    layer->SetLocks(0);
+    raster->SetPlane(d.plane);
+    raster->SetOffset(IPoint(d.x, d.y));
+    raster->SetMaskOffset(IPoint(d.bounds.left, d.bounds.top));
+    commonSteps(*raster, d, context, true, 1.0f);
+    // The image placed by its transform: a pure translation moves the
+    // layer; any other matrix is the layer's free transform, resampled into
+    // the transformed image's box.
+    const DAffineTransform& m = d.transform;
+    if (d.plane && m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.isAffine()) {
+        raster->SetOffset(IPoint(floorToInt(std::round(m.m31)), floorToInt(std::round(m.m32))));
+    } else if (d.plane) {
+        LayerXForm xform;
+        xform.SetFrame(DPoint(0, 0), DPoint(d.plane->width(), d.plane->height()));
+        xform.matrix = m;
+        DAffineTransform inverse;
+        if (LayerXForm::Invert(m, inverse)) {
+            xform.inverse = inverse;
+            DRect box;
+            DAffineTransform::MapRect(m, DRect(0, 0, d.plane->width(), d.plane->height()), box);
+            const ISize target(floorToInt(std::ceil(box.right)) - floorToInt(std::floor(box.left)),
+                               floorToInt(std::ceil(box.bottom)) - floorToInt(std::floor(box.top)));
+            Buffers buffers;
+            raster->Transform(*raster, xform, target, &buffers);
+        }
+    }
+    d.id = int(insert(context, layer, parent));
+}
+
+void addText(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    DataStorage::ProgressStage stage(context.progress);
+    auto* text = new TextLayer();
+    Layer::ptr_t layer(text);
+    commonSteps(*text, d, context, true, 1.0f);
+    text->SetMaskOffset(IPoint(0, 0));
+    d.text.Detach();
+    text->SetData(d.text);
+    TextLayer::sDataHolder& data = *d.text;
+    data.document->setUndoRedoEnabled(true);
+    data.origin = DPoint(d.x, d.y);
+    text->SetPosition(d.x, d.y);
+    data.plane = emptyPlane(context.document);
+    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    d.id = int(insert(context, layer, parent));
+}
+
+void addTextOnPath(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
+{
+    auto* text = new TextOnPathLayer();
+    Layer::ptr_t layer(text);
+    commonSteps(*text, d, context, true, 1.0f);
+    text->SetOffset(IPoint(d.x, d.y));
+    d.textOnPath.Detach();
+    text->SetData(d.textOnPath);
+    TextOnPathLayer::sDataHolder& data = *d.textOnPath;
+    data.plane = emptyPlane(context.document);
+    Buffers buffers;
+    TextOnPathLayer::sDataHolder::UpdateLayout(*text, data, context.document.Size(), buffers, nullptr);
+    d.id = int(insert(context, layer, parent));
+}
+
+void addLayers(LayerContext& context, const std::vector<SVGLayerStruct::ptr>& descriptions, uint32_t parent)
+{
+    DataStorage::ProgressStage stage(context.progress);
+    const double share = descriptions.empty() ? 1.0 : 1.0 / double(descriptions.size());
+    for (const SVGLayerStruct::ptr& d : descriptions) {
+        if (context.progress)
+            context.progress->nextStage(share);
+        switch (d->kind) {
+        case SVGLayerStruct::Group: addGroup(context, *d, parent); break;
+        case SVGLayerStruct::Shapes: addShapes(context, *d, parent); break;
+        case SVGLayerStruct::Raster: addRaster(context, *d, parent); break;
+        case SVGLayerStruct::Text: addText(context, *d, parent); break;
+        case SVGLayerStruct::TextOnPath: addTextOnPath(context, *d, parent); break;
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
+void SvgFileStruct::CreateDocumentLayers(DocumentData& document, ActiveLayers& active,
+                                         DataStorage::ProgressData* progress)
+{
+    if (layerRoot->children.empty())
+        throwFormatError("Read error!");
+    LayerContext context{document, progress};
+    addLayers(context, layerRoot->children, 0);
+    active.ids.push_back(1);
+}
+
+} // namespace Pelor::Document::FileFormat

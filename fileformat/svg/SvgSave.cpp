@@ -1,0 +1,626 @@
+// SVG saving: the layer visitor, the record and outline writers, and the
+// format's three save operations.
+
+#include "fileformat/svg/SvgSave.h"
+
+#include "datastorage/planes/PlaneCopy.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FileSaveOptionsSVG.h"
+#include "fileformat/core/PlaneMetaType.h"
+#include "fileformat/svg/FileFormatSVG.h"
+#include "fileformat/svg/SvgNumbers.h"
+
+#include <QPointF>
+
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+using DataStorage::VPath;
+using DataStorage::VPaths;
+using namespace SvgNumbers;
+
+namespace {
+
+
+struct OutlinePoint {
+    double x, y;
+    int kind;
+};
+
+struct Outline {
+    std::vector<OutlinePoint> points;
+    bool closed = false;
+};
+
+bool samePoint(const OutlinePoint& a, const OutlinePoint& b)
+{
+    return std::abs(a.x - b.x) <= kEps && std::abs(a.y - b.y) <= kEps;
+}
+bool exactly(const OutlinePoint& a, const OutlinePoint& b) { return a.x == b.x && a.y == b.y; }
+double dist(const OutlinePoint& a, const OutlinePoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+bool nearly(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
+
+Outline collectOutlinePoints(const VPaths& paths)
+{
+    Outline o;
+    if (paths.empty())
+        return o;
+    if (paths.size() == 1) {
+        const auto& points = paths.front()->points();
+        size_t lastStart = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            o.points.push_back({points[i].x, points[i].y, points[i].type});
+            if (points[i].type == VPath::MovePoint)
+                lastStart = i;
+        }
+        o.closed = o.points.size() >= 2 && samePoint(o.points.back(), o.points[lastStart]);
+        return o;
+    }
+    const QPainterPath& path = paths.cache().path;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const int kind = e.type >= 1 && e.type <= 3 ? int(e.type) : 0;
+        o.points.push_back({e.x, e.y, kind});
+    }
+    o.closed = o.points.size() >= 2 && samePoint(o.points.front(), o.points.back());
+    return o;
+}
+
+OutlinePoint plus(const OutlinePoint& p, const DPoint& offset) { return {p.x + offset.x, p.y + offset.y, p.kind}; }
+
+SVG::Node* addDoubles(SVG::Builder& builder, const char* name, std::initializer_list<std::pair<const char*, double>> values)
+{
+    SVG::Node* node = builder.AddNode(name);
+    for (const auto& [key, value] : values)
+        node->SetAttribute(key, value);
+    return node;
+}
+
+SVG::Node* writeRect(SVG::Builder& builder, const std::vector<OutlinePoint>& p, const DPoint& offset)
+{
+    if (p.size() != 5 || p[0].kind != 0 || !exactly(p[4], p[0]))
+        return nullptr;
+    for (int i = 1; i < 5; ++i)
+        if (p[i].kind != 1)
+            return nullptr;
+    if (!nearly(dist(p[0], p[2]), dist(p[1], p[3]), kEps) || !nearly(dist(p[1], p[2]), dist(p[0], p[3]), kEps) ||
+        !nearly(dist(p[2], p[3]), dist(p[0], p[1]), kEps))
+        return nullptr;
+    const double cx = offset.x + (p[0].x + p[1].x + p[2].x + p[3].x) / 4;
+    const double cy = offset.y + (p[0].y + p[1].y + p[2].y + p[3].y) / 4;
+    const double w = dist(p[0], p[1]), h = dist(p[0], p[3]);
+    const double angle = std::atan2(p[1].y - p[0].y, p[1].x - p[0].x) * kDegreesPerRadian;
+    SVG::Node* node =
+        addDoubles(builder, "rect", {{"x", cx - w / 2}, {"y", cy - h / 2}, {"width", w}, {"height", h}});
+    if (std::abs(angle) > 1e-6)
+        AppendRotateAbout(*node, angle, cx, cy);
+    return node;
+}
+
+SVG::Node* writeEllipse(SVG::Builder& builder, const std::vector<OutlinePoint>& p, const DPoint& offset)
+{
+    if (p.size() != 13 || p[0].kind != 0 || !exactly(p[12], p[0]))
+        return nullptr;
+    for (int i : {1, 4, 7, 10})
+        if (p[i].kind != 2)
+            return nullptr;
+    if (!nearly(dist(p[1], p[7]), dist(p[5], p[11]), kEps))
+        return nullptr;
+    const double a = dist(p[0], p[6]) / 2, b = dist(p[3], p[9]) / 2;
+    for (const auto& [i, j] : {std::pair{2, 3}, {3, 4}, {8, 9}, {9, 10}})
+        if (!nearly(dist(p[i], p[j]), kCurve * a, 0.1))
+            return nullptr;
+    for (const auto& [i, j] : {std::pair{0, 11}, {0, 1}, {5, 6}, {6, 7}})
+        if (!nearly(dist(p[i], p[j]), kCurve * b, 0.1))
+            return nullptr;
+    double mx = 0, my = 0;
+    for (int i = 0; i < 12; ++i) {
+        mx += p[i].x;
+        my += p[i].y;
+    }
+    mx /= 12;
+    my /= 12;
+    const double angle = std::atan2(p[0].y - my, p[0].x - mx) * kDegreesPerRadian;
+    const double cx = offset.x + mx, cy = offset.y + my;
+    SVG::Node* node = std::abs(a - b) > 0.1 ? addDoubles(builder, "ellipse", {{"cx", cx}, {"cy", cy}, {"rx", a}, {"ry", b}})
+                                            : addDoubles(builder, "circle", {{"cx", cx}, {"cy", cy}, {"r", a}});
+    if (std::abs(angle) > 1e-6)
+        AppendRotateAbout(*node, angle, cx, cy);
+    return node;
+}
+
+SVG::Node* writeRoundedRect(SVG::Builder& builder, const std::vector<OutlinePoint>& points, const DPoint& offset)
+{
+    if ((points.size() != 15 && points.size() != 17) || points[0].kind != 0 || !exactly(points.back(), points[0]) ||
+        (points[1].kind != 1 && points[1].kind != 2))
+        return nullptr;
+    // Sides of no length that the outline left out come back as a copy of
+    // the point before a curve that follows no line.
+    std::vector<OutlinePoint> r;
+    r.reserve(17);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].kind == 2 && i > 0 && points[i - 1].kind != 1) {
+            OutlinePoint copy = points[i - 1];
+            copy.kind = 1;
+            r.push_back(copy);
+        }
+        r.push_back(points[i]);
+    }
+    if (r.size() != 17)
+        return nullptr;
+    if (!nearly(dist(r[0], r[8]), dist(r[1], r[9]), kEps) || !nearly(dist(r[4], r[12]), dist(r[5], r[13]), kEps))
+        return nullptr;
+    const double W = dist(r[4], r[13]), rx = (W - dist(r[0], r[1])) / 2;
+    const double H = dist(r[0], r[9]), ry = (H - dist(r[4], r[5])) / 2;
+    for (const auto& [i, j] : {std::pair{1, 2}, {7, 8}, {9, 10}, {15, 0}})
+        if (!nearly(dist(r[i], r[j]), kCurve * rx, 0.1))
+            return nullptr;
+    for (const auto& [i, j] : {std::pair{3, 4}, {5, 6}, {11, 12}, {13, 14}})
+        if (!nearly(dist(r[i], r[j]), kCurve * ry, 0.1))
+            return nullptr;
+    double mx = 0, my = 0;
+    for (int i = 0; i < 16; ++i) {
+        mx += r[i].x;
+        my += r[i].y;
+    }
+    mx /= 16;
+    my /= 16;
+    const double angle = std::atan2(r[4].y - r[13].y, r[4].x - r[13].x) * kDegreesPerRadian;
+    const double cx = offset.x + mx, cy = offset.y + my;
+    SVG::Node* node = addDoubles(builder, "rect",
+                                 {{"x", cx - W / 2}, {"y", cy - H / 2}, {"width", W}, {"height", H}, {"rx", rx}, {"ry", ry}});
+    if (std::abs(angle) > 1e-6)
+        AppendRotateAbout(*node, angle, cx, cy);
+    return node;
+}
+
+QVariantList pointList(const std::vector<OutlinePoint>& p, size_t count, const DPoint& offset)
+{
+    QVariantList list;
+    for (size_t i = 0; i < count; ++i)
+        list.append(QPointF(p[i].x + offset.x, p[i].y + offset.y));
+    return list;
+}
+
+SVG::Node* writeLine(SVG::Builder& builder, const std::vector<OutlinePoint>& p, const DPoint& offset)
+{
+    if (p.empty() || p[0].kind != 0)
+        return nullptr;
+    for (size_t i = 1; i < p.size(); ++i)
+        if (p[i].kind != 1)
+            return nullptr;
+    if (p.size() == 2)
+        return addDoubles(builder, "line",
+                          {{"x1", p[0].x + offset.x}, {"y1", p[0].y + offset.y}, {"x2", p[1].x + offset.x},
+                           {"y2", p[1].y + offset.y}});
+    SVG::Node* node = builder.AddNode("polyline");
+    node->SetAttribute("points", pointList(p, p.size(), offset));
+    return node;
+}
+
+SVG::Node* writePolygon(SVG::Builder& builder, const std::vector<OutlinePoint>& p, const DPoint& offset)
+{
+    if (p.size() < 2 || p[0].kind != 0 || !exactly(p.back(), p[0]))
+        return nullptr;
+    for (size_t i = 1; i + 1 < p.size(); ++i)
+        if (p[i].kind != 1)
+            return nullptr;
+    SVG::Node* node = builder.AddNode("polygon");
+    node->SetAttribute("points", pointList(p, p.size() - 1, offset));
+    return node;
+}
+
+void appendData(SVG::Node& node, const QByteArray& text)
+{
+    QByteArray d = node.attributes.count("d") ? node.attributes["d"].toByteArray() : QByteArray();
+    node.attributes["d"] = d + text;
+}
+
+SVG::Node* writePath(SVG::Builder& builder, const Outline& o, const DPoint& offset)
+{
+    if (o.points.empty() || o.points[0].kind != 0)
+        return nullptr;
+    SVG::Path* node = builder.AddPath();
+    QByteArray d;
+    d.reserve(int(o.points.size()) * 16);
+    OutlinePoint segment[3];
+    int filled = 0;
+    for (const OutlinePoint& raw : o.points) {
+        const OutlinePoint p = plus(raw, offset);
+        switch (p.kind) {
+        case 0:
+            if (!d.isEmpty())
+                d += ' ';
+            d += "M" + SVG::Number(p.x) + " " + SVG::Number(p.y);
+            filled = 0;
+            break;
+        case 1: d += " L" + SVG::Number(p.x) + " " + SVG::Number(p.y); break;
+        default:
+            segment[filled++] = p;
+            if (filled == 3) {
+                d += " C" + SVG::Number(segment[0].x) + " " + SVG::Number(segment[0].y) + " " + SVG::Number(segment[1].x) +
+                     " " + SVG::Number(segment[1].y) + " " + SVG::Number(segment[2].x) + " " + SVG::Number(segment[2].y);
+                filled = 0;
+            }
+        }
+    }
+    if (o.closed)
+        d += "Z";
+    appendData(*node, d);
+    return node;
+}
+
+void appendTransform(SVG::Node& node, const QByteArray& function)
+{
+    if (function.isEmpty())
+        return;
+    QByteArray t = node.attributes.count("transform") ? node.attributes["transform"].toByteArray() : QByteArray();
+    if (!t.isEmpty())
+        t += ' ';
+    node.attributes["transform"] = t + function;
+}
+
+// A gradient fill's geometry in pixels for the writer.
+SVG::Gradient gradientOf(const ShapesFill& fill, const DPoint& p1, const DPoint& p2, DPoint& translation)
+{
+    SVG::Gradient g;
+    const double w = p2.x - p1.x, h = p2.y - p1.y;
+    const double a = fill.angle / kDegreesPerRadian;
+    g.angle = fill.angle;
+    g.stops = fill.gradient.points;
+    translation = DPoint();
+    if (fill.gradientType == 0) {
+        const double L = w * fill.scale / std::max(std::abs(std::sin(a)), std::abs(std::cos(a)));
+        const DPoint D(L * std::cos(a), -L * std::sin(a));
+        g.kind = 0;
+        g.scale = fill.scale;
+        g.offset = DPoint(p1.x + (w - D.x) / 2 + fill.offsetX * w, p1.y + (h - D.y) / 2 + fill.offsetY * h);
+        g.vector = D;
+    } else {
+        g.kind = 1;
+        g.scale = 0.5 * fill.scale * w / std::max(std::abs(std::cos(a)), std::abs(std::sin(a)) * w / h);
+        translation = DPoint((p1.x + p2.x) / 2 + fill.offsetX * w, (p1.y + p2.y) / 2 + fill.offsetY * h);
+    }
+    return g;
+}
+
+void writeGroupLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data)
+{
+    SVG::GroupNode* group = builder.BeginGroup();
+    if (!record.name.isEmpty())
+        group->SetAttribute("id", record.name.toUtf8());
+    group->SetAttribute("opacity", record.opacity);
+    for (const SVGLayerStruct::ptr& child : record.children)
+        WriteLayer(builder, *child, data);
+    builder.EndGroup();
+}
+
+void writeRasterLayer(SVG::Builder& builder, const SVGLayerStruct& record)
+{
+    if (!record.plane)
+        return;
+    SVG::Node* node = builder.AddNode("image");
+    node->SetAttribute("width", record.plane->width());
+    node->SetAttribute("height", record.plane->height());
+    SVG::PixelPlaneTypeId();
+    node->SetAttribute("xlink:href", QVariant::fromValue(*record.plane));
+    if (!record.name.isEmpty())
+        node->SetAttribute("id", record.name.toUtf8());
+    node->SetAttribute("x", record.x);
+    node->SetAttribute("y", record.y);
+}
+
+void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
+{
+    if (!record.shapes || !record.shapes->paths)
+        return;
+    const ShapesLayer::sDataHolder& s = *record.shapes;
+    const VPaths& paths = *s.paths;
+    const QColor stroke = s.stroke.mode == 1 ? s.stroke.color.toQColor() : QColor();
+    QVariant fill = QVariant(QColor());
+    DPoint translation;
+    if (s.fill.mode == 1) {
+        fill = QVariant(s.fill.color.toQColor());
+    } else if (s.fill.mode == 2 && (s.fill.gradientType == 0 || s.fill.gradientType == 1) && !paths.empty()) {
+        const DRect b = paths.boundingRect(false);
+        const double e = std::trunc(double(s.GetStrokeExtent()));
+        const DPoint p1(b.left + s.position.x + e, b.top + s.position.y + e);
+        const DPoint p2(b.right + s.position.x - e, b.bottom + s.position.y - e);
+        const SVG::Gradient g = gradientOf(s.fill, p1, p2, translation);
+        if (g.Finite())
+            fill = g.ToVariant();
+    }
+    // The outline at the layer's exact position (whole pixels would move
+    // shapes by up to a pixel on every save).
+    const bool translated = std::abs(translation.x) > kEps || std::abs(translation.y) > kEps;
+    const DPoint offset = translated ? DPoint(s.position.x - translation.x, s.position.y - translation.y) : s.position;
+    SVG::Node* node = WriteOutline(builder, paths, offset);
+    if (!node)
+        return;
+    if (!record.name.isEmpty())
+        node->SetAttribute("id", record.name.toUtf8());
+    node->SetFill(fill);
+    if (stroke.isValid())
+        node->SetStroke(stroke);
+    node->SetAttribute("opacity", record.opacity);
+    if (s.stroke.width != 0 && s.stroke.width != 1)
+        node->SetAttribute("stroke-width", s.stroke.width);
+    if (s.stroke.opacity < 100)
+        node->SetAttribute("stroke-opacity", s.stroke.opacity / 100.0);
+    if (s.fill.opacity < 100)
+        node->SetAttribute("fill-opacity", s.fill.opacity / 100.0);
+    node->SetAttribute("fill-rule", QByteArray(paths.empty() || paths.front()->isWindingFill() ? "nonzero" : "evenodd"));
+    if (s.stroke.capStyle == 0x20)
+        node->SetAttribute("stroke-linecap", QByteArray("round"));
+    else if (s.stroke.capStyle == 0x10)
+        node->SetAttribute("stroke-linecap", QByteArray("square"));
+    if (s.stroke.joinStyle == 0x80)
+        node->SetAttribute("stroke-linejoin", QByteArray("round"));
+    else if (s.stroke.joinStyle == 0x40)
+        node->SetAttribute("stroke-linejoin", QByteArray("bevel"));
+    if (translated)
+        AppendTranslate(*node, translation.x, translation.y);
+}
+
+} // namespace
+
+// --- Transform appenders -------------------------------------------------
+
+void AppendRotateAbout(SVG::Node& node, double angle, double cx, double cy)
+{
+    const QByteArray a = SVG::Number(angle);
+    if (a == "0")
+        return;
+    QByteArray f = "rotate(" + a;
+    const QByteArray x = SVG::Number(cx), y = SVG::Number(cy);
+    if (!(x == "0" && y == "0"))
+        f += " " + x + " " + y;
+    appendTransform(node, f + ")");
+}
+
+void AppendRotate(SVG::Node& node, double angle)
+{
+    const QByteArray a = SVG::Number(angle);
+    if (a != "0")
+        appendTransform(node, "rotate(" + a + ")");
+}
+
+void AppendTranslate(SVG::Node& node, double tx, double ty)
+{
+    const QByteArray x = SVG::Number(tx), y = SVG::Number(ty);
+    if (x == "0" && y == "0")
+        return;
+    appendTransform(node, "translate(" + x + (y == "0" ? QByteArray() : " " + y) + ")");
+}
+
+void AppendSkew(SVG::Node& node, double ax, double ay)
+{
+    const QByteArray x = SVG::Number(ax), y = SVG::Number(ay);
+    QByteArray f;
+    if (x != "0")
+        f = "skewX(" + x + ")";
+    if (y != "0")
+        f += (f.isEmpty() ? QByteArray() : QByteArray(" ")) + "skewY(" + y + ")";
+    appendTransform(node, f);
+}
+
+void AppendScale(SVG::Node& node, double sx, double sy)
+{
+    const QByteArray x = SVG::Number(sx), y = SVG::Number(sy);
+    if (x == "1" && y == "1")
+        return;
+    appendTransform(node, "scale(" + x + (y == x ? QByteArray() : " " + y) + ")");
+}
+
+// --- Outlines and records ----------------------------------------------
+
+SVG::Node* WriteOutline(SVG::Builder& builder, const VPaths& paths, const DPoint& offset)
+{
+    const Outline o = collectOutlinePoints(paths);
+    if (o.points.empty())
+        return nullptr;
+    if (paths.size() > 1)
+        return writePath(builder, o, offset);
+    if (o.closed) {
+        for (auto* recogniser : {writeRect, writeEllipse, writeRoundedRect, writePolygon})
+            if (SVG::Node* node = recogniser(builder, o.points, offset))
+                return node;
+        return writePath(builder, o, offset);
+    }
+    if (SVG::Node* node = writeLine(builder, o.points, offset))
+        return node;
+    return writePath(builder, o, offset);
+}
+
+void WritePathObjects(SVG::Builder& builder, const SvgDocumentData& data)
+{
+    if (data.paths.empty())
+        return;
+    builder.BeginDefs();
+    for (size_t i = 0; i < data.paths.size(); ++i) {
+        const DocPath::ptr_t& path = data.paths[i];
+        if (!path || !path->Data() || !path->Data()->paths)
+            continue;
+        if (SVG::Node* node = WriteOutline(builder, *path->Data()->paths, DPoint(0, 0)))
+            node->SetAttribute("id", "SVG::Path" + QByteArray::number(qulonglong(i)));
+    }
+    builder.EndDefs();
+}
+
+void WriteLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data)
+{
+    switch (record.kind) {
+    case SVGLayerStruct::Group: writeGroupLayer(builder, record, data); break;
+    case SVGLayerStruct::Shapes: writeShapesLayer(builder, record); break;
+    case SVGLayerStruct::Raster: writeRasterLayer(builder, record); break;
+    case SVGLayerStruct::Text: WriteTextLayer(builder, record); break;
+    case SVGLayerStruct::TextOnPath: WriteTextOnPathLayer(builder, record, data); break;
+    default: break;
+    }
+}
+
+void WriteDocument(SVG::Builder& builder, const SvgDocumentData& data)
+{
+    SVG::GroupNode* root = builder.BeginSvg();
+    root->SetAttribute("width", data.size.w);
+    root->SetAttribute("height", data.size.h);
+    WritePathObjects(builder, data);
+    if (data.root)
+        for (const SVGLayerStruct::ptr& child : data.root->children)
+            WriteLayer(builder, *child, data);
+    builder.EndSvg();
+}
+
+// --- The layer visitor ---------------------------------------------------
+
+SVGLayerStruct::ptr SvgLayerVisitor::add(Layer& layer, int kind)
+{
+    auto record = std::make_shared<SVGLayerStruct>();
+    record->id = int(layer.Id());
+    record->kind = kind;
+    record->name = layer.Name();
+    record->x = floorToInt(layer.Offset().x);
+    record->y = floorToInt(layer.Offset().y);
+    record->bounds = layer.GetBounds();
+    const double opacity = layer.Combiner() ? double(layer.Combiner()->Opacity()) : 1.0;
+    record->opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    if (!openLists.empty())
+        openLists.back()->push_back(record);
+    return record;
+}
+
+void SvgLayerVisitor::EnterGroup(LayerGroup& group)
+{
+    if (group.Id() == 0) {
+        root = std::make_shared<SVGLayerStruct>();
+        root->kind = SVGLayerStruct::Group;
+        root->name = group.Name();
+        openLists.push_back(&root->children);
+        return;
+    }
+    SVGLayerStruct::ptr record = add(group, SVGLayerStruct::Group);
+    openLists.push_back(&record->children);
+}
+
+void SvgLayerVisitor::LeaveGroup(LayerGroup&)
+{
+    if (!openLists.empty())
+        openLists.pop_back();
+}
+
+void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
+{
+    const DataStorage::PixelPlane::ptr_t& source = layer.GetPlane();
+    if (!source || source->width() <= 0 || source->height() <= 0)
+        return;
+    SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::Raster);
+    // Content bounds, or the document when the layer reports none; never
+    // beyond the layer's own plane.
+    IRect bounds = record->bounds.isEmpty() ? documentRect : record->bounds;
+    bounds = IRect(std::max(bounds.left, 0), std::max(bounds.top, 0), std::min(bounds.right, source->width()),
+                   std::min(bounds.bottom, source->height()));
+    if (bounds.isEmpty()) {
+        openLists.back()->pop_back();
+        return;
+    }
+    record->bounds = bounds;
+    record->x += bounds.left;
+    record->y += bounds.top;
+    const DataStorage::ChannelSet channels = source->presentChannels(DataStorage::ChannelSet(0x7FFFFFFEu));
+    record->plane = DataStorage::PixelPlane::ptr_t(
+        new DataStorage::PixelPlane(channels, source->commonType(), bounds.size()));
+    DataStorage::copyRect(*record->plane, *source, channels, bounds, IPoint(0, 0));
+}
+
+void SvgLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
+{
+    SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::Shapes);
+    record->shapes = layer.Data();
+    if (record->shapes) {
+        record->x = int(std::clamp(std::trunc(record->shapes->position.x), -1e9, 1e9));
+        record->y = int(std::clamp(std::trunc(record->shapes->position.y), -1e9, 1e9));
+    }
+}
+
+void SvgLayerVisitor::VisitTextLayer(TextLayer& layer)
+{
+    SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::Text);
+    record->text = layer.Data();
+}
+
+void SvgLayerVisitor::VisitTextOnPathLayer(TextOnPathLayer& layer)
+{
+    SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::TextOnPath);
+    record->textOnPath = layer.Data();
+    if (layer.Data() && layer.Data()->path)
+        textPaths[int(layer.Id())] = layer.Data()->path;
+}
+
+// --- The format's save operations ----------------------------------------
+
+void FileFormatSVG::PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
+                                           const DataStorage::PixelPlane& plane)
+{
+    auto* job = dynamic_cast<FileSaveOptionsSVG*>(options.get());
+    DocumentData* document = documents.Current();
+    if (!job || !document)
+        return;
+    auto data = std::make_shared<SvgDocumentData>();
+    for (const DocPath::ptr_t& path : document->Paths())
+        data->paths.push_back(path);
+    SvgLayerVisitor visitor(IRect(document->Size()));
+    if (document->Root())
+        document->Root()->Accept(visitor);
+    data->root = visitor.root ? visitor.root : std::make_shared<SVGLayerStruct>();
+    data->size = document->Size();
+    for (const auto& [id, path] : visitor.textPaths) {
+        size_t index = 0;
+        while (index < data->paths.size() && data->paths[index].get() != path.get())
+            ++index;
+        if (index == data->paths.size())
+            data->paths.push_back(path);
+        data->pathNames[id] = "SVG::Path" + QByteArray::number(qulonglong(index));
+    }
+    job->m_document = data;
+    SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
+}
+
+void FileFormatSVG::ConvertForSave(const FileSaveOptionsPtr& options)
+{
+    auto* job = dynamic_cast<FileSaveOptionsSVG*>(options.get());
+    if (!job || !job->m_document || !job->m_document->root)
+        return;
+    const std::function<void(SVGLayerStruct&)> walk = [&](SVGLayerStruct& record) {
+        for (const SVGLayerStruct::ptr& child : record.children) {
+            if (child->kind == SVGLayerStruct::Raster && child->plane) {
+                child->plane.Detach();
+                ConvertPlaneForSave(*job, *child->plane);
+            } else if (child->kind == SVGLayerStruct::Group) {
+                walk(*child);
+            }
+        }
+    };
+    walk(*job->m_document->root);
+}
+
+bool FileFormatSVG::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
+{
+    return RunGuarded("FileFormatSVG", "Save", [&] {
+        auto* job = dynamic_cast<FileSaveOptionsSVG*>(options.get());
+        if (!job || !job->m_device)
+            throwFormatError("Write error!");
+        SvgDocumentData empty;
+        const SvgDocumentData& data = job->m_document ? *job->m_document : empty;
+        SVG::Builder builder;
+        WriteDocument(builder, data);
+        builder.Write(job->m_device, progress);
+        return true;
+    });
+}
+
+} // namespace Pelor::Document::FileFormat

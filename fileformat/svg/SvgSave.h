@@ -1,0 +1,72 @@
+#pragma once
+
+// Saving a layered document as SVG: the layer visitor that collects the
+// document's layers into layer descriptions, the record writers that turn
+// descriptions into output elements, and the outline writer that writes a
+// vector outline as the simplest element that draws it (rect, circle,
+// ellipse, rounded rect, line, polyline, polygon, else path).
+//
+// What is not written: adjustment and smart-object layers, layer
+// visibility (hidden layers are written like visible ones), blend modes,
+// fill opacity of the layer, effects, masks and blending ranges; of a
+// gradient fill its reverse, dither and smoothness; dashes of strokes.
+
+#include "document/core/DocPath.h"
+#include "document/layers/LayerVisitor.h"
+#include "fileformat/svg/SvgOutput.h"
+#include "fileformat/svg/SvgRecords.h"
+
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace Pelor::Document::FileFormat {
+
+struct SvgDocumentData {
+    ISize size;
+    SVGLayerStruct::ptr root;
+    // The paths the file defines, in definition order ("SVG::Path" + index).
+    std::vector<DocPath::ptr_t> paths;
+    // Layer id of a text-on-path layer -> the name of its path definition.
+    std::map<int, QByteArray> pathNames;
+};
+
+class SvgLayerVisitor : public LayerVisitor {
+public:
+    explicit SvgLayerVisitor(const IRect& document) : LayerVisitor(true, false), documentRect(document) {}
+
+    void EnterGroup(LayerGroup& group) override;
+    void LeaveGroup(LayerGroup& group) override;
+    void VisitRasterLayer(RasterLayer& layer) override;
+    void VisitShapesLayer(ShapesLayer& layer) override;
+    void VisitTextLayer(TextLayer& layer) override;
+    void VisitTextOnPathLayer(TextOnPathLayer& layer) override;
+
+    std::deque<std::vector<SVGLayerStruct::ptr>*> openLists;
+    IRect documentRect;
+    SVGLayerStruct::ptr root;
+    std::map<int, DocPath::ptr_t> textPaths;
+
+private:
+    SVGLayerStruct::ptr add(Layer& layer, int kind);
+};
+
+// The whole output tree of a document.
+void WriteDocument(SVG::Builder& builder, const SvgDocumentData& data);
+void WriteLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data);
+void WritePathObjects(SVG::Builder& builder, const SvgDocumentData& data);
+// Text layers (SvgTextWriters.cpp); nothing for a document without text.
+void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record);
+// Nothing for a fitted text that overflows its path.
+void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data);
+// The outline moved by the offset; the element written, or null.
+SVG::Node* WriteOutline(SVG::Builder& builder, const DataStorage::VPaths& paths, const DPoint& offset);
+
+// Transform functions appended to an element's "transform".
+void AppendRotateAbout(SVG::Node& node, double angle, double cx, double cy);
+void AppendRotate(SVG::Node& node, double angle);
+void AppendTranslate(SVG::Node& node, double tx, double ty);
+void AppendSkew(SVG::Node& node, double ax, double ay);
+void AppendScale(SVG::Node& node, double sx, double sy);
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,726 @@
+// SVG text: the characters of a "text" element with their styles and
+// positions, their runs laid out with Qt's font metrics, and the text and
+// text-on-path layer descriptions made from the runs.
+
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FontNames.h"
+#include "fileformat/svg/SvgGradient.h"
+#include "fileformat/svg/SvgLength.h"
+#include "fileformat/svg/SvgNumbers.h"
+#include "fileformat/svg/SvgRecords.h"
+#include "fileformat/svg/SvgStyle.h"
+
+#include "document/effects/BufferManager.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <list>
+#include <optional>
+
+namespace Pelor::Document::FileFormat {
+
+using namespace SvgNumbers;
+
+namespace {
+
+
+struct TextChar {
+    std::optional<double> x, y, dx, dy;
+    QChar ch;
+    QVariant fill;
+    QColor stroke = Qt::transparent;
+    QByteArray fontFamily;
+    double fontSize = 0;
+    double weight = 0;
+    double letterSpacing = 0;
+    int strokeWidth = 0;
+    int style = 0;
+    int stretch = 100;
+    bool underline = false, overline = false, lineThrough = false;
+    bool onPath = false;
+    QByteArray pathId;
+    QString id;
+    int anchor = 1;
+
+    bool SameStyle(const TextChar& o) const
+    {
+        const auto colour = [](const QVariant& v) {
+            return v.userType() == QMetaType::QColor ? v.value<QColor>() : QColor();
+        };
+        return colour(fill) == colour(o.fill) && stroke == o.stroke && fontFamily == o.fontFamily &&
+               std::abs(fontSize - o.fontSize) <= 1e-6 && std::abs(weight - o.weight) <= 1e-6 &&
+               std::abs(letterSpacing - o.letterSpacing) <= 1e-6 && strokeWidth == o.strokeWidth &&
+               style == o.style && stretch == o.stretch && underline == o.underline && overline == o.overline &&
+               lineThrough == o.lineThrough && onPath == o.onPath && (!onPath || pathId == o.pathId);
+    }
+};
+
+struct TextPositions {
+    std::vector<double> x, y, dx, dy;
+    int firstChar = 0;
+};
+
+struct TextWalk {
+    std::vector<TextChar> chars;
+    std::vector<TextPositions> stack;
+    int counter = 0;
+    double startOffset = 0;
+    double pathLength = 0;
+    QByteArray pathId;
+    bool onPath = false;
+};
+
+struct TextRun {
+    QString name;
+    bool startsLayer = false;
+    QString text;
+    QVariant fill;
+    QColor stroke;
+    QFont font;
+    DAffineTransform transform;
+    int anchor = 1;
+    bool onPath = false;
+    QByteArray pathId;
+    int pathX = 0, pathY = 0;
+    int strokeWidth = 0;
+    double width = 0;
+    double startOffset = 0;
+};
+
+// One element's text reader; lives for one "text" element.
+class TextReader {
+public:
+    explicit TextReader(SvgFileStruct& file) : m_file(file) {}
+
+    void Collect(const SvgNodeData::ptr& element, TextWalk& walk);
+    std::list<TextRun> Runs(const SvgNodeData::ptr& text);
+
+private:
+    QString NodeContent(const SvgNodeData::ptr& node);
+    TextPositions Positions(const SvgNodeData::ptr& element);
+    void Style(const SvgNodeData::ptr& element, TextChar& c);
+    void Emit(TextWalk& walk, const TextChar& model, const QString& text);
+    QFont MatchFont(const QByteArray& family);
+    QByteArray ReferenceOf(const SvgNodeData::ptr& element);
+
+    SvgFileStruct& m_file;
+};
+
+double emOf(SvgFileStruct& file, const SvgNodeData::ptr& node)
+{
+    const double v = ResolveLength(file, FontSizeOf(node), double(file.height), 0);
+    return std::isfinite(v) ? v : 0;
+}
+
+QByteArray TextReader::ReferenceOf(const SvgNodeData::ptr& element)
+{
+    QVariant v = NodeHasAttribute(element, QByteArrayLiteral("xlink:href"))
+                     ? GetAttribute(element.get(), QByteArrayLiteral("xlink:href"))
+                     : GetAttribute(element.get(), QByteArrayLiteral("href"));
+    return m_file.ValueToByteArray(v).mid(1);
+}
+
+QString TextReader::NodeContent(const SvgNodeData::ptr& node)
+{
+    const QByteArray space = m_file.ValueToByteArray(GetProperty(node.get(), QByteArrayLiteral("xml:space")));
+    QString text = m_file.ValueText(node->value);
+    text.remove(QChar('\r'));
+    if (space == "preserve") {
+        text.replace(QChar('\t'), QChar(' '));
+        text.replace(QChar('\n'), QChar(' '));
+        return text;
+    }
+    text.remove(QChar('\n'));
+    const bool leading = text.startsWith(QChar(' '));
+    const bool trailing = text.endsWith(QChar(' '));
+    text = text.simplified();
+    if (!text.isEmpty()) {
+        if (leading)
+            text.prepend(QChar(' '));
+        if (trailing)
+            text.append(QChar(' '));
+    }
+    return text;
+}
+
+TextPositions TextReader::Positions(const SvgNodeData::ptr& element)
+{
+    TextPositions p;
+    const double em = emOf(m_file, element);
+    const auto read = [&](const char* name, double reference, std::vector<double>& out) {
+        if (!NodeHasAttribute(element, QByteArray(name)))
+            return;
+        const QVariant value = GetAttribute(element.get(), QByteArray(name));
+        const QVariantList items = value.userType() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+        for (const QVariant& item : items) {
+            const double v = ResolveLength(m_file, item, reference, em);
+            out.push_back(std::isfinite(v) ? v : 0);
+        }
+    };
+    read("x", m_file.width, p.x);
+    read("dx", m_file.width, p.dx);
+    read("y", m_file.height, p.y);
+    read("dy", m_file.height, p.dy);
+    return p;
+}
+
+void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
+{
+    c.fontSize = emOf(m_file, element);
+    switch (ComputedFontWeight(element.get())) {
+    case 100: c.weight = 0; break;
+    case 200: c.weight = 12; break;
+    case 300: c.weight = 25; break;
+    case 500: c.weight = 57; break;
+    case 600: c.weight = 63; break;
+    case 700: c.weight = 75; break;
+    case 800: c.weight = 81; break;
+    case 900: c.weight = 87; break;
+    default: c.weight = 50;
+    }
+    c.style = ComputedFontStyle(element.get());
+    static constexpr int stretches[] = {50, 62, 75, 87, 100, 112, 125, 150, 200};
+    const int stretch = ComputedFontStretch(element.get());
+    c.stretch = stretch >= 1 && stretch <= 9 ? stretches[stretch - 1] : 100;
+    c.id = element->id.isEmpty() ? QString() : m_file.ValueText(element->id);
+    c.fill = m_file.GetFillPaint(element, IRect(0, 0, Saturated(m_file.width), Saturated(m_file.height)));
+    const QVariant stroke = m_file.GetStrokePaint(element);
+    if (stroke.isValid() && stroke.userType() == QMetaType::QColor)
+        c.stroke = stroke.value<QColor>();
+    const QVariant width = GetProperty(element.get(), QByteArrayLiteral("stroke-width"));
+    if (width.isValid())
+        c.strokeWidth = std::clamp(
+            Saturated(RoundHalfAway(ResolveLength(m_file, width, m_file.width, c.fontSize) * m_file.scale)), 0, 1 << 18);
+    const QVariant family = GetProperty(element.get(), QByteArrayLiteral("font-family"));
+    if (family.isValid())
+        c.fontFamily = m_file.ValueToByteArray(family);
+    const QVariant decoration = GetProperty(element.get(), QByteArrayLiteral("text-decoration"));
+    if (decoration.isValid()) {
+        const QByteArray d = m_file.ValueToByteArray(decoration);
+        c.underline = d == "underline";
+        c.overline = d == "overline";
+        c.lineThrough = d == "line-through";
+    }
+    const QVariant anchor = GetProperty(element.get(), QByteArrayLiteral("text-anchor"));
+    if (anchor.isValid()) {
+        const QByteArray a = m_file.ValueToByteArray(anchor);
+        c.anchor = a == "middle" ? 4 : a == "end" ? 2 : 1;
+    }
+    const QVariant spacing = GetProperty(element.get(), QByteArrayLiteral("letter-spacing"));
+    if (spacing.isValid()) {
+        const double v = ResolveLength(m_file, spacing, m_file.width, c.fontSize);
+        c.letterSpacing = std::isfinite(v) ? std::clamp(v, -1e4, 1e4) : 0;
+    }
+}
+
+void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text)
+{
+    for (const QChar ch : text) {
+        TextChar c = model;
+        c.ch = ch;
+        const int n = walk.counter;
+        double sum = 0;
+        bool shifted = false;
+        for (auto it = walk.stack.rbegin(); it != walk.stack.rend(); ++it) {
+            const size_t k = size_t(n - it->firstChar);
+            if (k < it->dx.size()) {
+                sum += it->dx[k];
+                shifted = true;
+            }
+            if (k < it->x.size()) {
+                c.x = it->x[k];
+                break;
+            }
+        }
+        if (shifted)
+            c.dx = sum;
+        sum = 0;
+        shifted = false;
+        for (auto it = walk.stack.rbegin(); it != walk.stack.rend(); ++it) {
+            const size_t k = size_t(n - it->firstChar);
+            if (k < it->dy.size()) {
+                sum += it->dy[k];
+                shifted = true;
+            }
+            if (k < it->y.size()) {
+                c.y = it->y[k];
+                break;
+            }
+        }
+        if (shifted)
+            c.dy = sum;
+        ++walk.counter;
+        walk.chars.push_back(std::move(c));
+    }
+}
+
+void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
+{
+    TextPositions positions = Positions(element);
+    positions.firstChar = walk.counter;
+    walk.stack.push_back(std::move(positions));
+
+    const size_t n = element->children.size();
+    std::vector<QString> strings(n);
+    bool tspanSeen = false, pendingSpace = false;
+    for (size_t i = 0; i < n; ++i) {
+        const SvgNodeData::ptr& child = element->children[i];
+        if (child->name == "tspan") {
+            tspanSeen = true;
+            if (pendingSpace && i > 0)
+                strings[i - 1].append(QChar(' '));
+            pendingSpace = false;
+            continue;
+        }
+        if (child->name == "tref") {
+            if (SvgNodeData::ptr referenced = m_file.ResolveHref(ReferenceOf(child)))
+                for (const SvgNodeData::ptr& grand : referenced->children)
+                    if (grand->name.isEmpty()) {
+                        strings[i] = NodeContent(grand);
+                        break;
+                    }
+        } else if (child->name.isEmpty()) {
+            strings[i] = NodeContent(child);
+        }
+        QString& s = strings[i];
+        if (s.isEmpty())
+            continue;
+        if (s.startsWith(QChar(' ')) && !tspanSeen)
+            s.remove(0, 1);
+        if (s.endsWith(QChar(' '))) {
+            s.chop(1);
+            pendingSpace = true;
+        } else {
+            pendingSpace = false;
+        }
+    }
+
+    for (size_t i = 0; i < n; ++i) {
+        const SvgNodeData::ptr& child = element->children[i];
+        if (child->name.isEmpty() || child->name == "tref") {
+            if (strings[i].isEmpty())
+                continue;
+            TextChar model;
+            model.onPath = walk.onPath;
+            model.pathId = walk.pathId;
+            Style(child->name.isEmpty() ? element : child, model);
+            Emit(walk, model, strings[i]);
+            continue;
+        }
+        if (child->name == "textPath") {
+            const QByteArray id = ReferenceOf(child);
+            const auto found = m_file.pathsById.find(id);
+            if (found != m_file.pathsById.end() && found->second) {
+                const DAffineTransform m = CombinedTransform(child.get());
+                for (const DataStorage::VPath::shared_ptr_t& path : *found->second) {
+                    DataStorage::VPath copy(*path);
+                    copy.transform(m, false);
+                    const double length = copy.length();
+                    if (std::isfinite(length))
+                        walk.pathLength += length;
+                }
+                if (NodeHasAttribute(child, QByteArrayLiteral("startOffset")) && walk.pathLength > 0) {
+                    const double o = ResolveLength(m_file, GetAttribute(child.get(), QByteArrayLiteral("startOffset")),
+                                                   walk.pathLength, 0) /
+                                     walk.pathLength;
+                    walk.startOffset = std::isfinite(o) ? std::clamp(o, -1000.0, 1000.0) : 0;
+                }
+                const QByteArray savedId = walk.pathId;
+                const bool savedOnPath = walk.onPath;
+                walk.pathId = id;
+                walk.onPath = true;
+                Collect(child, walk);
+                walk.pathId = savedId;
+                walk.onPath = savedOnPath;
+                continue;
+            }
+        }
+        Collect(child, walk);
+    }
+    walk.stack.pop_back();
+}
+
+QFont TextReader::MatchFont(const QByteArray& value)
+{
+    QByteArray first = value.left(value.indexOf(',') >= 0 ? value.indexOf(',') : value.size());
+    if (first.indexOf('\0') >= 0)
+        first.truncate(first.indexOf('\0'));
+    QString name = m_file.ValueText(first);
+    name.replace(QChar('\''), QChar(' '));
+    name = name.trimmed();
+    static std::map<QString, QFont> cache;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    const auto known = cache.find(name);
+    if (known != cache.end())
+        return known->second;
+    QFontDatabase* db = SharedFontDatabase();
+    QFont font;
+    bool matched = false;
+    const QStringList families = db->families();
+    if (families.contains(name)) {
+        font = QFont(name);
+        matched = true;
+    }
+    for (int i = 0; !matched && i < families.size(); ++i)
+        for (const QString& style : db->styles(families[i])) {
+            const QList<int> sizes = db->pointSizes(families[i], style);
+            if (sizes.isEmpty())
+                continue;
+            if (FacePostScriptName(families[i], style) == name) {
+                font = db->font(families[i], style, sizes.front());
+                matched = true;
+                break;
+            }
+        }
+    if (!matched) {
+        font = QFont(QStringLiteral("Times"));
+        font.setStyleHint(QFont::Serif, QFont::PreferDefault);
+    }
+    cache[name] = font;
+    return font;
+}
+
+std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
+{
+    TextWalk walk;
+    Collect(text, walk);
+    std::list<TextRun> out;
+    std::vector<TextChar>& chars = walk.chars;
+    const DAffineTransform t0 = CombinedTransform(text.get());
+    for (size_t i = 1; i < chars.size(); ++i)
+        if (chars[i].ch == QChar(' ')) {
+            chars[i].fill = chars[i - 1].fill;
+            chars[i].stroke = chars[i - 1].stroke;
+            chars[i].pathId = chars[i - 1].pathId;
+            chars[i].id = chars[i - 1].id;
+        }
+    if (chars.empty())
+        return out;
+    double x = 0, y = 0, runAdvance = 0;
+    std::optional<double> startX;
+    std::optional<TextRun> run;
+    const TextChar* previous = nullptr;
+    const auto close = [&](bool correct, bool jump) {
+        QString trimmed = run->text.trimmed();
+        const QFontMetricsF m(run->font);
+        double w = m.boundingRect(trimmed).width();
+        if (walk.pathLength > 0)
+            while (w > walk.pathLength && !trimmed.isEmpty()) {
+                trimmed.chop(1);
+                w = m.boundingRect(trimmed).width();
+            }
+        run->width = w;
+        if (correct && !jump)
+            x += m.horizontalAdvance(run->text) - runAdvance;
+        out.push_back(*run);
+    };
+    for (const TextChar& q : chars) {
+        const double prevY = y;
+        bool jump = false;
+        if (q.x) {
+            jump = std::abs(x - *q.x) > 1e-6;
+            x = *q.x;
+        }
+        if (q.y)
+            y = *q.y;
+        if (q.dx) {
+            jump = std::abs(*q.dx) > 1e-6;
+            x += *q.dx;
+        }
+        if (q.dy)
+            y += *q.dy;
+        const bool continues = previous && !jump && q.SameStyle(*previous) && y == prevY;
+        if (!continues) {
+            if (run)
+                close(true, jump);
+            if (!startX)
+                startX = x;
+            TextRun next;
+            if (!previous || jump || y != prevY || q.anchor != previous->anchor || q.onPath != previous->onPath ||
+                q.fill != previous->fill) {
+                next.startsLayer = true;
+                next.name = !q.id.isEmpty() ? q.id : QString::fromUtf8(text->id);
+                next.anchor = q.anchor;
+                next.transform = q.onPath ? t0
+                                          : SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, x, y - q.fontSize, 1), t0);
+                next.onPath = q.onPath;
+                next.pathId = q.pathId;
+                next.pathX = Saturated(std::trunc(m_file.scale * x));
+                next.pathY = Saturated(std::trunc(-m_file.scale * y));
+            }
+            next.startOffset = walk.startOffset;
+            next.fill = q.fill;
+            next.stroke = q.stroke;
+            next.strokeWidth = q.strokeWidth;
+            if (!q.fontFamily.isEmpty())
+                next.font = MatchFont(q.fontFamily);
+            const double points = q.fontSize * 72 / m_file.yResolution;
+            next.font.setPointSizeF(points > 0 && std::isfinite(points) ? std::min(points, 16000.0) : 1.0);
+            next.font.setWeight(int(q.weight));
+            next.font.setStyle(QFont::Style(q.style));
+            next.font.setStretch(q.stretch);
+            next.font.setUnderline(q.underline);
+            next.font.setOverline(q.overline);
+            next.font.setStrikeOut(q.lineThrough);
+            next.font.setLetterSpacing(QFont::AbsoluteSpacing, q.letterSpacing);
+            run = next;
+            runAdvance = 0;
+        }
+        const QFontMetricsF m(run->font);
+        double a = m.horizontalAdvance(QChar(' '));
+        run->text.append(q.ch);
+        if (!q.ch.isSpace()) {
+            const QRectF r = m.boundingRect(run->text);
+            if (r.width() > 0 && r.height() > 0)
+                a = r.width() - runAdvance;
+        }
+        x += a;
+        runAdvance += a;
+        previous = &q;
+    }
+    if (run)
+        close(false, false);
+    const double total = x - startX.value_or(0);
+    for (TextRun& r : out) {
+        if (!r.onPath)
+            continue;
+        if (r.anchor == 2)
+            r.pathX = Saturated(std::trunc(r.width - total + r.pathX));
+        else if (r.anchor == 4)
+            r.pathX = Saturated(std::trunc(r.pathX + (total - r.width) * -0.5));
+    }
+    return out;
+}
+
+DPoint mapped(const DAffineTransform& m, double x, double y) { return DAffineTransform::MapPoint(m, {x, y}); }
+
+// Rotation, scales and the horizontal shear of a placement matrix.
+LayerXForm::Params decompose(const DAffineTransform& m)
+{
+    LayerXForm::Params p;
+    const double rotation = std::atan(m.m12 / m.m11) * kDegreesPerRadian;
+    const DPoint o = mapped(m, 0, 0), px = mapped(m, 1, 0), py = mapped(m, 0, 1), pxy = mapped(m, 1, 1);
+    double sx = std::hypot(px.x - o.x, px.y - o.y);
+    if (m.m11 < 0)
+        sx = -sx;
+    double sy = std::abs(m.m11 * m.m22 - m.m21 * m.m12) / std::abs(sx);
+    if (m.m22 < 0)
+        sy = -sy;
+    double shear = 0;
+    const double d1 = std::hypot(pxy.x - o.x, pxy.y - o.y), d2 = std::hypot(py.x - px.x, py.y - px.y);
+    if (std::abs(d1 - d2) > 1e-5) {
+        const double a = std::abs(sx), b = std::hypot(py.x - o.x, py.y - o.y), c = d2;
+        const double cosine = (a * a + b * b - c * c) / (2 * a * b);
+        shear = cosine / std::sqrt(1 - cosine * cosine);
+    }
+    const auto finite = [](double v, double fallback) { return std::isfinite(v) ? v : fallback; };
+    p.angle = float(finite(rotation, 0));
+    p.scaleX = finite(sx, 1);
+    p.scaleY = finite(sy, 1);
+    p.shearX = finite(shear, 0);
+    p.shearY = 0;
+    return p;
+}
+
+QColor colourOf(const QVariant& fill)
+{
+    if (fill.userType() == SVG::Gradient::TypeId()) {
+        const SVG::Gradient g = SVG::Gradient::FromVariant(fill);
+        return g.stops.empty() ? QColor(Qt::black) : g.stops.front().color.toQColor();
+    }
+    if (fill.userType() == QMetaType::QColor)
+        return fill.value<QColor>();
+    QVariant copy = fill;
+    if (copy.isValid() && copy.convert(QMetaType::QColor))
+        return copy.value<QColor>();
+    return copy.isValid() ? QColor() : QColor(Qt::black);
+}
+
+} // namespace
+
+std::vector<SVGLayerStruct::ptr> SvgFileStruct::BuildTextLayers(const SvgNodeData::ptr& text)
+{
+    // Fonts and their metrics need the GUI application; a program without
+    // one (a command-line tool, a fuzzer) reads no text.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    TextReader reader(*this);
+    const std::list<TextRun> runs = reader.Runs(text);
+    std::vector<SVGLayerStruct::ptr> out;
+    SVGLayerStruct::ptr open;
+    DAffineTransform m;
+    int anchor = 1;
+    std::unique_ptr<QTextCursor> cursor;
+
+    const auto finishText = [&] {
+        TextLayer::sDataHolder& data = *open->text;
+        const QSizeF size = data.GetTextSize();
+        const double w = size.width(), h = size.height();
+        const double g = data.HasFrame() ? 0 : anchor == 4 ? w / 2 : anchor == 2 ? w : 0;
+        double minX = HUGE_VAL, minY = HUGE_VAL;
+        for (const DPoint& p : {mapped(m, -g, h), mapped(m, -g, 0), mapped(m, w - g, h), mapped(m, w - g, 0)}) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+        }
+        open->x = Saturated(RoundHalfAway(minX));
+        open->y = Saturated(RoundHalfAway(minY));
+        data.params = decompose(m);
+    };
+    const auto finishOnPath = [&] {
+        TextOnPathLayer::sDataHolder& data = *open->textOnPath;
+        const LayerXForm::Params p = decompose(m);
+        if (data.path) {
+            DocPath::sDataHolder::ptr_t& holder = data.path->SetModified();
+            holder->angle = p.angle;
+            holder->scaleX = p.scaleX;
+            holder->scaleY = p.scaleY;
+            holder->shearX = p.shearX;
+            holder->shearY = p.shearY;
+        }
+        data.dpiX *= std::abs(p.scaleX);
+        data.dpiY *= std::abs(p.scaleY);
+    };
+    const auto finish = [&] {
+        if (!open)
+            return;
+        if (open->kind == SVGLayerStruct::TextOnPath)
+            finishOnPath();
+        else
+            finishText();
+        out.push_back(open);
+        open.reset();
+        cursor.reset();
+    };
+    const auto append = [&](const TextRun& run) {
+        QTextCharFormat format = cursor->charFormat();
+        format.setForeground(QBrush(colourOf(run.fill), Qt::SolidPattern));
+        format.setFont(run.font);
+        cursor->insertText(run.text, format);
+    };
+    const auto startText = [&](const TextRun& run) {
+        open = std::make_shared<SVGLayerStruct>();
+        open->kind = SVGLayerStruct::Text;
+        open->name = run.name;
+        m = run.transform;
+        anchor = run.anchor;
+        open->text = TextLayer::sDataHolder::ptr_t(new TextLayer::sDataHolder);
+        TextLayer::sDataHolder& data = *open->text;
+        data.document->setUndoRedoEnabled(false);
+        data.SetDPI(xResolution, yResolution);
+        cursor = std::make_unique<QTextCursor>(data.document);
+        QTextBlockFormat block = cursor->blockFormat();
+        block.setAlignment(run.anchor == 2 ? Qt::AlignRight : run.anchor == 4 ? Qt::AlignHCenter : Qt::AlignLeft);
+        cursor->setBlockFormat(block);
+        append(run);
+    };
+    const auto startOnPath = [&](const TextRun& run) {
+        open = std::make_shared<SVGLayerStruct>();
+        open->kind = SVGLayerStruct::TextOnPath;
+        open->name = run.name;
+        m = run.transform;
+        open->textOnPath = TextOnPathLayer::sDataHolder::ptr_t(new TextOnPathLayer::sDataHolder);
+        TextOnPathLayer::sDataHolder& data = *open->textOnPath;
+        data.text = run.text;
+        data.dpiX = xResolution;
+        data.dpiY = yResolution;
+        data.fontFamily = run.font.family();
+        data.pointSize = std::max(1, run.font.pointSize());
+        data.weight = run.font.weight();
+        data.italic = run.font.style() != QFont::StyleNormal;
+        data.capitalization = int(run.font.capitalization());
+        const double o = run.startOffset;
+        if (run.anchor == 2) {
+            data.alignment = 2;
+            data.startFraction = 0;
+            data.endFraction = o;
+        } else if (run.anchor == 4) {
+            data.alignment = 1;
+            data.startFraction = o >= 0.5 ? 2 * o - 1 : 0;
+            data.endFraction = o >= 0.5 ? 1 : 2 * o;
+        } else {
+            data.alignment = 0;
+            data.startFraction = o;
+            data.endFraction = 1;
+        }
+        data.offset = run.pathX;
+        data.baselineShift = run.pathY;
+        data.letterSpacing = Saturated(run.font.letterSpacing());
+        // A transparent stroke draws nothing: the holder keeps no stroke.
+        if (run.stroke.isValid() && run.stroke.alpha() > 0) {
+            data.stroke.mode = 1;
+            data.stroke.color = DataStorage::ColorExchange::fromQColor(run.stroke);
+            data.stroke.width = run.strokeWidth;
+        }
+        data.fill.mode = 0;
+        if (run.fill.userType() == SVG::Gradient::TypeId()) {
+            const SVG::Gradient g = SVG::Gradient::FromVariant(run.fill);
+            data.fill.mode = 2;
+            data.fill.alignWithLayer = false;
+            data.fill.gradient.points = g.stops;
+            data.fill.gradient.smooth = 100;
+            data.fill.gradientType = g.kind;
+            data.fill.offsetX = g.offset.x;
+            data.fill.offsetY = g.offset.y;
+            data.fill.angle = g.angle;
+            data.fill.scale = g.scale;
+            data.fill.reverse = false;
+            data.fill.dither = true;
+        } else {
+            const QColor c = colourOf(run.fill);
+            if (c.isValid()) {
+                data.fill.mode = 1;
+                data.fill.color = DataStorage::ColorExchange::fromQColor(c);
+            }
+        }
+        const auto found = pathsById.find(run.pathId);
+        if (found != pathsById.end() && found->second && !found->second->empty()) {
+            DocPath::ptr_t path(new DocPath());
+            QByteArray name = run.pathId;
+            if (name.indexOf('\0') >= 0)
+                name.truncate(name.indexOf('\0'));
+            path->SetName(QString::fromLatin1(name));
+            DocPath::sDataHolder::ptr_t& holder = path->SetModified();
+            holder->paths = found->second;
+            const DRect b = holder->paths->boundingRect(false);
+            if (std::isfinite(b.left) && std::isfinite(b.top)) {
+                holder->paths.Detach();
+                holder->paths->translate(DPoint(-b.left, -b.top));
+                double minX = HUGE_VAL, minY = HUGE_VAL;
+                for (const DPoint& p : {mapped(m, b.left, b.top), mapped(m, b.right, b.top), mapped(m, b.left, b.bottom),
+                                        mapped(m, b.right, b.bottom)}) {
+                    minX = std::min(minX, p.x);
+                    minY = std::min(minY, p.y);
+                }
+                holder->offsetX = std::isfinite(minX) ? minX : 0;
+                holder->offsetY = std::isfinite(minY) ? minY : 0;
+            }
+            DocPath::Render(*holder, nullptr);
+            TextOnPathLayer::Buffers buffers;
+            TextOnPathLayer::sDataHolder::SetPath(data, path, buffers);
+        }
+    };
+
+    for (const TextRun& run : runs) {
+        if (open && run.startsLayer) {
+            finish();
+            run.onPath ? startOnPath(run) : startText(run);
+        } else if (run.onPath) {
+            if (!open)
+                startOnPath(run);
+        } else if (!open) {
+            startText(run);
+        } else if (open->kind == SVGLayerStruct::Text) {
+            append(run);
+        }
+    }
+    finish();
+    return out;
+}
+
+} // namespace Pelor::Document::FileFormat

@@ -1,0 +1,271 @@
+#include "filter/brushes/ColorTool.h"
+
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/ContextUiEvent.h"
+#include "gui/widgets/PelorParam.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelor {
+
+using namespace DataStorage;
+
+namespace {
+
+const PixelFormat kRgb8({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ElementType::UInt8);
+const PixelFormat kRgba8({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
+const PixelFormat kMask16({ChannelId::Mask}, ElementType::UInt16);
+constexpr int kTile = 64;
+
+} // namespace
+
+bool hasTranslucentAlpha(const DataChannel* alpha)
+{
+    if (!alpha)
+        return false;
+    switch (alpha->elementType()) {
+    case ElementType::UInt8: {
+        uint8_t v = 0;
+        return !(alpha->isUniform(&v) && v == 255);
+    }
+    case ElementType::UInt16: {
+        uint16_t v = 0;
+        return !(alpha->isUniform(&v) && v == 65535);
+    }
+    case ElementType::Float: {
+        float v = 0;
+        return !(alpha->isUniform(&v) && v == 1.0f);
+    }
+    default:
+        return true;
+    }
+}
+
+ColorTool::ColorTool(QObject* parent) : BrushTool(parent)
+{
+    minimumSize = 1;
+    maximumSize = 1000;
+}
+
+ColorTool::~ColorTool()
+{
+    StopThread();
+}
+
+QWidget* ColorTool::CreateContextUI()
+{
+    if (!contextPanel_) {
+        if (!Window())
+            return nullptr;
+        keepPanel_ = true;
+        QVBoxLayout* layout = NewPanel("m_toolContextUI");
+        strengthParam_ = AddStrengthRow(layout, int(std::lround(strength_ * 100.0f)));
+        connect(strengthParam_, qOverload<int>(&PelorParam::valueChanged), this, &ColorTool::setStrength);
+        if (showColor) {
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            colorLabel_ = new QLabel(contextPanel_);
+            swatch_ = new GUI::colorButton(contextPanel_);
+            swatch_->setObjectName(QStringLiteral("brushColor"));
+            swatch_->setMinimumSize(strengthParam_->spinBox()->sizeHint().width(), 24);
+            swatch_->setAlphaEnabled(false);
+            swatch_->setDialogMode(2);
+            connect(swatch_, &GUI::colorButton::mouseDblClickEvent, this, &ColorTool::showColorDlg);
+            connect(swatch_, &GUI::colorButton::clicked, this, &ColorTool::emitPicker);
+            connect(swatch_, qOverload<int>(&GUI::colorButton::valueChanged), this, &ColorTool::setColor);
+            row->addWidget(colorLabel_);
+            row->addWidget(swatch_);
+            layout->addLayout(row);
+        }
+        FinishPanel(layout);
+    }
+    Retranslate();
+    if (panelFilter_)
+        panelFilter_->setAccepted(false);
+    const QSignalBlocker a(sizeParam_), b(hardnessParam_), c(strengthParam_);
+    sizeParam_->setValue(brushSize());
+    hardnessParam_->setValue(innerSize());
+    strengthParam_->setValue(int(std::lround(strength_ * 100.0f)));
+    if (swatch_) {
+        const QSignalBlocker d(swatch_);
+        swatch_->setColor(color_);
+    }
+    SavePanelState();
+    return contextPanel_;
+}
+
+void ColorTool::Retranslate()
+{
+    if (!contextPanel_)
+        return;
+    RetranslateCommonRows("Brush size, px", nullptr, "BRUSH_SIZE_PARAM_HINT", nullptr, "Common");
+    strengthParam_->setText(QCoreApplication::translate("Brushes", "Strength, %", "Common"));
+    strengthParam_->setStatusTip(QCoreApplication::translate("Brushes", "All_HINT_Strength", "Common"));
+    if (colorLabel_) {
+        colorLabel_->setText(QCoreApplication::translate("Brushes", "Brush Color"));
+        const QString tip = QCoreApplication::translate("Brushes", "Brush Color_HINT");
+        colorLabel_->setStatusTip(tip);
+        swatch_->setStatusTip(tip);
+    }
+}
+
+void ColorTool::SavePanelState()
+{
+    BrushTool::SavePanelState();
+    savedStrength_ = strength_;
+    savedColor_ = color_;
+}
+
+void ColorTool::RestorePanelState()
+{
+    BrushTool::RestorePanelState();
+    strength_ = savedStrength_;
+    color_ = savedColor_;
+}
+
+void ColorTool::setDefaults()
+{
+    strength_ = 1.0f;
+    BrushTool::setDefaults();
+    if (strengthParam_)
+        strengthParam_->setValue(100);
+}
+
+void ColorTool::emitPicker()
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(sender()))
+        emit pickerClicked(button);
+}
+
+void ColorTool::showColorDlg()
+{
+    if (!swatch_ || sender() != swatch_)
+        return;
+    swatch_->showDialog();
+    // The dialog took the focus and the panel answered and hid: show it again.
+    if (panelFilter_)
+        panelFilter_->setAccepted(false);
+    if (contextPanel_) {
+        contextPanel_->show();
+        contextPanel_->activateWindow();
+    }
+}
+
+void ColorTool::Detach()
+{
+    BrushTool::Detach();
+    mask_.release();
+}
+
+void ColorTool::setStrength(int n)
+{
+    strength_ = float(std::clamp(n, 1, 100)) / 100.0f;
+}
+
+void ColorTool::setAspect(int n)
+{
+    SetAspectY(float(std::clamp(n, 1, 100)) / 100.0f);
+}
+
+void ColorTool::setColor(int rgb)
+{
+    color_ = QColor(qRed(QRgb(rgb)), qGreen(QRgb(rgb)), qBlue(QRgb(rgb)));
+}
+
+void ColorTool::BeginStroke()
+{
+    BrushTool::BeginStroke();
+    mask_.reset(snapshot_.size());
+    useAlpha_ = hasTranslucentAlpha(snapshot_.channel(ChannelId::Alpha));
+}
+
+void ColorTool::StrokePoint(const StrokeMessage& m)
+{
+    if (m.kind == StrokeMessage::Press)
+        mask_.stampPoint(strokeBrush(), float(m.x), float(m.y));
+}
+
+void ColorTool::StrokeSegment(const StrokeMessage& from, const StrokeMessage& to)
+{
+    mask_.stampSegment(strokeBrush(), float(from.x), float(from.y), float(to.x), float(to.y));
+}
+
+void ColorTool::FlushStroke(bool)
+{
+    const IRect r = mask_.takePendingRect();
+    if (!r.isEmpty())
+        Composite(r);
+}
+
+void ColorTool::Composite(const IRect& rect)
+{
+    const uint32_t s = uint32_t(std::lround(strength_ * 100.0f));
+    const uint32_t a = uint32_t(std::lround(strength_ * 255.0f));
+    const uint8_t cb[3] = {uint8_t(color_.red()), uint8_t(color_.green()), uint8_t(color_.blue())};
+    const DataChannel& mask = mask_.mask();
+    const PixelFormat& format = useAlpha_ ? kRgba8 : kRgb8;
+    const int n = format.count();
+    std::vector<uint8_t> pixels;
+    std::vector<uint16_t> coverage;
+
+    const IRect r = rect.intersected(snapshot_.rect());
+    for (int ty = r.top / kTile; ty * kTile < r.bottom; ++ty)
+        for (int tx = r.left / kTile; tx * kTile < r.right; ++tx) {
+            const IRect part = IRect(tx * kTile, ty * kTile, (tx + 1) * kTile, (ty + 1) * kTile).intersected(r);
+            const int tile = mask.tileNumber(tx, ty);
+            if (mask.isTileUniform(tile)) {
+                uint16_t v = 0;
+                mask.tileValue(tile, &v);
+                const uint32_t scaled = uint32_t(v) * s;
+                if (scaled + 50 < 100)
+                    continue;
+                if (scaled >= 6553450 && scaled <= 6553549) {
+                    const uint8_t full[4] = {cb[0], cb[1], cb[2], uint8_t(a)};
+                    fillRect(working_, part, full, format);
+                    continue;
+                }
+            }
+            pixels.resize(size_t(part.area()) * size_t(n));
+            coverage.resize(size_t(part.area()));
+            getData(snapshot_, part, pixels.data(), 0, format);
+            getData(PixelPlane(mask, ChannelId::Mask), part, coverage.data(), 0, kMask16);
+            for (size_t i = 0; i < coverage.size(); ++i) {
+                const uint32_t N = coverage[i];
+                if (N == 0)
+                    continue;
+                uint8_t* p = pixels.data() + i * size_t(n);
+                if (!useAlpha_) {
+                    const uint32_t O = (N * s + 50) / 100;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = uint8_t((p[c] * (65535 - O) + cb[c] * O + 32767) / 65535);
+                } else if (N == 65535 && a == 255) {
+                    p[0] = cb[0];
+                    p[1] = cb[1];
+                    p[2] = cb[2];
+                    p[3] = 255;
+                } else {
+                    const float ab = float(a) * (float(N) / 65535.0f) / 255.0f;
+                    const float as = (1.0f - ab) * (float(p[3]) / 255.0f);
+                    const float alpha = as + ab;
+                    const long stored = std::lround(alpha * 255.0f);
+                    p[3] = uint8_t(std::clamp(stored, 0L, 255L));
+                    if (p[3] == 0)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = uint8_t(std::clamp(std::lround((float(cb[c]) * ab + float(p[c]) * as) / alpha), 0L, 255L));
+                }
+            }
+            setData(working_, part, pixels.data(), 0, format);
+        }
+}
+
+} // namespace Pelor

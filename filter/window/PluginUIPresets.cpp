@@ -1,0 +1,442 @@
+// The painting window's preset lists: building them from the factory files
+// and the settings, the presets combo, saving and deleting user presets, and
+// importing and exporting preset files.
+
+#include "filter/window/PluginUI.h"
+
+#include "app/PelorApplication.h"
+#include "filter/postart/PostSurfOptions.h"
+#include "filter/window/PluginUISupport.h"
+#include "filter/window/PostArtPage.h"
+#include "filter/window/PresetList.h"
+#include "filter/window/PresetsUI.h"
+#include "gui/PelorMessageBox.h"
+#include "gui/widgets/PelorComboBox.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+using namespace Pelor;
+using namespace Pelor::WindowSupport;
+
+namespace {
+
+const char* const kPresetGroups[PluginUI::kStyleCount] = {"Oilstr",     "Poster", "Outline", "Linotype", "Watercolor",
+                                                          "Pastel",     "Gouache", "Points", "Stencil"};
+const char* const kFactoryFiles[PluginUI::kStyleCount] = {"01_oilstr",     "02_poster", "03_outline",
+                                                          "04_linotype",   "05_watercolor", "06_pastel",
+                                                          "07_gouache",    "08_points", "09_stencil"};
+const char* const kPresetContext = "CTX:PresetsCanvora";
+
+// One counter for the process: every preset that enters a list gets the next
+// number, which ties a combo item and its thumbnail to the preset.
+qint32 nextSerial()
+{
+    static qint32 serial = 0;
+    return ++serial;
+}
+
+bool endsWithStar(const QString& name) { return name.endsWith(QLatin1Char('*')); }
+
+// Locations in an imported preset that name files on disk are not taken: a
+// file shared with others must not pick what the program opens on this
+// machine. Library entries and the program's own pictures stay.
+void dropDiskLocations(PresetValues& preset)
+{
+    using Pelor::Presets::optionCode;
+    const auto ownPicture = [](const QString& url) {
+        return url.isEmpty() || url.startsWith(QLatin1String("zipframe://")) ||
+               url.startsWith(QLatin1String("osfile://:/"));
+    };
+    for (const char* id : {"kSIF", "fCTe", "fOTe", "fpTe"}) {
+        const uint32_t code = optionCode(QString::fromLatin1(id));
+        const QString url = getPresetString(preset, code, QString());
+        if (!ownPicture(url)) {
+            qWarning("imported preset \"%s\": picture %s not taken\n", qUtf8Printable(preset.name),
+                     qUtf8Printable(url));
+            setPresetString(preset, code, QString());
+        }
+    }
+    const uint32_t canvasFile = optionCode(QStringLiteral("kFfn"));
+    const QString path = getPresetString(preset, canvasFile, QString());
+    const bool library = getPresetBool(preset, optionCode(QStringLiteral("kFzp")), true);
+    if (!library && !path.startsWith(QLatin1String(":/")) && !path.isEmpty()) {
+        qWarning("imported preset \"%s\": canvas %s not taken\n", qUtf8Printable(preset.name), qUtf8Printable(path));
+        setPresetString(preset, canvasFile, QString());
+        setPresetBool(preset, optionCode(QStringLiteral("kFzp")), true);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Lists and settings
+
+void PluginUI::loadStylePresets(int mode)
+{
+    qWarning("lPr.0\n");
+    PelorApplication* app = windowApplication();
+    if (!app)
+        return;
+    PresetsUI reader(true, this);
+    for (int i = 0; i < kStyleCount; ++i) {
+        if (mode >= 0 && i != mode)
+            continue;
+        const size_t s = size_t(i);
+        QList<PresetValues>& list = presets_[s];
+        list.clear();
+        PresetValues def = newPresetRecord();
+        def.serial = nextSerial();
+        list.append(def);
+        const QString file = QStringLiteral(":/Resources/presets/%1.canvora").arg(QLatin1String(kFactoryFiles[s]));
+        if (reader.loadFile(file, true))
+            for (PresetValues p : reader.presets()) {
+                p.serial = nextSerial();
+                list.append(p);
+            }
+        std::stable_sort(list.begin() + 1, list.end(), [](const PresetValues& a, const PresetValues& b) {
+            if (endsWithStar(a.name) != endsWithStar(b.name))
+                return !endsWithStar(a.name);
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        list.append(PresetValues{QString(), QStringLiteral("1.1"), 0, 0, {}});
+        factoryCount_[s] = list.size();
+
+        const SettingsGroupRW group = app->settingsGroup(QLatin1String(kPresetGroups[s]));
+        const int count = std::max(0, group.value(QStringLiteral("UserPresetCount"), 0).toInt());
+        for (int k = 1; k <= count; ++k) {
+            // A stored preset that does not parse is skipped alone; those
+            // after it are still read.
+            PresetValues p = newPresetRecord();
+            if (!p.fromString(group.value(QStringLiteral("Preset%1").arg(k)).toString())) {
+                qWarning("style %d: stored user preset %d cannot be read\n", i, k);
+                continue;
+            }
+            p.serial = nextSerial();
+            list.append(p);
+        }
+        int current = group.value(QStringLiteral("UserCurrentPreset"), 0).toInt();
+        if (current >= list.size() || current < -1)
+            current = 0;
+        currentPreset_[s] = current;
+        changed_[s] = group.value(QStringLiteral("UserChangedPreset"), false).toBool();
+        if (changed_[s]) {
+            PresetValues screen = newPresetRecord();
+            if (screen.fromString(group.value(QStringLiteral("UserScreenPreset")).toString()))
+                screenPresets_[s] = screen;
+        } else if (current < 0) {
+            currentPreset_[s] = 0;
+        }
+        qWarning("lPr.%d\n", i + 1);
+    }
+    fillPresetCombo();
+    qWarning("lPr.99\n");
+}
+
+void PluginUI::saveStylePresets(int mode)
+{
+    qWarning("sPr.0\n");
+    for (int i = 0; i < kStyleCount; ++i) {
+        if (mode >= 0 && i != mode)
+            continue;
+        saveStylePresetGroup(i, QLatin1String(kPresetGroups[size_t(i)]));
+        qWarning("sPr.%d\n", i + 1);
+    }
+}
+
+void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
+{
+    PelorApplication* app = windowApplication();
+    if (!app)
+        return;
+    const size_t s = size_t(mode);
+    SettingsGroupRW group = app->settingsGroup(groupName);
+    group.remove(QString());
+    const auto text = [mode](const PresetValues& p) {
+        try {
+            return p.toString();
+        } catch (const std::invalid_argument& e) {
+            qWarning("style %d: preset \"%s\" not stored: %s\n", mode, qUtf8Printable(p.name), e.what());
+            return QString();
+        }
+    };
+    if (changed_[s]) {
+        if (mode == mode_) {
+            PresetValues screen = newPresetRecord();
+            screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified() : QString();
+            fillPresetFromPanels(mode, screen);
+            screenPresets_[s] = screen;
+        }
+        group.setValue(QStringLiteral("UserScreenPreset"), text(screenPresets_[s]));
+    }
+    const QList<PresetValues>& list = presets_[s];
+    const int first = factoryCount_[s];
+    int stored = 0;
+    for (int k = first; k < list.size(); ++k) {
+        const QString t = text(list[k]);
+        if (!t.isEmpty())
+            group.setValue(QStringLiteral("Preset%1").arg(++stored), t);
+    }
+    group.setValue(QStringLiteral("UserPresetCount"), stored);
+    group.setValue(QStringLiteral("UserCurrentPreset"), currentPreset_[s]);
+    group.setValue(QStringLiteral("UserChangedPreset"), changed_[s]);
+}
+
+void PluginUI::fillPresetFromPanels(int mode, PresetValues& values) const
+{
+    panelToPreset(mode, values);
+    ui_.postArtPanel->writePreset(values);
+}
+
+// ---------------------------------------------------------------------------
+// The combo
+
+void PluginUI::fillPresetCombo()
+{
+    PelorComboBox* combo = ui_.comboPresets;
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(-1);
+    combo->clear();
+    const QList<PresetValues>& list = presets_[size_t(mode_)];
+    const int factory = factoryCount_[size_t(mode_)];
+    for (int i = 0; i < list.size(); ++i) {
+        const QString text = i < factory ? presetDisplayName(list[i].name, kPresetContext) : list[i].name;
+        if (text.isEmpty()) {
+            combo->insertSeparator(combo->count());
+            continue;
+        }
+        combo->addItem(QIcon(), text);
+        combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
+    }
+    refreshThumbnailSource();
+}
+
+void PluginUI::refreshPresetCombo()
+{
+    PelorComboBox* combo = ui_.comboPresets;
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(-1);
+    const QList<PresetValues>& list = presets_[size_t(mode_)];
+    const int factory = factoryCount_[size_t(mode_)];
+    for (int i = 0; i < std::max(combo->count(), list.size()); ++i) {
+        if (i >= list.size()) {
+            combo->removeItem(i--);
+            continue;
+        }
+        const QString text = i < factory ? presetDisplayName(list[i].name, kPresetContext) : list[i].name;
+        if (text.isEmpty())
+            continue;
+        if (i < combo->count()) {
+            if (combo->itemData(i, Qt::UserRole + 2).toInt() != list[i].serial) {
+                combo->setItemText(i, text);
+                combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
+                combo->setItemData(i, QVariant(), Qt::UserRole + 1);
+            }
+        } else {
+            combo->addItem(QIcon(), text);
+            combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
+        }
+    }
+}
+
+void PluginUI::retranslatePresets()
+{
+    const QList<PresetValues>& list = presets_[size_t(mode_)];
+    const int n = std::min({factoryCount_[size_t(mode_)], ui_.comboPresets->count(), int(list.size())});
+    for (int i = 0; i < n; ++i)
+        if (!list[i].name.isEmpty())
+            ui_.comboPresets->setItemText(i, presetDisplayName(list[i].name, kPresetContext));
+}
+
+void PluginUI::setPresetComboEditable(bool editable, const QString& text)
+{
+    PelorComboBox* combo = ui_.comboPresets;
+    if (combo->isEditable() != editable) {
+        const QSignalBlocker blocker(combo);
+        const int index = combo->currentIndex();
+        combo->setEditable(editable);
+        combo->setCurrentIndex(index);
+        if (editable)
+            combo->setInsertPolicy(QComboBox::NoInsert);
+    }
+    if (editable && combo->lineEdit())
+        combo->lineEdit()->setText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Saving and deleting
+
+void PluginUI::my_savePreset_clicked()
+{
+    PelorComboBox* combo = ui_.comboPresets;
+    if (!combo->isEditable() || !combo->lineEdit())
+        return;
+    QString name = combo->lineEdit()->text().simplified();
+    if (name.isEmpty())
+        return;
+    const size_t m = size_t(mode_);
+    QList<PresetValues>& list = presets_[m];
+    const int factory = factoryCount_[m];
+
+    int target = -1;
+    const int shown = combo->currentIndex();
+    if (shown >= 0 && shown < list.size() && list[shown].name == name)
+        target = shown;
+    for (int i = 0; target < 0 && i < list.size(); ++i)
+        if (list[i].name == name)
+            target = i;
+    if (target >= 0 && target < factory) {
+        name = uniquePresetName(list, name);
+        target = -1;
+    } else if (target >= factory) {
+        const QString text = QCoreApplication::translate("PluginUIClass", "Overwrite this preset?");
+        const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
+        const int answer = question_ ? question_(this, text, title) : WarningDlg::question(this, text, title);
+        if (answer != QDialogButtonBox::Yes) {
+            combo->lineEdit()->selectAll();
+            combo->setFocus();
+            return;
+        }
+    }
+    if (target < 0) {
+        PresetValues p = newPresetRecord();
+        p.name = name;
+        list.append(p);
+        const QSignalBlocker blocker(combo);
+        combo->addItem(QIcon(), name);
+        target = list.size() - 1;
+    }
+
+    PresetValues record = newPresetRecord();
+    record.name = name;
+    fillPresetFromPanels(mode_, record);
+    record.serial = nextSerial();
+    list[target] = record;
+    currentPreset_[m] = target;
+    changed_[m] = false;
+    setPresetComboEditable(false);
+    if (combo->currentIndex() != target) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(target);
+    }
+    ui_.savePreset->setEnabled(false);
+    ui_.deletePreset->setEnabled(target >= factory);
+    ui_.resetParam->setEnabled(false);
+    saveStylePresets(mode_);
+    combo->setItemData(target, record.serial, Qt::UserRole + 2);
+    queuePresetThumbnail(target);
+}
+
+void PluginUI::my_deletePreset_clicked()
+{
+    PelorComboBox* combo = ui_.comboPresets;
+    const size_t m = size_t(mode_);
+    const int index = combo->currentIndex();
+    if (index < factoryCount_[m] || index >= presets_[m].size())
+        return;
+    const QString text = QCoreApplication::translate("PluginUIClass", "Delete this preset?");
+    const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
+    if ((question_ ? question_(this, text, title) : WarningDlg::question(this, text, title)) == QDialogButtonBox::No)
+        return;
+    presets_[m].removeAt(index);
+    int now;
+    {
+        const QSignalBlocker blocker(combo);
+        combo->removeItem(index);
+        now = combo->currentIndex();
+    }
+    if (now < 0) {
+        ui_.savePreset->setEnabled(true);
+        ui_.deletePreset->setEnabled(false);
+        ui_.resetParam->setEnabled(true);
+        setPresetComboEditable(true);
+    } else {
+        if (now == factoryCount_[m] - 1) {
+            now -= 1;
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(now);
+        }
+        selectPreset(now, true);
+    }
+    currentPreset_[m] = now;
+    changed_[m] = false;
+    saveStylePresets(mode_);
+}
+
+// ---------------------------------------------------------------------------
+// Import and export
+
+void PluginUI::my_btnLoadPresets_clicked()
+{
+    PresetsUI dialog(true, this);
+    if (!dialog.loadFile(PresetsUI::chooseImportFile(this)))
+        return;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    importPresets(dialog);
+}
+
+void PluginUI::importPresets(PresetsUI& dialog)
+{
+    const int style = dialog.style();
+    if (style < 0 || style >= kStyleCount)
+        return;
+    if (style != mode_) {
+        const int index = ui_.modeCombo->findData(style);
+        ui_.modeCombo->setCurrentIndex(index);
+        activateStyle(index);
+    }
+    const size_t m = size_t(mode_);
+    QList<PresetValues>& list = presets_[m];
+    const int factory = factoryCount_[m];
+    if (dialog.deleteAll()->isChecked() && list.size() > factory)
+        list.erase(list.begin() + factory, list.end());
+
+    const int fixedLength = list.size();
+    int imported = 0;
+    for (int i = 0; i < dialog.presets().size(); ++i) {
+        if (!dialog.isChecked(i))
+            continue;
+        PresetValues p = dialog.presets()[i];
+        dropDiskLocations(p);
+        for (int k = 0; k < std::min(fixedLength, int(list.size())); ++k) {
+            if (list[k].name != p.name)
+                continue;
+            if (dialog.renameButton()->isChecked() || k < factory)
+                p.name = uniquePresetName(list, p.name);
+            else
+                list.removeAt(k);
+            break;
+        }
+        p.serial = nextSerial();
+        list.append(p);
+        ++imported;
+    }
+    refreshPresetCombo();
+    const int current = list.size() > factory ? list.size() - 1 : list.size() - 2;
+    {
+        const QSignalBlocker blocker(ui_.comboPresets);
+        ui_.comboPresets->setCurrentIndex(current);
+    }
+    selectPreset(current, true);
+    if (imported > 0)
+        saveStylePresets(mode_);
+    queueMissingThumbnails();
+}
+
+void PluginUI::my_btnSavePresets_clicked()
+{
+    PresetsUI dialog(false, this);
+    dialog.setStyle(mode_);
+    const size_t m = size_t(mode_);
+    for (int k = factoryCount_[m]; k < presets_[m].size(); ++k)
+        if (!presets_[m][k].name.isEmpty())
+            dialog.presets().append(presets_[m][k]);
+    dialog.exec();
+}

@@ -1,0 +1,812 @@
+// The scene graph on documents built here: the node lists the builder makes
+// (clipping runs, empty groups), composites against a direct composite
+// through LayerCombiner::Blend computed here (bit for bit) and against a
+// double-precision model of source-over compositing, clipping stacks,
+// isolated and pass-through groups, a blend the combiner refuses, coarse
+// levels of the shown pyramid against box means of level 0, and the
+// incremental property: after random edits the graph's composite equals a
+// fresh graph's render bit for bit, and an unchanged document costs no
+// pixel work. Also the union of a render request's regions.
+
+#include "document/scenegraph/SceneGraph.h"
+
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/LayerXForm.h"
+#include "document/core/MetaData.h"
+#include "document/core/RequestRegions.h"
+#include "document/effects/BufferManager.h"
+#include "document/effects/LayerEffect.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "app/SettingsGroup.h"
+#include "app/Settings.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/scenegraph/BuildSceneGraph.h"
+#include "document/scenegraph/EffectCompose.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace SceneGraphTestFile {
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using namespace Pelor::Document;
+using namespace Pelor::Document::Detail;
+
+namespace {
+
+constexpr uint32_t kRGBA = 0x201c;
+
+// A layer of w x h pixels at an offset: smooth colours, an alpha that runs
+// from transparent to opaque with a hole, and a seed of its own.
+Layer::ptr_t rasterLayer(int w, int h, IPoint at, int seed, int elementType = ElementType::UInt8)
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(kRGBA));
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(kRGBA), elementType, ISize{w, h}));
+    const double full = elementType == ElementType::UInt8 ? 255.0 : 65535.0;
+    for (int id : {2, 3, 4, 13}) {
+        std::vector<uint16_t> v16(size_t(w) * h);
+        std::vector<uint8_t> v8(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double u;
+                if (id == 13) {
+                    u = std::clamp(0.2 + 0.8 * double(x) / w + 0.3 * std::sin(0.05 * y + seed), 0.0, 1.0);
+                    if (std::abs(x - w / 2) < w / 8 && std::abs(y - h / 2) < h / 8)
+                        u = 0;
+                } else {
+                    u = 0.5 + 0.45 * std::sin(0.03 * (x + 2 * y) * (id - 1) + seed * 1.7);
+                }
+                v8[size_t(y) * w + x] = uint8_t(std::lround(u * 255));
+                v16[size_t(y) * w + x] = uint16_t(std::lround(u * full));
+            }
+        DataChannel* c = plane->channelForWrite(id);
+        if (elementType == ElementType::UInt8)
+            setData(*c, c->rect(), v8.data(), unsigned(w), CopyThreads::Caller);
+        else
+            setData(*c, c->rect(), v16.data(), unsigned(w * 2), CopyThreads::Caller);
+    }
+    layer->SetPlane(plane);
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner)); // a layer without one draws nothing
+    layer->SetOffset(at);
+    layer->SetBounds(IRect(ISize{w, h}), true);
+    return Layer::ptr_t(layer);
+}
+
+DocumentData::ptr_t emptyDocument(ISize size)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(size);
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    return doc;
+}
+
+void setLook(Layer& layer, int mode, float opacity, float fill)
+{
+    LayerCombiner::ptr_t c(new LayerCombiner);
+    c->SetMode(mode);
+    c->SetOpacity(opacity);
+    c->SetFillOpacity(fill);
+    layer.SetCombiner(c);
+}
+
+const LayerCombiner& combinerOf(const Layer& layer)
+{
+    static const LayerCombiner normal;
+    return layer.Combiner() ? *layer.Combiner() : normal;
+}
+
+std::vector<uint8_t> samples(const PixelPlane& plane, int id)
+{
+    std::vector<uint8_t> out(size_t(plane.width()) * plane.height());
+    getData(*plane.channel(id), plane.rect(), out.data(), unsigned(plane.width()), CopyThreads::Caller);
+    return out;
+}
+
+void expectSamePlanes(const PixelPlane& a, const PixelPlane& b, int tolerance, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> x = samples(a, id), y = samples(b, id);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_LE(std::abs(int(x[i]) - int(y[i])), tolerance)
+                << what << ": channel " << id << " at " << i % a.width() << "," << i / a.width();
+    }
+}
+
+// With PELOR_SCENEGRAPH_PICTURES set to a folder, composites are written
+// there as PNG files to be looked at.
+void writePicture(const PixelPlane& plane, const char* name)
+{
+    const QByteArray folder = qgetenv("PELOR_SCENEGRAPH_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QImage image(plane.width(), plane.height(), QImage::Format_RGBA8888);
+    const int ids[] = {2, 3, 4, 13};
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> v = samples(plane, ids[k]);
+        for (int y = 0; y < plane.height(); ++y)
+            for (int x = 0; x < plane.width(); ++x)
+                image.scanLine(y)[4 * x + k] = v[size_t(y) * plane.width() + x];
+    }
+    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+// The graph's level-0 composite of a document, validated synchronously.
+PixelPlane composite(const DocumentData::ptr_t& doc)
+{
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    return graph.Composite();
+}
+
+// The document's top-level raster layers composited bottom first straight
+// through their combiners, at opacity x fill.
+PixelPlane directComposite(const DocumentData& doc)
+{
+    PixelPlane out(ChannelSet(kRGBA), ElementType::UInt8, doc.Size());
+    tBufferMgr<PixelPlane> buffers;
+    const ChannelSet set(kRGBA);
+    const auto& children = doc.Root()->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const Layer& layer = **it;
+        if (!layer.IsVisible())
+            continue;
+        const LayerCombiner& c = combinerOf(layer);
+        const IPoint at(int(std::floor(layer.Offset().x)), int(std::floor(layer.Offset().y)));
+        const IRect r = IRect(at, layer.GetPlane()->size()).intersected(out.rect());
+        c.Blend(out, Region(r), &set, *layer.GetPlane(), layer.GetPlane()->channel(13),
+                c.Opacity() * c.FillOpacity(), &at, true, &buffers, false);
+    }
+    return out;
+}
+
+// Source-over in double precision for Normal, Multiply and Screen: every
+// pixel, bottom layer first, the source alpha times the mask (0 outside it)
+// times opacity x fill.
+struct ModelLayer {
+    const Layer* layer;
+    int family; // 0 Normal, 1 Multiply, 2 Screen
+};
+
+std::vector<double> modelComposite(const DocumentData& doc, const std::vector<ModelLayer>& layers, int id)
+{
+    const int w = doc.Size().w, h = doc.Size().h;
+    std::vector<double> colour(size_t(w) * h, 0.0), alpha(size_t(w) * h, 0.0);
+    for (const ModelLayer& m : layers) {
+        const Layer& layer = *m.layer;
+        const PixelPlane& p = *layer.GetPlane();
+        const std::vector<uint8_t> c = samples(p, id), a = samples(p, 13);
+        std::vector<uint8_t> mask;
+        const DataChannel* mc = layer.Mask().get();
+        if (mc && layer.Channels().contains(14)) {
+            mask.resize(size_t(mc->width()) * mc->height());
+            getData(*mc, mc->rect(), mask.data(), unsigned(mc->width()), CopyThreads::Caller);
+        }
+        const double o = combinerOf(layer).Opacity() * combinerOf(layer).FillOpacity();
+        const int ox = int(std::floor(layer.Offset().x)), oy = int(std::floor(layer.Offset().y));
+        const int mx = int(std::floor(layer.MaskOffset().x)), my = int(std::floor(layer.MaskOffset().y));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int lx = x - ox, ly = y - oy;
+                if (lx < 0 || ly < 0 || lx >= p.width() || ly >= p.height())
+                    continue;
+                const size_t li = size_t(ly) * p.width() + lx;
+                double a2 = a[li] / 255.0 * o;
+                if (mc && layer.Channels().contains(14)) {
+                    const int kx = x - mx, ky = y - my;
+                    a2 *= (kx < 0 || ky < 0 || kx >= mc->width() || ky >= mc->height())
+                              ? 0.0
+                              : mask[size_t(ky) * mc->width() + kx] / 255.0;
+                }
+                const size_t i = size_t(y) * w + x;
+                const double cb = colour[i], ab = alpha[i], cs = c[li] / 255.0;
+                const double term = m.family == 0 ? cs : m.family == 1 ? cb * cs : cb + cs - cb * cs;
+                const double aout = ab + a2 - ab * a2;
+                if (aout > 0)
+                    colour[i] = (cs * a2 * (1 - ab) + cb * ab * (1 - a2) + term * ab * a2) / aout;
+                alpha[i] = aout;
+            }
+    }
+    return id == 13 ? alpha : colour;
+}
+
+
+// Small effects for the tests: an inside overlay of one colour over the
+// request, and an outside shadow of one colour whose coverage is the
+// layer's moved by (dx, dy).
+class TestOverlay final : public LayerEffect {
+public:
+    explicit TestOverlay(uint8_t colour, float opacity = 1.0f) : colour_(colour), combiner_(new LayerCombiner)
+    {
+        combiner_->SetOpacity(opacity);
+    }
+    TestOverlay* Clone() const override { return new TestOverlay(*this); }
+    int Placement() const override { return Inside; }
+    int EffectType() const override { return ColorOverlayType; }
+    void Scale(float) override {}
+    LayerCombiner::ptr_t GetCombiner() const override { return combiner_; }
+    LayerCombiner::ptr_t* CombinerRW() override { return &combiner_; }
+    void Render(ChannelRegions& request, const DataChannel&, PixelPlane& target, IRect&, int*, float,
+                Buffers*) const override
+    {
+        const Region area = UniteRequestRegions(request);
+        const uint8_t full = 255;
+        for (const IRect& r : area.rects()) {
+            for (int id : {2, 3, 4})
+                target.channelForWrite(id)->fillRect(r, &colour_);
+            target.channelForWrite(13)->fillRect(r, &full);
+        }
+    }
+
+private:
+    uint8_t colour_;
+    LayerCombiner::ptr_t combiner_;
+};
+
+class TestShadow final : public LayerEffect {
+public:
+    TestShadow(int dx, int dy, uint8_t colour, float opacity, int type = DropShadowType)
+        : dx_(dx), dy_(dy), colour_(colour), type_(type), combiner_(new LayerCombiner)
+    {
+        combiner_->SetOpacity(opacity);
+    }
+    TestShadow* Clone() const override { return new TestShadow(*this); }
+    int Placement() const override { return Outside; }
+    int EffectType() const override { return type_; }
+    void Scale(float) override {}
+    LayerCombiner::ptr_t GetCombiner() const override { return combiner_; }
+    LayerCombiner::ptr_t* CombinerRW() override { return &combiner_; }
+    void ExpandRegion(const IRect& clip, ChannelSet channels, ChannelRegions& request) const override
+    {
+        const Region moved = UniteRequestRegions(request).translated(IPoint(dx_, dy_));
+        request.add(channels, Region::intersected(moved, clip));
+    }
+    IRect EffectBounds(const IRect& outputRect, float) const override { return outputRect.translated(-dx_, -dy_); }
+    void Render(ChannelRegions& request, const DataChannel& layerAlpha, PixelPlane& target, IRect&, int*, float,
+                Buffers*) const override
+    {
+        const Region area = UniteRequestRegions(request);
+        for (const IRect& r : area.rects())
+            for (int id : {2, 3, 4})
+                target.channelForWrite(id)->fillRect(r, &colour_);
+        copyRegion(target, area, layerAlpha, 13, IPoint(dx_, dy_));
+    }
+
+private:
+    int dx_, dy_;
+    uint8_t colour_;
+    int type_;
+    LayerCombiner::ptr_t combiner_;
+};
+
+} // namespace
+
+TEST(UniteRequestRegions, CoversEveryGroupOnce)
+{
+    ChannelRegions onlyAlpha;
+    onlyAlpha.addRect(ChannelSet(0x2000u), IRect{3, 4, 10, 12});
+    const Region a = UniteRequestRegions(onlyAlpha);
+    ASSERT_EQ(a.rects().size(), 1u);
+    EXPECT_EQ(a.rects()[0], (IRect{3, 4, 10, 12}));
+    EXPECT_EQ(a.boundingRect(), (IRect{3, 4, 10, 12}));
+
+    ChannelRegions same;
+    same.addRect(ChannelSet(0x1cu), IRect{0, 0, 64, 64});
+    same.addRect(ChannelSet(0x4000u), IRect{0, 0, 64, 64});
+    EXPECT_EQ(UniteRequestRegions(same).rects().size(), 1u);
+
+    ChannelRegions overlapping;
+    overlapping.addRect(ChannelSet(0x1cu), IRect{0, 0, 100, 50});
+    overlapping.addRect(ChannelSet(0x20000u), IRect{50, 25, 150, 80});
+    overlapping.addRect(ChannelSet(0x10000u), IRect{200, 200, 210, 210});
+    const Region u = UniteRequestRegions(overlapping);
+    int64_t area = 0;
+    for (const IRect& r : u.rects())
+        area += r.area();
+    EXPECT_EQ(area, 100 * 50 + 100 * 55 - 50 * 25 + 100); // no pixel twice
+    EXPECT_EQ(overlapping.region(ChannelId::Red).rects().size(), 1u); // the request is unchanged
+
+    EXPECT_TRUE(UniteRequestRegions(ChannelRegions()).isEmpty());
+}
+
+// Three clipped layers over a base become one clipping node; clipped layers
+// at the bottom of a group stay plain; an empty group goes, one with a mask
+// stays.
+TEST(BuildSceneGraph, MergesClippingRunsAndDropsEmptyGroups)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{64, 64});
+    auto add = [&](uint32_t parent, bool clipped) {
+        Layer::ptr_t l = rasterLayer(8, 8, IPoint(), 1);
+        if (clipped)
+            l->SetFlags(l->Flags() | Layer::ClippedToBelow);
+        return doc->AddLayer(l, parent, 0, 0); // each on top
+    };
+    const uint32_t lowClipped = add(0, true); // at the bottom: no base
+    const uint32_t base = add(0, false);
+    add(0, true);
+    add(0, true);
+    add(0, true);
+    Layer::ptr_t empty(new LayerGroup);
+    doc->AddLayer(empty, 0, 0, 0);
+    Layer::ptr_t masked(new LayerGroup);
+    masked->SetMask(DataChannel::shared_ptr_t(new DataChannel(ISize{8, 8}, ElementType::UInt8)));
+    const uint32_t maskedId = doc->AddLayer(masked, 0, 0, 0);
+
+    const std::vector<cBaseNodeSG::ptr_t> nodes = BuildNodes(*doc);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0]->kind(), kRasterNode);
+    EXPECT_EQ(nodes[0]->layerId(), lowClipped);
+    ASSERT_EQ(nodes[1]->kind(), kClippingMaskNode);
+    auto* clip = static_cast<cClippingMaskSG*>(nodes[1].get());
+    EXPECT_EQ(clip->baseNode->layerId(), base);
+    EXPECT_EQ(clip->clippedNodes.size(), 3u);
+    EXPECT_EQ(nodes[2]->kind(), kGroupNode);
+    EXPECT_EQ(nodes[2]->layerId(), maskedId);
+
+    EXPECT_TRUE(BuildNodes(*emptyDocument(ISize{0, 10})).empty());
+}
+
+// Flat stacks in every kind of mode: the graph equals the layers blended
+// directly through their combiners, bit for bit.
+TEST(SceneGraph, FlatStackEqualsTheDirectComposite)
+{
+    const int modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay,
+                         BlendMode::Difference, BlendMode::Hue, BlendMode::Color, BlendMode::LinearLight};
+    int seed = 0;
+    for (int mode : modes) {
+        SCOPED_TRACE(mode);
+        DocumentData::ptr_t doc = emptyDocument(ISize{200, 150});
+        Layer::ptr_t bottom = rasterLayer(200, 150, IPoint(), ++seed);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t middle = rasterLayer(130, 90, IPoint(-20, 40), ++seed);
+        setLook(*middle, mode, 0.8f, 0.7f);
+        doc->AddLayer(middle, 0, 0, 0);
+        Layer::ptr_t top = rasterLayer(90, 120, IPoint(150, -30), ++seed);
+        setLook(*top, mode, 1.0f, 0.5f);
+        doc->AddLayer(top, 0, 0, 0);
+        Layer::ptr_t hidden = rasterLayer(200, 150, IPoint(), ++seed);
+        hidden->SetFlags(hidden->Flags() & ~Layer::Visible);
+        doc->AddLayer(hidden, 0, 0, 0);
+        expectSamePlanes(composite(doc), directComposite(*doc), 0, "graph vs direct");
+    }
+}
+
+// Normal, Multiply and Screen with offsets, masks, opacity and fill against
+// the double-precision model: within one step per blend.
+TEST(SceneGraph, MatchesTheDoublePrecisionModel)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{190, 130});
+    Layer::ptr_t a = rasterLayer(190, 130, IPoint(), 3);
+    doc->AddLayer(a, 0, 0, 0);
+    Layer::ptr_t b = rasterLayer(100, 100, IPoint(37, 11), 4);
+    setLook(*b, BlendMode::Multiply, 0.6f, 0.9f);
+    DataChannel::shared_ptr_t mask(new DataChannel(ISize{80, 70}, ElementType::UInt8));
+    std::vector<uint8_t> m(80 * 70);
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = uint8_t((i * 7) % 256);
+    setData(*mask, mask->rect(), m.data(), 80, CopyThreads::Caller);
+    b->SetMask(mask);
+    b->SetMaskOffset(IPoint(50, 20));
+    b->SetChannels(ChannelSet(kRGBA | 0x4000u));
+    doc->AddLayer(b, 0, 0, 0);
+    Layer::ptr_t c = rasterLayer(120, 60, IPoint(-30, 80), 5);
+    setLook(*c, BlendMode::Screen, 0.75f, 1.0f);
+    doc->AddLayer(c, 0, 0, 0);
+
+    const PixelPlane got = composite(doc);
+    writePicture(got, "model");
+    const std::vector<ModelLayer> model = {{a.get(), 0}, {b.get(), 1}, {c.get(), 2}};
+    const std::vector<double> alpha = modelComposite(*doc, model, 13);
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<double> want = modelComposite(*doc, model, id);
+        const std::vector<uint8_t> have = samples(got, id);
+        for (size_t i = 0; i < want.size(); ++i)
+            if (id == 13 || alpha[i] >= 0.1) // colour where something covers the pixel
+            ASSERT_NEAR(have[i], want[i] * 255, 2.0)
+                << id << " at " << i % 190 << "," << i / 190 << " alpha " << samples(got, 13)[i];
+    }
+}
+
+// A clipped run: the clipped pixels show only where the base has alpha, the
+// whole stack takes the base's mode and opacity.
+TEST(SceneGraph, ClippingStackKeepsTheBaseAlpha)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{160, 120});
+    Layer::ptr_t bottom = rasterLayer(160, 120, IPoint(), 7);
+    doc->AddLayer(bottom, 0, 0, 0);
+    Layer::ptr_t base = rasterLayer(80, 60, IPoint(40, 30), 8);
+    setLook(*base, BlendMode::Multiply, 0.7f, 1.0f);
+    doc->AddLayer(base, 0, 0, 0);
+    Layer::ptr_t clipped = rasterLayer(160, 120, IPoint(), 9);
+    clipped->SetFlags(clipped->Flags() | Layer::ClippedToBelow);
+    setLook(*clipped, BlendMode::Screen, 0.9f, 0.8f);
+    doc->AddLayer(clipped, 0, 0, 0);
+
+    // The same, composited here: base onto transparent in Normal, the
+    // clipped layer over it, the base's alpha, then the base's look.
+    PixelPlane want(ChannelSet(kRGBA), ElementType::UInt8, doc->Size());
+    tBufferMgr<PixelPlane> buffers;
+    const ChannelSet set(kRGBA);
+    const IRect all(doc->Size());
+    combinerOf(*bottom).Blend(want, Region(all), &set, *bottom->GetPlane(), bottom->GetPlane()->channel(13), 1.0f,
+                              nullptr, true, &buffers, false);
+    PixelPlane stack(ChannelSet(kRGBA), ElementType::UInt8, doc->Size());
+    const IPoint at(40, 30);
+    LayerCombiner().Blend(stack, Region(IRect(at, ISize{80, 60})), &set, *base->GetPlane(),
+                          base->GetPlane()->channel(13), 1.0f, &at, true, &buffers, false);
+    const DataChannel baseAlpha(*stack.channel(13));
+    combinerOf(*clipped).Blend(stack, Region(all), &set, *clipped->GetPlane(), clipped->GetPlane()->channel(13),
+                               0.9f * 0.8f, nullptr, true, &buffers, false);
+    stack.setChannel(13, baseAlpha);
+    combinerOf(*base).Blend(want, Region(all), &set, stack, stack.channel(13), 1.0f, nullptr, false, &buffers, true);
+
+    const PixelPlane got = composite(doc);
+    writePicture(got, "clipping");
+    expectSamePlanes(got, want, 0, "clipping stack");
+    // Outside the base only the bottom layer shows.
+    EXPECT_EQ(samples(got, 2)[5], samples(composite([&] {
+                  DocumentData::ptr_t only = emptyDocument(doc->Size());
+                  Layer::ptr_t copy = bottom;
+                  only->AddLayer(copy, 0, 0, 0);
+                  return only;
+              }()), 2)[5]);
+}
+
+// A Normal group at full opacity gives the same picture isolated and passing
+// through; a pass-through group at opacity 0.5 lies halfway between the
+// backdrop and its children's composite.
+TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
+{
+    auto build = [](int groupMode, float opacity) {
+        DocumentData::ptr_t doc = emptyDocument(ISize{150, 100});
+        Layer::ptr_t bottom = rasterLayer(150, 100, IPoint(), 11);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t group(new LayerGroup);
+        setLook(*group, groupMode, opacity, 1.0f);
+        const uint32_t gid = doc->AddLayer(group, 0, 0, 0);
+        Layer::ptr_t a = rasterLayer(100, 80, IPoint(10, 10), 12);
+        doc->AddLayer(a, gid, 0, 0);
+        Layer::ptr_t b = rasterLayer(90, 70, IPoint(50, 25), 13);
+        setLook(*b, BlendMode::Normal, 0.8f, 1.0f);
+        doc->AddLayer(b, gid, 0, 0);
+        return doc;
+    };
+    const PixelPlane isolated = composite(build(BlendMode::Normal, 1.0f));
+    const PixelPlane passing = composite(build(BlendMode::PassThrough, 1.0f));
+    expectSamePlanes(isolated, passing, 2, "Normal isolated vs pass-through");
+
+    DocumentData::ptr_t backdropOnly = build(BlendMode::PassThrough, 1.0f);
+    Layer* group = backdropOnly->Root()->Children()[0].get();
+    group->SetFlags(group->Flags() & ~Layer::Visible);
+    const PixelPlane backdrop = composite(backdropOnly);
+    const PixelPlane half = composite(build(BlendMode::PassThrough, 0.5f));
+    writePicture(half, "pass-through-half");
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> h = samples(half, id), b = samples(backdrop, id), f = samples(passing, id);
+        for (size_t i = 0; i < h.size(); ++i)
+            ASSERT_NEAR(h[i], (b[i] + f[i]) / 2.0, 1.0) << id << " at " << i;
+    }
+}
+
+// A layer of another sample type: the combiner refuses it (logged) and the
+// rest of the composite stays right.
+TEST(SceneGraph, ARefusedBlendLeavesTheRestRight)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{128, 96});
+    Layer::ptr_t a = rasterLayer(128, 96, IPoint(), 21);
+    doc->AddLayer(a, 0, 0, 0);
+    // Colour channels of two sample types in one plane.
+    Layer::ptr_t wrong = rasterLayer(64, 64, IPoint(10, 10), 22);
+    const_cast<PixelPlane*>(wrong->GetPlane().get())->addChannel(3, ElementType::UInt16);
+    doc->AddLayer(wrong, 0, 0, 0);
+    Layer::ptr_t c = rasterLayer(70, 50, IPoint(40, 30), 23);
+    setLook(*c, BlendMode::Screen, 0.7f, 1.0f);
+    doc->AddLayer(c, 0, 0, 0);
+    const PixelPlane got = composite(doc);
+
+    DocumentData::ptr_t without = emptyDocument(doc->Size());
+    without->AddLayer(a, 0, 0, 0);
+    without->AddLayer(c, 0, 0, 0);
+    expectSamePlanes(got, composite(without), 0, "without the refused layer");
+}
+
+
+TEST(LayerEffects, OrderTypesAndTheDisabledKey)
+{
+    const int order[] = {12, 5, 1, 8, 6, 2, 7, 9, 11, 10, 4, 3};
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ(LayerEffect::OrderOf(t), order[t]);
+    EXPECT_EQ(LayerEffect::OrderOf(12), -1);
+    EXPECT_EQ(LayerEffect::OrderOf(-1), -1);
+    for (int t = -1; t <= 12; ++t)
+        EXPECT_EQ(LayerEffect::IsMultiInstanceType(t), t == 1 || t == 2 || t == 3 || t == 7 || t == 10) << t;
+
+    SettingsMap store;
+    TestOverlay effect(9);
+    effect.SetDisabled(true);
+    SettingsGroupRW group(&store, QStringLiteral("Effect"));
+    effect.WriteParams(group);
+    TestOverlay back(9);
+    back.ReadParams(SettingsGroupRO(&store, QStringLiteral("Effect")));
+    EXPECT_TRUE(back.disabled);
+    SettingsMap empty;
+    back.ReadParams(SettingsGroupRO(&empty, QStringLiteral("Effect")));
+    EXPECT_FALSE(back.disabled);
+
+    // Two shadows keep their order; a shadow always comes before a glow.
+    RasterLayer layer;
+    LayerEffect::ptr_t glow(new TestShadow(1, 1, 0, 1.0f, LayerEffect::OuterGlowType));
+    LayerEffect::ptr_t first(new TestShadow(1, 1, 0, 1.0f)), second(new TestShadow(2, 2, 0, 1.0f));
+    LayerEffect::ptr_t overlay(new TestOverlay(3));
+    layer.InsertEffect(glow, -1);
+    layer.InsertEffect(first, -1);
+    layer.InsertEffect(overlay, -1);
+    layer.InsertEffect(second, -1);
+    const std::vector<const LayerEffect*> outside = EffectsOf(layer, LayerEffect::Outside);
+    ASSERT_EQ(outside.size(), 3u);
+    EXPECT_EQ(outside[0], first.get());
+    EXPECT_EQ(outside[1], second.get());
+    EXPECT_EQ(outside[2], glow.get());
+    EXPECT_EQ(EffectsOf(layer, LayerEffect::Inside).size(), 1u);
+}
+
+// An overlay at full opacity paints the layer's coverage in its colour and
+// leaves the rest; a shadow shows where the layer is not, moved; a disabled
+// effect, effects switched off and an effect of opacity 0 draw as nothing.
+TEST(SceneGraph, EffectsCompositeWithTheLayer)
+{
+    auto build = [](const std::vector<LayerEffect::ptr_t>& effects, float opacity, bool effectsOff) {
+        DocumentData::ptr_t doc = emptyDocument(ISize{140, 100});
+        Layer::ptr_t bottom = rasterLayer(140, 100, IPoint(), 41);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t layer = rasterLayer(70, 50, IPoint(30, 20), 42);
+        setLook(*layer, BlendMode::Normal, opacity, 1.0f);
+        for (const LayerEffect::ptr_t& e : effects)
+            layer->InsertEffect(e, -1);
+        if (effectsOff)
+            layer->SetFlags(layer->Flags() | Layer::EffectsDisabled);
+        doc->AddLayer(layer, 0, 0, 0);
+        return std::make_pair(doc, layer);
+    };
+    const auto [plainDoc, plainLayer] = build({}, 1.0f, false);
+    const PixelPlane plain = composite(plainDoc);
+    const auto [overDoc, overLayer] = build({LayerEffect::ptr_t(new TestOverlay(200))}, 1.0f, false);
+    const PixelPlane over = composite(overDoc);
+    writePicture(over, "overlay");
+    const std::vector<uint8_t> la = samples(*overLayer->GetPlane(), 13);
+    const std::vector<uint8_t> backdrop = samples(composite([&] {
+        DocumentData::ptr_t d = emptyDocument(ISize{140, 100});
+        Layer::ptr_t b = rasterLayer(140, 100, IPoint(), 41);
+        d->AddLayer(b, 0, 0, 0);
+        return d;
+    }()), 2);
+    const std::vector<uint8_t> r = samples(over, 2);
+    int painted = 0, kept = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const size_t at = size_t(y + 20) * 140 + size_t(x + 30);
+            const uint8_t a = la[size_t(y) * 70 + x];
+            if (a == 255) {
+                ASSERT_EQ(r[at], 200) << x << "," << y;
+                ++painted;
+            } else if (a == 0) {
+                ASSERT_EQ(r[at], backdrop[at]) << x << "," << y;
+                ++kept;
+            }
+        }
+    EXPECT_GT(painted, 20);
+    EXPECT_GT(kept, 50);
+    expectSamePlanes(composite(build({LayerEffect::ptr_t(new TestOverlay(200))}, 1.0f, true).first), plain, 0,
+                     "effects off");
+    LayerEffect::ptr_t off(new TestOverlay(200));
+    off->SetDisabled(true);
+    expectSamePlanes(composite(build({off}, 1.0f, false).first), plain, 0, "disabled effect");
+    expectSamePlanes(composite(build({LayerEffect::ptr_t(new TestShadow(5, 5, 0, 0.0f))}, 1.0f, false).first), plain,
+                     0, "opacity 0");
+
+    // The shadow: below and right of the layer, outside its coverage, the
+    // backdrop moves towards the shadow colour by the shadow's opacity.
+    const PixelPlane shadowed = composite(build({LayerEffect::ptr_t(new TestShadow(8, 6, 0, 0.5f))}, 1.0f, false).first);
+    writePicture(shadowed, "shadow");
+    const std::vector<uint8_t> sr = samples(shadowed, 2);
+    const size_t corner = size_t(20 + 50 + 3) * 140 + size_t(30 + 70 + 4); // outside the layer, inside the shadow
+    const uint8_t layerAlphaThere = la[size_t(50 - 3) * 70 + size_t(70 - 4)];
+    EXPECT_NEAR(sr[corner], backdrop[corner] * (1.0 - 0.5 * layerAlphaThere / 255.0), 2.0);
+
+    // The layer at opacity 0.5 with its overlay lies halfway.
+    const PixelPlane half = composite(build({LayerEffect::ptr_t(new TestOverlay(200))}, 0.5f, false).first);
+    const std::vector<uint8_t> h = samples(half, 2), ha = samples(half, 13), oa = samples(over, 13);
+    int compared = 0;
+    for (size_t i = 0; i < h.size(); ++i)
+        if (ha[i] == 255 && oa[i] == 255) { // opaque: colours mix plainly
+            ASSERT_NEAR(h[i], (r[i] + backdrop[i]) / 2.0, 1.5) << i;
+            ++compared;
+        }
+    EXPECT_GT(compared, 100);
+}
+
+// The shown pyramid's coarser levels are the box means of level 0.
+TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{1100, 700});
+    Layer::ptr_t a = rasterLayer(1100, 700, IPoint(), 31);
+    doc->AddLayer(a, 0, 0, 0);
+    Layer::ptr_t b = rasterLayer(600, 500, IPoint(300, 100), 32);
+    setLook(*b, BlendMode::Multiply, 0.8f, 1.0f);
+    doc->AddLayer(b, 0, 0, 0);
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    DataPyramid& shown = *graph.ResultPyramid();
+    ASSERT_GE(shown.levelCount(), 2);
+    const PixelPlane& full = graph.Composite();
+    DataPyramid::Level& one = shown.level(1);
+    const ISize s = one.size();
+    for (int id : {2, 13}) {
+        const std::vector<uint8_t> f = samples(full, id);
+        const DataChannel* c = one.channel(one.rect(), id);
+        ASSERT_TRUE(c);
+        std::vector<uint8_t> got(size_t(s.w) * s.h);
+        getData(*c, one.rect(), got.data(), unsigned(s.w), CopyThreads::Caller);
+        for (int y = 0; y + 1 < s.h; ++y)
+            for (int x = 0; x + 1 < s.w; ++x) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += f[size_t(2 * y + k / 2) * full.width() + 2 * x + k % 2];
+                ASSERT_NEAR(got[size_t(y) * s.w + x], sum / 4, 1.0) << id << " at " << x << "," << y;
+            }
+    }
+}
+
+// Random edits: after each, the graph that followed them renders only what
+// changed and equals a fresh graph's render bit for bit; validating again
+// without a change renders nothing.
+TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
+{
+    std::mt19937 rng(36);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const ISize size{260, 190};
+    // The model: layers (with their groups) are kept and put into a new
+    // document after every edit in the model's order.
+    std::vector<Layer::ptr_t> layers;
+    for (int i = 0; i < 6; ++i) {
+        Layer::ptr_t l = rasterLayer(60 + pick(200), 50 + pick(150), IPoint(pick(200) - 50, pick(150) - 40), i);
+        l->SetId(uint32_t(i + 1));
+        layers.push_back(l);
+    }
+    Layer::ptr_t group(new LayerGroup);
+    group->SetId(100);
+    int groupStart = -1; // layers[groupStart .. groupStart + 1] sit in the group
+    auto document = [&] {
+        DocumentData::ptr_t doc = emptyDocument(size);
+        for (int i = 0; i < int(layers.size()); ++i) {
+            if (i == groupStart) {
+                Layer::ptr_t g(group->Clone());
+                g->SetId(100);
+                doc->AddLayer(g, 0, 0, 0);
+                doc->AddLayer(layers[size_t(i)], 100, 0, 0);
+                doc->AddLayer(layers[size_t(i + 1)], 100, 0, 0);
+                ++i;
+                continue;
+            }
+            doc->AddLayer(layers[size_t(i)], 0, 0, 0);
+        }
+        return doc;
+    };
+    const int modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay,
+                         BlendMode::Darken, BlendMode::Hue, BlendMode::Difference};
+    cSceneGraph graph;
+    DocumentData::ptr_t doc = document();
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    for (int step = 0; step < 60; ++step) {
+        Layer& l = *layers[size_t(pick(int(layers.size())))];
+        const int edit = pick(13);
+        switch (edit) {
+        case 0:
+            l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + pick(41) - 20, int(std::floor(l.Offset().y)) + pick(41) - 20));
+            break;
+        case 1:
+            setLook(l, modes[pick(7)], combinerOf(l).Opacity(), combinerOf(l).FillOpacity());
+            break;
+        case 2:
+            setLook(l, combinerOf(l).Mode(), float(pick(11)) / 10, combinerOf(l).FillOpacity());
+            break;
+        case 3:
+            setLook(l, combinerOf(l).Mode(), combinerOf(l).Opacity(), float(pick(11)) / 10);
+            break;
+        case 4: { // a mask, or none
+            if (l.Mask()) {
+                l.SetMask({});
+                l.SetChannels(ChannelSet(kRGBA));
+            } else {
+                DataChannel::shared_ptr_t m(new DataChannel(ISize{120, 90}, ElementType::UInt8));
+                const uint8_t v = uint8_t(pick(256));
+                m->fillRect(IRect{0, 0, 60, 90}, &v);
+                l.SetMask(m);
+                l.SetMaskOffset(IPoint(pick(200), pick(100)));
+                l.SetChannels(ChannelSet(kRGBA | 0x4000u));
+            }
+            break;
+        }
+        case 5:
+            l.SetFlags(l.Flags() ^ Layer::Visible);
+            break;
+        case 6:
+            std::swap(layers[size_t(pick(int(layers.size())))], layers[size_t(pick(int(layers.size())))]);
+            break;
+        case 7:
+            l.SetFlags(l.Flags() ^ Layer::ClippedToBelow);
+            break;
+        case 8:
+            groupStart = groupStart >= 0 ? -1 : pick(int(layers.size()) - 1);
+            setLook(*group, pick(2) ? BlendMode::PassThrough : modes[pick(7)], float(pick(11)) / 10, 1.0f);
+            break;
+        case 9: { // paint into the plane in place
+            PixelPlane* plane = const_cast<PixelPlane*>(l.GetPlane().get());
+            const uint8_t v = uint8_t(pick(256));
+            const int x = pick(plane->width()), y = pick(plane->height());
+            plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40), y + 1 + pick(40)}, &v);
+            break;
+        }
+        case 11: { // an effect added, switched or removed
+            auto& effects = l.EffectsRW();
+            if (effects.empty() || pick(3) == 0) {
+                if (pick(2))
+                    l.InsertEffect(LayerEffect::ptr_t(new TestShadow(pick(21) - 10, pick(21) - 10, uint8_t(pick(256)),
+                                                                     float(pick(11)) / 10)),
+                                   -1);
+                else
+                    l.InsertEffect(LayerEffect::ptr_t(new TestOverlay(uint8_t(pick(256)), float(pick(11)) / 10)), -1);
+            } else if (pick(2)) {
+                LayerEffect* e = effects[size_t(pick(int(effects.size())))].Detach();
+                e->SetDisabled(!e->disabled);
+            } else {
+                effects.erase(effects.begin() + pick(int(effects.size())));
+            }
+            break;
+        }
+        case 10: { // a free transform: turned about the layer's centre
+            LayerXForm x = l.GetXForm();
+            x.params.angle = float(pick(90) - 45);
+            x.SetFrame(x.frameOrigin, x.frameSize);
+            l.Transform(l, x, size, nullptr, pick(2) ? 0x800 : 0x1, nullptr);
+            break;
+        }
+        default: { // a new plane sharing most tiles
+            PixelPlane::ptr_t plane(new PixelPlane(*l.GetPlane()));
+            const uint8_t v = uint8_t(pick(256));
+            plane->channelForWrite(13)->fillRect(IRect{0, 0, 30, 30}, &v);
+            static_cast<RasterLayer&>(l).SetPlane(plane);
+            break;
+        }
+        }
+        doc = document();
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "incremental vs fresh");
+        graph.Validate(SGValidateSync);
+        EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
+    }
+}
+
+} // namespace SceneGraphTestFile

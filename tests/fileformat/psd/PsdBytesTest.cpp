@@ -1,0 +1,598 @@
+// The byte-level examples of the PSD block formats in one table: written
+// descriptor items, keys and roots; descriptor items read; engine-data
+// strings, numbers and values; guides both ways; path records; the layer
+// and mask section's sizes; record names; small tagged blocks; and the
+// predicted-deflate row of the channel codecs (inflated by zlib).
+
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "datastorage/paths/VPaths.h"
+#include "document/core/MetaData.h"
+#include "fileformat/psd/PsdDescriptorValues.h"
+#include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdKeys.h"
+#include "fileformat/psd/PsdLayerVisitor.h"
+
+#include <QByteArray>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+
+namespace PsdBytesTestFile {
+
+namespace {
+
+using Pelor::DPoint;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+
+// What the writer call writes, as hex.
+std::string written(const std::function<void(PsdFileStruct&)>& write, uint16_t version = 1)
+{
+    MemoryWriter w(version);
+    write(*w.file);
+    return w.data.toHex().toStdString();
+}
+
+// A tree as text: containers as name{...}, data as name=value|value.
+std::string dump(const ContainerNode& node)
+{
+    std::string out = node.m_name.toStdString() + "{";
+    for (const DataNode::ptr& d : node.m_data) {
+        out += d->m_name.toStdString() + "=";
+        for (size_t k = 0; k < d->m_values.size(); ++k) {
+            const QVariant& v = d->m_values[k];
+            out += (k ? "|" : "") + std::string(v.typeName()) + ":" + v.toString().toStdString();
+        }
+        out += ";";
+    }
+    for (const ContainerNode::ptr& c : node.m_containers)
+        out += dump(*c);
+    return out + "}";
+}
+
+// The tree the descriptor bytes read into (under an unnamed root).
+std::string descriptorRead(const QByteArray& bytes)
+{
+    MemoryFile m(bytes);
+    ContainerNode::ptr root = ContainerNode::Create();
+    m.file->ReadDescriptor(root);
+    return dump(*root);
+}
+
+std::string engineRead(const QByteArray& bytes)
+{
+    ContainerNode::ptr root = ContainerNode::Create();
+    EngineDataReader(bytes).Parse("EngineData", root);
+    return dump(*root);
+}
+
+DataNode::ptr typed(const char* name, const char (&type)[5], const QVariant& value)
+{
+    DataNode::ptr node = DataNode::Create(name, value);
+    node->SetAttribute("Type", fourCC(type));
+    return node;
+}
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// A descriptor with one item: class "null", the key and the item bytes.
+QByteArray oneItem(const char* key, const QByteArray& item)
+{
+    Bytes b;
+    b.u32(0).u32(0).text("null").u32(1).u32(0).text(key).raw(item);
+    return b.data;
+}
+
+// The layer records of a file with the given records, read.
+std::vector<PsdLayerRecord> recordsOf(const QByteArray& tagged)
+{
+    Bytes record;
+    record.u32(0).u32(0).u32(1).u32(1).u16(1).u16(0xFFFF).u32(3);
+    record.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
+    const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text("L").u16(0).data + tagged;
+    record.u32(uint32_t(extra.size())).raw(extra);
+    Bytes info;
+    info.u16(1).raw(record.data).u16(0).u8(255);
+    info.u8(0);
+    Bytes section;
+    section.u32(uint32_t(info.size())).raw(info.data).u32(0);
+    Bytes file = header(3, 1, 1, 8, 3);
+    file.u32(0).u32(0).u32(uint32_t(section.size())).raw(section.data).u16(0).zeros(3);
+    MemoryFile m(file.data);
+    readHeaderToLayers(*m.file);
+    return m.file->layerRecords;
+}
+
+QByteArray tagged(const char* key, const QByteArray& body)
+{
+    return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
+}
+
+
+// A colour as "kind:v0,v1,v2,v3,v4".
+std::string colorText(const Pelor::DataStorage::ColorExchange& c)
+{
+    return QString::asprintf("%d:%g,%g,%g,%g,%g", c.colorSpace, double(c.values[0]), double(c.values[1]),
+                             double(c.values[2]), double(c.values[3]), double(c.values[4]))
+        .toStdString();
+}
+
+// A key node holding a colour object of the class with the items.
+ContainerNode::ptr colorObject(const char* cls, const std::vector<std::pair<const char*, double>>& items)
+{
+    ContainerNode::ptr key = ContainerNode::Create("Clr ");
+    ContainerNode::ptr object = ContainerNode::Create(cls);
+    for (const auto& [name, value] : items)
+        object->AddData(DataNode::Create(name, value));
+    key->AddContainer(object);
+    return key;
+}
+
+// A gradient node "Grad/Grdn" with "Intr" and colour stops at the locations.
+ContainerNode::ptr gradientObject(double interval, const std::vector<int>& locations)
+{
+    ContainerNode::ptr root = ContainerNode::Create();
+    ContainerNode::ptr grad = ContainerNode::Create("Grad");
+    ContainerNode::ptr object = ContainerNode::Create("Grdn");
+    object->AddData(DataNode::Create("Intr", interval));
+    ContainerNode::ptr list = ContainerNode::Create("Clrs");
+    for (size_t k = 0; k < locations.size(); ++k) {
+        ContainerNode::ptr entry = ContainerNode::Create(QByteArray::number(qulonglong(k)));
+        ContainerNode::ptr stop = ContainerNode::Create("Clrt");
+        stop->AddData(DataNode::Create("Lctn", locations[k]));
+        stop->AddContainer(colorObject("RGBC", {{"Rd  ", 255.0 * double(k)}}));
+        entry->AddContainer(stop);
+        list->AddContainer(entry);
+    }
+    object->AddContainer(list);
+    grad->AddContainer(object);
+    root->AddContainer(grad);
+    return root;
+}
+
+std::string gradientText(const Pelor::DataStorage::GradientData& g)
+{
+    std::string out;
+    for (const auto& p : g.points)
+        out += QString::asprintf("%g/%d%d/%d/%g ", double(p.position), p.colorEnabled, p.opacityEnabled, p.opacity,
+                                 double(p.color.values[0]))
+                   .toStdString();
+    return out;
+}
+
+// The stroke read from a stroke-style tree of a width in points, a
+// resolution (none when 0) and a dash set.
+std::string strokeRead(double points, double resolution, const std::vector<double>& dashes)
+{
+    PsdLayerRecord record;
+    ContainerNode::ptr style = ContainerNode::Create("strokeStyle");
+    if (resolution != 0)
+        style->AddData(DataNode::Create("strokeStyleResolution", resolution));
+    ContainerNode::ptr width = ContainerNode::Create("strokeStyleLineWidth");
+    width->AddData(DataNode::Create("#Pnt", points));
+    style->AddContainer(width);
+    ContainerNode::ptr list = ContainerNode::Create("strokeStyleLineDashSet");
+    for (size_t k = 0; k < dashes.size(); ++k) {
+        ContainerNode::ptr value = ContainerNode::Create(QByteArray::number(qulonglong(k)));
+        value->AddData(DataNode::Create("#Nne", dashes[k]));
+        list->AddContainer(value);
+    }
+    style->AddContainer(list);
+    record.vectorStrokeTree->AddContainer(style);
+    Pelor::Document::ShapesStroke stroke;
+    ReadStrokeStyle(stroke, record);
+    std::string out = std::to_string(stroke.width) + " " + std::to_string(stroke.style);
+    for (float d : stroke.dashes)
+        out += QString::asprintf(" %g", double(d)).toStdString();
+    return out;
+}
+
+// The written width and dash set of a stroke.
+std::string strokeWritten(int width, double resolution, int style, const std::vector<float>& dashes)
+{
+    Pelor::Document::ShapesStroke stroke;
+    stroke.width = width;
+    stroke.style = style;
+    stroke.dashes = dashes;
+    const ContainerNode::ptr tree = WriteStrokeStyle(stroke, 1, resolution);
+    std::string out = QString::asprintf("%g", tree->Container("strokeStyleLineWidth")->Data("#Pnt")->Value(0).toDouble())
+                          .toStdString();
+    for (const ContainerNode::ptr& d : tree->Container("strokeStyleLineDashSet")->m_containers)
+        out += QString::asprintf(" %g", d->Data("#Nne")->Value(0).toDouble()).toStdString();
+    return out;
+}
+
+struct ByteCase {
+    const char* name;
+    std::function<std::string()> run;
+    std::string expected;
+};
+
+const ByteCase kCases[] = {
+    // Descriptors written.
+    {"descriptor TEXT item", [] { return written([](PsdFileStruct& f) {
+         DataNode::ptr n = typed("Nm  ", "TEXT", QStringLiteral("ab"));
+         f.WriteDescriptorKey(n->m_name);
+         f.WriteDescriptorData(*n);
+     }); },
+     "000000004e6d2020544558540000000200610062"},
+    {"descriptor short key padded", [] { return written([](PsdFileStruct& f) { f.WriteDescriptorKey("Md"); }); },
+     "000000004d642020"},
+    {"descriptor long key with its length",
+     [] { return written([](PsdFileStruct& f) { f.WriteDescriptorKey("strokeStyle"); }); },
+     "0000000b" + QByteArray("strokeStyle").toHex().toStdString()},
+    {"descriptor empty root",
+     [] { return written([](PsdFileStruct& f) { f.WriteDescriptor(ContainerNode(QByteArray("null"))); }); },
+     "00000001000000000000" + QByteArray("null").toHex().toStdString() + "00000000"},
+    {"descriptor VlLs writes only its containers",
+     [] {
+         return written([](PsdFileStruct& f) {
+             ContainerNode list("lst ");
+             list.SetAttribute("Type", fourCC("VlLs"));
+             for (int k = 0; k < 2; ++k) {
+                 ContainerNode::ptr unit = ContainerNode::Create(QByteArray::number(k));
+                 unit->SetAttribute("Type", fourCC("UntF"));
+                 unit->AddData(DataNode::Create("#Pxl", 2.0 * k));
+                 list.AddContainer(unit);
+             }
+             list.AddData(typed("x", "long", 7));
+             f.WriteDescriptorContainer(list, 0);
+         });
+     },
+     "566c4c730000000255" "6e74462350786c0000000000000000" "556e74462350786c4000000000000000"},
+    // Descriptors read.
+    {"descriptor TEXT with its NUL",
+     [] {
+         Bytes item;
+         item.text("TEXT").u32(8);
+         for (char c : std::string("Layer 1"))
+             item.u16(uint8_t(c));
+         item.u16(0);
+         return descriptorRead(oneItem("Nm  ", item.data));
+     },
+     "{null{Nm  =QString:Layer 1;}}"},
+    {"descriptor long of all bits and bool 2",
+     [] {
+         Bytes b;
+         b.u32(0).u32(0).text("null").u32(2);
+         b.u32(0).text("Lng ").text("long").u32(0xFFFFFFFFu);
+         b.u32(0).text("Bl  ").text("bool").u8(2);
+         return descriptorRead(b.data);
+     },
+     "{null{Lng =uint:4294967295;Bl  =bool:true;}}"},
+    {"descriptor key with NUL bytes in a length-prefixed key",
+     [] {
+         Bytes b;
+         b.u32(0).u32(3).raw(QByteArray("a\0b", 3)).u32(0);
+         return descriptorRead(b.data);
+     },
+     "{ab{}}"},
+    {"descriptor VlLs of three longs",
+     [] {
+         Bytes item;
+         item.text("VlLs").u32(3);
+         for (uint32_t v : {5u, 6u, 7u})
+             item.text("long").u32(v);
+         return descriptorRead(oneItem("lst ", item.data));
+     },
+     "{null{lst {0=uint:5;1=uint:6;2=uint:7;}}}"},
+    // Engine data.
+    {"engine data nested dictionaries",
+     [] { return engineRead("\n\n<<\n\t/One 1\n\t/Inner\n\t<<\n\t\t/Label (x)\n\t>>\n>>\n"); },
+     "{EngineData{One=int:1;Inner{Label=QString:x;}}}"},
+    {"engine data last value wins", [] { return engineRead("<< /K 1 2 >>"); }, "{EngineData{K=int:2;}}"},
+    {"engine data array of values",
+     [] { return engineRead("<< /A [ 1 .5 (a) ] >>"); }, "{EngineData{A=int:1|double:0.5|QString:a;}}"},
+    {"engine data array of dictionaries",
+     [] { return engineRead("<< /A [ << /x 1 >> << /y 2 >> ] >>"); },
+     "{EngineData{A{[0]{x=int:1;}[1]{y=int:2;}}}}"},
+    {"engine data numbers and words",
+     [] { return engineRead("<< /Big 5000000000 /Oct 007 /W abc >>"); },
+     "{EngineData{Big=double:5e+09;Oct=int:7;W=QByteArray:abc;}}"},
+    {"engine data UTF-16 string with an escaped bracket",
+     [] { return engineRead(QByteArray("<< /S ") + hex("28feff0061005c29006229") + " >>"); },
+     "{EngineData{S=QString:a)b;}}"},
+    {"engine data 8-bit string with nested brackets",
+     [] { return engineRead(QByteArray("<< /S ") + hex("28612862296329") + " >>"); },
+     "{EngineData{S=QString:a(b)c;}}"},
+    {"engine data numbers written",
+     [] {
+         std::string out;
+         for (double v : {0.5, 12.0, -0.25, 100.125, 0.00004, 0.99999, 1.0 / 3, 2.5})
+             out += EngineDataWriter::NumberText(v).toStdString() + " ";
+         return out;
+     },
+     ".5 12.0 -0.25 100.125 0.0 1.0 .3333 2.5 "},
+    // Guides.
+    {"guide read",
+     [] {
+         Bytes guide;
+         guide.u32(1).u32(0).u32(0).u32(1).u32(3216).u8(1);
+         Bytes res;
+         res.text("8BIM").u16(1032).u16(0).u32(uint32_t(guide.size())).raw(guide.data);
+         if (res.size() % 2)
+             res.u8(0);
+         Bytes section;
+         section.u32(uint32_t(res.size())).raw(res.data);
+         MemoryFile m(section.data);
+         m.file->width = 200;
+         m.file->height = 300;
+         ContainerNode::ptr root = ContainerNode::Create();
+         m.file->ReadImageResources(0, root);
+         return dump(*root);
+     },
+     "{PELOR{Guidelines=QString:100:100.5:0;;}}"},
+    // Path records.
+    {"open line path",
+     [] {
+         return written([](PsdFileStruct& f) {
+             f.width = 100;
+             f.height = 50;
+             Pelor::DataStorage::VPaths paths;
+             Pelor::DataStorage::VPath::shared_ptr_t line(new Pelor::DataStorage::VPath);
+             line->moveTo(25, 10);
+             line->lineTo(75, 40);
+             paths.push_back(line);
+             f.WritePathRecords(paths, Pelor::DAffineTransform());
+         }).substr(104);
+     },
+     // After the fill-rule and initial-fill records: the open subpath of two
+     // knots (an adding path, combine value 1), each of three equal points
+     // (vertical, then horizontal, in 8.24 fractions of the document).
+     "0003000200010000000000000000000000000000000000000000"
+     "0005003333330040000000333333004000000033333300400000"
+     "000500cccccd00c0000000cccccd00c0000000cccccd00c00000"},
+    {"path offset from its leftmost and topmost points",
+     [] {
+         Bytes b;
+         b.u16(0).u16(3).u16(0).zeros(20);
+         const auto knot = [&](double x, double y) {
+             b.u16(1);
+             for (int k = 0; k < 3; ++k)
+                 b.u32(uint32_t(int32_t(y / 100 * 16777216))).u32(uint32_t(int32_t(x / 100 * 16777216)));
+         };
+         knot(10, 20);
+         knot(90, 20);
+         knot(50, 80);
+         MemoryFile m(b.data);
+         m.file->width = m.file->height = 100;
+         Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+         DPoint offset;
+         m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+         const auto box = paths ? paths->boundingRect(true) : Pelor::DRect();
+         return QString::asprintf("%g %g %g %g %g %g", offset.x, offset.y, box.left, box.top, box.right, box.bottom)
+             .toStdString();
+     },
+     "10 20 0 0 80 60"},
+    {"path length record without knots makes no path",
+     [] {
+         Bytes b;
+         b.u16(0).u16(0).u16(0).zeros(20);
+         MemoryFile m(b.data);
+         m.file->width = m.file->height = 100;
+         Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+         DPoint offset;
+         m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+         return std::string(paths && !paths->empty() ? "paths" : "none");
+     },
+     "none"},
+    {"a knot before any subpath is ignored",
+     [] {
+         Bytes b;
+         const auto knot = [&](double x, double y) {
+             b.u16(1);
+             for (int k = 0; k < 3; ++k)
+                 b.u32(uint32_t(int32_t(y * 16777216))).u32(uint32_t(int32_t(x * 16777216)));
+         };
+         knot(0.95, 0.95);
+         b.u16(0).u16(3).u16(0).zeros(20);
+         knot(0.1, 0.2);
+         knot(0.9, 0.2);
+         knot(0.5, 0.8);
+         MemoryFile m(b.data);
+         m.file->width = m.file->height = 100;
+         Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+         DPoint offset;
+         m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+         const auto box = paths && paths->size() == 1 ? paths->boundingRect(true) : Pelor::DRect();
+         return QString::asprintf("%g %g %g %g", offset.x, offset.y, box.right, box.bottom).toStdString();
+     },
+     "10 20 80 60"},
+    // Records the writer refuses, and pixels without alpha.
+    {"more than 32767 records are refused",
+     [] {
+         MemoryWriter w;
+         w.file->layerRecords.resize(32768);
+         try {
+             w.file->WriteLayerRecords();
+         } catch (const FileFormatError& e) {
+             return e.m_message.toStdString() + " " + std::to_string(w.data.size());
+         }
+         return std::string("written");
+     },
+     "Too many layers for this format! 0"},
+    {"pixels without alpha get an opaque transparency channel",
+     [] {
+         Pelor::DataStorage::PixelPlane plane(0x1C, -2, Pelor::ISize(3, 2));
+         PsdLayerRecord record;
+         AddPixelChannels(record, plane, plane.rect());
+         std::string out;
+         for (const PsdChannelEntry& e : record.channels) {
+             std::vector<uint16_t> v(6);
+             Pelor::DataStorage::getData(*e.data, e.data->rect(), v.data(), 6, Pelor::DataStorage::CopyThreads::Caller);
+             out += std::to_string(e.psdId) + ":" + std::to_string(v[0]) + "," + std::to_string(v[5]) + " ";
+         }
+         return out;
+     },
+     "-1:65535,65535 0:0,0 1:0,0 2:0,0 "},
+    // Section sizes.
+    {"no records: section of 8 bytes in PSD",
+     [] { return written([](PsdFileStruct& f) { f.WriteLayerAndMaskInfo(); }); }, "000000080000000000000000"},
+    {"no records: section of 12 bytes in PSB",
+     [] { return written([](PsdFileStruct& f) { f.WriteLayerAndMaskInfo(); }, 2); },
+     "000000000000000c000000000000000000000000"},
+    // Record names.
+    {"record names padded with their length byte",
+     [] {
+         std::string out;
+         for (const char* name : {"abc", "abcd", ""})
+             written([&](PsdFileStruct& f) {
+                 out += std::to_string(f.WriteLayerName(QString::fromLatin1(name))) + " ";
+             });
+         return out;
+     },
+     "4 8 4 "},
+    {"record name over 255 bytes cut at a character boundary",
+     [] {
+         // The application's locale codec (UTF-8) gives 'é' two bytes.
+         QTextCodec* before = QTextCodec::codecForLocale();
+         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+         MemoryWriter w;
+         w.file->WriteLayerName(QString(200, QChar(0x00E9)));
+         QTextCodec::setCodecForLocale(before);
+         return std::to_string(uint8_t(w.data[0])) + " " +
+                std::to_string(QString::fromUtf8(w.data.mid(1, uint8_t(w.data[0]))).size());
+     },
+     "254 127"},
+    // Small tagged blocks.
+    {"lspf, iOpa, clbl and luni",
+     [] {
+         const auto read = [](const QByteArray& blocks) {
+             const std::vector<PsdLayerRecord> r = recordsOf(blocks);
+             if (r.size() != 1)
+                 return std::string("no record");
+             return QString::asprintf("%u %.4f %d ", r[0].lockWord, r[0].fillOpacity, r[0].blendClipped)
+                        .toStdString() +
+                    r[0].name.toStdString();
+         };
+         return read(tagged("lspf", Bytes().u32(5).data)) + "|" + read(tagged("lspf", Bytes().u32(0x80000000u).data)) +
+                "|" + read(tagged("iOpa", Bytes().u8(128).zeros(3).data)) + "|" +
+                read(tagged("clbl", Bytes().u8(1).zeros(3).data) +
+                     tagged("luni", Bytes().u32(2).u16('N').u16('m').data)) +
+                "|" + read(tagged("luni", Bytes().u32(0).data));
+     },
+     "5 1.0000 0 L|16 1.0000 0 L|0 0.5020 0 L|0 1.0000 1 Nm|0 1.0000 0 L"},
+    // Colour, gradient and stroke-style values.
+    {"colour of an unknown class is opaque black",
+     [] { return colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 10.0}}))); }, "2:0,0,0,1,0"},
+    {"gray colour without its item is gray 0",
+     [] { return colorText(ReadDescriptorColor(*colorObject("Grsc", {{"x", 1.0}}))); }, "1:0,1,0,0,0"},
+    {"Lab colour read",
+     [] {
+         return colorText(
+             ReadDescriptorColor(*colorObject("LbCl", {{"Lmnc", 50.0}, {"A   ", -128.0}, {"B   ", 127.0}})));
+     },
+     "4:0.5,0,1,1,0"},
+    {"RGB colour written",
+     [] {
+         Pelor::DataStorage::ColorExchange c(2);
+         c.values[0] = 0.5f;
+         c.values[1] = 1.0f;
+         c.values[2] = 0.0f;
+         return dump(*WriteDescriptorColor("Clr ", c));
+     },
+     "Clr {RGBC{Rd  =double:127.5;Grn =double:255;Bl  =double:0;}}"},
+    {"Lab colour written",
+     [] {
+         Pelor::DataStorage::ColorExchange c(4);
+         c.values[0] = 1.0f;
+         c.values[1] = 0.5f;
+         c.values[2] = 0.0f;
+         return dump(*WriteDescriptorColor("Clr ", c));
+     },
+     "Clr {LbCl{Lmnc=double:100;A   =double:-0.5;B   =double:-128;}}"},
+    {"gradient of two stops at both ends",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(4096, {0, 4096}));
+         return gradientText(g);
+     },
+     "0/11/100/0 1/11/100/1 "},
+    {"gradient of one stop is white to black",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(4096, {2048}));
+         return gradientText(g);
+     },
+     "0/11/100/1 1/11/100/0 "},
+    {"gradient stop beyond the interval raises the maximum",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(4096, {0, 4096, 5000}));
+         return gradientText(g);
+     },
+     "0/11/100/0 0.8192/10/100/1 1/11/100/2 "},
+    {"gradient without a maximum puts its stops at 0",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(0, {0}));
+         return gradientText(g);
+     },
+     "0/11/100/0 "},
+    {"stroke widths through points",
+     [] {
+         return strokeWritten(3, 300, 1, {}) + " | " + strokeRead(0.72, 300, {}) + " | " + strokeRead(0.72, 0, {}) +
+                " | " + strokeRead(3, -5, {});
+     },
+     "0.72 | 3 1 | 0 1 | 3 1"},
+    {"stroke dash sets",
+     [] {
+         return strokeRead(1, 72, {4.005, 1.995}) + " | " + strokeRead(1, 72, {4.02, 2}) + " | " +
+                strokeWritten(1, 72, 6, {0.005f, 3.0f}) + " | " + strokeRead(1, 72, {0, 3}) + " | " +
+                strokeWritten(1, 72, 5, {});
+     },
+     "1 2 | 1 6 4.02 2 | 1 0 3 | 1 6 0.001 3 | 1 4 2 1 2 1 2"},
+    // Channel codecs: predicted deflate of a 16-bit row.
+    {"16-bit row 0 1 1 65535 predicted as 0 1 0 65534",
+     [] {
+         MemoryWriter w;
+         w.file->bitsPerSample = 16;
+         Pelor::DataStorage::DataChannel channel(Pelor::ISize(4, 1), -2);
+         const uint16_t row[] = {0, 1, 1, 65535};
+         Pelor::DataStorage::setData(channel, channel.rect(), row, 8, Pelor::DataStorage::CopyThreads::Caller);
+         w.file->WriteLayerChannel(channel, 3, false);
+         QByteArray out(8, '\0');
+         uLongf size = 8;
+         const QByteArray stream = w.data.mid(2);
+         if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                        uLong(stream.size())) != Z_OK)
+             return std::string("inflate failed");
+         return w.data.left(2).toHex().toStdString() + " " + out.left(int(size)).toHex().toStdString();
+     },
+     "0003 000000010000fffe"},
+    {"layer channel of width 0 is its compression code",
+     [] {
+         MemoryWriter w;
+         Pelor::DataStorage::DataChannel channel(Pelor::ISize(0, 3), -1);
+         const uint64_t n = w.file->WriteLayerChannel(channel, 1, false);
+         return std::to_string(n) + " " + w.data.toHex().toStdString();
+     },
+     "2 0001"},
+};
+
+class PsdBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(PsdBytes, MatchTheFormatsBytes)
+{
+    const ByteCase& c = GetParam();
+    EXPECT_EQ(c.run(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+} // namespace
+
+} // namespace PsdBytesTestFile

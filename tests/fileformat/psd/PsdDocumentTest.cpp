@@ -1,0 +1,516 @@
+// Layered documents saved as PSD and PSB at 8, 16 and 32 bits: read back by
+// our layered load (tree order, names, flags, offsets, combiners, "Blend
+// If" ranges, pixels and masks exact), by psd-tools (every record, its
+// pixels and mask) and by ImageMagick (the merged image); the tree rules of
+// the layered load on hand-made records; files without layer records.
+
+#include "tests/fileformat/native/NativeTestSupport.h"
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "document/DocumentData.h"
+#include "document/core/DocPath.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/layers/ui/ShapesLayerUI.h"
+#include "document/layers/SmartObjectLayer.h"
+#include "fileformat/core/FileSaveOptionsPSD.h"
+
+#include <QColor>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace PsdDocumentTestFile {
+
+namespace {
+
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::DataStorage::DataChannel;
+using Pelor::DataStorage::PixelPlane;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using Pelor::Test::Native::elementsOf;
+using Pelor::Test::Native::patternChannel;
+using Pelor::Test::Native::patternPlane;
+using Pelor::Test::Native::planesIdentical;
+using namespace Pelor::Test::Psd;
+
+constexpr uint32_t kRgb = 0x201C;
+
+Layer::ptr_t rasterLayer(const QString& name, int type, const ISize& size, IPoint offset, uint32_t seed)
+{
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetName(name);
+    raster->SetPlane(patternPlane(kRgb, type, size, seed));
+    raster->SetChannels(kRgb);
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    raster->SetOffset(offset);
+    return layer;
+}
+
+// A background, a closed group holding a masked layer with "Blend If"
+// ranges, Multiply at half opacity, and a hidden layer clipped to it; the
+// masked layer is the active one.
+DocumentData::ptr_t makeDocument(int type)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kRgb);
+    document->SetColorType(type);
+    document->SetSize(ISize(80, 60));
+    Layer::ptr_t bottom = rasterLayer(QStringLiteral("Bottom"), type, ISize(80, 60), IPoint(0, 0), 1);
+    document->AddLayer(bottom, 0, 0, 1);
+
+    LayerGroup* group = new LayerGroup();
+    Layer::ptr_t groupLayer(group);
+    group->SetName(QStringLiteral("Folder"));
+    group->SetFlags(group->Flags() | Layer::GroupCollapsed);
+    group->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    const uint32_t groupId = document->AddLayer(groupLayer, 0, 0, 1);
+
+    Layer::ptr_t masked = rasterLayer(QStringLiteral("Masked"), type, ISize(40, 30), IPoint(12, 9), 2);
+    DataChannel::shared_ptr_t mask(new DataChannel(patternChannel(ISize(40, 30), -1, 7)));
+    masked->SetMask(mask);
+    masked->SetMaskOffset(IPoint(12, 9));
+    // A linked, enabled vector mask: a triangle placed at (14, 11).
+    Pelor::DataStorage::VPaths::shared_ptr_t triangle(new Pelor::DataStorage::VPaths);
+    Pelor::DataStorage::VPath::shared_ptr_t outline(new Pelor::DataStorage::VPath);
+    outline->moveTo(0, 0);
+    outline->lineTo(24, 4);
+    outline->lineTo(6, 18);
+    outline->setClosed(true);
+    triangle->push_back(outline);
+    DocPath::ptr_t vector(new DocPath);
+    DocPath::sDataHolder& shape = *vector->SetModified();
+    shape.paths = triangle;
+    shape.offsetX = 14;
+    shape.offsetY = 11;
+    masked->SetVectorMask(vector);
+    masked->SetFlags(masked->Flags() | Layer::VectorMaskLinked);
+    masked->SetChannels(kRgb | Layer::kMaskBit.bits() | Layer::kVectorMaskBit.bits());
+    LayerCombiner::ptr_t multiply(new LayerCombiner());
+    multiply->SetMode(11);
+    multiply->SetOpacity(0.5f);
+    masked->SetCombiner(multiply);
+    LayerCombinerFilter::ptr_t filter(new LayerCombinerFilter());
+    filter->ThisLayer = BlendIfRange{10, 20, 200, 240};
+    filter->UnderlyingLayer = BlendIfRange{0, 5, 250, 255};
+    masked->SetCombinerFilter(filter);
+    const uint32_t maskedId = document->AddLayer(masked, groupId, 0, 1);
+
+    Layer::ptr_t hidden = rasterLayer(QStringLiteral("Hidden"), type, ISize(20, 10), IPoint(50, 40), 3);
+    hidden->SetVisible(false);
+    hidden->SetFlags(hidden->Flags() | Layer::ClippedToBelow);
+    document->AddLayer(hidden, groupId, 0, 1);
+
+    ActiveLayers active;
+    active.SetSingle(maskedId);
+    document->SetActiveLayers(active);
+    return document;
+}
+
+// The channel's samples as the psd-tools script prints them: integers, or
+// floats with six digits.
+QByteArray scaledSamples(const DataChannel& channel)
+{
+    const std::vector<uint8_t> bytes = elementsOf(channel);
+    QByteArray out;
+    const size_t n = size_t(channel.width()) * size_t(channel.height());
+    for (size_t i = 0; i < n; ++i) {
+        switch (channel.elementType()) {
+        case -1: out += QByteArray::number(bytes[i]); break;
+        case -2: out += QByteArray::number(reinterpret_cast<const uint16_t*>(bytes.data())[i]); break;
+        default: out += QByteArray::number(double(reinterpret_cast<const float*>(bytes.data())[i]), 'g', 6); break;
+        }
+        out += ' ';
+    }
+    return out;
+}
+
+struct DocCase {
+    const char* name;
+    int type;
+    uint16_t version;
+};
+
+const DocCase kDocCases[] = {
+    {"psd8", -1, 1}, {"psd16", -2, 1}, {"psd32", -3, 1}, {"psb8", -1, 2}, {"psb16", -2, 2}, {"psb32", -3, 2},
+};
+
+class PsdDocuments : public ::testing::TestWithParam<DocCase> {};
+
+TEST_P(PsdDocuments, SavedTreesLoadBackExactly)
+{
+    const DocCase& c = GetParam();
+    const DocumentData::ptr_t document = makeDocument(c.type);
+    const PixelPlane::ptr_t composite = patternPlane(kRgb, c.type, ISize(80, 60), 9);
+    const QByteArray bytes = saveDocument(document, *composite, c.version);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(uint8_t(bytes[5]), c.version);
+
+    const LoadedDocument loaded = loadDocument(bytes);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const DocumentData& back = *loaded.document;
+    EXPECT_EQ(back.Size(), ISize(80, 60));
+    EXPECT_EQ(back.ColorType(), c.type);
+    EXPECT_EQ(back.Channels().bits(), kRgb);
+
+    const auto& top = back.Root()->Children();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[1]->Name(), QStringLiteral("Bottom"));
+    auto* group = dynamic_cast<LayerGroup*>(top[0].get());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->Name(), QStringLiteral("Folder"));
+    EXPECT_TRUE(group->Flags() & Layer::GroupCollapsed);
+    ASSERT_EQ(group->Children().size(), 2u);
+    Layer& hidden = *group->Children()[0];
+    Layer& masked = *group->Children()[1];
+    EXPECT_EQ(hidden.Name(), QStringLiteral("Hidden"));
+    EXPECT_EQ(masked.Name(), QStringLiteral("Masked"));
+    EXPECT_FALSE(hidden.Flags() & Layer::Visible);
+    EXPECT_TRUE(hidden.Flags() & Layer::ClippedToBelow);
+    EXPECT_TRUE(masked.Flags() & Layer::Visible);
+    EXPECT_EQ(hidden.Offset(), Pelor::DPoint(50, 40));
+    EXPECT_EQ(masked.Offset(), Pelor::DPoint(12, 9));
+    ASSERT_EQ(back.Active().layers.ids.size(), 1u);
+    EXPECT_EQ(back.Active().layers.ids.front(), masked.Id());
+
+    // Pixels exact, layer by layer.
+    const DocumentData& original = *document;
+    const LayerGroup& originalGroup = dynamic_cast<const LayerGroup&>(*original.Root()->Children()[0]);
+    EXPECT_TRUE(planesIdentical(*top[1]->GetPlane(), *original.Root()->Children()[1]->GetPlane()));
+    EXPECT_TRUE(planesIdentical(*masked.GetPlane(), *originalGroup.Children()[1]->GetPlane()));
+    EXPECT_TRUE(planesIdentical(*hidden.GetPlane(), *originalGroup.Children()[0]->GetPlane()));
+
+    // The mask, its place and the combiner.
+    ASSERT_TRUE(masked.Mask());
+    EXPECT_EQ(elementsOf(*masked.Mask()), elementsOf(*originalGroup.Children()[1]->Mask()));
+    EXPECT_EQ(masked.MaskOffset(), Pelor::DPoint(12, 9));
+    EXPECT_TRUE(masked.Channels().bits() & Layer::kMaskBit.bits());
+    ASSERT_TRUE(masked.Combiner());
+    EXPECT_EQ(masked.Combiner()->Mode(), 11);
+    // Opacity travels as a byte.
+    EXPECT_FLOAT_EQ(masked.Combiner()->Opacity(), 128 / 255.0f);
+    ASSERT_TRUE(masked.CombinerFilter());
+    EXPECT_EQ(masked.CombinerFilter()->ThisLayer, (BlendIfRange{10, 20, 200, 240}));
+    EXPECT_EQ(masked.CombinerFilter()->UnderlyingLayer, (BlendIfRange{0, 5, 250, 255}));
+    EXPECT_FALSE(hidden.CombinerFilter());
+
+    // The vector mask, in 8.24 fractions of the document.
+    ASSERT_TRUE(masked.VectorMask() && masked.VectorMask()->Data() && masked.VectorMask()->Data()->paths);
+    const DocPath::sDataHolder& vector = *masked.VectorMask()->Data();
+    EXPECT_NEAR(vector.offsetX, 14, 1e-5);
+    EXPECT_NEAR(vector.offsetY, 11, 1e-5);
+    const Pelor::DRect box = vector.paths->boundingRect(true);
+    EXPECT_NEAR(box.right - box.left, 24, 1e-5);
+    EXPECT_NEAR(box.bottom - box.top, 18, 1e-5);
+    EXPECT_TRUE(masked.Flags() & Layer::VectorMaskLinked);
+    EXPECT_TRUE(masked.Channels().bits() & Layer::kVectorMaskBit.bits());
+    EXPECT_FALSE(hidden.VectorMask());
+
+    // The merged image is the composite handed to the save.
+    Loaded flat = loadBytes(bytes);
+    ASSERT_TRUE(flat.ok) << flat.error.toStdString();
+    EXPECT_EQ(planeBytes(flat.plane, 0x1C), planeBytes(*composite, 0x1C));
+}
+
+// psd-tools reads every record of our files: names, kinds, boxes,
+// visibility, blend keys and opacity, the pixels and mask of each layer.
+TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
+{
+    const DocCase& c = GetParam();
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is needed";
+    const DocumentData::ptr_t document = makeDocument(c.type);
+    const PixelPlane::ptr_t composite = patternPlane(kRgb, c.type, ISize(80, 60), 9);
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, c.version == 2 ? "doc.psb" : "doc.psd",
+                                   saveDocument(document, *composite, c.version));
+    QByteArray reference;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral("from psd_tools import PSDImage\n"
+                       "psd = PSDImage.open(sys.argv[1])\n"
+                       "scale = {8: 255, 16: 65535}.get(psd.depth)\n"
+                       "def fmt(a, s=None):\n"
+                       "    s = s or scale\n"
+                       "    a = a.reshape(-1).astype(np.float64)\n"
+                       "    return ' '.join(('%d' % round(v * s)) if s else ('%.6g' % v) for v in a) + ' '\n"
+                       "for layer in psd.descendants(include_clip=False):\n"
+                       "    print(layer.name, layer.kind, layer.bbox, layer.visible, layer.blend_mode.name,\n"
+                       "          layer.opacity, layer.clipping_layer)\n"
+                       "    if layer.has_vector_mask():\n"
+                       "        print('vector', [(round(k.anchor[1] * psd.width, 4), round(k.anchor[0] * psd.height, 4))\n"
+                       "                         for p in layer.vector_mask.paths for k in p])\n"
+                       "    if layer.kind == 'pixel':\n"
+                       "        for ch in ('shape', 'color'):\n"
+                       "            a = layer.numpy(ch)\n"
+                       "            if a.ndim == 3:\n"
+                       "                for k in range(a.shape[2]): print(fmt(a[:, :, k]))\n"
+                       "            else: print(fmt(a))\n"
+                       "    if layer.mask is not None:\n"
+                       "        print('mask', layer.mask.bbox, fmt(np.asarray(layer.mask.topil()) / 255.0, 255))\n"),
+        {path}, &reference));
+
+    const DocumentData& d = *document;
+    const LayerGroup& group = dynamic_cast<const LayerGroup&>(*d.Root()->Children()[0]);
+    QByteArray ours;
+    const auto pixelLines = [&](const Layer& layer) {
+        const PixelPlane& plane = *layer.GetPlane();
+        QByteArray lines = scaledSamples(*plane.channel(13)) + '\n';
+        for (int id : {2, 3, 4})
+            lines += scaledSamples(*plane.channel(id)) + '\n';
+        return lines;
+    };
+    ours += "Bottom pixel (0, 0, 80, 60) True NORMAL 255 False\n" + pixelLines(*d.Root()->Children()[1]);
+    // A group's box is that of its visible layers.
+    ours += "Folder group (12, 9, 52, 39) True NORMAL 255 False\n";
+    ours += "Masked pixel (12, 9, 52, 39) True MULTIPLY 128 False\n";
+    ours += "vector [(14.0, 11.0), (38.0, 15.0), (20.0, 29.0)]\n" + pixelLines(*group.Children()[1]);
+    ours += "mask (12, 9, 52, 39) " + scaledSamples(*group.Children()[1]->Mask()) + '\n';
+    ours += "Hidden pixel (50, 40, 70, 50) False NORMAL 255 True\n" + pixelLines(*group.Children()[0]);
+    // Line by line, the first difference shown around where it starts.
+    const QList<QByteArray> theirs = reference.split('\n'), mine = ours.split('\n');
+    EXPECT_EQ(theirs.size(), mine.size());
+    for (int k = 0; k < std::min(theirs.size(), mine.size()); ++k) {
+        if (theirs[k] == mine[k])
+            continue;
+        int at = 0;
+        while (at < theirs[k].size() && at < mine[k].size() && theirs[k][at] == mine[k][at])
+            ++at;
+        at = std::max(at - 40, 0);
+        ADD_FAILURE() << "line " << k << " from " << at << ": psd-tools " << theirs[k].mid(at, 100).toStdString()
+                      << "\n ours " << mine[k].mid(at, 100).toStdString();
+        break;
+    }
+}
+
+// ImageMagick decodes the merged image of our files.
+TEST_P(PsdDocuments, ImageMagickDecodesTheMergedImage)
+{
+    const DocCase& c = GetParam();
+    if (!haveMagick())
+        GTEST_SKIP() << "ImageMagick is needed";
+    if (c.type == -3)
+        GTEST_SKIP() << "ImageMagick 6 reads no 32-bit PSD";
+    const PixelPlane::ptr_t composite = patternPlane(0x1C, c.type, ISize(80, 60), 9);
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, c.version == 2 ? "doc.psb" : "doc.psd",
+                                   saveDocument(makeDocument(c.type), *composite, c.version));
+    const int depth = c.type == -1 ? 8 : 16;
+    EXPECT_EQ(magickSamples(path + QStringLiteral("[0]"), "rgb", depth), planeBytes(*composite, 0x1C));
+}
+
+// Editable shapes (bit 1 of the option word): a solid-filled rectangle with
+// a dashed round-capped stroke and a radial gradient fill without a stroke
+// go out as shape records (vector mask, "SoCo" or "GdFl", "vstk") and come
+// back as shapes layers with the same paths, place, fill, gradient and
+// stroke, rendering the same pixels; psd-tools reads them as shape layers
+// with their knots, colour, gradient and stroke.
+
+// A 30 x 20 rectangle at the position, rendered for the 60 x 40 document.
+Layer::ptr_t shapesLayer(const QString& name, Pelor::DPoint position,
+                         const std::function<void(ShapesLayer::sDataHolder&)>& style)
+{
+    ShapesLayer* shapes = new ShapesLayer();
+    Layer::ptr_t layer(shapes);
+    ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder);
+    Pelor::DataStorage::VPaths::shared_ptr_t paths(new Pelor::DataStorage::VPaths);
+    Pelor::DataStorage::VPath::shared_ptr_t rectangle(new Pelor::DataStorage::VPath);
+    SetRectPath(*rectangle, 0, 0, 30, 20);
+    paths->push_back(rectangle);
+    data->paths = paths;
+    data->position = position;
+    style(*data);
+    shapes->SetData(data);
+    shapes->SetName(name);
+    shapes->SetChannels(kRgb);
+    shapes->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    ShapesLayer::Buffers buffers;
+    data->UpdateBounds(*shapes, data->GetXForm(false));
+    data->Render(ISize(60, 40), buffers, nullptr);
+    return layer;
+}
+
+Pelor::DataStorage::ColorExchange rgb(int r, int g, int b)
+{
+    return Pelor::DataStorage::ColorExchange::fromQColor(QColor(r, g, b));
+}
+
+TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kRgb);
+    document->SetColorType(-1);
+    document->SetSize(ISize(60, 40));
+    Layer::ptr_t solid = shapesLayer(QStringLiteral("Solid"), Pelor::DPoint(10, 8), [](ShapesLayer::sDataHolder& d) {
+        d.fill.mode = 1;
+        d.fill.color = rgb(200, 40, 10);
+        d.stroke.mode = 1;
+        d.stroke.width = 3;
+        d.stroke.style = 2;
+        d.stroke.capStyle = 32;
+        d.stroke.joinStyle = 128;
+        d.stroke.color = rgb(0, 0, 255);
+        d.stroke.opacity = 80;
+    });
+    Layer::ptr_t gradient =
+        shapesLayer(QStringLiteral("Gradient"), Pelor::DPoint(25, 15), [](ShapesLayer::sDataHolder& d) {
+            d.fill.mode = 2;
+            d.fill.gradientType = 1;
+            d.fill.angle = 30;
+            d.fill.scale = 1.5;
+            d.fill.reverse = true;
+            d.fill.dither = false;
+            d.fill.offsetX = 0.1;
+            d.fill.offsetY = -0.2;
+            Pelor::DataStorage::GradientData::Point middle;
+            middle.position = 0.5f;
+            middle.color = rgb(0, 255, 0);
+            middle.opacity = 40;
+            d.fill.gradient.points.insert(d.fill.gradient.points.begin() + 1, middle);
+        });
+    document->AddLayer(solid, 0, 0, 1);
+    document->AddLayer(gradient, 0, 0, 1);
+
+    const QByteArray bytes = saveDocument(document, *patternPlane(kRgb, -1, ISize(60, 40), 6), 1);
+    const LoadedDocument loaded = loadDocument(bytes);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const auto& original = dynamic_cast<const ShapesLayer&>(k == 0 ? *gradient : *solid);
+        const auto* back = dynamic_cast<const ShapesLayer*>(top[size_t(k)].get());
+        ASSERT_TRUE(back) << k;
+        SCOPED_TRACE(original.Name().toStdString());
+        EXPECT_EQ(back->Name(), original.Name());
+        const ShapesLayer::sDataHolder& a = *original.Data();
+        const ShapesLayer::sDataHolder& b = *back->Data();
+        // Path records hold fractions of the document in 8.24 fixed point.
+        EXPECT_NEAR(b.position.x, a.position.x, 1e-5);
+        EXPECT_NEAR(b.position.y, a.position.y, 1e-5);
+        EXPECT_NEAR(back->Offset().x, original.Offset().x, 1e-5);
+        EXPECT_NEAR(back->Offset().y, original.Offset().y, 1e-5);
+        EXPECT_EQ(b.paths->boundingRect(true), a.paths->boundingRect(true));
+        EXPECT_EQ(b.fill.mode, a.fill.mode);
+        EXPECT_TRUE(b.fill.color.isEqual(a.fill.color, false));
+        EXPECT_EQ(b.stroke.mode, a.stroke.mode);
+        if (a.stroke.mode) {
+            EXPECT_EQ(b.stroke.width, a.stroke.width);
+            EXPECT_EQ(b.stroke.style, a.stroke.style);
+            EXPECT_EQ(b.stroke.capStyle, a.stroke.capStyle);
+            EXPECT_EQ(b.stroke.joinStyle, a.stroke.joinStyle);
+            EXPECT_EQ(b.stroke.opacity, a.stroke.opacity);
+            EXPECT_TRUE(b.stroke.color.isEqual(a.stroke.color, false));
+        }
+        if (a.fill.mode == 2) {
+            EXPECT_EQ(b.fill.gradientType, 1);
+            EXPECT_DOUBLE_EQ(b.fill.angle, 30);
+            EXPECT_DOUBLE_EQ(b.fill.scale, 1.5);
+            EXPECT_TRUE(b.fill.reverse);
+            EXPECT_FALSE(b.fill.dither);
+            EXPECT_DOUBLE_EQ(b.fill.offsetX, 0.1);
+            EXPECT_DOUBLE_EQ(b.fill.offsetY, -0.2);
+            ASSERT_EQ(b.fill.gradient.points.size(), 3u);
+            for (size_t p = 0; p < 3; ++p) {
+                EXPECT_FLOAT_EQ(b.fill.gradient.points[p].position, a.fill.gradient.points[p].position);
+                EXPECT_EQ(b.fill.gradient.points[p].opacity, a.fill.gradient.points[p].opacity);
+                EXPECT_TRUE(b.fill.gradient.points[p].color.isEqual(a.fill.gradient.points[p].color, false));
+            }
+        }
+        ASSERT_TRUE(b.plane && a.plane);
+        EXPECT_TRUE(planesIdentical(*b.plane, *a.plane));
+    }
+
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral(
+            "from psd_tools import PSDImage\n"
+            "from psd_tools.constants import Tag\n"
+            "psd = PSDImage.open(sys.argv[1])\n"
+            "for l in psd:\n"
+            "    knots = [(round(k.anchor[1] * psd.width, 3), round(k.anchor[0] * psd.height, 3))\n"
+            "             for p in l.vector_mask.paths for k in p]\n"
+            "    print(l.name, l.kind, knots)\n"
+            "    b = l.tagged_blocks\n"
+            "    if Tag.SOLID_COLOR_SHEET_SETTING in b:\n"
+            "        c = b.get_data(Tag.SOLID_COLOR_SHEET_SETTING)[b'Clr ']\n"
+            "        print('solid', [round(float(c[k]), 3) for k in (b'Rd  ', b'Grn ', b'Bl  ')])\n"
+            "    if Tag.GRADIENT_FILL_SETTING in b:\n"
+            "        g = b.get_data(Tag.GRADIENT_FILL_SETTING)\n"
+            "        print('gradient', g[b'Type'].enum, float(g[b'Angl']), float(g[b'Scl ']),\n"
+            "              [int(s[b'Lctn']) for s in g[b'Grad'][b'Clrs']])\n"
+            "    if l.has_stroke():\n"
+            "        s = l.stroke\n"
+            "        print('stroke', s.enabled, s.fill_enabled, round(float(s.line_width), 3),\n"
+            "              s.line_cap_type, s.line_join_type, [float(v) for v in s.line_dash_set or []])\n"),
+        {writeTemp(dir, "shapes.psd", bytes)}, &reading));
+    EXPECT_EQ(reading.toStdString(),
+              "Solid shape [(10.0, 8.0), (40.0, 8.0), (40.0, 28.0), (10.0, 28.0)]\n"
+              "solid [200.0, 40.0, 10.0]\n"
+              "stroke True True 3.0 round round [4.0, 2.0]\n"
+              "Gradient shape [(25.0, 15.0), (55.0, 15.0), (55.0, 35.0), (25.0, 35.0)]\n"
+              "gradient b'Rdl ' 30.0 150.0 [0, 2048, 4096]\n"
+              "stroke False True 1.0 butt miter []\n");
+}
+
+// Without editable shapes a shapes layer goes out as the pixels it renders;
+// a smart object gives no record. Read back it is a raster layer of those
+// pixels, and psd-tools sees a pixel layer.
+TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
+{
+    Layer::ptr_t shapes = shapesLayer(QStringLiteral("Shape"), Pelor::DPoint(3, 4), [](ShapesLayer::sDataHolder& d) {
+        d.fill.color = rgb(20, 200, 90);
+    });
+    // Pixels covering the whole plane, so that the record's box is the
+    // plane's.
+    const auto& data = dynamic_cast<const ShapesLayer&>(*shapes).Data();
+    data->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
+    Layer::ptr_t smart(new SmartObjectLayer());
+    smart->SetName(QStringLiteral("Smart"));
+    expectOnePixelLayerBack({shapes, smart}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
+                            "Shape pixel (3, 4, 23, 14)\n");
+}
+
+// A plane of indexed colour or of an unsaved depth writes nothing and fails
+// with the format's text.
+TEST(PsdDocument, PlanesPsdCannotHoldAreRefusedAndNothingIsWritten)
+{
+    struct Refused {
+        uint32_t channels;
+        int type;
+        const char* error;
+    };
+    for (const Refused& r : {Refused{0x1000, -1, "Unsupported color space!"},
+                             Refused{0x1C, -4, "Unsupported bit depth!"}}) {
+        SCOPED_TRACE(r.error);
+        FileFormatPSD format;
+        Pelor::SharedPtr<FileSaveOptionsPSD> options(new FileSaveOptionsPSD(
+            &format, 2, r.type, format.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+        const PixelPlane plane(r.channels, r.type, ISize(8, 4));
+        format.SetPlaneForSave(FileSaveOptionsPtr(options.get()), plane, {}, {});
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        options->m_device = &out;
+        EXPECT_FALSE(format.Save(FileSaveOptionsPtr(options.get()), nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), r.error);
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PsdDocuments, ::testing::ValuesIn(kDocCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace PsdDocumentTestFile

@@ -1,0 +1,357 @@
+// Hand-made hostile PSD and PSB files, one row per fault: header sizes and
+// channel counts, palettes, truncated channel data, resource walks and
+// thumbnails, layer records (mask and blending-range lengths, rectangles,
+// range counts, small blocks), descriptor and engine-data nesting, group
+// nesting and folders without dividers. Each loads as a document with the
+// layers that the sound part of it holds, or fails with the format's text;
+// none crashes or allocates what the file cannot hold.
+
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace PsdHostileTestFile {
+
+namespace {
+
+using Pelor::IRect;
+using Pelor::ISize;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+
+// One layer record of a 4 x 4 RGB 8-bit file, its parts as bytes.
+struct Record {
+    int32_t top = 0, left = 0, bottom = 2, right = 3;
+    // PSD channel ids; each gets raw data of the rectangle's size.
+    std::vector<int16_t> channels{-1, 0, 1, 2};
+    QByteArray maskBlock = Bytes().u32(0).data;
+    QByteArray rangesBlock = Bytes().u32(0).data;
+    QByteArray name = "Layer";
+    QByteArray tagged;
+    // Overrides the length the record gives its extra data (-1: the real one).
+    int64_t extraLength = -1;
+};
+
+QByteArray pascalName(const QByteArray& name)
+{
+    Bytes b;
+    b.u8(uint32_t(name.size())).raw(name);
+    while (b.size() % 4)
+        b.u8(0);
+    return b.data;
+}
+
+QByteArray taggedBlock(const char* key, const QByteArray& body)
+{
+    return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
+}
+
+uint64_t pixelsOf(const Record& r)
+{
+    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+    return w > 0 && h > 0 && w * h < 4096 ? uint64_t(w * h) : 0;
+}
+
+QByteArray recordBytes(const Record& r)
+{
+    Bytes b;
+    b.u32(uint32_t(r.top)).u32(uint32_t(r.left)).u32(uint32_t(r.bottom)).u32(uint32_t(r.right));
+    b.u16(uint32_t(r.channels.size()));
+    for (int16_t id : r.channels)
+        b.u16(uint16_t(id)).u32(uint32_t(2 + pixelsOf(r)));
+    b.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
+    const QByteArray extra = r.maskBlock + r.rangesBlock + pascalName(r.name) + r.tagged;
+    b.u32(r.extraLength < 0 ? uint32_t(extra.size()) : uint32_t(r.extraLength)).raw(extra);
+    return b.data;
+}
+
+QByteArray channelData(const Record& r)
+{
+    QByteArray out;
+    uint8_t value = 10;
+    for (size_t k = 0; k < r.channels.size(); ++k) {
+        out += Bytes().u16(0).data;
+        out += QByteArray(int(pixelsOf(r)), char(value));
+        value += 60;
+    }
+    return out;
+}
+
+// A 4 x 4 RGB file of the records (bottom first), the global blocks and a
+// raw merged image.
+QByteArray layeredFile(const std::vector<Record>& records, const QByteArray& globalBlocks = {},
+                       const QByteArray& resources = {})
+{
+    Bytes info;
+    info.u16(uint32_t(records.size()));
+    for (const Record& r : records)
+        info.raw(recordBytes(r));
+    for (const Record& r : records)
+        info.raw(channelData(r));
+    if (info.size() % 2)
+        info.u8(0);
+    Bytes section;
+    section.u32(uint32_t(info.size())).raw(info.data).u32(0).raw(globalBlocks);
+    Bytes file = header(3, 4, 4, 8, 3);
+    file.u32(0).u32(uint32_t(resources.size())).raw(resources);
+    file.u32(uint32_t(section.size())).raw(section.data);
+    file.u16(0).raw(QByteArray(48, char(77)));
+    return file.data;
+}
+
+Record divider()
+{
+    Record r;
+    r.bottom = r.right = 0;
+    r.name = "</Layer group>";
+    r.tagged = taggedBlock("lsct", Bytes().u32(3).data);
+    return r;
+}
+
+Record folder(const char* name, uint32_t type = 1)
+{
+    Record r;
+    r.bottom = r.right = 0;
+    r.name = name;
+    r.tagged = taggedBlock("lsct", Bytes().u32(type).data);
+    return r;
+}
+
+// A descriptor of `depth` nested objects.
+QByteArray nestedDescriptor(int depth)
+{
+    Bytes b;
+    for (int k = 0; k < depth; ++k)
+        b.u32(0).u16(0).u32(4).text("null").u32(1).u32(4).text("Objc").text("Objc");
+    b.u32(0).u16(0).u32(4).text("null").u32(0);
+    return b.data;
+}
+
+QByteArray resourceBlock(uint16_t id, const QByteArray& data, int64_t claimed = -1)
+{
+    Bytes b;
+    b.text("8BIM").u16(id).u16(0).u32(claimed < 0 ? uint32_t(data.size()) : uint32_t(claimed)).raw(data);
+    if (data.size() & 1)
+        b.u8(0);
+    return b.data;
+}
+
+// The names of the document's layers, top first, groups in brackets,
+// shapes layers marked with a star.
+QString treeOf(const LayerGroup& group)
+{
+    QStringList names;
+    for (const Layer::ptr_t& child : group.Children()) {
+        if (const auto* inner = dynamic_cast<const LayerGroup*>(child.get()))
+            names << child->Name() + QStringLiteral("[") + treeOf(*inner) + QStringLiteral("]");
+        else
+            names << child->Name() + (child->Kind() == Layer::ShapesKind ? QStringLiteral("*") : QString());
+    }
+    return names.join(QLatin1Char(','));
+}
+
+// A shape record (no pixels, a vector mask) of a closed triangle whose
+// knots lie at the fractions of the document given.
+Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2)
+{
+    Bytes mask;
+    mask.u32(3).u32(0);
+    mask.u16(6).zeros(24).u16(0).u16(3).u16(1).zeros(20);
+    for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}, std::pair{x2, y2}}) {
+        mask.u16(2);
+        for (int k = 0; k < 3; ++k)
+            mask.u32(uint32_t(int32_t(y * 16777216))).u32(uint32_t(int32_t(x * 16777216)));
+    }
+    Record r;
+    r.bottom = r.right = 0;
+    r.name = "Shape";
+    r.tagged = taggedBlock("vmsk", mask.data);
+    return r;
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    // Empty: the load succeeds with `tree`; else the error text.
+    const char* error;
+    const char* tree;
+};
+
+QByteArray withHeader(uint16_t channels, uint32_t h, uint32_t w, uint16_t mode, uint16_t version = 1)
+{
+    Bytes b = header(channels, h, w, 8, mode, version);
+    b.u32(0).u32(0);
+    if (version == 2)
+        b.u64(0);
+    else
+        b.u32(0);
+    b.u16(0).zeros(64);
+    return b.data;
+}
+
+const HostileCase kCases[] = {
+    // Header sizes and channel counts, refused before anything is allocated.
+    {"zero width", [] { return withHeader(3, 4, 0, 3); }, "Damaged file!", ""},
+    {"psd side above 30000", [] { return withHeader(3, 4, 30001, 3); }, "Damaged file!", ""},
+    {"psb side above 300000", [] { return withHeader(3, 4, 300001, 3, 2); }, "Damaged file!", ""},
+    {"psb area above the cap", [] { return withHeader(3, 200000, 200000, 3, 2); }, "Damaged file!", ""},
+    {"no channels", [] { return withHeader(0, 4, 4, 3); }, "Damaged file!", ""},
+    {"57 channels", [] { return withHeader(57, 4, 4, 3); }, "Damaged file!", ""},
+    // An indexed file's palette is 768 bytes.
+    {"indexed palette of 767 bytes",
+     [] {
+         Bytes b = header(1, 4, 4, 8, 2);
+         b.u32(767).zeros(767).u32(0).u32(0).u16(0).zeros(16);
+         return b.data;
+     },
+     "Damaged file!", ""},
+    // Truncated merged image data is a read error, never stale rows.
+    {"merged image cut short",
+     [] {
+         QByteArray b = withHeader(3, 4, 4, 3);
+         return b.left(b.size() - 40);
+     },
+     "Read error!", ""},
+    {"merged image missing", [] { return withHeader(3, 4, 4, 3).left(26 + 12); }, "Read error!", ""},
+    // Resource walks: a block claiming more than its section ends the walk,
+    // fewer than 12 bytes left end it too; the layers still load.
+    {"resource claiming past its section",
+     [] { return layeredFile({Record()}, {}, resourceBlock(1005, QByteArray(16, '\0'), 100000)); }, nullptr,
+     "Layer"},
+    {"resource section tail under 12 bytes",
+     [] { return layeredFile({Record()}, {}, resourceBlock(1005, QByteArray(16, '\0')) + QByteArray(7, '\0')); },
+     nullptr, "Layer"},
+    // Layer records.
+    {"mask length 10 is skipped, not read",
+     [] {
+         Record r;
+         r.maskBlock = Bytes().u32(10).zeros(10).data;
+         return layeredFile({r});
+     },
+     nullptr, "Layer"},
+    {"blending ranges longer than the record",
+     [] {
+         Record r;
+         r.rangesBlock = Bytes().u32(0x7FFFFFF0u).zeros(8).data;
+         return layeredFile({r});
+     },
+     "Damaged file!", ""},
+    {"100 channel ranges read 56 and seek past the rest",
+     [] {
+         Record r;
+         Bytes ranges;
+         ranges.u32(101 * 8);
+         for (int k = 0; k < 101; ++k)
+             ranges.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(255).u8(255);
+         r.rangesBlock = ranges.data;
+         return layeredFile({r});
+     },
+     nullptr, "Layer"},
+    {"rectangle overflowing 32 bits",
+     [] {
+         Record r;
+         r.top = INT32_MIN;
+         r.bottom = INT32_MAX;
+         return layeredFile({r});
+     },
+     "Damaged file!", ""},
+    {"negative rectangle",
+     [] {
+         Record r;
+         r.left = 3;
+         r.right = 1;
+         return layeredFile({r});
+     },
+     "Damaged file!", ""},
+    {"small block shorter than its handler reads is left at its end",
+     [] {
+         Record r;
+         QByteArray units = Bytes().u32(4).u16('N').u16('a').u16('m').u16('e').data;
+         r.tagged = taggedBlock("clbl", Bytes().u8(1).u8(0).u8(0).u8(0).data) + taggedBlock("luni", units);
+         return layeredFile({r});
+     },
+     nullptr, "Name"},
+    // Nesting.
+    {"descriptor nested 200 deep drops its tree, not the layer",
+     [] {
+         Record r;
+         r.tagged = taggedBlock("lfx2", Bytes().u32(0).u32(16).raw(nestedDescriptor(200)).data);
+         return layeredFile({r});
+     },
+     nullptr, "Layer"},
+    {"engine data nested 200 deep is dropped",
+     [] {
+         QByteArray engine;
+         for (int k = 0; k < 200; ++k)
+             engine += "<< /A ";
+         for (int k = 0; k < 200; ++k)
+             engine += ">> ";
+         while (engine.size() % 4)
+             engine += ' ';
+         return layeredFile({Record()}, taggedBlock("Txt2", engine));
+     },
+     nullptr, "Layer"},
+    {"groups nested 300 deep",
+     [] {
+         std::vector<Record> records(300, divider());
+         records.push_back(Record());
+         return layeredFile(records);
+     },
+     "Damaged file!", ""},
+    // Shapes: one within the document is drawn; one whose knots reach 100
+    // document sizes away keeps the file's pixels instead of being drawn.
+    {"shape within the document", [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9)}); }, nullptr,
+     "Shape*"},
+    {"shape reaching 100 document sizes away",
+     [] { return layeredFile({shapeRecord(-100, -100, 100, -100, 0, 100)}); }, nullptr, "Shape"},
+    // The layer tree.
+    {"folder without a divider", [] { return layeredFile({Record(), folder("G")}); }, "Damaged file!", ""},
+    {"divider, two layers, folder",
+     [] {
+         Record a, b;
+         a.name = "A";
+         b.name = "B";
+         return layeredFile({divider(), a, b, folder("G", 2)});
+     },
+     nullptr, "G[B,A]"},
+    {"divider whose folder never comes",
+     [] {
+         Record a;
+         a.name = "A";
+         return layeredFile({Record(), divider(), a});
+     },
+     nullptr, "[A],Layer"},
+};
+
+class PsdHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(PsdHostile, LoadsTheSoundPartOrFailsWithTheFormatsText)
+{
+    const HostileCase& c = GetParam();
+    const LoadedDocument r = loadDocument(c.make());
+    if (c.error) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(r.document);
+    EXPECT_EQ(treeOf(*r.document->Root()).toStdString(), c.tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PsdHostile, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+} // namespace
+
+} // namespace PsdHostileTestFile

@@ -1,0 +1,414 @@
+// PSD and PSB files written by ImageMagick (flat and layered; gray, RGB,
+// CMYK, indexed; 8 and 16 bits; PSD and PSB) load with the merged image
+// ImageMagick decodes and the layer channels psd-tools decodes; hand-made
+// files show the merged-alpha rule, 1-bit, indexed transparency, CMYK
+// inversion and float clamping, reduced and preview reads, thumbnails,
+// metadata hints, progress and cancellation.
+
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "datastorage/core/ProgressData.h"
+#include "document/core/MetaData.h"
+#include "fileformat/jpeg/JpegFileStruct.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace PsdReadTestFile {
+
+namespace {
+
+using Pelor::ISize;
+using Pelor::DataStorage::PixelFormat;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+
+// The raw planes psd-tools decodes from the merged image, channel after
+// channel, 16-bit values big-endian.
+QByteArray psdToolsMerged(const QString& path)
+{
+    QByteArray out;
+    runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                "p = PSD.read(open(sys.argv[1], 'rb'))\n"
+                                "sys.stdout.buffer.write(b''.join(p.image_data.get_data(p.header)))\n"),
+                 {path}, &out);
+    return out;
+}
+
+// The plane's channels of the set, each as a whole plane after the other
+// (the layout of a PSD merged image), 16-bit values big-endian.
+QByteArray planarBytes(const PixelPlane& plane, uint32_t set)
+{
+    QByteArray out;
+    for (int id = 1; id <= 17; ++id)
+        if ((set >> id) & 1)
+            out += planeBytes(plane, 1u << id);
+    return out;
+}
+
+struct MagickCase {
+    const char* name;
+    // ImageMagick's arguments before the output file.
+    const char* make;
+    // The layout ImageMagick decodes for the comparison and its depth; the
+    // plane's channels compared; the model GetImageInfo answers.
+    const char* layout;
+    int depth;
+    uint32_t channels;
+    int colorModel;
+    const char* extension;
+};
+
+const MagickCase kMagickCases[] = {
+    {"rgb8", "-size 37x23 gradient:red-blue -depth 8", "rgb", 8, 0x1C, 2, "psd"},
+    {"rgb16", "-size 37x23 gradient:red-blue -depth 16", "rgb", 16, 0x1C, 2, "psd"},
+    {"gray8", "-size 37x23 gradient:white-black -colorspace gray -depth 8", "gray", 8, 0x2, 1, "psd"},
+    {"gray16", "-size 37x23 gradient:white-black -colorspace gray -depth 16", "gray", 16, 0x2, 1, "psd"},
+    {"cmyk8", "-size 37x23 gradient:red-blue -colorspace cmyk -depth 8", "cmyk", 8, 0x1E0, 3, "psd"},
+    {"cmyk16", "-size 37x23 gradient:yellow-cyan -colorspace cmyk -depth 16", "cmyk", 16, 0x1E0, 3, "psd"},
+    {"noise8", "-size 70x41 plasma:fractal -depth 8", "rgb", 8, 0x1C, 2, "psd"},
+    {"psb8", "-size 130x77 plasma:fractal -depth 8", "rgb", 8, 0x1C, 2, "psb"},
+    {"psb16", "-size 33x20 gradient:green-blue -depth 16", "rgb", 16, 0x1C, 2, "psb"},
+};
+
+class PsdMagickFiles : public ::testing::TestWithParam<MagickCase> {};
+
+TEST_P(PsdMagickFiles, MergedImageEqualsImageMagicksDecode)
+{
+    if (!haveMagick())
+        GTEST_SKIP() << "ImageMagick is needed";
+    const MagickCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("%1.%2").arg(QLatin1String(c.name), QLatin1String(c.extension)));
+    QStringList args = QString::fromLatin1(c.make).split(QLatin1Char(' '));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), args << path));
+    MetaData::ptr metadata(new MetaData);
+    const Loaded loaded = loadFile(path, metadata);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.plane.presentChannels(0x3FFFE).bits(), c.channels | 0x2000);
+    EXPECT_EQ(planeBytes(loaded.plane, c.channels), magickSamples(path + QStringLiteral("[0]"), c.layout, c.depth));
+    const QByteArray alpha = planeBytes(loaded.plane, 0x2000);
+    EXPECT_EQ(alpha, QByteArray(alpha.size(), char(0xFF)));
+    // PSB files are hinted as PSD too.
+    EXPECT_EQ(metadata->GetSection("/TMP/FileHints")->GetValue("FileFormat").toString(), QStringLiteral("PSD"));
+    EXPECT_TRUE(metadata->GetSection("/TMP/FileHints")->GetValue("MissingProfile").toBool());
+    // The default profile of the model (the built-in CMYK one is a
+    // resource test programs do not carry).
+    if (c.colorModel != 3)
+        EXPECT_TRUE(loaded.profile) << "the model's default profile";
+    EXPECT_EQ(metadata->GetSection("/STD")->GetValue("Width").toUInt(), uint32_t(loaded.plane.width()));
+
+    FileFormatPSD psd;
+    FileFormatPSB psb;
+    for (FileFormatPSD* format : {&psd, static_cast<FileFormatPSD*>(&psb)}) {
+        QFile file(path);
+        ImageInfo info;
+        EXPECT_TRUE(format->GetImageInfo(&file, info)) << "either class reads either kind";
+        EXPECT_EQ(info.colorModel, c.colorModel);
+        EXPECT_EQ(info.bitsPerSample, c.depth);
+        EXPECT_EQ(info.width, loaded.plane.width());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, PsdMagickFiles, ::testing::ValuesIn(kMagickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PsdRead, TheMergedTransparencyOfAnImageMagickFileIsReadByTheNegativeLayerCount)
+{
+    if (!haveMagick() || !havePsdTools())
+        GTEST_SKIP() << "ImageMagick and psd-tools are needed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rgba.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("31x17"), QStringLiteral("plasma:fractal"),
+                         QStringLiteral("-alpha"), QStringLiteral("set"), QStringLiteral("-channel"),
+                         QStringLiteral("A"), QStringLiteral("-fx"), QStringLiteral("i/w"), QStringLiteral("-depth"),
+                         QStringLiteral("8"), path}));
+    const Loaded loaded = loadFile(path);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(planarBytes(loaded.plane, 0x201C), psdToolsMerged(path));
+}
+
+// ImageMagick cannot read its own indexed files back: psd-tools' index
+// channel expanded through the stored palette is the reference.
+TEST(PsdRead, AnImageMagickIndexedFileExpandsThroughItsPalette)
+{
+    if (!haveMagick() || !havePsdTools())
+        GTEST_SKIP() << "ImageMagick and psd-tools are needed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("indexed.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("37x23"), QStringLiteral("plasma:fractal"),
+                         QStringLiteral("-colors"), QStringLiteral("16"), QStringLiteral("-type"),
+                         QStringLiteral("palette"), path}));
+    QByteArray reference;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "p = PSD.read(open(sys.argv[1], 'rb'))\n"
+                                            "i = np.frombuffer(p.image_data.get_data(p.header)[0], np.uint8)\n"
+                                            "pal = np.frombuffer(p.color_mode_data.value, np.uint8).reshape(3, 256)\n"
+                                            "sys.stdout.buffer.write(pal[:, i].T.tobytes())\n"),
+                             {path}, &reference));
+    const Loaded loaded = loadFile(path);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(planeBytes(loaded.plane, 0x1C), reference);
+}
+
+// Records of an ImageMagick image list: names, rectangles, channel ids and
+// every channel's samples against psd-tools' own decode.
+TEST(PsdRead, LayerRecordsOfAnImageMagickListMatchPsdTools)
+{
+    if (!haveMagick() || !havePsdTools())
+        GTEST_SKIP() << "ImageMagick and psd-tools are needed";
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("made.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("40x30"),
+                         QStringLiteral("xc:red"), QStringLiteral(")"), QStringLiteral("("),
+                         QStringLiteral("-size"), QStringLiteral("20x10"), QStringLiteral("gradient:white-black"),
+                         QStringLiteral("-alpha"), QStringLiteral("set"), QStringLiteral("-channel"),
+                         QStringLiteral("A"), QStringLiteral("-fx"), QStringLiteral("j/h"), QStringLiteral("-repage"),
+                         QStringLiteral("+5+7"), QStringLiteral(")"), QStringLiteral("("), QStringLiteral("-size"),
+                         QStringLiteral("12x9"), QStringLiteral("xc:blue"), QStringLiteral("-alpha"),
+                         QStringLiteral("set"), QStringLiteral("-repage"),
+                         QStringLiteral("+30+25"), QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"),
+                         made}));
+    // ImageMagick writes the blend key "mron", which psd-tools refuses: the
+    // file as made is the unknown-key case (Normal); the patched one goes to
+    // psd-tools.
+    QByteArray bytes = readAll(made);
+    ASSERT_TRUE(bytes.contains("8BIMmron"));
+    MemoryFile unknown(bytes);
+    readHeaderToLayers(*unknown.file);
+    ASSERT_EQ(unknown.file->layerRecords.size(), 2u);
+    EXPECT_EQ(unknown.file->layerRecords[1].blendMode, 2);
+    bytes.replace("8BIMmron", "8BIMnorm");
+    const QString path = dir.filePath(QStringLiteral("layers.psd"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    QByteArray reference;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral("from psd_tools.psd import PSD\n"
+                       "p = PSD.read(open(sys.argv[1], 'rb'))\n"
+                       "li = p.layer_and_mask_information.layer_info\n"
+                       "for r, cs in zip(li.layer_records, li.channel_image_data):\n"
+                       "    print(r.name, r.left, r.top, r.right, r.bottom, len(cs))\n"
+                       "    for ci, cd in zip(r.channel_info, cs):\n"
+                       "        d = cd.get_data(r.right - r.left, r.bottom - r.top, 8)\n"
+                       "        print(ci.id, d.hex())\n"),
+        {path}, &reference));
+    MemoryFile read(bytes);
+    readHeaderToLayers(*read.file);
+    QByteArray ours;
+    for (const PsdLayerRecord& record : read.file->layerRecords) {
+        ours += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                    .arg(record.name)
+                    .arg(record.bounds.left)
+                    .arg(record.bounds.top)
+                    .arg(record.bounds.right)
+                    .arg(record.bounds.bottom)
+                    .arg(record.channels.size())
+                    .toUtf8();
+        for (const PsdChannelEntry& entry : record.channels) {
+            ASSERT_TRUE(entry.data);
+            QByteArray samples(entry.data->width() * entry.data->height(), '\0');
+            Pelor::DataStorage::getData(*entry.data, Pelor::IRect(entry.data->size()), samples.data(),
+                                        unsigned(entry.data->width()));
+            ours += QByteArray::number(entry.psdId) + ' ' + samples.toHex() + '\n';
+        }
+    }
+    EXPECT_EQ(ours.toStdString(), reference.toStdString());
+}
+
+// A file of the header, empty colour mode data and resources (or the given
+// ones), no layers, and the merged image coded raw.
+Bytes flatFile(uint16_t channels, uint32_t h, uint32_t w, uint16_t depth, uint16_t mode, const QByteArray& samples,
+               const QByteArray& colorModeData = {}, const QByteArray& resources = {})
+{
+    Bytes b = header(channels, h, w, depth, mode);
+    b.u32(uint32_t(colorModeData.size())).raw(colorModeData);
+    b.u32(uint32_t(resources.size())).raw(resources);
+    b.u32(0);
+    b.u16(0).raw(samples);
+    return b;
+}
+
+QByteArray resource(uint16_t id, const QByteArray& data)
+{
+    Bytes b;
+    b.text("8BIM").u16(id).u16(0).u32(uint32_t(data.size())).raw(data);
+    if (data.size() & 1)
+        b.u8(0);
+    return b.data;
+}
+
+TEST(PsdRead, OneBitPixelsLoadAsGrayWithBlackForSetBits)
+{
+    // 10 pixels a row: bits 1010 0000 11 of two bytes.
+    const QByteArray samples("\xA0\xC0\x00\x40", 4);
+    const Loaded loaded = loadBytes(flatFile(1, 2, 10, 1, 0, samples).data);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.plane.colorType(), -1);
+    const QByteArray gray = planeBytes(loaded.plane, 0x2);
+    const uint8_t expected[20] = {0, 255, 0, 255, 255, 255, 255, 255, 0, 0,
+                                  255, 255, 255, 255, 255, 255, 255, 255, 255, 0};
+    EXPECT_EQ(gray, QByteArray(reinterpret_cast<const char*>(expected), 20));
+}
+
+TEST(PsdRead, IndexedTransparencyIsZeroWhereTheIndexIsTheTransparentOneInPlaneAndPreview)
+{
+    QByteArray palette(768, '\0');
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = char(i);
+        palette[256 + i] = char(255 - i);
+        palette[512 + i] = char(i / 2);
+    }
+    QByteArray samples;
+    for (int i = 0; i < 8 * 6; ++i)
+        samples.append(char(i % 7));
+    const QByteArray transparency = resource(1047, QByteArray("\x00\x05", 2));
+    const QByteArray file = flatFile(1, 6, 8, 8, 2, samples, palette, transparency).data;
+    QImage preview;
+    const Loaded loaded = loadBytes(file, {}, &preview);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const QByteArray rgba = planeBytes(loaded.plane, 0x201C);
+    for (int i = 0; i < 8 * 6; ++i) {
+        const int index = i % 7;
+        EXPECT_EQ(uint8_t(rgba[4 * i]), index);
+        EXPECT_EQ(uint8_t(rgba[4 * i + 1]), 255 - index);
+        EXPECT_EQ(uint8_t(rgba[4 * i + 2]), index / 2);
+        EXPECT_EQ(uint8_t(rgba[4 * i + 3]), index == 5 ? 0 : 255);
+    }
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(qAlpha(preview.pixel(5, 0)), 0);
+    EXPECT_EQ(qAlpha(preview.pixel(4, 0)), 255);
+}
+
+TEST(PsdRead, CmykIsInvertedButItsAlphaIsNotAndFloatsAreClamped)
+{
+    // CMYK with alpha marked by identifier 0: every colour sample 0.
+    Bytes cmyk;
+    cmyk.zeros(4 * 3).u8(0).u8(0x80).u8(0xFF);
+    const QByteArray ids = resource(1053, QByteArray("\0\0\0\0", 4));
+    const Loaded inverted = loadBytes(flatFile(5, 1, 3, 8, 4, cmyk.data, {}, ids).data);
+    ASSERT_TRUE(inverted.ok) << inverted.error.toStdString();
+    EXPECT_EQ(planeBytes(inverted.plane, 0x1E0), QByteArray(12, char(0xFF)));
+    EXPECT_EQ(planeBytes(inverted.plane, 0x2000), QByteArray("\x00\x80\xFF", 3));
+
+    Bytes floats;
+    for (float v : {1.5f, -0.25f, 0.5f}) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        floats.u32(bits);
+    }
+    const Loaded clamped = loadBytes(flatFile(1, 1, 3, 32, 1, floats.data).data);
+    ASSERT_TRUE(clamped.ok) << clamped.error.toStdString();
+    std::vector<float> gray(3);
+    Pelor::DataStorage::getData(clamped.plane, clamped.plane.rect(), gray.data(), 12, PixelFormat({1}, -3));
+    EXPECT_EQ(gray, (std::vector<float>{1.0f, 0.0f, 0.5f}));
+}
+
+TEST(PsdRead, AReducedReadTakesEveryStepthRowOfEveryChannel)
+{
+    // Three channels of 5 x 10: sample = channel * 100 + row * 10 + column.
+    QByteArray samples;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x)
+                samples.append(char(c * 100 + y * 10 + x));
+    MemoryFile file(flatFile(3, 10, 5, 8, 3, samples).data);
+    readHeaderToLayers(*file.file);
+    PixelPlane plane;
+    file.file->ReadMergedImage(plane, 4);
+    ASSERT_EQ(plane.size(), ISize(2, 3));
+    const QByteArray rgb = planeBytes(plane, 0x1C);
+    const int rows[3] = {0, 4, 8};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(uint8_t(rgb[(y * 2 + x) * 3 + c]), uint8_t(c * 100 + rows[y] * 10 + x * 4));
+    EXPECT_EQ(PsdFileStruct::PreviewStep(600, 300, 512), 1);
+    EXPECT_EQ(PsdFileStruct::PreviewStep(5000, 3000, 512), 8);
+    EXPECT_EQ(PsdFileStruct::PreviewStep(100000, 10, 512), 32);
+}
+
+TEST(PsdRead, AnUnknownCompressionIsReadAsRaw)
+{
+    Bytes b = header(1, 1, 4, 8, 1);
+    b.u32(0).u32(0).u32(0).u16(7).raw(QByteArray("\x01\x02\x03\x04", 4));
+    const Loaded loaded = loadBytes(b.data);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(planeBytes(loaded.plane, 0x2), QByteArray("\x01\x02\x03\x04", 4));
+}
+
+TEST(PsdRead, ThumbnailsComeFromTheEmbeddedJpegWhenLargeEnoughElseFromAReducedRead)
+{
+    const auto thumbnailResource = [](int w, int h) {
+        PixelPlane source(0x201C, -1, ISize(w, h));
+        source.channelForWrite(13)->fillRectMax(source.rect());
+        ISize size;
+        const QByteArray jpeg = MakeJpegThumbnail(source, std::max(w, h), 90, &size);
+        Bytes data;
+        data.u32(1).u32(uint32_t(size.w)).u32(uint32_t(size.h)).u32(0).u32(0).u32(uint32_t(jpeg.size()));
+        data.u16(24).u16(1).raw(jpeg);
+        return resource(1036, data.data);
+    };
+    QByteArray samples(3 * 600 * 400, char(0x40));
+    for (const auto& [w, h, listed] : {std::tuple{160, 120, true}, {200, 100, false}}) {
+        QByteArray bytes = flatFile(3, 400, 600, 8, 3, samples, {}, thumbnailResource(w, h)).data;
+        QBuffer buffer(&bytes);
+        FileFormatPSD format;
+        const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
+        ASSERT_EQ(sizes.size(), listed ? 2 : 1) << w;
+        EXPECT_EQ(sizes[0], ISize(600, 400));
+        if (listed)
+            EXPECT_EQ(sizes[1], ISize(160, 120));
+    }
+    QByteArray bytes = flatFile(3, 400, 600, 8, 3, samples, {}, thumbnailResource(160, 120)).data;
+    QBuffer buffer(&bytes);
+    FileFormatPSD format;
+    QImage small;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, small, 128, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(std::max(small.width(), small.height()), 128);
+    // The JPEG is black, the merged image gray: the larger request reads
+    // the merged image.
+    EXPECT_LT(qRed(small.pixel(5, 5)), 8);
+    QImage large;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, large, 256, nullptr));
+    EXPECT_EQ(std::max(large.width(), large.height()), 256);
+    EXPECT_EQ(qRed(large.pixel(5, 5)), 0x40);
+    // LoadPlane's thumbnail comes from its preview: the JPEG is below 256.
+    QImage preview;
+    const Loaded loaded = loadBytes(bytes, {}, &preview);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(qRed(preview.pixel(5, 5)), 0x40);
+}
+
+TEST(PsdRead, CancellingStopsTheMergedImageAndTruncatedDataIsAReadError)
+{
+    QByteArray samples(3 * 200 * 100, char(0x11));
+    const QByteArray bytes = flatFile(3, 100, 200, 8, 3, samples).data;
+    Pelor::DataStorage::ProgressData progress(true);
+    const Loaded whole = loadBytes(bytes, {}, nullptr, &progress);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(progress.done(), 100);
+    progress.setCanceled(true);
+    const Loaded cancelled = loadBytes(bytes, {}, nullptr, &progress);
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, QStringLiteral("Canceled by user"));
+
+    // Cut inside the header, and inside the merged image's rows.
+    EXPECT_EQ(loadBytes(bytes.left(20)).error, QStringLiteral("Read error!"));
+    EXPECT_EQ(loadBytes(bytes.left(bytes.size() - 7)).error, QStringLiteral("Read error!"));
+}
+
+} // namespace
+
+} // namespace PsdReadTestFile

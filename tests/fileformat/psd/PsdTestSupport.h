@@ -1,0 +1,281 @@
+#pragma once
+
+// Shared pieces of the PSD tests: the outside tools (ImageMagick, a python3
+// with psd-tools and numpy), loads through the format from files and bytes,
+// planes as raw samples, a byte builder for hand-made files and file
+// structures over memory.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "document/DocumentData.h"
+#include "fileformat/core/FileSaveOptionsPSD.h"
+#include "fileformat/psd/FileFormatPSD.h"
+#include "fileformat/psd/PsdFileStruct.h"
+#include "document/layers/Layer.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelor::Test::Psd {
+
+using Tiff::haveTool;
+using Tiff::planeSamples;
+using Tiff::readAll;
+using Tiff::runTool;
+
+// The system's python3 when it imports psd_tools and numpy, else empty.
+inline const QString& psdPython()
+{
+    static const QString found = [] {
+        const QString candidate = QStringLiteral("/usr/bin/python3");
+        if (QFile::exists(candidate) &&
+            runTool(candidate, {QStringLiteral("-c"), QStringLiteral("import psd_tools, numpy")}))
+            return candidate;
+        return QString();
+    }();
+    return found;
+}
+
+inline bool havePsdTools() { return !psdPython().isEmpty(); }
+
+// Runs a python snippet (psd-tools and numpy imported as psd_tools, np)
+// with arguments; true on success, the standard output in `output`.
+inline bool runPsdPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
+{
+    QByteArray errors;
+    const QString program = QStringLiteral("import sys, numpy as np, psd_tools\n") + code;
+    const bool ok = runTool(psdPython(), QStringList{QStringLiteral("-c"), program} + args, output, &errors, 120000);
+    if (!ok)
+        qWarning("python failed: %s", errors.constData());
+    return ok;
+}
+
+inline bool haveMagick() { return haveTool("convert"); }
+
+// ImageMagick's decode of a file as raw samples ("rgb", "rgba", "gray",
+// "cmyk", ...), 16-bit ones big-endian.
+inline QByteArray magickSamples(const QString& path, const char* layout, int depth)
+{
+    QByteArray out;
+    runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("-depth"),
+                                        QString::number(depth), QStringLiteral("%1:-").arg(QLatin1String(layout))},
+            &out);
+    return out;
+}
+
+// The plane's channels in the set (ascending ids) as raw samples, 16-bit
+// ones big-endian as ImageMagick writes them.
+inline QByteArray planeBytes(const DataStorage::PixelPlane& plane, uint32_t set)
+{
+    const DataStorage::PixelFormat format = plane.pixelFormat(set);
+    const int size = format.pixelSize();
+    QByteArray out(plane.width() * plane.height() * size, '\0');
+    DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * size), format);
+    if (plane.colorType() == -2) {
+        char* p = out.data();
+        for (int i = 0; i + 1 < out.size(); i += 2)
+            std::swap(p[i], p[i + 1]);
+    }
+    return out;
+}
+
+struct Loaded {
+    bool ok = false;
+    QString error;
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+};
+
+inline Loaded loadBytes(const QByteArray& bytes, const Document::MetaData::ptr& metadata = {},
+                        QImage* preview = nullptr, DataStorage::ProgressData* progress = nullptr)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    Document::FileFormat::FileFormatPSD format;
+    Loaded loaded;
+    loaded.ok = format.LoadPlane(&buffer, loaded.plane, loaded.profile, metadata, preview, progress);
+    loaded.error = format.m_error;
+    return loaded;
+}
+
+inline Loaded loadFile(const QString& path, const Document::MetaData::ptr& metadata = {})
+{
+    return loadBytes(readAll(path), metadata);
+}
+
+// Big-endian byte building for hand-made files.
+struct Bytes {
+    QByteArray data;
+
+    Bytes& u8(uint32_t v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes& u16(uint32_t v) { return u8(v >> 8).u8(v); }
+    Bytes& u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    Bytes& u64(uint64_t v) { return u32(uint32_t(v >> 32)).u32(uint32_t(v)); }
+    Bytes& text(const char* t)
+    {
+        data.append(t);
+        return *this;
+    }
+    Bytes& raw(const QByteArray& b)
+    {
+        data.append(b);
+        return *this;
+    }
+    Bytes& zeros(int n)
+    {
+        data.append(QByteArray(n, '\0'));
+        return *this;
+    }
+    int size() const { return data.size(); }
+};
+
+// The 26-byte header.
+inline Bytes header(uint16_t channels, uint32_t height, uint32_t width, uint16_t depth, uint16_t mode,
+                    uint16_t version = 1)
+{
+    Bytes b;
+    b.text("8BPS").u16(version).zeros(6).u16(channels).u32(height).u32(width).u16(depth).u16(mode);
+    return b;
+}
+
+// A file structure reading the bytes (kept alive by the holder).
+struct MemoryFile {
+    explicit MemoryFile(const QByteArray& bytes, uint16_t version = 1) : data(bytes), buffer(&data)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        file = std::make_unique<Document::FileFormat::PsdFileStruct>(&buffer, version);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    std::unique_ptr<Document::FileFormat::PsdFileStruct> file;
+};
+
+// Header, colour mode data, resources (into a tree) and the layer and mask
+// information, as the loaders walk a file.
+inline void readHeaderToLayers(Document::FileFormat::PsdFileStruct& file)
+{
+    file.ReadHeader();
+    file.ReadColorModeData(26);
+    file.ReadImageResources(file.imageResourcesOffset, Document::FileFormat::ContainerNode::Create());
+    file.ReadLayerAndMaskInfo(file.layerMaskOffset);
+}
+
+// A file structure writing into memory.
+struct MemoryWriter {
+    explicit MemoryWriter(uint16_t version = 1) : buffer(&data)
+    {
+        buffer.open(QIODevice::ReadWrite);
+        file = std::make_unique<Document::FileFormat::PsdFileStruct>(&buffer, version);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    std::unique_ptr<Document::FileFormat::PsdFileStruct> file;
+};
+
+// Layered documents saved and loaded through the formats in memory, with
+// bit 1 of the option word (editable text and shapes) set or clear.
+inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
+                               uint16_t version, bool editable = true)
+{
+    Document::FileFormat::FileFormatPSD psd;
+    Document::FileFormat::FileFormatPSB psb;
+    Document::FileFormat::FileFormatPSD& format = version == 2 ? psb : psd;
+    if (editable)
+        format.m_options |= 2;
+    SharedPtr<Document::FileFormat::FileSaveOptionsPSD> options(new Document::FileFormat::FileSaveOptionsPSD(
+        &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
+    options->SetUsedLayers(true);
+    options->SetUsedAlpha(true);
+    Document::NamedDocumentList list;
+    list.documents.push_back(Document::NamedDocument{document, QString()});
+    list.current = 0;
+    format.PrepareDocumentForSave(Document::FileFormat::FileSaveOptionsPtr(options.get()), list, composite);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    options->m_device = &out;
+    EXPECT_TRUE(format.Save(Document::FileFormat::FileSaveOptionsPtr(options.get()), nullptr))
+        << format.m_error.toStdString();
+    return bytes;
+}
+
+struct LoadedDocument {
+    bool ok = false;
+    QString error;
+    Document::DocumentData::ptr_t document;
+};
+
+inline LoadedDocument loadDocument(const QByteArray& bytes, bool editable = true)
+{
+    QByteArray data = bytes;
+    QBuffer in(&data);
+    Document::FileFormat::FileFormatPSD format;
+    if (editable)
+        format.m_options |= 2;
+    Document::NamedDocumentList list;
+    LoadedDocument loaded;
+    loaded.ok = format.LoadData(&in, list, nullptr);
+    loaded.error = format.m_error;
+    if (loaded.ok && list.documents.size() == 1)
+        loaded.document = list.documents.front().document;
+    return loaded;
+}
+
+inline QString writeTemp(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+// Saves a 50 x 40 RGB document of the layers (bottom first, 8 or 16 bits)
+// as PSD without editable layers (bit 1 of the option word clear) and reads
+// it back with them asked for: exactly one raster layer must come back, the
+// named one at its offset with the pixels, and psd-tools must list the file
+// as `listing` (name, kind and box per layer).
+inline void expectOnePixelLayerBack(std::vector<Document::Layer::ptr_t> layers, int type, const QString& name,
+                                    IPoint offset, const DataStorage::PixelPlane& pixels, const std::string& listing)
+{
+    Document::DocumentData::ptr_t document(new Document::DocumentData());
+    document->SetChannels(0x201C);
+    document->SetColorType(type);
+    document->SetSize(ISize(50, 40));
+    for (Document::Layer::ptr_t& layer : layers)
+        document->AddLayer(layer, 0, 0, 1);
+    const QByteArray bytes =
+        saveDocument(document, *Native::patternPlane(0x201C, type, ISize(50, 40), 6), 1, false);
+    const LoadedDocument loaded = loadDocument(bytes);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0]->Name(), name);
+    EXPECT_EQ(top[0]->Kind(), Document::Layer::RasterKind);
+    EXPECT_EQ(top[0]->Offset(), DPoint(offset.x, offset.y));
+    EXPECT_TRUE(Native::planesIdentical(*top[0]->GetPlane(), pixels));
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for l in PSDImage.open(sys.argv[1]): print(l.name, l.kind, l.bbox)\n"),
+                             {writeTemp(dir, "layers.psd", bytes)}, &reading));
+    EXPECT_EQ(reading.toStdString(), listing);
+}
+
+} // namespace Pelor::Test::Psd

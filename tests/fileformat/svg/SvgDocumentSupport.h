@@ -1,0 +1,158 @@
+#pragma once
+
+// Helpers of the SVG layer tests: a layered document loaded from bytes or a
+// file, and an independent composite of its layer tree (straight alpha,
+// source over, group opacity on the group's own composite) on white, in
+// double precision, to hold against outside renderers.
+
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
+#include "fileformat/svg/FileFormatSVG.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cmath>
+#include <vector>
+
+namespace Pelor::Test::Svg {
+
+struct Loaded {
+    Document::DocumentData::ptr_t document;
+    QString error;
+};
+
+inline Loaded loadDocument(QIODevice& device)
+{
+    Document::FileFormat::FileFormatSVG svg;
+    Document::NamedDocumentList list;
+    Loaded r;
+    if (!svg.LoadData(&device, list, nullptr)) {
+        r.error = svg.m_error;
+        return r;
+    }
+    if (!list.documents.empty())
+        r.document = list.documents.back().document;
+    return r;
+}
+
+inline Loaded loadDocument(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return loadDocument(buffer);
+}
+
+// RGBA as doubles 0..1, straight alpha.
+struct Canvas {
+    int w = 0, h = 0;
+    std::vector<double> px;
+    Canvas(int width, int height, double fill) : w(width), h(height), px(size_t(width) * height * 4, fill) {}
+    double* at(int x, int y) { return &px[(size_t(y) * w + x) * 4]; }
+};
+
+inline void over(double* dst, const double* src, double opacity)
+{
+    const double sa = src[3] * opacity;
+    const double da = dst[3];
+    const double oa = sa + da * (1 - sa);
+    for (int c = 0; c < 3; ++c)
+        dst[c] = oa > 0 ? (src[c] * sa + dst[c] * da * (1 - sa)) / oa : 0;
+    dst[3] = oa;
+}
+
+inline double opacityOf(const Document::Layer& layer)
+{
+    return layer.Combiner() ? double(layer.Combiner()->Opacity()) : 1.0;
+}
+
+inline void compositeChildren(Canvas& canvas, const Document::LayerGroup& group);
+
+inline void compositeLayer(Canvas& canvas, const Document::Layer& layer)
+{
+    if (layer.Kind() == Document::Layer::GroupKind) {
+        Canvas own(canvas.w, canvas.h, 0.0);
+        compositeChildren(own, static_cast<const Document::LayerGroup&>(layer));
+        const double o = opacityOf(layer);
+        for (int y = 0; y < canvas.h; ++y)
+            for (int x = 0; x < canvas.w; ++x)
+                over(canvas.at(x, y), own.at(x, y), o);
+        return;
+    }
+    const DataStorage::PixelPlane::ptr_t& plane = layer.GetPlane();
+    if (!plane || plane->width() <= 0 || plane->height() <= 0)
+        return;
+    const DataStorage::PixelFormat format(DataStorage::ChannelSet(0x201C), -1);
+    std::vector<uint8_t> bytes(size_t(plane->width()) * plane->height() * 4);
+    DataStorage::getData(*plane, plane->rect(), bytes.data(), 0, format);
+    const int ox = floorToInt(layer.Offset().x), oy = floorToInt(layer.Offset().y);
+    const double o = opacityOf(layer);
+    for (int y = 0; y < plane->height(); ++y)
+        for (int x = 0; x < plane->width(); ++x) {
+            const int dx = x + ox, dy = y + oy;
+            if (dx < 0 || dy < 0 || dx >= canvas.w || dy >= canvas.h)
+                continue;
+            const uint8_t* s = &bytes[(size_t(y) * plane->width() + x) * 4];
+            const double src[4] = {s[0] / 255.0, s[1] / 255.0, s[2] / 255.0, s[3] / 255.0};
+            over(canvas.at(dx, dy), src, o);
+        }
+}
+
+// The document's lists run from the top layer down: paint from the last.
+inline void compositeChildren(Canvas& canvas, const Document::LayerGroup& group)
+{
+    const auto& children = group.Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        compositeLayer(canvas, **it);
+}
+
+// The document on white as an 8-bit RGB image.
+inline QImage composite(const Document::DocumentData& document)
+{
+    Canvas canvas(document.Size().w, document.Size().h, 1.0);
+    compositeChildren(canvas, *document.Root());
+    QImage image(canvas.w, canvas.h, QImage::Format_RGB32);
+    for (int y = 0; y < canvas.h; ++y)
+        for (int x = 0; x < canvas.w; ++x) {
+            const double* p = canvas.at(x, y);
+            const auto c = [&](int i) { return int(std::lround(255 * (p[i] * p[3] + (1 - p[3])))); };
+            image.setPixel(x, y, qRgb(c(0), c(1), c(2)));
+        }
+    return image;
+}
+
+// Pixels that are not white.
+inline int paintedPixels(const QImage& image)
+{
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += image.pixel(x, y) != qRgb(255, 255, 255);
+    return painted;
+}
+
+// Pixels whose largest channel difference exceeds the tolerance.
+inline int differingPixels(const QImage& a, const QImage& b, int tolerance, int* worst = nullptr)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0, maximum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            maximum = std::max(maximum, d);
+            if (d > tolerance)
+                ++count;
+        }
+    if (worst)
+        *worst = maximum;
+    return count;
+}
+
+} // namespace Pelor::Test::Svg

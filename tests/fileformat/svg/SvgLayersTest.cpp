@@ -1,0 +1,558 @@
+// SVG files read into layered documents: the layer tree in document order,
+// the outlines of the basic shapes, fill and stroke settings, gradient
+// geometry at worked numbers, inline and linked images, and the composite
+// of files written by cairo and by hand against rsvg-convert's rendering.
+
+#include "document/core/MetaData.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/svg/SvgGradient.h"
+#include "fileformat/svg/SvgRecords.h"
+#include "tests/document/support/PythonOracle.h"
+#include "tests/fileformat/VectorTestSupport.h"
+#include "tests/fileformat/svg/SvgDocumentSupport.h"
+#include "tests/fileformat/svg/SvgTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace SvgLayersTestFile {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using Pelor::Test::Svg::InMemory;
+using Pelor::Test::Svg::loadDocument;
+
+// The descriptions of a parsed document.
+SVGLayerStruct::ptr parse(InMemory& m)
+{
+    m.file->Parse();
+    return m.file->layerRoot;
+}
+
+const ShapesLayer::sDataHolder& shapesOf(const SVGLayerStruct& d) { return *d.shapes; }
+
+TEST(SvgLayers, DocumentLayersInDocumentOrderWithTheLastOnTop)
+{
+    const Pelor::Test::Svg::Loaded r = loadDocument(
+        "<svg width='200' height='100'>"
+        "<rect id='box' x='10' y='10' width='50' height='30' fill='red'/>"
+        "<circle cx='100' cy='50' r='20' fill='#00f' opacity='0.25'/>"
+        "<g id='grp' opacity='0.5'><path d='M 150 10 L 190 10 L 170 90 Z' fill='green'/></g>"
+        "<linearGradient id='unused'/><title>not drawn</title>"
+        "</svg>");
+    ASSERT_TRUE(r.document) << r.error.toStdString();
+    const DocumentData& doc = *r.document;
+    EXPECT_EQ(doc.Size(), ISize(200, 100));
+    EXPECT_EQ(doc.Channels().bits(), 0x201Cu);
+    const auto& top = doc.Root()->Children();
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]->Kind(), Layer::GroupKind);
+    EXPECT_EQ(top[0]->Name(), QStringLiteral("grp"));
+    EXPECT_FLOAT_EQ(top[0]->Combiner()->Opacity(), 0.5f);
+    const auto& members = static_cast<const LayerGroup&>(*top[0]).Children();
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]->Kind(), Layer::ShapesKind);
+    // The group's opacity is the group's: the member keeps its own 1.
+    EXPECT_FLOAT_EQ(members[0]->Combiner()->Opacity(), 1.0f);
+    EXPECT_EQ(top[1]->Kind(), Layer::ShapesKind);
+    EXPECT_FLOAT_EQ(top[1]->Combiner()->Opacity(), 0.25f);
+    EXPECT_EQ(top[2]->Name(), QStringLiteral("box"));
+    EXPECT_EQ(top[2]->Id(), 1u);
+    EXPECT_EQ(doc.Active().layers.ids, std::vector<uint32_t>{1});
+    // The rectangle's layer sits at its corner; its plane holds red.
+    const auto& rect = static_cast<const ShapesLayer&>(*top[2]);
+    EXPECT_EQ(floorToInt(rect.Offset().x), 10);
+    EXPECT_EQ(floorToInt(rect.Offset().y), 10);
+    EXPECT_EQ(rect.Data()->fill.mode, 1);
+    EXPECT_EQ(rect.Data()->fill.color.toQColor(), QColor(Qt::red));
+
+    const MetaData::ptr& meta = doc.GetMetaData();
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->GetSection("/STD")->GetValue("XResolution").toDouble(), 96.0);
+    EXPECT_EQ(meta->GetSection("/STD")->GetValue("Width").toUInt(), 200u);
+    EXPECT_EQ(meta->GetSection("/TMP/FileHints")->GetValue("FileFormat").toString(), QStringLiteral("SVG"));
+    EXPECT_TRUE(meta->GetSection("/TMP/FileHints")->GetValue("MissingProfile").toBool());
+}
+
+TEST(SvgLayers, FilesWithNothingDrawnAreReadErrors)
+{
+    const char* cases[] = {
+        "<svg width='10' height='10'><defs><rect id='a' width='5' height='5'/></defs></svg>",
+        "<svg width='10' height='10'><symbol id='s'><rect width='5' height='5'/></symbol><use xlink:href='#s'/></svg>",
+        "<svg width='10' height='10'><g><g/></g><polyline points='5'/></svg>",
+    };
+    for (const char* c : cases) {
+        const Pelor::Test::Svg::Loaded r = loadDocument(c);
+        EXPECT_FALSE(r.document) << c;
+        EXPECT_EQ(r.error, QStringLiteral("Read error!")) << c;
+    }
+}
+
+struct OutlineCase {
+    const char* element;
+    std::vector<int> pointCounts; // per path
+    DPoint first;
+    DPoint last;
+    bool oddEven;
+};
+
+TEST(SvgShapes, OutlinesOfTheBasicShapes)
+{
+    const OutlineCase cases[] = {
+        {"<rect x='1' y='2' width='10' height='20'/>", {5}, {1, 2}, {1, 2}, false},
+        {"<rect x='0' y='0' width='40' height='20' rx='5'/>", {17}, {5, 0}, {5, 0}, false},
+        // Radii clamped to half the sides: the short sides have no length.
+        {"<rect width='10' height='100' rx='30' ry='30'/>", {15}, {5, 0}, {5, 0}, false},
+        {"<rect width='10' height='10' rx='0' ry='5'/>", {5}, {0, 0}, {0, 0}, false},
+        {"<rect width='10' height='10' rx='-3'/>", {5}, {0, 0}, {0, 0}, false},
+        {"<circle cx='50' cy='40' r='10'/>", {13}, {60, 40}, {60, 40}, false},
+        {"<ellipse cx='0' cy='0' rx='8'/>", {13}, {8, 0}, {8, 0}, false},
+        {"<line x1='1' y1='2' x2='3' y2='4'/>", {2}, {1, 2}, {3, 4}, false},
+        {"<polyline points='1,2 3,4 5' fill-rule='evenodd'/>", {2}, {1, 2}, {3, 4}, true},
+        {"<polygon points='0,0 10,0 10,10'/>", {4}, {0, 0}, {0, 0}, false},
+        // Subpaths share one outline, so the fill rule holds across them.
+        {"<path d='M0 0 L10 0 Z M20 20 L30 30' fill-rule='EvenOdd'/>", {5}, {0, 0}, {30, 30}, false},
+        {"<g fill-rule='evenodd'><path d='M0 0 Q 10 0 10 10'/></g>", {4}, {0, 0}, {10, 10}, true},
+    };
+    for (const OutlineCase& c : cases) {
+        InMemory m(QByteArray("<svg width='100' height='100'>") + c.element + "</svg>");
+        const SVGLayerStruct::ptr root = parse(m);
+        ASSERT_EQ(root->children.size(), 1u) << c.element;
+        const SVGLayerStruct* d = root->children[0].get();
+        if (d->kind == SVGLayerStruct::Group)
+            d = d->children.at(0).get();
+        ASSERT_EQ(d->kind, SVGLayerStruct::Shapes) << c.element;
+        const DataStorage::VPaths& paths = *shapesOf(*d).paths;
+        ASSERT_EQ(paths.size(), c.pointCounts.size()) << c.element;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(int(paths[i]->points().size()), c.pointCounts[i]) << c.element << " path " << i;
+            EXPECT_EQ(!paths[i]->isWindingFill(), c.oddEven) << c.element;
+        }
+        const auto& p0 = paths.front()->points().front();
+        const auto& pn = paths.back()->points().back();
+        EXPECT_NEAR(p0.x, c.first.x, 1e-9) << c.element;
+        EXPECT_NEAR(p0.y, c.first.y, 1e-9) << c.element;
+        EXPECT_NEAR(pn.x, c.last.x, 1e-9) << c.element;
+        EXPECT_NEAR(pn.y, c.last.y, 1e-9) << c.element;
+    }
+}
+
+TEST(SvgShapes, TheCircleUsesTheQuarterEllipseConstant)
+{
+    InMemory m("<svg width='100' height='100'><circle id='c' cx='0' cy='0' r='10' transform='translate(50 50)'/></svg>");
+    const SVGLayerStruct::ptr root = parse(m);
+    const auto& points = shapesOf(*root->children.at(0)).paths->front()->points();
+    // The first control point, after the element's translation.
+    EXPECT_DOUBLE_EQ(points[1].x, 60);
+    EXPECT_DOUBLE_EQ(points[1].y, 50 + 10 * 0.5522847498307932);
+    // The outline filed under the id is the untransformed one.
+    const auto it = m.file->pathsById.find("c");
+    ASSERT_NE(it, m.file->pathsById.end());
+    EXPECT_DOUBLE_EQ(it->second->front()->points()[0].x, 10);
+}
+
+TEST(SvgShapes, PathDataThatDrawsBeforeMovingIsAReadError)
+{
+    InMemory m("<svg width='10' height='10'><path d='L 1 1'/></svg>");
+    try {
+        m.file->Parse();
+        ADD_FAILURE() << "parsed";
+    } catch (const FileFormatError& e) {
+        EXPECT_EQ(e.m_message, QStringLiteral("Read error!"));
+    }
+}
+
+struct PaintCase {
+    const char* svg; // attributes of the svg element
+    const char* shape;
+    int strokeMode, strokeWidth, strokeOpacity, cap, join, fillMode, fillOpacity;
+    double opacity;
+};
+
+TEST(SvgShapes, FillAndStrokeSettings)
+{
+    const PaintCase cases[] = {
+        {"width='100' height='100'", "<rect width='5' height='5'/>", 0, 1, 100, 0, 0, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 3, 100, 0, 0, 1,
+         100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2, 100, 0, 0, 1,
+         100, 1.0},
+        // A user-unit scale of 0.5: 3 units are 1.5 pixels, rounded to 2.
+        {"viewBox='0 0 200 200' width='100' height='100'", "<rect width='5' height='5' stroke-width='3'/>", 0, 2, 100,
+         0, 0, 1, 100, 1.0},
+        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 30, 100, 0, 0, 1, 100, 1.0},
+        {"width='100' height='100'",
+         "<rect width='5' height='5' stroke='#000' stroke-linecap='round' stroke-linejoin='bevel'/>", 1, 1, 100, 0x20,
+         0x40, 1, 100, 1.0},
+        {"width='100' height='100'", "<g stroke-linecap='round'><rect width='5' height='5' stroke-linecap='inherit'/></g>",
+         0, 1, 100, 0, 0, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.004'/>", 0, 1, 100, 0, 0, 1, 0, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.005' stroke-opacity='0.5'/>", 0, 1,
+         50, 0, 0, 1, 1, 1.0},
+        // Opacities from a file stay within 0..1; text that is no number is 0.
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='1.5' opacity='x'/>", 0, 1, 100, 0, 0,
+         1, 100, 0.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill='none'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill='url(#nothing)'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
+        {"width='100' height='100'", "<line x2='5' y2='5' fill='red'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
+        // A stroke through a gradient takes its first stop's colour.
+        {"width='100' height='100'",
+         "<linearGradient id='g'><stop offset='0' stop-color='blue' stop-opacity='0.5'/><stop offset='1'/>"
+         "</linearGradient><rect width='5' height='5' stroke='url(#g)'/>",
+         1, 1, 100, 0, 0, 1, 100, 1.0},
+    };
+    for (const PaintCase& c : cases) {
+        InMemory m(QByteArray("<svg ") + c.svg + ">" + c.shape + "</svg>");
+        const SVGLayerStruct::ptr root = parse(m);
+        const SVGLayerStruct* d = root->children.at(0).get();
+        while (d->kind == SVGLayerStruct::Group)
+            d = d->children.at(0).get();
+        const ShapesLayer::sDataHolder& s = shapesOf(*d);
+        EXPECT_EQ(s.stroke.mode, c.strokeMode) << c.shape;
+        EXPECT_EQ(s.stroke.width, c.strokeWidth) << c.shape;
+        EXPECT_EQ(s.stroke.opacity, c.strokeOpacity) << c.shape;
+        EXPECT_EQ(s.stroke.capStyle, c.cap) << c.shape;
+        EXPECT_EQ(s.stroke.joinStyle, c.join) << c.shape;
+        EXPECT_EQ(s.fill.mode, c.fillMode) << c.shape;
+        EXPECT_EQ(s.fill.opacity, c.fillOpacity) << c.shape;
+        EXPECT_DOUBLE_EQ(d->opacity, c.opacity) << c.shape;
+        if (c.strokeMode == 1 && QByteArray(c.shape).contains("url(#g)")) {
+            EXPECT_EQ(s.stroke.color.toQColor(), QColor(Qt::blue));
+        }
+    }
+}
+
+struct GeometryCase {
+    bool radial;
+    DAffineTransform m;
+    DPoint p1, p2;
+    IRect box;
+    double angle, scale;
+    DPoint offset;
+};
+
+TEST(SvgGradients, GeometryAtWorkedNumbers)
+{
+    const DAffineTransform id;
+    const DAffineTransform sx2(2, 0, 0, 0, 1, 0, 0, 0, 1);
+    const GeometryCase cases[] = {
+        {false, id, {0, 0}, {100, 0}, IRect(0, 0, 100, 100), 0, 1, {0, -0.5}},
+        {false, id, {0, 0}, {100, 100}, IRect(0, 0, 100, 100), -45, 1, {0, 0}},
+        {true, id, {50, 50}, {75, 50}, IRect(0, 0, 200, 100), 0, 0.25, {-0.25, 0}},
+        {false, sx2, {0, 0}, {50, 50}, IRect(0, 0, 100, 100), -63.434949, 0.8, {-0.3, -0.1}},
+    };
+    for (const GeometryCase& c : cases) {
+        SVG::Gradient g;
+        if (c.radial)
+            g.SetRadialGeometry(c.m, c.p1, c.p2, c.box);
+        else
+            g.SetLinearGeometry(c.m, c.p1, c.p2, c.box);
+        EXPECT_NEAR(g.angle, c.angle, 1e-6);
+        EXPECT_NEAR(g.scale, c.scale, 1e-9);
+        EXPECT_NEAR(g.offset.x, c.offset.x, 1e-9);
+        EXPECT_NEAR(g.offset.y, c.offset.y, 1e-9);
+    }
+}
+
+TEST(SvgGradients, StopsArePaddedAndDegenerateGradientsPaintSolid)
+{
+    struct Case {
+        const char* defs;
+        const char* shape;
+        int fillMode;
+        std::vector<float> positions; // gradient fills
+        QColor solid;                 // solid fills
+    };
+    const Case cases[] = {
+        {"<linearGradient id='g'><stop offset='0.2' stop-color='red'/><stop offset='80%' stop-color='blue'/>"
+         "</linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.2f, 0.8f, 1}, {}},
+        {"<linearGradient id='g'><stop offset='0%'/><stop offset='100%'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 1}, {}},
+        {"<linearGradient id='g'><stop offset='0.8'/><stop offset='0.2'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.8f, 0.2f, 1}, {}},
+        {"<radialGradient id='g'><stop stop-color='lime' stop-opacity='0.5'/></radialGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(0, 255, 0)},
+        // A vector shorter than half a unit, and a gradient transform that
+        // takes the geometry beyond the finite numbers.
+        {"<linearGradient id='g' x1='3' x2='3.2'><stop/><stop stop-color='red' offset='1'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(Qt::red)},
+        {"<linearGradient id='g' gradientTransform='scale(1e200)'><stop/><stop stop-color='red' offset='1'/>"
+         "</linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(Qt::red)},
+        {"<pattern id='g'/>", "<rect width='50' height='50' fill='url(#g)'/>", 0, {}, {}},
+        {"<linearGradient id='g'/>", "<rect width='50' height='50' fill='url(#g)'/>", 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        InMemory m(QByteArray("<svg width='100' height='100'><defs>") + c.defs + "</defs>" + c.shape + "</svg>");
+        const SVGLayerStruct::ptr root = parse(m);
+        const ShapesLayer::sDataHolder& s = shapesOf(*root->children.at(0));
+        ASSERT_EQ(s.fill.mode, c.fillMode) << c.defs;
+        if (c.fillMode == 2) {
+            ASSERT_EQ(s.fill.gradient.points.size(), c.positions.size()) << c.defs;
+            for (size_t i = 0; i < c.positions.size(); ++i)
+                EXPECT_FLOAT_EQ(s.fill.gradient.points[i].position, c.positions[i]) << c.defs;
+            EXPECT_TRUE(std::isfinite(s.fill.angle) && std::isfinite(s.fill.scale));
+        } else if (c.fillMode == 1) {
+            EXPECT_EQ(s.fill.color.toQColor().rgb(), c.solid.rgb()) << c.defs;
+        }
+    }
+}
+
+QByteArray pictureBytes(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return bytes;
+}
+
+QImage quadrants(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, x < w / 2 ? (y < h / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                           : (y < h / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+    return image;
+}
+
+// Base64 broken into lines of 60 with blanks and tabs between them.
+QByteArray brokenBase64(const QByteArray& bytes)
+{
+    const QByteArray b = bytes.toBase64();
+    QByteArray out;
+    for (int i = 0; i < b.size(); i += 60)
+        out += b.mid(i, 60) + "\n \t";
+    return out;
+}
+
+TEST(SvgImages, InlineImagesDecodeWhateverTheirPrefix)
+{
+    const QImage picture = quadrants(40, 20);
+    struct Case {
+        QByteArray href;
+        bool loads;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"data:image/png;base64," + pictureBytes(picture, "PNG").toBase64(), true, true},
+        {"data:image/png;base64," + brokenBase64(pictureBytes(picture, "PNG")), true, true},
+        {"data:foo," + pictureBytes(picture, "PNG").toBase64(), true, true},
+        {"data:image/jpeg;base64," + pictureBytes(picture, "JPEG").toBase64(), true, false},
+        // Cut short: the decoder ends with the text, the reader refuses.
+        {"data:image/png;base64," + pictureBytes(picture, "PNG").toBase64().left(60), false, false},
+        {"data:image/png;base64,AAAA", false, false},
+        {"data:,", false, false},
+    };
+    for (const Case& c : cases) {
+        InMemory m("<svg width='100' height='100'><image width='40' height='20' xlink:href='" + c.href + "'/></svg>");
+        SVGLayerStruct::ptr root;
+        try {
+            root = parse(m);
+        } catch (const FileFormatError& e) {
+            EXPECT_FALSE(c.loads) << c.href.left(40).toStdString();
+            continue;
+        }
+        ASSERT_EQ(root->children.size(), c.loads ? 1u : 0u) << c.href.left(40).toStdString();
+        if (!c.loads)
+            continue;
+        const SVGLayerStruct& d = *root->children[0];
+        ASSERT_EQ(d.kind, SVGLayerStruct::Raster);
+        ASSERT_EQ(d.plane->size(), ISize(40, 20));
+        const std::vector<uint8_t> rgb = Pelor::Test::Vector::planeBytes(*d.plane, 0x1C, -1);
+        const auto near = [&](int x, int y, QRgb want) {
+            const uint8_t* p = &rgb[(size_t(y) * 40 + x) * 3];
+            const int tol = c.exact ? 0 : 24;
+            return std::abs(p[0] - qRed(want)) <= tol && std::abs(p[1] - qGreen(want)) <= tol &&
+                   std::abs(p[2] - qBlue(want)) <= tol;
+        };
+        EXPECT_TRUE(near(5, 5, qRgb(255, 0, 0)) && near(35, 5, qRgb(0, 0, 255)) && near(5, 15, qRgb(0, 255, 0)))
+            << c.href.left(40).toStdString();
+    }
+}
+
+TEST(SvgImages, PlacementScalesToTheBoxKeepingProportionsUnlessTold)
+{
+    const QByteArray png = pictureBytes(quadrants(200, 100), "PNG").toBase64();
+    struct Case {
+        const char* attributes;
+        DAffineTransform m;
+    };
+    const Case cases[] = {
+        {"width='100' height='100'", DAffineTransform(0.5, 0, 0, 0, 0.5, 0, 0, 0, 1)},
+        {"width='100' height='100' preserveAspectRatio='none'", DAffineTransform(0.5, 0, 0, 0, 1, 0, 0, 0, 1)},
+        {"x='10%' y='5'", DAffineTransform(1, 0, 0, 0, 1, 0, 50, 5, 1)},
+        {"x='10' width='400' height='100' transform='translate(1 2)'", DAffineTransform(1, 0, 0, 0, 1, 0, 11, 2, 1)},
+    };
+    for (const Case& c : cases) {
+        InMemory m(QByteArray("<svg width='500' height='500'><image ") + c.attributes +
+                   " xlink:href='data:image/png;base64," + png + "'/></svg>");
+        const SVGLayerStruct::ptr root = parse(m);
+        ASSERT_EQ(root->children.size(), 1u) << c.attributes;
+        const DAffineTransform& t = root->children[0]->transform;
+        EXPECT_NEAR(t.m11, c.m.m11, 1e-12) << c.attributes;
+        EXPECT_NEAR(t.m22, c.m.m22, 1e-12) << c.attributes;
+        EXPECT_NEAR(t.m31, c.m.m31, 1e-12) << c.attributes;
+        EXPECT_NEAR(t.m32, c.m.m32, 1e-12) << c.attributes;
+    }
+}
+
+TEST(SvgImages, LinkedImagesOpenOnlyInsideTheSvgFilesFolder)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-linked-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("doc/pictures")));
+    const QImage picture = quadrants(8, 6);
+    ASSERT_TRUE(picture.save(dir.path() + "/doc/photo.png"));
+    ASSERT_TRUE(picture.save(dir.path() + "/doc/pictures/inner.png"));
+    ASSERT_TRUE(picture.save(dir.path() + "/outside.png"));
+    struct Case {
+        QByteArray href;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"photo.png", true},
+        {"pictures/inner.png", true},
+        {"pictures\\inner.png", true},
+        // Missing at the given place: the last component beside the file.
+        {"C:\\somewhere\\photo.png", true},
+        {"../outside.png", false},
+        {(dir.path() + "/outside.png").toUtf8(), false},
+        {"/etc/passwd", false},
+        {"pictures", false},
+        {"missing.png", false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.path() + "/doc/test.svg";
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("<svg width='20' height='20'><rect width='1' height='1'/><image xlink:href='" + c.href + "'/></svg>");
+        out.close();
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        SvgFileStruct file(&in);
+        file.Parse();
+        ASSERT_EQ(file.layerRoot->children.size(), c.loads ? 2u : 1u) << c.href.toStdString();
+        if (c.loads) {
+            EXPECT_EQ(file.layerRoot->children[1]->plane->size(), ISize(8, 6)) << c.href.toStdString();
+        }
+    }
+}
+
+// The composite of a document against rsvg-convert's rendering of the same
+// file. Edges differ by antialiasing: a few pixels may differ by more.
+void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
+{
+    QFile in(svgPath);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const Pelor::Test::Svg::Loaded r = loadDocument(in);
+    ASSERT_TRUE(r.document) << r.error.toStdString();
+    const QImage ours = Pelor::Test::Svg::composite(*r.document);
+    if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"))
+        ours.save(svgPath + QStringLiteral(".ours.png"));
+    EXPECT_GT(Pelor::Test::Svg::paintedPixels(ours), ours.width() * ours.height() / 5) << "the composite is mostly empty";
+    const QString png = svgPath + QStringLiteral(".rsvg.png");
+    const Pelor::Test::Vector::ToolResult t =
+        Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, svgPath});
+    ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
+    const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(theirs.size(), ours.size());
+    int worst = 0;
+    const int differing = Pelor::Test::Svg::differingPixels(ours, theirs, tolerance, &worst);
+    EXPECT_LE(differing, int(edgeShare * ours.width() * ours.height()))
+        << differing << " pixels differ by more than " << tolerance << " (worst " << worst << ")";
+}
+
+constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="160" height="120">
+  <style>.warm { fill: #e04010; }</style>
+  <rect x="5" y="5" width="70" height="50" class="warm"/>
+  <rect x="90" y="10" width="60" height="40" rx="10" fill="teal" stroke="black" stroke-width="4"
+        stroke-linejoin="round"/>
+  <g opacity="0.5" transform="translate(10 60)">
+    <circle cx="30" cy="25" r="22" fill="navy"/>
+    <ellipse cx="70" cy="25" rx="25" ry="12" fill="gold" fill-opacity="0.6"/>
+  </g>
+  <polygon points="110,60 150,70 130,110" fill="purple" fill-rule="evenodd"/>
+  <path d="M 10 110 C 40 80 60 120 90 100" fill="none" stroke="crimson" stroke-width="3" stroke-linecap="round"/>
+  <path d="M 92 62 L 118 62 L 118 88 L 92 88 Z M 99 69 L 111 69 L 111 81 L 99 81 Z" fill="olive" fill-rule="evenodd"/>
+  <path d="M 2 62 L 28 62 L 28 88 L 2 88 Z M 9 69 L 9 81 L 21 81 L 21 69 Z" fill="olive"/>
+</svg>
+)svg";
+
+TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-render-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    const QString path = dir.path() + "/shapes.svg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kHandWritten);
+    f.close();
+    // Tolerance 24 of 255 per channel; at most 0.5 % of the pixels (the
+    // antialiased edges) beyond it: a lost even-odd hole of 12 x 12 pixels
+    // is more.
+    expectMatchesRsvg(path, 24, 0.005);
+}
+
+TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-cairo-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    const QString path = dir.path() + "/cairo.svg";
+    const Pelor::Test::PythonRun run = Pelor::Test::runPython(QStringLiteral(R"py(
+import sys, cairo
+s = cairo.SVGSurface(sys.argv[1] if len(sys.argv) > 1 else sys.stdin.readline().strip(), 180, 120)
+c = cairo.Context(s)
+c.rectangle(10, 10, 80, 50); c.set_source_rgb(0.9, 0.2, 0.1); c.fill()
+c.arc(130, 40, 30, 0, 6.283185307179586); c.set_source_rgba(0.1, 0.3, 0.8, 0.7); c.fill_preserve()
+c.set_source_rgb(0, 0, 0); c.set_line_width(3); c.stroke()
+c.move_to(20, 110); c.curve_to(60, 70, 100, 130, 160, 90); c.set_source_rgb(0.2, 0.6, 0.2)
+c.set_line_width(5); c.set_line_cap(cairo.LINE_CAP_ROUND); c.stroke()
+c.move_to(100, 70); c.line_to(170, 75); c.line_to(140, 115); c.close_path()
+c.set_source_rgb(0.5, 0.1, 0.6); c.fill()
+s.finish()
+)py"),
+                                                path.toUtf8() + "\n", {QStringLiteral("cairo")});
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    {
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const Pelor::Test::Svg::Loaded r = loadDocument(in);
+        ASSERT_TRUE(r.document) << r.error.toStdString();
+        // Cairo writes each drawing operation as a path, a fill with the
+        // stroke that follows it as one: four shapes, in groups or not.
+        int shapes = 0;
+        const std::function<void(const LayerGroup&)> count = [&](const LayerGroup& g) {
+            for (const Layer::ptr_t& l : g.Children()) {
+                if (l->Kind() == Layer::GroupKind)
+                    count(static_cast<const LayerGroup&>(*l));
+                else
+                    shapes += l->Kind() == Layer::ShapesKind;
+            }
+        };
+        count(*r.document->Root());
+        EXPECT_EQ(shapes, 4);
+    }
+    // Drawn at 4/3 (the file's size is in points): more edge pixels.
+    expectMatchesRsvg(path, 24, 0.02);
+}
+
+} // namespace
+} // namespace SvgLayersTestFile

@@ -1,0 +1,253 @@
+// SVG text read into text and text-on-path layer descriptions, offscreen
+// with the fonts the test installs (Liberation, DejaVu): runs and layers
+// by line and paint, white space, positions, anchors and ranges on paths,
+// font matching by family and PostScript name, the placement's
+// decomposition, and the text layers of a loaded document.
+
+#include "fileformat/core/FileSaveOptionsSVG.h"
+#include "fileformat/svg/FileFormatSVG.h"
+#include "fileformat/svg/SvgRecords.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/svg/SvgDocumentSupport.h"
+#include "tests/fileformat/svg/SvgTestSupport.h"
+
+#include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
+
+#include <QBuffer>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace SvgTextTestFile {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+
+std::vector<SVGLayerStruct::ptr> textRecords(const QByteArray& body, const char* size = "width='400' height='200'")
+{
+    Pelor::Test::widgetApplication();
+    Pelor::Test::Svg::InMemory m(QByteArray("<svg ") + size + ">" + body + "</svg>");
+    m.file->Parse();
+    return m.file->layerRoot->children;
+}
+
+// The fragments of a text description's document: text and weight.
+std::vector<std::pair<QString, int>> fragments(const SVGLayerStruct& d)
+{
+    std::vector<std::pair<QString, int>> out;
+    for (QTextBlock b = d.text->document->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            out.emplace_back(it.fragment().text(), it.fragment().charFormat().fontWeight());
+    return out;
+}
+
+TEST(SvgText, LinesAndPaintsMakeLayersAndStylesMakeRuns)
+{
+    struct Case {
+        const char* body;
+        std::vector<int> kinds;
+        std::vector<QString> texts; // of the first record's fragments
+    };
+    const Case cases[] = {
+        {"<text x='10' y='50' font-family='Liberation Sans'>Hello world</text>", {4}, {"Hello world"}},
+        {"<text x='10' y='50'>\n    Hello\n    </text>", {4}, {"Hello"}},
+        {"<text x='10' y='50'>one <tspan>two</tspan></text>", {4}, {"one two"}},
+        {"<text x='10' y='50'>a <tspan font-weight='bold'>bold</tspan> word</text>", {4}, {"a ", "bold", " word"}},
+        {"<text x='10' y='50'>a <tspan fill='red'>red</tspan></text>", {4, 4}, {"a "}},
+        {"<text x='10' y='50'>line<tspan x='10' dy='20'>next</tspan></text>", {4, 4}, {"line"}},
+        {"<text x='10' y='50' xml:space='preserve'>a  b\tc</text>", {4}, {"a  b c"}},
+        {"<text x='10' y='50'></text>", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SVGLayerStruct::ptr> records = textRecords(c.body);
+        ASSERT_EQ(records.size(), c.kinds.size()) << c.body;
+        for (size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(records[i]->kind, c.kinds[i]) << c.body;
+        if (records.empty())
+            continue;
+        const auto f = fragments(*records[0]);
+        ASSERT_EQ(f.size(), c.texts.size()) << c.body;
+        for (size_t i = 0; i < f.size(); ++i)
+            EXPECT_EQ(f[i].first, c.texts[i]) << c.body;
+        if (QByteArray(c.body).contains("bold")) {
+            EXPECT_EQ(f[1].second, QFont::Bold);
+        }
+    }
+}
+
+TEST(SvgText, AnchorsAlignTheBlockAndPlaceTheLayer)
+{
+    const auto records = textRecords("<text x='200' y='100' text-anchor='end' font-size='20'>End</text>"
+                                     "<text x='200' y='150' font-size='20'>Start</text>");
+    ASSERT_EQ(records.size(), 2u);
+    const QTextDocument& endDoc = *records[0]->text->document;
+    EXPECT_EQ(endDoc.begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    const double w = records[0]->text->GetTextSize().width();
+    // The layer's corner: the pen shifted left by the width, one font size
+    // above the baseline.
+    EXPECT_NEAR(records[0]->x, 200 - w, 1.0);
+    EXPECT_EQ(records[0]->y, 80);
+    EXPECT_EQ(records[1]->x, 200);
+    EXPECT_EQ(records[1]->y, 130);
+    // 20 user units at 96 dpi are 15 points.
+    EXPECT_EQ(endDoc.begin().begin().fragment().charFormat().font().pointSizeF(), 15.0);
+}
+
+TEST(SvgText, ThePlacementDecomposesIntoRotationAndScales)
+{
+    const auto records =
+        textRecords("<text transform='rotate(30) scale(2)' font-size='10'>Turned</text>");
+    ASSERT_EQ(records.size(), 1u);
+    const LayerXForm::Params& p = records[0]->text->params;
+    EXPECT_NEAR(p.angle, 30, 1e-4);
+    EXPECT_NEAR(p.scaleX, 2, 1e-9);
+    EXPECT_NEAR(p.scaleY, 2, 1e-9);
+    EXPECT_NEAR(p.shearX, 0, 1e-9);
+}
+
+TEST(SvgText, FontsMatchByFamilyThenPostScriptNameElseTimes)
+{
+    struct Case {
+        const char* family;
+        const char* expected;
+        int weight;
+    };
+    const Case cases[] = {
+        {"Liberation Sans, Helvetica", "Liberation Sans", QFont::Normal},
+        {"'Liberation Serif'", "Liberation Serif", QFont::Normal},
+        {"LiberationSans-Bold", "Liberation Sans", -1},
+        {"No Such Face", "Times", QFont::Normal},
+    };
+    for (const Case& c : cases) {
+        const auto records = textRecords(QByteArray("<text x='1' y='20' font-family=\"") + c.family + "\">Aa</text>");
+        ASSERT_EQ(records.size(), 1u) << c.family;
+        const QFont font = records[0]->text->document->begin().begin().fragment().charFormat().font();
+        EXPECT_EQ(font.family(), QString::fromLatin1(c.expected)) << c.family;
+    }
+}
+
+TEST(SvgText, TextOnAPathTakesItsRangeFromTheAnchorAndTheStartOffset)
+{
+    struct Case {
+        const char* attributes;
+        int alignment;
+        double start, end;
+    };
+    const Case cases[] = {
+        {"startOffset='25%' text-anchor='middle'", 1, 0, 0.5},
+        {"startOffset='75%' text-anchor='middle'", 1, 0.5, 1},
+        {"startOffset='25%' text-anchor='end'", 2, 0, 0.25},
+        {"startOffset='25%'", 0, 0.25, 1},
+    };
+    for (const Case& c : cases) {
+        const auto records = textRecords(
+            QByteArray("<defs><path id='p' d='M 10 100 L 390 100'/></defs><text font-size='20'><textPath "
+                       "xlink:href='#p' ") +
+            c.attributes + ">Along</textPath></text>");
+        ASSERT_EQ(records.size(), 1u) << c.attributes;
+        ASSERT_EQ(records[0]->kind, SVGLayerStruct::TextOnPath) << c.attributes;
+        const TextOnPathLayer::sDataHolder& d = *records[0]->textOnPath;
+        EXPECT_EQ(d.text, QStringLiteral("Along"));
+        EXPECT_EQ(d.alignment, c.alignment) << c.attributes;
+        EXPECT_NEAR(d.startFraction, c.start, 1e-9) << c.attributes;
+        EXPECT_NEAR(d.endFraction, c.end, 1e-9) << c.attributes;
+        ASSERT_TRUE(d.path) << c.attributes;
+        EXPECT_EQ(d.path->Name(), QStringLiteral("p"));
+        EXPECT_EQ(d.dpiX, 96.0);
+    }
+    // An unknown path: the text stays a span, no path layer.
+    const auto plain = textRecords("<text x='5' y='20'><textPath xlink:href='#none'>Flat</textPath></text>");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0]->kind, SVGLayerStruct::Text);
+}
+
+TEST(SvgText, ALoadedDocumentDrawsItsTextLayers)
+{
+    Pelor::Test::widgetApplication();
+    const Pelor::Test::Svg::Loaded r = Pelor::Test::Svg::loadDocument(
+        "<svg width='300' height='120'><rect width='10' height='10'/>"
+        "<text x='20' y='60' font-family='Liberation Sans' font-size='40' fill='navy'>Canvora</text>"
+        "<path id='curve' d='M 10 110 Q 150 70 290 110' fill='none'/>"
+        "<text font-size='16'><textPath xlink:href='#curve'>on the curve</textPath></text></svg>");
+    ASSERT_TRUE(r.document) << r.error.toStdString();
+    const auto& top = r.document->Root()->Children();
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top[0]->Kind(), Layer::TextOnPathKind);
+    EXPECT_EQ(top[2]->Kind(), Layer::TextKind);
+    for (const size_t i : {size_t(0), size_t(2)}) {
+        const DataStorage::PixelPlane::ptr_t& plane = top[i]->GetPlane();
+        ASSERT_TRUE(plane) << i;
+        EXPECT_GT(plane->width(), 20) << i;
+        EXPECT_GT(plane->height(), 5) << i;
+    }
+    // The text's ink lies where the text is: right of x = 20, above the
+    // baseline at 60.
+    const QImage picture = Pelor::Test::Svg::composite(*r.document);
+    int ink = 0;
+    for (int y = 20; y < 62; ++y)
+        for (int x = 20; x < 200; ++x)
+            ink += qBlue(picture.pixel(x, y)) > 100 && qRed(picture.pixel(x, y)) < 60;
+    EXPECT_GT(ink, 300);
+}
+
+QByteArray savedSvg(const DocumentData::ptr_t& document)
+{
+    FileFormatSVG svg;
+    FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, {});
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    svg.PrepareDocumentForSave(options, list, DataStorage::PixelPlane());
+    svg.ConvertForSave(options);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    EXPECT_TRUE(svg.Save(options, nullptr)) << svg.m_error.toStdString();
+    return bytes;
+}
+
+TEST(SvgTextWriter, TextLayersAreWrittenAsTextAndReadBack)
+{
+    Pelor::Test::widgetApplication();
+    const QByteArray source =
+        "<svg width='300' height='140'>"
+        "<text id='title' x='20' y='60' font-family='Liberation Sans' font-size='32' fill='navy'>Hello "
+        "<tspan font-weight='bold'>bold</tspan> &amp; more</text>"
+        "<text x='280' y='100' text-anchor='end' font-family='Liberation Serif' font-size='20'>right</text>"
+        "<path id='curve' d='M 10 130 Q 150 90 290 130' fill='none'/>"
+        "<text font-size='16' font-family='Liberation Sans'><textPath xlink:href='#curve' startOffset='10%'>"
+        "on the curve</textPath></text></svg>";
+    const Pelor::Test::Svg::Loaded first = Pelor::Test::Svg::loadDocument(source);
+    ASSERT_TRUE(first.document) << first.error.toStdString();
+    const QByteArray bytes = savedSvg(first.document);
+    for (const char* piece : {"<text", "id=\"title\"", "Hello ", "bold", " &amp; more", "font-weight=\"bold\"",
+                              "text-anchor=\"end\"", "<textPath", "xlink:href=\"#SVG::Path0\"",
+                              "startOffset=\"10%\"", "<defs>"})
+        EXPECT_TRUE(bytes.contains(piece)) << piece << "\n" << bytes.toStdString();
+    const Pelor::Test::Svg::Loaded second = Pelor::Test::Svg::loadDocument(bytes);
+    ASSERT_TRUE(second.document) << second.error.toStdString() << "\n" << bytes.toStdString();
+    const auto kinds = [](const DocumentData& d) {
+        std::vector<int> k;
+        for (const Layer::ptr_t& l : d.Root()->Children())
+            k.push_back(l->Kind());
+        return k;
+    };
+    EXPECT_EQ(kinds(*second.document), kinds(*first.document));
+    // The first line comes back at its place with its words and styles.
+    const auto& a = static_cast<const TextLayer&>(*first.document->Root()->Children().back());
+    const auto& b = static_cast<const TextLayer&>(*second.document->Root()->Children().back());
+    EXPECT_EQ(b.Data()->document->toPlainText(), a.Data()->document->toPlainText());
+    EXPECT_NEAR(b.Offset().x, a.Offset().x, 1.0);
+    EXPECT_NEAR(b.Offset().y, a.Offset().y, 1.0);
+    const auto& pa = static_cast<const TextOnPathLayer&>(*first.document->Root()->Children().front());
+    const auto& pb = static_cast<const TextOnPathLayer&>(*second.document->Root()->Children().front());
+    EXPECT_EQ(pb.Data()->text, pa.Data()->text);
+    EXPECT_NEAR(pb.Data()->startFraction, pa.Data()->startFraction, 1e-6);
+}
+
+} // namespace
+} // namespace SvgTextTestFile

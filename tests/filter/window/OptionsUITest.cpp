@@ -1,0 +1,137 @@
+// The preferences dialog, offscreen: what it shows with nothing stored and
+// with stored values outside its ranges, that Default and Cancel write
+// nothing, that OK writes every key and installs the style again only when
+// the style or the scale changed; and the window's reading of a stored
+// preview size outside the range.
+
+#include "filter/window/OptionsUI.h"
+#include "gui/widgets/PelorParam.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace OptionsUITestFile {
+
+using namespace Pelor;
+using namespace Pelor::Test;
+
+namespace {
+
+class OptionsTest : public WindowTest {
+protected:
+    SettingsGroupRW settings() { return windowApplication().settingsGroup(QString()); }
+};
+
+} // namespace
+
+TEST_F(OptionsTest, NothingStoredShowsTheDefaults)
+{
+    settings().remove(QString());
+    OptionsUI d;
+    EXPECT_EQ(d.previewSize()->value(), 1000);
+    EXPECT_EQ(d.workingSize()->value(), 6);
+    EXPECT_TRUE(d.livePreview()->isChecked());
+    EXPECT_TRUE(d.zoomFit()->isChecked());
+    EXPECT_FALSE(d.zoom100()->isChecked());
+    EXPECT_EQ(d.hintsCombo()->count(), 3);
+    EXPECT_EQ(d.hintsCombo()->currentData().toString(), QStringLiteral("right"));
+    EXPECT_TRUE(d.lockTopPanel()->isChecked());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
+}
+
+TEST_F(OptionsTest, StoredValuesOutsideTheRangesShowLimited)
+{
+    const struct {
+        const char* preview;
+        const char* megaPixels;
+        int previewShown, megaPixelsShown;
+    } cases[] = {{"100", "0", 400, 1}, {"99999", "64", 2400, 16}, {"many", "-3", 1000, 1}, {"1500", "12", 1500, 12}};
+    for (const auto& c : cases) {
+        settings().setValue(QStringLiteral("PreviewRectSize"), QString::fromLatin1(c.preview));
+        settings().setValue(QStringLiteral("MaxMegaPixels"), QString::fromLatin1(c.megaPixels));
+        settings().setValue(QStringLiteral("showHints"), QStringLiteral("sideways"));
+        OptionsUI d;
+        EXPECT_EQ(d.previewSize()->value(), c.previewShown) << c.preview;
+        EXPECT_EQ(d.workingSize()->value(), c.megaPixelsShown) << c.megaPixels;
+        EXPECT_EQ(d.hintsCombo()->currentIndex(), 0);
+    }
+}
+
+TEST_F(OptionsTest, DefaultAndCancelWriteNothingAndOkWritesEveryKey)
+{
+    settings().setValue(QStringLiteral("PreviewRectSize"), 2000);
+    settings().setValue(QStringLiteral("MaxMegaPixels"), 3);
+    settings().setValue(QStringLiteral("LivePreview"), false);
+    settings().setValue(QStringLiteral("InitZoom"), true);
+    settings().setValue(QStringLiteral("showHints"), QStringLiteral("hide"));
+    settings().setValue(QStringLiteral("Topbar/LockPanel"), false);
+    {
+        OptionsUI d;
+        EXPECT_EQ(d.previewSize()->value(), 2000);
+        EXPECT_TRUE(d.zoom100()->isChecked());
+        d.on_btnReset_clicked();
+        EXPECT_EQ(d.previewSize()->value(), 1000);
+        EXPECT_EQ(d.workingSize()->value(), 6);
+        EXPECT_TRUE(d.livePreview()->isChecked());
+        EXPECT_TRUE(d.zoomFit()->isChecked());
+        EXPECT_EQ(d.hintsCombo()->currentData().toString(), QStringLiteral("right"));
+        EXPECT_TRUE(d.lockTopPanel()->isChecked());
+        d.on_btnCancel_clicked();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(settings().value(QStringLiteral("PreviewRectSize")).toInt(), 2000);
+    EXPECT_EQ(settings().value(QStringLiteral("showHints")).toString(), QStringLiteral("hide"));
+    EXPECT_FALSE(settings().contains(QStringLiteral("Style")));
+
+    OptionsUI d;
+    d.previewSize()->setValue(1450);
+    d.workingSize()->setValue(9);
+    d.hintsCombo()->setCurrentIndex(1);
+    d.lockTopPanel()->setChecked(true);
+    d.on_btnOk_clicked();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    // Style and scale unchanged: both written, the style not installed again.
+    EXPECT_FALSE(d.styleApplied());
+    EXPECT_TRUE(settings().contains(QStringLiteral("Style")));
+    EXPECT_TRUE(settings().contains(QStringLiteral("UIScale")));
+    EXPECT_EQ(settings().value(QStringLiteral("PreviewRectSize")).toInt(), 1450);
+    EXPECT_EQ(settings().value(QStringLiteral("MaxMegaPixels")).toInt(), 9);
+    EXPECT_FALSE(settings().value(QStringLiteral("LivePreview")).toBool());
+    EXPECT_TRUE(settings().value(QStringLiteral("InitZoom")).toBool());
+    EXPECT_EQ(settings().value(QStringLiteral("showHints")).toString(), QStringLiteral("left"));
+    EXPECT_TRUE(settings().value(QStringLiteral("Topbar/LockPanel")).toBool());
+}
+
+TEST_F(OptionsTest, AnotherScaleInstallsTheStyleAgain)
+{
+    OptionsUI d;
+    if (d.scaleCombo()->count() < 3)
+        GTEST_SKIP() << "the screen offers one scale only";
+    d.scaleCombo()->setCurrentIndex(d.scaleCombo()->count() - 1);
+    d.on_btnOk_clicked();
+    EXPECT_TRUE(d.styleApplied());
+    // Back to automatic.
+    OptionsUI back;
+    back.scaleCombo()->setCurrentIndex(0);
+    back.on_btnOk_clicked();
+    EXPECT_TRUE(back.styleApplied());
+}
+
+TEST_F(OptionsTest, TheWindowLimitsAStoredPreviewSize)
+{
+    for (const auto& [stored, used] : {std::pair{"10", 400}, {"5000", 2400}, {"700", 700}}) {
+        settings().setValue(QStringLiteral("PreviewRectSize"), QString::fromLatin1(stored));
+        PluginUI& w = make();
+        const IRect r = w.recalcPreviewSize(IRect());
+        EXPECT_EQ(r.right - r.left, used) << stored;
+        EXPECT_EQ(r.bottom - r.top, used) << stored;
+        window.reset();
+    }
+}
+
+} // namespace OptionsUITestFile

@@ -1,0 +1,530 @@
+// The painting window's presets, offscreen: each style's list (Default, the
+// sorted factory presets, a separator, the user presets) and its combo;
+// saving, overwriting and deleting user presets and finding them in the next
+// window; stored presets that cannot be read; importing preset files (a
+// damaged file changes nothing, Rename and Replace, another style's file)
+// and exporting them, read back by Python's XML parser.
+
+#include "filter/postart/PostArtOptions.h"
+#include "cmm/planes/Thumbnail.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/postart/PostArtEngine.h"
+#include "filter/window/PostArtPage.h"
+#include "filter/window/PresetList.h"
+#include "filter/window/PresetThumbnails.h"
+#include "filter/window/PresetsUI.h"
+#include "gui/widgets/PelorComboBox.h"
+#include "tests/document/support/PythonOracle.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace PresetsWindowTestFile {
+
+using namespace Pelor;
+using namespace Pelor::Test;
+using namespace Pelor::Filter;
+using Pelor::Presets::optionCode;
+
+namespace {
+
+std::vector<std::string> namesOf(const QList<PresetValues>& list, int from = 0)
+{
+    std::vector<std::string> names;
+    for (int i = from; i < list.size(); ++i)
+        names.push_back(list[i].name.toStdString());
+    return names;
+}
+
+PresetValues preset(const QString& name, const std::vector<std::pair<const char*, const char*>>& values)
+{
+    PresetValues p;
+    p.name = name;
+    p.version = QStringLiteral("1.1");
+    for (const auto& [code, value] : values)
+        setPresetString(p, optionCode(QString::fromLatin1(code)), QString::fromUtf8(value));
+    return p;
+}
+
+QByteArray presetFile(const QList<PresetValues>& presets, int mode)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    PresetListWriter().write(&out, presets, 0, mode);
+    return out.data();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class PresetsWindowTest : public WindowTest {
+protected:
+    SettingsGroupRW group(const char* name) { return windowApplication().settingsGroup(QLatin1String(name)); }
+
+    // An option edit in the shown style's panel: the combo turns editable.
+    void editOption(PluginUI& w) { w.my_optionValueChanged(); }
+
+    void saveAs(PluginUI& w, const QString& name)
+    {
+        ASSERT_TRUE(w.form().comboPresets->isEditable());
+        w.form().comboPresets->lineEdit()->setText(name);
+        w.my_savePreset_clicked();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PresetsWindowTest, EachStyleListsDefaultItsSortedFactoryPresetsAndASeparator)
+{
+    PluginUI& w = make();
+    const std::vector<std::string> points = {
+        "Default", "Abstract", "Bright Dots", "Brilliance", "Color Mixer", "Crayons", "Eggshell",
+        "Impressionist Painting + Frame", "Large Spots", "Lumen", "Matt", "Mosaic", "Oil Painting", "Pop Art",
+        "Portrait 1", "Portrait 2 + Canvas", "Pulsar", "Raindrops + Canvas", "Ripple Glass",
+        "Sandcastle + Canvas & Frame", "Smooth Dots", "Snakeskin", "Solid", "Stained Glass",
+        "Sunset Colors + Frame & Canvas", "Tender Colors", "Weak Strokes", ""};
+    EXPECT_EQ(namesOf(w.presetList(StylePoints)), points);
+    EXPECT_EQ(w.factoryCount(StylePoints), int(points.size()));
+    // Oil: sorted without regard to case, the file's order is not kept.
+    EXPECT_EQ(namesOf(w.presetList(StyleOil)),
+              (std::vector<std::string>{"Default", "Bright Effect", "Classic Style", "Delicate Touch", "Dry Brush",
+                                        "Expressive", "Heavy Strokes", "Intense Oil", "Light Strokes",
+                                        "Long Strokes", "Small Brush", "Soft Strokes", "Strong Strokes", ""}));
+    // Serials: unique and above 0, the separator's 0.
+    std::set<qint32> serials;
+    for (int m = 0; m < PluginUI::kStyleCount; ++m)
+        for (const PresetValues& p : w.presetList(m)) {
+            if (p.name.isEmpty()) {
+                EXPECT_EQ(p.serial, 0);
+                continue;
+            }
+            EXPECT_GT(p.serial, 0);
+            EXPECT_TRUE(serials.insert(p.serial).second) << p.name.toStdString();
+        }
+    // The combo of the shown style: one item per entry, the separator an
+    // item without text, the serial beside each.
+    const PelorComboBox* combo = w.form().comboPresets;
+    ASSERT_EQ(combo->count(), w.presetList(StyleOil).size());
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("Classic Style"));
+    EXPECT_EQ(combo->itemData(2, Qt::UserRole + 2).toInt(), w.presetList(StyleOil)[2].serial);
+    EXPECT_TRUE(combo->itemText(combo->count() - 1).isEmpty());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(w.form().presetBlock->isHidden());
+}
+
+// Choosing a factory preset shows its options in the style panel and its
+// finishing steps in the post-processing tab.
+TEST_F(PresetsWindowTest, AFactoryPresetBringsItsFinishingSteps)
+{
+    PluginUI& w = make();
+    w.form().modeCombo->setCurrentIndex(w.form().modeCombo->findData(StylePoints));
+    w.activateStyle(w.form().modeCombo->currentIndex());
+    const QList<PresetValues>& list = w.presetList(StylePoints);
+    int index = -1;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].name == QLatin1String("Raindrops + Canvas"))
+            index = i;
+    ASSERT_GT(index, 0);
+    w.form().comboPresets->setCurrentIndex(index);
+    w.my_comboPresets_changed(index);
+    FilterParameters p;
+    int32_t mode = -1;
+    w.readParameters(mode, p);
+    EXPECT_EQ(mode, StylePoints);
+    EXPECT_TRUE(p.postArt.surf.use);
+    EXPECT_EQ(p.postArt.surf.url, QStringLiteral("zipframe://3-Surface/002.jpg"));
+    EXPECT_FALSE(p.postArt.frame.enabled);
+    EXPECT_FALSE(w.styleChanged(StylePoints));
+    EXPECT_FALSE(w.form().deletePreset->isEnabled());
+}
+
+TEST_F(PresetsWindowTest, SavedPresetsComeBackInTheNextWindow)
+{
+    {
+        PluginUI& w = make();
+        editOption(w);
+        EXPECT_TRUE(w.form().savePreset->isEnabled());
+        // Edited from Default: the line edit offers a numbered variant.
+        EXPECT_EQ(w.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
+        saveAs(w, QStringLiteral("  My   oil "));
+        const QList<PresetValues>& list = w.presetList(StyleOil);
+        ASSERT_EQ(list.size(), w.factoryCount(StyleOil) + 1);
+        EXPECT_EQ(list.last().name, QStringLiteral("My oil"));
+        EXPECT_EQ(w.currentPreset(StyleOil), list.size() - 1);
+        EXPECT_FALSE(w.styleChanged(StyleOil));
+        EXPECT_FALSE(w.form().comboPresets->isEditable());
+        EXPECT_TRUE(w.form().deletePreset->isEnabled());
+        EXPECT_EQ(group("Oilstr").value(QStringLiteral("UserPresetCount")).toInt(), 1);
+        PresetValues stored;
+        ASSERT_TRUE(stored.fromString(group("Oilstr").value(QStringLiteral("Preset1")).toString()));
+        EXPECT_EQ(stored.name, QStringLiteral("My oil"));
+        EXPECT_FALSE(getPresetString(stored, optionCode(QStringLiteral("kOSi")), "").isEmpty());
+        EXPECT_FALSE(getPresetString(stored, optionCode(QStringLiteral("fPap")), "").isEmpty());
+
+        // Saving under a factory preset's name makes a numbered user preset.
+        editOption(w);
+        saveAs(w, QStringLiteral("Dry Brush"));
+        EXPECT_EQ(w.presetList(StyleOil).last().name, QStringLiteral("Dry Brush (1)"));
+        window.reset();
+    }
+    PluginUI& w = make();
+    EXPECT_EQ(namesOf(w.presetList(StyleOil), w.factoryCount(StyleOil)),
+              (std::vector<std::string>{"My oil", "Dry Brush (1)"}));
+    EXPECT_EQ(w.currentPreset(StyleOil), w.presetList(StyleOil).size() - 1);
+    EXPECT_EQ(w.form().comboPresets->currentIndex(), w.presetList(StyleOil).size() - 1);
+    EXPECT_EQ(w.form().comboPresets->currentText(), QStringLiteral("Dry Brush (1)"));
+}
+
+TEST_F(PresetsWindowTest, OverwritingAsksAndDeletingTheLastPresetShowsTheLastFactoryOne)
+{
+    PluginUI& w = make();
+    int asked = 0;
+    int answer = QDialogButtonBox::No;
+    w.setQuestion([&](QWidget*, const QString& text, const QString& title) {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("Warning"));
+        EXPECT_FALSE(text.isEmpty());
+        return answer;
+    });
+    editOption(w);
+    saveAs(w, QStringLiteral("Mine"));
+    const qint32 first = w.presetList(StyleOil).last().serial;
+    editOption(w);
+    saveAs(w, QStringLiteral("Mine"));
+    EXPECT_EQ(asked, 1);
+    // No: nothing saved, the name stays for editing.
+    EXPECT_EQ(w.presetList(StyleOil).last().serial, first);
+    EXPECT_TRUE(w.form().comboPresets->isEditable());
+    EXPECT_TRUE(w.styleChanged(StyleOil));
+    answer = QDialogButtonBox::Yes;
+    w.my_savePreset_clicked();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(w.presetList(StyleOil).size(), w.factoryCount(StyleOil) + 1);
+    EXPECT_NE(w.presetList(StyleOil).last().serial, first);
+
+    // Deleting the only user preset shows the last factory preset.
+    w.form().comboPresets->setCurrentIndex(w.presetList(StyleOil).size() - 1);
+    w.my_deletePreset_clicked();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(w.presetList(StyleOil).size(), w.factoryCount(StyleOil));
+    EXPECT_EQ(w.form().comboPresets->currentIndex(), w.factoryCount(StyleOil) - 2);
+    EXPECT_EQ(w.currentPreset(StyleOil), w.factoryCount(StyleOil) - 2);
+    EXPECT_EQ(group("Oilstr").value(QStringLiteral("UserPresetCount")).toInt(), 0);
+}
+
+// A stored preset that cannot be read is skipped alone; a current preset
+// beyond the list is Default.
+TEST_F(PresetsWindowTest, StoredPresetsThatCannotBeReadAreSkippedAlone)
+{
+    SettingsGroupRW g = group("Poster");
+    g.setValue(QStringLiteral("UserPresetCount"), 5);
+    for (int k = 1; k <= 5; ++k)
+        g.setValue(QStringLiteral("Preset%1").arg(k), k == 3 ? QStringLiteral("garbage")
+                                                             : preset(QStringLiteral("P%1").arg(k), {}).toString());
+    g.setValue(QStringLiteral("UserCurrentPreset"), 99);
+    PluginUI& w = make();
+    EXPECT_EQ(namesOf(w.presetList(StyleComics), w.factoryCount(StyleComics)),
+              (std::vector<std::string>{"P1", "P2", "P4", "P5"}));
+    EXPECT_EQ(w.currentPreset(StyleComics), 0);
+}
+
+TEST_F(PresetsWindowTest, ImportingReadsTheWholeFileFirstAndMergesByName)
+{
+    PluginUI& w = make();
+    w.setQuestion([](QWidget*, const QString&, const QString&) { return int(QDialogButtonBox::Yes); });
+    editOption(w);
+    saveAs(w, QStringLiteral("Mine"));
+    const int factory = w.factoryCount(StyleOil);
+
+    // A damaged file: the reader's error, nothing taken.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.canvora"));
+    QByteArray bytes = presetFile({preset(QStringLiteral("A"), {{"kOSi", "5"}})}, StyleOil);
+    ASSERT_TRUE(writeFile(damaged, bytes.left(bytes.size() - 30)));
+    {
+        PresetsUI dialog(true, &w);
+        dialog.presets().append(preset(QStringLiteral("kept"), {}));
+        EXPECT_FALSE(dialog.loadFile(damaged));
+        EXPECT_EQ(dialog.presets().size(), 1);
+        EXPECT_FALSE(dialog.loadFile(dir.filePath(QStringLiteral("missing.canvora"))));
+        EXPECT_FALSE(dialog.loadFile(QString()));
+    }
+    EXPECT_EQ(namesOf(w.presetList(StyleOil), factory), std::vector<std::string>{"Mine"});
+
+    // Rename and Add: a name in use gets a number, a factory name too; two
+    // presets of one new name both come in under it; disk pictures are not
+    // taken, library entries are.
+    const QString file = dir.filePath(QStringLiteral("oil.canvora"));
+    ASSERT_TRUE(writeFile(file, presetFile({preset(QStringLiteral("Mine"), {{"kOSi", "3"}}),
+                                            preset(QStringLiteral("Dry Brush"), {{"kOSi", "4"}}),
+                                            preset(QStringLiteral("New"), {{"kOSi", "5"},
+                                                                           {"kFap", "1"},
+                                                                           {"kFzp", "0"},
+                                                                           {"kFfn", "/etc/passwd"},
+                                                                           {"fPap", "1"},
+                                                                           {"fCTe", "osfile:///etc/shadow"},
+                                                                           {"fOTe", "zipframe://2-Pattern/6-Stars/001.png"}}),
+                                            preset(QStringLiteral("New"), {{"kOSi", "6"}})},
+                                           StyleOil)));
+    {
+        PresetsUI dialog(true, &w);
+        ASSERT_TRUE(dialog.loadFile(file));
+        EXPECT_EQ(dialog.style(), StyleOil);
+        EXPECT_EQ(dialog.styleLabel()->text(), QStringLiteral("Oil"));
+        ASSERT_EQ(dialog.presetList()->count(), 4);
+        EXPECT_TRUE(dialog.okButton()->isEnabled());
+        w.importPresets(dialog);
+    }
+    const QList<PresetValues>& list = w.presetList(StyleOil);
+    EXPECT_EQ(namesOf(list, factory), (std::vector<std::string>{"Mine", "Mine (1)", "Dry Brush (1)", "New", "New"}));
+    EXPECT_EQ(w.currentPreset(StyleOil), list.size() - 1);
+    const PresetValues& imported = list[factory + 3];
+    EXPECT_EQ(getPresetString(imported, optionCode(QStringLiteral("kFfn")), "?"), QString());
+    EXPECT_EQ(getPresetString(imported, optionCode(QStringLiteral("fCTe")), "?"), QString());
+    EXPECT_EQ(getPresetString(imported, optionCode(QStringLiteral("fOTe")), "?"),
+              QStringLiteral("zipframe://2-Pattern/6-Stars/001.png"));
+    EXPECT_EQ(group("Oilstr").value(QStringLiteral("UserPresetCount")).toInt(), 5);
+
+    // Replace, with only the second item checked, and delete-all off.
+    {
+        PresetsUI dialog(true, &w);
+        ASSERT_TRUE(dialog.loadFile(file));
+        dialog.replaceButton()->setChecked(true);
+        for (int i : {0, 2, 3})
+            dialog.presetList()->item(i)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(dialog.selectAll()->checkState(), Qt::PartiallyChecked);
+        w.importPresets(dialog);
+    }
+    // A factory name is renamed even with Replace.
+    EXPECT_EQ(namesOf(w.presetList(StyleOil), factory),
+              (std::vector<std::string>{"Mine", "Mine (1)", "Dry Brush (1)", "New", "New", "Dry Brush (2)"}));
+
+    // Replace of user presets, after deleting all.
+    {
+        PresetsUI dialog(true, &w);
+        ASSERT_TRUE(dialog.loadFile(file));
+        dialog.replaceButton()->setChecked(true);
+        dialog.deleteAll()->setChecked(true);
+        w.importPresets(dialog);
+    }
+    EXPECT_EQ(namesOf(w.presetList(StyleOil), factory),
+              (std::vector<std::string>{"Mine", "Dry Brush (1)", "New", "New"}));
+}
+
+TEST_F(PresetsWindowTest, AFileOfAnotherStyleSwitchesTheWindow)
+{
+    PluginUI& w = make();
+    const QString file = dir.filePath(QStringLiteral("stencil.canvora"));
+    ASSERT_TRUE(writeFile(file, presetFile({preset(QStringLiteral("S"), {{"kSBl", "7"}})}, StyleStencil)));
+    PresetsUI dialog(true, &w);
+    ASSERT_TRUE(dialog.loadFile(file));
+    w.importPresets(dialog);
+    EXPECT_EQ(w.mode(), StyleStencil);
+    EXPECT_EQ(w.form().modeCombo->currentData().toInt(), StyleStencil);
+    EXPECT_EQ(namesOf(w.presetList(StyleStencil), w.factoryCount(StyleStencil)), std::vector<std::string>{"S"});
+    EXPECT_EQ(w.form().comboPresets->currentText(), QStringLiteral("S"));
+}
+
+TEST_F(PresetsWindowTest, ExportWritesTheCheckedPresetsThatAnOutsideParserReads)
+{
+    PresetsUI dialog(false);
+    dialog.setStyle(StylePenInk);
+    dialog.presets() = {preset(QStringLiteral("Ink & <lines>"), {{"kLTh", "4"}, {"kLFo", "RGB(1/2/3)"}}),
+                        preset(QStringLiteral("Skipped"), {{"kLTh", "5"}}),
+                        preset(QString::fromUtf8("Füller"), {{"kLTh", "6"}, {"kSap", "1"}, {"kSTB", "Signé"}})};
+    dialog.fillPresetList();
+    dialog.presetList()->item(1)->setCheckState(Qt::Unchecked);
+    const QString path = dir.filePath(QStringLiteral("out.canvora"));
+    ASSERT_TRUE(dialog.saveFile(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const PythonRun run = runPython(QStringLiteral(R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.stdin.buffer).getroot()
+print(root.tag, root.get("version"), root.get("useStyle"))
+for p in root:
+    print("preset", p.get("name"))
+    for g in p:
+        print(" ", g.tag, g.get("id"), " ".join(o.get("id") + "=" + o.get("value") for o in g))
+)"),
+                                    f.readAll(), {});
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.output).toStdString(),
+              "preset_list 1.0 Pen & Ink\n"
+              "preset Ink & <lines>\n"
+              "  outline_option 3 kLTh=4 kLFo=RGB(1/2/3)\n"
+              "preset F\xc3\xbcller\n"
+              "  outline_option 3 kLTh=6\n"
+              "  artsign_option 12 kSap=yes kSTB=Sign\xc3\xa9\n");
+
+    // A file that cannot be replaced leaves no partial file and tells so.
+    const QString blocked = dir.filePath(QStringLiteral("no/such/folder/x.canvora"));
+    EXPECT_FALSE(dialog.saveFile(blocked));
+    EXPECT_FALSE(QFile::exists(blocked));
+}
+
+TEST_F(PresetsWindowTest, TheSelectAllBoxAndTheOkButton)
+{
+    PresetsUI dialog(false);
+    dialog.fillPresetList();
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    dialog.presets() = {preset(QStringLiteral("a"), {}), preset(QStringLiteral("b"), {})};
+    dialog.fillPresetList();
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_EQ(dialog.selectAll()->checkState(), Qt::Checked);
+    for (int i = 0; i < 2; ++i)
+        dialog.presetList()->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_EQ(dialog.selectAll()->checkState(), Qt::Unchecked);
+    dialog.presetList()->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dialog.selectAll()->checkState(), Qt::PartiallyChecked);
+    // Clicking the partly checked box checks every item.
+    dialog.on_ckGlobal_clicked();
+    EXPECT_EQ(dialog.selectAll()->checkState(), Qt::Checked);
+    EXPECT_TRUE(dialog.isChecked(0) && dialog.isChecked(1));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_EQ(PresetsUI::styleName(9), QStringLiteral("Unknown"));
+}
+
+// The preview thread keeps a pointer to the post-processing tab's preview
+// engine from the window's construction on: opening the texture library
+// afterwards must not replace that engine (a canvas preview then read a
+// freed engine).
+TEST_F(PresetsWindowTest, OpeningTheTextureLibraryKeepsThePreviewEngine)
+{
+    PostArtPage page;
+    PostArtEngine* before = &page.previewEngine();
+    Pelor::ZipModelTree* library = before->library;
+    page.openTextureLibrary(dir.filePath(QStringLiteral("no-library.zip")));
+    EXPECT_EQ(&page.previewEngine(), before);
+    EXPECT_EQ(page.previewEngine().library, library);
+}
+
+TEST(PresetThumbnailSizes, SourceAndPopup)
+{
+    const struct {
+        int w, h;
+        int side;
+        QSize display; // of the source the side gives
+    } cases[] = {
+        {3000, 2000, 919, {453, 302}}, // a source of 919 x 613
+        {600, 400, 750, {453, 302}},   // used at full size
+        {2000, 100, 3354, {1655, 83}}, // area below the limit: full size
+        {4000, 3000, 866, {427, 321}},
+        {300, 200, 750, {300, 200}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Thumbnails::sourceSide(c.w, c.h), c.side) << c.w << "x" << c.h;
+        const ISize source = DataStorage::thumbnailSize(ISize(c.w, c.h), c.side);
+        EXPECT_EQ(Thumbnails::displaySize(source.w, source.h), c.display) << c.w << "x" << c.h;
+    }
+    // The source of a real plane: its size and the display size.
+    QSize display;
+    const QImage source = Thumbnails::makeSource(samplePhoto(120), display);
+    ASSERT_FALSE(source.isNull());
+    EXPECT_EQ(source.size(), QSize(120, 80));
+    EXPECT_EQ(source.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(display, QSize(120, 80));
+    EXPECT_TRUE(Thumbnails::makeSource(DataStorage::PixelPlane(), display).isNull());
+    EXPECT_EQ(display, QSize(-1, -1));
+}
+
+TEST(PresetThumbnailJob, PaintsThePresetOnTheSource)
+{
+    QSize display;
+    const QImage source = Thumbnails::makeSource(samplePhoto(96), display);
+    DataStorage::ProgressData progress;
+    Thumbnails::CalcItem item;
+    item.preset = preset(QStringLiteral("thick"), {{"kLTh", "9"}});
+    item.preset.serial = 7;
+    const Thumbnails::CalcItemFn fn(StylePenInk, source, ISize(960, 640), &progress, false, nullptr);
+    const Thumbnails::CalcItem done = fn(item);
+    ASSERT_FALSE(done.image.isNull());
+    EXPECT_EQ(done.image.size(), source.size());
+    EXPECT_EQ(done.preset.serial, 7);
+    EXPECT_NE(done.image.convertToFormat(QImage::Format_ARGB32), source);
+    // Two presets give two pictures.
+    item.preset = preset(QStringLiteral("thin"), {{"kLTh", "1"}});
+    EXPECT_NE(fn(item).image, done.image);
+
+    // No source, or a cancelled batch: no picture.
+    const Thumbnails::CalcItemFn empty(StylePenInk, QImage(), ISize(), &progress, false, nullptr);
+    EXPECT_TRUE(empty(item).image.isNull());
+    progress.setCanceled(true);
+    EXPECT_TRUE(fn(item).image.isNull());
+}
+
+// The window paints every preset of the shown style once the image is
+// there, and again for another style. The tests open no texture library:
+// presets whose finishing steps need its pictures get no thumbnail, the
+// others all do.
+TEST_F(PresetsWindowTest, ThumbnailsOfTheShownStyle)
+{
+    PluginUI& w = make();
+    EXPECT_EQ(w.thumbnailSize(), QSize(-1, -1));
+    opened();
+    EXPECT_EQ(w.thumbnailSize(), QSize(120, 80));
+    const auto needsLibrary = [](const PresetValues& p) {
+        PostArtOptions o;
+        PostArtReadPreset(p, o);
+        const FrameOptions& f = o.frame;
+        return o.surf.use ||
+               (f.enabled && (f.type == Classic || f.type == Objects ||
+                              (f.type == Partout && f.passePartout.addClassicFrame)));
+    };
+    int painted = 0;
+    const auto paintable = [&] {
+        int n = 0;
+        for (const PresetValues& p : w.presetList(w.mode()))
+            n += !p.name.isEmpty() && !needsLibrary(p) ? 1 : 0;
+        return n;
+    };
+    const auto allPainted = [&] {
+        const PelorComboBox* combo = w.form().comboPresets;
+        const QList<PresetValues>& list = w.presetList(w.mode());
+        painted = 0;
+        for (int i = 0; i < combo->count() && i < list.size(); ++i) {
+            const bool has = combo->itemData(i, Qt::UserRole + 1).userType() == QMetaType::QImage;
+            painted += has ? 1 : 0;
+            if (!list[i].name.isEmpty() && !has && !needsLibrary(list[i]))
+                return false;
+        }
+        return !w.thumbnailsRunning();
+    };
+    ASSERT_TRUE(waitFor(allPainted));
+    EXPECT_EQ(painted, paintable());
+    EXPECT_EQ(painted, 10); // Default and 9 of the 12 oil presets
+    // "Bright Effect" blends the photograph and draws a vignette: no library needed.
+    const QImage bright = w.form().comboPresets->itemData(1, Qt::UserRole + 1).value<QImage>();
+    EXPECT_EQ(w.presetList(StyleOil)[1].name, QStringLiteral("Bright Effect"));
+    EXPECT_EQ(bright.size(), QSize(120, 80));
+    w.form().modeCombo->setCurrentIndex(w.form().modeCombo->findData(StyleStencil));
+    w.activateStyle(w.form().modeCombo->currentIndex());
+    EXPECT_TRUE(waitFor(allPainted));
+    EXPECT_EQ(painted, paintable());
+    EXPECT_EQ(w.form().comboPresets->count(), w.presetList(StyleStencil).size());
+}
+
+} // namespace PresetsWindowTestFile

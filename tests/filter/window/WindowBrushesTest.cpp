@@ -1,0 +1,163 @@
+// The retouching tools in the painting window: a colour-brush stroke on the
+// pen-and-ink painting in the After view with undo and redo through the
+// window and OK writing the retouched painting; a new run clearing the
+// strokes and handing the style's colours to the colour tools; direction
+// lines drawn in the Before view of oil, one undo state per line.
+
+#include "dataview/ImageWindow.h"
+#include "filter/brushes/EyeDropTool.h"
+#include "filter/styles/pen/OutlineUI.h"
+#include "gui/widgets/ColorButton.h"
+#include "dataview/gpu/FastViewport.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/DataUtils.h"
+#include "filter/window/PluginUIBrushes.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Test;
+using namespace Pelor::Filter;
+
+IPoint viewOf(PluginUI& w, double x, double y)
+{
+    const DPoint v = w.form().mainView->MainViewport()->ImageToViewport(DPoint(x, y));
+    return IPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+}
+
+void drag(PluginUI& w, DataView::AbstractTool& tool, const std::vector<std::pair<double, double>>& points)
+{
+    bool consumed = false;
+    tool.OnMousePress(viewOf(w, points[0].first, points[0].second), Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0,
+                      nullptr);
+    ASSERT_TRUE(consumed);
+    for (size_t k = 1; k < points.size(); ++k)
+        tool.OnMouseMove(viewOf(w, points[k].first, points[k].second), Qt::LeftButton, 0, &consumed, 0, nullptr);
+    tool.OnMouseRelease(viewOf(w, points.back().first, points.back().second), 0, 0, Qt::LeftButton, &consumed, 0,
+                        nullptr);
+}
+
+TEST_F(WindowTest, AColourStrokeOnThePenPaintingUndoesRedoesAndIsSaved)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StylePenInk));
+    EXPECT_TRUE(w.form().btnAfter->isChecked());
+    EXPECT_FALSE(w.form().afterBtns->isHidden());
+    const std::vector<uint8_t> painting = rgbaBytes(w.data().workingResult);
+
+    // The colour brush carries the style's ink after the run.
+    WindowBrushes& b = w.brushes();
+    EXPECT_EQ(b.colour.color(), w.calcThread().records().penInk.foreground);
+    EXPECT_EQ(b.eraser.color(), w.calcThread().records().penInk.background);
+    b.colour.setColor(int(0xFFFF0000u));
+    b.colour.setBrushSize(9);
+    w.form().btnColorFore->click();
+    ASSERT_EQ(w.form().mainView->Tool(), &b.colour);
+
+    drag(w, b.colour, {{10, 40}, {60, 40}, {110, 40}});
+    ASSERT_TRUE(waitFor([&] { return !b.colour.IsWorking() && !b.colour.strokeActive(); }));
+    const std::vector<uint8_t> stroked = rgbaBytes(w.data().workingResult);
+    ASSERT_NE(stroked, painting);
+    // Red along the path, the painting elsewhere.
+    const size_t onPath = (40 * 120 + 60) * 4, away = (5 * 120 + 60) * 4;
+    EXPECT_EQ(stroked[onPath], 255);
+    EXPECT_EQ(stroked[onPath + 1], 0);
+    EXPECT_EQ(std::vector<uint8_t>(stroked.begin() + long(away), stroked.begin() + long(away) + 4),
+              std::vector<uint8_t>(painting.begin() + long(away), painting.begin() + long(away) + 4));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.form().btnUndo->isEnabled());
+
+    w.undo();
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), painting);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.form().btnRedo->isEnabled());
+    w.redo();
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+
+    w.saveChanges();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rgbaBytes(host->saved), stroked);
+}
+
+TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    w.runFilter();
+    WindowBrushes& b = w.brushes();
+    w.form().btnHistory->click();
+    ASSERT_EQ(w.form().mainView->Tool(), &b.history);
+    b.history.setBrushSize(30);
+    drag(w, b.history, {{30, 30}, {90, 50}});
+    ASSERT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
+    EXPECT_EQ(b.strokes[StyleComics].size(), 1u);
+    w.runFilter();
+    EXPECT_EQ(b.strokes[StyleComics].size(), 0u);
+}
+
+TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAreOneUndoStepEach)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleOil));
+    opened();
+    ASSERT_TRUE(w.form().btnBefore->isChecked());
+    ASSERT_FALSE(w.form().btnLinePen->isHidden());
+    w.form().btnLinePen->click();
+    WindowBrushes& b = w.brushes();
+    ASSERT_EQ(w.form().mainView->Tool(), &b.lines);
+    drag(w, b.lines, {{10, 10}, {40, 20}, {80, 60}});
+    EXPECT_EQ(w.data().outlines.size(), 2);
+    EXPECT_TRUE(w.data().canUndoOutlines());
+    EXPECT_TRUE(w.form().btnShowStroke->isChecked());
+    drag(w, b.lines, {{100, 10}, {100, 70}});
+    EXPECT_EQ(w.data().outlines.size(), 3);
+    w.undo();
+    EXPECT_EQ(w.data().outlines.size(), 2);
+    w.undo();
+    EXPECT_TRUE(w.data().outlines.isEmpty());
+    w.redo();
+    EXPECT_EQ(w.data().outlines.size(), 2);
+    // The eraser removes what it covers, as one more step.
+    w.form().btnLineDrop->click();
+    EXPECT_EQ(b.lines.mode(), LineTool::EraseMode);
+    b.lines.setBrushSize(200);
+    drag(w, b.lines, {{40, 30}, {41, 30}});
+    EXPECT_TRUE(w.data().outlines.isEmpty());
+}
+
+TEST_F(WindowTest, AColourButtonPicksFromTheImageThroughTheEyedropper)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    GUI::colorButton* button = w.form().panelOutline->foreButton();
+    DataView::AbstractTool* before = w.form().mainView->Tool();
+    w.clickedColorButton(button);
+    auto* dropper = dynamic_cast<EyeDropTool*>(w.form().mainView->Tool());
+    ASSERT_NE(dropper, nullptr);
+    dropper->OnEnter(viewOf(w, 20, 20));
+    bool consumed = false;
+    dropper->OnMousePress(viewOf(w, 20.2, 20.2), Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0, nullptr);
+    EXPECT_TRUE(consumed);
+    // The button took the photo's pixel (shown through its profile) and the
+    // previous tool is back.
+    const DataStorage::PixelPlane source(w.data().sourcePyramid);
+    const std::vector<uint8_t> px = rgbaBytes(source);
+    const size_t i = (20 * 120 + 20) * 4;
+    const DataStorage::PixelFormat rgba({2, 3, 4, 13}, DataStorage::ElementType::UInt8);
+    const QColor expected =
+        DataStorage::ColorExchange::fromPixel(rgba, CMM::profileOf(w.data().sourcePyramid.profile()), &px[i]).toQColor();
+    EXPECT_EQ(button->color(), expected);
+    EXPECT_EQ(w.form().mainView->Tool(), before);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// A document built from the input (raster layers and groups, offsets up to
+// huge, blend modes, opacities, masks, clipping, hidden layers) composited
+// by the scene graph, then edited as the input says and composited again:
+// nothing may crash or hang, and the incremental composite must equal a
+// fresh graph's render bit for bit.
+
+#include "datastorage/channels/DataChannel.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/scenegraph/SceneGraph.h"
+#include "tests/fuzz/document/FuzzInput.h"
+
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using namespace Pelor::Document;
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+Layer::ptr_t layerFrom(Fuzz::Input& in)
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(0x201cu));
+    const int w = 1 + in.byte() % 96, h = 1 + in.byte() % 96;
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, ISize{w, h}));
+    for (int id : {2, 3, 4, 13}) {
+        const uint8_t v = in.byte(), u = in.byte();
+        plane->channelForWrite(id)->fillRect(IRect{0, 0, w, h}, &v);
+        plane->channelForWrite(id)->fillRect(IRect{0, 0, w / 2, h}, &u);
+    }
+    layer->SetPlane(plane);
+    layer->SetOffset(IPoint(in.field(120), in.field(120)));
+    LayerCombiner::ptr_t c(new LayerCombiner);
+    c->SetMode(in.byte() % 30);
+    c->SetOpacity(float(in.value(1.0)));
+    c->SetFillOpacity(float(in.value(1.0)));
+    layer->SetCombiner(c);
+    if (in.byte() % 4 == 0) {
+        DataChannel::shared_ptr_t mask(new DataChannel(ISize{1 + in.byte() % 80, 1 + in.byte() % 80}, ElementType::UInt8));
+        const uint8_t v = in.byte();
+        mask->fillRect(IRect{0, 0, 40, 40}, &v);
+        layer->SetMask(mask);
+        layer->SetMaskOffset(IPoint(in.field(100), in.field(100)));
+        layer->SetChannels(ChannelSet(0x201cu | 0x4000u));
+    }
+    uint32_t flags = layer->Flags();
+    if (in.byte() % 5 == 0)
+        flags &= ~Layer::Visible;
+    if (in.byte() % 3 == 0)
+        flags |= Layer::ClippedToBelow;
+    layer->SetFlags(flags);
+    return Layer::ptr_t(layer);
+}
+
+PixelPlane fresh(const DocumentData::ptr_t& doc)
+{
+    Document::Detail::cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(Document::Detail::SGValidateSync);
+    return graph.Composite();
+}
+
+bool same(const PixelPlane& a, const PixelPlane& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size().isEmpty())
+        return true;
+    std::vector<uint8_t> x(size_t(a.width()) * a.height()), y(x.size());
+    for (int id : {2, 3, 4, 13}) {
+        getData(*a.channel(id), a.rect(), x.data(), unsigned(a.width()), CopyThreads::Caller);
+        getData(*b.channel(id), b.rect(), y.data(), unsigned(b.width()), CopyThreads::Caller);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_scene_graph";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    Fuzz::Input in(data, size);
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{in.byte() % 160, in.byte() % 160});
+    doc->SetChannels(ChannelSet(0x201cu));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    std::vector<Layer::ptr_t> layers;
+    uint32_t group = 0;
+    const int count = in.byte() % 9;
+    for (int i = 0; i < count; ++i) {
+        if (in.byte() % 6 == 0) {
+            Layer::ptr_t g(new LayerGroup);
+            LayerCombiner::ptr_t c(new LayerCombiner);
+            c->SetMode(in.byte() % 3 == 0 ? 1 : in.byte() % 30);
+            c->SetOpacity(float(in.value(1.0)));
+            g->SetCombiner(c);
+            group = doc->AddLayer(g, 0, 0, 0);
+            continue;
+        }
+        Layer::ptr_t l = layerFrom(in);
+        doc->AddLayer(l, in.byte() % 2 ? group : 0, 0, 0);
+        layers.push_back(l);
+    }
+    Document::Detail::cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(Document::Detail::SGValidateSync);
+    if (!same(graph.Composite(), fresh(doc)))
+        __builtin_trap();
+    // Edits in place, then the incremental render against a fresh one.
+    for (int step = 0; step < 4 && !layers.empty() && !in.empty(); ++step) {
+        Layer& l = *layers[in.byte() % layers.size()];
+        switch (in.byte() % 4) {
+        case 0:
+            l.SetOffset(IPoint(in.field(120), in.field(120)));
+            break;
+        case 1: {
+            LayerCombiner::ptr_t c(new LayerCombiner(*l.Combiner()));
+            c->SetMode(in.byte() % 30);
+            c->SetOpacity(float(in.value(1.0)));
+            l.SetCombiner(c);
+            break;
+        }
+        case 2:
+            l.SetFlags(l.Flags() ^ (in.byte() % 2 ? Layer::Visible : Layer::ClippedToBelow));
+            break;
+        default: {
+            PixelPlane* plane = const_cast<PixelPlane*>(l.GetPlane().get());
+            const uint8_t v = in.byte();
+            plane->channelForWrite(2 + in.byte() % 3)->fillRect(IRect{0, 0, 1 + in.byte() % 70, 1 + in.byte() % 70}, &v);
+            break;
+        }
+        }
+        graph.Validate(Document::Detail::SGValidateSync);
+        if (!same(graph.Composite(), fresh(doc)))
+            __builtin_trap();
+    }
+    return 0;
+}
