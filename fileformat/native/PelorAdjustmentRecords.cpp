@@ -7,12 +7,14 @@
 // adjustment is stored with code 0. After code 15 a uint32 16 belongs to
 // the header when it is there; this writer always puts it there.
 //
-// The parameter layouts of the kinds, and the kinds themselves, are not
-// part of the program yet: sub-block 34 is written empty, and reading keeps
-// the layer, its mask and vector mask, without an adjustment.
+// The parameter layouts of the kinds are not part of the program yet:
+// sub-block 34 is written empty, and reading gives the layer, its mask and
+// vector mask, and the adjustment of the stored kind with its defaults
+// (none for a code outside the table or a kind this build does not make).
 
 #include "fileformat/native/PelorLayerRecords.h"
 
+#include "document/adjustments/AdjustmentKinds.h"
 #include "document/layers/AdjustLayer.h"
 
 namespace Pelor::Document::FileFormat {
@@ -30,11 +32,11 @@ int typeOfStoredCode(uint32_t code)
     return -1;
 }
 
-// The adjustment of a kind with its defaults; none while the kinds are not
-// part of the program.
-Adjustment::ptr_t createAdjustment(int /*type*/)
+// The adjustment of a kind with its defaults; none for a code outside the
+// table or a kind this build does not make.
+Adjustment::ptr_t createAdjustment(int type)
 {
-    return Adjustment::ptr_t();
+    return Adjustment::ptr_t(type >= 0 ? CreateAdjustment(type) : nullptr);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "document/core/DocPath.h"
 #include "datastorage/core/ImageLimits.h"
 #include "document/core/Selection.h"
+#include "document/adjustments/AdjustmentKinds.h"
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
@@ -274,9 +275,10 @@ Layer::ptr_t smartObject(int type, bool embedded)
 
 Layer::ptr_t adjustmentLayer()
 {
-    // Without an adjustment: the kinds are not part of the program yet, and
-    // the stored code of one is looked at byte for byte below.
+    // Levels with its defaults: the parameters of the kinds are not stored
+    // yet (the stored codes are looked at byte for byte below).
     auto* layer = named(new AdjustLayer(), 6, QStringLiteral("Hue"));
+    layer->SetAdjustment(Adjustment::ptr_t(CreateAdjustment(0)));
     layer->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(kSize, -1, 80))));
     return Layer::ptr_t(layer);
 }
@@ -454,9 +456,10 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     EXPECT_EQ(linked.content.get(), linked.RasterLayer::GetPlane().get());
     EXPECT_TRUE(planesIdentical(*linked.content, *at<SmartObjectLayer>(before, 4).content));
 
-    // The adjustment layer keeps its mask; the adjustment kinds are not part
-    // of the program yet, so none is made.
+    // The adjustment layer keeps its mask and its adjustment's kind.
     const auto& adjust = at<AdjustLayer>(after, 5);
+    ASSERT_TRUE(adjust.GetAdjustment());
+    EXPECT_EQ(adjust.GetAdjustment()->Type(), 0);
     EXPECT_EQ(elementsOf(*adjust.Mask()), elementsOf(*at<AdjustLayer>(before, 5).Mask()));
 
     // What was read is stored whole: saved and read once more, the layer
@@ -674,6 +677,7 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
     for (int type = 0; type < 16; ++type) {
         Layer::ptr_t layer = adjustmentLayer();
         static_cast<AdjustLayer*>(layer.get())->SetAdjustment(Adjustment::ptr_t(new TypedAdjustment(type)));
+        layer->SetMask(DataChannel::shared_ptr_t());
         const Record r = recordOf(*structOf(layer));
         uint32_t code = 0;
         std::memcpy(&code, r.bytes.constData() + kCommonHeader, 4);
@@ -681,6 +685,15 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         const FF::BlockEntry* params = FF::FindBlock(r.directory, 34);
         ASSERT_TRUE(params) << "listed for every adjustment layer";
         EXPECT_EQ(params->size, 0u);
+        // Read back: the adjustment of the stored kind, when this build
+        // makes that kind.
+        const DocumentData::ptr_t back = loadOne(documentFile({{0x80000a, r.bytes}}));
+        ASSERT_TRUE(back);
+        const Adjustment::ptr_t& read = at<AdjustLayer>(*back, 0).GetAdjustment();
+        const std::unique_ptr<Adjustment> made(CreateAdjustment(type));
+        EXPECT_EQ(bool(read), bool(made)) << "type " << type;
+        if (read)
+            EXPECT_EQ(read->Type(), type);
     }
 
     // A 3D LUT layer (code 15) whose mask is 16 wide: the writer's 16 after
@@ -721,7 +734,8 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         const auto& layer = at<AdjustLayer>(*back, 0);
         ASSERT_TRUE(layer.Mask());
         EXPECT_EQ(elementsOf(*layer.Mask()), std::vector<uint8_t>(64, 0x80));
-        EXPECT_FALSE(layer.GetAdjustment());
+        const std::unique_ptr<Adjustment> lut(CreateAdjustment(14));
+        EXPECT_EQ(bool(layer.GetAdjustment()), bool(lut)) << "code 15 is the 3D LUT";
     }
 }
 
