@@ -39,7 +39,12 @@ bool finite(const DRect& r)
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
 
-QPen strokePen(const ShapesStroke& stroke, const QColor& colour)
+// More dashes along an outline than this are drawn as a solid line: a
+// pattern far finer than the outline (from a file) would take the dasher
+// hours, and at that density it shows as a line anyway.
+constexpr double kMaxDashes = 10000;
+
+QPen strokePen(const ShapesStroke& stroke, const QColor& colour, double outlineLength)
 {
     QPen pen(colour);
     pen.setStyle(Qt::PenStyle(std::clamp(stroke.style, 0, 6)));
@@ -55,6 +60,14 @@ QPen strokePen(const ShapesStroke& stroke, const QColor& colour)
             pattern.push_back(pattern.back());
         if (!pattern.isEmpty())
             pen.setDashPattern(pattern);
+    }
+    if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen) {
+        double period = 0;
+        for (qreal d : pen.dashPattern())
+            period += d;
+        period *= pen.widthF();
+        if (!(period > 0) || !std::isfinite(outlineLength) || outlineLength > kMaxDashes * period)
+            pen.setStyle(Qt::SolidLine);
     }
     return pen;
 }
@@ -288,11 +301,12 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
     painter.setBrush(brush);
     QPen whitePen;
     if (hasStroke) {
+        const double length = job.outline->length();
         if (gradient) {
-            whitePen = strokePen(stroke, Qt::white);
+            whitePen = strokePen(stroke, Qt::white, length);
             painter.setPen(Qt::NoPen);
         } else {
-            painter.setPen(strokePen(stroke, withOpacity(stroke.color.toQColor(), stroke.opacity)));
+            painter.setPen(strokePen(stroke, withOpacity(stroke.color.toQColor(), stroke.opacity), length));
         }
     } else {
         painter.setPen(Qt::NoPen);

@@ -4,15 +4,17 @@
 //
 // Stored codes are not the kinds' type ids: type ids 0 to 15 are stored as
 // 1, 2, 4, 10, 5, 3, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16. A layer without an
-// adjustment is stored with code 0. After code 15 a uint32 16 that older
-// writers put there belongs to the header.
+// adjustment is stored with code 0. After code 15 a uint32 16 belongs to
+// the header when it is there; this writer always puts it there.
 //
-// The parameter layouts of the kinds, and the kinds themselves, are not
-// part of the program yet: sub-block 34 is written empty, and reading keeps
-// the layer, its mask and vector mask, without an adjustment.
+// The parameter layouts of the kinds are not part of the program yet:
+// sub-block 34 is written empty, and reading gives the layer, its mask and
+// vector mask, and the adjustment of the stored kind with its defaults
+// (none for a code outside the table or a kind this build does not make).
 
 #include "fileformat/native/PelorLayerRecords.h"
 
+#include "document/adjustments/AdjustmentKinds.h"
 #include "document/layers/AdjustLayer.h"
 
 namespace Pelor::Document::FileFormat {
@@ -30,11 +32,11 @@ int typeOfStoredCode(uint32_t code)
     return -1;
 }
 
-// The adjustment of a kind with its defaults; none while the kinds are not
-// part of the program.
-Adjustment::ptr_t createAdjustment(int /*type*/)
+// The adjustment of a kind with its defaults; none for a code outside the
+// table or a kind this build does not make.
+Adjustment::ptr_t createAdjustment(int type)
 {
-    return Adjustment::ptr_t();
+    return Adjustment::ptr_t(type >= 0 ? CreateAdjustment(type) : nullptr);
 }
 
 } // namespace
@@ -46,8 +48,15 @@ uint32_t StoredAdjustmentCode(int type)
 
 int64_t WriteAdjustmentHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
-    const int64_t bytes = WriteCommonLayerHeader(structure, layer);
-    return bytes + structure.WriteU32(layer.adjustment ? StoredAdjustmentCode(layer.adjustment->Type()) : 0);
+    int64_t bytes = WriteCommonLayerHeader(structure, layer);
+    const uint32_t code = layer.adjustment ? StoredAdjustmentCode(layer.adjustment->Type()) : 0;
+    bytes += structure.WriteU32(code);
+    // Readers take a 16 after code 15 as part of the header: written always,
+    // a first sub-block that begins with the value 16 (a mask 16 wide) is
+    // never taken for it.
+    if (code == 15)
+        bytes += structure.WriteU32(16);
+    return bytes;
 }
 
 void WriteAdjustmentBlocks(PelorFileStruct& /*structure*/, const PelorLayerStruct& /*layer*/, SubBlockList& blocks)

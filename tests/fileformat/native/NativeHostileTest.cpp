@@ -273,6 +273,20 @@ TEST(NativeHostileRecords, CountsThatCannotBeMetAllocateNothing)
     EXPECT_TRUE(list.documents[0].document->Profile());
 }
 
+TEST(NativeHostileRecords, TextLayersWithoutTheGuiApplicationFailCleanly)
+{
+    // This program makes no GUI application: fonts are out of reach, and a
+    // text or text-on-path record fails the load instead of the process.
+    ASSERT_FALSE(QCoreApplication::instance());
+    LayerHeader header;
+    header.id = 1;
+    for (const uint32_t id : {0x800018u, 0x800016u}) {
+        QString error;
+        loadDocuments(documentFile({{id, block(header.bytes(), {})}}), &error);
+        EXPECT_EQ(error, QStringLiteral("Read error!"));
+    }
+}
+
 // A device that takes the first bytes written and then fails.
 class FailingDevice : public QIODevice {
 public:

@@ -16,6 +16,7 @@
 #include "document/core/DocPath.h"
 #include "datastorage/core/ImageLimits.h"
 #include "document/core/Selection.h"
+#include "document/adjustments/AdjustmentKinds.h"
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
@@ -274,9 +275,10 @@ Layer::ptr_t smartObject(int type, bool embedded)
 
 Layer::ptr_t adjustmentLayer()
 {
-    // Without an adjustment: the kinds are not part of the program yet, and
-    // the stored code of one is looked at byte for byte below.
+    // Levels with its defaults: the parameters of the kinds are not stored
+    // yet (the stored codes are looked at byte for byte below).
     auto* layer = named(new AdjustLayer(), 6, QStringLiteral("Hue"));
+    layer->SetAdjustment(Adjustment::ptr_t(CreateAdjustment(0)));
     layer->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(kSize, -1, 80))));
     return Layer::ptr_t(layer);
 }
@@ -454,9 +456,10 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     EXPECT_EQ(linked.content.get(), linked.RasterLayer::GetPlane().get());
     EXPECT_TRUE(planesIdentical(*linked.content, *at<SmartObjectLayer>(before, 4).content));
 
-    // The adjustment layer keeps its mask; the adjustment kinds are not part
-    // of the program yet, so none is made.
+    // The adjustment layer keeps its mask and its adjustment's kind.
     const auto& adjust = at<AdjustLayer>(after, 5);
+    ASSERT_TRUE(adjust.GetAdjustment());
+    EXPECT_EQ(adjust.GetAdjustment()->Type(), 0);
     EXPECT_EQ(elementsOf(*adjust.Mask()), elementsOf(*at<AdjustLayer>(before, 5).Mask()));
 
     // What was read is stored whole: saved and read once more, the layer
@@ -674,6 +677,7 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
     for (int type = 0; type < 16; ++type) {
         Layer::ptr_t layer = adjustmentLayer();
         static_cast<AdjustLayer*>(layer.get())->SetAdjustment(Adjustment::ptr_t(new TypedAdjustment(type)));
+        layer->SetMask(DataChannel::shared_ptr_t());
         const Record r = recordOf(*structOf(layer));
         uint32_t code = 0;
         std::memcpy(&code, r.bytes.constData() + kCommonHeader, 4);
@@ -681,6 +685,36 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         const FF::BlockEntry* params = FF::FindBlock(r.directory, 34);
         ASSERT_TRUE(params) << "listed for every adjustment layer";
         EXPECT_EQ(params->size, 0u);
+        // Read back: the adjustment of the stored kind, when this build
+        // makes that kind.
+        const DocumentData::ptr_t back = loadOne(documentFile({{0x80000a, r.bytes}}));
+        ASSERT_TRUE(back);
+        const Adjustment::ptr_t& read = at<AdjustLayer>(*back, 0).GetAdjustment();
+        const std::unique_ptr<Adjustment> made(CreateAdjustment(type));
+        EXPECT_EQ(bool(read), bool(made)) << "type " << type;
+        if (read)
+            EXPECT_EQ(read->Type(), type);
+    }
+
+    // A 3D LUT layer (code 15) whose mask is 16 wide: the writer's 16 after
+    // the code keeps the mask from being taken for it.
+    {
+        Layer::ptr_t layer = adjustmentLayer();
+        auto* adjust = static_cast<AdjustLayer*>(layer.get());
+        adjust->SetAdjustment(Adjustment::ptr_t(new TypedAdjustment(14)));
+        adjust->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(ISize(16, 16), -1, 5))));
+        const Record r = recordOf(*structOf(layer));
+        EXPECT_EQ(r.bytes.mid(kCommonHeader, 8).toHex(), Bytes().u32(15).u32(16).data.toHex());
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetSize(ISize(16, 16));
+        document->SetChannels(0x201C);
+        document->AddLayer(layer, 0, 0, 1);
+        NamedDocumentList list;
+        list.documents.push_back(NamedDocument{document, QString()});
+        const NamedDocumentList back = loadDocuments(saveDocuments(list, PixelPlane(0x201C, -1, ISize(16, 16)), 1));
+        ASSERT_EQ(back.documents.size(), 1u);
+        ASSERT_TRUE(at<AdjustLayer>(*back.documents[0].document, 0).Mask());
+        EXPECT_EQ(elementsOf(*at<AdjustLayer>(*back.documents[0].document, 0).Mask()), elementsOf(*adjust->Mask()));
     }
 
     // After code 15 a 16 belongs to the header: the mask is found after it;
@@ -700,7 +734,8 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         const auto& layer = at<AdjustLayer>(*back, 0);
         ASSERT_TRUE(layer.Mask());
         EXPECT_EQ(elementsOf(*layer.Mask()), std::vector<uint8_t>(64, 0x80));
-        EXPECT_FALSE(layer.GetAdjustment());
+        const std::unique_ptr<Adjustment> lut(CreateAdjustment(14));
+        EXPECT_EQ(bool(layer.GetAdjustment()), bool(lut)) << "code 15 is the 3D LUT";
     }
 }
 
@@ -973,6 +1008,21 @@ const KindHostileCase kKindCases[] = {
          return documentFile({{0x80000b, block(Bytes().raw(header.bytes()).raw(solidFill()).raw(stroke), {})}});
      },
      "Damaged file!"},
+    {"a dashed outline of length 1e78 under perspective",
+     [] {
+         // Perspective maps the far point near: the drawn area is small, the
+         // outline to dash is not.
+         LayerHeader header;
+         header.id = 1;
+         const QByteArray stroke = Bytes().u8(1).u8(1).u8(1).i32(3).raw(rgbColor(0, 0, 0)).i32(100).u8(6).u32(2).f32(4).f32(2);
+         Bytes geometry;
+         geometry.f64(20).f64(10).f32(0).f64(1).f64(1).f64(0).f64(0).f64(0.0005).f64(0).u32(1);
+         geometry.u32(0).u32(0).f64(0.5).f64(0.5).u8(0).u8(1).u8(0).u32(3);
+         geometry.f64(0).f64(0).u8(0).f64(1e78).f64(0).u8(1).f64(0).f64(40).u8(1).cstr("");
+         return documentFile({{0x80000b, block(Bytes().raw(header.bytes()).raw(solidFill()).raw(stroke),
+                                               {{38, geometry.data}})}});
+     },
+     ""},
     {"a text-on-path record cut short",
      [] { return documentFile({{0x800016, block(Bytes().raw(LayerHeader().bytes()).f64(72), {})}}); },
      "Read beyond of file!"},
