@@ -16,8 +16,8 @@ using namespace DataStorage;
 namespace EffectComposeDetail {
 namespace {
 
-constexpr int kAlphaId = ChannelId::Alpha;
-constexpr IRect kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
+constexpr int kEffectAlpha = ChannelId::Alpha;
+constexpr IRect kEffectReach{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
 float opacityOf(const LayerCombiner::ptr_t& c)
 {
@@ -84,12 +84,12 @@ void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst,
         if (main && (isStroke(*effect) || main->Opacity() > 0.0f)) {
             if (isStroke(*effect)) {
                 PixelPlane over(backdrop ? *backdrop : dst);
-                DataChannel full(plane.size(), plane.channelType(kAlphaId));
+                DataChannel full(plane.size(), plane.channelType(kEffectAlpha));
                 full.fillRectMax(full.rect());
                 main->Blend(over, area, &s, plane, &full, 1.0f, nullptr, false, context.buffers, true);
-                BlendThroughAlpha(dst, over, plane.channel(kAlphaId), IPoint(), area, s, context, 1.0f);
+                BlendThroughAlpha(dst, over, plane.channel(kEffectAlpha), IPoint(), area, s, context, 1.0f);
             } else {
-                main->Blend(dst, area, &s, plane, plane.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, true);
+                main->Blend(dst, area, &s, plane, plane.channel(kEffectAlpha), 1.0f, nullptr, false, context.buffers, true);
             }
         }
         const LayerCombiner::ptr_t second = effect->GetCombiner2();
@@ -98,7 +98,7 @@ void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst,
             // channel, Extra for alpha.
             PixelPlane shadow(plane);
             int k = 0;
-            for (int id = 1; id < kAlphaId; ++id) {
+            for (int id = 1; id < kEffectAlpha; ++id) {
                 if (!shadow.hasChannel(id))
                     continue;
                 if (s.contains(id) && shadow.hasChannel(18 + k))
@@ -106,8 +106,8 @@ void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst,
                 ++k;
             }
             if (shadow.hasChannel(ChannelId::Extra))
-                shadow.swapChannel(kAlphaId, shadow, ChannelId::Extra);
-            second->Blend(dst, area, &s, shadow, shadow.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, true);
+                shadow.swapChannel(kEffectAlpha, shadow, ChannelId::Extra);
+            second->Blend(dst, area, &s, shadow, shadow.channel(kEffectAlpha), 1.0f, nullptr, false, context.buffers, true);
         }
     }
 }
@@ -164,7 +164,7 @@ IRect EffectFootprint(const Layer& layer, const IRect& footprint)
     ChannelRegions request(ChannelSet(0x3ffeu), Region(footprint));
     for (const LayerEffect::ptr_t& e : layer.Effects())
         if (e && !e->disabled)
-            e->ExpandRegion(kEverywhere, ChannelSet(0x3ffeu), request);
+            e->ExpandRegion(kEffectReach, ChannelSet(0x3ffeu), request);
     return UniteRequestRegions(request).boundingRect().united(footprint);
 }
 
@@ -187,7 +187,7 @@ void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const
                         const sRenderContext& context)
 {
     const sEffectSummary summary = SummarizeEffects(layer);
-    const DataChannel* a = content.channel(kAlphaId);
+    const DataChannel* a = content.channel(kEffectAlpha);
     if (!a || region.isEmpty())
         return;
     const DataChannel coverage(*a);
@@ -214,7 +214,7 @@ void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const
             full.fillRectMax(full.rect());
             const int mode = combiner.Mode() == BlendMode::PassThrough ? BlendMode::Normal : combiner.Mode();
             if (BlendFunction fn = LayerCombiner::GetBlendFunction(mode))
-                fn(over, area, &set, over, over.channel(kAlphaId), content, fill, &full, nullptr, nullptr, context.buffers);
+                fn(over, area, &set, over, over.channel(kEffectAlpha), content, fill, &full, nullptr, nullptr, context.buffers);
         }
         if (summary.inside) {
             renderEffects(layer, LayerEffect::Inside, 3, over, region, set, &backdrop, coverage, contentBounds, context);
