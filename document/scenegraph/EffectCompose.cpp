@@ -56,11 +56,11 @@ PixelPlane blankLike(const PixelPlane& like)
 }
 
 // One placement list of effects drawn onto dst.
-void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
+void renderEffects(const EffectList& effects, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
                    const PixelPlane* backdrop, const DataChannel& coverage, const IRect& contentBounds,
                    const sRenderContext& context)
 {
-    for (const LayerEffect* effect : EffectsOf(layer, placement)) {
+    for (const LayerEffect* effect : EffectsOf(effects, placement)) {
         if (!EffectShows(*effect) || !inPass(*effect, pass))
             continue;
         if (context.cancelled())
@@ -119,8 +119,13 @@ using namespace EffectComposeDetail;
 
 std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement)
 {
+    return EffectsOf(layer.Effects(), placement);
+}
+
+std::vector<const LayerEffect*> EffectsOf(const EffectList& effects, int placement)
+{
     std::vector<const LayerEffect*> out;
-    for (const LayerEffect::ptr_t& e : layer.Effects())
+    for (const LayerEffect::ptr_t& e : effects)
         if (e && e->Placement() == placement)
             out.push_back(e.get());
     std::stable_sort(out.begin(), out.end(), [](const LayerEffect* a, const LayerEffect* b) {
@@ -138,10 +143,15 @@ bool EffectShows(const LayerEffect& effect)
 
 sEffectSummary SummarizeEffects(const Layer& layer)
 {
+    return SummarizeEffects(layer.Effects(), layer.Flags());
+}
+
+sEffectSummary SummarizeEffects(const EffectList& effects, uint32_t layerFlags)
+{
     sEffectSummary s;
-    if (layer.Flags() & Layer::EffectsDisabled)
+    if (layerFlags & Layer::EffectsDisabled)
         return s;
-    for (const LayerEffect::ptr_t& e : layer.Effects()) {
+    for (const LayerEffect::ptr_t& e : effects) {
         if (!e || !EffectShows(*e))
             continue;
         const int p = e->Placement();
@@ -168,12 +178,10 @@ IRect EffectFootprint(const Layer& layer, const IRect& footprint)
     return UniteRequestRegions(request).boundingRect().united(footprint);
 }
 
-IRect EffectInput(const Layer& layer, const IRect& rect)
+IRect EffectInput(const EffectList& effects, const IRect& rect)
 {
     IRect out = rect;
-    if (!SummarizeEffects(layer).any())
-        return out;
-    for (const LayerEffect::ptr_t& e : layer.Effects())
+    for (const LayerEffect::ptr_t& e : effects)
         if (e && !e->disabled) {
             const IRect needed = e->EffectBounds(rect, 1.0f);
             if (!needed.isEmpty())
@@ -182,11 +190,11 @@ IRect EffectInput(const Layer& layer, const IRect& rect)
     return out;
 }
 
-void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const PixelPlane& content, PixelPlane& dst,
-                        const Region& region, ChannelSet set, float fill, const IRect& contentBounds,
-                        const sRenderContext& context)
+void ComposeWithEffects(const EffectList& layer, uint32_t layerFlags, const LayerCombiner& combiner,
+                        const PixelPlane& content, PixelPlane& dst, const Region& region, ChannelSet set, float fill,
+                        const IRect& contentBounds, const sRenderContext& context)
 {
-    const sEffectSummary summary = SummarizeEffects(layer);
+    const sEffectSummary summary = SummarizeEffects(layer, layerFlags);
     const DataChannel* a = content.channel(kEffectAlpha);
     if (!a || region.isEmpty())
         return;
