@@ -418,10 +418,11 @@ TEST(SceneGraph, MatchesTheDoublePrecisionModel)
     for (int id : {2, 3, 4, 13}) {
         const std::vector<double> want = modelComposite(*doc, model, id);
         const std::vector<uint8_t> have = samples(got, id);
-        for (size_t i = 0; i < want.size(); ++i)
-            if (id == 13 || alpha[i] >= 0.1) // colour where something covers the pixel
-            ASSERT_NEAR(have[i], want[i] * 255, 2.0)
-                << id << " at " << i % 190 << "," << i / 190 << " alpha " << samples(got, 13)[i];
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (id != 13 && alpha[i] < 0.1)
+                continue; // colour only where something covers the pixel
+            ASSERT_NEAR(have[i], want[i] * 255, 2.0) << id << " at " << i % 190 << "," << i / 190;
+        }
     }
 }
 
