@@ -180,6 +180,12 @@ bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, Pixe
 
 void cSceneGraph::Publish(const Region& region, bool fresh)
 {
+    if (composite_.size().isEmpty()) {
+        // A document without pixels shows nothing.
+        DataPyramid none;
+        result_.swap(none);
+        return;
+    }
     if (fresh || result_.isEmpty() || result_.level(0).size() != composite_.size()) {
         result_.assign(composite_);
     } else if (!region.isEmpty()) {

@@ -678,6 +678,35 @@ TEST(SceneGraph, AGroupWithoutACombinerPassesThrough)
     expectSamePlanes(composite(build(true)), composite(build(false)), 0, "grouped without a combiner");
 }
 
+
+// Documents without pixels or without layers: nothing drawn, nothing shown,
+// validated again without harm; growing to a size composites it.
+TEST(SceneGraph, EmptyDocuments)
+{
+    for (const ISize size : {ISize{0, 40}, ISize{30, 0}, ISize{0, 0}}) {
+        DocumentData::ptr_t doc = emptyDocument(size);
+        Layer::ptr_t l = rasterLayer(20, 20, IPoint(), 61);
+        doc->AddLayer(l, 0, 0, 0);
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        graph.Validate(SGValidateSync);
+        EXPECT_TRUE(graph.Nodes().empty());
+        EXPECT_TRUE(graph.ResultPyramid()->isEmpty());
+        EXPECT_EQ(graph.ValidationLevel(), 4);
+        doc->SetSize(ISize{20, 20});
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), directComposite(*doc), 0, "grown");
+    }
+    DocumentData::ptr_t blank = emptyDocument(ISize{70, 50});
+    cSceneGraph graph;
+    graph.SetDocument(blank);
+    graph.Validate(SGValidateSync);
+    uint8_t a = 1;
+    EXPECT_TRUE(graph.Composite().channel(13)->isUniform(&a));
+    EXPECT_EQ(a, 0);
+}
+
 // The shown pyramid's coarser levels are the box means of level 0.
 TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
 {
