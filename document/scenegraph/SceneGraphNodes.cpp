@@ -560,10 +560,24 @@ bool cClippingMaskSG::Prepare(cBaseNodeSG* old)
 
 void cClippingMaskSG::Evaluate(Region& out)
 {
-    if (baseNode)
-        baseNode->Evaluate(out);
+    // When the base changes, everything the clipped layers drew is drawn
+    // again: their pixels show through the base.
+    std::vector<IRect> before;
     for (const ptr_t& node : clippedNodes)
-        node->Evaluate(out);
+        before.push_back(node->shown().valid ? node->shown().footprint : IRect());
+    Region baseChanges;
+    if (baseNode)
+        baseNode->Evaluate(baseChanges);
+    const bool baseChanged = !baseChanges.isEmpty();
+    out.unite(baseChanges);
+    for (size_t i = 0; i < clippedNodes.size(); ++i) {
+        clippedNodes[i]->Evaluate(out);
+        if (baseChanged) {
+            addRect(out, before[i]);
+            if (clippedNodes[i]->shown().valid)
+                addRect(out, clippedNodes[i]->shown().footprint);
+        }
+    }
 }
 
 void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
