@@ -46,6 +46,8 @@ public:
 
     // A copy made by the copy constructor, reference count 0.
     LayerCombiner* Clone() const override { return new LayerCombiner(*this); }
+    // The blend properties panel of the owning layer, without a parent.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
 
     // Equal modes and opacities (floats compared as floats); serial number
     // and object name are not compared.

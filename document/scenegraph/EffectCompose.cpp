@@ -17,6 +17,9 @@ using namespace DataStorage;
 namespace EffectComposeDetail {
 namespace {
 
+constexpr int kEffectAlpha = ChannelId::Alpha;
+constexpr IRect kEffectReach{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
+
 float opacityOf(const LayerCombiner::ptr_t& c)
 {
     return c ? c->Opacity() : 0.0f;
@@ -54,11 +57,11 @@ PixelPlane blankLike(const PixelPlane& like)
 }
 
 // One placement list of effects drawn onto dst.
-void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
+void renderEffects(const EffectList& effects, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
                    const PixelPlane* backdrop, const DataChannel& coverage, const IRect& contentBounds,
                    const sRenderContext& context)
 {
-    for (const LayerEffect* effect : EffectsOf(layer, placement)) {
+    for (const LayerEffect* effect : EffectsOf(effects, placement)) {
         if (!EffectShows(*effect) || !inPass(*effect, pass))
             continue;
         if (context.cancelled())
@@ -82,12 +85,12 @@ void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst,
         if (main && (isStroke(*effect) || main->Opacity() > 0.0f)) {
             if (isStroke(*effect)) {
                 PixelPlane over(backdrop ? *backdrop : dst);
-                DataChannel full(plane.size(), plane.channelType(kAlphaId));
+                DataChannel full(plane.size(), plane.channelType(kEffectAlpha));
                 full.fillRectMax(full.rect());
                 main->Blend(over, area, &s, plane, &full, 1.0f, nullptr, false, context.buffers, true);
-                BlendThroughAlpha(dst, over, plane.channel(kAlphaId), IPoint(), area, s, context, 1.0f);
+                BlendThroughAlpha(dst, over, plane.channel(kEffectAlpha), IPoint(), area, s, context, 1.0f);
             } else {
-                main->Blend(dst, area, &s, plane, plane.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, true);
+                main->Blend(dst, area, &s, plane, plane.channel(kEffectAlpha), 1.0f, nullptr, false, context.buffers, true);
             }
         }
         const LayerCombiner::ptr_t second = effect->GetCombiner2();
@@ -96,7 +99,7 @@ void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst,
             // channel, Extra for alpha.
             PixelPlane shadow(plane);
             int k = 0;
-            for (int id = 1; id < kAlphaId; ++id) {
+            for (int id = 1; id < kEffectAlpha; ++id) {
                 if (!shadow.hasChannel(id))
                     continue;
                 if (s.contains(id) && shadow.hasChannel(18 + k))
@@ -104,8 +107,8 @@ void renderEffects(const Layer& layer, int placement, int pass, PixelPlane& dst,
                 ++k;
             }
             if (shadow.hasChannel(ChannelId::Extra))
-                shadow.swapChannel(kAlphaId, shadow, ChannelId::Extra);
-            second->Blend(dst, area, &s, shadow, shadow.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, true);
+                shadow.swapChannel(kEffectAlpha, shadow, ChannelId::Extra);
+            second->Blend(dst, area, &s, shadow, shadow.channel(kEffectAlpha), 1.0f, nullptr, false, context.buffers, true);
         }
     }
 }
@@ -117,8 +120,13 @@ using namespace EffectComposeDetail;
 
 std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement)
 {
+    return EffectsOf(layer.Effects(), placement);
+}
+
+std::vector<const LayerEffect*> EffectsOf(const EffectList& effects, int placement)
+{
     std::vector<const LayerEffect*> out;
-    for (const LayerEffect::ptr_t& e : layer.Effects())
+    for (const LayerEffect::ptr_t& e : effects)
         if (e && e->Placement() == placement)
             out.push_back(e.get());
     std::stable_sort(out.begin(), out.end(), [](const LayerEffect* a, const LayerEffect* b) {
@@ -136,10 +144,15 @@ bool EffectShows(const LayerEffect& effect)
 
 sEffectSummary SummarizeEffects(const Layer& layer)
 {
+    return SummarizeEffects(layer.Effects(), layer.Flags());
+}
+
+sEffectSummary SummarizeEffects(const EffectList& effects, uint32_t layerFlags)
+{
     sEffectSummary s;
-    if (layer.Flags() & Layer::EffectsDisabled)
+    if (layerFlags & Layer::EffectsDisabled)
         return s;
-    for (const LayerEffect::ptr_t& e : layer.Effects()) {
+    for (const LayerEffect::ptr_t& e : effects) {
         if (!e || !EffectShows(*e))
             continue;
         const int p = e->Placement();
@@ -162,16 +175,14 @@ IRect EffectFootprint(const Layer& layer, const IRect& footprint)
     ChannelRegions request(ChannelSet(0x3ffeu), Region(footprint));
     for (const LayerEffect::ptr_t& e : layer.Effects())
         if (e && !e->disabled)
-            e->ExpandRegion(kEverywhere, ChannelSet(0x3ffeu), request);
+            e->ExpandRegion(kEffectReach, ChannelSet(0x3ffeu), request);
     return UniteRequestRegions(request).boundingRect().united(footprint);
 }
 
-IRect EffectInput(const Layer& layer, const IRect& rect)
+IRect EffectInput(const EffectList& effects, const IRect& rect)
 {
     IRect out = rect;
-    if (!SummarizeEffects(layer).any())
-        return out;
-    for (const LayerEffect::ptr_t& e : layer.Effects())
+    for (const LayerEffect::ptr_t& e : effects)
         if (e && !e->disabled) {
             const IRect needed = e->EffectBounds(rect, 1.0f);
             if (!needed.isEmpty())
@@ -180,12 +191,12 @@ IRect EffectInput(const Layer& layer, const IRect& rect)
     return out;
 }
 
-void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const PixelPlane& content, PixelPlane& dst,
-                        const Region& region, ChannelSet set, float fill, const IRect& contentBounds,
-                        const sRenderContext& context)
+void ComposeWithEffects(const EffectList& layer, uint32_t layerFlags, const LayerCombiner& combiner,
+                        const PixelPlane& content, PixelPlane& dst, const Region& region, ChannelSet set, float fill,
+                        const IRect& contentBounds, const sRenderContext& context)
 {
-    const sEffectSummary summary = SummarizeEffects(layer);
-    const DataChannel* a = content.channel(kAlphaId);
+    const sEffectSummary summary = SummarizeEffects(layer, layerFlags);
+    const DataChannel* a = content.channel(kEffectAlpha);
     if (!a || region.isEmpty())
         return;
     const DataChannel coverage(*a);
@@ -212,7 +223,7 @@ void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const
             full.fillRectMax(full.rect());
             const int mode = combiner.Mode() == BlendMode::PassThrough ? BlendMode::Normal : combiner.Mode();
             if (BlendFunction fn = LayerCombiner::GetBlendFunction(mode))
-                fn(over, area, &set, over, over.channel(kAlphaId), content, fill, &full, nullptr, nullptr, context.buffers);
+                fn(over, area, &set, over, over.channel(kEffectAlpha), content, fill, &full, nullptr, nullptr, context.buffers);
         }
         if (summary.inside) {
             renderEffects(layer, LayerEffect::Inside, 3, over, region, set, &backdrop, coverage, contentBounds, context);

@@ -33,8 +33,11 @@ struct sEffectSummary {
     bool any() const { return outside || inside || emboss; }
 };
 
-// The layer's effects of a placement, ordered by LayerEffect::OrderOf
-// (stable: effects of one type keep the layer's order).
+using EffectList = std::vector<LayerEffect::ptr_t>;
+
+// The effects of a placement, ordered by LayerEffect::OrderOf (stable:
+// effects of one type keep the layer's order).
+std::vector<const LayerEffect*> EffectsOf(const EffectList& effects, int placement);
 std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement);
 
 // Enabled with a visible combiner: a colour stroke whatever its opacity,
@@ -42,7 +45,9 @@ std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement);
 // 0.
 bool EffectShows(const LayerEffect& effect);
 
-// The summary of a layer's effects; none while the layer's effects are off.
+// The summary of a layer's effects; none while the layer's effects are off
+// (layer flag 0x4).
+sEffectSummary SummarizeEffects(const EffectList& effects, uint32_t layerFlags);
 sEffectSummary SummarizeEffects(const Layer& layer);
 
 // The document area the layer's effects can paint when the layer covers
@@ -50,14 +55,14 @@ sEffectSummary SummarizeEffects(const Layer& layer);
 IRect EffectFootprint(const Layer& layer, const IRect& footprint);
 
 // The layer pixels (document coordinates) the effects read to produce rect.
-IRect EffectInput(const Layer& layer, const IRect& rect);
+IRect EffectInput(const EffectList& effects, const IRect& rect);
 
 // Composites content (the layer's pixels in document coordinates, its alpha
 // the layer's coverage) with its effects onto dst over the region for the
 // channel set: outside effects beneath, the layer at the fill opacity with
 // the inside effects over it through its coverage, the emboss family on
 // top. The layer's opacity is not applied here.
-void ComposeWithEffects(const Layer& layer, const LayerCombiner& combiner, const DataStorage::PixelPlane& content,
+void ComposeWithEffects(const EffectList& effects, uint32_t layerFlags, const LayerCombiner& combiner, const DataStorage::PixelPlane& content,
                         DataStorage::PixelPlane& dst, const DataStorage::Region& region,
                         DataStorage::ChannelSet channels, float fill, const IRect& contentBounds,
                         const sRenderContext& context);

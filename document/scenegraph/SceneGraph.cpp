@@ -8,6 +8,9 @@
 
 #include <QMetaObject>
 
+#include <mutex>
+#include <utility>
+
 namespace Pelor::Document::Detail {
 
 using namespace DataStorage;
@@ -23,13 +26,18 @@ ChannelSet compositeChannels(const DocumentData& document)
 
 } // namespace
 
-cSceneGraph::cSceneGraph(bool) {}
+cSceneGraph::cSceneGraph(bool, QThread::Priority priority) : priority_(priority) {}
 
-cSceneGraph::~cSceneGraph() = default;
+cSceneGraph::~cSceneGraph()
+{
+    Cancel();
+    StopThread();
+}
 
 void cSceneGraph::Reset()
 {
     Cancel();
+    SetEnabled(false);
     nodes_.clear();
     document_ = nullptr;
     stale_.clear();
@@ -154,9 +162,77 @@ bool cSceneGraph::Rebuild(DocumentData& document)
     return same;
 }
 
-void cSceneGraph::Validate(int)
+bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, PixelPlane& plane, const Region& region,
+                              const IRect& documentRect)
+{
+    if (region.isEmpty())
+        return true;
+    const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
+    fillRegion(plane, region, nullptr, plane.pixelFormat(set));
+    const sRenderContext context{&buffers_, &cancel_, documentRect};
+    for (const cBaseNodeSG::ptr_t& node : nodes) {
+        node->Render(plane, region, context, nullptr);
+        if (context.cancelled())
+            return false;
+    }
+    return true;
+}
+
+void cSceneGraph::Publish(const Region& region, bool fresh)
+{
+    if (composite_.size().isEmpty()) {
+        // A document without pixels shows nothing.
+        DataPyramid none;
+        result_.swap(none);
+        return;
+    }
+    if (fresh || result_.isEmpty() || result_.level(0).size() != composite_.size()) {
+        result_.assign(composite_);
+    } else if (!region.isEmpty()) {
+        result_.setData(composite_, composite_.presentChannels(ChannelSet(0x3fffe)), region, IPoint());
+        result_.commitUpdates();
+    }
+}
+
+void cSceneGraph::Validate(int mode)
 {
     deferredPosted_ = false;
+    if (validating_) {
+        // Reached from the event loop that waits for a cancelled job:
+        // validated again once the running validation has finished.
+        revalidate_ = true;
+        return;
+    }
+    validating_ = true;
+    struct Leave {
+        cSceneGraph& graph;
+        ~Leave()
+        {
+            graph.validating_ = false;
+            if (std::exchange(graph.revalidate_, false))
+                graph.RequestValidation();
+        }
+    } leave{*this};
+    if (running_) {
+        Cancel();
+        if (mode < SGValidateSync) {
+            restart_ = true; // validated again when the job has stopped
+            return;
+        }
+        SetEnabled(false); // waits; the job's last report puts its areas back
+        if (running_) {
+            // The worker stopped before it took the job: nothing reports it.
+            if (std::mutex* lock = GetMutex()) {
+                std::lock_guard<std::mutex> guard(*lock);
+                request_ = sJob();
+                requested_ = false;
+            }
+            job_ = sJob();
+            stale_.unite(jobRegion_);
+            jobRegion_.clear();
+            running_ = false;
+        }
+    }
     DocumentData* document = document_.data();
     if (!document) {
         nodes_.clear();
@@ -182,30 +258,108 @@ void cSceneGraph::Validate(int)
     out.alignToGrid(64, false);
     out.intersect(documentRect);
     cancel_.store(0, std::memory_order_relaxed);
-    if (!out.isEmpty()) {
-        fillRegion(composite_, out, nullptr, composite_.pixelFormat(set));
-        const sRenderContext context{&buffers_, &cancel_, documentRect};
-        for (const cBaseNodeSG::ptr_t& node : nodes_) {
-            node->Render(composite_, out, context, nullptr);
-            if (context.cancelled())
-                break;
-        }
-        if (context.cancelled()) {
-            // What the nodes now show is still to be drawn.
-            stale_.unite(out);
-            state_ = 3;
-            return;
-        }
-        if (fresh || result_.isEmpty() || result_.level(0).size() != composite_.size()) {
-            result_.assign(composite_);
-        } else {
-            result_.setData(composite_, set, out, IPoint());
-            result_.commitUpdates();
-        }
-    }
     lastRendered_ = out;
+    if (out.isEmpty()) {
+        if (fresh)
+            Publish(out, true);
+        state_ = 4;
+        emit Validated(document);
+        return;
+    }
+    if (mode < SGValidateSync && viewport_) {
+        // On the work thread, the part in view first.
+        sJob job;
+        job.nodes = nodes_;
+        job.target = composite_;
+        job.documentRect = documentRect;
+        IRect visible = viewport_->VisibleImageRect().intersected(documentRect);
+        if (!visible.isEmpty())
+            visible = IRect{visible.left & ~63, visible.top & ~63, (visible.right + 63) & ~63, (visible.bottom + 63) & ~63};
+        if (visible.isEmpty() || visible.area() * 2 > documentRect.area()) {
+            job.first = out;
+        } else {
+            job.first = Region::intersected(out, visible);
+            job.rest = out.subtracted(visible);
+        }
+        jobRegion_ = out;
+        jobDocument_ = document;
+        freshJob_ = fresh;
+        running_ = true;
+        state_ = 3;
+        if (!Thread())
+            StartThread(this, SLOT(SignalFromWorkThread(int, const void*)), true, priority_);
+        SetEnabled(true);
+        RunLocked(&job);
+        return;
+    }
+    if (!RenderNodes(nodes_, composite_, out, documentRect)) {
+        // What the nodes now show is still to be drawn.
+        stale_.unite(out);
+        state_ = 3;
+        return;
+    }
+    Publish(out, fresh);
     state_ = 4;
     emit Validated(document);
+}
+
+void cSceneGraph::RunSync(const void* userData)
+{
+    request_ = std::move(*static_cast<sJob*>(const_cast<void*>(userData)));
+    requested_ = true;
+}
+
+bool cSceneGraph::HasWork()
+{
+    if (!requested_)
+        return false;
+    job_ = std::move(request_);
+    request_ = sJob();
+    requested_ = false;
+    return true;
+}
+
+void cSceneGraph::DoWork()
+{
+    static const int cancelled = 1;
+    bool done = true;
+    for (int pass = 0; pass < 2 && done; ++pass) {
+        const Region& region = pass == 0 ? job_.first : job_.rest;
+        if (region.isEmpty())
+            continue;
+        done = RenderNodes(job_.nodes, job_.target, region, job_.documentRect);
+        if (done)
+            EmitToGUI(pass + 1, &region);
+    }
+    EmitToGUI(0, done ? nullptr : &cancelled);
+}
+
+void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
+{
+    if (tag > 0) {
+        // A pass: the worker waits while its plane is read. Only the pass's
+        // areas are taken, so nothing drawn since the job began is undone.
+        const Region& pass = *static_cast<const Region*>(userData);
+        copyRegion(composite_, pass, job_.target, composite_.presentChannels(ChannelSet(0x3fffe)), IPoint());
+        Publish(pass, freshJob_);
+        freshJob_ = false;
+        return;
+    }
+    // The job's nodes and plane go on this thread, while the worker waits.
+    job_ = sJob();
+    running_ = false;
+    if (userData) {
+        stale_.unite(jobRegion_);
+        state_ = 3;
+    } else {
+        state_ = 4;
+        emit Validated(jobDocument_.data());
+    }
+    jobRegion_.clear();
+    if (restart_ || userData) {
+        restart_ = false;
+        RequestValidation();
+    }
 }
 
 void cSceneGraph::ViewportZoomed(double) {}
@@ -215,6 +369,8 @@ void cSceneGraph::ViewportPanned() {}
 void cSceneGraph::StopWork()
 {
     Cancel();
+    StopThread();
+    running_ = false;
 }
 
 } // namespace Pelor::Document::Detail

@@ -10,13 +10,20 @@
 // into the shown pyramid, whose coarser levels follow from level 0. Then
 // Validated is emitted.
 //
-// Validation runs on the caller's (GUI) thread; a render can be stopped
-// through the cancel word, which leaves its areas stale for the next one.
+// Validation evaluates the nodes on the GUI thread. With a viewport, a
+// deferred validation then renders on the graph's work thread: first the
+// changed part in view (snapped to 64-pixel tiles) unless the view shows more
+// than half of the document, then the rest, each pass copied into the shown
+// pyramid on the GUI thread as soon as it is done. A change while a job runs
+// cancels it (its areas stay stale) and validates again; a synchronous
+// validation cancels a running job and renders at once. Without a viewport
+// every validation renders on the caller's thread.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "document/effects/BufferManager.h"
 #include "document/scenegraph/SceneGraphNodes.h"
+#include "document/work/WorkThread.h"
 #include "document/workspace/SceneGraphInterface.h"
 
 #include <QPointer>
@@ -26,10 +33,10 @@
 
 namespace Pelor::Document::Detail {
 
-class cSceneGraph final : public ISceneGraph {
+class cSceneGraph final : public ISceneGraph, public WorkJobContext {
     Q_OBJECT
 public:
-    explicit cSceneGraph(bool interactive = true);
+    explicit cSceneGraph(bool interactive = true, QThread::Priority priority = QThread::NormalPriority);
     ~cSceneGraph() override;
 
     void Reset() override;
@@ -71,6 +78,12 @@ public:
     void ViewportZoomed(double zoom) override;
     void ViewportPanned() override;
     void StopWork() override;
+    void SetViewport(ISGViewport* viewport) override { viewport_ = viewport; }
+
+    // The work thread's side.
+    void RunSync(const void* userData) override;
+    bool HasWork() override;
+    void DoWork() override;
 
     // For tests and tools.
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
@@ -80,8 +93,29 @@ public:
     const DataStorage::Region& LastRendered() const { return lastRendered_; }
     // Asks a running render to stop (another thread may call it).
     void Cancel() { cancel_.store(1, std::memory_order_relaxed); }
+    // Whether a threaded job is under way.
+    bool JobRunning() const { return running_; }
+
+public slots:
+    // A pass (tag 1, 2, with its region) or the end of a job (tag 0, with
+    // a non-null pointer when it was cancelled), on the GUI thread while the
+    // work thread waits.
+    void SignalFromWorkThread(int tag, const void* userData);
 
 private:
+    // One threaded render: the nodes, the plane they draw into and the
+    // two passes.
+    struct sJob {
+        std::vector<cBaseNodeSG::ptr_t> nodes;
+        DataStorage::PixelPlane target;
+        DataStorage::Region first, rest;
+        IRect documentRect;
+    };
+    void Publish(const DataStorage::Region& region, bool fresh);
+    // Renders the region into plane through the nodes; false when cancelled.
+    bool RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, DataStorage::PixelPlane& plane,
+                     const DataStorage::Region& region, const IRect& documentRect);
+
     void RequestValidation();
     // Brings the node lists in line with the document; false when the new
     // lists do not match the old ones node for node.
@@ -100,6 +134,21 @@ private:
     std::atomic<int> cancel_{0};
     DataStorage::ChannelSet workingChannels_;
     uint32_t currentChannel_ = 0;
+    QThread::Priority priority_;
+    ISGViewport* viewport_ = nullptr;
+    // GUI side of a threaded job.
+    bool running_ = false;
+    bool validating_ = false;
+    bool revalidate_ = false;
+    bool restart_ = false;
+    bool freshJob_ = false;
+    DataStorage::Region jobRegion_;
+    QPointer<DocumentData> jobDocument_;
+    // Handed over under the thread's lock.
+    sJob request_;
+    bool requested_ = false;
+    // The worker's job.
+    sJob job_;
     std::vector<SGThumbnailRequest> thumbnailRequests_;
 };
 

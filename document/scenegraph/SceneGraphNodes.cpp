@@ -48,10 +48,11 @@ void addRect(Region& out, const IRect& r)
         out.addRect(r);
 }
 
-// The combiner a node blends with: the one lent to it, else its layer's.
-const LayerCombiner* combinerOf(const Layer* layer, const LayerCombiner* lent)
+// The combiner a node blends with: the one lent to it, else its layer's as
+// the look holds it.
+const LayerCombiner* combinerOf(const sLayerLook& look, const LayerCombiner* lent)
 {
-    return lent ? lent : (layer ? layer->Combiner().get() : nullptr);
+    return lent ? lent : look.combiner.get();
 }
 
 // The colour channels the layer contributes to and Alpha, within what the
@@ -222,6 +223,8 @@ sLayerLook cBaseNodeSG::CurrentLook() const
         return look;
     look.valid = true;
     look.flags = layer->Flags() & kLookFlags;
+    look.layerFlags = layer->Flags();
+    look.combiner = layer->Combiner();
     look.channels = layer->Channels().bits();
     if (const LayerCombiner* c = layer->Combiner().get()) {
         look.mode = c->Mode();
@@ -229,8 +232,8 @@ sLayerLook cBaseNodeSG::CurrentLook() const
         look.fill = c->FillOpacity();
     }
     look.visible = layer->IsVisible() && look.opacity > 0.0f;
-    const LayerCombinerFilter* filter = layer->CombinerFilter().get();
-    look.filter = filter && !filter->isIdentity() ? filter : nullptr;
+    if (const LayerCombinerFilter* filter = layer->CombinerFilter().get(); filter && !filter->isIdentity())
+        look.filter = layer->CombinerFilter();
     look.effects = layer->Effects();
     for (const LayerEffect::ptr_t& e : look.effects)
         look.effectsOff.push_back(!e || e->disabled);
@@ -263,7 +266,7 @@ void cBaseNodeSG::CompareLooks(const sLayerLook& now, Region& out) const
     const bool maskGeometry = (was.shownMask == nullptr) == (now.mask.get() == nullptr) &&
                               (!now.mask || (was.shownMask->size() == now.mask->size() && was.maskOffset == now.maskOffset));
     if (was.visible != now.visible || was.flags != now.flags || was.channels != now.channels ||
-        was.mode != now.mode || was.opacity != now.opacity || was.fill != now.fill || was.filter != now.filter ||
+        was.mode != now.mode || was.opacity != now.opacity || was.fill != now.fill || was.filter.get() != now.filter.get() ||
         was.effects != now.effects || was.effectsOff != now.effectsOff || was.adjustment != now.adjustment || was.offset != now.offset ||
         was.footprint != now.footprint || !planeGeometry || !maskGeometry) {
         whole();
@@ -333,18 +336,17 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
 {
     if (!visible() || context.cancelled())
         return;
-    const Layer* layer = boundLayer_.data();
     const PixelPlane* plane = shown_.plane.get();
-    const LayerCombiner* combiner = combinerOf(layer, lent);
-    if (!layer || !plane || !combiner)
+    const LayerCombiner* combiner = combinerOf(shown_, lent);
+    if (!plane || !combiner)
         return;
     const IRect bounds = IRect(shown_.offset, plane->size()).intersected(context.documentRect);
-    const bool effects = SummarizeEffects(*layer).any();
+    const bool effects = SummarizeEffects(shown_.effects, shown_.layerFlags).any();
     const Region r = Region::intersected(region, effects ? shown_.footprint.intersected(context.documentRect) : bounds);
     if (r.isEmpty())
         return;
     // The layer pixels needed: the request, or what the effects read for it.
-    const IRect needed = (effects ? EffectInput(*layer, r.boundingRect()) : r.boundingRect()).intersected(bounds);
+    const IRect needed = (effects ? EffectInput(shown_.effects, r.boundingRect()) : r.boundingRect()).intersected(bounds);
     DataChannel::shared_ptr_t alpha = MaskedAlpha(Region(needed), *plane, shown_.offset);
     if (!alpha || context.cancelled())
         return;
@@ -372,7 +374,8 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
         copyRegion(content, Region(needed), *alpha, kAlphaId, shown_.offset);
     }
     const PixelPlane kept(target);
-    ComposeWithEffects(*layer, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill, bounds, context);
+    ComposeWithEffects(shown_.effects, shown_.layerFlags, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill,
+                       bounds, context);
     const float opacity = lent ? 1.0f : shown_.opacity;
     if (opacity < 1.0f && !context.cancelled())
         BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
@@ -437,15 +440,14 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
 {
     if (!visible() || children.empty() || context.cancelled())
         return;
-    const Layer* layer = boundLayer_.data();
-    const LayerCombiner* combiner = combinerOf(layer, lent);
+    const LayerCombiner* combiner = combinerOf(shown_, lent);
     const Region r = Region::intersected(region, context.documentRect);
     if (r.isEmpty())
         return;
     const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
     const ChannelSet set = blendChannels(target, shown_.channels);
     const bool passThrough = !combiner || combiner->Mode() == BlendMode::PassThrough;
-    const bool effects = layer && !lent && SummarizeEffects(*layer).any();
+    const bool effects = !lent && SummarizeEffects(shown_.effects, shown_.layerFlags).any();
     if (effects) {
         // With effects a group is isolated; passing through it takes Normal
         // at full opacity.
@@ -461,8 +463,8 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         const LayerCombiner normal;
         const LayerCombiner& look = passThrough ? normal : *combiner;
         const PixelPlane kept(target);
-        ComposeWithEffects(*layer, look, content, target, r, set, passThrough ? 1.0f : shown_.fill,
-                           context.documentRect, context);
+        ComposeWithEffects(shown_.effects, shown_.layerFlags, look, content, target, r, set,
+                           passThrough ? 1.0f : shown_.fill, context.documentRect, context);
         const float opacity = passThrough ? 1.0f : shown_.opacity;
         if (opacity < 1.0f && !context.cancelled())
             BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
@@ -553,10 +555,24 @@ bool cClippingMaskSG::Prepare(cBaseNodeSG* old)
 
 void cClippingMaskSG::Evaluate(Region& out)
 {
-    if (baseNode)
-        baseNode->Evaluate(out);
+    // When the base changes, everything the clipped layers drew is drawn
+    // again: their pixels show through the base.
+    std::vector<IRect> before;
     for (const ptr_t& node : clippedNodes)
-        node->Evaluate(out);
+        before.push_back(node->shown().valid ? node->shown().footprint : IRect());
+    Region baseChanges;
+    if (baseNode)
+        baseNode->Evaluate(baseChanges);
+    const bool baseChanged = !baseChanges.isEmpty();
+    out.unite(baseChanges);
+    for (size_t i = 0; i < clippedNodes.size(); ++i) {
+        clippedNodes[i]->Evaluate(out);
+        if (baseChanged) {
+            addRect(out, before[i]);
+            if (clippedNodes[i]->shown().valid)
+                addRect(out, clippedNodes[i]->shown().footprint);
+        }
+    }
 }
 
 void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
@@ -564,7 +580,7 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
 {
     if (!baseNode || !baseNode->visible() || context.cancelled())
         return;
-    const LayerCombiner* combiner = combinerOf(baseNode->boundLayer(), lent);
+    const LayerCombiner* combiner = combinerOf(baseNode->shown(), lent);
     const Region r = Region::intersected(region, context.documentRect);
     if (!combiner || r.isEmpty() || !target.hasChannel(kAlphaId))
         return;
@@ -579,7 +595,7 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
         node->Render(content, r, context, nullptr);
     }
     copyRegion(content, r, baseAlpha, kAlphaId, IPoint());
-    const ChannelSet set = blendChannels(target, baseNode->boundLayer() ? baseNode->boundLayer()->Channels().bits() : 0);
+    const ChannelSet set = blendChannels(target, baseNode->shown().channels);
     if (lent)
         lent->Blend(target, r, &set, content, content.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, false);
     else
@@ -593,8 +609,10 @@ sLayerLook cAdjustLayerSG::CurrentLook() const
 {
     sLayerLook look = cBaseNodeSG::CurrentLook();
     look.plane = {};
-    if (const auto* layer = qobject_cast<const AdjustLayer*>(boundLayer_.data()))
-        look.adjustment = layer->GetAdjustment().get();
+    if (const auto* layer = qobject_cast<const AdjustLayer*>(boundLayer_.data())) {
+        look.adjustmentRef = layer->GetAdjustment();
+        look.adjustment = look.adjustmentRef.get();
+    }
     if (look.valid)
         look.footprint = kEverywhere;
     return look;
@@ -605,8 +623,7 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
 {
     if (!visible() || context.cancelled())
         return;
-    const auto* layer = qobject_cast<const AdjustLayer*>(boundLayer_.data());
-    const Adjustment* adjustment = layer ? layer->GetAdjustment().get() : nullptr;
+    const Adjustment* adjustment = shown_.adjustmentRef.get();
     const Region r = Region::intersected(region, context.documentRect);
     if (!adjustment || r.isEmpty())
         return;

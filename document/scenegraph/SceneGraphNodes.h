@@ -21,6 +21,9 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/combiner/BlendFunction.h"
+#include "document/adjustments/Adjustment.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
 #include "document/effects/LayerEffect.h"
 
 #include <QPointer>
@@ -74,9 +77,14 @@ struct sLayerLook {
     bool visible = false;
     uint32_t flags = 0;
     uint32_t channels = 0;
+    // All flags of the layer (its effects may be switched off).
+    uint32_t layerFlags = 0;
     int mode = 0;
     float opacity = 1.0f, fill = 1.0f;
-    const LayerCombinerFilter* filter = nullptr;
+    // Held, so that a render reads the look and never the layer.
+    SharedPtr<LayerCombiner> combiner;
+    SharedPtr<LayerCombinerFilter> filter;
+    SharedPtr<Adjustment, CloneViaClone> adjustmentRef;
     // The effects as they were shown (held, so that an address is never
     // reused while compared) with their Disabled flags.
     std::vector<LayerEffect::ptr_t> effects;
@@ -137,6 +145,8 @@ public:
 
     // Whether the layer is shown with a non-zero opacity.
     bool visible() const { return shown_.valid && shown_.visible; }
+    // The look the last evaluation remembered (what a render draws).
+    const sLayerLook& shown() const { return shown_; }
 
 protected:
     // The look of the bound layer now (invalid when it is gone).

@@ -47,6 +47,15 @@ struct SGNodeData {
     DataStorage::PixelPlane::ptr_t mask;
 };
 
+// What the graph needs of the view that shows its composite: the part of
+// the image in view (document pixels) and the zoom.
+class ISGViewport {
+public:
+    virtual ~ISGViewport() = default;
+    virtual IRect VisibleImageRect() const = 0;
+    virtual double ImageZoom() const = 0;
+};
+
 class ISceneGraph : public QObject {
     Q_OBJECT
 public:
@@ -102,6 +111,10 @@ public:
     virtual void ViewportPanned() = 0;
     // Stops the graph's work thread.
     virtual void StopWork() = 0;
+    // The view showing the composite (not owned; null for none). With one,
+    // deferred validations render on the graph's work thread, the part in
+    // view first; without one every validation runs at once.
+    virtual void SetViewport(ISGViewport* viewport) { (void)viewport; }
 
 signals:
     void Validated(const Pelor::Document::DocumentData* forDoc);

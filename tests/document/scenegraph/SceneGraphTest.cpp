@@ -442,10 +442,11 @@ TEST(SceneGraph, MatchesTheDoublePrecisionModel)
     for (int id : {2, 3, 4, 13}) {
         const std::vector<double> want = modelComposite(*doc, model, id);
         const std::vector<uint8_t> have = samples(got, id);
-        for (size_t i = 0; i < want.size(); ++i)
-            if (id == 13 || alpha[i] >= 0.1) // colour where something covers the pixel
-            ASSERT_NEAR(have[i], want[i] * 255, 2.0)
-                << id << " at " << i % 190 << "," << i / 190 << " alpha " << samples(got, 13)[i];
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (id != 13 && alpha[i] < 0.1)
+                continue; // colour only where something covers the pixel
+            ASSERT_NEAR(have[i], want[i] * 255, 2.0) << id << " at " << i % 190 << "," << i / 190;
+        }
     }
 }
 
@@ -504,6 +505,7 @@ TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
         Layer::ptr_t bottom = rasterLayer(150, 100, IPoint(), 11);
         doc->AddLayer(bottom, 0, 0, 0);
         Layer::ptr_t group(new LayerGroup);
+        group->SetChannels(ChannelSet(kRGBA)); // a layer without channels is hidden
         setLook(*group, groupMode, opacity, 1.0f);
         const uint32_t gid = doc->AddLayer(group, 0, 0, 0);
         Layer::ptr_t a = rasterLayer(100, 80, IPoint(10, 10), 12);
@@ -523,11 +525,19 @@ TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
     const PixelPlane backdrop = composite(backdropOnly);
     const PixelPlane half = composite(build(BlendMode::PassThrough, 0.5f));
     writePicture(half, "pass-through-half");
+    // Opaque pixels mix plainly (colours of nearly transparent ones carry
+    // little precision and are left out).
+    const std::vector<uint8_t> ba = samples(backdrop, 13), fa = samples(passing, 13);
+    int compared = 0;
     for (int id : {2, 3, 4, 13}) {
         const std::vector<uint8_t> h = samples(half, id), b = samples(backdrop, id), f = samples(passing, id);
         for (size_t i = 0; i < h.size(); ++i)
-            ASSERT_NEAR(h[i], (b[i] + f[i]) / 2.0, 1.0) << id << " at " << i;
+            if (id == 13 || (ba[i] == 255 && fa[i] == 255)) {
+                ASSERT_NEAR(h[i], (b[i] + f[i]) / 2.0, 1.0) << id << " at " << i;
+                ++compared;
+            }
     }
+    EXPECT_GT(compared, 4 * 150 * 100 / 10);
 }
 
 // A layer of another sample type: the combiner refuses it (logged) and the
@@ -667,6 +677,60 @@ TEST(SceneGraph, EffectsCompositeWithTheLayer)
     EXPECT_GT(compared, 100);
 }
 
+
+// A group without a combiner passes through at full opacity: its children
+// draw as if they were not grouped.
+TEST(SceneGraph, AGroupWithoutACombinerPassesThrough)
+{
+    auto build = [](bool grouped) {
+        DocumentData::ptr_t doc = emptyDocument(ISize{150, 100});
+        Layer::ptr_t bottom = rasterLayer(150, 100, IPoint(), 51);
+        doc->AddLayer(bottom, 0, 0, 0);
+        uint32_t parent = 0;
+        if (grouped) {
+            Layer::ptr_t group(new LayerGroup); // no combiner
+            group->SetChannels(ChannelSet(kRGBA));
+            parent = doc->AddLayer(group, 0, 0, 0);
+        }
+        Layer::ptr_t a = rasterLayer(100, 80, IPoint(10, 10), 52);
+        setLook(*a, BlendMode::Multiply, 0.7f, 1.0f);
+        doc->AddLayer(a, parent, 0, 0);
+        Layer::ptr_t b = rasterLayer(90, 70, IPoint(50, 25), 53);
+        doc->AddLayer(b, parent, 0, 0);
+        return doc;
+    };
+    expectSamePlanes(composite(build(true)), composite(build(false)), 0, "grouped without a combiner");
+}
+
+
+// Documents without pixels or without layers: nothing drawn, nothing shown,
+// validated again without harm; growing to a size composites it.
+TEST(SceneGraph, EmptyDocuments)
+{
+    for (const ISize size : {ISize{0, 40}, ISize{30, 0}, ISize{0, 0}}) {
+        DocumentData::ptr_t doc = emptyDocument(size);
+        Layer::ptr_t l = rasterLayer(20, 20, IPoint(), 61);
+        doc->AddLayer(l, 0, 0, 0);
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        graph.Validate(SGValidateSync);
+        EXPECT_TRUE(graph.Nodes().empty());
+        EXPECT_TRUE(graph.ResultPyramid()->isEmpty());
+        EXPECT_EQ(graph.ValidationLevel(), 4);
+        doc->SetSize(ISize{20, 20});
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), directComposite(*doc), 0, "grown");
+    }
+    DocumentData::ptr_t blank = emptyDocument(ISize{70, 50});
+    cSceneGraph graph;
+    graph.SetDocument(blank);
+    graph.Validate(SGValidateSync);
+    uint8_t a = 1;
+    EXPECT_TRUE(graph.Composite().channel(13)->isUniform(&a));
+    EXPECT_EQ(a, 0);
+}
+
 // The shown pyramid's coarser levels are the box means of level 0.
 TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
 {
@@ -717,6 +781,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
         layers.push_back(l);
     }
     Layer::ptr_t group(new LayerGroup);
+    group->SetChannels(ChannelSet(kRGBA));
     group->SetId(100);
     int groupStart = -1; // layers[groupStart .. groupStart + 1] sit in the group
     auto document = [&] {

@@ -1,0 +1,170 @@
+// The scene graph's work thread: with a viewport, validations render there,
+// the part in view first, while edits keep arriving and cancel and restart
+// the jobs; a synchronous validation in the middle cancels a running job.
+// Every finished state equals a fresh synchronous render bit for bit. Also
+// run under ThreadSanitizer.
+
+#include "datastorage/channels/DataChannel.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/layers/RasterLayer.h"
+#include "document/scenegraph/SceneGraph.h"
+#include "tests/common/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace SceneGraphThreadsTestFile {
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using namespace Pelor::Document;
+using namespace Pelor::Document::Detail;
+
+namespace {
+
+constexpr uint32_t kRGBA = 0x201c;
+
+class TestViewport final : public ISGViewport {
+public:
+    IRect VisibleImageRect() const override { return IRect{100, 60, 260, 200}; }
+    double ImageZoom() const override { return 1.0; }
+};
+
+PixelPlane::ptr_t planeOf(int w, int h, int seed)
+{
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(kRGBA), ElementType::UInt8, ISize{w, h}));
+    for (int id : {2, 3, 4, 13}) {
+        std::vector<uint8_t> v(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                v[size_t(y) * w + x] = uint8_t((x * (id + seed) + y * 7 + seed * 31) % 256);
+        setData(*plane->channelForWrite(id), plane->rect(), v.data(), unsigned(w), CopyThreads::Caller);
+    }
+    return plane;
+}
+
+std::vector<uint8_t> samples(const PixelPlane& plane, int id)
+{
+    std::vector<uint8_t> out(size_t(plane.width()) * plane.height());
+    getData(*plane.channel(id), plane.rect(), out.data(), unsigned(plane.width()), CopyThreads::Caller);
+    return out;
+}
+
+PixelPlane fresh(const DocumentData::ptr_t& doc)
+{
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    return graph.Composite();
+}
+
+void expectSame(const PixelPlane& a, const PixelPlane& b, const char* where)
+{
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> x = samples(a, id), y = samples(b, id);
+        size_t differ = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+            differ += x[i] != y[i];
+
+        ASSERT_EQ(differ, 0u) << where << ", channel " << id;
+    }
+}
+
+// Lets queued validations and the worker's reports run until no job is
+// left, giving up after a generous bound (two minutes of 1 ms rests; not a
+// timing assertion).
+void settle(cSceneGraph& graph)
+{
+    for (int round = 0; round < 120000; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!graph.JobRunning() && graph.ValidationLevel() == 4)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "the graph did not settle";
+}
+
+} // namespace
+
+TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{700, 500});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    std::vector<RasterLayer*> layers;
+    for (int i = 0; i < 5; ++i) {
+        auto* l = new RasterLayer;
+        l->SetChannels(ChannelSet(kRGBA));
+        l->SetPlane(planeOf(300 + 40 * i, 250 + 30 * i, i));
+        l->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        l->SetOffset(IPoint(60 * i, 40 * i));
+        Layer::ptr_t slot(l);
+        doc->AddLayer(slot, 0, 0, 0);
+        layers.push_back(l);
+    }
+    TestViewport viewport;
+    cSceneGraph graph;
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    DocumentData::ptr_t docRef = doc;
+    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "first render");
+
+    std::mt19937 rng(36);
+    int validated = 0;
+    QObject::connect(&graph, &ISceneGraph::Validated, [&validated] { ++validated; });
+    for (int step = 0; step < 40; ++step) {
+        RasterLayer& l = *layers[rng() % layers.size()];
+        switch (rng() % 3) {
+        case 0: { // new pixels, copy on write
+            PixelPlane::ptr_t p(new PixelPlane(*l.GetPlane()));
+            const uint8_t v = uint8_t(rng());
+            p->channelForWrite(2 + int(rng() % 3))->fillRect(IRect{0, 0, 1 + int(rng() % 200), 1 + int(rng() % 200)}, &v);
+            l.SetPlane(p);
+            break;
+        }
+        case 1: { // another look
+            LayerCombiner::ptr_t c(new LayerCombiner(*l.Combiner()));
+            c->SetMode(int(rng() % 2) ? BlendMode::Multiply : BlendMode::Screen);
+            c->SetOpacity(float(rng() % 11) / 10);
+            l.SetCombiner(c);
+            break;
+        }
+        default:
+            l.SetOffset(IPoint(int(rng() % 400), int(rng() % 250)));
+            break;
+        }
+
+        graph.InvalidateComposite(l.Id(), ChannelSet(kRGBA), -2);
+        // Let the job start and maybe finish a pass before the next edit.
+        for (int k = int(rng() % 4); k > 0; --k)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (step % 13 == 12) {
+            // A synchronous validation cancels whatever runs and renders.
+            graph.Validate(SGValidateSync);
+            EXPECT_FALSE(graph.JobRunning());
+            expectSame(graph.Composite(), fresh(doc), "synchronous");
+        }
+    }
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "settled");
+    EXPECT_GT(validated, 0);
+    // The shown pyramid holds the composite too.
+    PixelPlane shown(graph.ResultPyramid()->level(0));
+    expectSame(shown, graph.Composite(), "shown");
+    graph.StopWork();
+}
+
+} // namespace SceneGraphThreadsTestFile
