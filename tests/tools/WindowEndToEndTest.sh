@@ -138,6 +138,23 @@ focus() {
   xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
 }
 
+# Opens the Help menu of the focused painting window. A window busy painting
+# thumbnails or a preview may miss the key: it is pressed again, up to three
+# times, each after refocusing the window.
+open_help_menu() {
+  local shown tries
+  for tries in 1 2 3; do
+    focus "Canvora v"
+    shown="$(windows_shown)"
+    xdotool key alt+h
+    for _ in $(seq 1 300); do
+      if more_windows_than "$shown"; then return 0; fi
+      sleep 0.1
+    done
+  done
+  fail "waiting for the Help menu"
+}
+
 params="$work/params.info"
 
 # ---- 1. Pen and ink, thickness 7, OK ---------------------------------------
@@ -183,9 +200,7 @@ previews="$(count "$log" "previewFinishEvent() down")"
 click "$run/rects.txt" "outlineDetail/ParamBox"
 xdotool key ctrl+a 7 0 Return
 wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$previews"
-shown="$(windows_shown)"
-xdotool key alt+h
-wait_for "the Help menu" more_windows_than "$shown"
+open_help_menu
 # Quit stands above Preferences at the menu's end.
 xdotool key Up Up Return
 finish "$run"
@@ -255,9 +270,7 @@ wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$p
 # The edited preset's name is offered in the list's line edit: saved as it is.
 click "$run/rects.txt" "savePreset"
 wait_for "the saved preset" grep -q "sPr.8" "$log"
-shown="$(windows_shown)"
-xdotool key alt+h
-wait_for "the Help menu" more_windows_than "$shown"
+open_help_menu
 xdotool key Up Up Return
 finish "$run"
 [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
@@ -291,9 +304,7 @@ xdotool key Return
 no_box() { ! has_window "^Canvora$"; }
 wait_for "the error box to close" no_box
 focus "Canvora v"
-shown="$(windows_shown)"
-xdotool key alt+h
-wait_for "the Help menu" more_windows_than "$shown"
+open_help_menu
 xdotool key Up Up Return
 finish "$run"
 grep -q "Parse error in file $damaged at line 6" "$log" || fail "the reader's error did not show: $(grep -i error "$log" | tail -n 5)"
