@@ -260,11 +260,10 @@ void PostArtPage::writeSettings(Pelor::SettingsGroupRW& group, const QString& na
 
 void PostArtPage::resetOptions()
 {
-    options_ = PostArtOptions();
+    setOptions(PostArtOptions());
     engine_.adjustState.photo = PixelPlane();
     previewEngine_->adjustState.photo = PixelPlane();
     processed_ = PixelPlane();
-    showSummary();
 }
 
 bool PostArtPage::openTextureLibrary(const QString& archive)

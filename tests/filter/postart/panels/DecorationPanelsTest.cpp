@@ -635,6 +635,13 @@ TEST(DecorationPage, RecordsPassThroughThePanels)
     PostArtOptions loaded;
     other.getOptions(loaded);
     EXPECT_TRUE(loaded == back);
+
+    // A reset shows the defaults in every panel.
+    page.resetOptions();
+    page.getOptions(back);
+    EXPECT_TRUE(back == PostArtOptions());
+    EXPECT_EQ(pageOrder(page), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(spy.count(), 1);
 }
 
 // ---------------------------------------------------------------------------
