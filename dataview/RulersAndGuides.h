@@ -77,6 +77,7 @@ public:
 
     // Snapping.
     int SnapTargets() const { return snapTargets_; }
+    bool SnappingOn() const { return snapping_; }
     bool CanSnap(int mask, int viewport) const;
     // Snaps a point in image pixels of viewport 0 to the targets of mask and
     // draws the indicator; returns the correction (snapped point - point) and
@@ -85,6 +86,7 @@ public:
     void HideSnapIndicator();
     void SetSnapRects(const std::vector<DRect>& rects);
     void SetSnapPoints(const std::vector<DPoint>& points);
+    const std::vector<DPoint>& SnapPoints() const { return snapPointsB_; }
 
     // Ruler origin and document resolution.
     IPoint Origin() const { return origin_; }

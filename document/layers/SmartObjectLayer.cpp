@@ -6,6 +6,7 @@
 #include "document/core/MaskFitting.h"
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/OutlineRender.h"
+#include "document/workspace/SmartFilterCache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -175,10 +176,39 @@ void SmartObjectLayer::UpdateThumbnail(const DocumentData& document, int flags)
         if (converted)
             Private::ConformPlaneFormat(transformed, document.Channels(), document.ColorType(), document.Profile());
     }
+    if (HasActiveFilters() && (SOFlags() & SOFiltersPending) && runPendingFilters(document))
+        return;
     if (showsTransformed)
         ApplyTransformedPlane();
     else
         conformPlane(document, crop, converted);
+}
+
+bool SmartObjectLayer::runPendingFilters(const DocumentData& document)
+{
+    // The layer holds only the workspace's filter cache.
+    auto* record = static_cast<WorkSpace::sSOFsCache*>(filterCache.get());
+    if (record && record->closed) {
+        filterCache.reset();
+        record = nullptr;
+    }
+    const int last = int(filters.size()) - 1;
+    if (record && record->workspace && record->layer == this) {
+        // The workspace's cache for this layer runs the chain again from the
+        // first filter.
+        record->Invalidate(0, 3);
+        record->Render(last);
+    } else {
+        // A record that no workspace owns is dropped; a cache of its own
+        // runs every filter on the content and sets the shown plane.
+        filterCache.reset();
+        WorkSpace::sSOFsCache::ptr_t fresh = WorkSpace::sSOFsCache::Create(nullptr, document, this, -1);
+        if (!fresh)
+            return false;
+        fresh->Render(last);
+    }
+    setSOFlag(SOFiltersPending, false);
+    return true;
 }
 
 void SmartObjectLayer::Accept(LayerVisitor& visitor)

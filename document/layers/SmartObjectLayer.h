@@ -136,6 +136,10 @@ public:
 
 private:
     void setSOFlag(int bit, bool on) const;
+    // Runs the marked smart filters again through a filter cache (the
+    // workspace's for this layer, else one of its own); false when none
+    // could be made.
+    bool runPendingFilters(const DocumentData& document);
 
     mutable std::atomic<int> m_soFlags{SOBoundsStale};
 };

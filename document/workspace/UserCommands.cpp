@@ -1,6 +1,7 @@
 #include "document/workspace/UserCommands.h"
 
 #include "app/SettingsGroup.h"
+#include "dataview/RulersAndGuides.h"
 #include "document/core/Log.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/LayerVisitor.h"
@@ -211,10 +212,10 @@ unsigned SO_Flags(WorkSpace* ws, const ActiveLayers& layers)
     return flags;
 }
 
-void LockGuidelines(WorkSpace*, bool)
+void LockGuidelines(WorkSpace* ws, DataView::RulersAndGuides* guides, bool locked)
 {
-    // The lock belongs to an image window; none is linked to a workspace
-    // here.
+    if (ws && guides)
+        guides->SetGuidelinesLocked(locked);
 }
 
 void ClearGuidelines(WorkSpace* ws)

@@ -11,6 +11,9 @@
 
 namespace Pelor {
 class SettingsGroupRO;
+namespace DataView {
+class RulersAndGuides;
+}
 }
 
 namespace Pelor::Document {
@@ -31,7 +34,9 @@ SharedPtr<WorkSpaceFilter> CreateFilter(WorkSpace* ws, const QString& className,
 // embedded, 0x100 linked ones exist, 0x200 convert to layers, 0x400 a
 // linked file changed.
 unsigned SO_Flags(WorkSpace* ws, const ActiveLayers& layers);
-void LockGuidelines(WorkSpace* ws, bool locked);
+// Locks or unlocks the guidelines of the view the workspace's guide tool is
+// attached to (workspaces here are linked to no image window of their own).
+void LockGuidelines(WorkSpace* ws, DataView::RulersAndGuides* guides, bool locked);
 // With guidelines in the document: one step "Clear Guidelines" storing
 // none.
 void ClearGuidelines(WorkSpace* ws);

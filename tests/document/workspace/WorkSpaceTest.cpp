@@ -573,6 +573,40 @@ TEST_F(SmartFilterCacheTest, RendersTheChainAndRerunsOnlyFromTheChangedFilter)
     EXPECT_EQ(g_runs[QStringLiteral("Add")], 3);
 }
 
+// Conforming a smart object whose filters are marked to run again runs the
+// whole chain on the content (each "Add" adds its amount: 10 + 5 + 7) and
+// clears the mark; switched-off filters, or no mark, run nothing.
+TEST_F(SmartFilterCacheTest, ConformingRunsMarkedFiltersAgain)
+{
+    struct Case {
+        bool marked;
+        bool filtersOff;
+        int runs;
+        uint8_t red;
+    };
+    const Case cases[] = {{true, false, 2, 10 + 5 + 7}, {false, false, 0, 10}, {true, true, 0, 10}};
+    for (const Case& c : cases) {
+        g_runs.clear();
+        ws->BeginTransaction(QStringLiteral("Conform"), QString(), 5);
+        DocumentData::ptr_t& doc = ws->GetDocumentRW();
+        doc.Detach();
+        auto* so = static_cast<SmartObjectLayer*>(doc->FindLayerRW(soId).Detach());
+        so->SetFiltersOff(c.filtersOff);
+        int flags = so->SOFlags() & ~int(SmartObjectLayer::SOFiltersPending);
+        so->SetSOFlags(c.marked ? flags | SmartObjectLayer::SOFiltersPending : flags);
+        so->SetFlags(so->Flags() | Layer::ContentChanged);
+        so->UpdateThumbnail(*doc, 0);
+        EXPECT_EQ(g_runs[QStringLiteral("Add")], c.runs) << c.marked << c.filtersOff;
+        EXPECT_EQ(redAt(*so->GetPlane(), 3, 3), c.red) << c.marked << c.filtersOff;
+        EXPECT_EQ(redAt(*so->content, 3, 3), 10) << "the content is kept";
+        if (!c.filtersOff)
+            EXPECT_FALSE(so->SOFlags() & SmartObjectLayer::SOFiltersPending);
+        ws->CommitTransaction();
+        ASSERT_TRUE(ws->Undo().SetPosition(ws->Undo().CurrentLineId(), ws->Undo().Line().current - 1));
+        ws->UseUndoPosition();
+    }
+}
+
 // A filter that never reports cannot hold the renderer: cancelling ends the
 // wait, and the item stays stale.
 TEST_F(SmartFilterCacheTest, ACancelledWaitEnds)
