@@ -80,7 +80,7 @@ clang_build_dir() {
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_root/tests/common/tsan.supp"
 
 stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
 clang_build_dir "$build_dir-asan"
