@@ -73,7 +73,9 @@ inline uint64_t fnv1a(const std::vector<uint8_t>& bytes)
 }
 
 // A progress record that calls `onStep` after every step it counts, with
-// the stage total and the done count at that moment.
+// the stage total and the done count at that moment. Steps come from the
+// job pool's workers too: the observer runs under a lock, so it sees the
+// published values one after another, as a progress bar does.
 class WatchingProgress : public Pelor::DataStorage::ProgressData {
 public:
     std::function<void(WatchingProgress&)> onStep;
@@ -82,17 +84,23 @@ public:
     void step() override
     {
         ProgressData::step();
-        ++steps;
-        if (onStep)
-            onStep(*this);
+        watched();
     }
     void stepBy(int n) override
     {
         ProgressData::stepBy(n);
+        watched();
+    }
+
+private:
+    void watched()
+    {
+        std::lock_guard<std::mutex> lock(watch_);
         ++steps;
         if (onStep)
             onStep(*this);
     }
+    std::mutex watch_;
 };
 
 // sRGB <-> CIE L*a*b* (D65) in double precision with the exact functions.
