@@ -97,6 +97,22 @@ click() { # click <rects file> <widget>, once the window has written its rectang
   xdotool mousemove --sync $xy click 1
 }
 
+# open_popup <what> <rects file> <widget>: clicks a combo box until its list
+# shows. On a machine with two cores a window busy painting may miss the
+# click: it is clicked again, up to three times, half a minute apart.
+open_popup() {
+  local shown
+  for _ in 1 2 3; do
+    shown="$(windows_shown)"
+    click "$2" "$3"
+    for _ in $(seq 1 300); do
+      if more_windows_than "$shown"; then return 0; fi
+      sleep 0.1
+    done
+  done
+  fail "waiting for $1"
+}
+
 # search_windows <xdotool search arguments...>: the windows found. Other tests
 # open and close windows on the same X server, and a window that goes away
 # while xdotool looks at it fails the search: it is asked again.
@@ -164,9 +180,7 @@ log="$run/logs/PELOR.log"
 wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
 focus "Canvora v"
 previews="$(count "$log" "previewFinishEvent() down")"
-shown="$(windows_shown)"
-click "$run/rects.txt" "modeCombo"
-wait_for "the list of styles" more_windows_than "$shown"
+open_popup "the list of styles" "$run/rects.txt" "modeCombo"
 xdotool key p Return
 wait_for "the pen-and-ink preview" more_than "$log" "previewFinishEvent() down" "$previews"
 wait_for "the pen-and-ink panel" grep -q "panelOutline/outlineThickness/ParamBox" "$run/rects.txt"
@@ -222,9 +236,7 @@ echo "3: the About box showed and Return closed it"
 pick_style_and_preset() { # <run> <style prefix> <preset name>
   local run="$1" log="$1/logs/PELOR.log" previews shown
   previews="$(count "$log" "previewFinishEvent() down")"
-  shown="$(windows_shown)"
-  click "$run/rects.txt" "modeCombo"
-  wait_for "the list of styles" more_windows_than "$shown"
+  open_popup "the list of styles" "$run/rects.txt" "modeCombo"
   xdotool type --delay 40 "$2"
   xdotool key Return
   wait_for "the style's preview" more_than "$log" "previewFinishEvent() down" "$previews"
@@ -233,9 +245,7 @@ pick_style_and_preset() { # <run> <style prefix> <preset name>
 pick_preset() { # <run> <preset name>
   local run="$1" log="$1/logs/PELOR.log" previews shown
   previews="$(count "$log" "previewFinishEvent() down")"
-  shown="$(windows_shown)"
-  click "$run/rects.txt" "comboPresets"
-  wait_for "the list of presets" more_windows_than "$shown"
+  open_popup "the list of presets" "$run/rects.txt" "comboPresets"
   xdotool type --delay 40 "$2"
   xdotool key Return
   wait_for "the preset's preview" more_than "$log" "previewFinishEvent() down" "$previews"
