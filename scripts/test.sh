@@ -30,7 +30,9 @@ python3 "$repo_root/scripts/check-layers.py"
 stage_end
 
 stage_start "build (release)"
-configure "$build_dir" -DPELOR_BUILD_TESTS=ON -DPELOR_BUILD_BENCHMARKS=ON -DPELOR_UNITY_BUILD=ON
+# The benchmarks are not part of the test run: scripts/bench.sh builds and
+# runs them (a tenth of this build on two cores).
+configure "$build_dir" -DPELOR_BUILD_TESTS=ON -DPELOR_BUILD_BENCHMARKS=OFF -DPELOR_UNITY_BUILD=ON
 cmake --build "$build_dir" -j "$jobs"
 stage_end
 

@@ -134,7 +134,13 @@ public:
 private:
     void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
              const int size[2]) const;
+    // Every input and the result of one sample type.
+    static constexpr bool kUniformTypes = T0 == T1 && T1 == T3 && T3 == T4;
+
     template <bool Inverted, bool UnitOpacity>
+    void fusedRows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+                   const int size[2]) const;
+    template <bool Inverted>
     void rows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
               const int size[2]) const;
 };

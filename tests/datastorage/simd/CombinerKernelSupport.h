@@ -87,57 +87,6 @@ Sample<T0> nearestEvenUnit(float q)
         return Blend::capUnit(q);
 }
 
-template <int T0>
-struct Stored {
-    Sample<T0> kernel;
-    Sample<T0> scalar;
-};
-
-// The two stored values of one element under mode F.
-template <class F, int T0, int T1, int T3, int T4>
-Stored<T0> expectedAt(bool inverted, float opacity, Sample<T1> x1, Sample<T1> a1, Sample<T3> x2, Sample<T4> a2)
-{
-    using namespace Blend;
-    const float A1 = unitSample<T1>(a1);
-    float A2 = unitSample<T4>(a2);
-    if (opacity != 1.0f)
-        A2 = A2 * opacity + 0.0f;
-    const float M = A1 * A2 + 0.0f;
-    const float A = (A1 + A2) - M;
-    if (A == 0.0f) {
-        Stored<T0> s;
-        s.scalar = inverted ? keptBackdrop<T0, T1, true>(x1) : keptBackdrop<T0, T1, false>(x1);
-        s.kernel = s.scalar;
-        if constexpr (T1 == ElementType::Float && T0 != ElementType::Float) {
-            // A float backdrop into integers rounds like a result.
-            s.kernel = inverted ? complementSample<T0>(nearestEvenUnit<T0>(complementSample<T1>(x1)))
-                                : nearestEvenUnit<T0>(x1);
-        }
-        return s;
-    }
-    CombinerElement e;
-    e.c1 = inverted ? unitColour<T1, true>(x1) : unitColour<T1, false>(x1);
-    e.c2 = inverted ? unitColour<T3, true>(x2) : unitColour<T3, false>(x2);
-    e.a1 = A1;
-    e.a2 = A2;
-    e.m = M;
-    e.x3 = 0.0f;
-    const float n = F::numerator(e);
-    if (n >= A) {
-        const Sample<T0> full = inverted ? fullResult<T0, true>() : fullResult<T0, false>();
-        return {full, full};
-    }
-    const float q = n / A + 0.0f;
-    Stored<T0> s;
-    s.scalar = storeUnit<T0>(q);
-    s.kernel = nearestEvenUnit<T0>(q);
-    if (inverted) {
-        s.scalar = complementSample<T0>(s.scalar);
-        s.kernel = complementSample<T0>(s.kernel);
-    }
-    return s;
-}
-
 // Sample values beyond the random ones: the ends of the range and, for
 // floats, what a photograph never holds.
 template <int T>
@@ -202,48 +151,131 @@ inline double valueAt(int type, const uint8_t* p)
     return sampleAt<ElementType::Float>(p);
 }
 
+// The reference below reads the samples through their type codes at run
+// time: only the mode's arithmetic is compiled per mode, once, rather than
+// once for each of its 81 type combinations.
+
+// A stored sample as a unit float, complemented first when inverted.
+template <int T>
+float unitColourOf(const uint8_t* p, bool inverted)
+{
+    const Sample<T> v = sampleAt<T>(p);
+    return inverted ? Blend::unitColour<T, true>(v) : Blend::unitColour<T, false>(v);
+}
+
+inline float unitColourAt(int type, const uint8_t* p, bool inverted)
+{
+    if (type == ElementType::UInt8)
+        return unitColourOf<ElementType::UInt8>(p, inverted);
+    if (type == ElementType::UInt16)
+        return unitColourOf<ElementType::UInt16>(p, inverted);
+    return unitColourOf<ElementType::Float>(p, inverted);
+}
+
+// The kernel's and the scalar loop's stored bits of one result.
+struct StoredBits {
+    uint32_t kernel;
+    uint32_t scalar;
+};
+
+// Where the union alpha is 0: the backdrop x1 kept in the result type.
+template <int T0, int T1>
+StoredBits keptBits(const uint8_t* p, bool inverted)
+{
+    using namespace Blend;
+    const Sample<T1> x1 = sampleAt<T1>(p);
+    const Sample<T0> scalar = inverted ? keptBackdrop<T0, T1, true>(x1) : keptBackdrop<T0, T1, false>(x1);
+    Sample<T0> kernel = scalar;
+    if constexpr (T1 == ElementType::Float && T0 != ElementType::Float) {
+        // A float backdrop into integers rounds like a result.
+        kernel = inverted ? complementSample<T0>(nearestEvenUnit<T0>(complementSample<T1>(x1)))
+                          : nearestEvenUnit<T0>(x1);
+    }
+    return {bitsOf(kernel), bitsOf(scalar)};
+}
+
+template <int T0>
+StoredBits keptBitsFrom(int t1, const uint8_t* p, bool inverted)
+{
+    if (t1 == ElementType::UInt8)
+        return keptBits<T0, ElementType::UInt8>(p, inverted);
+    if (t1 == ElementType::UInt16)
+        return keptBits<T0, ElementType::UInt16>(p, inverted);
+    return keptBits<T0, ElementType::Float>(p, inverted);
+}
+
+// A quotient q (or full scale) stored in the result type T0.
+template <int T0>
+StoredBits resultBits(float q, bool full, bool inverted)
+{
+    using namespace Blend;
+    if (full) {
+        const Sample<T0> f = inverted ? fullResult<T0, true>() : fullResult<T0, false>();
+        return {bitsOf(f), bitsOf(f)};
+    }
+    Sample<T0> scalar = storeUnit<T0>(q);
+    Sample<T0> kernel = nearestEvenUnit<T0>(q);
+    if (inverted) {
+        scalar = complementSample<T0>(scalar);
+        kernel = complementSample<T0>(kernel);
+    }
+    return {bitsOf(kernel), bitsOf(scalar)};
+}
+
+template <int T0>
+StoredBits storedBitsOf(int t1, const uint8_t* x1, bool kept, float q, bool full, bool inverted)
+{
+    return kept ? keptBitsFrom<T0>(t1, x1, inverted) : resultBits<T0>(q, full, inverted);
+}
+
+struct Combination;
+
 // The kernel's and the scalar loop's stored bits for one element, under the
 // mode F and the codes of one combination.
-using ExpectedFn = void (*)(bool inverted, float opacity, const uint8_t* x1, const uint8_t* a1, const uint8_t* x2,
-                            const uint8_t* a2, uint32_t& kernel, uint32_t& scalar);
-
-template <class F, int T0, int T1, int T3, int T4>
-void expectedBits(bool inverted, float opacity, const uint8_t* x1, const uint8_t* a1, const uint8_t* x2,
-                  const uint8_t* a2, uint32_t& kernel, uint32_t& scalar)
-{
-    const Stored<T0> s = expectedAt<F, T0, T1, T3, T4>(inverted, opacity, sampleAt<T1>(x1), sampleAt<T1>(a1),
-                                                       sampleAt<T3>(x2), sampleAt<T4>(a2));
-    kernel = bitsOf(s.kernel);
-    scalar = bitsOf(s.scalar);
-}
+using ExpectedFn = void (*)(const Combination& c, bool inverted, float opacity, const uint8_t* x1,
+                            const uint8_t* a1, const uint8_t* x2, const uint8_t* a2, uint32_t& kernel,
+                            uint32_t& scalar);
 
 struct Combination {
     int t0, t1, t3, t4;
     ExpectedFn expected;
 };
 
-template <class F, int T0, int T1, int T3>
-void addT4(std::vector<Combination>& out)
+template <class F>
+void expectedBits(const Combination& c, bool inverted, float opacity, const uint8_t* x1, const uint8_t* a1,
+                  const uint8_t* x2, const uint8_t* a2, uint32_t& kernel, uint32_t& scalar)
 {
-    out.push_back({T0, T1, T3, -1, &expectedBits<F, T0, T1, T3, -1>});
-    out.push_back({T0, T1, T3, -2, &expectedBits<F, T0, T1, T3, -2>});
-    out.push_back({T0, T1, T3, -3, &expectedBits<F, T0, T1, T3, -3>});
-}
-
-template <class F, int T0, int T1>
-void addT3(std::vector<Combination>& out)
-{
-    addT4<F, T0, T1, -1>(out);
-    addT4<F, T0, T1, -2>(out);
-    addT4<F, T0, T1, -3>(out);
-}
-
-template <class F, int T0>
-void addT1(std::vector<Combination>& out)
-{
-    addT3<F, T0, -1>(out);
-    addT3<F, T0, -2>(out);
-    addT3<F, T0, -3>(out);
+    const float A1 = unitColourAt(c.t1, a1, false);
+    float A2 = unitColourAt(c.t4, a2, false);
+    if (opacity != 1.0f)
+        A2 = A2 * opacity + 0.0f;
+    const float M = A1 * A2 + 0.0f;
+    const float A = (A1 + A2) - M;
+    const bool kept = A == 0.0f;
+    float q = 0.0f;
+    bool full = false;
+    if (!kept) {
+        CombinerElement e;
+        e.c1 = unitColourAt(c.t1, x1, inverted);
+        e.c2 = unitColourAt(c.t3, x2, inverted);
+        e.a1 = A1;
+        e.a2 = A2;
+        e.m = M;
+        e.x3 = 0.0f;
+        const float n = F::numerator(e);
+        full = n >= A;
+        if (!full)
+            q = n / A + 0.0f;
+    }
+    StoredBits b;
+    if (c.t0 == ElementType::UInt8)
+        b = storedBitsOf<ElementType::UInt8>(c.t1, x1, kept, q, full, inverted);
+    else if (c.t0 == ElementType::UInt16)
+        b = storedBitsOf<ElementType::UInt16>(c.t1, x1, kept, q, full, inverted);
+    else
+        b = storedBitsOf<ElementType::Float>(c.t1, x1, kept, q, full, inverted);
+    kernel = b.kernel;
+    scalar = b.scalar;
 }
 
 // The 81 combinations of mode F.
@@ -251,9 +283,12 @@ template <class F>
 std::vector<Combination> combinations()
 {
     std::vector<Combination> out;
-    addT1<F, -1>(out);
-    addT1<F, -2>(out);
-    addT1<F, -3>(out);
+    const int types[3] = {ElementType::UInt8, ElementType::UInt16, ElementType::Float};
+    for (int t0 : types)
+        for (int t1 : types)
+            for (int t3 : types)
+                for (int t4 : types)
+                    out.push_back({t0, t1, t3, t4, &expectedBits<F>});
     return out;
 }
 
@@ -422,7 +457,7 @@ inline void checkCombination(Factory create, const Combination& c, Counts& count
                     if (!inside(shape, j))
                         continue;
                     uint32_t kernel = 0, scalar = 0;
-                    c.expected(inverted != 0, opacity, x1.at(j), a1.at(j), x2.at(j), a2.at(j), kernel, scalar);
+                    c.expected(c, inverted != 0, opacity, x1.at(j), a1.at(j), x2.at(j), a2.at(j), kernel, scalar);
                     ++counts.elements;
                     counts.ties += kernel != scalar;
                     ASSERT_EQ(bitsAt(c.t0, vec.at(j)), kernel)
@@ -462,7 +497,7 @@ inline void checkAll8BitPairs(Factory create, const Combination& c, Counts& coun
                     runBoth(*op, size, vec, sca, x1, a1, x2, a2);
                     for (size_t i = 0; i < size_t(n); ++i) {
                         uint32_t kernel = 0, scalar = 0;
-                        c.expected(inverted != 0, opacity, x1.at(i), a1.at(i), x2.at(i), a2.at(i), kernel, scalar);
+                        c.expected(c, inverted != 0, opacity, x1.at(i), a1.at(i), x2.at(i), a2.at(i), kernel, scalar);
                         ++counts.elements;
                         counts.ties += kernel != scalar;
                         ASSERT_EQ(bitsAt(c.t0, vec.at(i)), kernel)
