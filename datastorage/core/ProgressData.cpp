@@ -42,11 +42,17 @@ double ProgressData::fractionFor(int done) const
            offset_.load(kRelaxed);
 }
 
-// Publishes the fraction for a done count, unless another thread published
-// since `previous` was read (its value, or the next step's, stands).
+// Publishes the fraction for a done count. When another thread published
+// since `previous` was read, its value stands unless this count is still the
+// latest: two workers finishing together must not leave the fraction one step
+// short of the stage's end.
 void ProgressData::publish(int done, double previous)
 {
-    value_.compare_exchange_strong(previous, fractionFor(done), kRelaxed);
+    const double fraction = fractionFor(done);
+    while (!value_.compare_exchange_weak(previous, fraction, kRelaxed)) {
+        if (done_.load(kRelaxed) != done)
+            return; // a later step publishes after its count
+    }
 }
 
 void ProgressData::step()

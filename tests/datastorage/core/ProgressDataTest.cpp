@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 // Names of this file, apart from those of the files it is compiled with.
 namespace ProgressDataTestFile {
 
@@ -18,6 +22,35 @@ TEST(ProgressData, StepsPublishTheFractionOfTheStage)
     EXPECT_DOUBLE_EQ(p.value(), 0.75);
     p.stepBy(5);
     EXPECT_DOUBLE_EQ(p.value(), 1.0); // capped at the stage's end
+}
+
+// Workers stepping one record at once: when every step is done, the
+// published fraction is the whole stage, whichever worker published last.
+TEST(ProgressData, ConcurrentStepsEndAtTheWholeStage)
+{
+    const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    constexpr int kSteps = 16;
+    int shortRounds = 0;
+    for (int round = 0; round < 1000 && shortRounds == 0; ++round) {
+        ProgressData p;
+        p.setTotal(int(threads) * kSteps);
+        std::atomic<unsigned> ready{0};
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                ready.fetch_add(1);
+                while (ready.load() < threads)
+                    std::this_thread::yield();
+                for (int k = 0; k < kSteps; ++k)
+                    p.step();
+            });
+        }
+        for (std::thread& w : workers)
+            w.join();
+        if (p.value() != 1.0)
+            ++shortRounds;
+    }
+    EXPECT_EQ(shortRounds, 0);
 }
 
 TEST(ProgressData, StagesDivideTheRangeByWeight)
