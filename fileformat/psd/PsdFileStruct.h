@@ -180,7 +180,14 @@ public:
     // logged and leaves the rows not read empty).
     void ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end);
     void ReadGlobalLayerInfo(uint64_t bytes);
+    // Each adjustment layer clipped to the layer (or folder) below it,
+    // where both blend clipped layers as a group, goes with it into a new
+    // closed group; wraps nest with the file's groups. A result whose
+    // dividers and folders would not pair up keeps the file's order.
     void NormalizeLayerGroups();
+    // The "hue2" body (at least 10 bytes; 100 unless colorized): a
+    // hue/saturation adjustment, colorized when the block says so.
+    Adjustment::ptr_t ReadHueSaturation(uint32_t length);
     int32_t InternalChannelId(int16_t psdChannel) const;
     uint64_t WriteLayerAndMaskInfo();
     uint64_t WriteLayerInfo();
@@ -201,9 +208,9 @@ public:
     // nested deeper than kMaxGroupDepth are a damaged file.
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
-    // Adjustment layers need the records' adjustment objects, which the
-    // reader does not build yet: it declines. Shapes layers come from "shap"
-    // records with a vector mask and "cont" records, with their shapes data.
+    // Adjustment layers come from records with an adjustment ("hue2",
+    // "nvrt"). Shapes layers come from "shap" records with a vector mask and
+    // "cont" records with a fill, with their shapes data.
     bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                           uint32_t parentId);
     bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
