@@ -185,6 +185,17 @@ public:
     // closed group; wraps nest with the file's groups. A result whose
     // dividers and folders would not pair up keeps the file's order.
     void NormalizeLayerGroups();
+    // Patterns of the "Patt", "Pat2" and "Pat3" blocks into `patternTree`
+    // (a damaged pattern ends the walk and is dropped; the position is left
+    // at the block's end).
+    void ReadPatterns(uint64_t length);
+    // One pattern record into the parent; the bytes it used with its length.
+    uint64_t ReadPatternRecord(const ContainerNode::ptr& parent);
+    QByteArray ReadPascalBytes();
+    void ReadVirtualMemoryArrayList(const ContainerNode::ptr& pattern, DataStorage::PixelPlane& plane);
+    // 0 when the channel is not written (nothing more is read).
+    uint64_t ReadVirtualMemoryArrayChannel(const ContainerNode::ptr& container, DataStorage::DataChannel& channel);
+    void ReadIndexedPatternImage(const ContainerNode::ptr& pattern, DataStorage::PixelPlane& plane);
     // The "hue2" body (at least 10 bytes; 100 unless colorized): a
     // hue/saturation adjustment, colorized when the block says so.
     Adjustment::ptr_t ReadHueSaturation(uint32_t length);
@@ -302,6 +313,11 @@ private:
     // A zero channel of the rectangle's size, or none when the file's tile
     // budget is spent or the data could not hold its pixels.
     DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);
+    // Rows of a pattern channel of the size, coded by the compression (0
+    // raw, 1 PackBits after its row counts, 2 deflate); the part within the
+    // pattern's size goes to store(row, bytes, width).
+    void decodePatternRows(int64_t rows, int64_t width, int compression, int planeWidth, int planeHeight,
+                           const std::function<void(int, const uint8_t*, int)>& store);
     void readGuides(const ContainerNode::ptr& root, uint64_t size);
     void readThumbnailResource(uint64_t size);
     void readPathResource(uint16_t id, const QByteArray& name, uint64_t size);

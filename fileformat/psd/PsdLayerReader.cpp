@@ -679,6 +679,8 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
         if (key == fourCC("Lr16") || key == fourCC("Lr32")) {
             ReadLayerRecords(bodyEnd);
             ReadLayerChannelData(bodyEnd);
+        } else if (key == fourCC("Patt") || key == fourCC("Pat2") || key == fourCC("Pat3")) {
+            ReadPatterns(uint64_t(bodyEnd - bodyStart));
         } else if (key == fourCC("Txt2")) {
             // A damaged text engine block is dropped; the file goes on.
             textEngineTree->m_name = "Txt2";
