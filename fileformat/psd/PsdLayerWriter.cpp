@@ -294,9 +294,8 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
         return body + uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), name.size()));
     });
     if (const Adjustment* adjustment = record.adjustment.get()) {
-        if (adjustment->Type() == 4) {
-            const auto& params = static_cast<const Adjustment_HueSaturation*>(adjustment)->params;
-            n += writeBlock(*this, fourCC("hue2"), 1, [&] { return writeHueSaturation(*this, params); });
+        if (const auto* hue = dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
+            n += writeBlock(*this, fourCC("hue2"), 1, [&] { return writeHueSaturation(*this, hue->params); });
         } else if (adjustment->Type() == 6) {
             n += writeBlock(*this, fourCC("nvrt"), 1, [] { return uint64_t(0); });
         } else {
