@@ -8,6 +8,7 @@
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatBase.h"
@@ -75,9 +76,22 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
     }
 }
 
-bool PsdFileStruct::BuildAdjustLayer(DocumentData&, PsdLayerRecord&, std::vector<uint32_t>&, uint32_t)
+bool PsdFileStruct::BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                                     uint32_t parentId)
 {
-    return false;
+    if (!record.adjustment)
+        return false;
+    AdjustLayer* adjust = new AdjustLayer();
+    Layer::ptr_t layer(adjust);
+    adjust->SetName(record.name);
+    adjust->SetAdjustment(record.adjustment);
+    adjust->SetFlags(record.flagWord | 0x28);
+    adjust->SetLocks(record.lockWord);
+    adjust->SetOffset(record.offset);
+    applyCommonSettings(*adjust, record, document.Channels(), true, true);
+    const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
+    noteActive(record, id, active);
+    return true;
 }
 
 void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,

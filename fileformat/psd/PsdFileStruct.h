@@ -180,7 +180,25 @@ public:
     // logged and leaves the rows not read empty).
     void ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end);
     void ReadGlobalLayerInfo(uint64_t bytes);
+    // Each adjustment layer clipped to the layer (or folder) below it,
+    // where both blend clipped layers as a group, goes with it into a new
+    // closed group; wraps nest with the file's groups. A result whose
+    // dividers and folders would not pair up keeps the file's order.
     void NormalizeLayerGroups();
+    // Patterns of the "Patt", "Pat2" and "Pat3" blocks into `patternTree`
+    // (a damaged pattern ends the walk and is dropped; the position is left
+    // at the block's end).
+    void ReadPatterns(uint64_t length);
+    // One pattern record into the parent; the bytes it used with its length.
+    uint64_t ReadPatternRecord(const ContainerNode::ptr& parent);
+    QByteArray ReadPascalBytes();
+    void ReadVirtualMemoryArrayList(const ContainerNode::ptr& pattern, DataStorage::PixelPlane& plane);
+    // 0 when the channel is not written (nothing more is read).
+    uint64_t ReadVirtualMemoryArrayChannel(const ContainerNode::ptr& container, DataStorage::DataChannel& channel);
+    void ReadIndexedPatternImage(const ContainerNode::ptr& pattern, DataStorage::PixelPlane& plane);
+    // The "hue2" body (at least 10 bytes; 100 unless colorized): a
+    // hue/saturation adjustment, colorized when the block says so.
+    Adjustment::ptr_t ReadHueSaturation(uint32_t length);
     int32_t InternalChannelId(int16_t psdChannel) const;
     uint64_t WriteLayerAndMaskInfo();
     uint64_t WriteLayerInfo();
@@ -201,9 +219,9 @@ public:
     // nested deeper than kMaxGroupDepth are a damaged file.
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
-    // Adjustment layers need the records' adjustment objects, which the
-    // reader does not build yet: it declines. Shapes layers come from "shap"
-    // records with a vector mask and "cont" records, with their shapes data.
+    // Adjustment layers come from records with an adjustment ("hue2",
+    // "nvrt"). Shapes layers come from "shap" records with a vector mask and
+    // "cont" records with a fill, with their shapes data.
     bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                           uint32_t parentId);
     bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
@@ -295,6 +313,11 @@ private:
     // A zero channel of the rectangle's size, or none when the file's tile
     // budget is spent or the data could not hold its pixels.
     DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);
+    // Rows of a pattern channel of the size, coded by the compression (0
+    // raw, 1 PackBits after its row counts, 2 deflate); the part within the
+    // pattern's size goes to store(row, bytes, width).
+    void decodePatternRows(int64_t rows, int64_t width, int compression, int planeWidth, int planeHeight,
+                           const std::function<void(int, const uint8_t*, int)>& store);
     void readGuides(const ContainerNode::ptr& root, uint64_t size);
     void readThumbnailResource(uint64_t size);
     void readPathResource(uint16_t id, const QByteArray& name, uint64_t size);

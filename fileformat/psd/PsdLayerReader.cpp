@@ -10,6 +10,8 @@
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include "datastorage/paths/VPaths.h"
+#include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/TonalAdjustments.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
@@ -124,6 +126,8 @@ void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
         return;
     Skip(globalMask);
     ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
+    if (!layerRecords.empty())
+        NormalizeLayerGroups();
 }
 
 uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
@@ -321,6 +325,20 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t ke
     case fourCC("vsms"):
         readVectorMask(record, length);
         return;
+    case fourCC("nvrt"):
+        record.adjustment = Adjustment::ptr_t(new Adjustment_Invert());
+        return;
+    case fourCC("hue2"):
+        // A block too short for its fields makes no adjustment: the layer
+        // then loads as the pixels it holds.
+        if (length >= 10) {
+            Skip(2);
+            const bool colorize = ReadU8() != 0;
+            Seek(bodyStart);
+            if (colorize || length >= 100)
+                record.adjustment = ReadHueSaturation(length);
+        }
+        return;
     default: break;
     }
     // The descriptor trees: a damaged one keeps what was read, the layer
@@ -368,6 +386,46 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t ke
     } catch (const FileFormatError& e) {
         warnDamaged(fourCCBytes(key).constData(), e.m_message);
     }
+}
+
+Adjustment::ptr_t PsdFileStruct::ReadHueSaturation(uint32_t length)
+{
+    // Degrees to radians as the single-precision factor the files were made
+    // with.
+    constexpr float kRadiansPerDegree = 0.017453292f;
+    const auto s16 = [this] { return float(int16_t(ReadU16())); };
+    Adjustment_HueSaturation* adjustment = new Adjustment_HueSaturation();
+    Adjustment::ptr_t result(adjustment);
+    HueSaturationParams& params = adjustment->params;
+    ReadU16();
+    const bool colorize = ReadU8() != 0;
+    ReadU8();
+    const float h = s16(), s = s16(), l = s16();
+    if (colorize) {
+        // The colorize values in the units of the adjustment: hue in
+        // hundreds of degrees, saturation 0..1, lightness -1..1.
+        params.Colorize = true;
+        params.HueColorize = std::clamp(h, 0.0f, 360.0f) / 100.0f;
+        params.SaturationColorize = std::clamp(s, 0.0f, 100.0f) / 100.0f;
+        params.LightnessColorize = std::clamp(l, -100.0f, 100.0f) / 100.0f;
+        if (length < 100)
+            return result;
+    }
+    HueRange& master = params.ranges[0];
+    master.Hue = s16() * kRadiansPerDegree;
+    master.Saturation = s16() / 100.0f;
+    master.Lightness = s16() / 100.0f;
+    for (int r = 1; r <= 6; ++r) {
+        HueRange& range = params.ranges[r];
+        range.pH0 = (s16() - 180.0f) * kRadiansPerDegree;
+        range.pH1 = (s16() - 180.0f) * kRadiansPerDegree;
+        range.pH2 = (s16() - 180.0f) * kRadiansPerDegree;
+        range.pH3 = (s16() - 180.0f) * kRadiansPerDegree;
+        range.Hue = s16() * kRadiansPerDegree;
+        range.Saturation = s16() / 100.0f;
+        range.Lightness = s16() / 100.0f;
+    }
+    return result;
 }
 
 void PsdFileStruct::readEffectsBlock(const ContainerNode::ptr& tree)
@@ -436,6 +494,90 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
     data.offsetX = origin.x;
     data.offsetY = origin.y;
     record.vectorMask = path;
+}
+
+namespace {
+
+// Whether the bottom-first records pair every folder with a divider below
+// it, as the layered load expects.
+bool psdGroupsPairUp(const std::vector<PsdLayerRecord>& records)
+{
+    int64_t open = 0;
+    for (const PsdLayerRecord& record : records) {
+        if (record.sectionType == PsdSectionEnd)
+            ++open;
+        else if (record.sectionType == PsdOpenFolder || record.sectionType == PsdClosedFolder)
+            if (--open < 0)
+                return false;
+    }
+    return open == 0;
+}
+
+} // namespace
+
+void PsdFileStruct::NormalizeLayerGroups()
+{
+    const size_t n = layerRecords.size();
+    if (n <= 1)
+        return;
+    // Walked top first. `depth` counts the folders open above the current
+    // record; each new group still open remembers the depth of what it
+    // wraps, and closes (a divider) once that layer, adjustment or folder
+    // is complete, so wraps nest with the file's own groups.
+    std::vector<PsdLayerRecord> top;
+    top.reserve(n + 8);
+    std::vector<int64_t> open;
+    int64_t depth = 0;
+    const auto closeCompleted = [&] {
+        while (!open.empty() && open.back() == depth) {
+            PsdLayerRecord divider;
+            divider.sectionType = PsdSectionEnd;
+            top.push_back(divider);
+            open.pop_back();
+            --depth;
+        }
+    };
+    const auto isFolder = [](const PsdLayerRecord& r) {
+        return r.sectionType == PsdOpenFolder || r.sectionType == PsdClosedFolder;
+    };
+    for (size_t k = n; k-- > 0;) {
+        const PsdLayerRecord& record = layerRecords[k];
+        const PsdLayerRecord* below = k > 0 ? &layerRecords[k - 1] : nullptr;
+        // An adjustment layer clipped to the layer or folder right below it,
+        // both blending clipped layers as a group, goes with it into a new
+        // closed group (not with the bottom record, nor across the bottom of
+        // a group). Layers blend clipped layers as a group by default, so an
+        // adjustment that is not clipped keeps reaching every layer below.
+        if (record.adjustment && record.clipping != 0 && k > 1 && record.blendClipped != 0 &&
+            below->blendClipped != 0 && below->sectionType != PsdSectionEnd) {
+            PsdLayerRecord folder;
+            folder.sectionType = PsdClosedFolder;
+            folder.flagWord = below->flagWord;
+            top.push_back(folder);
+            open.push_back(++depth);
+            top.push_back(record);
+            continue;
+        }
+        top.push_back(record);
+        if (isFolder(record)) {
+            ++depth;
+            continue;
+        }
+        if (record.sectionType == PsdSectionEnd)
+            --depth;
+        closeCompleted();
+    }
+    // Only a file whose groups do not pair up leaves new groups open.
+    while (!open.empty()) {
+        PsdLayerRecord divider;
+        divider.sectionType = PsdSectionEnd;
+        top.push_back(divider);
+        open.pop_back();
+    }
+    std::reverse(top.begin(), top.end());
+    if (!psdGroupsPairUp(top) && psdGroupsPairUp(layerRecords))
+        return;
+    layerRecords.swap(top);
 }
 
 uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
@@ -537,6 +679,8 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
         if (key == fourCC("Lr16") || key == fourCC("Lr32")) {
             ReadLayerRecords(bodyEnd);
             ReadLayerChannelData(bodyEnd);
+        } else if (key == fourCC("Patt") || key == fourCC("Pat2") || key == fourCC("Pat3")) {
+            ReadPatterns(uint64_t(bodyEnd - bodyStart));
         } else if (key == fourCC("Txt2")) {
             // A damaged text engine block is dropped; the file goes on.
             textEngineTree->m_name = "Txt2";

@@ -8,6 +8,7 @@
 #include "app/DGeometry.h"
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
+#include "document/adjustments/Adjustment.h"
 #include "document/combiner/BlendIf.h"
 #include "document/core/DocPath.h"
 #include "document/layers/ShapesLayer.h"
@@ -98,6 +99,9 @@ struct PsdLayerRecord {
     ContainerNode::ptr placedLayerTree;
     ContainerNode::ptr smartObjectTree;
     ContainerNode::ptr smartObjectSoLETree;
+    // "hue2" or "nvrt": the adjustment of an adjustment layer (shared with
+    // the layer when written).
+    Adjustment::ptr_t adjustment;
     // "vmsk": 0x1 inverted, 0x2 not linked, 0x4 disabled.
     uint32_t vectorMaskFlags = 0;
     DocPath::ptr_t vectorMask;

@@ -7,6 +7,7 @@
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
@@ -203,6 +204,16 @@ void PsdLayerVisitor::addPixelRecord(Layer& layer, uint8_t flagsByte)
     record.nameSource = fourCC("bgnd");
     record.psdFlags = flagsByte;
     FillRecord(record, layer);
+    records.push_back(record);
+}
+
+void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
+{
+    PsdLayerRecord record;
+    record.nameSource = fourCC("cont");
+    record.psdFlags = 24;
+    FillRecord(record, layer);
+    record.adjustment = layer.GetAdjustment();
     records.push_back(record);
 }
 

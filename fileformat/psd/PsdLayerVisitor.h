@@ -4,8 +4,9 @@
 // records are written: bottom layer first, every group as a closing divider
 // record ("</Layer group>") before its children and its own record after
 // them. Raster layers and groups are written, shapes (with shapes data)
-// and text layers as the pixels they render; adjustment, text-on-path and
-// smart-object layers give no record.
+// and text layers as the pixels they render, adjustment layers as records
+// without pixels that carry their adjustment; text-on-path and smart-object
+// layers give no record.
 //
 // FillRecord fills what every kind shares: the running record id, name,
 // bounds in document coordinates, lock and flag bits, the layer mask, the
@@ -42,6 +43,7 @@ public:
 
     void EnterGroup(LayerGroup& group) override;
     void LeaveGroup(LayerGroup& group) override;
+    void VisitAdjustLayer(AdjustLayer& layer) override;
     void VisitRasterLayer(RasterLayer& layer) override;
     void VisitShapesLayer(ShapesLayer& layer) override;
     void VisitTextLayer(TextLayer& layer) override;

@@ -6,9 +6,12 @@
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include "datastorage/paths/VPaths.h"
+#include "document/adjustments/HueSaturation.h"
+#include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeys.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Document::FileFormat {
@@ -67,6 +70,45 @@ uint64_t writeBlock(PsdFileStruct& file, uint32_t key, int align, Body body)
         n += uint64_t(file.WriteU8(0));
     patchLength(file, field, n, false);
     return 12 + n;
+}
+
+// A "hue2" value: rounded half away from zero, saturated to 16 bits (a
+// value that is no number writes 0).
+uint64_t writeHueValue(PsdFileStruct& file, double value)
+{
+    const double r = std::round(value);
+    const int v = r != r ? 0 : int(std::clamp(r, -32768.0, 32767.0));
+    return uint64_t(file.WriteU16(uint16_t(int16_t(v))));
+}
+
+// The 100 bytes of a "hue2" block: version 2, the colorize flag and values,
+// the master values and the six ranges (bounds in degrees from 0 to 360).
+uint64_t writeHueSaturation(PsdFileStruct& file, const HueSaturationParams& params)
+{
+    constexpr float kDegreesPerRadian = 57.29578f;
+    uint64_t n = file.WriteU16(2);
+    n += file.WriteU8(params.Colorize ? 1 : 0);
+    n += file.WriteU8(0);
+    if (params.Colorize) {
+        n += writeHueValue(file, double(params.HueColorize * 100.0f));
+        n += writeHueValue(file, double(params.SaturationColorize * 100.0f));
+        n += writeHueValue(file, double(params.LightnessColorize * 100.0f));
+    } else {
+        n += writeHueValue(file, 0) + writeHueValue(file, 0) + writeHueValue(file, 0);
+    }
+    const HueRange& master = params.ranges[0];
+    n += writeHueValue(file, double(master.Hue * kDegreesPerRadian));
+    n += writeHueValue(file, double(master.Saturation * 100.0f));
+    n += writeHueValue(file, double(master.Lightness * 100.0f));
+    for (int r = 1; r <= 6; ++r) {
+        const HueRange& range = params.ranges[r];
+        for (const float bound : {range.pH0, range.pH1, range.pH2, range.pH3})
+            n += writeHueValue(file, double(bound * kDegreesPerRadian) + 180.0);
+        n += writeHueValue(file, double(range.Hue * kDegreesPerRadian));
+        n += writeHueValue(file, double(range.Saturation * 100.0f));
+        n += writeHueValue(file, double(range.Lightness * 100.0f));
+    }
+    return n;
 }
 
 } // namespace
@@ -251,6 +293,15 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
         uint64_t body = WriteU32(uint32_t(name.size()));
         return body + uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), name.size()));
     });
+    if (const Adjustment* adjustment = record.adjustment.get()) {
+        if (const auto* hue = dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
+            n += writeBlock(*this, fourCC("hue2"), 1, [&] { return writeHueSaturation(*this, hue->params); });
+        } else if (adjustment->Type() == 6) {
+            n += writeBlock(*this, fourCC("nvrt"), 1, [] { return uint64_t(0); });
+        } else {
+            qCDebug(logCategory(), "Unknown Adjustment Type: %d", adjustment->Type());
+        }
+    }
     n += writeBlock(*this, fourCC("lnsr"), 1, [&] { return uint64_t(WriteU32(record.nameSource)); });
     n += writeBlock(*this, fourCC("lyid"), 1, [&] { return uint64_t(WriteU32(record.layerId)); });
     if (record.fillOpacity <= 0.99f) {

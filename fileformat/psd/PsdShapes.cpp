@@ -40,6 +40,11 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     const bool shap = record.nameSource == fourCC("shap");
     if (!(shap || record.nameSource == fourCC("cont")) || (shap && !record.vectorMask) || !record.shapesData)
         return false;
+    // A content record without a colour or gradient fill (an adjustment
+    // kind this format does not carry, a pattern fill) is no fill of the
+    // whole document: it keeps its pixels.
+    if (!shap && record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
+        return false;
     // Knots may lie up to 128 document sizes away, and a shape is drawn
     // whole: one reaching far past the document stays the pixels the file
     // holds, so that a few bytes cannot ask for gigabytes of drawing.

@@ -1,7 +1,8 @@
 // libFuzzer harness of the PSD block formats on their own: the first byte
 // chooses descriptors, engine data, an image-resource section (paths,
-// guides, thumbnails and the rest, into a metadata tree) or the path
-// records of a vector mask; the rest of the input is the block. Whatever
+// guides, thumbnails and the rest, into a metadata tree), the path records
+// of a vector mask or the pattern records of a "Patt" block; the rest of
+// the input is the block. Whatever
 // was read is written back where a writer exists, as a save would.
 
 #include "fileformat/psd/PsdEngineData.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     QByteArray bytes(reinterpret_cast<const char*>(data) + 1, int(size - 1));
-    const int kind = data[0] % 4;
+    const int kind = data[0] % 5;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QByteArray written;
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file.ReadImageResources(0, root);
             file.AddStdMetadata(root);
             break;
+        case 4: file.ReadPatterns(uint64_t(bytes.size())); break;
         default: {
             Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
             Pelor::DPoint origin;
