@@ -17,6 +17,7 @@
 #include "datastorage/core/ImageLimits.h"
 #include "document/core/Selection.h"
 #include "document/adjustments/AdjustmentKinds.h"
+#include "document/adjustments/CurvesLevels.h"
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
@@ -275,10 +276,12 @@ Layer::ptr_t smartObject(int type, bool embedded)
 
 Layer::ptr_t adjustmentLayer()
 {
-    // Levels with its defaults: the parameters of the kinds are not stored
-    // yet (the stored codes are looked at byte for byte below).
+    // Levels with one entry (every kind's parameters are checked in the
+    // adjustment records' own tests; the stored codes byte for byte below).
     auto* layer = named(new AdjustLayer(), 6, QStringLiteral("Hue"));
-    layer->SetAdjustment(Adjustment::ptr_t(CreateAdjustment(0)));
+    auto* levels = static_cast<Adjustment_Levels*>(CreateAdjustment(0));
+    levels->levels[3] = {0.125f, 0.875f, 1.25f, 0.0f, 1.0f};
+    layer->SetAdjustment(Adjustment::ptr_t(levels));
     layer->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(kSize, -1, 80))));
     return Layer::ptr_t(layer);
 }
@@ -460,6 +463,7 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     const auto& adjust = at<AdjustLayer>(after, 5);
     ASSERT_TRUE(adjust.GetAdjustment());
     EXPECT_EQ(adjust.GetAdjustment()->Type(), 0);
+    EXPECT_TRUE(adjust.GetAdjustment()->IsEqual(at<AdjustLayer>(before, 5).GetAdjustment().get()));
     EXPECT_EQ(elementsOf(*adjust.Mask()), elementsOf(*at<AdjustLayer>(before, 5).Mask()));
 
     // What was read is stored whole: saved and read once more, the layer
