@@ -675,6 +675,11 @@ std::vector<AdjustHostileCase> adjustHostileCases()
     return cases;
 }
 
+void PrintTo(const AdjustHostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NativeAdjustmentHostile : public ::testing::TestWithParam<AdjustHostileCase> {};
 
 TEST_P(NativeAdjustmentHostile, FailsCleanlyOrReadsWithinTheRanges)
