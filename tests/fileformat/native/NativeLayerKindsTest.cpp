@@ -71,7 +71,8 @@ void app()
 
 const ISize kSize(160, 120);
 
-// A test adjustment of a type id, with no parameters of its own.
+// A test adjustment of a type id, of no kind's class: it has no parameters
+// of its own, and the writer no layout for it.
 class TypedAdjustment : public Adjustment {
 public:
     explicit TypedAdjustment(int type) : m_type(type) {}
@@ -688,7 +689,7 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         EXPECT_EQ(code, codes[type]) << "type " << type;
         const FF::BlockEntry* params = FF::FindBlock(r.directory, 34);
         ASSERT_TRUE(params) << "listed for every adjustment layer";
-        EXPECT_EQ(params->size, 0u);
+        EXPECT_EQ(params->size, 0u) << "a class of no kind has no layout";
         // Read back: the adjustment of the stored kind, when this build
         // makes that kind.
         const DocumentData::ptr_t back = loadOne(documentFile({{0x80000a, r.bytes}}));
