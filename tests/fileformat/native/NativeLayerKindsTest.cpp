@@ -2,10 +2,11 @@
 // planes and smart filters, text, text on a path, shapes and adjustment
 // layers. A document holding every kind is saved and read back at every
 // sample type and lossless codec (planes bit for bit, every stored field
-// equal, a second save byte for byte the first); the records are checked
-// at the byte level where the layout decides (stroke dashes, fill opacity,
-// warps, smart-filter blocks, adjustment codes); older forms come from the
-// fixture writer; hostile records fail cleanly. Text needs fonts, so the
+// equal, the scene graph's composite the same, a second save byte for byte
+// the first); the records are checked at the byte level where the layout
+// decides (stroke dashes, fill opacity, warps, smart-filter blocks,
+// adjustment codes); older forms come from the fixture writer; hostile
+// records fail cleanly. Text needs fonts, so the
 // program makes Qt's GUI application on the offscreen platform.
 
 #include "NativeFixtureWriter.h"
@@ -25,6 +26,7 @@
 #include "document/layers/SmartObjectLayer.h"
 #include "document/layers/TextLayer.h"
 #include "document/layers/TextOnPathLayer.h"
+#include "document/scenegraph/SceneGraph.h"
 #include "fileformat/native/PelorLayerRecords.h"
 
 #include <QDir>
@@ -346,6 +348,42 @@ QByteArray layerTreeBytes(const NamedDocument& document)
     return mem.data;
 }
 
+// Text, shapes and text-on-path layers drawn from their data into planes of
+// the document's sample type, as the editor leaves them (the fixtures set
+// their data alone).
+void drawVectorKinds(DocumentData& document)
+{
+    using Buffers = Pelor::DataStorage::tBufferMgr<PixelPlane>;
+    const int type = document.ColorType();
+    for (const Layer::ptr_t& layer : document.Root()->Children()) {
+        Buffers buffers;
+        const auto plane = [&] { return PixelPlane::ptr_t(new PixelPlane(0x201C, type, ISize())); };
+        if (auto* text = qobject_cast<TextLayer*>(layer.get())) {
+            TextLayer::sDataHolder& data = *text->GetDataRW().Detach();
+            data.plane = plane();
+            data.Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+        } else if (auto* shapes = qobject_cast<ShapesLayer*>(layer.get())) {
+            ShapesLayer::sDataHolder& data = *shapes->GetDataRW().Detach();
+            data.plane = plane();
+            data.Render(document.Size(), buffers, nullptr);
+        } else if (auto* along = qobject_cast<TextOnPathLayer*>(layer.get())) {
+            TextOnPathLayer::sDataHolder& data = *along->GetDataRW().Detach();
+            data.plane = plane();
+            data.needsRender = true;
+            TextOnPathLayer::sDataHolder::UpdateLayout(*along, data, document.Size(), buffers, nullptr);
+        }
+    }
+}
+
+// The scene graph's composite of a document.
+PixelPlane kindsComposite(const DocumentData::ptr_t& document)
+{
+    Pelor::Document::Detail::cSceneGraph graph;
+    graph.SetDocument(document);
+    graph.Validate(Pelor::Document::Detail::SGValidateSync);
+    return graph.Composite();
+}
+
 struct KindsCase {
     int type;
     int codec;
@@ -358,6 +396,7 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     app();
     const KindsCase c = GetParam();
     const NamedDocumentList saved = everyKind(c.type);
+    drawVectorKinds(*saved.documents[0].document);
     const PixelPlane composite = *patternPlane(0x201C, c.type, kSize, 90);
     const QByteArray file = saveDocuments(saved, composite, c.codec, false);
     const NamedDocumentList loaded = loadDocuments(file);
@@ -466,6 +505,16 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     EXPECT_EQ(adjust.GetAdjustment()->Type(), 0);
     EXPECT_TRUE(adjust.GetAdjustment()->IsEqual(at<AdjustLayer>(before, 5).GetAdjustment().get()));
     EXPECT_EQ(elementsOf(*adjust.Mask()), elementsOf(*at<AdjustLayer>(before, 5).Mask()));
+
+    // The scene graph composites the reopened document as the saved one,
+    // and the layers drawn from their data hold the same pixels.
+    EXPECT_TRUE(planesIdentical(kindsComposite(loaded.documents[0].document), kindsComposite(saved.documents[0].document)));
+    for (size_t i = 0; i < 3; ++i) {
+        const PixelPlane::ptr_t& drawn = before.Root()->Children()[i]->GetPlane();
+        const PixelPlane::ptr_t& read = after.Root()->Children()[i]->GetPlane();
+        ASSERT_TRUE(drawn && read);
+        EXPECT_TRUE(planesIdentical(*read, *drawn)) << "layer " << i;
+    }
 
     // What was read is stored whole: saved and read once more, the layer
     // tree writes the same bytes (cached state such as bounds marks may
