@@ -94,7 +94,11 @@ public:
     void WriteParams(SettingsGroupRW& group) const override;
     // Levels clamped to 2..255; missing or not a number: 4.
     void ReadParams(const SettingsGroupRO& group) override;
-    void ResetToDefaults() override { levels = kDefaultLevels; }
+    void ResetToDefaults() override
+    {
+        levels = kDefaultLevels;
+        secondValue = kDefaultSecondValue;
+    }
     int Type() const override { return 8; }
     bool IsEqual(const Adjustment* other) const override;
     // Levels below 2 work as 2, above 255 as 255.
@@ -111,6 +115,10 @@ public:
     static void ReadLevels(int& levels, const SettingsGroupRO& group);
 
     int levels = kDefaultLevels;
+    // A second value that documents carry beside the level count: stored and
+    // restored unchanged, not among the settings keys, not used by Apply.
+    static constexpr int kDefaultSecondValue = 2;
+    int secondValue = kDefaultSecondValue;
 };
 
 } // namespace Pelor::Document

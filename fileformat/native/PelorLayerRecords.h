@@ -192,6 +192,11 @@ void WriteSmartObjectBlocks(PelorFileStruct& structure, const PelorLayerStruct& 
 uint32_t StoredAdjustmentCode(int type);
 int64_t WriteAdjustmentHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
 void WriteAdjustmentBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
+// Sub-block 34: the parameters of the adjustment in its kind's layout (the
+// bytes written; 0 for Invert and kinds without a layout here), and their
+// reading into an adjustment of the kind, from the block's first byte.
+int64_t WriteAdjustmentParams(PelorFileStruct& structure, const Adjustment& adjustment);
+void ReadAdjustmentParams(BlockFileStruct& view, Adjustment& adjustment);
 int64_t WriteTextHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
 void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
 int64_t WriteTextOnPathHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);

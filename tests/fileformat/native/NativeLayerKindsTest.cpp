@@ -2,10 +2,11 @@
 // planes and smart filters, text, text on a path, shapes and adjustment
 // layers. A document holding every kind is saved and read back at every
 // sample type and lossless codec (planes bit for bit, every stored field
-// equal, a second save byte for byte the first); the records are checked
-// at the byte level where the layout decides (stroke dashes, fill opacity,
-// warps, smart-filter blocks, adjustment codes); older forms come from the
-// fixture writer; hostile records fail cleanly. Text needs fonts, so the
+// equal, the scene graph's composite the same, a second save byte for byte
+// the first); the records are checked at the byte level where the layout
+// decides (stroke dashes, fill opacity, warps, smart-filter blocks,
+// adjustment codes); older forms come from the fixture writer; hostile
+// records fail cleanly. Text needs fonts, so the
 // program makes Qt's GUI application on the offscreen platform.
 
 #include "NativeFixtureWriter.h"
@@ -17,6 +18,7 @@
 #include "datastorage/core/ImageLimits.h"
 #include "document/core/Selection.h"
 #include "document/adjustments/AdjustmentKinds.h"
+#include "document/adjustments/CurvesLevels.h"
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
@@ -24,6 +26,7 @@
 #include "document/layers/SmartObjectLayer.h"
 #include "document/layers/TextLayer.h"
 #include "document/layers/TextOnPathLayer.h"
+#include "document/scenegraph/SceneGraph.h"
 #include "fileformat/native/PelorLayerRecords.h"
 
 #include <QDir>
@@ -70,7 +73,8 @@ void app()
 
 const ISize kSize(160, 120);
 
-// A test adjustment of a type id, with no parameters of its own.
+// A test adjustment of a type id, of no kind's class: it has no parameters
+// of its own, and the writer no layout for it.
 class TypedAdjustment : public Adjustment {
 public:
     explicit TypedAdjustment(int type) : m_type(type) {}
@@ -275,10 +279,12 @@ Layer::ptr_t smartObject(int type, bool embedded)
 
 Layer::ptr_t adjustmentLayer()
 {
-    // Levels with its defaults: the parameters of the kinds are not stored
-    // yet (the stored codes are looked at byte for byte below).
+    // Levels with one entry (every kind's parameters are checked in the
+    // adjustment records' own tests; the stored codes byte for byte below).
     auto* layer = named(new AdjustLayer(), 6, QStringLiteral("Hue"));
-    layer->SetAdjustment(Adjustment::ptr_t(CreateAdjustment(0)));
+    auto* levels = static_cast<Adjustment_Levels*>(CreateAdjustment(0));
+    levels->levels[3] = {0.125f, 0.875f, 1.25f, 0.0f, 1.0f};
+    layer->SetAdjustment(Adjustment::ptr_t(levels));
     layer->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(kSize, -1, 80))));
     return Layer::ptr_t(layer);
 }
@@ -342,6 +348,42 @@ QByteArray layerTreeBytes(const NamedDocument& document)
     return mem.data;
 }
 
+// Text, shapes and text-on-path layers drawn from their data into planes of
+// the document's sample type, as the editor leaves them (the fixtures set
+// their data alone).
+void drawVectorKinds(DocumentData& document)
+{
+    using Buffers = Pelor::DataStorage::tBufferMgr<PixelPlane>;
+    const int type = document.ColorType();
+    for (const Layer::ptr_t& layer : document.Root()->Children()) {
+        Buffers buffers;
+        const auto plane = [&] { return PixelPlane::ptr_t(new PixelPlane(0x201C, type, ISize())); };
+        if (auto* text = qobject_cast<TextLayer*>(layer.get())) {
+            TextLayer::sDataHolder& data = *text->GetDataRW().Detach();
+            data.plane = plane();
+            data.Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+        } else if (auto* shapes = qobject_cast<ShapesLayer*>(layer.get())) {
+            ShapesLayer::sDataHolder& data = *shapes->GetDataRW().Detach();
+            data.plane = plane();
+            data.Render(document.Size(), buffers, nullptr);
+        } else if (auto* along = qobject_cast<TextOnPathLayer*>(layer.get())) {
+            TextOnPathLayer::sDataHolder& data = *along->GetDataRW().Detach();
+            data.plane = plane();
+            data.needsRender = true;
+            TextOnPathLayer::sDataHolder::UpdateLayout(*along, data, document.Size(), buffers, nullptr);
+        }
+    }
+}
+
+// The scene graph's composite of a document.
+PixelPlane kindsComposite(const DocumentData::ptr_t& document)
+{
+    Pelor::Document::Detail::cSceneGraph graph;
+    graph.SetDocument(document);
+    graph.Validate(Pelor::Document::Detail::SGValidateSync);
+    return graph.Composite();
+}
+
 struct KindsCase {
     int type;
     int codec;
@@ -354,6 +396,7 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     app();
     const KindsCase c = GetParam();
     const NamedDocumentList saved = everyKind(c.type);
+    drawVectorKinds(*saved.documents[0].document);
     const PixelPlane composite = *patternPlane(0x201C, c.type, kSize, 90);
     const QByteArray file = saveDocuments(saved, composite, c.codec, false);
     const NamedDocumentList loaded = loadDocuments(file);
@@ -460,7 +503,18 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     const auto& adjust = at<AdjustLayer>(after, 5);
     ASSERT_TRUE(adjust.GetAdjustment());
     EXPECT_EQ(adjust.GetAdjustment()->Type(), 0);
+    EXPECT_TRUE(adjust.GetAdjustment()->IsEqual(at<AdjustLayer>(before, 5).GetAdjustment().get()));
     EXPECT_EQ(elementsOf(*adjust.Mask()), elementsOf(*at<AdjustLayer>(before, 5).Mask()));
+
+    // The scene graph composites the reopened document as the saved one,
+    // and the layers drawn from their data hold the same pixels.
+    EXPECT_TRUE(planesIdentical(kindsComposite(loaded.documents[0].document), kindsComposite(saved.documents[0].document)));
+    for (size_t i = 0; i < 3; ++i) {
+        const PixelPlane::ptr_t& drawn = before.Root()->Children()[i]->GetPlane();
+        const PixelPlane::ptr_t& read = after.Root()->Children()[i]->GetPlane();
+        ASSERT_TRUE(drawn && read);
+        EXPECT_TRUE(planesIdentical(*read, *drawn)) << "layer " << i;
+    }
 
     // What was read is stored whole: saved and read once more, the layer
     // tree writes the same bytes (cached state such as bounds marks may
@@ -684,7 +738,7 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         EXPECT_EQ(code, codes[type]) << "type " << type;
         const FF::BlockEntry* params = FF::FindBlock(r.directory, 34);
         ASSERT_TRUE(params) << "listed for every adjustment layer";
-        EXPECT_EQ(params->size, 0u);
+        EXPECT_EQ(params->size, 0u) << "a class of no kind has no layout";
         // Read back: the adjustment of the stored kind, when this build
         // makes that kind.
         const DocumentData::ptr_t back = loadOne(documentFile({{0x80000a, r.bytes}}));
