@@ -255,6 +255,10 @@ void setClassicRanges(const PostFrameClassicControls& c)
 
 void setClassicIcons(const PostFrameClassicControls& c)
 {
+    // Signs shown where the style has no icons for the buttons.
+    c.framePanelVert->setText(QString::fromUtf16(u"\u21C5"));
+    c.frameAloneMirror->setText(QString::fromUtf16(u"\u29D3"));
+    c.frameAverage->setText(QString::fromUtf16(u"\u25D0"));
     Pelor::Style::setButtonIcon(c.framePanelVert, "postart/flip_vert", "None", QSize());
     Pelor::Style::setButtonIcon(c.frameAloneMirror, "postart/mirror_vert", "None", QSize());
     Pelor::Style::setButtonIcon(c.frameAverage, "postart/average", "None", QSize());
@@ -606,6 +610,10 @@ PostFrameUI::PostFrameUI(QWidget* parent)
 
     setClassicIcons(ui_.classic);
     setClassicIcons(ui_.passe);
+    ui_.objectPanelVert->setText(QString::fromUtf16(u"\u21C5"));
+    ui_.objectPanelHoriz->setText(QString::fromUtf16(u"\u21C4"));
+    ui_.objectPanelTumbl->setText(QString::fromUtf16(u"\u21BB"));
+    ui_.objectCornerTumbl->setText(QString::fromUtf16(u"\u2220"));
     Pelor::Style::setButtonIcon(ui_.objectPanelVert, "postart/flip_vert", "None", QSize());
     Pelor::Style::setButtonIcon(ui_.objectPanelHoriz, "postart/flip_gorizont", "None", QSize());
     Pelor::Style::setButtonIcon(ui_.objectPanelTumbl, "postart/tumble", "None", QSize());
