@@ -4,8 +4,9 @@
 # virtual X server of its own, once per style, with the style's painted
 # preview showing (linocut, which paints no preview, after Run), saved as
 # docs/window/<style>.png; then the points presets' list open with the
-# highlighted preset's thumbnail (presets.png) and the preferences
-# (preferences.png).
+# highlighted preset's thumbnail (presets.png), the preferences
+# (preferences.png) and the Decoration tab with a signature and a classic
+# frame on its frame page (decoration.png).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -145,6 +146,49 @@ import -window "$(xdotool search --onlyvisible --name "^Options$" | head -n 1)" 
 echo "$out/preferences.png"
 xdotool key Escape
 sleep 0.5
+shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
+xdotool key alt+h
+for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
+xdotool key Up Up Return
+wait "$emulator" || true
+emulator=""
+
+# ---- The Decoration tab: a signature and a classic frame --------------------
+# click_tab <rects> <tab bar> <index> <count>: a tab of a bar of tabs of
+# about equal widths.
+click_tab() {
+  local x y w h
+  read -r x y w h <<< "$(awk -v name="$2" '$1 == name || substr($1, length($1) - length(name)) == "/" name {
+    print $2, $3, $4, $5; exit }' "$1")"
+  xdotool mousemove --sync $((x + w * (2 * $3 + 1) / (2 * $4))) $((y + h / 2)) click 1
+}
+run="$work/decoration"
+mkdir -p "$run"
+PELOR_WIDGET_RECTS="$run/rects.txt" "$build_dir/tools/hostemu/canvora-hostemu" \
+  --slave "$build_dir/program/canvora" --dialog --style pen --input "$photo" \
+  --work-dir "$run/logs" > "$run/out.txt" 2>&1 &
+emulator=$!
+log="$run/logs/PELOR.log"
+wait_for "the window" has_window
+window="$(xdotool search --onlyvisible --name "Canvora v" | head -n 1)"
+xdotool windowsize --sync "$window" "$width" "$height"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_for "the image" logged "$log" "PU.16"
+wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
+click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
+previews="$(grep -c -F "previewFinishEvent() down" "$log")"
+click_once "$run/rects.txt" "signPanel/signIsApply"
+wait_for "the signature's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+click_tab "$run/rects.txt" "tabPostArt/qt_tabwidget_tabbar" 2 3
+wait_for "the frame panel" grep -q "framePanel/frameIsApply" "$run/rects.txt"
+previews="$(grep -c -F "previewFinishEvent() down" "$log")"
+click_once "$run/rects.txt" "framePanel/frameIsApply"
+wait_for "the frame's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+xdotool mousemove 0 "$height"
+sleep 2
+import -window "$window" -strip "$out/decoration.png"
+echo "$out/decoration.png"
 shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
 xdotool key alt+h
 for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done

@@ -12,6 +12,7 @@
 #include "document/workspace/DocumentComposite.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QXmlStreamReader>
 
 namespace Pelor::Document::FileFormat {
@@ -85,16 +86,17 @@ bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList& documents, Da
 }
 
 bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage*, DataStorage::ProgressData* progress)
+                              const MetaData::ptr& metadata, QImage* thumbnail, DataStorage::ProgressData* progress)
 {
     // The layered document, composited by a temporary work space's scene
-    // graph; a failed load leaves the plane, profile and metadata as they
-    // were.
+    // graph, and its thumbnail when asked for; a failed load leaves the
+    // plane, profile, metadata and thumbnail as they were.
     NamedDocumentList documents;
     if (!LoadData(device, documents, progress))
         return false;
     return RunGuarded("FileFormatSVG", "LoadPlane", [&] {
-        DataStorage::PixelPlane composite = CompositeDocuments(documents);
+        QImage small;
+        DataStorage::PixelPlane composite = CompositeDocuments(documents, thumbnail ? &small : nullptr);
         const DocumentData* document = documents.documents.back().document.get();
         if (composite.size() != document->Size())
             throwFormatError("Read error!");
@@ -102,6 +104,8 @@ bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         if (metadata && document->GetMetaData())
             metadata->GetSectionRW("/") = document->GetMetaData()->Root();
         plane = std::move(composite);
+        if (thumbnail)
+            *thumbnail = small;
         return true;
     });
 }

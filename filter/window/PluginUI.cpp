@@ -4,6 +4,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "app/PelorApplication.h"
+#include "app/SettingsGroup.h"
 #include "app/ProductInfo.h"
 #include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
@@ -61,6 +62,7 @@
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Pelor;
@@ -237,8 +239,15 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     // Post-processing.
     ui_.postArtPanel->setEnabled(true);
     connect(ui_.postArtPanel, &PostArtPage::valueChanged, this, &PluginUI::my_postArtValueChanged);
+    // Where a test drives the window, the rectangles of a tab's widgets are
+    // written once the tab shows.
+    const auto tabShown = [this] { QTimer::singleShot(0, this, [this] { writeWidgetRects(this); }); };
+    connect(ui_.tabWidget, &QTabWidget::currentChanged, this, tabShown);
+    connect(ui_.postArtPanel->tabs(), &QTabWidget::currentChanged, this, tabShown);
     qWarning("PU.9\n");
     loadTextureLibrary();
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        ui_.postArtPanel->readSettings(app->settingsGroup(QString()), QString());
     qWarning("PU.11\n");
 
     // Every panel shows its defaults; then the preset lists are read and the
@@ -355,6 +364,10 @@ PluginUI::~PluginUI()
     ui_.mainView->SetTool(nullptr);
     disconnect(ui_.postArtPanel, nullptr, this, nullptr);
     ui_.postArtPanel->resetOptions();
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
+        SettingsGroupRW base = app->settingsGroup(QString());
+        ui_.postArtPanel->writeSettings(base, QString());
+    }
     for (GPU::FastViewport* v : {ui_.mainView->MainViewport(), ui_.mainNavigator->Viewport()})
         if (v)
             v->DisconnectAll();

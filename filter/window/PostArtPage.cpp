@@ -6,6 +6,7 @@
 #include "filter/postart/PostArtLog.h"
 #include "filter/postart/PostArtPipeline.h"
 #include "filter/postart/panels/PostAdjustUI.h"
+#include "filter/postart/panels/PostFrameUI.h"
 #include "filter/postart/panels/PostSignUI.h"
 #include "filter/postart/panels/PostSurfUI.h"
 #include "app/SettingsGroup.h"
@@ -25,11 +26,6 @@
 using namespace Pelor::DataStorage;
 
 namespace {
-
-QString pageText(const char* text)
-{
-    return QCoreApplication::translate("PostArtPage", text);
-}
 
 QString decorationText(const char* text, const char* disambiguation = nullptr)
 {
@@ -89,12 +85,9 @@ PostArtPage::PostArtPage(QWidget* parent)
     surfPanel_->setObjectName(QStringLiteral("surfPanel"));
     canvasLayout->addWidget(surfPanel_);
     auto [pageFrame, frameLayout] = page("pageFrame", "verticalLayout_9", 5);
-    frameSummary_ = new QLabel(pageFrame);
-    frameSummary_->setObjectName(QStringLiteral("frameSummary"));
-    frameSummary_->setWordWrap(true);
-    frameSummary_->setMargin(6);
-    frameLayout->addWidget(frameSummary_);
-    frameLayout->addStretch(1);
+    framePanel_ = new PostFrameUI(pageFrame);
+    framePanel_->setObjectName(QStringLiteral("framePanel"));
+    frameLayout->addWidget(framePanel_);
     tabs_->addTab(pageSign, QString());
     tabs_->addTab(pageCanvas, QString());
     tabs_->addTab(pageFrame, QString());
@@ -108,6 +101,7 @@ PostArtPage::PostArtPage(QWidget* parent)
     connect(adjustPanel_, &PostAdjustUI::valueChanged, this, &PostArtPage::my_valueChanged);
     connect(signPanel_, &PostSignUI::valueChanged, this, &PostArtPage::my_valueChanged);
     connect(surfPanel_, &PostSurfUI::valueChanged, this, &PostArtPage::my_valueChanged);
+    connect(framePanel_, &PostFrameUI::valueChanged, this, &PostArtPage::my_valueChanged);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         connect(app, &PelorApplication::languageChanged, this, &PostArtPage::Retranslate);
     Retranslate();
@@ -124,12 +118,11 @@ void PostArtPage::Retranslate()
     setStatusTip(decorationText("page_Decoration Use Decoration"));
     tabs_->setTabText(tabs_->indexOf(signPanel_->parentWidget()), decorationText("Text", "tab name"));
     tabs_->setTabText(tabs_->indexOf(surfPanel_->parentWidget()), decorationText("Canvas", "tab name"));
-    tabs_->setTabText(tabs_->indexOf(frameSummary_->parentWidget()), decorationText("Frame", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(framePanel_->parentWidget()), decorationText("Frame", "tab name"));
     adjustPanel_->setStatusTip(QCoreApplication::translate("PostAdjustUIClass", "page_Adjust Use Adjust"));
     signPanel_->setStatusTip(QCoreApplication::translate("PostSignUIClass", "page_Text Use Text"));
     surfPanel_->parentWidget()->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
-    frameSummary_->parentWidget()->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
-    showSummary();
+    framePanel_->parentWidget()->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
 }
 
 bool PostArtPage::event(QEvent* event)
@@ -143,22 +136,6 @@ bool PostArtPage::event(QEvent* event)
 void PostArtPage::setTabShape()
 {
     tabs_->setTabShape(Pelor::Style::isModernStyle() ? QTabWidget::Rounded : QTabWidget::Triangular);
-}
-
-void PostArtPage::showSummary()
-{
-    const QString noLibrary = libraryOpen_ ? QString()
-                                           : QStringLiteral("<p>") +
-                                                 pageText("The texture library is not open: canvas and frame pictures "
-                                                          "cannot be loaded.") +
-                                                 QStringLiteral("</p>");
-    const QString later = QStringLiteral("<p>") +
-                          pageText("The step runs with the options the host or the preset stored; its panel is not "
-                                   "part of this version.") +
-                          QStringLiteral("</p>");
-    frameSummary_->setText(QStringLiteral("<p>") +
-                           (options_.frame.enabled ? pageText("Frame: on") : pageText("Frame: off")) +
-                           QStringLiteral("</p>") + later + noLibrary);
 }
 
 // The step code of each tab from the left: "Text" 1, "Canvas" 2, "Frame" 3.
@@ -177,6 +154,7 @@ void PostArtPage::getOptions(PostArtOptions& options) const
     tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), options.order);
     signPanel_->getOptions(options.sign);
     surfPanel_->getOptions(options.surf);
+    framePanel_->getOptions(options.frame);
 }
 
 void PostArtPage::setOptions(const PostArtOptions& options)
@@ -187,8 +165,8 @@ void PostArtPage::setOptions(const PostArtOptions& options)
     orderTabs(options.order);
     signPanel_->setOptions(options.sign);
     surfPanel_->setOptions(options.surf);
+    framePanel_->setOptions(options.frame);
     updating_ = false;
-    showSummary();
 }
 
 void PostArtPage::orderTabs(const int32_t order[3])
@@ -249,6 +227,7 @@ void PostArtPage::readSettings(const Pelor::SettingsGroupRO& group, const QStrin
     const Pelor::SettingsGroupRO own(group, name);
     signPanel_->readSettings(own, QStringLiteral("PostText"));
     surfPanel_->readSettings(own, QStringLiteral("PostCanvas"));
+    framePanel_->loadSettings(own, QStringLiteral("PostFrame"));
 }
 
 void PostArtPage::writeSettings(Pelor::SettingsGroupRW& group, const QString& name) const
@@ -256,6 +235,7 @@ void PostArtPage::writeSettings(Pelor::SettingsGroupRW& group, const QString& na
     Pelor::SettingsGroupRW own(group, name);
     signPanel_->writeSettings(own, QStringLiteral("PostText"));
     surfPanel_->writeSettings(own, QStringLiteral("PostCanvas"));
+    framePanel_->saveSettings(own, QStringLiteral("PostFrame"));
 }
 
 void PostArtPage::resetOptions()
@@ -281,8 +261,8 @@ bool PostArtPage::openTextureLibrary(const QString& archive)
         const bool wasUpdating = std::exchange(updating_, true);
         surfPanel_->setOptions(surf);
         updating_ = wasUpdating;
+        framePanel_->openLibraries(engine_.library, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern"));
     }
-    showSummary();
     return libraryOpen_;
 }
 
@@ -301,8 +281,12 @@ void PostArtPage::resetLastPass()
 bool PostArtPage::applyToResult(const PixelPlane& painting, DataPyramid& result, const Region& region)
 {
     errors_.clear();
-    lastPass_ = options_;
-    if (!options_.isUsed() || painting.width() <= 0 || painting.height() <= 0) {
+    // The panels' options, not the record last shown: edits made in the
+    // panels since then are part of the result.
+    PostArtOptions options;
+    getOptions(options);
+    lastPass_ = options;
+    if (!options.isUsed() || painting.width() <= 0 || painting.height() <= 0) {
         processed_ = PixelPlane();
         result.assign(painting);
         return true;
@@ -311,7 +295,7 @@ bool PostArtPage::applyToResult(const PixelPlane& painting, DataPyramid& result,
         processed_ = painting;
     const Pelor::IRect bounds = region.boundingRect().intersected(painting.rect());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = PostArtMakeResult(engine_, options_, bounds, painting, processed_, nullptr, &errors_);
+    const bool ok = PostArtMakeResult(engine_, options, bounds, painting, processed_, nullptr, &errors_);
     QApplication::restoreOverrideCursor();
     if (!ok)
         qCCritical(postArtLogCategory, "Post-processing failed (%s): the result shows the steps that worked",

@@ -6,8 +6,7 @@
 // in. It shows and collects the post-processing options, reports every user
 // change by valueChanged(), and runs the steps over the result and, on the
 // preview thread's own engine, over the preview, with the texture library
-// it opened. The frame tab shows whether its step is on; its options pass
-// through as the window gave them.
+// it opened.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/postart/PostArtEngine.h"
@@ -19,9 +18,9 @@
 #include <memory>
 
 class PostAdjustUI;
+class PostFrameUI;
 class PostSignUI;
 class PostSurfUI;
-class QLabel;
 class QTabWidget;
 struct PresetValues;
 
@@ -46,14 +45,15 @@ public:
     // The post-processing codes of a preset over default options.
     void setPresetValues(const PresetValues& values);
     void writePreset(PresetValues& values) const;
-    // The panels' settings in the subgroups "PostText" ... of the named
-    // subgroup of the group.
+    // The panels' settings in the subgroups "PostText", "PostCanvas" and
+    // "PostFrame" of the named subgroup of the group.
     void readSettings(const Pelor::SettingsGroupRO& group, const QString& name);
     void writeSettings(Pelor::SettingsGroupRW& group, const QString& name) const;
 
     PostAdjustUI* adjustPanel() const { return adjustPanel_; }
     PostSignUI* signPanel() const { return signPanel_; }
     PostSurfUI* surfPanel() const { return surfPanel_; }
+    PostFrameUI* framePanel() const { return framePanel_; }
     QTabWidget* tabs() const { return tabs_; }
     // Both option sets back to their defaults, no photograph.
     void resetOptions();
@@ -66,7 +66,8 @@ public:
     // image); an empty plane forgets it.
     void setPhoto(const Pelor::DataStorage::PixelPlane& photo);
 
-    // The result post-processed from the painting over the region: the
+    // The result post-processed, with the options the panels show, from the
+    // painting over the region: the
     // painting stays as the style made it, the result pyramid shows the
     // processed picture. False when a step failed (the steps that worked
     // are shown, the errors logged and kept for the caller).
@@ -91,7 +92,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void showSummary();
     // Moves the tabs into the order of three step codes.
     void orderTabs(const int32_t order[3]);
     void setTabShape();
@@ -108,5 +108,5 @@ private:
     QTabWidget* tabs_ = nullptr;
     PostSignUI* signPanel_ = nullptr;
     PostSurfUI* surfPanel_ = nullptr;
-    QLabel* frameSummary_ = nullptr;
+    PostFrameUI* framePanel_ = nullptr;
 };

@@ -21,6 +21,10 @@
 #   7. Pen and ink painted with the After button, a drag of the colour brush
 #      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
 #      is the run without the window but for the stroke, which only darkens.
+#   8. Pen and ink, then in the Decoration tab a signature with its text and
+#      the classic frame switched on, OK: the parameters carry both, and the
+#      picture equals a run without the window of those parameters and has a
+#      frame the undecorated painting lacks.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -95,6 +99,16 @@ click() { # click <rects file> <widget>, once the window has written its rectang
   xy="$(centre "$1" "$2")"
   # shellcheck disable=SC2086
   xdotool mousemove --sync $xy click 1
+}
+
+# click_tab <rects file> <tab bar> <index> <count>: the tab of that index
+# of a bar of tabs of about equal widths.
+click_tab() {
+  local x y w h
+  wait_for "the rectangle of $2" has_centre "$1" "$2"
+  read -r x y w h <<< "$(awk -v name="$2" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
+      print $2, $3, $4, $5; exit } }' "$1")"
+  xdotool mousemove --sync $((x + w * (2 * $3 + 1) / (2 * $4))) $((y + h / 2)) click 1
 }
 
 # open_popup <what> <rects file> <widget>: clicks a combo box until its list
@@ -355,3 +369,47 @@ convert "$run/result.png" "$work/windowless.png" -compose lighten -composite "$w
 lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2>&1 || true)"
 [ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
 echo "7: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"
+
+# ---- 8. A signature and a classic frame from the Decoration tab, OK --------
+cp "$work/params-before.info" "$params"
+run="$work/eight"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "Canvora v"
+# The window's tabs: "Painting", "Decoration"; the Decoration tab's own:
+# "Text", "Canvas", "Frame".
+click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
+previews="$(count "$log" "previewFinishEvent() down")"
+click "$run/rects.txt" "signPanel/signIsApply"
+wait_for "the signature's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+previews="$(count "$log" "previewFinishEvent() down")"
+click "$run/rects.txt" "signTextEdit"
+xdotool key ctrl+a
+xdotool type --delay 40 "Pelor e2e"
+xdotool key Return
+wait_for "the text's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+click_tab "$run/rects.txt" "tabPostArt/qt_tabwidget_tabbar" 2 3
+wait_for "the frame panel" grep -q "framePanel/frameIsApply" "$run/rects.txt"
+previews="$(count "$log" "previewFinishEvent() down")"
+click "$run/rects.txt" "framePanel/frameIsApply"
+wait_for "the frame's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+xdotool key ctrl+s
+finish "$run"
+[ "$result" = "0" ] || fail "OK gave the result '$result'"
+# "kSap" (use the signature) is 0x6B536170, "fPap" (use the frame) 0x66506170,
+# "fPty" (the frame's kind, 1 classic) 0x66507479.
+grep -B1 'n 0x6B536170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no signature: $(cat "$params")"
+grep -B1 'n 0x66506170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no frame: $(cat "$params")"
+grep -B1 'n 0x66507479' "$params" | grep -q '^ *v 1$' || fail "the frame is not the classic one: $(cat "$params")"
+QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+  --params "$params" --output "$work/windowless8.png" --work-dir "$work/windowless8" --no-trace > /dev/null
+differing="$(compare -metric AE "$run/result.png" "$work/windowless8.png" null: 2>&1 || true)"
+[ "$differing" = "0" ] || fail "$differing pixels differ from the run without the window"
+# The frame covers the picture's edges: the top-left pixel differs from the
+# undecorated pen-and-ink painting of the first run.
+[ "$(convert "$run/result.png" -crop 1x1+2+2 txt:- | tail -n 1 | awk '{print $3}')" != \
+  "$(convert "$work/windowless.png" -crop 1x1+2+2 txt:- | tail -n 1 | awk '{print $3}')" ] ||
+  fail "the picture's corner is the undecorated painting's"
+echo "8: a signature and a classic frame from the Decoration tab are in the parameters and the picture"

@@ -14,6 +14,7 @@
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -605,6 +606,53 @@ TEST(SvgRender, ImagesUnderScaleRotationAndSkewPlaceAsRsvgDrawsThem)
         f.close();
         expectMatchesRsvg(path, 24, 0.03);
     }
+}
+
+// The flat load's thumbnail: the composite at most 256 pixels a side, the
+// left half red and the right half blue as drawn, whatever the page's size;
+// a failed load leaves the caller's image alone.
+TEST(SvgRender, TheFlatLoadsThumbnailIsTheCompositeReduced)
+{
+    const struct {
+        int w, h;
+        QSize thumbnail;
+    } cases[] = {{1024, 512, {256, 128}}, {300, 900, {85, 256}}, {40, 30, {40, 30}}};
+    for (const auto& c : cases) {
+        QByteArray text = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                                         "<rect x='0' y='0' width='%3' height='%2' fill='#ff0000'/>"
+                                         "<rect x='%3' y='0' width='%3' height='%2' fill='#0000ff'/></svg>")
+                              .arg(c.w)
+                              .arg(c.h)
+                              .arg(c.w / 2)
+                              .toUtf8();
+        QBuffer in(&text);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        FileFormatSVG svg;
+        DataStorage::PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        MetaData::ptr metadata(new MetaData);
+        QImage thumbnail;
+        ASSERT_TRUE(svg.LoadPlane(&in, plane, profile, metadata, &thumbnail, nullptr)) << svg.m_error.toStdString();
+        EXPECT_EQ(plane.size(), ISize(c.w, c.h));
+        ASSERT_EQ(thumbnail.size(), c.thumbnail) << c.w << "x" << c.h;
+        const int y = thumbnail.height() / 2;
+        const QColor left = thumbnail.pixelColor(thumbnail.width() / 4, y);
+        const QColor right = thumbnail.pixelColor(thumbnail.width() * 3 / 4, y);
+        EXPECT_EQ(left, QColor(255, 0, 0)) << c.w << "x" << c.h;
+        EXPECT_EQ(right, QColor(0, 0, 255)) << c.w << "x" << c.h;
+    }
+
+    QByteArray broken("<svg xmlns='http://www.w3.org/2000/svg' width='-5' height='10'/>");
+    QBuffer in(&broken);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    FileFormatSVG svg;
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    QImage kept(3, 3, QImage::Format_ARGB32);
+    kept.fill(Qt::green);
+    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, {}, &kept, nullptr));
+    EXPECT_EQ(kept.size(), QSize(3, 3));
+    EXPECT_EQ(kept.pixelColor(1, 1), QColor(Qt::green));
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "filter/window/CalcThread.h"
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/PluginUISupport.h"
+#include "filter/window/PostArtPage.h"
+#include "filter/postart/panels/PelorImage.h"
+#include "filter/postart/panels/PostSignUI.h"
 #include "filter/window/StyleCompare.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/common/LogCapture.h"
@@ -360,6 +363,25 @@ TEST_F(WindowTest, CancelDuringAPreviewStopsIt)
     EXPECT_TRUE(w.previewThread().progress.isCanceled());
     EXPECT_TRUE(waitFor([&] { return !w.isPreviewPending(); }));
     EXPECT_FALSE(w.calcThread().isRunning());
+}
+
+// The Decoration panels' own settings: stored when the window closes
+// ("PostText", "PostCanvas", "PostFrame"), as the panels show them then.
+// (They are read when it opens, before every panel is reset to its style's
+// defaults, which choose the default pictures again.)
+TEST_F(WindowTest, TheDecorationPanelsSettingsAreStoredWhenTheWindowCloses)
+{
+    PluginUI& w = make();
+    const QString shown = w.form().postArtPanel->signPanel()->form().signImage->pictureUrl();
+    EXPECT_FALSE(shown.isEmpty());
+    Pelor::SettingsGroupRW base = windowApplication().settingsGroup(QString());
+    for (const char* group : {"PostText", "PostCanvas", "PostFrame"})
+        base.remove(QLatin1String(group));
+    window.reset();
+    EXPECT_EQ(base.value(QStringLiteral("PostText/signImageFile")).toString(), shown);
+    for (const char* key : {"PostCanvas/Surface/isCustom", "PostFrame/Classic/isCustom", "PostFrame/Objects/isCustom",
+                            "PostFrame/Partout/isCustom"})
+        EXPECT_TRUE(base.contains(QLatin1String(key))) << key;
 }
 
 } // namespace PluginUITestFile

@@ -3,7 +3,8 @@
 // geometry pass, the size step and the layer descriptions, and the
 // format's entry points, failing with "Read error!" and the other texts of
 // the format, never crashing, hanging or reading out of bounds. Documents
-// that load are saved again as SVG. Documents above 65536 pixels are
+// that load are saved again as SVG, and loaded flat (the scene graph's
+// composite and its thumbnail). Documents above 65536 pixels are
 // parsed but not made into layers: every shape renders a plane of up to
 // the document's size, and a few kilobytes of shapes over a large page
 // would take the harness beyond its memory.
@@ -14,8 +15,11 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
 
+#include "document/core/MetaData.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLoggingCategory>
 
 #include <cstddef>
@@ -65,5 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sink.open(QIODevice::WriteOnly);
     options->m_device = &sink;
     (void)svg.Save(options, nullptr);
+
+    QBuffer again(&bytes);
+    FileFormatSVG flat;
+    Pelor::DataStorage::PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+    QImage thumbnail;
+    if (flat.LoadPlane(&again, plane, profile, metadata, &thumbnail, nullptr) &&
+        (plane.size() != document->Size() || thumbnail.isNull()))
+        __builtin_trap();
     return 0;
 }

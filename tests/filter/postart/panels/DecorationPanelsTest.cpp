@@ -9,6 +9,11 @@
 #include "filter/postart/panels/PelorImage.h"
 #include "filter/postart/panels/PelorLight.h"
 #include "filter/postart/panels/PostAdjustUI.h"
+#include "filter/postart/panels/PostFrameUI.h"
+#include "filter/frames/FrameOptions.h"
+#include "datastorage/core/Region.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/pyramids/DataPyramid.h"
 #include "filter/postart/panels/PostSignUI.h"
 #include "filter/postart/panels/PostSurfUI.h"
 #include "filter/postart/panels/PelorZipItem.h"
@@ -19,6 +24,7 @@
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/FontComboBox.h"
 #include "gui/widgets/PelorShiftParam.h"
+#include "gui/widgets/PopupSlider.h"
 #include "gui/widgets/PowerParam.h"
 #include "gui/widgets/PelorParam.h"
 #include "tests/common/TestApplication.h"
@@ -26,6 +32,7 @@
 #include "document/combiner/BlendModeCombo.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QListView>
 #include <QRadioButton>
 #include <QSettings>
@@ -922,6 +929,461 @@ TEST(CanvasPanel, DefaultsEditsResetAndPresets)
     panel.writePreset(lp);
     EXPECT_EQ(getPresetInt(lp, codeOf("kFpx"), 0), 13);
     EXPECT_EQ(getPresetInt(lp, codeOf("kFpy"), 0), -12);
+}
+
+// ---------------------------------------------------------------------------
+// Frame panel
+
+// The frame folders of a texture library, with their folder entries.
+QString frameLibraryFixture()
+{
+    return QStringLiteral(PELOR_ZIP_DATA_DIR "/../../filter/postart/panels/frame-library.zip");
+}
+
+// A record far from the defaults in every kind: the inner classic frame and
+// both 3D sets on (their light and relief count only then).
+FrameOptions shownFrameRecord()
+{
+    FrameOptions o;
+    o.enabled = true;
+    o.type = Partout;
+    ClassicFrameOptions& c = o.classic;
+    c.textureUrl = QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg");
+    c.brightness = -35;
+    c.width = 72;
+    c.flipVertical = true;
+    c.scaleImage = true;
+    c.mirror = true;
+    c.averageBrightness = false;
+    c.use3D = true;
+    c.lightAzimuth = 60;
+    c.lightAltitude = 30;
+    c.contrast = 80;
+    c.convexity = -20;
+    c.bevelWidth = 7;
+    PatternFrameOptions& p = o.pattern;
+    p.textureUrl = QStringLiteral("zipframe://2-Pattern/5-Nature/006.PNG");
+    p.brightness = 44;
+    p.width = 12;
+    p.flipVertical = p.flipHorizontal = true;
+    p.tumble = true;
+    p.tumbleCorners = false;
+    p.randomTexture = true;
+    p.randomCount = 17;
+    p.randomSeed = 4321;
+    StrokesFrameOptions& s = o.strokes;
+    s.color = QColor(10, 120, 200);
+    s.transparent = true;
+    s.width = 9;
+    s.strokeWidth = 3;
+    s.strokeCount = 250;
+    s.strokeLength = 90;
+    s.randomSeed = 77;
+    s.opacity = 15;
+    VignetteFrameOptions& v = o.vignette;
+    v.color = QColor(90, 60, 30);
+    v.amount = 80;
+    v.midpoint = 20;
+    v.roundness = -60;
+    v.feather = 5;
+    v.shiftX = 29;
+    v.shiftY = -29;
+    PassePartoutOptions& m = o.passePartout;
+    m.frameColor = QColor(250, 240, 200);
+    m.frameWidth = 33;
+    m.shearSlope = 1;
+    m.shearWidth = 0;
+    m.shadowPlay = 99;
+    m.shearColor = QColor(10, 20, 30, 128);
+    m.cornerRounded = true;
+    m.cornerFully = true;
+    m.cornerSize = 40;
+    m.lightAzimuth = 120;
+    m.lightAltitude = 60;
+    m.scaleImage = true;
+    m.addClassicFrame = true;
+    m.classicFrame = c;
+    m.classicFrame.scaleImage = false;
+    m.classicFrame.width = 5;
+    m.classicFrame.contrast = 3;
+    m.classicFrame.bevelWidth = 100;
+    return o;
+}
+
+// Every kind of the two records compared (FrameOptions compares the shown one).
+void expectSameFrames(FrameOptions a, FrameOptions b)
+{
+    EXPECT_EQ(a.enabled, b.enabled);
+    EXPECT_EQ(a.type, b.type);
+    for (int t = Classic; t <= Partout; ++t) {
+        a.enabled = b.enabled = true;
+        a.type = b.type = t;
+        EXPECT_TRUE(a == b) << "kind " << t;
+    }
+    // The strokes' colour counts even when transparent, as the preset keeps it.
+    EXPECT_EQ(a.strokes.color, b.strokes.color);
+}
+
+TEST(FramePanel, ShowsTheDefaultsAndReadsRecordsBackAsShown)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(frameLibraryFixture()));
+    PostFrameUI panel;
+    const auto& f = panel.form();
+    EXPECT_FALSE(f.frameIsApply->isChecked());
+    EXPECT_EQ(f.comboFrame->count(), 5);
+    EXPECT_EQ(f.comboFrame->currentData().toInt(), int(Classic));
+    EXPECT_EQ(f.stackedFrame->currentWidget(), f.pageClassic);
+    EXPECT_TRUE(f.passeOuterBtn->isChecked());
+    EXPECT_FALSE(f.classic.frame3DOption->isEnabled());
+    // Before a library opens, the records' empty locations pass through.
+    FrameOptions fresh;
+    panel.getOptions(fresh);
+    expectSameFrames(fresh, FrameOptions());
+
+    ASSERT_TRUE(panel.openLibraries(&model, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern")));
+    QSignalSpy spy(&panel, &PostFrameUI::valueChanged);
+    const FrameOptions shown = shownFrameRecord();
+    panel.setOptions(shown);
+    EXPECT_EQ(f.stackedFrame->currentWidget(), f.pagePartout);
+    EXPECT_TRUE(f.classic.frame3DOption->isEnabled());
+    EXPECT_FALSE(f.objectCornerTumbl->isChecked());
+    EXPECT_FALSE(f.strokeColorFrame->isEnabled()) << "a transparent stroke has no colour to choose";
+    FrameOptions back;
+    panel.getOptions(back);
+    expectSameFrames(back, shown);
+    EXPECT_EQ(back.classic.textureUrl, shown.classic.textureUrl);
+    EXPECT_EQ(back.pattern.textureUrl, shown.pattern.textureUrl);
+
+    // A shift of 0.29 is 29 hundredths (28.999... truncated would be 28).
+    EXPECT_EQ(back.vignette.shiftX, 29);
+    EXPECT_EQ(back.vignette.shiftY, -29);
+
+    // One page filled or read: the others stay as they were.
+    FrameOptions strokesOnly;
+    strokesOnly.type = Strokes;
+    panel.setOptions(strokesOnly, Strokes);
+    FrameOptions partly = shown;
+    panel.getOptions(partly, Vignette);
+    EXPECT_FALSE(partly.enabled);
+    EXPECT_EQ(partly.type, int(Strokes));
+    EXPECT_EQ(partly.strokes.width, shown.strokes.width) << "not read";
+    EXPECT_EQ(partly.vignette.amount, shown.vignette.amount);
+    panel.getOptions(back);
+    EXPECT_EQ(back.strokes.width, 50);
+    EXPECT_EQ(back.vignette.midpoint, shown.vignette.midpoint) << "not filled";
+
+    // A vignette with a negative amount shows black and the absolute value;
+    // the inner frame never scales; a kind outside 1..5 selects no item.
+    FrameOptions odd = shown;
+    odd.vignette.amount = -30;
+    odd.passePartout.classicFrame.scaleImage = true;
+    odd.type = 9;
+    panel.setOptions(odd);
+    EXPECT_EQ(f.comboFrame->currentIndex(), -1);
+    EXPECT_EQ(f.stackedFrame->currentWidget(), f.pageStrokes) << "the page shown before";
+    panel.getOptions(back);
+    EXPECT_EQ(back.type, 0);
+    EXPECT_EQ(back.vignette.amount, 30);
+    EXPECT_EQ(back.vignette.color, QColor(Qt::black));
+    EXPECT_FALSE(back.passePartout.classicFrame.scaleImage);
+
+    // Values outside the controls' ranges are limited by them.
+    FrameOptions wide;
+    wide.classic.width = 500;
+    wide.classic.brightness = -500;
+    wide.pattern.randomCount = 1;
+    wide.strokes.strokeCount = 1000;
+    wide.passePartout.shearWidth = -3;
+    panel.setOptions(wide);
+    panel.getOptions(back);
+    EXPECT_EQ(back.classic.width, 100);
+    EXPECT_EQ(back.classic.brightness, -100);
+    EXPECT_EQ(back.pattern.randomCount, 2);
+    EXPECT_EQ(back.strokes.strokeCount, 300);
+    EXPECT_EQ(back.passePartout.shearWidth, 0);
+    EXPECT_EQ(spy.count(), 0) << "showing a record reports nothing";
+}
+
+TEST(FramePanel, EveryUserEditSwitchesTheFrameOnAndIsReportedOnce)
+{
+    widgetApplication();
+    PostFrameUI panel;
+    const auto& f = panel.form();
+    QSignalSpy spy(&panel, &PostFrameUI::valueChanged);
+    const auto once = [&](const char* what) {
+        EXPECT_EQ(spy.count(), 1) << what;
+        EXPECT_TRUE(f.frameIsApply->isChecked()) << what;
+        spy.clear();
+        panel.setOptions(FrameOptions());
+        EXPECT_EQ(spy.count(), 0);
+    };
+    int edited = 0;
+    for (PelorParam* p : panel.findChildren<PelorParam*>()) {
+        if (!p->isEnabled())
+            continue;
+        userEdit(p, p->value() == p->spinBox()->maximum() ? p->spinBox()->minimum() : p->value() + 1);
+        once(qPrintable(p->objectName()));
+        ++edited;
+    }
+    EXPECT_EQ(edited, 20) << "all but the random seed, off without random patterns";
+    for (Pelor::GUI::PopupSlider* s : panel.findChildren<Pelor::GUI::PopupSlider*>()) {
+        emit s->valueChanged(s->value() + 1);
+        once(qPrintable(s->objectName()));
+    }
+    for (Pelor::GUI::colorButton* b : panel.findChildren<Pelor::GUI::colorButton*>()) {
+        b->setColor(QColor(12, 34, 56));
+        once(qPrintable(b->objectName()));
+    }
+    for (QAbstractButton* b : panel.findChildren<QAbstractButton*>()) {
+        const QString name = b->objectName();
+        bool inChooser = false;
+        for (QObject* o = b->parent(); o; o = o->parent())
+            inChooser = inChooser || qobject_cast<PelorZipItem*>(o);
+        if (name == QLatin1String("frameIsApply") || !b->isCheckable() || !b->isEnabled() || inChooser ||
+            name == QLatin1String("passeOuterBtn"))
+            continue;
+        b->click();
+        once(qPrintable(name));
+    }
+    f.vintageShift->setValue(QPointF(0.5, 0.25));
+    emit f.vintageShift->valueChanged(QPointF(0.5, 0.25));
+    once("vintageShift");
+    emit f.passeSunPointS->valueChanged(QPointF(0.5, 0.5));
+    once("passeSunPointS");
+    emit f.objectTexture->imageChanged();
+    once("objectTexture");
+
+    // The kind: its page is shown and the frame switched on.
+    f.comboFrame->setCurrentIndex(f.comboFrame->findData(int(Vignette)));
+    EXPECT_EQ(f.stackedFrame->currentWidget(), f.pageVintage);
+    once("comboFrame");
+
+    // "Use Frame" itself reports its own state, once each way.
+    f.frameIsApply->click();
+    EXPECT_EQ(spy.count(), 1);
+    f.frameIsApply->click();
+    EXPECT_EQ(spy.count(), 2);
+    FrameOptions back;
+    panel.getOptions(back);
+    EXPECT_FALSE(back.enabled);
+}
+
+TEST(FramePanel, ResetsActOnlyOnChangedSettingsAndKeepTheTexture)
+{
+    widgetApplication();
+    PostFrameUI panel;
+    const auto& f = panel.form();
+    QSignalSpy spy(&panel, &PostFrameUI::valueChanged);
+    const FrameOptions defaults;
+    const struct {
+        const char* name;
+        QPushButton* button;
+        std::function<void(FrameOptions&)> change;
+        bool reports;
+        std::function<void(const FrameOptions&)> check;
+    } cases[] = {
+        {"classic at its defaults", f.classic.frameResetBtn, [](FrameOptions&) {}, false, {}},
+        {"classic 3D values while 3D is off count as equal", f.classic.frameResetBtn,
+         [](FrameOptions& o) {
+             o.classic.contrast = 5;
+             o.classic.lightAzimuth = 100;
+             o.classic.bevelWidth = 2;
+         },
+         false,
+         [](const FrameOptions& o) {
+             EXPECT_EQ(o.classic.contrast, 5);
+             EXPECT_EQ(o.classic.bevelWidth, 2);
+         }},
+        {"classic width", f.classic.frameResetBtn,
+         [](FrameOptions& o) {
+             o.classic.width = 90;
+             o.classic.scaleImage = true;
+             o.classic.textureUrl = QStringLiteral("zipframe://1-Classic/other.jpg");
+         },
+         true,
+         [](const FrameOptions& o) {
+             EXPECT_EQ(o.classic.width, 40);
+             EXPECT_FALSE(o.classic.scaleImage);
+             EXPECT_EQ(o.classic.textureUrl, QStringLiteral("zipframe://1-Classic/other.jpg"));
+             EXPECT_FALSE(o.enabled);
+         }},
+        {"pattern seed", f.objectResetBtn, [](FrameOptions& o) { o.pattern.tumble = false; }, true,
+         [](const FrameOptions& o) { EXPECT_TRUE(o.pattern.tumble); }},
+        {"strokes at defaults", f.strokeResetBtn, [](FrameOptions&) {}, false, {}},
+        {"strokes switch the frame on", f.strokeResetBtn, [](FrameOptions& o) { o.strokes.opacity = 3; }, true,
+         [](const FrameOptions& o) {
+             EXPECT_EQ(o.strokes.opacity, 60);
+             EXPECT_TRUE(o.enabled);
+         }},
+        {"vignette", f.vintageResetBtn, [](FrameOptions& o) { o.vignette.shiftY = 40; }, true,
+         [](const FrameOptions& o) {
+             EXPECT_EQ(o.vignette.shiftY, 0);
+             EXPECT_FALSE(o.enabled);
+         }},
+        {"passe-partout: only the inner frame switch differs", f.passeResetBtn,
+         [](FrameOptions& o) { o.passePartout.addClassicFrame = true; }, false,
+         [](const FrameOptions& o) { EXPECT_TRUE(o.passePartout.addClassicFrame); }},
+        {"passe-partout board", f.passeResetBtn,
+         [](FrameOptions& o) {
+             o.passePartout.shadowPlay = 2;
+             o.passePartout.scaleImage = true;
+             o.passePartout.addClassicFrame = true;
+             o.passePartout.classicFrame.width = 77;
+         },
+         true,
+         [](const FrameOptions& o) {
+             EXPECT_EQ(o.passePartout.shadowPlay, 50);
+             EXPECT_FALSE(o.passePartout.scaleImage);
+             EXPECT_FALSE(o.passePartout.addClassicFrame);
+             EXPECT_EQ(o.passePartout.classicFrame.width, 77) << "the inner frame is kept";
+         }},
+        {"inner classic frame", f.passe.frameResetBtn,
+         [](FrameOptions& o) {
+             o.passePartout.classicFrame.width = 77;
+             o.passePartout.shadowPlay = 2;
+         },
+         true,
+         [](const FrameOptions& o) {
+             EXPECT_EQ(o.passePartout.classicFrame.width, 40);
+             EXPECT_EQ(o.passePartout.shadowPlay, 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        FrameOptions o = defaults;
+        c.change(o);
+        panel.setOptions(o);
+        spy.clear();
+        c.button->click();
+        EXPECT_EQ(spy.count(), c.reports ? 1 : 0) << c.name;
+        FrameOptions back;
+        panel.getOptions(back);
+        if (c.check)
+            c.check(back);
+        if (!c.reports) {
+            FrameOptions want = o;
+            want.passePartout.classicFrame.scaleImage = false;
+            expectSameFrames(back, want);
+        }
+    }
+}
+
+TEST(FramePanel, RandomPatternsOnlyForLibraryPictures)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(frameLibraryFixture()));
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("own.png"));
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(disk));
+
+    PostFrameUI panel;
+    const auto& f = panel.form();
+    ASSERT_TRUE(panel.openLibraries(&model, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern")));
+    FrameOptions o;
+    o.type = Objects;
+    o.pattern.randomTexture = true;
+    panel.setOptions(o);
+    EXPECT_TRUE(f.objectRandomUse->isEnabled());
+    EXPECT_TRUE(f.objectCountFrame->isEnabled());
+    EXPECT_TRUE(f.objectRandomSeed->isEnabled());
+    f.objectRandomUse->click();
+    EXPECT_FALSE(f.objectCountFrame->isEnabled());
+    EXPECT_FALSE(f.objectRandomSeed->isEnabled());
+
+    o.pattern.textureUrl = disk;
+    panel.setOptions(o);
+    EXPECT_FALSE(f.objectRandomUse->isEnabled());
+    EXPECT_FALSE(f.objectCountFrame->isEnabled());
+    EXPECT_FALSE(f.objectRandomSeed->isEnabled());
+    FrameOptions back;
+    panel.getOptions(back);
+    EXPECT_TRUE(back.pattern.randomTexture) << "disabled, still checked and read";
+    EXPECT_EQ(back.pattern.textureUrl, QStringLiteral("osfile://") + disk);
+}
+
+TEST(FramePanel, PresetsAndSettingsRoundTrip)
+{
+    widgetApplication();
+    Pelor::ZipModelTree model;
+    ASSERT_TRUE(model.OpenArchive(frameLibraryFixture()));
+    PostFrameUI panel;
+    ASSERT_TRUE(panel.openLibraries(&model, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern")));
+    FrameOptions shown = shownFrameRecord();
+    shown.vignette.amount = -30;
+    panel.setOptions(shown);
+    PresetValues preset;
+    panel.writePreset(preset);
+    EXPECT_EQ(preset.values.size(), size_t(65));
+    EXPECT_EQ(getPresetInt(preset, codeOf("fVAm"), 0), 30) << "written back as its absolute value";
+    EXPECT_EQ(getPresetUInt(preset, codeOf("fPSC"), 0), QColor(10, 20, 30, 128).rgba());
+    EXPECT_EQ(getPresetUInt(preset, codeOf("fPFC"), 0), QColor(250, 240, 200).rgb());
+    FrameOptions read;
+    PostFrameUI::readFramePreset(preset, read);
+    FrameOptions back;
+    panel.getOptions(back);
+    expectSameFrames(read, back);
+    EXPECT_EQ(read.vignette.color, QColor(Qt::black));
+
+    PresetValues off;
+    PostFrameUI::writeFrameOff(off);
+    ASSERT_EQ(off.values.size(), size_t(1));
+    EXPECT_EQ(getPresetString(off, codeOf("fPap"), "<absent>"), QStringLiteral("0"));
+
+    // The choosers' states under "PostFrame/Classic", "Objects", "Partout".
+    QTemporaryDir dir;
+    QSettings qsettings(dir.filePath(QStringLiteral("frame.ini")), QSettings::IniFormat);
+    Pelor::TSettings<QSettings> store(&qsettings);
+    {
+        Pelor::SettingsGroupRW root(&store, QStringLiteral("Post"));
+        panel.saveSettings(root, QStringLiteral("PostFrame"));
+    }
+    const Pelor::SettingsGroupRO root(&store, QStringLiteral("Post"));
+    EXPECT_EQ(root.value(QStringLiteral("PostFrame/Objects/zipFile")).toString(),
+              QStringLiteral("2-Pattern/5-Nature/006.PNG"));
+    for (const char* chooser : {"Classic", "Partout"})
+        EXPECT_EQ(root.value(QStringLiteral("PostFrame/%1/zipFile").arg(QLatin1String(chooser))).toString(),
+                  QStringLiteral("1-Classic/1-Antique/011.jpg"));
+    PostFrameUI other;
+    ASSERT_TRUE(other.openLibraries(&model, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern")));
+    QSignalSpy spy(&other, &PostFrameUI::valueChanged);
+    other.loadSettings(root, QStringLiteral("PostFrame"));
+    EXPECT_EQ(spy.count(), 0);
+    FrameOptions restored;
+    other.getOptions(restored);
+    EXPECT_EQ(restored.pattern.textureUrl, QStringLiteral("zipframe://2-Pattern/5-Nature/006.PNG"));
+}
+
+TEST(DecorationPage, TheResultCarriesTheFrameEditedInThePanel)
+{
+    widgetApplication();
+    using namespace Pelor::DataStorage;
+    const PixelFormat rgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
+    PixelPlane painting(rgba.channelSet(), -1, Pelor::ISize(64, 64), nullptr);
+    std::vector<uint8_t> white(64 * 64 * 4, 255);
+    setData(painting, painting.rect(), white.data(), 0, rgba);
+    PostArtPage page;
+    DataPyramid result;
+    Region whole;
+    whole.addRect(painting.rect());
+    ASSERT_TRUE(page.applyToResult(painting, result, whole));
+    std::vector<uint8_t> px(white.size());
+    getData(PixelPlane(result), painting.rect(), px.data(), 0, rgba);
+    EXPECT_EQ(px, white) << "nothing in use";
+
+    // The user picks a black vignette: the next pass darkens the corners,
+    // though no record was shown to the page since.
+    const auto& f = page.framePanel()->form();
+    f.comboFrame->setCurrentIndex(f.comboFrame->findData(int(Vignette)));
+    f.vintageColor->setColor(QColor(Qt::black));
+    ASSERT_TRUE(page.applyToResult(painting, result, whole));
+    getData(PixelPlane(result), painting.rect(), px.data(), 0, rgba);
+    EXPECT_LT(px[0], 200) << "corner";
+    EXPECT_EQ(px[(32 * 64 + 32) * 4], 255) << "centre";
+    EXPECT_TRUE(page.lastPass().frame.enabled);
 }
 
 TEST(CanvasPanel, KeepsALibraryTextureWhileNoLibraryIsOpen)
