@@ -8,6 +8,7 @@
 #include "document/effects/ColorOverlay.h"
 #include "document/effects/ColorStroke.h"
 #include "document/effects/DropShadow.h"
+#include "document/effects/Emboss.h"
 #include "document/effects/EffectMaskPasses.h"
 #include "document/effects/InnerGlow.h"
 #include "document/effects/InnerShadow.h"
@@ -619,6 +620,38 @@ TEST(EffectRender, EffectsCompositeThroughTheSceneGraph)
         }
         EXPECT_GT(changed, 100) << row.what;
     }
+}
+
+
+// The emboss family composites twice: the highlight through the first
+// combiner, then the shadow (channels 18.. and 16) through the second.
+TEST(EffectRender, EmbossCompositesHighlightAndShadowThroughTheSceneGraph)
+{
+    const std::vector<float> alpha = shapes(kW, kH);
+    const double bg = 160 / 255.0, fg = 40 / 255.0;
+    LayerEffect::ptr_t effect(new Bevel);
+    auto* bevel = static_cast<Bevel*>(effect.get());
+    bevel->params = bevel->ResetToDefaults();
+    bevel->params.highlightCombiner.Detach()->SetOpacity(1.0f);
+    bevel->params.shadowCombiner.Detach()->SetOpacity(1.0f);
+    const DataChannel coverage = channelOf(alpha, kW, kH, ElementType::UInt8);
+    const RenderResult own = render(*effect, coverage, ElementType::UInt8);
+    const std::vector<double> hl = fractions(*own.target.channel(13));
+    const std::vector<double> sh = fractions(*own.target.channel(16));
+    const PixelPlane got = compositeOf(effect, alpha);
+    const std::vector<double> red = fractions(*got.channel(2));
+    int lit = 0, dark = 0;
+    for (size_t i = 0; i < red.size(); ++i) {
+        const double la = std::lround(alpha[i] * 255.0) / 255.0;
+        double v = bg * (1.0 - la) + fg * la;
+        v = v + hl[i] * (1.0 - v); // white, Normal
+        v = v * (1.0 - sh[i]);     // black, Normal
+        ASSERT_NEAR(red[i], v, 3.0 / 255.0) << "at " << i % kW << "," << i / kW << " hl " << hl[i] << " sh " << sh[i];
+        lit += hl[i] > 0.2;
+        dark += sh[i] > 0.2;
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(dark, 50);
 }
 
 } // namespace
