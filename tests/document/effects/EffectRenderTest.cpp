@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -108,6 +110,24 @@ std::vector<double> fractions(const DataChannel& c)
             out[size_t(i)] = b[size_t(i)];
     }
     return out;
+}
+
+// With PELOR_EFFECT_PICTURES set to a folder, composites are written there
+// as PNG files to be looked at.
+void writePicture(const PixelPlane& plane, const QString& name)
+{
+    const QByteArray folder = qgetenv("PELOR_EFFECT_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QImage image(plane.width(), plane.height(), QImage::Format_RGBA8888);
+    const int ids[] = {2, 3, 4, 13};
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<double> v = fractions(*plane.channel(ids[k]));
+        for (int y = 0; y < plane.height(); ++y)
+            for (int x = 0; x < plane.width(); ++x)
+                image.scanLine(y)[4 * x + k] = uchar(std::lround(v[size_t(y) * plane.width() + x] * 255.0));
+    }
+    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
 }
 
 struct RenderResult {
@@ -610,6 +630,7 @@ TEST(EffectRender, EffectsCompositeThroughTheSceneGraph)
         const RenderResult own = render(*effect, coverage, ElementType::UInt8);
         const std::vector<double> s = fractions(*own.target.channel(13));
         const PixelPlane got = compositeOf(effect, alpha);
+        writePicture(got, QString::fromLatin1(row.what).replace(' ', '-'));
         const std::vector<double> red = fractions(*got.channel(2));
         int changed = 0;
         for (size_t i = 0; i < red.size(); ++i) {
@@ -639,6 +660,12 @@ TEST(EffectRender, EmbossCompositesHighlightAndShadowThroughTheSceneGraph)
     const std::vector<double> hl = fractions(*own.target.channel(13));
     const std::vector<double> sh = fractions(*own.target.channel(16));
     const PixelPlane got = compositeOf(effect, alpha);
+    writePicture(got, "bevel");
+    for (LayerEffect* more : std::initializer_list<LayerEffect*>{new InnerShadow, new InnerGlow, new Satin,
+                                                                  new ColorStroke, new Emboss, new Scarf}) {
+        LayerEffect::ptr_t held(more);
+        writePicture(compositeOf(held, alpha), QString::fromLatin1(more->metaObject()->className()).section(QLatin1Char(':'), -1));
+    }
     const std::vector<double> red = fractions(*got.channel(2));
     int lit = 0, dark = 0;
     for (size_t i = 0; i < red.size(); ++i) {
