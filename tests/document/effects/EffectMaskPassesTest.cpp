@@ -9,6 +9,7 @@
 
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
+#include "datastorage/blur/ChannelGaussBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -257,6 +258,49 @@ print(' '.join('%.7f' % v for v in np.clip(ndimage.gaussian_filter(m, sigma, mod
             ASSERT_NEAR(got[i], ref[i], 0.03) << "size " << size << " spread " << spread << " at " << i % w << ","
                                               << i / w;
     }
+}
+
+// The channel blur as the effects use it: zero sigmas copy the area, an
+// area outside the clip writes nothing, results are clamped to 0..1, and
+// samples beyond the area but inside the clip are read.
+TEST(EffectMaskPasses, ChannelBlurEdgeRules)
+{
+    const int w = 90, h = 70;
+    DataChannel src(ISize(w, h), ElementType::Float);
+    writeChannel<float>(src, discAndBox(w, h), 1.0f);
+    const float big = 3.0f;
+    src.fillRect(IRect(5, 5, 15, 15), &big);
+    const IRect area(10, 10, 60, 50);
+
+    DataChannel copy(ISize(w, h), ElementType::Float);
+    const float zeros[2] = {0.0f, 0.0f};
+    gaussianBlurChannel<float>(&src, &copy, zeros, area, src.rect(), nullptr, true);
+    const std::vector<double> a = readChannel<float>(src, area), b = readChannel<float>(copy, area);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(readChannel<float>(copy, IRect(60, 50, 90, 70)), std::vector<double>(30 * 20, 0.0));
+
+    DataChannel untouched(ISize(w, h), ElementType::Float);
+    const float sigma[2] = {3.0f, 3.0f};
+    gaussianBlurChannel<float>(&src, &untouched, sigma, IRect(200, 200, 220, 220), src.rect(), nullptr, true);
+    for (double v : readChannel<float>(untouched, untouched.rect()))
+        ASSERT_EQ(v, 0.0);
+
+    DataChannel blurred(ISize(w, h), ElementType::Float);
+    gaussianBlurChannel<float>(&src, &blurred, sigma, area, src.rect(), nullptr, true);
+    const std::vector<double> got = readChannel<float>(blurred, area);
+    for (double v : got)
+        ASSERT_TRUE(v >= 0.0 && v <= 1.0);
+    // The bright square at 5..15 lies partly outside the area: without its
+    // outer part the area's corner comes out darker.
+    DataChannel cut(src);
+    const Region outer = Region(src.rect()).subtracted(area);
+    for (const IRect& piece : outer.rects())
+        cut.fillRect(piece, nullptr);
+    DataChannel cutBlurred(ISize(w, h), ElementType::Float);
+    gaussianBlurChannel<float>(&cut, &cutBlurred, sigma, area, cut.rect(), nullptr, false);
+    DataChannel fullBlurred(ISize(w, h), ElementType::Float);
+    gaussianBlurChannel<float>(&src, &fullBlurred, sigma, area, src.rect(), nullptr, false);
+    EXPECT_GT(readChannel<float>(fullBlurred, area)[0], readChannel<float>(cutBlurred, area)[0] + 0.1);
 }
 
 TEST(EffectMaskPasses, SpreadAndChokeTogetherChangeNothing)
