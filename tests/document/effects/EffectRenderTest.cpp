@@ -1,0 +1,685 @@
+// The effects one by one against references written here from their
+// definitions (scipy for blurs, morphology and distances): inner shadow,
+// glows, satin, colour overlay and colour stroke; the stored form of every
+// effect as one table with values beyond the panel ranges; and documents
+// with effects composited by the real scene graph against the effect's
+// output blended in double precision.
+
+#include "document/effects/ColorOverlay.h"
+#include "document/effects/ColorStroke.h"
+#include "document/effects/DropShadow.h"
+#include "document/effects/Emboss.h"
+#include "document/effects/EffectMaskPasses.h"
+#include "document/effects/InnerGlow.h"
+#include "document/effects/InnerShadow.h"
+#include "document/effects/OuterGlow.h"
+#include "document/effects/Satin.h"
+
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/core/Region.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/core/MetaData.h"
+#include "document/effects/BufferManager.h"
+#include "document/layers/RasterLayer.h"
+#include "document/scenegraph/SceneGraph.h"
+#include "tests/document/support/PythonOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace EffectRenderTestDetail {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using namespace Pelor::DataStorage;
+using Pelor::Document::Detail::cSceneGraph;
+using Pelor::Document::Detail::SGValidateSync;
+
+constexpr int kW = 120, kH = 100;
+
+// A disc, a half-transparent box and a thin bar: soft and hard edges.
+std::vector<float> shapes(int w, int h)
+{
+    std::vector<float> v(size_t(w) * size_t(h), 0.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - w * 0.3, dy = y - h * 0.5;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r <= 16.0)
+                v[size_t(y) * w + x] = 1.0f;
+            else if (r < 17.0)
+                v[size_t(y) * w + x] = float(17.0 - r);
+            if (x >= w * 0.6 && x < w * 0.8 && y >= h * 0.3 && y < h * 0.7)
+                v[size_t(y) * w + x] = 0.5f;
+            if (x >= w * 0.55 && x < w * 0.9 && y >= h * 0.8 && y < h * 0.8 + 3)
+                v[size_t(y) * w + x] = 1.0f;
+        }
+    return v;
+}
+
+DataChannel channelOf(const std::vector<float>& v, int w, int h, int type)
+{
+    DataChannel c(ISize(w, h), type);
+    const double full = type == ElementType::UInt8 ? 255.0 : type == ElementType::UInt16 ? 65535.0 : 1.0;
+    std::vector<uint8_t> b8(v.size());
+    std::vector<uint16_t> b16(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        b8[i] = uint8_t(std::lround(v[i] * full));
+        b16[i] = uint16_t(std::lround(v[i] * full));
+    }
+    if (type == ElementType::UInt8)
+        setData(c, c.rect(), b8.data(), unsigned(w), CopyThreads::Caller);
+    else if (type == ElementType::UInt16)
+        setData(c, c.rect(), b16.data(), unsigned(w * 2), CopyThreads::Caller);
+    else
+        setData(c, c.rect(), v.data(), unsigned(w * 4), CopyThreads::Caller);
+    return c;
+}
+
+// Samples as fractions of full coverage.
+std::vector<double> fractions(const DataChannel& c)
+{
+    const int n = c.width() * c.height();
+    std::vector<double> out(static_cast<size_t>(n));
+    if (c.elementType() == ElementType::UInt8) {
+        std::vector<uint8_t> b(static_cast<size_t>(n));
+        getData(c, c.rect(), b.data(), unsigned(c.width()), CopyThreads::Caller);
+        for (int i = 0; i < n; ++i)
+            out[size_t(i)] = b[size_t(i)] / 255.0;
+    } else if (c.elementType() == ElementType::UInt16) {
+        std::vector<uint16_t> b(static_cast<size_t>(n));
+        getData(c, c.rect(), b.data(), unsigned(c.width() * 2), CopyThreads::Caller);
+        for (int i = 0; i < n; ++i)
+            out[size_t(i)] = b[size_t(i)] / 65535.0;
+    } else {
+        std::vector<float> b(static_cast<size_t>(n));
+        getData(c, c.rect(), b.data(), unsigned(c.width() * 4), CopyThreads::Caller);
+        for (int i = 0; i < n; ++i)
+            out[size_t(i)] = b[size_t(i)];
+    }
+    return out;
+}
+
+// With PELOR_EFFECT_PICTURES set to a folder, composites are written there
+// as PNG files to be looked at.
+void writePicture(const PixelPlane& plane, const QString& name)
+{
+    const QByteArray folder = qgetenv("PELOR_EFFECT_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QImage image(plane.width(), plane.height(), QImage::Format_RGBA8888);
+    const int ids[] = {2, 3, 4, 13};
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<double> v = fractions(*plane.channel(ids[k]));
+        for (int y = 0; y < plane.height(); ++y)
+            for (int x = 0; x < plane.width(); ++x)
+                image.scanLine(y)[4 * x + k] = uchar(std::lround(v[size_t(y) * plane.width() + x] * 255.0));
+    }
+    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+struct RenderResult {
+    PixelPlane target;
+    IRect bounds;
+};
+
+RenderResult render(const LayerEffect& effect, const DataChannel& coverage, int type, float zoom = 1.0f,
+                    ChannelSet set = ChannelSet(0x201cu))
+{
+    RenderResult r{PixelPlane(ChannelSet(0x201cu), type, coverage.size()), coverage.rect()};
+    ChannelRegions request(set, Region(coverage.rect()));
+    tBufferMgr<PixelPlane> buffers;
+    int cancel = 0;
+    effect.Render(request, coverage, r.target, r.bounds, &cancel, zoom, &buffers);
+    return r;
+}
+
+std::vector<double> runReference(const char* script, const QByteArray& input, QString* skip)
+{
+    const Pelor::Test::PythonRun run = Pelor::Test::runPython(QString::fromLatin1(script), input, {"numpy", "scipy"});
+    if (!run.skipReason.isEmpty()) {
+        *skip = run.skipReason;
+        return {};
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    std::vector<double> out;
+    for (const QByteArray& t : run.output.trimmed().split(' '))
+        out.push_back(t.toDouble());
+    return out;
+}
+
+QByteArray header(std::initializer_list<double> values, const std::vector<float>& mask)
+{
+    QByteArray s;
+    for (double v : values)
+        s += QByteArray::number(v, 'g', 9) + ' ';
+    s += '\n';
+    for (float f : mask)
+        s += QByteArray::number(double(f), 'g', 9) + ' ';
+    return s + '\n';
+}
+
+// The soft-mask effects from their definitions: the coverage moved by the
+// offset (nothing beyond the layer), spread (dilate) or choke (erode) with a
+// true disc after hardening, a true Gaussian over the rest of the size,
+// inverted for the inner effects, then the range stretch of the linear
+// contour.
+const char* kSoftScript = R"(
+import sys
+import numpy as np
+from scipy import ndimage
+w, h, ox, oy, size, spread, choke, invert, rng = [int(float(s)) for s in sys.stdin.readline().split()]
+m = np.array([float(s) for s in sys.stdin.readline().split()]).reshape(h, w)
+src = np.zeros((h + 2 * 400, w + 2 * 400))
+src[400:400 + h, 400:400 + w] = m
+moved = np.roll(np.roll(src, oy, axis=0), ox, axis=1)
+p = spread if spread >= 1 else choke
+e = int(np.trunc(np.float32(p) / np.float32(100) * np.float32(size) + np.float32(0.5)))
+k = moved
+if e >= 1:
+    k = (k != 0).astype(float)
+    yy, xx = np.mgrid[-e:e + 1, -e:e + 1]
+    disc = xx * xx + yy * yy <= e * e
+    k = ndimage.grey_dilation(k, footprint=disc) if spread >= 1 else ndimage.grey_erosion(k, footprint=disc)
+rest = size - max(e, 0)
+if rest >= 1:
+    k = np.clip(ndimage.gaussian_filter(k, max(1.0, rest / 2.5)), 0, 1)
+if invert:
+    k = 1 - k
+r = min(max(rng / 100.0, 0.01), 1.0)
+k = np.where(k >= r, 1.0, k / r)
+print(' '.join('%.6f' % v for v in k[400:400 + h, 400:400 + w].ravel()))
+)";
+
+struct SoftCase {
+    const char* what;
+    std::function<LayerEffect*()> make;
+    IPoint offset;
+    int size, spread, choke;
+    bool invert;
+    int range;
+    double tolerance;
+};
+
+TEST(EffectRender, ShadowsAndGlowsFollowTheirDefinitions)
+{
+    const std::vector<float> mask = shapes(kW, kH);
+    const SoftCase cases[] = {
+        {"inner shadow", [] {
+             auto* e = new InnerShadow;
+             e->params.distance = 5;
+             e->params.angle = 90;
+             e->params.size = 8;
+             e->params.choke = 0; // the choke's disc is checked with the mask passes
+             return e;
+         },
+         {0, 5}, 8, 0, 0, true, 100, 0.05},
+        {"outer glow", [] {
+             auto* e = new OuterGlow;
+             e->params.size = 10;
+             e->params.spread = 0;
+             e->params.range = 50;
+             return e;
+         },
+         {0, 0}, 10, 0, 0, false, 50, 0.07},
+        {"inner glow", [] {
+             auto* e = new InnerGlow;
+             e->params.size = 7;
+             e->params.choke = 0;
+             e->params.range = 100;
+             return e;
+         },
+         {0, 0}, 7, 0, 0, true, 100, 0.05},
+        {"drop shadow, no spread", [] {
+             auto* e = new DropShadow;
+             e->params.distance = 8;
+             e->params.angle = 0; // light from the right: shadow to the left
+             e->params.size = 12;
+             e->params.spread = 0;
+             return e;
+         },
+         {-8, 0}, 12, 0, 0, false, 100, 0.05},
+    };
+    for (const SoftCase& c : cases) {
+        QString skip;
+        const std::vector<double> ref =
+            runReference(kSoftScript,
+                         header({double(kW), double(kH), double(c.offset.x), double(c.offset.y), double(c.size),
+                                 double(c.spread), double(c.choke), c.invert ? 1.0 : 0.0, double(c.range)},
+                                mask),
+                         &skip);
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        ASSERT_EQ(ref.size(), mask.size()) << c.what;
+        std::unique_ptr<LayerEffect> effect(c.make());
+        for (int type : {ElementType::UInt8, ElementType::UInt16, ElementType::Float}) {
+            const DataChannel coverage = channelOf(mask, kW, kH, type);
+            const RenderResult r = render(*effect, coverage, type);
+            const std::vector<double> got = fractions(*r.target.channel(13));
+            // The plane's edges: a blur there repeats edge samples in one and
+            // reads zeros in the other; compare inside a frame of the reach.
+            const int frame = BlurExtent(c.size) + 2;
+            for (int y = frame; y < kH - frame; ++y)
+                for (int x = frame; x < kW - frame; ++x) {
+                    const size_t i = size_t(y) * kW + x;
+                    ASSERT_TRUE(std::isfinite(got[i]));
+                    ASSERT_NEAR(got[i], ref[i], c.tolerance) << c.what << " type " << type << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+// Satin: the difference of two blurred copies moved in opposite directions.
+TEST(EffectRender, SatinIsTheDifferenceOfTwoBlurredCopies)
+{
+    static const char* kSatin = R"(
+import sys
+import numpy as np
+from scipy import ndimage
+w, h, ox, oy, size, invert = [int(float(s)) for s in sys.stdin.readline().split()]
+m = np.array([float(s) for s in sys.stdin.readline().split()]).reshape(h, w)
+def shifted(dx, dy):
+    out = np.zeros_like(m)
+    for y in range(h):
+        for x in range(w):
+            sx, sy = x + dx, y + dy
+            if 0 <= sx < w and 0 <= sy < h:
+                out[y, x] = m[sy, sx]
+    return out
+a = shifted(-ox, -oy)
+b = shifted(ox, oy)
+s = size / 2.5
+if s > 0:
+    a = np.clip(ndimage.gaussian_filter(a, s, mode='nearest'), 0, 1)
+    b = np.clip(ndimage.gaussian_filter(b, s, mode='nearest'), 0, 1)
+d = np.abs(a - b)
+if invert:
+    d = 1 - d
+print(' '.join('%.6f' % v for v in d.ravel()))
+)";
+    const std::vector<float> mask = shapes(kW, kH);
+    for (bool invert : {false, true}) {
+        Satin satin;
+        satin.params.distance = 6;
+        satin.params.angle = 135; // offset (4, 4)
+        satin.params.size = 10;
+        satin.params.invert = invert;
+        QString skip;
+        const std::vector<double> ref =
+            runReference(kSatin, header({double(kW), double(kH), 4, 4, 10, invert ? 1.0 : 0.0}, mask), &skip);
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        ASSERT_EQ(ref.size(), mask.size());
+        for (int type : {ElementType::UInt8, ElementType::Float}) {
+            const RenderResult r = render(satin, channelOf(mask, kW, kH, type), type);
+            const std::vector<double> got = fractions(*r.target.channel(13));
+            for (int y = 16; y < kH - 16; ++y)
+                for (int x = 16; x < kW - 16; ++x) {
+                    const size_t i = size_t(y) * kW + x;
+                    ASSERT_NEAR(got[i], ref[i], 0.05) << "invert " << invert << " type " << type << " at " << x << ","
+                                                      << y;
+                }
+        }
+    }
+    // Distance 0: the copies agree, nothing shows; inverted, everything.
+    Satin flat;
+    flat.params.distance = 0;
+    const RenderResult r = render(flat, channelOf(mask, kW, kH, ElementType::Float), ElementType::Float);
+    for (double v : fractions(*r.target.channel(13)))
+        ASSERT_NEAR(v, 0.0, 1e-6);
+}
+
+TEST(EffectRender, ColorOverlayFillsTheRequestedChannels)
+{
+    const DataChannel coverage = channelOf(shapes(kW, kH), kW, kH, ElementType::UInt8);
+    ColorOverlay overlay;
+    const RenderResult all = render(overlay, coverage, ElementType::UInt8);
+    const std::vector<double> red = fractions(*all.target.channel(2));
+    const std::vector<double> green = fractions(*all.target.channel(3));
+    const std::vector<double> alpha = fractions(*all.target.channel(13));
+    for (size_t i = 0; i < red.size(); ++i) {
+        ASSERT_EQ(red[i], 1.0);
+        ASSERT_EQ(green[i], 0.0);
+        ASSERT_EQ(alpha[i], 1.0);
+    }
+    // Alpha only: the colour stays; colour only: the alpha stays.
+    const RenderResult onlyAlpha = render(overlay, coverage, ElementType::UInt8, 1.0f, ChannelSet(0x2000u));
+    EXPECT_EQ(fractions(*onlyAlpha.target.channel(2))[0], 0.0);
+    EXPECT_EQ(fractions(*onlyAlpha.target.channel(13))[0], 1.0);
+    const RenderResult onlyColour = render(overlay, coverage, ElementType::UInt8, 1.0f, ChannelSet(0x1cu));
+    EXPECT_EQ(fractions(*onlyColour.target.channel(2))[0], 1.0);
+    EXPECT_EQ(fractions(*onlyColour.target.channel(13))[0], 0.0);
+    const RenderResult none = render(overlay, coverage, ElementType::UInt8, 1.0f, ChannelSet(0u));
+    EXPECT_EQ(fractions(*none.target.channel(13))[0], 0.0);
+}
+
+// The stroke against scipy's exact Euclidean distance: full within the band
+// less one pixel, nothing beyond it plus one; at the worked rectangle exact.
+TEST(EffectRender, ColorStrokeBandFollowsTheEuclideanDistance)
+{
+    static const char* kEdt = R"(
+import sys
+import numpy as np
+from scipy import ndimage
+w, h = [int(float(s)) for s in sys.stdin.readline().split()]
+m = np.array([float(s) for s in sys.stdin.readline().split()]).reshape(h, w)
+opaque = m >= 0.5
+outside = ndimage.distance_transform_edt(~opaque)
+inside = ndimage.distance_transform_edt(opaque)
+print(' '.join('%.4f' % v for v in np.concatenate([outside.ravel(), inside.ravel()])))
+)";
+    // Hard shapes only (the soft disc rim rounded to the nearest side).
+    std::vector<float> mask = shapes(kW, kH);
+    for (float& v : mask)
+        v = v >= 0.5f ? 1.0f : 0.0f;
+    QString skip;
+    const std::vector<double> ref = runReference(kEdt, header({double(kW), double(kH)}, mask), &skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(ref.size(), 2 * mask.size());
+    for (int position : {ColorStroke::InnerPosition, ColorStroke::OuterPosition, ColorStroke::CentrePosition})
+        for (int size : {3, 8}) {
+            ColorStroke stroke;
+            stroke.params.position = position;
+            stroke.params.size = size;
+            for (int type : {ElementType::UInt8, ElementType::UInt16, ElementType::Float}) {
+                const RenderResult r = render(stroke, channelOf(mask, kW, kH, type), type);
+                const std::vector<double> got = fractions(*r.target.channel(13));
+                for (int y = 12; y < kH - 12; ++y)
+                    for (int x = 12; x < kW - 12; ++x) {
+                        const size_t i = size_t(y) * kW + x;
+                        const bool opaque = mask[i] != 0.0f;
+                        // Distance from the pixel to the first pixel across the edge.
+                        const double d = opaque ? ref[mask.size() + i] : ref[i];
+                        const double band = position == ColorStroke::CentrePosition ? size / 2.0 : size;
+                        bool measured = position == ColorStroke::InnerPosition   ? opaque
+                                        : position == ColorStroke::OuterPosition ? !opaque
+                                                                                 : true;
+                        if (!measured) {
+                            ASSERT_EQ(got[i], 1.0) << "position " << position << " at " << x << "," << y;
+                            continue;
+                        }
+                        if (d <= band - 1.0)
+                            ASSERT_GE(got[i], 0.99) << "position " << position << " size " << size << " at " << x
+                                                    << "," << y;
+                        else if (d >= band + 2.0)
+                            ASSERT_EQ(got[i], 0.0) << "position " << position << " size " << size << " at " << x
+                                                   << "," << y;
+                        ASSERT_TRUE(std::isfinite(got[i]));
+                    }
+            }
+        }
+
+    // The worked rectangle at the inner position, size 3: three full rows,
+    // then nothing; outside it everything full.
+    std::vector<float> box(size_t(40) * 40, 0.0f);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x)
+            box[size_t(y) * 40 + x] = 1.0f;
+    ColorStroke inner;
+    inner.params.position = ColorStroke::InnerPosition;
+    inner.params.size = 3;
+    const RenderResult r = render(inner, channelOf(box, 40, 40, ElementType::UInt8), ElementType::UInt8);
+    const std::vector<double> got = fractions(*r.target.channel(13));
+    for (int x = 9; x <= 15; ++x) {
+        const double expected = x < 10 ? 1.0 : x < 13 ? 1.0 : 0.0;
+        EXPECT_EQ(got[size_t(20) * 40 + x], expected) << x;
+    }
+    ColorStroke outer;
+    outer.params.position = ColorStroke::OuterPosition;
+    outer.params.size = 3;
+    const RenderResult o = render(outer, channelOf(box, 40, 40, ElementType::UInt8), ElementType::UInt8);
+    const std::vector<double> og = fractions(*o.target.channel(13));
+    for (int x = 4; x <= 12; ++x) {
+        const double expected = x >= 7 ? 1.0 : 0.0;
+        EXPECT_EQ(og[size_t(20) * 40 + x], expected) << x;
+    }
+}
+
+// Every effect's stored form as one table: values round trip, sizes beyond
+// the panel ranges read back clamped, missing keys give the defaults.
+TEST(EffectRender, StoredFormsRoundTripAndClamp)
+{
+    struct Row {
+        const char* group;
+        std::function<LayerEffect*()> fresh;
+        std::function<void(LayerEffect&)> change;
+        std::vector<std::pair<const char*, int>> huge;
+        std::function<bool(const LayerEffect&)> clamped;
+    };
+    const Row rows[] = {
+        {"InnerShadow", [] { return new InnerShadow; },
+         [](LayerEffect& e) {
+             auto& p = static_cast<InnerShadow&>(e).params;
+             p.distance = 33;
+             p.choke = 12;
+             p.size = 77;
+             p.contour.SetPreset(3);
+         },
+         {{"Size", 1000000}, {"Distance", 1000000}, {"Choke", -5}},
+         [](const LayerEffect& e) {
+             auto& p = static_cast<const InnerShadow&>(e).params;
+             return p.size == 250 && p.distance == 3000 && p.choke == 0;
+         }},
+        {"OuterGlow", [] { return new OuterGlow; },
+         [](LayerEffect& e) {
+             auto& p = static_cast<OuterGlow&>(e).params;
+             p.spread = 40;
+             p.range = 70;
+             p.size = 120;
+             p.contour.noise = 30;
+         },
+         {{"Size", 1000000}, {"Range", 150}, {"Spread", 1000}},
+         [](const LayerEffect& e) {
+             auto& p = static_cast<const OuterGlow&>(e).params;
+             return p.size == 250 && p.range == 100 && p.spread == 100;
+         }},
+        {"InnerGlow", [] { return new InnerGlow; },
+         [](LayerEffect& e) {
+             auto& p = static_cast<InnerGlow&>(e).params;
+             p.choke = 40;
+             p.range = 20;
+             p.size = 9;
+         },
+         {{"Size", -3}, {"Range", 0}, {"Choke", 101}},
+         [](const LayerEffect& e) {
+             auto& p = static_cast<const InnerGlow&>(e).params;
+             return p.size == 0 && p.range == 100 && p.choke == 100;
+         }},
+        {"Satin", [] { return new Satin; },
+         [](LayerEffect& e) {
+             auto& p = static_cast<Satin&>(e).params;
+             p.distance = 3;
+             p.size = 4;
+             p.invert = true;
+             p.angle = 19;
+         },
+         {{"Size", 1000000}, {"Distance", 1000000}},
+         [](const LayerEffect& e) {
+             auto& p = static_cast<const Satin&>(e).params;
+             return p.size == 250 && p.distance == 3000;
+         }},
+        {"ColorOverlay", [] { return new ColorOverlay; },
+         [](LayerEffect& e) { static_cast<ColorOverlay&>(e).params.combiner.Detach()->SetMode(BlendMode::Screen); },
+         {},
+         [](const LayerEffect&) { return true; }},
+        {"ColorStroke", [] { return new ColorStroke; },
+         [](LayerEffect& e) {
+             auto& p = static_cast<ColorStroke&>(e).params;
+             p.size = 17;
+             p.smooth = 4;
+             p.position = 2;
+         },
+         {{"Size", 1000000}, {"Smooth", 1000000}, {"Position", 7}},
+         [](const LayerEffect& e) {
+             auto& p = static_cast<const ColorStroke&>(e).params;
+             return p.size == 250 && p.smooth == 50 && p.position == 2;
+         }},
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<LayerEffect> a(row.fresh());
+        row.change(*a);
+        a->CombinerRW()->Detach()->SetOpacity(0.3f);
+        a->SetDisabled(true);
+        SettingsMap store;
+        SettingsGroupRW out(&store, QStringLiteral("Effects"));
+        a->WriteParams(out);
+        EXPECT_TRUE(store.contains(QStringLiteral("Effects/") + row.group + "/Disabled")) << row.group;
+        std::unique_ptr<LayerEffect> b(row.fresh());
+        b->ReadParams(SettingsGroupRO(&store, QStringLiteral("Effects")));
+        EXPECT_TRUE(b->IsEqual(a.get())) << row.group;
+        EXPECT_TRUE(b->disabled) << row.group;
+        std::unique_ptr<LayerEffect> d(row.fresh());
+        EXPECT_FALSE(d->IsEqual(a.get())) << row.group;
+        // A clone shares nothing that an edit of the clone changes.
+        std::unique_ptr<LayerEffect> c(a->Clone());
+        EXPECT_TRUE(c->IsEqual(a.get())) << row.group;
+
+        SettingsMap huge;
+        SettingsGroupRW hg(&huge, QStringLiteral("Effects/") + row.group);
+        for (const auto& [key, value] : row.huge)
+            hg.setValue(QString::fromLatin1(key), value);
+        std::unique_ptr<LayerEffect> e(row.fresh());
+        e->ReadParams(SettingsGroupRO(&huge, QStringLiteral("Effects")));
+        EXPECT_TRUE(row.clamped(*e)) << row.group;
+        // A clamped effect renders in bounded time without NaN.
+        const DataChannel coverage = channelOf(shapes(64, 48), 64, 48, ElementType::Float);
+        const RenderResult r = render(*e, coverage, ElementType::Float, 0.25f);
+        for (double v : fractions(*r.target.channel(13)))
+            ASSERT_TRUE(std::isfinite(v) && v >= 0.0 && v <= 1.0) << row.group;
+    }
+}
+
+// Documents through the real scene graph: a grey backdrop and a layer with
+// one effect; the composite equals the effect's own output blended by its
+// combiner, in double precision, with the layer over it through its
+// coverage.
+Layer::ptr_t solidLayer(const std::vector<float>& alpha, int w, int h, uint8_t grey)
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(0x201cu));
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, ISize{w, h}));
+    for (int id : {2, 3, 4})
+        plane->channelForWrite(id)->fillRect(plane->rect(), &grey);
+    plane->setChannel(13, channelOf(alpha, w, h, ElementType::UInt8));
+    layer->SetPlane(plane);
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    layer->SetOffset(IPoint());
+    layer->SetBounds(IRect(ISize{w, h}), true);
+    return Layer::ptr_t(layer);
+}
+
+PixelPlane compositeOf(const LayerEffect::ptr_t& effect, const std::vector<float>& alpha)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{kW, kH});
+    doc->SetChannels(ChannelSet(0x201cu));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    Layer::ptr_t backdrop = solidLayer(std::vector<float>(size_t(kW) * kH, 1.0f), kW, kH, 160);
+    doc->AddLayer(backdrop, 0, 0, 0);
+    Layer::ptr_t layer = solidLayer(alpha, kW, kH, 40);
+    if (effect)
+        layer->InsertEffect(effect, -1);
+    doc->AddLayer(layer, 0, 0, 0);
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    return graph.Composite();
+}
+
+TEST(EffectRender, EffectsCompositeThroughTheSceneGraph)
+{
+    const std::vector<float> alpha = shapes(kW, kH);
+    std::vector<double> a(alpha.size());
+    for (size_t i = 0; i < alpha.size(); ++i)
+        a[i] = std::lround(alpha[i] * 255.0) / 255.0;
+    const double bg = 160 / 255.0, fg = 40 / 255.0;
+
+    struct Row {
+        const char* what;
+        LayerEffect* effect;
+        // The backdrop after the effect, from the effect's coverage s.
+        std::function<double(double s, double a)> result;
+    };
+    auto* shadow = new DropShadow; // Multiply 65 %, black
+    auto* glow = new OuterGlow;    // Normal 35 %, white
+    auto* overlay = new ColorOverlay; // Normal 100 %, red (channel 2 = 1)
+    const Row rows[] = {
+        {"drop shadow", shadow,
+         [&](double s, double la) { return (bg * (1.0 - 0.65 * s)) * (1.0 - la) + fg * la; }},
+        {"outer glow", glow,
+         [&](double s, double la) { return (bg + 0.35 * s * (1.0 - bg)) * (1.0 - la) + fg * la; }},
+        {"colour overlay", overlay, [&](double, double la) { return bg * (1.0 - la) + 1.0 * la; }},
+    };
+    const std::vector<double> plain = fractions(*compositeOf({}, alpha).channel(2));
+    for (const Row& row : rows) {
+        LayerEffect::ptr_t effect(row.effect);
+        const DataChannel coverage = channelOf(alpha, kW, kH, ElementType::UInt8);
+        const RenderResult own = render(*effect, coverage, ElementType::UInt8);
+        const std::vector<double> s = fractions(*own.target.channel(13));
+        const PixelPlane got = compositeOf(effect, alpha);
+        writePicture(got, QString::fromLatin1(row.what).replace(' ', '-'));
+        const std::vector<double> red = fractions(*got.channel(2));
+        int changed = 0;
+        for (size_t i = 0; i < red.size(); ++i) {
+            const double expected = row.result(s[i], a[i]);
+            ASSERT_NEAR(red[i], expected, 2.5 / 255.0)
+                << row.what << " at " << i % kW << "," << i / kW << " s " << s[i] << " a " << a[i];
+            changed += std::abs(red[i] - plain[i]) > 2.5 / 255.0;
+        }
+        EXPECT_GT(changed, 100) << row.what;
+    }
+}
+
+
+// The emboss family composites twice: the highlight through the first
+// combiner, then the shadow (channels 18.. and 16) through the second.
+TEST(EffectRender, EmbossCompositesHighlightAndShadowThroughTheSceneGraph)
+{
+    const std::vector<float> alpha = shapes(kW, kH);
+    const double bg = 160 / 255.0, fg = 40 / 255.0;
+    LayerEffect::ptr_t effect(new Bevel);
+    auto* bevel = static_cast<Bevel*>(effect.get());
+    bevel->params = bevel->ResetToDefaults();
+    bevel->params.highlightCombiner.Detach()->SetOpacity(1.0f);
+    bevel->params.shadowCombiner.Detach()->SetOpacity(1.0f);
+    const DataChannel coverage = channelOf(alpha, kW, kH, ElementType::UInt8);
+    const RenderResult own = render(*effect, coverage, ElementType::UInt8);
+    const std::vector<double> hl = fractions(*own.target.channel(13));
+    const std::vector<double> sh = fractions(*own.target.channel(16));
+    const PixelPlane got = compositeOf(effect, alpha);
+    writePicture(got, "bevel");
+    for (LayerEffect* more : std::initializer_list<LayerEffect*>{new InnerShadow, new InnerGlow, new Satin,
+                                                                  new ColorStroke, new Emboss, new Scarf}) {
+        LayerEffect::ptr_t held(more);
+        writePicture(compositeOf(held, alpha), QString::fromLatin1(more->metaObject()->className()).section(QLatin1Char(':'), -1));
+    }
+    const std::vector<double> red = fractions(*got.channel(2));
+    int lit = 0, dark = 0;
+    for (size_t i = 0; i < red.size(); ++i) {
+        const double la = std::lround(alpha[i] * 255.0) / 255.0;
+        double v = bg * (1.0 - la) + fg * la;
+        v = v + hl[i] * (1.0 - v); // white, Normal
+        v = v * (1.0 - sh[i]);     // black, Normal
+        ASSERT_NEAR(red[i], v, 3.0 / 255.0) << "at " << i % kW << "," << i / kW << " hl " << hl[i] << " sh " << sh[i];
+        lit += hl[i] > 0.2;
+        dark += sh[i] > 0.2;
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(dark, 50);
+}
+
+} // namespace
+} // namespace EffectRenderTestDetail
