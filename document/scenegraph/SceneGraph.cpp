@@ -26,7 +26,10 @@ ChannelSet compositeChannels(const DocumentData& document)
 
 } // namespace
 
-cSceneGraph::cSceneGraph(bool, QThread::Priority priority) : priority_(priority) {}
+cSceneGraph::cSceneGraph(bool interactive, QThread::Priority priority)
+    : priority_(priority), interactive_(interactive)
+{
+}
 
 cSceneGraph::~cSceneGraph()
 {
@@ -127,21 +130,71 @@ void cSceneGraph::InvalidateComposite(uint32_t, ChannelSet, int)
 
 void cSceneGraph::InvalidateMaskRegion(const Selection*, const Region&) {}
 
-void cSceneGraph::LayerEdited(uint32_t, const Layer::ptr_t&, bool, DocumentData::ptr_t& document, int)
+void cSceneGraph::LayerEdited(uint32_t layerId, const Layer::ptr_t&, bool, DocumentData::ptr_t& document,
+                              int thumbnailFlags)
 {
     document_ = document.get();
     RequestValidation();
+    QueueThumbnails(document.get(), layerId, thumbnailFlags);
 }
 
-void cSceneGraph::MaskEdited(uint32_t, const SharedPtr<Selection>&, bool, DocumentData::ptr_t& document, int)
+void cSceneGraph::MaskEdited(uint32_t maskId, const SharedPtr<Selection>&, bool, DocumentData::ptr_t& document,
+                             int thumbnailFlags)
 {
     document_ = document.get();
     RequestValidation();
+    if (thumbnailFlags)
+        QueueThumbnail(3, document.get(), maskId);
 }
 
-void cSceneGraph::RequestThumbnails(DocumentData*, uint32_t, int) {}
+void cSceneGraph::RequestThumbnails(DocumentData* document, uint32_t layerId, int flags)
+{
+    QueueThumbnails(document, layerId, flags);
+}
 
-void cSceneGraph::RequestThumbnail(int, DocumentData*, uint32_t) {}
+void cSceneGraph::RequestThumbnail(int kind, DocumentData* document, uint32_t id)
+{
+    QueueThumbnail(kind, document, id);
+}
+
+void cSceneGraph::QueueThumbnails(DocumentData* document, uint32_t id, int flags)
+{
+    if (flags == 0 || !interactive_)
+        return;
+    if (flags == 2) {
+        AddThumbnailRequest(0, document, 0);
+        return;
+    }
+    static constexpr std::pair<int, int> kinds[] = {{0x4, 0}, {0x8, 1}, {0x10, 2}, {0x20, 4}};
+    for (const auto& [bit, kind] : kinds)
+        if (flags & bit)
+            AddThumbnailRequest(kind, document, id);
+}
+
+void cSceneGraph::QueueThumbnail(int kind, DocumentData* document, uint32_t id)
+{
+    if (interactive_)
+        AddThumbnailRequest(kind, document, id);
+}
+
+void cSceneGraph::AddThumbnailRequest(int kind, DocumentData* document, uint32_t id)
+{
+    // A request whose document is gone counts as one without a document.
+    bool documentEntry = false;
+    for (const SGThumbnailRequest& r : thumbnailRequests_) {
+        if (r.document.data() != document)
+            continue;
+        if (r.kind == kind && r.id == id)
+            return;
+        documentEntry = documentEntry || (r.kind == 0 && r.id == 0);
+    }
+    if (kind < 3 && !documentEntry) {
+        thumbnailRequests_.push_back({0, document, 0});
+        if (kind == 0 && id == 0)
+            return;
+    }
+    thumbnailRequests_.push_back({kind, document, id});
+}
 
 void cSceneGraph::RequestValidation()
 {

@@ -62,7 +62,7 @@ public:
 
     void RequestThumbnails(DocumentData* document, uint32_t layerId, int flags) override;
     void RequestThumbnail(int kind, DocumentData* document, uint32_t id) override;
-    bool ThumbnailsOn() const override { return false; }
+    bool ThumbnailsOn() const override { return interactive_; }
     std::vector<SGThumbnailRequest>& ThumbnailRequests() override { return thumbnailRequests_; }
 
     DataStorage::ChannelSet WorkingChannels() const override { return workingChannels_; }
@@ -84,6 +84,13 @@ public:
     void RunSync(const void* userData) override;
     bool HasWork() override;
     void DoWork() override;
+
+    // The thumbnail queue the workspace drains. Flags exactly 2 ask for the
+    // document's own thumbnail, else 4 the layer's, 8 its mask's, 0x10 its
+    // vector mask's, 0x20 its path's; nothing unless the graph is
+    // interactive.
+    void QueueThumbnails(DocumentData* document, uint32_t id, int flags);
+    void QueueThumbnail(int kind, DocumentData* document, uint32_t id);
 
     // For tests and tools.
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
@@ -117,6 +124,9 @@ private:
                      const DataStorage::Region& region, const IRect& documentRect);
 
     void RequestValidation();
+    // Queues a request once; a layer's, mask's or vector mask's request
+    // brings the document's own entry with it.
+    void AddThumbnailRequest(int kind, DocumentData* document, uint32_t id);
     // Brings the node lists in line with the document; false when the new
     // lists do not match the old ones node for node.
     bool Rebuild(DocumentData& document);
@@ -135,6 +145,8 @@ private:
     DataStorage::ChannelSet workingChannels_;
     uint32_t currentChannel_ = 0;
     QThread::Priority priority_;
+    // Whether thumbnails are queued (a graph that only composites has none).
+    bool interactive_ = true;
     ISGViewport* viewport_ = nullptr;
     // GUI side of a threaded job.
     bool running_ = false;

@@ -764,6 +764,57 @@ TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
     }
 }
 
+// The thumbnail queue: a layer's, mask's or vector mask's request brings
+// its document's own entry first, once per document; a repeated request is
+// queued once; channels and paths come without the document's entry; flags
+// exactly 2 stand for the document alone; a graph that is not interactive
+// queues nothing.
+TEST(SceneGraph, ThumbnailQueue)
+{
+    DocumentData::ptr_t a = emptyDocument(ISize{8, 8});
+    DocumentData::ptr_t b = emptyDocument(ISize{8, 8});
+    struct Want {
+        int kind;
+        DocumentData* document;
+        uint32_t id;
+    };
+    auto expectQueue = [](cSceneGraph& graph, const std::vector<Want>& want, const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<SGThumbnailRequest>& got = graph.ThumbnailRequests();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].kind, want[i].kind) << i;
+            EXPECT_EQ(got[i].document.data(), want[i].document) << i;
+            EXPECT_EQ(got[i].id, want[i].id) << i;
+        }
+    };
+    {
+        cSceneGraph graph;
+        EXPECT_TRUE(graph.ThumbnailsOn());
+        graph.RequestThumbnail(3, a.get(), 7); // a channel: no document entry
+        graph.RequestThumbnails(a.get(), 5, 0x4 | 0x8 | 0x10 | 0x20);
+        graph.RequestThumbnails(a.get(), 5, 0x4); // again: nothing new
+        graph.RequestThumbnails(a.get(), 9, 0);   // no flags: nothing
+        graph.RequestThumbnails(b.get(), 6, 2);   // exactly 2: the document alone
+        graph.RequestThumbnails(b.get(), 6, 2);
+        graph.RequestThumbnail(1, b.get(), 6);
+        expectQueue(graph,
+                    {{3, a.get(), 7}, {0, a.get(), 0}, {0, a.get(), 5}, {1, a.get(), 5}, {2, a.get(), 5},
+                     {4, a.get(), 5}, {0, b.get(), 0}, {1, b.get(), 6}},
+                    "interactive");
+        graph.ThumbnailRequests().clear();
+        // A layer edit queues what its thumbnail flags name.
+        graph.LayerEdited(5, a->FindLayer(5), false, a, 0x8);
+        expectQueue(graph, {{0, a.get(), 0}, {1, a.get(), 5}}, "layer edited");
+    }
+    cSceneGraph quiet(false);
+    EXPECT_FALSE(quiet.ThumbnailsOn());
+    quiet.RequestThumbnails(a.get(), 5, 0x4);
+    quiet.RequestThumbnail(0, a.get(), 0);
+    quiet.LayerEdited(5, a->FindLayer(5), false, a, 0x4);
+    EXPECT_TRUE(quiet.ThumbnailRequests().empty());
+}
+
 // Random edits: after each, the graph that followed them renders only what
 // changed and equals a fresh graph's render bit for bit; validating again
 // without a change renders nothing.
