@@ -52,12 +52,22 @@ void cSceneGraph::SetDocument(const DocumentData::ptr_t& document)
     document_ = document.get();
 }
 
-int cSceneGraph::SyncWithDocument(DocumentData::ptr_t& document, uint32_t activeChannel, const ActiveState&, int)
+int cSceneGraph::SyncWithDocument(DocumentData::ptr_t& document, uint32_t activeChannel, const ActiveState& active,
+                                  int)
 {
     document_ = document.get();
     currentChannel_ = activeChannel;
+    activeLayerId_ = active.layers.SingleId();
     RequestValidation();
     return 0;
+}
+
+void cSceneGraph::SetActiveLayer(uint32_t layerId)
+{
+    if (layerId == activeLayerId_)
+        return;
+    activeLayerId_ = layerId;
+    RequestValidation();
 }
 
 int cSceneGraph::SetActiveChannel(uint32_t id)
@@ -210,6 +220,7 @@ void cSceneGraph::RequestValidation()
 bool cSceneGraph::Rebuild(DocumentData& document)
 {
     std::vector<cBaseNodeSG::ptr_t> fresh = BuildNodes(document);
+    PlaceAnchorBelow(fresh, activeLayerId_);
     const bool same = cBaseNodeSG::MatchLists(fresh, &nodes_);
     nodes_.swap(fresh);
     return same;
@@ -223,12 +234,7 @@ bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, Pixe
     const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
     fillRegion(plane, region, nullptr, plane.pixelFormat(set));
     const sRenderContext context{&buffers_, &cancel_, documentRect};
-    for (const cBaseNodeSG::ptr_t& node : nodes) {
-        node->Render(plane, region, context, nullptr);
-        if (context.cancelled())
-            return false;
-    }
-    return true;
+    return RenderNodeList(nodes, plane, region, context, false);
 }
 
 void cSceneGraph::Publish(const Region& region, bool fresh)
@@ -305,8 +311,10 @@ void cSceneGraph::Validate(int mode)
     out.swap(stale_);
     for (const cBaseNodeSG::ptr_t& node : nodes_)
         node->Evaluate(out);
-    if (fresh || !matched)
+    if (fresh || !matched) {
         out = Region(documentRect);
+        ForgetAnchors(nodes_);
+    }
     // Whole tiles: blends and copies then share or write whole tiles.
     out.alignToGrid(64, false);
     out.intersect(documentRect);

@@ -92,6 +92,11 @@ public:
     void QueueThumbnails(DocumentData* document, uint32_t id, int flags);
     void QueueThumbnail(int kind, DocumentData* document, uint32_t id);
 
+    // The single layer being edited (0 for none): a background anchor
+    // stands just below its node, so that its edits recomposite from there.
+    void SetActiveLayer(uint32_t layerId);
+    uint32_t ActiveLayer() const { return activeLayerId_; }
+
     // For tests and tools.
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
     // The level-0 composite.
@@ -133,6 +138,7 @@ private:
 
     QPointer<DocumentData> document_;
     std::vector<cBaseNodeSG::ptr_t> nodes_;
+    uint32_t activeLayerId_ = 0;
     // 0 new, 3 stale, 4 valid.
     int state_ = 0;
     bool deferredPosted_ = false;

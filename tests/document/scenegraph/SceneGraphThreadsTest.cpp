@@ -1,6 +1,7 @@
 // The scene graph's work thread: with a viewport, validations render there,
 // the part in view first, while edits keep arriving and cancel and restart
-// the jobs; a synchronous validation in the middle cancels a running job.
+// the jobs, and the background anchor moves to other layers; a synchronous
+// validation in the middle cancels a running job.
 // Every finished state equals a fresh synchronous render bit for bit. Also
 // run under ThreadSanitizer.
 
@@ -148,6 +149,8 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
         }
 
         graph.InvalidateComposite(l.Id(), ChannelSet(kRGBA), -2);
+        if (step % 5 == 2) // the background anchor moves to another layer
+            graph.SetActiveLayer(layers[rng() % layers.size()]->Id());
         // Let the job start and maybe finish a pass before the next edit.
         for (int k = int(rng() % 4); k > 0; --k)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
