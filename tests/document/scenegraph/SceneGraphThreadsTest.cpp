@@ -2,8 +2,8 @@
 // the part in view first, while edits keep arriving and cancel and restart
 // the jobs, and the background anchor moves to other layers; a synchronous
 // validation in the middle cancels a running job.
-// Every finished state equals a fresh synchronous render bit for bit. Also
-// run under ThreadSanitizer.
+// Every finished state equals a fresh synchronous render bit for bit. The
+// fast viewport adapter. Also run under ThreadSanitizer.
 
 #include "datastorage/channels/DataChannel.h"
 #include "document/DocumentData.h"
@@ -11,6 +11,9 @@
 #include "document/core/MetaData.h"
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/SceneGraph.h"
+#include "document/scenegraph/SceneGraphViewport.h"
+#include "dataview/gpu/FastViewport.h"
+#include "datastorage/pyramids/DataPyramid.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +170,85 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
     // The shown pyramid holds the composite too.
     PixelPlane shown(graph.ResultPyramid()->level(0));
     expectSame(shown, graph.Composite(), "shown");
+    graph.StopWork();
+}
+
+// The fast viewport as the graph's view: the visible part in whole pixels
+// (outward) from the closed form of the view transform (the image larger
+// than the view: offset = pivot x zoom - view / 2, clamped to the image),
+// measured on the graph's shown pyramid; with the adapter the graph renders
+// on its work thread and settles on the fresh render; without a viewport
+// (gone, or the adapter gone) nothing is in view and validations run at
+// once again.
+TEST(SceneGraphThreads, FastViewportAdapter)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{1000, 600});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* raster = new RasterLayer;
+    raster->SetChannels(ChannelSet(kRGBA));
+    raster->SetPlane(planeOf(700, 500, 3));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    raster->SetOffset(IPoint(150, 50));
+    Layer::ptr_t slot(raster);
+    doc->AddLayer(slot, 0, 0, 0);
+
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    auto viewport = std::make_unique<GPU::FastViewport>();
+    viewport->SetGeometry(IRect(0, 0, 300, 200));
+    viewport->ConnectSource(graph.ResultPyramid(), DPoint(0, 0), 0);
+    auto adapter = std::make_unique<cFastViewportSG>(viewport.get(), &graph);
+
+    struct Case {
+        double zoom;
+        DPoint pivot;
+        IRect want;
+    };
+    const Case cases[] = {
+        // x: 500 x 2 - 150 = 850 -> [425, 575]; y: 150 x 2 - 100 = 200 -> [100, 200].
+        {2.0, DPoint(500, 150), IRect{425, 100, 575, 200}},
+        // x: 1350 / 3 = 450 -> [450, 550]; y: 350 / 3 = 116.7 -> [116, 184].
+        {3.0, DPoint(500, 150), IRect{450, 116, 550, 184}},
+        // Clamped at the image's far corner: x 2000 - 300 = 1700, y 1200 - 200 = 1000.
+        {2.0, DPoint(990, 590), IRect{850, 500, 1000, 600}},
+    };
+    for (const Case& c : cases) {
+        viewport->SetImagePivotScale(c.pivot, DPoint(c.zoom, c.zoom), false);
+        EXPECT_EQ(adapter->VisibleImageRect(), c.want) << c.zoom << " at " << c.pivot.x << "," << c.pivot.y;
+        EXPECT_DOUBLE_EQ(adapter->ImageZoom(), c.zoom);
+    }
+
+    // Edits render on the work thread, then settle on the fresh render.
+    for (int step = 0; step < 4; ++step) {
+        LayerCombiner::ptr_t look(new LayerCombiner(*raster->Combiner()));
+        look->SetOpacity(0.9f - 0.2f * float(step));
+        raster->SetCombiner(look);
+        graph.Validate(SGValidateVisible);
+        EXPECT_TRUE(graph.JobRunning());
+        settle(graph);
+        expectSame(graph.Composite(), fresh(doc), "through the adapter");
+    }
+
+    // The viewport gone: nothing in view, the job still renders everything.
+    viewport.reset();
+    EXPECT_TRUE(adapter->VisibleImageRect().isEmpty());
+    EXPECT_DOUBLE_EQ(adapter->ImageZoom(), 1.0);
+    raster->SetOffset(IPoint(100, 20));
+    graph.Validate(SGValidateVisible);
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "without the viewport");
+
+    // The adapter gone: validations run at once.
+    adapter.reset();
+    raster->SetOffset(IPoint(40, 30));
+    graph.Validate(SGValidateVisible);
+    EXPECT_FALSE(graph.JobRunning());
+    EXPECT_EQ(graph.ValidationLevel(), 4);
+    expectSame(graph.Composite(), fresh(doc), "without an adapter");
     graph.StopWork();
 }
 
