@@ -343,6 +343,7 @@ void cSceneGraph::Validate(int mode)
             job.rest = out.subtracted(visible);
         }
         jobRegion_ = out;
+        secondPass_ = false;
         jobDocument_ = document;
         freshJob_ = fresh;
         running_ = true;
@@ -404,11 +405,15 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
         copyRegion(composite_, pass, job_.target, composite_.presentChannels(ChannelSet(0x3fffe)), IPoint());
         Publish(pass, freshJob_);
         freshJob_ = false;
+        // Shown: a cancel from here on puts back only what is left.
+        jobRegion_.subtract(pass);
+        secondPass_ = tag == 1 && !job_.rest.isEmpty();
         return;
     }
     // The job's nodes and plane go on this thread, while the worker waits.
     job_ = sJob();
     running_ = false;
+    secondPass_ = false;
     if (userData) {
         stale_.unite(jobRegion_);
         state_ = 3;
@@ -425,7 +430,22 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
 
 void cSceneGraph::ViewportZoomed(double) {}
 
-void cSceneGraph::ViewportPanned() {}
+void cSceneGraph::ViewportPanned()
+{
+    // While the rest of a job renders, a pan that brings some of it into
+    // view stops the job: the next one renders the part now in view first.
+    if (!running_ || !secondPass_ || !viewport_ || jobRegion_.isEmpty())
+        return;
+    IRect visible = viewport_->VisibleImageRect();
+    if (visible.isEmpty())
+        return;
+    visible = IRect{visible.left & ~63, visible.top & ~63, (visible.right + 63) & ~63, (visible.bottom + 63) & ~63};
+    if (!jobRegion_.intersects(visible))
+        return;
+    Cancel();
+    restart_ = true;
+    ++panRestarts_;
+}
 
 void cSceneGraph::StopWork()
 {

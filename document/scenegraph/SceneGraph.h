@@ -107,6 +107,8 @@ public:
     void Cancel() { cancel_.store(1, std::memory_order_relaxed); }
     // Whether a threaded job is under way.
     bool JobRunning() const { return running_; }
+    // How often a pan stopped a job to render the part in view first.
+    int PanRestarts() const { return panRestarts_; }
 
 public slots:
     // A pass (tag 1, 2, with its region) or the end of a job (tag 0, with
@@ -160,6 +162,9 @@ private:
     bool revalidate_ = false;
     bool restart_ = false;
     bool freshJob_ = false;
+    // The job's first pass is shown and the rest is rendering.
+    bool secondPass_ = false;
+    int panRestarts_ = 0;
     DataStorage::Region jobRegion_;
     QPointer<DocumentData> jobDocument_;
     // Handed over under the thread's lock.

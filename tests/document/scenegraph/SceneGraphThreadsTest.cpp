@@ -2,8 +2,9 @@
 // the part in view first, while edits keep arriving and cancel and restart
 // the jobs, and the background anchor moves to other layers; a synchronous
 // validation in the middle cancels a running job.
-// Every finished state equals a fresh synchronous render bit for bit. The
-// fast viewport adapter. Also run under ThreadSanitizer.
+// Every finished state equals a fresh synchronous render bit for bit; a
+// pan into what is still to render restarts the job. The fast viewport
+// adapter. Also run under ThreadSanitizer.
 
 #include "datastorage/channels/DataChannel.h"
 #include "document/DocumentData.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 #include <vector>
@@ -249,6 +251,67 @@ TEST(SceneGraphThreads, FastViewportAdapter)
     EXPECT_FALSE(graph.JobRunning());
     EXPECT_EQ(graph.ValidationLevel(), 4);
     expectSame(graph.Composite(), fresh(doc), "without an adapter");
+    graph.StopWork();
+}
+
+// A pan while the rest of a job renders, bringing some of it into view,
+// stops the job and starts another (the part now in view first); the
+// composite then settles on the fresh render. A pan that shows nothing
+// still to render leaves the job alone.
+TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{3000, 2200});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    std::vector<RasterLayer*> layers;
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new RasterLayer;
+        l->SetChannels(ChannelSet(kRGBA));
+        l->SetPlane(planeOf(2600, 1900, i));
+        LayerCombiner::ptr_t c(new LayerCombiner);
+        c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Screen);
+        c->SetOpacity(0.8f);
+        l->SetCombiner(c);
+        l->SetOffset(IPoint(100 * i, 80 * i));
+        Layer::ptr_t slot(l);
+        doc->AddLayer(slot, 0, 0, 0);
+        layers.push_back(l);
+    }
+    class MovingViewport final : public ISGViewport {
+    public:
+        IRect rect{0, 0, 256, 256};
+        IRect VisibleImageRect() const override { return rect; }
+        double ImageZoom() const override { return 1.0; }
+    } viewport;
+    cSceneGraph graph;
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    DocumentData::ptr_t docRef = doc;
+    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
+    settle(graph);
+
+    // Every layer moves: everything is to be rendered again.
+    for (RasterLayer* l : layers)
+        l->SetOffset(IPoint(int(std::floor(l->Offset().x)) + 7, int(std::floor(l->Offset().y)) + 5));
+    graph.Validate(SGValidateVisible);
+    ASSERT_TRUE(graph.JobRunning());
+    // A pan within what is already shown changes nothing.
+    viewport.rect = IRect{10, 10, 200, 200};
+    int restarts = 0;
+    for (int round = 0; round < 200000 && graph.JobRunning() && restarts == 0; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        viewport.rect = IRect{10, 10, 200, 200};
+        graph.ViewportPanned();
+        EXPECT_EQ(graph.PanRestarts(), 0);
+        viewport.rect = IRect{2400, 1800, 2700, 2100};
+        graph.ViewportPanned();
+        restarts = graph.PanRestarts();
+    }
+    EXPECT_EQ(restarts, 1) << "the job ended before a pan reached its second pass";
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "after the pan");
     graph.StopWork();
 }
 
