@@ -2,6 +2,7 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
+#include "document/core/Log.h"
 #include "document/layers/Layer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/scenegraph/BuildSceneGraph.h"
@@ -57,17 +58,32 @@ int cSceneGraph::SyncWithDocument(DocumentData::ptr_t& document, uint32_t active
 {
     document_ = document.get();
     currentChannel_ = activeChannel;
+    const uint32_t was = activeLayerId_;
     activeLayerId_ = active.layers.SingleId();
     RequestValidation();
-    return 0;
+    return activeLayerId_ != was ? WorkingChannelsFollowLayer() : 0;
 }
 
-void cSceneGraph::SetActiveLayer(uint32_t layerId)
+int cSceneGraph::WorkingChannelsFollowLayer()
+{
+    // Only the Mask follows another active layer, and only one that has a
+    // mask; the Alpha, and every other case, returns to the colour channels.
+    if (workingKind_ != 2)
+        return 0;
+    DocumentData* document = document_.data();
+    const Layer* active = document && activeLayerId_ ? document->FindLayer(activeLayerId_).get() : nullptr;
+    if (workingChannels_.bits() == 0x4000u && active && active->Mask())
+        return 0;
+    return ChangeWorkingChannels(RenderChannels()) ? 4 : 0;
+}
+
+int cSceneGraph::SetActiveLayer(uint32_t layerId)
 {
     if (layerId == activeLayerId_)
-        return;
+        return 0;
     activeLayerId_ = layerId;
     RequestValidation();
+    return WorkingChannelsFollowLayer();
 }
 
 int cSceneGraph::SetActiveChannel(uint32_t id)
@@ -80,7 +96,83 @@ void cSceneGraph::SetEditLayer(uint32_t, int) {}
 
 void cSceneGraph::SetWorkingChannels(ChannelSet channels)
 {
-    workingChannels_ = channels;
+    if (ChangeWorkingChannels(channels) && state_ == 3)
+        RequestValidation();
+}
+
+ChannelSet cSceneGraph::RenderChannels() const
+{
+    if (!composite_.size().isEmpty())
+        return composite_.presentChannels(ChannelSet(0x3fffe));
+    // Nothing rendered yet: what the document will render.
+    const DocumentData* document = document_.data();
+    return document ? compositeChannels(*document) : ChannelSet();
+}
+
+bool cSceneGraph::ChangeWorkingChannels(ChannelSet channels)
+{
+    const uint32_t bits = channels.bits();
+    const uint32_t colours = bits & kCompositeColours;
+    const uint32_t extras = bits & 0x3e000u;
+    int kind = 1;
+    uint32_t wanted = 0;
+    if (colours) {
+        int model = 0;
+        if ((colours & ~0x1cu) == 0)
+            model = 2;
+        else if ((colours & ~0xe00u) == 0)
+            model = 4;
+        else if ((colours & ~0x1e0u) == 0)
+            model = 3;
+        else if (colours == 0x2u)
+            model = 1;
+        else if (colours == 0x1000u)
+            model = 5;
+        const int rendered = ColorModelIndex(RenderChannels());
+        if (model != rendered) {
+            qCCritical(logCategory()).noquote()
+                << "Set working channels from different color space ( old:" << rendered << ", new:" << model;
+            return false;
+        }
+        wanted = bits & 0x3fffeu;
+    } else if (!extras) {
+        qCCritical(logCategory()).noquote() << "Set empty working channels\n";
+        return false;
+    } else if (extras & (extras - 1)) {
+        qCCritical(logCategory()).noquote() << "Working extra channels must be one\n";
+        return false;
+    } else {
+        const Layer* active = nullptr;
+        if (DocumentData* document = document_.data(); document && activeLayerId_)
+            active = document->FindLayer(activeLayerId_).get();
+        if (extras == 0x4000u && active && active->Mask()) {
+            kind = 2;
+            wanted = extras;
+        } else if (extras == 0x2000u && active) {
+            kind = 2;
+            wanted = extras;
+        } else {
+            // The selection, Extra and VMask, and a missing layer or mask:
+            // the rendered colour channels.
+            wanted = RenderChannels().bits() & 0x3fffeu;
+        }
+    }
+    const bool changed = wanted != workingChannels_.bits() || kind != workingKind_;
+    workingChannels_ = ChannelSet(wanted);
+    workingKind_ = kind;
+    return changed;
+}
+
+int cSceneGraph::ColorModelIndex(ChannelSet channels)
+{
+    switch (channels.bits() & kCompositeColours) {
+    case 0x2u: return 1;
+    case 0x1cu: return 2;
+    case 0x1e0u: return 3;
+    case 0xe00u: return 4;
+    case 0x1000u: return 5;
+    default: return 0;
+    }
 }
 
 const SGNodeData* cSceneGraph::FindNodeData(uint32_t)

@@ -94,7 +94,14 @@ public:
 
     // The single layer being edited (0 for none): a background anchor
     // stands just below its node, so that its edits recomposite from there.
-    void SetActiveLayer(uint32_t layerId);
+    // Returns 4 when the working channels returned to the colour channels
+    // (the layer's Alpha was worked on, or a Mask the new layer lacks).
+    int SetActiveLayer(uint32_t layerId);
+    // 1 colour channels, 2 the active layer's Alpha or Mask.
+    int WorkingKind() const { return workingKind_; }
+    // The colour model of a channel set's colour channels: 1 gray, 2 RGB,
+    // 3 CMYK, 4 Lab, 5 indexed, 0 anything else.
+    static int ColorModelIndex(DataStorage::ChannelSet channels);
     uint32_t ActiveLayer() const { return activeLayerId_; }
 
     // For tests and tools.
@@ -131,6 +138,15 @@ private:
                      const DataStorage::Region& region, const IRect& documentRect);
 
     void RequestValidation();
+    // Takes the working channels (refusing, with a critical message and no
+    // change, colours of another model than the rendered one, an empty set
+    // and more than one extra channel); true when they changed.
+    bool ChangeWorkingChannels(DataStorage::ChannelSet channels);
+    // After another layer became active: change flags (4 when the working
+    // channels returned to the colour channels).
+    int WorkingChannelsFollowLayer();
+    // The channels the composite has (or will have).
+    DataStorage::ChannelSet RenderChannels() const;
     // Queues a request once; a layer's, mask's or vector mask's request
     // brings the document's own entry with it.
     void AddThumbnailRequest(int kind, DocumentData* document, uint32_t id);
@@ -151,6 +167,7 @@ private:
     DataStorage::tBufferMgr<DataStorage::PixelPlane> buffers_;
     std::atomic<int> cancel_{0};
     DataStorage::ChannelSet workingChannels_;
+    int workingKind_ = 1;
     uint32_t currentChannel_ = 0;
     QThread::Priority priority_;
     // Whether thumbnails are queued (a graph that only composites has none).

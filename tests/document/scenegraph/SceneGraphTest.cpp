@@ -28,6 +28,7 @@
 #include "document/scenegraph/BuildSceneGraph.h"
 #include "document/scenegraph/EffectCompose.h"
 #include "document/workspace/DocumentComposite.h"
+#include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -925,6 +926,86 @@ TEST(SceneGraph, BackgroundAnchorBelowTheActiveLayer)
                 EXPECT_EQ(anchorIn(static_cast<const cGroupLayerSG&>(*ggraph.Nodes().back()).children)->restores(), 3);
         }
     }
+}
+
+// Working channels: colours of the rendered model are taken; colours of
+// another model, an empty set and two extra channels are refused with a
+// critical message and change nothing; the Mask of a layer without one, the
+// selection and the Extra channel fall back to the rendered channels; the
+// Alpha returns to them when another layer becomes active (flag 4), the
+// Mask only when the new layer has none.
+TEST(SceneGraph, WorkingChannels)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{120, 90});
+    for (uint32_t id : {1u, 2u, 3u}) {
+        Layer::ptr_t l = rasterLayer(60, 50, IPoint(int(id) * 10, 5), int(id));
+        l->SetId(id);
+        if (id != 2) {
+            l->SetMask(DataChannel::shared_ptr_t(new DataChannel(ISize{30, 30}, ElementType::UInt8)));
+            l->SetChannels(ChannelSet(kRGBA | 0x4000u));
+        }
+        doc->AddLayer(l, 0, 0, 0);
+    }
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    Pelor::Test::LogCapture log("lib.doc");
+    struct Case {
+        uint32_t active;
+        uint32_t set;
+        uint32_t want;
+        int kind;
+        const char* critical; // null: none
+    };
+    const Case cases[] = {
+        {0, 0x1c, 0x1c, 1, nullptr},
+        {0, 0x4, 0x4, 1, nullptr},
+        {0, 0x201c, 0x201c, 1, nullptr},
+        {0, 0x24, 0x201c, 1, "Set working channels from different color space ( old: 2 , new: 0"},
+        {0, 0xe00, 0x201c, 1, "Set working channels from different color space ( old: 2 , new: 4"},
+        {0, 0x0, 0x201c, 1, "Set empty working channels\n"},
+        {0, 0x6000, 0x201c, 1, "Working extra channels must be one\n"},
+        {2, 0x4000, 0x201c, 1, nullptr}, // layer 2 has no mask
+        {1, 0x4000, 0x4000, 2, nullptr},
+        {1, 0x2000, 0x2000, 2, nullptr},
+        {1, 0x8000, 0x201c, 1, nullptr}, // the selection is not followed
+        {1, 0x10000, 0x201c, 1, nullptr},
+        {0, 0x2000, 0x201c, 1, nullptr}, // no active layer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "set 0x" << c.set << " active " << c.active);
+        graph.SetWorkingChannels(ChannelSet(0x201c));
+        graph.SetActiveLayer(c.active);
+        log.clear();
+        graph.SetWorkingChannels(ChannelSet(c.set));
+        EXPECT_EQ(graph.WorkingChannels().bits(), c.want);
+        EXPECT_EQ(graph.WorkingKind(), c.kind);
+        EXPECT_EQ(log.criticals(), c.critical ? QStringList{QString::fromUtf8(c.critical)} : QStringList());
+    }
+    // Another active layer.
+    struct Move {
+        uint32_t set;
+        uint32_t to;
+        int flags;
+        uint32_t want;
+    };
+    const Move moves[] = {
+        {0x2000, 3, 4, 0x201c}, // the Alpha never follows
+        {0x4000, 3, 0, 0x4000}, // layer 3 has a mask
+        {0x4000, 2, 4, 0x201c}, // layer 2 has none
+        {0x201c, 2, 0, 0x201c},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "set 0x" << m.set << " to " << m.to);
+        graph.SetActiveLayer(1);
+        graph.SetWorkingChannels(ChannelSet(m.set));
+        EXPECT_EQ(graph.SetActiveLayer(m.to), m.flags);
+        EXPECT_EQ(graph.WorkingChannels().bits(), m.want);
+    }
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0x2002)), 1);
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0x1e0)), 3);
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0x1000)), 5);
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0xc)), 0);
 }
 
 // Random edits: after each, the graph that followed them renders only what
