@@ -200,14 +200,18 @@ void firstRenderImageMagick(benchmark::State& state)
 }
 
 // A 256 x 256 patch of one layer painted (a new plane sharing all other
-// tiles, as an edit makes it), then validated at full size.
-void editToValidated(benchmark::State& state)
+// tiles, as an edit makes it), then validated at full size; with the layer
+// active the background anchor below it keeps the 25 layers beneath, and
+// the edit recomposites from there.
+void editToValidatedOf(benchmark::State& state, bool active)
 {
     const DocumentData::ptr_t doc = document();
     Document::Detail::cSceneGraph graph;
     graph.SetDocument(doc);
-    graph.Validate(Document::Detail::SGValidateSync);
     auto* layer = static_cast<RasterLayer*>(doc->Root()->Children()[25].get());
+    if (active)
+        graph.SetActiveLayer(layer->Id());
+    graph.Validate(Document::Detail::SGValidateSync);
     uint8_t v = 0;
     for (auto _ : state) {
         PixelPlane::ptr_t plane(new PixelPlane(*layer->GetPlane()));
@@ -221,9 +225,20 @@ void editToValidated(benchmark::State& state)
     peakMemory(state);
 }
 
+void editToValidated(benchmark::State& state)
+{
+    editToValidatedOf(state, false);
+}
+
+void editToValidatedAnchored(benchmark::State& state)
+{
+    editToValidatedOf(state, true);
+}
+
 BENCHMARK(firstRenderPelor)->Name("composite50Layers12MP/Pelor")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(firstRenderLibvips)->Name("composite50Layers12MP/libvips")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(firstRenderImageMagick)->Name("composite50Layers12MP/ImageMagick")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(editToValidated)->Name("edit256x256ToValidated/Pelor")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(editToValidatedAnchored)->Name("edit256x256ToValidatedAnchored/Pelor")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

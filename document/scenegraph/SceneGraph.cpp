@@ -2,6 +2,7 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
+#include "document/core/Log.h"
 #include "document/layers/Layer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/scenegraph/BuildSceneGraph.h"
@@ -26,7 +27,10 @@ ChannelSet compositeChannels(const DocumentData& document)
 
 } // namespace
 
-cSceneGraph::cSceneGraph(bool, QThread::Priority priority) : priority_(priority) {}
+cSceneGraph::cSceneGraph(bool interactive, QThread::Priority priority)
+    : priority_(priority), interactive_(interactive)
+{
+}
 
 cSceneGraph::~cSceneGraph()
 {
@@ -49,12 +53,37 @@ void cSceneGraph::SetDocument(const DocumentData::ptr_t& document)
     document_ = document.get();
 }
 
-int cSceneGraph::SyncWithDocument(DocumentData::ptr_t& document, uint32_t activeChannel, const ActiveState&, int)
+int cSceneGraph::SyncWithDocument(DocumentData::ptr_t& document, uint32_t activeChannel, const ActiveState& active,
+                                  int)
 {
     document_ = document.get();
     currentChannel_ = activeChannel;
+    const uint32_t was = activeLayerId_;
+    activeLayerId_ = active.layers.SingleId();
     RequestValidation();
-    return 0;
+    return activeLayerId_ != was ? WorkingChannelsFollowLayer() : 0;
+}
+
+int cSceneGraph::WorkingChannelsFollowLayer()
+{
+    // Only the Mask follows another active layer, and only one that has a
+    // mask; the Alpha, and every other case, returns to the colour channels.
+    if (workingKind_ != 2)
+        return 0;
+    DocumentData* document = document_.data();
+    const Layer* active = document && activeLayerId_ ? document->FindLayer(activeLayerId_).get() : nullptr;
+    if (workingChannels_.bits() == 0x4000u && active && active->Mask())
+        return 0;
+    return ChangeWorkingChannels(RenderChannels()) ? 4 : 0;
+}
+
+int cSceneGraph::SetActiveLayer(uint32_t layerId)
+{
+    if (layerId == activeLayerId_)
+        return 0;
+    activeLayerId_ = layerId;
+    RequestValidation();
+    return WorkingChannelsFollowLayer();
 }
 
 int cSceneGraph::SetActiveChannel(uint32_t id)
@@ -67,7 +96,83 @@ void cSceneGraph::SetEditLayer(uint32_t, int) {}
 
 void cSceneGraph::SetWorkingChannels(ChannelSet channels)
 {
-    workingChannels_ = channels;
+    if (ChangeWorkingChannels(channels) && state_ == 3)
+        RequestValidation();
+}
+
+ChannelSet cSceneGraph::RenderChannels() const
+{
+    if (!composite_.size().isEmpty())
+        return composite_.presentChannels(ChannelSet(0x3fffe));
+    // Nothing rendered yet: what the document will render.
+    const DocumentData* document = document_.data();
+    return document ? compositeChannels(*document) : ChannelSet();
+}
+
+bool cSceneGraph::ChangeWorkingChannels(ChannelSet channels)
+{
+    const uint32_t bits = channels.bits();
+    const uint32_t colours = bits & kCompositeColours;
+    const uint32_t extras = bits & 0x3e000u;
+    int kind = 1;
+    uint32_t wanted = 0;
+    if (colours) {
+        int model = 0;
+        if ((colours & ~0x1cu) == 0)
+            model = 2;
+        else if ((colours & ~0xe00u) == 0)
+            model = 4;
+        else if ((colours & ~0x1e0u) == 0)
+            model = 3;
+        else if (colours == 0x2u)
+            model = 1;
+        else if (colours == 0x1000u)
+            model = 5;
+        const int rendered = ColorModelIndex(RenderChannels());
+        if (model != rendered) {
+            qCCritical(logCategory()).noquote()
+                << "Set working channels from different color space ( old:" << rendered << ", new:" << model;
+            return false;
+        }
+        wanted = bits & 0x3fffeu;
+    } else if (!extras) {
+        qCCritical(logCategory()).noquote() << "Set empty working channels\n";
+        return false;
+    } else if (extras & (extras - 1)) {
+        qCCritical(logCategory()).noquote() << "Working extra channels must be one\n";
+        return false;
+    } else {
+        const Layer* active = nullptr;
+        if (DocumentData* document = document_.data(); document && activeLayerId_)
+            active = document->FindLayer(activeLayerId_).get();
+        if (extras == 0x4000u && active && active->Mask()) {
+            kind = 2;
+            wanted = extras;
+        } else if (extras == 0x2000u && active) {
+            kind = 2;
+            wanted = extras;
+        } else {
+            // The selection, Extra and VMask, and a missing layer or mask:
+            // the rendered colour channels.
+            wanted = RenderChannels().bits() & 0x3fffeu;
+        }
+    }
+    const bool changed = wanted != workingChannels_.bits() || kind != workingKind_;
+    workingChannels_ = ChannelSet(wanted);
+    workingKind_ = kind;
+    return changed;
+}
+
+int cSceneGraph::ColorModelIndex(ChannelSet channels)
+{
+    switch (channels.bits() & kCompositeColours) {
+    case 0x2u: return 1;
+    case 0x1cu: return 2;
+    case 0x1e0u: return 3;
+    case 0xe00u: return 4;
+    case 0x1000u: return 5;
+    default: return 0;
+    }
 }
 
 const SGNodeData* cSceneGraph::FindNodeData(uint32_t)
@@ -127,21 +232,71 @@ void cSceneGraph::InvalidateComposite(uint32_t, ChannelSet, int)
 
 void cSceneGraph::InvalidateMaskRegion(const Selection*, const Region&) {}
 
-void cSceneGraph::LayerEdited(uint32_t, const Layer::ptr_t&, bool, DocumentData::ptr_t& document, int)
+void cSceneGraph::LayerEdited(uint32_t layerId, const Layer::ptr_t&, bool, DocumentData::ptr_t& document,
+                              int thumbnailFlags)
 {
     document_ = document.get();
     RequestValidation();
+    QueueThumbnails(document.get(), layerId, thumbnailFlags);
 }
 
-void cSceneGraph::MaskEdited(uint32_t, const SharedPtr<Selection>&, bool, DocumentData::ptr_t& document, int)
+void cSceneGraph::MaskEdited(uint32_t maskId, const SharedPtr<Selection>&, bool, DocumentData::ptr_t& document,
+                             int thumbnailFlags)
 {
     document_ = document.get();
     RequestValidation();
+    if (thumbnailFlags)
+        QueueThumbnail(3, document.get(), maskId);
 }
 
-void cSceneGraph::RequestThumbnails(DocumentData*, uint32_t, int) {}
+void cSceneGraph::RequestThumbnails(DocumentData* document, uint32_t layerId, int flags)
+{
+    QueueThumbnails(document, layerId, flags);
+}
 
-void cSceneGraph::RequestThumbnail(int, DocumentData*, uint32_t) {}
+void cSceneGraph::RequestThumbnail(int kind, DocumentData* document, uint32_t id)
+{
+    QueueThumbnail(kind, document, id);
+}
+
+void cSceneGraph::QueueThumbnails(DocumentData* document, uint32_t id, int flags)
+{
+    if (flags == 0 || !interactive_)
+        return;
+    if (flags == 2) {
+        AddThumbnailRequest(0, document, 0);
+        return;
+    }
+    static constexpr std::pair<int, int> kinds[] = {{0x4, 0}, {0x8, 1}, {0x10, 2}, {0x20, 4}};
+    for (const auto& [bit, kind] : kinds)
+        if (flags & bit)
+            AddThumbnailRequest(kind, document, id);
+}
+
+void cSceneGraph::QueueThumbnail(int kind, DocumentData* document, uint32_t id)
+{
+    if (interactive_)
+        AddThumbnailRequest(kind, document, id);
+}
+
+void cSceneGraph::AddThumbnailRequest(int kind, DocumentData* document, uint32_t id)
+{
+    // A request whose document is gone counts as one without a document.
+    bool documentEntry = false;
+    for (const SGThumbnailRequest& r : thumbnailRequests_) {
+        if (r.document.data() != document)
+            continue;
+        if (r.kind == kind && r.id == id)
+            return;
+        documentEntry = documentEntry || (r.kind == 0 && r.id == 0);
+    }
+    if (kind < 3 && !documentEntry) {
+        thumbnailRequests_.push_back({0, document, 0});
+        if (kind == 0 && id == 0)
+            return;
+    }
+    thumbnailRequests_.push_back({kind, document, id});
+}
 
 void cSceneGraph::RequestValidation()
 {
@@ -157,6 +312,7 @@ void cSceneGraph::RequestValidation()
 bool cSceneGraph::Rebuild(DocumentData& document)
 {
     std::vector<cBaseNodeSG::ptr_t> fresh = BuildNodes(document);
+    PlaceAnchorBelow(fresh, activeLayerId_);
     const bool same = cBaseNodeSG::MatchLists(fresh, &nodes_);
     nodes_.swap(fresh);
     return same;
@@ -170,12 +326,7 @@ bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, Pixe
     const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
     fillRegion(plane, region, nullptr, plane.pixelFormat(set));
     const sRenderContext context{&buffers_, &cancel_, documentRect};
-    for (const cBaseNodeSG::ptr_t& node : nodes) {
-        node->Render(plane, region, context, nullptr);
-        if (context.cancelled())
-            return false;
-    }
-    return true;
+    return RenderNodeList(nodes, plane, region, context, false);
 }
 
 void cSceneGraph::Publish(const Region& region, bool fresh)
@@ -252,8 +403,10 @@ void cSceneGraph::Validate(int mode)
     out.swap(stale_);
     for (const cBaseNodeSG::ptr_t& node : nodes_)
         node->Evaluate(out);
-    if (fresh || !matched)
+    if (fresh || !matched) {
         out = Region(documentRect);
+        ForgetAnchors(nodes_);
+    }
     // Whole tiles: blends and copies then share or write whole tiles.
     out.alignToGrid(64, false);
     out.intersect(documentRect);
@@ -282,6 +435,7 @@ void cSceneGraph::Validate(int mode)
             job.rest = out.subtracted(visible);
         }
         jobRegion_ = out;
+        secondPass_ = false;
         jobDocument_ = document;
         freshJob_ = fresh;
         running_ = true;
@@ -343,11 +497,15 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
         copyRegion(composite_, pass, job_.target, composite_.presentChannels(ChannelSet(0x3fffe)), IPoint());
         Publish(pass, freshJob_);
         freshJob_ = false;
+        // Shown: a cancel from here on puts back only what is left.
+        jobRegion_.subtract(pass);
+        secondPass_ = tag == 1 && !job_.rest.isEmpty();
         return;
     }
     // The job's nodes and plane go on this thread, while the worker waits.
     job_ = sJob();
     running_ = false;
+    secondPass_ = false;
     if (userData) {
         stale_.unite(jobRegion_);
         state_ = 3;
@@ -364,7 +522,22 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
 
 void cSceneGraph::ViewportZoomed(double) {}
 
-void cSceneGraph::ViewportPanned() {}
+void cSceneGraph::ViewportPanned()
+{
+    // While the rest of a job renders, a pan that brings some of it into
+    // view stops the job: the next one renders the part now in view first.
+    if (!running_ || !secondPass_ || !viewport_ || jobRegion_.isEmpty())
+        return;
+    IRect visible = viewport_->VisibleImageRect();
+    if (visible.isEmpty())
+        return;
+    visible = IRect{visible.left & ~63, visible.top & ~63, (visible.right + 63) & ~63, (visible.bottom + 63) & ~63};
+    if (!jobRegion_.intersects(visible))
+        return;
+    Cancel();
+    restart_ = true;
+    ++panRestarts_;
+}
 
 void cSceneGraph::StopWork()
 {

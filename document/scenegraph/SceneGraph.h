@@ -62,7 +62,7 @@ public:
 
     void RequestThumbnails(DocumentData* document, uint32_t layerId, int flags) override;
     void RequestThumbnail(int kind, DocumentData* document, uint32_t id) override;
-    bool ThumbnailsOn() const override { return false; }
+    bool ThumbnailsOn() const override { return interactive_; }
     std::vector<SGThumbnailRequest>& ThumbnailRequests() override { return thumbnailRequests_; }
 
     DataStorage::ChannelSet WorkingChannels() const override { return workingChannels_; }
@@ -85,6 +85,25 @@ public:
     bool HasWork() override;
     void DoWork() override;
 
+    // The thumbnail queue the workspace drains. Flags exactly 2 ask for the
+    // document's own thumbnail, else 4 the layer's, 8 its mask's, 0x10 its
+    // vector mask's, 0x20 its path's; nothing unless the graph is
+    // interactive.
+    void QueueThumbnails(DocumentData* document, uint32_t id, int flags);
+    void QueueThumbnail(int kind, DocumentData* document, uint32_t id);
+
+    // The single layer being edited (0 for none): a background anchor
+    // stands just below its node, so that its edits recomposite from there.
+    // Returns 4 when the working channels returned to the colour channels
+    // (the layer's Alpha was worked on, or a Mask the new layer lacks).
+    int SetActiveLayer(uint32_t layerId);
+    // 1 colour channels, 2 the active layer's Alpha or Mask.
+    int WorkingKind() const { return workingKind_; }
+    // The colour model of a channel set's colour channels: 1 gray, 2 RGB,
+    // 3 CMYK, 4 Lab, 5 indexed, 0 anything else.
+    static int ColorModelIndex(DataStorage::ChannelSet channels);
+    uint32_t ActiveLayer() const { return activeLayerId_; }
+
     // For tests and tools.
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
     // The level-0 composite.
@@ -95,6 +114,8 @@ public:
     void Cancel() { cancel_.store(1, std::memory_order_relaxed); }
     // Whether a threaded job is under way.
     bool JobRunning() const { return running_; }
+    // How often a pan stopped a job to render the part in view first.
+    int PanRestarts() const { return panRestarts_; }
 
 public slots:
     // A pass (tag 1, 2, with its region) or the end of a job (tag 0, with
@@ -117,12 +138,25 @@ private:
                      const DataStorage::Region& region, const IRect& documentRect);
 
     void RequestValidation();
+    // Takes the working channels (refusing, with a critical message and no
+    // change, colours of another model than the rendered one, an empty set
+    // and more than one extra channel); true when they changed.
+    bool ChangeWorkingChannels(DataStorage::ChannelSet channels);
+    // After another layer became active: change flags (4 when the working
+    // channels returned to the colour channels).
+    int WorkingChannelsFollowLayer();
+    // The channels the composite has (or will have).
+    DataStorage::ChannelSet RenderChannels() const;
+    // Queues a request once; a layer's, mask's or vector mask's request
+    // brings the document's own entry with it.
+    void AddThumbnailRequest(int kind, DocumentData* document, uint32_t id);
     // Brings the node lists in line with the document; false when the new
     // lists do not match the old ones node for node.
     bool Rebuild(DocumentData& document);
 
     QPointer<DocumentData> document_;
     std::vector<cBaseNodeSG::ptr_t> nodes_;
+    uint32_t activeLayerId_ = 0;
     // 0 new, 3 stale, 4 valid.
     int state_ = 0;
     bool deferredPosted_ = false;
@@ -133,8 +167,11 @@ private:
     DataStorage::tBufferMgr<DataStorage::PixelPlane> buffers_;
     std::atomic<int> cancel_{0};
     DataStorage::ChannelSet workingChannels_;
+    int workingKind_ = 1;
     uint32_t currentChannel_ = 0;
     QThread::Priority priority_;
+    // Whether thumbnails are queued (a graph that only composites has none).
+    bool interactive_ = true;
     ISGViewport* viewport_ = nullptr;
     // GUI side of a threaded job.
     bool running_ = false;
@@ -142,6 +179,9 @@ private:
     bool revalidate_ = false;
     bool restart_ = false;
     bool freshJob_ = false;
+    // The job's first pass is shown and the rest is rendering.
+    bool secondPass_ = false;
+    int panRestarts_ = 0;
     DataStorage::Region jobRegion_;
     QPointer<DocumentData> jobDocument_;
     // Handed over under the thread's lock.

@@ -194,6 +194,8 @@ cBaseNodeSG::cBaseNodeSG(int kind, uint32_t parentId, Layer* layer)
 {
 }
 
+cBaseNodeSG::cBaseNodeSG(int kind, uint32_t parentId, uint32_t id) : kind_(kind), parentId_(parentId), layerId_(id) {}
+
 cBaseNodeSG::~cBaseNodeSG() = default;
 
 cBaseNodeSG* cBaseNodeSG::FindNode(uint32_t layerId)
@@ -411,14 +413,36 @@ void cGroupLayerSG::Rebind(Layer* root)
 
 bool cBaseNodeSG::MatchLists(const std::vector<cBaseNodeSG::ptr_t>& now, const std::vector<cBaseNodeSG::ptr_t>* was)
 {
-    bool same = was && was->size() == now.size();
-    for (size_t i = 0; i < now.size(); ++i) {
+    // The old list without its anchors, and each anchor with the number of
+    // nodes beneath it.
+    std::vector<cBaseNodeSG*> wasNodes;
+    std::vector<std::pair<cBaseNodeSG*, size_t>> wasAnchors;
+    if (was)
+        for (const ptr_t& node : *was) {
+            if (node->kind() == kAnchorNode)
+                wasAnchors.emplace_back(node.get(), wasNodes.size());
+            else
+                wasNodes.push_back(node.get());
+        }
+    bool same = was != nullptr;
+    size_t index = 0;
+    for (const ptr_t& node : now) {
+        if (node->kind() == kAnchorNode) {
+            cBaseNodeSG* old = nullptr;
+            for (const auto& [anchor, beneath] : wasAnchors)
+                if (anchor->layerId() == node->layerId() && beneath == index)
+                    old = anchor;
+            node->Prepare(old);
+            continue;
+        }
         cBaseNodeSG* old = nullptr;
-        if (was && i < was->size() && (*was)[i]->layerId() == now[i]->layerId() && (*was)[i]->kind() == now[i]->kind())
-            old = (*was)[i].get();
-        same = now[i]->Prepare(old) && old && same;
+        if (index < wasNodes.size() && wasNodes[index]->layerId() == node->layerId() &&
+            wasNodes[index]->kind() == node->kind())
+            old = wasNodes[index];
+        same = node->Prepare(old) && old && same;
+        ++index;
     }
-    return same;
+    return same && index == wasNodes.size();
 }
 
 bool cGroupLayerSG::Prepare(cBaseNodeSG* old)
@@ -453,11 +477,8 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         // at full opacity.
         PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                            target.profile());
-        for (const ptr_t& child : children) {
-            child->Render(content, r, context, nullptr);
-            if (context.cancelled())
-                return;
-        }
+        if (!RenderNodeList(children, content, r, context, false))
+            return;
         if (masked && content.hasChannel(kAlphaId))
             multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
         const LayerCombiner normal;
@@ -473,11 +494,8 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     if (!passThrough) {
         PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                            target.profile());
-        for (const ptr_t& child : children) {
-            child->Render(content, r, context, nullptr);
-            if (context.cancelled())
-                return;
-        }
+        if (!RenderNodeList(children, content, r, context, false))
+            return;
         if (masked && content.hasChannel(kAlphaId))
             multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
         const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
@@ -492,22 +510,16 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         // Masked pass-through: the children draw onto a copy of the
         // backdrop, which then shows through the mask at opacity x fill.
         PixelPlane content(target);
-        for (const ptr_t& child : children) {
-            child->Render(content, r, context, nullptr);
-            if (context.cancelled())
-                return;
-        }
+        if (!RenderNodeList(children, content, r, context, true))
+            return;
         BlendThroughAlpha(target, content, shown_.mask.get(), shown_.maskOffset, r, set, context, weight);
         return;
     }
     // Plain pass-through: the children draw onto the backdrop itself, which
     // then moves back towards what it was by 1 - opacity x fill.
     const PixelPlane kept(target);
-    for (const ptr_t& child : children) {
-        child->Render(target, r, context, nullptr);
-        if (context.cancelled())
-            return;
-    }
+    if (!RenderNodeList(children, target, r, context, true))
+        return;
     if (weight < 1.0f)
         BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - weight);
     // Colour channels the group does not contribute to keep the backdrop.
@@ -638,6 +650,151 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
     BlendThroughAlpha(target, adjusted, masked ? shown_.mask.get() : nullptr, shown_.maskOffset, r, colour, context,
                       weight);
+}
+
+// --- Background anchors ---------------------------------------------------
+
+bool cAnchorBgrSG::Prepare(cBaseNodeSG* old)
+{
+    if (old == this)
+        return true;
+    auto* was = dynamic_cast<cAnchorBgrSG*>(old);
+    if (!was) {
+        Forget();
+        return true;
+    }
+    stored_ = was->stored_;
+    valid_ = was->valid_;
+    ontoBackdrop_ = was->ontoBackdrop_;
+    restores_ = was->restores_;
+    return true;
+}
+
+void cAnchorBgrSG::Evaluate(Region& out)
+{
+    // Everything reported so far lies beneath the anchor (or encloses it).
+    if (!valid_.isEmpty() && !out.isEmpty())
+        valid_.subtract(out);
+}
+
+bool cAnchorBgrSG::Covers(const Region& region, bool ontoBackdrop) const
+{
+    return ontoBackdrop == ontoBackdrop_ && !valid_.isEmpty() && !region.isEmpty() &&
+           region.subtracted(valid_).isEmpty();
+}
+
+void cAnchorBgrSG::Store(const PixelPlane& target, const Region& region, bool ontoBackdrop)
+{
+    if (region.isEmpty())
+        return;
+    const ChannelSet set = target.presentChannels(ChannelSet(0x7ffffffe));
+    if (ontoBackdrop != ontoBackdrop_ || stored_.size() != target.size() || stored_.colorType() != target.colorType() ||
+        stored_.presentChannels(ChannelSet(0x7ffffffe)) != set) {
+        stored_ = PixelPlane(set, target.colorType(), target.size(), target.profile());
+        valid_.clear();
+        ontoBackdrop_ = ontoBackdrop;
+    }
+    copyRegion(stored_, region, target, set, IPoint());
+    valid_.unite(region);
+}
+
+void cAnchorBgrSG::Restore(PixelPlane& target, const Region& region)
+{
+    copyRegion(target, region, stored_, stored_.presentChannels(ChannelSet(0x7ffffffe)), IPoint());
+    ++restores_;
+}
+
+void cAnchorBgrSG::Forget()
+{
+    stored_ = PixelPlane();
+    valid_.clear();
+}
+
+bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, PixelPlane& target, const Region& region,
+                    const sRenderContext& context, bool ontoBackdrop)
+{
+    size_t start = 0;
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i]->kind() == kAnchorNode &&
+            static_cast<const cAnchorBgrSG&>(*list[i]).Covers(region, ontoBackdrop)) {
+            static_cast<cAnchorBgrSG&>(*list[i]).Restore(target, region);
+            start = i + 1;
+            break;
+        }
+    for (size_t i = start; i < list.size(); ++i) {
+        if (context.cancelled())
+            return false;
+        if (list[i]->kind() == kAnchorNode)
+            static_cast<cAnchorBgrSG&>(*list[i]).Store(target, region, ontoBackdrop);
+        else
+            list[i]->Render(target, region, context, nullptr);
+    }
+    return !context.cancelled();
+}
+
+void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list)
+{
+    for (const cBaseNodeSG::ptr_t& node : list) {
+        if (node->kind() == kAnchorNode)
+            static_cast<cAnchorBgrSG&>(*node).Forget();
+        else if (node->kind() == kGroupNode)
+            ForgetAnchors(static_cast<const cGroupLayerSG&>(*node).children);
+    }
+}
+
+namespace SceneGraphAnchorsDetail {
+namespace {
+
+bool holdsLayer(cBaseNodeSG& node, uint32_t layerId)
+{
+    if (node.kind() == kAnchorNode)
+        return false;
+    if (node.kind() == kClippingMaskNode)
+        return node.FindNode(layerId) != nullptr;
+    return node.layerId() == layerId && node.boundLayer();
+}
+
+bool passesThrough(const cBaseNodeSG& group)
+{
+    const Layer* layer = group.boundLayer();
+    const LayerCombiner* combiner = layer ? layer->Combiner().get() : nullptr;
+    return !combiner || combiner->Mode() == BlendMode::PassThrough;
+}
+
+// list: where to look; group: the group whose children it is (null at the
+// top); groupLowest: whether that group is the lowest node of its list.
+cAnchorBgrSG* placeIn(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId, const cBaseNodeSG* group,
+                      bool groupLowest)
+{
+    // The lowest non-anchor node of the list.
+    size_t lowest = 0;
+    while (lowest < list.size() && list[lowest]->kind() == kAnchorNode)
+        ++lowest;
+    for (size_t i = 0; i < list.size(); ++i) {
+        cBaseNodeSG& node = *list[i];
+        if (holdsLayer(node, layerId)) {
+            if (i > 0 && list[i - 1]->kind() == kAnchorNode)
+                return static_cast<cAnchorBgrSG*>(list[i - 1].get());
+            if (i == lowest && !(group && passesThrough(*group) && !groupLowest))
+                return nullptr;
+            auto* anchor = new cAnchorBgrSG(node.parentId(), layerId | cAnchorBgrSG::kBelowBit);
+            list.insert(list.begin() + std::ptrdiff_t(i), cBaseNodeSG::ptr_t(anchor));
+            return anchor;
+        }
+        if (node.kind() == kGroupNode && node.FindNode(layerId))
+            return placeIn(static_cast<cGroupLayerSG&>(node).children, layerId, &node, i == lowest);
+    }
+    return nullptr;
+}
+
+} // namespace
+} // namespace SceneGraphAnchorsDetail
+
+cAnchorBgrSG* PlaceAnchorBelow(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId)
+{
+    if (layerId == 0)
+        return nullptr;
+    return SceneGraphAnchorsDetail::placeIn(list, layerId, nullptr, false);
 }
 
 } // namespace Pelor::Document::Detail

@@ -137,6 +137,9 @@ public:
 
     // Matches a new node list with the old one by position, layer id and
     // kind, preparing every new node; false when they differ anywhere.
+    // Background anchors draw nothing: they are left out of the match, and
+    // each takes over the old anchor of its id that stood over the same
+    // nodes.
     static bool MatchLists(const std::vector<ptr_t>& now, const std::vector<ptr_t>* was);
 
     // Areas the workspace reports changed (pixels edited in place, a
@@ -149,6 +152,9 @@ public:
     const sLayerLook& shown() const { return shown_; }
 
 protected:
+    // A node without a layer (a background anchor) with an id of its own.
+    cBaseNodeSG(int kind, uint32_t parentId, uint32_t id);
+
     // The look of the bound layer now (invalid when it is gone).
     virtual sLayerLook CurrentLook() const;
     // Adds what changed between the remembered look and now; true when the
@@ -250,6 +256,67 @@ public:
 protected:
     sLayerLook CurrentLook() const override;
 };
+
+// A background anchor, placed in a node list just below the layer being
+// edited. It draws nothing: while a list is drawn it keeps the composite of
+// the nodes beneath it over the area drawn, and as long as nothing beneath
+// changes there, drawing that list over an area it holds starts at the
+// anchor with the kept pixels instead of at the bottom. What the nodes
+// report changed in an evaluation (everything evaluated before the anchor
+// lies beneath it, or encloses it) is forgotten.
+class cAnchorBgrSG final : public cBaseNodeSG {
+public:
+    // Anchor ids: below a layer, the layer's id with this bit.
+    static constexpr uint32_t kBelowBit = 0x40000000u;
+
+    cAnchorBgrSG(uint32_t parentId, uint32_t anchorId) : cBaseNodeSG(kAnchorNode, parentId, anchorId) {}
+
+    void Rebind(Layer*) override {}
+    bool Prepare(cBaseNodeSG* old) override;
+    void Evaluate(DataStorage::Region& out) override;
+    // Nothing: the list walk (RenderNodeList) stores and restores.
+    void Render(DataStorage::PixelPlane&, const DataStorage::Region&, const sRenderContext&,
+                const LayerCombiner*) override
+    {
+    }
+
+    // Whether the kept pixels hold the whole region, kept while the list
+    // was drawn the same way (onto the backdrop or onto a clear plane).
+    bool Covers(const DataStorage::Region& region, bool ontoBackdrop) const;
+    // Keeps target's pixels over the region (what the nodes beneath drew).
+    void Store(const DataStorage::PixelPlane& target, const DataStorage::Region& region, bool ontoBackdrop);
+    // Puts the kept pixels back into target over the region.
+    void Restore(DataStorage::PixelPlane& target, const DataStorage::Region& region);
+    // Forgets everything kept (the lists around it changed).
+    void Forget();
+    // The area kept, and how often a drawing started here.
+    const DataStorage::Region& kept() const { return valid_; }
+    int restores() const { return restores_; }
+
+private:
+    DataStorage::PixelPlane stored_;
+    DataStorage::Region valid_;
+    bool ontoBackdrop_ = false;
+    int restores_ = 0;
+};
+
+// Draws a node list onto target over the region, bottom first; starts at
+// the highest anchor that holds the whole region, and lets every anchor
+// passed on the way keep what lies beneath it. ontoBackdrop: the list draws
+// onto what lies beneath its group (passing through), not onto a clear
+// plane. False when cancelled.
+bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, DataStorage::PixelPlane& target,
+                    const DataStorage::Region& region, const sRenderContext& context, bool ontoBackdrop);
+
+// Forgets what every anchor in the lists (and in their groups) keeps.
+void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list);
+
+// Places a background anchor just below the node of the layer in the lists
+// built (a layer in a clipping stack: below the stack). The lowest node of
+// a list gets one only in a pass-through group that is not itself the
+// lowest of its list (elsewhere nothing lies beneath it). Returns the
+// anchor, or null when none was placed.
+cAnchorBgrSG* PlaceAnchorBelow(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId);
 
 // Moves dst towards src over the region for the channel set by the weight
 // opacity x alpha (alpha at alphaOffset in dst's coordinates; full without

@@ -42,7 +42,7 @@ std::unique_ptr<ISceneGraph> CreateSceneGraph(QThread::Priority priority, bool w
     if (made)
         if (std::unique_ptr<ISceneGraph> graph = made(priority, withThumbnails))
             return graph;
-    return std::make_unique<cSceneGraph>(withThumbnails);
+    return std::make_unique<cSceneGraph>(withThumbnails, priority);
 }
 
 } // namespace Pelor::Document::Detail

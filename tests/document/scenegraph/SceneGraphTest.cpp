@@ -28,6 +28,7 @@
 #include "document/scenegraph/BuildSceneGraph.h"
 #include "document/scenegraph/EffectCompose.h"
 #include "document/workspace/DocumentComposite.h"
+#include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -764,12 +765,272 @@ TEST(SceneGraph, CoarseLevelsAreBoxMeansOfLevelZero)
     }
 }
 
+// The thumbnail queue: a layer's, mask's or vector mask's request brings
+// its document's own entry first, once per document; a repeated request is
+// queued once; channels and paths come without the document's entry; flags
+// exactly 2 stand for the document alone; a graph that is not interactive
+// queues nothing.
+TEST(SceneGraph, ThumbnailQueue)
+{
+    DocumentData::ptr_t a = emptyDocument(ISize{8, 8});
+    DocumentData::ptr_t b = emptyDocument(ISize{8, 8});
+    struct Want {
+        int kind;
+        DocumentData* document;
+        uint32_t id;
+    };
+    auto expectQueue = [](cSceneGraph& graph, const std::vector<Want>& want, const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<SGThumbnailRequest>& got = graph.ThumbnailRequests();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].kind, want[i].kind) << i;
+            EXPECT_EQ(got[i].document.data(), want[i].document) << i;
+            EXPECT_EQ(got[i].id, want[i].id) << i;
+        }
+    };
+    {
+        cSceneGraph graph;
+        EXPECT_TRUE(graph.ThumbnailsOn());
+        graph.RequestThumbnail(3, a.get(), 7); // a channel: no document entry
+        graph.RequestThumbnails(a.get(), 5, 0x4 | 0x8 | 0x10 | 0x20);
+        graph.RequestThumbnails(a.get(), 5, 0x4); // again: nothing new
+        graph.RequestThumbnails(a.get(), 9, 0);   // no flags: nothing
+        graph.RequestThumbnails(b.get(), 6, 2);   // exactly 2: the document alone
+        graph.RequestThumbnails(b.get(), 6, 2);
+        graph.RequestThumbnail(1, b.get(), 6);
+        expectQueue(graph,
+                    {{3, a.get(), 7}, {0, a.get(), 0}, {0, a.get(), 5}, {1, a.get(), 5}, {2, a.get(), 5},
+                     {4, a.get(), 5}, {0, b.get(), 0}, {1, b.get(), 6}},
+                    "interactive");
+        graph.ThumbnailRequests().clear();
+        // A layer edit queues what its thumbnail flags name.
+        graph.LayerEdited(5, a->FindLayer(5), false, a, 0x8);
+        expectQueue(graph, {{0, a.get(), 0}, {1, a.get(), 5}}, "layer edited");
+    }
+    cSceneGraph quiet(false);
+    EXPECT_FALSE(quiet.ThumbnailsOn());
+    quiet.RequestThumbnails(a.get(), 5, 0x4);
+    quiet.RequestThumbnail(0, a.get(), 0);
+    quiet.LayerEdited(5, a->FindLayer(5), false, a, 0x4);
+    EXPECT_TRUE(quiet.ThumbnailRequests().empty());
+}
+
+// Background anchors: the anchor below the active layer keeps what lies
+// beneath it, so edits of the layer (and of those above) start there; a
+// change beneath makes the next render start at the bottom again; every
+// render equals a fresh graph's. Moving the active layer costs no pixel
+// work. The lowest node of a list gets no anchor, except the lowest child
+// of a pass-through group that is not itself the lowest of its list.
+TEST(SceneGraph, BackgroundAnchorBelowTheActiveLayer)
+{
+    auto anchorIn = [](const std::vector<cBaseNodeSG::ptr_t>& list) -> const cAnchorBgrSG* {
+        for (const cBaseNodeSG::ptr_t& node : list)
+            if (node->kind() == kAnchorNode)
+                return static_cast<const cAnchorBgrSG*>(node.get());
+        return nullptr;
+    };
+    const ISize size{230, 170};
+    DocumentData::ptr_t doc = emptyDocument(size);
+    for (int i = 0; i < 4; ++i) {
+        Layer::ptr_t l = rasterLayer(150, 120, IPoint(20 * i, 15 * i), 70 + i);
+        l->SetId(uint32_t(i + 1));
+        setLook(*l, i == 2 ? BlendMode::Multiply : BlendMode::Normal, 0.9f, 1.0f);
+        doc->AddLayer(l, 0, 0, 0);
+    }
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.SetActiveLayer(3);
+    graph.Validate(SGValidateSync);
+    const cAnchorBgrSG* anchor = anchorIn(graph.Nodes());
+    ASSERT_NE(anchor, nullptr);
+    ASSERT_EQ(graph.Nodes().size(), 5u);
+    EXPECT_EQ(graph.Nodes()[2].get(), anchor) << "just below the active layer";
+    EXPECT_EQ(anchor->layerId(), 3u | 0x40000000u);
+    expectSamePlanes(graph.Composite(), composite(doc), 0, "first render");
+
+    struct Step {
+        uint32_t layer;
+        bool restored; // whether this render starts at the anchor
+    };
+    // Edits of the active layer and the one above start at the anchor; the
+    // one beneath does not, and the next edit of the active layer starts
+    // there again.
+    const Step steps[] = {{3, true}, {4, true}, {1, false}, {3, true}, {2, false}, {2, false}, {3, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "layer " << step.layer);
+        Layer& l = *doc->FindLayer(step.layer);
+        setLook(l, combinerOf(l).Mode(), combinerOf(l).Opacity() * 0.8f, 1.0f);
+        anchor = anchorIn(graph.Nodes());
+        ASSERT_NE(anchor, nullptr);
+        const int before = anchor->restores();
+        graph.Validate(SGValidateSync);
+        anchor = anchorIn(graph.Nodes());
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_FALSE(graph.LastRendered().isEmpty());
+        EXPECT_EQ(anchor->restores() - before, step.restored ? 1 : 0);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "after the edit");
+    }
+    // Another active layer: the anchor moves, nothing is recomposited.
+    graph.SetActiveLayer(4);
+    graph.Validate(SGValidateSync);
+    EXPECT_TRUE(graph.LastRendered().isEmpty());
+    ASSERT_NE(anchorIn(graph.Nodes()), nullptr);
+    EXPECT_EQ(graph.Nodes()[3]->kind(), kAnchorNode);
+    graph.SetActiveLayer(1);
+    graph.Validate(SGValidateSync);
+    EXPECT_TRUE(graph.LastRendered().isEmpty());
+    EXPECT_EQ(anchorIn(graph.Nodes()), nullptr) << "nothing lies beneath the lowest layer";
+
+    // Groups: a pass-through group above a layer, and an isolated one.
+    for (const bool passThrough : {true, false}) {
+        for (const bool groupLowest : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (passThrough ? "pass-through" : "isolated")
+                                              << (groupLowest ? ", lowest" : ""));
+            DocumentData::ptr_t gdoc = emptyDocument(size);
+            if (!groupLowest) {
+                Layer::ptr_t under = rasterLayer(200, 150, IPoint(), 80);
+                under->SetId(1);
+                gdoc->AddLayer(under, 0, 0, 0);
+            }
+            Layer::ptr_t g(new LayerGroup);
+            g->SetChannels(ChannelSet(kRGBA));
+            g->SetId(100);
+            setLook(*g, passThrough ? BlendMode::PassThrough : BlendMode::Screen, 0.8f, 1.0f);
+            gdoc->AddLayer(g, 0, 0, 0);
+            for (uint32_t id : {10u, 11u}) {
+                Layer::ptr_t l = rasterLayer(120, 100, IPoint(int(id) * 5, int(id) * 4), int(id));
+                l->SetId(id);
+                setLook(*l, BlendMode::Overlay, 0.7f, 1.0f);
+                gdoc->AddLayer(l, 100, 0, 0);
+            }
+            cSceneGraph ggraph;
+            ggraph.SetDocument(gdoc);
+            ggraph.SetActiveLayer(10);
+            ggraph.Validate(SGValidateSync);
+            const auto& top = ggraph.Nodes();
+            ASSERT_FALSE(top.empty());
+            const auto& group = static_cast<const cGroupLayerSG&>(*top.back());
+            ASSERT_EQ(group.kind(), kGroupNode);
+            const cAnchorBgrSG* placed = anchorIn(group.children);
+            EXPECT_EQ(placed != nullptr, passThrough && !groupLowest);
+            EXPECT_EQ(anchorIn(top), nullptr);
+            // Edits of the active layer render the same as a fresh graph.
+            for (int k = 0; k < 3; ++k) {
+                Layer& l = *gdoc->FindLayer(k == 1 ? 11 : 10);
+                setLook(l, combinerOf(l).Mode(), combinerOf(l).Opacity() * 0.7f, 1.0f);
+                ggraph.Validate(SGValidateSync);
+                expectSamePlanes(ggraph.Composite(), composite(gdoc), 0, "group edit");
+            }
+            if (placed)
+                EXPECT_EQ(anchorIn(static_cast<const cGroupLayerSG&>(*ggraph.Nodes().back()).children)->restores(), 3);
+        }
+    }
+}
+
+// Working channels: colours of the rendered model are taken; colours of
+// another model, an empty set and two extra channels are refused with a
+// critical message and change nothing; the Mask of a layer without one, the
+// selection and the Extra channel fall back to the rendered channels; the
+// Alpha returns to them when another layer becomes active (flag 4), the
+// Mask only when the new layer has none.
+TEST(SceneGraph, WorkingChannels)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{120, 90});
+    for (uint32_t id : {1u, 2u, 3u}) {
+        Layer::ptr_t l = rasterLayer(60, 50, IPoint(int(id) * 10, 5), int(id));
+        l->SetId(id);
+        if (id != 2) {
+            l->SetMask(DataChannel::shared_ptr_t(new DataChannel(ISize{30, 30}, ElementType::UInt8)));
+            l->SetChannels(ChannelSet(kRGBA | 0x4000u));
+        }
+        doc->AddLayer(l, 0, 0, 0);
+    }
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    Pelor::Test::LogCapture log("lib.doc");
+    struct Case {
+        uint32_t active;
+        uint32_t set;
+        uint32_t want;
+        int kind;
+        const char* critical; // null: none
+    };
+    const Case cases[] = {
+        {0, 0x1c, 0x1c, 1, nullptr},
+        {0, 0x4, 0x4, 1, nullptr},
+        {0, 0x201c, 0x201c, 1, nullptr},
+        {0, 0x24, 0x201c, 1, "Set working channels from different color space ( old: 2 , new: 0"},
+        {0, 0xe00, 0x201c, 1, "Set working channels from different color space ( old: 2 , new: 4"},
+        {0, 0x0, 0x201c, 1, "Set empty working channels\n"},
+        {0, 0x6000, 0x201c, 1, "Working extra channels must be one\n"},
+        {2, 0x4000, 0x201c, 1, nullptr}, // layer 2 has no mask
+        {1, 0x4000, 0x4000, 2, nullptr},
+        {1, 0x2000, 0x2000, 2, nullptr},
+        {1, 0x8000, 0x201c, 1, nullptr}, // the selection is not followed
+        {1, 0x10000, 0x201c, 1, nullptr},
+        {0, 0x2000, 0x201c, 1, nullptr}, // no active layer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "set 0x" << c.set << " active " << c.active);
+        graph.SetWorkingChannels(ChannelSet(0x201c));
+        graph.SetActiveLayer(c.active);
+        log.clear();
+        graph.SetWorkingChannels(ChannelSet(c.set));
+        EXPECT_EQ(graph.WorkingChannels().bits(), c.want);
+        EXPECT_EQ(graph.WorkingKind(), c.kind);
+        EXPECT_EQ(log.criticals(), c.critical ? QStringList{QString::fromUtf8(c.critical)} : QStringList());
+    }
+    // Another active layer.
+    struct Move {
+        uint32_t set;
+        uint32_t to;
+        int flags;
+        uint32_t want;
+    };
+    const Move moves[] = {
+        {0x2000, 3, 4, 0x201c}, // the Alpha never follows
+        {0x4000, 3, 0, 0x4000}, // layer 3 has a mask
+        {0x4000, 2, 4, 0x201c}, // layer 2 has none
+        {0x201c, 2, 0, 0x201c},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "set 0x" << m.set << " to " << m.to);
+        graph.SetActiveLayer(1);
+        graph.SetWorkingChannels(ChannelSet(m.set));
+        EXPECT_EQ(graph.SetActiveLayer(m.to), m.flags);
+        EXPECT_EQ(graph.WorkingChannels().bits(), m.want);
+    }
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0x2002)), 1);
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0x1e0)), 3);
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0x1000)), 5);
+    EXPECT_EQ(cSceneGraph::ColorModelIndex(ChannelSet(0xc)), 0);
+}
+
 // Random edits: after each, the graph that followed them renders only what
 // changed and equals a fresh graph's render bit for bit; validating again
 // without a change renders nothing.
 TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
 {
+    // Once as it is, once with a background anchor below an active layer
+    // that moves now and then.
+    for (const bool anchors : {false, true}) {
+    SCOPED_TRACE(anchors ? "with anchors" : "without anchors");
     std::mt19937 rng(36);
+    std::mt19937 activeRng(37);
+    // How often a render started at an anchor (over every list).
+    std::function<int(const std::vector<cBaseNodeSG::ptr_t>&)> restores = [&](const auto& list) {
+        int n = 0;
+        for (const cBaseNodeSG::ptr_t& node : list) {
+            if (node->kind() == kAnchorNode)
+                n += static_cast<const cAnchorBgrSG&>(*node).restores();
+            else if (node->kind() == kGroupNode)
+                n += restores(static_cast<const cGroupLayerSG&>(*node).children);
+        }
+        return n;
+    };
+    int restoredSteps = 0;
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const ISize size{260, 190};
     // The model: layers (with their groups) are kept and put into a new
@@ -888,13 +1149,24 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             break;
         }
         }
+        if (anchors && activeRng() % 3 == 0) {
+            const uint32_t ids[] = {0, 1, 2, 3, 4, 5, 6, 100};
+            graph.SetActiveLayer(ids[activeRng() % 8]);
+        }
         doc = document();
         graph.SetDocument(doc);
+        const int restoredBefore = restores(graph.Nodes());
         graph.Validate(SGValidateSync);
+        restoredSteps += restores(graph.Nodes()) > restoredBefore ? 1 : 0;
         SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
         expectSamePlanes(graph.Composite(), composite(doc), 0, "incremental vs fresh");
         graph.Validate(SGValidateSync);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
+    }
+    if (anchors)
+        EXPECT_GT(restoredSteps, 5) << "renders rarely started at an anchor";
+    else
+        EXPECT_EQ(restoredSteps, 0);
     }
 }
 

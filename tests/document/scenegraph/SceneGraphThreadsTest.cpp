@@ -1,8 +1,10 @@
 // The scene graph's work thread: with a viewport, validations render there,
 // the part in view first, while edits keep arriving and cancel and restart
-// the jobs; a synchronous validation in the middle cancels a running job.
-// Every finished state equals a fresh synchronous render bit for bit. Also
-// run under ThreadSanitizer.
+// the jobs, and the background anchor moves to other layers; a synchronous
+// validation in the middle cancels a running job.
+// Every finished state equals a fresh synchronous render bit for bit; a
+// pan into what is still to render restarts the job. The fast viewport
+// adapter. Also run under ThreadSanitizer.
 
 #include "datastorage/channels/DataChannel.h"
 #include "document/DocumentData.h"
@@ -10,6 +12,9 @@
 #include "document/core/MetaData.h"
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/SceneGraph.h"
+#include "document/scenegraph/SceneGraphViewport.h"
+#include "dataview/gpu/FastViewport.h"
+#include "datastorage/pyramids/DataPyramid.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 #include <vector>
@@ -148,6 +154,8 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
         }
 
         graph.InvalidateComposite(l.Id(), ChannelSet(kRGBA), -2);
+        if (step % 5 == 2) // the background anchor moves to another layer
+            graph.SetActiveLayer(layers[rng() % layers.size()]->Id());
         // Let the job start and maybe finish a pass before the next edit.
         for (int k = int(rng() % 4); k > 0; --k)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -164,6 +172,146 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
     // The shown pyramid holds the composite too.
     PixelPlane shown(graph.ResultPyramid()->level(0));
     expectSame(shown, graph.Composite(), "shown");
+    graph.StopWork();
+}
+
+// The fast viewport as the graph's view: the visible part in whole pixels
+// (outward) from the closed form of the view transform (the image larger
+// than the view: offset = pivot x zoom - view / 2, clamped to the image),
+// measured on the graph's shown pyramid; with the adapter the graph renders
+// on its work thread and settles on the fresh render; without a viewport
+// (gone, or the adapter gone) nothing is in view and validations run at
+// once again.
+TEST(SceneGraphThreads, FastViewportAdapter)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{1000, 600});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* raster = new RasterLayer;
+    raster->SetChannels(ChannelSet(kRGBA));
+    raster->SetPlane(planeOf(700, 500, 3));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    raster->SetOffset(IPoint(150, 50));
+    Layer::ptr_t slot(raster);
+    doc->AddLayer(slot, 0, 0, 0);
+
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    auto viewport = std::make_unique<GPU::FastViewport>();
+    viewport->SetGeometry(IRect(0, 0, 300, 200));
+    viewport->ConnectSource(graph.ResultPyramid(), DPoint(0, 0), 0);
+    auto adapter = std::make_unique<cFastViewportSG>(viewport.get(), &graph);
+
+    struct Case {
+        double zoom;
+        DPoint pivot;
+        IRect want;
+    };
+    const Case cases[] = {
+        // x: 500 x 2 - 150 = 850 -> [425, 575]; y: 150 x 2 - 100 = 200 -> [100, 200].
+        {2.0, DPoint(500, 150), IRect{425, 100, 575, 200}},
+        // x: 1350 / 3 = 450 -> [450, 550]; y: 350 / 3 = 116.7 -> [116, 184].
+        {3.0, DPoint(500, 150), IRect{450, 116, 550, 184}},
+        // Clamped at the image's far corner: x 2000 - 300 = 1700, y 1200 - 200 = 1000.
+        {2.0, DPoint(990, 590), IRect{850, 500, 1000, 600}},
+    };
+    for (const Case& c : cases) {
+        viewport->SetImagePivotScale(c.pivot, DPoint(c.zoom, c.zoom), false);
+        EXPECT_EQ(adapter->VisibleImageRect(), c.want) << c.zoom << " at " << c.pivot.x << "," << c.pivot.y;
+        EXPECT_DOUBLE_EQ(adapter->ImageZoom(), c.zoom);
+    }
+
+    // Edits render on the work thread, then settle on the fresh render.
+    for (int step = 0; step < 4; ++step) {
+        LayerCombiner::ptr_t look(new LayerCombiner(*raster->Combiner()));
+        look->SetOpacity(0.9f - 0.2f * float(step));
+        raster->SetCombiner(look);
+        graph.Validate(SGValidateVisible);
+        EXPECT_TRUE(graph.JobRunning());
+        settle(graph);
+        expectSame(graph.Composite(), fresh(doc), "through the adapter");
+    }
+
+    // The viewport gone: nothing in view, the job still renders everything.
+    viewport.reset();
+    EXPECT_TRUE(adapter->VisibleImageRect().isEmpty());
+    EXPECT_DOUBLE_EQ(adapter->ImageZoom(), 1.0);
+    raster->SetOffset(IPoint(100, 20));
+    graph.Validate(SGValidateVisible);
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "without the viewport");
+
+    // The adapter gone: validations run at once.
+    adapter.reset();
+    raster->SetOffset(IPoint(40, 30));
+    graph.Validate(SGValidateVisible);
+    EXPECT_FALSE(graph.JobRunning());
+    EXPECT_EQ(graph.ValidationLevel(), 4);
+    expectSame(graph.Composite(), fresh(doc), "without an adapter");
+    graph.StopWork();
+}
+
+// A pan while the rest of a job renders, bringing some of it into view,
+// stops the job and starts another (the part now in view first); the
+// composite then settles on the fresh render. A pan that shows nothing
+// still to render leaves the job alone.
+TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{3000, 2200});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    std::vector<RasterLayer*> layers;
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new RasterLayer;
+        l->SetChannels(ChannelSet(kRGBA));
+        l->SetPlane(planeOf(2600, 1900, i));
+        LayerCombiner::ptr_t c(new LayerCombiner);
+        c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Screen);
+        c->SetOpacity(0.8f);
+        l->SetCombiner(c);
+        l->SetOffset(IPoint(100 * i, 80 * i));
+        Layer::ptr_t slot(l);
+        doc->AddLayer(slot, 0, 0, 0);
+        layers.push_back(l);
+    }
+    class MovingViewport final : public ISGViewport {
+    public:
+        IRect rect{0, 0, 256, 256};
+        IRect VisibleImageRect() const override { return rect; }
+        double ImageZoom() const override { return 1.0; }
+    } viewport;
+    cSceneGraph graph;
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    DocumentData::ptr_t docRef = doc;
+    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
+    settle(graph);
+
+    // Every layer moves: everything is to be rendered again.
+    for (RasterLayer* l : layers)
+        l->SetOffset(IPoint(int(std::floor(l->Offset().x)) + 7, int(std::floor(l->Offset().y)) + 5));
+    graph.Validate(SGValidateVisible);
+    ASSERT_TRUE(graph.JobRunning());
+    // A pan within what is already shown changes nothing.
+    viewport.rect = IRect{10, 10, 200, 200};
+    int restarts = 0;
+    for (int round = 0; round < 200000 && graph.JobRunning() && restarts == 0; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        viewport.rect = IRect{10, 10, 200, 200};
+        graph.ViewportPanned();
+        EXPECT_EQ(graph.PanRestarts(), 0);
+        viewport.rect = IRect{2400, 1800, 2700, 2100};
+        graph.ViewportPanned();
+        restarts = graph.PanRestarts();
+    }
+    EXPECT_EQ(restarts, 1) << "the job ended before a pan reached its second pass";
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "after the pan");
     graph.StopWork();
 }
 
