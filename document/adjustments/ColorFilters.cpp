@@ -666,20 +666,30 @@ const BalanceKey kBalanceKeys[9] = {
 
 } // namespace
 
+void Adjustment_ColorBalance::WriteBalance(const sColorBalanceParams& params, SettingsGroupRW& group)
+{
+    for (const BalanceKey& k : kBalanceKeys)
+        group.setValue(k.key, params.*k.member);
+    group.setValue("Preserve_Luminocity", params.Preserve_Luminocity);
+}
+
+void Adjustment_ColorBalance::ReadBalance(sColorBalanceParams& params, const SettingsGroupRO& group)
+{
+    for (const BalanceKey& k : kBalanceKeys)
+        params.*k.member = readClampedInt(group, k.key, 0, -100, 100);
+    params.Preserve_Luminocity = group.value("Preserve_Luminocity", false).toBool();
+}
+
 void Adjustment_ColorBalance::WriteParams(SettingsGroupRW& group) const
 {
     SettingsGroupRW own(group, "ColorBalance");
-    for (const BalanceKey& k : kBalanceKeys)
-        own.setValue(k.key, params.*k.member);
-    own.setValue("Preserve_Luminocity", params.Preserve_Luminocity);
+    WriteBalance(params, own);
 }
 
 void Adjustment_ColorBalance::ReadParams(const SettingsGroupRO& group)
 {
     const SettingsGroupRO own(group, "ColorBalance");
-    for (const BalanceKey& k : kBalanceKeys)
-        params.*k.member = readClampedInt(own, k.key, 0, -100, 100);
-    params.Preserve_Luminocity = own.value("Preserve_Luminocity", false).toBool();
+    ReadBalance(params, own);
 }
 
 bool Adjustment_ColorBalance::IsEqual(const Adjustment* other) const

@@ -92,6 +92,13 @@ public:
     Adjustment_ColorBalance(const Adjustment_ColorBalance& other) = default;
 
     Adjustment_ColorBalance* Clone() const override { return new Adjustment_ColorBalance(*this); }
+    // The colour balance panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
+    // The ten keys at the root of a group (the adjustment's sub-group or a
+    // preset's group); reading clamps to -100..100, missing or not a
+    // number: 0 and false.
+    static void WriteBalance(const sColorBalanceParams& params, SettingsGroupRW& group);
+    static void ReadBalance(sColorBalanceParams& params, const SettingsGroupRO& group);
     void WriteParams(SettingsGroupRW& group) const override;
     // Each value clamped to -100..100; missing or not a number: 0.
     void ReadParams(const SettingsGroupRO& group) override;

@@ -1,0 +1,120 @@
+#pragma once
+
+// The panels of the tonal adjustments, on the adjustment panel frame.
+
+#include "document/adjustments/AdjustmentPanel.h"
+#include "document/adjustments/TonalAdjustments.h"
+
+namespace Pelor::GUI {
+class Param;
+class ParamDbl;
+} // namespace Pelor::GUI
+
+namespace Pelor::Document {
+
+// Brightness and contrast: two sliders, -200 to 200 with one decimal. The
+// preset keys are "Brightness" and "Contrast"; values compare exactly.
+class Adj_BrightnessContrastUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    using Params = Adjustment_BrightnessContrast::sParams;
+
+    struct sPreset : Presets::Preset {
+        Params params;
+        void Write(SettingsGroupRW& group) const override;
+        // Clamped to -200..200; missing or not finite: 0.
+        void Read(const SettingsGroupRO& group) override;
+        bool IsDefault() const override { return params == Params(); }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit Adj_BrightnessContrastUI(Scriptable* owner);
+
+    static Presets* Store();
+    const Params& Working() const { return m_working; }
+    GUI::ParamDbl* BrightnessSlider() const { return m_brightness; }
+    GUI::ParamDbl* ContrastSlider() const { return m_contrast; }
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnBrightnessChanged(double b);
+    void OnContrastChanged(double c);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_working == Params(); }
+    void ResetWorking() override { m_working = Params(); }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+
+private:
+    Params m_working;
+    GUI::ParamDbl* m_brightness = nullptr;
+    GUI::ParamDbl* m_contrast = nullptr;
+};
+
+class Presets_Adj_BrightnessContrastUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_Adj_BrightnessContrastUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_BrightnessContrastUI::sPreset); }
+};
+
+// Posterize: one slider "Levels", 2 to 255; preset key "Levels". The slot
+// takes every value without comparing it.
+class Adj_PosterizeUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    struct sPreset : Presets::Preset {
+        int levels = Adjustment_Posterize::kDefaultLevels;
+        void Write(SettingsGroupRW& group) const override { Adjustment_Posterize::WriteLevels(levels, group); }
+        // Clamped to 2..255; missing or not a number: 4.
+        void Read(const SettingsGroupRO& group) override { Adjustment_Posterize::ReadLevels(levels, group); }
+        bool IsDefault() const override { return levels == Adjustment_Posterize::kDefaultLevels; }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit Adj_PosterizeUI(Scriptable* owner);
+
+    static Presets* Store();
+    int Working() const { return m_levels; }
+    GUI::Param* LevelsSlider() const { return m_slider; }
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnParameterChanged(int value);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_levels == Adjustment_Posterize::kDefaultLevels; }
+    void ResetWorking() override { m_levels = Adjustment_Posterize::kDefaultLevels; }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+
+private:
+    int m_levels = Adjustment_Posterize::kDefaultLevels;
+    GUI::Param* m_slider = nullptr;
+};
+
+class Presets_Adj_PosterizeUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_Adj_PosterizeUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_PosterizeUI::sPreset); }
+};
+
+} // namespace Pelor::Document

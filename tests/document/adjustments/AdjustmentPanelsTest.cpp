@@ -1,0 +1,502 @@
+// The adjustment panel frame and the preset chooser, offscreen, on a
+// workspace with the real scene graph and the brightness and contrast panel:
+// an untouched OK rolls back without a command, changes reach the layer live
+// and commit with "SetAdjustLayerParams", Defaults and Cancel restore, the
+// chooser names and deletes presets that a second panel's chooser follows,
+// and the import and export dialogs' lists and save names.
+
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+#include "app/SettingsXML.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/TonalPanels.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/layers/AdjustLayer.h"
+#include "document/layers/RasterLayer.h"
+#include "document/ui/PresetsDialog.h"
+#include "document/ui/PresetsUI.h"
+#include "document/workspace/UndoRedo.h"
+#include "document/workspace/WorkSpace.h"
+#include "gui/widgets/Param.h"
+#include "gui/widgets/ParamDbl.h"
+#include "tests/common/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <functional>
+
+namespace AdjustmentPanelsTestFile {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+
+namespace {
+
+constexpr uint32_t kPanelRGBA = 0x201c;
+
+// A workspace whose document holds a raster layer under an adjustment layer
+// with the given adjustment; the adjustment layer's id comes back.
+WorkSpace::ptr_t panelWorkspace(Adjustment* adjustment, uint32_t& layerId)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{32, 24});
+    doc->SetChannels(DataStorage::ChannelSet(kPanelRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* raster = new RasterLayer;
+    raster->SetChannels(DataStorage::ChannelSet(kPanelRGBA));
+    raster->SetPlane(DataStorage::PixelPlane::ptr_t(
+        new DataStorage::PixelPlane(DataStorage::ChannelSet(kPanelRGBA), -1, ISize{32, 24})));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    Layer::ptr_t rasterHeld(raster);
+    doc->AddLayer(rasterHeld, 0, 0, 0);
+    auto* adjust = new AdjustLayer;
+    adjust->SetAdjustment(Adjustment::ptr_t(adjustment));
+    adjust->SetChannels(DataStorage::ChannelSet(kPanelRGBA));
+    adjust->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    Layer::ptr_t adjustHeld(adjust);
+    layerId = doc->AddLayer(adjustHeld, 0, 0, 0);
+    WorkSpace::ptr_t ws(new WorkSpace(QThread::NormalPriority, false));
+    NamedDocumentList list;
+    list.documents = {{doc, QString()}};
+    ws->SetDocuments(list, QString(), 1);
+    return ws;
+}
+
+class BrightnessPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        qputenv("PELOR_HEADLESS", "1");
+        auto* bc = new Adjustment_BrightnessContrast;
+        bc->params = start;
+        ws = panelWorkspace(bc, layerId);
+        // The shared store starts empty for every case.
+        Presets* store = Adj_BrightnessContrastUI::Store();
+        ASSERT_NE(store, nullptr);
+        for (const QString& key : store->Keys())
+            store->RemovePreset(key);
+    }
+    AdjustLayer* layer() { return qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(layerId).get()); }
+    Adjustment_BrightnessContrast::sParams params()
+    {
+        return dynamic_cast<const Adjustment_BrightnessContrast*>(layer()->GetAdjustment().get())->params;
+    }
+    size_t steps() { return ws->Undo().Line().steps.size(); }
+    std::unique_ptr<Adj_BrightnessContrastUI> panel()
+    {
+        auto* made = qobject_cast<Adj_BrightnessContrastUI*>(layer()->CreateUI(nullptr));
+        return std::unique_ptr<Adj_BrightnessContrastUI>(made);
+    }
+
+    Adjustment_BrightnessContrast::sParams start{0.0, 0.0};
+    WorkSpace::ptr_t ws;
+    uint32_t layerId = 0;
+};
+
+struct Commands {
+    int count = 0;
+    QString tag;
+    SettingsMap params;
+};
+
+void recordCommands(BaseAutomationUI& panel, Commands& out)
+{
+    panel.SetRecording(true);
+    QObject::connect(&panel, &BaseAutomationUI::WriteCommand, [&out](const char* tag, WorkSpace*, SettingsGroupRO* p) {
+        ++out.count;
+        out.tag = QString::fromLatin1(tag);
+        if (p)
+            for (const QString& key : p->allKeys())
+                out.params.setValue(key, p->value(key));
+    });
+}
+
+} // namespace
+
+TEST_F(BrightnessPanel, UntouchedOkAndChangesUndoneRollBackWithoutACommand)
+{
+    const size_t before = steps();
+    const Adjustment* original = layer()->GetAdjustment().get();
+    auto p = panel();
+    ASSERT_TRUE(p);
+    Commands commands;
+    recordCommands(*p, commands);
+    p->start(ws.get());
+    EXPECT_TRUE(ws->IsInTransaction());
+    EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+    EXPECT_NE(p->findChild<QGroupBox*>(), nullptr); // the frame's group box
+    // Moved and moved back by "Defaults": the edited adjustment equals the
+    // layer's before start.
+    p->BrightnessSlider()->setValue(40.0);
+    EXPECT_EQ(params().brightness, 40.0); // live in the transaction
+    p->OnRestoreDefaults();
+    EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+    EXPECT_EQ(params().brightness, 0.0);
+    p->accept(true);
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_EQ(commands.count, 0);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(layer()->GetAdjustment().get(), original);
+
+    // A second accept, or edits after it, touch nothing.
+    p->accept(true);
+    p->BrightnessSlider()->setValue(10.0);
+    EXPECT_EQ(params().brightness, 0.0);
+}
+
+TEST_F(BrightnessPanel, ChangesCommitWithTheirCommandAndCancelRestores)
+{
+    const size_t before = steps();
+    {
+        auto p = panel();
+        Commands commands;
+        recordCommands(*p, commands);
+        p->start(ws.get());
+        QSignalSpy updates(p.get(), &AdjustmentPanel::DefferedUpdate);
+        p->BrightnessSlider()->setValue(25.5);
+        p->ContrastSlider()->setValue(-60.0);
+        p->ContrastSlider()->setValue(-60.0); // a repeat is no change
+        EXPECT_EQ(updates.count(), 2);
+        EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        p->accept(true);
+        EXPECT_EQ(commands.count, 1);
+        EXPECT_EQ(commands.tag, QStringLiteral("SetAdjustLayerParams"));
+        EXPECT_DOUBLE_EQ(commands.params.value(QStringLiteral("BrightnessContrast/Brightness"))
+                             .toDouble(),
+                         25.5);
+        EXPECT_DOUBLE_EQ(
+            commands.params.value(QStringLiteral("BrightnessContrast/Contrast")).toDouble(),
+            -60.0);
+        EXPECT_GT(steps(), before);
+    }
+    EXPECT_EQ(params().brightness, 25.5);
+    {
+        const Adjustment* committed = layer()->GetAdjustment().get();
+        auto p = panel();
+        p->start(ws.get());
+        EXPECT_EQ(p->BrightnessSlider()->value(), 25.5); // the widgets show the layer
+        EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        p->BrightnessSlider()->setValue(-100.0);
+        EXPECT_EQ(params().brightness, -100.0);
+        p->accept(false);
+        EXPECT_EQ(params().brightness, 25.5);
+        EXPECT_EQ(params().contrast, -60.0);
+        EXPECT_EQ(layer()->GetAdjustment().get(), committed);
+    }
+    {
+        // A panel dropped without accept leaves no open transaction.
+        auto p = panel();
+        p->start(ws.get());
+        p->BrightnessSlider()->setValue(1.0);
+    }
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_EQ(params().brightness, 25.5);
+}
+
+TEST_F(BrightnessPanel, PresetsAreSavedPickedAndFollowedByOtherChoosers)
+{
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    first->BrightnessSlider()->setValue(30.0);
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Save);
+    // Naming: the button starts it, Return ends it.
+    chooser->CustomActionButton()->click();
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+    ASSERT_TRUE(chooser->Combo()->lineEdit());
+    EXPECT_TRUE(chooser->Combo()->lineEdit()->text().startsWith(QStringLiteral("Custom_")));
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Warm"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    EXPECT_EQ(chooser->Mode(), PresetsUI::Delete);
+    EXPECT_FALSE(chooser->Combo()->isEditable());
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    ASSERT_TRUE(store->Find(QStringLiteral("Warm")));
+    EXPECT_EQ(chooser->CurrentKey(), QStringLiteral("Warm"));
+
+    // Reserved names keep naming going.
+    first->ContrastSlider()->setValue(5.0);
+    chooser->CustomActionButton()->click();
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Default"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    EXPECT_EQ(chooser->Mode(), PresetsUI::Naming);
+    chooser->CustomActionButton()->click(); // cancel
+    EXPECT_EQ(chooser->Mode(), PresetsUI::Save);
+    EXPECT_FALSE(store->Find(QStringLiteral("Default")));
+
+    // Another chooser of the kind shares the store and follows it.
+    PresetsUI other;
+    other.Init(store, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_GE(other.Combo()->findData(QStringLiteral("Warm")), 0);
+    // Picking the preset loads its values; picking "Custom" changes nothing.
+    QComboBox* list = chooser->Combo();
+    const int warm = list->findData(QStringLiteral("Warm"));
+    list->setCurrentIndex(warm);
+    emit list->activated(warm);
+    EXPECT_EQ(first->Working().brightness, 30.0);
+    EXPECT_EQ(first->Working().contrast, 0.0);
+    EXPECT_EQ(params().contrast, 0.0);
+    emit list->activated(list->count() - 1);
+    EXPECT_EQ(first->Working().brightness, 30.0);
+
+    // Deleting it in the first chooser removes it from the store.
+    chooser->ActivatePreset(QStringLiteral("Warm"));
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Delete);
+    chooser->CustomActionButton()->click();
+    EXPECT_FALSE(store->Find(QStringLiteral("Warm")));
+    EXPECT_EQ(chooser->Combo()->findData(QStringLiteral("Warm")), -1);
+    EXPECT_EQ(chooser->CurrentKey(), QStringLiteral("Custom"));
+    EXPECT_EQ(other.Combo()->findData(QStringLiteral("Warm")), -1);
+    for (int i = 1; i < chooser->Combo()->count(); ++i) // no doubled separator
+        EXPECT_FALSE(chooser->Combo()->itemText(i).isEmpty() && chooser->Combo()->itemText(i - 1).isEmpty());
+    first->accept(false);
+}
+
+TEST_F(BrightnessPanel, UnknownPresetKeysGiveTheDefaults)
+{
+    auto p = panel();
+    p->start(ws.get());
+    p->BrightnessSlider()->setValue(80.0);
+    QMetaObject::invokeMethod(p.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("NoSuchKey")));
+    EXPECT_EQ(p->Working().brightness, 0.0);
+    EXPECT_EQ(p->BrightnessSlider()->value(), 0.0);
+    EXPECT_EQ(params().brightness, 0.0);
+    p->accept(true);
+    EXPECT_EQ(params().brightness, 0.0);
+}
+
+// The frame's steps in every simple panel: the panel the adjustment makes,
+// "Default" at start, a widget change live in the document, Cancel restoring
+// it, OK committing with the command and the kind's stored keys, and a
+// preset picked by key.
+TEST(SimplePanels, FollowTheFrame)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    struct Kind {
+        const char* name;
+        std::function<Adjustment*()> make;
+        // Moves the panel's first widget to a value that is not the default.
+        std::function<void(BaseAutomationUI&)> move;
+        std::function<double(const Adjustment&)> read;
+        double moved, initial;
+        const char* storedKey;
+        std::function<Presets::Preset::ptr_t()> preset; // holds `moved`
+    };
+    const std::vector<Kind> kinds = {
+        {"brightness/contrast", [] { return new Adjustment_BrightnessContrast; },
+         [](BaseAutomationUI& p) { static_cast<Adj_BrightnessContrastUI&>(p).BrightnessSlider()->setValue(-42.5); },
+         [](const Adjustment& a) { return dynamic_cast<const Adjustment_BrightnessContrast&>(a).params.brightness; },
+         -42.5, 0.0, "BrightnessContrast/Brightness",
+         [] {
+             auto* p = new Adj_BrightnessContrastUI::sPreset;
+             p->params.brightness = -42.5;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"posterize", [] { return new Adjustment_Posterize; },
+         [](BaseAutomationUI& p) { static_cast<Adj_PosterizeUI&>(p).LevelsSlider()->setValue(9); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Posterize&>(a).levels); }, 9.0, 4.0,
+         "Posterize/Levels",
+         [] {
+             auto* p = new Adj_PosterizeUI::sPreset;
+             p->levels = 9;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"vibrance", [] { return new Adjustment_VibranceSaturation; },
+         [](BaseAutomationUI& p) { static_cast<Adj_VibranceSaturationUI&>(p).VibranceSlider()->setValue(33.3); },
+         [](const Adjustment& a) { return dynamic_cast<const Adjustment_VibranceSaturation&>(a).params.Vibrance; },
+         33.3, 0.0, "VibranceSaturation/Vibrance",
+         [] {
+             auto* p = new Adj_VibranceSaturationUI::sPreset;
+             p->params.Vibrance = 33.3;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"colour balance", [] { return new Adjustment_ColorBalance; },
+         [](BaseAutomationUI& p) { static_cast<ColorBalanceUI&>(p).Slider(4)->setValue(25); },
+         [](const Adjustment& a) {
+             return double(dynamic_cast<const Adjustment_ColorBalance&>(a).params.Midtones_Magenta_Green);
+         },
+         25.0, 0.0, "ColorBalance/Midtones_Magenta_Green",
+         [] {
+             auto* p = new ColorBalanceUI::sPreset;
+             p->params.Midtones_Magenta_Green = 25;
+             return Presets::Preset::ptr_t(p);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(kind.make(), id);
+        auto value = [&] {
+            return kind.read(*qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())->GetAdjustment());
+        };
+        auto open = [&] {
+            BaseAutomationUI* made = ws->GetDocument()->FindLayer(id)->CreateUI(nullptr);
+            auto* panel = qobject_cast<AdjustmentPanel*>(made);
+            EXPECT_NE(panel, nullptr);
+            return std::unique_ptr<AdjustmentPanel>(panel);
+        };
+        {
+            auto panel = open();
+            ASSERT_TRUE(panel);
+            panel->start(ws.get());
+            EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+            kind.move(*panel);
+            EXPECT_DOUBLE_EQ(value(), kind.moved);
+            EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+            panel->accept(false);
+            EXPECT_DOUBLE_EQ(value(), kind.initial);
+        }
+        {
+            auto panel = open();
+            ASSERT_TRUE(panel);
+            Commands commands;
+            recordCommands(*panel, commands);
+            panel->start(ws.get());
+            kind.move(*panel);
+            panel->accept(true);
+            EXPECT_EQ(commands.count, 1);
+            EXPECT_NEAR(commands.params.value(QString::fromLatin1(kind.storedKey)).toDouble(), kind.moved, 1e-9);
+            EXPECT_DOUBLE_EQ(value(), kind.moved);
+        }
+        {
+            // The moved values are stored as a preset: the next panel names
+            // it, and picking "Default" then that key goes there and back.
+            auto panel = open();
+            ASSERT_TRUE(panel);
+            panel->start(ws.get());
+            Presets* store = panel->PresetsWidget()->Store();
+            ASSERT_NE(store, nullptr);
+            store->SetPreset(QStringLiteral("Kept"), kind.preset());
+            EXPECT_EQ(store->GetPresetName(*kind.preset()), QStringLiteral("Kept"));
+            QComboBox* combo = panel->PresetsWidget()->Combo();
+            emit combo->activated(0);
+            EXPECT_DOUBLE_EQ(value(), kind.initial);
+            const int kept = combo->findData(QStringLiteral("Kept"));
+            ASSERT_GT(kept, 0);
+            emit combo->activated(kept);
+            EXPECT_DOUBLE_EQ(value(), kind.moved);
+            panel->accept(true); // back where the layer was: rolled back
+            EXPECT_EQ(ws->IsInTransaction(), false);
+            store->RemovePreset(QStringLiteral("Kept"));
+        }
+    }
+}
+
+// Colour balance in a Lab document: the cyan-red sliders are hidden, the
+// others captioned from green and blue; the luminosity box toggles the flag
+// and comes back to the layer's value.
+TEST(SimplePanels, ColourBalanceFollowsTheDocumentModel)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    for (const uint32_t model : {0xe00u | 0x2000u, 0x1cu | 0x2000u}) {
+        SCOPED_TRACE(model);
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_ColorBalance, id);
+        {
+            DocumentData::ptr_t doc(ws->GetDocument());
+            doc.Detach();
+            doc->SetChannels(DataStorage::ChannelSet(model));
+            NamedDocumentList list;
+            list.documents = {{doc, QString()}};
+            ws->SetDocuments(list, QString(), 1);
+        }
+        std::unique_ptr<ColorBalanceUI> panel(
+            qobject_cast<ColorBalanceUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        ASSERT_TRUE(panel);
+        panel->start(ws.get());
+        const bool lab = (model & 0x1ffe) == 0xe00;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(panel->Slider(i)->isHidden(), lab && i % 3 == 0) << i;
+        EXPECT_EQ(panel->Slider(1)->findChildren<QLabel*>().isEmpty(), false);
+        panel->PreserveLuminosity()->click();
+        EXPECT_TRUE(panel->Working().Preserve_Luminocity);
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        panel->PreserveLuminosity()->click();
+        EXPECT_FALSE(panel->Working().Preserve_Luminocity);
+        panel->accept(true); // back to the layer's values: nothing recorded
+        EXPECT_FALSE(ws->IsInTransaction());
+    }
+}
+
+TEST(PresetsDialogs, ListsChecksAndSaveNames)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    ASSERT_NE(store, nullptr);
+    for (const QString& key : store->Keys())
+        store->RemovePreset(key);
+    {
+        // No user presets: the export dialog closes right after it shows.
+        ExportPresetsDialog dialog(store, nullptr);
+        EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+    }
+    auto* one = new Adj_BrightnessContrastUI::sPreset;
+    one->params.brightness = 5;
+    store->SetPreset(QStringLiteral("One"), Presets::Preset::ptr_t(one));
+    auto* two = new Adj_BrightnessContrastUI::sPreset;
+    two->params.contrast = 7;
+    store->SetPreset(QStringLiteral("Two"), Presets::Preset::ptr_t(two));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.presets"));
+    {
+        ExportPresetsDialog dialog(store, nullptr);
+        dialog.SetPath(path);
+        dialog.FillList();
+        ASSERT_EQ(dialog.List()->count(), 2);
+        EXPECT_EQ(dialog.SelectAll()->checkState(), Qt::Checked);
+        dialog.List()->item(0)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(dialog.SelectAll()->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        dialog.List()->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(dialog.SelectAll()->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        dialog.List()->item(1)->setCheckState(Qt::Checked);
+        dialog.on_btnOk_clicked();
+    }
+    store->RemovePreset(QStringLiteral("Two"));
+    {
+        ImportPresetsDialog dialog(store, nullptr);
+        dialog.SetPath(path);
+        dialog.FillList();
+        ASSERT_EQ(dialog.List()->count(), 1); // only "Two" was exported
+        EXPECT_EQ(dialog.List()->item(0)->text(), QStringLiteral("Two"));
+        dialog.DeleteAll()->setChecked(true);
+        EXPECT_FALSE(dialog.ActionGroup()->isEnabled());
+        dialog.on_btnOk_clicked();
+    }
+    EXPECT_EQ(store->Keys(), (QStringList{"Two"})); // "One" deleted before the import
+
+    struct Name {
+        const char* typed;
+        const char* saved;
+    };
+    for (const Name& n : std::vector<Name>{{"  a/b.PRESETS ", "a/b.PRESETS"},
+                                           {"a/b...", "a/b.presets"},
+                                           {"a\\b", "a/b.presets"},
+                                           {"x.presets", "x.presets"}})
+        EXPECT_EQ(normalisePresetsSaveName(QString::fromUtf8(n.typed), QStringLiteral(".presets")),
+                  QString::fromUtf8(n.saved))
+            << n.typed;
+    for (const QString& key : store->Keys())
+        store->RemovePreset(key);
+}
+
+} // namespace AdjustmentPanelsTestFile
