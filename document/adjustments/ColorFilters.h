@@ -39,6 +39,13 @@ public:
     Adjustment_PhotoFilter(const Adjustment_PhotoFilter& other) = default;
 
     Adjustment_PhotoFilter* Clone() const override { return new Adjustment_PhotoFilter(*this); }
+    // The photo filter panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
+    // The five keys at the root of a group (the adjustment's sub-group or a
+    // preset's group); reading clamps to the panel's ranges, a missing key
+    // gives the default.
+    static void WriteFilter(const sPhotoFilterParams& params, SettingsGroupRW& group);
+    static void ReadFilter(sPhotoFilterParams& params, const SettingsGroupRO& group);
     void WriteParams(SettingsGroupRW& group) const override;
     // Density clamped to 0..100; missing or not a number: the default.
     void ReadParams(const SettingsGroupRO& group) override;

@@ -8,11 +8,16 @@
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
 #include "gui/style/StyleSetup.h"
+#include "gui/widgets/ColorButton.h"
 #include "gui/widgets/ColorMixers.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -446,6 +451,203 @@ void Adj_BlackAndWhiteUI::OnParameterChanged()
         m_working.hue = hue;
         m_working.saturation = saturation;
     }
+    ParameterChanged();
+}
+
+// --- Photo filter ---
+
+BaseAutomationUI* Adjustment_PhotoFilter::CreateUI(Scriptable* owner)
+{
+    return new PhotoFilterUI(owner);
+}
+
+bool PhotoFilterUI::sPreset::IsEqual(const Presets::Preset* other) const
+{
+    const auto* o = dynamic_cast<const sPreset*>(other);
+    return o && o->params == params;
+}
+
+Presets_PhotoFilterUI::Presets_PhotoFilterUI() : Presets("PhotoFilter")
+{
+    Load(true);
+    Load(false);
+}
+
+PhotoFilterUI::PhotoFilterUI(Scriptable* owner) : AdjustmentPanel(owner, 10) {}
+
+Presets* PhotoFilterUI::Store()
+{
+    return ProcessPresetsStore<Presets_PhotoFilterUI>();
+}
+
+PresetsUI* PhotoFilterUI::BuildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("PhotoFilter"));
+    resize(321, 124);
+    PresetsUI* presets = nullptr;
+    QVBoxLayout* body = BuildStandardLayout(presets);
+    body->setSpacing(6);
+    auto* grid = new QGridLayout;
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setContentsMargins(-1, 0, -1, 0);
+    m_rbFilter = new QRadioButton(this);
+    m_rbFilter->setObjectName(QStringLiteral("rbFilter"));
+    m_rbColor = new QRadioButton(this);
+    m_rbColor->setObjectName(QStringLiteral("rbColor"));
+    m_group = new QButtonGroup(this);
+    m_group->setObjectName(QStringLiteral("bgFilterColor"));
+    m_group->addButton(m_rbFilter, 0);
+    m_group->addButton(m_rbColor, 1);
+    m_filters = new QComboBox(this);
+    m_filters->setObjectName(QStringLiteral("cbFilter"));
+    m_filters->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_filters->setIconSize(QSize(0, 0));
+    m_color = new GUI::colorButton(this);
+    m_color->setObjectName(QStringLiteral("photoFilterColor"));
+    m_color->setMinimumSize(54, 22);
+    m_color->setStatusTip(QStringLiteral("outlineForeground_HINT"));
+    grid->addWidget(m_rbFilter, 0, 0);
+    grid->addWidget(m_filters, 0, 1);
+    grid->addWidget(m_rbColor, 1, 0);
+    grid->addWidget(m_color, 1, 1);
+    body->addLayout(grid);
+    m_density = new GUI::Param(this);
+    m_density->setObjectName(QStringLiteral("vCoefLightness"));
+    m_density->setRange(1, 100);
+    body->addWidget(m_density);
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout_2"));
+    m_preserve = new QCheckBox(this);
+    m_preserve->setObjectName(QStringLiteral("chbPerserveLuminocity"));
+    m_preserve->setIconSize(QSize(0, 0));
+    row->addWidget(m_preserve);
+    row->addStretch();
+    body->addLayout(row);
+    for (int i = 0; i < 20; ++i)
+        m_filters->addItem(QCoreApplication::translate("PhotoFilter", kPhotoFilterNames[i]), i);
+    m_rbFilter->setChecked(m_working._IsFilter);
+    m_rbColor->setChecked(!m_working._IsFilter);
+    updateEnabled();
+    retranslate();
+    connect(m_density, &GUI::Param::valueChanged, this, &PhotoFilterUI::OnCoefLightnessChanged);
+    connect(m_group, QOverload<int, bool>::of(&QButtonGroup::buttonToggled), this,
+            &PhotoFilterUI::OnrbFilterOrColorChanged);
+    connect(m_color, &GUI::colorButton::valueChanged, this, &PhotoFilterUI::OnColorChanged);
+    connect(m_filters, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PhotoFilterUI::OnPositionChanged);
+    connect(m_preserve, &QCheckBox::stateChanged, this, &PhotoFilterUI::OnchbPerserveLuminocityChanged);
+    return presets;
+}
+
+void PhotoFilterUI::updateEnabled()
+{
+    m_filters->setEnabled(m_working._IsFilter);
+    m_color->setEnabled(!m_working._IsFilter);
+}
+
+void PhotoFilterUI::retranslate()
+{
+    if (!m_filters)
+        return;
+    m_rbFilter->setText(QCoreApplication::translate("PhotoFilter", "Filter"));
+    m_rbColor->setText(QCoreApplication::translate("PhotoFilter", "Color"));
+    m_density->setText(QCoreApplication::translate("PhotoFilter", "Lightness Coefficient"));
+    m_preserve->setText(QCoreApplication::translate("PhotoFilter", "Preserve Luminocity"));
+    for (int i = 0; i < 20; ++i) {
+        const int at = m_filters->findData(i);
+        if (at >= 0)
+            m_filters->setItemText(at, QCoreApplication::translate("PhotoFilter", kPhotoFilterNames[i]));
+    }
+}
+
+void PhotoFilterUI::ReadWorking(const Adjustment& adjustment)
+{
+    if (const auto* a = dynamic_cast<const Adjustment_PhotoFilter*>(&adjustment))
+        m_working = a->params;
+}
+
+void PhotoFilterUI::WriteWorking(Adjustment& adjustment) const
+{
+    if (auto* a = dynamic_cast<Adjustment_PhotoFilter*>(&adjustment))
+        a->params = m_working;
+}
+
+bool PhotoFilterUI::WorkingEquals(const Adjustment& adjustment) const
+{
+    const auto* a = dynamic_cast<const Adjustment_PhotoFilter*>(&adjustment);
+    return a && a->params == m_working;
+}
+
+Presets::Preset::ptr_t PhotoFilterUI::WorkingPreset() const
+{
+    auto* preset = new sPreset;
+    preset->params = m_working;
+    return Presets::Preset::ptr_t(preset);
+}
+
+void PhotoFilterUI::ReadPreset(const Presets::Preset& preset)
+{
+    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
+        m_working = p->params;
+}
+
+void PhotoFilterUI::ShowWorking()
+{
+    if (!m_filters)
+        return;
+    SignalsBlocker blocker({m_group, m_rbFilter, m_rbColor, m_density, m_filters, m_preserve, m_color});
+    m_rbFilter->setChecked(m_working._IsFilter);
+    m_rbColor->setChecked(!m_working._IsFilter);
+    m_density->setValue(m_working.coef_lightness);
+    m_filters->setCurrentIndex(std::max(0, m_filters->findData(m_working.filterColor)));
+    m_preserve->setChecked(m_working.preserve_luminosity);
+    m_color->setColor(m_working.color1);
+    updateEnabled();
+}
+
+void PhotoFilterUI::OnCoefLightnessChanged(int value)
+{
+    if (value == m_working.coef_lightness)
+        return;
+    m_working.coef_lightness = value;
+    ParameterChanged();
+}
+
+void PhotoFilterUI::OnrbFilterOrColorChanged(int, bool)
+{
+    const bool filter = m_rbFilter->isChecked();
+    if (filter == m_working._IsFilter) {
+        updateEnabled();
+        return;
+    }
+    m_working._IsFilter = filter;
+    updateEnabled();
+    ParameterChanged();
+}
+
+void PhotoFilterUI::OnColorChanged(int)
+{
+    if (m_color->color() == m_working.color1)
+        return;
+    m_working.color1 = m_color->color();
+    ParameterChanged();
+}
+
+void PhotoFilterUI::OnPositionChanged(int index)
+{
+    const int filter = m_filters->itemData(index).isValid() ? m_filters->itemData(index).toInt() : index;
+    if (filter == m_working.filterColor)
+        return;
+    m_working.filterColor = filter;
+    ParameterChanged();
+}
+
+void PhotoFilterUI::OnchbPerserveLuminocityChanged(int)
+{
+    const bool on = m_preserve->isChecked();
+    if (on == m_working.preserve_luminosity)
+        return;
+    m_working.preserve_luminosity = on;
     ParameterChanged();
 }
 

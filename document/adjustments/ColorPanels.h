@@ -8,10 +8,14 @@
 
 #include <array>
 
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
+class QRadioButton;
 class QTabWidget;
 
 namespace Pelor::GUI {
+class colorButton;
 class GrayMixer;
 class HueSaturationWidget;
 class Param;
@@ -189,6 +193,72 @@ class Presets_Adj_BlackAndWhiteUI : public Presets {
 public:
     Presets_Adj_BlackAndWhiteUI();
     Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_BlackAndWhiteUI::sPreset); }
+};
+
+// Photo filter: a named filter or a colour of one's own, the density
+// ("Lightness Coefficient", 1 to 100) and "Preserve Luminocity".
+class PhotoFilterUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    struct sPreset : Presets::Preset {
+        sPhotoFilterParams params;
+        void Write(SettingsGroupRW& group) const override { Adjustment_PhotoFilter::WriteFilter(params, group); }
+        void Read(const SettingsGroupRO& group) override { Adjustment_PhotoFilter::ReadFilter(params, group); }
+        bool IsDefault() const override { return params == sPhotoFilterParams(); }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit PhotoFilterUI(Scriptable* owner);
+
+    static Presets* Store();
+    const sPhotoFilterParams& Working() const { return m_working; }
+    QRadioButton* FilterButton() const { return m_rbFilter; }
+    QRadioButton* ColorButtonChoice() const { return m_rbColor; }
+    QComboBox* FilterList() const { return m_filters; }
+    GUI::colorButton* ColorChooser() const { return m_color; }
+    GUI::Param* Density() const { return m_density; }
+    QCheckBox* PreserveLuminosity() const { return m_preserve; }
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnCoefLightnessChanged(int value);
+    void OnrbFilterOrColorChanged(int button, bool checked);
+    void OnColorChanged(int rgba);
+    void OnPositionChanged(int index);
+    void OnchbPerserveLuminocityChanged(int state);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_working == sPhotoFilterParams(); }
+    void ResetWorking() override { m_working = sPhotoFilterParams(); }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+
+private:
+    void updateEnabled();
+
+    sPhotoFilterParams m_working;
+    QRadioButton* m_rbFilter = nullptr;
+    QRadioButton* m_rbColor = nullptr;
+    QButtonGroup* m_group = nullptr;
+    QComboBox* m_filters = nullptr;
+    GUI::colorButton* m_color = nullptr;
+    GUI::Param* m_density = nullptr;
+    QCheckBox* m_preserve = nullptr;
+};
+
+class Presets_PhotoFilterUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_PhotoFilterUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new PhotoFilterUI::sPreset); }
 };
 
 } // namespace Pelor::Document

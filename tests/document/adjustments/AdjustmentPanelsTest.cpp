@@ -20,6 +20,8 @@
 #include "document/ui/PresetsUI.h"
 #include "document/workspace/UndoRedo.h"
 #include "document/workspace/WorkSpace.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/ColorMixers.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
 #include "tests/common/TestApplication.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -336,6 +339,30 @@ TEST(SimplePanels, FollowTheFrame)
              p->params.Midtones_Magenta_Green = 25;
              return Presets::Preset::ptr_t(p);
          }},
+        {"black and white", [] { return new Adjustment_BlackAndWhite; },
+         [](BaseAutomationUI& p) {
+             // A drag in the mixer ends with one change report.
+             GUI::GrayMixer* mixer = static_cast<Adj_BlackAndWhiteUI&>(p).Mixer();
+             const float weights[6] = {1.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+             mixer->setValues(weights);
+             QMetaObject::invokeMethod(mixer, "changed");
+         },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_BlackAndWhite&>(a).params.weights[0]); },
+         1.25, 0.5, "BlackAndWhite/MixerParams/1/V",
+         [] {
+             auto* p = new Adj_BlackAndWhiteUI::sPreset;
+             p->params.weights[0] = 1.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"photo filter", [] { return new Adjustment_PhotoFilter; },
+         [](BaseAutomationUI& p) { static_cast<PhotoFilterUI&>(p).Density()->setValue(70); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_PhotoFilter&>(a).params.coef_lightness); },
+         70.0, 50.0, "PhotoFilter/coef_lightness",
+         [] {
+             auto* p = new PhotoFilterUI::sPreset;
+             p->params.coef_lightness = 70;
+             return Presets::Preset::ptr_t(p);
+         }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -431,6 +458,66 @@ TEST(SimplePanels, ColourBalanceFollowsTheDocumentModel)
         EXPECT_FALSE(panel->Working().Preserve_Luminocity);
         panel->accept(true); // back to the layer's values: nothing recorded
         EXPECT_FALSE(ws->IsInTransaction());
+    }
+}
+
+// Photo filter: switching from a named filter to a colour stores the flag
+// once and swaps which of list and colour button is enabled; a layer with a
+// colour of its own opens that way; a preset sets every widget with one
+// update.
+TEST(SimplePanels, PhotoFilterChoosesFilterOrColour)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_PhotoFilter, id);
+    {
+        std::unique_ptr<PhotoFilterUI> panel(
+            qobject_cast<PhotoFilterUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        ASSERT_TRUE(panel);
+        panel->start(ws.get());
+        EXPECT_TRUE(panel->FilterList()->isEnabled());
+        EXPECT_FALSE(panel->ColorChooser()->isEnabled());
+        EXPECT_EQ(panel->FilterList()->count(), 20);
+        QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+        panel->ColorButtonChoice()->click();
+        EXPECT_EQ(updates.count(), 1);
+        EXPECT_FALSE(panel->Working()._IsFilter);
+        EXPECT_FALSE(panel->FilterList()->isEnabled());
+        EXPECT_TRUE(panel->ColorChooser()->isEnabled());
+        panel->ColorChooser()->setColor(QColor(10, 200, 30));
+        EXPECT_EQ(panel->Working().color1, QColor(10, 200, 30));
+        panel->accept(true);
+    }
+    const auto* stored =
+        dynamic_cast<const Adjustment_PhotoFilter*>(qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())
+                                                        ->GetAdjustment()
+                                                        .get());
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->params._IsFilter);
+    EXPECT_EQ(stored->params.color1, QColor(10, 200, 30));
+    {
+        std::unique_ptr<PhotoFilterUI> panel(
+            qobject_cast<PhotoFilterUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        EXPECT_TRUE(panel->ColorButtonChoice()->isChecked());
+        EXPECT_FALSE(panel->FilterList()->isEnabled());
+        EXPECT_TRUE(panel->ColorChooser()->isEnabled());
+        EXPECT_EQ(panel->ColorChooser()->color(), QColor(10, 200, 30));
+        Presets* store = panel->PresetsWidget()->Store();
+        auto* preset = new PhotoFilterUI::sPreset;
+        preset->params.filterColor = 7;
+        preset->params.preserve_luminosity = true;
+        store->SetPreset(QStringLiteral("Orange"), Presets::Preset::ptr_t(preset));
+        QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+        QMetaObject::invokeMethod(panel.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("Orange")));
+        EXPECT_EQ(updates.count(), 1);
+        EXPECT_TRUE(panel->FilterButton()->isChecked());
+        EXPECT_EQ(panel->FilterList()->currentData().toInt(), 7);
+        EXPECT_TRUE(panel->PreserveLuminosity()->isChecked());
+        EXPECT_TRUE(panel->FilterList()->isEnabled());
+        panel->accept(false);
+        store->RemovePreset(QStringLiteral("Orange"));
     }
 }
 
