@@ -78,6 +78,7 @@ void AdjustmentPanel::start(WorkSpace* ws)
             m_presets->ActivatePreset(store->GetPresetName(*preset));
     }
     ShowWorking();
+    Started();
 }
 
 void AdjustmentPanel::ParameterChanged()

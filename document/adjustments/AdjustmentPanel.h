@@ -29,6 +29,9 @@
 #include "document/core/BaseAutomationUI.h"
 #include "document/core/Presets.h"
 #include "document/layers/AdjustLayer.h"
+#include "document/workspace/WorkSpace.h"
+
+#include <QPointer>
 
 class QVBoxLayout;
 
@@ -82,6 +85,9 @@ protected:
     virtual Presets::Preset::ptr_t WorkingPreset() const = 0;
     virtual void ReadPreset(const Presets::Preset& preset) = 0;
     virtual void ShowWorking() = 0;
+    // Called at the end of start, once the widgets show the working copy
+    // (panels that show the document image read it here).
+    virtual void Started() {}
     // Optional: the curves and levels panels check presets against the
     // document.
     virtual bool HasPresetValidation() const { return false; }
@@ -99,7 +105,8 @@ private:
     const Adjustment* ownerAdjustment() const;
 
     int m_type = 0;
-    WorkSpace* m_ws = nullptr;
+    // Not owned: a workspace closed before the panel is not touched again.
+    QPointer<WorkSpace> m_ws;
     SharedPtr<AdjustLayer, CloneViaClone> m_owner;
     bool m_edited = false;
     PresetsUI* m_presets = nullptr;

@@ -4,11 +4,16 @@
 #include "app/SignalsBlocker.h"
 #include "document/adjustments/AdjustmentSupport.h"
 #include "document/ui/PresetsUI.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/workspace/WorkSpace.h"
+#include "gui/widgets/HistogramImage.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace Pelor::Document {
@@ -233,6 +238,157 @@ void Adj_PosterizeUI::OnParameterChanged(int value)
 {
     if (sender() == m_slider)
         m_levels = value;
+    ParameterChanged();
+}
+
+// --- Threshold ---
+
+BaseAutomationUI* Adjustment_Threshold::CreateUI(Scriptable* owner)
+{
+    return new Adj_ThresholdUI(owner);
+}
+
+bool Adj_ThresholdUI::sPreset::IsEqual(const Presets::Preset* other) const
+{
+    const auto* o = dynamic_cast<const sPreset*>(other);
+    return o && o->threshold == threshold;
+}
+
+Presets_Adj_ThresholdUI::Presets_Adj_ThresholdUI() : Presets("Threshold")
+{
+    Load(true);
+    Load(false);
+}
+
+Adj_ThresholdUI::Adj_ThresholdUI(Scriptable* owner) : AdjustmentPanel(owner, 7) {}
+
+Presets* Adj_ThresholdUI::Store()
+{
+    return ProcessPresetsStore<Presets_Adj_ThresholdUI>();
+}
+
+PresetsUI* Adj_ThresholdUI::BuildForm()
+{
+    setObjectName(QStringLiteral("Adj_ThresholdUIClass"));
+    resize(272, 178);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    PresetsUI* presets = nullptr;
+    QVBoxLayout* body = BuildStandardLayout(presets);
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("vImage"));
+    m_image->setMinimumSize(258, 130);
+    m_image->setFrameShape(QFrame::Panel);
+    m_image->setScaledContents(true);
+    body->addWidget(m_image);
+    m_slider = new GUI::Param(this);
+    m_slider->setObjectName(QStringLiteral("vThreshold"));
+    m_slider->setRange(0, 100);
+    m_slider->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    body->addWidget(m_slider);
+    if (m_image->pixmap() == nullptr || m_image->pixmap()->isNull())
+        drawHistogram(0);
+    retranslate();
+    connect(m_slider, &GUI::Param::valueChanged, this, &Adj_ThresholdUI::OnThresholdChanged);
+    return presets;
+}
+
+void Adj_ThresholdUI::retranslate()
+{
+    if (m_slider)
+        m_slider->setText(QCoreApplication::translate("Adj_ThresholdUIClass", "Threshold"));
+}
+
+void Adj_ThresholdUI::Started()
+{
+    WorkSpace* ws = Workspace();
+    const DataStorage::PixelPlane::ptr_t image = ws ? ws->ValidateSceneGraph(2) : DataStorage::PixelPlane::ptr_t();
+    UpdateHistogram(image.get());
+}
+
+void Adj_ThresholdUI::drawHistogram(int channel)
+{
+    QImage picture(256, 128, QImage::Format_ARGB32);
+    GUI::drawHistogramImage(picture, m_histograms, channel, false, Qt::white, Qt::black);
+    m_image->setPixmap(QPixmap::fromImage(picture));
+}
+
+void Adj_ThresholdUI::UpdateHistogram(const DataStorage::PixelPlane* image)
+{
+    if (!m_image)
+        return;
+    if (!image || image->width() <= 0 || image->height() <= 0) {
+        m_histograms.clear();
+        m_image->setPixmap(QPixmap());
+        return;
+    }
+    const uint32_t colour = image->presentChannels(DataStorage::ChannelSet(0x1ffeu)).bits();
+    uint32_t counted = colour;
+    int drawn = -1;
+    if (colour == 0x2u) {
+        drawn = 1;
+    } else if (colour == 0x1cu || colour == 0x1e0u) {
+        counted = colour | (1u << DataStorage::HistogramData::kLuminosityId);
+        drawn = DataStorage::HistogramData::kLuminosityId;
+    } else if (colour == 0xe00u) {
+        drawn = 9;
+    } else if (colour == 0) {
+        counted = image->presentChannels(DataStorage::ChannelSet(0x3e000u)).bits();
+    }
+    DataStorage::HistogramData data;
+    data.setChannels(DataStorage::ChannelSet(counted));
+    data.compute(*image, nullptr);
+    m_histograms.clear();
+    for (int i = 0; i < data.histogramCount(); ++i)
+        m_histograms.push_back(data.histogram(i));
+    if (drawn < 0)
+        drawn = m_histograms.empty() ? 0 : m_histograms.front().channelId();
+    drawHistogram(drawn);
+}
+
+void Adj_ThresholdUI::ReadWorking(const Adjustment& adjustment)
+{
+    if (const auto* a = dynamic_cast<const Adjustment_Threshold*>(&adjustment))
+        m_threshold = a->threshold;
+}
+
+void Adj_ThresholdUI::WriteWorking(Adjustment& adjustment) const
+{
+    if (auto* a = dynamic_cast<Adjustment_Threshold*>(&adjustment))
+        a->threshold = m_threshold;
+}
+
+bool Adj_ThresholdUI::WorkingEquals(const Adjustment& adjustment) const
+{
+    const auto* a = dynamic_cast<const Adjustment_Threshold*>(&adjustment);
+    return a && a->threshold == m_threshold;
+}
+
+Presets::Preset::ptr_t Adj_ThresholdUI::WorkingPreset() const
+{
+    auto* preset = new sPreset;
+    preset->threshold = m_threshold;
+    return Presets::Preset::ptr_t(preset);
+}
+
+void Adj_ThresholdUI::ReadPreset(const Presets::Preset& preset)
+{
+    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
+        m_threshold = p->threshold;
+}
+
+void Adj_ThresholdUI::ShowWorking()
+{
+    if (!m_slider)
+        return;
+    SignalsBlocker blocker(m_slider);
+    m_slider->setValue(m_threshold);
+}
+
+void Adj_ThresholdUI::OnThresholdChanged(int b)
+{
+    if (b == m_threshold)
+        return;
+    m_threshold = b;
     ParameterChanged();
 }
 

@@ -3,7 +3,17 @@
 // The panels of the tonal adjustments, on the adjustment panel frame.
 
 #include "document/adjustments/AdjustmentPanel.h"
+#include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/TonalAdjustments.h"
+#include "datastorage/histograms/HistogramData.h"
+
+#include <vector>
+
+class QLabel;
+
+namespace Pelor::DataStorage {
+class PixelPlane;
+}
 
 namespace Pelor::GUI {
 class Param;
@@ -115,6 +125,65 @@ class Presets_Adj_PosterizeUI : public Presets {
 public:
     Presets_Adj_PosterizeUI();
     Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_PosterizeUI::sPreset); }
+};
+
+// Threshold: the document image's histogram, drawn once at start, and one
+// slider 0 to 100; preset key "Threshold".
+class Adj_ThresholdUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    struct sPreset : Presets::Preset {
+        int threshold = Adjustment_Threshold::kDefaultThreshold;
+        void Write(SettingsGroupRW& group) const override { Adjustment_Threshold::WriteThreshold(threshold, group); }
+        void Read(const SettingsGroupRO& group) override { Adjustment_Threshold::ReadThreshold(threshold, group); }
+        bool IsDefault() const override { return threshold == Adjustment_Threshold::kDefaultThreshold; }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit Adj_ThresholdUI(Scriptable* owner);
+
+    static Presets* Store();
+    int Working() const { return m_threshold; }
+    GUI::Param* ThresholdSlider() const { return m_slider; }
+    QLabel* HistogramLabel() const { return m_image; }
+    const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
+    // Counts the image's histograms and draws the one its colour model
+    // shows (the composite of RGB and CMYK, grey, L) into the label.
+    void UpdateHistogram(const DataStorage::PixelPlane* image);
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnThresholdChanged(int b);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_threshold == Adjustment_Threshold::kDefaultThreshold; }
+    void ResetWorking() override { m_threshold = Adjustment_Threshold::kDefaultThreshold; }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+    void Started() override;
+
+private:
+    void drawHistogram(int channel);
+
+    int m_threshold = Adjustment_Threshold::kDefaultThreshold;
+    std::vector<DataStorage::HistogramData::Histogram> m_histograms;
+    GUI::Param* m_slider = nullptr;
+    QLabel* m_image = nullptr;
+};
+
+class Presets_Adj_ThresholdUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_Adj_ThresholdUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_ThresholdUI::sPreset); }
 };
 
 } // namespace Pelor::Document

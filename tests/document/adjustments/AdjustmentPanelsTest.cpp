@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
+#include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
 #include "document/adjustments/ColorPanels.h"
@@ -40,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace AdjustmentPanelsTestFile {
@@ -363,6 +365,15 @@ TEST(SimplePanels, FollowTheFrame)
              p->params.coef_lightness = 70;
              return Presets::Preset::ptr_t(p);
          }},
+        {"threshold", [] { return new Adjustment_Threshold; },
+         [](BaseAutomationUI& p) { static_cast<Adj_ThresholdUI&>(p).ThresholdSlider()->setValue(37); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Threshold&>(a).threshold); }, 37.0,
+         50.0, "Threshold/Threshold",
+         [] {
+             auto* p = new Adj_ThresholdUI::sPreset;
+             p->threshold = 37;
+             return Presets::Preset::ptr_t(p);
+         }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -519,6 +530,45 @@ TEST(SimplePanels, PhotoFilterChoosesFilterOrColour)
         panel->accept(false);
         store->RemovePreset(QStringLiteral("Orange"));
     }
+}
+
+// The threshold panel's histogram: drawn at start from the document image,
+// and for an RGB image the luminosity histogram, counted here from two
+// flat halves (grey 10 and grey 200: luminosity equals the grey).
+TEST(SimplePanels, ThresholdShowsTheImageHistogram)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Threshold, id);
+    std::unique_ptr<Adj_ThresholdUI> panel(
+        qobject_cast<Adj_ThresholdUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    ASSERT_TRUE(panel);
+    panel->start(ws.get());
+    ASSERT_TRUE(panel->HistogramLabel()->pixmap());
+    EXPECT_EQ(panel->HistogramLabel()->pixmap()->size(), QSize(256, 128));
+
+    DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
+    for (int c : {2, 3, 4}) {
+        const uint8_t dark = 10, light = 200;
+        image.channelForWrite(c)->fillRect(IRect{0, 0, 20, 10}, &dark);
+        image.channelForWrite(c)->fillRect(IRect{20, 0, 40, 10}, &light);
+    }
+    panel->UpdateHistogram(&image);
+    const auto& list = panel->Histograms();
+    const auto lum = std::find_if(list.begin(), list.end(), [](const auto& h) { return h.channelId() == 25; });
+    ASSERT_NE(lum, list.end());
+    EXPECT_EQ(lum->bins()[10], 200);
+    EXPECT_EQ(lum->bins()[200], 200);
+    EXPECT_EQ(lum->total(), 400);
+    // The bars: the two bins reach the top of the image, others stay white.
+    const QImage drawn = panel->HistogramLabel()->pixmap()->toImage();
+    EXPECT_EQ(QColor(drawn.pixel(10, 127)), QColor(Qt::black));
+    EXPECT_EQ(QColor(drawn.pixel(100, 127)), QColor(Qt::white));
+
+    panel->UpdateHistogram(nullptr);
+    EXPECT_TRUE(panel->Histograms().empty());
+    panel->accept(false);
 }
 
 TEST(PresetsDialogs, ListsChecksAndSaveNames)

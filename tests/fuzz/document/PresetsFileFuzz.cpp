@@ -46,13 +46,21 @@ public:
 
 std::unique_ptr<Presets> storeOfKind(int kind)
 {
-    switch (kind % 3) {
+    switch (kind % 7) {
     case 0:
         return std::make_unique<FuzzStore<Adj_BrightnessContrastUI::sPreset>>("BrightnessContrast");
     case 1:
         return std::make_unique<FuzzStore<Adj_PosterizeUI::sPreset>>("Posterize");
-    default:
+    case 2:
         return std::make_unique<FuzzStore<Adj_VibranceSaturationUI::sPreset>>("VibranceSaturation");
+    case 3:
+        return std::make_unique<FuzzStore<ColorBalanceUI::sPreset>>("ColorBalance");
+    case 4:
+        return std::make_unique<FuzzStore<Adj_BlackAndWhiteUI::sPreset>>("BlackAndWhite");
+    case 5:
+        return std::make_unique<FuzzStore<PhotoFilterUI::sPreset>>("PhotoFilter");
+    default:
+        return std::make_unique<FuzzStore<Adj_ThresholdUI::sPreset>>("Threshold");
     }
 }
 
