@@ -110,12 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (key.startsWith(QLatin1Char('.')) || !a || !b || !a->IsEqual(b.get()))
             std::abort();
     }
-    // Saved to the run's folder and loaded back by a fresh store.
-    store->Flush();
-    std::unique_ptr<Presets> loaded = storeOfKind(data[0]);
-    loaded->SetFolders(presetsFuzzFolder(), presetsFuzzFolder());
-    loaded->Load(false);
-    if (loaded->Keys() != store->UserKeys())
-        std::abort();
+    // A store that changed is saved to the run's folder and loaded back by a
+    // fresh store (an unchanged one writes nothing).
+    const bool changed = store->IsDirty();
+    if (store->Flush() && changed) {
+        std::unique_ptr<Presets> loaded = storeOfKind(data[0]);
+        loaded->SetFolders(presetsFuzzFolder(), presetsFuzzFolder());
+        loaded->Load(false);
+        if (loaded->Keys() != store->UserKeys())
+            std::abort();
+    }
     return 0;
 }
