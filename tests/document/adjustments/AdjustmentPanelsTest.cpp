@@ -25,12 +25,15 @@
 #include "gui/widgets/ColorMixers.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -569,6 +572,43 @@ TEST(SimplePanels, ThresholdShowsTheImageHistogram)
     panel->UpdateHistogram(nullptr);
     EXPECT_TRUE(panel->Histograms().empty());
     panel->accept(false);
+}
+
+// A panel closing over presets that cannot be saved says so and keeps them
+// for a later save.
+TEST(SimplePanels, AFailedPresetSaveIsReported)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Presets* store = Adj_PosterizeUI::Store();
+    store->SetFolders(dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("file/sub")));
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Posterize, id);
+    {
+        Pelor::Test::LogCapture log;
+        {
+            std::unique_ptr<AdjustmentPanel> panel(
+                qobject_cast<AdjustmentPanel*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+            ASSERT_TRUE(panel);
+            panel->start(ws.get());
+            auto* preset = new Adj_PosterizeUI::sPreset;
+            preset->levels = 12;
+            store->SetPreset(QStringLiteral("Twelve"), Presets::Preset::ptr_t(preset));
+            panel->accept(false);
+        }
+        EXPECT_TRUE(log.contains(QStringLiteral("were not saved"))) << log.messages().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(store->IsDirty());
+    store->SetFolders(dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("user")));
+    EXPECT_TRUE(store->Flush());
+    EXPECT_FALSE(store->IsDirty());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("user/Posterize.presets"))));
+    store->RemovePreset(QStringLiteral("Twelve"));
+    store->Flush();
 }
 
 TEST(PresetsDialogs, ListsChecksAndSaveNames)
