@@ -1,6 +1,7 @@
 #include "document/adjustments/AdjustmentPanel.h"
 
 #include "app/ProductInfo.h"
+#include "dataview/ImageWindow.h"
 #include "document/DocumentData.h"
 #include "document/core/Log.h"
 #include "document/ui/PresetsUI.h"
@@ -38,6 +39,16 @@ AdjustmentPanel::~AdjustmentPanel()
 bool AdjustmentPanel::IsEditing() const
 {
     return m_open && m_ws && m_ws->IsInTransaction();
+}
+
+void AdjustmentPanel::SetImageWindow(DataView::ImageWindow* window)
+{
+    m_window = window;
+}
+
+DataView::ImageWindow* AdjustmentPanel::ImageWindowOf() const
+{
+    return static_cast<DataView::ImageWindow*>(m_window.data());
 }
 
 const Adjustment* AdjustmentPanel::ownerAdjustment() const
@@ -163,6 +174,7 @@ void AdjustmentPanel::Preset_Validate(bool silence, const Presets::Preset* prese
 
 void AdjustmentPanel::accept(bool accepted)
 {
+    Finishing();
     if (!IsEditing())
         return;
     m_open = false;

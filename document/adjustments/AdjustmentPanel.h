@@ -35,6 +35,10 @@
 
 class QVBoxLayout;
 
+namespace Pelor::DataView {
+class ImageWindow;
+}
+
 namespace Pelor::Document {
 
 class PresetsUI;
@@ -55,6 +59,12 @@ public:
     WorkSpace* Workspace() const { return m_ws; }
     // Whether start opened a transaction that accept has not closed.
     bool IsEditing() const;
+    // The image window the panels' eyedroppers sample in, given by the
+    // host that shows the panel over the document's window; the workspace
+    // does not know its windows. Without one the eyedropper buttons do
+    // nothing.
+    void SetImageWindow(DataView::ImageWindow* window);
+    DataView::ImageWindow* ImageWindowOf() const;
 
 signals:
     void DefferedUpdate();
@@ -88,6 +98,9 @@ protected:
     // Called at the end of start, once the widgets show the working copy
     // (panels that show the document image read it here).
     virtual void Started() {}
+    // Called first by accept, also when there is nothing to close (panels
+    // with an eyedropper give the image window its tool back here).
+    virtual void Finishing() {}
     // Optional: the curves and levels panels check presets against the
     // document.
     virtual bool HasPresetValidation() const { return false; }
@@ -111,6 +124,7 @@ private:
     bool m_edited = false;
     PresetsUI* m_presets = nullptr;
     bool m_open = false;
+    QPointer<QObject> m_window;
 };
 
 } // namespace Pelor::Document

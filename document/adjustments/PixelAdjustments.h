@@ -72,6 +72,8 @@ public:
     Adjustment_Exposure(const Adjustment_Exposure& other) = default;
 
     Adjustment_Exposure* Clone() const override { return new Adjustment_Exposure(*this); }
+    // The exposure panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Clamped to the panel's ranges; missing or not finite: the default. The
     // colours stay.

@@ -3,6 +3,10 @@
 #include "app/SettingsGroup.h"
 #include "app/SignalsBlocker.h"
 #include "document/adjustments/AdjustmentSupport.h"
+#include "document/adjustments/CustomSlider.h"
+#include "dataview/EyeDropperTool.h"
+#include "dataview/ImageWindow.h"
+#include "gui/style/StyleResources.h"
 #include "document/ui/PresetsUI.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/workspace/WorkSpace.h"
@@ -11,10 +15,16 @@
 #include "gui/widgets/ParamDbl.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QToolButton>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Pelor::Document {
 
@@ -390,6 +400,309 @@ void Adj_ThresholdUI::OnThresholdChanged(int b)
         return;
     m_threshold = b;
     ParameterChanged();
+}
+
+// --- Exposure ---
+
+BaseAutomationUI* Adjustment_Exposure::CreateUI(Scriptable* owner)
+{
+    return new ExposureUI(owner);
+}
+
+bool ExposureUI::sPreset::IsEqual(const Params& a, const Params& b)
+{
+    return std::fabs(a.gamma - b.gamma) <= 1e-6f && std::fabs(a.exposition - b.exposition) <= 1e-6f &&
+           std::fabs(a.offset - b.offset) <= 1e-6f && a.blackPoint == b.blackPoint && a.whitePoint == b.whitePoint &&
+           a.grayPoint == b.grayPoint;
+}
+
+void ExposureUI::sPreset::Write(SettingsGroupRW& group) const
+{
+    group.setValue("exposition", params.exposition);
+    group.setValue("offset", params.offset);
+    group.setValue("gamma", params.gamma);
+}
+
+void ExposureUI::sPreset::Read(const SettingsGroupRO& group)
+{
+    params.exposition = float(readClamped(group, "exposition", 0.0, -Adjustment_Exposure::kMaxExposition,
+                                          Adjustment_Exposure::kMaxExposition));
+    params.offset =
+        float(readClamped(group, "offset", 0.0, -Adjustment_Exposure::kMaxOffset, Adjustment_Exposure::kMaxOffset));
+    params.gamma =
+        float(readClamped(group, "gamma", 1.0, Adjustment_Exposure::kMinGamma, Adjustment_Exposure::kMaxGamma));
+}
+
+bool ExposureUI::sPreset::IsEqual(const Presets::Preset* other) const
+{
+    const auto* o = dynamic_cast<const sPreset*>(other);
+    return o && IsEqual(o->params, params);
+}
+
+Presets_ExposureUI::Presets_ExposureUI() : Presets("Exposure")
+{
+    Load(true);
+    Load(false);
+}
+
+ExposureUI::ExposureUI(Scriptable* owner) : AdjustmentPanel(owner, 15), m_tool(new DataView::EyeDropperTool) {}
+
+ExposureUI::~ExposureUI()
+{
+    restoreTool();
+}
+
+Presets* ExposureUI::Store()
+{
+    return ProcessPresetsStore<Presets_ExposureUI>();
+}
+
+QToolButton* ExposureUI::EyedropperButton(Eyedropper which) const
+{
+    return m_buttons[int(which)];
+}
+
+PresetsUI* ExposureUI::BuildForm()
+{
+    setObjectName(QStringLiteral("Adj_ExposureUIClass"));
+    resize(274, 90);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    PresetsUI* presets = nullptr;
+    QVBoxLayout* body = BuildStandardLayout(presets);
+    m_exposure = new CustomSlider(this);
+    m_exposure->setObjectName(QStringLiteral("vExposure"));
+    m_offset = new GUI::ParamDbl(this);
+    m_offset->setObjectName(QStringLiteral("vOffset"));
+    m_gamma = new GUI::ParamDbl(this);
+    m_gamma->setObjectName(QStringLiteral("vGamma"));
+    m_gamma->setMinimumSize(0, 0);
+    {
+        SignalsBlocker blocker({m_offset, m_gamma});
+        m_gamma->setDecimals(2);
+        m_gamma->setNonLinearRange(Adjustment_Exposure::kMinGamma, Adjustment_Exposure::kMaxGamma, 1.0);
+        m_gamma->setSpinBoxMinimumWidth(80);
+        m_offset->setDecimals(4);
+        m_offset->setRange(-Adjustment_Exposure::kMaxOffset, Adjustment_Exposure::kMaxOffset);
+        m_gamma->setValue(1.0);
+        m_offset->setValue(0.0);
+    }
+    body->addWidget(m_exposure);
+    body->addWidget(m_offset);
+    body->addWidget(m_gamma);
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout_7"));
+    row->setSpacing(6);
+    row->setContentsMargins(0, 0, 0, 0);
+    const char* names[3] = {"btnBlackPoint", "btnGrayPoint", "btnWhitePoint"};
+    const char* icons[3] = {"DocumentFilters/black-eyedropper", "DocumentFilters/gray-eyedropper",
+                            "DocumentFilters/white-eyedropper"};
+    for (int i = 0; i < 3; ++i) {
+        m_buttons[i] = new QToolButton(this);
+        m_buttons[i]->setObjectName(QString::fromLatin1(names[i]));
+        m_buttons[i]->setCheckable(true);
+        Style::setButtonIcon(m_buttons[i], icons[i], "None", QSize());
+        row->addWidget(m_buttons[i]);
+        connect(m_buttons[i], &QToolButton::clicked, this, &ExposureUI::OnEyeDropperBtns);
+    }
+    row->addStretch(1);
+    body->addLayout(row);
+    retranslate();
+    connect(m_exposure, &CustomSlider::valueChanged, this, &ExposureUI::OnExpChanged);
+    connect(m_offset, &GUI::ParamDbl::valueChanged, this, &ExposureUI::OnOffsetChanged);
+    connect(m_gamma, &GUI::ParamDbl::valueChanged, this, &ExposureUI::OnGammaChanged);
+    connect(m_tool.get(), &DataView::EyeDropperTool::mousePress, this, &ExposureUI::OnGetColor);
+    return presets;
+}
+
+void ExposureUI::retranslate()
+{
+    if (!m_offset)
+        return;
+    setWindowTitle(QCoreApplication::translate("Adj_ExposureUIClass", "Exposure"));
+    m_offset->setText(QCoreApplication::translate("Adj_ExposureUIClass", "Offset"));
+    m_gamma->setText(QCoreApplication::translate("Adj_ExposureUIClass", "Gamma"));
+}
+
+void ExposureUI::Started()
+{
+    // Taken here on the GUI thread, as the levels panel does: a second
+    // thread validating the scene graph would race the GUI's use of the
+    // workspace and of the tool's image.
+    WorkSpace* ws = Workspace();
+    m_image = ws ? ws->ValidateSceneGraph(2) : DataStorage::PixelPlane::ptr_t();
+    if (m_image && (m_image->width() <= 0 || m_image->height() <= 0))
+        m_image = DataStorage::PixelPlane::ptr_t();
+    m_tool->SetPlane(m_image.get());
+}
+
+void ExposureUI::ReadWorking(const Adjustment& adjustment)
+{
+    if (const auto* a = dynamic_cast<const Adjustment_Exposure*>(&adjustment))
+        m_working = a->params;
+}
+
+void ExposureUI::WriteWorking(Adjustment& adjustment) const
+{
+    if (auto* a = dynamic_cast<Adjustment_Exposure*>(&adjustment))
+        a->params = m_working;
+}
+
+bool ExposureUI::WorkingEquals(const Adjustment& adjustment) const
+{
+    const auto* a = dynamic_cast<const Adjustment_Exposure*>(&adjustment);
+    return a && sPreset::IsEqual(a->params, m_working);
+}
+
+Presets::Preset::ptr_t ExposureUI::WorkingPreset() const
+{
+    auto* preset = new sPreset;
+    preset->params = m_working;
+    return Presets::Preset::ptr_t(preset);
+}
+
+void ExposureUI::ReadPreset(const Presets::Preset& preset)
+{
+    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
+        m_working = p->params;
+}
+
+void ExposureUI::ShowWorking()
+{
+    if (!m_exposure)
+        return;
+    m_exposure->setValue(m_working.exposition);
+    // Blocked: the spin boxes round to their decimals, and a rounded value
+    // coming back would count as a change.
+    SignalsBlocker blocker({m_offset, m_gamma});
+    m_offset->setValue(m_working.offset);
+    m_gamma->setValue(m_working.gamma);
+}
+
+void ExposureUI::OnExpChanged(double value)
+{
+    const float v = float(value);
+    if (v == m_working.exposition)
+        return;
+    m_working.exposition = v;
+    ParameterChanged();
+}
+
+void ExposureUI::OnOffsetChanged(double value)
+{
+    const float v = float(value);
+    if (v == m_working.offset)
+        return;
+    m_working.offset = v;
+    ParameterChanged();
+}
+
+void ExposureUI::OnGammaChanged(double value)
+{
+    const float v = float(value);
+    if (v == m_working.gamma)
+        return;
+    m_working.gamma = v;
+    ParameterChanged();
+}
+
+void ExposureUI::OnEyeDropperBtns()
+{
+    auto* button = qobject_cast<QAbstractButton*>(sender());
+    DataView::ImageWindow* window = ImageWindowOf();
+    if (!button || !window) {
+        if (button)
+            button->setChecked(false);
+        return;
+    }
+    QWidget* host = parentWidget();
+    if (button == m_active) {
+        button->setChecked(false);
+        if (Owner() && host)
+            host->setProperty("IgnoreWidget", QVariant());
+        window->SetTool(m_previousTool);
+        m_previousTool = nullptr;
+        m_active = nullptr;
+        return;
+    }
+    if (m_active) {
+        m_active->setChecked(false);
+    } else {
+        m_previousTool = window->Tool();
+        if (Owner() && host)
+            host->setProperty("IgnoreWidget", QVariant::fromValue(static_cast<QWidget*>(window)));
+    }
+    m_active = button;
+    button->setChecked(true);
+    window->SetTool(m_tool.get());
+    m_tool->UpdateCursor(0);
+}
+
+void ExposureUI::restoreTool()
+{
+    if (m_previousTool && m_tool->Window())
+        m_tool->Window()->SetTool(m_previousTool);
+    m_previousTool = nullptr;
+    if (m_active)
+        m_active->setChecked(false);
+    m_active = nullptr;
+}
+
+void ExposureUI::Finishing()
+{
+    restoreTool();
+}
+
+void ExposureUI::OnGetColor(DataStorage::ColorExchange sample)
+{
+    if (Owner() && parentWidget())
+        QTimer::singleShot(0, parentWidget(), [host = QPointer<QWidget>(parentWidget())] {
+            if (host)
+                QMetaObject::invokeMethod(host, "Activate");
+        });
+    if (!IsEditing() || !m_active)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (m_active == m_buttons[i])
+            ApplySample(Eyedropper(i), sample.toQColor());
+}
+
+void ExposureUI::ApplySample(Eyedropper which, const QColor& q)
+{
+    if (!IsEditing())
+        return;
+    const float limit = Adjustment_Exposure::kMaxExposition;
+    switch (which) {
+    case Eyedropper::Black: {
+        m_working.blackPoint = q;
+        int m = q.red();
+        if (q.green() != 0)
+            m = std::min(m, q.green());
+        if (q.blue() != 0)
+            m = std::min(m, q.blue());
+        const float h = std::pow(2.0f, m_working.exposition);
+        const float t = float(m) / 255.0f;
+        const float knee = 0.5f / h;
+        m_working.offset = t < knee ? -0.5f * t / knee : -0.5f;
+        break;
+    }
+    case Eyedropper::Gray: {
+        m_working.grayPoint = q;
+        const float v = float(q.lightness()) / 100.0f;
+        if (v > 0.0f)
+            m_working.exposition = std::clamp(17100.0f / std::pow(v, 0.0001f) - 17102.47f, -limit, limit);
+        break;
+    }
+    case Eyedropper::White: {
+        m_working.whitePoint = q;
+        const float v = float(std::max({q.red(), q.green(), q.blue()})) / 255.0f;
+        if (v > 0.0f)
+            m_working.exposition = std::clamp(14.0f / std::pow(v, 0.1f) - 14.0f, -limit, limit);
+        break;
+    }
+    }
+    SetCustomPreset();
+    ShowWorking();
+    emit DefferedUpdate();
 }
 
 } // namespace Pelor::Document

@@ -6,10 +6,24 @@
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/TonalAdjustments.h"
 #include "datastorage/histograms/HistogramData.h"
+#include "datastorage/planes/PixelPlane.h"
 
+#include "cmm/values/ColorExchange.h"
+
+#include <QPointer>
+
+#include <memory>
 #include <vector>
 
+class CustomSlider;
+class QAbstractButton;
 class QLabel;
+class QToolButton;
+
+namespace Pelor::DataView {
+class AbstractTool;
+class EyeDropperTool;
+} // namespace Pelor::DataView
 
 namespace Pelor::DataStorage {
 class PixelPlane;
@@ -184,6 +198,86 @@ class Presets_Adj_ThresholdUI : public Presets {
 public:
     Presets_Adj_ThresholdUI();
     Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_ThresholdUI::sPreset); }
+};
+
+// Exposure: the exposure slider, offset and gamma, and three eyedroppers
+// whose samples set the offset (black point) or the exposure (grey and
+// white points). The eyedroppers sample the document image, taken once at
+// start on the GUI thread. Preset keys "exposition", "offset", "gamma"; the
+// sampled colours are compared but never stored.
+class ExposureUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    using Params = Adjustment_Exposure::sParams;
+    enum class Eyedropper { Black, Gray, White };
+
+    struct sPreset : Presets::Preset {
+        Params params;
+        void Write(SettingsGroupRW& group) const override;
+        // Clamped to the panel's ranges; missing or not finite: the default.
+        void Read(const SettingsGroupRO& group) override;
+        bool IsDefault() const override { return IsEqual(Params(), params); }
+        bool IsEqual(const Presets::Preset* other) const override;
+        static bool IsEqual(const Params& a, const Params& b);
+    };
+
+    explicit ExposureUI(Scriptable* owner);
+    ~ExposureUI() override;
+
+    static Presets* Store();
+    const Params& Working() const { return m_working; }
+    CustomSlider* ExposureSlider() const { return m_exposure; }
+    GUI::ParamDbl* OffsetSlider() const { return m_offset; }
+    GUI::ParamDbl* GammaSlider() const { return m_gamma; }
+    QToolButton* EyedropperButton(Eyedropper which) const;
+    DataView::EyeDropperTool* Tool() const { return m_tool.get(); }
+    // Sets the parameters from a colour sampled with the given eyedropper
+    // (sRGB, 0..255), as a click in the image does.
+    void ApplySample(Eyedropper which, const QColor& sample);
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnExpChanged(double value);
+    void OnOffsetChanged(double value);
+    void OnGammaChanged(double value);
+    void OnEyeDropperBtns();
+    void OnGetColor(Pelor::DataStorage::ColorExchange sample);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return sPreset::IsEqual(m_working, Params()); }
+    void ResetWorking() override { m_working = Params(); }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+    void Started() override;
+    void Finishing() override;
+
+private:
+    void restoreTool();
+
+    Params m_working;
+    CustomSlider* m_exposure = nullptr;
+    GUI::ParamDbl* m_offset = nullptr;
+    GUI::ParamDbl* m_gamma = nullptr;
+    QToolButton* m_buttons[3] = {nullptr, nullptr, nullptr};
+    std::unique_ptr<DataView::EyeDropperTool> m_tool;
+    QPointer<QAbstractButton> m_active;
+    DataView::AbstractTool* m_previousTool = nullptr;
+    DataStorage::PixelPlane::ptr_t m_image;
+};
+
+class Presets_ExposureUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_ExposureUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new ExposureUI::sPreset); }
 };
 
 } // namespace Pelor::Document

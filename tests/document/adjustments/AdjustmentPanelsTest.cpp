@@ -12,6 +12,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
 #include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/CustomSlider.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/MetaData.h"
@@ -39,13 +40,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDoubleSpinBox>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace AdjustmentPanelsTestFile {
 
@@ -368,6 +372,15 @@ TEST(SimplePanels, FollowTheFrame)
              p->params.coef_lightness = 70;
              return Presets::Preset::ptr_t(p);
          }},
+        {"exposure", [] { return new Adjustment_Exposure; },
+         [](BaseAutomationUI& p) { static_cast<ExposureUI&>(p).OffsetSlider()->setValue(0.25); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Exposure&>(a).params.offset); }, 0.25,
+         0.0, "Exposure/offset",
+         [] {
+             auto* p = new ExposureUI::sPreset;
+             p->params.offset = 0.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
         {"threshold", [] { return new Adjustment_Threshold; },
          [](BaseAutomationUI& p) { static_cast<Adj_ThresholdUI&>(p).ThresholdSlider()->setValue(37); },
          [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Threshold&>(a).threshold); }, 37.0,
@@ -572,6 +585,168 @@ TEST(SimplePanels, ThresholdShowsTheImageHistogram)
     panel->UpdateHistogram(nullptr);
     EXPECT_TRUE(panel->Histograms().empty());
     panel->accept(false);
+}
+
+// The exposure control: the fine middle half and coarse outer quarters of
+// the slider, one report per drag (on release), typed values moving the
+// slider without a jump, and setValue limited and silent.
+TEST(SimplePanels, ExposureSliderScaleAndReports)
+{
+    Pelor::Test::widgetApplication();
+    struct Point {
+        int position;
+        double value;
+    };
+    // The break points -3 and 3 at 2500 and 7500 in both directions.
+    for (const Point& pt : std::vector<Point>{
+             {0, -20.0}, {1250, -11.5}, {2500, -3.0}, {3750, -1.5}, {5000, 0.0}, {6250, 1.5}, {7500, 3.0},
+             {8750, 11.5}, {10000, 20.0}}) {
+        SCOPED_TRACE(pt.position);
+        EXPECT_NEAR(CustomSlider::valueOfPosition(pt.position), pt.value, 1e-9);
+        EXPECT_EQ(CustomSlider::positionOfValue(pt.value), pt.position);
+    }
+    // Increasing everywhere, and a position survives the round trip.
+    for (int p = 1; p <= 10000; ++p) {
+        ASSERT_LT(CustomSlider::valueOfPosition(p - 1), CustomSlider::valueOfPosition(p)) << p;
+        ASSERT_EQ(CustomSlider::positionOfValue(CustomSlider::valueOfPosition(p)), p) << p;
+    }
+
+    CustomSlider slider;
+    QSignalSpy reports(&slider, &CustomSlider::valueChanged);
+    EXPECT_EQ(slider.slider()->value(), 5000);
+    slider.slider()->setValue(6000);
+    slider.slider()->setValue(7000);
+    EXPECT_EQ(reports.count(), 0);
+    EXPECT_NEAR(slider.spinBox()->value(), 2.4, 1e-9);
+    emit slider.slider()->sliderReleased();
+    ASSERT_EQ(reports.count(), 1);
+    EXPECT_NEAR(reports.at(0).at(0).toDouble(), 2.4, 1e-9);
+    emit slider.slider()->sliderReleased(); // unmoved: the shown value again
+    ASSERT_EQ(reports.count(), 2);
+    EXPECT_NEAR(reports.at(1).at(0).toDouble(), 2.4, 1e-9);
+    for (const Point& pt : std::vector<Point>{{5000, 0.0}, {10000, 20.0}, {0, -20.0}}) {
+        slider.spinBox()->setValue(pt.value == 0.0 ? 0.01 : 0.0);
+        reports.clear();
+        slider.spinBox()->setValue(pt.value);
+        EXPECT_EQ(slider.slider()->value(), pt.position);
+        ASSERT_EQ(reports.count(), 1);
+        EXPECT_DOUBLE_EQ(reports.at(0).at(0).toDouble(), pt.value);
+    }
+    reports.clear();
+    slider.setValue(25.0);
+    EXPECT_EQ(slider.spinBox()->value(), 20.0);
+    EXPECT_EQ(slider.slider()->value(), 10000);
+    EXPECT_EQ(slider.value(), 20.0);
+    slider.setValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(slider.value(), 0.0);
+    EXPECT_EQ(reports.count(), 0);
+}
+
+// The exposure panel's eyedropper rules on the worked samples: the black
+// point sets the offset from the darkest non-zero component, the grey and
+// white points the exposure; black samples change nothing. Each sample
+// shows "Custom" and reaches the layer; Defaults resets the colours too.
+TEST(SimplePanels, ExposureEyedropperSamples)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    using E = ExposureUI::Eyedropper;
+    struct Sample {
+        E which;
+        float exposureBefore;
+        QColor colour;
+        float exposure, offset;
+    };
+    const std::vector<Sample> samples = {
+        {E::Black, 0.0f, QColor(64, 128, 32), 0.0f, -32.0f / 255.0f},
+        {E::Black, 0.0f, QColor(0, 200, 200), 0.0f, 0.0f},
+        {E::Black, 0.0f, QColor(200, 0, 0), 0.0f, -0.5f},
+        {E::Black, 1.0f, QColor(64, 64, 64), 1.0f, -0.5f},
+        {E::White, 0.0f, QColor(128, 64, 0), 0.999f, 0.0f},
+        {E::White, 0.0f, QColor(64, 0, 0), 2.075f, 0.0f},
+        {E::White, 0.0f, QColor(255, 0, 0), 0.0f, 0.0f},
+        {E::White, 3.0f, QColor(0, 0, 0), 3.0f, 0.0f},
+        {E::White, 0.0f, QColor(1, 0, 0), 10.3659f, 0.0f}, // 14 * 255^0.1 - 14
+        {E::Gray, 0.0f, QColor(100, 100, 100), -2.4707f, 0.0f},
+        {E::Gray, 0.0f, QColor(128, 128, 128), -2.893f, 0.0f},
+        {E::Gray, 0.0f, QColor(50, 50, 50), -1.285f, 0.0f},
+        {E::Gray, 0.0f, QColor(10, 10, 10), 1.467f, 0.0f},
+        {E::Gray, 3.0f, QColor(0, 0, 0), 3.0f, 0.0f},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.colour.name().toStdString() + " " + std::to_string(int(sample.which)));
+        uint32_t id = 0;
+        auto* adjustment = new Adjustment_Exposure;
+        adjustment->params.exposition = sample.exposureBefore;
+        WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+        std::unique_ptr<ExposureUI> panel(qobject_cast<ExposureUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        ASSERT_TRUE(panel);
+        panel->ApplySample(sample.which, sample.colour); // before start: ignored
+        EXPECT_TRUE(ExposureUI::sPreset::IsEqual(panel->Working(), Adjustment_Exposure::sParams()));
+        panel->start(ws.get());
+        // No image window: the buttons stay off.
+        panel->EyedropperButton(sample.which)->click();
+        EXPECT_FALSE(panel->EyedropperButton(sample.which)->isChecked());
+        panel->ApplySample(sample.which, sample.colour);
+        EXPECT_NEAR(panel->Working().exposition, sample.exposure, 1e-3);
+        EXPECT_NEAR(panel->Working().offset, sample.offset, 1e-6);
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        EXPECT_NEAR(panel->ExposureSlider()->value(), sample.exposure, 1e-3);
+        const auto* edited = dynamic_cast<const Adjustment_Exposure*>(panel->EditedAdjustment());
+        ASSERT_TRUE(edited);
+        EXPECT_NEAR(edited->params.offset, sample.offset, 1e-6);
+        // Defaults resets the sampled colour too.
+        panel->OnRestoreDefaults();
+        EXPECT_TRUE(ExposureUI::sPreset::IsEqual(panel->Working(), Adjustment_Exposure::sParams()));
+        panel->accept(false);
+        EXPECT_FALSE(ws->IsInTransaction());
+    }
+}
+
+// Exposure presets: the three values round trip, the colours are neither
+// written nor read, and stored values outside the panel's ranges or not
+// numbers are held to the ranges or the defaults.
+TEST(SimplePanels, ExposurePresetsClampStoredValues)
+{
+    struct Stored {
+        QVariant exposition, offset, gamma;
+        float exposure, off, gam;
+    };
+    for (const Stored& st : std::vector<Stored>{
+             {1.5, -0.125, 2.5, 1.5f, -0.125f, 2.5f},
+             {99.0, 7.0, 10.0, 20.0f, 0.5f, 9.99f},
+             {-99.0, -7.0, 0.0, -20.0f, -0.5f, 0.01f},
+             {QStringLiteral("nan"), QStringLiteral("x"), QVariant(), 0.0f, 0.0f, 1.0f},
+         }) {
+        SettingsMap map;
+        {
+            SettingsGroupRW group(&map, QString());
+            if (st.exposition.isValid())
+                group.setValue("exposition", st.exposition);
+            if (st.offset.isValid())
+                group.setValue("offset", st.offset);
+            if (st.gamma.isValid())
+                group.setValue("gamma", st.gamma);
+        }
+        ExposureUI::sPreset preset;
+        preset.params.whitePoint = QColor(1, 2, 3);
+        preset.Read(SettingsGroupRO(&map, QString()));
+        EXPECT_FLOAT_EQ(preset.params.exposition, st.exposure);
+        EXPECT_FLOAT_EQ(preset.params.offset, st.off);
+        EXPECT_FLOAT_EQ(preset.params.gamma, st.gam);
+        SettingsMap written;
+        {
+            SettingsGroupRW group(&written, QString());
+            preset.Write(group);
+        }
+        EXPECT_EQ(written.allKeys().size(), 3);
+        ExposureUI::sPreset back;
+        back.Read(SettingsGroupRO(&written, QString()));
+        EXPECT_FLOAT_EQ(back.params.exposition, st.exposure);
+        EXPECT_FLOAT_EQ(back.params.gamma, st.gam);
+        EXPECT_EQ(back.params.whitePoint, QColor(255, 255, 255));
+        EXPECT_FALSE(back.IsEqual(&preset)); // the colours differ
+    }
 }
 
 // A panel closing over presets that cannot be saved says so and keeps them
