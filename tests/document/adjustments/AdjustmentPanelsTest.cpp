@@ -13,6 +13,7 @@
 #include "document/DocumentData.h"
 #include "document/adjustments/ColorPanels.h"
 #include "document/adjustments/CustomSlider.h"
+#include "document/adjustments/LevelsPanel.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/MetaData.h"
@@ -26,6 +27,8 @@
 #include "gui/widgets/ColorMixers.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
+#include "gui/widgets/PelorSpinBox.h"
+#include "gui/widgets/RangeGradientSlider.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
@@ -48,6 +51,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -379,6 +383,19 @@ TEST(SimplePanels, FollowTheFrame)
          [] {
              auto* p = new ExposureUI::sPreset;
              p->params.offset = 0.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"levels", [] { return new Adjustment_Levels; },
+         [](BaseAutomationUI& p) { static_cast<Adj_LevelsUI&>(p).PointBox(0)->spinBox()->setValue(64); },
+         [](const Adjustment& a) {
+             const auto& levels = dynamic_cast<const Adjustment_Levels&>(a).levels;
+             return levels.count(0) ? double(levels.at(0).SrcDark) : 0.0;
+         },
+         double(64.0f / 255.0f), 0.0, "Levels/Channels/(None)/SrcDark",
+         [] {
+             auto* p = new Adj_LevelsUI::sPreset;
+             p->levels[0].SrcDark = 64.0f / 255.0f;
+             p->ColorSpace = 2;
              return Presets::Preset::ptr_t(p);
          }},
         {"threshold", [] { return new Adjustment_Threshold; },
@@ -746,6 +763,203 @@ TEST(SimplePanels, ExposurePresetsClampStoredValues)
         EXPECT_FLOAT_EQ(back.params.gamma, st.gam);
         EXPECT_EQ(back.params.whitePoint, QColor(255, 255, 255));
         EXPECT_FALSE(back.IsEqual(&preset)); // the colours differ
+    }
+}
+
+// The levels panel on an RGB document: the channel list, typed points
+// moving the handles with the gamma kept, the input range's smallest width,
+// the middle handle's gamma, the eyedroppers' rules, Defaults, Auto on the
+// composite, and presets checked against the document's colour model.
+TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+    std::unique_ptr<Adj_LevelsUI> panel(qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    ASSERT_TRUE(panel);
+    panel->start(ws.get());
+    QComboBox* combo = panel->ChannelCombo();
+    ASSERT_EQ(combo->count(), 4);
+    const char* names[4] = {"RGB", "Red", "Green", "Blue"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(combo->itemText(i), QString::fromLatin1(names[i]));
+        EXPECT_EQ(combo->itemData(i).toInt(), i == 0 ? 0 : i + 1);
+    }
+    EXPECT_EQ(panel->CurrentChannel(), 0);
+    // An empty map: Defaults does nothing, not even "Default".
+    QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+    panel->SetCustomPreset();
+    panel->OnRestoreDefaults();
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+
+    GUI::RangeGradientSlider* in = panel->InputSlider();
+    panel->PointBox(0)->spinBox()->setValue(64);
+    const float dark = 64.0f / 255.0f;
+    EXPECT_FLOAT_EQ(panel->Working().at(0).SrcDark, dark);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).Gamma, 1.0f);
+    EXPECT_NEAR(in->value(1), (dark + 1.0f) / 2.0f, 1e-6);
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+
+    // The middle handle: the quarter point gives gamma 2, the black handle
+    // 10, the white handle 0.1.
+    struct Middle {
+        float at;
+        float gamma;
+    };
+    for (const Middle& m : std::vector<Middle>{{dark + 0.25f * (1.0f - dark), 2.0f}, {dark, 10.0f}, {1.0f, 0.1f}}) {
+        emit in->valueChanged(1, m.at);
+        EXPECT_NEAR(panel->Working().at(0).Gamma, m.gamma, 1e-5) << m.at;
+    }
+    EXPECT_NEAR(panel->GammaBox()->value(), 0.1, 1e-9);
+    // The white handle dragged onto the black one stays 0.01 above it.
+    emit in->valueChanged(2, dark);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).SrcLight, dark + 0.01f);
+    // Output handles may cross, each kept 0.01 from where it was dragged.
+    emit panel->OutputSlider()->valueChanged(1, 0.0f);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).DstLight, 0.01f);
+    emit panel->OutputSlider()->valueChanged(0, 0.005f);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).DstDark, 0.005f - 0.01f);
+    const auto* edited = dynamic_cast<const Adjustment_Levels*>(panel->EditedAdjustment());
+    ASSERT_TRUE(edited);
+    // The composite acts on channels that have entries: all three get one.
+    EXPECT_EQ(edited->levels.size(), 4u);
+
+    // Black eyedropper on (0.5, 0.2, 0.97): the composite back to identity,
+    // each channel's black point with its white point 16/255 above it.
+    using E = Adj_LevelsUI::Eyedropper;
+    panel->ApplySample(E::Black, {{2, 0.5f}, {3, 0.2f}, {4, 0.97f}});
+    EXPECT_TRUE(panel->Working().at(0).IsIdentity());
+    const float blacks[3] = {0.5f, 0.2f, 239.0f / 255.0f};
+    for (int c = 2; c <= 4; ++c) {
+        EXPECT_FLOAT_EQ(panel->Working().at(c).SrcDark, blacks[c - 2]) << c;
+        EXPECT_GE(panel->Working().at(c).SrcLight, blacks[c - 2] + 16.0f / 255.0f - 1e-6f) << c;
+    }
+    // White eyedropper: white points, never below 16/255.
+    panel->ApplySample(E::White, {{2, 0.9f}, {3, 0.01f}, {4, 1.0f}});
+    EXPECT_FLOAT_EQ(panel->Working().at(2).SrcLight, 0.9f);
+    EXPECT_FLOAT_EQ(panel->Working().at(3).SrcLight, 16.0f / 255.0f);
+    EXPECT_FLOAT_EQ(panel->Working().at(3).SrcDark, 0.0f);
+    // Grey eyedropper: an equal grey on identity levels keeps gamma 1; a
+    // sample on a channel whose range has no span is held to gamma 1 too.
+    panel->OnRestoreDefaults();
+    EXPECT_TRUE(panel->Working().empty());
+    panel->ApplySample(E::Gray, {{2, 0.4f}, {3, 0.4f}, {4, 0.4f}});
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_FLOAT_EQ(panel->Working().at(c).Gamma, 1.0f) << c;
+    // A tinted grey: each channel's gamma takes its value to the common
+    // grey T = sqrt(mean of squares), checked with the levels formula.
+    panel->ApplySample(E::Gray, {{2, 0.3f}, {3, 0.5f}, {4, 0.6f}});
+    const double target = std::sqrt((0.09 + 0.25 + 0.36) / 3.0);
+    const double sampled[3] = {0.3, 0.5, 0.6};
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_NEAR(std::pow(sampled[c - 2], 1.0 / panel->Working().at(c).Gamma), target, 1e-5) << c;
+    panel->ApplySample(E::Gray, {{2, std::nanf("")}, {3, 0.5f}, {4, 0.5f}});
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_TRUE(std::isfinite(panel->Working().at(c).Gamma)) << c;
+
+    // Auto on the composite changes channel entries only.
+    const int shownDark = panel->PointBox(0)->value();
+    panel->AutoButton()->click();
+    EXPECT_EQ(panel->PointBox(0)->value(), shownDark);
+
+    // Presets: only entries that are not identity, with the colour model;
+    // identity levels only give ColorSpace 0, which no RGB document takes.
+    Presets::Preset::ptr_t made;
+    QMetaObject::invokeMethod(panel.get(), "Preset_GetParams", Q_ARG(Pelor::Document::Presets::Preset::ptr_t&, made));
+    const auto* preset = dynamic_cast<const Adj_LevelsUI::sPreset*>(made.get());
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(preset->ColorSpace, 2);
+    for (const auto& entry : preset->levels)
+        EXPECT_FALSE(entry.second.IsIdentity()) << entry.first;
+    Adj_LevelsUI::sPreset cmyk;
+    cmyk.ColorSpace = 3;
+    cmyk.levels[5].SrcDark = 0.5f;
+    Adj_LevelsUI::sPreset identity;
+    bool valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, &cmyk), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, &identity), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, preset), Q_ARG(bool&, valid));
+    EXPECT_TRUE(valid);
+    panel->accept(false);
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_TRUE(dynamic_cast<const Adjustment_Levels*>(
+                    qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())->GetAdjustment().get())
+                    ->levels.empty());
+}
+
+// The levels preset's stored form: "ColorSpace" then the channels; a preset
+// without a colour model reads no levels; a damaged channel group is
+// skipped alone and an old gamma of 10 reads as 9.99.
+TEST(SimplePanels, LevelsPresetsStoredForm)
+{
+    Adj_LevelsUI::sPreset preset;
+    preset.ColorSpace = 2;
+    preset.levels[2].SrcDark = 0.25f;
+    preset.levels[3].Gamma = 2.5f;
+    preset.levels[4] = Adjustment_Levels::sChannelParams(); // identity: not written
+    SettingsMap map;
+    {
+        SettingsGroupRW group(&map, QString());
+        preset.Write(group);
+    }
+    EXPECT_EQ(map.value("ColorSpace").toInt(), 2);
+    EXPECT_FALSE(map.contains("Channels/Blue/SrcDark"));
+    Adj_LevelsUI::sPreset back;
+    back.Read(SettingsGroupRO(&map, QString()));
+    EXPECT_TRUE(back.IsEqual(&preset) == false); // the identity entry is gone
+    EXPECT_EQ(back.levels.size(), 2u);
+    EXPECT_FLOAT_EQ(back.levels.at(2).SrcDark, 0.25f);
+    EXPECT_FLOAT_EQ(back.levels.at(3).Gamma, 2.5f);
+    map.setValue("Channels/Green/Gamma", 10.0);
+    map.setValue("Channels/Red/SrcLight", QStringLiteral("nan"));
+    back.Read(SettingsGroupRO(&map, QString()));
+    EXPECT_EQ(back.levels.count(2), 0u);
+    EXPECT_FLOAT_EQ(back.levels.at(3).Gamma, 9.99f);
+    map.setValue("ColorSpace", 0);
+    back.Read(SettingsGroupRO(&map, QString()));
+    EXPECT_TRUE(back.levels.empty());
+    EXPECT_TRUE(back.IsDefault());
+}
+
+// NormalizeLevels: a composite that is not identity spreads identity
+// entries to the set's channels; otherwise identity entries go.
+TEST(SimplePanels, NormalizeLevelsTable)
+{
+    using Map = Adjustment_Levels::ChannelLevels;
+    Adjustment_Levels::sChannelParams moved;
+    moved.SrcDark = 0.2f;
+    const Adjustment_Levels::sChannelParams same;
+    struct Case {
+        const char* name;
+        uint32_t channels;
+        Map in;
+        std::vector<int> ids;
+    };
+    const std::vector<Case> cases = {
+        {"empty set", 0, {{0, same}, {2, same}}, {0, 2}},
+        {"composite spreads", 0x1c, {{0, moved}, {3, moved}}, {0, 2, 3, 4}},
+        {"identity composite goes", 0x1c, {{0, same}, {2, moved}, {3, same}}, {2}},
+        {"all identity", 0x1c, {{2, same}, {4, same}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map levels = c.in;
+        NormalizeLevels(DataStorage::ChannelSet(c.channels), levels);
+        std::vector<int> ids;
+        for (const auto& e : levels)
+            ids.push_back(e.first);
+        EXPECT_EQ(ids, c.ids);
+        if (levels.count(3) && c.in.count(3))
+            EXPECT_TRUE(levels.at(3).IsNear(c.in.at(3)));
     }
 }
 
