@@ -787,6 +787,35 @@ TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
         EXPECT_EQ(combo->itemData(i).toInt(), i == 0 ? 0 : i + 1);
     }
     EXPECT_EQ(panel->CurrentChannel(), 0);
+    // An image without data empties the histograms; the next image is
+    // counted (once): the composite under id 0 (the three channels'
+    // samples together) and each colour channel, here two flat halves of
+    // 10 and 200.
+    panel->UpdateHistogram(nullptr);
+    EXPECT_TRUE(panel->Histograms().empty());
+    ASSERT_TRUE(panel->HistogramLabel()->pixmap());
+    EXPECT_TRUE(panel->HistogramLabel()->pixmap()->isNull());
+    DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
+    for (int c : {2, 3, 4}) {
+        const uint8_t darkSample = 10, lightSample = 200;
+        image.channelForWrite(c)->fillRect(IRect{0, 0, 20, 10}, &darkSample);
+        image.channelForWrite(c)->fillRect(IRect{20, 0, 40, 10}, &lightSample);
+    }
+    panel->UpdateHistogram(&image);
+    std::vector<int> counted;
+    for (const auto& h : panel->Histograms()) {
+        counted.push_back(h.channelId());
+        const int expected = h.channelId() == 0 ? 600 : 200;
+        EXPECT_EQ(h.bins()[10], expected) << h.channelId();
+        EXPECT_EQ(h.bins()[200], expected) << h.channelId();
+    }
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(counted, (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_FALSE(panel->HistogramLabel()->pixmap()->isNull());
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(panel->CurrentChannel(), 2);
+    EXPECT_FALSE(panel->HistogramLabel()->pixmap()->isNull());
+    combo->setCurrentIndex(0);
     // An empty map: Defaults does nothing, not even "Default".
     QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
     panel->SetCustomPreset();
