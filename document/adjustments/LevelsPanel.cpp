@@ -678,8 +678,16 @@ void Adj_LevelsUI::ApplySample(Eyedropper which, const std::map<int, float>& val
         const float target = std::sqrt(sum / float(all.size()));
         for (int id : all) {
             LevelsParams& p = m_levels[id];
-            const float x = (target - p.DstDark) / (p.DstLight - p.DstDark);
-            const float y = (valueOf(id) - p.SrcDark) / (p.SrcLight - p.SrcDark);
+            // A range without span (stored levels can have one) gives no
+            // gamma to solve for.
+            const float outSpan = p.DstLight - p.DstDark;
+            const float inSpan = p.SrcLight - p.SrcDark;
+            if (std::fabs(outSpan) <= 1e-6f || std::fabs(inSpan) <= 1e-6f) {
+                p.Gamma = 1.0f;
+                continue;
+            }
+            const float x = (target - p.DstDark) / outSpan;
+            const float y = (valueOf(id) - p.SrcDark) / inSpan;
             if (std::fabs(y - x) <= 1e-6f || x <= 0.0f || y <= 0.0f || std::fabs(x - 1.0f) <= 1e-6f ||
                 !std::isfinite(x) || !std::isfinite(y)) {
                 p.Gamma = 1.0f;

@@ -887,6 +887,24 @@ TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
     panel->ApplySample(E::Gray, {{2, std::nanf("")}, {3, 0.5f}, {4, 0.5f}});
     for (int c = 2; c <= 4; ++c)
         EXPECT_TRUE(std::isfinite(panel->Working().at(c).Gamma)) << c;
+    {
+        // Stored levels whose output range has no span: the grey sample
+        // leaves gamma 1 there instead of dividing by zero.
+        auto* flat = new Adj_LevelsUI::sPreset;
+        flat->ColorSpace = 2;
+        flat->levels[2].DstDark = 0.5f;
+        flat->levels[2].DstLight = 0.5f;
+        flat->levels[3].SrcDark = 0.3f;
+        flat->levels[3].SrcLight = 0.3f;
+        panel->PresetsWidget()->Store()->SetPreset(QStringLiteral("Flat"), Presets::Preset::ptr_t(flat));
+        QMetaObject::invokeMethod(panel.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("Flat")));
+        EXPECT_FLOAT_EQ(panel->Working().at(2).DstLight, 0.5f);
+        panel->ApplySample(E::Gray, {{2, 0.3f}, {3, 0.5f}, {4, 0.6f}});
+        EXPECT_FLOAT_EQ(panel->Working().at(2).Gamma, 1.0f);
+        EXPECT_FLOAT_EQ(panel->Working().at(3).Gamma, 1.0f);
+        EXPECT_NE(panel->Working().at(4).Gamma, 1.0f);
+        panel->PresetsWidget()->Store()->RemovePreset(QStringLiteral("Flat"));
+    }
 
     // Auto on the composite changes channel entries only.
     const int shownDark = panel->PointBox(0)->value();
