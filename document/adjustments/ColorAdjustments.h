@@ -29,6 +29,8 @@ public:
     Adjustment_BlackAndWhite(const Adjustment_BlackAndWhite& other) = default;
 
     Adjustment_BlackAndWhite* Clone() const override { return new Adjustment_BlackAndWhite(*this); }
+    // The black and white panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     void ReadParams(const SettingsGroupRO& group) override;
     void ResetToDefaults() override { params = sParams(); }
@@ -75,6 +77,8 @@ public:
     Adjustment_VibranceSaturation(const Adjustment_VibranceSaturation& other) = default;
 
     Adjustment_VibranceSaturation* Clone() const override { return new Adjustment_VibranceSaturation(*this); }
+    // The vibrance and saturation panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     void ReadParams(const SettingsGroupRO& group) override;
     void ResetToDefaults() override { params = sParams(); }

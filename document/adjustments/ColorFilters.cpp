@@ -350,9 +350,8 @@ void ApplyPhotoFilter(const PixelPlane& src, PixelPlane& dst, sPhotoFilterParams
         copyConverted(dst, q, area, IPoint());
 }
 
-void Adjustment_PhotoFilter::WriteParams(SettingsGroupRW& group) const
+void Adjustment_PhotoFilter::WriteFilter(const sPhotoFilterParams& params, SettingsGroupRW& own)
 {
-    SettingsGroupRW own(group, "PhotoFilter");
     own.setValue("coef_lightness", params.coef_lightness);
     own.setValue("color1", colorToString(params.color1));
     own.setValue("filterColor", params.filterColor);
@@ -360,15 +359,26 @@ void Adjustment_PhotoFilter::WriteParams(SettingsGroupRW& group) const
     own.setValue("_IsFilter", params._IsFilter);
 }
 
-void Adjustment_PhotoFilter::ReadParams(const SettingsGroupRO& group)
+void Adjustment_PhotoFilter::ReadFilter(sPhotoFilterParams& params, const SettingsGroupRO& own)
 {
-    const SettingsGroupRO own(group, "PhotoFilter");
     const sPhotoFilterParams def;
     params.coef_lightness = readClampedInt(own, "coef_lightness", def.coef_lightness, 0, 100);
     params.color1 = own.contains("color1") ? colorFromString(own.value("color1").toString()) : def.color1;
     params.filterColor = readClampedInt(own, "filterColor", def.filterColor, -1, 20);
     params.preserve_luminosity = own.value("preserve_luminosity", def.preserve_luminosity).toBool();
     params._IsFilter = own.value("_IsFilter", def._IsFilter).toBool();
+}
+
+void Adjustment_PhotoFilter::WriteParams(SettingsGroupRW& group) const
+{
+    SettingsGroupRW own(group, "PhotoFilter");
+    WriteFilter(params, own);
+}
+
+void Adjustment_PhotoFilter::ReadParams(const SettingsGroupRO& group)
+{
+    const SettingsGroupRO own(group, "PhotoFilter");
+    ReadFilter(params, own);
 }
 
 bool Adjustment_PhotoFilter::IsEqual(const Adjustment* other) const
@@ -666,20 +676,30 @@ const BalanceKey kBalanceKeys[9] = {
 
 } // namespace
 
+void Adjustment_ColorBalance::WriteBalance(const sColorBalanceParams& params, SettingsGroupRW& group)
+{
+    for (const BalanceKey& k : kBalanceKeys)
+        group.setValue(k.key, params.*k.member);
+    group.setValue("Preserve_Luminocity", params.Preserve_Luminocity);
+}
+
+void Adjustment_ColorBalance::ReadBalance(sColorBalanceParams& params, const SettingsGroupRO& group)
+{
+    for (const BalanceKey& k : kBalanceKeys)
+        params.*k.member = readClampedInt(group, k.key, 0, -100, 100);
+    params.Preserve_Luminocity = group.value("Preserve_Luminocity", false).toBool();
+}
+
 void Adjustment_ColorBalance::WriteParams(SettingsGroupRW& group) const
 {
     SettingsGroupRW own(group, "ColorBalance");
-    for (const BalanceKey& k : kBalanceKeys)
-        own.setValue(k.key, params.*k.member);
-    own.setValue("Preserve_Luminocity", params.Preserve_Luminocity);
+    WriteBalance(params, own);
 }
 
 void Adjustment_ColorBalance::ReadParams(const SettingsGroupRO& group)
 {
     const SettingsGroupRO own(group, "ColorBalance");
-    for (const BalanceKey& k : kBalanceKeys)
-        params.*k.member = readClampedInt(own, k.key, 0, -100, 100);
-    params.Preserve_Luminocity = own.value("Preserve_Luminocity", false).toBool();
+    ReadBalance(params, own);
 }
 
 bool Adjustment_ColorBalance::IsEqual(const Adjustment* other) const

@@ -39,6 +39,13 @@ public:
     Adjustment_PhotoFilter(const Adjustment_PhotoFilter& other) = default;
 
     Adjustment_PhotoFilter* Clone() const override { return new Adjustment_PhotoFilter(*this); }
+    // The photo filter panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
+    // The five keys at the root of a group (the adjustment's sub-group or a
+    // preset's group); reading clamps to the panel's ranges, a missing key
+    // gives the default.
+    static void WriteFilter(const sPhotoFilterParams& params, SettingsGroupRW& group);
+    static void ReadFilter(sPhotoFilterParams& params, const SettingsGroupRO& group);
     void WriteParams(SettingsGroupRW& group) const override;
     // Density clamped to 0..100; missing or not a number: the default.
     void ReadParams(const SettingsGroupRO& group) override;
@@ -92,6 +99,13 @@ public:
     Adjustment_ColorBalance(const Adjustment_ColorBalance& other) = default;
 
     Adjustment_ColorBalance* Clone() const override { return new Adjustment_ColorBalance(*this); }
+    // The colour balance panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
+    // The ten keys at the root of a group (the adjustment's sub-group or a
+    // preset's group); reading clamps to -100..100, missing or not a
+    // number: 0 and false.
+    static void WriteBalance(const sColorBalanceParams& params, SettingsGroupRW& group);
+    static void ReadBalance(sColorBalanceParams& params, const SettingsGroupRO& group);
     void WriteParams(SettingsGroupRW& group) const override;
     // Each value clamped to -100..100; missing or not a number: 0.
     void ReadParams(const SettingsGroupRO& group) override;

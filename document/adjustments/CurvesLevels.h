@@ -66,6 +66,8 @@ public:
     Adjustment_Levels(const Adjustment_Levels& other) = default;
 
     Adjustment_Levels* Clone() const override { return new Adjustment_Levels(*this); }
+    // The levels panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     void ReadParams(const SettingsGroupRO& group) override;
     bool IsAvailable(int colorModel) const override;

@@ -23,6 +23,8 @@ public:
     Adjustment_Threshold(const Adjustment_Threshold& other) = default;
 
     Adjustment_Threshold* Clone() const override { return new Adjustment_Threshold(*this); }
+    // The threshold panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Clamped to 0..100; missing or not a number: 50.
     void ReadParams(const SettingsGroupRO& group) override;
@@ -70,6 +72,8 @@ public:
     Adjustment_Exposure(const Adjustment_Exposure& other) = default;
 
     Adjustment_Exposure* Clone() const override { return new Adjustment_Exposure(*this); }
+    // The exposure panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Clamped to the panel's ranges; missing or not finite: the default. The
     // colours stay.

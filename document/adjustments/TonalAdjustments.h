@@ -28,6 +28,8 @@ public:
     Adjustment_BrightnessContrast(const Adjustment_BrightnessContrast& other) = default;
 
     Adjustment_BrightnessContrast* Clone() const override { return new Adjustment_BrightnessContrast(*this); }
+    // The brightness and contrast panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Values clamped to -200..200; missing or not finite: 0.
     void ReadParams(const SettingsGroupRO& group) override;
@@ -91,6 +93,8 @@ public:
     Adjustment_Posterize(const Adjustment_Posterize& other) = default;
 
     Adjustment_Posterize* Clone() const override { return new Adjustment_Posterize(*this); }
+    // The posterize panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Levels clamped to 2..255; missing or not a number: 4.
     void ReadParams(const SettingsGroupRO& group) override;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace AdjustmentLayersTestDetail {
 namespace {
@@ -172,6 +173,98 @@ TEST(AdjustmentLayers, GreyDocumentsLeaveOutWhatGreyCannotTake)
         Adjustment::ptr_t held(made);
         Adjustment::ptr_t copy(made->Clone());
         EXPECT_TRUE(copy->IsEqual(made)) << type;
+    }
+}
+
+// Random edits of a stack with adjustment layers: after each, the graph that
+// followed them equals a fresh graph's render bit for bit, and validating
+// again without a change renders nothing. An edited adjustment is a new
+// object, as copy-on-write gives the scene graph.
+TEST(AdjustmentLayers, IncrementalEqualsFreshWithAdjustmentLayers)
+{
+    std::mt19937 rng(37);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const std::vector<Adjustment::ptr_t> pool = everyKind();
+    auto adjustLayer = [&](uint32_t id) {
+        auto* layer = new AdjustLayer;
+        layer->SetAdjustment(Adjustment::ptr_t(pool[size_t(pick(int(pool.size())))]->Clone()));
+        layer->SetChannels(ChannelSet(kRGBA));
+        layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        layer->SetId(id);
+        return Layer::ptr_t(layer);
+    };
+    std::vector<Layer::ptr_t> layers;
+    {
+        auto* raster = new RasterLayer;
+        raster->SetChannels(ChannelSet(kRGBA));
+        raster->SetPlane(photo());
+        raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        raster->SetBounds(IRect(ISize{kW, kH}), true);
+        raster->SetId(1);
+        layers.emplace_back(raster);
+    }
+    for (uint32_t id = 2; id <= 4; ++id)
+        layers.push_back(adjustLayer(id));
+    auto document = [&] {
+        DocumentData::ptr_t doc(new DocumentData);
+        doc->SetSize(ISize{kW, kH});
+        doc->SetChannels(ChannelSet(kRGBA));
+        doc->SetMetaData(MetaData::ptr(new MetaData));
+        for (Layer::ptr_t& l : layers)
+            doc->AddLayer(l, 0, 0, 0);
+        return doc;
+    };
+    auto fresh = [](const DocumentData::ptr_t& doc) {
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        return graph.Composite();
+    };
+    cSceneGraph graph;
+    DocumentData::ptr_t doc = document();
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    for (int step = 0; step < 40; ++step) {
+        const size_t at = size_t(1 + pick(int(layers.size()) - 1)); // an adjustment layer
+        auto& layer = static_cast<AdjustLayer&>(*layers[at]);
+        const int edit = pick(6);
+        switch (edit) {
+        case 0: // another kind
+            layer.SetAdjustment(Adjustment::ptr_t(pool[size_t(pick(int(pool.size())))]->Clone()));
+            break;
+        case 1: { // new brightness and contrast, or the same values in a new object
+            auto* bc = new Adjustment_BrightnessContrast;
+            bc->params = {double(pick(3) * 40 - 40), double(pick(3) * 50 - 50)};
+            layer.SetAdjustment(Adjustment::ptr_t(bc));
+            break;
+        }
+        case 2:
+            layer.SetAdjustment(Adjustment::ptr_t(layer.GetAdjustment()->Clone()));
+            break;
+        case 3:
+            layer.SetFlags(layer.Flags() ^ Layer::Visible);
+            break;
+        case 4: {
+            LayerCombiner::ptr_t c(new LayerCombiner);
+            c->SetOpacity(float(pick(11)) / 10);
+            layer.SetCombiner(c);
+            break;
+        }
+        default: // the adjustment layers reordered above the photo
+            std::swap(layers[at], layers[size_t(1 + pick(int(layers.size()) - 1))]);
+            break;
+        }
+        doc = document();
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
+        const PixelPlane incremental = graph.Composite();
+        const PixelPlane reference = fresh(doc);
+        ASSERT_EQ(incremental.size(), reference.size());
+        for (int id : {2, 3, 4})
+            ASSERT_EQ(samples(incremental, id), samples(reference, id)) << "channel " << id;
+        graph.Validate(SGValidateSync);
+        EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
     }
 }
 

@@ -1,0 +1,283 @@
+#pragma once
+
+// The panels of the tonal adjustments, on the adjustment panel frame.
+
+#include "document/adjustments/AdjustmentPanel.h"
+#include "document/adjustments/PixelAdjustments.h"
+#include "document/adjustments/TonalAdjustments.h"
+#include "datastorage/histograms/HistogramData.h"
+#include "datastorage/planes/PixelPlane.h"
+
+#include "cmm/values/ColorExchange.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class CustomSlider;
+class QAbstractButton;
+class QLabel;
+class QToolButton;
+
+namespace Pelor::DataView {
+class AbstractTool;
+class EyeDropperTool;
+} // namespace Pelor::DataView
+
+namespace Pelor::DataStorage {
+class PixelPlane;
+}
+
+namespace Pelor::GUI {
+class Param;
+class ParamDbl;
+} // namespace Pelor::GUI
+
+namespace Pelor::Document {
+
+// Brightness and contrast: two sliders, -200 to 200 with one decimal. The
+// preset keys are "Brightness" and "Contrast"; values compare exactly.
+class Adj_BrightnessContrastUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    using Params = Adjustment_BrightnessContrast::sParams;
+
+    struct sPreset : Presets::Preset {
+        Params params;
+        void Write(SettingsGroupRW& group) const override;
+        // Clamped to -200..200; missing or not finite: 0.
+        void Read(const SettingsGroupRO& group) override;
+        bool IsDefault() const override { return params == Params(); }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit Adj_BrightnessContrastUI(Scriptable* owner);
+
+    static Presets* Store();
+    const Params& Working() const { return m_working; }
+    GUI::ParamDbl* BrightnessSlider() const { return m_brightness; }
+    GUI::ParamDbl* ContrastSlider() const { return m_contrast; }
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnBrightnessChanged(double b);
+    void OnContrastChanged(double c);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_working == Params(); }
+    void ResetWorking() override { m_working = Params(); }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+
+private:
+    Params m_working;
+    GUI::ParamDbl* m_brightness = nullptr;
+    GUI::ParamDbl* m_contrast = nullptr;
+};
+
+class Presets_Adj_BrightnessContrastUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_Adj_BrightnessContrastUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_BrightnessContrastUI::sPreset); }
+};
+
+// Posterize: one slider "Levels", 2 to 255; preset key "Levels". The slot
+// takes every value without comparing it.
+class Adj_PosterizeUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    struct sPreset : Presets::Preset {
+        int levels = Adjustment_Posterize::kDefaultLevels;
+        void Write(SettingsGroupRW& group) const override { Adjustment_Posterize::WriteLevels(levels, group); }
+        // Clamped to 2..255; missing or not a number: 4.
+        void Read(const SettingsGroupRO& group) override { Adjustment_Posterize::ReadLevels(levels, group); }
+        bool IsDefault() const override { return levels == Adjustment_Posterize::kDefaultLevels; }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit Adj_PosterizeUI(Scriptable* owner);
+
+    static Presets* Store();
+    int Working() const { return m_levels; }
+    GUI::Param* LevelsSlider() const { return m_slider; }
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnParameterChanged(int value);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_levels == Adjustment_Posterize::kDefaultLevels; }
+    void ResetWorking() override { m_levels = Adjustment_Posterize::kDefaultLevels; }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+
+private:
+    int m_levels = Adjustment_Posterize::kDefaultLevels;
+    GUI::Param* m_slider = nullptr;
+};
+
+class Presets_Adj_PosterizeUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_Adj_PosterizeUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_PosterizeUI::sPreset); }
+};
+
+// Threshold: the document image's histogram, drawn once at start, and one
+// slider 0 to 100; preset key "Threshold".
+class Adj_ThresholdUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    struct sPreset : Presets::Preset {
+        int threshold = Adjustment_Threshold::kDefaultThreshold;
+        void Write(SettingsGroupRW& group) const override { Adjustment_Threshold::WriteThreshold(threshold, group); }
+        void Read(const SettingsGroupRO& group) override { Adjustment_Threshold::ReadThreshold(threshold, group); }
+        bool IsDefault() const override { return threshold == Adjustment_Threshold::kDefaultThreshold; }
+        bool IsEqual(const Presets::Preset* other) const override;
+    };
+
+    explicit Adj_ThresholdUI(Scriptable* owner);
+
+    static Presets* Store();
+    int Working() const { return m_threshold; }
+    GUI::Param* ThresholdSlider() const { return m_slider; }
+    QLabel* HistogramLabel() const { return m_image; }
+    const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
+    // Counts the image's histograms and draws the one its colour model
+    // shows (the composite of RGB and CMYK, grey, L) into the label.
+    void UpdateHistogram(const DataStorage::PixelPlane* image);
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnThresholdChanged(int b);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return m_threshold == Adjustment_Threshold::kDefaultThreshold; }
+    void ResetWorking() override { m_threshold = Adjustment_Threshold::kDefaultThreshold; }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+    void Started() override;
+
+private:
+    void drawHistogram(int channel);
+
+    int m_threshold = Adjustment_Threshold::kDefaultThreshold;
+    std::vector<DataStorage::HistogramData::Histogram> m_histograms;
+    GUI::Param* m_slider = nullptr;
+    QLabel* m_image = nullptr;
+};
+
+class Presets_Adj_ThresholdUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_Adj_ThresholdUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_ThresholdUI::sPreset); }
+};
+
+// Exposure: the exposure slider, offset and gamma, and three eyedroppers
+// whose samples set the offset (black point) or the exposure (grey and
+// white points). The eyedroppers sample the document image, taken once at
+// start on the GUI thread. Preset keys "exposition", "offset", "gamma"; the
+// sampled colours are compared but never stored.
+class ExposureUI : public AdjustmentPanel {
+    Q_OBJECT
+public:
+    using Params = Adjustment_Exposure::sParams;
+    enum class Eyedropper { Black, Gray, White };
+
+    struct sPreset : Presets::Preset {
+        Params params;
+        void Write(SettingsGroupRW& group) const override;
+        // Clamped to the panel's ranges; missing or not finite: the default.
+        void Read(const SettingsGroupRO& group) override;
+        bool IsDefault() const override { return IsEqual(Params(), params); }
+        bool IsEqual(const Presets::Preset* other) const override;
+        static bool IsEqual(const Params& a, const Params& b);
+    };
+
+    explicit ExposureUI(Scriptable* owner);
+    ~ExposureUI() override;
+
+    static Presets* Store();
+    const Params& Working() const { return m_working; }
+    CustomSlider* ExposureSlider() const { return m_exposure; }
+    GUI::ParamDbl* OffsetSlider() const { return m_offset; }
+    GUI::ParamDbl* GammaSlider() const { return m_gamma; }
+    QToolButton* EyedropperButton(Eyedropper which) const;
+    DataView::EyeDropperTool* Tool() const { return m_tool.get(); }
+    // Sets the parameters from a colour sampled with the given eyedropper
+    // (sRGB, 0..255), as a click in the image does.
+    void ApplySample(Eyedropper which, const QColor& sample);
+
+public slots:
+    void retranslate() override;
+
+private slots:
+    void OnExpChanged(double value);
+    void OnOffsetChanged(double value);
+    void OnGammaChanged(double value);
+    void OnEyeDropperBtns();
+    void OnGetColor(Pelor::DataStorage::ColorExchange sample);
+
+protected:
+    Presets* PresetsStore() const override { return Store(); }
+    PresetsUI* BuildForm() override;
+    void ReadWorking(const Adjustment& adjustment) override;
+    void WriteWorking(Adjustment& adjustment) const override;
+    bool WorkingEquals(const Adjustment& adjustment) const override;
+    bool WorkingIsDefault() const override { return sPreset::IsEqual(m_working, Params()); }
+    void ResetWorking() override { m_working = Params(); }
+    Presets::Preset::ptr_t WorkingPreset() const override;
+    void ReadPreset(const Presets::Preset& preset) override;
+    void ShowWorking() override;
+    void Started() override;
+    void Finishing() override;
+
+private:
+    void restoreTool();
+
+    Params m_working;
+    CustomSlider* m_exposure = nullptr;
+    GUI::ParamDbl* m_offset = nullptr;
+    GUI::ParamDbl* m_gamma = nullptr;
+    QToolButton* m_buttons[3] = {nullptr, nullptr, nullptr};
+    std::unique_ptr<DataView::EyeDropperTool> m_tool;
+    QPointer<QAbstractButton> m_active;
+    DataView::AbstractTool* m_previousTool = nullptr;
+    DataStorage::PixelPlane::ptr_t m_image;
+};
+
+class Presets_ExposureUI : public Presets {
+    Q_OBJECT
+public:
+    Presets_ExposureUI();
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new ExposureUI::sPreset); }
+};
+
+} // namespace Pelor::Document

@@ -1,0 +1,1115 @@
+// The adjustment panel frame and the preset chooser, offscreen, on a
+// workspace with the real scene graph and the brightness and contrast panel:
+// an untouched OK rolls back without a command, changes reach the layer live
+// and commit with "SetAdjustLayerParams", Defaults and Cancel restore, the
+// chooser names and deletes presets that a second panel's chooser follows,
+// and the import and export dialogs' lists and save names.
+
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+#include "app/SettingsXML.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/CustomSlider.h"
+#include "document/adjustments/LevelsPanel.h"
+#include "document/adjustments/TonalPanels.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/layers/AdjustLayer.h"
+#include "document/layers/RasterLayer.h"
+#include "document/ui/PresetsDialog.h"
+#include "document/ui/PresetsUI.h"
+#include "document/workspace/UndoRedo.h"
+#include "document/workspace/WorkSpace.h"
+#include "gui/widgets/ColorButton.h"
+#include "gui/widgets/ColorMixers.h"
+#include "gui/widgets/Param.h"
+#include "gui/widgets/ParamDbl.h"
+#include "gui/widgets/PelorSpinBox.h"
+#include "gui/widgets/RangeGradientSlider.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace AdjustmentPanelsTestFile {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+
+namespace {
+
+constexpr uint32_t kPanelRGBA = 0x201c;
+
+// A workspace whose document holds a raster layer under an adjustment layer
+// with the given adjustment; the adjustment layer's id comes back.
+WorkSpace::ptr_t panelWorkspace(Adjustment* adjustment, uint32_t& layerId)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{32, 24});
+    doc->SetChannels(DataStorage::ChannelSet(kPanelRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* raster = new RasterLayer;
+    raster->SetChannels(DataStorage::ChannelSet(kPanelRGBA));
+    raster->SetPlane(DataStorage::PixelPlane::ptr_t(
+        new DataStorage::PixelPlane(DataStorage::ChannelSet(kPanelRGBA), -1, ISize{32, 24})));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    Layer::ptr_t rasterHeld(raster);
+    doc->AddLayer(rasterHeld, 0, 0, 0);
+    auto* adjust = new AdjustLayer;
+    adjust->SetAdjustment(Adjustment::ptr_t(adjustment));
+    adjust->SetChannels(DataStorage::ChannelSet(kPanelRGBA));
+    adjust->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    Layer::ptr_t adjustHeld(adjust);
+    layerId = doc->AddLayer(adjustHeld, 0, 0, 0);
+    WorkSpace::ptr_t ws(new WorkSpace(QThread::NormalPriority, false));
+    NamedDocumentList list;
+    list.documents = {{doc, QString()}};
+    ws->SetDocuments(list, QString(), 1);
+    return ws;
+}
+
+class BrightnessPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        qputenv("PELOR_HEADLESS", "1");
+        auto* bc = new Adjustment_BrightnessContrast;
+        bc->params = start;
+        ws = panelWorkspace(bc, layerId);
+        // The shared store starts empty for every case.
+        Presets* store = Adj_BrightnessContrastUI::Store();
+        ASSERT_NE(store, nullptr);
+        for (const QString& key : store->Keys())
+            store->RemovePreset(key);
+    }
+    AdjustLayer* layer() { return qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(layerId).get()); }
+    Adjustment_BrightnessContrast::sParams params()
+    {
+        return dynamic_cast<const Adjustment_BrightnessContrast*>(layer()->GetAdjustment().get())->params;
+    }
+    size_t steps() { return ws->Undo().Line().steps.size(); }
+    std::unique_ptr<Adj_BrightnessContrastUI> panel()
+    {
+        auto* made = qobject_cast<Adj_BrightnessContrastUI*>(layer()->CreateUI(nullptr));
+        return std::unique_ptr<Adj_BrightnessContrastUI>(made);
+    }
+
+    Adjustment_BrightnessContrast::sParams start{0.0, 0.0};
+    WorkSpace::ptr_t ws;
+    uint32_t layerId = 0;
+};
+
+struct Commands {
+    int count = 0;
+    QString tag;
+    SettingsMap params;
+};
+
+void recordCommands(BaseAutomationUI& panel, Commands& out)
+{
+    panel.SetRecording(true);
+    QObject::connect(&panel, &BaseAutomationUI::WriteCommand, [&out](const char* tag, WorkSpace*, SettingsGroupRO* p) {
+        ++out.count;
+        out.tag = QString::fromLatin1(tag);
+        if (p)
+            for (const QString& key : p->allKeys())
+                out.params.setValue(key, p->value(key));
+    });
+}
+
+} // namespace
+
+TEST_F(BrightnessPanel, UntouchedOkAndChangesUndoneRollBackWithoutACommand)
+{
+    const size_t before = steps();
+    const Adjustment* original = layer()->GetAdjustment().get();
+    auto p = panel();
+    ASSERT_TRUE(p);
+    Commands commands;
+    recordCommands(*p, commands);
+    p->start(ws.get());
+    EXPECT_TRUE(ws->IsInTransaction());
+    EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+    EXPECT_NE(p->findChild<QGroupBox*>(), nullptr); // the frame's group box
+    // Moved and moved back by "Defaults": the edited adjustment equals the
+    // layer's before start.
+    p->BrightnessSlider()->setValue(40.0);
+    EXPECT_EQ(params().brightness, 40.0); // live in the transaction
+    p->OnRestoreDefaults();
+    EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+    EXPECT_EQ(params().brightness, 0.0);
+    p->accept(true);
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_EQ(commands.count, 0);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(layer()->GetAdjustment().get(), original);
+
+    // A second accept, or edits after it, touch nothing.
+    p->accept(true);
+    p->BrightnessSlider()->setValue(10.0);
+    EXPECT_EQ(params().brightness, 0.0);
+}
+
+TEST_F(BrightnessPanel, ChangesCommitWithTheirCommandAndCancelRestores)
+{
+    const size_t before = steps();
+    {
+        auto p = panel();
+        Commands commands;
+        recordCommands(*p, commands);
+        p->start(ws.get());
+        QSignalSpy updates(p.get(), &AdjustmentPanel::DefferedUpdate);
+        p->BrightnessSlider()->setValue(25.5);
+        p->ContrastSlider()->setValue(-60.0);
+        p->ContrastSlider()->setValue(-60.0); // a repeat is no change
+        EXPECT_EQ(updates.count(), 2);
+        EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        p->accept(true);
+        EXPECT_EQ(commands.count, 1);
+        EXPECT_EQ(commands.tag, QStringLiteral("SetAdjustLayerParams"));
+        EXPECT_DOUBLE_EQ(commands.params.value(QStringLiteral("BrightnessContrast/Brightness"))
+                             .toDouble(),
+                         25.5);
+        EXPECT_DOUBLE_EQ(
+            commands.params.value(QStringLiteral("BrightnessContrast/Contrast")).toDouble(),
+            -60.0);
+        EXPECT_GT(steps(), before);
+    }
+    EXPECT_EQ(params().brightness, 25.5);
+    {
+        const Adjustment* committed = layer()->GetAdjustment().get();
+        auto p = panel();
+        p->start(ws.get());
+        EXPECT_EQ(p->BrightnessSlider()->value(), 25.5); // the widgets show the layer
+        EXPECT_EQ(p->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        p->BrightnessSlider()->setValue(-100.0);
+        EXPECT_EQ(params().brightness, -100.0);
+        p->accept(false);
+        EXPECT_EQ(params().brightness, 25.5);
+        EXPECT_EQ(params().contrast, -60.0);
+        EXPECT_EQ(layer()->GetAdjustment().get(), committed);
+    }
+    {
+        // A panel dropped without accept leaves no open transaction.
+        auto p = panel();
+        p->start(ws.get());
+        p->BrightnessSlider()->setValue(1.0);
+    }
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_EQ(params().brightness, 25.5);
+}
+
+TEST_F(BrightnessPanel, PresetsAreSavedPickedAndFollowedByOtherChoosers)
+{
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    first->BrightnessSlider()->setValue(30.0);
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Save);
+    // Naming: the button starts it, Return ends it.
+    chooser->CustomActionButton()->click();
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+    ASSERT_TRUE(chooser->Combo()->lineEdit());
+    EXPECT_TRUE(chooser->Combo()->lineEdit()->text().startsWith(QStringLiteral("Custom_")));
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Warm"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    EXPECT_EQ(chooser->Mode(), PresetsUI::Delete);
+    EXPECT_FALSE(chooser->Combo()->isEditable());
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    ASSERT_TRUE(store->Find(QStringLiteral("Warm")));
+    EXPECT_EQ(chooser->CurrentKey(), QStringLiteral("Warm"));
+
+    // Reserved names keep naming going.
+    first->ContrastSlider()->setValue(5.0);
+    chooser->CustomActionButton()->click();
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Default"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    EXPECT_EQ(chooser->Mode(), PresetsUI::Naming);
+    chooser->CustomActionButton()->click(); // cancel
+    EXPECT_EQ(chooser->Mode(), PresetsUI::Save);
+    EXPECT_FALSE(store->Find(QStringLiteral("Default")));
+
+    // Another chooser of the kind shares the store and follows it.
+    PresetsUI other;
+    other.Init(store, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_GE(other.Combo()->findData(QStringLiteral("Warm")), 0);
+    // Picking the preset loads its values; picking "Custom" changes nothing.
+    QComboBox* list = chooser->Combo();
+    const int warm = list->findData(QStringLiteral("Warm"));
+    list->setCurrentIndex(warm);
+    emit list->activated(warm);
+    EXPECT_EQ(first->Working().brightness, 30.0);
+    EXPECT_EQ(first->Working().contrast, 0.0);
+    EXPECT_EQ(params().contrast, 0.0);
+    emit list->activated(list->count() - 1);
+    EXPECT_EQ(first->Working().brightness, 30.0);
+
+    // Deleting it in the first chooser removes it from the store.
+    chooser->ActivatePreset(QStringLiteral("Warm"));
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Delete);
+    chooser->CustomActionButton()->click();
+    EXPECT_FALSE(store->Find(QStringLiteral("Warm")));
+    EXPECT_EQ(chooser->Combo()->findData(QStringLiteral("Warm")), -1);
+    EXPECT_EQ(chooser->CurrentKey(), QStringLiteral("Custom"));
+    EXPECT_EQ(other.Combo()->findData(QStringLiteral("Warm")), -1);
+    for (int i = 1; i < chooser->Combo()->count(); ++i) // no doubled separator
+        EXPECT_FALSE(chooser->Combo()->itemText(i).isEmpty() && chooser->Combo()->itemText(i - 1).isEmpty());
+    first->accept(false);
+}
+
+TEST_F(BrightnessPanel, UnknownPresetKeysGiveTheDefaults)
+{
+    auto p = panel();
+    p->start(ws.get());
+    p->BrightnessSlider()->setValue(80.0);
+    QMetaObject::invokeMethod(p.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("NoSuchKey")));
+    EXPECT_EQ(p->Working().brightness, 0.0);
+    EXPECT_EQ(p->BrightnessSlider()->value(), 0.0);
+    EXPECT_EQ(params().brightness, 0.0);
+    p->accept(true);
+    EXPECT_EQ(params().brightness, 0.0);
+}
+
+// The frame's steps in every simple panel: the panel the adjustment makes,
+// "Default" at start, a widget change live in the document, Cancel restoring
+// it, OK committing with the command and the kind's stored keys, and a
+// preset picked by key.
+TEST(SimplePanels, FollowTheFrame)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    struct Kind {
+        const char* name;
+        std::function<Adjustment*()> make;
+        // Moves the panel's first widget to a value that is not the default.
+        std::function<void(BaseAutomationUI&)> move;
+        std::function<double(const Adjustment&)> read;
+        double moved, initial;
+        const char* storedKey;
+        std::function<Presets::Preset::ptr_t()> preset; // holds `moved`
+    };
+    const std::vector<Kind> kinds = {
+        {"brightness/contrast", [] { return new Adjustment_BrightnessContrast; },
+         [](BaseAutomationUI& p) { static_cast<Adj_BrightnessContrastUI&>(p).BrightnessSlider()->setValue(-42.5); },
+         [](const Adjustment& a) { return dynamic_cast<const Adjustment_BrightnessContrast&>(a).params.brightness; },
+         -42.5, 0.0, "BrightnessContrast/Brightness",
+         [] {
+             auto* p = new Adj_BrightnessContrastUI::sPreset;
+             p->params.brightness = -42.5;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"posterize", [] { return new Adjustment_Posterize; },
+         [](BaseAutomationUI& p) { static_cast<Adj_PosterizeUI&>(p).LevelsSlider()->setValue(9); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Posterize&>(a).levels); }, 9.0, 4.0,
+         "Posterize/Levels",
+         [] {
+             auto* p = new Adj_PosterizeUI::sPreset;
+             p->levels = 9;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"vibrance", [] { return new Adjustment_VibranceSaturation; },
+         [](BaseAutomationUI& p) { static_cast<Adj_VibranceSaturationUI&>(p).VibranceSlider()->setValue(33.3); },
+         [](const Adjustment& a) { return dynamic_cast<const Adjustment_VibranceSaturation&>(a).params.Vibrance; },
+         33.3, 0.0, "VibranceSaturation/Vibrance",
+         [] {
+             auto* p = new Adj_VibranceSaturationUI::sPreset;
+             p->params.Vibrance = 33.3;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"colour balance", [] { return new Adjustment_ColorBalance; },
+         [](BaseAutomationUI& p) { static_cast<ColorBalanceUI&>(p).Slider(4)->setValue(25); },
+         [](const Adjustment& a) {
+             return double(dynamic_cast<const Adjustment_ColorBalance&>(a).params.Midtones_Magenta_Green);
+         },
+         25.0, 0.0, "ColorBalance/Midtones_Magenta_Green",
+         [] {
+             auto* p = new ColorBalanceUI::sPreset;
+             p->params.Midtones_Magenta_Green = 25;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"black and white", [] { return new Adjustment_BlackAndWhite; },
+         [](BaseAutomationUI& p) {
+             // A drag in the mixer ends with one change report.
+             GUI::GrayMixer* mixer = static_cast<Adj_BlackAndWhiteUI&>(p).Mixer();
+             const float weights[6] = {1.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+             mixer->setValues(weights);
+             QMetaObject::invokeMethod(mixer, "changed");
+         },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_BlackAndWhite&>(a).params.weights[0]); },
+         1.25, 0.5, "BlackAndWhite/MixerParams/1/V",
+         [] {
+             auto* p = new Adj_BlackAndWhiteUI::sPreset;
+             p->params.weights[0] = 1.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"photo filter", [] { return new Adjustment_PhotoFilter; },
+         [](BaseAutomationUI& p) { static_cast<PhotoFilterUI&>(p).Density()->setValue(70); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_PhotoFilter&>(a).params.coef_lightness); },
+         70.0, 50.0, "PhotoFilter/coef_lightness",
+         [] {
+             auto* p = new PhotoFilterUI::sPreset;
+             p->params.coef_lightness = 70;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"exposure", [] { return new Adjustment_Exposure; },
+         [](BaseAutomationUI& p) { static_cast<ExposureUI&>(p).OffsetSlider()->setValue(0.25); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Exposure&>(a).params.offset); }, 0.25,
+         0.0, "Exposure/offset",
+         [] {
+             auto* p = new ExposureUI::sPreset;
+             p->params.offset = 0.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"levels", [] { return new Adjustment_Levels; },
+         [](BaseAutomationUI& p) { static_cast<Adj_LevelsUI&>(p).PointBox(0)->spinBox()->setValue(64); },
+         [](const Adjustment& a) {
+             const auto& levels = dynamic_cast<const Adjustment_Levels&>(a).levels;
+             return levels.count(0) ? double(levels.at(0).SrcDark) : 0.0;
+         },
+         double(64.0f / 255.0f), 0.0, "Levels/Channels/(None)/SrcDark",
+         [] {
+             auto* p = new Adj_LevelsUI::sPreset;
+             p->levels[0].SrcDark = 64.0f / 255.0f;
+             p->ColorSpace = 2;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"threshold", [] { return new Adjustment_Threshold; },
+         [](BaseAutomationUI& p) { static_cast<Adj_ThresholdUI&>(p).ThresholdSlider()->setValue(37); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_Threshold&>(a).threshold); }, 37.0,
+         50.0, "Threshold/Threshold",
+         [] {
+             auto* p = new Adj_ThresholdUI::sPreset;
+             p->threshold = 37;
+             return Presets::Preset::ptr_t(p);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(kind.make(), id);
+        auto value = [&] {
+            return kind.read(*qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())->GetAdjustment());
+        };
+        auto open = [&] {
+            BaseAutomationUI* made = ws->GetDocument()->FindLayer(id)->CreateUI(nullptr);
+            auto* panel = qobject_cast<AdjustmentPanel*>(made);
+            EXPECT_NE(panel, nullptr);
+            return std::unique_ptr<AdjustmentPanel>(panel);
+        };
+        {
+            auto panel = open();
+            ASSERT_TRUE(panel);
+            panel->start(ws.get());
+            EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+            kind.move(*panel);
+            EXPECT_DOUBLE_EQ(value(), kind.moved);
+            EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+            panel->accept(false);
+            EXPECT_DOUBLE_EQ(value(), kind.initial);
+        }
+        {
+            auto panel = open();
+            ASSERT_TRUE(panel);
+            Commands commands;
+            recordCommands(*panel, commands);
+            panel->start(ws.get());
+            kind.move(*panel);
+            panel->accept(true);
+            EXPECT_EQ(commands.count, 1);
+            EXPECT_NEAR(commands.params.value(QString::fromLatin1(kind.storedKey)).toDouble(), kind.moved, 1e-9);
+            EXPECT_DOUBLE_EQ(value(), kind.moved);
+        }
+        {
+            // The moved values are stored as a preset: the next panel names
+            // it, and picking "Default" then that key goes there and back.
+            auto panel = open();
+            ASSERT_TRUE(panel);
+            panel->start(ws.get());
+            Presets* store = panel->PresetsWidget()->Store();
+            ASSERT_NE(store, nullptr);
+            store->SetPreset(QStringLiteral("Kept"), kind.preset());
+            EXPECT_EQ(store->GetPresetName(*kind.preset()), QStringLiteral("Kept"));
+            QComboBox* combo = panel->PresetsWidget()->Combo();
+            emit combo->activated(0);
+            EXPECT_DOUBLE_EQ(value(), kind.initial);
+            const int kept = combo->findData(QStringLiteral("Kept"));
+            ASSERT_GT(kept, 0);
+            emit combo->activated(kept);
+            EXPECT_DOUBLE_EQ(value(), kind.moved);
+            panel->accept(true); // back where the layer was: rolled back
+            EXPECT_EQ(ws->IsInTransaction(), false);
+            store->RemovePreset(QStringLiteral("Kept"));
+        }
+    }
+}
+
+// Colour balance in a Lab document: the cyan-red sliders are hidden, the
+// others captioned from green and blue; the luminosity box toggles the flag
+// and comes back to the layer's value.
+TEST(SimplePanels, ColourBalanceFollowsTheDocumentModel)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    for (const uint32_t model : {0xe00u | 0x2000u, 0x1cu | 0x2000u}) {
+        SCOPED_TRACE(model);
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_ColorBalance, id);
+        {
+            DocumentData::ptr_t doc(ws->GetDocument());
+            doc.Detach();
+            doc->SetChannels(DataStorage::ChannelSet(model));
+            NamedDocumentList list;
+            list.documents = {{doc, QString()}};
+            ws->SetDocuments(list, QString(), 1);
+        }
+        std::unique_ptr<ColorBalanceUI> panel(
+            qobject_cast<ColorBalanceUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        ASSERT_TRUE(panel);
+        panel->start(ws.get());
+        const bool lab = (model & 0x1ffe) == 0xe00;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(panel->Slider(i)->isHidden(), lab && i % 3 == 0) << i;
+        EXPECT_EQ(panel->Slider(1)->findChildren<QLabel*>().isEmpty(), false);
+        panel->PreserveLuminosity()->click();
+        EXPECT_TRUE(panel->Working().Preserve_Luminocity);
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        panel->PreserveLuminosity()->click();
+        EXPECT_FALSE(panel->Working().Preserve_Luminocity);
+        panel->accept(true); // back to the layer's values: nothing recorded
+        EXPECT_FALSE(ws->IsInTransaction());
+    }
+}
+
+// Photo filter: switching from a named filter to a colour stores the flag
+// once and swaps which of list and colour button is enabled; a layer with a
+// colour of its own opens that way; a preset sets every widget with one
+// update.
+TEST(SimplePanels, PhotoFilterChoosesFilterOrColour)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_PhotoFilter, id);
+    {
+        std::unique_ptr<PhotoFilterUI> panel(
+            qobject_cast<PhotoFilterUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        ASSERT_TRUE(panel);
+        panel->start(ws.get());
+        EXPECT_TRUE(panel->FilterList()->isEnabled());
+        EXPECT_FALSE(panel->ColorChooser()->isEnabled());
+        EXPECT_EQ(panel->FilterList()->count(), 20);
+        QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+        panel->ColorButtonChoice()->click();
+        EXPECT_EQ(updates.count(), 1);
+        EXPECT_FALSE(panel->Working()._IsFilter);
+        EXPECT_FALSE(panel->FilterList()->isEnabled());
+        EXPECT_TRUE(panel->ColorChooser()->isEnabled());
+        panel->ColorChooser()->setColor(QColor(10, 200, 30));
+        EXPECT_EQ(panel->Working().color1, QColor(10, 200, 30));
+        panel->accept(true);
+    }
+    const auto* stored =
+        dynamic_cast<const Adjustment_PhotoFilter*>(qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())
+                                                        ->GetAdjustment()
+                                                        .get());
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->params._IsFilter);
+    EXPECT_EQ(stored->params.color1, QColor(10, 200, 30));
+    {
+        std::unique_ptr<PhotoFilterUI> panel(
+            qobject_cast<PhotoFilterUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        EXPECT_TRUE(panel->ColorButtonChoice()->isChecked());
+        EXPECT_FALSE(panel->FilterList()->isEnabled());
+        EXPECT_TRUE(panel->ColorChooser()->isEnabled());
+        EXPECT_EQ(panel->ColorChooser()->color(), QColor(10, 200, 30));
+        Presets* store = panel->PresetsWidget()->Store();
+        auto* preset = new PhotoFilterUI::sPreset;
+        preset->params.filterColor = 7;
+        preset->params.preserve_luminosity = true;
+        store->SetPreset(QStringLiteral("Orange"), Presets::Preset::ptr_t(preset));
+        QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+        QMetaObject::invokeMethod(panel.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("Orange")));
+        EXPECT_EQ(updates.count(), 1);
+        EXPECT_TRUE(panel->FilterButton()->isChecked());
+        EXPECT_EQ(panel->FilterList()->currentData().toInt(), 7);
+        EXPECT_TRUE(panel->PreserveLuminosity()->isChecked());
+        EXPECT_TRUE(panel->FilterList()->isEnabled());
+        panel->accept(false);
+        store->RemovePreset(QStringLiteral("Orange"));
+    }
+}
+
+// The threshold panel's histogram: drawn at start from the document image,
+// and for an RGB image the luminosity histogram, counted here from two
+// flat halves (grey 10 and grey 200: luminosity equals the grey).
+TEST(SimplePanels, ThresholdShowsTheImageHistogram)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Threshold, id);
+    std::unique_ptr<Adj_ThresholdUI> panel(
+        qobject_cast<Adj_ThresholdUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    ASSERT_TRUE(panel);
+    panel->start(ws.get());
+    ASSERT_TRUE(panel->HistogramLabel()->pixmap());
+    EXPECT_EQ(panel->HistogramLabel()->pixmap()->size(), QSize(256, 128));
+
+    DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
+    for (int c : {2, 3, 4}) {
+        const uint8_t dark = 10, light = 200;
+        image.channelForWrite(c)->fillRect(IRect{0, 0, 20, 10}, &dark);
+        image.channelForWrite(c)->fillRect(IRect{20, 0, 40, 10}, &light);
+    }
+    panel->UpdateHistogram(&image);
+    const auto& list = panel->Histograms();
+    const auto lum = std::find_if(list.begin(), list.end(), [](const auto& h) { return h.channelId() == 25; });
+    ASSERT_NE(lum, list.end());
+    EXPECT_EQ(lum->bins()[10], 200);
+    EXPECT_EQ(lum->bins()[200], 200);
+    EXPECT_EQ(lum->total(), 400);
+    // The bars: the two bins reach the top of the image, others stay white.
+    const QImage drawn = panel->HistogramLabel()->pixmap()->toImage();
+    EXPECT_EQ(QColor(drawn.pixel(10, 127)), QColor(Qt::black));
+    EXPECT_EQ(QColor(drawn.pixel(100, 127)), QColor(Qt::white));
+
+    panel->UpdateHistogram(nullptr);
+    EXPECT_TRUE(panel->Histograms().empty());
+    panel->accept(false);
+}
+
+// The exposure control: the fine middle half and coarse outer quarters of
+// the slider, one report per drag (on release), typed values moving the
+// slider without a jump, and setValue limited and silent.
+TEST(SimplePanels, ExposureSliderScaleAndReports)
+{
+    Pelor::Test::widgetApplication();
+    struct Point {
+        int position;
+        double value;
+    };
+    // The break points -3 and 3 at 2500 and 7500 in both directions.
+    for (const Point& pt : std::vector<Point>{
+             {0, -20.0}, {1250, -11.5}, {2500, -3.0}, {3750, -1.5}, {5000, 0.0}, {6250, 1.5}, {7500, 3.0},
+             {8750, 11.5}, {10000, 20.0}}) {
+        SCOPED_TRACE(pt.position);
+        EXPECT_NEAR(CustomSlider::valueOfPosition(pt.position), pt.value, 1e-9);
+        EXPECT_EQ(CustomSlider::positionOfValue(pt.value), pt.position);
+    }
+    // Increasing everywhere, and a position survives the round trip.
+    for (int p = 1; p <= 10000; ++p) {
+        ASSERT_LT(CustomSlider::valueOfPosition(p - 1), CustomSlider::valueOfPosition(p)) << p;
+        ASSERT_EQ(CustomSlider::positionOfValue(CustomSlider::valueOfPosition(p)), p) << p;
+    }
+
+    CustomSlider slider;
+    QSignalSpy reports(&slider, &CustomSlider::valueChanged);
+    EXPECT_EQ(slider.slider()->value(), 5000);
+    slider.slider()->setValue(6000);
+    slider.slider()->setValue(7000);
+    EXPECT_EQ(reports.count(), 0);
+    EXPECT_NEAR(slider.spinBox()->value(), 2.4, 1e-9);
+    emit slider.slider()->sliderReleased();
+    ASSERT_EQ(reports.count(), 1);
+    EXPECT_NEAR(reports.at(0).at(0).toDouble(), 2.4, 1e-9);
+    emit slider.slider()->sliderReleased(); // unmoved: the shown value again
+    ASSERT_EQ(reports.count(), 2);
+    EXPECT_NEAR(reports.at(1).at(0).toDouble(), 2.4, 1e-9);
+    for (const Point& pt : std::vector<Point>{{5000, 0.0}, {10000, 20.0}, {0, -20.0}}) {
+        slider.spinBox()->setValue(pt.value == 0.0 ? 0.01 : 0.0);
+        reports.clear();
+        slider.spinBox()->setValue(pt.value);
+        EXPECT_EQ(slider.slider()->value(), pt.position);
+        ASSERT_EQ(reports.count(), 1);
+        EXPECT_DOUBLE_EQ(reports.at(0).at(0).toDouble(), pt.value);
+    }
+    reports.clear();
+    slider.setValue(25.0);
+    EXPECT_EQ(slider.spinBox()->value(), 20.0);
+    EXPECT_EQ(slider.slider()->value(), 10000);
+    EXPECT_EQ(slider.value(), 20.0);
+    slider.setValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(slider.value(), 0.0);
+    EXPECT_EQ(reports.count(), 0);
+}
+
+// The exposure panel's eyedropper rules on the worked samples: the black
+// point sets the offset from the darkest non-zero component, the grey and
+// white points the exposure; black samples change nothing. Each sample
+// shows "Custom" and reaches the layer; Defaults resets the colours too.
+TEST(SimplePanels, ExposureEyedropperSamples)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    using E = ExposureUI::Eyedropper;
+    struct Sample {
+        E which;
+        float exposureBefore;
+        QColor colour;
+        float exposure, offset;
+    };
+    const std::vector<Sample> samples = {
+        {E::Black, 0.0f, QColor(64, 128, 32), 0.0f, -32.0f / 255.0f},
+        {E::Black, 0.0f, QColor(0, 200, 200), 0.0f, 0.0f},
+        {E::Black, 0.0f, QColor(200, 0, 0), 0.0f, -0.5f},
+        {E::Black, 1.0f, QColor(64, 64, 64), 1.0f, -0.5f},
+        {E::White, 0.0f, QColor(128, 64, 0), 0.999f, 0.0f},
+        {E::White, 0.0f, QColor(64, 0, 0), 2.075f, 0.0f},
+        {E::White, 0.0f, QColor(255, 0, 0), 0.0f, 0.0f},
+        {E::White, 3.0f, QColor(0, 0, 0), 3.0f, 0.0f},
+        {E::White, 0.0f, QColor(1, 0, 0), 10.3659f, 0.0f}, // 14 * 255^0.1 - 14
+        {E::Gray, 0.0f, QColor(100, 100, 100), -2.4707f, 0.0f},
+        {E::Gray, 0.0f, QColor(128, 128, 128), -2.893f, 0.0f},
+        {E::Gray, 0.0f, QColor(50, 50, 50), -1.285f, 0.0f},
+        {E::Gray, 0.0f, QColor(10, 10, 10), 1.467f, 0.0f},
+        {E::Gray, 3.0f, QColor(0, 0, 0), 3.0f, 0.0f},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.colour.name().toStdString() + " " + std::to_string(int(sample.which)));
+        uint32_t id = 0;
+        auto* adjustment = new Adjustment_Exposure;
+        adjustment->params.exposition = sample.exposureBefore;
+        WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+        std::unique_ptr<ExposureUI> panel(qobject_cast<ExposureUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        ASSERT_TRUE(panel);
+        panel->ApplySample(sample.which, sample.colour); // before start: ignored
+        EXPECT_TRUE(ExposureUI::sPreset::IsEqual(panel->Working(), Adjustment_Exposure::sParams()));
+        panel->start(ws.get());
+        // No image window: the buttons stay off.
+        panel->EyedropperButton(sample.which)->click();
+        EXPECT_FALSE(panel->EyedropperButton(sample.which)->isChecked());
+        panel->ApplySample(sample.which, sample.colour);
+        EXPECT_NEAR(panel->Working().exposition, sample.exposure, 1e-3);
+        EXPECT_NEAR(panel->Working().offset, sample.offset, 1e-6);
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        EXPECT_NEAR(panel->ExposureSlider()->value(), sample.exposure, 1e-3);
+        const auto* edited = dynamic_cast<const Adjustment_Exposure*>(panel->EditedAdjustment());
+        ASSERT_TRUE(edited);
+        EXPECT_NEAR(edited->params.offset, sample.offset, 1e-6);
+        // Defaults resets the sampled colour too.
+        panel->OnRestoreDefaults();
+        EXPECT_TRUE(ExposureUI::sPreset::IsEqual(panel->Working(), Adjustment_Exposure::sParams()));
+        panel->accept(false);
+        EXPECT_FALSE(ws->IsInTransaction());
+    }
+}
+
+// Exposure presets: the three values round trip, the colours are neither
+// written nor read, and stored values outside the panel's ranges or not
+// numbers are held to the ranges or the defaults.
+TEST(SimplePanels, ExposurePresetsClampStoredValues)
+{
+    struct Stored {
+        QVariant exposition, offset, gamma;
+        float exposure, off, gam;
+    };
+    for (const Stored& st : std::vector<Stored>{
+             {1.5, -0.125, 2.5, 1.5f, -0.125f, 2.5f},
+             {99.0, 7.0, 10.0, 20.0f, 0.5f, 9.99f},
+             {-99.0, -7.0, 0.0, -20.0f, -0.5f, 0.01f},
+             {QStringLiteral("nan"), QStringLiteral("x"), QVariant(), 0.0f, 0.0f, 1.0f},
+         }) {
+        SettingsMap map;
+        {
+            SettingsGroupRW group(&map, QString());
+            if (st.exposition.isValid())
+                group.setValue("exposition", st.exposition);
+            if (st.offset.isValid())
+                group.setValue("offset", st.offset);
+            if (st.gamma.isValid())
+                group.setValue("gamma", st.gamma);
+        }
+        ExposureUI::sPreset preset;
+        preset.params.whitePoint = QColor(1, 2, 3);
+        preset.Read(SettingsGroupRO(&map, QString()));
+        EXPECT_FLOAT_EQ(preset.params.exposition, st.exposure);
+        EXPECT_FLOAT_EQ(preset.params.offset, st.off);
+        EXPECT_FLOAT_EQ(preset.params.gamma, st.gam);
+        SettingsMap written;
+        {
+            SettingsGroupRW group(&written, QString());
+            preset.Write(group);
+        }
+        EXPECT_EQ(written.allKeys().size(), 3);
+        ExposureUI::sPreset back;
+        back.Read(SettingsGroupRO(&written, QString()));
+        EXPECT_FLOAT_EQ(back.params.exposition, st.exposure);
+        EXPECT_FLOAT_EQ(back.params.gamma, st.gam);
+        EXPECT_EQ(back.params.whitePoint, QColor(255, 255, 255));
+        EXPECT_FALSE(back.IsEqual(&preset)); // the colours differ
+    }
+}
+
+// The levels panel on an RGB document: the channel list, typed points
+// moving the handles with the gamma kept, the input range's smallest width,
+// the middle handle's gamma, the eyedroppers' rules, Defaults, Auto on the
+// composite, and presets checked against the document's colour model.
+TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+    std::unique_ptr<Adj_LevelsUI> panel(qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    ASSERT_TRUE(panel);
+    panel->start(ws.get());
+    QComboBox* combo = panel->ChannelCombo();
+    ASSERT_EQ(combo->count(), 4);
+    const char* names[4] = {"RGB", "Red", "Green", "Blue"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(combo->itemText(i), QString::fromLatin1(names[i]));
+        EXPECT_EQ(combo->itemData(i).toInt(), i == 0 ? 0 : i + 1);
+    }
+    EXPECT_EQ(panel->CurrentChannel(), 0);
+    // An image without data empties the histograms; the next image is
+    // counted (once): the composite under id 0 (the three channels'
+    // samples together) and each colour channel, here two flat halves of
+    // 10 and 200.
+    panel->UpdateHistogram(nullptr);
+    EXPECT_TRUE(panel->Histograms().empty());
+    ASSERT_TRUE(panel->HistogramLabel()->pixmap());
+    EXPECT_TRUE(panel->HistogramLabel()->pixmap()->isNull());
+    DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
+    for (int c : {2, 3, 4}) {
+        const uint8_t darkSample = 10, lightSample = 200;
+        image.channelForWrite(c)->fillRect(IRect{0, 0, 20, 10}, &darkSample);
+        image.channelForWrite(c)->fillRect(IRect{20, 0, 40, 10}, &lightSample);
+    }
+    panel->UpdateHistogram(&image);
+    std::vector<int> counted;
+    for (const auto& h : panel->Histograms()) {
+        counted.push_back(h.channelId());
+        const int expected = h.channelId() == 0 ? 600 : 200;
+        EXPECT_EQ(h.bins()[10], expected) << h.channelId();
+        EXPECT_EQ(h.bins()[200], expected) << h.channelId();
+    }
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(counted, (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_FALSE(panel->HistogramLabel()->pixmap()->isNull());
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(panel->CurrentChannel(), 2);
+    EXPECT_FALSE(panel->HistogramLabel()->pixmap()->isNull());
+    combo->setCurrentIndex(0);
+    // An empty map: Defaults does nothing, not even "Default".
+    QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+    panel->SetCustomPreset();
+    panel->OnRestoreDefaults();
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+
+    GUI::RangeGradientSlider* in = panel->InputSlider();
+    panel->PointBox(0)->spinBox()->setValue(64);
+    const float dark = 64.0f / 255.0f;
+    EXPECT_FLOAT_EQ(panel->Working().at(0).SrcDark, dark);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).Gamma, 1.0f);
+    EXPECT_NEAR(in->value(1), (dark + 1.0f) / 2.0f, 1e-6);
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+
+    // The middle handle: the quarter point gives gamma 2, the black handle
+    // 10, the white handle 0.1.
+    struct Middle {
+        float at;
+        float gamma;
+    };
+    for (const Middle& m : std::vector<Middle>{{dark + 0.25f * (1.0f - dark), 2.0f}, {dark, 10.0f}, {1.0f, 0.1f}}) {
+        emit in->valueChanged(1, m.at);
+        EXPECT_NEAR(panel->Working().at(0).Gamma, m.gamma, 1e-5) << m.at;
+    }
+    EXPECT_NEAR(panel->GammaBox()->value(), 0.1, 1e-9);
+    // The white handle dragged onto the black one stays 0.01 above it.
+    emit in->valueChanged(2, dark);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).SrcLight, dark + 0.01f);
+    // Output handles may cross, each kept 0.01 from where it was dragged.
+    emit panel->OutputSlider()->valueChanged(1, 0.0f);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).DstLight, 0.01f);
+    emit panel->OutputSlider()->valueChanged(0, 0.005f);
+    EXPECT_FLOAT_EQ(panel->Working().at(0).DstDark, 0.005f - 0.01f);
+    const auto* edited = dynamic_cast<const Adjustment_Levels*>(panel->EditedAdjustment());
+    ASSERT_TRUE(edited);
+    // The composite acts on channels that have entries: all three get one.
+    EXPECT_EQ(edited->levels.size(), 4u);
+
+    // Black eyedropper on (0.5, 0.2, 0.97): the composite back to identity,
+    // each channel's black point with its white point 16/255 above it.
+    using E = Adj_LevelsUI::Eyedropper;
+    panel->ApplySample(E::Black, {{2, 0.5f}, {3, 0.2f}, {4, 0.97f}});
+    EXPECT_TRUE(panel->Working().at(0).IsIdentity());
+    const float blacks[3] = {0.5f, 0.2f, 239.0f / 255.0f};
+    for (int c = 2; c <= 4; ++c) {
+        EXPECT_FLOAT_EQ(panel->Working().at(c).SrcDark, blacks[c - 2]) << c;
+        EXPECT_GE(panel->Working().at(c).SrcLight, blacks[c - 2] + 16.0f / 255.0f - 1e-6f) << c;
+    }
+    // White eyedropper: white points, never below 16/255.
+    panel->ApplySample(E::White, {{2, 0.9f}, {3, 0.01f}, {4, 1.0f}});
+    EXPECT_FLOAT_EQ(panel->Working().at(2).SrcLight, 0.9f);
+    EXPECT_FLOAT_EQ(panel->Working().at(3).SrcLight, 16.0f / 255.0f);
+    EXPECT_FLOAT_EQ(panel->Working().at(3).SrcDark, 0.0f);
+    // Grey eyedropper: an equal grey on identity levels keeps gamma 1; a
+    // sample on a channel whose range has no span is held to gamma 1 too.
+    panel->OnRestoreDefaults();
+    EXPECT_TRUE(panel->Working().empty());
+    panel->ApplySample(E::Gray, {{2, 0.4f}, {3, 0.4f}, {4, 0.4f}});
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_FLOAT_EQ(panel->Working().at(c).Gamma, 1.0f) << c;
+    // A tinted grey: each channel's gamma takes its value to the common
+    // grey T = sqrt(mean of squares), checked with the levels formula.
+    panel->ApplySample(E::Gray, {{2, 0.3f}, {3, 0.5f}, {4, 0.6f}});
+    const double target = std::sqrt((0.09 + 0.25 + 0.36) / 3.0);
+    const double sampled[3] = {0.3, 0.5, 0.6};
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_NEAR(std::pow(sampled[c - 2], 1.0 / panel->Working().at(c).Gamma), target, 1e-5) << c;
+    panel->ApplySample(E::Gray, {{2, std::nanf("")}, {3, 0.5f}, {4, 0.5f}});
+    for (int c = 2; c <= 4; ++c)
+        EXPECT_TRUE(std::isfinite(panel->Working().at(c).Gamma)) << c;
+    {
+        // Stored levels whose output range has no span: the grey sample
+        // leaves gamma 1 there instead of dividing by zero.
+        auto* flat = new Adj_LevelsUI::sPreset;
+        flat->ColorSpace = 2;
+        flat->levels[2].DstDark = 0.5f;
+        flat->levels[2].DstLight = 0.5f;
+        flat->levels[3].SrcDark = 0.3f;
+        flat->levels[3].SrcLight = 0.3f;
+        panel->PresetsWidget()->Store()->SetPreset(QStringLiteral("Flat"), Presets::Preset::ptr_t(flat));
+        QMetaObject::invokeMethod(panel.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("Flat")));
+        EXPECT_FLOAT_EQ(panel->Working().at(2).DstLight, 0.5f);
+        panel->ApplySample(E::Gray, {{2, 0.3f}, {3, 0.5f}, {4, 0.6f}});
+        EXPECT_FLOAT_EQ(panel->Working().at(2).Gamma, 1.0f);
+        EXPECT_FLOAT_EQ(panel->Working().at(3).Gamma, 1.0f);
+        EXPECT_NE(panel->Working().at(4).Gamma, 1.0f);
+        panel->PresetsWidget()->Store()->RemovePreset(QStringLiteral("Flat"));
+    }
+
+    // Auto on the composite changes channel entries only.
+    const int shownDark = panel->PointBox(0)->value();
+    panel->AutoButton()->click();
+    EXPECT_EQ(panel->PointBox(0)->value(), shownDark);
+
+    // Presets: only entries that are not identity, with the colour model;
+    // identity levels only give ColorSpace 0, which no RGB document takes.
+    Presets::Preset::ptr_t made;
+    QMetaObject::invokeMethod(panel.get(), "Preset_GetParams", Q_ARG(Pelor::Document::Presets::Preset::ptr_t&, made));
+    const auto* preset = dynamic_cast<const Adj_LevelsUI::sPreset*>(made.get());
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(preset->ColorSpace, 2);
+    for (const auto& entry : preset->levels)
+        EXPECT_FALSE(entry.second.IsIdentity()) << entry.first;
+    Adj_LevelsUI::sPreset cmyk;
+    cmyk.ColorSpace = 3;
+    cmyk.levels[5].SrcDark = 0.5f;
+    Adj_LevelsUI::sPreset identity;
+    bool valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, &cmyk), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, &identity), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, preset), Q_ARG(bool&, valid));
+    EXPECT_TRUE(valid);
+    panel->accept(false);
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_TRUE(dynamic_cast<const Adjustment_Levels*>(
+                    qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())->GetAdjustment().get())
+                    ->levels.empty());
+}
+
+// The levels preset's stored form: "ColorSpace" then the channels; a preset
+// without a colour model reads no levels; a damaged channel group is
+// skipped alone and an old gamma of 10 reads as 9.99.
+TEST(SimplePanels, LevelsPresetsStoredForm)
+{
+    Adj_LevelsUI::sPreset preset;
+    preset.ColorSpace = 2;
+    preset.levels[2].SrcDark = 0.25f;
+    preset.levels[3].Gamma = 2.5f;
+    preset.levels[4] = Adjustment_Levels::sChannelParams(); // identity: not written
+    SettingsMap map;
+    {
+        SettingsGroupRW group(&map, QString());
+        preset.Write(group);
+    }
+    EXPECT_EQ(map.value("ColorSpace").toInt(), 2);
+    EXPECT_FALSE(map.contains("Channels/Blue/SrcDark"));
+    Adj_LevelsUI::sPreset back;
+    back.Read(SettingsGroupRO(&map, QString()));
+    EXPECT_TRUE(back.IsEqual(&preset) == false); // the identity entry is gone
+    EXPECT_EQ(back.levels.size(), 2u);
+    EXPECT_FLOAT_EQ(back.levels.at(2).SrcDark, 0.25f);
+    EXPECT_FLOAT_EQ(back.levels.at(3).Gamma, 2.5f);
+    map.setValue("Channels/Green/Gamma", 10.0);
+    map.setValue("Channels/Red/SrcLight", QStringLiteral("nan"));
+    back.Read(SettingsGroupRO(&map, QString()));
+    EXPECT_EQ(back.levels.count(2), 0u);
+    EXPECT_FLOAT_EQ(back.levels.at(3).Gamma, 9.99f);
+    map.setValue("ColorSpace", 0);
+    back.Read(SettingsGroupRO(&map, QString()));
+    EXPECT_TRUE(back.levels.empty());
+    EXPECT_TRUE(back.IsDefault());
+}
+
+// NormalizeLevels: a composite that is not identity spreads identity
+// entries to the set's channels; otherwise identity entries go.
+TEST(SimplePanels, NormalizeLevelsTable)
+{
+    using Map = Adjustment_Levels::ChannelLevels;
+    Adjustment_Levels::sChannelParams moved;
+    moved.SrcDark = 0.2f;
+    const Adjustment_Levels::sChannelParams same;
+    struct Case {
+        const char* name;
+        uint32_t channels;
+        Map in;
+        std::vector<int> ids;
+    };
+    const std::vector<Case> cases = {
+        {"empty set", 0, {{0, same}, {2, same}}, {0, 2}},
+        {"composite spreads", 0x1c, {{0, moved}, {3, moved}}, {0, 2, 3, 4}},
+        {"identity composite goes", 0x1c, {{0, same}, {2, moved}, {3, same}}, {2}},
+        {"all identity", 0x1c, {{2, same}, {4, same}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map levels = c.in;
+        NormalizeLevels(DataStorage::ChannelSet(c.channels), levels);
+        std::vector<int> ids;
+        for (const auto& e : levels)
+            ids.push_back(e.first);
+        EXPECT_EQ(ids, c.ids);
+        if (levels.count(3) && c.in.count(3))
+            EXPECT_TRUE(levels.at(3).IsNear(c.in.at(3)));
+    }
+}
+
+// A panel closing over presets that cannot be saved says so and keeps them
+// for a later save.
+TEST(SimplePanels, AFailedPresetSaveIsReported)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Presets* store = Adj_PosterizeUI::Store();
+    store->SetFolders(dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("file/sub")));
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Posterize, id);
+    {
+        Pelor::Test::LogCapture log;
+        {
+            std::unique_ptr<AdjustmentPanel> panel(
+                qobject_cast<AdjustmentPanel*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+            ASSERT_TRUE(panel);
+            panel->start(ws.get());
+            auto* preset = new Adj_PosterizeUI::sPreset;
+            preset->levels = 12;
+            store->SetPreset(QStringLiteral("Twelve"), Presets::Preset::ptr_t(preset));
+            panel->accept(false);
+        }
+        EXPECT_TRUE(log.contains(QStringLiteral("were not saved"))) << log.messages().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(store->IsDirty());
+    store->SetFolders(dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("user")));
+    EXPECT_TRUE(store->Flush());
+    EXPECT_FALSE(store->IsDirty());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("user/Posterize.presets"))));
+    store->RemovePreset(QStringLiteral("Twelve"));
+    store->Flush();
+}
+
+TEST(PresetsDialogs, ListsChecksAndSaveNames)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    ASSERT_NE(store, nullptr);
+    for (const QString& key : store->Keys())
+        store->RemovePreset(key);
+    {
+        // No user presets: the export dialog closes right after it shows.
+        ExportPresetsDialog dialog(store, nullptr);
+        EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+    }
+    auto* one = new Adj_BrightnessContrastUI::sPreset;
+    one->params.brightness = 5;
+    store->SetPreset(QStringLiteral("One"), Presets::Preset::ptr_t(one));
+    auto* two = new Adj_BrightnessContrastUI::sPreset;
+    two->params.contrast = 7;
+    store->SetPreset(QStringLiteral("Two"), Presets::Preset::ptr_t(two));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.presets"));
+    {
+        ExportPresetsDialog dialog(store, nullptr);
+        dialog.SetPath(path);
+        dialog.FillList();
+        ASSERT_EQ(dialog.List()->count(), 2);
+        EXPECT_EQ(dialog.SelectAll()->checkState(), Qt::Checked);
+        dialog.List()->item(0)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(dialog.SelectAll()->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        dialog.List()->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(dialog.SelectAll()->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        dialog.List()->item(1)->setCheckState(Qt::Checked);
+        dialog.on_btnOk_clicked();
+    }
+    store->RemovePreset(QStringLiteral("Two"));
+    {
+        ImportPresetsDialog dialog(store, nullptr);
+        dialog.SetPath(path);
+        dialog.FillList();
+        ASSERT_EQ(dialog.List()->count(), 1); // only "Two" was exported
+        EXPECT_EQ(dialog.List()->item(0)->text(), QStringLiteral("Two"));
+        dialog.DeleteAll()->setChecked(true);
+        EXPECT_FALSE(dialog.ActionGroup()->isEnabled());
+        dialog.on_btnOk_clicked();
+    }
+    EXPECT_EQ(store->Keys(), (QStringList{"Two"})); // "One" deleted before the import
+
+    struct Name {
+        const char* typed;
+        const char* saved;
+    };
+    for (const Name& n : std::vector<Name>{{"  a/b.PRESETS ", "a/b.PRESETS"},
+                                           {"a/b...", "a/b.presets"},
+                                           {"a\\b", "a/b.presets"},
+                                           {"x.presets", "x.presets"}})
+        EXPECT_EQ(normalisePresetsSaveName(QString::fromUtf8(n.typed), QStringLiteral(".presets")),
+                  QString::fromUtf8(n.saved))
+            << n.typed;
+    for (const QString& key : store->Keys())
+        store->RemovePreset(key);
+}
+
+} // namespace AdjustmentPanelsTestFile
