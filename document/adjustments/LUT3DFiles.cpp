@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Pelor::Document {
 
@@ -38,74 +39,93 @@ bool isTokenChar(char c)
            c == '.' || c == '_';
 }
 
-// The lines of a device, in pieces of at most maxRead - 1 bytes, trailing
-// white space removed; counts every piece.
+// A token: a view into its line.
+struct Token {
+    const char* p = nullptr;
+    int n = 0;
+    bool isEmpty() const { return n == 0; }
+    bool startsWith(char c) const { return n > 0 && p[0] == c; }
+    QByteArray bytes() const { return QByteArray(p, n); }
+    QByteArray upper() const { return bytes().toUpper(); }
+};
+
+// The lines of a device, in pieces of at most maxRead - 1 bytes (as
+// QIODevice::readLine cuts them), trailing white space removed; counts
+// every piece. The text is read whole and the pieces are views into it.
 class LineReader {
 public:
-    LineReader(QIODevice& device, qint64 maxRead) : device_(device), maxRead_(maxRead) {}
-
-    bool next(QByteArray& line)
+    LineReader(QIODevice& device, qint64 maxRead) : maxRead_(int(maxRead))
     {
-        if (device_.atEnd())
+        text_ = device.readAll();
+    }
+
+    bool next(Token& line)
+    {
+        const int size = text_.size();
+        if (pos_ >= size)
             return false;
-        line = device_.readLine(maxRead_);
-        if (line.isEmpty() && device_.atEnd())
-            return false;
-        int end = line.size();
-        while (end > 0 && isSpace(line[end - 1]))
+        const char* base = text_.constData();
+        const int limit = std::min(size - pos_, maxRead_ - 1);
+        const void* nl = std::memchr(base + pos_, '\n', size_t(limit));
+        const int length = nl ? int(static_cast<const char*>(nl) - (base + pos_)) + 1 : limit;
+        int end = length;
+        while (end > 0 && isSpace(base[pos_ + end - 1]))
             --end;
-        line.truncate(end);
+        line = Token{base + pos_, end};
+        pos_ += length;
         ++count_;
         return true;
     }
     int count() const { return count_; }
 
 private:
-    QIODevice& device_;
-    qint64 maxRead_;
+    QByteArray text_;
+    int maxRead_;
+    int pos_ = 0;
     int count_ = 0;
 };
 
 // Tokens of one content line.
 class Tokenizer {
 public:
-    Tokenizer(const QByteArray& line, int from) : line_(line), pos_(from) {}
+    Tokenizer(const Token& line, int from) : line_(line), pos_(from) {}
 
-    QByteArray next()
+    Token next()
     {
-        const int n = line_.size();
-        while (pos_ < n && line_[pos_] != '"' && !isTokenChar(line_[pos_]))
+        const int n = line_.n;
+        const char* c = line_.p;
+        while (pos_ < n && c[pos_] != '"' && !isTokenChar(c[pos_]))
             ++pos_;
         if (pos_ >= n)
-            return QByteArray();
+            return Token();
         const int start = pos_;
         last_ = start;
-        if (line_[pos_] == '"') {
+        if (c[pos_] == '"') {
             ++pos_;
-            while (pos_ < n && line_[pos_] != '"')
+            while (pos_ < n && c[pos_] != '"')
                 ++pos_;
             if (pos_ < n)
                 ++pos_;
         } else {
-            while (pos_ < n && isTokenChar(line_[pos_]))
+            while (pos_ < n && isTokenChar(c[pos_]))
                 ++pos_;
         }
-        return line_.mid(start, pos_ - start);
+        return Token{c + start, pos_ - start};
     }
     // The line from the start of the last token on.
-    QByteArray fromLast() const { return line_.mid(last_); }
+    QByteArray fromLast() const { return QByteArray(line_.p + last_, line_.n - last_); }
 
 private:
-    const QByteArray& line_;
+    Token line_;
     int pos_;
     int last_ = 0;
 };
 
 // A whole token as a base-10 integer.
-bool toInt(const QByteArray& token, int& value)
+bool toInt(const Token& token, int& value)
 {
-    const char* b = token.constData();
-    const char* e = b + token.size();
+    const char* b = token.p;
+    const char* e = b + token.n;
     if (b != e && *b == '+' && e - b > 1 && b[1] != '-')
         ++b;
     if (b == e)
@@ -115,10 +135,10 @@ bool toInt(const QByteArray& token, int& value)
 }
 
 // A whole token as a finite real number ("." decimal point, exponents).
-bool toReal(const QByteArray& token, float& value)
+bool toReal(const Token& token, float& value)
 {
-    const char* b = token.constData();
-    const char* e = b + token.size();
+    const char* b = token.p;
+    const char* e = b + token.n;
     if (b != e && *b == '+' && e - b > 1 && b[1] != '-')
         ++b;
     if (b == e)
@@ -252,10 +272,10 @@ private:
 };
 
 // The first non-white-space position, or the size.
-int firstNonSpace(const QByteArray& line)
+int firstNonSpace(const Token& line)
 {
     int p = 0;
-    while (p < line.size() && isSpace(line[p]))
+    while (p < line.n && isSpace(line.p[p]))
         ++p;
     return p;
 }
@@ -287,31 +307,32 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
     int64_t read1 = 0, read3 = 0;
     float mins[3] = {0, 0, 0}, maxs[3] = {1, 1, 1};
     bool header = true, style = false, anyContent = false;
-    QByteArray line;
+    Token line;
     auto fail = [&]() {
         errorLine = reader.count();
         return false;
     };
     while (reader.next(line)) {
         const int start = firstNonSpace(line);
-        if (start < line.size() && line[start] == '#') {
+        if (start < line.n && line.p[start] == '#') {
+            const QByteArray comment(line.p + start, line.n - start);
             if (header) {
-                const QString text = commentText(line);
+                const QString text = commentText(comment);
                 if (!text.isEmpty() && !headerKeys(text, p) && !anyContent)
                     p.Comments << text;
             } else {
-                block.comment(line.mid(start), p);
+                block.comment(comment, p);
             }
             continue;
         }
         anyContent = true;
         Tokenizer tokens(line, start);
-        const QByteArray first = tokens.next();
+        const Token first = tokens.next();
         if (first.isEmpty())
             continue;
         bool data = !header;
         if (header) {
-            const QByteArray key = first.toUpper();
+            const QByteArray key = first.upper();
             if (key == "LUT_1D_SIZE") {
                 if (!toInt(tokens.next(), size1) || size1 < 0 || size1 > cLUT_1D3_3D::kMax1D)
                     return fail();
@@ -328,7 +349,7 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
             } else if (key == "TITLE") {
                 // A quoted title runs to the line's last quote, so that
                 // quotes inside it read back.
-                QByteArray value = tokens.next();
+                QByteArray value = tokens.next().bytes();
                 if (value.startsWith('"')) {
                     const QByteArray whole = tokens.fromLast();
                     const int last = whole.lastIndexOf('"');
@@ -445,7 +466,7 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
     int maximum = 0;
     bool header = true;
     QString fallbackTitle;
-    QByteArray line;
+    Token line;
     constexpr int64_t kMaxValues = int64_t(3) * cLUT_1D3_3D::kMax3D * cLUT_1D3_3D::kMax3D * cLUT_1D3_3D::kMax3D;
     auto fail = [&]() {
         errorLine = reader.count();
@@ -453,9 +474,10 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
     };
     while (reader.next(line)) {
         const int start = firstNonSpace(line);
-        if (start < line.size() && line[start] == '#') {
+        if (start < line.n && line.p[start] == '#') {
+            const QByteArray comment(line.p + start, line.n - start);
             if (header) {
-                const QString text = commentText(line);
+                const QString text = commentText(comment);
                 if (!text.isEmpty() && !headerKeys(text, p)) {
                     if (reader.count() == 1)
                         fallbackTitle = text;
@@ -463,7 +485,7 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
                         p.Comments << text;
                 }
             } else {
-                block.comment(line.mid(start), p);
+                block.comment(comment, p);
             }
             continue;
         }
@@ -471,10 +493,14 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
             p.Title = fallbackTitle;
         header = false;
         Tokenizer tokens(line, start);
-        QByteArray token = tokens.next();
-        const QByteArray key = token.toUpper();
-        if (key.isEmpty() || key == "3DMESH" || key == "MESH" || key == "GAMMA" || key.startsWith("LUT"))
+        Token token = tokens.next();
+        if (token.isEmpty())
             continue;
+        if (!(token.p[0] >= '0' && token.p[0] <= '9')) {
+            const QByteArray key = token.upper();
+            if (key == "3DMESH" || key == "MESH" || key == "GAMMA" || key.startsWith("LUT"))
+                continue;
+        }
         std::vector<int> numbers;
         int v = 0;
         while (toInt(token, v)) {
@@ -669,7 +695,10 @@ bool LUT3DLibrary::ReadFile(const QString& path, sParams& params)
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool cube = suffix == QLatin1String("cube");
     QFile file(path);
-    if ((!cube && suffix != QLatin1String("3dl")) || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // The reader holds the whole text; a 256-point ".cube" is about 450 MB.
+    constexpr qint64 kMaxFileSize = qint64(1) << 30;
+    if ((!cube && suffix != QLatin1String("3dl")) || !file.open(QIODevice::ReadOnly | QIODevice::Text) ||
+        file.size() > kMaxFileSize) {
         sParams failed;
         failed.Name = params.Name;
         failed.Table = std::make_shared<cLUT_1D3_3D>();
