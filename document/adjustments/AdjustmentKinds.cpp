@@ -5,6 +5,7 @@
 #include "document/adjustments/CurvesLevels.h"
 #include "document/adjustments/GradientMaps.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/LUT3D.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/TonalAdjustments.h"
@@ -42,6 +43,8 @@ Adjustment* CreateAdjustment(int type)
         return new Adjustment_GradientMapNoise;
     case 13:
         return new Adjustment_SelectiveColor;
+    case 14:
+        return new Adjustment_LUT3D;
     case 15:
         return new Adjustment_Exposure;
     default:

@@ -8,6 +8,7 @@
 #include "document/adjustments/CurvesLevels.h"
 #include "document/adjustments/GradientMaps.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/LUT3D.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/TonalAdjustments.h"
@@ -103,6 +104,19 @@ std::vector<Adjustment::ptr_t> everyKind()
     auto* exposure = new Adjustment_Exposure;
     exposure->params.exposition = 0.8f;
     list.emplace_back(exposure);
+    // A 3D LUT whose grid swaps red and blue and darkens green.
+    auto* lut = new Adjustment_LUT3D;
+    lut->params.Name = QStringLiteral("swap.cube");
+    lut->params.Table = std::make_shared<cLUT_1D3_3D>();
+    lut->params.Table->UsedTables = 2;
+    lut->params.Table->Resize3D(5);
+    for (size_t i = 0; i < lut->params.Table->Grid3D.data.size(); i += 3) {
+        float* cell = &lut->params.Table->Grid3D.data[i];
+        std::swap(cell[0], cell[2]);
+        cell[1] *= cell[1];
+    }
+    lut->params.Table->Valid3D = true;
+    list.emplace_back(lut);
     return list;
 }
 
@@ -163,10 +177,6 @@ TEST(AdjustmentLayers, GreyDocumentsLeaveOutWhatGreyCannotTake)
     }
     for (int type = 0; type < 16; ++type) {
         Adjustment* made = CreateAdjustment(type);
-        if (type == 14) {
-            EXPECT_EQ(made, nullptr);
-            continue;
-        }
         ASSERT_NE(made, nullptr) << type;
         EXPECT_EQ(made->Type(), type);
         EXPECT_EQ(made->IsGradientMap(), type == 11 || type == 12);

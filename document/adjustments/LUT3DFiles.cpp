@@ -1,0 +1,946 @@
+// The ".cube" and ".3dl" text formats of the table library: line pieces,
+// tokens, the header comments that carry the texts, the JSON comment block,
+// the two readers and the two writers.
+//
+// Outside input: sizes are held to 65,536 curve entries and 256 points per
+// grid axis, in 64-bit arithmetic and against the bytes the file holds
+// before anything is allocated; a domain whose maximum is not above its
+// minimum and a number that is not finite are parse errors.
+
+#include "document/adjustments/LUT3DLibrary.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Pelor::Document {
+
+namespace LUT3DFilesDetail {
+namespace {
+
+using sParams = Adjustment_LUT3D::sParams;
+
+const char kBlockKey[] = "Hueward_Preset3D";
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.' || c == '_';
+}
+
+// A token: a view into its line.
+struct Token {
+    const char* p = nullptr;
+    int n = 0;
+    bool isEmpty() const { return n == 0; }
+    bool startsWith(char c) const { return n > 0 && p[0] == c; }
+    QByteArray bytes() const { return QByteArray(p, n); }
+    QByteArray upper() const { return bytes().toUpper(); }
+};
+
+// The lines of a device, in pieces of at most maxRead - 1 bytes (as
+// QIODevice::readLine cuts them), trailing white space removed; counts
+// every piece. The text is read whole and the pieces are views into it.
+class LineReader {
+public:
+    LineReader(QIODevice& device, qint64 maxRead) : maxRead_(int(maxRead))
+    {
+        text_ = device.readAll();
+    }
+
+    bool next(Token& line)
+    {
+        const int size = text_.size();
+        if (pos_ >= size)
+            return false;
+        const char* base = text_.constData();
+        const int limit = std::min(size - pos_, maxRead_ - 1);
+        const void* nl = std::memchr(base + pos_, '\n', size_t(limit));
+        const int length = nl ? int(static_cast<const char*>(nl) - (base + pos_)) + 1 : limit;
+        int end = length;
+        while (end > 0 && isSpace(base[pos_ + end - 1]))
+            --end;
+        line = Token{base + pos_, end};
+        pos_ += length;
+        ++count_;
+        return true;
+    }
+    int count() const { return count_; }
+
+private:
+    QByteArray text_;
+    int maxRead_;
+    int pos_ = 0;
+    int count_ = 0;
+};
+
+// Tokens of one content line.
+class Tokenizer {
+public:
+    Tokenizer(const Token& line, int from) : line_(line), pos_(from) {}
+
+    Token next()
+    {
+        const int n = line_.n;
+        const char* c = line_.p;
+        while (pos_ < n && c[pos_] != '"' && !isTokenChar(c[pos_]))
+            ++pos_;
+        if (pos_ >= n)
+            return Token();
+        const int start = pos_;
+        last_ = start;
+        if (c[pos_] == '"') {
+            ++pos_;
+            while (pos_ < n && c[pos_] != '"')
+                ++pos_;
+            if (pos_ < n)
+                ++pos_;
+        } else {
+            while (pos_ < n && isTokenChar(c[pos_]))
+                ++pos_;
+        }
+        return Token{c + start, pos_ - start};
+    }
+    // The line from the start of the last token on.
+    QByteArray fromLast() const { return QByteArray(line_.p + last_, line_.n - last_); }
+
+private:
+    Token line_;
+    int pos_;
+    int last_ = 0;
+};
+
+// A whole token as a base-10 integer.
+bool toInt(const Token& token, int& value)
+{
+    const char* b = token.p;
+    const char* e = b + token.n;
+    if (b != e && *b == '+' && e - b > 1 && b[1] != '-')
+        ++b;
+    if (b == e)
+        return false;
+    const auto r = std::from_chars(b, e, value, 10);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// A whole token as a finite real number ("." decimal point, exponents).
+bool toReal(const Token& token, float& value)
+{
+    const char* b = token.p;
+    const char* e = b + token.n;
+    if (b != e && *b == '+' && e - b > 1 && b[1] != '-')
+        ++b;
+    if (b == e)
+        return false;
+    double v = 0;
+    const auto r = std::from_chars(b, e, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v) || std::fabs(v) > 3.0e38)
+        return false;
+    value = float(v);
+    return true;
+}
+
+bool readReals(Tokenizer& tokens, float* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!toReal(tokens.next(), out[i]))
+            return false;
+    return true;
+}
+
+// Whether text begins with the key (after white space and "#"), followed by
+// a non-empty value: the rest simplified, leading ":" and " " removed.
+bool matchKey(const QString& text, const QString& key, QString* value)
+{
+    int p = 0;
+    while (p < text.size() && (text[p].isSpace() || text[p] == QLatin1Char('#')))
+        ++p;
+    if (text.size() - p <= key.size())
+        return false;
+    if (QStringView(text).mid(p, key.size()).compare(key, Qt::CaseInsensitive) != 0)
+        return false;
+    QString rest = text.mid(p + key.size()).simplified();
+    int q = 0;
+    while (q < rest.size() && (rest[q] == QLatin1Char(':') || rest[q] == QLatin1Char(' ')))
+        ++q;
+    rest = rest.mid(q);
+    if (rest.isEmpty())
+        return false;
+    *value = rest;
+    return true;
+}
+
+// A header comment that names a text; false when no key consumes it.
+bool headerKeys(const QString& text, sParams& p)
+{
+    static const char* const titles[] = {"Title", "Description"};
+    static const char* const copyrights[] = {"Copyright", "(C)"};
+    static const char* const creators[] = {"Created by", "Created", "Generated by", "Generate by", "Generated"};
+    QString value;
+    if (p.Title.isEmpty())
+        for (const char* key : titles)
+            if (matchKey(text, QLatin1String(key), &value)) {
+                p.Title = value;
+                return true;
+            }
+    if (p.Copyright.isEmpty())
+        for (const char* key : copyrights)
+            if (matchKey(text, QLatin1String(key), &value)) {
+                p.Copyright = value;
+                return true;
+            }
+    if (p.CreatedBy.isEmpty())
+        for (const char* key : creators)
+            if (matchKey(text, QLatin1String(key), &value)) {
+                p.CreatedBy = value;
+                return true;
+            }
+    return false;
+}
+
+// The comment text of a comment line: trimmed, without its "#".
+QString commentText(const QByteArray& line)
+{
+    return QString::fromUtf8(line.trimmed().mid(1));
+}
+
+// The JSON comment block: its header line, then "Lines" pieces. A block
+// written with "Escaped = 1" carries line feeds, carriage returns and
+// backslashes as "\n", "\r" and "\\".
+class JsonBlock {
+public:
+    void comment(const QByteArray& line, sParams& p)
+    {
+        if (lines_ < 0) {
+            QString rest;
+            if (!matchKey(QString::fromLatin1(line), QLatin1String(kBlockKey), &rest))
+                return;
+            for (const QString& part : rest.split(QLatin1Char(','))) {
+                const QStringList pieces = part.split(QLatin1Char('='));
+                if (pieces.size() != 2)
+                    continue;
+                const QString name = pieces[0].trimmed();
+                if (name.compare(QLatin1String("Lines"), Qt::CaseInsensitive) == 0) {
+                    bool ok = false;
+                    const int v = pieces[1].trimmed().toInt(&ok);
+                    lines_ = ok ? v : 0;
+                } else if (name.compare(QLatin1String("Escaped"), Qt::CaseInsensitive) == 0) {
+                    escaped_ = pieces[1].trimmed() == QLatin1String("1");
+                }
+            }
+        } else if (lines_ > 0) {
+            QByteArray piece = line.trimmed().mid(1);
+            if (piece.endsWith('#'))
+                piece.chop(1);
+            p.TextData += piece;
+            --lines_;
+        }
+    }
+
+    void finish(sParams& p) const
+    {
+        if (!escaped_)
+            return;
+        QByteArray out;
+        out.reserve(p.TextData.size());
+        const QByteArray& in = p.TextData;
+        for (int i = 0; i < in.size(); ++i) {
+            if (in[i] == '\\' && i + 1 < in.size()) {
+                const char c = in[++i];
+                out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+            } else {
+                out += in[i];
+            }
+        }
+        p.TextData = out;
+    }
+
+private:
+    int lines_ = -1;
+    bool escaped_ = false;
+};
+
+// The first non-white-space position, or the size.
+int firstNonSpace(const Token& line)
+{
+    int p = 0;
+    while (p < line.n && isSpace(line.p[p]))
+        ++p;
+    return p;
+}
+
+QString errorText(int line)
+{
+    QString text = QStringLiteral("Error parsing file");
+    if (line > 0)
+        text += QStringLiteral(", line: %1").arg(line);
+    return text;
+}
+
+// The bytes a run of data lines needs at the least: "0 0 0" and a line
+// feed each, the last one without. Small tables are not worth the test.
+bool fitsInDevice(QIODevice& device, int64_t entries)
+{
+    const qint64 size = device.size();
+    if (entries <= 4096 || device.isSequential() || size <= 0)
+        return true;
+    return entries * 6 - 1 <= size;
+}
+
+bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
+{
+    LineReader reader(device, 2048);
+    JsonBlock block;
+    int size1 = 0, n = 0;
+    int64_t count3 = 0;
+    int64_t read1 = 0, read3 = 0;
+    float mins[3] = {0, 0, 0}, maxs[3] = {1, 1, 1};
+    bool header = true, style = false, anyContent = false;
+    Token line;
+    auto fail = [&]() {
+        errorLine = reader.count();
+        return false;
+    };
+    while (reader.next(line)) {
+        const int start = firstNonSpace(line);
+        if (start < line.n && line.p[start] == '#') {
+            const QByteArray comment(line.p + start, line.n - start);
+            if (header) {
+                const QString text = commentText(comment);
+                if (!text.isEmpty() && !headerKeys(text, p) && !anyContent)
+                    p.Comments << text;
+            } else {
+                block.comment(comment, p);
+            }
+            continue;
+        }
+        anyContent = true;
+        Tokenizer tokens(line, start);
+        const Token first = tokens.next();
+        if (first.isEmpty())
+            continue;
+        bool data = !header;
+        if (header) {
+            const QByteArray key = first.upper();
+            if (key == "LUT_1D_SIZE") {
+                if (!toInt(tokens.next(), size1) || size1 < 0 || size1 > cLUT_1D3_3D::kMax1D)
+                    return fail();
+            } else if (key == "LUT_1D_INPUT_RANGE") {
+                if (!toReal(tokens.next(), mins[0]) || !toReal(tokens.next(), maxs[0]))
+                    return fail();
+            } else if (key == "LUT_3D_SIZE") {
+                if (!toInt(tokens.next(), n) || n < 0 || n > cLUT_1D3_3D::kMax3D)
+                    return fail();
+                count3 = int64_t(n) * n * n;
+            } else if (key == "LUT_3D_INPUT_RANGE") {
+                if (!toReal(tokens.next(), mins[1]) || !toReal(tokens.next(), maxs[1]))
+                    return fail();
+            } else if (key == "TITLE") {
+                // A quoted title runs to the line's last quote, so that
+                // quotes inside it read back.
+                QByteArray value = tokens.next().bytes();
+                if (value.startsWith('"')) {
+                    const QByteArray whole = tokens.fromLast();
+                    const int last = whole.lastIndexOf('"');
+                    value = last > 0 ? whole.mid(1, last - 1) : whole.mid(1);
+                }
+                const QString title = QString::fromUtf8(value);
+                if (!title.isEmpty())
+                    p.Title = title;
+                style = true;
+            } else if (key == "DOMAIN_MIN") {
+                if (!readReals(tokens, mins, 3))
+                    return fail();
+                style = true;
+            } else if (key == "DOMAIN_MAX") {
+                if (!readReals(tokens, maxs, 3))
+                    return fail();
+                style = true;
+            } else {
+                data = true;
+            }
+        } else if (first.startsWith('L') || first.startsWith('l')) {
+            return fail();
+        }
+        if (!data)
+            continue;
+        if (header) {
+            if (size1 == 0 && n == 0)
+                return fail();
+            if (!fitsInDevice(device, int64_t(size1) + count3))
+                return fail();
+            if (size1 > 0)
+                t.Resize1D(size1);
+            if (n > 0)
+                t.Resize3D(n);
+            header = false;
+        }
+        float v[3];
+        if (!toReal(first, v[0]) || !readReals(tokens, v + 1, 2))
+            return fail();
+        if (read1 < size1) {
+            for (int k = 0; k < 3; ++k)
+                t.Lut1D[k][size_t(read1)] = v[k];
+            ++read1;
+        } else if (read3 < count3) {
+            const int64_t r = read3 % n, g = (read3 / n) % n, b = read3 / (int64_t(n) * n);
+            float* cell = t.Grid3D.data.data() + ((r * n + g) * n + b) * 3;
+            cell[0] = v[0], cell[1] = v[1], cell[2] = v[2];
+            ++read3;
+        }
+    }
+    if (reader.count() == 0)
+        return false;
+    if (read1 != size1 || read3 != count3)
+        return fail();
+    for (int k = 0; k < 3; ++k)
+        if (!(maxs[k] > mins[k]))
+            return fail();
+    block.finish(p);
+    t.Valid1D = size1 > 0;
+    t.Valid3D = n > 0;
+    auto domain = [](float lo, float hi, float& scale, float& offset) {
+        scale = 1.0f / (hi - lo);
+        offset = -lo * scale;
+    };
+    // Domains too narrow or too wide for a finite scale are refused too.
+    for (int k = 0; k < 3; ++k) {
+        float scale = 1.0f, offset = 0.0f;
+        domain(mins[k], maxs[k], scale, offset);
+        if (!std::isfinite(scale) || !(scale > 0.0f) || !std::isfinite(offset))
+            return fail();
+    }
+    auto differs = [](float lo, float hi) { return std::fabs(lo) > 0.000001f || std::fabs(hi - 1.0f) > 0.000001f; };
+    if (!style) {
+        t.Kind = 3;
+        t.UsedTables = (size1 > 0 ? 1 : 0) + (n > 0 ? 2 : 0);
+        if (size1 > 0 && differs(mins[0], maxs[0])) {
+            t.Domain1D = true;
+            for (int k = 0; k < 3; ++k)
+                domain(mins[0], maxs[0], t.Scale1D[k], t.Offset1D[k]);
+        }
+        if (n > 0 && differs(mins[1], maxs[1])) {
+            t.Domain3D = true;
+            for (int k = 0; k < 3; ++k)
+                domain(mins[1], maxs[1], t.Scale3D[k], t.Offset3D[k]);
+        }
+    } else {
+        t.Kind = 2;
+        t.UsedTables = size1 > 0 ? 1 : 2;
+        if (differs(mins[0], maxs[0]) || differs(mins[1], maxs[1]) || differs(mins[2], maxs[2])) {
+            const bool one = size1 > 0;
+            (one ? t.Domain1D : t.Domain3D) = true;
+            for (int k = 0; k < 3; ++k)
+                domain(mins[k], maxs[k], one ? t.Scale1D[k] : t.Scale3D[k], one ? t.Offset1D[k] : t.Offset3D[k]);
+        }
+    }
+    return true;
+}
+
+// Bit depth of a list of integers with maximum m: the divisor 2^bits - 1,
+// 0 for a maximum below 128.
+float depthDivisor(int m)
+{
+    if (m < 128)
+        return 0.0f;
+    const int bits = m < 512 ? 8 : m < 2048 ? 10 : m < 8192 ? 12 : 16;
+    return float((1 << bits) - 1);
+}
+
+bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
+{
+    LineReader reader(device, 20480);
+    JsonBlock block;
+    std::vector<int> values, shaper;
+    int maximum = 0;
+    bool header = true;
+    QString fallbackTitle;
+    Token line;
+    constexpr int64_t kMaxValues = int64_t(3) * cLUT_1D3_3D::kMax3D * cLUT_1D3_3D::kMax3D * cLUT_1D3_3D::kMax3D;
+    auto fail = [&]() {
+        errorLine = reader.count();
+        return false;
+    };
+    while (reader.next(line)) {
+        const int start = firstNonSpace(line);
+        if (start < line.n && line.p[start] == '#') {
+            const QByteArray comment(line.p + start, line.n - start);
+            if (header) {
+                const QString text = commentText(comment);
+                if (!text.isEmpty() && !headerKeys(text, p)) {
+                    if (reader.count() == 1)
+                        fallbackTitle = text;
+                    else
+                        p.Comments << text;
+                }
+            } else {
+                block.comment(comment, p);
+            }
+            continue;
+        }
+        if (p.Title.isEmpty())
+            p.Title = fallbackTitle;
+        header = false;
+        Tokenizer tokens(line, start);
+        Token token = tokens.next();
+        if (token.isEmpty())
+            continue;
+        if (!(token.p[0] >= '0' && token.p[0] <= '9')) {
+            const QByteArray key = token.upper();
+            if (key == "3DMESH" || key == "MESH" || key == "GAMMA" || key.startsWith("LUT"))
+                continue;
+        }
+        std::vector<int> numbers;
+        int v = 0;
+        while (toInt(token, v)) {
+            numbers.push_back(v);
+            if (numbers.size() > size_t(cLUT_1D3_3D::kMax1D))
+                return fail();
+            token = tokens.next();
+        }
+        if (numbers.size() < 3)
+            return fail();
+        if (numbers.size() == 3) {
+            if (int64_t(values.size()) + 3 > kMaxValues)
+                return fail();
+            for (int x : numbers) {
+                values.push_back(x);
+                maximum = std::max(maximum, x);
+            }
+        } else if (shaper.empty()) {
+            shaper = std::move(numbers);
+        } else {
+            return fail();
+        }
+    }
+    if (reader.count() == 0 || (shaper.empty() && values.empty()))
+        return false;
+    if (!shaper.empty()) {
+        const float d = depthDivisor(*std::max_element(shaper.begin(), shaper.end()));
+        if (d == 0.0f)
+            return false;
+        const int size = int(shaper.size());
+        t.Resize1D(size);
+        bool identity = true;
+        for (int i = 0; i < size; ++i) {
+            const float value = float(shaper[size_t(i)]) / d;
+            for (int k = 0; k < 3; ++k)
+                t.Lut1D[k][size_t(i)] = value;
+            if (std::fabs(value - float(i) / float(size - 1)) > 1.0f / d)
+                identity = false;
+        }
+        t.Valid1D = !identity;
+    }
+    if (!values.empty()) {
+        const float d = depthDivisor(maximum);
+        if (d == 0.0f)
+            return false;
+        const int64_t entries = int64_t(values.size()) / 3;
+        const float root = std::pow(float(entries), 0.33333334f);
+        const int n = int(root + 0.5f);
+        if (int64_t(n) * n * n != entries || n > cLUT_1D3_3D::kMax3D)
+            return false;
+        t.Resize3D(n);
+        float* out = t.Grid3D.data.data();
+        for (size_t i = 0; i < values.size(); ++i)
+            out[i] = float(values[i]) / d;
+        t.Valid3D = true;
+    }
+    block.finish(p);
+    return true;
+}
+
+// ---- Writing ----
+
+bool writeLine(QIODevice& device, const QByteArray& text)
+{
+    const QByteArray bytes = text + '\n';
+    return device.write(bytes) == bytes.size();
+}
+
+bool writeLine(QIODevice& device, const QString& text)
+{
+    return writeLine(device, text.toUtf8());
+}
+
+// Domain ends of a scale and offset, snapped to 0 and 1.
+void domainEnds(float scale, float offset, float& lo, float& hi)
+{
+    const float inv = 1.0f / scale;
+    lo = -offset * inv;
+    hi = inv + lo;
+    if (std::fabs(lo) < 0.00001f)
+        lo = 0.0f;
+    if (std::fabs(hi - 1.0f) < 0.00001f)
+        hi = 1.0f;
+}
+
+QByteArray general(float v)
+{
+    return QByteArray::number(double(v), 'g', 6);
+}
+
+QByteArray fixed(float v)
+{
+    return QByteArray::number(double(v), 'f', 6);
+}
+
+// A comment of more than 249 bytes as several comment lines, cut at the
+// last space (or, without one, at a UTF-8 character boundary).
+bool writeLongComment(QIODevice& device, QByteArray bytes)
+{
+    constexpr int kMax = 249;
+    while (bytes.size() > kMax) {
+        int cut = bytes.lastIndexOf(' ', kMax);
+        int drop;
+        if (cut >= 0) {
+            drop = cut + 1;
+        } else {
+            cut = kMax;
+            while (cut > 1 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+                --cut;
+            drop = cut;
+        }
+        if (!writeLine(device, "#" + bytes.left(cut)))
+            return false;
+        bytes = bytes.mid(drop);
+    }
+    return writeLine(device, "#" + bytes);
+}
+
+// The sections a table writes: curve size and grid size, 0 for none.
+void sections(const cLUT_1D3_3D& t, int& s1, int& n)
+{
+    s1 = t.Valid1D ? t.Size1D : 0;
+    n = t.Valid3D ? t.Grid3D.grid.n : 0;
+    if (!(s1 >= 2 && (t.UsedTables & 1) && t.Lut1D[0].size() >= size_t(s1) && t.Lut1D[1].size() >= size_t(s1) &&
+          t.Lut1D[2].size() >= size_t(s1)))
+        s1 = 0;
+    if (!(n >= 2 && (t.UsedTables & 2) && t.Grid3D.data.size() >= size_t(3) * size_t(n) * size_t(n) * size_t(n)))
+        n = 0;
+}
+
+// The JSON comment block; line feeds, carriage returns and backslashes are
+// escaped (and the header says so) only when the text holds a line break.
+bool writeBlock(QIODevice& device, const QByteArray& textData)
+{
+    if (textData.isEmpty())
+        return true;
+    QByteArray text = textData;
+    const bool escape = text.contains('\n') || text.contains('\r');
+    if (escape) {
+        text.replace("\\", "\\\\");
+        text.replace("\n", "\\n");
+        text.replace("\r", "\\r");
+    }
+    const int pieces = (text.size() + 79) / 80;
+    QString head = QStringLiteral("#%1: %2 = %3, %4 = %5")
+                       .arg(QLatin1String(kBlockKey), QStringLiteral("Format"), QStringLiteral("JSON"),
+                            QStringLiteral("Lines"))
+                       .arg(pieces);
+    if (escape)
+        head += QStringLiteral(", Escaped = 1");
+    if (!writeLine(device, QByteArray()) || !writeLine(device, head))
+        return false;
+    for (int i = 0; i < pieces; ++i)
+        if (!writeLine(device, "#" + text.mid(i * 80, 80) + "#"))
+            return false;
+    return true;
+}
+
+} // namespace
+} // namespace LUT3DFilesDetail
+
+using namespace LUT3DFilesDetail;
+
+bool LUT3DLibrary::ReadDevice(QIODevice& device, bool cube, sParams& params)
+{
+    sParams fresh;
+    fresh.Name = params.Name;
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    int line = 0;
+    bool ok = false;
+    {
+        cLUT_1D3_3D read;
+        ok = cube ? readCube(device, fresh, read, line) : read3dl(device, fresh, read, line);
+        if (ok)
+            *table = std::move(read);
+    }
+    if (!ok) {
+        sParams failed;
+        failed.Name = params.Name;
+        table->ErrorText = errorText(line);
+        failed.Table = table;
+        params.swap(failed);
+        return false;
+    }
+    fresh.Table = table;
+    params.swap(fresh);
+    return true;
+}
+
+bool LUT3DLibrary::ReadFile(const QString& path, sParams& params)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool cube = suffix == QLatin1String("cube");
+    QFile file(path);
+    // The reader holds the whole text; a 256-point ".cube" is about 450 MB.
+    constexpr qint64 kMaxFileSize = qint64(1) << 30;
+    if ((!cube && suffix != QLatin1String("3dl")) || !file.open(QIODevice::ReadOnly | QIODevice::Text) ||
+        file.size() > kMaxFileSize) {
+        sParams failed;
+        failed.Name = params.Name;
+        failed.Table = std::make_shared<cLUT_1D3_3D>();
+        failed.Table->ErrorText = errorText(0);
+        params.swap(failed);
+        return false;
+    }
+    return ReadDevice(file, cube, params);
+}
+
+bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
+{
+    if (!params.Table)
+        return false;
+    const cLUT_1D3_3D& t = *params.Table;
+    bool any = false;
+    auto put = [&](const QByteArray& text) {
+        any = true;
+        return writeLine(device, text);
+    };
+    const QString title = params.Title.simplified();
+    if (t.Kind != 2 && !title.isEmpty() && !put(QStringLiteral("#Title: ").append(title).toUtf8()))
+        return false;
+    for (const QString& comment : params.Comments) {
+        const QString text = comment.simplified();
+        if (text.isEmpty())
+            continue;
+        any = true;
+        if (!writeLongComment(device, text.toUtf8()))
+            return false;
+    }
+    const QString copyright = params.Copyright.simplified();
+    if (!copyright.isEmpty() && !put(QStringLiteral("#Copyright: ").append(copyright).toUtf8()))
+        return false;
+    const QString creator = params.CreatedBy.simplified();
+    if (!creator.isEmpty() && !put(QStringLiteral("#Created by: ").append(creator).toUtf8()))
+        return false;
+    int s1 = 0, n = 0;
+    sections(t, s1, n);
+    if ((s1 == 0 && n == 0) || (t.Kind == 2 && s1 && n))
+        return false;
+    auto range = [](const float* scale, const float* offset, int k, float& lo, float& hi) {
+        domainEnds(scale[k], offset[k], lo, hi);
+    };
+    if (t.Kind == 2) {
+        if (!title.isEmpty() && !put("TITLE \"" + title.toUtf8() + "\""))
+            return false;
+        if (any && !writeLine(device, QByteArray()))
+            return false;
+        const bool one = s1 > 0;
+        if (!writeLine(device, one ? "LUT_1D_SIZE " + QByteArray::number(s1) : "LUT_3D_SIZE " + QByteArray::number(n)))
+            return false;
+        float lo[3], hi[3];
+        bool plain = true;
+        for (int k = 0; k < 3; ++k) {
+            range(one ? t.Scale1D : t.Scale3D, one ? t.Offset1D : t.Offset3D, k, lo[k], hi[k]);
+            plain = plain && lo[k] == 0.0f && hi[k] == 1.0f;
+        }
+        if (!plain && (!writeLine(device, "DOMAIN_MIN " + general(lo[0]) + " " + general(lo[1]) + " " + general(lo[2])) ||
+                       !writeLine(device, "DOMAIN_MAX " + general(hi[0]) + " " + general(hi[1]) + " " + general(hi[2]))))
+            return false;
+    } else {
+        if (any && !writeLine(device, QByteArray()))
+            return false;
+        float lo, hi;
+        if (s1) {
+            if (!writeLine(device, "LUT_1D_SIZE " + QByteArray::number(s1)))
+                return false;
+            range(t.Scale1D, t.Offset1D, 0, lo, hi);
+            if ((lo != 0.0f || hi != 1.0f) && !writeLine(device, "LUT_1D_INPUT_RANGE " + general(lo) + " " + general(hi)))
+                return false;
+        }
+        if (n) {
+            if (!writeLine(device, "LUT_3D_SIZE " + QByteArray::number(n)))
+                return false;
+            range(t.Scale3D, t.Offset3D, 0, lo, hi);
+            if ((lo != 0.0f || hi != 1.0f) && !writeLine(device, "LUT_3D_INPUT_RANGE " + general(lo) + " " + general(hi)))
+                return false;
+        }
+    }
+    if (s1) {
+        if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#1D data section")))
+            return false;
+        for (int i = 0; i < s1; ++i)
+            if (!writeLine(device, fixed(t.Lut1D[0][size_t(i)]) + " " + fixed(t.Lut1D[1][size_t(i)]) + " " +
+                                       fixed(t.Lut1D[2][size_t(i)])))
+                return false;
+    }
+    if (n) {
+        if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#3D data section")))
+            return false;
+        const float* v = t.Grid3D.data.data();
+        QByteArray text;
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r) {
+                    const float* cell = v + ((size_t(r) * size_t(n) + size_t(g)) * size_t(n) + size_t(b)) * 3;
+                    text = fixed(cell[0]);
+                    text += ' ';
+                    text += fixed(cell[1]);
+                    text += ' ';
+                    text += fixed(cell[2]);
+                    if (!writeLine(device, text))
+                        return false;
+                }
+    }
+    return writeBlock(device, params.TextData);
+}
+
+bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)
+{
+    if (!params.Table)
+        return false;
+    const cLUT_1D3_3D& t = *params.Table;
+    bool any = false;
+    auto text = [&](const QString& prefix, const QString& value) {
+        const QString s = value.simplified();
+        if (s.isEmpty())
+            return true;
+        any = true;
+        return writeLine(device, prefix + s);
+    };
+    if (!text(QStringLiteral("#Title: "), params.Title))
+        return false;
+    for (const QString& comment : params.Comments)
+        if (!text(QStringLiteral("#"), comment))
+            return false;
+    if (!text(QStringLiteral("#Copyright: "), params.Copyright) ||
+        !text(QStringLiteral("#Created by: "), params.CreatedBy))
+        return false;
+    if (any && !writeLine(device, QByteArray()))
+        return false;
+    int s1 = 0, n = 0;
+    sections(t, s1, n);
+    if (s1 == 0 && n == 0)
+        return false;
+    const int e = s1 ? s1 : n;
+    const int bits = e < 512 ? 8 : e < 2048 ? 10 : e < 8192 ? 12 : 16;
+    const float m = (1 << bits) < 1025 ? 1023.0f : float((1 << bits) - 1);
+    const int count = e < 6 ? 5 : e;
+    QByteArray shaper;
+    for (int i = 0; i < count; ++i) {
+        float v;
+        if (s1 && s1 == count) {
+            v = t.Lut1D[0][size_t(i)];
+        } else {
+            const float x = float(i) / float(count - 1);
+            if (s1) {
+                cLUT_1D3_3D curve;
+                curve.UsedTables = 1;
+                curve.Valid1D = true;
+                curve.Size1D = s1;
+                curve.Lut1D[0] = t.Lut1D[0];
+                curve.Lut1D[1] = t.Lut1D[0];
+                curve.Lut1D[2] = t.Lut1D[0];
+                const float in[3] = {x, x, x};
+                float out[3];
+                curve.Evaluate(in, out, false);
+                v = out[0];
+            } else {
+                v = x;
+            }
+        }
+        v = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
+        if (i)
+            shaper += ' ';
+        shaper += QByteArray::number(int(v * m + 0.5f));
+    }
+    if (!writeLine(device, shaper) || !writeLine(device, QByteArray()))
+        return false;
+    auto q = [](float v) { return QByteArray::number(int(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 4095.0f + 0.5f)); };
+    if (n) {
+        const float* v = t.Grid3D.data.data();
+        const size_t count3 = size_t(n) * size_t(n) * size_t(n);
+        for (size_t i = 0; i < count3; ++i, v += 3)
+            if (!writeLine(device, q(v[0]) + " " + q(v[1]) + " " + q(v[2])))
+                return false;
+    } else {
+        for (int i = 0; i < 8; ++i)
+            if (!writeLine(device, QByteArray(i & 4 ? "4095" : "0") + " " + (i & 2 ? "4095" : "0") + " " +
+                                       (i & 1 ? "4095" : "0")))
+                return false;
+    }
+    return writeBlock(device, params.TextData);
+}
+
+QImage LUT3DLibrary::MakeHaldImage(const cLUT_1D3_3D* table, int level)
+{
+    if (level < 2 || level > 16)
+        return QImage();
+    const int n = level * level;
+    const int side = level * n;
+    QImage image(side, side, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const bool grid = table && table->Valid3D && table->Size3D() == n &&
+                      table->Grid3D.data.size() >= size_t(3) * size_t(n) * size_t(n) * size_t(n);
+    auto byte = [](float v) { return int(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto identity = [n](int i) { return (i * 255 + n / 2) / (n - 1); };
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int64_t p = int64_t(y) * side + x;
+            const int r = int(p % n), g = int((p / n) % n), b = int(p / (int64_t(n) * n));
+            if (grid) {
+                const float* cell =
+                    table->Grid3D.data.data() + ((size_t(r) * size_t(n) + size_t(g)) * size_t(n) + size_t(b)) * 3;
+                line[x] = qRgb(byte(cell[0]), byte(cell[1]), byte(cell[2]));
+            } else {
+                line[x] = qRgb(identity(r), identity(g), identity(b));
+            }
+        }
+    }
+    return image;
+}
+
+bool LUT3DLibrary::WriteHaldImage(const QImage& image, const QString& path)
+{
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool LUT3DLibrary::WriteFile(const sParams& params, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const bool cube = QFileInfo(path).suffix().compare(QLatin1String("cube"), Qt::CaseInsensitive) == 0;
+    const bool ok = cube ? WriteCube(file, params) : Write3dl(file, params);
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace Pelor::Document

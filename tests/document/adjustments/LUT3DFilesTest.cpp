@@ -1,0 +1,659 @@
+// The ".cube" and ".3dl" files: tables written by numpy in both ".cube"
+// styles and at ".3dl" depths of 8 to 16 bits, read against the values
+// numpy wrote; the parse cases and refused sizes and domains; the writers'
+// texts and round trips; and the table library over two folders (names,
+// saves, removal, lazy reads, refused names).
+
+#include "document/adjustments/LUT3DLibrary.h"
+
+#include "tests/document/support/PythonOracle.h"
+
+#include <gtest/gtest.h>
+
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PixelPlane.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace LUT3DFilesTestDetail {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using sParams = Adjustment_LUT3D::sParams;
+
+QString writeText(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+QByteArray readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// numpy writes seeded tables in each style and prints, per file, its name
+// and the values it wrote in grid order (red slowest), scaled to 0..1.
+const char* kWriter = R"PY(
+import sys, os, numpy as np
+out = sys.argv[1] if len(sys.argv) > 1 else sys.stdin.read().strip()
+rng = np.random.default_rng(7)
+def grid(n):
+    r, g, b = np.meshgrid(np.arange(n), np.arange(n), np.arange(n), indexing="ij")
+    base = np.stack([r, g, b], -1) / (n - 1)
+    return np.clip(base + rng.uniform(-0.1, 0.1, base.shape), 0, 1)
+def report(name, one, three):
+    print(name, one.size, three.size)
+    print(" ".join("%.9f" % v for v in one.reshape(-1)))
+    print(" ".join("%.9f" % v for v in three.reshape(-1)))
+# .cube, range keywords: 1D of 6 and 3D of 5, red fastest in the file.
+one = np.clip(np.linspace(0, 1, 6)[:, None] ** np.array([1.0, 1.5, 2.0]), 0, 1)
+three = grid(5)
+with open(os.path.join(out, "ranges.cube"), "w") as f:
+    f.write("#Created by: numpy\n")
+    f.write("LUT_1D_SIZE 6\nLUT_3D_SIZE 5\nLUT_3D_INPUT_RANGE 0 2\n\n")
+    for v in one: f.write("%.6f %.6f %.6f\n" % tuple(v))
+    for b in range(5):
+        for g in range(5):
+            for r in range(5): f.write("%.6f %.6f %.6f\n" % tuple(three[r, g, b]))
+report("ranges.cube", np.round(one, 6), np.round(three, 6))
+# .cube, domain keywords, 3D of 9.
+three = grid(9)
+with open(os.path.join(out, "domain.cube"), "w") as f:
+    f.write('TITLE "Numpy domain"\nDOMAIN_MIN 0 0.1 0\nDOMAIN_MAX 1 1 2\nLUT_3D_SIZE 9\n')
+    for b in range(9):
+        for g in range(9):
+            for r in range(9): f.write("%.6f %.6f %.6f\n" % tuple(three[r, g, b]))
+report("domain.cube", np.zeros(0), np.round(three, 6))
+# .3dl at 8 to 16 bits: shaper line, blue fastest, integers.
+for bits, n in ((8, 3), (10, 17), (12, 9), (16, 5)):
+    top = (1 << bits) - 1
+    three = grid(n)
+    q = np.round(three * top).astype(int)
+    q[-1, -1, -1] = top
+    name = "depth%d.3dl" % bits
+    with open(os.path.join(out, name), "w") as f:
+        f.write("#Numpy %d bits\n" % bits)
+        f.write(" ".join(str(int(round(v))) for v in np.linspace(0, top, 17)) + "\n")
+        for r in range(n):
+            for g in range(n):
+                for b in range(n): f.write("%d %d %d\n" % tuple(q[r, g, b]))
+    report(name, np.zeros(0), q / top)
+)PY";
+
+TEST(LUT3DFiles, NumpyTablesReadAsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Pelor::Test::PythonRun run = Pelor::Test::runPython(kWriter, dir.path().toUtf8(), {"numpy"});
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    std::istringstream in(run.output.toStdString());
+    int files = 0;
+    std::string name;
+    size_t count1 = 0, count3 = 0;
+    while (in >> name >> count1 >> count3) {
+        ++files;
+        SCOPED_TRACE(name);
+        std::vector<double> one(count1), three(count3);
+        for (double& v : one)
+            in >> v;
+        for (double& v : three)
+            in >> v;
+        sParams p;
+        p.Name = QString::fromStdString(name);
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath(p.Name), p)) << p.Table->ErrorText.toStdString();
+        const cLUT_1D3_3D& t = *p.Table;
+        if (count1 > 0)
+            ASSERT_EQ(size_t(t.Size1D) * 3, count1);
+        ASSERT_EQ(t.Grid3D.data.size(), count3);
+        for (size_t i = 0; i < count1; ++i)
+            ASSERT_NEAR(t.Lut1D[i % 3][i / 3], one[i], 1e-6);
+        for (size_t i = 0; i < count3; ++i)
+            ASSERT_NEAR(t.Grid3D.data[i], three[i], 1e-6) << i;
+        EXPECT_TRUE(t.Valid3D);
+        if (name == "ranges.cube") {
+            EXPECT_EQ(t.Kind, 3);
+            EXPECT_EQ(t.UsedTables, 3);
+            EXPECT_TRUE(t.Valid1D);
+            EXPECT_FALSE(t.Domain1D);
+            EXPECT_TRUE(t.Domain3D);
+            EXPECT_FLOAT_EQ(t.Scale3D[2], 0.5f);
+            EXPECT_EQ(p.CreatedBy, QStringLiteral("numpy"));
+        } else if (name == "domain.cube") {
+            EXPECT_EQ(t.Kind, 2);
+            EXPECT_EQ(t.UsedTables, 2);
+            EXPECT_EQ(p.Title, QStringLiteral("Numpy domain"));
+            EXPECT_TRUE(t.Domain3D);
+            EXPECT_FLOAT_EQ(t.Scale3D[1], 1.0f / 0.9f);
+            EXPECT_FLOAT_EQ(t.Offset3D[1], -0.1f / 0.9f);
+            EXPECT_FLOAT_EQ(t.Scale3D[2], 0.5f);
+        } else {
+            EXPECT_EQ(t.Kind, 1);
+            EXPECT_FALSE(t.Valid1D) << "a shaper within one step of the identity is not applied";
+            EXPECT_TRUE(p.Title.startsWith(QStringLiteral("Numpy"))) << "first comment line";
+        }
+    }
+    EXPECT_EQ(files, 6);
+}
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    bool ok;
+    const char* error; // expected ErrorText when failing
+};
+
+TEST(LUT3DFiles, ParseCasesAndRefusedInput)
+{
+    const ParseCase cases[] = {
+        {"both.cube",
+         "LUT_1D_SIZE 4\nLUT_3D_SIZE 2\n0 0 0\n0.3 0.3 0.3\n0.6 0.6 0.6\n1 1 1\n"
+         "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n",
+         true, ""},
+        {"extra-lines.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n5 5 5\n", true,
+         ""},
+        {"size-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nLUT_3D_SIZE 2\n", false, "Error parsing file, line: 3"},
+        {"title-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nTITLE \"x\"\n", false, "Error parsing file, line: 3"},
+        {"two-numbers.cube", "#c\nLUT_3D_SIZE 2\n0 0\n", false, "Error parsing file, line: 3"},
+        {"short.cube", "LUT_3D_SIZE 2\n0 0 0\n1 1 1\n", false, "Error parsing file, line: 3"},
+        {"no-size.cube", "0 0 0\n", false, "Error parsing file, line: 1"},
+        {"nan.cube", "LUT_1D_SIZE 2\n0 0 0\nnan 1 1\n", false, "Error parsing file, line: 3"},
+        // Sizes whose entries would overflow or exceed the limits, and sizes
+        // the file's bytes cannot hold, are refused before allocation.
+        {"overflow.cube", "LUT_3D_SIZE 1291\n0 0 0\n", false, "Error parsing file, line: 1"},
+        {"huge.cube", "LUT_3D_SIZE 257\n0 0 0\n", false, "Error parsing file, line: 1"},
+        {"negative.cube", "LUT_3D_SIZE -2\n0 0 0\n", false, "Error parsing file, line: 1"},
+        {"huge1d.cube", "LUT_1D_SIZE 65537\n0 0 0\n", false, "Error parsing file, line: 1"},
+        {"no-bytes.cube", "LUT_3D_SIZE 256\n0 0 0\n", false, "Error parsing file, line: 2"},
+        {"range-reversed.cube", "LUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 1 1\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n",
+         false, "Error parsing file, line: 10"},
+        {"domain-reversed.cube",
+         "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 -1 1\nLUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n",
+         false, "Error parsing file, line: 11"},
+        {"empty.cube", "", false, "Error parsing file"},
+        {"comments-only.cube", "#nothing\n", true, ""},
+        {"cube24.3dl", "0 512 1023\n" /* 24 lines follow */, false, "Error parsing file"},
+        {"cube27.3dl", "", true, ""},
+        {"two-ints.3dl", "0 1023\n", false, "Error parsing file, line: 1"},
+        {"low.3dl", "0 0 0\n0 0 100\n0 100 0\n0 100 100\n100 0 0\n100 0 100\n100 100 0\n100 100 100\n", false,
+         "Error parsing file"},
+        {"second-shaper.3dl", "0 1 2 3 4\n0 1 2 3 4\n", false, "Error parsing file, line: 2"},
+        {"name.txt", "LUT_3D_SIZE 2\n", false, "Error parsing file"},
+    };
+    QTemporaryDir dir;
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = c.text;
+        if (QByteArray(c.name) == "cube24.3dl" || QByteArray(c.name) == "cube27.3dl") {
+            const int lines = QByteArray(c.name) == "cube24.3dl" ? 24 : 27;
+            text.clear();
+            for (int i = 0; i < lines; ++i)
+                text += QByteArray::number(i * 37) + " " + QByteArray::number(i) + " 1023\n";
+        }
+        sParams p;
+        p.Name = QString::fromLatin1(c.name);
+        const bool ok = LUT3DLibrary::ReadFile(writeText(dir, p.Name, text), p);
+        ASSERT_TRUE(p.Table);
+        EXPECT_EQ(ok, c.ok) << p.Table->ErrorText.toStdString();
+        EXPECT_EQ(p.Table->ErrorText.toStdString(), c.error);
+        EXPECT_EQ(p.Name, QString::fromLatin1(c.name));
+        if (QByteArray(c.name) == "both.cube") {
+            EXPECT_EQ(p.Table->Kind, 3);
+            EXPECT_EQ(p.Table->UsedTables, 3);
+            EXPECT_FLOAT_EQ(p.Table->Lut1D[1][2], 0.6f);
+        }
+        if (QByteArray(c.name) == "cube27.3dl")
+            EXPECT_EQ(p.Table->Size3D(), 3);
+        if (QByteArray(c.name) == "comments-only.cube")
+            EXPECT_FALSE(p.Table->HasData());
+    }
+    // Keyword styles and domains.
+    struct Domain {
+        const char* text;
+        int used;
+        bool domain1;
+        float scale;
+    };
+    for (const Domain d : {Domain{"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 1\n0 0 0\n1 1 1\n", 1, false, 1.0f},
+                           Domain{"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 2\n0 0 0\n1 1 1\n", 1, true, 0.5f},
+                           Domain{"TITLE x\nLUT_1D_SIZE 2\nLUT_3D_SIZE 2\n0 0 0\n1 1 1\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 "
+                                  "1\n1 0 1\n0 1 1\n1 1 1\n",
+                                  1, false, 1.0f}}) {
+        sParams p;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "domain.cube", d.text), p));
+        EXPECT_EQ(p.Table->UsedTables, d.used) << d.text;
+        EXPECT_EQ(p.Table->Domain1D, d.domain1) << d.text;
+        EXPECT_FLOAT_EQ(p.Table->Scale1D[0], d.scale) << d.text;
+    }
+}
+
+TEST(LUT3DFiles, HeaderCommentsAndTheJsonBlock)
+{
+    QTemporaryDir dir;
+    sParams p;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(
+        writeText(dir, "a.cube",
+                  "# Title: Night\n#Title Day\n#(C)2026 Me\n#Generated by tool\n#free text\n"
+                  "LUT_3D_SIZE 2\n#after a content line\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"),
+        p));
+    EXPECT_EQ(p.Title, QStringLiteral("Night"));
+    EXPECT_EQ(p.Copyright, QStringLiteral("2026 Me"));
+    EXPECT_EQ(p.CreatedBy, QStringLiteral("tool"));
+    EXPECT_EQ(p.Comments, (QStringList{QStringLiteral("Title Day"), QStringLiteral("free text")}));
+
+    // The JSON block round-trips: 170 bytes in pieces of 80, 80 and 10, with
+    // spaces at the ends of pieces; a text with line feeds is escaped.
+    QByteArray json(170, 'x');
+    json[0] = ' ';
+    json[79] = ' ';
+    json[80] = ' ';
+    json[169] = ' ';
+    sParams w;
+    w.Table = std::make_shared<cLUT_1D3_3D>();
+    w.Table->Kind = 3;
+    w.Table->Resize3D(2);
+    w.Table->Valid3D = true;
+    w.TextData = json;
+    const QString path = dir.filePath("json.cube");
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(w, path));
+    const QByteArray text = readText(path);
+    EXPECT_TRUE(text.contains("\n#Hueward_Preset3D: Format = JSON, Lines = 3\n#" + json.left(80) + "#\n#" +
+                              json.mid(80, 80) + "#\n#" + json.mid(160) + "#\n"))
+        << text.toStdString();
+    sParams back;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(path, back));
+    EXPECT_EQ(back.TextData, json);
+    for (const QByteArray& data : {QByteArray("{\n \"a\": 1,\r\n \"b\": \"c\\\\d\"\n}"), QByteArray("\n")}) {
+        w.TextData = data;
+        for (const char* name : {"lf.cube", "lf.3dl"}) {
+            ASSERT_TRUE(LUT3DLibrary::WriteFile(w, dir.filePath(name)));
+            sParams again;
+            ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath(name), again));
+            EXPECT_EQ(again.TextData, data) << name;
+        }
+    }
+}
+
+TEST(LUT3DFiles, WritersTextsAndRoundTrips)
+{
+    QTemporaryDir dir;
+    // The worked example: Kind 3, identity of 2, title Warm.
+    sParams warm;
+    warm.Title = QStringLiteral("Warm");
+    warm.Table = std::make_shared<cLUT_1D3_3D>();
+    warm.Table->Kind = 3;
+    warm.Table->Resize3D(2);
+    warm.Table->Valid3D = true;
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(warm, dir.filePath("warm.cube")));
+    EXPECT_EQ(readText(dir.filePath("warm.cube")),
+              QByteArray("#Title: Warm\n\nLUT_3D_SIZE 2\n\n#3D data section\n0.000000 0.000000 0.000000\n"
+                         "1.000000 0.000000 0.000000\n0.000000 1.000000 0.000000\n1.000000 1.000000 0.000000\n"
+                         "0.000000 0.000000 1.000000\n1.000000 0.000000 1.000000\n0.000000 1.000000 1.000000\n"
+                         "1.000000 1.000000 1.000000\n"));
+
+    // A 600-byte comment without spaces: 249, 249 and 102 bytes.
+    sParams long_ = warm;
+    long_.Title.clear();
+    long_.Comments = QStringList{QString(600, QLatin1Char('c'))};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(LUT3DLibrary::WriteCube(buffer, long_));
+    const QList<QByteArray> lines = buffer.data().split('\n');
+    EXPECT_EQ(lines[0].size(), 250);
+    EXPECT_EQ(lines[1].size(), 250);
+    EXPECT_EQ(lines[2].size(), 103);
+
+    // Kind 2 with both sections fails and keeps the old file; with an empty
+    // title and the default domain it reads back as Kind 3.
+    sParams both = warm;
+    both.Table = std::make_shared<cLUT_1D3_3D>(*warm.Table);
+    both.Table->Kind = 2;
+    both.Table->Resize1D(4);
+    both.Table->Valid1D = true;
+    EXPECT_FALSE(LUT3DLibrary::WriteFile(both, dir.filePath("warm.cube")));
+    EXPECT_TRUE(readText(dir.filePath("warm.cube")).startsWith("#Title: Warm\n"));
+    sParams kind2 = warm;
+    kind2.Title.clear();
+    kind2.Table = std::make_shared<cLUT_1D3_3D>(*warm.Table);
+    kind2.Table->Kind = 2;
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(kind2, dir.filePath("k2.cube")));
+    EXPECT_FALSE(readText(dir.filePath("k2.cube")).contains("TITLE"));
+    sParams k2back;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath("k2.cube"), k2back));
+    EXPECT_EQ(k2back.Table->Kind, 3);
+    // A quote inside a Kind 2 title reads back.
+    kind2.Title = QStringLiteral("Say \"cheese\" now");
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(kind2, dir.filePath("k2.cube")));
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath("k2.cube"), k2back));
+    EXPECT_EQ(k2back.Title, kind2.Title);
+    EXPECT_EQ(k2back.Table->Kind, 2);
+
+    // A .3dl without title but with comments: the first comment is the title.
+    sParams dl = warm;
+    dl.Title.clear();
+    dl.Comments = QStringList{QStringLiteral("first words"), QStringLiteral("second")};
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(dl, dir.filePath("c.3dl")));
+    sParams dlBack;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath("c.3dl"), dlBack));
+    EXPECT_EQ(dlBack.Title, QStringLiteral("first words"));
+    EXPECT_EQ(dlBack.Comments, QStringList{QStringLiteral("second")});
+
+    // Round trips of seeded tables with curves, grids and domains.
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    table->Resize1D(33);
+    for (int k = 0; k < 3; ++k)
+        for (float& v : table->Lut1D[k])
+            v = std::sqrt(v) * (0.9f + 0.05f * float(k));
+    table->Valid1D = true;
+    table->Resize3D(17);
+    for (size_t i = 0; i < table->Grid3D.data.size(); ++i)
+        table->Grid3D.data[i] = std::fmod(table->Grid3D.data[i] * 0.7f + float(i % 7) * 0.05f, 1.0f);
+    table->Valid3D = true;
+    table->Domain1D = true;
+    for (int k = 0; k < 3; ++k) {
+        table->Scale1D[k] = 0.5f;
+        table->Offset1D[k] = 0.25f;
+    }
+    struct Trip {
+        const char* name;
+        int kind, used;
+        float tolerance;
+    };
+    for (const Trip trip : {Trip{"t.cube", 3, 3, 1e-6f}, Trip{"t1.cube", 2, 1, 1e-6f}, Trip{"t.3dl", 1, 3, 0.6f / 1023}}) {
+        SCOPED_TRACE(trip.name);
+        sParams p;
+        p.Title = QStringLiteral("Trip");
+        p.Copyright = QStringLiteral("Me");
+        p.Table = std::make_shared<cLUT_1D3_3D>(*table);
+        p.Table->Kind = trip.kind;
+        p.Table->UsedTables = trip.used;
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(p, dir.filePath(trip.name)));
+        sParams r;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath(trip.name), r));
+        EXPECT_EQ(r.Title, p.Title);
+        EXPECT_EQ(r.Copyright, p.Copyright);
+        EXPECT_EQ(r.Table->Kind, trip.kind);
+        EXPECT_EQ(r.Table->UsedTables, trip.used == 1 ? 1 : 3);
+        for (int k = 0; k < 3 && trip.kind != 1; ++k)
+            for (int i = 0; i < 33; ++i)
+                ASSERT_NEAR(r.Table->Lut1D[k][size_t(i)], table->Lut1D[k][size_t(i)], trip.tolerance);
+        if (trip.kind != 1) {
+            EXPECT_TRUE(r.Table->Domain1D);
+            EXPECT_NEAR(r.Table->Scale1D[0], 0.5f, 1e-6);
+            EXPECT_NEAR(r.Table->Offset1D[0], 0.25f, 1e-6);
+        }
+        if (trip.used & 2) {
+            ASSERT_EQ(r.Table->Size3D(), 17);
+            for (size_t i = 0; i < table->Grid3D.data.size(); ++i)
+                ASSERT_NEAR(r.Table->Grid3D.data[i], table->Grid3D.data[i], trip.kind == 1 ? 0.6f / 4095 : 1e-6f);
+        }
+    }
+}
+
+// ImageMagick's convert with arguments; false when it is missing or fails.
+bool runConvert(const QStringList& args, QString* why)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) {
+        *why = QStringLiteral("ImageMagick's convert is not installed");
+        return false;
+    }
+    QProcess p;
+    p.start(convert, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        *why = QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+TEST(LUT3DHald, IdentityAndTablesAgainstImageMagick)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(LUT3DLibrary::MakeHaldImage(nullptr, 1).isNull());
+    EXPECT_TRUE(LUT3DLibrary::MakeHaldImage(nullptr, 17).isNull());
+    const QImage ours = LUT3DLibrary::MakeHaldImage(nullptr, 8);
+    ASSERT_EQ(ours.size(), QSize(512, 512));
+    EXPECT_EQ(ours.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(ours.pixel(511, 511), qRgb(255, 255, 255));
+    EXPECT_EQ(ours.pixel(1, 0), qRgb(4, 0, 0)) << "red fastest: (255 + 32) / 63";
+    const QString ourPath = dir.filePath("ours.png");
+    ASSERT_TRUE(LUT3DLibrary::WriteHaldImage(ours, ourPath));
+    EXPECT_EQ(QImage(ourPath).convertToFormat(QImage::Format_RGB32), ours);
+
+    QString why;
+    if (!runConvert({QStringLiteral("hald:8"), QStringLiteral("-depth"), QStringLiteral("8"), dir.filePath("im.png")}, &why))
+        GTEST_SKIP() << why.toStdString();
+    const QImage im = QImage(dir.filePath("im.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(im.size(), ours.size());
+    int worst = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const QRgb a = ours.pixel(x, y), b = im.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 1) << "ImageMagick's identity Hald image";
+
+    // A seeded table's Hald image applied by ImageMagick's -hald-clut equals
+    // our trilinear apply within the 8-bit quantisation of the image.
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    table->UsedTables = 2;
+    table->Resize3D(16);
+    for (size_t i = 0; i < table->Grid3D.data.size(); i += 3) {
+        float* c = &table->Grid3D.data[i];
+        const float r = c[0], g = c[1], b = c[2];
+        c[0] = 0.8f * r + 0.2f * b * b;
+        c[1] = std::sqrt(g) * 0.9f + 0.05f;
+        c[2] = 1.0f - 0.7f * b + 0.2f * r * g;
+    }
+    table->Valid3D = true;
+    const QImage hald = LUT3DLibrary::MakeHaldImage(table.get(), 4);
+    ASSERT_TRUE(LUT3DLibrary::WriteHaldImage(hald, dir.filePath("clut.png")));
+    // The image holds the grid at 8 bits, red fastest: our apply runs on
+    // that quantised grid, so only the interpolations are compared.
+    for (int p = 0; p < 16 * 16 * 16; ++p) {
+        const QRgb c = hald.pixel(p % 64, p / 64);
+        const int r = p % 16, g = (p / 16) % 16, b = p / 256;
+        float* cell = &table->Grid3D.data[size_t(((r * 16 + g) * 16 + b) * 3)];
+        EXPECT_NEAR(cell[0] * 255.0f, float(qRed(c)), 0.5f) << p;
+        cell[0] = float(qRed(c)) / 255.0f;
+        cell[1] = float(qGreen(c)) / 255.0f;
+        cell[2] = float(qBlue(c)) / 255.0f;
+    }
+    const int w = 64, h = 48;
+    QImage photo(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            photo.setPixel(x, y, qRgb((x * 4) & 255, (y * 5 + x) & 255, (x * y) & 255));
+    ASSERT_TRUE(photo.save(dir.filePath("photo.png")));
+    if (!runConvert({dir.filePath("photo.png"), dir.filePath("clut.png"), QStringLiteral("-hald-clut"),
+                     QStringLiteral("-depth"), QStringLiteral("8"), dir.filePath("mapped.png")},
+                    &why))
+        GTEST_SKIP() << why.toStdString();
+    const QImage mapped = QImage(dir.filePath("mapped.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(mapped.size(), photo.size());
+    using namespace Pelor::DataStorage;
+    PixelPlane plane(ChannelSet(0x1c), ElementType::UInt8, ISize(w, h));
+    for (int k = 0; k < 3; ++k) {
+        std::vector<uint8_t> v;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = photo.pixel(x, y);
+                v.push_back(uint8_t(k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c)));
+            }
+        setData(*plane.channelForWrite(2 + k), plane.rect(), v.data(), unsigned(w), CopyThreads::Caller);
+    }
+    LUT3DProcessing::Dispatch(ElementType::UInt8, Region(plane.rect()), nullptr, plane, plane, *table, true);
+    worst = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<uint8_t> v(size_t(w) * h);
+        getData(*plane.channel(2 + k), plane.rect(), v.data(), unsigned(w), CopyThreads::Caller);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = mapped.pixel(x, y);
+                const int theirs = k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c);
+                worst = std::max(worst, std::abs(theirs - int(v[size_t(y) * w + x])));
+            }
+    }
+    EXPECT_LE(worst, 1) << "ImageMagick -hald-clut against the trilinear apply";
+}
+
+// ---- The library ----
+
+class LUT3DLibraryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath("user");
+        QDir(root.path()).mkpath("shared");
+        user = root.filePath("user");
+        shared = root.filePath("shared");
+        sParams p;
+        p.Table = std::make_shared<cLUT_1D3_3D>();
+        p.Table->Kind = 3;
+        p.Table->Resize3D(2);
+        p.Table->Valid3D = true;
+        p.Title = QStringLiteral("user");
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(p, user + "/Warm.cube"));
+        p.Title = QStringLiteral("shared");
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(p, shared + "/Warm.cube"));
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(p, shared + "/Film.3dl"));
+        writeText(root, "user/broken.cube", "LUT_3D_SIZE 2\n0 0\n");
+        writeText(root, "user/.hidden.cube", "LUT_3D_SIZE 2\n");
+        writeText(root, "user/notes.txt", "x");
+        table = p;
+    }
+
+    QTemporaryDir root;
+    QString user, shared;
+    sParams table;
+};
+
+TEST_F(LUT3DLibraryTest, NamesLoadsSavesAndRemoval)
+{
+    LUT3DLibrary lib(user, shared);
+    QStringList names;
+    for (const auto& [name, entry] : lib.Entries()) {
+        names << name;
+        EXPECT_EQ(entry->Name, name);
+        EXPECT_FALSE(entry->Table) << "read on first use";
+    }
+    EXPECT_EQ(names, (QStringList{".Film.3dl", ".Warm.cube", "Warm.cube", "broken.cube"}));
+    EXPECT_EQ(lib.Revision(), 1);
+    EXPECT_EQ(lib.PathOf(".Film.3dl"), shared + "/Film.3dl");
+    EXPECT_EQ(lib.PathOf("Warm.cube"), user + "/Warm.cube");
+    EXPECT_TRUE(lib.PathOf(QString()).isEmpty());
+
+    // Loads: the right folder, the file read once.
+    sParams p;
+    p.Name = QStringLiteral(".Warm.cube");
+    p.Trilinear = true;
+    ASSERT_TRUE(lib.Load(p));
+    EXPECT_EQ(p.Title, QStringLiteral("shared"));
+    EXPECT_FALSE(p.Trilinear);
+    QFile::remove(shared + "/Warm.cube");
+    sParams again;
+    again.Name = QStringLiteral(".Warm.cube");
+    ASSERT_TRUE(lib.Load(again));
+    EXPECT_EQ(again.Table, p.Table) << "shared, not read again";
+    // A table with data is kept, whatever its name.
+    sParams own = table;
+    own.Name = QStringLiteral("unknown.cube");
+    EXPECT_TRUE(lib.Load(own));
+    EXPECT_EQ(own.Table, table.Table);
+    // A failed read: false with the error text, and not read again.
+    sParams bad;
+    bad.Name = QStringLiteral("broken.cube");
+    EXPECT_FALSE(lib.Load(bad));
+    ASSERT_TRUE(bad.Table);
+    EXPECT_EQ(bad.Table->ErrorText, QStringLiteral("Error parsing file, line: 2"));
+    writeText(root, "user/broken.cube", readText(shared + "/Film.3dl"));
+    sParams badAgain;
+    badAgain.Name = QStringLiteral("broken.cube");
+    EXPECT_FALSE(lib.Load(badAgain));
+    sParams missing;
+    missing.Name = QStringLiteral("missing.cube");
+    EXPECT_FALSE(lib.Load(missing));
+    EXPECT_FALSE(missing.Table);
+
+    // Saves: new names only when asked; shared names never.
+    sParams save = table;
+    save.Name = QStringLiteral("Warm.cube");
+    EXPECT_FALSE(lib.Save(save, true));
+    save.Name = QStringLiteral("Film.3dl");
+    EXPECT_FALSE(lib.Save(save, true)) << "a shared table of that file name";
+    save.Name = QStringLiteral(".Mine.cube");
+    EXPECT_FALSE(lib.Save(save, false));
+    save.Name = QStringLiteral("Warm.cube");
+    save.Title = QStringLiteral("overwritten");
+    ASSERT_TRUE(lib.Save(save, false));
+    EXPECT_EQ(lib.Revision(), 2);
+    sParams reread;
+    reread.Name = QStringLiteral("Warm.cube");
+    ASSERT_TRUE(lib.Load(reread));
+    EXPECT_EQ(reread.Title, QStringLiteral("overwritten"));
+    save.Name = QStringLiteral("New.3dl");
+    ASSERT_TRUE(lib.Save(save, true));
+    EXPECT_TRUE(QFile::exists(user + "/New.3dl"));
+
+    // Add keeps the parameters and their table; an existing name is refused.
+    sParams added = table;
+    added.Name = QStringLiteral("Edited.cube");
+    added.Revision = 3;
+    ASSERT_TRUE(lib.Add(added));
+    EXPECT_FALSE(lib.Add(added));
+
+    // Removal: user tables with their files; shared names never.
+    EXPECT_FALSE(lib.Remove(QStringLiteral(".Film.3dl")));
+    EXPECT_TRUE(QFile::exists(shared + "/Film.3dl"));
+    EXPECT_TRUE(lib.Remove(QStringLiteral("New.3dl")));
+    EXPECT_FALSE(QFile::exists(user + "/New.3dl"));
+    EXPECT_FALSE(lib.Remove(QStringLiteral("New.3dl")));
+}
+
+TEST_F(LUT3DLibraryTest, NamesFromOutsideAreOneComponent)
+{
+    LUT3DLibrary lib(user, shared);
+    writeText(root, "victim.cube", readText(shared + "/Film.3dl"));
+    for (const char* name : {"../victim.cube", "..", ".", "..victim.cube", "a/b.cube", "a\\b.cube", "./x.cube",
+                             "/etc/passwd", "..\\victim.cube", ".hidden.cube/../x"}) {
+        SCOPED_TRACE(name);
+        const QString n = QString::fromLatin1(name);
+        EXPECT_FALSE(LUT3DLibrary::ValidName(n));
+        EXPECT_TRUE(lib.PathOf(n).isEmpty());
+        sParams p = table;
+        p.Name = n;
+        EXPECT_FALSE(lib.Save(p, false));
+        EXPECT_FALSE(lib.Add(p));
+        EXPECT_FALSE(lib.AddFile(n));
+        EXPECT_FALSE(lib.Remove(n));
+    }
+    EXPECT_TRUE(QFile::exists(root.filePath("victim.cube")));
+    EXPECT_FALSE(QFile::exists(root.filePath("x.cube")));
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral(".cube");
+    EXPECT_FALSE(LUT3DLibrary::ValidName(nul));
+    for (const char* name : {"Warm.cube", ".Warm.cube", "name with spaces.3dl", "a..b.cube"})
+        EXPECT_TRUE(LUT3DLibrary::ValidName(QString::fromLatin1(name))) << name;
+}
+
+} // namespace
+} // namespace LUT3DFilesTestDetail
