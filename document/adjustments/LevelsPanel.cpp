@@ -120,14 +120,14 @@ Presets* Adj_LevelsUI::Store()
 
 // --- Panel ---
 
-Adj_LevelsUI::Adj_LevelsUI(Scriptable* owner) : AdjustmentPanel(owner, 0), m_tool(new DataView::EyeDropperTool)
+Adj_LevelsUI::Adj_LevelsUI(Scriptable* owner) : AdjustmentPanel(owner, 0)
 {
     m_options.SetDefaults();
 }
 
 Adj_LevelsUI::~Adj_LevelsUI()
 {
-    restoreTool();
+    m_eyedropper.restore();
 }
 
 DataStorage::ChannelSet Adj_LevelsUI::ColourChannels() const
@@ -296,7 +296,7 @@ PresetsUI* Adj_LevelsUI::BuildForm()
         connect(m_buttons[1], &QToolButton::clicked, this, &Adj_LevelsUI::OnEyeDropperBtns);
     else
         m_buttons[1]->setEnabled(false);
-    connect(m_tool.get(), &DataView::EyeDropperTool::mousePress, this, &Adj_LevelsUI::OnGetColor);
+    connect(m_eyedropper.tool(), &DataView::EyeDropperTool::mousePress, this, &Adj_LevelsUI::OnGetColor);
     connect(m_btnAuto, &QPushButton::clicked, this, &Adj_LevelsUI::OnAutoBtns);
     return presets;
 }
@@ -402,14 +402,14 @@ void Adj_LevelsUI::UpdateHistogram(const DataStorage::PixelPlane* image)
         return;
     if (!image || image->width() <= 0 || image->height() <= 0) {
         m_image = DataStorage::PixelPlane::ptr_t();
-        m_tool->SetPlane(nullptr);
+        m_eyedropper.tool()->SetPlane(nullptr);
         m_histograms.clear();
         m_histogramImages.clear();
         ShowHistogram();
         return;
     }
     m_image = DataStorage::PixelPlane::ptr_t(new DataStorage::PixelPlane(*image));
-    m_tool->SetPlane(m_image.get());
+    m_eyedropper.tool()->SetPlane(m_image.get());
     if (!m_histograms.empty())
         return;
     const uint32_t colour = ColourChannels().bits();
@@ -585,60 +585,18 @@ void Adj_LevelsUI::OnChannelsChanged(int index)
 
 void Adj_LevelsUI::OnEyeDropperBtns()
 {
-    auto* button = qobject_cast<QAbstractButton*>(sender());
-    DataView::ImageWindow* window = ImageWindowOf();
-    if (!button)
-        return;
-    if (!window) {
-        button->setChecked(false);
-        return;
-    }
-    QWidget* host = parentWidget();
-    if (button == m_active) {
-        button->setChecked(false);
-        if (Owner() && host)
-            host->setProperty("IgnoreWidget", QVariant());
-        window->SetTool(m_previousTool);
-        m_previousTool = nullptr;
-        m_active = nullptr;
-        return;
-    }
-    if (m_active) {
-        m_active->setChecked(false);
-    } else {
-        m_previousTool = window->Tool();
-        if (Owner() && host)
-            host->setProperty("IgnoreWidget", QVariant::fromValue(static_cast<QWidget*>(window)));
-    }
-    m_active = button;
-    button->setChecked(true);
-    window->SetTool(m_tool.get());
-    m_tool->UpdateCursor(0);
-}
-
-void Adj_LevelsUI::restoreTool()
-{
-    if (m_previousTool && m_tool->Window())
-        m_tool->Window()->SetTool(m_previousTool);
-    m_previousTool = nullptr;
-    if (m_active)
-        m_active->setChecked(false);
-    m_active = nullptr;
+    m_eyedropper.toggle(qobject_cast<QAbstractButton*>(sender()), ImageWindowOf(), parentWidget(), Owner() != nullptr);
 }
 
 void Adj_LevelsUI::Finishing()
 {
-    restoreTool();
+    m_eyedropper.restore();
 }
 
 void Adj_LevelsUI::OnGetColor(DataStorage::ColorExchange sample)
 {
-    if (Owner() && parentWidget())
-        QTimer::singleShot(0, parentWidget(), [host = QPointer<QWidget>(parentWidget())] {
-            if (host)
-                QMetaObject::invokeMethod(host, "Activate");
-        });
-    if (!IsEditing() || !m_active)
+    PanelEyedropper::reactivateHost(parentWidget(), Owner() != nullptr);
+    if (!IsEditing() || !m_eyedropper.active())
         return;
     const DataStorage::ChannelSet colour = ColourChannels();
     const DataStorage::PixelFormat format(colour, DataStorage::ElementType::Float);
@@ -650,7 +608,7 @@ void Adj_LevelsUI::OnGetColor(DataStorage::ColorExchange sample)
         if (colour.contains(id))
             values[id] = pixel[k++];
     for (int i = 0; i < 3; ++i)
-        if (m_active == m_buttons[i])
+        if (m_eyedropper.active() == m_buttons[i])
             ApplySample(Eyedropper(i), values);
 }
 

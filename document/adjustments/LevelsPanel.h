@@ -11,6 +11,7 @@
 #include "datastorage/histograms/HistogramData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/adjustments/AdjustmentPanel.h"
+#include "document/adjustments/PanelEyedropper.h"
 #include "document/adjustments/AutoLevels.h"
 #include "document/adjustments/CurvesLevels.h"
 
@@ -125,7 +126,6 @@ private:
     void ShowHistogram();
     void chooseChannel();
     void moveMiddleHandle(const Adjustment_Levels::sChannelParams& p);
-    void restoreTool();
     Adjustment_Levels::sChannelParams current() const;
 
     ChannelLevels m_levels;
@@ -145,9 +145,7 @@ private:
     QToolButton* m_buttons[3] = {nullptr, nullptr, nullptr};
     QPushButton* m_btnAuto = nullptr;
     QPushButton* m_btnAutoOptions = nullptr;
-    std::unique_ptr<DataView::EyeDropperTool> m_tool;
-    QPointer<QAbstractButton> m_active;
-    DataView::AbstractTool* m_previousTool = nullptr;
+    PanelEyedropper m_eyedropper;
 };
 
 class Presets_Adj_LevelsUI : public Presets {

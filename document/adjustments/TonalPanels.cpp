@@ -445,11 +445,11 @@ Presets_ExposureUI::Presets_ExposureUI() : Presets("Exposure")
     Load(false);
 }
 
-ExposureUI::ExposureUI(Scriptable* owner) : AdjustmentPanel(owner, 15), m_tool(new DataView::EyeDropperTool) {}
+ExposureUI::ExposureUI(Scriptable* owner) : AdjustmentPanel(owner, 15) {}
 
 ExposureUI::~ExposureUI()
 {
-    restoreTool();
+    m_eyedropper.restore();
 }
 
 Presets* ExposureUI::Store()
@@ -510,7 +510,7 @@ PresetsUI* ExposureUI::BuildForm()
     connect(m_exposure, &CustomSlider::valueChanged, this, &ExposureUI::OnExpChanged);
     connect(m_offset, &GUI::ParamDbl::valueChanged, this, &ExposureUI::OnOffsetChanged);
     connect(m_gamma, &GUI::ParamDbl::valueChanged, this, &ExposureUI::OnGammaChanged);
-    connect(m_tool.get(), &DataView::EyeDropperTool::mousePress, this, &ExposureUI::OnGetColor);
+    connect(m_eyedropper.tool(), &DataView::EyeDropperTool::mousePress, this, &ExposureUI::OnGetColor);
     return presets;
 }
 
@@ -532,7 +532,7 @@ void ExposureUI::Started()
     m_image = ws ? ws->ValidateSceneGraph(2) : DataStorage::PixelPlane::ptr_t();
     if (m_image && (m_image->width() <= 0 || m_image->height() <= 0))
         m_image = DataStorage::PixelPlane::ptr_t();
-    m_tool->SetPlane(m_image.get());
+    m_eyedropper.tool()->SetPlane(m_image.get());
 }
 
 void ExposureUI::ReadWorking(const Adjustment& adjustment)
@@ -607,62 +607,21 @@ void ExposureUI::OnGammaChanged(double value)
 
 void ExposureUI::OnEyeDropperBtns()
 {
-    auto* button = qobject_cast<QAbstractButton*>(sender());
-    DataView::ImageWindow* window = ImageWindowOf();
-    if (!button || !window) {
-        if (button)
-            button->setChecked(false);
-        return;
-    }
-    QWidget* host = parentWidget();
-    if (button == m_active) {
-        button->setChecked(false);
-        if (Owner() && host)
-            host->setProperty("IgnoreWidget", QVariant());
-        window->SetTool(m_previousTool);
-        m_previousTool = nullptr;
-        m_active = nullptr;
-        return;
-    }
-    if (m_active) {
-        m_active->setChecked(false);
-    } else {
-        m_previousTool = window->Tool();
-        if (Owner() && host)
-            host->setProperty("IgnoreWidget", QVariant::fromValue(static_cast<QWidget*>(window)));
-    }
-    m_active = button;
-    button->setChecked(true);
-    window->SetTool(m_tool.get());
-    m_tool->UpdateCursor(0);
-}
-
-void ExposureUI::restoreTool()
-{
-    if (m_previousTool && m_tool->Window())
-        m_tool->Window()->SetTool(m_previousTool);
-    m_previousTool = nullptr;
-    if (m_active)
-        m_active->setChecked(false);
-    m_active = nullptr;
+    m_eyedropper.toggle(qobject_cast<QAbstractButton*>(sender()), ImageWindowOf(), parentWidget(), Owner() != nullptr);
 }
 
 void ExposureUI::Finishing()
 {
-    restoreTool();
+    m_eyedropper.restore();
 }
 
 void ExposureUI::OnGetColor(DataStorage::ColorExchange sample)
 {
-    if (Owner() && parentWidget())
-        QTimer::singleShot(0, parentWidget(), [host = QPointer<QWidget>(parentWidget())] {
-            if (host)
-                QMetaObject::invokeMethod(host, "Activate");
-        });
-    if (!IsEditing() || !m_active)
+    PanelEyedropper::reactivateHost(parentWidget(), Owner() != nullptr);
+    if (!IsEditing() || !m_eyedropper.active())
         return;
     for (int i = 0; i < 3; ++i)
-        if (m_active == m_buttons[i])
+        if (m_eyedropper.active() == m_buttons[i])
             ApplySample(Eyedropper(i), sample.toQColor());
 }
 

@@ -3,6 +3,7 @@
 // The panels of the tonal adjustments, on the adjustment panel frame.
 
 #include "document/adjustments/AdjustmentPanel.h"
+#include "document/adjustments/PanelEyedropper.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/TonalAdjustments.h"
 #include "datastorage/histograms/HistogramData.h"
@@ -230,7 +231,7 @@ public:
     GUI::ParamDbl* OffsetSlider() const { return m_offset; }
     GUI::ParamDbl* GammaSlider() const { return m_gamma; }
     QToolButton* EyedropperButton(Eyedropper which) const;
-    DataView::EyeDropperTool* Tool() const { return m_tool.get(); }
+    DataView::EyeDropperTool* Tool() const { return m_eyedropper.tool(); }
     // Sets the parameters from a colour sampled with the given eyedropper
     // (sRGB, 0..255), as a click in the image does.
     void ApplySample(Eyedropper which, const QColor& sample);
@@ -260,16 +261,13 @@ protected:
     void Finishing() override;
 
 private:
-    void restoreTool();
 
     Params m_working;
     CustomSlider* m_exposure = nullptr;
     GUI::ParamDbl* m_offset = nullptr;
     GUI::ParamDbl* m_gamma = nullptr;
     QToolButton* m_buttons[3] = {nullptr, nullptr, nullptr};
-    std::unique_ptr<DataView::EyeDropperTool> m_tool;
-    QPointer<QAbstractButton> m_active;
-    DataView::AbstractTool* m_previousTool = nullptr;
+    PanelEyedropper m_eyedropper;
     DataStorage::PixelPlane::ptr_t m_image;
 };
 
