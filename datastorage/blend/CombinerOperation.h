@@ -6,8 +6,10 @@
 // opacity) over a backdrop (x1 with alpha a1) and writes the un-premultiplied
 // result colour; the alpha is composited elsewhere. T0 is the result type,
 // T1 x1 and a1 (always equal), T3 x2, T4 a2, each -1 uint8, -2 uint16 or -3
-// float: 81 instances per mode. A sixth code (always -3) gives the five-input
-// form, whose fifth input x3 is a precomputed float blend value.
+// float: 81 classes per mode, whose members come from one of two frames
+// (CombinerUniform when all five codes agree, else CombinerMixed, which keeps
+// the codes as values). A sixth code (always -3) gives the five-input form,
+// whose fifth input x3 is a precomputed float blend value.
 //
 // Per element, in single precision, in this order:
 //   A1 = unit(a1); A2 = unit(a2) x opacity + 0 (the product left out at
@@ -114,10 +116,11 @@ protected:
 template <int T4>
 int classifyCombiner(float clampedOpacity, const void* const u[], int count);
 
-template <class F, class S, int T0, int T1, int T2, int T3, int T4, int... TX>
-class DataProcessing_combiner_fn : public CombinerOperation {
+// The frame of the parts whose inputs and result share one sample type T
+// (what a document's layers have): one fused loop per element.
+template <class F, class S, int T, int... TX>
+class CombinerUniform : public CombinerOperation {
 public:
-    static_assert(sizeof...(TX) <= 1, "the five-input form has one blend-value input");
     static constexpr int kInputs = 4 + int(sizeof...(TX));
 
     using BaseDataProcessing::classify;
@@ -131,18 +134,81 @@ public:
     void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
                  const int size[2], int tileNum) override;
 
+protected:
+    // The codes are all T.
+    CombinerUniform(int, int, int, int) {}
+
 private:
     void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
              const int size[2]) const;
-    // Every input and the result of one sample type.
-    static constexpr bool kUniformTypes = T0 == T1 && T1 == T3 && T3 == T4;
-
     template <bool Inverted, bool UnitOpacity>
     void fusedRows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
                    const int size[2]) const;
+};
+
+// The frame of the other 78 type combinations: one set of members per mode,
+// with the codes as values. Its rows run in three passes over runs of up to
+// 64 elements (the inputs as unit floats, the mode's arithmetic, the results
+// in the result type), each pass chosen by the codes. As members of a class
+// per combination, the same passes took most of the library's build time for
+// no speed: they run the same code either way.
+template <class F, class S, int... TX>
+class CombinerMixed : public CombinerOperation {
+public:
+    static constexpr int kInputs = 4 + int(sizeof...(TX));
+
+    using BaseDataProcessing::classify;
+    using BaseDataProcessing::process;
+
+    int argType(unsigned index) const override;
+    int classify(const void* x1, const void* a1, const void* x2, const void* a2) override;
+    int classify(const void* x1, const void* a1, const void* x2, const void* a2, const void* x3) override;
+    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
+                 int tileNum) override;
+    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+                 const int size[2], int tileNum) override;
+
+protected:
+    // The result, x1 (and a1), x2 and a2 codes.
+    CombinerMixed(int t0, int t1, int t3, int t4) : t0_(t0), t1_(t1), t3_(t3), t4_(t4) {}
+
+private:
+    void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+             const int size[2]) const;
     template <bool Inverted>
     void rows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
               const int size[2]) const;
+
+    int t0_;
+    int t1_;
+    int t3_;
+    int t4_;
+};
+
+namespace CombinerDetail {
+
+template <class F, class S, int T0, int T1, int T3, int T4, int... TX>
+struct FrameOf {
+    using type = CombinerMixed<F, S, TX...>;
+};
+
+template <class F, class S, int T, int... TX>
+struct FrameOf<F, S, T, T, T, T, TX...> {
+    using type = CombinerUniform<F, S, T, TX...>;
+};
+
+} // namespace CombinerDetail
+
+// The operation of one type combination: its own class, whose members are
+// those of its frame.
+template <class F, class S, int T0, int T1, int T2, int T3, int T4, int... TX>
+class DataProcessing_combiner_fn : public CombinerDetail::FrameOf<F, S, T0, T1, T3, T4, TX...>::type {
+    static_assert(sizeof...(TX) <= 1, "the five-input form has one blend-value input");
+    static_assert(T1 == T2, "x1 and a1 share a type");
+    using Frame = typename CombinerDetail::FrameOf<F, S, T0, T1, T3, T4, TX...>::type;
+
+public:
+    DataProcessing_combiner_fn() : Frame(T0, T1, T3, T4) {}
 };
 
 // The fatal check of every blend factory: x1 and a1 must share a type, else

@@ -22,6 +22,10 @@ namespace Pelor::DataStorage {
     PELOR_HSL_T3(T0, -1) \
     PELOR_HSL_T3(T0, -2) \
     PELOR_HSL_T3(T0, -3)
+template class CombinerUniform<internalFuncHSL, Simd::VoidFn, -1, -3>;
+template class CombinerUniform<internalFuncHSL, Simd::VoidFn, -2, -3>;
+template class CombinerUniform<internalFuncHSL, Simd::VoidFn, -3, -3>;
+template class CombinerMixed<internalFuncHSL, Simd::VoidFn, -3>;
 PELOR_HSL_T1(-1)
 PELOR_HSL_T1(-2)
 PELOR_HSL_T1(-3)

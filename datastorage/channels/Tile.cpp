@@ -18,8 +18,17 @@ namespace {
 
 constexpr size_t kTileAlignment = 64;
 
+// Every tile write scans its block for uniformity. Under the fuzzers' coverage
+// instrumentation each element comparison of the scan was traced, which cost
+// nearly half of a harness's time on large layers and guides no mutation.
+#if defined(__clang__)
+#define PELOR_TILE_SCAN __attribute__((no_sanitize("coverage")))
+#else
+#define PELOR_TILE_SCAN
+#endif
+
 template <class T>
-bool blockEquals(const uint8_t* data, int w, int h, const uint8_t* value)
+PELOR_TILE_SCAN bool blockEquals(const uint8_t* data, int w, int h, const uint8_t* value)
 {
     T ref;
     std::memcpy(&ref, value, sizeof ref);
@@ -38,7 +47,7 @@ bool blockEquals(const uint8_t* data, int w, int h, const uint8_t* value)
     return true;
 }
 
-bool blockEqualsBytes(const uint8_t* data, int size, int w, int h, const uint8_t* value)
+PELOR_TILE_SCAN bool blockEqualsBytes(const uint8_t* data, int size, int w, int h, const uint8_t* value)
 {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -53,7 +62,7 @@ namespace Detail {
 
 // Tile storage is aligned to 64 bytes and element offsets are multiples of
 // the element size, so the word loads below are aligned for sizes 1, 2, 4, 8.
-bool blockEqualsValue(const uint8_t* block, int size, int w, int h, const uint8_t* value)
+PELOR_TILE_SCAN bool blockEqualsValue(const uint8_t* block, int size, int w, int h, const uint8_t* value)
 {
     if (w <= 0 || h <= 0)
         return true;
@@ -71,7 +80,7 @@ bool blockEqualsValue(const uint8_t* block, int size, int w, int h, const uint8_
     }
 }
 
-bool runEqualsValue(const uint8_t* run, int size, int count, const uint8_t* value)
+PELOR_TILE_SCAN bool runEqualsValue(const uint8_t* run, int size, int count, const uint8_t* value)
 {
     if (count <= 0)
         return true;
@@ -222,3 +231,5 @@ void DataChannel::Tile::uniformValue(void* dst)
 }
 
 } // namespace Pelor::DataStorage
+
+#undef PELOR_TILE_SCAN
