@@ -41,6 +41,11 @@ endfunction()
 #   test main does that). GUI programs use Qt's offscreen platform; OPENGL
 #   programs need the X server the test script starts. ISOLATED programs run
 #   every case in a process of its own in every build.
+#   Label "input" marks the programs whose code reads outside data (files,
+#   channels, settings, profiles, parameter trees, the host's pictures through
+#   the styles): the address-sanitizer build runs those and the "concurrency"
+#   ones; the other programs' arithmetic runs under it inside them and inside
+#   the fuzzers.
 function(pelor_add_test name)
   cmake_parse_arguments(ARG "GUI;OPENGL;MOC;ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(labels ${ARG_LABELS})

@@ -2,9 +2,11 @@
 # Installs what is missing, configures, builds and runs every test through CTest:
 #  1. the optimised build (g++) with every test, then the style gallery;
 #  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer over
-#     the product's code, running the tests that need no display, and the
-#     libFuzzer harnesses of the parsers that read outside data, each for a
-#     bounded time from its committed seeds;
+#     the product's code, running the test programs that read outside data
+#     (label "input": files, channels, settings, profiles, parameter trees and
+#     the host's pictures through the styles) and the concurrency tests, and
+#     the libFuzzer harnesses of the parsers, each for a bounded time from its
+#     committed seeds;
 #  3. a clang build with ThreadSanitizer running the concurrency tests.
 # Each stage prints the time it took.
 #
@@ -89,7 +91,7 @@ clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
-   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER=nodisplay -DPELOR_UNITY_BUILD=ON)
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=ON)
 cmake --build "$build_dir-asan" -j "$jobs" --target pelor_checks
 stage_end
 
