@@ -25,8 +25,8 @@ public:
         int size = 3;
         int smooth = 0;
         int position = CentrePosition;
-        // Kept with the record and never read.
-        int reserved = 0;
+        // Kept with the record and never read; 1 in a new stroke.
+        int reserved = 1;
 
         EffectParams();
         bool IsEqual(const EffectParams& other) const;

@@ -291,8 +291,11 @@ void EffectContour::ReadParams(const SettingsGroupRO& parent)
         points[size_t(i)] = {float(x) / 100.0f, float(y) / 100.0f};
         smooth[size_t(i)] = parts[2] == QLatin1String("true") ? 1 : 0;
     }
-    // A curve from a document: coordinates within 0..1, x strictly
-    // increasing; a point that breaks this goes with its flag.
+    KeepValidPoints();
+}
+
+void EffectContour::KeepValidPoints()
+{
     std::vector<CurveSpline::Point> keptPoints;
     std::vector<uint8_t> keptFlags;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -302,9 +305,10 @@ void EffectContour::ReadParams(const SettingsGroupRO& parent)
         if (!keptPoints.empty() && !(p.X > keptPoints.back().X))
             continue;
         keptPoints.push_back(p);
-        keptFlags.push_back(smooth[i]);
+        keptFlags.push_back(i < smooth.size() ? smooth[i] : 1);
     }
     if (keptPoints.size() < 2) {
+        const EffectContour linear;
         points = linear.points;
         smooth = linear.smooth;
         return;

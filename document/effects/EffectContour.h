@@ -66,6 +66,10 @@ struct EffectContour {
 
     void WriteParams(SettingsGroupRW& group) const;
     void ReadParams(const SettingsGroupRO& group);
+    // For a curve from a document: keeps the points with both coordinates
+    // within 0..1 and x strictly increasing, each with its flag (1 when
+    // missing); fewer than two left give the "Linear" points.
+    void KeepValidPoints();
 };
 
 // The arguments of the contour pass.

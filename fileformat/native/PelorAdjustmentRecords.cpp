@@ -29,8 +29,19 @@
 //                stored
 //   selective    uint32 relative, 9 ranges x (cyan, magenta, yellow, black)
 //   exposure     floats exposition, offset, gamma
-// The 3D lookup table's record is not written by this build (size 0), and
-// such a block is not read: its kind is not made here.
+//   3D LUT       UTF-16 table name, uint32 entries of each 1D curve, uint32
+//                grid points per axis n, the three curves (red, green,
+//                blue), then the 3 n^3 grid values (blue fastest); both
+//                sizes 0 and no tables for an empty name or no table
+//
+// A 3D lookup table read back is marked valid for the stages it has and
+// applies as stored (the stages' validity and domains are not stored);
+// sizes of 4097 curve entries or 257 grid points and above are not
+// restored (the name stays), nor is a table whose values the block cannot
+// hold ("Read beyond of file!"); values that are no finite number take the
+// identity's. When the table library knows the name, its table wins over
+// the stored one; otherwise the stored one is registered under the name
+// (names that are not one path component stay with the layer only).
 //
 // Reading holds the values to what the kinds' settings readers keep: a
 // value that is not a finite number takes the field's default (a levels
@@ -50,6 +61,8 @@
 #include "document/adjustments/CurvesLevels.h"
 #include "document/adjustments/GradientMaps.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/LUT3D.h"
+#include "document/adjustments/LUT3DLibrary.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/TonalAdjustments.h"
@@ -371,6 +384,99 @@ void readSelectiveColorParams(BlockFileStruct& view, Adjustment_SelectiveColor::
             *v = adjustClamped(view.ReadFloat(), 0.0f, -1.0f, 1.0f);
 }
 
+
+// The sizes of a table as stored: a stage is written only when its values
+// are all there.
+uint32_t lutStoredSize1D(const cLUT_1D3_3D& t)
+{
+    if (t.Size1D <= 0)
+        return 0;
+    for (const auto& curve : t.Lut1D)
+        if (curve.size() != size_t(t.Size1D))
+            return 0;
+    return uint32_t(t.Size1D);
+}
+
+uint32_t lutStoredGrid(const cLUT_1D3_3D& t)
+{
+    const int n = t.Grid3D.grid.n;
+    if (n <= 0 || t.Grid3D.dims != 3 || t.Grid3D.grid.c != 3)
+        return 0;
+    return t.Grid3D.data.size() == size_t(3) * size_t(n) * size_t(n) * size_t(n) ? uint32_t(n) : 0;
+}
+
+int64_t writeLUT3DParams(PelorFileStruct& out, const Adjustment_LUT3D::sParams& p)
+{
+    int64_t bytes = WriteUtf16String(out, p.Name);
+    const cLUT_1D3_3D* table = !p.Name.isEmpty() ? p.Table.get() : nullptr;
+    const uint32_t size1 = table ? lutStoredSize1D(*table) : 0;
+    const uint32_t n = table ? lutStoredGrid(*table) : 0;
+    bytes += out.WriteU32(size1);
+    bytes += out.WriteU32(n);
+    if (size1 > 0)
+        for (const auto& curve : table->Lut1D)
+            bytes += out.WriteFloatArray(curve.data(), int64_t(size1));
+    if (n > 0)
+        bytes += out.WriteFloatArray(table->Grid3D.data.data(), int64_t(table->Grid3D.data.size()));
+    return bytes;
+}
+
+// The largest stored sizes that are restored.
+constexpr uint32_t kLutMaxStored1D = 4096;
+constexpr uint32_t kLutMaxStoredGrid = 256;
+
+// Reads count floats over values, which hold the identity: a stored value
+// that is no finite number keeps the identity's.
+void lutReadValues(BlockFileStruct& view, float* values, size_t count)
+{
+    std::vector<float> stored(count);
+    if (view.ReadFloatArray(stored.data(), int64_t(count)) != int64_t(count))
+        throwFormatError("Read beyond of file!");
+    for (size_t i = 0; i < count; ++i)
+        if (std::isfinite(stored[i]))
+            values[i] = stored[i];
+}
+
+void readLUT3DParams(BlockFileStruct& view, Adjustment_LUT3D::sParams& p)
+{
+    p.Name = ReadUtf16String(view);
+    if (p.Name.isEmpty())
+        return;
+    const uint32_t size1 = view.ReadU32();
+    const uint32_t n = view.ReadU32();
+    if ((size1 == 0 && n == 0) || size1 > kLutMaxStored1D || n > kLutMaxStoredGrid)
+        return;
+    // The values must be in the block before anything is allocated.
+    const uint64_t values = uint64_t(size1) * 3 + uint64_t(n) * n * n * 3;
+    if (values > uint64_t(std::max<int64_t>(view.Remaining(), 0)) / 4)
+        throwFormatError("Read beyond of file!");
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    if (size1 > 0) {
+        table->Resize1D(int(size1));
+        for (auto& curve : table->Lut1D)
+            lutReadValues(view, curve.data(), curve.size());
+    }
+    if (n > 0) {
+        table->Resize3D(int(n));
+        lutReadValues(view, table->Grid3D.data.data(), table->Grid3D.data.size());
+    }
+    // The stages stored are the stages applied.
+    table->Valid1D = size1 > 0;
+    table->Valid3D = n > 0;
+    table->UsedTables = (size1 > 0 ? 1 : 0) | (n > 0 ? 2 : 0);
+    p.Table = table;
+
+    LUT3DLibrary* library = LUT3DLibrary::Instance();
+    if (!library)
+        return;
+    Adjustment_LUT3D::sParams known;
+    known.Name = p.Name;
+    if (library->Load(known) && known.Table)
+        p.Table = known.Table;
+    else
+        library->Add(p);
+}
+
 } // namespace
 
 uint32_t StoredAdjustmentCode(int type)
@@ -451,14 +557,17 @@ int64_t WriteAdjustmentParams(PelorFileStruct& out, const Adjustment& adjustment
         if (const auto* sc = dynamic_cast<const Adjustment_SelectiveColor*>(a))
             return writeSelectiveColorParams(out, sc->params);
         break;
+    case 14:
+        if (const auto* lut = dynamic_cast<const Adjustment_LUT3D*>(a))
+            return writeLUT3DParams(out, lut->params);
+        break;
     case 15:
         if (const auto* ex = dynamic_cast<const Adjustment_Exposure*>(a))
             return out.WriteFloat(ex->params.exposition) + out.WriteFloat(ex->params.offset) +
                    out.WriteFloat(ex->params.gamma);
         break;
     default:
-        // Invert has no parameters; the 3D lookup table's record is not
-        // written by this build.
+        // Invert has no parameters.
         break;
     }
     return 0;
@@ -525,6 +634,10 @@ void ReadAdjustmentParams(BlockFileStruct& view, Adjustment& adjustment)
     case 13:
         if (auto* sc = dynamic_cast<Adjustment_SelectiveColor*>(a))
             readSelectiveColorParams(view, sc->params);
+        break;
+    case 14:
+        if (auto* lut = dynamic_cast<Adjustment_LUT3D*>(a))
+            readLUT3DParams(view, lut->params);
         break;
     case 15:
         if (auto* ex = dynamic_cast<Adjustment_Exposure*>(a)) {

@@ -13,7 +13,8 @@
 // uint32 locks, int32 floored offset x, y, int32 floored mask offset x, y,
 // uint32 channels, uint32 blend mode, float opacity, 8 Blend If bytes,
 // uint8 active), the kind's own header fields, then the sub-blocks in this
-// order: layer mask 26 (older 5), vector mask 41, layer effects 0x800010,
+// order: layer mask 26 (older 5), vector mask 41, layer effects 0x800010
+// (not read for adjustment layers),
 // the layer plane 0x800002 (raster), the kind's own data, the children
 // (groups: the last child first, each under its record id), and the
 // directory. Group records are 0x800006, raster records 0x800007; older
@@ -203,6 +204,14 @@ int64_t WriteTextOnPathHeader(PelorFileStruct& structure, const PelorLayerStruct
 void WriteTextOnPathBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
 int64_t WriteShapesHeader(PelorFileStruct& structure, const PelorLayerStruct& layer);
 void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
+
+// The layer-effects block (PelorEffectRecords.cpp): one record per effect
+// in list order and the directory (the bytes written), the new effects of
+// a block, and the first such block of a record appended to the layer's
+// effects.
+int64_t WriteEffectList(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects);
+std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view);
+void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase);
 
 // The common header, read from the view's position.
 PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view);

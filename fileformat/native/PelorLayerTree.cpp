@@ -239,6 +239,8 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::LayerMask, WriteTiledChannel(structure, *layer.mask));
     if (layer.vectorMask)
         blocks.Add(BlockId::VectorMask, WritePathRecord(structure, layer.vectorMask.get()));
+    if (!layer.effects.empty())
+        blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects));
     switch (layer.recordId) {
     case BlockId::RasterLayer: blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane)); break;
     case BlockId::TextLayer: WriteTextBlocks(structure, layer, blocks); break;
@@ -374,6 +376,7 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         ApplyLayerHeader(*group, *header);
         ReadLayerMask(view, state.context, *group, directory, contentBase);
         ReadVectorMask(view, *group, directory, contentBase);
+        ReadLayerEffects(view, *group, directory, contentBase);
         groupId = AddReadLayer(state, layer, *header, parentId);
         // A group that could not be added takes its subtree with it.
         if (groupId == 0)

@@ -62,6 +62,7 @@ void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t par
         SetLayerThumbnail(*raster, *raster->GetPlane(), *header, state.document);
     ReadLayerMask(view, state.context, *raster, directory, contentBase);
     ReadVectorMask(view, *raster, directory, contentBase);
+    ReadLayerEffects(view, *raster, directory, contentBase);
     AddReadLayer(state, layer, *header, parentId);
 }
 
@@ -107,6 +108,7 @@ void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32
                                       BlockId::CacheTextureOld);
     ReadLayerMask(view, state.context, *raster, directory, contentBase);
     ReadVectorMask(view, *raster, directory, contentBase);
+    ReadLayerEffects(view, *raster, directory, contentBase);
 
     if (cache.source) {
         const DocumentData& document = state.document;

@@ -356,6 +356,7 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
     }
     ReadLayerMask(view, state.context, *text, directory, contentBase);
     ReadVectorMask(view, *text, directory, contentBase);
+    ReadLayerEffects(view, *text, directory, contentBase);
 
     data.plane = emptyLayerPlane(state.document);
     const DPoint position = data.warp.IsActive() ? data.GetWarpedOrigin() : data.origin;
@@ -462,6 +463,7 @@ void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerRe
     }
     ReadLayerMask(view, state.context, *text, directory, contentBase);
     ReadVectorMask(view, *text, directory, contentBase);
+    ReadLayerEffects(view, *text, directory, contentBase);
 
     data.plane = emptyLayerPlane(state.document);
     Buffers buffers;
@@ -556,6 +558,7 @@ void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_
     const uint64_t contentBase = uint64_t(view.Pos());
     ReadLayerMask(view, state.context, *shapes, directory, contentBase);
     ReadVectorMask(view, *shapes, directory, contentBase);
+    ReadLayerEffects(view, *shapes, directory, contentBase);
     readGradient(view, directory, contentBase, data.fill);
 
     static const std::pair<uint32_t, int> kGeometries[] = {{BlockId::ShapesGeometry, 4},

@@ -19,6 +19,8 @@
 #include "document/adjustments/CurvesLevels.h"
 #include "document/adjustments/GradientMaps.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/adjustments/LUT3D.h"
+#include "document/adjustments/LUT3DLibrary.h"
 #include "document/adjustments/PixelAdjustments.h"
 #include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/TonalAdjustments.h"
@@ -28,6 +30,9 @@
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/SceneGraph.h"
 #include "fileformat/native/PelorLayerRecords.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cstdint>
 #include <functional>
@@ -97,6 +102,36 @@ ColorExchange rgbOf(float r, float g, float b)
     c.values[2] = b;
     c.values[3] = 1.0f;
     return c;
+}
+
+// A table of two 1D entries a curve and a grid of 2 points a side whose
+// values the test can recognise; the stages marked as a table file's are.
+std::shared_ptr<cLUT_1D3_3D> lutTestTable(float bias)
+{
+    auto t = std::make_shared<cLUT_1D3_3D>();
+    t->Resize1D(2);
+    t->Lut1D[0] = {0.125f + bias, 0.875f};
+    t->Lut1D[1] = {0.0f, 1.0f - bias};
+    t->Lut1D[2] = {0.25f, 0.75f};
+    t->Resize3D(2);
+    for (size_t i = 0; i < t->Grid3D.data.size(); ++i)
+        t->Grid3D.data[i] = 1.0f - t->Grid3D.data[i] * (0.5f + bias);
+    t->Valid1D = t->Valid3D = true;
+    t->UsedTables = 3;
+    return t;
+}
+
+// The stored form of a table: name, sizes, curves, grid values.
+QByteArray lutTestBlock(const QString& name, const cLUT_1D3_3D& t)
+{
+    Bytes b;
+    b.utf16(name).u32(uint32_t(t.Size1D)).u32(uint32_t(t.Size3D()));
+    for (const auto& curve : t.Lut1D)
+        for (float v : curve)
+            b.f32(v);
+    for (float v : t.Grid3D.data)
+        b.f32(v);
+    return b.data;
 }
 
 // One kind with values away from its defaults and the block the format's
@@ -284,6 +319,14 @@ std::vector<AdjustKindCase> adjustKindCases()
                          },
                          b.data});
     }
+    cases.push_back({"LUT3D", 14,
+                     [] {
+                         auto* a = new Adjustment_LUT3D;
+                         a->params.Name = QStringLiteral("native-record-kinds.cube");
+                         a->params.Table = lutTestTable(0.0f);
+                         return a;
+                     },
+                     lutTestBlock(QStringLiteral("native-record-kinds.cube"), *lutTestTable(0.0f))});
     cases.push_back({"Exposure", 15,
                      [] {
                          auto* a = new Adjustment_Exposure;
@@ -299,7 +342,7 @@ std::vector<AdjustKindCase> adjustKindCases()
 TEST(NativeAdjustmentRecords, EveryKindIsStoredInItsLayoutAndComesBackBitForBit)
 {
     const std::vector<AdjustKindCase> cases = adjustKindCases();
-    ASSERT_EQ(cases.size(), 15u) << "every kind this build makes";
+    ASSERT_EQ(cases.size(), 16u) << "every kind";
 
     // The writer's bytes are the table's layout, and reading those bytes
     // gives the same values again.
@@ -480,6 +523,151 @@ TEST(NativeAdjustmentRecords, TheLayoutsOwnRules)
         const Adjustment::ptr_t read = readAdjustment(7, Bytes().i32(12).u32(0xDEADBEEF).data, &error);
         ASSERT_TRUE(read) << error.toStdString();
         EXPECT_EQ(kind<Adjustment_Threshold>(read)->threshold, 12);
+    }
+}
+
+// The 3D lookup table's own rules: the empty name, the size limits, the
+// table library's part (its table wins; an unknown name is registered; a
+// name that is not one path component stays with the layer), values that
+// are no numbers, and the restored table applying.
+TEST(NativeAdjustmentRecords, The3DLookupTablesOwnRules)
+{
+    QString error;
+    const float lutNaN = std::numeric_limits<float>::quiet_NaN();
+    const float lutInf = std::numeric_limits<float>::infinity();
+    Adjustment::ptr_t held;
+    const auto lutOf = [&](const QByteArray& bytes) -> const Adjustment_LUT3D* {
+        held = readAdjustment(15, bytes, &error);
+        if (!held) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        return kind<Adjustment_LUT3D>(held);
+    };
+
+    // An empty name: one zero unit and two zero sizes; reading stops after
+    // the name.
+    {
+        Adjustment_LUT3D empty;
+        empty.params.Table = lutTestTable(0.0f);
+        EXPECT_EQ(paramsBytesOf(empty).toHex(), QByteArray("00000000000000000000"));
+        const Adjustment_LUT3D* read = lutOf(Bytes().u16(0).data);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->params.Name.isEmpty());
+        EXPECT_FALSE(read->params.Table);
+        // A name without a table: the sizes are 0.
+        Adjustment_LUT3D named;
+        named.params.Name = QStringLiteral("x.cube");
+        EXPECT_EQ(paramsBytesOf(named).toHex(), Bytes().utf16(QStringLiteral("x.cube")).u32(0).u32(0).data.toHex());
+    }
+
+    // Limits: 4096 curve entries and 256 grid points are read (a grid of
+    // 256 whose values are missing fails as a short block), 4097 and 257 are
+    // not restored and leave the name.
+    {
+        Bytes big;
+        big.utf16(QStringLiteral("native-limits-1d.cube")).u32(4096).u32(0);
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 4096; ++i)
+                big.f32(float(i) / 8192.0f + float(k) * 0.125f);
+        const Adjustment_LUT3D* read = lutOf(big.data);
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(read->params.Table);
+        EXPECT_EQ(read->params.Table->Size1D, 4096);
+        EXPECT_EQ(read->params.Table->Lut1D[2][4095], 4095.0f / 8192.0f + 0.25f);
+
+        const NamedDocumentList grid = loadDocuments(
+            documentFile({{0x80000a, adjustRecord(15, Bytes().utf16(QStringLiteral("g.cube")).u32(0).u32(256).data)}}),
+            &error);
+        EXPECT_TRUE(grid.documents.empty());
+        EXPECT_EQ(error.toStdString(), "Read beyond of file!");
+
+        for (const auto& [size1, n] : {std::pair<uint32_t, uint32_t>{4097, 0}, {0, 257}, {4097, 2}, {2, 0xFFFFFFFFu}}) {
+            SCOPED_TRACE(testing::Message() << size1 << " " << n);
+            const Adjustment_LUT3D* skipped =
+                lutOf(Bytes().utf16(QStringLiteral("native-limits.cube")).u32(size1).u32(n).data);
+            ASSERT_TRUE(skipped);
+            EXPECT_EQ(skipped->params.Name, QStringLiteral("native-limits.cube"));
+            EXPECT_FALSE(skipped->params.Table);
+        }
+        // Values the block cannot hold fail before anything is made.
+        const NamedDocumentList shortGrid = loadDocuments(
+            documentFile({{0x80000a, adjustRecord(15, lutTestBlock(QStringLiteral("s.cube"), *lutTestTable(0)).chopped(4))}}),
+            &error);
+        EXPECT_TRUE(shortGrid.documents.empty());
+        EXPECT_EQ(error.toStdString(), "Read beyond of file!");
+    }
+
+    LUT3DLibrary* library = LUT3DLibrary::Instance();
+    ASSERT_TRUE(library);
+
+    // A name the library knows from its folder: the library's table wins.
+    {
+        const QString name = QStringLiteral("native-library-wins.cube");
+        ASSERT_TRUE(QDir().mkpath(library->UserFolder()));
+        QFile file(QDir(library->UserFolder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("LUT_3D_SIZE 2\n0 0 0\n0 0 1\n0 1 0\n0 1 1\n1 0 0\n1 0 1\n1 1 0\n0.5 0.5 0.5\n");
+        file.close();
+        ASSERT_TRUE(library->AddFile(name));
+        const Adjustment_LUT3D* read = lutOf(lutTestBlock(name, *lutTestTable(0.0f)));
+        ASSERT_TRUE(read && read->params.Table);
+        EXPECT_EQ(read->params.Table->Size1D, 0) << "the file's table has no curves";
+        ASSERT_EQ(read->params.Table->Grid3D.data.size(), 24u);
+        EXPECT_EQ(read->params.Table->Grid3D.data[23], 0.5f);
+    }
+
+    // An unknown name: the stored table is registered under it, and the
+    // next document of that name takes the registered one.
+    {
+        const QString name = QStringLiteral("native-registered.cube");
+        const Adjustment_LUT3D* read = lutOf(lutTestBlock(name, *lutTestTable(0.0625f)));
+        ASSERT_TRUE(read && read->params.Table);
+        EXPECT_EQ(read->params.Table->Lut1D[0][0], 0.1875f);
+        Adjustment_LUT3D::sParams known;
+        known.Name = name;
+        ASSERT_TRUE(library->Load(known));
+        EXPECT_EQ(known.Table->Lut1D[0][0], 0.1875f);
+        const Adjustment_LUT3D* again = lutOf(lutTestBlock(name, *lutTestTable(0.25f)));
+        ASSERT_TRUE(again && again->params.Table);
+        EXPECT_EQ(again->params.Table->Lut1D[0][0], 0.1875f) << "the library's table wins";
+    }
+
+    // A name that is not one path component: kept with the layer, its
+    // stored table used, nothing registered and no file touched.
+    {
+        const QString name = QStringLiteral("../native-outside.cube");
+        const Adjustment_LUT3D* read = lutOf(lutTestBlock(name, *lutTestTable(0.125f)));
+        ASSERT_TRUE(read && read->params.Table);
+        EXPECT_EQ(read->params.Name, name);
+        EXPECT_EQ(read->params.Table->Lut1D[0][0], 0.25f);
+        Adjustment_LUT3D::sParams known;
+        known.Name = name;
+        EXPECT_FALSE(library->Load(known));
+        EXPECT_TRUE(library->PathOf(name).isEmpty());
+    }
+
+    // Values that are no numbers take the identity's; the restored stages
+    // are marked valid and apply.
+    {
+        Bytes b;
+        b.utf16(QStringLiteral("native-not-numbers.cube")).u32(2).u32(2);
+        b.f32(lutNaN).f32(0.5f).f32(0.0f).f32(lutInf).f32(0.0f).f32(1.0f);
+        for (int i = 0; i < 24; ++i)
+            b.f32(i == 3 ? -lutInf : 1.0f - float(i % 2));
+        const Adjustment_LUT3D* read = lutOf(b.data);
+        ASSERT_TRUE(read && read->params.Table);
+        const cLUT_1D3_3D& t = *read->params.Table;
+        EXPECT_EQ(t.Lut1D[0], std::vector<float>({0.0f, 0.5f}));
+        EXPECT_EQ(t.Lut1D[1], std::vector<float>({0.0f, 1.0f}));
+        EXPECT_EQ(t.Grid3D.data[3], 0.0f) << "the identity's red of the second point";
+        EXPECT_TRUE(t.Valid1D);
+        EXPECT_TRUE(t.Valid3D);
+        EXPECT_EQ(t.UsedTables, 3);
+        const float in[3] = {1.0f, 1.0f, 1.0f};
+        float out[3];
+        t.Evaluate(in, out, true);
+        EXPECT_EQ(out[0], 0.0f) << "through the curve (red 1 -> 0.5) and the grid";
     }
 }
 

@@ -19,6 +19,15 @@
 #include "document/core/Selection.h"
 #include "document/adjustments/AdjustmentKinds.h"
 #include "document/adjustments/CurvesLevels.h"
+#include "document/adjustments/LUT3D.h"
+#include "document/effects/ColorOverlay.h"
+#include "document/effects/ColorStroke.h"
+#include "document/effects/DropShadow.h"
+#include "document/effects/Emboss.h"
+#include "document/effects/InnerGlow.h"
+#include "document/effects/InnerShadow.h"
+#include "document/effects/OuterGlow.h"
+#include "document/effects/Satin.h"
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
@@ -289,6 +298,67 @@ Layer::ptr_t adjustmentLayer()
     return Layer::ptr_t(layer);
 }
 
+// An effect of the class with a few values away from its defaults.
+template <class E>
+LayerEffect::ptr_t kindsEffect(int size, const std::function<void(E&)>& more = {})
+{
+    auto* e = new E();
+    if constexpr (!std::is_same_v<E, ColorOverlay>)
+        e->params.size = size;
+    if (more)
+        more(*e);
+    return LayerEffect::ptr_t(e);
+}
+
+// A group (id 7, with a stroke) holding a raster layer with effects of
+// every other class (id 8) under a 3D lookup-table adjustment (id 9).
+void addEffectsGroup(DocumentData& document, int type)
+{
+    auto* group = named(new LayerGroup(), 7, QStringLiteral("Effects"));
+    group->InsertEffect(kindsEffect<ColorStroke>(2, [](ColorStroke& e) { e.params.position = 2; }), -1);
+    Layer::ptr_t groupHeld(group);
+    const uint32_t groupId = document.AddLayer(groupHeld, 0, 0, 1);
+
+    auto* raster = named(new RasterLayer(), 8, QStringLiteral("Painted"));
+    raster->SetPlane(patternPlane(0x201C, type, kSize, 23));
+    raster->SetBounds(Pelor::IRect(kSize), true);
+    raster->InsertEffect(kindsEffect<DropShadow>(6, [](DropShadow& e) {
+                             e.params.angle = -45;
+                             e.params.contour.SetPreset(3);
+                         }),
+                         -1);
+    raster->InsertEffect(kindsEffect<InnerShadow>(4, [](InnerShadow& e) { e.params.color = rgb(0, 0, 1); }), -1);
+    raster->InsertEffect(kindsEffect<Satin>(5, [](Satin& e) { e.params.invert = true; }), -1);
+    raster->InsertEffect(kindsEffect<OuterGlow>(3, [](OuterGlow& e) { e.params.range = 70; }), -1);
+    raster->InsertEffect(kindsEffect<InnerGlow>(3, [](InnerGlow& e) { e.SetDisabled(true); }), -1);
+    raster->InsertEffect(kindsEffect<ColorOverlay>(0, [](ColorOverlay& e) {
+                             e.params.combiner.Detach()->SetOpacity(0.25f);
+                         }),
+                         -1);
+    for (BaseEmboss* e : {static_cast<BaseEmboss*>(new Emboss()), static_cast<BaseEmboss*>(new Bevel()),
+                          static_cast<BaseEmboss*>(new Scarf())}) {
+        e->params = e->ResetToDefaults();
+        e->params.depth = 90;
+        raster->InsertEffect(LayerEffect::ptr_t(e), -1);
+    }
+    Layer::ptr_t rasterHeld(raster);
+    document.AddLayer(rasterHeld, groupId, 0, 1);
+
+    auto* lut = new Adjustment_LUT3D();
+    lut->params.Name = QStringLiteral("native-every-kind.cube");
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    table->Resize3D(3);
+    for (size_t i = 0; i < table->Grid3D.data.size(); ++i)
+        table->Grid3D.data[i] = 1.0f - table->Grid3D.data[i] * 0.75f;
+    table->Valid3D = true;
+    table->UsedTables = 2;
+    lut->params.Table = table;
+    auto* adjust = named(new AdjustLayer(), 9, QStringLiteral("LUT"));
+    adjust->SetAdjustment(Adjustment::ptr_t(lut));
+    Layer::ptr_t adjustHeld(adjust);
+    document.AddLayer(adjustHeld, groupId, 0, 1);
+}
+
 NamedDocumentList everyKind(int type)
 {
     DocumentData::ptr_t document(new DocumentData());
@@ -296,6 +366,7 @@ NamedDocumentList everyKind(int type)
     document->SetChannels(0x201C);
     document->SetColorType(type);
     // Bottom to top.
+    addEffectsGroup(*document, type);
     for (Layer::ptr_t layer : {adjustmentLayer(), smartObject(type, false), smartObject(type, true),
                                textOnPathLayer(), shapesLayer(), textLayer()})
         document->AddLayer(layer, 0, 0, 1);
@@ -403,13 +474,43 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     ASSERT_EQ(loaded.documents.size(), 1u);
     const DocumentData& before = *saved.documents[0].document;
     const DocumentData& after = *loaded.documents[0].document;
-    ASSERT_EQ(after.Root()->Children().size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
-        const Layer& a = *before.Root()->Children()[i];
-        const Layer& b = *after.Root()->Children()[i];
-        EXPECT_EQ(b.Id(), a.Id());
-        EXPECT_EQ(b.Name(), a.Name());
-        EXPECT_STREQ(b.metaObject()->className(), a.metaObject()->className());
+    ASSERT_EQ(after.Root()->Children().size(), 7u);
+    // Every layer with its effects, in order, those of the group's children
+    // too.
+    const auto sameLayers = [](const std::vector<Layer::ptr_t>& a, const std::vector<Layer::ptr_t>& b) {
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i]->Name().toStdString());
+            EXPECT_EQ(b[i]->Id(), a[i]->Id());
+            EXPECT_EQ(b[i]->Name(), a[i]->Name());
+            EXPECT_STREQ(b[i]->metaObject()->className(), a[i]->metaObject()->className());
+            if (qobject_cast<const AdjustLayer*>(a[i].get()))
+                continue;
+            ASSERT_EQ(b[i]->Effects().size(), a[i]->Effects().size());
+            for (size_t k = 0; k < a[i]->Effects().size(); ++k) {
+                EXPECT_TRUE(b[i]->Effects()[k]->IsEqual(a[i]->Effects()[k].get())) << k;
+                EXPECT_EQ(b[i]->Effects()[k]->disabled, a[i]->Effects()[k]->disabled) << k;
+            }
+        }
+    };
+    sameLayers(before.Root()->Children(), after.Root()->Children());
+    const auto* groupBefore = qobject_cast<const LayerGroup*>(before.Root()->Children()[6].get());
+    const auto* groupAfter = qobject_cast<const LayerGroup*>(after.Root()->Children()[6].get());
+    ASSERT_TRUE(groupBefore && groupAfter);
+    EXPECT_EQ(groupBefore->Effects().size(), 1u);
+    EXPECT_EQ(groupBefore->Children().at(1)->Effects().size(), 9u);
+    sameLayers(groupBefore->Children(), groupAfter->Children());
+    {
+        // The lookup table comes back value for value.
+        const auto* lutLayer = qobject_cast<const AdjustLayer*>(groupAfter->Children().at(0).get());
+        ASSERT_TRUE(lutLayer);
+        const auto* lut = dynamic_cast<const Adjustment_LUT3D*>(lutLayer->GetAdjustment().get());
+        ASSERT_TRUE(lut && lut->params.Table);
+        const auto* lut0 = dynamic_cast<const Adjustment_LUT3D*>(
+            qobject_cast<const AdjustLayer*>(groupBefore->Children().at(0).get())->GetAdjustment().get());
+        EXPECT_EQ(lut->params.Name, lut0->params.Name);
+        EXPECT_EQ(lut->params.Table->Grid3D.data, lut0->params.Table->Grid3D.data);
+        EXPECT_TRUE(lut->params.Table->Valid3D);
     }
 
     // Text: the frame, transform, position, resolution, warp, font and text.
