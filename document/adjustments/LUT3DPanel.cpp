@@ -5,6 +5,7 @@
 #include "app/ProductInfo.h"
 #include "app/SettingsGroup.h"
 #include "app/SignalsBlocker.h"
+#include "document/adjustments/LUT3DEditor.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "document/core/Log.h"
 #include "gui/PelorMessageBox.h"
@@ -532,10 +533,28 @@ void Adj_LUT3D_UI::On_btnNewLUT_clicked()
     RunEditor(true);
 }
 
-void Adj_LUT3D_UI::RunEditor(bool /*create*/)
+void Adj_LUT3D_UI::RunEditor(bool create)
 {
-    // The table editor is not part of this program yet.
-    qCInfo(logCategory()) << "3D LUT panel: the table editor is not available";
+    const QString nameBefore = m_params.Name;
+    const LutPanelPopupGuard guard(this);
+    // The editor writes its tables into the working parameters; the
+    // document follows once it was accepted.
+    auto* editor = new Adj_LUTedit_UI(create, nullptr);
+    editor->Setup(&m_params, &m_sourcePlane);
+    connect(editor, &Adj_LUTedit_UI::DefferedUpdate, this, &Adj_LUT3D_UI::OnLutEditUpdated);
+    const int result = editor->exec();
+    disconnect(editor, &Adj_LUTedit_UI::DefferedUpdate, this, &Adj_LUT3D_UI::OnLutEditUpdated);
+    editor->hide();
+    editor->deleteLater();
+    if (result != QDialog::Accepted)
+        return;
+    emit DefferedUpdate();
+    if (!create && m_params.Name != nameBefore) {
+        if (LUT3DLibrary* library = LUT3DLibrary::Instance())
+            library->Remove(nameBefore);
+    }
+    FillList();
+    SelectCurrent();
 }
 
 } // namespace Pelor::Document

@@ -78,8 +78,7 @@ private:
     void SelectCurrent();
     void UpdateControls();
     void OnMethodClicked(QAbstractButton* button);
-    // Runs the table editor for a new or the current table; true when it
-    // was accepted.
+    // Runs the table editor for a new or the current table.
     void RunEditor(bool create);
 
     QLabel* m_label = nullptr;

@@ -7,6 +7,7 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
+#include "document/adjustments/LUT3DEditor.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/MetaData.h"
@@ -18,9 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -282,6 +287,65 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
     }
     EXPECT_EQ(cb->count(), 1); // only the shared table, no separator
     p->accept(true);
+}
+
+
+Adj_LUTedit_UI* openEditor()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<Adj_LUTedit_UI*>(w))
+            if (e->isVisible())
+                return e;
+    return nullptr;
+}
+
+TEST_F(LUT3DPanel, CreateAndEditThroughTheEditor)
+{
+    makeWorkspace(QStringLiteral("a.cube"), false);
+    library->Remove(QStringLiteral("made.3dl"));
+    auto p = panel();
+    p->start(ws.get());
+    const size_t before = ws->Undo().Line().steps.size();
+    // Cancelled: nothing reaches the document.
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        if (Adj_LUTedit_UI* e = openEditor()) {
+            seen = true;
+            e->on_btnCancel_clicked();
+        }
+    });
+    p->On_btnNewLUT_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(p->Working().Name, QStringLiteral("a.cube"));
+    EXPECT_EQ(docLut()->params.Revision, 0);
+
+    // Saved: the new table is listed, chosen and applied.
+    seen = false;
+    QTimer::singleShot(50, [&] {
+        Adj_LUTedit_UI* e = openEditor();
+        if (!e)
+            return;
+        seen = true;
+        e->findChild<QLineEdit*>(QStringLiteral("lineFName"))->setText(QStringLiteral("made"));
+        e->findChild<QSpinBox*>(QStringLiteral("sboxCubeSize"))->setValue(3);
+        e->Polar()->setCurrZOff(0.5f, false);
+        e->OnCubeGridChanged();
+        e->OnDefferedUpdate();
+        e->on_btnSave_clicked();
+    });
+    p->On_btnNewLUT_clicked();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(p->Working().Name, QStringLiteral("made.3dl"));
+    auto* cb = p->findChild<QComboBox*>(QStringLiteral("cbLUTs"));
+    EXPECT_EQ(cb->itemData(cb->currentIndex()).toString(), QStringLiteral("made.3dl"));
+    EXPECT_EQ(docLut()->params.Name, QStringLiteral("made.3dl"));
+    ASSERT_TRUE(docLut()->params.Table);
+    EXPECT_TRUE(docLut()->params.Table->Valid3D);
+    p->accept(true);
+    EXPECT_EQ(ws->Undo().Line().steps.size(), before + 1);
+    library->Remove(QStringLiteral("made.3dl"));
 }
 
 } // namespace
