@@ -10,6 +10,7 @@
 #include "document/core/Log.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
+#include "gui/widgets/FloatingLUT.h"
 #include "gui/widgets/PopupDialog.h"
 
 #include <QButtonGroup>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +36,7 @@ namespace Pelor::Document {
 namespace {
 
 const QString kLutPanelLastPath = QStringLiteral("Filters/LastLUTsPath");
+const QString kLutPanelGeometry = QStringLiteral("Filters/LastLUTsGeometry");
 
 QString lutPanelText(const char* text, const char* context = "DocumentFilters")
 {
@@ -540,11 +543,36 @@ void Adj_LUT3D_UI::RunEditor(bool create)
     // The editor writes its tables into the working parameters; the
     // document follows once it was accepted.
     auto* editor = new Adj_LUTedit_UI(create, nullptr);
+    editor->setWindowFlag(Qt::FramelessWindowHint);
     editor->Setup(&m_params, &m_sourcePlane);
+    editor->setAttribute(Qt::WA_TranslucentBackground);
+    QWidget* top = this;
+    while (top->parentWidget())
+        top = top->parentWidget();
+    auto* floating = new GUI::FloatingLUT(top);
+    floating->addWidget(editor);
+    floating->setTitle(editor->windowTitle());
+    floating->setMoving(false);
+    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    const QByteArray geometry =
+        app ? app->settingsGroup(QString()).value(kLutPanelGeometry).toByteArray() : QByteArray();
+    if (geometry.isEmpty() || !floating->restoreGeometry(geometry)) {
+        if (QScreen* screen = floating->screen()) {
+            const QRect area = screen->geometry();
+            const QSize hint = floating->sizeHint();
+            floating->move(area.left() + (area.width() - hint.width() + 1) / 2,
+                           area.top() + (area.height() - hint.height() + 1) / 2);
+        }
+    }
+    floating->raise();
+    floating->show();
     connect(editor, &Adj_LUTedit_UI::DefferedUpdate, this, &Adj_LUT3D_UI::OnLutEditUpdated);
     const int result = editor->exec();
     disconnect(editor, &Adj_LUTedit_UI::DefferedUpdate, this, &Adj_LUT3D_UI::OnLutEditUpdated);
-    editor->hide();
+    if (app)
+        app->settingsGroup(QString()).setValue(kLutPanelGeometry, floating->saveGeometry());
+    floating->hide();
+    floating->deleteLater();
     editor->deleteLater();
     if (result != QDialog::Accepted)
         return;

@@ -15,6 +15,7 @@
 #include "document/layers/RasterLayer.h"
 #include "document/workspace/UndoRedo.h"
 #include "document/workspace/WorkSpace.h"
+#include "gui/widgets/FloatingLUT.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -292,8 +293,9 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
 
 Adj_LUTedit_UI* openEditor()
 {
+    // The editor sits in its floating window.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<Adj_LUTedit_UI*>(w))
+        for (auto* e : w->findChildren<Adj_LUTedit_UI*>())
             if (e->isVisible())
                 return e;
     return nullptr;
@@ -311,6 +313,10 @@ TEST_F(LUT3DPanel, CreateAndEditThroughTheEditor)
     QTimer::singleShot(50, [&] {
         if (Adj_LUTedit_UI* e = openEditor()) {
             seen = true;
+            auto* floating = qobject_cast<GUI::FloatingLUT*>(e->window());
+            EXPECT_TRUE(floating);
+            if (floating)
+                EXPECT_EQ(floating->title(), QStringLiteral("LUT Editor - Creating"));
             e->on_btnCancel_clicked();
         }
     });
