@@ -796,7 +796,9 @@ Adjustment_LUT3D::sParams Adj_LUTedit_UI::localSet(const QString& name) const
             p.Comments << line;
     p.Copyright = m_copyright->text();
     p.CreatedBy = m_created->text();
-    p.TextData = GridStateToJson(m_cspace->currentData().toInt(), m_polar->gridData());
+    // The model the grid was made in (a stored grid may use one the list
+    // does not offer).
+    p.TextData = GridStateToJson(m_polar->colorSpace(), m_polar->gridData());
     return p;
 }
 
