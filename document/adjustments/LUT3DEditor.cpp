@@ -140,6 +140,47 @@ QString Adj_LUTedit_UI::CleanName(const QString& text)
     return name;
 }
 
+int Adj_LUTedit_UI::LevelForZoom(double zoom, int levels)
+{
+    if (zoom >= 1.0)
+        return 0;
+    if (levels <= 1)
+        return levels - 1 < 0 ? 0 : levels - 1;
+    for (int i = 0; i <= levels - 2; ++i) {
+        const double hi = 1.0 / double(1 << i), lo = hi / 2.0;
+        if (lo < zoom && zoom <= hi)
+            return i;
+    }
+    return levels - 1;
+}
+
+void Adj_LUTedit_UI::PreviewThread::RunJob()
+{
+    if (Result.size().w != Source.size().w || Result.size().h != Source.size().h)
+        Result = Source;
+    if (Level != LastLevel || Revision != LastRevision || Trilinear != LastTrilinear) {
+        DoneRegion.clear();
+        UpdatedRegion.clear();
+    }
+    DataStorage::Region work(RequestRegion.intersected(IRect(Source.size())));
+    work.subtract(DoneRegion);
+    if (work.isEmpty() || Progress.isCanceled()) {
+        Completed = true;
+        return;
+    }
+    if (!LUT3DProcessing::ApplyToRects(Table, Trilinear, Source, Result, work, &Progress)) {
+        Completed = false;
+        return;
+    }
+    LastLevel = Level;
+    LastRevision = Revision;
+    LastTable = Table;
+    LastTrilinear = Trilinear;
+    DoneRegion.unite(work);
+    UpdatedRegion.unite(work);
+    Completed = true;
+}
+
 Adj_LUTedit_UI::Adj_LUTedit_UI(bool creating, QWidget* parent)
     : QDialog(parent)
     , m_isNew(creating)

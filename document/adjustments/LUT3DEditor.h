@@ -10,13 +10,17 @@
 // Hald image.
 //
 // Not in this editor yet: the 1D curve page (the 1D stage of an opened
-// table is kept as it is) and the live preview in an image view.
+// table is kept as it is) and the image view of the preview (its worker,
+// PreviewThread, is here).
 
+#include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/Region.h"
 #include "document/adjustments/LUT3D.h"
 #include "document/adjustments/PolarView.h"
 
 #include <QDialog>
+#include <QThread>
 
 #include <functional>
 
@@ -48,6 +52,39 @@ public:
         std::function<void(int, const QString&)> message;
     };
     static Dialogs& DialogHooks();
+
+    // The preview's worker: applies the job's table to the requested part
+    // of one pyramid level, skipping what it already computed for the same
+    // level, revision and interpolation. The dialog fills the job before
+    // start() and reads the results after finished().
+    class PreviewThread : public QThread {
+    public:
+        DataStorage::ProgressData Progress;
+        bool Completed = false;
+        DataStorage::PixelPlane Source;
+        DataStorage::PixelPlane Result;
+        DataStorage::Region DoneRegion;
+        DataStorage::Region UpdatedRegion;
+        int LastLevel = -1;
+        int LastRevision = -1;
+        cLUT_1D3_3D::ptr_t LastTable;
+        bool LastTrilinear = false;
+        IRect RequestRegion;
+        int Level = 0;
+        int Revision = 0;
+        cLUT_1D3_3D::ptr_t Table;
+        bool Trilinear = false;
+        bool Busy = false;
+        bool Restart = false;
+
+        // One run on the calling thread (what run() does).
+        void RunJob();
+
+    protected:
+        void run() override { RunJob(); }
+    };
+    // The pyramid level of a zoom for a pyramid of the given level count.
+    static int LevelForZoom(double zoom, int levels);
 
     Adj_LUTedit_UI(bool creating, QWidget* parent = nullptr);
     ~Adj_LUTedit_UI() override;

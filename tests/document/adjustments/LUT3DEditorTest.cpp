@@ -9,6 +9,7 @@
 #include "document/adjustments/LUT3DGridState.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "tests/common/TestApplication.h"
+#include "tests/document/adjustments/AdjustmentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -327,3 +328,79 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
 
 } // namespace
 } // namespace LUT3DEditorTestFile
+
+namespace LUT3DEditorPreviewFile {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+
+TEST(LUT3DEditorPreview, LevelsOfZoom)
+{
+    struct Case {
+        double zoom;
+        int levels, level;
+    };
+    for (const Case& c : {Case{1.0, 4, 0}, Case{2.0, 4, 0}, Case{0.5, 4, 1}, Case{0.3, 4, 1}, Case{0.2, 4, 2},
+                          Case{0.2, 2, 1}, Case{0.01, 4, 3}, Case{0.6, 1, 0}, Case{0.6, 4, 0}})
+        EXPECT_EQ(Adj_LUTedit_UI::LevelForZoom(c.zoom, c.levels), c.level) << c.zoom << " " << c.levels;
+}
+
+TEST(LUT3DEditorPreview, RunsComputeEachAreaOnce)
+{
+    DataStorage::PixelPlane source(DataStorage::ChannelSet(0x1C), DataStorage::ElementType::UInt8, ISize(64, 48));
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    table->UsedTables = 2;
+    table->Resize3D(2);
+    for (float& v : table->Grid3D.data)
+        v = 1.0f - v; // inverts
+    table->Valid3D = true;
+    Adj_LUTedit_UI::PreviewThread thread;
+    thread.Source = source;
+    thread.Table = table;
+    thread.Revision = 1;
+    thread.RequestRegion = IRect(0, 0, 32, 48);
+    thread.RunJob();
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_EQ(thread.DoneRegion.boundingRect(), IRect(0, 0, 32, 48));
+    DataStorage::PixelPlane expected(DataStorage::ChannelSet(0x1C), DataStorage::ElementType::UInt8, ISize(64, 48));
+    ASSERT_TRUE(LUT3DProcessing::ApplyToRects(table, false, source, expected, DataStorage::Region(IRect(0, 0, 32, 48)),
+                                              nullptr));
+    auto pixel = [](const DataStorage::PixelPlane& p, int id, int x, int y) {
+        return int(Document::Test::channelValues<uint8_t>(p, id)[size_t(y) * size_t(p.width()) + size_t(x)]);
+    };
+    EXPECT_EQ(pixel(thread.Result, 2, 5, 5), 255);
+    EXPECT_EQ(pixel(thread.Result, 2, 5, 5), pixel(expected, 2, 5, 5));
+    EXPECT_EQ(pixel(thread.Result, 2, 40, 5), 0); // outside the request
+
+    // The same area again: nothing to do, nothing new to take.
+    thread.UpdatedRegion.clear();
+    thread.RunJob();
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_TRUE(thread.UpdatedRegion.isEmpty());
+    // Scrolled right: only the new part is computed.
+    thread.RequestRegion = IRect(16, 0, 64, 48);
+    thread.RunJob();
+    EXPECT_EQ(thread.UpdatedRegion.boundingRect(), IRect(32, 0, 64, 48));
+    EXPECT_EQ(pixel(thread.Result, 2, 40, 5), 255);
+    // Another method empties what was done: the whole request again.
+    thread.Trilinear = true;
+    thread.RunJob();
+    EXPECT_EQ(thread.DoneRegion.boundingRect(), IRect(16, 0, 64, 48));
+    EXPECT_EQ(thread.UpdatedRegion.boundingRect(), IRect(16, 0, 64, 48));
+    // A raised cancel flag at the start: completed with nothing done.
+    thread.Revision = 2;
+    thread.Progress.setCanceled(true);
+    thread.RunJob();
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_TRUE(thread.DoneRegion.isEmpty());
+    // On its own thread.
+    thread.Progress.reset();
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_EQ(thread.LastRevision, 2);
+}
+
+} // namespace
+} // namespace LUT3DEditorPreviewFile
