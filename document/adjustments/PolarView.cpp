@@ -821,6 +821,9 @@ void PolarView::stopJob(ImageJob& job)
 void PolarView::startJob(ImageJob& job, std::function<void()> body)
 {
     stopJob(job);
+    // Reset here rather than in the worker, so that a stop asked right
+    // after this start is never undone by the worker's reset.
+    job.progress.reset();
     job.worker = std::thread(std::move(body));
 }
 
@@ -829,7 +832,6 @@ void PolarView::startWheelJob()
     const int model = m_colorSpace;
     startJob(m_wheelJob, [this, model]() {
         ImageJob& job = m_wheelJob;
-        job.progress.reset();
         QImage image;
         const bool ok = renderColorWheel(m_converter, model, 350, 10, image, &job.progress, 0.86f);
         if (ok && !job.progress.isCanceled()) {
@@ -849,7 +851,6 @@ void PolarView::startImageJob()
     const int model = m_colorSpace;
     startJob(m_imageJob, [this, model]() {
         ImageJob& job = m_imageJob;
-        job.progress.reset();
         QImage image;
         const bool ok = renderImageWheel(m_converter, model, 350, 10, image, m_sourceJob.image, 0.86f, &job.progress);
         if (ok && !job.progress.isCanceled()) {
@@ -864,7 +865,6 @@ void PolarView::setSourceImage(const PixelPlane& plane)
 {
     startJob(m_sourceJob, [this, copy = PixelPlane(plane)]() {
         ImageJob& job = m_sourceJob;
-        job.progress.reset();
         QImage image;
         if (!reducePolarSourceImage(copy, image, &job.progress) || job.progress.isCanceled())
             return;
