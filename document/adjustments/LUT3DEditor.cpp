@@ -480,7 +480,10 @@ void Adj_LUTedit_UI::buildForm()
     connect(deselect, &QPushButton::clicked, m_polar, &PolarView::doDeselect);
     connect(selectAll, &QPushButton::clicked, m_polar, &PolarView::doSelectAll);
     connect(m_cspace, QOverload<int>::of(&QComboBox::activated), this, [this](int idx) {
-        m_polar->setColorSpace(m_cspace->itemData(idx).toInt());
+        const int model = m_cspace->itemData(idx).toInt();
+        if (model == m_polar->colorSpace())
+            return;
+        m_polar->setColorSpace(model);
         if (m_ready) {
             m_dirty3D = true;
             OnDefferedUpdate();
@@ -488,6 +491,8 @@ void Adj_LUTedit_UI::buildForm()
     });
     connect(m_gridSize, QOverload<int>::of(&QComboBox::activated), this, [this](int idx) {
         const int sectors = m_gridSize->itemData(idx).toInt();
+        if (sectors == m_polar->sectors())
+            return;
         m_polar->setGridSize(sectors, std::min(sectors, 12));
         if (m_ready) {
             m_dirty3D = true;
@@ -772,29 +777,83 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     emit DefferedUpdate();
 }
 
+bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)
+{
+    auto blank = [](const cLUT_1D3_3D& t) { return t.Lut1D[0].empty() && t.Grid3D.data.empty(); };
+    if (blank(a) && blank(b))
+        return true;
+    if (a.UsedTables != b.UsedTables)
+        return false;
+    auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    auto sameVector = [&](const std::vector<float>& x, const std::vector<float>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!near(x[i], y[i]))
+                return false;
+        return true;
+    };
+    if (a.UsedTables & 1) {
+        if (a.Domain1D != b.Domain1D || a.Valid1D != b.Valid1D)
+            return false;
+        if (a.Domain1D)
+            for (int k = 0; k < 3; ++k)
+                if (!near(a.Scale1D[k], b.Scale1D[k]) || !near(a.Offset1D[k], b.Offset1D[k]))
+                    return false;
+        if (a.Valid1D)
+            for (int k = 0; k < 3; ++k)
+                if (!sameVector(a.Lut1D[k], b.Lut1D[k]))
+                    return false;
+    }
+    if (a.UsedTables & 2) {
+        if (a.Domain3D != b.Domain3D || a.Valid3D != b.Valid3D)
+            return false;
+        if (a.Domain3D)
+            for (int k = 0; k < 3; ++k)
+                if (!near(a.Scale3D[k], b.Scale3D[k]) || !near(a.Offset3D[k], b.Offset3D[k]))
+                    return false;
+        if (a.Valid3D && !sameVector(a.Grid3D.data, b.Grid3D.data))
+            return false;
+    }
+    return true;
+}
+
 void Adj_LUTedit_UI::on_btnReset3D_clicked()
 {
+    if (!m_work->Valid3D) {
+        m_radioTetrahedral->setChecked(true);
+        return;
+    }
+    m_work->Resize3D(m_cubeSize->value());
     m_polar->resetOffsets();
-    m_dirty3D = true;
+    m_radioTetrahedral->setChecked(true);
     OnDefferedUpdate();
 }
 
 void Adj_LUTedit_UI::on_btnRestore3D_clicked()
 {
-    if (m_storedGridSpace > 0)
-        m_polar->setGridData(m_storedGridSpace, m_storedGrid);
-    else if (m_origTable && m_origTable->Valid3D && !m_polar->makeOffsByLUT(m_origTable->Grid3D))
-        m_polar->resetOffsets();
-    if (m_origTable && m_origTable->Valid3D && m_storedGridSpace == 0) {
-        // A table with no stored grid comes back exactly as it was.
-        m_work->Grid3D = m_origTable->Grid3D;
-        m_work->Valid3D = true;
-        m_cubeSize->setValue(m_work->Size3D());
-        m_dirty3D = false;
-        OnDefferedUpdate();
+    if (!m_origTable || IsSameTable(*m_work, *m_origTable) || (!m_work->Valid3D && !m_origTable->Valid3D))
         return;
+    m_work->Grid3D = m_origTable->Grid3D;
+    m_work->Valid3D = m_origTable->Valid3D;
+    m_work->Domain3D = m_origTable->Domain3D;
+    for (int k = 0; k < 3; ++k) {
+        m_work->Scale3D[k] = m_origTable->Scale3D[k];
+        m_work->Offset3D[k] = m_origTable->Offset3D[k];
     }
-    m_dirty3D = true;
+    (m_origTrilinear ? m_radioTrilinear : m_radioTetrahedral)->setChecked(true);
+    const int n = m_work->Valid3D && m_work->Size3D() > 0 ? m_work->Size3D() : 25;
+    m_cubeSize->setValue(n);
+    if (m_storedGridSpace != 0)
+        m_polar->setGridData(m_storedGridSpace, m_storedGrid);
+    else
+        m_work->Valid3D = m_polar->makeOffsByLUT(m_work->Grid3D);
+    const int space = lutEditItemOf(m_cspace, m_polar->colorSpace());
+    if (space >= 0)
+        m_cspace->setCurrentIndex(space);
+    const int sectors = lutEditItemOf(m_gridSize, m_polar->sectors());
+    if (sectors >= 0)
+        m_gridSize->setCurrentIndex(sectors);
     OnDefferedUpdate();
 }
 

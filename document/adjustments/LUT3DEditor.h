@@ -108,6 +108,9 @@ public:
     // @ : * ?, one ".cube"/".3dl" ending cut; empty when nothing usable
     // is left.
     static QString CleanName(const QString& text);
+    // Whether two tables apply the same stages with the same values (within
+    // 1e-6); two tables without values are the same.
+    static bool IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b);
 
 signals:
     void DefferedUpdate();

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -324,6 +325,54 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[2], QStringLiteral("2 Error: cube size is not the square of hald-level"));
     library->Remove(QStringLiteral("EditorSaved.3dl"));
+}
+
+
+TEST_F(LUT3DEditor, ClearAndRestoreTheGridStage)
+{
+    PolarView maker;
+    PolarView::Grid grid(8, 8);
+    for (int c = 1; c < 8; ++c)
+        grid.data[c * 8 + 3] = {0.01f * float(c), -0.02f, 0.1f};
+    Adjustment_LUT3D::sParams params = editorTable(QStringLiteral("restore.cube"));
+    ASSERT_TRUE(maker.makeLUTbyOffs(PolarView::Lab, grid, params.Table->Grid3D.data, 5));
+    params.TextData = GridStateToJson(PolarView::Lab, grid);
+    const std::vector<float> original = params.Table->Grid3D.data;
+    Adj_LUTedit_UI editor(false);
+    editor.Setup(&params, nullptr);
+    settle();
+    // Opened with the exact stored grid, not a fitted one.
+    EXPECT_EQ(editor.Polar()->colorSpace(), PolarView::Lab);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(editor.Polar()->gridData().data[i].x, grid.data[i].x) << i;
+
+    editor.on_btnReset3D_clicked();
+    ASSERT_TRUE(params.Table);
+    EXPECT_FALSE(params.Table->Valid3D);
+    EXPECT_EQ(editor.Polar()->gridData().data[8 + 3].x, 0.0f);
+    EXPECT_TRUE(child<QRadioButton>(&editor, "radioTetrahedral")->isChecked());
+
+    editor.on_btnRestore3D_clicked();
+    ASSERT_TRUE(params.Table->Valid3D);
+    EXPECT_EQ(params.Table->Grid3D.data, original);
+    EXPECT_FLOAT_EQ(editor.Polar()->gridData().data[8 + 3].x, 0.01f);
+    EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(editor.WorkingTable(), *editorTable("x").Table));
+
+    // The comparison of tables.
+    cLUT_1D3_3D a, b;
+    EXPECT_TRUE(Adj_LUTedit_UI::IsSameTable(a, b)); // both without values
+    a.UsedTables = b.UsedTables = 2;
+    a.Resize3D(3);
+    b.Resize3D(3);
+    a.Valid3D = b.Valid3D = true;
+    EXPECT_TRUE(Adj_LUTedit_UI::IsSameTable(a, b));
+    b.Grid3D.data[4] += 5e-7f;
+    EXPECT_TRUE(Adj_LUTedit_UI::IsSameTable(a, b));
+    b.Grid3D.data[4] += 1e-3f;
+    EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(a, b));
+    b = a;
+    b.UsedTables = 3;
+    EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(a, b));
 }
 
 } // namespace
