@@ -751,7 +751,7 @@ void Adj_LUTedit_UI::OnCurrNodeChanged()
 {
     const QPoint pos = m_polar->currNodePos();
     m_zoffNum->setText(QStringLiteral("%1,%2").arg(pos.x()).arg(pos.y()));
-    const int v = int(std::lround(m_polar->currNodeZOff() * 100.0f));
+    const int v = int(std::floor(m_polar->currNodeZOff() * 100.0f + 0.5f)); // halves upward
     const SignalsBlocker b({m_sboxZOff, m_sldrZOff});
     m_sboxZOff->setValue(v);
     m_sldrZOff->setValue(v);
