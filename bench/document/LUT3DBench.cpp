@@ -7,10 +7,12 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/adjustments/LUT3DLibrary.h"
+#include "document/adjustments/PolarView.h"
 
 #include <wand/MagickWand.h>
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -146,6 +148,28 @@ void lutParse65(benchmark::State& state)
     }
 }
 
+// The editor's table from a grid of node offsets (every node moved) at 33
+// points a side, the size the editor refreshes within its 50 ms period.
+void lutGridTable33(benchmark::State& state)
+{
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "bench_document_lut3d";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    PolarView view;
+    PolarView::Grid grid(8, 8);
+    for (int i = 0; i < 64; ++i)
+        grid.data[i] = {0.02f * float(i % 5) - 0.04f, 0.015f * float(i % 3) - 0.015f, 0.1f * float(i % 4) - 0.15f};
+    std::vector<float> out(size_t(33) * 33 * 33 * 3);
+    for (auto _ : state) {
+        view.makeLUTbyOffs(PolarView::Lab, grid, out, 33);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void registerLut()
 {
     const char* typeNames[3] = {"u8", "u16", "float"};
@@ -167,6 +191,7 @@ void registerLut()
                     })->Unit(benchmark::kMillisecond)->Iterations(3);
             }
     benchmark::RegisterBenchmark("cubeRead65/Pelor", lutParse65)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("gridTable33/Pelor", lutGridTable33)->Unit(benchmark::kMillisecond)->Iterations(10);
 }
 
 const bool lutRegistered = (registerLut(), true);

@@ -72,7 +72,7 @@ void AdjustmentPanel::start(WorkSpace* ws)
     ws->BeginTransaction(QStringLiteral("Adjustment Property"), QString(), 18);
     m_open = true;
     m_presets = BuildForm();
-    InstallAdjustmentGroupBox(this, unsigned(m_type), SLOT(OnRestoreDefaults()));
+    InstallAdjustmentGroupBox(this, unsigned(m_type), HasDefaultsButton() ? SLOT(OnRestoreDefaults()) : nullptr);
     Presets* store = PresetsStore();
     if (m_presets)
         m_presets->Init(store, this, SLOT(Preset_Activated(QString)),

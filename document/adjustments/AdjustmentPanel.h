@@ -104,6 +104,8 @@ protected:
     // Optional: the curves and levels panels check presets against the
     // document.
     virtual bool HasPresetValidation() const { return false; }
+    // Kinds without defaults (the 3D LUT panel) have no "Defaults" button.
+    virtual bool HasDefaultsButton() const { return true; }
     virtual bool ValidatePreset(bool /*silence*/, const Presets::Preset& /*preset*/) { return true; }
 
     // The usual form on the panel: a layout "verticalLayout" holding the

@@ -102,6 +102,8 @@ public:
     void ReadParams(const SettingsGroupRO& group) override;
     void ResetToDefaults() override {}
     int Type() const override { return 14; }
+    // The options panel (Adj_LUT3D_UI) for the layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     // Same name, revision and interpolation; tables are not compared.
     bool IsEqual(const Adjustment* other) const override;
     // Anything but RGB becomes RGB (alpha kept) without profile.

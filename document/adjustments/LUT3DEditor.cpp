@@ -1,0 +1,1042 @@
+#include "document/adjustments/LUT3DEditor.h"
+
+#include "app/Locations.h"
+#include "app/PelorApplication.h"
+#include "app/ProductInfo.h"
+#include "app/SettingsGroup.h"
+#include "app/SignalsBlocker.h"
+#include "document/adjustments/LUT3DGridState.h"
+#include "document/adjustments/LUT3DLibrary.h"
+#include "gui/PelorMessageBox.h"
+#include "gui/style/StyleScaling.h"
+#include "gui/widgets/GeneralSlider.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Pelor::Document {
+
+namespace {
+
+const char* const kLutEditCtx = "Adj_LUTedit_UIClass";
+
+QString lutEditText(const char* text, const char* context = kLutEditCtx)
+{
+    return QCoreApplication::translate(context, text);
+}
+
+const QString kLutEditLastPath = QStringLiteral("Filters/LastLUTsPath");
+
+QString lutEditSetting()
+{
+    auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance());
+    return app ? app->settingsGroup(QString()).value(kLutEditLastPath).toString() : QString();
+}
+
+void lutEditStoreSetting(const QString& path)
+{
+    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
+        app->settingsGroup(QString()).setValue(kLutEditLastPath, path);
+}
+
+int lutEditItemOf(const QComboBox* box, int value)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        const QVariant d = box->itemData(i);
+        if (d.isValid() && d.toInt() == value)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+Adj_LUTedit_UI::Dialogs& Adj_LUTedit_UI::DialogHooks()
+{
+    static Dialogs hooks{
+        [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
+            return QFileDialog::getSaveFileName(parent, caption, path, filter);
+        },
+        [](QWidget* parent, const QString& text) {
+            return PelorMessageBox::question(parent, productNameTranslated(), text,
+                                             QDialogButtonBox::Yes | QDialogButtonBox::No) == QDialogButtonBox::Yes;
+        },
+        [](int kind, const QString& text) {
+            if (kind == 1)
+                PelorMessageBox::information(nullptr, productNameTranslated(), text);
+            else if (kind == 2)
+                PelorMessageBox::warning(nullptr, productNameTranslated(), text);
+            else
+                PelorMessageBox::critical(nullptr, productNameTranslated(), text);
+        }};
+    return hooks;
+}
+
+int Adj_LUTedit_UI::CurveSliderOf(int n)
+{
+    double t;
+    if (n <= 1024)
+        t = (n - 9) / 1015.0;
+    else if (n <= 2048)
+        t = 1.0 + 0.5 * (n - 1024) / 1024.0;
+    else if (n <= 3072)
+        t = 1.5 + 0.25 * (n - 2048) / 1024.0;
+    else
+        t = 1.75 + 0.25 * (n - 3072) / 1024.0;
+    return int(std::lround(1000.0 * t));
+}
+
+int Adj_LUTedit_UI::CurveEntriesOf(int v)
+{
+    const double a = v / 1000.0;
+    double b;
+    if (a <= 1.0)
+        b = 1015.0 * a + 9.0;
+    else if (a <= 1.5)
+        b = 1024.0 + 2048.0 * (a - 1.0);
+    else if (a <= 1.75)
+        b = 2048.0 + 4096.0 * (a - 1.5);
+    else
+        b = 3072.0 + 4096.0 * (a - 1.75);
+    return int(std::lround(b));
+}
+
+QByteArray Adj_LUTedit_UI::GridStateToJson(int colorSpace, const PolarView::Grid& grid)
+{
+    return Document::GridStateToJson(colorSpace, grid);
+}
+
+QString Adj_LUTedit_UI::CleanName(const QString& text)
+{
+    QString name = text.simplified();
+    name.remove(QRegularExpression(QStringLiteral("[/\\\\<>|!%@:*?]")));
+    if (name.endsWith(QLatin1String(".cube"), Qt::CaseInsensitive) ||
+        name.endsWith(QLatin1String(".3dl"), Qt::CaseInsensitive))
+        name.truncate(name.lastIndexOf(QLatin1Char('.')));
+    if (name.isEmpty() || name == QLatin1String("Untitled.3dl"))
+        return QString();
+    return name;
+}
+
+int Adj_LUTedit_UI::LevelForZoom(double zoom, int levels)
+{
+    if (zoom >= 1.0)
+        return 0;
+    if (levels <= 1)
+        return levels - 1 < 0 ? 0 : levels - 1;
+    for (int i = 0; i <= levels - 2; ++i) {
+        const double hi = 1.0 / double(1 << i), lo = hi / 2.0;
+        if (lo < zoom && zoom <= hi)
+            return i;
+    }
+    return levels - 1;
+}
+
+void Adj_LUTedit_UI::PreviewThread::RunJob()
+{
+    if (Result.size().w != Source.size().w || Result.size().h != Source.size().h)
+        Result = Source;
+    if (Level != LastLevel || Revision != LastRevision || Trilinear != LastTrilinear) {
+        DoneRegion.clear();
+        UpdatedRegion.clear();
+    }
+    DataStorage::Region work(RequestRegion.intersected(IRect(Source.size())));
+    work.subtract(DoneRegion);
+    if (work.isEmpty() || Progress.isCanceled()) {
+        Completed = true;
+        return;
+    }
+    if (!LUT3DProcessing::ApplyToRects(Table, Trilinear, Source, Result, work, &Progress)) {
+        Completed = false;
+        return;
+    }
+    LastLevel = Level;
+    LastRevision = Revision;
+    LastTable = Table;
+    LastTrilinear = Trilinear;
+    DoneRegion.unite(work);
+    UpdatedRegion.unite(work);
+    Completed = true;
+}
+
+Adj_LUTedit_UI::Adj_LUTedit_UI(bool creating, QWidget* parent)
+    : QDialog(parent)
+    , m_isNew(creating)
+    , m_work(std::make_shared<cLUT_1D3_3D>())
+    , m_published(std::make_shared<cLUT_1D3_3D>())
+{
+    buildForm();
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(50);
+    m_updateTimer->setSingleShot(true);
+    connect(m_updateTimer, &QTimer::timeout, this, &Adj_LUTedit_UI::OnDefferedUpdate);
+    QMetaObject::connectSlotsByName(this);
+}
+
+Adj_LUTedit_UI::~Adj_LUTedit_UI() = default;
+
+void Adj_LUTedit_UI::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("Adj_LUTedit_UIClass"));
+    resize(836, 638);
+    setWindowTitle(lutEditText("LUT Editor"));
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    outer->addLayout(top);
+    auto* left = new QVBoxLayout;
+    top->addLayout(left);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabWidget"));
+    m_tabs->setProperty("AllTabs", true);
+    m_tabs->setProperty("offsetLeftTabBorder", false);
+    auto* tabCurves = new QWidget;
+    tabCurves->setObjectName(QStringLiteral("tabCurves"));
+    auto* tabCube = new QWidget;
+    tabCube->setObjectName(QStringLiteral("tabCube"));
+    auto* tabTextes = new QWidget;
+    tabTextes->setObjectName(QStringLiteral("tabTextes"));
+    m_tabs->addTab(tabCurves, lutEditText("1D LUT"));
+    m_tabs->addTab(tabCube, lutEditText("3D LUT"));
+    m_tabs->addTab(tabTextes, lutEditText("Text data"));
+    left->addWidget(m_tabs);
+
+    auto* cubeLayout = new QVBoxLayout(tabCube);
+    m_polar = new PolarView(tabCube);
+    m_polar->setObjectName(QStringLiteral("framePolarView"));
+    m_polar->setMinimumSize(300, 300);
+    m_polar->setFrameShape(QFrame::Box);
+    m_polar->setBackgroundColor(QColor(136, 136, 136));
+    cubeLayout->addWidget(m_polar, 1);
+    auto* handle = new QWidget(tabCube);
+    handle->setObjectName(QStringLiteral("wCurrentHandle"));
+    handle->setToolTip(lutEditText("Luminance correction of current node"));
+    auto* handleLayout = new QHBoxLayout(handle);
+    m_zoffNum = new QLabel(QStringLiteral("0,0"), handle);
+    m_zoffNum->setObjectName(QStringLiteral("labelZOffNum"));
+    m_sboxZOff = new QSpinBox(handle);
+    m_sboxZOff->setObjectName(QStringLiteral("sboxZOff"));
+    m_sboxZOff->setRange(-100, 100);
+    m_sboxZOff->setAlignment(Qt::AlignCenter);
+    m_sboxZOff->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_sboxZOff->setFixedWidth(int(std::lround(36.0 * Style::uiScale())));
+    m_sldrZOff = new GUI::GeneralSlider(handle);
+    m_sldrZOff->setObjectName(QStringLiteral("sldrZOff"));
+    m_sldrZOff->setOrientation(Qt::Horizontal);
+    m_sldrZOff->setRange(-100, 100);
+    m_sldrZOff->setValue(0);
+    handleLayout->addWidget(m_zoffNum);
+    handleLayout->addWidget(m_sboxZOff);
+    handleLayout->addWidget(m_sldrZOff, 1);
+    cubeLayout->addWidget(handle);
+
+    auto* textLayout = new QGridLayout(tabTextes);
+    m_comment = new QPlainTextEdit(tabTextes);
+    m_comment->setObjectName(QStringLiteral("textComment"));
+    m_comment->setFixedHeight(110);
+    m_comment->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_copyright = new QLineEdit(tabTextes);
+    m_copyright->setObjectName(QStringLiteral("lineCopyrt"));
+    m_copyright->setMaxLength(200);
+    m_created = new QLineEdit(tabTextes);
+    m_created->setObjectName(QStringLiteral("lineCreated"));
+    m_created->setMaxLength(200);
+    textLayout->addWidget(new QLabel(lutEditText("Comments")), 0, 0);
+    textLayout->addWidget(m_comment, 1, 0, 1, 2);
+    textLayout->addWidget(new QLabel(lutEditText("Copyright")), 2, 0);
+    textLayout->addWidget(m_copyright, 2, 1);
+    textLayout->addWidget(new QLabel(lutEditText("Created by")), 3, 0);
+    textLayout->addWidget(m_created, 3, 1);
+
+    auto* formatRow = new QGridLayout;
+    left->addLayout(formatRow);
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("cboxFormat"));
+    m_format->addItem(QStringLiteral(".3dl"), 1);
+    m_format->addItem(QStringLiteral(".cube (Ir)"), 2);
+    m_format->addItem(QStringLiteral(".cube (Re)"), 3);
+    m_radio1D = new QCheckBox(lutEditText("1D LUT"), this);
+    m_radio1D->setObjectName(QStringLiteral("radio1D"));
+    m_radio3D = new QCheckBox(lutEditText("3D LUT"), this);
+    m_radio3D->setObjectName(QStringLiteral("radio3D"));
+    m_fileName = new QLineEdit(this);
+    m_fileName->setObjectName(QStringLiteral("lineFName"));
+    m_fileName->setMaxLength(100);
+    m_title = new QLineEdit(this);
+    m_title->setObjectName(QStringLiteral("lineTitle"));
+    m_title->setMaxLength(200);
+    formatRow->addWidget(new QLabel(lutEditText("Format")), 0, 0);
+    formatRow->addWidget(m_format, 0, 1);
+    formatRow->addWidget(m_radio1D, 0, 2);
+    formatRow->addWidget(m_radio3D, 0, 3);
+    formatRow->addWidget(new QLabel(lutEditText("File name:")), 1, 0);
+    formatRow->addWidget(m_fileName, 1, 1, 1, 3);
+    formatRow->addWidget(new QLabel(lutEditText("Title")), 2, 0);
+    formatRow->addWidget(m_title, 2, 1, 1, 3);
+
+    // The page of controls that follows the tab.
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("stackedWidget"));
+    auto* pageCurves = new QWidget;
+    pageCurves->setObjectName(QStringLiteral("pageCurves"));
+    auto* pageCube = new QWidget;
+    pageCube->setObjectName(QStringLiteral("pageCube"));
+    auto* pageEmpty = new QWidget;
+    pageEmpty->setObjectName(QStringLiteral("page"));
+    m_stack->addWidget(pageCurves);
+    m_stack->addWidget(pageCube);
+    m_stack->addWidget(pageEmpty);
+    top->addWidget(m_stack);
+    auto* cubePage = new QGridLayout(pageCube);
+    m_cspace = new QComboBox(pageCube);
+    m_cspace->setObjectName(QStringLiteral("cboxCSpace"));
+    for (int id : {PolarView::HSL, PolarView::HCY, PolarView::Lab, PolarView::YUV}) {
+        const auto it = PolarView::colorSpaceNames().find(id);
+        if (it != PolarView::colorSpaceNames().end())
+            m_cspace->addItem(it->second, id);
+    }
+    m_gridSize = new QComboBox(pageCube);
+    m_gridSize->setObjectName(QStringLiteral("cboxGridSize"));
+    m_gridSize->setProperty("leftTextAlign", false);
+    for (int s : {6, 8, 12, 16, 20, 24, 32})
+        m_gridSize->addItem(QString::number(s), s);
+    m_gridSize->setCurrentIndex(lutEditItemOf(m_gridSize, m_polar->sectors()));
+    auto* deselect = new QPushButton(lutEditText("Deselect"), pageCube);
+    deselect->setObjectName(QStringLiteral("btnDeselect"));
+    auto* selectAll = new QPushButton(lutEditText("Select All"), pageCube);
+    selectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    auto* method = new QGroupBox(lutEditText("Method"), pageCube);
+    method->setObjectName(QStringLiteral("methodBox"));
+    method->setFlat(true);
+    method->setToolTip(lutEditText("Interpolation method"));
+    auto* methodLayout = new QVBoxLayout(method);
+    m_radioTrilinear = new QRadioButton(lutEditText("Trilinear"), method);
+    m_radioTrilinear->setObjectName(QStringLiteral("radioTrilinear"));
+    m_radioTetrahedral = new QRadioButton(lutEditText("Tetrahedral"), method);
+    m_radioTetrahedral->setObjectName(QStringLiteral("radioTetrahedral"));
+    m_radioTetrahedral->setChecked(true);
+    methodLayout->addWidget(m_radioTrilinear);
+    methodLayout->addWidget(m_radioTetrahedral);
+    m_methodGroup = new QButtonGroup(this);
+    m_methodGroup->addButton(m_radioTrilinear);
+    m_methodGroup->addButton(m_radioTetrahedral);
+    m_haldLevel = new QComboBox(pageCube);
+    m_haldLevel->setObjectName(QStringLiteral("cboxHaldLevel"));
+    m_haldLevel->setProperty("leftTextAlign", false);
+    m_haldLevel->setProperty("PlaceholderText", QString());
+    m_haldLevel->addItem(lutEditText("None"), 0);
+    m_haldLevel->insertSeparator(1);
+    for (int l = 2; l <= 16; ++l)
+        m_haldLevel->addItem(QString::number(l), l);
+    m_haldSize = new QLabel(QStringLiteral("0x0"), pageCube);
+    m_haldSize->setObjectName(QStringLiteral("labelHaldSize"));
+    m_haldSize->setAlignment(Qt::AlignCenter);
+    m_btnSaveHald = new QPushButton(lutEditText("Write to file"), pageCube);
+    m_btnSaveHald->setObjectName(QStringLiteral("btnSaveHald"));
+    m_btnSaveHald->setToolTip(lutEditText("Make Hald Image and write to file"));
+    m_btnSaveHald->setEnabled(false);
+    auto* reset3D = new QPushButton(lutEditText("Clear"), pageCube);
+    reset3D->setObjectName(QStringLiteral("btnReset3D"));
+    reset3D->setToolTip(lutEditText("Clear state by setting linear data"));
+    m_btnRestore3D = new QPushButton(lutEditText("Restore"), pageCube);
+    m_btnRestore3D->setObjectName(QStringLiteral("btnRestore3D"));
+    m_btnRestore3D->setToolTip(lutEditText("Restore of initial state"));
+    cubePage->addWidget(new QLabel(lutEditText("Color Model")), 0, 0);
+    cubePage->addWidget(m_cspace, 0, 1);
+    cubePage->addWidget(new QLabel(lutEditText("Node Grid Size")), 1, 0);
+    cubePage->addWidget(m_gridSize, 1, 1);
+    cubePage->addWidget(deselect, 2, 0);
+    cubePage->addWidget(selectAll, 2, 1);
+    cubePage->addWidget(method, 3, 0, 1, 2);
+    cubePage->addWidget(new QLabel(lutEditText("Level")), 4, 0);
+    cubePage->addWidget(m_haldLevel, 4, 1);
+    cubePage->addWidget(new QLabel(lutEditText("Sizes")), 5, 0);
+    cubePage->addWidget(m_haldSize, 5, 1);
+    cubePage->addWidget(m_btnSaveHald, 6, 0, 1, 2);
+    cubePage->addWidget(reset3D, 7, 0);
+    cubePage->addWidget(m_btnRestore3D, 7, 1);
+    cubePage->setRowStretch(8, 1);
+
+    // Quality: the table sizes.
+    auto* quality = new QGroupBox(lutEditText("Quality"), this);
+    quality->setObjectName(QStringLiteral("grpQuality"));
+    quality->setFlat(true);
+    auto* q = new QGridLayout(quality);
+    auto* label1D = new QLabel(lutEditText("1D:"), quality);
+    label1D->setObjectName(QStringLiteral("label_1D"));
+    m_curveSize = new QSpinBox(quality);
+    m_curveSize->setObjectName(QStringLiteral("sboxCurveSize"));
+    m_curveSize->setRange(9, 4096);
+    m_curveSize->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_curveSize->setFixedWidth(50);
+    m_curveSlider = new GUI::GeneralSlider(quality);
+    m_curveSlider->setObjectName(QStringLiteral("sldrCurveSize"));
+    m_curveSlider->setOrientation(Qt::Horizontal);
+    m_curveSlider->setRange(0, 2000);
+    auto* size1D = new QLabel(lutEditText("Curve table size"), quality);
+    size1D->setObjectName(QStringLiteral("label_1D_size"));
+    auto* label3D = new QLabel(lutEditText("3D:"), quality);
+    label3D->setObjectName(QStringLiteral("label_3D"));
+    m_cubeSize = new QSpinBox(quality);
+    m_cubeSize->setObjectName(QStringLiteral("sboxCubeSize"));
+    m_cubeSize->setRange(2, 256);
+    m_cubeSize->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_cubeSize->setFixedWidth(50);
+    m_cubeList = new QComboBox(quality);
+    m_cubeList->setObjectName(QStringLiteral("cboxCubeList"));
+    const std::pair<const char*, int> sizes[] = {{"Minimum", 2},   {"Very Low", 8},   {"Low", 16},
+                                                 {"Normal", 24},   {"Middle", 32},    {"High", 64},
+                                                 {"Very High", 128}, {"Maximum", 256}};
+    for (const auto& s : sizes)
+        m_cubeList->addItem(lutEditText(s.first), s.second);
+    m_cubeSlider = new GUI::GeneralSlider(quality);
+    m_cubeSlider->setObjectName(QStringLiteral("sldrCubeSize"));
+    m_cubeSlider->setOrientation(Qt::Horizontal);
+    m_cubeSlider->setRange(100, 800);
+    auto* size3D = new QLabel(lutEditText("Cube dimension"), quality);
+    size3D->setObjectName(QStringLiteral("label_3D_size"));
+    q->addWidget(label1D, 0, 0);
+    q->addWidget(m_curveSize, 0, 1);
+    q->addWidget(m_curveSlider, 0, 2, 1, 2);
+    q->addWidget(size1D, 0, 4);
+    q->addWidget(label3D, 1, 0);
+    q->addWidget(m_cubeSize, 1, 1);
+    q->addWidget(m_cubeList, 1, 2);
+    q->addWidget(m_cubeSlider, 1, 3);
+    q->addWidget(size3D, 1, 4);
+    left->addWidget(quality);
+    m_controls1D = {label1D, m_curveSize, m_curveSlider, size1D};
+    m_controls3D = {label3D, m_cubeSize, m_cubeList, m_cubeSlider, size3D};
+
+    auto* buttons = new QHBoxLayout;
+    auto* saveAs = new QPushButton(lutEditText("Export LUT"), this);
+    saveAs->setObjectName(QStringLiteral("btnSaveAs"));
+    saveAs->setToolTip(lutEditText("Export LUT to specified file"));
+    auto* cancel = new QPushButton(lutEditText("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setToolTip(lutEditText("Exit without saving"));
+    m_btnSave = new QPushButton(lutEditText("OK"), this);
+    m_btnSave->setObjectName(QStringLiteral("btnSave"));
+    m_btnSave->setToolTip(lutEditText("Exit with saving to preset"));
+    m_btnSave->setDefault(true);
+    buttons->addWidget(saveAs);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_btnSave);
+    outer->addLayout(buttons);
+
+    m_tabs->setCurrentWidget(tabCube);
+    m_stack->setCurrentIndex(1);
+    connect(m_tabs, &QTabWidget::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+
+    // The size controls.
+    connect(m_curveSize, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {
+        const SignalsBlocker b(m_curveSlider);
+        m_curveSlider->setValue(CurveSliderOf(n));
+    });
+    connect(m_curveSlider, &QSlider::valueChanged, this, [this](int v) {
+        const SignalsBlocker b(m_curveSize);
+        m_curveSize->setValue(CurveEntriesOf(v));
+    });
+    connect(m_cubeSize, QOverload<int>::of(&QSpinBox::valueChanged), this, &Adj_LUTedit_UI::onCubeSizeChanged);
+    connect(m_cubeSlider, &QSlider::valueChanged, this,
+            [this](int v) { m_cubeSize->setValue(int(std::pow(2.0, v / 100.0) + 0.5)); });
+    connect(m_cubeList, QOverload<int>::of(&QComboBox::activated), this, &Adj_LUTedit_UI::onCubeListActivated);
+    connect(m_haldLevel, QOverload<int>::of(&QComboBox::activated), this, &Adj_LUTedit_UI::onHaldLevelActivated);
+
+    connect(m_format, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int idx) { OnFormatChanged(idx, true); });
+    connect(m_radio1D, &QCheckBox::clicked, this, [this] { OnDatasetChanged(true); });
+    connect(m_radio3D, &QCheckBox::clicked, this, [this] { OnDatasetChanged(false); });
+    connect(m_methodGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+            [this](QAbstractButton*) { OnDefferedUpdate(); });
+
+    // The grid.
+    connect(m_polar, &PolarView::valueChanged, this, &Adj_LUTedit_UI::OnCubeGridChanged);
+    connect(m_polar, &PolarView::currNodeChanged, this, &Adj_LUTedit_UI::OnCurrNodeChanged);
+    connect(deselect, &QPushButton::clicked, m_polar, &PolarView::doDeselect);
+    connect(selectAll, &QPushButton::clicked, m_polar, &PolarView::doSelectAll);
+    connect(m_cspace, QOverload<int>::of(&QComboBox::activated), this, [this](int idx) {
+        const int model = m_cspace->itemData(idx).toInt();
+        if (model == m_polar->colorSpace())
+            return;
+        m_polar->setColorSpace(model);
+        if (m_ready) {
+            m_dirty3D = true;
+            OnDefferedUpdate();
+        }
+    });
+    connect(m_gridSize, QOverload<int>::of(&QComboBox::activated), this, [this](int idx) {
+        const int sectors = m_gridSize->itemData(idx).toInt();
+        if (sectors == m_polar->sectors())
+            return;
+        m_polar->setGridSize(sectors, std::min(sectors, 12));
+        if (m_ready) {
+            m_dirty3D = true;
+            OnDefferedUpdate();
+        }
+    });
+    connect(m_sboxZOff, QOverload<int>::of(&QSpinBox::valueChanged), this, &Adj_LUTedit_UI::onZOffChanged);
+    connect(m_sldrZOff, &QSlider::valueChanged, this, &Adj_LUTedit_UI::onZOffChanged);
+}
+
+void Adj_LUTedit_UI::onZOffChanged(int value)
+{
+    {
+        const SignalsBlocker b({m_sboxZOff, m_sldrZOff});
+        m_sboxZOff->setValue(value);
+        m_sldrZOff->setValue(value);
+    }
+    m_polar->setCurrZOff(float(value) / 100.0f);
+}
+
+void Adj_LUTedit_UI::showHaldLevel(int level)
+{
+    const int side = level * level * level;
+    m_haldSize->setText(QStringLiteral("%1 x %1").arg(side));
+    m_btnSaveHald->setEnabled(level > 0);
+}
+
+void Adj_LUTedit_UI::onCubeSizeChanged(int n)
+{
+    {
+        const SignalsBlocker b({m_cubeSlider, m_cubeList, m_haldLevel});
+        m_cubeSlider->setValue(int(std::lround(100.0 * std::log2(double(n)))));
+        int item = -1;
+        if (n <= 2) {
+            item = 0;
+        } else if (n <= 8) {
+            item = 1;
+        } else {
+            for (int i = 0; i < m_cubeList->count() && item < 0; ++i) {
+                const int v = m_cubeList->itemData(i).toInt();
+                if (v == n || v + 1 == n)
+                    item = i;
+            }
+            for (int i = 0; i < m_cubeList->count() && item < 0; ++i)
+                if (m_cubeList->itemData(i).toInt() > n)
+                    item = std::max(0, i - 1);
+            if (item < 0)
+                item = m_cubeList->count() - 1;
+        }
+        m_cubeList->setCurrentIndex(item);
+        int hald = 0;
+        for (int i = 1; i < m_haldLevel->count(); ++i) {
+            const QVariant d = m_haldLevel->itemData(i);
+            if (d.isValid() && d.toInt() > 0 && d.toInt() * d.toInt() == n) {
+                hald = i;
+                break;
+            }
+        }
+        m_haldLevel->setCurrentIndex(hald);
+        showHaldLevel(m_haldLevel->itemData(hald).toInt());
+    }
+    if (m_ready) {
+        m_dirty3D = true;
+        m_updateTimer->start();
+    }
+}
+
+void Adj_LUTedit_UI::onCubeListActivated(int index)
+{
+    const int v = m_cubeList->itemData(index).toInt();
+    m_cubeSize->setValue(v <= 64 && index > 0 ? v + 1 : v);
+    if (m_ready) {
+        m_dirty3D = true;
+        OnDefferedUpdate();
+    }
+}
+
+void Adj_LUTedit_UI::onHaldLevelActivated(int index)
+{
+    const int level = m_haldLevel->itemData(index).toInt();
+    showHaldLevel(level);
+    if (level > 0) {
+        m_cubeSize->setValue(level * level);
+        {
+            // The size rule above picked the level already; keep the choice.
+            const SignalsBlocker b(m_haldLevel);
+            m_haldLevel->setCurrentIndex(index);
+        }
+        if (m_ready) {
+            m_dirty3D = true;
+            OnDefferedUpdate();
+        }
+    }
+}
+
+int Adj_LUTedit_UI::formatValue() const
+{
+    return m_format->currentData().toInt();
+}
+
+QString Adj_LUTedit_UI::formatSuffix() const
+{
+    return m_format->currentText().section(QLatin1Char(' '), 0, 0);
+}
+
+void Adj_LUTedit_UI::OnFormatChanged(int idx, bool doEmit)
+{
+    const int f = m_format->itemData(idx).toInt();
+    Q_UNUSED(f);
+    OnDatasetChanged(m_radio1D->isChecked(), doEmit);
+}
+
+void Adj_LUTedit_UI::OnDatasetChanged(bool btn1D, bool doEmit)
+{
+    const int f = formatValue();
+    bool d = m_radio1D->isChecked(), e = m_radio3D->isChecked();
+    if (!d && !e) {
+        (btn1D ? m_radio3D : m_radio1D)->setChecked(true);
+    } else if (f == 2 && d && e) {
+        (btn1D ? m_radio3D : m_radio1D)->setChecked(false);
+    }
+    d = m_radio1D->isChecked();
+    e = m_radio3D->isChecked();
+    const bool on1D = f != 2 || d, on3D = f != 2 || e;
+    for (QWidget* w : m_controls1D)
+        w->setEnabled(on1D);
+    for (QWidget* w : m_controls3D)
+        w->setEnabled(on3D);
+    m_tabs->setTabEnabled(0, on1D);
+    m_tabs->setTabEnabled(1, on3D);
+    if (f == 2) {
+        if (m_tabs->currentIndex() == 0 && !on1D)
+            m_tabs->setCurrentIndex(1);
+        else if (m_tabs->currentIndex() == 1 && !on3D)
+            m_tabs->setCurrentIndex(0);
+    }
+    const int used = (e ? 2 : 0) | (d ? 1 : 0);
+    const bool changed = m_work->UsedTables != used || m_work->Kind != f;
+    m_work->Kind = f;
+    m_work->UsedTables = used;
+    if (doEmit && changed && m_ready)
+        m_updateTimer->start();
+}
+
+void Adj_LUTedit_UI::Setup(Adjustment_LUT3D::sParams* params, const DataStorage::PixelPlane* source)
+{
+    if (!params || m_params)
+        return;
+    QString shown;
+    if (m_isNew) {
+        shown = QStringLiteral("Untitled.3dl");
+        m_canSaveInPlace = true;
+        m_btnRestore3D->hide();
+    } else {
+        shown = params->Name;
+        if (shown.startsWith(QLatin1Char('.'))) {
+            shown.remove(0, 1);
+            m_canSaveInPlace = false;
+        }
+    }
+    m_btnSave->setEnabled(m_canSaveInPlace);
+    m_origTrilinear = params->Trilinear;
+    m_origTable = params->Table;
+    m_work = std::make_shared<cLUT_1D3_3D>();
+    m_published = std::make_shared<cLUT_1D3_3D>();
+    m_params = params;
+    setWindowTitle(lutEditText("LUT Editor") + QStringLiteral(" - ") +
+                   (m_isNew ? lutEditText("Creating") : shown));
+    m_fileName->setText(shown);
+    m_fileName->setReadOnly(!m_isNew);
+    if (source)
+        m_source = *source;
+
+    if (m_isNew || !m_origTable) {
+        m_title->clear();
+        m_comment->clear();
+        m_copyright->clear();
+        m_created->setText(productNameTranslated());
+        m_curveSize->setValue(25);
+        m_cubeSize->setValue(25);
+        m_work->Resize1D(25);
+        m_work->Resize3D(25);
+        {
+            const SignalsBlocker b(m_format);
+            m_format->setCurrentIndex(0);
+        }
+        m_radio1D->setChecked(false);
+        m_radio3D->setChecked(true);
+        m_tabs->setCurrentIndex(1);
+        OnFormatChanged(m_format->currentIndex(), false);
+        m_params->Trilinear = false;
+        m_radioTetrahedral->setChecked(true);
+    } else {
+        *m_work = *m_origTable;
+        m_title->setText(params->Title);
+        m_comment->setPlainText(params->Comments.join(QLatin1Char('\n')));
+        m_copyright->setText(params->Copyright);
+        m_created->setText(params->CreatedBy);
+        const int s1 = m_work->Valid1D ? m_work->Size1D : 0;
+        const int s3 = m_work->Valid3D ? m_work->Size3D() : 0;
+        m_curveSize->setValue(s1 >= 1 ? s1 : (m_work->Kind == 1 ? 25 : 1024));
+        m_cubeSize->setValue(s3 >= 1 ? s3 : 25);
+        {
+            const SignalsBlocker b(m_format);
+            const int item = lutEditItemOf(m_format, m_work->Kind);
+            m_format->setCurrentIndex(item >= 0 ? item : 0);
+        }
+        m_radio1D->setChecked(s1 > 0);
+        m_radio3D->setChecked(s3 > 0);
+        m_tabs->setCurrentIndex(s3 > 0 || s1 < 1 ? 1 : 0);
+        OnFormatChanged(m_format->currentIndex(), false);
+        (params->Trilinear ? m_radioTrilinear : m_radioTetrahedral)->setChecked(true);
+        int space = 0;
+        PolarView::Grid grid;
+        if (GridStateFromJson(params->TextData, space, grid)) {
+            m_storedGridSpace = space;
+            m_storedGrid = grid;
+        }
+    }
+    QTimer::singleShot(0, this, &Adj_LUTedit_UI::CompleteSetup);
+}
+
+void Adj_LUTedit_UI::CompleteSetup()
+{
+    if (m_ready || !m_params)
+        return;
+    if (!m_isNew) {
+        if (m_storedGridSpace > 0)
+            m_polar->setGridData(m_storedGridSpace, m_storedGrid);
+        else if (m_work->Valid3D)
+            m_polar->makeOffsByLUT(m_work->Grid3D);
+    }
+    const int space = lutEditItemOf(m_cspace, m_polar->colorSpace());
+    if (space >= 0)
+        m_cspace->setCurrentIndex(space);
+    const int sectors = lutEditItemOf(m_gridSize, m_polar->sectors());
+    if (sectors >= 0)
+        m_gridSize->setCurrentIndex(sectors);
+    if (m_source.width() > 0 && m_source.height() > 0)
+        m_polar->setSourceImage(m_source);
+    OnCurrNodeChanged();
+    m_ready = true;
+    if (m_isNew)
+        OnDefferedUpdate();
+}
+
+void Adj_LUTedit_UI::OnCubeGridChanged()
+{
+    if (!m_ready)
+        return;
+    m_dirty3D = true;
+    m_updateTimer->start();
+}
+
+void Adj_LUTedit_UI::OnCurrNodeChanged()
+{
+    const QPoint pos = m_polar->currNodePos();
+    m_zoffNum->setText(QStringLiteral("%1,%2").arg(pos.x()).arg(pos.y()));
+    const int v = int(std::floor(m_polar->currNodeZOff() * 100.0f + 0.5f)); // halves upward
+    const SignalsBlocker b({m_sboxZOff, m_sldrZOff});
+    m_sboxZOff->setValue(v);
+    m_sldrZOff->setValue(v);
+}
+
+void Adj_LUTedit_UI::OnDefferedUpdate()
+{
+    if (!m_ready || !m_params)
+        return;
+    m_updateTimer->stop();
+    if (m_dirty3D) {
+        m_dirty3D = false;
+        m_work->Resize3D(m_cubeSize->value());
+        const int n = m_work->Size3D();
+        if (n > 0)
+            m_work->Valid3D = m_polar->makeLUTbyOffs(m_polar->colorSpace(), m_polar->gridData(),
+                                                     m_work->Grid3D.data, n);
+    }
+    *m_published = *m_work;
+    ++m_params->Revision;
+    m_params->Table = m_published;
+    m_params->Trilinear = m_radioTrilinear->isChecked();
+    emit DefferedUpdate();
+}
+
+bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)
+{
+    auto blank = [](const cLUT_1D3_3D& t) { return t.Lut1D[0].empty() && t.Grid3D.data.empty(); };
+    if (blank(a) && blank(b))
+        return true;
+    if (a.UsedTables != b.UsedTables)
+        return false;
+    auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    auto sameVector = [&](const std::vector<float>& x, const std::vector<float>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!near(x[i], y[i]))
+                return false;
+        return true;
+    };
+    if (a.UsedTables & 1) {
+        if (a.Domain1D != b.Domain1D || a.Valid1D != b.Valid1D)
+            return false;
+        if (a.Domain1D)
+            for (int k = 0; k < 3; ++k)
+                if (!near(a.Scale1D[k], b.Scale1D[k]) || !near(a.Offset1D[k], b.Offset1D[k]))
+                    return false;
+        if (a.Valid1D)
+            for (int k = 0; k < 3; ++k)
+                if (!sameVector(a.Lut1D[k], b.Lut1D[k]))
+                    return false;
+    }
+    if (a.UsedTables & 2) {
+        if (a.Domain3D != b.Domain3D || a.Valid3D != b.Valid3D)
+            return false;
+        if (a.Domain3D)
+            for (int k = 0; k < 3; ++k)
+                if (!near(a.Scale3D[k], b.Scale3D[k]) || !near(a.Offset3D[k], b.Offset3D[k]))
+                    return false;
+        if (a.Valid3D && !sameVector(a.Grid3D.data, b.Grid3D.data))
+            return false;
+    }
+    return true;
+}
+
+void Adj_LUTedit_UI::on_btnReset3D_clicked()
+{
+    if (!m_work->Valid3D) {
+        m_radioTetrahedral->setChecked(true);
+        return;
+    }
+    m_work->Resize3D(m_cubeSize->value());
+    m_polar->resetOffsets();
+    m_radioTetrahedral->setChecked(true);
+    OnDefferedUpdate();
+}
+
+void Adj_LUTedit_UI::on_btnRestore3D_clicked()
+{
+    if (!m_origTable || IsSameTable(*m_work, *m_origTable) || (!m_work->Valid3D && !m_origTable->Valid3D))
+        return;
+    m_work->Grid3D = m_origTable->Grid3D;
+    m_work->Valid3D = m_origTable->Valid3D;
+    m_work->Domain3D = m_origTable->Domain3D;
+    for (int k = 0; k < 3; ++k) {
+        m_work->Scale3D[k] = m_origTable->Scale3D[k];
+        m_work->Offset3D[k] = m_origTable->Offset3D[k];
+    }
+    (m_origTrilinear ? m_radioTrilinear : m_radioTetrahedral)->setChecked(true);
+    const int n = m_work->Valid3D && m_work->Size3D() > 0 ? m_work->Size3D() : 25;
+    m_cubeSize->setValue(n);
+    if (m_storedGridSpace != 0)
+        m_polar->setGridData(m_storedGridSpace, m_storedGrid);
+    else
+        m_work->Valid3D = m_polar->makeOffsByLUT(m_work->Grid3D);
+    const int space = lutEditItemOf(m_cspace, m_polar->colorSpace());
+    if (space >= 0)
+        m_cspace->setCurrentIndex(space);
+    const int sectors = lutEditItemOf(m_gridSize, m_polar->sectors());
+    if (sectors >= 0)
+        m_gridSize->setCurrentIndex(sectors);
+    OnDefferedUpdate();
+}
+
+void Adj_LUTedit_UI::revert()
+{
+    if (!m_params)
+        return;
+    if (m_isNew || m_params->Revision > 0) {
+        m_params->Revision = 0;
+        m_params->Table = m_origTable;
+        m_params->Trilinear = m_origTrilinear;
+        emit DefferedUpdate();
+    }
+}
+
+void Adj_LUTedit_UI::on_btnCancel_clicked()
+{
+    revert();
+    m_closing = true;
+    reject();
+}
+
+void Adj_LUTedit_UI::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        revert();
+    }
+    event->accept();
+}
+
+Adjustment_LUT3D::sParams Adj_LUTedit_UI::localSet(const QString& name) const
+{
+    Adjustment_LUT3D::sParams p = *m_params;
+    p.Name = name;
+    p.Title = m_title->text();
+    p.Comments.clear();
+    for (const QString& line : m_comment->toPlainText().split(QLatin1Char('\n')))
+        if (!line.isEmpty())
+            p.Comments << line;
+    p.Copyright = m_copyright->text();
+    p.CreatedBy = m_created->text();
+    // The model the grid was made in (a stored grid may use one the list
+    // does not offer).
+    p.TextData = GridStateToJson(m_polar->colorSpace(), m_polar->gridData());
+    return p;
+}
+
+QString Adj_LUTedit_UI::startFolder() const
+{
+    const QString last = lutEditSetting();
+    QString folder;
+    if (last.isEmpty()) {
+        try {
+            folder = QFileInfo(Locations::locate(Locations::UserDocuments, QStringLiteral("/"))).absolutePath();
+        } catch (const std::exception&) {
+        }
+    } else {
+        folder = QFileInfo(last).absolutePath();
+    }
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+namespace {
+
+bool lutEditHasData(const Adjustment_LUT3D::sParams* p)
+{
+    const cLUT_1D3_3D* t = p ? p->Table.get() : nullptr;
+    return t && ((!t->Lut1D[0].empty() && t->Valid1D) || (!t->Grid3D.data.empty() && t->Valid3D));
+}
+
+} // namespace
+
+void Adj_LUTedit_UI::on_btnSave_clicked()
+{
+    if (!m_canSaveInPlace || !m_params)
+        return;
+    if (!lutEditHasData(m_params)) {
+        DialogHooks().message(3, lutEditText("No data to save"));
+        return;
+    }
+    const QString cleaned = CleanName(m_fileName->text());
+    if (cleaned.isEmpty()) {
+        DialogHooks().message(3, lutEditText("Preset name not specified"));
+        return;
+    }
+    if (cleaned.startsWith(QLatin1Char('.'))) {
+        DialogHooks().message(3, lutEditText("Invalid preset name"));
+        return;
+    }
+    const QString name = cleaned + formatSuffix();
+    m_fileName->setText(name);
+    LUT3DLibrary* library = LUT3DLibrary::Instance();
+    if (!library) {
+        DialogHooks().message(2, lutEditText("Error during saving of file"));
+        return;
+    }
+    if (m_isNew) {
+        const QString path = library->PathOf(name);
+        if (path.isEmpty()) {
+            DialogHooks().message(2, lutEditText("Error during saving of file"));
+            return;
+        }
+        if (QFileInfo::exists(path)) {
+            DialogHooks().message(1, lutEditText("Preset already exist", "DocumentFilters") + QLatin1Char('\n') + path);
+            return;
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+            DialogHooks().message(1, lutEditText("Cannot create folder", "Batching") + QLatin1Char('\n') + folder);
+            return;
+        }
+    } else if (!DialogHooks().ask(this, lutEditText("Overwrite preset?"))) {
+        return;
+    }
+    const Adjustment_LUT3D::sParams local = localSet(name);
+    if (!library->Save(local, m_isNew)) {
+        DialogHooks().message(2, lutEditText("Error during saving of file"));
+        return;
+    }
+    *m_params = local;
+    m_closing = true;
+    accept();
+}
+
+void Adj_LUTedit_UI::on_btnSaveAs_clicked()
+{
+    if (!lutEditHasData(m_params)) {
+        DialogHooks().message(2, lutEditText("No data to save"));
+        return;
+    }
+    const QString cleaned = CleanName(m_fileName->text());
+    if (cleaned.isEmpty()) {
+        DialogHooks().message(2, lutEditText("File name not specified"));
+        return;
+    }
+    const QString suffix = formatSuffix();
+    const QString name = cleaned + suffix;
+    m_fileName->setText(name);
+    const QString filter =
+        lutEditText("3D LUTs", "Adjustment_LUT3D") + QStringLiteral(" (*%1)").arg(suffix);
+    QString chosen = DialogHooks().saveFile(this, lutEditText("Export LUT", "DocumentFilters"), startFolder() + name,
+                                            filter);
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(suffix, Qt::CaseInsensitive))
+        chosen += suffix;
+    chosen.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    lutEditStoreSetting(chosen);
+    if (!LUT3DLibrary::WriteFile(localSet(name), chosen))
+        DialogHooks().message(2, lutEditText("Error during saving of file"));
+}
+
+void Adj_LUTedit_UI::on_btnSaveHald_clicked()
+{
+    const QString cleaned = CleanName(m_fileName->text());
+    if (cleaned.isEmpty()) {
+        DialogHooks().message(2, lutEditText("File name not specified"));
+        return;
+    }
+    const QString suffix = QStringLiteral(".png");
+    const QString filter = lutEditText("Hald images", "Adjustment_LUT3D") + QStringLiteral(" (*%1)").arg(suffix);
+    QString chosen =
+        DialogHooks().saveFile(this, lutEditText("Save to Hald image"), startFolder() + cleaned + suffix, filter);
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(suffix, Qt::CaseInsensitive))
+        chosen += suffix;
+    chosen.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    lutEditStoreSetting(chosen);
+    if (m_cubeSize->value() != m_work->Size3D())
+        return;
+    const int level = m_haldLevel->currentData().toInt();
+    if (level <= 0 || level * level != m_work->Size3D()) {
+        DialogHooks().message(2, lutEditText("Error: cube size is not the square of hald-level"));
+        return;
+    }
+    const QImage image = LUT3DLibrary::MakeHaldImage(m_work.get(), level);
+    if (image.isNull() || !LUT3DLibrary::WriteHaldImage(image, chosen))
+        DialogHooks().message(3, lutEditText("Error during saving of file"));
+}
+
+} // namespace Pelor::Document

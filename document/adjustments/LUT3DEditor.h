@@ -1,0 +1,194 @@
+#pragma once
+
+// The table editor of the 3D LUT adjustment: edits, or creates, the table of
+// the panel's parameters. It keeps a working copy of the table, edits its 3D
+// stage on the polar colour-wheel grid, and after each edit (grid edits are
+// gathered for 50 ms) publishes a copy into the parameters, raises their
+// Revision and emits DefferedUpdate so the layer renders again. Cancel and
+// closing the window put the initial table back; "OK" stores the table in
+// the user's library, "Export LUT" writes a table file, "Write to file" a
+// Hald image.
+//
+// Not in this editor yet: the 1D curve page (the 1D stage of an opened
+// table is kept as it is) and the image view of the preview (its worker,
+// PreviewThread, is here).
+
+#include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/core/Region.h"
+#include "document/adjustments/LUT3D.h"
+#include "document/adjustments/PolarView.h"
+
+#include <QDialog>
+#include <QThread>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+
+namespace Pelor::Document {
+
+class Adj_LUTedit_UI : public QDialog {
+    Q_OBJECT
+public:
+    // The dialogs the editor asks through; tests replace them. saveFile gets
+    // the parent, caption, start path and filter; ask the question (true for
+    // Yes); message a kind (1 information, 2 warning, 3 critical) and text.
+    struct Dialogs {
+        std::function<QString(QWidget*, const QString&, const QString&, const QString&)> saveFile;
+        std::function<bool(QWidget*, const QString&)> ask;
+        std::function<void(int, const QString&)> message;
+    };
+    static Dialogs& DialogHooks();
+
+    // The preview's worker: applies the job's table to the requested part
+    // of one pyramid level, skipping what it already computed for the same
+    // level, revision and interpolation. The dialog fills the job before
+    // start() and reads the results after finished().
+    class PreviewThread : public QThread {
+    public:
+        DataStorage::ProgressData Progress;
+        bool Completed = false;
+        DataStorage::PixelPlane Source;
+        DataStorage::PixelPlane Result;
+        DataStorage::Region DoneRegion;
+        DataStorage::Region UpdatedRegion;
+        int LastLevel = -1;
+        int LastRevision = -1;
+        cLUT_1D3_3D::ptr_t LastTable;
+        bool LastTrilinear = false;
+        IRect RequestRegion;
+        int Level = 0;
+        int Revision = 0;
+        cLUT_1D3_3D::ptr_t Table;
+        bool Trilinear = false;
+        bool Busy = false;
+        bool Restart = false;
+
+        // One run on the calling thread (what run() does).
+        void RunJob();
+
+    protected:
+        void run() override { RunJob(); }
+    };
+    // The pyramid level of a zoom for a pyramid of the given level count.
+    static int LevelForZoom(double zoom, int levels);
+
+    Adj_LUTedit_UI(bool creating, QWidget* parent = nullptr);
+    ~Adj_LUTedit_UI() override;
+
+    // Binds the parameters to edit (owned by the caller) and the source
+    // image; once, before exec(). The rest of the set-up follows from the
+    // event loop (CompleteSetup).
+    void Setup(Adjustment_LUT3D::sParams* params, const DataStorage::PixelPlane* source);
+    void CompleteSetup();
+    bool IsReady() const { return m_ready; }
+    PolarView* Polar() const { return m_polar; }
+    const cLUT_1D3_3D& WorkingTable() const { return *m_work; }
+
+    // The curve-size slider (0..2000) and the entry count (9..4096).
+    static int CurveSliderOf(int entries);
+    static int CurveEntriesOf(int slider);
+    // The grid-state text of a model id and grid (empty for an unknown
+    // model or an empty grid).
+    static QByteArray GridStateToJson(int colorSpace, const PolarView::Grid& grid);
+    // The name field cleaned for saving: simplified, without / \ < > | ! %
+    // @ : * ?, one ".cube"/".3dl" ending cut; empty when nothing usable
+    // is left.
+    static QString CleanName(const QString& text);
+    // Whether two tables apply the same stages with the same values (within
+    // 1e-6); two tables without values are the same.
+    static bool IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b);
+
+signals:
+    void DefferedUpdate();
+
+public slots:
+    void OnFormatChanged(int idx, bool doEmit = true);
+    void OnDatasetChanged(bool btn1D, bool doEmit = true);
+    void on_btnReset3D_clicked();
+    void on_btnRestore3D_clicked();
+    void on_btnSave_clicked();
+    void on_btnCancel_clicked();
+    void on_btnSaveAs_clicked();
+    void on_btnSaveHald_clicked();
+    void OnCubeGridChanged();
+    void OnCurrNodeChanged();
+    void OnDefferedUpdate();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    void onCubeSizeChanged(int n);
+    void onCubeListActivated(int index);
+    void onHaldLevelActivated(int index);
+    void showHaldLevel(int level);
+    void onZOffChanged(int value);
+    void revert();
+    int formatValue() const;
+    QString formatSuffix() const;
+    Adjustment_LUT3D::sParams localSet(const QString& name) const;
+    QString startFolder() const;
+
+    bool m_isNew = false;
+    bool m_canSaveInPlace = true;
+    bool m_origTrilinear = false;
+    cLUT_1D3_3D::ptr_t m_origTable;
+    cLUT_1D3_3D::ptr_t m_work;
+    cLUT_1D3_3D::ptr_t m_published;
+    Adjustment_LUT3D::sParams* m_params = nullptr;
+    int m_storedGridSpace = 0;
+    PolarView::Grid m_storedGrid;
+    bool m_ready = false;
+    bool m_closing = false;
+    bool m_dirty3D = false;
+    QTimer* m_updateTimer = nullptr;
+    DataStorage::PixelPlane m_source;
+
+    QTabWidget* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    PolarView* m_polar = nullptr;
+    QLabel* m_zoffNum = nullptr;
+    QSpinBox* m_sboxZOff = nullptr;
+    QSlider* m_sldrZOff = nullptr;
+    QPlainTextEdit* m_comment = nullptr;
+    QLineEdit* m_copyright = nullptr;
+    QLineEdit* m_created = nullptr;
+    QComboBox* m_format = nullptr;
+    QCheckBox* m_radio1D = nullptr;
+    QCheckBox* m_radio3D = nullptr;
+    QLineEdit* m_fileName = nullptr;
+    QLineEdit* m_title = nullptr;
+    QComboBox* m_cspace = nullptr;
+    QComboBox* m_gridSize = nullptr;
+    QRadioButton* m_radioTrilinear = nullptr;
+    QRadioButton* m_radioTetrahedral = nullptr;
+    QButtonGroup* m_methodGroup = nullptr;
+    QComboBox* m_haldLevel = nullptr;
+    QLabel* m_haldSize = nullptr;
+    QPushButton* m_btnSaveHald = nullptr;
+    QPushButton* m_btnRestore3D = nullptr;
+    QPushButton* m_btnSave = nullptr;
+    QSpinBox* m_curveSize = nullptr;
+    QSlider* m_curveSlider = nullptr;
+    QSpinBox* m_cubeSize = nullptr;
+    QComboBox* m_cubeList = nullptr;
+    QSlider* m_cubeSlider = nullptr;
+    std::vector<QWidget*> m_controls1D, m_controls3D;
+};
+
+} // namespace Pelor::Document

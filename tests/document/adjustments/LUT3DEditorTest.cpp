@@ -1,0 +1,455 @@
+// The table editor offscreen: creating and opening, the size controls, the
+// formats and stages, grid edits gathered into one publication that moves
+// the table as the polar model says, cancel and close, the name cleaning,
+// saving into the library with the grid state, and the Hald image.
+
+#include "document/adjustments/LUT3DEditor.h"
+
+#include "app/ProductInfo.h"
+#include "document/adjustments/LUT3DGridState.h"
+#include "document/adjustments/LUT3DLibrary.h"
+#include "tests/common/TestApplication.h"
+#include "tests/document/adjustments/AdjustmentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace LUT3DEditorTestFile {
+namespace {
+
+using namespace Pelor::Document;
+
+class LUT3DEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        qputenv("PELOR_HEADLESS", "1");
+        saved = Adj_LUTedit_UI::DialogHooks();
+        Adj_LUTedit_UI::DialogHooks().message = [this](int kind, const QString& text) {
+            messages << QString::number(kind) + QLatin1Char(' ') + text;
+        };
+        Adj_LUTedit_UI::DialogHooks().ask = [this](QWidget*, const QString&) { return answer; };
+    }
+    void TearDown() override { Adj_LUTedit_UI::DialogHooks() = saved; }
+    template <typename T>
+    T* child(QWidget* w, const char* name)
+    {
+        T* found = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+
+    Adj_LUTedit_UI::Dialogs saved;
+    QStringList messages;
+    bool answer = false;
+};
+
+Adjustment_LUT3D::sParams editorTable(const QString& name)
+{
+    Adjustment_LUT3D::sParams p;
+    p.Name = name;
+    p.Table = std::make_shared<cLUT_1D3_3D>();
+    p.Table->Kind = 3;
+    p.Table->UsedTables = 2;
+    p.Table->Resize3D(5);
+    p.Table->Valid3D = true;
+    return p;
+}
+
+TEST_F(LUT3DEditor, CreatingPublishesTheIdentityOnce)
+{
+    Adjustment_LUT3D::sParams params;
+    Adj_LUTedit_UI editor(true);
+    QSignalSpy updates(&editor, &Adj_LUTedit_UI::DefferedUpdate);
+    editor.Setup(&params, nullptr);
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("LUT Editor - Creating"));
+    EXPECT_EQ(child<QComboBox>(&editor, "cboxFormat")->currentText(), QStringLiteral(".3dl"));
+    EXPECT_TRUE(child<QCheckBox>(&editor, "radio3D")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(&editor, "radio1D")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(&editor, "sboxCurveSize")->value(), 25);
+    EXPECT_EQ(child<QSpinBox>(&editor, "sboxCubeSize")->value(), 25);
+    EXPECT_TRUE(child<QPushButton>(&editor, "btnRestore3D")->isHidden());
+    EXPECT_EQ(child<QLineEdit>(&editor, "lineCreated")->text(), productNameTranslated());
+    EXPECT_EQ(child<QLineEdit>(&editor, "lineFName")->text(), QStringLiteral("Untitled.3dl"));
+    EXPECT_EQ(updates.count(), 0);
+    settle();
+    ASSERT_TRUE(editor.IsReady());
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_EQ(params.Revision, 1);
+    ASSERT_TRUE(params.Table);
+    EXPECT_FALSE(params.Table->Valid3D);
+    EXPECT_FALSE(params.Table->Valid1D);
+
+    // Cancel gives the parameters back what they had.
+    editor.on_btnCancel_clicked();
+    EXPECT_EQ(updates.count(), 2);
+    EXPECT_FALSE(params.Table);
+    EXPECT_EQ(params.Revision, 0);
+    EXPECT_EQ(editor.result(), int(QDialog::Rejected));
+}
+
+TEST_F(LUT3DEditor, SizeControls)
+{
+    Adjustment_LUT3D::sParams params;
+    Adj_LUTedit_UI editor(true);
+    editor.Setup(&params, nullptr);
+    settle();
+    auto* cube = child<QSpinBox>(&editor, "sboxCubeSize");
+    auto* list = child<QComboBox>(&editor, "cboxCubeList");
+    auto* hald = child<QComboBox>(&editor, "cboxHaldLevel");
+    auto* haldSize = child<QLabel>(&editor, "labelHaldSize");
+    struct Typed {
+        int n;
+        const char* item;
+        const char* level;
+        const char* sizes;
+    };
+    for (const Typed& t : {Typed{33, "Middle", "None", "0 x 0"}, Typed{64, "High", "8", "512 x 512"},
+                           Typed{10, "Very Low", "None", "0 x 0"}, Typed{2, "Minimum", "None", "0 x 0"},
+                           Typed{300, "Maximum", "16", "4096 x 4096"}}) {
+        cube->setValue(t.n);
+        EXPECT_EQ(list->currentText(), QString::fromLatin1(t.item)) << t.n;
+        EXPECT_EQ(hald->currentText(), QString::fromLatin1(t.level)) << t.n;
+        EXPECT_EQ(haldSize->text(), QString::fromLatin1(t.sizes)) << t.n;
+    }
+    struct Chosen {
+        int index;
+        int size;
+    };
+    for (const Chosen& c : {Chosen{2, 17}, Chosen{0, 2}, Chosen{5, 65}, Chosen{6, 128}}) {
+        list->setCurrentIndex(c.index);
+        QMetaObject::invokeMethod(list, "activated", Q_ARG(int, c.index));
+        EXPECT_EQ(cube->value(), c.size) << c.index;
+    }
+    const int level12 = hald->findText(QStringLiteral("12"));
+    hald->setCurrentIndex(level12);
+    QMetaObject::invokeMethod(hald, "activated", Q_ARG(int, level12));
+    EXPECT_EQ(cube->value(), 144);
+    EXPECT_EQ(haldSize->text(), QStringLiteral("1728 x 1728"));
+    EXPECT_EQ(editor.WorkingTable().Size3D(), 144);
+
+    auto* curve = child<QSpinBox>(&editor, "sboxCurveSize");
+    auto* slider = child<QSlider>(&editor, "sldrCurveSize");
+    slider->setValue(1500);
+    EXPECT_EQ(curve->value(), 2048);
+    curve->setValue(4096);
+    EXPECT_EQ(slider->value(), 2000);
+    struct Mark {
+        int slider, entries;
+    };
+    for (const Mark& m : {Mark{0, 9}, Mark{1000, 1024}, Mark{1500, 2048}, Mark{1750, 3072}, Mark{2000, 4096}}) {
+        EXPECT_EQ(Adj_LUTedit_UI::CurveEntriesOf(m.slider), m.entries);
+        EXPECT_EQ(Adj_LUTedit_UI::CurveSliderOf(m.entries), m.slider);
+    }
+    for (int n = 9; n <= 4096; n += 7)
+        EXPECT_NEAR(Adj_LUTedit_UI::CurveEntriesOf(Adj_LUTedit_UI::CurveSliderOf(n)), n, 2.1) << n;
+}
+
+TEST_F(LUT3DEditor, FormatsAndStages)
+{
+    Adjustment_LUT3D::sParams params;
+    Adj_LUTedit_UI editor(true);
+    editor.Setup(&params, nullptr);
+    settle();
+    auto* format = child<QComboBox>(&editor, "cboxFormat");
+    auto* d1 = child<QCheckBox>(&editor, "radio1D");
+    auto* d3 = child<QCheckBox>(&editor, "radio3D");
+    auto* tabs = child<QTabWidget>(&editor, "tabWidget");
+    format->setCurrentIndex(1); // ".cube (Ir)": one stage only
+    d1->click();
+    EXPECT_TRUE(d1->isChecked());
+    EXPECT_FALSE(d3->isChecked());
+    EXPECT_FALSE(child<QSpinBox>(&editor, "sboxCubeSize")->isEnabled());
+    EXPECT_FALSE(tabs->isTabEnabled(1));
+    EXPECT_EQ(editor.WorkingTable().UsedTables, 1);
+    EXPECT_EQ(editor.WorkingTable().Kind, 2);
+    d1->click(); // unchecking the only stage checks the other
+    EXPECT_TRUE(d3->isChecked());
+    EXPECT_FALSE(d1->isChecked());
+    EXPECT_TRUE(tabs->isTabEnabled(1));
+    format->setCurrentIndex(2);
+    d1->click();
+    EXPECT_TRUE(d1->isChecked() && d3->isChecked());
+    EXPECT_EQ(editor.WorkingTable().UsedTables, 3);
+}
+
+TEST_F(LUT3DEditor, GridEditsPublishOnceAndMoveTheTable)
+{
+    Adjustment_LUT3D::sParams params = editorTable(QStringLiteral("grid.cube"));
+    const cLUT_1D3_3D::ptr_t original = params.Table;
+    Adj_LUTedit_UI editor(false);
+    QSignalSpy updates(&editor, &Adj_LUTedit_UI::DefferedUpdate);
+    editor.Setup(&params, nullptr);
+    settle();
+    ASSERT_TRUE(editor.IsReady());
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(child<QComboBox>(&editor, "cboxFormat")->currentText(), QStringLiteral(".cube (Re)"));
+    child<QSpinBox>(&editor, "sboxCubeSize")->setValue(3);
+    ASSERT_TRUE(updates.wait(2000));
+    EXPECT_EQ(params.Revision, 1);
+    // A burst of edits of the centre's lightness: one publication.
+    for (int i = 1; i <= 20; ++i)
+        editor.Polar()->setCurrZOff(0.025f * float(i));
+    ASSERT_TRUE(updates.wait(2000));
+    QTest::qWait(150);
+    EXPECT_EQ(updates.count(), 2);
+    EXPECT_EQ(params.Revision, 2);
+    ASSERT_TRUE(params.Table && params.Table != original);
+    // Grey 0.5 at the centre with offset +0.5 (screen z 0.75): 1 - 0.5^3.
+    ASSERT_EQ(params.Table->Size3D(), 3);
+    const float* grey = &params.Table->Grid3D.data[((1 * 3 + 1) * 3 + 1) * 3];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(grey[c], 0.875f, 2e-4);
+    EXPECT_NE(original->Grid3D.data[((1 * 3 + 1) * 3 + 1) * 3], 0.875f);
+
+    // Closing the window puts the table back once.
+    editor.close();
+    EXPECT_EQ(updates.count(), 3);
+    EXPECT_EQ(params.Table, original);
+    EXPECT_EQ(params.Revision, 0);
+
+    // An untouched table of revision 0: closing emits nothing.
+    Adj_LUTedit_UI quiet(false);
+    QSignalSpy none(&quiet, &Adj_LUTedit_UI::DefferedUpdate);
+    quiet.Setup(&params, nullptr);
+    settle();
+    quiet.close();
+    EXPECT_EQ(none.count(), 0);
+
+    // A shared table: its name without the ".", read-only, no OK.
+    Adjustment_LUT3D::sParams shared = editorTable(QStringLiteral(".factory.cube"));
+    Adj_LUTedit_UI sharedEditor(false);
+    sharedEditor.Setup(&shared, nullptr);
+    EXPECT_EQ(child<QLineEdit>(&sharedEditor, "lineFName")->text(), QStringLiteral("factory.cube"));
+    EXPECT_TRUE(child<QLineEdit>(&sharedEditor, "lineFName")->isReadOnly());
+    EXPECT_FALSE(child<QPushButton>(&sharedEditor, "btnSave")->isEnabled());
+}
+
+TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
+{
+    struct Clean {
+        const char* typed;
+        const char* cleaned;
+    };
+    for (const Clean& c : {Clean{"  My:LUT?.CUBE ", "MyLUT"}, Clean{"Untitled.3dl", "Untitled"},
+                           Clean{"Untitled.3dl.cube", ""}, Clean{"a  b/c.3dl", "a bc"}, Clean{"*?:", ""}})
+        EXPECT_EQ(Adj_LUTedit_UI::CleanName(QString::fromLatin1(c.typed)), QString::fromLatin1(c.cleaned))
+            << c.typed;
+
+    LUT3DLibrary* library = LUT3DLibrary::Instance();
+    ASSERT_TRUE(library);
+    library->Remove(QStringLiteral("EditorSaved.3dl"));
+    Adjustment_LUT3D::sParams params;
+    Adj_LUTedit_UI editor(true);
+    editor.Setup(&params, nullptr);
+    settle();
+    child<QLineEdit>(&editor, "lineFName")->setText(QStringLiteral(" Editor:Saved "));
+    editor.on_btnSave_clicked(); // the identity applies no stage yet
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("3 No data to save"));
+
+    child<QSpinBox>(&editor, "sboxCubeSize")->setValue(4);
+    auto* cspace = child<QComboBox>(&editor, "cboxCSpace");
+    const int lab = cspace->findText(QStringLiteral("Lab"));
+    cspace->setCurrentIndex(lab);
+    QMetaObject::invokeMethod(cspace, "activated", Q_ARG(int, lab));
+    editor.Polar()->setCurrZOff(-0.5f, false);
+    editor.OnCubeGridChanged();
+    editor.OnDefferedUpdate();
+    ASSERT_TRUE(params.Table && params.Table->Valid3D);
+    editor.on_btnSave_clicked();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(editor.result(), int(QDialog::Accepted));
+    EXPECT_EQ(params.Name, QStringLiteral("EditorSaved.3dl"));
+    const QString path = library->PathOf(params.Name);
+    ASSERT_TRUE(QFile::exists(path));
+    // The file carries the grid it was made from.
+    Adjustment_LUT3D::sParams back;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(path, back));
+    int space = 0;
+    LUTGrid grid;
+    ASSERT_TRUE(GridStateFromJson(back.TextData, space, grid));
+    EXPECT_EQ(space, PolarView::Lab);
+    EXPECT_FLOAT_EQ(grid.data[0].z, -0.5f);
+    EXPECT_EQ(back.Table->Size3D(), 4);
+
+    // Creating again under that name is refused with the path.
+    Adjustment_LUT3D::sParams again;
+    Adj_LUTedit_UI second(true);
+    second.Setup(&again, nullptr);
+    settle();
+    child<QLineEdit>(&second, "lineFName")->setText(QStringLiteral("EditorSaved"));
+    child<QSpinBox>(&second, "sboxCubeSize")->setValue(4);
+    second.Polar()->setCurrZOff(0.5f, false);
+    second.OnCubeGridChanged();
+    second.OnDefferedUpdate();
+    second.on_btnSave_clicked();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("1 Preset already exist\n") + path);
+    EXPECT_NE(second.result(), int(QDialog::Accepted));
+
+    // Hald images: level 2 on a cube of 4; no level gives the level message.
+    QTemporaryDir dir;
+    Adj_LUTedit_UI::DialogHooks().saveFile = [&](QWidget*, const QString&, const QString& start,
+                                                 const QString& filter) {
+        EXPECT_TRUE(start.endsWith(QStringLiteral("/EditorSaved.png")));
+        EXPECT_TRUE(filter.endsWith(QStringLiteral(" (*.png)")));
+        return dir.filePath("hald");
+    };
+    auto* level = child<QComboBox>(&second, "cboxHaldLevel");
+    EXPECT_EQ(level->currentText(), QStringLiteral("2"));
+    second.on_btnSaveHald_clicked();
+    QImage written(dir.filePath("hald.png"));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(8, 8));
+    const QImage expected = LUT3DLibrary::MakeHaldImage(&second.WorkingTable(), 2);
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    child<QSpinBox>(&second, "sboxCubeSize")->setValue(5);
+    second.OnDefferedUpdate();
+    second.on_btnSaveHald_clicked();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[2], QStringLiteral("2 Error: cube size is not the square of hald-level"));
+    library->Remove(QStringLiteral("EditorSaved.3dl"));
+}
+
+
+TEST_F(LUT3DEditor, ClearAndRestoreTheGridStage)
+{
+    PolarView maker;
+    PolarView::Grid grid(8, 8);
+    for (int c = 1; c < 8; ++c)
+        grid.data[c * 8 + 3] = {0.01f * float(c), -0.02f, 0.1f};
+    Adjustment_LUT3D::sParams params = editorTable(QStringLiteral("restore.cube"));
+    ASSERT_TRUE(maker.makeLUTbyOffs(PolarView::Lab, grid, params.Table->Grid3D.data, 5));
+    params.TextData = GridStateToJson(PolarView::Lab, grid);
+    const std::vector<float> original = params.Table->Grid3D.data;
+    Adj_LUTedit_UI editor(false);
+    editor.Setup(&params, nullptr);
+    settle();
+    // Opened with the exact stored grid, not a fitted one.
+    EXPECT_EQ(editor.Polar()->colorSpace(), PolarView::Lab);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(editor.Polar()->gridData().data[i].x, grid.data[i].x) << i;
+
+    editor.on_btnReset3D_clicked();
+    ASSERT_TRUE(params.Table);
+    EXPECT_FALSE(params.Table->Valid3D);
+    EXPECT_EQ(editor.Polar()->gridData().data[8 + 3].x, 0.0f);
+    EXPECT_TRUE(child<QRadioButton>(&editor, "radioTetrahedral")->isChecked());
+
+    editor.on_btnRestore3D_clicked();
+    ASSERT_TRUE(params.Table->Valid3D);
+    EXPECT_EQ(params.Table->Grid3D.data, original);
+    EXPECT_FLOAT_EQ(editor.Polar()->gridData().data[8 + 3].x, 0.01f);
+    EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(editor.WorkingTable(), *editorTable("x").Table));
+
+    // The comparison of tables.
+    cLUT_1D3_3D a, b;
+    EXPECT_TRUE(Adj_LUTedit_UI::IsSameTable(a, b)); // both without values
+    a.UsedTables = b.UsedTables = 2;
+    a.Resize3D(3);
+    b.Resize3D(3);
+    a.Valid3D = b.Valid3D = true;
+    EXPECT_TRUE(Adj_LUTedit_UI::IsSameTable(a, b));
+    b.Grid3D.data[4] += 5e-7f;
+    EXPECT_TRUE(Adj_LUTedit_UI::IsSameTable(a, b));
+    b.Grid3D.data[4] += 1e-3f;
+    EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(a, b));
+    b = a;
+    b.UsedTables = 3;
+    EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(a, b));
+}
+
+} // namespace
+} // namespace LUT3DEditorTestFile
+
+namespace LUT3DEditorPreviewFile {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+
+TEST(LUT3DEditorPreview, LevelsOfZoom)
+{
+    struct Case {
+        double zoom;
+        int levels, level;
+    };
+    for (const Case& c : {Case{1.0, 4, 0}, Case{2.0, 4, 0}, Case{0.5, 4, 1}, Case{0.3, 4, 1}, Case{0.2, 4, 2},
+                          Case{0.2, 2, 1}, Case{0.01, 4, 3}, Case{0.6, 1, 0}, Case{0.6, 4, 0}})
+        EXPECT_EQ(Adj_LUTedit_UI::LevelForZoom(c.zoom, c.levels), c.level) << c.zoom << " " << c.levels;
+}
+
+TEST(LUT3DEditorPreview, RunsComputeEachAreaOnce)
+{
+    DataStorage::PixelPlane source(DataStorage::ChannelSet(0x1C), DataStorage::ElementType::UInt8, ISize(64, 48));
+    auto table = std::make_shared<cLUT_1D3_3D>();
+    table->UsedTables = 2;
+    table->Resize3D(2);
+    for (float& v : table->Grid3D.data)
+        v = 1.0f - v; // inverts
+    table->Valid3D = true;
+    Adj_LUTedit_UI::PreviewThread thread;
+    thread.Source = source;
+    thread.Table = table;
+    thread.Revision = 1;
+    thread.RequestRegion = IRect(0, 0, 32, 48);
+    thread.RunJob();
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_EQ(thread.DoneRegion.boundingRect(), IRect(0, 0, 32, 48));
+    DataStorage::PixelPlane expected(DataStorage::ChannelSet(0x1C), DataStorage::ElementType::UInt8, ISize(64, 48));
+    ASSERT_TRUE(LUT3DProcessing::ApplyToRects(table, false, source, expected, DataStorage::Region(IRect(0, 0, 32, 48)),
+                                              nullptr));
+    auto pixel = [](const DataStorage::PixelPlane& p, int id, int x, int y) {
+        return int(Document::Test::channelValues<uint8_t>(p, id)[size_t(y) * size_t(p.width()) + size_t(x)]);
+    };
+    EXPECT_EQ(pixel(thread.Result, 2, 5, 5), 255);
+    EXPECT_EQ(pixel(thread.Result, 2, 5, 5), pixel(expected, 2, 5, 5));
+    EXPECT_EQ(pixel(thread.Result, 2, 40, 5), 0); // outside the request
+
+    // The same area again: nothing to do, nothing new to take.
+    thread.UpdatedRegion.clear();
+    thread.RunJob();
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_TRUE(thread.UpdatedRegion.isEmpty());
+    // Scrolled right: only the new part is computed.
+    thread.RequestRegion = IRect(16, 0, 64, 48);
+    thread.RunJob();
+    EXPECT_EQ(thread.UpdatedRegion.boundingRect(), IRect(32, 0, 64, 48));
+    EXPECT_EQ(pixel(thread.Result, 2, 40, 5), 255);
+    // Another method empties what was done: the whole request again.
+    thread.Trilinear = true;
+    thread.RunJob();
+    EXPECT_EQ(thread.DoneRegion.boundingRect(), IRect(16, 0, 64, 48));
+    EXPECT_EQ(thread.UpdatedRegion.boundingRect(), IRect(16, 0, 64, 48));
+    // A raised cancel flag at the start: completed with nothing done.
+    thread.Revision = 2;
+    thread.Progress.setCanceled(true);
+    thread.RunJob();
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_TRUE(thread.DoneRegion.isEmpty());
+    // On its own thread.
+    thread.Progress.reset();
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    EXPECT_TRUE(thread.Completed);
+    EXPECT_EQ(thread.LastRevision, 2);
+}
+
+} // namespace
+} // namespace LUT3DEditorPreviewFile
