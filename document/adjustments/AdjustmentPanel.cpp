@@ -185,7 +185,7 @@ void AdjustmentPanel::accept(bool accepted)
             m_ws->CommitTransaction();
             const auto* committed =
                 qobject_cast<const AdjustLayer*>(m_ws->GetDocument()->FindLayer(m_owner->Id()).get());
-            if (committed && committed->GetAdjustment())
+            if (committed && committed->GetAdjustment() && SendsCommand(*committed->GetAdjustment()))
                 SendCommand(committed->GetAdjustment().get(), "SetAdjustLayerParams", m_ws);
             return;
         }

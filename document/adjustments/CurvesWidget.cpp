@@ -166,7 +166,8 @@ bool CurveSamplesToPoints(std::vector<CurvePoint>& points, const std::vector<int
 
 CurvesWidget::CurvesWidget(QWidget* parent) : QFrame(parent)
 {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Plain);
     setMouseTracking(true);
     m_penCursor = loadCursor("pen_cursor.png", 2, 19);
     const int fw = frameWidth();

@@ -12,7 +12,10 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
 #include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/CurvesPanel.h"
+#include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/CustomSlider.h"
+#include "document/adjustments/GradientWidget.h"
 #include "document/adjustments/LevelsPanel.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/combiner/LayerCombiner.h"
@@ -395,6 +398,19 @@ TEST(SimplePanels, FollowTheFrame)
          [] {
              auto* p = new Adj_LevelsUI::sPreset;
              p->levels[0].SrcDark = 64.0f / 255.0f;
+             p->ColorSpace = 2;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"curves", [] { return new Adjustment_Curves; },
+         [](BaseAutomationUI& p) { static_cast<Adj_CurvesUI&>(p).CurveBox()->SetPointAt(0.5f, 0.75f); },
+         [](const Adjustment& a) {
+             const auto& curves = dynamic_cast<const Adjustment_Curves&>(a).curves;
+             return curves.count(0) && curves.at(0).Points.size() == 3 ? double(curves.at(0).Points[1].Y) : 0.0;
+         },
+         double(0.75f), 0.0, "Curves/Channels/(None)/Points/2/Y",
+         [] {
+             auto* p = new Adj_CurvesUI::sPreset;
+             p->curves[0].Points = {{0.0f, 0.0f}, {0.5f, 0.75f}, {1.0f, 1.0f}};
              p->ColorSpace = 2;
              return Presets::Preset::ptr_t(p);
          }},
@@ -1012,6 +1028,234 @@ TEST(SimplePanels, NormalizeLevelsTable)
 
 // A panel closing over presets that cannot be saved says so and keeps them
 // for a later save.
+// The curves panel: channel list and curves by colour model, edits of the
+// composite reaching every channel, the range slider, pen mode, the four
+// eyedroppers' worked samples, the automatic correction, and no command for
+// curves that end as identity.
+TEST(SimplePanels, CurvesChannelsEditingAndEyedroppers)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    auto withModel = [](WorkSpace::ptr_t& ws, uint32_t model) {
+        DocumentData::ptr_t doc(ws->GetDocument());
+        doc.Detach();
+        doc->SetChannels(DataStorage::ChannelSet(model));
+        NamedDocumentList list;
+        list.documents = {{doc, QString()}};
+        ws->SetDocuments(list, QString(), 1);
+    };
+    auto openCurves = [](WorkSpace::ptr_t& ws, uint32_t id) {
+        return std::unique_ptr<Adj_CurvesUI>(
+            qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    };
+    // Channel lists, curve colours, the gradient bar and the grey eyedropper.
+    struct ModelCase {
+        uint32_t channels;
+        std::vector<std::pair<const char*, int>> items;
+        bool inverted, grey;
+    };
+    const std::vector<ModelCase> models = {
+        {0x1cu | 0x2000u, {{"RGB", 0}, {"Red", 2}, {"Green", 3}, {"Blue", 4}}, false, true},
+        {0x1e0u, {{"CMYK", 0}, {"Cyan", 5}, {"Magenta", 6}, {"Yellow", 7}, {"Black", 8}}, true, true},
+        {0xe00u, {{"L", 9}, {"A", 10}, {"B", 11}}, false, false},
+        {0x2u, {{"Gray", 1}}, false, false},
+    };
+    for (const ModelCase& m : models) {
+        SCOPED_TRACE(m.channels);
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+        withModel(ws, m.channels);
+        auto panel = openCurves(ws, id);
+        ASSERT_TRUE(panel);
+        panel->start(ws.get());
+        ASSERT_EQ(panel->ChannelCombo()->count(), int(m.items.size()));
+        for (int i = 0; i < int(m.items.size()); ++i) {
+            EXPECT_EQ(panel->ChannelCombo()->itemText(i), QString::fromLatin1(m.items[size_t(i)].first));
+            EXPECT_EQ(panel->ChannelCombo()->itemData(i).toInt(), m.items[size_t(i)].second);
+        }
+        EXPECT_EQ(panel->CurveBox()->CurveCount(), int(m.items.size()));
+        EXPECT_EQ(panel->CurrentChannel(), m.items.front().second);
+        EXPECT_EQ(panel->CurveBox()->CurrentCurve(), 0);
+        EXPECT_EQ(panel->CurveBox()->PointShape(), 2);
+        EXPECT_EQ(panel->GradientBar()->IsInverted(), m.inverted);
+        EXPECT_EQ(panel->EyedropperButton(Adj_CurvesUI::Eyedropper::Gray)->isEnabled(), m.grey);
+        if (m.channels & 0x1cu) {
+            EXPECT_EQ(panel->CurveBox()->GetCurve(0).pen.color(), QColor(Qt::black));
+            EXPECT_EQ(panel->CurveBox()->GetCurve(1).pen.color(), QColor::fromRgbF(0.9, 0.1, 0.0));
+            EXPECT_EQ(panel->CurveBox()->GetCurve(3).pen.color(), QColor::fromRgbF(0.0, 0.0, 1.0));
+        }
+        panel->accept(false);
+    }
+
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+    auto edited = [&] {
+        return dynamic_cast<const Adjustment_Curves&>(
+                   *qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())->GetAdjustment())
+            .curves;
+    };
+    auto panel = openCurves(ws, id);
+    Commands commands;
+    recordCommands(*panel, commands);
+    panel->start(ws.get());
+    GUI::CurvesWidget* box = panel->CurveBox();
+    // A composite curve is applied to every channel: entries for all; back
+    // to identity, they all go.
+    box->SetPointAt(0.5f, 0.75f);
+    EXPECT_EQ(edited().size(), 4u);
+    EXPECT_TRUE(edited().at(2).IsIdentity());
+    box->SetPoints(0, {});
+    EXPECT_TRUE(edited().empty());
+    EXPECT_TRUE(panel->Working().at(0).IsIdentity());
+
+    // The red channel: its curve current, the hidden identity ones.
+    panel->ChannelCombo()->setCurrentIndex(1);
+    EXPECT_EQ(panel->CurrentChannel(), 2);
+    EXPECT_EQ(box->CurrentCurve(), 1);
+    box->SetPointAt(0.5f, 0.3f);
+    EXPECT_TRUE(box->GetCurve(1).visible);
+    EXPECT_FALSE(box->GetCurve(2).visible);
+    panel->ChannelCombo()->setCurrentIndex(2);
+    EXPECT_TRUE(box->GetCurve(1).visible); // not identity: still shown
+    EXPECT_TRUE(box->GetCurve(2).visible); // current
+    EXPECT_FALSE(box->GetCurve(3).visible);
+    panel->ChannelCombo()->setCurrentIndex(1);
+    // The black handle stops 0.01 before the second point.
+    GUI::RangeGradientSlider* slider = panel->RangeSlider();
+    ASSERT_EQ(slider->count(), 2);
+    emit slider->valueChanged(0, 0.9f);
+    EXPECT_FLOAT_EQ(slider->value(0), 0.49f);
+    EXPECT_FLOAT_EQ(panel->Working().at(2).Points.front().X, 0.49f);
+    EXPECT_FLOAT_EQ(edited().at(2).Points.front().X, 0.49f);
+
+    // Pen mode: samples stored, the spline controls off; back to spline the
+    // drawn curve is fitted.
+    panel->PenModeButton()->click();
+    EXPECT_FALSE(panel->Working().at(2).SplineMode);
+    EXPECT_EQ(panel->Working().at(2).Samples.size(), size_t(box->DrawingSize().width()));
+    EXPECT_TRUE(panel->SmoothButton()->isEnabled());
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->count(), 0);
+    EXPECT_FALSE(panel->EyedropperButton(Adj_CurvesUI::Eyedropper::Black)->isEnabled());
+    panel->PenModeButton()->click(); // the pair acts as radio buttons
+    EXPECT_TRUE(panel->PenModeButton()->isChecked());
+    panel->SplineModeButton()->click();
+    EXPECT_TRUE(panel->Working().at(2).SplineMode);
+    EXPECT_GE(panel->Working().at(2).Points.size(), 2u);
+    EXPECT_EQ(slider->count(), 2);
+
+    // Eyedroppers on RGB (worked samples): black, then white on the same red.
+    panel->ChannelCombo()->setCurrentIndex(0);
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Black, {{2, 0.2f}, {3, 0.5f}, {4, 0.95f}});
+    const auto pointsOf = [&](int channel) { return panel->Working().at(channel).Points; };
+    using P = CurveSpline::Point;
+    EXPECT_EQ(pointsOf(0), (std::vector<P>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(pointsOf(2), (std::vector<P>{{0.2f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(pointsOf(3), (std::vector<P>{{0.5f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(pointsOf(4), (std::vector<P>{{0.937f, 0.0f}, {1.0f, 1.0f}}));
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::White, {{2, 0.2f}, {3, 0.5f}, {4, 0.95f}});
+    EXPECT_FLOAT_EQ(pointsOf(2)[0].X, 0.2f - 0.063f);
+    EXPECT_FLOAT_EQ(pointsOf(2)[1].X, 0.2f);
+    // Grey on an even sample: the middle point (0.5, 0.5) on each channel.
+    box->SetPoints(0, {});
+    panel->OnRestoreDefaults();
+    EXPECT_TRUE(panel->Working().empty());
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Gray, {{2, 0.4f}, {3, 0.4f}, {4, 0.4f}});
+    for (int channel : {2, 3, 4}) {
+        ASSERT_EQ(pointsOf(channel).size(), 3u) << channel;
+        EXPECT_NEAR(pointsOf(channel)[1].X, 0.5f, 1e-6f);
+        EXPECT_FLOAT_EQ(pointsOf(channel)[1].Y, 0.5f);
+    }
+    // Grey on an uneven one: x = 2^(log2(s) / -log2(t)), t the RMS.
+    panel->OnRestoreDefaults();
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Gray, {{2, 0.6f}, {3, 0.3f}, {4, 0.2f}});
+    const double t = std::sqrt((0.36 + 0.09 + 0.04) / 3.0);
+    EXPECT_NEAR(pointsOf(2)[1].X, std::pow(2.0, std::log2(0.6) / -std::log2(t)), 1e-5);
+    EXPECT_NEAR(pointsOf(4)[1].X, std::pow(2.0, std::log2(0.2) / -std::log2(t)), 1e-5);
+    // Add point on the composite at the RMS tone, dragged up by half the
+    // viewport, then past the top (removed) and back.
+    panel->OnRestoreDefaults();
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::AddPoint, {{2, 0.3f}, {3, 0.4f}, {4, 0.5f}});
+    const float x = std::sqrt((0.09f + 0.16f + 0.25f) / 3.0f);
+    ASSERT_EQ(pointsOf(0).size(), 3u);
+    EXPECT_NEAR(pointsOf(0)[1].X, x, 1e-6f);
+    EXPECT_NEAR(pointsOf(0)[1].Y, x, 1.0f / 255.0f);
+    const float y0 = pointsOf(0)[1].Y;
+    panel->DragAddedPoint(-100, 200);
+    EXPECT_NEAR(pointsOf(0)[1].Y, y0 + 0.5f, 1e-6f);
+    panel->DragAddedPoint(-200, 200);
+    EXPECT_EQ(pointsOf(0).size(), 2u);
+    panel->DragAddedPoint(0, 200);
+    EXPECT_EQ(pointsOf(0).size(), 3u);
+
+    // Auto: one straight curve per channel from the automatic levels.
+    panel->AutoButton()->click();
+    Adjustment_Levels::ChannelLevels levels;
+    sACCParams options;
+    SettingsMap none;
+    ReadACCParams(SettingsGroupRO(&none, QString()), options);
+    ComputeAutoLevels(options, panel->ColourChannels(), panel->Histograms(), levels);
+    ASSERT_EQ(panel->Working().size(), levels.size());
+    for (const auto& [channel, p] : levels)
+        EXPECT_EQ(pointsOf(channel), (std::vector<P>{{p.SrcDark, p.DstDark}, {p.SrcLight, p.DstLight}})) << channel;
+
+    // Identity curves only: no command even when recording.
+    panel->OnRestoreDefaults();
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Black, {{2, 0.0f}, {3, 0.0f}, {4, 0.0f}});
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::White, {{2, 1.0f}, {3, 1.0f}, {4, 1.0f}});
+    panel->accept(true);
+    EXPECT_EQ(commands.count, 0);
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_TRUE(edited().empty());
+}
+
+// Curves presets: an all-identity preset is stored with "ColorSpace" 0 and
+// refused on any image; a preset of another model is refused; the stored
+// form reads back.
+TEST(SimplePanels, CurvesPresetsStoredForm)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+    std::unique_ptr<Adj_CurvesUI> panel(
+        qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    panel->start(ws.get());
+    Presets::Preset::ptr_t preset;
+    QMetaObject::invokeMethod(panel.get(), "Preset_GetParams", Q_ARG(Pelor::Document::Presets::Preset::ptr_t&, preset));
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(dynamic_cast<const Adj_CurvesUI::sPreset&>(*preset).ColorSpace, 0);
+    bool valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, preset.get()), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    panel->CurveBox()->SetPointAt(0.25f, 0.5f);
+    QMetaObject::invokeMethod(panel.get(), "Preset_GetParams", Q_ARG(Pelor::Document::Presets::Preset::ptr_t&, preset));
+    const auto& made = dynamic_cast<const Adj_CurvesUI::sPreset&>(*preset);
+    EXPECT_EQ(made.ColorSpace, 2);
+    EXPECT_EQ(made.curves.size(), 1u); // the composite; identity channels dropped
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, preset.get()), Q_ARG(bool&, valid));
+    EXPECT_TRUE(valid);
+    SettingsMap stored;
+    {
+        SettingsGroupRW group(&stored, QString());
+        made.Write(group);
+    }
+    EXPECT_EQ(stored.value(QStringLiteral("ColorSpace")).toInt(), 2);
+    Adj_CurvesUI::sPreset back;
+    back.Read(SettingsGroupRO(&stored, QString()));
+    EXPECT_TRUE(back.IsEqual(&made));
+    stored.setValue(QStringLiteral("ColorSpace"), 4); // made for Lab
+    back.Read(SettingsGroupRO(&stored, QString()));
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, &back), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    panel->accept(false);
+}
+
 TEST(SimplePanels, AFailedPresetSaveIsReported)
 {
     Pelor::Test::widgetApplication();
