@@ -16,6 +16,8 @@
 #include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/CustomSlider.h"
 #include "document/adjustments/GradientWidget.h"
+#include "document/adjustments/HueSaturationPanel.h"
+#include "document/adjustments/HueSaturationSlider.h"
 #include "document/adjustments/LevelsPanel.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/combiner/LayerCombiner.h"
@@ -37,7 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +58,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -412,6 +417,17 @@ TEST(SimplePanels, FollowTheFrame)
              auto* p = new Adj_CurvesUI::sPreset;
              p->curves[0].Points = {{0.0f, 0.0f}, {0.5f, 0.75f}, {1.0f, 1.0f}};
              p->ColorSpace = 2;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"hue/saturation", [] { return new Adjustment_HueSaturation; },
+         [](BaseAutomationUI& p) { static_cast<Adj_HueSaturationUI&>(p).Slider(1, false)->setValue(40); },
+         [](const Adjustment& a) {
+             return double(dynamic_cast<const Adjustment_HueSaturation&>(a).params.ranges[0].Saturation);
+         },
+         double(0.4f), 0.0, "HueSaturation/Params/1/Saturation",
+         [] {
+             auto* p = new Adj_HueSaturationUI::sPreset;
+             p->params.ranges[0].Saturation = 0.4f;
              return Presets::Preset::ptr_t(p);
          }},
         {"threshold", [] { return new Adjustment_Threshold; },
@@ -1254,6 +1270,173 @@ TEST(SimplePanels, CurvesPresetsStoredForm)
                               Q_ARG(const Pelor::Document::Presets::Preset*, &back), Q_ARG(bool&, valid));
     EXPECT_FALSE(valid);
     panel->accept(false);
+}
+
+// The hue/saturation panel: the range the panel opens on, the range slider's
+// positions from the stored bounds and back, Master without bounds,
+// Colorize, changes below the tolerance, and the groove colours.
+TEST(SimplePanels, HueSaturationRangesAndColorize)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    auto open = [](WorkSpace::ptr_t& ws, uint32_t id) {
+        return std::unique_ptr<Adj_HueSaturationUI>(
+            qobject_cast<Adj_HueSaturationUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    };
+    struct RangeCase {
+        int range;
+        std::array<float, 4> positions;
+    };
+    const std::vector<RangeCase> ranges = {
+        {5, {{195.0f / 360, 225.0f / 360, 255.0f / 360, 285.0f / 360}}},
+        {1, {{0.875f, 0.9583333f, 0.0416667f, 0.125f}}},
+    };
+    for (const RangeCase& c : ranges) {
+        SCOPED_TRACE(c.range);
+        auto* adjustment = new Adjustment_HueSaturation;
+        adjustment->params.ranges[c.range].Lightness = -0.3f;
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+        auto panel = open(ws, id);
+        panel->start(ws.get());
+        EXPECT_EQ(panel->CurrentRange(), c.range);
+        EXPECT_EQ(panel->RangeCombo()->currentData().toInt(), c.range);
+        EXPECT_TRUE(panel->RangeSlider()->isActive());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(panel->RangeSlider()->positions()[size_t(i)], c.positions[size_t(i)], 1e-5f) << i;
+        EXPECT_EQ(panel->Slider(2, false)->value(), -30);
+        // The slider's positions go back as bounds: 0 is -pi, 1 is pi.
+        panel->RangeSlider()->setPositions(0.0f, 0.25f, 0.5f, 1.0f);
+        emit panel->RangeSlider()->valueChanged();
+        const HueRange& r = panel->Working().ranges[c.range];
+        EXPECT_FLOAT_EQ(r.pH0, float(-M_PI));
+        EXPECT_FLOAT_EQ(r.pH1, float(-M_PI / 2));
+        EXPECT_NEAR(r.pH2, 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(r.pH3, float(M_PI));
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        // Defaults keep the range.
+        panel->OnRestoreDefaults();
+        EXPECT_EQ(panel->CurrentRange(), c.range);
+        panel->accept(false);
+    }
+
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_HueSaturation, id);
+    auto panel = open(ws, id);
+    panel->start(ws.get());
+    QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+    // Master: no bounds to edit.
+    EXPECT_EQ(panel->CurrentRange(), 0);
+    EXPECT_FALSE(panel->RangeSlider()->isActive());
+    emit panel->RangeSlider()->valueChanged();
+    EXPECT_EQ(updates.count(), 0);
+    // Hue in degrees to radians; the same value again is no change.
+    panel->Slider(0, false)->setValue(90);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[0].Hue, float(M_PI / 2));
+    EXPECT_EQ(updates.count(), 1);
+    panel->RangeCombo()->setCurrentIndex(3);
+    EXPECT_EQ(panel->CurrentRange(), 3);
+    EXPECT_TRUE(panel->RangeSlider()->isActive());
+    EXPECT_EQ(panel->Slider(0, false)->value(), 0);
+    EXPECT_EQ(updates.count(), 1); // choosing a range changes nothing
+    // Colorize: the other sliders, the combo off, the range kept.
+    panel->ColorizeBox()->click();
+    EXPECT_TRUE(panel->Working().Colorize);
+    EXPECT_FALSE(panel->RangeCombo()->isEnabled());
+    EXPECT_TRUE(panel->Slider(0, false)->isHidden());
+    EXPECT_FALSE(panel->Slider(0, true)->isHidden());
+    EXPECT_EQ(panel->CurrentRange(), 3);
+    panel->Slider(0, true)->setValue(360);
+    EXPECT_FLOAT_EQ(panel->Working().HueColorize, 3.6f);
+    panel->Slider(1, true)->setValue(80);
+    EXPECT_FLOAT_EQ(panel->Working().SaturationColorize, 0.8f);
+    const int before = updates.count();
+    panel->Slider(1, true)->setValue(80);
+    EXPECT_EQ(updates.count(), before);
+    EXPECT_FALSE(panel->ResultStrip()->pixmap(Qt::ReturnByValue).isNull());
+    // A preset whose only change is in the greens opens on them.
+    panel->ColorizeBox()->click();
+    Presets* store = panel->PresetsWidget()->Store();
+    auto* greens = new Adj_HueSaturationUI::sPreset;
+    greens->params.ranges[3].Saturation = 0.5f;
+    store->SetPreset(QStringLiteral("Greens only"), Presets::Preset::ptr_t(greens));
+    QMetaObject::invokeMethod(panel.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("Greens only")));
+    EXPECT_EQ(panel->CurrentRange(), 3);
+    EXPECT_EQ(panel->Slider(1, false)->value(), 50);
+    store->RemovePreset(QStringLiteral("Greens only"));
+    panel->accept(false);
+
+    // The groove colour of a hue: the ramps of the hue circle.
+    struct Groove {
+        int degrees;
+        QColor colour;
+    };
+    for (const Groove& g : std::vector<Groove>{{0, {255, 0, 0}},
+                                                {30, {255, 127, 0}},
+                                                {60, {255, 255, 0}},
+                                                {90, {127, 255, 0}},
+                                                {180, {0, 255, 255}},
+                                                {270, {127, 0, 255}},
+                                                {330, {255, 0, 127}},
+                                                {360, {255, 0, 0}},
+                                                {720, {255, 0, 0}},
+                                                {450, {127, 255, 0}}})
+        EXPECT_EQ(HueGrooveColor(g.degrees), g.colour) << g.degrees;
+}
+
+// The hue range slider: pushing neighbours round the circle, wrapping, and
+// one report at release of a drag.
+TEST(SimplePanels, HueRangeSliderPushesAndReports)
+{
+    Pelor::Test::widgetApplication();
+    GUI::HueSaturationSlider slider;
+    slider.resize(400, 8);
+    slider.show();
+    QApplication::processEvents();
+    slider.setPositions(0.2f, 0.3f, 0.5f, 0.7f);
+    slider.pushMove(1, 0.25f, 5); // 1 to 0.55 pushes 2 to 0.56
+    EXPECT_FLOAT_EQ(slider.positions()[1], 0.55f);
+    EXPECT_FLOAT_EQ(slider.positions()[2], 0.56f);
+    EXPECT_FLOAT_EQ(slider.positions()[3], 0.7f);
+    slider.pushMove(3, 0.5f, 5); // past 1: wraps, pushing 0
+    EXPECT_NEAR(slider.positions()[3], 0.2f, 1e-6f);
+    EXPECT_NEAR(slider.positions()[0], 0.21f, 1e-6f);
+    slider.setPositions(0.4f, 0.4f, 0.6f, 0.8f); // equal: a full turn apart
+    slider.pushMove(0, 0.05f, 5);
+    EXPECT_FLOAT_EQ(slider.positions()[0], 0.45f);
+    EXPECT_FLOAT_EQ(slider.positions()[1], 0.4f);
+
+    // Drag handle 2 right by 40 pixels: one report at release; a release
+    // without a move reports nothing.
+    slider.setPositions(0.2f, 0.3f, 0.5f, 0.7f);
+    QSignalSpy reports(&slider, &GUI::HueSaturationSlider::valueChanged);
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(x, 4), QPointF(x, 4), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&slider, &e);
+    };
+    send(QEvent::MouseButtonPress, 200, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 200, Qt::NoButton);
+    EXPECT_EQ(reports.count(), 0);
+    send(QEvent::MouseButtonPress, 200, Qt::LeftButton);
+    send(QEvent::MouseMove, 220, Qt::LeftButton);
+    send(QEvent::MouseMove, 240, Qt::LeftButton);
+    EXPECT_EQ(reports.count(), 0);
+    send(QEvent::MouseButtonRelease, 240, Qt::NoButton);
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_FLOAT_EQ(slider.positions()[2], 0.6f);
+    EXPECT_FLOAT_EQ(slider.positions()[1], 0.3f);
+    // The band moves all four.
+    send(QEvent::MouseButtonPress, 160, Qt::LeftButton);
+    send(QEvent::MouseMove, 120, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 120, Qt::NoButton);
+    EXPECT_NEAR(slider.positions()[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(slider.positions()[3], 0.6f, 1e-6f);
+    // Inactive: presses are ignored.
+    slider.deactivate();
+    send(QEvent::MouseButtonPress, 160, Qt::LeftButton);
+    send(QEvent::MouseMove, 300, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 300, Qt::NoButton);
+    EXPECT_NEAR(slider.positions()[0], 0.1f, 1e-6f);
 }
 
 TEST(SimplePanels, AFailedPresetSaveIsReported)
