@@ -18,6 +18,7 @@
 #include "document/adjustments/GradientWidget.h"
 #include "document/adjustments/HueSaturationPanel.h"
 #include "document/adjustments/HueSaturationSlider.h"
+#include "document/adjustments/SelectiveColorPanel.h"
 #include "document/adjustments/LevelsPanel.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/combiner/LayerCombiner.h"
@@ -428,6 +429,17 @@ TEST(SimplePanels, FollowTheFrame)
          [] {
              auto* p = new Adj_HueSaturationUI::sPreset;
              p->params.ranges[0].Saturation = 0.4f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"selective colour", [] { return new Adjustment_SelectiveColor; },
+         [](BaseAutomationUI& p) { static_cast<SelectiveColorUI&>(p).Slider(0)->setValue(25); },
+         [](const Adjustment& a) {
+             return double(dynamic_cast<const Adjustment_SelectiveColor&>(a).params.ranges[0].cyan);
+         },
+         double(0.25f), 0.0, "SelectiveColor/Reds/Cyan",
+         [] {
+             auto* p = new SelectiveColorUI::sPreset;
+             p->params.ranges[0].cyan = 0.25f;
              return Presets::Preset::ptr_t(p);
          }},
         {"threshold", [] { return new Adjustment_Threshold; },
@@ -1437,6 +1449,64 @@ TEST(SimplePanels, HueRangeSliderPushesAndReports)
     send(QEvent::MouseMove, 300, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, 300, Qt::NoButton);
     EXPECT_NEAR(slider.positions()[0], 0.1f, 1e-6f);
+}
+
+// The selective colour panel: the shown range is the panel's own, a slider
+// rewrites its range's four amounts and the one flag, stored amounts show
+// truncated, and whole percents go round unchanged.
+TEST(SimplePanels, SelectiveColourRangesAndAmounts)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    auto* adjustment = new Adjustment_SelectiveColor;
+    adjustment->params.ranges[4].magenta = -0.999f;
+    adjustment->params.ranges[4].yellow = 0.005f;
+    adjustment->params.ranges[4].black = 0.257f;
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+    std::unique_ptr<SelectiveColorUI> panel(
+        qobject_cast<SelectiveColorUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    panel->start(ws.get());
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+    ASSERT_EQ(panel->ToneCombo()->count(), 9);
+    EXPECT_EQ(panel->ToneCombo()->itemText(8), QStringLiteral("Blacks"));
+    QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+    // Choosing a range touches nothing else.
+    panel->ToneCombo()->setCurrentIndex(4);
+    EXPECT_EQ(panel->CurrentRange(), 4);
+    EXPECT_EQ(panel->Slider(1)->value(), -99);
+    EXPECT_EQ(panel->Slider(2)->value(), 0);
+    EXPECT_EQ(panel->Slider(3)->value(), 25);
+    panel->ToneCombo()->setCurrentIndex(0);
+    panel->ToneCombo()->setCurrentIndex(4);
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].black, 0.257f);
+    // One slider rewrites all four amounts of the range.
+    panel->Slider(0)->setValue(10);
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].cyan, 0.1f);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].magenta, -0.99f);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].black, 0.25f);
+    // One flag for every range.
+    panel->RelativeBox()->click();
+    EXPECT_FALSE(panel->Working().relative);
+    EXPECT_EQ(updates.count(), 2);
+    // Defaults keep the shown range; retranslating shows the reds again.
+    panel->OnRestoreDefaults();
+    EXPECT_EQ(panel->CurrentRange(), 4);
+    EXPECT_TRUE(panel->Working().relative);
+    panel->retranslate();
+    EXPECT_EQ(panel->ToneCombo()->currentIndex(), 0);
+    EXPECT_EQ(panel->CurrentRange(), 0);
+    // Every whole percent goes slider -> amount -> slider unchanged.
+    for (int v = -100; v <= 100; ++v) {
+        panel->Slider(2)->setValue(v);
+        panel->ToneCombo()->setCurrentIndex(1);
+        panel->ToneCombo()->setCurrentIndex(0);
+        ASSERT_EQ(panel->Slider(2)->value(), v);
+    }
+    panel->accept(false);
 }
 
 TEST(SimplePanels, AFailedPresetSaveIsReported)
