@@ -128,7 +128,8 @@ void AdjustmentPanel::OnLayerInvalidate()
         return;
     m_edited = true;
     WriteWorking(*adjustment);
-    m_ws->InvalidateLayer(id, DataStorage::ChannelSet(document->Channels().bits() & 0x1ffeu), true);
+    const uint32_t channels = document->Channels().bits();
+    m_ws->InvalidateLayer(id, DataStorage::ChannelSet(InvalidatesAllChannels() ? channels : channels & 0x1ffeu), true);
 }
 
 void AdjustmentPanel::OnRestoreDefaults()

@@ -15,6 +15,7 @@
 #include "document/adjustments/CurvesPanel.h"
 #include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/CustomSlider.h"
+#include "document/adjustments/GradientMapPanels.h"
 #include "document/adjustments/GradientWidget.h"
 #include "document/adjustments/HueSaturationPanel.h"
 #include "document/adjustments/HueSaturationSlider.h"
@@ -31,6 +32,8 @@
 #include "document/workspace/WorkSpace.h"
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/ColorMixers.h"
+#include "gui/widgets/GradientEdit.h"
+#include "gui/widgets/PelorDualParam.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
 #include "gui/widgets/PelorSpinBox.h"
@@ -440,6 +443,26 @@ TEST(SimplePanels, FollowTheFrame)
          [] {
              auto* p = new SelectiveColorUI::sPreset;
              p->params.ranges[0].cyan = 0.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"noise gradient map", [] { return new Adjustment_GradientMapNoise; },
+         [](BaseAutomationUI& p) { static_cast<GradientMapNoiseUI&>(p).Roughness()->setValue(70); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_GradientMapNoise&>(a).params.Roughness); },
+         70.0, 50.0, "GradientMapNoise/Roughness",
+         [] {
+             auto* p = new GradientMapNoiseUI::sPreset;
+             p->params.Roughness = 70.0f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"solid gradient map", [] { return new Adjustment_GradientMapSolid; },
+         [](BaseAutomationUI& p) { static_cast<GradientMapSolidUI&>(p).AlphaBox()->click(); },
+         [](const Adjustment& a) {
+             return dynamic_cast<const Adjustment_GradientMapSolid&>(a).params.UseAlpha ? 1.0 : 0.0;
+         },
+         1.0, 0.0, "GradientMapSolid/UseAlpha",
+         [] {
+             auto* p = new GradientMapSolidUI::sPreset;
+             p->params.UseAlpha = true;
              return Presets::Preset::ptr_t(p);
          }},
         {"threshold", [] { return new Adjustment_Threshold; },
@@ -1507,6 +1530,118 @@ TEST(SimplePanels, SelectiveColourRangesAndAmounts)
         ASSERT_EQ(panel->Slider(2)->value(), v);
     }
     panel->accept(false);
+}
+
+// The gradient map panels: stored values the widgets round are shown, not
+// written back; the colour model changes the captions and keeps the bounds;
+// seeds come from the panel's own generator (glibc's sequence from seed 1);
+// the reverse button and "Defaults" of the solid panel.
+TEST(SimplePanels, GradientMapPanels)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    {
+        auto* adjustment = new Adjustment_GradientMapNoise;
+        adjustment->params.Roughness = 37.5f;
+        adjustment->params.Seed = 5000;
+        adjustment->params.ColorModelType = 5;
+        adjustment->params.Channel2Min = 0.25f;
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+        std::unique_ptr<GradientMapNoiseUI> panel(
+            qobject_cast<GradientMapNoiseUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        Commands commands;
+        recordCommands(*panel, commands);
+        panel->start(ws.get());
+        EXPECT_EQ(panel->Roughness()->value(), 38);
+        EXPECT_EQ(panel->SeedBox()->value(), 1000);
+        EXPECT_EQ(panel->ModelCombo()->currentIndex(), 0);
+        EXPECT_FLOAT_EQ(panel->Working().Roughness, 37.5f);
+        EXPECT_EQ(panel->Working().Seed, 5000);
+        EXPECT_EQ(panel->Working().ColorModelType, 5u);
+        EXPECT_EQ(panel->Channel(1)->values(), std::make_pair(25, 100));
+        // Lab: the captions follow, the bounds stay.
+        emit panel->ModelCombo()->activated(2);
+        EXPECT_EQ(panel->Working().ColorModelType, 2u);
+        EXPECT_EQ(panel->Channel(0)->text(), QStringLiteral("L:"));
+        EXPECT_EQ(panel->Channel(2)->text(), QStringLiteral("B:"));
+        EXPECT_FLOAT_EQ(panel->Working().Channel2Min, 0.25f);
+        emit panel->ModelCombo()->activated(0);
+        EXPECT_EQ(panel->Channel(1)->text(), QStringLiteral("G:"));
+        // Random seeds: glibc's rand() from seed 1 (1804289383, 846930886,
+        // 1681692777), taken modulo 1000 plus 1.
+        for (int expected : {384, 887, 778}) {
+            panel->SeedButton()->click();
+            EXPECT_EQ(panel->Working().Seed, expected);
+            EXPECT_EQ(panel->SeedBox()->value(), expected);
+        }
+        emit panel->Channel(0)->valueChanged(10, 60);
+        EXPECT_FLOAT_EQ(panel->Working().Channel1Min, 0.1f);
+        EXPECT_FLOAT_EQ(panel->Working().Channel1Max, 0.6f);
+        panel->DitheringBox()->click();
+        EXPECT_TRUE(panel->Working().Dithering);
+        panel->accept(false);
+        EXPECT_EQ(commands.count, 0);
+        // Untouched, the rounded roughness is no change.
+        std::unique_ptr<GradientMapNoiseUI> again(
+            qobject_cast<GradientMapNoiseUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        recordCommands(*again, commands);
+        again->start(ws.get());
+        again->accept(true);
+        EXPECT_EQ(commands.count, 0);
+    }
+    {
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_GradientMapSolid, id);
+        std::unique_ptr<GradientMapSolidUI> panel(
+            qobject_cast<GradientMapSolidUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+        // "Defaults" on the defaults still names "Default" and updates.
+        panel->OnRestoreDefaults();
+        EXPECT_EQ(updates.count(), 1);
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+        // Reverse: white at 0, black at 1; twice gives the default back.
+        panel->ReverseButton()->click();
+        const auto& points = panel->Working().gradient.points;
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_FLOAT_EQ(points[0].position, 0.0f);
+        EXPECT_EQ(points[0].color.toQColor(), QColor(Qt::white));
+        EXPECT_EQ(points[1].color.toQColor(), QColor(Qt::black));
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        EXPECT_EQ(panel->Editor()->gradient().points[0].color.toQColor(), QColor(Qt::white));
+        panel->ReverseButton()->click();
+        EXPECT_TRUE(Adjustment_GradientMapSolid::ParamsEqual(panel->Working(), GradientMapSolidUI::Params()));
+        // Smoothness sets the gradient's too.
+        panel->Smoothness()->setValue(40);
+        EXPECT_FLOAT_EQ(panel->Working().Smoothness, 40.0f);
+        EXPECT_EQ(panel->Working().gradient.smooth, 40);
+        panel->accept(false);
+        // A preset without stops reads as the default gradient; one with
+        // stops out of order and range reads sorted and clamped.
+        SettingsMap stored;
+        {
+            SettingsGroupRW group(&stored, QString());
+            group.setValue("Smoothness", 250.0);
+            SettingsArrayRW array(group, "gradientsPoints", 0);
+        }
+        GradientMapSolidUI::sPreset preset;
+        preset.Read(SettingsGroupRO(&stored, QString()));
+        EXPECT_FLOAT_EQ(preset.params.Smoothness, 100.0f);
+        EXPECT_EQ(preset.params.gradient.points.size(), DataStorage::GradientData().points.size());
+        GradientMapSolidUI::sPreset written;
+        written.params.gradient.points[0].position = 0.8f;
+        written.params.gradient.points[1].position = 1.5f;
+        SettingsMap two;
+        {
+            SettingsGroupRW group(&two, QString());
+            written.Write(group);
+        }
+        preset.Read(SettingsGroupRO(&two, QString()));
+        ASSERT_EQ(preset.params.gradient.points.size(), 2u);
+        EXPECT_FLOAT_EQ(preset.params.gradient.points[0].position, 0.8f);
+        EXPECT_FLOAT_EQ(preset.params.gradient.points[1].position, 1.0f);
+    }
 }
 
 TEST(SimplePanels, AFailedPresetSaveIsReported)
