@@ -12,6 +12,7 @@
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "document/DocumentData.h"
+#include "document/adjustments/AutoLevelsDialog.h"
 #include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/GradientWidget.h"
 #include "document/ui/PresetsUI.h"
@@ -271,8 +272,6 @@ PresetsUI* Adj_CurvesUI::BuildForm()
     m_btnAuto->setObjectName(QStringLiteral("btnAuto"));
     m_btnAutoOptions = new QPushButton(this);
     m_btnAutoOptions->setObjectName(QStringLiteral("btnAutoOptions"));
-    // The options dialog of the automatic correction is not built yet.
-    m_btnAutoOptions->setEnabled(false);
     buttonRow->addWidget(m_btnAuto);
     buttonRow->addWidget(m_btnAutoOptions);
     body->addLayout(buttonRow);
@@ -298,7 +297,7 @@ PresetsUI* Adj_CurvesUI::BuildForm()
         }
         for (int id = 1; id <= 12; ++id)
             if (m_colour.contains(id)) {
-                m_cbChannel->addItem(QString::fromLatin1(channelIdName(unsigned(id))), id);
+                m_cbChannel->addItem(QString::fromLatin1(DataStorage::channelIdName(unsigned(id))), id);
                 m_curveBox->AddCurve(CurveChannelColor(id, 1.0), false);
             }
     }
@@ -320,6 +319,7 @@ PresetsUI* Adj_CurvesUI::BuildForm()
     connect(m_eyedropper.tool(), &DataView::EyeDropperTool::colorSelected, this, &Adj_CurvesUI::OnSelectColor);
     connect(m_eyedropper.tool(), &DataView::EyeDropperTool::mouseRelease, this, &Adj_CurvesUI::OnReleaseColor);
     connect(m_btnAuto, &QPushButton::clicked, this, &Adj_CurvesUI::OnAutoBtns);
+    connect(m_btnAutoOptions, &QPushButton::clicked, this, &Adj_CurvesUI::OnAutoBtns);
     return presets;
 }
 
@@ -805,16 +805,36 @@ void Adj_CurvesUI::OnAutoBtns()
             ReadACCParams(SettingsGroupRO(&none, QString()), m_options);
         }
     }
-    if (sender() == m_btnAuto || !sender())
+    if (sender() != m_btnAutoOptions) {
         OnGetAutoLevelsParams();
+        return;
+    }
+    // The curves follow the dialog live; Cancel puts them back.
+    const ChannelCurves kept = m_curves;
+    ACCOptionsDlg dialog(m_options, this, true);
+    connect(&dialog, &ACCOptionsDlg::parametersChanged, this, &Adj_CurvesUI::OnGetAutoLevelsParams);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_curves = kept;
+        CurvesToEditor();
+        if (Presets* store = PresetsStore(); store && PresetsWidget())
+            PresetsWidget()->ActivatePreset(store->GetPresetName(*WorkingPreset()));
+    } else if (dialog.SaveAsDefaults()) {
+        m_options = dialog.Params();
+        if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
+            SettingsGroupRW group = app->settingsGroup(QStringLiteral("Filters/Parameters/Curves"));
+            WriteACCParams(group, m_options);
+        }
+    }
+    emit DefferedUpdate();
 }
 
 void Adj_CurvesUI::OnGetAutoLevelsParams()
 {
     if (!IsEditing())
         return;
+    const auto* dialog = qobject_cast<const ACCOptionsDlg*>(sender());
     Adjustment_Levels::ChannelLevels levels;
-    ComputeAutoLevels(m_options, m_colour, m_histograms, levels);
+    ComputeAutoLevels(dialog ? dialog->Params() : m_options, m_colour, m_histograms, levels);
     m_curves.clear();
     for (const auto& [id, p] : levels) {
         CurveSpline curve;

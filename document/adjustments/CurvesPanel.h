@@ -78,6 +78,7 @@ public:
     QPushButton* SmoothButton() const { return m_btnSmooth; }
     QToolButton* EyedropperButton(Eyedropper which) const { return m_buttons[int(which)]; }
     QPushButton* AutoButton() const { return m_btnAuto; }
+    QPushButton* AutoOptionsButton() const { return m_btnAutoOptions; }
     const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
     // The working colour channels: the workspace's working set's colour ids.
     DataStorage::ChannelSet ColourChannels() const;

@@ -11,6 +11,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
+#include "document/adjustments/AutoLevelsDialog.h"
 #include "document/adjustments/ColorPanels.h"
 #include "document/adjustments/CurvesPanel.h"
 #include "document/adjustments/CurvesWidget.h"
@@ -59,6 +60,7 @@
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -1641,6 +1643,83 @@ TEST(SimplePanels, GradientMapPanels)
         ASSERT_EQ(preset.params.gradient.points.size(), 2u);
         EXPECT_FLOAT_EQ(preset.params.gradient.points[0].position, 0.8f);
         EXPECT_FLOAT_EQ(preset.params.gradient.points[1].position, 1.0f);
+    }
+}
+
+// "Options..." of the curves and levels panels: the dialog recomputes as
+// soon as it shows and at each change, with its own options; Cancel puts
+// back what the panel held before; OK keeps the last result.
+TEST(SimplePanels, AutoCorrectionOptionsDialog)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    // Runs `inDialog` on the open dialog, then closes it with `ok`.
+    auto whileOpen = [](std::function<void(ACCOptionsDlg&)> inDialog, bool ok) {
+        QTimer::singleShot(50, [inDialog, ok] {
+            auto* dialog = qobject_cast<ACCOptionsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            inDialog(*dialog);
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    };
+    sACCParams asSet;
+    asSet.Algorithm = 2;
+    asSet.ShadowsClip = 5.0f;
+    asSet.HighlightsClip = 0.5f;
+    {
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+        std::unique_ptr<Adj_CurvesUI> panel(
+            qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        panel->CurveBox()->SetPointAt(0.5f, 0.75f);
+        const ChannelCurves before = panel->Working();
+        ChannelCurves seen;
+        whileOpen(
+            [&](ACCOptionsDlg& dialog) {
+                EXPECT_TRUE(dialog.MonochromaticButton()->isVisible());
+                dialog.PerChannelButton()->setChecked(true);
+                dialog.ShadowsBox()->setValue(5.0);
+                dialog.HighlightsBox()->setValue(0.5);
+                dialog.OnParamChanged_Private();
+                seen = panel->Working();
+            },
+            false);
+        panel->AutoOptionsButton()->click();
+        Adjustment_Levels::ChannelLevels levels;
+        ComputeAutoLevels(asSet, panel->ColourChannels(), panel->Histograms(), levels);
+        EXPECT_EQ(seen.size(), levels.size());
+        EXPECT_TRUE(ChannelCurvesEqual(panel->Working(), before));
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        whileOpen([](ACCOptionsDlg& dialog) { dialog.OnRestoreDefaults(); }, true);
+        panel->AutoOptionsButton()->click();
+        EXPECT_FALSE(ChannelCurvesEqual(panel->Working(), before)); // the dialog's result stays
+        panel->accept(false);
+    }
+    {
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+        std::unique_ptr<Adj_LevelsUI> panel(
+            qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        panel->PointBox(0)->spinBox()->setValue(64);
+        const auto before = panel->Working();
+        Adjustment_Levels::ChannelLevels seen;
+        whileOpen(
+            [&](ACCOptionsDlg& dialog) {
+                dialog.ShadowsBox()->setValue(5.0);
+                dialog.OnParamChanged_Private();
+                seen = panel->Working();
+            },
+            false);
+        panel->AutoOptionsButton()->click();
+        ASSERT_EQ(panel->Working().size(), before.size());
+        EXPECT_TRUE(panel->Working().at(0).IsNear(before.at(0)));
+        EXPECT_FALSE(seen.empty());
+        panel->accept(false);
     }
 }
 
