@@ -8,11 +8,17 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/PreviewRectTool.h"
+#include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
 #include "document/adjustments/AutoLevelsDialog.h"
 #include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/FixedBoxFrame.h"
 #include "document/adjustments/CurvesPanel.h"
 #include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/CustomSlider.h"
@@ -1721,6 +1727,83 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
         EXPECT_FALSE(seen.empty());
         panel->accept(false);
     }
+}
+
+// The eyedroppers' box over the preview rectangle: on the image pixels
+// whatever the zoom and scrolling, shown while an eyedropper is on when
+// the window's own tool was the preview rectangle, gone when it goes off.
+TEST(SimplePanels, EyedropperSampleFrame)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    cFixedBoxFrame idle;
+    idle.Detach(); // never attached: nothing
+    idle.Attach(nullptr, IRect(0, 0, 10, 10));
+    EXPECT_FALSE(idle.IsAttached());
+
+    auto window = std::make_unique<DataView::ImageWindow>();
+    window->resize(900, 700);
+    window->show();
+    DataStorage::DataPyramid image(-1, ISize(4000, 3000));
+    window->MainViewport()->ConnectSource(&image, DPoint(), 0);
+    ASSERT_TRUE(window->HasImage());
+    const auto cornerAt = [&](const cFixedBoxFrame& frame, double x, double y) {
+        return DAffineTransform::MapPoint(frame.decoration()->Transform(), DPoint(x, y));
+    };
+    {
+        cFixedBoxFrame frame;
+        const IRect box(100, 50, 300, 250);
+        frame.Attach(window.get(), box);
+        frame.Attach(window.get(), IRect(0, 0, 5, 5)); // attached: nothing
+        EXPECT_TRUE(frame.IsAttached());
+        EXPECT_EQ(frame.Box().left, 100);
+        for (const auto& [pivot, zoom] : std::vector<std::pair<DPoint, double>>{
+                 {DPoint(2000, 1500), 1.0}, {DPoint(500, 400), 2.0}, {DPoint(1200, 900), 0.25}}) {
+            window->SetImagePivotZoom(pivot, zoom, false);
+            QApplication::processEvents();
+            GPU::FastViewport* v = window->ActiveViewport();
+            const DPoint expected = v->ImageToViewport(DPoint(100, 50));
+            const DPoint got = cornerAt(frame, 0, 0);
+            EXPECT_NEAR(got.x, expected.x, 1e-6) << zoom;
+            EXPECT_NEAR(got.y, expected.y, 1e-6) << zoom;
+            const DPoint far = v->ImageToViewport(DPoint(300, 250));
+            EXPECT_NEAR(cornerAt(frame, 200, 200).x, far.x, 1e-6) << zoom;
+        }
+        frame.Detach();
+        EXPECT_FALSE(frame.IsAttached());
+    }
+
+    // Through a panel: the preview rectangle tool in the window, an
+    // eyedropper on and off.
+    DataView::PreviewRectTool preview;
+    preview.SetEnabled(true, false);
+    preview.SetRect(IRect(10, 20, 110, 220), false);
+    window->SetTool(&preview);
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+    {
+        std::unique_ptr<Adj_LevelsUI> panel(
+            qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->SetImageWindow(window.get());
+        panel->start(ws.get());
+        QToolButton* black = panel->EyedropperButton(Adj_LevelsUI::Eyedropper::Black);
+        black->click();
+        EXPECT_TRUE(black->isChecked());
+        EXPECT_NE(window->Tool(), &preview);
+        EXPECT_TRUE(panel->Eyedroppers().frame().IsAttached());
+        EXPECT_EQ(panel->Eyedroppers().frame().Box().bottom, 220);
+        black->click();
+        EXPECT_FALSE(black->isChecked());
+        EXPECT_FALSE(panel->Eyedroppers().frame().IsAttached());
+        EXPECT_EQ(window->Tool(), &preview);
+        black->click();
+        EXPECT_TRUE(panel->Eyedroppers().frame().IsAttached());
+        panel->accept(false);
+        EXPECT_FALSE(panel->Eyedroppers().frame().IsAttached());
+        EXPECT_EQ(window->Tool(), &preview);
+    }
+    window->SetTool(nullptr);
+    window->MainViewport()->DisconnectAll();
 }
 
 TEST(SimplePanels, AFailedPresetSaveIsReported)
