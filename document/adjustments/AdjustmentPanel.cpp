@@ -128,7 +128,8 @@ void AdjustmentPanel::OnLayerInvalidate()
         return;
     m_edited = true;
     WriteWorking(*adjustment);
-    m_ws->InvalidateLayer(id, DataStorage::ChannelSet(document->Channels().bits() & 0x1ffeu), true);
+    const uint32_t channels = document->Channels().bits();
+    m_ws->InvalidateLayer(id, DataStorage::ChannelSet(InvalidatesAllChannels() ? channels : channels & 0x1ffeu), true);
 }
 
 void AdjustmentPanel::OnRestoreDefaults()
@@ -185,7 +186,7 @@ void AdjustmentPanel::accept(bool accepted)
             m_ws->CommitTransaction();
             const auto* committed =
                 qobject_cast<const AdjustLayer*>(m_ws->GetDocument()->FindLayer(m_owner->Id()).get());
-            if (committed && committed->GetAdjustment())
+            if (committed && committed->GetAdjustment() && SendsCommand(*committed->GetAdjustment()))
                 SendCommand(committed->GetAdjustment().get(), "SetAdjustLayerParams", m_ws);
             return;
         }

@@ -101,6 +101,12 @@ protected:
     // Called first by accept, also when there is nothing to close (panels
     // with an eyedropper give the image window its tool back here).
     virtual void Finishing() {}
+    // Whether the layer is invalidated for every channel of the document
+    // rather than its colour channels (the gradient maps write alpha).
+    virtual bool InvalidatesAllChannels() const { return false; }
+    // Whether accept records the committed adjustment as a command (the
+    // curves panel records none for curves that are all identity).
+    virtual bool SendsCommand(const Adjustment& /*committed*/) const { return true; }
     // Optional: the curves and levels panels check presets against the
     // document.
     virtual bool HasPresetValidation() const { return false; }

@@ -24,6 +24,8 @@ public:
     Adjustment_Curves(const Adjustment_Curves& other) = default;
 
     Adjustment_Curves* Clone() const override { return new Adjustment_Curves(*this); }
+    // The curves panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     void ReadParams(const SettingsGroupRO& group) override;
     bool IsAvailable(int colorModel) const override;

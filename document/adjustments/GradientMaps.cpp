@@ -92,14 +92,18 @@ void SampleGradientStops(const GradientStops& st, float x, float s, float* out)
 
 void Adjustment_GradientMapSolid::WriteParams(SettingsGroupRW& group) const
 {
-    {
-        SettingsGroupRW own(group, "GradientMapSolid");
-        own.setValue("UseAlpha", params.UseAlpha);
-        own.setValue("Smoothness", double(params.Smoothness));
-        own.setValue("GradientSmooth", params.gradient.smooth);
-    }
+    SettingsGroupRW own(group, "GradientMapSolid");
+    WriteFields(params, own, group);
+}
+
+void Adjustment_GradientMapSolid::WriteFields(const sParams& params, SettingsGroupRW& values,
+                                              SettingsGroupRW& arrayParent)
+{
+    values.setValue("UseAlpha", params.UseAlpha);
+    values.setValue("Smoothness", double(params.Smoothness));
+    values.setValue("GradientSmooth", params.gradient.smooth);
     const auto& points = params.gradient.points;
-    SettingsArrayRW array(group, "gradientsPoints", int(points.size()));
+    SettingsArrayRW array(arrayParent, "gradientsPoints", int(points.size()));
     for (size_t i = 0; i < points.size(); ++i) {
         array.setArrayIndex(int(i));
         array.setValue("color", colorToString(points[i].color.toQColor()));
@@ -113,10 +117,16 @@ void Adjustment_GradientMapSolid::WriteParams(SettingsGroupRW& group) const
 void Adjustment_GradientMapSolid::ReadParams(const SettingsGroupRO& group)
 {
     const SettingsGroupRO own(group, "GradientMapSolid");
-    params.UseAlpha = own.value("UseAlpha", false).toBool();
-    params.Smoothness = float(readClamped(own, "Smoothness", 100.0, 0.0, 100.0));
-    params.gradient.smooth = readClampedInt(own, "GradientSmooth", 100, 0, 100);
-    SettingsArrayRO array(group, "gradientsPoints");
+    ReadFields(params, own, group);
+}
+
+void Adjustment_GradientMapSolid::ReadFields(sParams& params, const SettingsGroupRO& values,
+                                             const SettingsGroupRO& arrayParent)
+{
+    params.UseAlpha = values.value("UseAlpha", false).toBool();
+    params.Smoothness = float(readClamped(values, "Smoothness", 100.0, 0.0, 100.0));
+    params.gradient.smooth = readClampedInt(values, "GradientSmooth", 100, 0, 100);
+    SettingsArrayRO array(arrayParent, "gradientsPoints");
     const int count = std::min(array.size(), GradientData::kMaxStoredPoints);
     std::vector<GradientData::Point> points;
     for (int i = 0; i < count; ++i) {
@@ -141,9 +151,19 @@ void Adjustment_GradientMapSolid::ReadParams(const SettingsGroupRO& group)
 bool Adjustment_GradientMapSolid::IsEqual(const Adjustment* other) const
 {
     const auto* o = dynamic_cast<const Adjustment_GradientMapSolid*>(other);
-    if (!o || params.Smoothness != o->params.Smoothness || params.UseAlpha != o->params.UseAlpha)
+    return o && ParamsEqual(params, o->params);
+}
+
+bool Adjustment_GradientMapSolid::ParamsEqual(const sParams& p, const sParams& q)
+{
+    if (p.Smoothness != q.Smoothness || p.UseAlpha != q.UseAlpha)
         return false;
-    const auto &a = params.gradient.points, &b = o->params.gradient.points;
+    return StopsEqual(p.gradient, q.gradient) && p.gradient.smooth == q.gradient.smooth;
+}
+
+bool Adjustment_GradientMapSolid::StopsEqual(const GradientData& p, const GradientData& q)
+{
+    const auto &a = p.points, &b = q.points;
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -151,7 +171,7 @@ bool Adjustment_GradientMapSolid::IsEqual(const Adjustment* other) const
             a[i].opacityEnabled != b[i].opacityEnabled || a[i].opacity != b[i].opacity ||
             !a[i].color.isEqual(b[i].color, false))
             return false;
-    return params.gradient.smooth == o->params.gradient.smooth;
+    return true;
 }
 
 void Adjustment_GradientMapSolid::Apply(const PixelPlane& src, PixelPlane& dst, const ChannelRegions& request, int,
@@ -350,7 +370,11 @@ bool Adjustment_GradientMapNoise::sParams::operator==(const sParams& o) const
 void Adjustment_GradientMapNoise::WriteParams(SettingsGroupRW& group) const
 {
     SettingsGroupRW own(group, "GradientMapNoise");
-    const sParams& p = params;
+    WriteFields(params, own);
+}
+
+void Adjustment_GradientMapNoise::WriteFields(const sParams& p, SettingsGroupRW& own)
+{
     own.setValue("Channel1Max", p.Channel1Max);
     own.setValue("Channel1Min", p.Channel1Min);
     own.setValue("Channel2Max", p.Channel2Max);
@@ -367,7 +391,11 @@ void Adjustment_GradientMapNoise::WriteParams(SettingsGroupRW& group) const
 void Adjustment_GradientMapNoise::ReadParams(const SettingsGroupRO& group)
 {
     const SettingsGroupRO own(group, "GradientMapNoise");
-    sParams& p = params;
+    ReadFields(params, own);
+}
+
+void Adjustment_GradientMapNoise::ReadFields(sParams& p, const SettingsGroupRO& own)
+{
     const int model = readClampedInt(own, "ColorModelType", 0, -1, 3);
     p.ColorModelType = model >= 0 && model <= 2 ? uint32_t(model) : 0u;
     p.Seed = readClampedInt(own, "Seed", 0, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());

@@ -37,12 +37,23 @@ public:
     Adjustment_GradientMapSolid(const Adjustment_GradientMapSolid& other) = default;
 
     Adjustment_GradientMapSolid* Clone() const override { return new Adjustment_GradientMapSolid(*this); }
+    // The solid gradient map panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     // "GradientMapSolid" with UseAlpha, Smoothness and GradientSmooth, and
     // the array "gradientsPoints" beside it in the given group.
     void WriteParams(SettingsGroupRW& group) const override;
     // Values clamped to their ranges, at most 1024 stops, sorted by
     // position; no stop at all gives the default gradient.
     void ReadParams(const SettingsGroupRO& group) override;
+    // The stored fields: UseAlpha, Smoothness and GradientSmooth in
+    // `values`, the array "gradientsPoints" in `arrayParent` (the panel's
+    // presets keep both in one group); reading clamps as ReadParams does.
+    static void WriteFields(const sParams& params, SettingsGroupRW& values, SettingsGroupRW& arrayParent);
+    static void ReadFields(sParams& params, const SettingsGroupRO& values, const SettingsGroupRO& arrayParent);
+    // Smoothness exactly, UseAlpha, the stops (positions within 1e-6, flags,
+    // opacity, colour) and the gradient's smoothness.
+    static bool ParamsEqual(const sParams& a, const sParams& b);
+    static bool StopsEqual(const DataStorage::GradientData& a, const DataStorage::GradientData& b);
     bool IsGradientMap() const override { return true; }
     void ResetToDefaults() override { params = sParams(); }
     int Type() const override { return 11; }
@@ -79,7 +90,12 @@ public:
     Adjustment_GradientMapNoise(const Adjustment_GradientMapNoise& other) = default;
 
     Adjustment_GradientMapNoise* Clone() const override { return new Adjustment_GradientMapNoise(*this); }
+    // The noise gradient map panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
+    // The eleven stored fields in one group, read as ReadParams reads them.
+    static void WriteFields(const sParams& params, SettingsGroupRW& group);
+    static void ReadFields(sParams& params, const SettingsGroupRO& group);
     // Bounds clamped to 0..1, roughness to 0..100, models other than 0..2
     // read as RGB; missing or not finite: the defaults.
     void ReadParams(const SettingsGroupRO& group) override;

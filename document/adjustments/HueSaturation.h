@@ -65,6 +65,8 @@ public:
     Adjustment_HueSaturation(const Adjustment_HueSaturation& other) = default;
 
     Adjustment_HueSaturation* Clone() const override { return new Adjustment_HueSaturation(*this); }
+    // The hue/saturation panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     void ReadParams(const SettingsGroupRO& group) override;
     void ResetToDefaults() override { params = HueSaturationParams(); }

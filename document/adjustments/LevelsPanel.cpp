@@ -11,6 +11,7 @@
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "document/DocumentData.h"
+#include "document/adjustments/AutoLevelsDialog.h"
 #include "document/ui/PresetsUI.h"
 #include "document/workspace/WorkSpace.h"
 #include "gui/PelorMessageBox.h"
@@ -226,8 +227,6 @@ PresetsUI* Adj_LevelsUI::BuildForm()
     m_btnAutoOptions = new QPushButton(this);
     m_btnAutoOptions->setObjectName(QStringLiteral("btnAutoOptions"));
     m_btnAutoOptions->setFocusPolicy(Qt::NoFocus);
-    // The options dialog of the automatic correction is not built yet.
-    m_btnAutoOptions->setEnabled(false);
     buttonRow->addWidget(m_btnAuto);
     buttonRow->addWidget(m_btnAutoOptions);
     body->addLayout(buttonRow);
@@ -267,7 +266,7 @@ PresetsUI* Adj_LevelsUI::BuildForm()
         SignalsBlocker blocker(m_cbChannel);
         for (const Item& item : items)
             m_cbChannel->addItem(item.text ? QString::fromLatin1(item.text)
-                                           : QString::fromLatin1(channelIdName(unsigned(item.id))),
+                                           : QString::fromLatin1(DataStorage::channelIdName(unsigned(item.id))),
                                  item.id);
     }
     m_channel = items.empty() ? 32 : items.front().id;
@@ -298,6 +297,7 @@ PresetsUI* Adj_LevelsUI::BuildForm()
         m_buttons[1]->setEnabled(false);
     connect(m_eyedropper.tool(), &DataView::EyeDropperTool::mousePress, this, &Adj_LevelsUI::OnGetColor);
     connect(m_btnAuto, &QPushButton::clicked, this, &Adj_LevelsUI::OnAutoBtns);
+    connect(m_btnAutoOptions, &QPushButton::clicked, this, &Adj_LevelsUI::OnAutoBtns);
     return presets;
 }
 
@@ -691,9 +691,36 @@ void Adj_LevelsUI::OnAutoBtns()
             ReadACCParams(SettingsGroupRO(&none, QString()), m_options);
         }
     }
-    ComputeAutoLevels(m_options, ColourChannels(), m_histograms, m_levels);
-    if (m_channel != 0)
+    if (sender() != m_btnAutoOptions) {
+        OnGetAutoLevelsParams();
+        return;
+    }
+    // The levels follow the dialog live; Cancel puts them back.
+    const ChannelLevels kept = m_levels;
+    ACCOptionsDlg dialog(m_options, this, true);
+    connect(&dialog, &ACCOptionsDlg::parametersChanged, this, &Adj_LevelsUI::OnGetAutoLevelsParams);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_levels = kept;
         ParamsToUI();
+        if (Presets* store = PresetsStore(); store && PresetsWidget())
+            PresetsWidget()->ActivatePreset(store->GetPresetName(*WorkingPreset()));
+    } else if (dialog.SaveAsDefaults()) {
+        m_options = dialog.Params();
+        if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
+            SettingsGroupRW group = app->settingsGroup(QStringLiteral("Filters/Parameters/Levels"));
+            WriteACCParams(group, m_options);
+        }
+    }
+    emit DefferedUpdate();
+}
+
+void Adj_LevelsUI::OnGetAutoLevelsParams()
+{
+    if (!IsEditing())
+        return;
+    const auto* dialog = qobject_cast<const ACCOptionsDlg*>(sender());
+    ComputeAutoLevels(dialog ? dialog->Params() : m_options, ColourChannels(), m_histograms, m_levels);
+    ParamsToUI();
     SetCustomPreset();
     emit DefferedUpdate();
 }

@@ -80,6 +80,8 @@ public:
     ::PelorSpinBoxDbl* GammaBox() const { return m_srcGamma; }
     QToolButton* EyedropperButton(Eyedropper which) const { return m_buttons[int(which)]; }
     QPushButton* AutoButton() const { return m_btnAuto; }
+    const PanelEyedropper& Eyedroppers() const { return m_eyedropper; }
+    QPushButton* AutoOptionsButton() const { return m_btnAutoOptions; }
     const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
     // The working colour channels: the workspace's working set's colour ids.
     DataStorage::ChannelSet ColourChannels() const;
@@ -101,6 +103,7 @@ private slots:
     void OnSliderChanged(int handle, float position);
     void OnEyeDropperBtns();
     void OnAutoBtns();
+    void OnGetAutoLevelsParams();
     void OnGetColor(Pelor::DataStorage::ColorExchange sample);
 
 protected:

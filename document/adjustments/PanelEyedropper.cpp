@@ -1,6 +1,7 @@
 #include "document/adjustments/PanelEyedropper.h"
 
 #include "dataview/ImageWindow.h"
+#include "dataview/PreviewRectTool.h"
 
 #include <QAbstractButton>
 #include <QMetaObject>
@@ -9,6 +10,11 @@
 #include <QWidget>
 
 namespace Pelor::Document {
+
+PanelEyedropper::~PanelEyedropper()
+{
+    m_frame->Detach();
+}
 
 void PanelEyedropper::toggle(QAbstractButton* button, DataView::ImageWindow* window, QWidget* host, bool owned)
 {
@@ -22,6 +28,7 @@ void PanelEyedropper::toggle(QAbstractButton* button, DataView::ImageWindow* win
         button->setChecked(false);
         if (owned && host)
             host->setProperty("IgnoreWidget", QVariant());
+        m_frame->Detach();
         window->SetTool(m_previousTool);
         m_previousTool = nullptr;
         m_active = nullptr;
@@ -38,10 +45,14 @@ void PanelEyedropper::toggle(QAbstractButton* button, DataView::ImageWindow* win
     button->setChecked(true);
     window->SetTool(m_tool.get());
     m_tool->UpdateCursor(0);
+    const auto* preview = dynamic_cast<const DataView::PreviewRectTool*>(m_previousTool);
+    if (preview && preview->IsEnabled() && !preview->Rect().isEmpty())
+        m_frame->Attach(window, preview->Rect());
 }
 
 void PanelEyedropper::restore()
 {
+    m_frame->Detach();
     if (m_previousTool && m_tool->Window())
         m_tool->Window()->SetTool(m_previousTool);
     m_previousTool = nullptr;

@@ -6,6 +6,7 @@
 // finishes.
 
 #include "dataview/EyeDropperTool.h"
+#include "document/adjustments/FixedBoxFrame.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -23,11 +24,15 @@ namespace Pelor::Document {
 
 class PanelEyedropper {
 public:
-    PanelEyedropper() : m_tool(new DataView::EyeDropperTool) {}
+    PanelEyedropper() : m_tool(new DataView::EyeDropperTool), m_frame(new cFixedBoxFrame) {}
+    ~PanelEyedropper();
 
     DataView::EyeDropperTool* tool() const { return m_tool.get(); }
     // The checked button, or null.
     QAbstractButton* active() const { return m_active; }
+    // The box over the preview rectangle's area while a button is checked
+    // and the window's own tool was the preview-rectangle tool.
+    const cFixedBoxFrame& frame() const { return *m_frame; }
 
     // A button was clicked: it is checked and the window takes the tool, or
     // (the checked one clicked again) unchecked and the window's own tool
@@ -35,13 +40,15 @@ public:
     // panel edits a layer), the panel's host ignores the window while a
     // button is checked.
     void toggle(QAbstractButton* button, DataView::ImageWindow* window, QWidget* host, bool owned);
-    // Gives the window its own tool back and unchecks the button.
+    // Gives the window its own tool back and unchecks the button (the box
+    // goes first).
     void restore();
     // After a sample the panel's host is activated again (queued).
     static void reactivateHost(QWidget* host, bool owned);
 
 private:
     std::unique_ptr<DataView::EyeDropperTool> m_tool;
+    std::unique_ptr<cFixedBoxFrame> m_frame;
     QPointer<QAbstractButton> m_active;
     DataView::AbstractTool* m_previousTool = nullptr;
 };

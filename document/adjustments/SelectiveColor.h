@@ -37,6 +37,8 @@ public:
     Adjustment_SelectiveColor(const Adjustment_SelectiveColor& other) = default;
 
     Adjustment_SelectiveColor* Clone() const override { return new Adjustment_SelectiveColor(*this); }
+    // The selective colour panel for the owner layer.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     void ReadParams(const SettingsGroupRO& group) override;
     void ResetToDefaults() override { params = sParams(); }

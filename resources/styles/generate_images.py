@@ -31,7 +31,8 @@ style folders differ only in those tables:
   pivot, size and rotate cursors with their copy variants, the eyedropper (hot spot 2, 15)
   with its add and subtract marks and its sampling ring's 125 x 125 frame, the open and closed hand (hot spot in the
   centre), the magnifiers of the zoom tool (hot spot 6, 6, the lens centre) and
-  the rectangle-drag arrow (hot spot 1, 1).
+  the rectangle-drag arrow (hot spot 1, 1) and the curve editor's pen (hot spot
+  2, 19).
 
 Fonts: Roboto Regular and Bold are copied from Debian's fonts-roboto-unhinted
 (Apache-2.0, licence text in fonts/LICENSE-Roboto).
@@ -789,6 +790,16 @@ def move_select():
     return png_rgba(rasterise(16, 16, [(arrow, black), (inner, white)] + cross))
 
 
+def pen_cursor():
+    """24 x 24: a pen lying from the upper right down to its nib on the hot
+    spot (2, 19), for drawing a curve free-hand."""
+    black, white = (0, 0, 0), (255, 255, 255)
+    outline = [(2, 19), (4, 15), (17, 2), (22, 7), (9, 20)]
+    body = [(4.8, 16), (17, 3.6), (20.4, 7), (8.2, 19.2)]
+    nib = [(2, 19), (4, 15.5), (7.5, 19)]
+    return png_rgba(rasterise(24, 24, [(outline, black), (body, white), (nib, black)]))
+
+
 def handle_indices():
     """Two raised dots of 3 x 3 on the diagonal of a 6 x 6 tile."""
     dot = [[1, 1, 0], [1, 2, 3], [0, 3, 3]]
@@ -878,6 +889,7 @@ def files():
     out["cursors/ZoomOut.png"] = magnifier("-")
     out["cursors/ZoomNone.png"] = magnifier("")
     out["cursors/move_select_16x16.png"] = move_select()
+    out["cursors/pen_cursor.png"] = pen_cursor()
 
     out.update(fonts())
     return out

@@ -8,11 +8,25 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/PreviewRectTool.h"
+#include "dataview/gpu/Decoration.h"
+#include "dataview/gpu/FastViewport.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
+#include "document/adjustments/AutoLevelsDialog.h"
 #include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/FixedBoxFrame.h"
+#include "document/adjustments/CurvesPanel.h"
+#include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/CustomSlider.h"
+#include "document/adjustments/GradientMapPanels.h"
+#include "document/adjustments/GradientWidget.h"
+#include "document/adjustments/HueSaturationPanel.h"
+#include "document/adjustments/HueSaturationSlider.h"
+#include "document/adjustments/SelectiveColorPanel.h"
 #include "document/adjustments/LevelsPanel.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/combiner/LayerCombiner.h"
@@ -25,6 +39,8 @@
 #include "document/workspace/WorkSpace.h"
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/ColorMixers.h"
+#include "gui/widgets/GradientEdit.h"
+#include "gui/widgets/PelorDualParam.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/ParamDbl.h"
 #include "gui/widgets/PelorSpinBox.h"
@@ -34,7 +50,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -48,9 +66,11 @@
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -396,6 +416,61 @@ TEST(SimplePanels, FollowTheFrame)
              auto* p = new Adj_LevelsUI::sPreset;
              p->levels[0].SrcDark = 64.0f / 255.0f;
              p->ColorSpace = 2;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"curves", [] { return new Adjustment_Curves; },
+         [](BaseAutomationUI& p) { static_cast<Adj_CurvesUI&>(p).CurveBox()->SetPointAt(0.5f, 0.75f); },
+         [](const Adjustment& a) {
+             const auto& curves = dynamic_cast<const Adjustment_Curves&>(a).curves;
+             return curves.count(0) && curves.at(0).Points.size() == 3 ? double(curves.at(0).Points[1].Y) : 0.0;
+         },
+         double(0.75f), 0.0, "Curves/Channels/(None)/Points/2/Y",
+         [] {
+             auto* p = new Adj_CurvesUI::sPreset;
+             p->curves[0].Points = {{0.0f, 0.0f}, {0.5f, 0.75f}, {1.0f, 1.0f}};
+             p->ColorSpace = 2;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"hue/saturation", [] { return new Adjustment_HueSaturation; },
+         [](BaseAutomationUI& p) { static_cast<Adj_HueSaturationUI&>(p).Slider(1, false)->setValue(40); },
+         [](const Adjustment& a) {
+             return double(dynamic_cast<const Adjustment_HueSaturation&>(a).params.ranges[0].Saturation);
+         },
+         double(0.4f), 0.0, "HueSaturation/Params/1/Saturation",
+         [] {
+             auto* p = new Adj_HueSaturationUI::sPreset;
+             p->params.ranges[0].Saturation = 0.4f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"selective colour", [] { return new Adjustment_SelectiveColor; },
+         [](BaseAutomationUI& p) { static_cast<SelectiveColorUI&>(p).Slider(0)->setValue(25); },
+         [](const Adjustment& a) {
+             return double(dynamic_cast<const Adjustment_SelectiveColor&>(a).params.ranges[0].cyan);
+         },
+         double(0.25f), 0.0, "SelectiveColor/Reds/Cyan",
+         [] {
+             auto* p = new SelectiveColorUI::sPreset;
+             p->params.ranges[0].cyan = 0.25f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"noise gradient map", [] { return new Adjustment_GradientMapNoise; },
+         [](BaseAutomationUI& p) { static_cast<GradientMapNoiseUI&>(p).Roughness()->setValue(70); },
+         [](const Adjustment& a) { return double(dynamic_cast<const Adjustment_GradientMapNoise&>(a).params.Roughness); },
+         70.0, 50.0, "GradientMapNoise/Roughness",
+         [] {
+             auto* p = new GradientMapNoiseUI::sPreset;
+             p->params.Roughness = 70.0f;
+             return Presets::Preset::ptr_t(p);
+         }},
+        {"solid gradient map", [] { return new Adjustment_GradientMapSolid; },
+         [](BaseAutomationUI& p) { static_cast<GradientMapSolidUI&>(p).AlphaBox()->click(); },
+         [](const Adjustment& a) {
+             return dynamic_cast<const Adjustment_GradientMapSolid&>(a).params.UseAlpha ? 1.0 : 0.0;
+         },
+         1.0, 0.0, "GradientMapSolid/UseAlpha",
+         [] {
+             auto* p = new GradientMapSolidUI::sPreset;
+             p->params.UseAlpha = true;
              return Presets::Preset::ptr_t(p);
          }},
         {"threshold", [] { return new Adjustment_Threshold; },
@@ -1012,6 +1087,725 @@ TEST(SimplePanels, NormalizeLevelsTable)
 
 // A panel closing over presets that cannot be saved says so and keeps them
 // for a later save.
+// The curves panel: channel list and curves by colour model, edits of the
+// composite reaching every channel, the range slider, pen mode, the four
+// eyedroppers' worked samples, the automatic correction, and no command for
+// curves that end as identity.
+TEST(SimplePanels, CurvesChannelsEditingAndEyedroppers)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    auto withModel = [](WorkSpace::ptr_t& ws, uint32_t model) {
+        DocumentData::ptr_t doc(ws->GetDocument());
+        doc.Detach();
+        doc->SetChannels(DataStorage::ChannelSet(model));
+        NamedDocumentList list;
+        list.documents = {{doc, QString()}};
+        ws->SetDocuments(list, QString(), 1);
+    };
+    auto openCurves = [](WorkSpace::ptr_t& ws, uint32_t id) {
+        return std::unique_ptr<Adj_CurvesUI>(
+            qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    };
+    // Channel lists, curve colours, the gradient bar and the grey eyedropper.
+    struct ModelCase {
+        uint32_t channels;
+        std::vector<std::pair<const char*, int>> items;
+        bool inverted, grey;
+    };
+    const std::vector<ModelCase> models = {
+        {0x1cu | 0x2000u, {{"RGB", 0}, {"Red", 2}, {"Green", 3}, {"Blue", 4}}, false, true},
+        {0x1e0u, {{"CMYK", 0}, {"Cyan", 5}, {"Magenta", 6}, {"Yellow", 7}, {"Black", 8}}, true, true},
+        {0xe00u, {{"L", 9}, {"A", 10}, {"B", 11}}, false, false},
+        {0x2u, {{"Gray", 1}}, false, false},
+    };
+    for (const ModelCase& m : models) {
+        SCOPED_TRACE(m.channels);
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+        withModel(ws, m.channels);
+        auto panel = openCurves(ws, id);
+        ASSERT_TRUE(panel);
+        panel->start(ws.get());
+        ASSERT_EQ(panel->ChannelCombo()->count(), int(m.items.size()));
+        for (int i = 0; i < int(m.items.size()); ++i) {
+            EXPECT_EQ(panel->ChannelCombo()->itemText(i), QString::fromLatin1(m.items[size_t(i)].first));
+            EXPECT_EQ(panel->ChannelCombo()->itemData(i).toInt(), m.items[size_t(i)].second);
+        }
+        EXPECT_EQ(panel->CurveBox()->CurveCount(), int(m.items.size()));
+        EXPECT_EQ(panel->CurrentChannel(), m.items.front().second);
+        EXPECT_EQ(panel->CurveBox()->CurrentCurve(), 0);
+        EXPECT_EQ(panel->CurveBox()->PointShape(), 2);
+        EXPECT_EQ(panel->GradientBar()->IsInverted(), m.inverted);
+        EXPECT_EQ(panel->EyedropperButton(Adj_CurvesUI::Eyedropper::Gray)->isEnabled(), m.grey);
+        if (m.channels & 0x1cu) {
+            EXPECT_EQ(panel->CurveBox()->GetCurve(0).pen.color(), QColor(Qt::black));
+            EXPECT_EQ(panel->CurveBox()->GetCurve(1).pen.color(), QColor::fromRgbF(0.9, 0.1, 0.0));
+            EXPECT_EQ(panel->CurveBox()->GetCurve(3).pen.color(), QColor::fromRgbF(0.0, 0.0, 1.0));
+        }
+        panel->accept(false);
+    }
+
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+    auto edited = [&] {
+        return dynamic_cast<const Adjustment_Curves&>(
+                   *qobject_cast<AdjustLayer*>(ws->GetDocument()->FindLayer(id).get())->GetAdjustment())
+            .curves;
+    };
+    auto panel = openCurves(ws, id);
+    Commands commands;
+    recordCommands(*panel, commands);
+    panel->start(ws.get());
+    GUI::CurvesWidget* box = panel->CurveBox();
+    // A composite curve is applied to every channel: entries for all; back
+    // to identity, they all go.
+    box->SetPointAt(0.5f, 0.75f);
+    EXPECT_EQ(edited().size(), 4u);
+    EXPECT_TRUE(edited().at(2).IsIdentity());
+    box->SetPoints(0, {});
+    EXPECT_TRUE(edited().empty());
+    EXPECT_TRUE(panel->Working().at(0).IsIdentity());
+
+    // The red channel: its curve current, the hidden identity ones.
+    panel->ChannelCombo()->setCurrentIndex(1);
+    EXPECT_EQ(panel->CurrentChannel(), 2);
+    EXPECT_EQ(box->CurrentCurve(), 1);
+    box->SetPointAt(0.5f, 0.3f);
+    EXPECT_TRUE(box->GetCurve(1).visible);
+    EXPECT_FALSE(box->GetCurve(2).visible);
+    panel->ChannelCombo()->setCurrentIndex(2);
+    EXPECT_TRUE(box->GetCurve(1).visible); // not identity: still shown
+    EXPECT_TRUE(box->GetCurve(2).visible); // current
+    EXPECT_FALSE(box->GetCurve(3).visible);
+    panel->ChannelCombo()->setCurrentIndex(1);
+    // The black handle stops 0.01 before the second point.
+    GUI::RangeGradientSlider* slider = panel->RangeSlider();
+    ASSERT_EQ(slider->count(), 2);
+    emit slider->valueChanged(0, 0.9f);
+    EXPECT_FLOAT_EQ(slider->value(0), 0.49f);
+    EXPECT_FLOAT_EQ(panel->Working().at(2).Points.front().X, 0.49f);
+    EXPECT_FLOAT_EQ(edited().at(2).Points.front().X, 0.49f);
+
+    // Pen mode: samples stored, the spline controls off; back to spline the
+    // drawn curve is fitted.
+    panel->PenModeButton()->click();
+    EXPECT_FALSE(panel->Working().at(2).SplineMode);
+    EXPECT_EQ(panel->Working().at(2).Samples.size(), size_t(box->DrawingSize().width()));
+    EXPECT_TRUE(panel->SmoothButton()->isEnabled());
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->count(), 0);
+    EXPECT_FALSE(panel->EyedropperButton(Adj_CurvesUI::Eyedropper::Black)->isEnabled());
+    panel->PenModeButton()->click(); // the pair acts as radio buttons
+    EXPECT_TRUE(panel->PenModeButton()->isChecked());
+    panel->SplineModeButton()->click();
+    EXPECT_TRUE(panel->Working().at(2).SplineMode);
+    EXPECT_GE(panel->Working().at(2).Points.size(), 2u);
+    EXPECT_EQ(slider->count(), 2);
+
+    // Eyedroppers on RGB (worked samples): black, then white on the same red.
+    panel->ChannelCombo()->setCurrentIndex(0);
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Black, {{2, 0.2f}, {3, 0.5f}, {4, 0.95f}});
+    const auto pointsOf = [&](int channel) { return panel->Working().at(channel).Points; };
+    using P = CurveSpline::Point;
+    EXPECT_EQ(pointsOf(0), (std::vector<P>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(pointsOf(2), (std::vector<P>{{0.2f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(pointsOf(3), (std::vector<P>{{0.5f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(pointsOf(4), (std::vector<P>{{0.937f, 0.0f}, {1.0f, 1.0f}}));
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::White, {{2, 0.2f}, {3, 0.5f}, {4, 0.95f}});
+    EXPECT_FLOAT_EQ(pointsOf(2)[0].X, 0.2f - 0.063f);
+    EXPECT_FLOAT_EQ(pointsOf(2)[1].X, 0.2f);
+    // Grey on an even sample: the middle point (0.5, 0.5) on each channel.
+    box->SetPoints(0, {});
+    panel->OnRestoreDefaults();
+    EXPECT_TRUE(panel->Working().empty());
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Gray, {{2, 0.4f}, {3, 0.4f}, {4, 0.4f}});
+    for (int channel : {2, 3, 4}) {
+        ASSERT_EQ(pointsOf(channel).size(), 3u) << channel;
+        EXPECT_NEAR(pointsOf(channel)[1].X, 0.5f, 1e-6f);
+        EXPECT_FLOAT_EQ(pointsOf(channel)[1].Y, 0.5f);
+    }
+    // Grey on an uneven one: x = 2^(log2(s) / -log2(t)), t the RMS.
+    panel->OnRestoreDefaults();
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Gray, {{2, 0.6f}, {3, 0.3f}, {4, 0.2f}});
+    const double t = std::sqrt((0.36 + 0.09 + 0.04) / 3.0);
+    EXPECT_NEAR(pointsOf(2)[1].X, std::pow(2.0, std::log2(0.6) / -std::log2(t)), 1e-5);
+    EXPECT_NEAR(pointsOf(4)[1].X, std::pow(2.0, std::log2(0.2) / -std::log2(t)), 1e-5);
+    // Add point on the composite at the RMS tone, dragged up by half the
+    // viewport, then past the top (removed) and back.
+    panel->OnRestoreDefaults();
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::AddPoint, {{2, 0.3f}, {3, 0.4f}, {4, 0.5f}});
+    const float x = std::sqrt((0.09f + 0.16f + 0.25f) / 3.0f);
+    ASSERT_EQ(pointsOf(0).size(), 3u);
+    EXPECT_NEAR(pointsOf(0)[1].X, x, 1e-6f);
+    EXPECT_NEAR(pointsOf(0)[1].Y, x, 1.0f / 255.0f);
+    const float y0 = pointsOf(0)[1].Y;
+    panel->DragAddedPoint(-100, 200);
+    EXPECT_NEAR(pointsOf(0)[1].Y, y0 + 0.5f, 1e-6f);
+    panel->DragAddedPoint(-200, 200);
+    EXPECT_EQ(pointsOf(0).size(), 2u);
+    panel->DragAddedPoint(0, 200);
+    EXPECT_EQ(pointsOf(0).size(), 3u);
+
+    // Auto: one straight curve per channel from the automatic levels.
+    panel->AutoButton()->click();
+    Adjustment_Levels::ChannelLevels levels;
+    sACCParams options;
+    SettingsMap none;
+    ReadACCParams(SettingsGroupRO(&none, QString()), options);
+    ComputeAutoLevels(options, panel->ColourChannels(), panel->Histograms(), levels);
+    ASSERT_EQ(panel->Working().size(), levels.size());
+    for (const auto& [channel, p] : levels)
+        EXPECT_EQ(pointsOf(channel), (std::vector<P>{{p.SrcDark, p.DstDark}, {p.SrcLight, p.DstLight}})) << channel;
+
+    // Identity curves only: no command even when recording.
+    panel->OnRestoreDefaults();
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::Black, {{2, 0.0f}, {3, 0.0f}, {4, 0.0f}});
+    panel->ApplySample(Adj_CurvesUI::Eyedropper::White, {{2, 1.0f}, {3, 1.0f}, {4, 1.0f}});
+    panel->accept(true);
+    EXPECT_EQ(commands.count, 0);
+    EXPECT_FALSE(ws->IsInTransaction());
+    EXPECT_TRUE(edited().empty());
+}
+
+// Curves presets: an all-identity preset is stored with "ColorSpace" 0 and
+// refused on any image; a preset of another model is refused; the stored
+// form reads back.
+TEST(SimplePanels, CurvesPresetsStoredForm)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+    std::unique_ptr<Adj_CurvesUI> panel(
+        qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    panel->start(ws.get());
+    Presets::Preset::ptr_t preset;
+    QMetaObject::invokeMethod(panel.get(), "Preset_GetParams", Q_ARG(Pelor::Document::Presets::Preset::ptr_t&, preset));
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(dynamic_cast<const Adj_CurvesUI::sPreset&>(*preset).ColorSpace, 0);
+    bool valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, preset.get()), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    panel->CurveBox()->SetPointAt(0.25f, 0.5f);
+    QMetaObject::invokeMethod(panel.get(), "Preset_GetParams", Q_ARG(Pelor::Document::Presets::Preset::ptr_t&, preset));
+    const auto& made = dynamic_cast<const Adj_CurvesUI::sPreset&>(*preset);
+    EXPECT_EQ(made.ColorSpace, 2);
+    EXPECT_EQ(made.curves.size(), 1u); // the composite; identity channels dropped
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, preset.get()), Q_ARG(bool&, valid));
+    EXPECT_TRUE(valid);
+    SettingsMap stored;
+    {
+        SettingsGroupRW group(&stored, QString());
+        made.Write(group);
+    }
+    EXPECT_EQ(stored.value(QStringLiteral("ColorSpace")).toInt(), 2);
+    Adj_CurvesUI::sPreset back;
+    back.Read(SettingsGroupRO(&stored, QString()));
+    EXPECT_TRUE(back.IsEqual(&made));
+    stored.setValue(QStringLiteral("ColorSpace"), 4); // made for Lab
+    back.Read(SettingsGroupRO(&stored, QString()));
+    valid = true;
+    QMetaObject::invokeMethod(panel.get(), "Preset_Validate", Q_ARG(bool, true),
+                              Q_ARG(const Pelor::Document::Presets::Preset*, &back), Q_ARG(bool&, valid));
+    EXPECT_FALSE(valid);
+    panel->accept(false);
+}
+
+// The hue/saturation panel: the range the panel opens on, the range slider's
+// positions from the stored bounds and back, Master without bounds,
+// Colorize, changes below the tolerance, and the groove colours.
+TEST(SimplePanels, HueSaturationRangesAndColorize)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    auto open = [](WorkSpace::ptr_t& ws, uint32_t id) {
+        return std::unique_ptr<Adj_HueSaturationUI>(
+            qobject_cast<Adj_HueSaturationUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    };
+    struct RangeCase {
+        int range;
+        std::array<float, 4> positions;
+    };
+    const std::vector<RangeCase> ranges = {
+        {5, {{195.0f / 360, 225.0f / 360, 255.0f / 360, 285.0f / 360}}},
+        {1, {{0.875f, 0.9583333f, 0.0416667f, 0.125f}}},
+    };
+    for (const RangeCase& c : ranges) {
+        SCOPED_TRACE(c.range);
+        auto* adjustment = new Adjustment_HueSaturation;
+        adjustment->params.ranges[c.range].Lightness = -0.3f;
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+        auto panel = open(ws, id);
+        panel->start(ws.get());
+        EXPECT_EQ(panel->CurrentRange(), c.range);
+        EXPECT_EQ(panel->RangeCombo()->currentData().toInt(), c.range);
+        EXPECT_TRUE(panel->RangeSlider()->isActive());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(panel->RangeSlider()->positions()[size_t(i)], c.positions[size_t(i)], 1e-5f) << i;
+        EXPECT_EQ(panel->Slider(2, false)->value(), -30);
+        // The slider's positions go back as bounds: 0 is -pi, 1 is pi.
+        panel->RangeSlider()->setPositions(0.0f, 0.25f, 0.5f, 1.0f);
+        emit panel->RangeSlider()->valueChanged();
+        const HueRange& r = panel->Working().ranges[c.range];
+        EXPECT_FLOAT_EQ(r.pH0, float(-M_PI));
+        EXPECT_FLOAT_EQ(r.pH1, float(-M_PI / 2));
+        EXPECT_NEAR(r.pH2, 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(r.pH3, float(M_PI));
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        // Defaults keep the range.
+        panel->OnRestoreDefaults();
+        EXPECT_EQ(panel->CurrentRange(), c.range);
+        panel->accept(false);
+    }
+
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_HueSaturation, id);
+    auto panel = open(ws, id);
+    panel->start(ws.get());
+    QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+    // Master: no bounds to edit.
+    EXPECT_EQ(panel->CurrentRange(), 0);
+    EXPECT_FALSE(panel->RangeSlider()->isActive());
+    emit panel->RangeSlider()->valueChanged();
+    EXPECT_EQ(updates.count(), 0);
+    // Hue in degrees to radians; the same value again is no change.
+    panel->Slider(0, false)->setValue(90);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[0].Hue, float(M_PI / 2));
+    EXPECT_EQ(updates.count(), 1);
+    panel->RangeCombo()->setCurrentIndex(3);
+    EXPECT_EQ(panel->CurrentRange(), 3);
+    EXPECT_TRUE(panel->RangeSlider()->isActive());
+    EXPECT_EQ(panel->Slider(0, false)->value(), 0);
+    EXPECT_EQ(updates.count(), 1); // choosing a range changes nothing
+    // Colorize: the other sliders, the combo off, the range kept.
+    panel->ColorizeBox()->click();
+    EXPECT_TRUE(panel->Working().Colorize);
+    EXPECT_FALSE(panel->RangeCombo()->isEnabled());
+    EXPECT_TRUE(panel->Slider(0, false)->isHidden());
+    EXPECT_FALSE(panel->Slider(0, true)->isHidden());
+    EXPECT_EQ(panel->CurrentRange(), 3);
+    panel->Slider(0, true)->setValue(360);
+    EXPECT_FLOAT_EQ(panel->Working().HueColorize, 3.6f);
+    panel->Slider(1, true)->setValue(80);
+    EXPECT_FLOAT_EQ(panel->Working().SaturationColorize, 0.8f);
+    const int before = updates.count();
+    panel->Slider(1, true)->setValue(80);
+    EXPECT_EQ(updates.count(), before);
+    EXPECT_FALSE(panel->ResultStrip()->pixmap(Qt::ReturnByValue).isNull());
+    // A preset whose only change is in the greens opens on them.
+    panel->ColorizeBox()->click();
+    Presets* store = panel->PresetsWidget()->Store();
+    auto* greens = new Adj_HueSaturationUI::sPreset;
+    greens->params.ranges[3].Saturation = 0.5f;
+    store->SetPreset(QStringLiteral("Greens only"), Presets::Preset::ptr_t(greens));
+    QMetaObject::invokeMethod(panel.get(), "Preset_Activated", Q_ARG(QString, QStringLiteral("Greens only")));
+    EXPECT_EQ(panel->CurrentRange(), 3);
+    EXPECT_EQ(panel->Slider(1, false)->value(), 50);
+    store->RemovePreset(QStringLiteral("Greens only"));
+    panel->accept(false);
+
+    // The groove colour of a hue: the ramps of the hue circle.
+    struct Groove {
+        int degrees;
+        QColor colour;
+    };
+    for (const Groove& g : std::vector<Groove>{{0, {255, 0, 0}},
+                                                {30, {255, 127, 0}},
+                                                {60, {255, 255, 0}},
+                                                {90, {127, 255, 0}},
+                                                {180, {0, 255, 255}},
+                                                {270, {127, 0, 255}},
+                                                {330, {255, 0, 127}},
+                                                {360, {255, 0, 0}},
+                                                {720, {255, 0, 0}},
+                                                {450, {127, 255, 0}}})
+        EXPECT_EQ(HueGrooveColor(g.degrees), g.colour) << g.degrees;
+}
+
+// The hue range slider: pushing neighbours round the circle, wrapping, and
+// one report at release of a drag.
+TEST(SimplePanels, HueRangeSliderPushesAndReports)
+{
+    Pelor::Test::widgetApplication();
+    GUI::HueSaturationSlider slider;
+    slider.resize(400, 8);
+    slider.show();
+    QApplication::processEvents();
+    slider.setPositions(0.2f, 0.3f, 0.5f, 0.7f);
+    slider.pushMove(1, 0.25f, 5); // 1 to 0.55 pushes 2 to 0.56
+    EXPECT_FLOAT_EQ(slider.positions()[1], 0.55f);
+    EXPECT_FLOAT_EQ(slider.positions()[2], 0.56f);
+    EXPECT_FLOAT_EQ(slider.positions()[3], 0.7f);
+    slider.pushMove(3, 0.5f, 5); // past 1: wraps, pushing 0
+    EXPECT_NEAR(slider.positions()[3], 0.2f, 1e-6f);
+    EXPECT_NEAR(slider.positions()[0], 0.21f, 1e-6f);
+    slider.setPositions(0.4f, 0.4f, 0.6f, 0.8f); // equal: a full turn apart
+    slider.pushMove(0, 0.05f, 5);
+    EXPECT_FLOAT_EQ(slider.positions()[0], 0.45f);
+    EXPECT_FLOAT_EQ(slider.positions()[1], 0.4f);
+
+    // Drag handle 2 right by 40 pixels: one report at release; a release
+    // without a move reports nothing.
+    slider.setPositions(0.2f, 0.3f, 0.5f, 0.7f);
+    QSignalSpy reports(&slider, &GUI::HueSaturationSlider::valueChanged);
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(x, 4), QPointF(x, 4), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&slider, &e);
+    };
+    send(QEvent::MouseButtonPress, 200, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 200, Qt::NoButton);
+    EXPECT_EQ(reports.count(), 0);
+    send(QEvent::MouseButtonPress, 200, Qt::LeftButton);
+    send(QEvent::MouseMove, 220, Qt::LeftButton);
+    send(QEvent::MouseMove, 240, Qt::LeftButton);
+    EXPECT_EQ(reports.count(), 0);
+    send(QEvent::MouseButtonRelease, 240, Qt::NoButton);
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_FLOAT_EQ(slider.positions()[2], 0.6f);
+    EXPECT_FLOAT_EQ(slider.positions()[1], 0.3f);
+    // The band moves all four.
+    send(QEvent::MouseButtonPress, 160, Qt::LeftButton);
+    send(QEvent::MouseMove, 120, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 120, Qt::NoButton);
+    EXPECT_NEAR(slider.positions()[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(slider.positions()[3], 0.6f, 1e-6f);
+    // Inactive: presses are ignored.
+    slider.deactivate();
+    send(QEvent::MouseButtonPress, 160, Qt::LeftButton);
+    send(QEvent::MouseMove, 300, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 300, Qt::NoButton);
+    EXPECT_NEAR(slider.positions()[0], 0.1f, 1e-6f);
+}
+
+// The selective colour panel: the shown range is the panel's own, a slider
+// rewrites its range's four amounts and the one flag, stored amounts show
+// truncated, and whole percents go round unchanged.
+TEST(SimplePanels, SelectiveColourRangesAndAmounts)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    auto* adjustment = new Adjustment_SelectiveColor;
+    adjustment->params.ranges[4].magenta = -0.999f;
+    adjustment->params.ranges[4].yellow = 0.005f;
+    adjustment->params.ranges[4].black = 0.257f;
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+    std::unique_ptr<SelectiveColorUI> panel(
+        qobject_cast<SelectiveColorUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    panel->start(ws.get());
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+    ASSERT_EQ(panel->ToneCombo()->count(), 9);
+    EXPECT_EQ(panel->ToneCombo()->itemText(8), QStringLiteral("Blacks"));
+    QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+    // Choosing a range touches nothing else.
+    panel->ToneCombo()->setCurrentIndex(4);
+    EXPECT_EQ(panel->CurrentRange(), 4);
+    EXPECT_EQ(panel->Slider(1)->value(), -99);
+    EXPECT_EQ(panel->Slider(2)->value(), 0);
+    EXPECT_EQ(panel->Slider(3)->value(), 25);
+    panel->ToneCombo()->setCurrentIndex(0);
+    panel->ToneCombo()->setCurrentIndex(4);
+    EXPECT_EQ(updates.count(), 0);
+    EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].black, 0.257f);
+    // One slider rewrites all four amounts of the range.
+    panel->Slider(0)->setValue(10);
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].cyan, 0.1f);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].magenta, -0.99f);
+    EXPECT_FLOAT_EQ(panel->Working().ranges[4].black, 0.25f);
+    // One flag for every range.
+    panel->RelativeBox()->click();
+    EXPECT_FALSE(panel->Working().relative);
+    EXPECT_EQ(updates.count(), 2);
+    // Defaults keep the shown range; retranslating shows the reds again.
+    panel->OnRestoreDefaults();
+    EXPECT_EQ(panel->CurrentRange(), 4);
+    EXPECT_TRUE(panel->Working().relative);
+    panel->retranslate();
+    EXPECT_EQ(panel->ToneCombo()->currentIndex(), 0);
+    EXPECT_EQ(panel->CurrentRange(), 0);
+    // Every whole percent goes slider -> amount -> slider unchanged.
+    for (int v = -100; v <= 100; ++v) {
+        panel->Slider(2)->setValue(v);
+        panel->ToneCombo()->setCurrentIndex(1);
+        panel->ToneCombo()->setCurrentIndex(0);
+        ASSERT_EQ(panel->Slider(2)->value(), v);
+    }
+    panel->accept(false);
+}
+
+// The gradient map panels: stored values the widgets round are shown, not
+// written back; the colour model changes the captions and keeps the bounds;
+// seeds come from the panel's own generator (glibc's sequence from seed 1);
+// the reverse button and "Defaults" of the solid panel.
+TEST(SimplePanels, GradientMapPanels)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    {
+        auto* adjustment = new Adjustment_GradientMapNoise;
+        adjustment->params.Roughness = 37.5f;
+        adjustment->params.Seed = 5000;
+        adjustment->params.ColorModelType = 5;
+        adjustment->params.Channel2Min = 0.25f;
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+        std::unique_ptr<GradientMapNoiseUI> panel(
+            qobject_cast<GradientMapNoiseUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        Commands commands;
+        recordCommands(*panel, commands);
+        panel->start(ws.get());
+        EXPECT_EQ(panel->Roughness()->value(), 38);
+        EXPECT_EQ(panel->SeedBox()->value(), 1000);
+        EXPECT_EQ(panel->ModelCombo()->currentIndex(), 0);
+        EXPECT_FLOAT_EQ(panel->Working().Roughness, 37.5f);
+        EXPECT_EQ(panel->Working().Seed, 5000);
+        EXPECT_EQ(panel->Working().ColorModelType, 5u);
+        EXPECT_EQ(panel->Channel(1)->values(), std::make_pair(25, 100));
+        // Lab: the captions follow, the bounds stay.
+        emit panel->ModelCombo()->activated(2);
+        EXPECT_EQ(panel->Working().ColorModelType, 2u);
+        EXPECT_EQ(panel->Channel(0)->text(), QStringLiteral("L:"));
+        EXPECT_EQ(panel->Channel(2)->text(), QStringLiteral("B:"));
+        EXPECT_FLOAT_EQ(panel->Working().Channel2Min, 0.25f);
+        emit panel->ModelCombo()->activated(0);
+        EXPECT_EQ(panel->Channel(1)->text(), QStringLiteral("G:"));
+        // Random seeds: glibc's rand() from seed 1 (1804289383, 846930886,
+        // 1681692777), taken modulo 1000 plus 1.
+        for (int expected : {384, 887, 778}) {
+            panel->SeedButton()->click();
+            EXPECT_EQ(panel->Working().Seed, expected);
+            EXPECT_EQ(panel->SeedBox()->value(), expected);
+        }
+        emit panel->Channel(0)->valueChanged(10, 60);
+        EXPECT_FLOAT_EQ(panel->Working().Channel1Min, 0.1f);
+        EXPECT_FLOAT_EQ(panel->Working().Channel1Max, 0.6f);
+        panel->DitheringBox()->click();
+        EXPECT_TRUE(panel->Working().Dithering);
+        panel->accept(false);
+        EXPECT_EQ(commands.count, 0);
+        // Untouched, the rounded roughness is no change.
+        std::unique_ptr<GradientMapNoiseUI> again(
+            qobject_cast<GradientMapNoiseUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        recordCommands(*again, commands);
+        again->start(ws.get());
+        again->accept(true);
+        EXPECT_EQ(commands.count, 0);
+    }
+    {
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_GradientMapSolid, id);
+        std::unique_ptr<GradientMapSolidUI> panel(
+            qobject_cast<GradientMapSolidUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);
+        // "Defaults" on the defaults still names "Default" and updates.
+        panel->OnRestoreDefaults();
+        EXPECT_EQ(updates.count(), 1);
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Default"));
+        // Reverse: white at 0, black at 1; twice gives the default back.
+        panel->ReverseButton()->click();
+        const auto& points = panel->Working().gradient.points;
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_FLOAT_EQ(points[0].position, 0.0f);
+        EXPECT_EQ(points[0].color.toQColor(), QColor(Qt::white));
+        EXPECT_EQ(points[1].color.toQColor(), QColor(Qt::black));
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        EXPECT_EQ(panel->Editor()->gradient().points[0].color.toQColor(), QColor(Qt::white));
+        panel->ReverseButton()->click();
+        EXPECT_TRUE(Adjustment_GradientMapSolid::ParamsEqual(panel->Working(), GradientMapSolidUI::Params()));
+        // Smoothness sets the gradient's too.
+        panel->Smoothness()->setValue(40);
+        EXPECT_FLOAT_EQ(panel->Working().Smoothness, 40.0f);
+        EXPECT_EQ(panel->Working().gradient.smooth, 40);
+        panel->accept(false);
+        // A preset without stops reads as the default gradient; one with
+        // stops out of order and range reads sorted and clamped.
+        SettingsMap stored;
+        {
+            SettingsGroupRW group(&stored, QString());
+            group.setValue("Smoothness", 250.0);
+            SettingsArrayRW array(group, "gradientsPoints", 0);
+        }
+        GradientMapSolidUI::sPreset preset;
+        preset.Read(SettingsGroupRO(&stored, QString()));
+        EXPECT_FLOAT_EQ(preset.params.Smoothness, 100.0f);
+        EXPECT_EQ(preset.params.gradient.points.size(), DataStorage::GradientData().points.size());
+        GradientMapSolidUI::sPreset written;
+        written.params.gradient.points[0].position = 0.8f;
+        written.params.gradient.points[1].position = 1.5f;
+        SettingsMap two;
+        {
+            SettingsGroupRW group(&two, QString());
+            written.Write(group);
+        }
+        preset.Read(SettingsGroupRO(&two, QString()));
+        ASSERT_EQ(preset.params.gradient.points.size(), 2u);
+        EXPECT_FLOAT_EQ(preset.params.gradient.points[0].position, 0.8f);
+        EXPECT_FLOAT_EQ(preset.params.gradient.points[1].position, 1.0f);
+    }
+}
+
+// "Options..." of the curves and levels panels: the dialog recomputes as
+// soon as it shows and at each change, with its own options; Cancel puts
+// back what the panel held before; OK keeps the last result.
+TEST(SimplePanels, AutoCorrectionOptionsDialog)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    // Runs `inDialog` on the open dialog, then closes it with `ok`.
+    auto whileOpen = [](std::function<void(ACCOptionsDlg&)> inDialog, bool ok) {
+        QTimer::singleShot(50, [inDialog, ok] {
+            auto* dialog = qobject_cast<ACCOptionsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            inDialog(*dialog);
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    };
+    sACCParams asSet;
+    asSet.Algorithm = 2;
+    asSet.ShadowsClip = 5.0f;
+    asSet.HighlightsClip = 0.5f;
+    {
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+        std::unique_ptr<Adj_CurvesUI> panel(
+            qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        panel->CurveBox()->SetPointAt(0.5f, 0.75f);
+        const ChannelCurves before = panel->Working();
+        ChannelCurves seen;
+        whileOpen(
+            [&](ACCOptionsDlg& dialog) {
+                EXPECT_TRUE(dialog.MonochromaticButton()->isVisible());
+                dialog.PerChannelButton()->setChecked(true);
+                dialog.ShadowsBox()->setValue(5.0);
+                dialog.HighlightsBox()->setValue(0.5);
+                dialog.OnParamChanged_Private();
+                seen = panel->Working();
+            },
+            false);
+        panel->AutoOptionsButton()->click();
+        Adjustment_Levels::ChannelLevels levels;
+        ComputeAutoLevels(asSet, panel->ColourChannels(), panel->Histograms(), levels);
+        EXPECT_EQ(seen.size(), levels.size());
+        EXPECT_TRUE(ChannelCurvesEqual(panel->Working(), before));
+        EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
+        whileOpen([](ACCOptionsDlg& dialog) { dialog.OnRestoreDefaults(); }, true);
+        panel->AutoOptionsButton()->click();
+        EXPECT_FALSE(ChannelCurvesEqual(panel->Working(), before)); // the dialog's result stays
+        panel->accept(false);
+    }
+    {
+        uint32_t id = 0;
+        WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+        std::unique_ptr<Adj_LevelsUI> panel(
+            qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->start(ws.get());
+        panel->PointBox(0)->spinBox()->setValue(64);
+        const auto before = panel->Working();
+        Adjustment_Levels::ChannelLevels seen;
+        whileOpen(
+            [&](ACCOptionsDlg& dialog) {
+                dialog.ShadowsBox()->setValue(5.0);
+                dialog.OnParamChanged_Private();
+                seen = panel->Working();
+            },
+            false);
+        panel->AutoOptionsButton()->click();
+        ASSERT_EQ(panel->Working().size(), before.size());
+        EXPECT_TRUE(panel->Working().at(0).IsNear(before.at(0)));
+        EXPECT_FALSE(seen.empty());
+        panel->accept(false);
+    }
+}
+
+// The eyedroppers' box over the preview rectangle: on the image pixels
+// whatever the zoom and scrolling, shown while an eyedropper is on when
+// the window's own tool was the preview rectangle, gone when it goes off.
+TEST(SimplePanels, EyedropperSampleFrame)
+{
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    cFixedBoxFrame idle;
+    idle.Detach(); // never attached: nothing
+    idle.Attach(nullptr, IRect(0, 0, 10, 10));
+    EXPECT_FALSE(idle.IsAttached());
+
+    auto window = std::make_unique<DataView::ImageWindow>();
+    window->resize(900, 700);
+    window->show();
+    DataStorage::DataPyramid image(-1, ISize(4000, 3000));
+    window->MainViewport()->ConnectSource(&image, DPoint(), 0);
+    ASSERT_TRUE(window->HasImage());
+    const auto cornerAt = [&](const cFixedBoxFrame& frame, double x, double y) {
+        return DAffineTransform::MapPoint(frame.decoration()->Transform(), DPoint(x, y));
+    };
+    {
+        cFixedBoxFrame frame;
+        const IRect box(100, 50, 300, 250);
+        frame.Attach(window.get(), box);
+        frame.Attach(window.get(), IRect(0, 0, 5, 5)); // attached: nothing
+        EXPECT_TRUE(frame.IsAttached());
+        EXPECT_EQ(frame.Box().left, 100);
+        for (const auto& [pivot, zoom] : std::vector<std::pair<DPoint, double>>{
+                 {DPoint(2000, 1500), 1.0}, {DPoint(500, 400), 2.0}, {DPoint(1200, 900), 0.25}}) {
+            window->SetImagePivotZoom(pivot, zoom, false);
+            QApplication::processEvents();
+            GPU::FastViewport* v = window->ActiveViewport();
+            const DPoint expected = v->ImageToViewport(DPoint(100, 50));
+            const DPoint got = cornerAt(frame, 0, 0);
+            EXPECT_NEAR(got.x, expected.x, 1e-6) << zoom;
+            EXPECT_NEAR(got.y, expected.y, 1e-6) << zoom;
+            const DPoint far = v->ImageToViewport(DPoint(300, 250));
+            EXPECT_NEAR(cornerAt(frame, 200, 200).x, far.x, 1e-6) << zoom;
+        }
+        frame.Detach();
+        EXPECT_FALSE(frame.IsAttached());
+    }
+
+    // Through a panel: the preview rectangle tool in the window, an
+    // eyedropper on and off.
+    DataView::PreviewRectTool preview;
+    preview.SetEnabled(true, false);
+    preview.SetRect(IRect(10, 20, 110, 220), false);
+    window->SetTool(&preview);
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+    {
+        std::unique_ptr<Adj_LevelsUI> panel(
+            qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+        panel->SetImageWindow(window.get());
+        panel->start(ws.get());
+        QToolButton* black = panel->EyedropperButton(Adj_LevelsUI::Eyedropper::Black);
+        black->click();
+        EXPECT_TRUE(black->isChecked());
+        EXPECT_NE(window->Tool(), &preview);
+        EXPECT_TRUE(panel->Eyedroppers().frame().IsAttached());
+        EXPECT_EQ(panel->Eyedroppers().frame().Box().bottom, 220);
+        black->click();
+        EXPECT_FALSE(black->isChecked());
+        EXPECT_FALSE(panel->Eyedroppers().frame().IsAttached());
+        EXPECT_EQ(window->Tool(), &preview);
+        black->click();
+        EXPECT_TRUE(panel->Eyedroppers().frame().IsAttached());
+        panel->accept(false);
+        EXPECT_FALSE(panel->Eyedroppers().frame().IsAttached());
+        EXPECT_EQ(window->Tool(), &preview);
+    }
+    window->SetTool(nullptr);
+    window->MainViewport()->DisconnectAll();
+}
+
 TEST(SimplePanels, AFailedPresetSaveIsReported)
 {
     Pelor::Test::widgetApplication();
