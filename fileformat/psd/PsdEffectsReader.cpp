@@ -442,6 +442,7 @@ void PsdFileStruct::ReadOldEffects(const ContainerNode::ptr& tree, uint32_t leng
                 case fourCC("cmnS"):
                     data(r, "Version", uint32_t(ReadU32()));
                     data(r, "Visible", int(ReadU8()));
+                    ReadU16();
                     break;
                 case fourCC("dsdw"):
                 case fourCC("isdw"):
@@ -505,9 +506,12 @@ void PsdFileStruct::ReadOldEffects(const ContainerNode::ptr& tree, uint32_t leng
                     Seek(body + int64_t(size));
                     continue;
                 }
-                // A record whose fields run past the block is dropped.
+                // A record whose fields run past the block is dropped; the
+                // next record is read from the end of this one's size,
+                // however many bytes its fields took.
                 if (Pos() > end)
                     break;
+                Seek(body + int64_t(size));
                 tree->AddContainer(record);
             }
         }

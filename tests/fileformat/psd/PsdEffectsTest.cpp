@@ -585,6 +585,432 @@ INSTANTIATE_TEST_SUITE_P(Depths, PsdEffectsRoundTrip,
                                            DepthCase{"psb16", -2, 2}, DepthCase{"psb32", -3, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Hand-made descriptor items as the descriptor reader gives them.
+ContainerNode::ptr unitItem(const char* key, const char* unit, double value)
+{
+    ContainerNode::ptr c = ContainerNode::Create(key);
+    c->AddData(DataNode::Create(QByteArray(unit), value));
+    return c;
+}
+
+ContainerNode::ptr enumItem(const char* key, const char* type, const char* value)
+{
+    ContainerNode::ptr c = ContainerNode::Create(key);
+    c->AddData(DataNode::Create(QByteArray(type), QByteArray(value)));
+    return c;
+}
+
+struct Fields {
+    std::vector<DataNode::ptr> data;
+    std::vector<ContainerNode::ptr> containers;
+};
+
+Fields enabledFields(Fields more = {})
+{
+    more.data.insert(more.data.begin(), DataNode::Create("enab", true));
+    return more;
+}
+
+ContainerNode::ptr classNode(const char* name, const Fields& fields)
+{
+    ContainerNode::ptr c = ContainerNode::Create(name);
+    for (const DataNode::ptr& d : fields.data)
+        c->AddData(d);
+    for (const ContainerNode::ptr& k : fields.containers)
+        c->AddContainer(k);
+    return c;
+}
+
+// The object item `key` with its class node of the same name.
+ContainerNode::ptr entry(const char* key, const Fields& fields)
+{
+    ContainerNode::ptr item = ContainerNode::Create(key);
+    item->AddContainer(classNode(key, fields));
+    return item;
+}
+
+Layer::ptr_t readRoot(const ContainerNode::ptr& root, float globalAngle = 30.0f)
+{
+    MemoryFile m(QByteArray(), 1);
+    m.file->globalAngle = globalAngle;
+    Layer::ptr_t layer = plainLayer();
+    m.file->ReadEffectsDescriptor(*layer, root);
+    return layer;
+}
+
+Layer::ptr_t readEntry(const ContainerNode::ptr& item, float globalAngle = 30.0f)
+{
+    ContainerNode::ptr root = ContainerNode::Create("null");
+    root->AddContainer(item);
+    return readRoot(root, globalAngle);
+}
+
+template <class T>
+const T* only(const Layer& layer)
+{
+    return layer.Effects().size() == 1 ? dynamic_cast<const T*>(layer.Effects()[0].get()) : nullptr;
+}
+
+struct ShadowCase {
+    const char* name;
+    Fields fields;
+    float globalAngle;
+    int distance, angle, spread, size, mode;
+    float opacity;
+    int noise;
+};
+
+TEST(PsdEffects, ReadValuesAreLimitedToTheEffectsRanges)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // The defaults of a read drop shadow: the constructor's, but Normal at
+    // full opacity.
+    const ShadowCase cases[] = {
+        {"nothing but enab", enabledFields(), 30, 15, 135, 5, 20, 2, 1.0f, 0},
+        {"past the ends",
+         enabledFields({{}, {unitItem("Dstn", "#Pxl", 4000), unitItem("Ckmt", "#Pxl", -2.5), unitItem("blur", "#Pxl", 249.5),
+                             unitItem("Opct", "#Prc", 1e6), unitItem("Nose", "#Prc", 1e9)}}),
+         30, 3000, 135, 0, 250, 2, 1.0f, 100},
+        {"not numbers",
+         enabledFields({{}, {unitItem("Dstn", "#Pxl", nan), unitItem("blur", "#Pxl", -inf), unitItem("lagl", "#Ang", nan),
+                             unitItem("Opct", "#Prc", nan), unitItem("Nose", "#Prc", nan)}}),
+         30, 0, 0, 5, 0, 2, 0.0f, 0},
+        {"huge", enabledFields({{}, {unitItem("Dstn", "#Pxl", 1e300), unitItem("lagl", "#Ang", 1e300 + 0)}}), 30, 3000,
+         int(std::lround(std::remainder(1e300, 360.0))), 5, 20, 2, 1.0f, 0},
+        {"angle 270", enabledFields({{}, {unitItem("lagl", "#Ang", 270)}}), 30, 15, -90, 5, 20, 2, 1.0f, 0},
+        {"angle -190", enabledFields({{}, {unitItem("lagl", "#Ang", -190)}}), 30, 15, 170, 5, 20, 2, 1.0f, 0},
+        {"angle 180", enabledFields({{}, {unitItem("lagl", "#Ang", 180)}}), 30, 15, 180, 5, 20, 2, 1.0f, 0},
+        {"global light",
+         enabledFields({{DataNode::Create("uglg", true)}, {unitItem("lagl", "#Ang", 10)}}), 120.5f, 15, 121, 5, 20, 2,
+         1.0f, 0},
+        {"opacity in pixels", enabledFields({{}, {unitItem("Opct", "#Pxl", 50)}}), 30, 15, 135, 5, 20, 2, 0.0f, 0},
+        {"mode and opacity", enabledFields({{}, {enumItem("Md  ", "BlnM", "linearBurn"), unitItem("Opct", "#Prc", 40)}}),
+         30, 15, 135, 5, 20, 13, 0.4f, 0},
+        {"wrong item kinds",
+         enabledFields({{DataNode::Create("Dstn", 7.0), DataNode::Create("Opct", 3.0)},
+                        {unitItem("blur", "#Ang", 3), enumItem("Md  ", "Clr ", "Mltp"), ContainerNode::Create("Nose")}}),
+         30, 15, 135, 5, 20, 2, 1.0f, 0},
+    };
+    for (const ShadowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layer::ptr_t layer = readEntry(entry("DrSh", c.fields), c.globalAngle);
+        const DropShadow* shadow = only<DropShadow>(*layer);
+        ASSERT_TRUE(shadow);
+        EXPECT_FALSE(shadow->disabled);
+        EXPECT_EQ(shadow->params.distance, c.distance);
+        EXPECT_EQ(shadow->params.angle, c.angle);
+        EXPECT_EQ(shadow->params.spread, c.spread);
+        EXPECT_EQ(shadow->params.size, c.size);
+        EXPECT_EQ(shadow->params.combiner->Mode(), c.mode);
+        EXPECT_FLOAT_EQ(shadow->params.combiner->Opacity(), c.opacity);
+        EXPECT_EQ(shadow->params.contour.noise, c.noise);
+    }
+
+    // The emboss family: the style picks the class, its bounds differ.
+    struct EmbossCase {
+        const char* style;
+        int type;
+        double blur, depth;
+        int size, depthRead;
+    };
+    const EmbossCase embossCases[] = {
+        {"InrB", LayerEffect::BevelType, 0, 0, 1, 1},   {"OtrB", LayerEffect::ScarfType, 500, 400, 200, 150},
+        {"Embs", LayerEffect::EmbossType, nan, 7, 1, 7}, {"inrb", LayerEffect::BevelType, 12.5, 1e300, 13, 150},
+        {nullptr, LayerEffect::BevelType, 3, 30, 3, 30},
+    };
+    for (const EmbossCase& c : embossCases) {
+        Fields f = enabledFields({{}, {unitItem("blur", "#Pxl", c.blur), unitItem("srgR", "#Prc", c.depth),
+                                       enumItem("bvlD", "BESs", "Out ")}});
+        if (c.style)
+            f.containers.push_back(enumItem("bvlS", "BESl", c.style));
+        const Layer::ptr_t layer = readEntry(entry("ebbl", f));
+        ASSERT_EQ(layer->Effects().size(), 1u);
+        const auto* emboss = dynamic_cast<const BaseEmboss*>(layer->Effects()[0].get());
+        ASSERT_TRUE(emboss);
+        EXPECT_EQ(emboss->EffectType(), c.type) << (c.style ? c.style : "none");
+        EXPECT_EQ(emboss->params.size, c.size);
+        EXPECT_EQ(emboss->params.depth, c.depthRead);
+        EXPECT_FALSE(emboss->params.isUp);
+        EXPECT_EQ(emboss->params.position, emboss->ResetToDefaults().position);
+    }
+
+    // A stroke filled with a gradient takes its first colour stop.
+    ContainerNode::ptr gradient = ContainerNode::Create("Grad");
+    {
+        ContainerNode::ptr grdn = ContainerNode::Create("Grdn");
+        grdn->AddData(DataNode::Create("Intr", 4096.0));
+        ContainerNode::ptr colours = ContainerNode::Create("Clrs");
+        for (int k = 0; k < 2; ++k) {
+            ContainerNode::ptr element = ContainerNode::Create(QByteArray::number(k));
+            ContainerNode::ptr stop = ContainerNode::Create("Clrt");
+            stop->AddData(DataNode::Create("Lctn", k * 4096));
+            ContainerNode::ptr colour = ContainerNode::Create("Clr ");
+            ContainerNode::ptr rgbc = ContainerNode::Create("RGBC");
+            rgbc->AddData(DataNode::Create("Rd  ", k ? 0.0 : 255.0));
+            rgbc->AddData(DataNode::Create("Grn ", 0.0));
+            rgbc->AddData(DataNode::Create("Bl  ", k ? 255.0 : 0.0));
+            colour->AddContainer(rgbc);
+            stop->AddContainer(colour);
+            element->AddContainer(stop);
+            colours->AddContainer(element);
+        }
+        grdn->AddContainer(colours);
+        gradient->AddContainer(grdn);
+    }
+    for (const char* fill : {"GrFl", "SClr"}) {
+        const Layer::ptr_t layer = readEntry(entry(
+            "FrFX", enabledFields({{}, {enumItem("PntT", "FrFl", fill), gradient, enumItem("Styl", "FStl", "OutF"),
+                                        unitItem("Sz  ", "#Pxl", 500)}})));
+        const ColorStroke* stroke = only<ColorStroke>(*layer);
+        ASSERT_TRUE(stroke);
+        EXPECT_EQ(stroke->params.position, 2);
+        EXPECT_EQ(stroke->params.size, 200);
+        // Without a "Clr " the stroke keeps its own black unless the
+        // gradient gives red.
+        const float red = stroke->params.color.values[0];
+        EXPECT_EQ(red, QByteArray(fill) == "GrFl" ? 1.0f : 0.0f) << fill;
+    }
+    // A colour of a class the reader does not know is opaque black.
+    ContainerNode::ptr hsb = ContainerNode::Create("Clr ");
+    hsb->AddContainer(ContainerNode::Create("HSBC"));
+    hsb->Container("HSBC")->AddData(DataNode::Create("H   ", 10.0));
+    const Layer::ptr_t overlaid = readEntry(entry("SoFi", enabledFields({{}, {hsb}})));
+    ASSERT_TRUE(only<ColorOverlay>(*overlaid));
+    EXPECT_TRUE(only<ColorOverlay>(*overlaid)->params.color.isEqual(rgb(0, 0, 0), false));
+}
+
+TEST(PsdEffects, EffectObjectsAreCreatedOnlyWhenTheDescriptorSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::vector<DataNode::ptr> head;
+        // -1 no effect, 0 enabled, 1 disabled.
+        int expected;
+    };
+    const Case cases[] = {
+        {"enabled", {DataNode::Create("enab", true)}, 0},
+        {"disabled but present", {DataNode::Create("enab", false), DataNode::Create("present", true)}, 1},
+        {"disabled, not present", {DataNode::Create("enab", false), DataNode::Create("present", false)}, -1},
+        {"disabled without present", {DataNode::Create("enab", false)}, -1},
+        {"no enab", {DataNode::Create("present", true)}, -1},
+    };
+    for (const Case& c : cases) {
+        const Layer::ptr_t layer = readEntry(entry("IrSh", {c.head, {}}));
+        ASSERT_EQ(layer->Effects().size(), c.expected < 0 ? 0u : 1u) << c.name;
+        if (c.expected >= 0)
+            EXPECT_EQ(layer->Effects()[0]->disabled, c.expected == 1) << c.name;
+    }
+    // "enab" of the wrong kind (a container) makes nothing.
+    ContainerNode::ptr odd = ContainerNode::Create("SoFi");
+    ContainerNode::ptr oddClass = ContainerNode::Create("SoFi");
+    oddClass->AddContainer(unitItem("enab", "#Prc", 1));
+    odd->AddContainer(oddClass);
+    EXPECT_TRUE(readEntry(odd)->Effects().empty());
+
+    // Lists from the last element down; an outer glow only as an object
+    // item; other classes and items passed over.
+    ContainerNode::ptr root = ContainerNode::Create("null");
+    root->AddData(DataNode::Create("masterFXSwitch", false));
+    root->AddContainer(unitItem("Scl ", "#Prc", 100));
+    ContainerNode::ptr list = ContainerNode::Create("dropShadowMulti");
+    for (int k = 0; k < 3; ++k) {
+        ContainerNode::ptr element = ContainerNode::Create(QByteArray::number(k));
+        element->AddContainer(classNode("DrSh", enabledFields({{}, {unitItem("Dstn", "#Pxl", k + 1)}})));
+        list->AddContainer(element);
+    }
+    root->AddContainer(list);
+    ContainerNode::ptr glows = ContainerNode::Create("outerGlowMulti");
+    ContainerNode::ptr glowElement = ContainerNode::Create("0");
+    glowElement->AddContainer(classNode("OrGl", enabledFields()));
+    glows->AddContainer(glowElement);
+    root->AddContainer(glows);
+    root->AddContainer(entry("GrFl", enabledFields()));
+    root->AddContainer(entry("OrGl", enabledFields({{}, {unitItem("Inpr", "#Prc", 150)}})));
+    const Layer::ptr_t layer = readRoot(root);
+    EXPECT_TRUE(layer->Flags() & Layer::EffectsDisabled);
+    ASSERT_EQ(layer->Effects().size(), 4u);
+    for (int k = 0; k < 3; ++k) {
+        const auto* shadow = dynamic_cast<const DropShadow*>(layer->Effects()[size_t(k)].get());
+        ASSERT_TRUE(shadow);
+        EXPECT_EQ(shadow->params.distance, 3 - k);
+    }
+    const auto* glow = dynamic_cast<const OuterGlow*>(layer->Effects()[3].get());
+    ASSERT_TRUE(glow);
+    EXPECT_EQ(glow->params.range, 100);
+    // "masterFXSwitch" true clears the flag; without it the flag stays.
+    ContainerNode::ptr on = ContainerNode::Create("null");
+    on->AddData(DataNode::Create("masterFXSwitch", true));
+    Layer::ptr_t switched = plainLayer();
+    switched->SetEffectsDisabled(true);
+    MemoryFile m(QByteArray(), 1);
+    m.file->ReadEffectsDescriptor(*switched, on);
+    EXPECT_FALSE(switched->Flags() & Layer::EffectsDisabled);
+    switched->SetEffectsDisabled(true);
+    m.file->ReadEffectsDescriptor(*switched, ContainerNode::Create("null"));
+    EXPECT_TRUE(switched->Flags() & Layer::EffectsDisabled);
+}
+
+// Old-style effect records, laid out as the format documents them (RGB
+// colours: a space word, then four 16-bit components).
+Bytes oldColor(uint16_t r, uint16_t g, uint16_t b)
+{
+    Bytes c;
+    c.u16(0).u16(r).u16(g).u16(b).u16(0);
+    return c;
+}
+
+uint32_t fixed16(double v) { return uint32_t(int32_t(std::lround(v * 65536.0))); }
+
+QByteArray oldRecord(const char* key, const QByteArray& body)
+{
+    return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
+}
+
+QByteArray oldShadow(double angle, double distance, double blur, uint8_t global, uint8_t opacity)
+{
+    Bytes b;
+    b.u32(2).u32(fixed16(blur)).u32(fixed16(75)).u32(fixed16(angle)).u32(fixed16(distance));
+    b.raw(oldColor(65535, 0, 0).data).text("8BIMmul ").u8(1).u8(global).u8(opacity);
+    return b.data;
+}
+
+QByteArray oldBevel(uint8_t style, double angle, double blur, uint8_t upOrDown)
+{
+    Bytes b;
+    b.u32(2).u32(fixed16(angle)).u32(fixed16(3)).u32(fixed16(blur)).text("8BIMscrn").text("8BIMmul ");
+    b.raw(oldColor(65535, 65535, 65535).data).raw(oldColor(0, 0, 0).data);
+    b.u8(style).u8(75).u8(40).u8(1).u8(0).u8(upOrDown);
+    return b.data;
+}
+
+Layer::ptr_t readOld(const std::vector<QByteArray>& records, float globalAngle = 30.0f, int declared = -1,
+                     int cut = 0, bool* atEnd = nullptr)
+{
+    Bytes block;
+    block.u16(0).u16(uint16_t(declared < 0 ? int(records.size()) : declared));
+    for (const QByteArray& r : records)
+        block.raw(r);
+    QByteArray bytes = block.data;
+    bytes.chop(cut);
+    MemoryFile m(bytes + QByteArray(16, '\x55'), 1);
+    m.file->colorMode = 3;
+    m.file->globalAngle = globalAngle;
+    ContainerNode::ptr tree = ContainerNode::Create();
+    m.file->ReadOldEffects(tree, uint32_t(bytes.size()));
+    if (atEnd)
+        *atEnd = m.file->Pos() == bytes.size();
+    Layer::ptr_t layer = plainLayer();
+    m.file->ConvertOldEffects(*layer, *tree);
+    return layer;
+}
+
+TEST(PsdEffects, OldEffectBlocksBecomeEffects)
+{
+    const QByteArray common = oldRecord("cmnS", Bytes().u32(0).u8(0).u16(0).data);
+    Layer::ptr_t layer = readOld({common, oldRecord("dsdw", oldShadow(270, 400, 2.5, 0, 191))});
+    EXPECT_TRUE(layer->Flags() & Layer::EffectsDisabled);
+    const DropShadow* shadow = only<DropShadow>(*layer);
+    ASSERT_TRUE(shadow);
+    EXPECT_FALSE(shadow->disabled);
+    EXPECT_EQ(shadow->params.angle, -90);
+    EXPECT_EQ(shadow->params.distance, 300);
+    EXPECT_EQ(shadow->params.size, 3);
+    EXPECT_EQ(shadow->params.combiner->Mode(), 11);
+    EXPECT_FLOAT_EQ(shadow->params.combiner->Opacity(), 191 / 255.0f);
+    EXPECT_TRUE(shadow->params.color.isEqual(rgb(1, 0, 0), false));
+
+    // The global light, rounded halves away from zero.
+    for (const auto& [global, expected] : {std::pair{120.5f, 121}, std::pair{-30.5f, -31}}) {
+        const InnerShadow* inner = only<InnerShadow>(*readOld({oldRecord("isdw", oldShadow(10, -3, 0, 1, 255))}, global));
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(inner->params.angle, expected);
+        EXPECT_EQ(inner->params.distance, 0);
+    }
+    // The largest fixed value is limited, as is the class's size.
+    const DropShadow* huge = only<DropShadow>(*readOld({oldRecord("dsdw", oldShadow(-190, 32767.99, 32767.99, 0, 9))}));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->params.angle, 170);
+    EXPECT_EQ(huge->params.distance, 300);
+    EXPECT_EQ(huge->params.size, 250);
+
+    // Bevel styles 1 and 3 are embosses; down turns the light round.
+    const Layer::ptr_t embossed = readOld({oldRecord("bevl", oldBevel(3, 120, 0.2, 0))});
+    const auto* emboss = only<Emboss>(*embossed);
+    ASSERT_TRUE(emboss);
+    EXPECT_EQ(emboss->params.angle, -60);
+    EXPECT_EQ(emboss->params.size, 1);
+    EXPECT_FLOAT_EQ(emboss->params.highlightCombiner->Opacity(), 0.75f);
+    EXPECT_FLOAT_EQ(emboss->params.shadowCombiner->Opacity(), 0.4f);
+    EXPECT_EQ(emboss->params.highlightCombiner->Mode(), 21);
+    EXPECT_EQ(emboss->params.shadowCombiner->Mode(), 11);
+    const auto* bevel = only<Bevel>(*readOld({oldRecord("bevl", oldBevel(2, 0, 150, 1))}));
+    ASSERT_TRUE(bevel);
+    EXPECT_EQ(bevel->params.size, 200);
+    EXPECT_EQ(bevel->params.angle, 0);
+    EXPECT_EQ(bevel->params.altitude, Bevel().ResetToDefaults().altitude);
+
+    // A later record of a key replaces the earlier; unknown keys are
+    // skipped by their size; the walk ends at a record without signature.
+    const QByteArray fill = oldRecord("sofi", Bytes().u32(2).text("8BIMnorm").raw(oldColor(0, 65535, 0).data).u8(255).u8(0)
+                                                  .raw(oldColor(0, 0, 0).data).data);
+    layer = readOld({oldRecord("dsdw", oldShadow(0, 5, 1, 0, 255)), oldRecord("xxxx", "abcde"),
+                     oldRecord("dsdw", oldShadow(0, 9, 1, 0, 255)), fill, QByteArray("junkjunkjunk"),
+                     oldRecord("oglw", QByteArray(32, '\0'))});
+    ASSERT_EQ(layer->Effects().size(), 2u);
+    EXPECT_EQ(dynamic_cast<const DropShadow&>(*layer->Effects()[0]).params.distance, 9);
+    const auto& overlay = dynamic_cast<const ColorOverlay&>(*layer->Effects()[1]);
+    EXPECT_TRUE(overlay.disabled);
+    EXPECT_TRUE(overlay.params.color.isEqual(rgb(0, 1, 0), false));
+
+    // Records longer or shorter than their fields: the next one is read
+    // from its own start.
+    for (const QByteArray& odd : {oldShadow(0, 5, 1, 0, 255) + oldColor(0, 0, 0).data + QByteArray(4, '\x7f'),
+                                  oldShadow(0, 5, 1, 0, 255) + QByteArray(4, '\x7f')}) {
+        layer = readOld({oldRecord("dsdw", odd), fill});
+        ASSERT_EQ(layer->Effects().size(), 2u);
+        EXPECT_TRUE(dynamic_cast<const ColorOverlay*>(layer->Effects()[1].get()));
+    }
+
+    // Truncated blocks and counts beyond the records keep what was whole
+    // and end at the block's end.
+    for (const int cut : {1, 20, 45}) {
+        bool atEnd = false;
+        layer = readOld({oldRecord("dsdw", oldShadow(0, 5, 1, 0, 255))}, 30.0f, 3, cut, &atEnd);
+        EXPECT_TRUE(layer->Effects().empty()) << cut;
+        EXPECT_TRUE(atEnd) << cut;
+    }
+    bool atEnd = false;
+    layer = readOld({oldRecord("dsdw", oldShadow(0, 5, 1, 0, 255))}, 30.0f, 60000, 0, &atEnd);
+    EXPECT_EQ(layer->Effects().size(), 1u);
+    EXPECT_TRUE(atEnd);
+}
+
+TEST(PsdEffects, ADescriptorWinsOverTheOldBlock)
+{
+    PsdLayerRecord record;
+    record.oldEffectsTree->AddContainer(ContainerNode::Create("dsdw"));
+    record.oldEffectsTree->Container("dsdw")->AddData(DataNode::Create("Enabled", 1));
+    MemoryFile m(QByteArray(), 1);
+    Layer::ptr_t layer = plainLayer();
+    m.file->ApplyLayerEffects(*layer, record);
+    EXPECT_TRUE(only<DropShadow>(*layer));
+
+    ContainerNode::ptr root = ContainerNode::Create("null");
+    root->AddContainer(entry("SoFi", enabledFields()));
+    record.effectsTree->AddContainer(root);
+    layer = plainLayer();
+    m.file->ApplyLayerEffects(*layer, record);
+    EXPECT_TRUE(only<ColorOverlay>(*layer));
+
+    ContainerNode::ptr multi = ContainerNode::Create("null");
+    multi->AddContainer(entry("IrGl", enabledFields()));
+    record.multiEffectsTree->AddContainer(multi);
+    layer = plainLayer();
+    m.file->ApplyLayerEffects(*layer, record);
+    EXPECT_TRUE(only<InnerGlow>(*layer));
+}
+
 } // namespace
 
 } // namespace PsdEffectsTestFile
