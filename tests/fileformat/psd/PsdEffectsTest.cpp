@@ -19,6 +19,7 @@
 #include "document/effects/InnerShadow.h"
 #include "document/effects/OuterGlow.h"
 #include "document/effects/Satin.h"
+#include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeys.h"
@@ -493,6 +494,15 @@ DocumentData::ptr_t effectsDocument(int type)
     second->InsertEffect(LayerEffect::ptr_t(emboss), -1);
     second->InsertEffect(effectOf<Scarf>(), -1);
     document->AddLayer(secondLayer, 0, 0, 1);
+    // A group with a colour overlay of its own.
+    LayerGroup* group = new LayerGroup();
+    Layer::ptr_t groupLayer(group);
+    group->SetName(QStringLiteral("Folder"));
+    group->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    ColorOverlay* overlay = new ColorOverlay();
+    overlay->params.color = rgb(0, 0.5f, 1);
+    group->InsertEffect(LayerEffect::ptr_t(overlay), -1);
+    document->AddLayer(groupLayer, 0, 0, 1);
     return document;
 }
 
@@ -512,9 +522,9 @@ TEST_P(PsdEffectsRoundTrip, EveryEffectKindLoadsBackWithItsValues)
     const LoadedDocument loaded = loadDocument(bytes);
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
     const auto& top = loaded.document->Root()->Children();
-    ASSERT_EQ(top.size(), 2u);
+    ASSERT_EQ(top.size(), 3u);
 
-    const Layer& styled = *top[1];
+    const Layer& styled = *top[2];
     const std::vector<LayerEffect::ptr_t> expected = everyEffect();
     ASSERT_EQ(styled.Effects().size(), expected.size());
     EXPECT_FALSE(styled.Flags() & Layer::EffectsDisabled);
@@ -525,11 +535,16 @@ TEST_P(PsdEffectsRoundTrip, EveryEffectKindLoadsBackWithItsValues)
         EXPECT_EQ(back.disabled, expected[i]->disabled);
         EXPECT_TRUE(back.IsEqual(expected[i].get()));
     }
-    EXPECT_TRUE(Pelor::Test::Native::planesIdentical(*top[1]->GetPlane(),
-                                                     *document->Root()->Children()[1]->GetPlane()));
+    EXPECT_TRUE(Pelor::Test::Native::planesIdentical(*top[2]->GetPlane(),
+                                                     *document->Root()->Children()[2]->GetPlane()));
+
+    // The group's overlay.
+    ASSERT_EQ(top[0]->Kind(), Layer::GroupKind);
+    ASSERT_EQ(top[0]->Effects().size(), 1u);
+    EXPECT_TRUE(top[0]->Effects()[0]->IsEqual(document->Root()->Children()[0]->Effects()[0].get()));
 
     // The emboss kept over the scarf, with the effects switched off.
-    const Layer& embossed = *top[0];
+    const Layer& embossed = *top[1];
     EXPECT_TRUE(embossed.Flags() & Layer::EffectsDisabled);
     ASSERT_EQ(embossed.Effects().size(), 1u);
     const auto* emboss = dynamic_cast<const Emboss*>(embossed.Effects()[0].get());
@@ -576,7 +591,9 @@ TEST_P(PsdEffectsRoundTrip, EveryEffectKindLoadsBackWithItsValues)
               "BevelEmboss 75.0 50.0 b'InrB' 120.0 45.0 b'Out '\n"
               "Satin 50.0 True 14.0\n"
               "Embossed False 1\n"
-              "BevelEmboss 25.0 100.0 b'Embs' 29.0 6.0 b'In  '\n");
+              "BevelEmboss 25.0 100.0 b'Embs' 29.0 6.0 b'In  '\n"
+              "Folder True 1\n"
+              "ColorOverlay 100.0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PsdEffectsRoundTrip,
