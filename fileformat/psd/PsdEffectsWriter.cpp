@@ -82,7 +82,7 @@ int fxRoundedPercent(const LayerCombiner::ptr_t& combiner)
 {
     const float p = (combiner ? combiner->Opacity() : 1.0f) * 100.0f;
     const float r = p >= 0.0f ? p + 0.5f : p - 0.5f;
-    return int(std::clamp(r, -2147483648.0f, 2147483520.0f));
+    return r != r ? 0 : int(std::clamp(r, -2147483648.0f, 2147483520.0f));
 }
 
 void fxHead(ContainerNode& c, const LayerEffect& effect)
