@@ -552,7 +552,7 @@ TEST_P(PsdEffectsRoundTrip, EveryEffectKindLoadsBackWithItsValues)
     EXPECT_EQ(emboss->params.angle, -120);
     EXPECT_FLOAT_EQ(emboss->params.highlightCombiner->Opacity(), 0.25f);
 
-    if (!havePsdTools() || c.type == -3)
+    if (!havePsdTools())
         return;
     // psd-tools lists the enabled effects with their values in file order
     // (a list's element 0, the layer's last effect of the kind, first); the
