@@ -74,6 +74,8 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
         filter->UnderlyingLayer = record.grayRanges.underlying;
         layer.SetCombinerFilter(filter);
     }
+    if (layer.Kind() != Layer::AdjustKind)
+        ApplyLayerEffects(layer, record);
 }
 
 bool PsdFileStruct::BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,

@@ -231,6 +231,19 @@ public:
     void FinishGroup(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                      uint32_t groupId);
     static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
+    // The layer's effects from the record: the first non-empty one of the
+    // "lmfx", "lfxs" and "lfx2" descriptors, else the old "lrFX" block.
+    void ApplyLayerEffects(Layer& layer, const PsdLayerRecord& record);
+    // The effects of a descriptor's class node "null": the effects switch
+    // and every effect object it understands, appended in file order (list
+    // elements from the last down). Values outside the effects' ranges are
+    // limited; nothing is reported.
+    void ReadEffectsDescriptor(Layer& layer, const ContainerNode::ptr& root);
+    void ReadEffectObject(Layer& layer, const ContainerNode::ptr& node);
+    // The "lrFX" block (the file at its start) into the tree, one container
+    // per effect record; the file ends at the block's end.
+    void ReadOldEffects(const ContainerNode::ptr& tree, uint32_t length);
+    void ConvertOldEffects(Layer& layer, const ContainerNode& tree);
     // The record's shapes data from its solid colour, gradient fill and
     // stroke trees; "shap" for a record with a vector mask and no pixels;
     // the enabled flags applied to shape records.

@@ -367,6 +367,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t ke
                 ReadDescriptor(record.solidColorTree);
             break;
         }
+        case fourCC("lrFX"): ReadOldEffects(record.oldEffectsTree, length); break;
         case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
         case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
         case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;

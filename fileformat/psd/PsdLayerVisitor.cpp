@@ -12,6 +12,7 @@
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/TextLayer.h"
+#include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeys.h"
 
 #include <QCoreApplication>
@@ -118,6 +119,7 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer)
         record.psdFlags |= 0x1;
     record.clipping = record.flagWord & Layer::ClippedToBelow ? 1 : 0;
     record.blendClipped = record.flagWord & 0x800 ? 1 : 0;
+    BuildEffectsDescriptor(record.effectsTree, layer);
     const DataStorage::ChannelSet layerChannels = layer.Channels();
 
     if (const auto& mask = layer.Mask()) {

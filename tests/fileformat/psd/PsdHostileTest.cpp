@@ -285,6 +285,29 @@ const HostileCase kCases[] = {
          return layeredFile({r});
      },
      nullptr, "Layer"},
+    // Layer effects: a block that claims more than it holds keeps the layer
+    // and the blocks after it.
+    {"old effects block claiming more records than it holds",
+     [] {
+         Record r;
+         QByteArray units = Bytes().u32(4).u16('N').u16('a').u16('m').u16('e').data;
+         r.tagged = taggedBlock("lrFX", Bytes().u16(0).u16(500).text("8BIMdsdw").u32(41).zeros(8).data) +
+                    taggedBlock("luni", units);
+         return layeredFile({r});
+     },
+     nullptr, "Name"},
+    {"effects descriptor cut short",
+     [] {
+         Record r;
+         QByteArray units = Bytes().u32(4).u16('N').u16('a').u16('m').u16('e').data;
+         // Versions 0 and 16, no name, class "null" with 40 items, the
+         // first an object "DrSh" whose bytes end there.
+         const QByteArray descriptor =
+             Bytes().u32(0).u32(16).u32(0).u32(0).text("null").u32(40).u32(0).text("DrShObjc").data;
+         r.tagged = taggedBlock("lfx2", descriptor) + taggedBlock("luni", units);
+         return layeredFile({r});
+     },
+     nullptr, "Name"},
     {"engine data nested 200 deep is dropped",
      [] {
          QByteArray engine;

@@ -1,10 +1,14 @@
 // libFuzzer harness of the PSD block formats on their own: the first byte
 // chooses descriptors, engine data, an image-resource section (paths,
 // guides, thumbnails and the rest, into a metadata tree), the path records
-// of a vector mask or the pattern records of a "Patt" block; the rest of
-// the input is the block. Whatever
-// was read is written back where a writer exists, as a save would.
+// of a vector mask, the pattern records of a "Patt" block or an old-style
+// "lrFX" effects block; the rest of the input is the block. Descriptors and
+// old effects are also read as a layer's effects, whose descriptor is built
+// again. Whatever was read is written back where a writer exists, as a save
+// would.
 
+#include "document/layers/RasterLayer.h"
+#include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdEngineData.h"
 #include "fileformat/psd/PsdFileStruct.h"
 #include "datastorage/paths/VPaths.h"
@@ -21,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     QByteArray bytes(reinterpret_cast<const char*>(data) + 1, int(size - 1));
-    const int kind = data[0] % 5;
+    const int kind = data[0] % 6;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QByteArray written;
@@ -33,10 +37,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.height = 200;
         PsdFileStruct writer(&out, 1);
         ContainerNode::ptr root = ContainerNode::Create();
+        Pelor::Document::RasterLayer layer;
+        const auto writeEffects = [&] {
+            ContainerNode::ptr effects = ContainerNode::Create();
+            BuildEffectsDescriptor(effects, layer);
+            if (!effects->IsEmpty())
+                writer.WriteDescriptor(*effects);
+        };
         switch (kind) {
         case 0:
             file.ReadDescriptor(root);
             writer.WriteDescriptor(*root);
+            if (!root->m_containers.empty())
+                file.ReadEffectsDescriptor(layer, root->Container(0));
+            writeEffects();
+            break;
+        case 5:
+            file.colorMode = 3;
+            file.ReadOldEffects(root, uint32_t(bytes.size()));
+            file.ConvertOldEffects(layer, *root);
+            writeEffects();
             break;
         case 1:
             EngineDataReader(bytes).Parse("Txt2", root);

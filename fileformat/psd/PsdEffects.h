@@ -1,0 +1,38 @@
+#pragma once
+
+// Layer effects in PSD and PSB files. Saving builds the object-based effects
+// descriptor of a layer (the "lfx2" block) as a node tree held by the layer
+// record: one entry per effect kind in the order the kinds first occur in
+// the layer, the kinds a layer may carry several of (colour overlay, drop
+// and inner shadow, stroke) as lists in reverse layer order when there are
+// several, the others as the first effect of their kind; of the emboss
+// family the bevel wins over the emboss, the emboss over the scarf.
+//
+// Contours travel as "ShpC" objects: the name and up to 128 points in
+// 0..255 with their smooth flags where a point between the ends is a
+// corner.
+//
+// The readers of the descriptor and of the old binary "lrFX" block are
+// members of PsdFileStruct (they need the file's global light).
+
+#include "fileformat/metadata/MetadataNodes.h"
+
+namespace Pelor::Document {
+class Layer;
+struct EffectContour;
+} // namespace Pelor::Document
+
+namespace Pelor::Document::FileFormat {
+
+// Fills the record's effects container (the descriptor "null") from the
+// layer's effects; leaves it empty for a layer without effects.
+void BuildEffectsDescriptor(const ContainerNode::ptr& root, const Layer& layer);
+
+// Adds the "ShpC" class node of the contour to the key node.
+void WriteDescriptorContour(ContainerNode& keyNode, const EffectContour& contour);
+// The contour of the "ShpC" object under the key node; unchanged when it is
+// missing or holds fewer than two usable points or more than 128. Points
+// outside 0..1 or whose x does not grow are dropped with their flags.
+void ReadDescriptorContour(const ContainerNode& keyNode, EffectContour& contour);
+
+} // namespace Pelor::Document::FileFormat

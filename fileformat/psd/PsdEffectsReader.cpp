@@ -1,0 +1,633 @@
+// Layer effects read from PSD and PSB files: the object-based effects
+// descriptors ("lfx2", "lmfx", "lfxs"), the old binary "lrFX" block and the
+// contour object. Numbers from the file are limited in double precision
+// before they become integers, so not-a-number and huge values end at a
+// bound of their range; the effects are then held to their classes' ranges.
+
+#include "fileformat/psd/PsdEffects.h"
+
+#include "document/combiner/LayerCombiner.h"
+#include "document/effects/ColorOverlay.h"
+#include "document/effects/ColorStroke.h"
+#include "document/effects/DropShadow.h"
+#include "document/effects/EffectContour.h"
+#include "document/effects/Emboss.h"
+#include "document/effects/InnerGlow.h"
+#include "document/effects/InnerShadow.h"
+#include "document/effects/OuterGlow.h"
+#include "document/effects/Satin.h"
+#include "document/layers/Layer.h"
+#include "fileformat/psd/PsdDescriptorValues.h"
+#include "fileformat/psd/PsdFileStruct.h"
+#include "fileformat/psd/PsdKeys.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// Halves away from zero, within lo..hi; not-a-number gives lo.
+int fxWhole(double v, int lo, int hi)
+{
+    if (v != v)
+        return lo;
+    v = std::clamp(v, double(lo), double(hi));
+    return int(std::trunc(v >= 0.0 ? v + 0.5 : v - 0.5));
+}
+
+// Brought into -180..180 (both ends kept) and rounded; a value without a
+// finite angle gives 0.
+int fxAngle(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    v = std::fmod(v, 360.0);
+    if (v < -180.0)
+        v += 360.0;
+    if (v > 180.0)
+        v -= 360.0;
+    return fxWhole(v, -180, 180);
+}
+
+float fxFraction(double percent)
+{
+    const double f = percent / 100.0;
+    return f != f ? 0.0f : float(std::clamp(f, -1.0, 2.0));
+}
+
+bool fxPresent(const ContainerNode& n) { return !n.IsEmpty(); }
+bool fxPresent(const DataNode& n) { return !n.IsEmpty(); }
+
+// The unit value of the key under that unit.
+bool fxUnit(const ContainerNode& fields, const char* key, const char* unit, double& value)
+{
+    const DataNode::ptr v = fields.Container(key)->Data(unit);
+    if (!fxPresent(*v))
+        return false;
+    value = v->Value(0).toDouble();
+    return true;
+}
+
+void fxSetWhole(const ContainerNode& fields, const char* key, const char* unit, int lo, int hi, int& target)
+{
+    double v = 0.0;
+    if (fxUnit(fields, key, unit, v))
+        target = fxWhole(v, lo, hi);
+}
+
+void fxSetBool(const ContainerNode& fields, const char* key, bool& target)
+{
+    const DataNode::ptr v = fields.Data(key);
+    if (fxPresent(*v))
+        target = v->Value(0).toBool();
+}
+
+// The enumerator of the key's enumeration of that type; empty without.
+QByteArray fxEnum(const ContainerNode& fields, const char* key, const char* type)
+{
+    const DataNode::ptr v = fields.Container(key)->Data(type);
+    return fxPresent(*v) ? v->Value(0).toByteArray() : QByteArray();
+}
+
+// "Nose": 0 when present without a percent.
+void fxNoise(const ContainerNode& fields, EffectContour& contour)
+{
+    if (!fxPresent(*fields.Container("Nose")))
+        return;
+    double v = 0.0;
+    contour.noise = fxUnit(fields, "Nose", "#Prc", v) ? fxWhole(v, 0, 100) : 0;
+}
+
+// Mode and opacity of a new combiner.
+LayerCombiner::ptr_t fxCombiner(const ContainerNode& fields, const char* modeKey, const char* opacityKey)
+{
+    LayerCombiner::ptr_t combiner(new LayerCombiner());
+    const QByteArray mode = fxEnum(fields, modeKey, "BlnM");
+    if (!mode.isEmpty() || fxPresent(*fields.Container(modeKey)->Data("BlnM")))
+        combiner->SetMode(PsdBlendModeFromKey(mode));
+    if (fxPresent(*fields.Container(opacityKey))) {
+        double v = 0.0;
+        combiner->SetOpacity(fxUnit(fields, opacityKey, "#Prc", v) ? fxFraction(v) : 0.0f);
+    }
+    return combiner;
+}
+
+void fxColor(const ContainerNode& fields, const char* key, DataStorage::ColorExchange& color)
+{
+    const ContainerNode::ptr node = fields.Container(key);
+    if (fxPresent(*node))
+        color = ReadDescriptorColor(*node);
+}
+
+// The first colour stop's colour of the fields' gradient, when it has one.
+void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& color)
+{
+    DataStorage::GradientData gradient;
+    ReadDescriptorGradient(gradient, fields);
+    for (const DataStorage::GradientData::Point& point : gradient.points)
+        if (point.colorEnabled) {
+            color = point.color;
+            return;
+        }
+}
+
+void fxContour(const ContainerNode& fields, const char* key, EffectContour& contour)
+{
+    const ContainerNode::ptr node = fields.Container(key);
+    if (fxPresent(*node))
+        ReadDescriptorContour(*node, contour);
+}
+
+int roundedGlobal(float v) { return fxWhole(double(v), -2147483647, 2147483647); }
+
+} // namespace
+
+void ReadDescriptorContour(const ContainerNode& keyNode, EffectContour& contour)
+{
+    const ContainerNode::ptr shape = keyNode.Container("ShpC");
+    if (!fxPresent(*shape))
+        return;
+    const QString name = shape->Data("Nm  ")->StringValue(0);
+    const ContainerNode::ptr curve = shape->Container("Crv ");
+    if (fxPresent(*curve) && (curve->m_containers.empty() || curve->m_containers.size() > 128))
+        return;
+    std::vector<CurveSpline::Point> points;
+    std::vector<uint8_t> flags;
+    for (const ContainerNode::ptr& item : curve->m_containers) {
+        const ContainerNode::ptr point = item->Container("CrPt");
+        const DataNode::ptr h = point->Data("Hrzn");
+        const DataNode::ptr v = point->Data("Vrtc");
+        if (!fxPresent(*point) || !fxPresent(*h) || !fxPresent(*v))
+            continue;
+        const CurveSpline::Point p{float(fxWhole(h->Value(0).toDouble(), -1, 256) / 255.0),
+                                   float(fxWhole(v->Value(0).toDouble(), -1, 256) / 255.0)};
+        // A curve the contour pass can use: coordinates within 0..1 and x
+        // growing, as the contours stored in documents are held.
+        if (!(p.X >= 0.0f && p.X <= 1.0f && p.Y >= 0.0f && p.Y <= 1.0f))
+            continue;
+        if (!points.empty() && !(p.X > points.back().X))
+            continue;
+        points.push_back(p);
+        const DataNode::ptr smooth = point->Data("Cnty");
+        flags.push_back(fxPresent(*smooth) ? (smooth->Value(0).toBool() ? 1 : 0) : 1);
+    }
+    if (points.size() < 2)
+        return;
+    contour.name = name.isEmpty() ? QStringLiteral("Custom") : name;
+    contour.points = std::move(points);
+    contour.smooth = std::move(flags);
+}
+
+void PsdFileStruct::ApplyLayerEffects(Layer& layer, const PsdLayerRecord& record)
+{
+    for (const ContainerNode::ptr& tree : {record.multiEffectsTree, record.lfxsTree, record.effectsTree})
+        if (tree && !tree->IsEmpty()) {
+            ReadEffectsDescriptor(layer, tree->Container("null"));
+            return;
+        }
+    if (record.oldEffectsTree && !record.oldEffectsTree->IsEmpty())
+        ConvertOldEffects(layer, *record.oldEffectsTree);
+}
+
+void PsdFileStruct::ReadEffectsDescriptor(Layer& layer, const ContainerNode::ptr& root)
+{
+    if (!root)
+        return;
+    const DataNode::ptr master = root->Data("masterFXSwitch");
+    if (fxPresent(*master))
+        layer.SetEffectsDisabled(!master->Value(0).toBool());
+    for (const ContainerNode::ptr& child : root->m_containers) {
+        if (!child->m_name.contains("Multi")) {
+            ReadEffectObject(layer, child);
+            continue;
+        }
+        for (size_t i = child->m_containers.size(); i-- > 0;) {
+            const ContainerNode::ptr element = child->Container(QByteArray::number(qulonglong(i)));
+            if (!fxPresent(*element) || element->m_containers.empty())
+                continue;
+            const ContainerNode::ptr object = element->Container(0);
+            if (fxPresent(*object))
+                ReadEffectObject(layer, object);
+        }
+    }
+}
+
+void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& node)
+{
+    if (!node)
+        return;
+    const QByteArray& name = node->m_name;
+    const char* const kinds[] = {"OrGl", "IrGl", "ebbl", "DrSh", "IrSh", "ChFX", "SoFi", "FrFX"};
+    int kind = -1;
+    for (int k = 0; k < 8; ++k)
+        if (KeyEquals(name, kinds[k]))
+            kind = k;
+    if (kind < 0)
+        return;
+    ContainerNode::ptr fieldsNode = node->Container(name);
+    // The shadows, overlay and stroke also arrive as class nodes (list
+    // elements), whose items are their own.
+    if (!fxPresent(*fieldsNode) && kind >= 3 && kind != 5)
+        fieldsNode = node;
+    const ContainerNode& f = *fieldsNode;
+    const DataNode::ptr enab = f.Data("enab");
+    if (!fxPresent(*enab))
+        return;
+    const bool enabled = enab->Value(0).toBool();
+    if (!enabled) {
+        const DataNode::ptr present = f.Data("present");
+        if (!fxPresent(*present) || !present->Value(0).toBool())
+            return;
+    }
+    const int angle = roundedGlobal(globalAngle);
+    const int altitude = roundedGlobal(globalAltitude);
+    const auto lightAngle = [&](int& target) {
+        const DataNode::ptr global = f.Data("uglg");
+        if (fxPresent(*global) && global->Value(0).toBool()) {
+            target = angle;
+            return true;
+        }
+        double v = 0.0;
+        if (fxUnit(f, "lagl", "#Ang", v))
+            target = fxAngle(v);
+        return false;
+    };
+
+    LayerEffect::ptr_t made;
+    switch (kind) {
+    case 0:
+    case 1: {
+        DataStorage::ColorExchange color;
+        LayerCombiner::ptr_t combiner = fxCombiner(f, "Md  ", "Opct");
+        const auto fillGlow = [&](auto* glow, int& edge) {
+            auto& p = glow->params;
+            p.combiner = combiner;
+            fxColor(f, "Clr ", p.color);
+            fxGradientColor(f, p.color);
+            fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, edge);
+            fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
+            fxSetWhole(f, "Inpr", "#Prc", 0, 100, p.range);
+            fxNoise(f, p.contour);
+            fxSetBool(f, "AntA", p.contour.antialias);
+            fxContour(f, "TrnS", p.contour);
+            p.Clamp();
+        };
+        if (kind == 0) {
+            OuterGlow* glow = new OuterGlow();
+            made = LayerEffect::ptr_t(glow);
+            fillGlow(glow, glow->params.spread);
+        } else {
+            InnerGlow* glow = new InnerGlow();
+            made = LayerEffect::ptr_t(glow);
+            fillGlow(glow, glow->params.choke);
+        }
+        break;
+    }
+    case 2: {
+        const QString style = f.Container("bvlS")->Data("BESl")->StringValue(0);
+        BaseEmboss* emboss = nullptr;
+        if (style == QLatin1String("OtrB"))
+            emboss = new Scarf();
+        else if (style == QLatin1String("Embs"))
+            emboss = new Emboss();
+        else
+            emboss = new Bevel();
+        made = LayerEffect::ptr_t(emboss);
+        BaseEmboss::EffectParams& p = emboss->params;
+        p = emboss->ResetToDefaults();
+        p.highlightCombiner = fxCombiner(f, "hglM", "hglO");
+        p.shadowCombiner = fxCombiner(f, "sdwM", "sdwO");
+        fxColor(f, "hglC", p.highlightColor);
+        fxColor(f, "sdwC", p.shadowColor);
+        const DataNode::ptr global = f.Data("uglg");
+        if (fxPresent(*global) && global->Value(0).toBool()) {
+            p.angle = angle;
+            p.altitude = altitude;
+        } else {
+            double v = 0.0;
+            if (fxUnit(f, "lagl", "#Ang", v))
+                p.angle = fxAngle(v);
+            if (fxUnit(f, "Lald", "#Ang", v))
+                p.altitude = fxAngle(v);
+        }
+        const DataNode::ptr direction = f.Container("bvlD")->Data("BESs");
+        if (fxPresent(*direction))
+            p.isUp = direction->StringValue(0) == QLatin1String("In  ");
+        fxSetWhole(f, "blur", "#Pxl", 1, 200, p.size);
+        fxSetWhole(f, "Sftn", "#Pxl", 0, 50, p.smooth);
+        fxSetWhole(f, "srgR", "#Prc", 1, 150, p.depth);
+        fxSetBool(f, "antialiasGloss", p.contour.antialias);
+        fxContour(f, "TrnS", p.contour);
+        p.Clamp();
+        break;
+    }
+    case 3: {
+        DropShadow* shadow = new DropShadow();
+        made = LayerEffect::ptr_t(shadow);
+        DropShadow::EffectParams& p = shadow->params;
+        p.combiner = fxCombiner(f, "Md  ", "Opct");
+        fxColor(f, "Clr ", p.color);
+        lightAngle(p.angle);
+        fxSetWhole(f, "Dstn", "#Pxl", 0, 3000, p.distance);
+        fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, p.spread);
+        fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
+        fxSetBool(f, "layerConceals", p.layerKnocks);
+        fxNoise(f, p.contour);
+        fxSetBool(f, "AntA", p.contour.antialias);
+        fxContour(f, "TrnS", p.contour);
+        p.Clamp();
+        break;
+    }
+    case 4: {
+        InnerShadow* shadow = new InnerShadow();
+        made = LayerEffect::ptr_t(shadow);
+        InnerShadow::EffectParams& p = shadow->params;
+        p.combiner = fxCombiner(f, "Md  ", "Opct");
+        fxColor(f, "Clr ", p.color);
+        lightAngle(p.angle);
+        fxSetWhole(f, "Dstn", "#Pxl", 0, 3000, p.distance);
+        fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, p.choke);
+        fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
+        fxNoise(f, p.contour);
+        fxSetBool(f, "AntA", p.contour.antialias);
+        fxContour(f, "TrnS", p.contour);
+        p.Clamp();
+        break;
+    }
+    case 5: {
+        Satin* satin = new Satin();
+        made = LayerEffect::ptr_t(satin);
+        Satin::EffectParams& p = satin->params;
+        p.combiner = fxCombiner(f, "Md  ", "Opct");
+        fxColor(f, "Clr ", p.color);
+        double v = 0.0;
+        if (fxUnit(f, "lagl", "#Ang", v))
+            p.angle = fxAngle(v);
+        fxSetWhole(f, "Dstn", "#Pxl", 0, 300, p.distance);
+        fxSetWhole(f, "blur", "#Pxl", 0, 300, p.size);
+        fxSetBool(f, "Invr", p.invert);
+        fxSetBool(f, "AntA", p.contour.antialias);
+        fxContour(f, "MpgS", p.contour);
+        p.Clamp();
+        break;
+    }
+    case 6: {
+        ColorOverlay* overlay = new ColorOverlay();
+        made = LayerEffect::ptr_t(overlay);
+        overlay->params.combiner = fxCombiner(f, "Md  ", "Opct");
+        fxColor(f, "Clr ", overlay->params.color);
+        break;
+    }
+    default: {
+        ColorStroke* stroke = new ColorStroke();
+        made = LayerEffect::ptr_t(stroke);
+        ColorStroke::EffectParams& p = stroke->params;
+        p.combiner = fxCombiner(f, "Md  ", "Opct");
+        fxColor(f, "Clr ", p.color);
+        if (fxEnum(f, "PntT", "FrFl") == "GrFl")
+            fxGradientColor(f, p.color);
+        const DataNode::ptr style = f.Container("Styl")->Data("FStl");
+        if (fxPresent(*style)) {
+            const QByteArray s = style->Value(0).toByteArray();
+            p.position = s == "InsF" ? 0 : s == "OutF" ? 2 : 1;
+        }
+        fxSetWhole(f, "Sz  ", "#Pxl", 0, 200, p.size);
+        p.Clamp();
+        break;
+    }
+    }
+    made->SetDisabled(!enabled);
+    layer.InsertEffect(made, -1);
+}
+
+void PsdFileStruct::ReadOldEffects(const ContainerNode::ptr& tree, uint32_t length)
+{
+    const int64_t start = Pos();
+    const int64_t end = start + int64_t(length);
+    const auto fixed = [this] { return double(int32_t(ReadU32())) / 65536.0; };
+    const auto data = [](ContainerNode& c, const char* name, const QVariant& value) {
+        c.AddData(DataNode::Create(QByteArray(name), value));
+    };
+    const auto color = [this](ContainerNode& c, const char* name) {
+        ReadU16();
+        const int64_t at = Pos();
+        ContainerNode::ptr node = ContainerNode::Create(QByteArray(name));
+        ReadColorComponents(node);
+        // Colour modes without components leave their eight bytes unread.
+        Seek(at + 8);
+        c.AddContainer(node);
+    };
+    const auto blendKey = [this, &data](ContainerNode& c, const char* name) {
+        if (ReadU32() == fourCC("8BIM"))
+            data(c, name, uint32_t(ReadU32()));
+    };
+    try {
+        if (length >= 4) {
+            ReadU16();
+            const uint32_t count = ReadU16();
+            for (uint32_t i = 0; i < count && Pos() + 12 <= end; ++i) {
+                if (ReadU32() != fourCC("8BIM"))
+                    break;
+                const uint32_t key = ReadU32();
+                const uint32_t size = ReadU32();
+                const int64_t body = Pos();
+                if (body + int64_t(size) > end)
+                    break;
+                ContainerNode::ptr record = ContainerNode::Create(fourCCBytes(key));
+                ContainerNode& r = *record;
+                data(r, "Size", size);
+                switch (key) {
+                case fourCC("cmnS"):
+                    data(r, "Version", uint32_t(ReadU32()));
+                    data(r, "Visible", int(ReadU8()));
+                    ReadU16();
+                    break;
+                case fourCC("dsdw"):
+                case fourCC("isdw"):
+                    data(r, "Version", uint32_t(ReadU32()));
+                    data(r, "Blur", fixed());
+                    data(r, "Intensity", fixed());
+                    data(r, "Angle", fixed());
+                    data(r, "Distance", fixed());
+                    color(r, "Color");
+                    blendKey(r, "BlendMode");
+                    data(r, "Enabled", int(ReadU8()));
+                    data(r, "UseAngleInAllEffects", int(ReadU8()));
+                    data(r, "Opacity", int(ReadU8()));
+                    if (size >= 42)
+                        color(r, "NativeColor");
+                    break;
+                case fourCC("oglw"):
+                case fourCC("iglw"):
+                    data(r, "Version", uint32_t(ReadU32()));
+                    data(r, "Blur", fixed());
+                    data(r, "Intensity", fixed());
+                    color(r, "Color");
+                    blendKey(r, "BlendMode");
+                    data(r, "Enabled", int(ReadU8()));
+                    data(r, "Opacity", int(ReadU8()));
+                    if (size >= 33) {
+                        if (key == fourCC("iglw"))
+                            data(r, "Invert", int(ReadU8()));
+                        color(r, "NativeColor");
+                    }
+                    break;
+                case fourCC("bevl"):
+                    data(r, "Version", uint32_t(ReadU32()));
+                    data(r, "Angle", fixed());
+                    data(r, "Strength", fixed());
+                    data(r, "Blur", fixed());
+                    blendKey(r, "HighlightBlendMode");
+                    blendKey(r, "ShadowBlendMode");
+                    color(r, "HighlightColor");
+                    color(r, "ShadowColor");
+                    data(r, "BevelStyle", int(ReadU8()));
+                    data(r, "HightlightOpacity", int(ReadU8()));
+                    data(r, "ShadowOpacity", int(ReadU8()));
+                    data(r, "Enabled", int(ReadU8()));
+                    data(r, "UseAngleInAllEffects", int(ReadU8()));
+                    data(r, "UpOrDown", int(ReadU8()));
+                    if (size >= 59) {
+                        color(r, "RealHighlightColor");
+                        color(r, "RealShadowColor");
+                    }
+                    break;
+                case fourCC("sofi"):
+                    data(r, "Version", uint32_t(ReadU32()));
+                    blendKey(r, "BlendMode");
+                    color(r, "Color");
+                    data(r, "Opacity", int(ReadU8()));
+                    data(r, "Enabled", int(ReadU8()));
+                    color(r, "NativeColor");
+                    break;
+                default:
+                    Seek(body + int64_t(size));
+                    continue;
+                }
+                // A record whose fields run past the block is dropped; the
+                // next record is read from the end of this one's size,
+                // however many bytes its fields took.
+                if (Pos() > end)
+                    break;
+                Seek(body + int64_t(size));
+                tree->AddContainer(record);
+            }
+        }
+    } catch (const FileFormatError&) {
+        // A short block keeps the records read before the damage.
+    }
+    Seek(end);
+}
+
+void PsdFileStruct::ConvertOldEffects(Layer& layer, const ContainerNode& tree)
+{
+    const ContainerNode::ptr common = tree.Container("cmnS");
+    if (fxPresent(*common) && fxPresent(*common->Data("Visible")))
+        layer.SetEffectsDisabled(!common->Data("Visible")->Value(0).toBool());
+    const auto number = [](const ContainerNode& r, const char* name, double& value) {
+        const DataNode::ptr v = r.Data(name);
+        if (!fxPresent(*v))
+            return false;
+        value = v->Value(0).toDouble();
+        return true;
+    };
+    const auto combinerOf = [&](const ContainerNode& r, const char* modeName, const char* opacityName,
+                                double opacityScale) {
+        LayerCombiner::ptr_t combiner(new LayerCombiner());
+        const DataNode::ptr mode = r.Data(modeName);
+        if (fxPresent(*mode))
+            combiner->SetMode(PsdBlendModeFromSignature(mode->Value(0).toUInt()));
+        double v = 0.0;
+        if (number(r, opacityName, v))
+            combiner->SetOpacity(float(v / opacityScale));
+        return combiner;
+    };
+    const auto colorOf = [](const ContainerNode& r, const char* name, DataStorage::ColorExchange& color) {
+        const ContainerNode::ptr c = r.Container(name);
+        if (fxPresent(*c) && !c->m_containers.empty())
+            color = ReadDescriptorColor(*c);
+    };
+    const auto angleOf = [&](const ContainerNode& r, int& target) {
+        const DataNode::ptr global = r.Data("UseAngleInAllEffects");
+        double v = 0.0;
+        if (fxPresent(*global) && global->Value(0).toBool())
+            target = roundedGlobal(globalAngle);
+        else if (number(r, "Angle", v))
+            target = fxAngle(v);
+    };
+    for (const char* key : {"dsdw", "isdw", "oglw", "iglw", "bevl", "sofi"}) {
+        const ContainerNode::ptr found = tree.Container(key);
+        if (!fxPresent(*found) || !fxPresent(*found->Data("Enabled")))
+            continue;
+        const ContainerNode& r = *found;
+        const bool enabled = r.Data("Enabled")->Value(0).toBool();
+        double v = 0.0;
+        LayerEffect::ptr_t made;
+        if (KeyEquals(key, "dsdw") || KeyEquals(key, "isdw")) {
+            const auto fill = [&](auto& p) {
+                p.combiner = combinerOf(r, "BlendMode", "Opacity", 255.0);
+                colorOf(r, "Color", p.color);
+                angleOf(r, p.angle);
+                if (number(r, "Distance", v))
+                    p.distance = fxWhole(v, 0, 300);
+                if (number(r, "Blur", v))
+                    p.size = fxWhole(v, 0, 300);
+                p.Clamp();
+            };
+            if (KeyEquals(key, "dsdw")) {
+                DropShadow* shadow = new DropShadow();
+                made = LayerEffect::ptr_t(shadow);
+                fill(shadow->params);
+            } else {
+                InnerShadow* shadow = new InnerShadow();
+                made = LayerEffect::ptr_t(shadow);
+                fill(shadow->params);
+            }
+        } else if (KeyEquals(key, "oglw") || KeyEquals(key, "iglw")) {
+            const auto fill = [&](auto& p) {
+                p.combiner = combinerOf(r, "BlendMode", "Opacity", 255.0);
+                colorOf(r, "Color", p.color);
+                if (number(r, "Blur", v))
+                    p.size = fxWhole(v, 0, 300);
+                p.Clamp();
+            };
+            if (KeyEquals(key, "oglw")) {
+                OuterGlow* glow = new OuterGlow();
+                made = LayerEffect::ptr_t(glow);
+                fill(glow->params);
+            } else {
+                InnerGlow* glow = new InnerGlow();
+                made = LayerEffect::ptr_t(glow);
+                fill(glow->params);
+            }
+        } else if (KeyEquals(key, "bevl")) {
+            const bool embossStyle = number(r, "BevelStyle", v) && (int(v) == 1 || int(v) == 3);
+            BaseEmboss* emboss = embossStyle ? static_cast<BaseEmboss*>(new Emboss()) : new Bevel();
+            made = LayerEffect::ptr_t(emboss);
+            BaseEmboss::EffectParams& p = emboss->params;
+            p = emboss->ResetToDefaults();
+            p.highlightCombiner = combinerOf(r, "HighlightBlendMode", "HightlightOpacity", 100.0);
+            p.shadowCombiner = combinerOf(r, "ShadowBlendMode", "ShadowOpacity", 100.0);
+            colorOf(r, "HighlightColor", p.highlightColor);
+            colorOf(r, "ShadowColor", p.shadowColor);
+            angleOf(r, p.angle);
+            const DataNode::ptr up = r.Data("UpOrDown");
+            if (fxPresent(*up) && !up->Value(0).toBool())
+                p.angle = fxAngle(double(p.angle) + 180.0);
+            if (number(r, "Blur", v))
+                p.size = fxWhole(v * 2.0, 1, 200);
+            p.Clamp();
+        } else {
+            ColorOverlay* overlay = new ColorOverlay();
+            made = LayerEffect::ptr_t(overlay);
+            overlay->params.combiner = combinerOf(r, "BlendMode", "Opacity", 255.0);
+            colorOf(r, "Color", overlay->params.color);
+        }
+        made->SetDisabled(!enabled);
+        layer.InsertEffect(made, -1);
+    }
+}
+
+} // namespace Pelor::Document::FileFormat
