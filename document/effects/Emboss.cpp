@@ -1,7 +1,7 @@
 #include "document/effects/Emboss.h"
 
 #include "app/SettingsGroup.h"
-#include "datastorage/blur/ChannelGaussBlur.h"
+#include "document/effects/PlaneBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -358,8 +358,9 @@ void embossRender(ChannelRegions& request, const DataChannel& layerAlpha, PixelP
     if (p.smooth > 0) {
         const float sg = float(p.smooth) / 3.0f;
         const float sigma[2] = {sg, sg};
-        gaussianBlurChannel<T>(hl, hl, sigma, wb, whole, nullptr, true);
-        gaussianBlurChannel<T>(sh, sh, sigma, wb, whole, nullptr, true);
+        GaussBlurPlane<T>(*tmp, *tmp, sigma, wb, ChannelSet(0xc00u), whole, nullptr, true, false);
+        hl = tmp->channelForWrite(10);
+        sh = tmp->channelForWrite(11);
         if (EffectCancelled(cancel))
             return;
     }
