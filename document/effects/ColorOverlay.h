@@ -27,6 +27,8 @@ public:
     ColorOverlay(const ColorOverlay& other) : LayerEffect(other), params(other.params) {}
 
     ColorOverlay* Clone() const override { return new ColorOverlay(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Detaches the combiner before reading into it.
     void ReadParams(const SettingsGroupRO& group) override;

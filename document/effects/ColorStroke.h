@@ -42,6 +42,8 @@ public:
     ColorStroke(const ColorStroke& other) : LayerEffect(other), params(other.params) {}
 
     ColorStroke* Clone() const override { return new ColorStroke(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the defaults; values are clamped to the panel ranges.
     void ReadParams(const SettingsGroupRO& group) override;

@@ -35,6 +35,8 @@ public:
     DropShadow(const DropShadow& other) : LayerEffect(other), params(other.params) {}
 
     DropShadow* Clone() const override { return new DropShadow(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the defaults; sizes are clamped to the panel ranges.
     void ReadParams(const SettingsGroupRO& group) override;

@@ -1,7 +1,7 @@
 #include "document/effects/Emboss.h"
 
 #include "app/SettingsGroup.h"
-#include "datastorage/blur/ChannelGaussBlur.h"
+#include "document/effects/PlaneBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -220,6 +220,39 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                 }
         }
     }
+    // Tiles of 32 x 32 with an edge or a pixel the edges reached. Two
+    // tiles away from every such tile the mask is constant and the distance
+    // is the cut-off within the smoothing's reach (at most 29 pixels, for
+    // at most 13 taps): the gradient is 0 and the pixel stays dark, so the
+    // smoothing, the gradient and the shading run only near the edges.
+    constexpr int kNear = 32;
+    const int tw = (bw + kNear - 1) / kNear, th = (bh + kNear - 1) / kNear;
+    uint8_t* near = buffers->GetArray<uint8_t>(QStringLiteral("Mask_buf2"), size_t(tw) * size_t(th) * 3, true);
+    if (!near)
+        return;
+    uint8_t* reached = near + size_t(tw) * th;
+    uint8_t* smoothed = reached + size_t(tw) * th;
+    std::fill(near, near + size_t(tw) * th * 3, uint8_t(0));
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            if (mask[at(x, y)] == 2 || dist[at(x, y)] < ww)
+                reached[size_t(y / kNear) * tw + size_t(x / kNear)] = 1;
+    // near: within one tile of a reached tile; smoothed: within two.
+    for (int ty = 0; ty < th; ++ty)
+        for (int tx = 0; tx < tw; ++tx) {
+            if (!reached[size_t(ty) * tw + tx])
+                continue;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int x = tx + dx, y = ty + dy;
+                    if (x < 0 || y < 0 || x >= tw || y >= th)
+                        continue;
+                    smoothed[size_t(y) * tw + x] = 1;
+                    if (std::abs(dx) <= 1 && std::abs(dy) <= 1)
+                        near[size_t(y) * tw + x] = 1;
+                }
+        }
+    const auto nearAt = [&](const uint8_t* flags, int x, int y) { return flags[size_t(y / kNear) * tw + x / kNear] != 0; };
     // Signed distance, the inside of the shape positive.
     for (size_t i = 0; i < n; ++i) {
         const float sd = std::sqrt(std::max(dist[i], 0.0f));
@@ -246,6 +279,8 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                            .intersected(IRect(0, 0, bw, bh));
     for (int y = wide.top; y < wide.bottom; ++y)
         for (int x = wide.left; x < wide.right; ++x) {
+            if (!nearAt(smoothed, x, y))
+                continue;
             float sv = m[0] * dist[at(x, y)], sh = m[0] * dist[at(x, y)];
             for (int k = 1; k < taps; ++k) {
                 sv += m[k] * (dist[at(x, std::max(y - k, 0))] + dist[at(x, std::min(y + k, bh - 1))]);
@@ -256,6 +291,8 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
         }
     for (int y = local.top; y < local.bottom; ++y)
         for (int x = local.left; x < local.right; ++x) {
+            if (!nearAt(near, x, y))
+                continue;
             float gx = 0.0f, gy = 0.0f;
             for (int k = 1; k < taps; ++k) {
                 gx += dk[k] * (vs[at(std::max(x - k, wide.left), y)] - vs[at(std::min(x + k, wide.right - 1), y)]);
@@ -272,6 +309,11 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
         }
         for (int x = local.left; x < local.right; ++x) {
             const size_t i = at(x, y);
+            if (!nearAt(near, x, y)) {
+                data[i] = T(0);
+                data2[i] = T(0);
+                continue;
+            }
             const float t = std::fabs(dist[i]);
             const bool inMask = mask[i] != 0;
             bool band = false, fringe = false;
@@ -358,8 +400,9 @@ void embossRender(ChannelRegions& request, const DataChannel& layerAlpha, PixelP
     if (p.smooth > 0) {
         const float sg = float(p.smooth) / 3.0f;
         const float sigma[2] = {sg, sg};
-        gaussianBlurChannel<T>(hl, hl, sigma, wb, whole, nullptr, true);
-        gaussianBlurChannel<T>(sh, sh, sigma, wb, whole, nullptr, true);
+        GaussBlurPlane<T>(*tmp, *tmp, sigma, wb, ChannelSet(0xc00u), whole, nullptr, true, false);
+        hl = tmp->channelForWrite(10);
+        sh = tmp->channelForWrite(11);
         if (EffectCancelled(cancel))
             return;
     }

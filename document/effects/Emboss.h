@@ -56,6 +56,8 @@ public:
     BaseEmboss() = default;
     BaseEmboss(const BaseEmboss& other) : LayerEffect(other), params(other.params) {}
 
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the class's defaults; values are clamped to the
     // panel ranges.

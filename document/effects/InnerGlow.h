@@ -33,6 +33,8 @@ public:
     InnerGlow(const InnerGlow& other) : LayerEffect(other), params(other.params) {}
 
     InnerGlow* Clone() const override { return new InnerGlow(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the defaults; values are clamped to the panel ranges.
     void ReadParams(const SettingsGroupRO& group) override;

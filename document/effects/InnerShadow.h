@@ -35,6 +35,8 @@ public:
     InnerShadow(const InnerShadow& other) : LayerEffect(other), params(other.params) {}
 
     InnerShadow* Clone() const override { return new InnerShadow(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the defaults; values are clamped to the panel ranges.
     void ReadParams(const SettingsGroupRO& group) override;

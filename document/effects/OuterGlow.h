@@ -33,6 +33,8 @@ public:
     OuterGlow(const OuterGlow& other) : LayerEffect(other), params(other.params) {}
 
     OuterGlow* Clone() const override { return new OuterGlow(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the defaults; values are clamped to the panel ranges.
     void ReadParams(const SettingsGroupRO& group) override;

@@ -1,7 +1,7 @@
 #include "document/effects/Satin.h"
 
 #include "app/SettingsGroup.h"
-#include "datastorage/blur/ChannelGaussBlur.h"
+#include "document/effects/PlaneBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -214,10 +214,7 @@ void Satin::Render(ChannelRegions& request, const DataChannel& layerAlpha, Pixel
     if (EffectCancelled(cancel))
         return;
     const float sigma[2] = {float(p.size) / 2.5f, float(p.size) / 2.5f};
-    for (int id : {10, 11}) {
-        DataChannel* c = w->channelForWrite(id);
-        gaussianBlurChannel<float>(c, c, sigma, out, c->rect(), nullptr, true);
-    }
+    GaussBlurPlane<float>(*w, *w, sigma, out, ChannelSet(0xc00u), IRect(w->size()), nullptr, true, false);
     if (EffectCancelled(cancel))
         return;
     if (!(p.contour.IsLinear() && p.contour.noise == 0)) {

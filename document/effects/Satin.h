@@ -34,6 +34,8 @@ public:
     Satin(const Satin& other) : LayerEffect(other), params(other.params) {}
 
     Satin* Clone() const override { return new Satin(*this); }
+    // Its options panel, for the layer (the owner) that holds it.
+    BaseAutomationUI* CreateUI(Scriptable* owner) override;
     void WriteParams(SettingsGroupRW& group) const override;
     // Missing keys take the defaults; sizes are clamped to the panel ranges.
     void ReadParams(const SettingsGroupRO& group) override;
