@@ -1,18 +1,27 @@
-// Text layers saved as PSD go out as the pixels they render (the type-tool
-// block of editable text is not written yet): read back they are raster
-// layers of those pixels, and psd-tools sees a pixel layer. A text
-// document's paragraph runs, style runs and fonts as the type-tool block
-// counts them. Text layers and fonts need the GUI application, so this runs
-// apart from the other PSD tests.
+// Text layers saved as PSD: without editable layers they go out as the
+// pixels they render (read back as raster layers of those pixels, a pixel
+// layer to psd-tools); kept editable they carry the type-tool block, which
+// psd-tools reads as a type layer (text, runs, fonts, transform) and our
+// reader turns back into the same text layer rendering the same pixels, in
+// PSD and PSB. A text document's paragraph runs, style runs and fonts as
+// the type-tool block counts them; hand-made engine data with damaged or
+// unsupported content. Text layers and fonts need the GUI application, so
+// this runs apart from the other PSD tests.
 
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "document/layers/TextLayer.h"
+#include "fileformat/core/FontNames.h"
+#include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/psd/PsdTextLayers.h"
 #include "fileformat/psd/PsdTextRuns.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +148,306 @@ TEST(PsdTextRuns, ParagraphAndStyleRunsCountTheirSeparators)
     ASSERT_EQ(runs.paragraphFormats.size(), 2u);
     EXPECT_EQ(runs.paragraphFormats[0].alignment(), Qt::AlignHCenter);
     EXPECT_EQ(runs.paragraphFormats[1].alignment(), Qt::AlignHCenter);
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using Pelor::DPoint;
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+using Pelor::DataStorage::PixelPlane;
+
+struct EditableTextCase {
+    const char* name;
+    uint16_t version;
+    bool frame;
+    Qt::Alignment alignment;
+    float angle;
+    double scaleX;
+    double shearX;
+    int warpStyle;
+    int bend;
+};
+
+// "Paint me" (the second word bold and red) over "twice", in DejaVu Sans at
+// 20 points, at (20, 15), rendered.
+Layer::ptr_t editableTextLayer(const EditableTextCase& c)
+{
+    auto* layer = new TextLayer();
+    Layer::ptr_t owner(layer);
+    layer->SetName(QStringLiteral("Title"));
+    layer->SetChannels(0x201C);
+    TextLayer::sDataHolder::ptr_t data(new TextLayer::sDataHolder());
+    data->document->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextCursor cursor(data->document);
+    QTextBlockFormat block;
+    block.setAlignment(c.alignment);
+    cursor.setBlockFormat(block);
+    QTextCharFormat regular;
+    regular.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    QTextCharFormat strong = regular;
+    strong.setFontWeight(QFont::Bold);
+    strong.setForeground(QColor(255, 0, 0));
+    cursor.insertText(QStringLiteral("Paint "), regular);
+    cursor.insertText(QStringLiteral("me"), strong);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("twice"), regular);
+    if (c.frame) {
+        data->frameWidth = 150;
+        data->frameHeight = 70;
+        data->document->setTextWidth(data->frameWidth);
+    }
+    data->params.angle = c.angle;
+    data->params.scaleX = c.scaleX;
+    data->params.shearX = c.shearX;
+    data->origin = DPoint(20, 15);
+    data->warp.style = c.warpStyle;
+    data->warp.bend = c.bend;
+    data->UpdateWarpBounds();
+    const DPoint at = data->warp.IsActive() ? data->GetWarpedOrigin() : data->origin;
+    layer->SetPosition(at.x, at.y);
+    data->plane = PixelPlane::ptr_t(new PixelPlane(0x201C, -2, ISize()));
+    data->Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    layer->SetData(data);
+    return owner;
+}
+
+// Samples of the two planes that differ by more than `tolerance`.
+size_t samplesApart(const PixelPlane& a, const PixelPlane& b, int tolerance)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return size_t(-1);
+    const QByteArray x = planeBytes(a, 0x201C), y = planeBytes(b, 0x201C);
+    size_t n = 0;
+    for (int i = 0; i < x.size() && i < y.size(); ++i)
+        if (std::abs(int(uint8_t(x[i])) - int(uint8_t(y[i]))) > tolerance)
+            ++n;
+    return n + size_t(std::abs(x.size() - y.size()));
+}
+
+TEST(PsdTextLayer, EditableTextRoundTripsAndPsdToolsReadsATypeLayer)
+{
+    Pelor::Test::widgetApplication();
+    const EditableTextCase cases[] = {
+        {"point text, PSD", 1, false, Qt::AlignLeft, 0, 1, 0, 0, 50},
+        {"centred point text, PSB", 2, false, Qt::AlignHCenter, 0, 1, 0, 0, 50},
+        {"right-aligned paragraph text, turned, scaled and sheared", 1, true, Qt::AlignRight, 8.5f, 1.25, 0.125, 0,
+         50},
+        {"warped point text, PSB", 2, false, Qt::AlignLeft, 0, 1, 0, 3, 20},
+    };
+    for (const EditableTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(-2);
+        document->SetSize(ISize(200, 120));
+        Layer::ptr_t layer = editableTextLayer(c);
+        document->AddLayer(layer, 0, 0, 1);
+        const auto& before = *static_cast<TextLayer&>(*layer).Data();
+        const QByteArray bytes =
+            saveDocument(document, *Pelor::Test::Native::patternPlane(0x201C, -2, ISize(200, 120), 3), c.version);
+
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const auto& top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), 1u) << "a faithful text layer gets no raster copy";
+        ASSERT_EQ(top[0]->Kind(), Layer::TextKind);
+        const auto& text = static_cast<const TextLayer&>(*top[0]);
+        EXPECT_EQ(text.Name(), QStringLiteral("Title"));
+        EXPECT_TRUE(text.Flags() & Layer::Visible);
+        const TextLayer::sDataHolder& after = *text.Data();
+        EXPECT_EQ(after.document->toPlainText(), before.document->toPlainText());
+        EXPECT_EQ(after.document->blockCount(), 2);
+        EXPECT_EQ(after.document->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, c.alignment);
+        // The bold red word keeps its face, size and colour.
+        QTextCursor at(after.document);
+        at.setPosition(7);
+        const QTextCharFormat word = at.charFormat();
+        EXPECT_EQ(word.font().family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_GE(word.font().weight(), 63);
+        EXPECT_NEAR(word.font().pointSizeF(), 20.0, 1e-3);
+        EXPECT_EQ(word.foreground().color(), QColor(255, 0, 0));
+        EXPECT_EQ(after.frameWidth, before.frameWidth);
+        EXPECT_EQ(after.frameHeight, before.frameHeight);
+        EXPECT_NEAR(after.params.angle, c.angle, 1e-4);
+        EXPECT_NEAR(after.params.scaleX, c.scaleX, 1e-9);
+        EXPECT_NEAR(after.params.scaleY, 1.0, 1e-9);
+        EXPECT_NEAR(after.params.shearX, c.shearX, 1e-6);
+        EXPECT_EQ(after.warp, before.warp);
+        EXPECT_NEAR(after.origin.x, before.origin.x, 1e-3);
+        EXPECT_NEAR(after.origin.y, before.origin.y, 1e-3);
+        EXPECT_NEAR(text.Offset().x, layer->Offset().x, 1e-3);
+        EXPECT_NEAR(text.Offset().y, layer->Offset().y, 1e-3);
+        // Rendered again from the text, the pixels are those saved.
+        ASSERT_TRUE(after.plane);
+        EXPECT_LE(samplesApart(*after.plane, *before.plane, 2), size_t(after.plane->width()) * 4 / 100)
+            << after.plane->width() << " x " << after.plane->height() << " against " << before.plane->width()
+            << " x " << before.plane->height();
+
+        if (!havePsdTools())
+            continue;
+        // psd-tools: a type layer with the text, runs (ending in the text's
+        // carriage return), font names and the linear part R . S . K.
+        QTemporaryDir dir;
+        QByteArray reading;
+        ASSERT_TRUE(runPsdPython(
+            QStringLiteral("from psd_tools import PSDImage\n"
+                           "l = list(PSDImage.open(sys.argv[1]))[0]\n"
+                           "e = l.engine_dict\n"
+                           "t = e['Editor']['Text']\n"
+                           "print(l.kind, repr(l.text), repr(str(getattr(t, 'value', t))))\n"
+                           "print(list(e['ParagraphRun']['RunLengthArray']), list(e['StyleRun']['RunLengthArray']))\n"
+                           "print([str(getattr(f['Name'], 'value', f['Name'])) for f in l.resource_dict['FontSet']])\n"
+                           "print([round(v, 6) for v in l.transform[:4]])\n"
+                           "print(int(e['ParagraphRun']['RunArray'][0]['ParagraphSheet']['Properties']"
+                           "['Justification']))\n"
+                           "print([float(v) for v in e['StyleRun']['RunArray'][1]['StyleSheet']['StyleSheetData']"
+                           "['FillColor']['Values']])\n"),
+            {writeTemp(dir, "text.psd", bytes)}, &reading));
+        const double a = double(c.angle) * M_PI / 180.0;
+        const double m00 = std::cos(a) * c.scaleX, m10 = std::sin(a) * c.scaleX;
+        const double m01 = std::cos(a) * c.shearX - std::sin(a), m11 = std::sin(a) * c.shearX + std::cos(a);
+        const auto r6 = [](double v) { return QString::number(std::round(v * 1e6) / 1e6 + 0.0, 'g', 12); };
+        const auto py = [](const QString& v) { return v.contains('.') || v.contains('e') ? v : v + ".0"; };
+        const int justification = c.alignment == Qt::AlignRight ? 1 : c.alignment == Qt::AlignHCenter ? 2 : 0;
+        const std::string expected = QStringLiteral("type 'Paint me\\rtwice' 'Paint me\\rtwice\\r'\n"
+                                                    "[9, 6] [6, 3, 6]\n"
+                                                    "['DejaVuSans', 'DejaVuSans-Bold']\n"
+                                                    "[%1, %2, %3, %4]\n%5\n[1.0, 1.0, 0.0, 0.0]\n")
+                                         .arg(py(r6(m00)), py(r6(m10)), py(r6(m01)), py(r6(m11)))
+                                         .arg(justification)
+                                         .toStdString();
+        EXPECT_EQ(reading.toStdString(), expected);
+    }
+}
+
+// Hand-made type-tool trees: the engine data text with the named parts
+// replaced, under a transform and a horizontal text descriptor.
+struct HandTextCase {
+    const char* name;
+    const char* text;
+    const char* paragraphRuns;
+    const char* styleRuns;
+    const char* fontSet;
+    const char* orientation;
+    std::vector<double> transform;
+    // Text layers expected (0 or 1), its result, whether it is visible and
+    // its plain text.
+    size_t layers;
+    bool result;
+    QString plain;
+};
+
+QByteArray handEngineData(const HandTextCase& c)
+{
+    QByteArray e("<< /EngineDict << /Editor << /Text (");
+    e += c.text;
+    e += ") >> /ParagraphRun << ";
+    e += c.paragraphRuns;
+    e += " >> /StyleRun << ";
+    e += c.styleRuns;
+    e += " >> /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /PointBase [ 0.0 0.0 ] >> >> >> ] "
+         ">> >> >> /ResourceDict << ";
+    e += c.fontSet;
+    e += " >> >>";
+    return e;
+}
+
+TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
+{
+    Pelor::Test::widgetApplication();
+    const char* oneParagraph =
+        "/RunLengthArray [ 4 ] /RunArray [ << /ParagraphSheet << /Properties << /Justification 0 >> >> >> ]";
+    const char* oneStyle = "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 0 "
+                           "/FontSize 20.0 >> >> >> ]";
+    const char* fonts = "/FontSet [ << /Name (DejaVuSans) >> ]";
+    const std::vector<double> identity{1, 0, 0, 1, 10, 30};
+    const QString abc = QStringLiteral("abc");
+    const HandTextCase cases[] = {
+        {"faithful", "abc\r", oneParagraph, oneStyle, fonts, "Hrzn", identity, 1, true, abc},
+        {"runs past the text", "abc\r",
+         "/RunLengthArray [ 100 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> ]",
+         "/RunLengthArray [ 1000000000000 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 7 >> >> >> ]",
+         fonts, "Hrzn", identity, 1, true, abc},
+        // Empty and negative runs hold nothing; text past the last style run
+        // keeps the plain format instead of being dropped.
+        {"empty, negative and short runs", "abc\r",
+         "/RunLengthArray [ 0 -5 4 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> << /ParagraphSheet "
+         "<< /Properties << >> >> >> << /ParagraphSheet << /Properties << >> >> >> ]",
+         "/RunLengthArray [ 0 -3 1 ] /RunArray [ << /StyleSheet << /StyleSheetData << /FontSize -4 >> >> >> << "
+         "/StyleSheet << /StyleSheetData << /FontSize 1e300 /Tracking 1e308 >> >> >> << /StyleSheet << "
+         "/StyleSheetData << /Leading 1e308 /AutoLeading false >> >> >> ]",
+         fonts, "Hrzn", identity, 1, true, abc},
+        {"a line break and a paragraph", "a\x03" "b\rc\r",
+         "/RunLengthArray [ 2 2 2 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> << /ParagraphSheet "
+         "<< /Properties << >> >> >> << /ParagraphSheet << /Properties << >> >> >> ]",
+         oneStyle, fonts, "Hrzn", identity, 1, true, QStringLiteral("a\nb\nc")},
+        {"no font set", "abc\r", oneParagraph, oneStyle, "", "Hrzn", identity, 1, false, abc},
+        {"vertical text", "abc\r", oneParagraph, oneStyle, fonts, "Vrtc", identity, 1, false, abc},
+        {"glyph scaling", "abc\r", oneParagraph,
+         "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /HorizontalScale 1.5 >> >> >> ]",
+         fonts, "Hrzn", identity, 1, false, abc},
+        {"two baseline shifts", "abc\r", oneParagraph,
+         "/RunLengthArray [ 2 2 ] /RunArray [ << /StyleSheet << /StyleSheetData << /BaselineShift 1.0 >> >> >> << "
+         "/StyleSheet << /StyleSheetData << /BaselineShift 3.0 >> >> >> ]",
+         fonts, "Hrzn", identity, 1, false, abc},
+        {"no style data", "abc\r", oneParagraph, "/RunLengthArray [ 4 ]", fonts, "Hrzn", identity, 1, false,
+         QString()},
+        {"a degenerate transform", "abc\r", oneParagraph, oneStyle, fonts, "Hrzn", {0, 0, 0, 0, 10, 30}, 1, false,
+         abc},
+        {"a transform that is not finite", "abc\r", oneParagraph, oneStyle, fonts, "Hrzn",
+         {1, 0, 0, std::nan(""), 10, 30}, 1, false, abc},
+        {"paragraph properties missing", "abc\r", "/RunLengthArray [ 4 ]", oneStyle, fonts, "Hrzn", identity, 0,
+         false, QString()},
+        {"no text", "\r", oneParagraph, oneStyle, fonts, "Hrzn", identity, 0, false, QString()},
+        {"no engine data", nullptr, "", "", "", "Hrzn", identity, 0, false, QString()},
+    };
+    for (const HandTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsdLayerRecord record;
+        record.name = QStringLiteral("T");
+        record.bounds = IRect(10, 20, 60, 40);
+        record.flagWord = Layer::Visible;
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : c.transform)
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        ContainerNode::ptr descriptor = ContainerNode::Create("TxLr");
+        ContainerNode::ptr orientation = ContainerNode::Create("Ornt");
+        orientation->AddData(DataNode::Create("Ornt", QByteArray(c.orientation)));
+        descriptor->AddContainer(orientation);
+        if (c.text)
+            EngineDataReader(handEngineData(c)).Parse("EngineData", descriptor);
+        record.textTree->AddContainer(descriptor);
+
+        MemoryFile memory{QByteArray()};
+        DocumentData document;
+        document.SetChannels(0x201C);
+        document.SetColorType(-2);
+        document.SetSize(ISize(100, 60));
+        std::vector<uint32_t> active;
+        EXPECT_EQ(memory.file->CreateTextLayer(document, record, active, 0), c.result);
+        const auto& top = document.Root()->Children();
+        ASSERT_EQ(top.size(), c.layers);
+        if (c.layers == 0)
+            continue;
+        ASSERT_EQ(top[0]->Kind(), Layer::TextKind);
+        const auto& text = static_cast<const TextLayer&>(*top[0]);
+        EXPECT_EQ(bool(text.Flags() & Layer::Visible), c.result);
+        EXPECT_EQ(text.Name(), c.result ? QStringLiteral("T") : QStringLiteral("\u26A0 T"));
+        EXPECT_EQ(active.size(), c.result ? 1u : 0u) << "only a faithful layer becomes the active one";
+        EXPECT_EQ(text.Data()->document->toPlainText(), c.plain);
+    }
 }
 
 } // namespace
