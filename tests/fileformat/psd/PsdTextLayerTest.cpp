@@ -453,3 +453,189 @@ TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
 } // namespace
 
 } // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using Pelor::DPoint;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+
+// One value of the built tree at a '/' path whose last step is a data node.
+QVariant builtValue(const ContainerNode& root, const char* path, int index = 0)
+{
+    const QByteArray p(path);
+    const int slash = p.lastIndexOf('/');
+    return root.ContainerByPath(p.left(slash))->Data(p.mid(slash + 1))->Value(index);
+}
+
+struct BuiltCase {
+    const char* name;
+    std::function<void(TextLayer::sDataHolder&, QTextCursor&)> build;
+    DPoint position;
+    // Path and expected value as text.
+    std::vector<std::pair<const char*, const char*>> expected;
+};
+
+TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
+{
+    Pelor::Test::widgetApplication();
+    const auto plain = [](TextLayer::sDataHolder&, QTextCursor& c) { c.insertText(QStringLiteral("Hi")); };
+    const auto spaced = [](double spacing, double size) {
+        return [spacing, size](TextLayer::sDataHolder&, QTextCursor& c) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(int(size));
+            font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+            QTextCharFormat format;
+            format.setFont(font);
+            c.insertText(QStringLiteral("Hi"), format);
+        };
+    };
+    const auto aligned = [](Qt::Alignment a) {
+        return [a](TextLayer::sDataHolder&, QTextCursor& c) {
+            QTextBlockFormat block;
+            block.setAlignment(a);
+            c.setBlockFormat(block);
+            c.insertText(QStringLiteral("Hi"));
+        };
+    };
+    const char* style = "TxLr/EngineData/EngineDict/StyleRun/RunArray/0/StyleSheet/StyleSheetData/";
+    const char* paragraph = "TxLr/EngineData/EngineDict/ParagraphRun/RunArray/0/ParagraphSheet/Properties/";
+    const std::string s(style), p(paragraph);
+    const auto at = [](const std::string& prefix, const char* key) {
+        static std::vector<std::string> kept;
+        kept.push_back(prefix + key);
+        return kept.back().c_str();
+    };
+    const BuiltCase cases[] = {
+        {"anti-aliasing off", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.antialias = false;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"TxLr/EngineData/EngineDict/AntiAlias", "0"}, {"TxLr/AntA/Annt", "antiAliasSharp"}}},
+        {"anti-aliasing on", plain, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/AntiAlias", "3"}, {"TxLr/Txt ", "Hi"},
+          {"TxLr/EngineData/EngineDict/Editor/Text", "Hi\r"}}},
+        {"right", aligned(Qt::AlignRight), DPoint(0, 0), {{at(p, "Justification"), "1"}}},
+        {"centred", aligned(Qt::AlignHCenter), DPoint(0, 0), {{at(p, "Justification"), "2"}}},
+        {"justified", aligned(Qt::AlignJustify), DPoint(0, 0), {{at(p, "Justification"), "6"}}},
+        {"left and bottom", aligned(Qt::AlignLeft | Qt::AlignBottom), DPoint(0, 0), {{at(p, "Justification"), "0"}}},
+        {"24 px at 144 dpi", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.SetDPI(144, 144);
+             QFont font(QStringLiteral("DejaVu Sans"));
+             font.setPixelSize(24);
+             QTextCharFormat format;
+             format.setFont(font);
+             c.insertText(QStringLiteral("Hi"), format);
+         }, DPoint(0, 0), {{at(s, "FontSize"), "24"}}},
+        {"12 pt at 144 dpi", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.SetDPI(144, 144);
+             QTextCharFormat format;
+             format.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+             c.insertText(QStringLiteral("Hi"), format);
+         }, DPoint(0, 0), {{at(s, "FontSize"), "24"}}},
+        // Qt keeps letter spacing in 64ths of a pixel: 1.5 is exact, and
+        // 62.5 rounds away from zero.
+        {"tracking 1.5 at 24", spaced(1.5, 24), DPoint(0, 0), {{at(s, "Tracking"), "63"}}},
+        {"tracking -1.5 at 24", spaced(-1.5, 24), DPoint(0, 0), {{at(s, "Tracking"), "-63"}}},
+        {"tracking 0.25 at 240", spaced(0.25, 240), DPoint(0, 0), {{at(s, "Tracking"), "1"}}},
+        {"line height 18", [](TextLayer::sDataHolder&, QTextCursor& c) {
+             QTextBlockFormat block;
+             block.setLineHeight(18, QTextBlockFormat::FixedHeight);
+             c.setBlockFormat(block);
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{at(s, "AutoLeading"), "false"}, {at(s, "Leading"), "18"}}},
+        {"no line height", plain, DPoint(0, 0), {{at(s, "AutoLeading"), "true"}, {at(s, "Leading"), "0"}}},
+        {"point text", plain, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/ShapeType", "0"},
+          {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/PointBase", "0"}}},
+        {"paragraph text", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.frameWidth = 300;
+             d.frameHeight = 100;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/ShapeType", "1"},
+          {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/BoxBounds#2", "300"},
+          {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/BoxBounds#3", "100"}}},
+        {"quarter turn", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.params.angle = 90;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"Transform#0", "0"}, {"Transform#1", "1"}, {"Transform#2", "-1"}, {"Transform#3", "0"}}},
+        {"an inactive warp", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.warp.style = 3;
+             d.warp.bend = 0;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0.1, 0),
+         {{"warp/warpStyle/warpStyle", "warpArcUpper"}, {"Rectangle#2", "0"}, {"Transform#4", "0.100000001490116"},
+          {"warp/warpRotate/Ornt", "Hrzn"}}},
+        {"style 16, vertical", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.warp.style = 16;
+             d.warp.orientation = 1;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"warp/warpStyle/warpStyle", "warpNone"}, {"warp/warpRotate/Ornt", "Vrtc"}}},
+        {"an active warp on a frame", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.frameWidth = 300;
+             d.frameHeight = 100;
+             d.warp.style = 1;
+             d.warp.bend = 30;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"Rectangle#2", "300"}, {"Rectangle#3", "100"}, {"warp/warpValue", "30"}}},
+        {"an empty text", [](TextLayer::sDataHolder&, QTextCursor&) {}, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/ParagraphRun/RunLengthArray", ""},
+          {"TxLr/EngineData/EngineDict/Editor/Text", "\r"}}},
+    };
+    for (const BuiltCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayer::sDataHolder data;
+        QTextCursor cursor(data.document);
+        c.build(data, cursor);
+        if (data.HasFrame())
+            data.document->setTextWidth(data.frameWidth);
+        data.UpdateWarpBounds();
+        PsdLayerRecord record;
+        record.position = c.position;
+        BuildTypeToolInfo(record, data);
+        for (const auto& [path, value] : c.expected) {
+            SCOPED_TRACE(path);
+            QByteArray p(path);
+            int index = 0;
+            if (const int hash = p.indexOf('#'); hash >= 0) {
+                index = p.mid(hash + 1).toInt();
+                p = p.left(hash);
+            }
+            const QVariant v = p.contains('/') ? builtValue(*record.textTree, p.constData(), index)
+                                               : record.textTree->Data(p)->Value(index);
+            QString text = v.userType() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+            if (v.userType() == QMetaType::Double && std::fabs(v.toDouble()) < 1e-12)
+                text = QStringLiteral("0");
+            EXPECT_EQ(text.toStdString(), value);
+        }
+    }
+    // Left-aligned point text at (100, 50): the translation is where the
+    // first baseline starts; right-aligned and centred it moves by the width
+    // and half of it.
+    double left = 0;
+    for (const Qt::Alignment a : {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}) {
+        TextLayer::sDataHolder data;
+        QTextCursor cursor(data.document);
+        QTextBlockFormat block;
+        block.setAlignment(a);
+        cursor.setBlockFormat(block);
+        cursor.insertText(QStringLiteral("Hello"));
+        PsdLayerRecord record;
+        record.position = DPoint(100, 50);
+        BuildTypeToolInfo(record, data);
+        const DataNode::ptr t = record.textTree->Data("Transform");
+        const QTextLine line = data.document->begin().layout()->lineAt(0);
+        const double w = data.GetTextSize().width();
+        EXPECT_DOUBLE_EQ(t->Value(5).toDouble(), 50 + line.ascent() + line.leading());
+        const double expected = a == Qt::AlignLeft ? 100 : a == Qt::AlignRight ? 100 + w : 100 + w / 2;
+        EXPECT_DOUBLE_EQ(t->Value(4).toDouble(), expected);
+        left = w;
+    }
+    EXPECT_GT(left, 10.0);
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
