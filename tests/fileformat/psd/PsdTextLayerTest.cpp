@@ -639,3 +639,66 @@ TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
 } // namespace
 
 } // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using Pelor::IPoint;
+using Pelor::ISize;
+using namespace Pelor::Document;
+using namespace Pelor::Test::Psd;
+
+// A saved text layer whose engine data is damaged in place (its length
+// kept): the layer loads as the pixels it was saved with, the file loads.
+TEST(PsdTextLayer, DamagedEngineDataInAFileLoadsTheLayersPixels)
+{
+    Pelor::Test::widgetApplication();
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(0x201C);
+    document->SetColorType(-2);
+    document->SetSize(ISize(200, 120));
+    Layer::ptr_t layer = editableTextLayer({"", 1, false, Qt::AlignLeft, 0, 1, 0, 0, 50});
+    document->AddLayer(layer, 0, 0, 1);
+    const QByteArray saved =
+        saveDocument(document, *Pelor::Test::Native::patternPlane(0x201C, -2, ISize(200, 120), 3), 1);
+    const int engine = saved.indexOf("\n\n<<\n");
+    ASSERT_GT(engine, 0);
+    const QByteArray editor = "/Editor";
+    const int editorAt = saved.indexOf(editor, engine);
+    ASSERT_GT(editorAt, engine);
+    struct Damage {
+        const char* name;
+        int at;
+        QByteArray bytes;
+    };
+    const Damage damages[] = {
+        {"dictionaries nested 70 deep", engine + 2, QByteArray(140, '<')},
+        {"the editor's key missing", editorAt, QByteArray("/Xditor")},
+        {"cut short after the editor", editorAt + 8, QByteArray(2000, ' ')},
+    };
+    // The pixels as a reader that keeps no text layers sees them.
+    const LoadedDocument pixels = loadDocument(saved, false);
+    ASSERT_TRUE(pixels.ok);
+    ASSERT_EQ(pixels.document->Root()->Children().size(), 1u);
+    const Layer& expected = *pixels.document->Root()->Children()[0];
+    ASSERT_EQ(expected.Kind(), Layer::RasterKind);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        QByteArray bytes = saved;
+        bytes.replace(d.at, d.bytes.size(), d.bytes);
+        ASSERT_EQ(bytes.size(), saved.size());
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const auto& top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(top[0]->Kind(), Layer::RasterKind);
+        EXPECT_EQ(top[0]->Name(), QStringLiteral("Title"));
+        EXPECT_EQ(top[0]->Offset(), expected.Offset());
+        EXPECT_TRUE(Pelor::Test::Native::planesIdentical(*top[0]->GetPlane(), *expected.GetPlane()));
+    }
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
