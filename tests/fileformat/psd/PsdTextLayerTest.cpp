@@ -11,7 +11,9 @@
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
+#include "document/layers/RasterLayer.h"
 #include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 #include "fileformat/core/FontNames.h"
 #include "fileformat/psd/PsdEngineData.h"
 #include "fileformat/psd/PsdTextLayers.h"
@@ -51,6 +53,23 @@ TEST(PsdTextLayer, ATextLayerIsSavedAsItsPixels)
     text->SetOffset(IPoint(10, 20));
     expectOnePixelLayerBack({layer}, -2, QStringLiteral("Words"), IPoint(10, 20), *data->plane,
                             "Words pixel (10, 20, 40, 32)\n");
+}
+
+// Text on a path has no record in PSD: saved beside a raster layer, only
+// the raster layer comes back.
+TEST(PsdTextLayer, TextOnAPathIsLeftOut)
+{
+    Pelor::Test::widgetApplication();
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t pixels(raster);
+    raster->SetName(QStringLiteral("Pixels"));
+    raster->SetPlane(patternPlane(0x201C, -2, ISize(20, 10), 4));
+    raster->SetChannels(0x201C);
+    raster->SetOffset(IPoint(3, 4));
+    Layer::ptr_t along(new TextOnPathLayer());
+    along->SetName(QStringLiteral("Along"));
+    expectOnePixelLayerBack({pixels, along}, -2, QStringLiteral("Pixels"), IPoint(3, 4), *raster->GetPlane(),
+                            "Pixels pixel (3, 4, 23, 14)\n");
 }
 
 using Pelor::Document::FileFormat::CollectTextRuns;
