@@ -341,8 +341,10 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
         int64_t blockEnd = 0, p = 0;
         for (size_t b = 0; b < blocks.size() && p < size; ++b) {
             QTextBlockFormat block = blocks[b];
+            // The leading is the distance between baselines: a fixed line
+            // height (a single-height type would ignore it).
             if (leading > 0.0001)
-                block.setLineHeight(leading, QTextBlockFormat::SingleHeight);
+                block.setLineHeight(leading, QTextBlockFormat::FixedHeight);
             cursor.setBlockFormat(block);
             if (r < formats.size())
                 cursor.setBlockCharFormat(formats[r]);

@@ -336,10 +336,16 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
 {
     const double k = data.dpiY > 0 && std::isfinite(data.dpiY) ? data.dpiY / 72.0 : 1.0;
     const bool paragraph = data.HasFrame();
+    // The first paragraph's line height when it is a distance (fixed or
+    // minimum); a proportional one is no leading in pixels and counts as
+    // automatic leading.
     double leading = 0;
-    if (!runs.paragraphFormats.empty() && data.params.scaleY != 0)
-        leading = textwFinite(runs.paragraphFormats[0].doubleProperty(QTextFormat::LineHeight) * k /
-                              data.params.scaleY);
+    if (!runs.paragraphFormats.empty() && data.params.scaleY != 0) {
+        const QTextBlockFormat& first = runs.paragraphFormats[0];
+        const int type = first.intProperty(QTextFormat::LineHeightType);
+        if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight)
+            leading = textwFinite(first.doubleProperty(QTextFormat::LineHeight) * k / data.params.scaleY);
+    }
 
     TextNodes engine = textwChild(engineData, "EngineDict");
     textwAdd(*engine, "AntiAlias", data.antialias ? 3 : 0);

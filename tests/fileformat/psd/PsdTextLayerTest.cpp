@@ -196,6 +196,8 @@ struct EditableTextCase {
     double shearX;
     int warpStyle;
     int bend;
+    // A fixed line height in points, 0 for none.
+    double lineHeight = 0;
 };
 
 // "Paint me" (the second word bold and red) over "twice", in DejaVu Sans at
@@ -211,6 +213,8 @@ Layer::ptr_t editableTextLayer(const EditableTextCase& c)
     QTextCursor cursor(data->document);
     QTextBlockFormat block;
     block.setAlignment(c.alignment);
+    if (c.lineHeight > 0)
+        block.setLineHeight(c.lineHeight, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
     QTextCharFormat regular;
     regular.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
@@ -260,8 +264,8 @@ TEST(PsdTextLayer, EditableTextRoundTripsAndPsdToolsReadsATypeLayer)
     const EditableTextCase cases[] = {
         {"point text, PSD", 1, false, Qt::AlignLeft, 0, 1, 0, 0, 50},
         {"centred point text, PSB", 2, false, Qt::AlignHCenter, 0, 1, 0, 0, 50},
-        {"right-aligned paragraph text, turned, scaled and sheared", 1, true, Qt::AlignRight, 8.5f, 1.25, 0.125, 0,
-         50},
+        {"right-aligned paragraph text, turned, scaled and sheared, leading 30", 1, true, Qt::AlignRight, 8.5f,
+         1.25, 0.125, 0, 50, 30},
         {"warped point text, PSB", 2, false, Qt::AlignLeft, 0, 1, 0, 3, 20},
     };
     for (const EditableTextCase& c : cases) {
@@ -288,6 +292,11 @@ TEST(PsdTextLayer, EditableTextRoundTripsAndPsdToolsReadsATypeLayer)
         EXPECT_EQ(after.document->toPlainText(), before.document->toPlainText());
         EXPECT_EQ(after.document->blockCount(), 2);
         EXPECT_EQ(after.document->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, c.alignment);
+        for (QTextBlock b = after.document->begin(); b.isValid(); b = b.next()) {
+            EXPECT_EQ(b.blockFormat().lineHeight(), c.lineHeight);
+            EXPECT_EQ(b.blockFormat().lineHeightType(),
+                      c.lineHeight > 0 ? int(QTextBlockFormat::FixedHeight) : int(QTextBlockFormat::SingleHeight));
+        }
         // The bold red word keeps its face, size and colour.
         QTextCursor at(after.document);
         at.setPosition(7);
@@ -565,6 +574,12 @@ TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
              c.insertText(QStringLiteral("Hi"));
          }, DPoint(0, 0), {{at(s, "AutoLeading"), "false"}, {at(s, "Leading"), "18"}}},
         {"no line height", plain, DPoint(0, 0), {{at(s, "AutoLeading"), "true"}, {at(s, "Leading"), "0"}}},
+        {"a proportional line height", [](TextLayer::sDataHolder&, QTextCursor& c) {
+             QTextBlockFormat block;
+             block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+             c.setBlockFormat(block);
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{at(s, "AutoLeading"), "true"}, {at(s, "Leading"), "0"}}},
         {"point text", plain, DPoint(0, 0),
          {{"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/ShapeType", "0"},
           {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/PointBase", "0"}}},
