@@ -736,3 +736,189 @@ TEST(PsdTextLayer, DamagedEngineDataInAFileLoadsTheLayersPixels)
 } // namespace
 
 } // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+
+// A text tree of the engine data text under "TxLr".
+ContainerNode::ptr engineTree(const QByteArray& engine)
+{
+    ContainerNode::ptr root = ContainerNode::Create();
+    ContainerNode::ptr descriptor = ContainerNode::Create("TxLr");
+    EngineDataReader(engine).Parse("EngineData", descriptor);
+    root->AddContainer(descriptor);
+    return root;
+}
+
+QByteArray paragraphs(const char* lengths, const std::vector<const char*>& properties)
+{
+    QByteArray out = QByteArray("/ParagraphRun << /RunLengthArray [ ") + lengths + " ] /RunArray [ ";
+    for (const char* p : properties)
+        out += QByteArray("<< /ParagraphSheet << /Properties << ") + p + " >> >> >> ";
+    return out + "] >>";
+}
+
+QByteArray styles(const char* lengths, const std::vector<const char*>& data)
+{
+    QByteArray out = QByteArray("/StyleRun << /RunLengthArray [ ") + lengths + " ] /RunArray [ ";
+    for (const char* d : data)
+        out += QByteArray("<< /StyleSheet << /StyleSheetData << ") + d + " >> >> >> ";
+    return out + "] >>";
+}
+
+struct FormatCase {
+    const char* name;
+    QString text;
+    QByteArray engine;
+    QByteArray resources;
+    std::function<void(const QTextDocument&, const PsdTextFormatResult&, bool)> check;
+};
+
+// Character formats at positions of the filled document.
+QTextCharFormat formatAt(const QTextDocument& document, int position)
+{
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
+{
+    Pelor::Test::widgetApplication();
+    const char* sans = "/FontSet [ << /Name (DejaVuSans) >> << /Script 0 >> << /Name (DejaVuSans-Bold) >> ]";
+    const QByteArray one = paragraphs("20", {""});
+    const FormatCase cases[] = {
+        {"justification 4 aligns nothing and is the first", QStringLiteral("abcde"),
+         paragraphs("6", {"/Justification 4"}) + styles("6", {""}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult& r, bool) {
+             EXPECT_EQ(r.firstJustification, 4);
+             EXPECT_FALSE(d.begin().blockFormat().hasProperty(QTextFormat::BlockAlignment));
+         }},
+        {"indents round half away from zero", QStringLiteral("a\rb\rc"),
+         paragraphs("2 2 2", {"/FirstLineIndent 2.5", "/FirstLineIndent -2.5", "/FirstLineIndent 2.4"}) +
+             styles("6", {""}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             ASSERT_EQ(d.blockCount(), 3);
+             EXPECT_EQ(d.findBlockByNumber(0).blockFormat().textIndent(), 3.0);
+             EXPECT_EQ(d.findBlockByNumber(1).blockFormat().textIndent(), -3.0);
+             EXPECT_EQ(d.findBlockByNumber(2).blockFormat().textIndent(), 2.0);
+         }},
+        {"a line break continues the paragraph", QStringLiteral("a") + QChar(3) + QStringLiteral("b"),
+         paragraphs("2 1", {"/SpaceAfter 4.0", "/FirstLineIndent 5.0 /SpaceBefore 6.0"}) + styles("4", {""}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             ASSERT_EQ(d.blockCount(), 2);
+             EXPECT_EQ(d.findBlockByNumber(0).blockFormat().bottomMargin(), 0.0);
+             EXPECT_EQ(d.findBlockByNumber(1).blockFormat().textIndent(), 0.0);
+             EXPECT_EQ(d.findBlockByNumber(1).blockFormat().topMargin(), 0.0);
+         }},
+        {"caps, baseline and the default sheet", QStringLiteral("abcd"),
+         one + styles("1 1 1 2", {"/FontCaps 1", "/FontCaps 0", "/FontBaseline 1", "/FontBaseline 7"}),
+         QByteArray(sans) + " /StyleSheetSet [ << /StyleSheetData << /FontCaps 2 /FontBaseline 2 /Font 9 >> >> ]",
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_EQ(formatAt(d, 0).fontCapitalization(), QFont::MixedCase);
+             EXPECT_EQ(formatAt(d, 1).fontCapitalization(), QFont::AllUppercase);
+             EXPECT_EQ(formatAt(d, 2).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+             EXPECT_EQ(formatAt(d, 3).verticalAlignment(), QTextCharFormat::AlignSubScript);
+             EXPECT_EQ(formatAt(d, 3).font().family(), QStringLiteral("DejaVu Sans")) << "font 9 reads as 0";
+         }},
+        {"tracking in thousandths of the size", QStringLiteral("ab"),
+         one + styles("1 2", {"/FontSize 24.0 /Tracking 100", "/Tracking 100"}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_DOUBLE_EQ(formatAt(d, 0).fontLetterSpacing(), 2.4);
+             EXPECT_EQ(formatAt(d, 0).fontLetterSpacingType(), QFont::AbsoluteSpacing);
+             EXPECT_EQ(formatAt(d, 1).fontLetterSpacing(), 0.0);
+         }},
+        {"a font entry without a name moves the later ones down", QStringLiteral("ab"),
+         one + styles("1 2", {"/Font 1", "/Font 2"}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_GE(formatAt(d, 0).font().weight(), 63);
+             EXPECT_LT(formatAt(d, 1).font().weight(), 63);
+         }},
+        {"style runs over blocks", QStringLiteral("abcd\rfg"),
+         paragraphs("5 3", {"", ""}) +
+             styles("3 4", {"/FillColor << /Values [ 1.0 1.0 0.0 0.0 ] >>",
+                            "/FillColor << /Values [ 1.0 0.0 0.0 1.0 ] >>"}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_EQ(d.toPlainText(), QStringLiteral("abcd\nfg"));
+             EXPECT_EQ(formatAt(d, 2).foreground().color(), QColor(255, 0, 0));
+             EXPECT_EQ(formatAt(d, 3).foreground().color(), QColor(0, 0, 255));
+             EXPECT_EQ(formatAt(d, 5).foreground().color(), QColor(0, 0, 255));
+         }},
+        {"the last leading holds for every block", QStringLiteral("a\rb"),
+         paragraphs("2 2", {"", ""}) + styles("2 2", {"/AutoLeading false /Leading 10.0",
+                                                      "/AutoLeading false /Leading 14.0"}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+                 EXPECT_EQ(b.blockFormat().lineHeight(), 14.0);
+         }},
+        {"colours out of range are clamped", QStringLiteral("a"),
+         one + styles("2", {"/FillColor << /Values [ 9.0 -3.0 0.5 nan ] >>"}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             const QColor c = formatAt(d, 0).foreground().color();
+             EXPECT_EQ(c.alpha(), 255);
+             EXPECT_EQ(c.red(), 0);
+             EXPECT_EQ(c.blue(), 0);
+         }},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerNode::ptr tree =
+            engineTree("<< /EngineDict << " + c.engine + " >> /ResourceDict << " + c.resources + " >> >>");
+        TextLayer::sDataHolder data;
+        QString text = c.text;
+        bool fully = true;
+        const PsdTextFormatResult result = ReadTextFormats(*tree, text, data, 72, fully);
+        ASSERT_FALSE(result.aborted);
+        c.check(*data.document, result, fully);
+    }
+}
+
+// Quarter turns: the angle from the transform's first column, unit scales.
+TEST(PsdTextLayer, TransformsGiveTheAngleScalesAndShear)
+{
+    Pelor::Test::widgetApplication();
+    struct Turn {
+        std::vector<double> t;
+        float angle;
+        double scaleX, scaleY, shearX;
+    };
+    const QByteArray engine = "<< /EngineDict << /Editor << /Text (ab) >> " + paragraphs("3", {""}) +
+                              styles("3", {""}) +
+                              " /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /PointBase [ 0.0 0.0 ] "
+                              ">> >> >> ] >> >> >> /ResourceDict << /FontSet [ << /Name (DejaVuSans) >> ] >> >>";
+    for (const Turn& turn : {Turn{{0, 1, -1, 0, 40, 30}, 90, 1, 1, 0}, Turn{{0, -1, 1, 0, 40, 30}, -90, 1, 1, 0},
+                             Turn{{2, 0, 0, 0.5, 40, 30}, 0, 2, 0.5, 0}, Turn{{1, 0, 0.5, 1, 40, 30}, 0, 1, 1, 0.5}}) {
+        SCOPED_TRACE(turn.angle);
+        PsdLayerRecord record;
+        record.flagWord = Layer::Visible;
+        record.textTree = engineTree(engine);
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : turn.t)
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        Pelor::Test::Psd::MemoryFile memory{QByteArray()};
+        DocumentData document;
+        document.SetChannels(0x201C);
+        document.SetSize(Pelor::ISize(100, 60));
+        std::vector<uint32_t> active;
+        ASSERT_TRUE(memory.file->CreateTextLayer(document, record, active, 0));
+        const auto& text = static_cast<const TextLayer&>(*document.Root()->Children()[0]);
+        const LayerXForm::Params& p = text.Data()->params;
+        EXPECT_NEAR(p.angle, turn.angle, 1e-4);
+        EXPECT_NEAR(p.scaleX, turn.scaleX, 1e-9);
+        EXPECT_NEAR(p.scaleY, turn.scaleY, 1e-9);
+        EXPECT_NEAR(p.shearX, turn.shearX, 1e-9);
+    }
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
