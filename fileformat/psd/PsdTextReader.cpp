@@ -30,13 +30,22 @@ constexpr double kTextrMaxPointSize = 1296.0;
 constexpr double kTextrMaxLength = 100000.0;
 // Run lengths past this are no text a layer holds.
 constexpr double kTextrMaxRun = double(1 << 30);
+// Font-set entries looked up; later ones fall back to the default font.
+constexpr size_t kTextrMaxFonts = 1024;
 
 bool textrPresent(const DataNode& n) { return !n.m_name.isEmpty() || !n.IsEmpty(); }
 bool textrPresent(const ContainerNode& n) { return !n.m_name.isEmpty() || !n.IsEmpty(); }
 
-QByteArray textrIndexed(const char* before, size_t index, const char* after)
+// Element i of an engine-data array of dictionaries ("[i]"); the parser
+// adds them in order, so the element is looked up by its position.
+ContainerNode::ptr textrElement(const ContainerNode& array, size_t i)
 {
-    return QByteArray(before) + "[" + QByteArray::number(qulonglong(index)) + "]" + QByteArray(after);
+    static const ContainerNode::ptr none = ContainerNode::Create();
+    if (i >= array.m_containers.size())
+        return none;
+    const ContainerNode::ptr& at = array.m_containers[i];
+    const QByteArray name = "[" + QByteArray::number(qulonglong(i)) + "]";
+    return at->m_name == name ? at : array.Container(name);
 }
 
 // A finite value within +-limit, else the fallback.
@@ -100,8 +109,8 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     {
         const ContainerNode::ptr set = tree.ContainerByPath("TxLr/EngineData/ResourceDict/FontSet");
         QHash<QString, QFont> looked;
-        for (size_t i = 0; i < set->m_containers.size(); ++i) {
-            const DataNode::ptr name = set->Container(textrIndexed("", i, ""))->Data("Name");
+        for (size_t i = 0; i < set->m_containers.size() && i < kTextrMaxFonts; ++i) {
+            const DataNode::ptr name = textrElement(*set, i)->Data("Name");
             if (!textrPresent(*name))
                 continue;
             const QString postScript = name->StringValue(0);
@@ -153,6 +162,8 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     std::vector<int64_t> blockLengths;
     const ContainerNode::ptr paragraphRun = tree.ContainerByPath("TxLr/EngineData/EngineDict/ParagraphRun");
     {
+        const ContainerNode::ptr runArray = paragraphRun->Container("RunArray");
+        const ContainerNode::ptr sheets = tree.ContainerByPath("TxLr/EngineData/ResourceDict/ParagraphSheetSet");
         const DataNode::ptr lengths = paragraphRun->Data("RunLengthArray");
         bool continuation = false;
         int64_t end = -1;
@@ -160,11 +171,9 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
         for (size_t i = 0; i < lengths->m_values.size(); ++i) {
             const int64_t length = textrRunLength(lengths->m_values[i]);
             end += length;
-            ContainerNode::ptr properties =
-                paragraphRun->ContainerByPath(textrIndexed("RunArray/", i, "/ParagraphSheet/Properties"));
+            ContainerNode::ptr properties = textrElement(*runArray, i)->ContainerByPath("ParagraphSheet/Properties");
             if (!textrPresent(*properties))
-                properties =
-                    tree.ContainerByPath(textrIndexed("TxLr/EngineData/ResourceDict/ParagraphSheetSet/", i, "/Properties"));
+                properties = textrElement(*sheets, i)->Container("Properties");
             if (!textrPresent(*properties)) {
                 result.aborted = true;
                 return result;
@@ -248,10 +257,10 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     const ContainerNode::ptr styleRun = tree.ContainerByPath("TxLr/EngineData/EngineDict/StyleRun");
     {
         const DataNode::ptr lengths = styleRun->Data("RunLengthArray");
+        const ContainerNode::ptr runArray = styleRun->Container("RunArray");
         for (size_t i = 0; i < lengths->m_values.size(); ++i) {
             styleLengths.push_back(textrRunLength(lengths->m_values[i]));
-            const ContainerNode::ptr style =
-                styleRun->ContainerByPath(textrIndexed("RunArray/", i, "/StyleSheet/StyleSheetData"));
+            const ContainerNode::ptr style = textrElement(*runArray, i)->ContainerByPath("StyleSheet/StyleSheetData");
             if (!textrPresent(*style)) {
                 qCWarning(logCategory()) << "Char's formats not found";
                 continue;

@@ -791,7 +791,20 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
     Pelor::Test::widgetApplication();
     const char* sans = "/FontSet [ << /Name (DejaVuSans) >> << /Script 0 >> << /Name (DejaVuSans-Bold) >> ]";
     const QByteArray one = paragraphs("20", {""});
+    // Many empty runs, each looked up by its position (a search by name
+    // per run took time growing with the square of their number).
+    QByteArray manyLengths;
+    for (int i = 0; i < 20000; ++i)
+        manyLengths += "0 ";
+    manyLengths += "3";
+    const std::vector<const char*> manyEntries(20001, "");
     const FormatCase cases[] = {
+        {"20,000 empty runs", QStringLiteral("ab"),
+         paragraphs(manyLengths.constData(), manyEntries) + styles(manyLengths.constData(), manyEntries), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool fully) {
+             EXPECT_EQ(d.toPlainText(), QStringLiteral("ab"));
+             EXPECT_TRUE(fully);
+         }},
         {"justification 4 aligns nothing and is the first", QStringLiteral("abcde"),
          paragraphs("6", {"/Justification 4"}) + styles("6", {""}), sans,
          [](const QTextDocument& d, const PsdTextFormatResult& r, bool) {
