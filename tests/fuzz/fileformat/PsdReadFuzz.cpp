@@ -38,3 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Pelor::Test::Fuzz::readEveryWay(psd, bytes);
     return 0;
 }
+
+// The font configuration library keeps a block it never frees (a known
+// leak of that library, outside this program).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
