@@ -1,9 +1,13 @@
 // Placed-layer and smart-object blocks ("PlLd", "SoLd", "SoLE") of a layer
 // record, hand-made from the documented layout: their fields and
 // descriptors land in the record's trees, the layer loads as its pixels, and
-// a damaged block is dropped without shifting the blocks after it.
+// a damaged block is dropped without shifting the blocks after it. The
+// type-tool block ("TySh") as written from a text tree: its fields, its
+// padding to an even length, and the tree read back from it.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "fileformat/psd/PsdKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,83 @@ TEST(PsdSmartObject, ADamagedPlacedLayerBlockShiftsNothingAfterIt)
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
     ASSERT_EQ(loaded.document->Root()->Children().size(), 1u);
     EXPECT_EQ(loaded.document->Root()->Children()[0]->Name(), QStringLiteral("Kept"));
+}
+
+// The block of the key among the written blocks ("" when absent).
+QByteArray writtenBlock(const QByteArray& data, const char* key)
+{
+    for (int at = 0; at + 12 <= data.size();) {
+        const uint32_t length = (uint32_t(uint8_t(data[at + 8])) << 24) | (uint32_t(uint8_t(data[at + 9])) << 16) |
+                                (uint32_t(uint8_t(data[at + 10])) << 8) | uint32_t(uint8_t(data[at + 11]));
+        if (data.mid(at + 4, 4) == key)
+            return data.mid(at, 12 + int(length));
+        at += 12 + int(length);
+    }
+    return QByteArray();
+}
+
+TEST(PsdSmartObject, TheTypeToolBlockIsFramedAndPaddedToAnEvenLength)
+{
+    for (const bool odd : {false, true}) {
+        SCOPED_TRACE(odd ? "odd body" : "even body");
+        PsdLayerRecord record;
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : {1.0, 0.0, 0.0, 1.0, 12.5, 30.25})
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        DataNode::ptr rectangle = std::make_shared<DataNode>(QByteArray("Rectangle"));
+        for (const double v : {0.0, 0.0, 300.0, 100.5})
+            rectangle->AddValue(v);
+        record.textTree->AddData(rectangle);
+        ContainerNode::ptr text = ContainerNode::Create("TxLr");
+        DataNode::ptr words = DataNode::Create("Txt ", QStringLiteral("ab"));
+        words->SetAttribute("Type", fourCC("TEXT"));
+        text->AddData(words);
+        record.textTree->AddContainer(text);
+        ContainerNode::ptr warp = ContainerNode::Create("warp");
+        if (odd) {
+            DataNode::ptr flag = DataNode::Create("flag", true);
+            flag->SetAttribute("Type", fourCC("bool"));
+            warp->AddData(flag);
+        }
+        record.textTree->AddContainer(warp);
+
+        MemoryWriter w;
+        w.file->WriteAdditionalLayerInfo(record);
+        const QByteArray block = writtenBlock(w.data, "TySh");
+        ASSERT_FALSE(block.isEmpty());
+        // Version, transform, text version, descriptor version, the text
+        // descriptor (unicode name, class, count, "Txt " as TEXT of 2),
+        // warp version, descriptor version, the warp descriptor, bounds.
+        const int textDescriptor = 4 + 2 + 8 + 4 + (8 + 4 + 4 + 4);
+        const int warpDescriptor = 4 + 2 + 8 + 4 + (odd ? 8 + 4 + 1 : 0);
+        const int body = 2 + 48 + 2 + 4 + textDescriptor + 2 + 4 + warpDescriptor + 16;
+        EXPECT_EQ(body % 2, odd ? 1 : 0);
+        EXPECT_EQ(block.size(), 12 + body + (odd ? 1 : 0));
+        Bytes expectedStart;
+        expectedStart.text("8BIMTySh").u32(uint32_t(body + (odd ? 1 : 0))).u16(1);
+        for (const double v : {1.0, 0.0, 0.0, 1.0, 12.5, 30.25})
+            expectedStart.u64(std::bit_cast<uint64_t>(v));
+        expectedStart.u16(50).u32(16);
+        EXPECT_EQ(block.left(expectedStart.size()).toHex().toStdString(), expectedStart.data.toHex().toStdString());
+        Bytes expectedEnd;
+        for (const float v : {0.0f, 0.0f, 300.0f, 100.5f})
+            expectedEnd.u32(std::bit_cast<uint32_t>(v));
+        if (odd)
+            expectedEnd.u8(0);
+        EXPECT_EQ(block.right(expectedEnd.size()).toHex().toStdString(), expectedEnd.data.toHex().toStdString());
+
+        // Read back, the block gives the same tree.
+        MemoryFile m(smartLayerFile(block));
+        readHeaderToLayers(*m.file);
+        ASSERT_EQ(m.file->layerRecords.size(), 1u);
+        const ContainerNode& tree = *m.file->layerRecords[0].textTree;
+        EXPECT_EQ(treeText(tree), std::string("Transform: 1 0 0 1 12.5 30.25\n"
+                                              "Rectangle: 0 0 300 100.5\n"
+                                              "TxLr\n  Txt : ab\n"
+                                              "warp\n") +
+                                      (odd ? "  flag: true\n" : ""));
+    }
 }
 
 } // namespace PsdSmartObjectTestFile
