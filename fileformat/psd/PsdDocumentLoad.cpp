@@ -153,7 +153,8 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
             record.flagWord |= 0x800;
         if (record.sectionType == PsdLayer) {
             if (!BuildAdjustLayer(document, record, active, parentId) &&
-                !(loadEditableShapes && BuildShapesLayer(document, record, active, parentId)))
+                !(loadEditableShapes && BuildShapesLayer(document, record, active, parentId)) &&
+                !(loadEditableText && CreateTextLayer(document, record, active, parentId)))
                 BuildRasterLayer(document, record, active, parentId);
             ++index;
         } else if (record.sectionType == PsdSectionEnd) {

@@ -6,6 +6,8 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include <QSet>
+
 namespace Pelor::Document::FileFormat {
 
 namespace {
@@ -76,13 +78,42 @@ ContainerNode::ptr EngineDataReader::ParseDictionary(const QByteArray& name, int
         throwFormatError("Damaged file!");
     ContainerNode::ptr container = ContainerNode::Create(name);
     QByteArray key = name;
+    // A key met again replaces its earlier node; a new one is appended
+    // without a search, so that a dictionary of many keys reads in linear
+    // time.
+    QSet<QByteArray> dataKeys, containerKeys;
+    const auto addData = [&](const DataNode::ptr& node) {
+        if (dataKeys.contains(node->m_name)) {
+            container->AddData(node);
+        } else {
+            dataKeys.insert(node->m_name);
+            container->m_data.push_back(node);
+        }
+    };
+    const auto addContainer = [&](const ContainerNode::ptr& node) {
+        if (containerKeys.contains(node->m_name)) {
+            container->AddContainer(node);
+        } else {
+            containerKeys.insert(node->m_name);
+            container->m_containers.push_back(node);
+        }
+    };
     while (!atEnd()) {
         switch (NextToken()) {
         case Name: key = ReadName(); break;
-        case Value: container->AddData(DataNode::Create(key, ReadValue())); break;
-        case StringStart: container->AddData(DataNode::Create(key, ReadString())); break;
-        case DictStart: container->AddContainer(ParseDictionary(key, depth + 1)); break;
-        case ArrayStart: ParseArray(key, container, depth); break;
+        case Value: addData(DataNode::Create(key, ReadValue())); break;
+        case StringStart: addData(DataNode::Create(key, ReadString())); break;
+        case DictStart: addContainer(ParseDictionary(key, depth + 1)); break;
+        case ArrayStart: {
+            // The array's nodes, added under the same rule.
+            const ContainerNode::ptr holder = ContainerNode::Create();
+            ParseArray(key, holder, depth);
+            for (const DataNode::ptr& node : holder->m_data)
+                addData(node);
+            for (const ContainerNode::ptr& node : holder->m_containers)
+                addContainer(node);
+            break;
+        }
         case DictEnd: return container;
         default: break;
         }
@@ -100,7 +131,8 @@ void EngineDataReader::ParseArray(const QByteArray& name, const ContainerNode::p
         case StringStart: values->AddValue(ReadString()); break;
         case Value: values->AddValue(ReadValue()); break;
         case DictStart:
-            dictionaries->AddContainer(ParseDictionary("[" + QByteArray::number(n) + "]", depth + 1));
+            // Element names are unique: appended without a search.
+            dictionaries->m_containers.push_back(ParseDictionary("[" + QByteArray::number(n) + "]", depth + 1));
             ++n;
             break;
         case ArrayEnd:

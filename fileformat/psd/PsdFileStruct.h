@@ -228,6 +228,10 @@ public:
                           uint32_t parentId);
     void BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                           uint32_t parentId);
+    // A text layer from the record's type-tool block; false when none was
+    // made or it was made hidden and marked (the raster layer follows).
+    bool CreateTextLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                         uint32_t parentId);
     void FinishGroup(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                      uint32_t groupId);
     static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);

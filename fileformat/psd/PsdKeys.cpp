@@ -102,6 +102,11 @@ int PsdWarpStyleFromKey(const QByteArray& key)
     return 0;
 }
 
+QByteArray PsdWarpStyleToKey(int style)
+{
+    return QByteArray(style > 0 && style < int(std::size(kWarpKeys)) ? kWarpKeys[style] : kWarpKeys[0]);
+}
+
 uint32_t BlendModeKey(int mode)
 {
     for (const ModeKey& entry : kSignatures)

@@ -38,6 +38,8 @@ int PsdBlendModeFromKey(const QByteArray& key);
 int PsdBlendModeFromSignature(uint32_t signature);
 // The warp style id (0 to 15) of a warp key; 0 for other keys.
 int PsdWarpStyleFromKey(const QByteArray& key);
+// The warp key of a style id; "warpNone" for ids outside 1 to 15.
+QByteArray PsdWarpStyleToKey(int style);
 
 // The blend signature a layer record is written with: "norm" for ids
 // outside 1 to 54 and those without a key of their own ("pass" for 1; the

@@ -14,8 +14,10 @@
 #include "document/layers/TextLayer.h"
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeys.h"
+#include "fileformat/psd/PsdTextLayers.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -221,8 +223,7 @@ void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
 
 void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer) { addPixelRecord(layer, 8); }
 
-// Text goes out as the pixels it renders (the type-tool block of editable
-// text is not written), shapes too unless they are kept editable.
+// Shapes go out as the pixels they render unless they are kept editable.
 void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
     const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
@@ -252,6 +253,18 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     records.push_back(record);
 }
 
-void PsdLayerVisitor::VisitTextLayer(TextLayer& layer) { addPixelRecord(layer, 8); }
+// Text goes out as the pixels it renders and, kept editable, with the
+// type-tool block of its text (fonts need the GUI application).
+void PsdLayerVisitor::VisitTextLayer(TextLayer& layer)
+{
+    PsdLayerRecord record;
+    record.nameSource = fourCC("bgnd");
+    record.psdFlags = 8;
+    FillRecord(record, layer);
+    if (keepTextEditable && !record.bounds.isEmpty() && layer.Data() &&
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        BuildTypeToolInfo(record, *layer.Data());
+    records.push_back(record);
+}
 
 } // namespace Pelor::Document::FileFormat

@@ -4,7 +4,8 @@
 // records are written: bottom layer first, every group as a closing divider
 // record ("</Layer group>") before its children and its own record after
 // them. Raster layers and groups are written, shapes (with shapes data)
-// and text layers as the pixels they render, adjustment layers as records
+// and text layers (with their type-tool block when kept editable) as the
+// pixels they render, adjustment layers as records
 // without pixels that carry their adjustment; text-on-path and smart-object
 // layers give no record.
 //

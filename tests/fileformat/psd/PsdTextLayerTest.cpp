@@ -1,18 +1,29 @@
-// Text layers saved as PSD go out as the pixels they render (the type-tool
-// block of editable text is not written yet): read back they are raster
-// layers of those pixels, and psd-tools sees a pixel layer. A text
-// document's paragraph runs, style runs and fonts as the type-tool block
-// counts them. Text layers and fonts need the GUI application, so this runs
-// apart from the other PSD tests.
+// Text layers saved as PSD: without editable layers they go out as the
+// pixels they render (read back as raster layers of those pixels, a pixel
+// layer to psd-tools); kept editable they carry the type-tool block, which
+// psd-tools reads as a type layer (text, runs, fonts, transform) and our
+// reader turns back into the same text layer rendering the same pixels, in
+// PSD and PSB. A text document's paragraph runs, style runs and fonts as
+// the type-tool block counts them; hand-made engine data with damaged or
+// unsupported content. Text layers and fonts need the GUI application, so
+// this runs apart from the other PSD tests.
 
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
+#include "document/layers/RasterLayer.h"
 #include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
+#include "fileformat/core/FontNames.h"
+#include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/psd/PsdTextLayers.h"
 #include "fileformat/psd/PsdTextRuns.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +53,23 @@ TEST(PsdTextLayer, ATextLayerIsSavedAsItsPixels)
     text->SetOffset(IPoint(10, 20));
     expectOnePixelLayerBack({layer}, -2, QStringLiteral("Words"), IPoint(10, 20), *data->plane,
                             "Words pixel (10, 20, 40, 32)\n");
+}
+
+// Text on a path has no record in PSD: saved beside a raster layer, only
+// the raster layer comes back.
+TEST(PsdTextLayer, TextOnAPathIsLeftOut)
+{
+    Pelor::Test::widgetApplication();
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t pixels(raster);
+    raster->SetName(QStringLiteral("Pixels"));
+    raster->SetPlane(patternPlane(0x201C, -2, ISize(20, 10), 4));
+    raster->SetChannels(0x201C);
+    raster->SetOffset(IPoint(3, 4));
+    Layer::ptr_t along(new TextOnPathLayer());
+    along->SetName(QStringLiteral("Along"));
+    expectOnePixelLayerBack({pixels, along}, -2, QStringLiteral("Pixels"), IPoint(3, 4), *raster->GetPlane(),
+                            "Pixels pixel (3, 4, 23, 14)\n");
 }
 
 using Pelor::Document::FileFormat::CollectTextRuns;
@@ -139,6 +167,769 @@ TEST(PsdTextRuns, ParagraphAndStyleRunsCountTheirSeparators)
     ASSERT_EQ(runs.paragraphFormats.size(), 2u);
     EXPECT_EQ(runs.paragraphFormats[0].alignment(), Qt::AlignHCenter);
     EXPECT_EQ(runs.paragraphFormats[1].alignment(), Qt::AlignHCenter);
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using Pelor::DPoint;
+using Pelor::IPoint;
+using Pelor::IRect;
+using Pelor::ISize;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+using Pelor::DataStorage::PixelPlane;
+
+struct EditableTextCase {
+    const char* name;
+    uint16_t version;
+    bool frame;
+    Qt::Alignment alignment;
+    float angle;
+    double scaleX;
+    double shearX;
+    int warpStyle;
+    int bend;
+    // A fixed line height in points, 0 for none.
+    double lineHeight = 0;
+};
+
+// "Paint me" (the second word bold and red) over "twice", in DejaVu Sans at
+// 20 points, at (20, 15), rendered.
+Layer::ptr_t editableTextLayer(const EditableTextCase& c)
+{
+    auto* layer = new TextLayer();
+    Layer::ptr_t owner(layer);
+    layer->SetName(QStringLiteral("Title"));
+    layer->SetChannels(0x201C);
+    TextLayer::sDataHolder::ptr_t data(new TextLayer::sDataHolder());
+    data->document->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextCursor cursor(data->document);
+    QTextBlockFormat block;
+    block.setAlignment(c.alignment);
+    if (c.lineHeight > 0)
+        block.setLineHeight(c.lineHeight, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat regular;
+    regular.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    QTextCharFormat strong = regular;
+    strong.setFontWeight(QFont::Bold);
+    strong.setForeground(QColor(255, 0, 0));
+    cursor.insertText(QStringLiteral("Paint "), regular);
+    cursor.insertText(QStringLiteral("me"), strong);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("twice"), regular);
+    if (c.frame) {
+        data->frameWidth = 150;
+        data->frameHeight = 70;
+        data->document->setTextWidth(data->frameWidth);
+    }
+    data->params.angle = c.angle;
+    data->params.scaleX = c.scaleX;
+    data->params.shearX = c.shearX;
+    data->origin = DPoint(20, 15);
+    data->warp.style = c.warpStyle;
+    data->warp.bend = c.bend;
+    data->UpdateWarpBounds();
+    const DPoint at = data->warp.IsActive() ? data->GetWarpedOrigin() : data->origin;
+    layer->SetPosition(at.x, at.y);
+    data->plane = PixelPlane::ptr_t(new PixelPlane(0x201C, -2, ISize()));
+    data->Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    layer->SetData(data);
+    return owner;
+}
+
+// Samples of the two planes that differ by more than `tolerance`.
+size_t samplesApart(const PixelPlane& a, const PixelPlane& b, int tolerance)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return size_t(-1);
+    const QByteArray x = planeBytes(a, 0x201C), y = planeBytes(b, 0x201C);
+    size_t n = 0;
+    for (int i = 0; i < x.size() && i < y.size(); ++i)
+        if (std::abs(int(uint8_t(x[i])) - int(uint8_t(y[i]))) > tolerance)
+            ++n;
+    return n + size_t(std::abs(x.size() - y.size()));
+}
+
+TEST(PsdTextLayer, EditableTextRoundTripsAndPsdToolsReadsATypeLayer)
+{
+    Pelor::Test::widgetApplication();
+    const EditableTextCase cases[] = {
+        {"point text, PSD", 1, false, Qt::AlignLeft, 0, 1, 0, 0, 50},
+        {"centred point text, PSB", 2, false, Qt::AlignHCenter, 0, 1, 0, 0, 50},
+        {"right-aligned paragraph text, turned, scaled and sheared, leading 30", 1, true, Qt::AlignRight, 8.5f,
+         1.25, 0.125, 0, 50, 30},
+        {"warped point text, PSB", 2, false, Qt::AlignLeft, 0, 1, 0, 3, 20},
+    };
+    for (const EditableTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(-2);
+        document->SetSize(ISize(200, 120));
+        Layer::ptr_t layer = editableTextLayer(c);
+        document->AddLayer(layer, 0, 0, 1);
+        const auto& before = *static_cast<TextLayer&>(*layer).Data();
+        const QByteArray bytes =
+            saveDocument(document, *Pelor::Test::Native::patternPlane(0x201C, -2, ISize(200, 120), 3), c.version);
+
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const auto& top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), 1u) << "a faithful text layer gets no raster copy";
+        ASSERT_EQ(top[0]->Kind(), Layer::TextKind);
+        const auto& text = static_cast<const TextLayer&>(*top[0]);
+        EXPECT_EQ(text.Name(), QStringLiteral("Title"));
+        EXPECT_TRUE(text.Flags() & Layer::Visible);
+        const TextLayer::sDataHolder& after = *text.Data();
+        EXPECT_EQ(after.document->toPlainText(), before.document->toPlainText());
+        EXPECT_EQ(after.document->blockCount(), 2);
+        EXPECT_EQ(after.document->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, c.alignment);
+        for (QTextBlock b = after.document->begin(); b.isValid(); b = b.next()) {
+            EXPECT_EQ(b.blockFormat().lineHeight(), c.lineHeight);
+            EXPECT_EQ(b.blockFormat().lineHeightType(),
+                      c.lineHeight > 0 ? int(QTextBlockFormat::FixedHeight) : int(QTextBlockFormat::SingleHeight));
+        }
+        // The bold red word keeps its face, size and colour.
+        QTextCursor at(after.document);
+        at.setPosition(7);
+        const QTextCharFormat word = at.charFormat();
+        EXPECT_EQ(word.font().family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_GE(word.font().weight(), 63);
+        EXPECT_NEAR(word.font().pointSizeF(), 20.0, 1e-3);
+        EXPECT_EQ(word.foreground().color(), QColor(255, 0, 0));
+        EXPECT_EQ(after.frameWidth, before.frameWidth);
+        EXPECT_EQ(after.frameHeight, before.frameHeight);
+        EXPECT_NEAR(after.params.angle, c.angle, 1e-4);
+        EXPECT_NEAR(after.params.scaleX, c.scaleX, 1e-9);
+        EXPECT_NEAR(after.params.scaleY, 1.0, 1e-9);
+        EXPECT_NEAR(after.params.shearX, c.shearX, 1e-6);
+        EXPECT_EQ(after.warp, before.warp);
+        EXPECT_NEAR(after.origin.x, before.origin.x, 1e-3);
+        EXPECT_NEAR(after.origin.y, before.origin.y, 1e-3);
+        EXPECT_NEAR(text.Offset().x, layer->Offset().x, 1e-3);
+        EXPECT_NEAR(text.Offset().y, layer->Offset().y, 1e-3);
+        // Rendered again from the text, the pixels are those saved.
+        ASSERT_TRUE(after.plane);
+        EXPECT_LE(samplesApart(*after.plane, *before.plane, 2), size_t(after.plane->width()) * 4 / 100)
+            << after.plane->width() << " x " << after.plane->height() << " against " << before.plane->width()
+            << " x " << before.plane->height();
+
+        if (!havePsdTools())
+            continue;
+        // psd-tools: a type layer with the text, runs (ending in the text's
+        // carriage return), font names and the linear part R . S . K.
+        QTemporaryDir dir;
+        QByteArray reading;
+        ASSERT_TRUE(runPsdPython(
+            QStringLiteral("from psd_tools import PSDImage\n"
+                           "l = list(PSDImage.open(sys.argv[1]))[0]\n"
+                           "e = l.engine_dict\n"
+                           "t = e['Editor']['Text']\n"
+                           "print(l.kind, repr(l.text), repr(str(getattr(t, 'value', t))))\n"
+                           "print(list(e['ParagraphRun']['RunLengthArray']), list(e['StyleRun']['RunLengthArray']))\n"
+                           "print([str(getattr(f['Name'], 'value', f['Name'])) for f in l.resource_dict['FontSet']])\n"
+                           "print([round(v, 6) for v in l.transform[:4]])\n"
+                           "print(int(e['ParagraphRun']['RunArray'][0]['ParagraphSheet']['Properties']"
+                           "['Justification']))\n"
+                           "print([float(v) for v in e['StyleRun']['RunArray'][1]['StyleSheet']['StyleSheetData']"
+                           "['FillColor']['Values']])\n"),
+            {writeTemp(dir, "text.psd", bytes)}, &reading));
+        const double a = double(c.angle) * M_PI / 180.0;
+        const double m00 = std::cos(a) * c.scaleX, m10 = std::sin(a) * c.scaleX;
+        const double m01 = std::cos(a) * c.shearX - std::sin(a), m11 = std::sin(a) * c.shearX + std::cos(a);
+        const auto r6 = [](double v) { return QString::number(std::round(v * 1e6) / 1e6 + 0.0, 'g', 12); };
+        const auto py = [](const QString& v) { return v.contains('.') || v.contains('e') ? v : v + ".0"; };
+        const int justification = c.alignment == Qt::AlignRight ? 1 : c.alignment == Qt::AlignHCenter ? 2 : 0;
+        const std::string expected = QStringLiteral("type 'Paint me\\rtwice' 'Paint me\\rtwice\\r'\n"
+                                                    "[9, 6] [6, 3, 6]\n"
+                                                    "['DejaVuSans', 'DejaVuSans-Bold']\n"
+                                                    "[%1, %2, %3, %4]\n%5\n[1.0, 1.0, 0.0, 0.0]\n")
+                                         .arg(py(r6(m00)), py(r6(m10)), py(r6(m01)), py(r6(m11)))
+                                         .arg(justification)
+                                         .toStdString();
+        EXPECT_EQ(reading.toStdString(), expected);
+    }
+}
+
+// Hand-made type-tool trees: the engine data text with the named parts
+// replaced, under a transform and a horizontal text descriptor.
+struct HandTextCase {
+    const char* name;
+    const char* text;
+    const char* paragraphRuns;
+    const char* styleRuns;
+    const char* fontSet;
+    const char* orientation;
+    std::vector<double> transform;
+    // Text layers expected (0 or 1), its result, whether it is visible and
+    // its plain text.
+    size_t layers;
+    bool result;
+    QString plain;
+};
+
+QByteArray handEngineData(const HandTextCase& c)
+{
+    QByteArray e("<< /EngineDict << /Editor << /Text (");
+    e += c.text;
+    e += ") >> /ParagraphRun << ";
+    e += c.paragraphRuns;
+    e += " >> /StyleRun << ";
+    e += c.styleRuns;
+    e += " >> /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /PointBase [ 0.0 0.0 ] >> >> >> ] "
+         ">> >> >> /ResourceDict << ";
+    e += c.fontSet;
+    e += " >> >>";
+    return e;
+}
+
+TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
+{
+    Pelor::Test::widgetApplication();
+    const char* oneParagraph =
+        "/RunLengthArray [ 4 ] /RunArray [ << /ParagraphSheet << /Properties << /Justification 0 >> >> >> ]";
+    const char* oneStyle = "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 0 "
+                           "/FontSize 20.0 >> >> >> ]";
+    const char* fonts = "/FontSet [ << /Name (DejaVuSans) >> ]";
+    const std::vector<double> identity{1, 0, 0, 1, 10, 30};
+    const QString abc = QStringLiteral("abc");
+    const HandTextCase cases[] = {
+        {"faithful", "abc\r", oneParagraph, oneStyle, fonts, "Hrzn", identity, 1, true, abc},
+        {"runs past the text", "abc\r",
+         "/RunLengthArray [ 100 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> ]",
+         "/RunLengthArray [ 1000000000000 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 7 >> >> >> ]",
+         fonts, "Hrzn", identity, 1, true, abc},
+        // Empty and negative runs hold nothing; text past the last style run
+        // keeps the plain format instead of being dropped.
+        {"empty, negative and short runs", "abc\r",
+         "/RunLengthArray [ 0 -5 4 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> << /ParagraphSheet "
+         "<< /Properties << >> >> >> << /ParagraphSheet << /Properties << >> >> >> ]",
+         "/RunLengthArray [ 0 -3 1 ] /RunArray [ << /StyleSheet << /StyleSheetData << /FontSize -4 >> >> >> << "
+         "/StyleSheet << /StyleSheetData << /FontSize 1e300 /Tracking 1e308 >> >> >> << /StyleSheet << "
+         "/StyleSheetData << /Leading 1e308 /AutoLeading false >> >> >> ]",
+         fonts, "Hrzn", identity, 1, true, abc},
+        {"a line break and a paragraph", "a\x03" "b\rc\r",
+         "/RunLengthArray [ 2 2 2 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> << /ParagraphSheet "
+         "<< /Properties << >> >> >> << /ParagraphSheet << /Properties << >> >> >> ]",
+         oneStyle, fonts, "Hrzn", identity, 1, true, QStringLiteral("a\nb\nc")},
+        {"no font set", "abc\r", oneParagraph, oneStyle, "", "Hrzn", identity, 1, false, abc},
+        {"vertical text", "abc\r", oneParagraph, oneStyle, fonts, "Vrtc", identity, 1, false, abc},
+        {"glyph scaling", "abc\r", oneParagraph,
+         "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /HorizontalScale 1.5 >> >> >> ]",
+         fonts, "Hrzn", identity, 1, false, abc},
+        {"two baseline shifts", "abc\r", oneParagraph,
+         "/RunLengthArray [ 2 2 ] /RunArray [ << /StyleSheet << /StyleSheetData << /BaselineShift 1.0 >> >> >> << "
+         "/StyleSheet << /StyleSheetData << /BaselineShift 3.0 >> >> >> ]",
+         fonts, "Hrzn", identity, 1, false, abc},
+        {"no style data", "abc\r", oneParagraph, "/RunLengthArray [ 4 ]", fonts, "Hrzn", identity, 1, false,
+         QString()},
+        {"a degenerate transform", "abc\r", oneParagraph, oneStyle, fonts, "Hrzn", {0, 0, 0, 0, 10, 30}, 1, false,
+         abc},
+        {"a transform that is not finite", "abc\r", oneParagraph, oneStyle, fonts, "Hrzn",
+         {1, 0, 0, std::nan(""), 10, 30}, 1, false, abc},
+        {"paragraph properties missing", "abc\r", "/RunLengthArray [ 4 ]", oneStyle, fonts, "Hrzn", identity, 0,
+         false, QString()},
+        {"no text", "\r", oneParagraph, oneStyle, fonts, "Hrzn", identity, 0, false, QString()},
+        {"no engine data", nullptr, "", "", "", "Hrzn", identity, 0, false, QString()},
+    };
+    for (const HandTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsdLayerRecord record;
+        record.name = QStringLiteral("T");
+        record.bounds = IRect(10, 20, 60, 40);
+        record.flagWord = Layer::Visible;
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : c.transform)
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        ContainerNode::ptr descriptor = ContainerNode::Create("TxLr");
+        ContainerNode::ptr orientation = ContainerNode::Create("Ornt");
+        orientation->AddData(DataNode::Create("Ornt", QByteArray(c.orientation)));
+        descriptor->AddContainer(orientation);
+        if (c.text)
+            EngineDataReader(handEngineData(c)).Parse("EngineData", descriptor);
+        record.textTree->AddContainer(descriptor);
+
+        MemoryFile memory{QByteArray()};
+        DocumentData document;
+        document.SetChannels(0x201C);
+        document.SetColorType(-2);
+        document.SetSize(ISize(100, 60));
+        std::vector<uint32_t> active;
+        EXPECT_EQ(memory.file->CreateTextLayer(document, record, active, 0), c.result);
+        const auto& top = document.Root()->Children();
+        ASSERT_EQ(top.size(), c.layers);
+        if (c.layers == 0)
+            continue;
+        ASSERT_EQ(top[0]->Kind(), Layer::TextKind);
+        const auto& text = static_cast<const TextLayer&>(*top[0]);
+        EXPECT_EQ(bool(text.Flags() & Layer::Visible), c.result);
+        EXPECT_EQ(text.Name(), c.result ? QStringLiteral("T") : QStringLiteral("\u26A0 T"));
+        EXPECT_EQ(active.size(), c.result ? 1u : 0u) << "only a faithful layer becomes the active one";
+        EXPECT_EQ(text.Data()->document->toPlainText(), c.plain);
+    }
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using Pelor::DPoint;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+
+// One value of the built tree at a '/' path whose last step is a data node.
+QVariant builtValue(const ContainerNode& root, const char* path, int index = 0)
+{
+    const QByteArray p(path);
+    const int slash = p.lastIndexOf('/');
+    return root.ContainerByPath(p.left(slash))->Data(p.mid(slash + 1))->Value(index);
+}
+
+struct BuiltCase {
+    const char* name;
+    std::function<void(TextLayer::sDataHolder&, QTextCursor&)> build;
+    DPoint position;
+    // Path and expected value as text.
+    std::vector<std::pair<const char*, const char*>> expected;
+};
+
+TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
+{
+    Pelor::Test::widgetApplication();
+    const auto plain = [](TextLayer::sDataHolder&, QTextCursor& c) { c.insertText(QStringLiteral("Hi")); };
+    const auto spaced = [](double spacing, double size) {
+        return [spacing, size](TextLayer::sDataHolder&, QTextCursor& c) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(int(size));
+            font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+            QTextCharFormat format;
+            format.setFont(font);
+            c.insertText(QStringLiteral("Hi"), format);
+        };
+    };
+    const auto aligned = [](Qt::Alignment a) {
+        return [a](TextLayer::sDataHolder&, QTextCursor& c) {
+            QTextBlockFormat block;
+            block.setAlignment(a);
+            c.setBlockFormat(block);
+            c.insertText(QStringLiteral("Hi"));
+        };
+    };
+    const char* style = "TxLr/EngineData/EngineDict/StyleRun/RunArray/0/StyleSheet/StyleSheetData/";
+    const char* paragraph = "TxLr/EngineData/EngineDict/ParagraphRun/RunArray/0/ParagraphSheet/Properties/";
+    const std::string s(style), p(paragraph);
+    const auto at = [](const std::string& prefix, const char* key) {
+        static std::vector<std::string> kept;
+        kept.push_back(prefix + key);
+        return kept.back().c_str();
+    };
+    const BuiltCase cases[] = {
+        {"anti-aliasing off", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.antialias = false;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"TxLr/EngineData/EngineDict/AntiAlias", "0"}, {"TxLr/AntA/Annt", "antiAliasSharp"}}},
+        {"anti-aliasing on", plain, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/AntiAlias", "3"}, {"TxLr/Txt ", "Hi"},
+          {"TxLr/EngineData/EngineDict/Editor/Text", "Hi\r"}}},
+        {"right", aligned(Qt::AlignRight), DPoint(0, 0), {{at(p, "Justification"), "1"}}},
+        {"centred", aligned(Qt::AlignHCenter), DPoint(0, 0), {{at(p, "Justification"), "2"}}},
+        {"justified", aligned(Qt::AlignJustify), DPoint(0, 0), {{at(p, "Justification"), "6"}}},
+        {"left and bottom", aligned(Qt::AlignLeft | Qt::AlignBottom), DPoint(0, 0), {{at(p, "Justification"), "0"}}},
+        {"24 px at 144 dpi", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.SetDPI(144, 144);
+             QFont font(QStringLiteral("DejaVu Sans"));
+             font.setPixelSize(24);
+             QTextCharFormat format;
+             format.setFont(font);
+             c.insertText(QStringLiteral("Hi"), format);
+         }, DPoint(0, 0), {{at(s, "FontSize"), "24"}}},
+        {"12 pt at 144 dpi", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.SetDPI(144, 144);
+             QTextCharFormat format;
+             format.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+             c.insertText(QStringLiteral("Hi"), format);
+         }, DPoint(0, 0), {{at(s, "FontSize"), "24"}}},
+        // Qt keeps letter spacing in 64ths of a pixel: 1.5 is exact, and
+        // 62.5 rounds away from zero.
+        {"tracking 1.5 at 24", spaced(1.5, 24), DPoint(0, 0), {{at(s, "Tracking"), "63"}}},
+        {"tracking -1.5 at 24", spaced(-1.5, 24), DPoint(0, 0), {{at(s, "Tracking"), "-63"}}},
+        {"tracking 0.25 at 240", spaced(0.25, 240), DPoint(0, 0), {{at(s, "Tracking"), "1"}}},
+        {"line height 18", [](TextLayer::sDataHolder&, QTextCursor& c) {
+             QTextBlockFormat block;
+             block.setLineHeight(18, QTextBlockFormat::FixedHeight);
+             c.setBlockFormat(block);
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{at(s, "AutoLeading"), "false"}, {at(s, "Leading"), "18"}}},
+        {"no line height", plain, DPoint(0, 0), {{at(s, "AutoLeading"), "true"}, {at(s, "Leading"), "0"}}},
+        {"a proportional line height", [](TextLayer::sDataHolder&, QTextCursor& c) {
+             QTextBlockFormat block;
+             block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+             c.setBlockFormat(block);
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{at(s, "AutoLeading"), "true"}, {at(s, "Leading"), "0"}}},
+        {"point text", plain, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/ShapeType", "0"},
+          {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/PointBase", "0"}}},
+        {"paragraph text", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.frameWidth = 300;
+             d.frameHeight = 100;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/ShapeType", "1"},
+          {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/BoxBounds#2", "300"},
+          {"TxLr/EngineData/EngineDict/Rendered/Shapes/Children/0/Cookie/Photoshop/BoxBounds#3", "100"}}},
+        {"quarter turn", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.params.angle = 90;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"Transform#0", "0"}, {"Transform#1", "1"}, {"Transform#2", "-1"}, {"Transform#3", "0"}}},
+        {"an inactive warp", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.warp.style = 3;
+             d.warp.bend = 0;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0.1, 0),
+         {{"warp/warpStyle/warpStyle", "warpArcUpper"}, {"Rectangle#2", "0"}, {"Transform#4", "0.100000001490116"},
+          {"warp/warpRotate/Ornt", "Hrzn"}}},
+        {"style 16, vertical", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.warp.style = 16;
+             d.warp.orientation = 1;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"warp/warpStyle/warpStyle", "warpNone"}, {"warp/warpRotate/Ornt", "Vrtc"}}},
+        {"an active warp on a frame", [](TextLayer::sDataHolder& d, QTextCursor& c) {
+             d.frameWidth = 300;
+             d.frameHeight = 100;
+             d.warp.style = 1;
+             d.warp.bend = 30;
+             c.insertText(QStringLiteral("Hi"));
+         }, DPoint(0, 0), {{"Rectangle#2", "300"}, {"Rectangle#3", "100"}, {"warp/warpValue", "30"}}},
+        {"an empty text", [](TextLayer::sDataHolder&, QTextCursor&) {}, DPoint(0, 0),
+         {{"TxLr/EngineData/EngineDict/ParagraphRun/RunLengthArray", ""},
+          {"TxLr/EngineData/EngineDict/Editor/Text", "\r"}}},
+    };
+    for (const BuiltCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayer::sDataHolder data;
+        QTextCursor cursor(data.document);
+        c.build(data, cursor);
+        if (data.HasFrame())
+            data.document->setTextWidth(data.frameWidth);
+        data.UpdateWarpBounds();
+        PsdLayerRecord record;
+        record.position = c.position;
+        BuildTypeToolInfo(record, data);
+        for (const auto& [path, value] : c.expected) {
+            SCOPED_TRACE(path);
+            QByteArray p(path);
+            int index = 0;
+            if (const int hash = p.indexOf('#'); hash >= 0) {
+                index = p.mid(hash + 1).toInt();
+                p = p.left(hash);
+            }
+            const QVariant v = p.contains('/') ? builtValue(*record.textTree, p.constData(), index)
+                                               : record.textTree->Data(p)->Value(index);
+            QString text = v.userType() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+            if (v.userType() == QMetaType::Double && std::fabs(v.toDouble()) < 1e-12)
+                text = QStringLiteral("0");
+            EXPECT_EQ(text.toStdString(), value);
+        }
+    }
+    // Left-aligned point text at (100, 50): the translation is where the
+    // first baseline starts; right-aligned and centred it moves by the width
+    // and half of it.
+    double left = 0;
+    for (const Qt::Alignment a : {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}) {
+        TextLayer::sDataHolder data;
+        QTextCursor cursor(data.document);
+        QTextBlockFormat block;
+        block.setAlignment(a);
+        cursor.setBlockFormat(block);
+        cursor.insertText(QStringLiteral("Hello"));
+        PsdLayerRecord record;
+        record.position = DPoint(100, 50);
+        BuildTypeToolInfo(record, data);
+        const DataNode::ptr t = record.textTree->Data("Transform");
+        const QTextLine line = data.document->begin().layout()->lineAt(0);
+        const double w = data.GetTextSize().width();
+        EXPECT_DOUBLE_EQ(t->Value(5).toDouble(), 50 + line.ascent() + line.leading());
+        const double expected = a == Qt::AlignLeft ? 100 : a == Qt::AlignRight ? 100 + w : 100 + w / 2;
+        EXPECT_DOUBLE_EQ(t->Value(4).toDouble(), expected);
+        left = w;
+    }
+    EXPECT_GT(left, 10.0);
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using Pelor::IPoint;
+using Pelor::ISize;
+using namespace Pelor::Document;
+using namespace Pelor::Test::Psd;
+
+// A saved text layer whose engine data is damaged in place (its length
+// kept): the layer loads as the pixels it was saved with, the file loads.
+TEST(PsdTextLayer, DamagedEngineDataInAFileLoadsTheLayersPixels)
+{
+    Pelor::Test::widgetApplication();
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(0x201C);
+    document->SetColorType(-2);
+    document->SetSize(ISize(200, 120));
+    Layer::ptr_t layer = editableTextLayer({"", 1, false, Qt::AlignLeft, 0, 1, 0, 0, 50});
+    document->AddLayer(layer, 0, 0, 1);
+    const QByteArray saved =
+        saveDocument(document, *Pelor::Test::Native::patternPlane(0x201C, -2, ISize(200, 120), 3), 1);
+    const int engine = saved.indexOf("\n\n<<\n");
+    ASSERT_GT(engine, 0);
+    const QByteArray editor = "/Editor";
+    const int editorAt = saved.indexOf(editor, engine);
+    ASSERT_GT(editorAt, engine);
+    struct Damage {
+        const char* name;
+        int at;
+        QByteArray bytes;
+    };
+    const Damage damages[] = {
+        {"dictionaries nested 70 deep", engine + 2, QByteArray(140, '<')},
+        {"the editor's key missing", editorAt, QByteArray("/Xditor")},
+        {"cut short after the editor", editorAt + 8, QByteArray(2000, ' ')},
+    };
+    // The pixels as a reader that keeps no text layers sees them.
+    const LoadedDocument pixels = loadDocument(saved, false);
+    ASSERT_TRUE(pixels.ok);
+    ASSERT_EQ(pixels.document->Root()->Children().size(), 1u);
+    const Layer& expected = *pixels.document->Root()->Children()[0];
+    ASSERT_EQ(expected.Kind(), Layer::RasterKind);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        QByteArray bytes = saved;
+        bytes.replace(d.at, d.bytes.size(), d.bytes);
+        ASSERT_EQ(bytes.size(), saved.size());
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const auto& top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(top[0]->Kind(), Layer::RasterKind);
+        EXPECT_EQ(top[0]->Name(), QStringLiteral("Title"));
+        EXPECT_EQ(top[0]->Offset(), expected.Offset());
+        EXPECT_TRUE(Pelor::Test::Native::planesIdentical(*top[0]->GetPlane(), *expected.GetPlane()));
+    }
+}
+
+} // namespace
+
+} // namespace PsdTextLayerTestFile
+
+namespace PsdTextLayerTestFile {
+
+namespace {
+
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+
+// A text tree of the engine data text under "TxLr".
+ContainerNode::ptr engineTree(const QByteArray& engine)
+{
+    ContainerNode::ptr root = ContainerNode::Create();
+    ContainerNode::ptr descriptor = ContainerNode::Create("TxLr");
+    EngineDataReader(engine).Parse("EngineData", descriptor);
+    root->AddContainer(descriptor);
+    return root;
+}
+
+QByteArray paragraphs(const char* lengths, const std::vector<const char*>& properties)
+{
+    QByteArray out = QByteArray("/ParagraphRun << /RunLengthArray [ ") + lengths + " ] /RunArray [ ";
+    for (const char* p : properties)
+        out += QByteArray("<< /ParagraphSheet << /Properties << ") + p + " >> >> >> ";
+    return out + "] >>";
+}
+
+QByteArray styles(const char* lengths, const std::vector<const char*>& data)
+{
+    QByteArray out = QByteArray("/StyleRun << /RunLengthArray [ ") + lengths + " ] /RunArray [ ";
+    for (const char* d : data)
+        out += QByteArray("<< /StyleSheet << /StyleSheetData << ") + d + " >> >> >> ";
+    return out + "] >>";
+}
+
+struct FormatCase {
+    const char* name;
+    QString text;
+    QByteArray engine;
+    QByteArray resources;
+    std::function<void(const QTextDocument&, const PsdTextFormatResult&, bool)> check;
+};
+
+// Character formats at positions of the filled document.
+QTextCharFormat formatAt(const QTextDocument& document, int position)
+{
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
+{
+    Pelor::Test::widgetApplication();
+    const char* sans = "/FontSet [ << /Name (DejaVuSans) >> << /Script 0 >> << /Name (DejaVuSans-Bold) >> ]";
+    const QByteArray one = paragraphs("20", {""});
+    // Many empty runs, each looked up by its position (a search by name
+    // per run took time growing with the square of their number).
+    QByteArray manyLengths;
+    for (int i = 0; i < 20000; ++i)
+        manyLengths += "0 ";
+    manyLengths += "3";
+    const std::vector<const char*> manyEntries(20001, "");
+    const FormatCase cases[] = {
+        {"20,000 empty runs", QStringLiteral("ab"),
+         paragraphs(manyLengths.constData(), manyEntries) + styles(manyLengths.constData(), manyEntries), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool fully) {
+             EXPECT_EQ(d.toPlainText(), QStringLiteral("ab"));
+             EXPECT_TRUE(fully);
+         }},
+        {"justification 4 aligns nothing and is the first", QStringLiteral("abcde"),
+         paragraphs("6", {"/Justification 4"}) + styles("6", {""}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult& r, bool) {
+             EXPECT_EQ(r.firstJustification, 4);
+             EXPECT_FALSE(d.begin().blockFormat().hasProperty(QTextFormat::BlockAlignment));
+         }},
+        {"indents round half away from zero", QStringLiteral("a\rb\rc"),
+         paragraphs("2 2 2", {"/FirstLineIndent 2.5", "/FirstLineIndent -2.5", "/FirstLineIndent 2.4"}) +
+             styles("6", {""}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             ASSERT_EQ(d.blockCount(), 3);
+             EXPECT_EQ(d.findBlockByNumber(0).blockFormat().textIndent(), 3.0);
+             EXPECT_EQ(d.findBlockByNumber(1).blockFormat().textIndent(), -3.0);
+             EXPECT_EQ(d.findBlockByNumber(2).blockFormat().textIndent(), 2.0);
+         }},
+        {"a line break continues the paragraph", QStringLiteral("a") + QChar(3) + QStringLiteral("b"),
+         paragraphs("2 1", {"/SpaceAfter 4.0", "/FirstLineIndent 5.0 /SpaceBefore 6.0"}) + styles("4", {""}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             ASSERT_EQ(d.blockCount(), 2);
+             EXPECT_EQ(d.findBlockByNumber(0).blockFormat().bottomMargin(), 0.0);
+             EXPECT_EQ(d.findBlockByNumber(1).blockFormat().textIndent(), 0.0);
+             EXPECT_EQ(d.findBlockByNumber(1).blockFormat().topMargin(), 0.0);
+         }},
+        {"caps, baseline and the default sheet", QStringLiteral("abcd"),
+         one + styles("1 1 1 2", {"/FontCaps 1", "/FontCaps 0", "/FontBaseline 1", "/FontBaseline 7"}),
+         QByteArray(sans) + " /StyleSheetSet [ << /StyleSheetData << /FontCaps 2 /FontBaseline 2 /Font 9 >> >> ]",
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_EQ(formatAt(d, 0).fontCapitalization(), QFont::MixedCase);
+             EXPECT_EQ(formatAt(d, 1).fontCapitalization(), QFont::AllUppercase);
+             EXPECT_EQ(formatAt(d, 2).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+             EXPECT_EQ(formatAt(d, 3).verticalAlignment(), QTextCharFormat::AlignSubScript);
+             EXPECT_EQ(formatAt(d, 3).font().family(), QStringLiteral("DejaVu Sans")) << "font 9 reads as 0";
+         }},
+        {"tracking in thousandths of the size", QStringLiteral("ab"),
+         one + styles("1 2", {"/FontSize 24.0 /Tracking 100", "/Tracking 100"}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_DOUBLE_EQ(formatAt(d, 0).fontLetterSpacing(), 2.4);
+             EXPECT_EQ(formatAt(d, 0).fontLetterSpacingType(), QFont::AbsoluteSpacing);
+             EXPECT_EQ(formatAt(d, 1).fontLetterSpacing(), 0.0);
+         }},
+        {"a font entry without a name moves the later ones down", QStringLiteral("ab"),
+         one + styles("1 2", {"/Font 1", "/Font 2"}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_GE(formatAt(d, 0).font().weight(), 63);
+             EXPECT_LT(formatAt(d, 1).font().weight(), 63);
+         }},
+        {"style runs over blocks", QStringLiteral("abcd\rfg"),
+         paragraphs("5 3", {"", ""}) +
+             styles("3 4", {"/FillColor << /Values [ 1.0 1.0 0.0 0.0 ] >>",
+                            "/FillColor << /Values [ 1.0 0.0 0.0 1.0 ] >>"}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             EXPECT_EQ(d.toPlainText(), QStringLiteral("abcd\nfg"));
+             EXPECT_EQ(formatAt(d, 2).foreground().color(), QColor(255, 0, 0));
+             EXPECT_EQ(formatAt(d, 3).foreground().color(), QColor(0, 0, 255));
+             EXPECT_EQ(formatAt(d, 5).foreground().color(), QColor(0, 0, 255));
+         }},
+        {"the last leading holds for every block", QStringLiteral("a\rb"),
+         paragraphs("2 2", {"", ""}) + styles("2 2", {"/AutoLeading false /Leading 10.0",
+                                                      "/AutoLeading false /Leading 14.0"}),
+         sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+                 EXPECT_EQ(b.blockFormat().lineHeight(), 14.0);
+         }},
+        {"colours out of range are clamped", QStringLiteral("a"),
+         one + styles("2", {"/FillColor << /Values [ 9.0 -3.0 0.5 nan ] >>"}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
+             const QColor c = formatAt(d, 0).foreground().color();
+             EXPECT_EQ(c.alpha(), 255);
+             EXPECT_EQ(c.red(), 0);
+             EXPECT_EQ(c.blue(), 0);
+         }},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerNode::ptr tree =
+            engineTree("<< /EngineDict << " + c.engine + " >> /ResourceDict << " + c.resources + " >> >>");
+        TextLayer::sDataHolder data;
+        QString text = c.text;
+        bool fully = true;
+        const PsdTextFormatResult result = ReadTextFormats(*tree, text, data, 72, fully);
+        ASSERT_FALSE(result.aborted);
+        c.check(*data.document, result, fully);
+    }
+}
+
+// Quarter turns: the angle from the transform's first column, unit scales.
+TEST(PsdTextLayer, TransformsGiveTheAngleScalesAndShear)
+{
+    Pelor::Test::widgetApplication();
+    struct Turn {
+        std::vector<double> t;
+        float angle;
+        double scaleX, scaleY, shearX;
+    };
+    const QByteArray engine = "<< /EngineDict << /Editor << /Text (ab) >> " + paragraphs("3", {""}) +
+                              styles("3", {""}) +
+                              " /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /PointBase [ 0.0 0.0 ] "
+                              ">> >> >> ] >> >> >> /ResourceDict << /FontSet [ << /Name (DejaVuSans) >> ] >> >>";
+    for (const Turn& turn : {Turn{{0, 1, -1, 0, 40, 30}, 90, 1, 1, 0}, Turn{{0, -1, 1, 0, 40, 30}, -90, 1, 1, 0},
+                             Turn{{2, 0, 0, 0.5, 40, 30}, 0, 2, 0.5, 0}, Turn{{1, 0, 0.5, 1, 40, 30}, 0, 1, 1, 0.5}}) {
+        SCOPED_TRACE(turn.angle);
+        PsdLayerRecord record;
+        record.flagWord = Layer::Visible;
+        record.textTree = engineTree(engine);
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : turn.t)
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        Pelor::Test::Psd::MemoryFile memory{QByteArray()};
+        DocumentData document;
+        document.SetChannels(0x201C);
+        document.SetSize(Pelor::ISize(100, 60));
+        std::vector<uint32_t> active;
+        ASSERT_TRUE(memory.file->CreateTextLayer(document, record, active, 0));
+        const auto& text = static_cast<const TextLayer&>(*document.Root()->Children()[0]);
+        const LayerXForm::Params& p = text.Data()->params;
+        EXPECT_NEAR(p.angle, turn.angle, 1e-4);
+        EXPECT_NEAR(p.scaleX, turn.scaleX, 1e-9);
+        EXPECT_NEAR(p.scaleY, turn.scaleY, 1e-9);
+        EXPECT_NEAR(p.shearX, turn.shearX, 1e-9);
+    }
 }
 
 } // namespace
