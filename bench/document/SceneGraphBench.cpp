@@ -225,6 +225,52 @@ void editToValidatedOf(benchmark::State& state, bool active)
     peakMemory(state);
 }
 
+// The same edit seen at zoom 1/4: validated at pyramid level 2 from the
+// layers' reduced pixels (the first validation builds the level caches).
+void editToValidatedQuarter(benchmark::State& state)
+{
+    struct Quarter final : Document::Detail::ISGViewport {
+        IRect VisibleImageRect() const override { return {}; }
+        double ImageZoom() const override { return 0.25; }
+    } view;
+    const DocumentData::ptr_t doc = document();
+    Document::Detail::cSceneGraph graph;
+    graph.SetViewport(&view);
+    graph.SetDocument(doc);
+    auto* layer = static_cast<RasterLayer*>(doc->Root()->Children()[25].get());
+    graph.Validate(Document::Detail::SGValidateAll);
+    uint8_t v = 0;
+    for (auto _ : state) {
+        PixelPlane::ptr_t plane(new PixelPlane(*layer->GetPlane()));
+        ++v;
+        for (int id : {2, 3, 4})
+            plane->channelForWrite(id)->fillRect(IRect{300, 200, 556, 456}, &v);
+        layer->SetPlane(plane);
+        graph.Validate(Document::Detail::SGValidateAll);
+        benchmark::DoNotOptimize(graph.LevelComposite(2).channel(2));
+    }
+    state.counters["level"] = graph.ShownLevel();
+    peakMemory(state);
+}
+
+// The first validation of the document seen at zoom 1/4.
+void firstRenderQuarter(benchmark::State& state)
+{
+    struct Quarter final : Document::Detail::ISGViewport {
+        IRect VisibleImageRect() const override { return {}; }
+        double ImageZoom() const override { return 0.25; }
+    } view;
+    const DocumentData::ptr_t doc = document();
+    for (auto _ : state) {
+        Document::Detail::cSceneGraph graph;
+        graph.SetViewport(&view);
+        graph.SetDocument(doc);
+        graph.Validate(Document::Detail::SGValidateAll);
+        benchmark::DoNotOptimize(graph.LevelComposite(2).channel(2));
+    }
+    peakMemory(state);
+}
+
 void editToValidated(benchmark::State& state)
 {
     editToValidatedOf(state, false);
@@ -240,5 +286,7 @@ BENCHMARK(firstRenderLibvips)->Name("composite50Layers12MP/libvips")->Unit(bench
 BENCHMARK(firstRenderImageMagick)->Name("composite50Layers12MP/ImageMagick")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(editToValidated)->Name("edit256x256ToValidated/Pelor")->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(editToValidatedAnchored)->Name("edit256x256ToValidatedAnchored/Pelor")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(firstRenderQuarter)->Name("composite50Layers12MPAtZoomQuarter/Pelor")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(editToValidatedQuarter)->Name("edit256x256ToValidatedAtZoomQuarter/Pelor")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "document/scenegraph/SceneGraph.h"
 
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/pyramids/PlanePyramid.h"
 #include "document/DocumentData.h"
 #include "document/core/Log.h"
 #include "document/layers/Layer.h"
@@ -9,6 +10,7 @@
 
 #include <QMetaObject>
 
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -24,6 +26,38 @@ ChannelSet compositeChannels(const DocumentData& document)
 {
     return ChannelSet((document.Channels().bits() & kCompositeColours) | 0x2000u);
 }
+
+// A level-0 region in the pixels of a level (corners divided by 2^level,
+// right and bottom rounded up), widened to that level's 64-pixel tiles
+// (renders then cover whole tiles at every level, as at level 0), clipped
+// to the level.
+Region regionAtLevel(const Region& region, int level, const IRect& levelRect)
+{
+    if (level == 0)
+        return Region::intersected(region, levelRect);
+    Region out;
+    for (const IRect& q : region.rects()) {
+        const IRect r = scaleToLevel(q, level);
+        const IRect tiles{r.left & ~63, r.top & ~63, (r.right + 63) & ~63, (r.bottom + 63) & ~63};
+        if (const IRect c = tiles.intersected(levelRect); !c.isEmpty())
+            out.addRect(c);
+    }
+    return out;
+}
+
+// The visible rectangle (document pixels) at a level, snapped outward to
+// its 64-pixel tiles and clipped to the level.
+IRect visibleAtLevel(IRect visible, int level, const IRect& levelRect)
+{
+    if (visible.isEmpty())
+        return {};
+    visible = scaleToLevel(visible, level);
+    const IRect snapped{visible.left & ~63, visible.top & ~63, (visible.right + 63) & ~63, (visible.bottom + 63) & ~63};
+    return snapped.intersected(levelRect);
+}
+
+const PixelPlane kNoPlaneSG;
+const Region kNoRegionSG;
 
 } // namespace
 
@@ -187,7 +221,7 @@ void cSceneGraph::StructureChanged()
 
 PixelPlane::ptr_t cSceneGraph::ResultPlane()
 {
-    if (state_ != 4)
+    if (state_ != 4 || levelStale_.empty() || !levelStale_[0].isEmpty())
         Validate(SGValidateSync);
     if (composite_.size().isEmpty())
         return {};
@@ -196,7 +230,42 @@ PixelPlane::ptr_t cSceneGraph::ResultPlane()
 
 PixelPlane::ptr_t cSceneGraph::CompositeLevel()
 {
-    return composite_.size().isEmpty() ? PixelPlane::ptr_t() : PixelPlane::ptr_t(new PixelPlane(composite_));
+    if (composite_.size().isEmpty())
+        return {};
+    // The finest level with nothing left to render.
+    for (size_t level = 0; level < levelStale_.size(); ++level)
+        if (levelStale_[level].isEmpty())
+            return PixelPlane::ptr_t(new PixelPlane(LevelPlane(int(level))));
+    return PixelPlane::ptr_t(new PixelPlane(composite_));
+}
+
+const PixelPlane& cSceneGraph::LevelComposite(int level) const
+{
+    if (level < 0 || size_t(level) >= levelStale_.size())
+        return kNoPlaneSG;
+    return level == 0 ? composite_ : coarse_[size_t(level - 1)];
+}
+
+const Region& cSceneGraph::LevelStale(int level) const
+{
+    return level < 0 || size_t(level) >= levelStale_.size() ? kNoRegionSG : levelStale_[size_t(level)];
+}
+
+int cSceneGraph::LevelForZoom(double zoom, int count)
+{
+    if (!(zoom > 0.0) || !std::isfinite(zoom))
+        return 0;
+    int level = 0;
+    while (level + 1 < count && std::ldexp(1.0, -(level + 1)) >= zoom - 1e-6)
+        ++level;
+    return level;
+}
+
+int cSceneGraph::LevelForMode(int mode) const
+{
+    if (!(mode & ~2) || !viewport_ || levelStale_.size() < 2 || !ListDrawsCoarseLevels(nodes_))
+        return 0;
+    return LevelForZoom(viewport_->ImageZoom(), int(levelStale_.size()));
 }
 
 DataPyramid* cSceneGraph::ResultPyramid()
@@ -319,17 +388,19 @@ bool cSceneGraph::Rebuild(DocumentData& document)
 }
 
 bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, PixelPlane& plane, const Region& region,
-                              const IRect& documentRect)
+                              const IRect& documentRect, int level)
 {
     if (region.isEmpty())
         return true;
     const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
     fillRegion(plane, region, nullptr, plane.pixelFormat(set));
-    const sRenderContext context{&buffers_, &cancel_, documentRect};
+    sRenderContext context{&buffers_, &cancel_, IRect(plane.size())};
+    context.level = level;
+    context.fullRect = documentRect;
     return RenderNodeList(nodes, plane, region, context, false);
 }
 
-void cSceneGraph::Publish(const Region& region, bool fresh)
+void cSceneGraph::Publish(int level, const Region& region, bool fresh)
 {
     if (composite_.size().isEmpty()) {
         // A document without pixels shows nothing.
@@ -337,10 +408,23 @@ void cSceneGraph::Publish(const Region& region, bool fresh)
         result_.swap(none);
         return;
     }
+    const PixelPlane& plane = LevelPlane(level);
+    const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
     if (fresh || result_.isEmpty() || result_.level(0).size() != composite_.size()) {
         result_.assign(composite_);
-    } else if (!region.isEmpty()) {
-        result_.setData(composite_, composite_.presentChannels(ChannelSet(0x3fffe)), region, IPoint());
+        if (level == 0)
+            return;
+    }
+    Region copy = region;
+    if (result_.currentLevel() != level && level < result_.levelCount()) {
+        // Shown from another level until now: that level's content stays
+        // where this one has nothing yet, everything rendered here shows.
+        result_.setCurrentLevel(level, true);
+        copy = Region(plane.rect()).subtracted(levelStale_[size_t(level)]);
+        copy.unite(region);
+    }
+    if (!copy.isEmpty()) {
+        result_.setData(plane, set, copy, IPoint());
         result_.commitUpdates();
     }
 }
@@ -379,7 +463,6 @@ void cSceneGraph::Validate(int mode)
                 requested_ = false;
             }
             job_ = sJob();
-            stale_.unite(jobRegion_);
             jobRegion_.clear();
             running_ = false;
         }
@@ -396,11 +479,23 @@ void cSceneGraph::Validate(int mode)
     if (composite_.size() != document->Size() || composite_.presentChannels(ChannelSet(0x3fffe)) != set ||
         composite_.colorType() != type) {
         composite_ = documentRect.isEmpty() ? PixelPlane() : PixelPlane(set, type, document->Size(), document->Profile());
+        coarse_.clear();
+        levelStale_.clear();
+        if (!documentRect.isEmpty()) {
+            const std::vector<ISize> sizes = planePyramidLevelSizes(document->Size(), kLevelMinSize);
+            for (size_t level = 0; level < sizes.size(); ++level) {
+                if (level > 0)
+                    coarse_.emplace_back(set, type, sizes[level], document->Profile());
+                levelStale_.emplace_back(IRect(sizes[level]));
+            }
+        }
         fresh = true;
     }
     const bool matched = Rebuild(*document);
     Region out;
     out.swap(stale_);
+    // What the workspace reported edited: the nodes' level caches too.
+    cBaseNodeSG::InvalidateLevelCachesIn(nodes_, out);
     for (const cBaseNodeSG::ptr_t& node : nodes_)
         node->Evaluate(out);
     if (fresh || !matched) {
@@ -410,11 +505,15 @@ void cSceneGraph::Validate(int mode)
     // Whole tiles: blends and copies then share or write whole tiles.
     out.alignToGrid(64, false);
     out.intersect(documentRect);
+    for (size_t level = 0; level < levelStale_.size(); ++level)
+        levelStale_[level].unite(regionAtLevel(out, int(level), LevelPlane(int(level)).rect()));
+    const int level = levelStale_.empty() ? 0 : LevelForMode(mode);
+    const Region todo = levelStale_.empty() ? Region() : levelStale_[size_t(level)];
     cancel_.store(0, std::memory_order_relaxed);
-    lastRendered_ = out;
-    if (out.isEmpty()) {
-        if (fresh)
-            Publish(out, true);
+    lastRendered_ = todo;
+    if (todo.isEmpty()) {
+        if (fresh || ShownLevel() != level)
+            Publish(level, todo, fresh);
         state_ = 4;
         emit Validated(document);
         return;
@@ -423,18 +522,19 @@ void cSceneGraph::Validate(int mode)
         // On the work thread, the part in view first.
         sJob job;
         job.nodes = nodes_;
-        job.target = composite_;
+        job.target = LevelPlane(level);
         job.documentRect = documentRect;
-        IRect visible = viewport_->VisibleImageRect().intersected(documentRect);
-        if (!visible.isEmpty())
-            visible = IRect{visible.left & ~63, visible.top & ~63, (visible.right + 63) & ~63, (visible.bottom + 63) & ~63};
-        if (visible.isEmpty() || visible.area() * 2 > documentRect.area()) {
-            job.first = out;
+        job.level = level;
+        const IRect visible = viewport_->VisibleImageRect().intersected(documentRect);
+        const IRect first = visibleAtLevel(visible, level, job.target.rect());
+        if (first.isEmpty() || visible.area() * 2 > documentRect.area()) {
+            job.first = todo;
         } else {
-            job.first = Region::intersected(out, visible);
-            job.rest = out.subtracted(visible);
+            job.first = Region::intersected(todo, first);
+            job.rest = todo.subtracted(first);
         }
-        jobRegion_ = out;
+        jobRegion_ = todo;
+        jobLevel_ = level;
         secondPass_ = false;
         jobDocument_ = document;
         freshJob_ = fresh;
@@ -446,13 +546,13 @@ void cSceneGraph::Validate(int mode)
         RunLocked(&job);
         return;
     }
-    if (!RenderNodes(nodes_, composite_, out, documentRect)) {
-        // What the nodes now show is still to be drawn.
-        stale_.unite(out);
+    if (!RenderNodes(nodes_, LevelPlane(level), todo, documentRect, level)) {
+        // What the nodes now show is still to be drawn (the level keeps it).
         state_ = 3;
         return;
     }
-    Publish(out, fresh);
+    levelStale_[size_t(level)].subtract(todo);
+    Publish(level, todo, fresh);
     state_ = 4;
     emit Validated(document);
 }
@@ -481,7 +581,7 @@ void cSceneGraph::DoWork()
         const Region& region = pass == 0 ? job_.first : job_.rest;
         if (region.isEmpty())
             continue;
-        done = RenderNodes(job_.nodes, job_.target, region, job_.documentRect);
+        done = RenderNodes(job_.nodes, job_.target, region, job_.documentRect, job_.level);
         if (done)
             EmitToGUI(pass + 1, &region);
     }
@@ -494,8 +594,10 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
         // A pass: the worker waits while its plane is read. Only the pass's
         // areas are taken, so nothing drawn since the job began is undone.
         const Region& pass = *static_cast<const Region*>(userData);
-        copyRegion(composite_, pass, job_.target, composite_.presentChannels(ChannelSet(0x3fffe)), IPoint());
-        Publish(pass, freshJob_);
+        PixelPlane& plane = LevelPlane(jobLevel_);
+        copyRegion(plane, pass, job_.target, plane.presentChannels(ChannelSet(0x3fffe)), IPoint());
+        levelStale_[size_t(jobLevel_)].subtract(pass);
+        Publish(jobLevel_, pass, freshJob_);
         freshJob_ = false;
         // Shown: a cancel from here on puts back only what is left.
         jobRegion_.subtract(pass);
@@ -507,7 +609,7 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
     running_ = false;
     secondPass_ = false;
     if (userData) {
-        stale_.unite(jobRegion_);
+        // The level keeps what the job did not show.
         state_ = 3;
     } else {
         state_ = 4;
@@ -520,7 +622,16 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
     }
 }
 
-void cSceneGraph::ViewportZoomed(double) {}
+void cSceneGraph::ViewportZoomed(double zoom)
+{
+    // Zooming in past the level shown renders the finer level (the shown
+    // pyramid enlarges the coarser one meanwhile); zooming out needs
+    // nothing: the shown pyramid reduces the finer level.
+    if (state_ == 0 || levelStale_.size() < 2 || result_.isEmpty() || !ListDrawsCoarseLevels(nodes_))
+        return;
+    if (LevelForZoom(zoom, int(levelStale_.size())) < ShownLevel())
+        RequestValidation();
+}
 
 void cSceneGraph::ViewportPanned()
 {
@@ -528,11 +639,8 @@ void cSceneGraph::ViewportPanned()
     // view stops the job: the next one renders the part now in view first.
     if (!running_ || !secondPass_ || !viewport_ || jobRegion_.isEmpty())
         return;
-    IRect visible = viewport_->VisibleImageRect();
-    if (visible.isEmpty())
-        return;
-    visible = IRect{visible.left & ~63, visible.top & ~63, (visible.right + 63) & ~63, (visible.bottom + 63) & ~63};
-    if (!jobRegion_.intersects(visible))
+    const IRect visible = visibleAtLevel(viewport_->VisibleImageRect(), jobLevel_, LevelPlane(jobLevel_).rect());
+    if (visible.isEmpty() || !jobRegion_.intersects(visible))
         return;
     Cancel();
     restart_ = true;

@@ -7,8 +7,15 @@
 // layer id and kind, which hands over what its composite shows, so an
 // unchanged layer costs no pixel work), asks every node which document
 // areas changed, recomposites only those, bottom node first, and copies them
-// into the shown pyramid, whose coarser levels follow from level 0. Then
-// Validated is emitted.
+// into the shown pyramid. Then Validated is emitted.
+//
+// The composite is kept per pyramid level, each with the areas still to be
+// rendered there. A validation renders one level: the level of the
+// viewport's zoom (modes 1 and 3) or level 0 (modes 0 and 2, and whenever a
+// layer draws effects, which are rendered at full resolution only). The
+// shown pyramid takes its content from the level last rendered; its other
+// levels follow from that one. Nodes draw coarser levels from level caches
+// of their own (the layer's pixels and mask reduced level by level).
 //
 // Validation evaluates the nodes on the GUI thread. With a viewport, a
 // deferred validation then renders on the graph's work thread: first the
@@ -108,6 +115,22 @@ public:
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
     // The level-0 composite.
     const DataStorage::PixelPlane& Composite() const { return composite_; }
+    // The composite of a pyramid level (0 full size, each next one half the
+    // size before, rounded up, down to about 512 pixels), and its areas not
+    // yet rendered (in the level's pixels). Empty beyond the last level.
+    const DataStorage::PixelPlane& LevelComposite(int level) const;
+    const DataStorage::Region& LevelStale(int level) const;
+    int LevelCount() const { return int(levelStale_.size()); }
+    // The level the shown pyramid takes its content from.
+    int ShownLevel() const { return result_.isEmpty() ? 0 : result_.currentLevel(); }
+    // The level a validation in the mode renders: the viewport's zoom level
+    // for modes 1 and 3 (0 without a viewport or while a layer draws
+    // effects), else 0.
+    int LevelForMode(int mode) const;
+    // The finest level whose scale 1 / 2^n is not below the zoom (a zoom
+    // within 1e-6 of 1 / 2^n takes n), at most count - 1; 0 for a zoom that
+    // is not a positive number.
+    static int LevelForZoom(double zoom, int count);
     // The area the last validation recomposited.
     const DataStorage::Region& LastRendered() const { return lastRendered_; }
     // Asks a running render to stop (another thread may call it).
@@ -131,11 +154,17 @@ private:
         DataStorage::PixelPlane target;
         DataStorage::Region first, rest;
         IRect documentRect;
+        int level = 0;
     };
-    void Publish(const DataStorage::Region& region, bool fresh);
-    // Renders the region into plane through the nodes; false when cancelled.
+    // Copies the region of a level's composite into the shown pyramid,
+    // switching it to that level first (then everything rendered there
+    // shows).
+    void Publish(int level, const DataStorage::Region& region, bool fresh);
+    // Renders the region of a level into plane through the nodes; false
+    // when cancelled.
     bool RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, DataStorage::PixelPlane& plane,
-                     const DataStorage::Region& region, const IRect& documentRect);
+                     const DataStorage::Region& region, const IRect& documentRect, int level);
+    DataStorage::PixelPlane& LevelPlane(int level) { return level == 0 ? composite_ : coarse_[size_t(level - 1)]; }
 
     void RequestValidation();
     // Takes the working channels (refusing, with a critical message and no
@@ -161,6 +190,10 @@ private:
     int state_ = 0;
     bool deferredPosted_ = false;
     DataStorage::PixelPlane composite_;
+    // Levels 1 and up; and per level (0 included) what is not rendered.
+    std::vector<DataStorage::PixelPlane> coarse_;
+    std::vector<DataStorage::Region> levelStale_;
+    // Document areas reported changed, not yet given to the levels.
     DataStorage::Region stale_;
     DataStorage::Region lastRendered_;
     DataStorage::DataPyramid result_;
@@ -183,6 +216,7 @@ private:
     bool secondPass_ = false;
     int panRestarts_ = 0;
     DataStorage::Region jobRegion_;
+    int jobLevel_ = 0;
     QPointer<DocumentData> jobDocument_;
     // Handed over under the thread's lock.
     sJob request_;

@@ -8,6 +8,7 @@
 #include "datastorage/interpolation/Interpolate5.h"
 #include "datastorage/processing/Multiply.h"
 #include "datastorage/processing/TileDrivers.h"
+#include "datastorage/pyramids/PlanePyramid.h"
 #include "document/adjustments/Adjustment.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
@@ -131,6 +132,33 @@ void writeRect(DataChannel& c, const IRect& r, const std::vector<float>& v)
     }
 }
 
+// The intersection of two regions.
+Region intersectedRegions(const Region& a, const Region& b)
+{
+    Region out;
+    if (a.isEmpty() || b.isEmpty())
+        return out;
+    for (const IRect& q : b.rects())
+        out.unite(Region::intersected(a, q));
+    return out;
+}
+
+// The level-0 area a reduction to the level reads for a region of that
+// level: its 64-pixel tiles there, scaled up, clipped to the document.
+Region levelZeroArea(const Region& region, int level, const IRect& fullRect)
+{
+    Region out;
+    for (const IRect& q : region.rects()) {
+        const IRect tiles{q.left & ~63, q.top & ~63, (q.right + 63) & ~63, (q.bottom + 63) & ~63};
+        const IRect up{tiles.left * (1 << level), tiles.top * (1 << level), tiles.right * (1 << level),
+                       tiles.bottom * (1 << level)};
+        const IRect clipped = up.intersected(fullRect);
+        if (!clipped.isEmpty())
+            out.addRect(clipped);
+    }
+    return out;
+}
+
 } // namespace
 } // namespace SceneGraphNodesDetail
 
@@ -213,8 +241,103 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
     if (old && old != this) {
         shown_ = old->shown_;
         dirty_ = old->dirty_;
+        // The old node is dropped: its level caches move over.
+        pixelCache_.swap(old->pixelCache_);
+        maskCache_.swap(old->maskCache_);
     }
     return true;
+}
+
+bool cBaseNodeSG::DrawsCoarseLevels() const
+{
+    return !visible() || !SummarizeEffects(shown_.effects, shown_.layerFlags).any();
+}
+
+bool cBaseNodeSG::MaskApplies() const
+{
+    return (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+}
+
+void cBaseNodeSG::InvalidateLevelCaches(const Region& changed)
+{
+    for (sLevelCache* cache : {&pixelCache_, &maskCache_}) {
+        if (cache->pyramid.isEmpty() || changed.isEmpty())
+            continue;
+        const IRect all(cache->pyramid.size());
+        Region r;
+        for (const IRect& q : changed.rects())
+            if (const IRect c = q.intersected(all); !c.isEmpty())
+                r.addRect(c);
+        if (r.isEmpty())
+            continue;
+        cache->zeroStale.unite(r);
+        cache->pyramid.invalidate(r, cache->pyramid.level(0).plane().presentChannels(ChannelSet(0x7ffffffe)), true);
+    }
+}
+
+const PixelPlane* cBaseNodeSG::LevelPixels(const Region& region, const sRenderContext& context)
+{
+    const PixelPlane* plane = shown_.plane.get();
+    if (!plane || plane->size().isEmpty() || region.isEmpty())
+        return nullptr;
+    const ChannelSet colours = plane->presentChannels(ChannelSet(kColorIds));
+    const ChannelSet set(colours.bits() | 0x2000u);
+    const PixelFormat format(set, plane->colorType());
+    ReducedPlanePyramid& pyramid = pixelCache_.pyramid;
+    const ISize size = context.fullRect.size();
+    if (pyramid.isEmpty() || pyramid.size() != size ||
+        pyramid.level(0).plane().pixelFormat(ChannelSet(0x7ffffffe)) != format) {
+        pyramid.reset(size, format, plane->profile(), kLevelMinSize);
+        pixelCache_.zeroStale = Region(IRect(size));
+    }
+    if (context.level < 0 || context.level >= pyramid.levelCount())
+        return nullptr;
+    const Region write = intersectedRegions(pixelCache_.zeroStale, levelZeroArea(region, context.level, context.fullRect));
+    if (!write.isEmpty()) {
+        // Level 0 over what is out of date: zero, then the layer's pixels
+        // and its masked alpha where it lies.
+        PixelPlane& zero = pyramid.level(0).plane();
+        fillRegion(zero, write, nullptr, format);
+        const Region covered = Region::intersected(write, IRect(shown_.offset, plane->size()));
+        if (!covered.isEmpty()) {
+            for (const IRect& q : covered.rects())
+                copyRect(zero, *plane, colours, q.translated(-shown_.offset.x, -shown_.offset.y), IPoint(q.left, q.top));
+            if (DataChannel::shared_ptr_t alpha = MaskedAlpha(covered, *plane, shown_.offset))
+                copyRegion(zero, covered, *alpha, kAlphaId, shown_.offset);
+        }
+        pyramid.invalidate(write, set, true);
+        pixelCache_.zeroStale.subtract(write);
+    }
+    return pyramid.level(context.level).update(region, set);
+}
+
+const DataChannel* cBaseNodeSG::LevelMask(const Region& region, const sRenderContext& context)
+{
+    if (!MaskApplies() || region.isEmpty())
+        return nullptr;
+    const DataChannel& mask = *shown_.mask;
+    const PixelFormat format(ChannelSet(kMaskBit), mask.elementType());
+    ReducedPlanePyramid& pyramid = maskCache_.pyramid;
+    const ISize size = context.fullRect.size();
+    if (pyramid.isEmpty() || pyramid.size() != size ||
+        pyramid.level(0).plane().pixelFormat(ChannelSet(0x7ffffffe)) != format) {
+        pyramid.reset(size, format, {}, kLevelMinSize);
+        maskCache_.zeroStale = Region(IRect(size));
+    }
+    if (context.level < 0 || context.level >= pyramid.levelCount())
+        return nullptr;
+    const Region write = intersectedRegions(maskCache_.zeroStale, levelZeroArea(region, context.level, context.fullRect));
+    if (!write.isEmpty()) {
+        PixelPlane& zero = pyramid.level(0).plane();
+        fillRegion(zero, write, nullptr, format);
+        const Region covered = Region::intersected(write, IRect(shown_.maskOffset, mask.size()));
+        if (!covered.isEmpty())
+            copyRegion(zero, covered, mask, 14, shown_.maskOffset);
+        pyramid.invalidate(write, ChannelSet(kMaskBit), true);
+        maskCache_.zeroStale.subtract(write);
+    }
+    const PixelPlane* plane = pyramid.level(context.level).update(region, ChannelSet(kMaskBit));
+    return plane ? plane->channel(14) : nullptr;
 }
 
 sLayerLook cBaseNodeSG::CurrentLook() const
@@ -301,9 +424,19 @@ void cBaseNodeSG::CompareLooks(const sLayerLook& now, Region& out) const
 void cBaseNodeSG::Evaluate(Region& out)
 {
     const sLayerLook now = CurrentLook();
-    CompareLooks(now, out);
-    out.unite(dirty_);
+    Region mine;
+    CompareLooks(now, mine);
+    mine.unite(dirty_);
     dirty_.clear();
+    if (!now.valid || !now.visible) {
+        // Nothing is drawn, and what changes meanwhile is not compared:
+        // the level caches start again when the layer shows.
+        pixelCache_ = sLevelCache();
+        maskCache_ = sLevelCache();
+    } else {
+        InvalidateLevelCaches(mine);
+    }
+    out.unite(mine);
     shown_ = now;
     if (now.plane)
         shown_.shownPixels = std::make_shared<const PixelPlane>(*now.plane);
@@ -342,6 +475,30 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     const LayerCombiner* combiner = combinerOf(shown_, lent);
     if (!plane || !combiner)
         return;
+    if (context.level > 0) {
+        // A coarser level: the layer's reduced pixels, document-aligned,
+        // their alpha already masked (effects draw at level 0 only).
+        const IRect bounds = scaleToLevel(IRect(shown_.offset, plane->size()).intersected(context.fullRect),
+                                          context.level)
+                                 .intersected(context.documentRect);
+        const Region r = Region::intersected(region, bounds);
+        if (r.isEmpty())
+            return;
+        const PixelPlane* pixels = LevelPixels(r, context);
+        if (!pixels || !pixels->hasChannel(kAlphaId) || context.cancelled())
+            return;
+        DataChannel alpha(*pixels->channel(kAlphaId));
+        if (shown_.filter) {
+            shown_.filter->Apply(alpha, r, *pixels, nullptr, target, nullptr);
+            if (context.cancelled())
+                return;
+        }
+        const ChannelSet set = blendChannels(target, shown_.channels);
+        const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+        if (weight > 0.0f)
+            combiner->Blend(target, r, &set, *pixels, &alpha, weight, nullptr, false, context.buffers, false);
+        return;
+    }
     const IRect bounds = IRect(shown_.offset, plane->size()).intersected(context.documentRect);
     const bool effects = SummarizeEffects(shown_.effects, shown_.layerFlags).any();
     const Region r = Region::intersected(region, effects ? shown_.footprint.intersected(context.documentRect) : bounds);
@@ -468,7 +625,12 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     const Region r = Region::intersected(region, context.documentRect);
     if (r.isEmpty())
         return;
-    const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+    const bool masked = MaskApplies();
+    // The mask at the level drawn.
+    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : shown_.mask.get();
+    const IPoint maskAt = context.level > 0 ? IPoint() : shown_.maskOffset;
+    if (masked && !mask)
+        return;
     const ChannelSet set = blendChannels(target, shown_.channels);
     const bool passThrough = !combiner || combiner->Mode() == BlendMode::PassThrough;
     const bool effects = !lent && SummarizeEffects(shown_.effects, shown_.layerFlags).any();
@@ -480,7 +642,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         if (!RenderNodeList(children, content, r, context, false))
             return;
         if (masked && content.hasChannel(kAlphaId))
-            multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
+            multiplyBy(*content.channelForWrite(kAlphaId), r, *mask, maskAt);
         const LayerCombiner normal;
         const LayerCombiner& look = passThrough ? normal : *combiner;
         const PixelPlane kept(target);
@@ -497,7 +659,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         if (!RenderNodeList(children, content, r, context, false))
             return;
         if (masked && content.hasChannel(kAlphaId))
-            multiplyBy(*content.channelForWrite(kAlphaId), r, *shown_.mask, shown_.maskOffset);
+            multiplyBy(*content.channelForWrite(kAlphaId), r, *mask, maskAt);
         const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
         if (weight > 0.0f)
             combiner->Blend(target, r, &set, content, content.channel(kAlphaId), weight, nullptr, false,
@@ -512,7 +674,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         PixelPlane content(target);
         if (!RenderNodeList(children, content, r, context, true))
             return;
-        BlendThroughAlpha(target, content, shown_.mask.get(), shown_.maskOffset, r, set, context, weight);
+        BlendThroughAlpha(target, content, mask, maskAt, r, set, context, weight);
         return;
     }
     // Plain pass-through: the children draw onto the backdrop itself, which
@@ -646,9 +808,12 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
     if (context.cancelled())
         return;
-    const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+    const bool masked = MaskApplies();
+    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : shown_.mask.get();
+    if (masked && !mask)
+        return;
     const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
-    BlendThroughAlpha(target, adjusted, masked ? shown_.mask.get() : nullptr, shown_.maskOffset, r, colour, context,
+    BlendThroughAlpha(target, adjusted, mask, context.level > 0 ? IPoint() : shown_.maskOffset, r, colour, context,
                       weight);
 }
 
@@ -713,8 +878,10 @@ void cAnchorBgrSG::Forget()
 bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, PixelPlane& target, const Region& region,
                     const sRenderContext& context, bool ontoBackdrop)
 {
+    // Anchors keep level 0 only: at coarser levels the list draws whole.
+    const bool anchors = context.level == 0;
     size_t start = 0;
-    for (size_t i = list.size(); i-- > 0;)
+    for (size_t i = list.size(); anchors && i-- > 0;)
         if (list[i]->kind() == kAnchorNode &&
             static_cast<const cAnchorBgrSG&>(*list[i]).Covers(region, ontoBackdrop)) {
             static_cast<cAnchorBgrSG&>(*list[i]).Restore(target, region);
@@ -724,12 +891,48 @@ bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, PixelPlane& tar
     for (size_t i = start; i < list.size(); ++i) {
         if (context.cancelled())
             return false;
-        if (list[i]->kind() == kAnchorNode)
-            static_cast<cAnchorBgrSG&>(*list[i]).Store(target, region, ontoBackdrop);
-        else
+        if (list[i]->kind() == kAnchorNode) {
+            if (anchors)
+                static_cast<cAnchorBgrSG&>(*list[i]).Store(target, region, ontoBackdrop);
+        } else
             list[i]->Render(target, region, context, nullptr);
     }
     return !context.cancelled();
+}
+
+bool cGroupLayerSG::DrawsCoarseLevels() const
+{
+    return cBaseNodeSG::DrawsCoarseLevels() && ListDrawsCoarseLevels(children);
+}
+
+bool cClippingMaskSG::DrawsCoarseLevels() const
+{
+    return (!baseNode || baseNode->DrawsCoarseLevels()) && ListDrawsCoarseLevels(clippedNodes);
+}
+
+void cBaseNodeSG::InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const Region& region)
+{
+    if (region.isEmpty())
+        return;
+    for (const ptr_t& node : list) {
+        node->InvalidateLevelCaches(region);
+        if (node->kind() == kGroupNode) {
+            InvalidateLevelCachesIn(static_cast<const cGroupLayerSG&>(*node).children, region);
+        } else if (node->kind() == kClippingMaskNode) {
+            const auto& clip = static_cast<const cClippingMaskSG&>(*node);
+            if (clip.baseNode)
+                InvalidateLevelCachesIn({clip.baseNode}, region);
+            InvalidateLevelCachesIn(clip.clippedNodes, region);
+        }
+    }
+}
+
+bool ListDrawsCoarseLevels(const std::vector<cBaseNodeSG::ptr_t>& list)
+{
+    for (const cBaseNodeSG::ptr_t& node : list)
+        if (node->kind() != kAnchorNode && !node->DrawsCoarseLevels())
+            return false;
+    return true;
 }
 
 void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list)

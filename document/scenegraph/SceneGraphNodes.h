@@ -20,6 +20,7 @@
 #include "datastorage/core/RefCounted.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "datastorage/pyramids/ReducedPlanePyramid.h"
 #include "document/combiner/BlendFunction.h"
 #include "document/adjustments/Adjustment.h"
 #include "document/combiner/LayerCombiner.h"
@@ -47,6 +48,9 @@ namespace Detail {
 // lies (groups, adjustments, effects): the graph clips it to the document.
 inline constexpr int kAlphaId = DataStorage::ChannelId::Alpha;
 inline constexpr IRect kEverywhere{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
+// The smallest level size of the graph's render levels and of the nodes'
+// level caches (both end at the same level).
+inline constexpr int kLevelMinSize = 512;
 
 // Node kinds, as kind_ holds them.
 enum eNodeKind {
@@ -66,8 +70,13 @@ struct sRenderContext {
     BlendBuffers* buffers = nullptr;
     // Set from another thread to stop the pass; polled between steps.
     const std::atomic<int>* cancel = nullptr;
-    // The document's size: every node's drawing is clipped to it.
+    // The document's size at the level drawn: every node's drawing is
+    // clipped to it.
     IRect documentRect;
+    // The pyramid level drawn (scale 1 / 2^level) and the document's
+    // level-0 rectangle.
+    int level = 0;
+    IRect fullRect;
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
 };
 
@@ -142,9 +151,17 @@ public:
     // nodes.
     static bool MatchLists(const std::vector<ptr_t>& now, const std::vector<ptr_t>* was);
 
+    // Marks the level caches of every node in the list (and within) out of
+    // date over a document area (pixels the workspace reports edited).
+    static void InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const DataStorage::Region& region);
+
     // Areas the workspace reports changed (pixels edited in place, a
     // composite code): recomposited at the next evaluation.
     void Invalidate(const DataStorage::Region& region) { dirty_.unite(region); }
+
+    // Whether the node (and everything within) can draw at a coarser level
+    // than 0: layers with visible effects draw at full resolution only.
+    virtual bool DrawsCoarseLevels() const;
 
     // Whether the layer is shown with a non-zero opacity.
     bool visible() const { return shown_.valid && shown_.visible; }
@@ -166,12 +183,39 @@ protected:
     DataStorage::DataChannel::shared_ptr_t MaskedAlpha(const DataStorage::Region& region,
                                                       const DataStorage::PixelPlane& plane, const IPoint& offset) const;
 
+    // The layer's look at a coarser level, kept between renders: its
+    // pixels with the masked alpha (content nodes) or its mask (groups,
+    // adjustments), in document coordinates, reduced level by level from a
+    // document-sized level 0 that is written only where a render needs it.
+    struct sLevelCache {
+        DataStorage::ReducedPlanePyramid pyramid;
+        // Level-0 areas not written since the look changed there.
+        DataStorage::Region zeroStale;
+        void swap(sLevelCache& other)
+        {
+            pyramid.swap(other.pyramid);
+            zeroStale.swap(other.zeroStale);
+        }
+    };
+    // Marks the level caches out of date over a document area.
+    void InvalidateLevelCaches(const DataStorage::Region& changed);
+    // The layer's pixels at context.level over the region (level pixels),
+    // document-aligned, the alpha times the mask when the mask applies;
+    // null when the layer has no pixels.
+    const DataStorage::PixelPlane* LevelPixels(const DataStorage::Region& region, const sRenderContext& context);
+    // The mask (channel 14) at context.level over the region, document
+    // aligned and zero outside the mask; null when no mask applies.
+    const DataStorage::DataChannel* LevelMask(const DataStorage::Region& region, const sRenderContext& context);
+    // Whether the mask applies (its channel bit and a non-empty mask).
+    bool MaskApplies() const;
+
     const int kind_;
     const uint32_t parentId_;
     const uint32_t layerId_;
     QPointer<Layer> boundLayer_;
     sLayerLook shown_;
     DataStorage::Region dirty_;
+    sLevelCache pixelCache_, maskCache_;
 };
 
 // Raster, text, shapes, text-on-path and smart-object layers: the layer's
@@ -222,6 +266,7 @@ public:
     void Evaluate(DataStorage::Region& out) override;
     void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
                 const LayerCombiner* combiner) override;
+    bool DrawsCoarseLevels() const override;
 
 protected:
     sLayerLook CurrentLook() const override;
@@ -236,6 +281,8 @@ public:
 
     cBaseNodeSG::ptr_t baseNode;
     std::vector<cBaseNodeSG::ptr_t> clippedNodes; // lowest first
+
+    bool DrawsCoarseLevels() const override;
 
     cBaseNodeSG* FindNode(uint32_t layerId) override;
     void Rebind(Layer* root) override;
@@ -307,6 +354,9 @@ private:
 // plane. False when cancelled.
 bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, DataStorage::PixelPlane& target,
                     const DataStorage::Region& region, const sRenderContext& context, bool ontoBackdrop);
+
+// Whether every node of the list can draw at a coarser level than 0.
+bool ListDrawsCoarseLevels(const std::vector<cBaseNodeSG::ptr_t>& list);
 
 // Forgets what every anchor in the lists (and in their groups) keeps.
 void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list);

@@ -1011,12 +1011,109 @@ TEST(SceneGraph, WorkingChannels)
 // Random edits: after each, the graph that followed them renders only what
 // changed and equals a fresh graph's render bit for bit; validating again
 // without a change renders nothing.
+// A view that shows nothing in particular at a zoom.
+class ZoomViewportSG final : public ISGViewport {
+public:
+    IRect VisibleImageRect() const override { return {}; }
+    double ImageZoom() const override { return zoom; }
+    double zoom = 1.0;
+};
+
+// Validations at the viewport's zoom render that level only, from the
+// layers' reduced pixels and masks: a Normal stack comes close to the box
+// means of level 0; level 0 is rendered when asked for; zooming in past the
+// level shown asks for a validation, zooming out does not; a layer with
+// effects keeps the graph at level 0.
+TEST(SceneGraph, ValidatesTheLevelOfTheZoom)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{2100, 1300});
+    Layer::ptr_t a = rasterLayer(2100, 1300, IPoint(), 41);
+    doc->AddLayer(a, 0, 0, 0);
+    Layer::ptr_t b = rasterLayer(900, 700, IPoint(333, 171), 42);
+    setLook(*b, BlendMode::Normal, 0.7f, 0.9f);
+    DataChannel::shared_ptr_t m(new DataChannel(ISize{800, 600}, ElementType::UInt8));
+    const uint8_t half = 128;
+    m->fillRect(IRect{0, 0, 500, 600}, &half);
+    b->SetMask(m);
+    b->SetMaskOffset(IPoint(401, 203));
+    b->SetChannels(ChannelSet(kRGBA | 0x4000u));
+    doc->AddLayer(b, 0, 0, 0);
+
+    ZoomViewportSG view;
+    view.zoom = 0.25;
+    cSceneGraph graph;
+    graph.SetViewport(&view);
+    graph.SetDocument(doc);
+    ASSERT_EQ(cSceneGraph::LevelForZoom(0.25, 4), 2);
+    ASSERT_EQ(cSceneGraph::LevelForZoom(0.2500001, 4), 2);
+    ASSERT_EQ(cSceneGraph::LevelForZoom(0.3, 4), 1);
+    ASSERT_EQ(cSceneGraph::LevelForZoom(0.01, 4), 3);
+    ASSERT_EQ(cSceneGraph::LevelForZoom(std::nan(""), 4), 0);
+    graph.Validate(SGValidateAll);
+    ASSERT_EQ(graph.LevelCount(), 4);
+    EXPECT_EQ(graph.ShownLevel(), 2);
+    EXPECT_TRUE(graph.LevelStale(2).isEmpty());
+    EXPECT_FALSE(graph.LevelStale(0).isEmpty()) << "level 0 rendered for a zoomed-out view";
+    EXPECT_EQ(graph.LastRendered().boundingRect(), graph.LevelComposite(2).rect());
+    const PixelPlane coarse = graph.LevelComposite(2);
+
+    // Zooming out past the level shown needs nothing; zooming in does.
+    graph.ViewportZoomed(0.1);
+    EXPECT_EQ(graph.ValidationLevel(), 4);
+    graph.ViewportZoomed(1.0);
+    EXPECT_EQ(graph.ValidationLevel(), 1);
+
+    // Level 0 on request, and the coarse level against its box means.
+    const PixelPlane::ptr_t full = graph.ResultPlane();
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(graph.LevelStale(0).isEmpty());
+    expectSamePlanes(*full, composite(doc), 0, "level 0 after a coarse validation");
+    // Colours compared premultiplied (a transparent pixel's colour is
+    // nothing), alpha as it is.
+    double worst = 0, sum = 0;
+    long count = 0;
+    const std::vector<uint8_t> fa = samples(*full, 13);
+    const std::vector<uint8_t> ca = samples(coarse, 13);
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> f = samples(*full, id);
+        const std::vector<uint8_t> c = samples(coarse, id);
+        for (int y = 0; y < coarse.height(); ++y)
+            for (int x = 0; x < coarse.width(); ++x) {
+                double mean = 0;
+                for (int k = 0; k < 16; ++k) {
+                    const size_t i = size_t(4 * y + k / 4) * size_t(full->width()) + size_t(4 * x + k % 4);
+                    mean += id == 13 ? f[i] : f[i] * (fa[i] / 255.0);
+                }
+                const size_t j = size_t(y) * size_t(coarse.width()) + size_t(x);
+                const double e = std::abs((id == 13 ? c[j] : c[j] * (ca[j] / 255.0)) - mean / 16);
+                worst = std::max(worst, e);
+                sum += e;
+                ++count;
+            }
+    }
+    EXPECT_LT(sum / double(count), 0.6) << "mean error of the coarse level";
+    // Reducing before compositing differs where alpha and colour both vary
+    // within a block (edges of holes and masks).
+    EXPECT_LE(worst, 10.0) << "largest error of the coarse level";
+
+    // With an effect the graph renders level 0 at any zoom.
+    b->InsertEffect(LayerEffect::ptr_t(new TestShadow(5, 5, 200, 0.5f)), -1);
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateAll);
+    EXPECT_EQ(graph.ShownLevel(), 0);
+    EXPECT_TRUE(graph.LevelStale(0).isEmpty());
+    expectSamePlanes(graph.Composite(), composite(doc), 0, "level 0 with an effect");
+}
+
 TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
 {
     // Once as it is, once with a background anchor below an active layer
-    // that moves now and then.
-    for (const bool anchors : {false, true}) {
-    SCOPED_TRACE(anchors ? "with anchors" : "without anchors");
+    // that moves now and then, once on a larger document validated at the
+    // level of a changing zoom (a layer with effects keeps it at level 0).
+    for (const int variant : {0, 1, 2}) {
+    const bool anchors = variant == 1;
+    const bool coarse = variant == 2;
+    SCOPED_TRACE(variant == 0 ? "plain" : anchors ? "with anchors" : "at coarse levels");
     std::mt19937 rng(36);
     std::mt19937 activeRng(37);
     // How often a render started at an anchor (over every list).
@@ -1032,12 +1129,15 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     };
     int restoredSteps = 0;
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    const ISize size{260, 190};
+    // Sizes and positions are scaled up on the larger document.
+    const int k = coarse ? 5 : 1;
+    const ISize size{260 * k, 190 * k};
     // The model: layers (with their groups) are kept and put into a new
     // document after every edit in the model's order.
     std::vector<Layer::ptr_t> layers;
     for (int i = 0; i < 6; ++i) {
-        Layer::ptr_t l = rasterLayer(60 + pick(200), 50 + pick(150), IPoint(pick(200) - 50, pick(150) - 40), i);
+        Layer::ptr_t l = rasterLayer((60 + pick(200)) * k, (50 + pick(150)) * k,
+                                     IPoint((pick(200) - 50) * k + pick(k), (pick(150) - 40) * k), i);
         l->SetId(uint32_t(i + 1));
         layers.push_back(l);
     }
@@ -1064,15 +1164,27 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     const int modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay,
                          BlendMode::Darken, BlendMode::Hue, BlendMode::Difference};
     cSceneGraph graph;
+    ZoomViewportSG view;
+    const double zooms[] = {0.25, 0.5, 0.2, 1.0, 0.3};
+    if (coarse) {
+        view.zoom = 0.25;
+        graph.SetViewport(&view);
+    }
+    // Validates at the zoom's level (synchronously) or at level 0.
+    const int validation = coarse ? SGValidateAll : SGValidateSync;
+    int coarseSteps = 0;
     DocumentData::ptr_t doc = document();
     graph.SetDocument(doc);
-    graph.Validate(SGValidateSync);
-    for (int step = 0; step < 60; ++step) {
+    graph.Validate(validation);
+    if (coarse)
+        ASSERT_EQ(graph.LevelCount(), 3);
+    for (int step = 0; step < (coarse ? 30 : 60); ++step) {
         Layer& l = *layers[size_t(pick(int(layers.size())))];
         const int edit = pick(13);
         switch (edit) {
         case 0:
-            l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + pick(41) - 20, int(std::floor(l.Offset().y)) + pick(41) - 20));
+            l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + (pick(41) - 20) * k,
+                               int(std::floor(l.Offset().y)) + (pick(41) - 20) * k));
             break;
         case 1:
             setLook(l, modes[pick(7)], combinerOf(l).Opacity(), combinerOf(l).FillOpacity());
@@ -1088,11 +1200,11 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
                 l.SetMask({});
                 l.SetChannels(ChannelSet(kRGBA));
             } else {
-                DataChannel::shared_ptr_t m(new DataChannel(ISize{120, 90}, ElementType::UInt8));
+                DataChannel::shared_ptr_t m(new DataChannel(ISize{120 * k, 90 * k}, ElementType::UInt8));
                 const uint8_t v = uint8_t(pick(256));
-                m->fillRect(IRect{0, 0, 60, 90}, &v);
+                m->fillRect(IRect{0, 0, 60 * k, 90 * k}, &v);
                 l.SetMask(m);
-                l.SetMaskOffset(IPoint(pick(200), pick(100)));
+                l.SetMaskOffset(IPoint(pick(200) * k, pick(100) * k));
                 l.SetChannels(ChannelSet(kRGBA | 0x4000u));
             }
             break;
@@ -1114,7 +1226,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             PixelPlane* plane = const_cast<PixelPlane*>(l.GetPlane().get());
             const uint8_t v = uint8_t(pick(256));
             const int x = pick(plane->width()), y = pick(plane->height());
-            plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40), y + 1 + pick(40)}, &v);
+            plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40 * k), y + 1 + pick(40 * k)}, &v);
             break;
         }
         case 11: { // an effect added, switched or removed
@@ -1153,16 +1265,35 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             const uint32_t ids[] = {0, 1, 2, 3, 4, 5, 6, 100};
             graph.SetActiveLayer(ids[activeRng() % 8]);
         }
+        if (coarse && step % 7 == 3)
+            view.zoom = zooms[size_t(pick(5))];
         doc = document();
         graph.SetDocument(doc);
         const int restoredBefore = restores(graph.Nodes());
-        graph.Validate(SGValidateSync);
+        graph.Validate(validation);
         restoredSteps += restores(graph.Nodes()) > restoredBefore ? 1 : 0;
         SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
-        expectSamePlanes(graph.Composite(), composite(doc), 0, "incremental vs fresh");
-        graph.Validate(SGValidateSync);
+        if (!coarse) {
+            expectSamePlanes(graph.Composite(), composite(doc), 0, "incremental vs fresh");
+        } else {
+            // The level rendered, against a fresh graph rendering that level.
+            const int level = graph.ShownLevel();
+            cSceneGraph fresh;
+            fresh.SetViewport(&view);
+            fresh.SetDocument(doc);
+            fresh.Validate(SGValidateAll);
+            ASSERT_EQ(fresh.ShownLevel(), level);
+            EXPECT_TRUE(graph.LevelStale(level).isEmpty());
+            expectSamePlanes(graph.LevelComposite(level), fresh.LevelComposite(level), 0, "level: incremental vs fresh");
+            coarseSteps += level > 0 ? 1 : 0;
+            if (step % 10 == 9) // level 0 catches up with what the coarse validations left
+                expectSamePlanes(*graph.ResultPlane(), composite(doc), 0, "level 0 after coarse validations");
+        }
+        graph.Validate(validation);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
     }
+    if (coarse)
+        EXPECT_GT(coarseSteps, 5) << "rarely validated at a coarse level";
     if (anchors)
         EXPECT_GT(restoredSteps, 5) << "renders rarely started at an anchor";
     else
