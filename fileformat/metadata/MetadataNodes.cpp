@@ -125,4 +125,60 @@ DataNode::ptr ContainerNode::FindData(const QByteArray& key, const QVariant& val
     return std::make_shared<DataNode>();
 }
 
+ContainerFiller::ContainerFiller(ContainerNode& node) : node_(node)
+{
+    for (size_t i = 0; i < node_.m_data.size(); ++i)
+        if (node_.m_data[i])
+            dataAt_.insert(node_.m_data[i]->m_name, i);
+    for (size_t i = 0; i < node_.m_containers.size(); ++i)
+        if (node_.m_containers[i])
+            containerAt_.insert(node_.m_containers[i]->m_name, i);
+}
+
+namespace {
+
+// The node replaced by a later one of its name is cleared in place and
+// removed when the filling ends.
+template <class Ptr>
+void fillerAdd(std::vector<Ptr>& children, QHash<QByteArray, size_t>& at, const Ptr& child, bool& dropped)
+{
+    if (!child)
+        return;
+    const auto found = at.find(child->m_name);
+    if (found != at.end()) {
+        children[found.value()] = nullptr;
+        dropped = true;
+        found.value() = children.size();
+    } else {
+        at.insert(child->m_name, children.size());
+    }
+    children.push_back(child);
+}
+
+} // namespace
+
+void ContainerFiller::AddData(const DataNode::ptr& child) { fillerAdd(node_.m_data, dataAt_, child, dropped_); }
+
+void ContainerFiller::AddContainer(const ContainerNode::ptr& child)
+{
+    fillerAdd(node_.m_containers, containerAt_, child, dropped_);
+}
+
+void ContainerFiller::Take(const ContainerNode& from)
+{
+    for (const DataNode::ptr& child : from.m_data)
+        AddData(child);
+    for (const ContainerNode::ptr& child : from.m_containers)
+        AddContainer(child);
+}
+
+ContainerFiller::~ContainerFiller()
+{
+    if (!dropped_)
+        return;
+    // The cleared places of replaced nodes (readers store no null child).
+    std::erase(node_.m_data, nullptr);
+    std::erase(node_.m_containers, nullptr);
+}
+
 } // namespace Pelor::Document::FileFormat

@@ -15,6 +15,7 @@
 //    count.
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -89,6 +90,31 @@ public:
     QByteArray m_name;
     std::vector<DataNode::ptr> m_data;
     std::vector<ptr> m_containers;
+};
+
+// Fills one container from outside data in linear time, leaving the children
+// that AddData and AddContainer called in the same order would leave: a name
+// met again drops its earlier node and the new one goes last. (Each of those
+// calls searches the children, so a reader adding many children from a file
+// would take time quadratic in their number.) The container is complete when
+// the filler goes, also when a reader's exception ends the filling.
+class ContainerFiller {
+public:
+    explicit ContainerFiller(ContainerNode& node);
+    ~ContainerFiller();
+    ContainerFiller(const ContainerFiller&) = delete;
+    ContainerFiller& operator=(const ContainerFiller&) = delete;
+
+    void AddData(const DataNode::ptr& child);
+    void AddContainer(const ContainerNode::ptr& child);
+    // Every child of `from`, data first, each in its order.
+    void Take(const ContainerNode& from);
+
+private:
+    ContainerNode& node_;
+    QHash<QByteArray, size_t> dataAt_;
+    QHash<QByteArray, size_t> containerAt_;
+    bool dropped_ = false;
 };
 
 } // namespace Pelor::Document::FileFormat

@@ -73,9 +73,14 @@ void PsdFileStruct::ReadDescriptor(const ContainerNode::ptr& parent, int depth)
     const uint32_t count = ReadU32();
     // Every item holds at least a key and a type code.
     requireCount(count, 9);
+    // Each item is read on its own and then added, so that many items read
+    // in linear time.
+    ContainerFiller fill(*container);
     for (uint32_t i = 0; i < count; ++i) {
         const QByteArray key = ReadDescriptorKey();
-        ReadDescriptorItem(key, container, depth);
+        const ContainerNode::ptr item = ContainerNode::Create();
+        ReadDescriptorItem(key, item, depth);
+        fill.Take(*item);
     }
 }
 
@@ -98,8 +103,14 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
         const ContainerNode::ptr list = ContainerNode::Create(key);
         const uint32_t count = ReadU32();
         requireCount(count, 4);
-        for (uint32_t i = 0; i < count; ++i)
-            ReadDescriptorItem(QByteArray::number(i), list, depth + 1);
+        {
+            ContainerFiller fill(*list);
+            for (uint32_t i = 0; i < count; ++i) {
+                const ContainerNode::ptr item = ContainerNode::Create();
+                ReadDescriptorItem(QByteArray::number(i), item, depth + 1);
+                fill.Take(*item);
+            }
+        }
         container->AddContainer(list);
         break;
     }

@@ -6,7 +6,6 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdFileStruct.h"
 
-#include <QSet>
 
 namespace Pelor::Document::FileFormat {
 
@@ -78,40 +77,20 @@ ContainerNode::ptr EngineDataReader::ParseDictionary(const QByteArray& name, int
         throwFormatError("Damaged file!");
     ContainerNode::ptr container = ContainerNode::Create(name);
     QByteArray key = name;
-    // A key met again replaces its earlier node; a new one is appended
-    // without a search, so that a dictionary of many keys reads in linear
-    // time.
-    QSet<QByteArray> dataKeys, containerKeys;
-    const auto addData = [&](const DataNode::ptr& node) {
-        if (dataKeys.contains(node->m_name)) {
-            container->AddData(node);
-        } else {
-            dataKeys.insert(node->m_name);
-            container->m_data.push_back(node);
-        }
-    };
-    const auto addContainer = [&](const ContainerNode::ptr& node) {
-        if (containerKeys.contains(node->m_name)) {
-            container->AddContainer(node);
-        } else {
-            containerKeys.insert(node->m_name);
-            container->m_containers.push_back(node);
-        }
-    };
+    // A key met again replaces its earlier node, in linear time for a
+    // dictionary of many keys.
+    ContainerFiller fill(*container);
     while (!atEnd()) {
         switch (NextToken()) {
         case Name: key = ReadName(); break;
-        case Value: addData(DataNode::Create(key, ReadValue())); break;
-        case StringStart: addData(DataNode::Create(key, ReadString())); break;
-        case DictStart: addContainer(ParseDictionary(key, depth + 1)); break;
+        case Value: fill.AddData(DataNode::Create(key, ReadValue())); break;
+        case StringStart: fill.AddData(DataNode::Create(key, ReadString())); break;
+        case DictStart: fill.AddContainer(ParseDictionary(key, depth + 1)); break;
         case ArrayStart: {
             // The array's nodes, added under the same rule.
             const ContainerNode::ptr holder = ContainerNode::Create();
             ParseArray(key, holder, depth);
-            for (const DataNode::ptr& node : holder->m_data)
-                addData(node);
-            for (const ContainerNode::ptr& node : holder->m_containers)
-                addContainer(node);
+            fill.Take(*holder);
             break;
         }
         case DictEnd: return container;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,42 @@ TEST(ContainerNode, AddingAChildOfAnExistingNameReplacesItAndMovesItToTheEnd)
     EXPECT_EQ(parent->m_data[0]->m_name, "Make");
     EXPECT_EQ(parent->Data("EXIF")->Value(0), QVariant(2));
     EXPECT_EQ(parent->m_containers.size(), 2u);
+}
+
+// The filler leaves what the plain calls leave: the same children in the
+// same order, the replaced ones gone.
+TEST(ContainerFiller, LeavesWhatAddingOneByOneLeaves)
+{
+    using Pelor::Document::FileFormat::ContainerFiller;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        auto plain = ContainerNode::Create("p");
+        auto filled = ContainerNode::Create("p");
+        // Children already there take part in the rule too.
+        for (const char* name : {"x", "y"}) {
+            auto node = DataNode::Create(name, 0);
+            plain->AddData(node);
+            filled->AddData(node);
+        }
+        {
+            ContainerFiller fill(*filled);
+            const int count = int(rng() % 40);
+            for (int i = 0; i < count; ++i) {
+                const QByteArray name(1, char('w' + rng() % 6));
+                if (rng() % 2) {
+                    auto node = DataNode::Create(name, i);
+                    plain->AddData(node);
+                    fill.AddData(node);
+                } else {
+                    auto node = ContainerNode::Create(name);
+                    plain->AddContainer(node);
+                    fill.AddContainer(node);
+                }
+            }
+        }
+        EXPECT_EQ(filled->m_data, plain->m_data) << "round " << round;
+        EXPECT_EQ(filled->m_containers, plain->m_containers) << "round " << round;
+    }
 }
 
 TEST(ContainerNode, MissingChildrenAreEmptyUnattachedNodes)

@@ -285,6 +285,33 @@ const ByteCase kCases[] = {
          return descriptorRead(oneItem("lst ", item.data));
      },
      "{null{lst {0=uint:5;1=uint:6;2=uint:7;}}}"},
+    {"descriptor key met again replaces its item and goes last",
+     [] {
+         Bytes b;
+         b.u32(0).u32(0).text("null").u32(4);
+         b.u32(0).text("a   ").text("long").u32(1);
+         b.u32(0).text("b   ").text("long").u32(2);
+         b.u32(0).text("c   ").text("Objc").u32(0).u32(0).text("null").u32(0);
+         b.u32(0).text("a   ").text("long").u32(3);
+         return descriptorRead(b.data);
+     },
+     "{null{b   =uint:2;a   =uint:3;c   {null{}}}}"},
+    {"descriptor VlLs of 300,000 items reads in linear time",
+     [] {
+         // Added with a search per item, as a child is added by name, this
+         // list took minutes.
+         Bytes item;
+         item.text("VlLs").u32(300000);
+         for (uint32_t v = 0; v < 300000; ++v)
+             item.text("long").u32(v);
+         MemoryFile m(oneItem("lst ", item.data));
+         ContainerNode::ptr root = ContainerNode::Create();
+         m.file->ReadDescriptor(root);
+         const ContainerNode::ptr list = root->ContainerByPath("null/lst ");
+         return std::to_string(list->m_data.size()) + " " + list->m_data.back()->m_name.toStdString() + "=" +
+                list->m_data.back()->Value(0).toString().toStdString();
+     },
+     "300000 299999=299999"},
     // Engine data.
     {"engine data nested dictionaries",
      [] { return engineRead("\n\n<<\n\t/One 1\n\t/Inner\n\t<<\n\t\t/Label (x)\n\t>>\n>>\n"); },
