@@ -535,8 +535,6 @@ void Adj_LUTedit_UI::buildForm()
     connect(m_curveBox, &GUI::CurvesWidget::ChangedByMouse, this, &Adj_LUTedit_UI::OnCurveBoxChanged);
     connect(m_curveBox, &GUI::CurvesWidget::Resized, this, &Adj_LUTedit_UI::OnCurveBoxResized);
     connect(m_slRange, &GUI::RangeGradientSlider::valueChanged, this, &Adj_LUTedit_UI::OnCurvesSliderChanged);
-    connect(reset1D, &QPushButton::clicked, this, &Adj_LUTedit_UI::on_btnReset1D_clicked);
-    connect(m_btnRestore1D, &QPushButton::clicked, this, &Adj_LUTedit_UI::on_btnRestore1D_clicked);
 
     // The grid.
     connect(m_polar, &PolarView::valueChanged, this, &Adj_LUTedit_UI::OnCubeGridChanged);
@@ -917,9 +915,11 @@ std::vector<CurveSpline::Point> Adj_LUTedit_UI::TableToCurvePoints(const std::ve
         t *= last;
         const size_t i = size_t(t);
         if (i + 1 >= n)
-            return v[n - 1];
+            return std::isfinite(v[n - 1]) ? v[n - 1] : 0.0f;
         const double f = t - double(i);
-        return float((1.0 - f) * double(v[i]) + f * double(v[i + 1]));
+        const double y = (1.0 - f) * double(v[i]) + f * double(v[i + 1]);
+        // A vector from a document may hold anything: no NaN reaches the fit.
+        return std::isfinite(y) ? float(y) : 0.0f;
     };
     std::vector<int> levels(256);
     if (n < 3 || n > 64) {

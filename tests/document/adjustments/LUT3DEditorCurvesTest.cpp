@@ -14,8 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <cmath>
+#include <limits>
 
 namespace LUT3DEditorCurvesTestFile {
 namespace {
@@ -127,6 +130,14 @@ TEST(LUT3DEditorCurvePoints, FittedCurvesFollowTheVector)
             EXPECT_NEAR(naturalSplineAt(points, x), want, 0.05) << c.n << " at " << x;
         }
     }
+    // Entries that are not numbers (a vector from a document) read as 0.
+    std::vector<float> broken = gammaVector(300, 1.0);
+    broken[10] = std::numeric_limits<float>::quiet_NaN();
+    broken[299] = std::numeric_limits<float>::infinity();
+    for (const Point& p : Adj_LUTedit_UI::TableToCurvePoints(broken, 1.0f, 0.0f)) {
+        EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+        EXPECT_TRUE(p.Y >= 0.0f && p.Y <= 1.0f);
+    }
     // A two-entry identity vector gives the straight line.
     const std::vector<Point> line = Adj_LUTedit_UI::TableToCurvePoints({0.0f, 1.0f}, 1.0f, 0.0f);
     ASSERT_EQ(line.size(), 2u);
@@ -171,11 +182,13 @@ TEST_F(LUT3DEditorCurves, CurveEditRebuildsTheVectorAsTheSplineSays)
 
     // Clear makes the stage an identity that is not valid; Restore brings
     // back the opened vectors exactly, with their curves.
-    editor->on_btnReset1D_clicked();
+    editor->findChild<QPushButton*>(QStringLiteral("btnReset1D"))->click();
     EXPECT_FALSE(params.Table->Valid1D);
     EXPECT_TRUE(editor->Curves().empty());
     EXPECT_NEAR(params.Table->Lut1D[0][100], 100.0 / 199.0, 1e-6);
-    editor->on_btnRestore1D_clicked();
+    const int restoredFrom = params.Revision;
+    editor->findChild<QPushButton*>(QStringLiteral("btnRestore1D"))->click();
+    EXPECT_EQ(params.Revision, restoredFrom + 1); // one publication per click
     EXPECT_TRUE(params.Table->Valid1D);
     EXPECT_EQ(params.Table->Lut1D[0], gammaVector(64, 2.0));
     EXPECT_EQ(params.Table->Lut1D[1], ramp);
