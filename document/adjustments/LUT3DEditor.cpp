@@ -5,11 +5,17 @@
 #include "app/ProductInfo.h"
 #include "app/SettingsGroup.h"
 #include "app/SignalsBlocker.h"
+#include "datastorage/core/ElementTypes.h"
+#include "document/adjustments/CurvesPanel.h"
+#include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/LUT3DGridState.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleScaling.h"
 #include "gui/widgets/GeneralSlider.h"
+#include "document/adjustments/GradientWidget.h"
+#include "gui/widgets/HistogramImage.h"
+#include "gui/widgets/RangeGradientSlider.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,6 +40,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Document {
@@ -224,6 +231,28 @@ void Adj_LUTedit_UI::buildForm()
     m_tabs->addTab(tabTextes, lutEditText("Text data"));
     left->addWidget(m_tabs);
 
+    auto* curvesLayout = new QGridLayout(tabCurves);
+    curvesLayout->setHorizontalSpacing(0);
+    auto* gradient = new GUI::GradientWidget(tabCurves);
+    gradient->setObjectName(QStringLiteral("frame"));
+    gradient->setFrameShape(QFrame::Box);
+    gradient->setMinimumWidth(8);
+    gradient->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_curveBox = new GUI::CurvesWidget(tabCurves);
+    m_curveBox->setObjectName(QStringLiteral("curveBox"));
+    m_curveBox->setMinimumSize(283, 283);
+    m_curveBox->setFrameShape(QFrame::Panel);
+    m_curveBox->SetPointShape(2);
+    m_slRange = new GUI::RangeGradientSlider(tabCurves);
+    m_slRange->setObjectName(QStringLiteral("slRange"));
+    m_slRange->setMinimumHeight(13);
+    m_slRange->setGradient(Qt::black, Qt::white);
+    curvesLayout->addWidget(gradient, 0, 0);
+    curvesLayout->addWidget(m_curveBox, 0, 1);
+    curvesLayout->addWidget(m_slRange, 1, 1);
+    for (int id = 2; id <= 4; ++id)
+        m_curveIndex[id] = m_curveBox->AddCurve(CurveChannelColor(id, 1.0), false);
+
     auto* cubeLayout = new QVBoxLayout(tabCube);
     m_polar = new PolarView(tabCube);
     m_polar->setObjectName(QStringLiteral("framePolarView"));
@@ -310,6 +339,26 @@ void Adj_LUTedit_UI::buildForm()
     m_stack->addWidget(pageCube);
     m_stack->addWidget(pageEmpty);
     top->addWidget(m_stack);
+    auto* curvesPage = new QGridLayout(pageCurves);
+    m_chkAllChs = new QCheckBox(lutEditText("All channels"), pageCurves);
+    m_chkAllChs->setObjectName(QStringLiteral("chkAllChs"));
+    m_cbChannel = new QComboBox(pageCurves);
+    m_cbChannel->setObjectName(QStringLiteral("cbChannel"));
+    for (int id = 2; id <= 4; ++id)
+        m_cbChannel->addItem(QString::fromLatin1(DataStorage::channelIdName(unsigned(id))), id);
+    auto* reset1D = new QPushButton(lutEditText("Clear"), pageCurves);
+    reset1D->setObjectName(QStringLiteral("btnReset1D"));
+    reset1D->setToolTip(lutEditText("Clear state by setting linear data"));
+    m_btnRestore1D = new QPushButton(lutEditText("Restore"), pageCurves);
+    m_btnRestore1D->setObjectName(QStringLiteral("btnRestore1D"));
+    m_btnRestore1D->setToolTip(lutEditText("Restore of initial state"));
+    curvesPage->addWidget(m_chkAllChs, 0, 0, 1, 2);
+    curvesPage->addWidget(new QLabel(lutEditText("Channel")), 1, 0);
+    curvesPage->addWidget(m_cbChannel, 1, 1);
+    curvesPage->addWidget(reset1D, 2, 0);
+    curvesPage->addWidget(m_btnRestore1D, 2, 1);
+    curvesPage->setRowStretch(3, 1);
+
     auto* cubePage = new QGridLayout(pageCube);
     m_cspace = new QComboBox(pageCube);
     m_cspace->setObjectName(QStringLiteral("cboxCSpace"));
@@ -454,12 +503,18 @@ void Adj_LUTedit_UI::buildForm()
 
     // The size controls.
     connect(m_curveSize, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {
-        const SignalsBlocker b(m_curveSlider);
-        m_curveSlider->setValue(CurveSliderOf(n));
+        {
+            const SignalsBlocker b(m_curveSlider);
+            m_curveSlider->setValue(CurveSliderOf(n));
+        }
+        curveSizeEdited();
     });
     connect(m_curveSlider, &QSlider::valueChanged, this, [this](int v) {
-        const SignalsBlocker b(m_curveSize);
-        m_curveSize->setValue(CurveEntriesOf(v));
+        {
+            const SignalsBlocker b(m_curveSize);
+            m_curveSize->setValue(CurveEntriesOf(v));
+        }
+        curveSizeEdited();
     });
     connect(m_cubeSize, QOverload<int>::of(&QSpinBox::valueChanged), this, &Adj_LUTedit_UI::onCubeSizeChanged);
     connect(m_cubeSlider, &QSlider::valueChanged, this,
@@ -473,6 +528,13 @@ void Adj_LUTedit_UI::buildForm()
     connect(m_radio3D, &QCheckBox::clicked, this, [this] { OnDatasetChanged(false); });
     connect(m_methodGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             [this](QAbstractButton*) { OnDefferedUpdate(); });
+
+    // The curves.
+    connect(m_cbChannel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Adj_LUTedit_UI::OnChannelsChanged);
+    connect(m_curveBox, &GUI::CurvesWidget::ChangedByMouse, this, &Adj_LUTedit_UI::OnCurveBoxChanged);
+    connect(m_curveBox, &GUI::CurvesWidget::Resized, this, &Adj_LUTedit_UI::OnCurveBoxResized);
+    connect(m_slRange, &GUI::RangeGradientSlider::valueChanged, this, &Adj_LUTedit_UI::OnCurvesSliderChanged);
 
     // The grid.
     connect(m_polar, &PolarView::valueChanged, this, &Adj_LUTedit_UI::OnCubeGridChanged);
@@ -646,6 +708,7 @@ void Adj_LUTedit_UI::Setup(Adjustment_LUT3D::sParams* params, const DataStorage:
         shown = QStringLiteral("Untitled.3dl");
         m_canSaveInPlace = true;
         m_btnRestore3D->hide();
+        m_btnRestore1D->hide();
     } else {
         shown = params->Name;
         if (shown.startsWith(QLatin1Char('.'))) {
@@ -719,6 +782,22 @@ void Adj_LUTedit_UI::CompleteSetup()
 {
     if (m_ready || !m_params)
         return;
+    CurvesFromTable();
+    ShowCurves();
+    if (m_source.width() <= 0 || m_source.height() <= 0) {
+        m_histograms.clear();
+    } else if (m_histograms.empty()) {
+        uint32_t counted = m_source.presentChannels(DataStorage::ChannelSet(0x1ffeu)).bits();
+        if (counted == 0x1cu || counted == 0x1e0u)
+            counted |= 1u << DataStorage::HistogramData::kCompositeId;
+        DataStorage::HistogramData data;
+        data.setChannels(DataStorage::ChannelSet(counted));
+        data.compute(m_source, nullptr);
+        for (int i = 0; i < data.histogramCount(); ++i)
+            m_histograms.push_back(data.histogram(i));
+    }
+    m_curveBackgrounds.clear();
+    ShowCurveBackground();
     if (!m_isNew) {
         if (m_storedGridSpace > 0)
             m_polar->setGridData(m_storedGridSpace, m_storedGrid);
@@ -762,6 +841,24 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     if (!m_ready || !m_params)
         return;
     m_updateTimer->stop();
+    if (m_dirty1D) {
+        m_dirty1D = false;
+        const int n = m_curveSize->value();
+        m_work->Resize1D(n);
+        if (!m_curves.empty()) {
+            ChannelCurves curves;
+            for (const auto& [id, points] : m_curves)
+                curves[id].Points = points;
+            CurveTableSet tables;
+            BuildCurvesLUTs<float>(tables, curves, n);
+            for (int id = 2; id <= 4; ++id) {
+                const auto* t = TableOf<float>(tables, id);
+                if (t && int(t->table().size()) == n)
+                    m_work->Lut1D[id - 2] = t->table();
+            }
+            m_work->Valid1D = true;
+        }
+    }
     if (m_dirty3D) {
         m_dirty3D = false;
         m_work->Resize3D(m_cubeSize->value());
@@ -775,6 +872,272 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     m_params->Table = m_published;
     m_params->Trilinear = m_radioTrilinear->isChecked();
     emit DefferedUpdate();
+}
+
+namespace {
+
+// Whether control points make the straight line (at most two points, and two
+// only when they are (0, 0) and (1, 1)).
+bool lutEditIdentityCurve(const std::vector<CurveSpline::Point>& p)
+{
+    if (p.size() < 2)
+        return true;
+    if (p.size() > 2)
+        return false;
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
+    return near(p[0].X, 0.0f) && near(p[0].Y, 0.0f) && near(p[1].X, 1.0f) && near(p[1].Y, 1.0f);
+}
+
+// The range handles of a curve: its first and last x, or 0 and 1 for the
+// straight line.
+std::pair<float, float> lutEditCurveRange(const std::vector<CurveSpline::Point>& p)
+{
+    if (p.size() >= 2 && !lutEditIdentityCurve(p))
+        return {p.front().X, p.back().X};
+    return {0.0f, 1.0f};
+}
+
+} // namespace
+
+std::vector<CurveSpline::Point> Adj_LUTedit_UI::TableToCurvePoints(const std::vector<float>& v, float scale,
+                                                                   float offset)
+{
+    const size_t n = v.size();
+    const double last = n >= 2 ? double(n - 1) : 0.0;
+    auto value = [&](double x) -> float {
+        if (n == 0)
+            return float(x);
+        double t = x * double(scale) + double(offset);
+        if (!(t > 0.0))
+            t = 0.0;
+        else if (t > 1.0)
+            t = 1.0;
+        t *= last;
+        const size_t i = size_t(t);
+        if (i + 1 >= n)
+            return std::isfinite(v[n - 1]) ? v[n - 1] : 0.0f;
+        const double f = t - double(i);
+        const double y = (1.0 - f) * double(v[i]) + f * double(v[i + 1]);
+        // A vector from a document may hold anything: no NaN reaches the fit.
+        return std::isfinite(y) ? float(y) : 0.0f;
+    };
+    std::vector<int> levels(256);
+    if (n < 3 || n > 64) {
+        for (int i = 0; i < 256; ++i) {
+            const double l = std::round(double(value(i / 255.0)) * 255.0); // halves away from zero
+            levels[size_t(i)] = int(std::clamp(l, 0.0, 255.0));
+        }
+    } else {
+        std::vector<CurveSpline::Point> knots(n);
+        for (size_t k = 0; k < n; ++k) {
+            const double x = double(k) / double(n - 1);
+            knots[k] = {float(x), value(x)};
+        }
+        GUI::CurvePointsToSamples(knots, levels, 256, 256);
+    }
+    std::vector<CurveSpline::Point> points;
+    if (!GUI::CurveSamplesToPoints(points, levels, 256)) {
+        points.clear();
+        for (int k = 0; k <= 10; ++k)
+            points.push_back({k / 10.0f, std::clamp(value(k / 10.0), 0.0f, 1.0f)});
+    }
+    return points;
+}
+
+int Adj_LUTedit_UI::CurveIndexOf(int channel) const
+{
+    const auto it = m_curveIndex.find(channel);
+    return it == m_curveIndex.end() ? -1 : it->second;
+}
+
+void Adj_LUTedit_UI::CurvesFromTable()
+{
+    m_curves.clear();
+    const cLUT_1D3_3D& t = *m_work;
+    if (t.Lut1D[0].empty())
+        return;
+    const bool same = t.Lut1D[0] == t.Lut1D[1] && t.Lut1D[0] == t.Lut1D[2];
+    m_chkAllChs->setChecked(same);
+    if (same) {
+        const auto points = TableToCurvePoints(t.Lut1D[0], t.Scale1D[0], t.Offset1D[0]);
+        for (int id = 2; id <= 4; ++id)
+            m_curves[id] = points;
+    } else {
+        for (int id = 2; id <= 4; ++id)
+            m_curves[id] = TableToCurvePoints(t.Lut1D[id - 2], t.Scale1D[id - 2], t.Offset1D[id - 2]);
+    }
+}
+
+void Adj_LUTedit_UI::ShowCurves()
+{
+    {
+        const SignalsBlocker b(m_curveBox);
+        for (int id = 2; id <= 4; ++id) {
+            const int k = CurveIndexOf(id);
+            if (k < 0)
+                continue;
+            if (m_curveBox->CurveMode(k) != 0)
+                m_curveBox->SetCurveMode(k, 0);
+            const auto it = m_curves.find(id);
+            const std::vector<CurveSpline::Point> points =
+                it != m_curves.end() ? it->second : std::vector<CurveSpline::Point>{{0.0f, 0.0f}, {1.0f, 1.0f}};
+            m_curveBox->SetPoints(k, points);
+            m_curveBox->SetCurveVisible(k, id == m_curChannel || !lutEditIdentityCurve(points));
+            if (id == m_curChannel)
+                m_curveBox->SetCurrentCurve(k);
+        }
+    }
+    ShowCurveRange();
+}
+
+void Adj_LUTedit_UI::ShowCurveRange()
+{
+    {
+        const SignalsBlocker b(m_cbChannel);
+        const int item = m_cbChannel->findData(m_curChannel);
+        m_cbChannel->setCurrentIndex(item >= 0 ? item : 0);
+    }
+    const SignalsBlocker b(m_slRange);
+    const int k = m_curveBox->CurrentCurve();
+    const auto [lo, hi] = k >= 0 ? lutEditCurveRange(m_curveBox->GetCurve(k).points) : std::pair{0.0f, 1.0f};
+    if (m_slRange->count() == 2) {
+        m_slRange->setPosition(0, false, lo);
+        m_slRange->setPosition(1, false, hi);
+    } else {
+        m_slRange->setValues({lo, hi});
+    }
+    m_slRange->setEnabled(true);
+    m_slRange->setGradient(Qt::black, Qt::white);
+}
+
+void Adj_LUTedit_UI::ShowCurveBackground()
+{
+    QImage& cached = m_curveBackgrounds[m_curChannel];
+    if (cached.isNull()) {
+        const QRect inner = m_curveBox->contentsRect();
+        const QSize size(inner.width() - 2 * m_curveBox->frameWidth(), inner.height() - 2 * m_curveBox->frameWidth());
+        const auto found = std::find_if(m_histograms.begin(), m_histograms.end(),
+                                        [this](const auto& h) { return int(h.channelId()) == m_curChannel; });
+        if (found != m_histograms.end() && size.width() > 0 && size.height() > 0) {
+            // Drawn from a list of this channel's histogram alone, under the
+            // id the drawing reads as its composite.
+            std::vector<DataStorage::HistogramData::Histogram> one{*found};
+            one.front().setChannelId(18);
+            QImage picture(size, QImage::Format_ARGB32);
+            picture.fill(Qt::white);
+            GUI::drawHistogramImage(picture, one, 18, false, Qt::white, CurveChannelColor(m_curChannel, 0.3));
+            cached = picture;
+        }
+    }
+    m_curveBox->SetBackground(cached.isNull() ? QPixmap() : QPixmap::fromImage(cached));
+}
+
+void Adj_LUTedit_UI::OnChannelsChanged(int index)
+{
+    const QVariant v = m_cbChannel->itemData(index);
+    m_curChannel = v.isValid() ? v.toInt() : -1;
+    ShowCurveBackground();
+    ShowCurves();
+}
+
+void Adj_LUTedit_UI::OnCurveBoxResized()
+{
+    m_curveBackgrounds.clear();
+    ShowCurveBackground();
+}
+
+void Adj_LUTedit_UI::OnCurveBoxChanged(int curve)
+{
+    if (m_curChannel == -1 || curve != CurveIndexOf(m_curChannel))
+        return;
+    std::vector<CurveSpline::Point> points;
+    if (curve >= 0 && curve < m_curveBox->CurveCount())
+        points = m_curveBox->GetCurve(curve).points;
+    m_curves[m_curChannel] = points;
+    {
+        const SignalsBlocker b(m_slRange);
+        const auto [lo, hi] = lutEditCurveRange(points);
+        if (m_slRange->count() >= 2) {
+            m_slRange->setPosition(0, false, lo);
+            m_slRange->setPosition(1, false, hi);
+        }
+    }
+    if (m_chkAllChs->isChecked()) {
+        const SignalsBlocker b(m_curveBox);
+        for (int id = 2; id <= 4; ++id) {
+            if (id == m_curChannel)
+                continue;
+            m_curves[id] = points;
+            const int k = CurveIndexOf(id);
+            if (k < 0)
+                continue;
+            if (m_curveBox->CurveMode(k) != 0)
+                m_curveBox->SetCurveMode(k, 0);
+            m_curveBox->SetPoints(k, points);
+        }
+    }
+    for (auto it = m_curves.begin(); it != m_curves.end();)
+        it = lutEditIdentityCurve(it->second) ? m_curves.erase(it) : std::next(it);
+    if (!m_curves.empty())
+        m_dirty1D = true;
+    else
+        m_work->Resize1D(m_curveSize->value());
+    if (m_ready)
+        m_updateTimer->start();
+}
+
+void Adj_LUTedit_UI::OnCurvesSliderChanged(int handle, float x)
+{
+    float used = 0.0f;
+    {
+        const SignalsBlocker b(m_curveBox);
+        used = handle == 0 ? m_curveBox->SetFirstPointX(x) : m_curveBox->SetLastPointX(x);
+    }
+    if (std::fabs(used - x) > 1e-6f) {
+        const SignalsBlocker b(m_slRange);
+        m_slRange->setPosition(handle, false, used);
+    }
+    OnCurveBoxChanged(CurveIndexOf(m_curChannel));
+}
+
+void Adj_LUTedit_UI::curveSizeEdited()
+{
+    if (m_curves.empty())
+        return;
+    m_dirty1D = true;
+    if (m_ready)
+        m_updateTimer->start();
+}
+
+void Adj_LUTedit_UI::on_btnReset1D_clicked()
+{
+    if (!m_work->Valid1D || m_curves.empty())
+        return;
+    m_work->Resize1D(m_curveSize->value());
+    m_curves.clear();
+    ShowCurves();
+    OnDefferedUpdate();
+}
+
+void Adj_LUTedit_UI::on_btnRestore1D_clicked()
+{
+    if (!m_origTable || IsSameTable(*m_work, *m_origTable) || (!m_work->Valid1D && !m_origTable->Valid1D))
+        return;
+    const cLUT_1D3_3D& o = *m_origTable;
+    m_work->Size1D = o.Size1D;
+    m_work->Valid1D = o.Valid1D;
+    m_work->Domain1D = o.Domain1D;
+    for (int k = 0; k < 3; ++k) {
+        m_work->Scale1D[k] = o.Scale1D[k];
+        m_work->Offset1D[k] = o.Offset1D[k];
+        m_work->Lut1D[k] = o.Lut1D[k];
+    }
+    m_curveSize->setValue(o.Size1D);
+    CurvesFromTable();
+    ShowCurves();
+    // The restored vectors are the table's own: no rebuild from the curves.
+    m_dirty1D = false;
+    OnDefferedUpdate();
 }
 
 bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)

@@ -9,20 +9,28 @@
 // the user's library, "Export LUT" writes a table file, "Write to file" a
 // Hald image.
 //
-// Not in this editor yet: the 1D curve page (the 1D stage of an opened
-// table is kept as it is) and the image view of the preview (its worker,
+// The 1D page shows the three 1D curves of the table as tone curves (red,
+// green, blue) fitted to the table's vectors; an edit rebuilds the vectors
+// from the curves at the curve table size.
+//
+// Not in this editor yet: the image view of the preview (its worker,
 // PreviewThread, is here).
 
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/core/Region.h"
+#include "datastorage/histograms/HistogramData.h"
+#include "document/adjustments/CurveTables.h"
 #include "document/adjustments/LUT3D.h"
 #include "document/adjustments/PolarView.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QThread>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -37,6 +45,11 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+
+namespace Pelor::GUI {
+class CurvesWidget;
+class RangeGradientSlider;
+} // namespace Pelor::GUI
 
 namespace Pelor::Document {
 
@@ -111,6 +124,17 @@ public:
     // Whether two tables apply the same stages with the same values (within
     // 1e-6); two tables without values are the same.
     static bool IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b);
+    // The control points of a tone curve fitted to one 1D vector read
+    // through its scale and offset (eleven samples when no fit is found).
+    static std::vector<CurveSpline::Point> TableToCurvePoints(const std::vector<float>& v, float scale,
+                                                             float offset);
+
+    // The 1D page: the curve box, and the curves by channel id (2 red,
+    // 3 green, 4 blue; an identity curve is dropped after every edit).
+    GUI::CurvesWidget* CurveBox() const { return m_curveBox; }
+    GUI::RangeGradientSlider* RangeSlider() const { return m_slRange; }
+    const std::map<int, std::vector<CurveSpline::Point>>& Curves() const { return m_curves; }
+    int CurveIndexOf(int channel) const;
 
 signals:
     void DefferedUpdate();
@@ -127,6 +151,12 @@ public slots:
     void OnCubeGridChanged();
     void OnCurrNodeChanged();
     void OnDefferedUpdate();
+    void OnChannelsChanged(int index);
+    void OnCurveBoxChanged(int curve);
+    void OnCurveBoxResized();
+    void OnCurvesSliderChanged(int handle, float x);
+    void on_btnReset1D_clicked();
+    void on_btnRestore1D_clicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +173,11 @@ private:
     QString formatSuffix() const;
     Adjustment_LUT3D::sParams localSet(const QString& name) const;
     QString startFolder() const;
+    void CurvesFromTable();
+    void ShowCurves();
+    void ShowCurveRange();
+    void ShowCurveBackground();
+    void curveSizeEdited();
 
     bool m_isNew = false;
     bool m_canSaveInPlace = true;
@@ -156,10 +191,21 @@ private:
     bool m_ready = false;
     bool m_closing = false;
     bool m_dirty3D = false;
+    bool m_dirty1D = false;
+    int m_curChannel = 2;
+    std::map<int, int> m_curveIndex;
+    std::map<int, std::vector<CurveSpline::Point>> m_curves;
+    std::vector<DataStorage::HistogramData::Histogram> m_histograms;
+    std::map<int, QImage> m_curveBackgrounds;
     QTimer* m_updateTimer = nullptr;
     DataStorage::PixelPlane m_source;
 
     QTabWidget* m_tabs = nullptr;
+    GUI::CurvesWidget* m_curveBox = nullptr;
+    GUI::RangeGradientSlider* m_slRange = nullptr;
+    QCheckBox* m_chkAllChs = nullptr;
+    QComboBox* m_cbChannel = nullptr;
+    QPushButton* m_btnRestore1D = nullptr;
     QStackedWidget* m_stack = nullptr;
     PolarView* m_polar = nullptr;
     QLabel* m_zoffNum = nullptr;
