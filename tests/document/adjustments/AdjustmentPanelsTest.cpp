@@ -47,6 +47,7 @@
 #include "gui/widgets/RangeGradientSlider.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
+#include "app/PelorApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -1727,6 +1730,88 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
         EXPECT_FALSE(seen.empty());
         panel->accept(false);
     }
+}
+
+// "Save as defaults" of the options dialog, run in a process of its own
+// whose application object is the program's (the panels keep their defaults
+// in its settings): 1 when a check failed, with the reason on stderr.
+template <class Panel>
+int autoCorrectionDefaultsRun(PelorApplication& app, Adjustment* adjustment, const char* section)
+{
+    const auto stored = [&] {
+        sACCParams p;
+        p.Algorithm = 0;
+        ReadACCParams(app.settingsGroup(QString::fromLatin1(section)), p);
+        return p;
+    };
+    // Opens the options, sets monochromatic with the given clips and the
+    // "Save as defaults" box, then closes with OK or Cancel.
+    const auto runDialog = [](Panel& panel, double shadows, bool save, bool ok) {
+        QTimer::singleShot(50, [=] {
+            auto* dialog = qobject_cast<ACCOptionsDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->MonochromaticButton()->setChecked(true);
+            dialog->ShadowsBox()->setValue(shadows);
+            dialog->HighlightsBox()->setValue(0.5);
+            dialog->SaveAsDefaultsBox()->setChecked(save);
+            dialog->OnParamChanged_Private();
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        panel.AutoOptionsButton()->click();
+    };
+    uint32_t id = 0;
+    WorkSpace::ptr_t ws = panelWorkspace(adjustment, id);
+    std::unique_ptr<Panel> panel(qobject_cast<Panel*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+    if (!panel)
+        return std::fprintf(stderr, "%s: no panel\n", section), 1;
+    panel->start(ws.get());
+    struct Step {
+        double shadows;
+        bool save, ok;
+        float expectShadows; // what the settings hold afterwards; 0: nothing stored
+    };
+    const Step steps[] = {
+        {3.0, false, true, 0.0f}, // OK without the box writes nothing
+        {4.0, true, false, 0.0f}, // neither does Cancel with it
+        {5.0, true, true, 5.0f},  // OK with the box stores the dialog's options
+        {7.0, false, true, 5.0f}, // and a later OK without it leaves them
+    };
+    for (const Step& step : steps) {
+        runDialog(*panel, step.shadows, step.save, step.ok);
+        const bool exists = app.settingsGroup(QString::fromLatin1(section) + QStringLiteral("/Auto")).contains("ShadowsClip");
+        const sACCParams p = stored();
+        if (step.expectShadows == 0.0f ? exists
+                                       : !(exists && p.Algorithm == 1 && p.ShadowsClip == step.expectShadows &&
+                                           p.HighlightsClip == 0.5f))
+            return std::fprintf(stderr, "%s: after %g: stored %d (%d, %g, %g)\n", section, step.shadows, int(exists),
+                                p.Algorithm, double(p.ShadowsClip), double(p.HighlightsClip)),
+                   1;
+    }
+    panel->accept(false);
+    return 0;
+}
+
+static int autoCorrectionDefaultsProcess()
+{
+    qputenv("PELOR_HEADLESS", "1");
+    PelorApplication app;
+    if (autoCorrectionDefaultsRun<Adj_LevelsUI>(app, new Adjustment_Levels, "Filters/Parameters/Levels") ||
+        autoCorrectionDefaultsRun<Adj_CurvesUI>(app, new Adjustment_Curves, "Filters/Parameters/Curves"))
+        return 1;
+    // The curves' defaults are their own: the levels' stay as stored.
+    sACCParams levels;
+    ReadACCParams(app.settingsGroup(QStringLiteral("Filters/Parameters/Levels")), levels);
+    return levels.ShadowsClip == 5.0f ? 0 : 1;
+}
+
+TEST(SimplePanels, AutoCorrectionSaveAsDefaultsWritesTheApplicationSettings)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(autoCorrectionDefaultsProcess()), ::testing::ExitedWithCode(0), "");
 }
 
 // The eyedroppers' box over the preview rectangle: on the image pixels

@@ -7,10 +7,14 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "tests/document/adjustments/AdjustmentTestSupport.h"
+#include "tests/document/support/PythonOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 namespace SelectiveColorTestDetail {
@@ -175,6 +179,66 @@ TEST(SelectiveColor, StoredForm)
     EXPECT_TRUE(back.params.relative);
     EXPECT_STREQ(Adjustment_SelectiveColor::RangeName(7), "Neutrals");
     EXPECT_STREQ(Adjustment_SelectiveColor::RangeName(9), "Undefined");
+}
+
+// The stored amounts are texts of six significant digits: every value the
+// sliders can give (steps of 1/100) and awkward single-precision values
+// (tiny, negative, near the ends) read exactly as Python's format(v, '.6g')
+// of the same float writes them, and read back to the same float.
+TEST(SelectiveColor, StoredTextsMatchSixSignificantDigits)
+{
+    std::vector<float> values;
+    for (int step = -100; step <= 100; ++step)
+        values.push_back(float(step) / 100.0f);
+    for (float v : {1e-5f, -1e-5f, 1.234567e-4f, -0.000987654f, 0.99999994f, -0.99999994f, 0.333333343f,
+                    std::nextafter(0.5f, 1.0f), 1e-38f, 0.0625f, -0.1f, 0.7f})
+        values.push_back(v);
+    std::vector<QString> written;
+    QByteArray input;
+    for (size_t i = 0; i < values.size(); i += 36) {
+        Adjustment_SelectiveColor adj;
+        for (size_t k = 0; k < 36 && i + k < values.size(); ++k) {
+            float* inks[4] = {&adj.params.ranges[k / 4].cyan, &adj.params.ranges[k / 4].magenta,
+                              &adj.params.ranges[k / 4].yellow, &adj.params.ranges[k / 4].black};
+            *inks[k % 4] = values[i + k];
+        }
+        SettingsMap out;
+        {
+            SettingsGroupRW group(&out, "");
+            adj.WriteParams(group);
+        }
+        static const char* const kInks[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (size_t k = 0; k < 36 && i + k < values.size(); ++k) {
+            const QString key = QStringLiteral("SelectiveColor/%1/%2")
+                                    .arg(QLatin1String(Adjustment_SelectiveColor::RangeName(int(k / 4))))
+                                    .arg(QLatin1String(kInks[k % 4]));
+            written.push_back(out.value(key).toString());
+            uint32_t bits = 0;
+            std::memcpy(&bits, &values[i + k], 4);
+            input += QByteArray::number(bits) + '\n';
+        }
+        Adjustment_SelectiveColor back;
+        back.ReadParams(SettingsGroupRO(&out, ""));
+        for (size_t k = 0; k < 36 && i + k < values.size(); ++k) {
+            const auto& r = back.params.ranges[k / 4];
+            const float got[4] = {r.cyan, r.magenta, r.yellow, r.black};
+            EXPECT_NEAR(got[k % 4], values[i + k], 5e-6f * std::max(1.0f, std::fabs(values[i + k])))
+                << written[i + k].toStdString();
+        }
+    }
+    static const QString kScript = QStringLiteral(
+        "import struct, sys\n"
+        "for line in sys.stdin:\n"
+        "    v = struct.unpack('<f', struct.pack('<I', int(line)))[0]\n"
+        "    print(format(v, '.6g'))\n");
+    const Pelor::Test::PythonRun run = Pelor::Test::runPython(kScript, input, {});
+    if (!run.skipReason.isEmpty())
+        GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QList<QByteArray> lines = run.output.trimmed().split('\n');
+    ASSERT_EQ(size_t(lines.size()), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(written[i].toStdString(), lines[int(i)].trimmed().toStdString()) << values[i];
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 #include "app/Settings.h"
 #include "app/SettingsXML.h"
 #include "document/adjustments/ColorPanels.h"
+#include "document/adjustments/CurvesPanel.h"
+#include "document/adjustments/GradientMapPanels.h"
+#include "document/adjustments/HueSaturationPanel.h"
+#include "document/adjustments/LevelsPanel.h"
+#include "document/adjustments/SelectiveColorPanel.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/core/Presets.h"
 
@@ -46,7 +51,7 @@ public:
 
 std::unique_ptr<Presets> storeOfKind(int kind)
 {
-    switch (kind % 7) {
+    switch (kind % 14) {
     case 0:
         return std::make_unique<FuzzStore<Adj_BrightnessContrastUI::sPreset>>("BrightnessContrast");
     case 1:
@@ -59,8 +64,22 @@ std::unique_ptr<Presets> storeOfKind(int kind)
         return std::make_unique<FuzzStore<Adj_BlackAndWhiteUI::sPreset>>("BlackAndWhite");
     case 5:
         return std::make_unique<FuzzStore<PhotoFilterUI::sPreset>>("PhotoFilter");
-    default:
+    case 6:
         return std::make_unique<FuzzStore<Adj_ThresholdUI::sPreset>>("Threshold");
+    case 7:
+        return std::make_unique<FuzzStore<Adj_CurvesUI::sPreset>>("Curves");
+    case 8:
+        return std::make_unique<FuzzStore<Adj_HueSaturationUI::sPreset>>("HueSaturation");
+    case 9:
+        return std::make_unique<FuzzStore<SelectiveColorUI::sPreset>>("SelectiveColor");
+    case 10:
+        return std::make_unique<FuzzStore<GradientMapNoiseUI::sPreset>>("GradientMapNoise");
+    case 11:
+        return std::make_unique<FuzzStore<GradientMapSolidUI::sPreset>>("GradientMapSolid");
+    case 12:
+        return std::make_unique<FuzzStore<Adj_LevelsUI::sPreset>>("Levels");
+    default:
+        return std::make_unique<FuzzStore<ExposureUI::sPreset>>("Exposure");
     }
 }
 
