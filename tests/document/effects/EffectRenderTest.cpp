@@ -453,6 +453,46 @@ print(' '.join('%.4f' % v for v in np.concatenate([outside.ravel(), inside.ravel
     }
 }
 
+// A stroke asked for over a part of its layer gives, inside that part, the
+// samples of the stroke rendered whole: its distances are measured from the
+// edge pixel, not from where the work buffer starts. Parts at several
+// origins, soft edges (the disc rim, the half-transparent box), every
+// position, with and without smoothing, at each sample type.
+TEST(EffectRender, ColorStrokeOverAPartEqualsTheWholeStroke)
+{
+    // Larger than the blur's 64-pixel tiles in both directions, so that
+    // parts start in other tile rows and columns than the whole.
+    const int w = 200, h = 170;
+    const std::vector<float> mask = shapes(w, h);
+    const IRect parts[] = {IRect(0, 0, 37, 41),      IRect(23, 31, 61, 77),    IRect(57, 9, 200, 52),
+                           IRect(71, 44, 103, 100),  IRect(5, 60, 29, 93),     IRect(90, 70, 150, 131),
+                           IRect(140, 110, 200, 170), IRect(133, 150, 171, 161)};
+    for (int type : {ElementType::UInt8, ElementType::UInt16, ElementType::Float})
+        for (int position : {ColorStroke::InnerPosition, ColorStroke::OuterPosition, ColorStroke::CentrePosition})
+            for (int smooth : {0, 2}) {
+                ColorStroke stroke;
+                stroke.params.position = position;
+                stroke.params.size = 7;
+                stroke.params.smooth = smooth;
+                const DataChannel coverage = channelOf(mask, w, h, type);
+                const std::vector<double> whole = fractions(*render(stroke, coverage, type).target.channel(13));
+                for (const IRect& part : parts) {
+                    RenderResult r{PixelPlane(ChannelSet(0x201cu), type, coverage.size()), coverage.rect()};
+                    ChannelRegions request(ChannelSet(0x201cu), Region(part));
+                    tBufferMgr<PixelPlane> buffers;
+                    int cancel = 0;
+                    stroke.Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
+                    const std::vector<double> got = fractions(*r.target.channel(13));
+                    int differing = 0;
+                    for (int y = part.top; y < part.bottom; ++y)
+                        for (int x = part.left; x < part.right; ++x)
+                            differing += got[size_t(y) * w + x] != whole[size_t(y) * w + x];
+                    EXPECT_EQ(differing, 0) << "type " << type << ", position " << position << ", smooth " << smooth
+                                            << ", part at " << part.left << "," << part.top;
+                }
+            }
+}
+
 // Every effect's stored form as one table: values round trip, sizes beyond
 // the panel ranges read back clamped, missing keys give the defaults.
 TEST(EffectRender, StoredFormsRoundTripAndClamp)
