@@ -1,7 +1,9 @@
 #include "document/effects/ColorStroke.h"
 
 #include "app/SettingsGroup.h"
+#include "datastorage/blur/BlurTiles.h"
 #include "datastorage/blur/ChannelGaussBlur.h"
+#include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -86,9 +88,28 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
         return;
     if (pos < 0 || pos > 2)
         return;
-    const IRect work = Region::intersected(a.grown(m, m), whole).boundingRect();
+    IRect work = Region::intersected(a.grown(m, m), whole).boundingRect();
     if (work.isEmpty())
         return;
+    // The smoothing blur keeps running sums down each column and along each
+    // row from the layer's top-left corner, and rounds differently when they
+    // start elsewhere or pass through other samples. So that a part comes out
+    // as the whole stroke does, with smoothing the blur starts at the corner
+    // and the stroke is computed over all the blur reads: up to the part's
+    // far sides plus the blur's reach, rounded up to the blur's 64-pixel
+    // tiles, plus the reach again (a tile's neighbourhood).
+    const float smoothSigma = float(p.smooth) / 3.0f;
+    IRect blurRect = work;
+    if (p.smooth > 0) {
+        const FastGaussBlur blur(3, smoothSigma, smoothSigma);
+        const int gx = blur.x.passes * blur.x.radius, gy = blur.y.passes * blur.y.radius;
+        const IRect part = a.boundingRect();
+        const IRect tiles = BlurTiles::tilesOf(IRect(whole.left, whole.top, part.right + gx, part.bottom + gy));
+        blurRect = IRect(whole.left, whole.top, part.right, part.bottom);
+        work = IRect(whole.left, whole.top, BlurTiles::saturatedInt(int64_t(tiles.right) * BlurTiles::kTile + gx),
+                     BlurTiles::saturatedInt(int64_t(tiles.bottom) * BlurTiles::kTile + gy))
+                   .intersected(whole);
+    }
     PixelPlane* qp = buffers->GetBuffer(QStringLiteral("tmp_pp"), layerAlpha.elementType(), layerAlpha.size(),
                                         ChannelSet(0x2000u), true);
     DataChannel* q = qp ? qp->channelForWrite(ChannelId::Alpha) : nullptr;
@@ -184,35 +205,36 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
                         cx = dx;
                         cy = dy;
                     }
-                    const float ex = float(x) + cx, ey = float(y) + cy;
-                    const float hx = float(x) + dx, hy = float(y);
-                    const float vx = float(x), vy = float(y) + dy;
+                    // The seed as an offset from its pixel: distances are
+                    // measured from integer offsets, so that they do not
+                    // depend on where the buffer starts (a partial render
+                    // gives the samples of a whole one).
                     const int nn = e + 1;
                     const int xl = std::max(x - nn, 0), xr = std::min(x + nn, bw - 1);
                     const int yt = std::max(y - nn, 0), yb = std::min(y + nn, bh - 1);
                     const bool bl = blocked(x - 1, y), br = blocked(x + 1, y);
                     const bool bu = blocked(x, y - 1), bd = blocked(x, y + 1);
                     if (!bl && !bu && !blocked(x - 1, y - 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, ex, ey, limit, yt);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, cx, cy, limit, yt);
                     if (!bu)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, x, vx, vy, limit, yt);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, x, 0.0f, dy, limit, yt);
                     if (!bu && !br && !blocked(x + 1, y - 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, ex, ey, limit, yt);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, cx, cy, limit, yt);
                     if (!bl)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, hx, hy, limit, y);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, dx, 0.0f, limit, y);
                     {
                         float& self = dist[size_t(y) * bw + x];
-                        const float d2 = (float(x) - ex) * (float(x) - ex) + (float(y) - ey) * (float(y) - ey);
+                        const float d2 = cx * cx + cy * cy;
                         self = std::min(self, d2);
                     }
                     if (!br)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, hx, hy, limit, y);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, dx, 0.0f, limit, y);
                     if (!bl && !bd && !blocked(x - 1, y + 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, ex, ey, limit, yb);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, cx, cy, limit, yb);
                     if (!bd)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, x, vx, vy, limit, yb);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, x, 0.0f, dy, limit, yb);
                     if (!bd && !br && !blocked(x + 1, y + 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, ex, ey, limit, yb);
+                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, cx, cy, limit, yb);
                 }
             if (EffectCancelled(cancel))
                 return;
@@ -247,9 +269,8 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
             setData(*q, tile, origin, unsigned(bw * sizeof(T)), CopyThreads::Caller);
         }
     if (p.smooth > 0) {
-        const float s = float(p.smooth) / 3.0f;
-        const float sigma[2] = {s, s};
-        gaussianBlurChannel<T>(q, q, sigma, work, whole, nullptr, true);
+        const float sigma[2] = {smoothSigma, smoothSigma};
+        gaussianBlurChannel<T>(q, q, sigma, blurRect, whole, nullptr, true);
         if (EffectCancelled(cancel))
             return;
     }
@@ -275,14 +296,15 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
 
 using namespace ColorStrokeDetail;
 
-void PropagateEdgeDistance(float* dist, const uint8_t* flags, int x, int y, int bw, int xEnd, float sx, float sy,
+void PropagateEdgeDistance(float* dist, const uint8_t* flags, int x, int y, int bw, int xEnd, float ox, float oy,
                            float limit, int yEnd)
 {
     const int sxd = (xEnd > x) - (xEnd < x);
     const int syd = (yEnd > y) - (yEnd < y);
     const auto update = [&](int i, int j) {
         float& v = dist[size_t(j) * bw + i];
-        const float d2 = (float(i) - sx) * (float(i) - sx) + (float(j) - sy) * (float(j) - sy);
+        const float ux = float(i - x) - ox, uy = float(j - y) - oy;
+        const float d2 = ux * ux + uy * uy;
         v = std::min(v, d2);
         return d2;
     };

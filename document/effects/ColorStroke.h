@@ -68,11 +68,12 @@ private:
     EffectParams ParamsAt(float zoom) const;
 };
 
-// Lowers the squared distances (to the seed) along one run or over one
-// quadrant from (x, y) towards (xEnd, yEnd) in a buffer of rows bw long;
-// edge pixels (flag 4) stop it, a distance beyond the limit ends a run or a
-// quadrant's column after its update.
-void PropagateEdgeDistance(float* dist, const uint8_t* flags, int x, int y, int bw, int xEnd, float sx, float sy,
+// Lowers the squared distances (to the seed at (x + ox, y + oy)) along one
+// run or over one quadrant from (x, y) towards (xEnd, yEnd) in a buffer of
+// rows bw long; edge pixels (flag 4) stop it, a distance beyond the limit ends
+// a run or a quadrant's column after its update. Distances are taken from the
+// offsets i - x, j - y, so they are the same wherever the buffer starts.
+void PropagateEdgeDistance(float* dist, const uint8_t* flags, int x, int y, int bw, int xEnd, float ox, float oy,
                            float limit, int yEnd);
 
 } // namespace Pelor::Document

@@ -88,9 +88,14 @@ bool SpreadAndBlur(int size, int spread, int choke, Region& region, DataChannel&
     const int p = spread >= 1 ? spread : choke;
     const float ef = float(p) / 100.0f * float(size);
     const int e = int(ef >= 0.0f ? std::trunc(ef + 0.5f) : std::trunc(ef - 0.5f));
+    // Hardened and spread over the whole mask, and blurred from its corner:
+    // the blur reads beyond the region and keeps running sums from where it
+    // starts, so only then does a region give the samples a larger one gives
+    // there.
+    const IRect whole = mask.rect();
     if (e >= 1) {
-        EffectMaskPassesDetail::hardenMask(region, mask);
-        const Region grown = region.grown(size - e, size - e);
+        EffectMaskPassesDetail::hardenMask(Region(whole), mask);
+        const Region grown(whole);
         if (spread >= 1)
             dilateCircle(e, &mask, &mask, &grown, nullptr);
         else
@@ -103,7 +108,9 @@ bool SpreadAndBlur(int size, int spread, int choke, Region& region, DataChannel&
         return true;
     const float s = std::max(1.0f, float(rest) / 2.5f);
     const float sigma[2] = {s, s};
-    gaussianBlurChannel<float>(&mask, &mask, sigma, region.boundingRect(), mask.rect(), nullptr, true);
+    const IRect part = region.boundingRect();
+    gaussianBlurChannel<float>(&mask, &mask, sigma, IRect(whole.left, whole.top, part.right, part.bottom), whole,
+                               nullptr, true);
     return !EffectCancelled(cancel);
 }
 

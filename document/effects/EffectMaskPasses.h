@@ -30,9 +30,12 @@ int BlurExtent(int size);
 // lying opposite: (round(-cos a * d), round(sin a * d)).
 IPoint EffectOffset(int angle, int distance);
 
-// Hardens the float mask inside the region and dilates it (spread) or
-// erodes it (choke) by round(p / 100 * size) pixels, then blurs it over the
-// rest of the size (sigma max(1, rest / 2.5)), clamped to 0..1. False when
+// Hardens the float mask and dilates it (spread) or erodes it (choke) by
+// round(p / 100 * size) pixels, then blurs it over the rest of the size
+// (sigma max(1, rest / 2.5)), clamped to 0..1, from the mask's corner to the
+// region's far sides (so that the samples in the region do not depend on
+// where it starts; the mask must hold valid samples as far as the blur
+// reads). False when
 // both spread and choke are given (nothing changed), when the mask is not
 // float, or when the cancel flag is set. size is clamped to 0..250, spread
 // and choke to 0..100.

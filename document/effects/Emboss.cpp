@@ -2,6 +2,8 @@
 
 #include "app/SettingsGroup.h"
 #include "document/effects/PlaneBlur.h"
+#include "datastorage/blur/BlurTiles.h"
+#include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -163,15 +165,19 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
             const float a = float(data[at(x, y)]);
             const float h = offsetOf(a, maskAt(x - 1, y), maskAt(x + 1, y), alphaAt(x - 1, y), alphaAt(x + 1, y));
             const float g = offsetOf(a, maskAt(x, y - 1), maskAt(x, y + 1), alphaAt(x, y - 1), alphaAt(x, y + 1));
-            float ex = float(x) + h, ey = float(y) + g;
+            // The edge point as an offset from its pixel: distances come
+            // from integer offsets, the same wherever the buffer starts (a
+            // part gives the samples of the whole).
+            float ox = h, oy = g;
             if (std::fabs(h) > 1e-6f && std::fabs(g) > 1e-6f) {
                 const float hg = h * h + g * g;
-                ex = float(x) + h * g * g / hg;
-                ey = float(y) + g * h * h / hg;
+                ox = h * g * g / hg;
+                oy = g * h * h / hg;
             }
             const auto update = [&](int i, int j) {
                 float& d = dist[at(i, j)];
-                const float v = (float(i) - ex) * (float(i) - ex) + (float(j) - ey) * (float(j) - ey);
+                const float ux = float(i - x) - ox, uy = float(j - y) - oy;
+                const float v = ux * ux + uy * uy;
                 d = std::min(d, v);
                 return v;
             };
@@ -375,8 +381,27 @@ void embossRender(ChannelRegions& request, const DataChannel& layerAlpha, PixelP
     const Region area = Region::intersected(u.grown(s.reach, s.reach), bounds);
     if (area.isEmpty())
         return;
-    const Region work = Region::intersected(area.grown(p.smooth, p.smooth), whole);
-    const IRect wb = work.boundingRect();
+    Region work = Region::intersected(area.grown(p.smooth, p.smooth), whole);
+    IRect wb = work.boundingRect();
+    // The smoothing blur keeps running sums from the corner of what it blurs
+    // and rounds differently when they start elsewhere. So that a part comes
+    // out as the whole does, with smoothing the blur starts at the layer's
+    // corner and the relief is computed over all it reads: the part's far
+    // sides plus the blur's reach, rounded up to its 64-pixel tiles, plus
+    // the reach again.
+    const float smoothSigma = float(p.smooth) / 3.0f;
+    IRect blurRect = wb;
+    if (p.smooth > 0) {
+        const FastGaussBlur blur(3, smoothSigma, smoothSigma);
+        const int gx = blur.x.passes * blur.x.radius, gy = blur.y.passes * blur.y.radius;
+        const IRect part = area.boundingRect();
+        const IRect tiles = BlurTiles::tilesOf(IRect(whole.left, whole.top, part.right + gx, part.bottom + gy));
+        blurRect = IRect(whole.left, whole.top, part.right, part.bottom);
+        wb = IRect(whole.left, whole.top, BlurTiles::saturatedInt(int64_t(tiles.right) * BlurTiles::kTile + gx),
+                   BlurTiles::saturatedInt(int64_t(tiles.bottom) * BlurTiles::kTile + gy))
+                 .intersected(whole);
+        work = Region(wb);
+    }
     PixelPlane* tmp = buffers->GetBuffer(QStringLiteral("tmp_pp"), layerAlpha.elementType(), layerAlpha.size(),
                                          ChannelSet(0xc00u), true);
     if (!tmp)
@@ -398,9 +423,8 @@ void embossRender(ChannelRegions& request, const DataChannel& layerAlpha, PixelP
                 return;
         }
     if (p.smooth > 0) {
-        const float sg = float(p.smooth) / 3.0f;
-        const float sigma[2] = {sg, sg};
-        GaussBlurPlane<T>(*tmp, *tmp, sigma, wb, ChannelSet(0xc00u), whole, nullptr, true, false);
+        const float sigma[2] = {smoothSigma, smoothSigma};
+        GaussBlurPlane<T>(*tmp, *tmp, sigma, blurRect, ChannelSet(0xc00u), whole, nullptr, true, false);
         hl = tmp->channelForWrite(10);
         sh = tmp->channelForWrite(11);
         if (EffectCancelled(cancel))

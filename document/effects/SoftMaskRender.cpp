@@ -1,5 +1,7 @@
 #include "document/effects/SoftMaskRender.h"
 
+#include "datastorage/blur/BlurTiles.h"
+#include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -108,18 +110,35 @@ void RenderSoftMask(const sSoftMaskJob& job, ChannelRegions& request, const Data
     const Region paint = Region::intersected(moved.grown(g, g), bounds);
     if (paint.isEmpty())
         return;
-    // The layer pixels that reach the paint area; the mask's (0, 0) is the
-    // corner of their bounding rectangle, which the size and distance
-    // limits keep within the bounds' reach.
+    // The layer pixels that reach the paint area, within a frame fixed by the
+    // bounds (the size and distance limits keep it within their reach). The
+    // mask's (0, 0) is the frame's corner, not the request's: the blur keeps
+    // running sums from the mask's corner and rounds differently when they
+    // start elsewhere, so only then does a part come out as the whole does.
+    // The mask reaches as far as the passes read beyond the part: its far
+    // sides plus the reach (blur, spread or choke), rounded up to the blur's
+    // 64-pixel tiles, plus the reach again.
     const Region source = paint.translated(negated(o)).grown(g, g);
-    const IRect b = source.boundingRect();
+    const IRect need = source.boundingRect();
+    const IRect frame =
+        IRect(bounds.left - o.x - g, bounds.top - o.y - g, bounds.right - o.x + g, bounds.bottom - o.y + g).united(need);
+    const int size = std::clamp(job.size, 0, kEffectMaxSize);
+    const float widest = std::max(1.0f, float(size) / 2.5f);
+    const FastGaussBlur widestBlur(3, widest, widest);
+    const int reach = g + size + widestBlur.x.passes * widestBlur.x.radius;
+    const IRect painted = paint.boundingRect();
+    const auto farSide = [reach](int start, int end) {
+        return start + int(BlurTiles::ceilTiles(int64_t(end) - start + reach)) * BlurTiles::kTile + reach;
+    };
+    const IRect b(frame.left, frame.top, std::min(frame.right, farSide(frame.left, painted.right - o.x)),
+                  std::min(frame.bottom, farSide(frame.top, painted.bottom - o.y)));
     PixelPlane* w = buffers->GetBuffer(QStringLiteral("tmp_pp"), ElementType::Float, b.size(), ChannelSet(0x2000u),
                                        true);
     DataChannel* mask = w ? w->channelForWrite(ChannelId::Alpha) : nullptr;
     if (!mask)
         return;
     const IPoint corner = b.topLeft();
-    const Region readable = Region::intersected(source, layerAlpha.rect());
+    const Region readable = Region::intersected(Region(b), layerAlpha.rect());
     const float zero = 0.0f;
     const Region unreadable = Region(b).subtracted(readable).translated(negated(corner));
     for (const IRect& piece : unreadable.rects())

@@ -453,6 +453,46 @@ print(' '.join('%.4f' % v for v in np.concatenate([outside.ravel(), inside.ravel
     }
 }
 
+// A stroke asked for over a part of its layer gives, inside that part, the
+// samples of the stroke rendered whole: its distances are measured from the
+// edge pixel, not from where the work buffer starts. Parts at several
+// origins, soft edges (the disc rim, the half-transparent box), every
+// position, with and without smoothing, at each sample type.
+TEST(EffectRender, ColorStrokeOverAPartEqualsTheWholeStroke)
+{
+    // Larger than the blur's 64-pixel tiles in both directions, so that
+    // parts start in other tile rows and columns than the whole.
+    const int w = 200, h = 170;
+    const std::vector<float> mask = shapes(w, h);
+    const IRect parts[] = {IRect(0, 0, 37, 41),      IRect(23, 31, 61, 77),    IRect(57, 9, 200, 52),
+                           IRect(71, 44, 103, 100),  IRect(5, 60, 29, 93),     IRect(90, 70, 150, 131),
+                           IRect(140, 110, 200, 170), IRect(133, 150, 171, 161)};
+    for (int type : {ElementType::UInt8, ElementType::UInt16, ElementType::Float})
+        for (int position : {ColorStroke::InnerPosition, ColorStroke::OuterPosition, ColorStroke::CentrePosition})
+            for (int smooth : {0, 2}) {
+                ColorStroke stroke;
+                stroke.params.position = position;
+                stroke.params.size = 7;
+                stroke.params.smooth = smooth;
+                const DataChannel coverage = channelOf(mask, w, h, type);
+                const std::vector<double> whole = fractions(*render(stroke, coverage, type).target.channel(13));
+                for (const IRect& part : parts) {
+                    RenderResult r{PixelPlane(ChannelSet(0x201cu), type, coverage.size()), coverage.rect()};
+                    ChannelRegions request(ChannelSet(0x201cu), Region(part));
+                    tBufferMgr<PixelPlane> buffers;
+                    int cancel = 0;
+                    stroke.Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
+                    const std::vector<double> got = fractions(*r.target.channel(13));
+                    int differing = 0;
+                    for (int y = part.top; y < part.bottom; ++y)
+                        for (int x = part.left; x < part.right; ++x)
+                            differing += got[size_t(y) * w + x] != whole[size_t(y) * w + x];
+                    EXPECT_EQ(differing, 0) << "type " << type << ", position " << position << ", smooth " << smooth
+                                            << ", part at " << part.left << "," << part.top;
+                }
+            }
+}
+
 // Every effect's stored form as one table: values round trip, sizes beyond
 // the panel ranges read back clamped, missing keys give the defaults.
 TEST(EffectRender, StoredFormsRoundTripAndClamp)
@@ -694,7 +734,13 @@ TEST(EffectRender, EmbossCompositesHighlightAndShadowThroughTheSceneGraph)
 LayerEffect* randomEffectOf(std::mt19937& rng)
 {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    auto colour = [&] { return ColorExchange::fromQColor(QColor(pick(256), pick(256), pick(256))); };
+    // One draw per statement: the order of a call's arguments is not fixed,
+    // and the sequence must be the same whichever compiler built the test
+    // (the last argument is drawn first).
+    auto colour = [&] {
+        const int blue = pick(256), green = pick(256), red = pick(256);
+        return ColorExchange::fromQColor(QColor(red, green, blue));
+    };
     auto look = [&](LayerCombiner::ptr_t& c) {
         static const int modes[] = {BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay,
                                     BlendMode::Difference};
@@ -760,6 +806,55 @@ LayerEffect* randomEffectOf(std::mt19937& rng)
     }
 }
 
+// Every effect asked for over a part of its layer gives, wherever it writes
+// inside the part, the samples it gives rendered whole (the scene graph
+// re-renders parts and must match a fresh render): effects with random
+// settings, parts at several origins in other blur tiles than the whole's
+// corner. What a render writes is found by rendering onto a black and onto a
+// white target.
+TEST(EffectRender, EveryEffectOverAPartEqualsTheWhole)
+{
+    const int w = 200, h = 170;
+    const DataChannel coverage = channelOf(shapes(w, h), w, h, ElementType::UInt8);
+    const IRect parts[] = {IRect(23, 31, 61, 77), IRect(90, 70, 150, 131), IRect(140, 110, 200, 170)};
+    std::mt19937 rng(7);
+    for (int n = 0; n < 40; ++n) {
+        const LayerEffect::ptr_t effect(randomEffectOf(rng));
+        const RenderResult whole = render(*effect, coverage, ElementType::UInt8);
+        for (const IRect& part : parts) {
+            auto renderOnto = [&](uint8_t prefill) {
+                RenderResult r{PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, coverage.size()), coverage.rect()};
+                for (int id : {2, 3, 4, 13})
+                    r.target.channelForWrite(id)->fillRect(r.target.rect(), &prefill);
+                ChannelRegions request(ChannelSet(0x201cu), Region(part));
+                tBufferMgr<PixelPlane> buffers;
+                int cancel = 0;
+                effect->Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
+                return r;
+            };
+            const RenderResult black = renderOnto(0), white = renderOnto(255);
+            int written = 0;
+            for (int id : {2, 3, 4, 13}) {
+                const std::vector<double> a = fractions(*black.target.channel(id));
+                const std::vector<double> b = fractions(*white.target.channel(id));
+                const std::vector<double> want = fractions(*whole.target.channel(id));
+                int differing = 0;
+                for (int y = part.top; y < part.bottom; ++y)
+                    for (int x = part.left; x < part.right; ++x) {
+                        const size_t i = size_t(y) * w + x;
+                        if (a[i] == b[i]) {
+                            ++written;
+                            differing += a[i] != want[i];
+                        }
+                    }
+                EXPECT_EQ(differing, 0) << effect->metaObject()->className() << " (effect " << n << "), channel "
+                                        << id << ", part at " << part.left << "," << part.top;
+            }
+            EXPECT_GT(written, 0) << effect->metaObject()->className() << " (effect " << n << ") wrote nothing";
+        }
+    }
+}
+
 TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
 {
     const int w = 150, h = 110;
@@ -807,25 +902,17 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
     int withEffects = 0;
     // Steps that rendered only part of the document.
     int partial = 0;
-    // Samples that differ from the fresh render: none with gcc. Built with
-    // clang (the sanitizer trees) the colour stroke rendered over a part of
-    // its layer comes out up to three steps apart from the stroke rendered
-    // whole; until that is mended the clang builds count the differences
-    // and print them instead of failing.
-#if defined(__clang__)
-    constexpr bool kExactIncremental = false;
-#else
-    constexpr bool kExactIncremental = true;
-#endif
-    int differing = 0;
     for (int step = 0; step < 40; ++step) {
         Layer& l = *layers[size_t(pick(int(layers.size())))];
         auto& effects = l.EffectsRW();
         const int edit = effects.empty() ? 0 : pick(7);
         switch (edit) {
-        case 0: // an effect added
-            l.InsertEffect(LayerEffect::ptr_t(randomEffectOf(rng)), pick(2) ? -1 : 0);
+        case 0: { // an effect added (one draw per statement, see randomEffectOf)
+            const int index = pick(2) ? -1 : 0;
+            LayerEffect::ptr_t added(randomEffectOf(rng));
+            l.InsertEffect(added, index);
             break;
+        }
         case 1: // one removed
             effects.erase(effects.begin() + pick(int(effects.size())));
             break;
@@ -841,7 +928,8 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
         }
         case 5: { // the layer moved
             const IPoint& at = places[size_t(&l == layers[0].get() ? 0 : &l == layers[1].get() ? 1 : 2)];
-            l.SetOffset(IPoint(at.x + pick(21) - 10, at.y + pick(21) - 10));
+            const int dy = pick(21) - 10, dx = pick(21) - 10;
+            l.SetOffset(IPoint(at.x + dx, at.y + dy));
             break;
         }
         default: // every effect of the layer off or on at once
@@ -854,17 +942,14 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
         const Region rendered = graph.LastRendered();
         partial += !rendered.isEmpty() && !Region(IRect(ISize{w, h})).subtracted(rendered).isEmpty();
         SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
+        for (const Layer::ptr_t& k : layers) { std::printf("L%u:", k->Id()); for (const LayerEffect::ptr_t& e : k->Effects()) std::printf(" %s%s", e->metaObject()->className(), e->disabled ? "(off)" : ""); std::printf("%s\n", (k->Flags() & Layer::EffectsDisabled) ? " ALLOFF" : ""); }
         const PixelPlane want = fresh(doc);
         const PixelPlane& got = graph.Composite();
         ASSERT_EQ(got.size(), want.size());
         for (int id : {2, 3, 4, 13}) {
             const std::vector<double> a = fractions(*got.channel(id)), b = fractions(*want.channel(id));
-            for (size_t i = 0; i < a.size(); ++i) {
-                if (kExactIncremental) {
-                    ASSERT_EQ(a[i], b[i]) << "channel " << id << " at " << i % w << "," << i / w;
-                }
-                differing += a[i] != b[i];
-            }
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ(a[i], b[i]) << "channel " << id << " at " << i % w << "," << i / w;
         }
         graph.Validate(SGValidateSync);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
@@ -874,8 +959,6 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
     }
     EXPECT_GT(withEffects, 40); // effects were on through most steps
     EXPECT_GT(partial, 10);     // and the graph followed them incrementally
-    if (!kExactIncremental)
-        std::printf("incremental vs fresh: %d samples differ over 40 steps (not checked with clang)\n", differing);
 }
 
 } // namespace
