@@ -46,6 +46,19 @@ void AdjustmentPanel::SetImageWindow(DataView::ImageWindow* window)
     m_window = window;
 }
 
+DataStorage::ChannelSet AdjustmentPanel::ColourChannels() const
+{
+    WorkSpace* ws = Workspace();
+    if (!ws)
+        return DataStorage::ChannelSet(0u);
+    // The scene graph names its working channels once a view shows the
+    // document; before that, the document's own colour channels.
+    uint32_t colour = ws->GetWorkingChannels().bits() & 0x1ffeu;
+    if (colour == 0 && ws->GetDocument())
+        colour = ws->GetDocument()->Channels().bits() & 0x1ffeu;
+    return DataStorage::ChannelSet(colour);
+}
+
 DataView::ImageWindow* AdjustmentPanel::ImageWindowOf() const
 {
     return static_cast<DataView::ImageWindow*>(m_window.data());

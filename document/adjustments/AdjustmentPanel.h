@@ -57,6 +57,10 @@ public:
     // change was handed over; null before the first change.
     const Adjustment* EditedAdjustment() const;
     WorkSpace* Workspace() const { return m_ws; }
+    // The working colour channels: the workspace's working set's colour ids
+    // (the document's own before a view has shown it); none without a
+    // workspace.
+    DataStorage::ChannelSet ColourChannels() const;
     // Whether start opened a transaction that accept has not closed.
     bool IsEditing() const;
     // The image window the panels' eyedroppers sample in, given by the

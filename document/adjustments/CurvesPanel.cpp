@@ -173,19 +173,6 @@ Adj_CurvesUI::~Adj_CurvesUI()
     m_eyedropper.restore();
 }
 
-DataStorage::ChannelSet Adj_CurvesUI::ColourChannels() const
-{
-    WorkSpace* ws = Workspace();
-    if (!ws)
-        return DataStorage::ChannelSet(0u);
-    // The scene graph names its working channels once a view shows the
-    // document; before that, the document's own colour channels.
-    uint32_t colour = ws->GetWorkingChannels().bits() & 0x1ffeu;
-    if (colour == 0 && ws->GetDocument())
-        colour = ws->GetDocument()->Channels().bits() & 0x1ffeu;
-    return DataStorage::ChannelSet(colour);
-}
-
 PresetsUI* Adj_CurvesUI::BuildForm()
 {
     if (objectName().isEmpty())

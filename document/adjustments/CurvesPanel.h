@@ -80,8 +80,6 @@ public:
     QPushButton* AutoButton() const { return m_btnAuto; }
     QPushButton* AutoOptionsButton() const { return m_btnAutoOptions; }
     const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
-    // The working colour channels: the workspace's working set's colour ids.
-    DataStorage::ChannelSet ColourChannels() const;
 
     // Counts the image's histograms once per panel (no image empties them)
     // and draws the current channel's behind the curve.

@@ -131,19 +131,6 @@ Adj_LevelsUI::~Adj_LevelsUI()
     m_eyedropper.restore();
 }
 
-DataStorage::ChannelSet Adj_LevelsUI::ColourChannels() const
-{
-    WorkSpace* ws = Workspace();
-    if (!ws)
-        return DataStorage::ChannelSet(0u);
-    // The scene graph names its working channels once a view shows the
-    // document; before that, the document's own colour channels.
-    uint32_t colour = ws->GetWorkingChannels().bits() & 0x1ffeu;
-    if (colour == 0 && ws->GetDocument())
-        colour = ws->GetDocument()->Channels().bits() & 0x1ffeu;
-    return DataStorage::ChannelSet(colour);
-}
-
 PresetsUI* Adj_LevelsUI::BuildForm()
 {
     setObjectName(QStringLiteral("Adj_LevelsUIClass"));

@@ -83,8 +83,6 @@ public:
     const PanelEyedropper& Eyedroppers() const { return m_eyedropper; }
     QPushButton* AutoOptionsButton() const { return m_btnAutoOptions; }
     const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
-    // The working colour channels: the workspace's working set's colour ids.
-    DataStorage::ChannelSet ColourChannels() const;
 
     // Counts the image's histograms once per panel (an image without data
     // empties them) and shows the current channel's.
