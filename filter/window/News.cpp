@@ -317,6 +317,7 @@ void Notifications::fetch(const QUrl& url)
     QNetworkRequest request(url);
     // Redirections are followed here, within their limits.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(transferTimeout_);
     reply_ = app->networkManager().get(request);
     connect(reply_, &QNetworkReply::readyRead, this, &Notifications::onReadyRead);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &Notifications::onMetaDataChanged);

@@ -107,6 +107,10 @@ public:
     const std::shared_ptr<NewsContainer>& container() const { return container_; }
     void fetch(const QUrl& url);
     bool busy() const { return reply_ != nullptr; }
+    // How long a fetch may go without receiving anything before it is
+    // dropped (a server that accepts and never answers would otherwise keep
+    // it busy for good): 30 s unless set.
+    void setTransferTimeout(int milliseconds) { transferTimeout_ = milliseconds; }
     NewsWidgetsContainer* widgetsContainer(QWidget* parent);
 
 signals:
@@ -127,6 +131,7 @@ private:
     QUrl url_;
     QPointer<QNetworkReply> reply_;
     int redirects_ = 0;
+    int transferTimeout_ = 30000;
     bool tooLarge_ = false;
     QTimer timer_;
     std::shared_ptr<NewsContainer> container_;

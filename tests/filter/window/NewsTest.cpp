@@ -67,6 +67,8 @@ public:
     };
     std::map<QString, Answer> answers;
     int requests = 0;
+    // Accepts connections and never answers.
+    bool silent = false;
 
     FeedServer()
     {
@@ -75,7 +77,7 @@ public:
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     // One request a connection: the answer closes it.
-                    if (answered_.count(s))
+                    if (answered_.count(s) || silent)
                         return;
                     buffer_[s] += s->readAll();
                     if (!buffer_[s].contains("\r\n\r\n"))
@@ -93,7 +95,12 @@ public:
                     s->write(out);
                     s->disconnectFromHost();
                 });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                // A later socket may be made at a freed one's address.
+                connect(s, &QTcpSocket::disconnected, s, [this, s] {
+                    answered_.erase(s);
+                    buffer_.erase(s);
+                    s->deleteLater();
+                });
             }
         });
     }
@@ -239,6 +246,17 @@ TEST_F(NewsTest, ItemsShowPlainTextAndOfferOnlyHttpsLinks)
     undated->date = QDateTime();
     NewsItem c(undated, QStringLiteral("en"));
     EXPECT_TRUE(c.dateLabel()->isHidden());
+}
+
+TEST_F(NewsTest, AServerThatNeverAnswersEndsTheFetch)
+{
+    FeedServer server;
+    server.silent = true;
+    Notifications news;
+    news.setTransferTimeout(300);
+    news.fetch(QUrl(server.url(QStringLiteral("/feed"))));
+    ASSERT_TRUE(waitFor([&] { return !news.busy(); }));
+    EXPECT_TRUE(news.container()->items().empty());
 }
 
 TEST_F(NewsTest, DownloadsFromTheLoopbackServer)
