@@ -30,14 +30,6 @@ namespace {
 constexpr int kToolOnlySnapBits = kSnapRectCentres | kSnapKeepX | kSnapKeepY;
 constexpr int kDefaultSnapMask = kSnapImageEdges | kSnapGrid | kSnapSelectionBounds | kSnapGuidelines;
 constexpr double kMaxNudge = 5.0;
-// The single-precision 1e-6 below which a velocity counts as zero.
-constexpr double kVelocityEpsilon = double(1e-6f);
-
-IRect roundRect(const DRect& r)
-{
-    return IRect(GPU::roundToInt(r.left), GPU::roundToInt(r.top), GPU::roundToInt(r.right),
-                 GPU::roundToInt(r.bottom));
-}
 
 DRect toDRect(const IRect& r)
 {
@@ -76,7 +68,7 @@ struct ScrollView {
         if (!v)
             return IRect();
         const ISize size = v->BaseImageSize();
-        return roundRect(v->ImageRectToViewport(DRect(0, 0, size.w, size.h)));
+        return GPU::roundIntRect(v->ImageRectToViewport(DRect(0, 0, size.w, size.h)));
     }
 
     double Zoom() const
@@ -523,14 +515,14 @@ IRect AbstractTool::ImageRectToView(IRect r) const
 {
     if (LiveWindow())
         return LiveWindow()->ImageRectToViewport(r);
-    return Views() ? roundRect(views_->ImageRectToViewport(toDRect(r))) : IRect();
+    return Views() ? GPU::roundIntRect(views_->ImageRectToViewport(toDRect(r))) : IRect();
 }
 
 IRect AbstractTool::ViewRectToImage(IRect r) const
 {
     if (LiveWindow())
         return LiveWindow()->ViewportRectToImage(r);
-    return Views() ? roundRect(views_->ViewportRectToImage(toDRect(r))) : IRect();
+    return Views() ? GPU::roundIntRect(views_->ViewportRectToImage(toDRect(r))) : IRect();
 }
 
 bool AbstractTool::ViewScaledImageLarger() const

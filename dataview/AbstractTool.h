@@ -32,6 +32,10 @@ class GPUWidget;
 
 namespace Pelor::DataView {
 
+// The single-precision 1e-6 below which a tool's scroll velocity counts as
+// zero.
+inline constexpr double kVelocityEpsilon = double(1e-6f);
+
 class ImageWindow;
 class MultiViewport;
 class Navigator;

@@ -47,11 +47,6 @@ int scrollRound(double v)
     return int(std::round(v));
 }
 
-IRect roundRect(const DRect& r)
-{
-    return {GPU::roundToInt(r.left), GPU::roundToInt(r.top), GPU::roundToInt(r.right), GPU::roundToInt(r.bottom)};
-}
-
 } // namespace
 } // namespace ImageWindowDetail
 
@@ -235,14 +230,14 @@ IRect ImageWindow::ImageRectToViewport(IRect r) const
 {
     if (!multiViewport_)
         return {};
-    return roundRect(multiViewport_->ImageRectToViewport(DRect(r.left, r.top, r.right, r.bottom)));
+    return GPU::roundIntRect(multiViewport_->ImageRectToViewport(DRect(r.left, r.top, r.right, r.bottom)));
 }
 
 IRect ImageWindow::ViewportRectToImage(IRect r) const
 {
     if (!multiViewport_)
         return {};
-    return roundRect(multiViewport_->ViewportRectToImage(DRect(r.left, r.top, r.right, r.bottom)));
+    return GPU::roundIntRect(multiViewport_->ViewportRectToImage(DRect(r.left, r.top, r.right, r.bottom)));
 }
 
 bool ImageWindow::IsImageLargerThanViewport() const

@@ -24,7 +24,6 @@ constexpr int kImageId = 2;
 constexpr int kBracketsId = 3;
 // Render scheme of the mask that covers the image under the preview.
 constexpr int kUnderMaskScheme = 5;
-constexpr double kVelocityEpsilon = double(1e-6f);
 
 int64_t width64(const IRect& r)
 {

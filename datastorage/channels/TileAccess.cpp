@@ -11,6 +11,7 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/channels/TileScan.h"
 #include "datastorage/channels/UniformTileRegistry.h"
+#include "datastorage/channels/TileGeometry.h"
 
 #include <QString>
 
@@ -26,16 +27,8 @@ namespace {
 using Tile = DataChannel::Tile;
 using ElementBuffer = uint8_t[256];
 
-// Byte offset of channel element (x, y) inside its tile.
-inline size_t offsetInTile(int x, int y, int elementSize)
-{
-    return (size_t(y & 63) * 64 + size_t(x & 63)) * size_t(elementSize);
-}
-
-inline IRect tileSquare(int col, int row)
-{
-    return IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64);
-}
+using Detail::offsetInTile;
+using Detail::tileSquare;
 
 } // namespace
 

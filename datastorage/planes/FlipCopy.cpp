@@ -4,6 +4,7 @@
 #include "app/PixelFill.h"
 #include "datastorage/conversions/ConvertMemory.h"
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/channels/TileGeometry.h"
 
 #include <QString>
 
@@ -19,15 +20,8 @@ namespace {
 
 using ElementBuffer = uint8_t[256];
 
-IRect tileSquare(int col, int row)
-{
-    return IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64);
-}
-
-size_t offsetInTile(int x, int y, int elementSize)
-{
-    return (size_t(y & 63) * 64 + size_t(x & 63)) * size_t(elementSize);
-}
+using Detail::offsetInTile;
+using Detail::tileSquare;
 
 template <class E>
 void reverseRow(uint8_t* dst, const uint8_t* src, int count)

@@ -7,6 +7,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/simd/InterleaveKernels.h"
 #include "datastorage/simd/SimdLevel.h"
+#include "datastorage/channels/TileGeometry.h"
 
 #include <cstring>
 #include <memory>
@@ -21,10 +22,7 @@ namespace TransferDetail {
 
 using ElementBuffer = uint8_t[256];
 
-inline size_t offsetInTile(int x, int y, int elementSize)
-{
-    return (size_t(y & 63) * 64 + size_t(x & 63)) * size_t(elementSize);
-}
+using Detail::offsetInTile;
 
 // One format entry that the transfer serves: the type and offset of the
 // first entry of its id, and the channel.

@@ -7,6 +7,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/processing/BaseDataProcessing.h"
+#include "datastorage/channels/TileGeometry.h"
 
 #include <QtGlobal>
 
@@ -22,10 +23,7 @@ namespace {
 
 using Tile = DataChannel::Tile;
 
-inline size_t offsetInTile(int x, int y, int elementSize)
-{
-    return (size_t(y & 63) * 64 + size_t(x & 63)) * size_t(elementSize);
-}
+using Detail::offsetInTile;
 
 [[noreturn]] void throwTypeMismatch(int index, int channelType, int functionType)
 {

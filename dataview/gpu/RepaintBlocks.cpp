@@ -49,6 +49,11 @@ IRect outerIntRect(const DRect& r)
     return {floorToInt(r.left), floorToInt(r.top), ceilToInt(r.right), ceilToInt(r.bottom)};
 }
 
+IRect roundIntRect(const DRect& r)
+{
+    return {roundToInt(r.left), roundToInt(r.top), roundToInt(r.right), roundToInt(r.bottom)};
+}
+
 IRect widenToRepaintBlocks(const IRect& r)
 {
     using RepaintBlocksDetail::floor8;

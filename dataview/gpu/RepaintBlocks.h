@@ -22,6 +22,8 @@ int roundToInt(double v);
 
 // floor of left and top, ceiling of right and bottom.
 IRect outerIntRect(const DRect& r);
+// Each coordinate rounded half away from zero.
+IRect roundIntRect(const DRect& r);
 
 // (left - 1, top - 1) rounded down to multiples of 8, (right, bottom) rounded
 // down to multiples of 8 plus 8.

@@ -14,7 +14,7 @@ namespace Pelor::Document::FileFormat::Codecs {
 
 namespace {
 
-constexpr int kBlock = 4096;
+constexpr int kZipBlock = 4096;
 
 uint8_t paethPredictor(int a, int b, int c)
 {
@@ -49,7 +49,7 @@ float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
 
 PngZipCodec::PngZipCodec(BaseReadWrite* file, int32_t samplesPerPixel, int32_t rawDeflate, int32_t level)
     : BaseCodec(file), samplesPerPixel(samplesPerPixel < 1 ? 1 : samplesPerPixel), rawDeflate(rawDeflate),
-      level(level < -1 || level > 9 ? -1 : level), ioBuffer(kBlock, 0)
+      level(level < -1 || level > 9 ? -1 : level), ioBuffer(kZipBlock, 0)
 {
 }
 
@@ -82,11 +82,11 @@ int32_t PngZipCodec::Finish()
             stream.next_in = nullptr;
             stream.avail_in = 0;
             stream.next_out = ioBuffer.data();
-            stream.avail_out = kBlock;
+            stream.avail_out = kZipBlock;
             const int rc = deflate(&stream, Z_FINISH);
             if (rc != Z_OK && rc != Z_STREAM_END)
                 fail(rc);
-            const int produced = kBlock - int(stream.avail_out);
+            const int produced = kZipBlock - int(stream.avail_out);
             if (produced > 0) {
                 file->WriteBytes(ioBuffer.data(), produced);
                 written += produced;
@@ -116,7 +116,7 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
     stream.avail_out = uInt(count);
     for (;;) {
         if (stream.avail_in == 0) {
-            const int64_t got = file->ReadBytes(ioBuffer.data(), kBlock);
+            const int64_t got = file->ReadBytes(ioBuffer.data(), kZipBlock);
             if (got < 0)
                 fail(Z_ERRNO);
             if (streamState == Inflating0) {
@@ -223,7 +223,7 @@ int64_t PngZipCodec::deflateBytes(const uint8_t* data, int32_t n)
         }
         streamState = DeflateOpened;
         stream.next_out = ioBuffer.data();
-        stream.avail_out = kBlock;
+        stream.avail_out = kZipBlock;
     }
     int64_t written = 0;
     stream.next_in = const_cast<Bytef*>(data);
@@ -233,18 +233,18 @@ int64_t PngZipCodec::deflateBytes(const uint8_t* data, int32_t n)
         if (rc != Z_OK)
             fail(rc);
         if (stream.avail_out == 0) {
-            file->WriteBytes(ioBuffer.data(), kBlock);
-            written += kBlock;
+            file->WriteBytes(ioBuffer.data(), kZipBlock);
+            written += kZipBlock;
             stream.next_out = ioBuffer.data();
-            stream.avail_out = kBlock;
+            stream.avail_out = kZipBlock;
         }
     }
-    const int held = kBlock - int(stream.avail_out);
+    const int held = kZipBlock - int(stream.avail_out);
     if (held > 0) {
         file->WriteBytes(ioBuffer.data(), held);
         written += held;
         stream.next_out = ioBuffer.data();
-        stream.avail_out = kBlock;
+        stream.avail_out = kZipBlock;
     }
     streamState = Deflating;
     return written;

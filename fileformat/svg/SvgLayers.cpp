@@ -158,13 +158,6 @@ bool oddEvenOf(SvgFileStruct& file, const SvgNodeData::ptr& node)
     return file.ValueToByteArray(GetProperty(node.get(), QByteArrayLiteral("fill-rule"))) == "evenodd";
 }
 
-// The element's em size for lengths: its font size against the document
-// height.
-double emOf(SvgFileStruct& file, const SvgNodeData::ptr& node)
-{
-    return ResolveLength(file, FontSizeOf(node), double(file.height), 0);
-}
-
 // A length attribute of the element's own, in user units; `has` tells
 // whether the element carries it.
 double lengthOf(SvgFileStruct& file, const SvgNodeData::ptr& node, const char* name, double reference, double em,
@@ -246,7 +239,7 @@ QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const IRect& 
     const QVariant paint = GetProperty(node.get(), QByteArrayLiteral("fill"));
     if (!paint.isValid())
         return {};
-    const double em = emOf(*this, node);
+    const double em = EmSizeOf(*this, node);
     if (paint.userType() == QMetaType::QColor)
         return paint;
     if (paint.userType() != QMetaType::QByteArray)
@@ -379,7 +372,7 @@ SVGLayerStruct::ptr SvgFileStruct::CreateShapesRecord(const SvgNodeData::ptr& no
         data.stroke.mode = 1;
         data.stroke.color = DataStorage::ColorExchange::fromQColor(stroke.value<QColor>());
     }
-    const double em = emOf(*this, node);
+    const double em = EmSizeOf(*this, node);
     const double strokeWidth =
         ResolveLength(*this, GetProperty(node.get(), QByteArrayLiteral("stroke-width")), double(width), em) * scale;
     // No stroke wider than the largest picture.
@@ -437,7 +430,7 @@ void ellipseOutline(VPath& p, double cx, double cy, double rx, double ry)
 SVGLayerStruct::ptr SvgFileStruct::BuildRectLayer(const SvgNodeData::ptr& node, bool definitionOnly)
 {
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
-    const double em = emOf(*this, node);
+    const double em = EmSizeOf(*this, node);
     const double w = double(width), h = double(height);
     const double x = lengthOf(*this, node, "x", w, em), y = lengthOf(*this, node, "y", h, em);
     const double rw = lengthOf(*this, node, "width", w, em), rh = lengthOf(*this, node, "height", h, em);
@@ -476,7 +469,7 @@ SVGLayerStruct::ptr SvgFileStruct::BuildRectLayer(const SvgNodeData::ptr& node, 
 SVGLayerStruct::ptr SvgFileStruct::BuildCircleLayer(const SvgNodeData::ptr& node, bool definitionOnly)
 {
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
-    const double em = emOf(*this, node);
+    const double em = EmSizeOf(*this, node);
     const double cx = lengthOf(*this, node, "cx", width, em), cy = lengthOf(*this, node, "cy", height, em);
     const double r = lengthOf(*this, node, "r", width, em);
     VPath::shared_ptr_t p = newPath(oddEvenOf(*this, node));
@@ -489,7 +482,7 @@ SVGLayerStruct::ptr SvgFileStruct::BuildCircleLayer(const SvgNodeData::ptr& node
 SVGLayerStruct::ptr SvgFileStruct::BuildEllipseLayer(const SvgNodeData::ptr& node, bool definitionOnly)
 {
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
-    const double em = emOf(*this, node);
+    const double em = EmSizeOf(*this, node);
     const double cx = lengthOf(*this, node, "cx", width, em), cy = lengthOf(*this, node, "cy", height, em);
     bool hasRx = false, hasRy = false;
     double rx = lengthOf(*this, node, "rx", width, em, &hasRx), ry = lengthOf(*this, node, "ry", height, em, &hasRy);
@@ -507,7 +500,7 @@ SVGLayerStruct::ptr SvgFileStruct::BuildEllipseLayer(const SvgNodeData::ptr& nod
 SVGLayerStruct::ptr SvgFileStruct::BuildLineLayer(const SvgNodeData::ptr& node, bool definitionOnly)
 {
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
-    const double em = emOf(*this, node);
+    const double em = EmSizeOf(*this, node);
     VPath::shared_ptr_t p = newPath(oddEvenOf(*this, node));
     p->moveTo(lengthOf(*this, node, "x1", width, em), lengthOf(*this, node, "y1", height, em));
     p->lineTo(lengthOf(*this, node, "x2", width, em), lengthOf(*this, node, "y2", height, em));
@@ -526,7 +519,7 @@ SVGLayerStruct::ptr pointsLayer(SvgFileStruct& file, const SvgNodeData::ptr& nod
     if (points.size() < 2)
         return {};
     SVGLayerStruct::ptr record = file.CreateShapesRecord(node);
-    const double em = emOf(file, node);
+    const double em = EmSizeOf(file, node);
     const auto coordinate = [&](int i, double reference) {
         const double v = ResolveLength(file, points[i], reference, em);
         return std::isfinite(v) ? v : 0.0;

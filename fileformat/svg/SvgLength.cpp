@@ -255,6 +255,11 @@ QVariant FontSizeOf(const SvgNodeData::ptr& node)
     return node ? ComputedFontSize(node.get()) : GetDefaultProperty("font-size");
 }
 
+double EmSizeOf(const SvgFileStruct& file, const SvgNodeData::ptr& node)
+{
+    return ResolveLength(file, FontSizeOf(node), double(file.height), 0);
+}
+
 int ComputedFontWeight(const SvgNodeData* node)
 {
     int weight = GetDefaultProperty("font-weight").toInt();

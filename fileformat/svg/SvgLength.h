@@ -58,6 +58,9 @@ SVG::Length ParsePercentage(const QByteArray& text);
 
 QVariant ComputedFontSize(const SvgNodeData* node);
 QVariant FontSizeOf(const SvgNodeData::ptr& node);
+// The element's em size for lengths: its font size against the document
+// height (may be infinite for a huge font size).
+double EmSizeOf(const SvgFileStruct& file, const SvgNodeData::ptr& node);
 int ComputedFontWeight(const SvgNodeData* node);
 int ComputedFontStyle(const SvgNodeData* node);
 int ComputedFontStretch(const SvgNodeData* node);

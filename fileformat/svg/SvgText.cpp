@@ -111,9 +111,10 @@ private:
     SvgFileStruct& m_file;
 };
 
-double emOf(SvgFileStruct& file, const SvgNodeData::ptr& node)
+// The em size, 0 when not finite.
+double finiteEmOf(SvgFileStruct& file, const SvgNodeData::ptr& node)
 {
-    const double v = ResolveLength(file, FontSizeOf(node), double(file.height), 0);
+    const double v = EmSizeOf(file, node);
     return std::isfinite(v) ? v : 0;
 }
 
@@ -151,7 +152,7 @@ QString TextReader::NodeContent(const SvgNodeData::ptr& node)
 TextPositions TextReader::Positions(const SvgNodeData::ptr& element)
 {
     TextPositions p;
-    const double em = emOf(m_file, element);
+    const double em = finiteEmOf(m_file, element);
     const auto read = [&](const char* name, double reference, std::vector<double>& out) {
         if (!NodeHasAttribute(element, QByteArray(name)))
             return;
@@ -171,7 +172,7 @@ TextPositions TextReader::Positions(const SvgNodeData::ptr& element)
 
 void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
 {
-    c.fontSize = emOf(m_file, element);
+    c.fontSize = finiteEmOf(m_file, element);
     switch (ComputedFontWeight(element.get())) {
     case 100: c.weight = 0; break;
     case 200: c.weight = 12; break;

@@ -28,13 +28,8 @@ namespace {
 constexpr double kLoadWeight = 0.1;
 constexpr double kRenderWeight = 0.6;
 
-void nextStage(ProgressData* progress, double weight)
-{
-    if (progress)
-        progress->nextStage(weight);
-}
-
 using Pelor::Styles::cancelled;
+using Pelor::Styles::nextStage;
 
 bool drawsPlane(int32_t type)
 {

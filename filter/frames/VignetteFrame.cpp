@@ -21,7 +21,7 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
-constexpr int kTile = 64;
+constexpr int kVignetteTile = 64;
 
 struct Geometry {
     float cx, cy;
@@ -108,13 +108,13 @@ bool computeRect(const Geometry& g, DataChannel& mask, const IRect& r, ProgressD
 
     beginTileProgress(progress, r);
     bool cancelled = false;
-    std::vector<uint16_t> buffer(size_t(kTile) * kTile);
-    const int tx0 = r.left / kTile, tx1 = (r.right - 1) / kTile, ty0 = r.top / kTile, ty1 = (r.bottom - 1) / kTile;
+    std::vector<uint16_t> buffer(size_t(kVignetteTile) * kVignetteTile);
+    const int tx0 = r.left / kVignetteTile, tx1 = (r.right - 1) / kVignetteTile, ty0 = r.top / kVignetteTile, ty1 = (r.bottom - 1) / kVignetteTile;
     for (int ty = ty0; ty <= ty1 && !cancelled; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
             if (progress)
                 progress->step();
-            const IRect part = IRect(tx * kTile, ty * kTile, (tx + 1) * kTile, (ty + 1) * kTile).intersected(r);
+            const IRect part = IRect(tx * kVignetteTile, ty * kVignetteTile, (tx + 1) * kVignetteTile, (ty + 1) * kVignetteTile).intersected(r);
             const int xs[2] = {part.left, part.right - 1}, ys[2] = {part.top, part.bottom - 1};
             bool allInner = true, anyOuter = false;
             for (int cy : ys)

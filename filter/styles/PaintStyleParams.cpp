@@ -14,12 +14,6 @@
 using Pelor::Filter::fourCC;
 using Pelor::Filter::roundHalfUp;
 
-namespace {
-
-const QLoggingCategory& defaultCategory() { return *QLoggingCategory::defaultCategory(); }
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Oil: the option values are the record's integers.
 
@@ -42,7 +36,7 @@ void readOilstrParams(OilstrParams& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = OilstrParams();
-    forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+    forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         for (const OilOption& o : oilOptions)
             if (key == o.code)
                 p.*o.field = std::clamp(itemInt(item), o.lo, o.hi);
@@ -100,7 +94,7 @@ void readWatercolorParams(WatercolorParams& p, const boost::property_tree::ptree
 {
     using namespace Pelor::Filter;
     p = WatercolorParams();
-    forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+    forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         for (const WatercolorOption& o : watercolorOptions)
             if (key == o.code)
                 o.store(p, key == kWatercolorSmearing ? int32_t(itemBool(item)) : std::clamp(itemInt(item), o.lo, o.hi));
@@ -166,7 +160,7 @@ void readPastelParams(PastelParams& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = PastelParams();
-    forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+    forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         for (const PastelOption& o : pastelOptions)
             if (key == o.code)
                 setPastelOption(p, key, itemInt(item));
@@ -247,7 +241,7 @@ void readGouacheParams(GouacheParams& p, const boost::property_tree::ptree& tree
 {
     using namespace Pelor::Filter;
     p = GouacheParams();
-    forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+    forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         for (const GouacheOption& o : gouacheOptions)
             if (key == o.code)
                 p.*o.field = std::clamp(itemInt(item), o.lo, o.hi);

@@ -35,7 +35,6 @@ int32_t levelPastCode(float f) { return roundHalfUp(double(f) * 100.0 / 250.0); 
 
 namespace {
 
-const QLoggingCategory& defaultCategory() { return *QLoggingCategory::defaultCategory(); }
 
 // The five outline options from a preset, under their own codes.
 template <class Record>
@@ -78,7 +77,7 @@ void readPosterParams(PosterParams& p, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
     p = PosterParams();
-    forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+    forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         if (readShared(p, key, item, posterCodes))
             return;
         switch (key) {
@@ -110,7 +109,7 @@ void readOutlineParams(OutlineParams& p, const boost::property_tree::ptree& tree
 {
     using namespace Pelor::Filter;
     p = OutlineParams();
-    forEachItem(tree, defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
+    forEachItem(tree, *QLoggingCategory::defaultCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         if (readShared(p, key, item, outlineCodes))
             return;
         if (key == fourCC("kLFo"))

@@ -10,6 +10,7 @@
 #include "filter/postart/canvas/CanvasShading.h"
 #include "filter/postart/canvas/TextureSynthesis.h"
 #include "filter/postart/library/LibraryImage.h"
+#include "filter/styles/common/ProgressSteps.h"
 
 #include <algorithm>
 #include <utility>
@@ -32,16 +33,8 @@ const QLoggingCategory& category()
     return Pelor::Filter::panelsLogCategory();
 }
 
-bool canceled(ProgressData* progress)
-{
-    return progress && progress->isCanceled();
-}
-
-void nextStage(ProgressData* progress, double weight)
-{
-    if (progress)
-        progress->nextStage(weight);
-}
+using Pelor::Styles::cancelled;
+using Pelor::Styles::nextStage;
 
 void setTotal(ProgressData* progress, int64_t total)
 {
@@ -92,7 +85,7 @@ bool prepareSample(const PostSurfState& state, int scale, const ISize& image, Pr
         qCDebug(category(), "FS.2\n");
         nextStage(progress, 1.0 / steps);
         Canvas::scaleSample(grey, size, sample, progress);
-        if (canceled(progress))
+        if (cancelled(progress))
             return false;
     } else {
         sample = std::move(grey);
@@ -174,7 +167,7 @@ bool PostSurfMakePreview(PostSurfState& state, ZipModelTree* library, const Post
 
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
     getData(plane, IRect(0, 0, w, h), pixels.data(), unsigned(w * 4), rgba8Format);
-    if (canceled(progress))
+    if (cancelled(progress))
         return false;
     qCDebug(category(), "FS.1\n");
 
@@ -196,17 +189,17 @@ bool PostSurfMakePreview(PostSurfState& state, ZipModelTree* library, const Post
     const std::vector<uint8_t> input = pixels;
     qCDebug(category(), "FS.4\n");
     const Canvas::Light light = Canvas::lightOf(o);
-    for (int y = 0; y < h && !canceled(progress); ++y) {
+    for (int y = 0; y < h && !cancelled(progress); ++y) {
         for (int x = 0; x < w; ++x) {
             const Canvas::Normal n = Canvas::normalAt(heights.data(), w, h, x, y);
             Canvas::shadePixel(light, n, input.data(), area, area.left + x, area.top + y,
                                pixels.data() + (size_t(y) * size_t(w) + size_t(x)) * 4);
         }
-        if (!canceled(progress))
+        if (!cancelled(progress))
             stepCanvas(progress);
     }
     qCDebug(category(), "FS.5\n");
-    if (canceled(progress)) {
+    if (cancelled(progress)) {
         qCDebug(category(), "PostSurfMakePreview(): exit\n");
         return false;
     }
@@ -244,15 +237,15 @@ bool buildMaps(PostSurfState& state, const PostSurfOptions& o, const ISize& imag
     } else {
         setTotal(progress, int64_t((W + kTile - 1) / kTile) * ((H + kTile - 1) / kTile));
         std::vector<uint8_t> tile(size_t(kTile) * kTile);
-        for (int y = 0; y < H && !canceled(progress); y += kTile)
-            for (int x = 0; x < W && !canceled(progress); x += kTile) {
+        for (int y = 0; y < H && !cancelled(progress); y += kTile)
+            for (int x = 0; x < W && !cancelled(progress); x += kTile) {
                 const IRect r(x, y, std::min(W, x + kTile), std::min(H, y + kTile));
                 Canvas::tileHeights(sample.data(), size.sw, size.sh, mode, r, tile.data(), kTile);
                 setData(state.heightMap, r, tile.data(), unsigned(kTile), CopyThreads::Caller);
                 stepCanvas(progress);
             }
     }
-    if (canceled(progress))
+    if (cancelled(progress))
         return false;
 
     nextStage(progress, 2.0 / steps);
@@ -262,7 +255,7 @@ bool buildMaps(PostSurfState& state, const PostSurfOptions& o, const ISize& imag
     std::vector<float> normals(size_t(kTile) * kTile * 3);
     for (int y = 0; y < H; y += kTile)
         for (int x = 0; x < W; x += kTile) {
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
             const IRect r(x, y, std::min(W, x + kTile), std::min(H, y + kTile));
             const int rw = r.right - r.left;
@@ -277,7 +270,7 @@ bool buildMaps(PostSurfState& state, const PostSurfOptions& o, const ISize& imag
             setData(state.normalMap, r, normals.data(), unsigned(rw * 3 * int(sizeof(float))), kNormalFormat);
             stepCanvas(progress);
         }
-    return !canceled(progress);
+    return !cancelled(progress);
 }
 
 } // namespace
@@ -335,7 +328,7 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     std::vector<uint8_t> input(size_t(aw) * size_t(ah) * 4);
     getData(source, area, input.data(), unsigned(aw * 4), rgba8Format);
-    if (canceled(progress))
+    if (cancelled(progress))
         return false;
 
     const Canvas::Light light = Canvas::lightOf(o);
@@ -357,7 +350,7 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
                     }
                 setData(destination, r, pixels.data(), unsigned(rw * 4), rgba8Format);
             }
-            if (canceled(progress))
+            if (cancelled(progress))
                 return false;
             stepCanvas(progress);
         }

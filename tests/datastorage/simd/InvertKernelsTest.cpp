@@ -50,22 +50,6 @@ Sample invertOf(int t0, Sample x)
     return dst.get(0);
 }
 
-Sample level(int code, uint32_t v)
-{
-    Sample s;
-    s.code = code;
-    s.level = v;
-    return s;
-}
-
-Sample real(float v)
-{
-    Sample s;
-    s.code = F;
-    s.value = v;
-    return s;
-}
-
 TEST(InvertKernels, WorkedValues)
 {
     EXPECT_EQ(invertOf(U8, level(U8, 0)).level, 255u);

@@ -13,22 +13,6 @@
 namespace Pelor::DataStorage::KernelTest {
 namespace {
 
-Sample level(int code, uint32_t v)
-{
-    Sample s;
-    s.code = code;
-    s.level = v;
-    return s;
-}
-
-Sample real(float v)
-{
-    Sample s;
-    s.code = ElementType::Float;
-    s.value = v;
-    return s;
-}
-
 // The two-factor product in its working precision, converted to t0.
 Modelled mulModel(int t0, const Sample* in, bool vectorPath)
 {

@@ -56,6 +56,23 @@ struct Sample {
     float value = 0.0f;
 };
 
+// An integer sample of type `code` at level v, and a float sample.
+inline Sample level(int code, uint32_t v)
+{
+    Sample s;
+    s.code = code;
+    s.level = v;
+    return s;
+}
+
+inline Sample real(float v)
+{
+    Sample s;
+    s.code = ElementType::Float;
+    s.value = v;
+    return s;
+}
+
 // Float to an integer level of full value `full` (C1: saturated, NaN as 0):
 // half to even on the scaled value (the kernels) or + 0.5 then truncation in
 // single precision (the scalar loops).
