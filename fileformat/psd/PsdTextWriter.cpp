@@ -26,30 +26,13 @@ void textwAdd(ContainerNode& c, const char* name, const QVariant& value)
     c.AddData(DataNode::Create(QByteArray(name), value));
 }
 
-// A data node written as one engine-data array.
-void textwArray(ContainerNode& c, const char* name, std::initializer_list<QVariant> values)
+// A data node written as one engine-data array (the values keep their
+// types: floats stay floats).
+void textwArray(ContainerNode& c, const char* name, const QVariantList& values)
 {
     DataNode::ptr node = std::make_shared<DataNode>(QByteArray(name));
     for (const QVariant& v : values)
         node->AddValue(v);
-    node->SetAttribute("Type", QByteArray("Array"));
-    c.AddData(node);
-}
-
-void textwFloats(ContainerNode& c, const char* name, std::initializer_list<float> values)
-{
-    DataNode::ptr node = std::make_shared<DataNode>(QByteArray(name));
-    for (const float v : values)
-        node->AddValue(QVariant(v));
-    node->SetAttribute("Type", QByteArray("Array"));
-    c.AddData(node);
-}
-
-void textwDoubles(ContainerNode& c, const char* name, std::initializer_list<double> values)
-{
-    DataNode::ptr node = std::make_shared<DataNode>(QByteArray(name));
-    for (const double v : values)
-        node->AddValue(QVariant(v));
     node->SetAttribute("Type", QByteArray("Array"));
     c.AddData(node);
 }
@@ -80,7 +63,7 @@ void textwColor(ContainerNode& parent, const char* name, double a, double r, dou
 {
     TextNodes c = textwChild(parent, name);
     textwAdd(*c, "Type", 1);
-    textwDoubles(*c, "Values", {a, r, g, b});
+    textwArray(*c, "Values", {a, r, g, b});
 }
 
 // A value rounded half away from zero and cut to an int, 0 when not finite.
@@ -116,9 +99,9 @@ void textwParagraphTail(ContainerNode& p)
     textwAdd(p, "PostHyphen", 2);
     textwAdd(p, "ConsecutiveHyphens", 8);
     textwAdd(p, "Zone", 36.0f);
-    textwFloats(p, "WordSpacing", {0.8f, 1.0f, 1.33f});
-    textwFloats(p, "LetterSpacing", {0.0f, 0.0f, 0.0f});
-    textwFloats(p, "GlyphSpacing", {1.0f, 1.0f, 1.0f});
+    textwArray(p, "WordSpacing", {0.8f, 1.0f, 1.33f});
+    textwArray(p, "LetterSpacing", {0.0f, 0.0f, 0.0f});
+    textwArray(p, "GlyphSpacing", {1.0f, 1.0f, 1.0f});
     textwAdd(p, "AutoLeading", 1.2f);
     textwAdd(p, "LeadingType", 0);
     textwAdd(p, "Hanging", false);
@@ -141,8 +124,8 @@ void textwParagraphProperties(ContainerNode& p, const QTextBlockFormat& block, d
 void textwAdjustments(ContainerNode& parent)
 {
     TextNodes a = textwChild(parent, "Adjustments");
-    textwFloats(*a, "Axis", {1.0f, 0.0f, 1.0f});
-    textwFloats(*a, "XY", {0.0f, 0.0f});
+    textwArray(*a, "Axis", {1.0f, 0.0f, 1.0f});
+    textwArray(*a, "XY", {0.0f, 0.0f});
 }
 
 // The size of a run's font in document pixels.
@@ -293,13 +276,69 @@ void textwRendered(ContainerNode& engine, bool paragraph, double w, double h)
     textwAdd(*photoshop, "ShapeType", t);
     TextNodes base = textwChild(*photoshop, "Base");
     textwAdd(*base, "ShapeType", t);
-    textwDoubles(*base, "TransformPoint0", {1.0, 0.0});
-    textwDoubles(*base, "TransformPoint1", {0.0, 1.0});
-    textwDoubles(*base, "TransformPoint2", {0.0, 0.0});
+    textwArray(*base, "TransformPoint0", {1.0, 0.0});
+    textwArray(*base, "TransformPoint1", {0.0, 1.0});
+    textwArray(*base, "TransformPoint2", {0.0, 0.0});
     if (paragraph)
-        textwDoubles(*photoshop, "BoxBounds", {0.0, 0.0, w, h});
+        textwArray(*photoshop, "BoxBounds", {0.0, 0.0, w, h});
     else
-        textwDoubles(*photoshop, "PointBase", {0.0, 0.0});
+        textwArray(*photoshop, "PointBase", {0.0, 0.0});
+}
+
+// A paragraph run's sheet and adjustments; the default run's (no format)
+// has empty properties.
+void textwParagraphRun(ContainerNode& run, const QTextBlockFormat* format, double k)
+{
+    TextNodes sheet = textwChild(run, "ParagraphSheet");
+    textwAdd(*sheet, "DefaultStyleSheet", 0);
+    TextNodes properties = textwChild(*sheet, "Properties");
+    if (format)
+        textwParagraphProperties(*properties, *format, k);
+    textwAdjustments(run);
+}
+
+// A style run's sheet; the default run's (no format) is empty.
+void textwStyleRun(ContainerNode& run, const PsdTextRuns& runs, size_t index, const QTextCharFormat* format, double k,
+                   double leading)
+{
+    TextNodes data = textwChild(*textwChild(run, "StyleSheet"), "StyleSheetData");
+    if (!format)
+        return;
+    const int fontIndex = index < runs.styleFonts.size() ? runs.styleFonts[index] : 0;
+    int synthetic = 0;
+    for (const PsdFontEntry& entry : runs.fonts)
+        if (entry.index == fontIndex)
+            synthetic = entry.synthetic;
+    textwStyleProperties(*data, *format, fontIndex, synthetic, k, leading);
+}
+
+// The "ParagraphRun" or "StyleRun" block: the run lengths, how runs join,
+// the default run and one element a run. The text written ends in a
+// carriage return that the last paragraph counts here (the style runs
+// count it already).
+void textwRunBlock(ContainerNode& engine, const PsdTextRuns& runs, bool paragraphs, double k, double leading)
+{
+    const std::vector<int>& lengths = paragraphs ? runs.paragraphLengths : runs.styleLengths;
+    TextNodes block = textwChild(engine, paragraphs ? "ParagraphRun" : "StyleRun");
+    QVariantList counted;
+    for (size_t i = 0; i < lengths.size(); ++i)
+        counted.append(lengths[i] + (paragraphs && i + 1 == lengths.size() ? 1 : 0));
+    textwArray(*block, "RunLengthArray", counted);
+    textwAdd(*block, "IsJoinable", paragraphs ? 1 : 2);
+    TextNodes defaults = textwChild(*block, "DefaultRunData");
+    if (paragraphs)
+        textwParagraphRun(*defaults, nullptr, k);
+    else
+        textwStyleRun(*defaults, runs, 0, nullptr, k, leading);
+    TextNodes array = textwArrayChild(*block, "RunArray");
+    const size_t count = paragraphs ? runs.paragraphFormats.size() : runs.styleFormats.size();
+    for (size_t i = 0; i < count; ++i) {
+        TextNodes e = textwElement(*array, int(i));
+        if (paragraphs)
+            textwParagraphRun(*e, &runs.paragraphFormats[i], k);
+        else
+            textwStyleRun(*e, runs, i, &runs.styleFormats[i], k, leading);
+    }
 }
 
 // A descriptor item with its type code.
@@ -354,56 +393,8 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
     // and style runs count.
     textwAdd(*textwChild(*engine, "Editor"), "Text", runs.text + QChar(0x0D));
 
-    TextNodes paragraphRun = textwChild(*engine, "ParagraphRun");
-    {
-        DataNode::ptr lengths = std::make_shared<DataNode>(QByteArray("RunLengthArray"));
-        for (size_t i = 0; i < runs.paragraphLengths.size(); ++i)
-            lengths->AddValue(runs.paragraphLengths[i] + (i + 1 == runs.paragraphLengths.size() ? 1 : 0));
-        lengths->SetAttribute("Type", QByteArray("Array"));
-        paragraphRun->AddData(lengths);
-    }
-    textwAdd(*paragraphRun, "IsJoinable", 1);
-    {
-        TextNodes defaults = textwChild(*paragraphRun, "DefaultRunData");
-        TextNodes sheet = textwChild(*defaults, "ParagraphSheet");
-        textwAdd(*sheet, "DefaultStyleSheet", 0);
-        textwChild(*sheet, "Properties");
-        textwAdjustments(*defaults);
-    }
-    {
-        TextNodes array = textwArrayChild(*paragraphRun, "RunArray");
-        for (size_t i = 0; i < runs.paragraphFormats.size(); ++i) {
-            TextNodes e = textwElement(*array, int(i));
-            TextNodes sheet = textwChild(*e, "ParagraphSheet");
-            textwAdd(*sheet, "DefaultStyleSheet", 0);
-            textwParagraphProperties(*textwChild(*sheet, "Properties"), runs.paragraphFormats[i], k);
-            textwAdjustments(*e);
-        }
-    }
-
-    TextNodes styleRun = textwChild(*engine, "StyleRun");
-    {
-        DataNode::ptr lengths = std::make_shared<DataNode>(QByteArray("RunLengthArray"));
-        for (const int n : runs.styleLengths)
-            lengths->AddValue(n);
-        lengths->SetAttribute("Type", QByteArray("Array"));
-        styleRun->AddData(lengths);
-    }
-    textwAdd(*styleRun, "IsJoinable", 2);
-    textwChild(*textwChild(*textwChild(*styleRun, "DefaultRunData"), "StyleSheet"), "StyleSheetData");
-    {
-        TextNodes array = textwArrayChild(*styleRun, "RunArray");
-        for (size_t i = 0; i < runs.styleFormats.size(); ++i) {
-            const int fontIndex = i < runs.styleFonts.size() ? runs.styleFonts[i] : 0;
-            int synthetic = 0;
-            for (const PsdFontEntry& entry : runs.fonts)
-                if (entry.index == fontIndex)
-                    synthetic = entry.synthetic;
-            TextNodes e = textwElement(*array, int(i));
-            textwStyleProperties(*textwChild(*textwChild(*e, "StyleSheet"), "StyleSheetData"), runs.styleFormats[i],
-                                 fontIndex, synthetic, k, leading);
-        }
-    }
+    textwRunBlock(*engine, runs, true, k, leading);
+    textwRunBlock(*engine, runs, false, k, leading);
 
     TextNodes grid = textwChild(*engine, "GridInfo");
     textwAdd(*grid, "GridIsOn", false);
