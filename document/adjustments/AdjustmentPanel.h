@@ -127,6 +127,11 @@ protected:
     QVBoxLayout* BuildStandardLayout(PresetsUI*& presets);
     // For the parameter slots: shows "Custom" and emits DefferedUpdate.
     void ParameterChanged();
+    // For ValidatePreset of kinds whose presets record the colour model
+    // they were made in (the curves and levels): whether the preset is one
+    // of the kind (ofKind) made in the working channels' model; if not, and
+    // not silence, the user is told "Incompatible Color Space".
+    bool PresetColourModelFits(bool silence, bool ofKind, int presetModel);
     const AdjustLayer* Owner() const { return m_owner.get(); }
 
 private:

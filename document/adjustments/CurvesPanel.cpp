@@ -17,7 +17,6 @@
 #include "document/adjustments/GradientWidget.h"
 #include "document/ui/PresetsUI.h"
 #include "document/workspace/WorkSpace.h"
-#include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/HistogramImage.h"
 #include "gui/widgets/RangeGradientSlider.h"
@@ -379,11 +378,7 @@ Presets::Preset::ptr_t Adj_CurvesUI::WorkingPreset() const
 bool Adj_CurvesUI::ValidatePreset(bool silence, const Presets::Preset& preset)
 {
     const auto* p = dynamic_cast<const sPreset*>(&preset);
-    const bool valid = p && p->ColorSpace == ColorModelOfChannels(ColourChannels());
-    if (!valid && !silence)
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("DocumentFilters", "Incompatible Color Space"));
-    return valid;
+    return PresetColourModelFits(silence, p != nullptr, p ? p->ColorSpace : 0);
 }
 
 void Adj_CurvesUI::WorkingRead()

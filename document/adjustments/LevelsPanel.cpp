@@ -14,7 +14,6 @@
 #include "document/adjustments/AutoLevelsDialog.h"
 #include "document/ui/PresetsUI.h"
 #include "document/workspace/WorkSpace.h"
-#include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/HistogramImage.h"
 #include "gui/widgets/PelorSpinBox.h"
@@ -356,11 +355,7 @@ void Adj_LevelsUI::WorkingRead()
 bool Adj_LevelsUI::ValidatePreset(bool silence, const Presets::Preset& preset)
 {
     const auto* p = dynamic_cast<const sPreset*>(&preset);
-    const bool valid = p && p->ColorSpace == ColorModelOfChannels(ColourChannels());
-    if (!valid && !silence)
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("DocumentFilters", "Incompatible Color Space"));
-    return valid;
+    return PresetColourModelFits(silence, p != nullptr, p ? p->ColorSpace : 0);
 }
 
 void Adj_LevelsUI::Started()
