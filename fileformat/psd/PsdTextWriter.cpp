@@ -136,84 +136,98 @@ double textwFontSize(const QFont& f, double k)
     return textwFinite(f.pointSizeF() * k);
 }
 
+// What a style sheet's keys hold beyond the values every style writes.
+struct TextwStyleValues {
+    int font = 0;
+    double size = 0;
+    bool fauxBold = false;
+    bool fauxItalic = false;
+    bool autoLeading = true;
+    double leading = 0;
+    int tracking = 0;
+    int caps = 0;
+    int baseline = 0;
+    bool underline = false;
+    bool strikethrough = false;
+    int baselineDirection = 1;
+    // Alpha, red, green, blue.
+    double fill[4] = {1, 0, 0, 0};
+};
+
+// The keys of a style sheet, in the order the format writes them.
+void textwStyle(ContainerNode& s, const TextwStyleValues& v)
+{
+    textwAdd(s, "Font", v.font);
+    textwAdd(s, "FontSize", v.size);
+    textwAdd(s, "FauxBold", v.fauxBold);
+    textwAdd(s, "FauxItalic", v.fauxItalic);
+    textwAdd(s, "AutoLeading", v.autoLeading);
+    textwAdd(s, "Leading", v.leading);
+    textwAdd(s, "HorizontalScale", 1.0);
+    textwAdd(s, "VerticalScale", 1.0);
+    textwAdd(s, "Tracking", v.tracking);
+    textwAdd(s, "AutoKerning", true);
+    textwAdd(s, "Kerning", 0);
+    textwAdd(s, "BaselineShift", 0.0);
+    textwAdd(s, "FontCaps", v.caps);
+    textwAdd(s, "FontBaseline", v.baseline);
+    textwAdd(s, "Underline", v.underline);
+    textwAdd(s, "Strikethrough", v.strikethrough);
+    textwAdd(s, "Ligatures", true);
+    textwAdd(s, "DLigatures", false);
+    textwAdd(s, "BaselineDirection", v.baselineDirection);
+    textwAdd(s, "Tsume", 0.0);
+    textwAdd(s, "StyleRunAlignment", 2);
+    textwAdd(s, "Language", 0);
+    textwAdd(s, "NoBreak", false);
+    textwAdd(s, "FillFlag", true);
+    textwAdd(s, "StrokeFlag", false);
+    textwAdd(s, "FillFirst", false);
+    textwAdd(s, "YUnderline", 1);
+    textwAdd(s, "OutlineWidth", 1.0);
+    textwColor(s, "FillColor", v.fill[0], v.fill[1], v.fill[2], v.fill[3]);
+    textwColor(s, "StrokeColor", 1, 0, 0, 0);
+}
+
 void textwStyleProperties(ContainerNode& s, const QTextCharFormat& format, int fontIndex, int synthetic, double k,
                           double leading)
 {
     const QFont f = format.font();
-    const double size = textwFontSize(f, k);
-    textwAdd(s, "Font", fontIndex);
-    textwAdd(s, "FontSize", size);
-    textwAdd(s, "FauxBold", f.weight() >= 58 && (synthetic & 2) != 0);
-    textwAdd(s, "FauxItalic", f.style() != QFont::StyleNormal && (synthetic & 1) != 0);
-    textwAdd(s, "AutoLeading", leading <= 0.0001);
-    textwAdd(s, "Leading", leading);
-    textwAdd(s, "HorizontalScale", 1.0);
-    textwAdd(s, "VerticalScale", 1.0);
-    textwAdd(s, "Tracking", size > 0 ? textwRound(f.letterSpacing() * 1000.0 / size) : 0);
-    textwAdd(s, "AutoKerning", true);
-    textwAdd(s, "Kerning", 0);
-    textwAdd(s, "BaselineShift", 0.0);
+    TextwStyleValues v;
+    v.font = fontIndex;
+    v.size = textwFontSize(f, k);
+    v.fauxBold = f.weight() >= 58 && (synthetic & 2) != 0;
+    v.fauxItalic = f.style() != QFont::StyleNormal && (synthetic & 1) != 0;
+    v.autoLeading = leading <= 0.0001;
+    v.leading = leading;
+    v.tracking = v.size > 0 ? textwRound(f.letterSpacing() * 1000.0 / v.size) : 0;
     const int caps = format.intProperty(QTextFormat::FontCapitalization);
-    textwAdd(s, "FontCaps", caps == QFont::AllUppercase ? 2 : caps == QFont::SmallCaps ? 1 : 0);
+    v.caps = caps == QFont::AllUppercase ? 2 : caps == QFont::SmallCaps ? 1 : 0;
     const int vertical = format.intProperty(QTextFormat::TextVerticalAlignment);
-    textwAdd(s, "FontBaseline", vertical == QTextCharFormat::AlignSuperScript ? 1
-                                : vertical == QTextCharFormat::AlignSubScript ? 2
-                                                                              : 0);
-    textwAdd(s, "Underline", f.underline());
-    textwAdd(s, "Strikethrough", f.strikeOut());
-    textwAdd(s, "Ligatures", true);
-    textwAdd(s, "DLigatures", false);
-    textwAdd(s, "BaselineDirection", 1);
-    textwAdd(s, "Tsume", 0.0);
-    textwAdd(s, "StyleRunAlignment", 2);
-    textwAdd(s, "Language", 0);
-    textwAdd(s, "NoBreak", false);
-    textwAdd(s, "FillFlag", true);
-    textwAdd(s, "StrokeFlag", false);
-    textwAdd(s, "FillFirst", false);
-    textwAdd(s, "YUnderline", 1);
-    textwAdd(s, "OutlineWidth", 1.0);
+    v.baseline = vertical == QTextCharFormat::AlignSuperScript ? 1 : vertical == QTextCharFormat::AlignSubScript ? 2 : 0;
+    v.underline = f.underline();
+    v.strikethrough = f.strikeOut();
     if (format.hasProperty(QTextFormat::ForegroundBrush)) {
         const QColor c = format.foreground().color();
-        textwColor(s, "FillColor", c.alphaF(), c.redF(), c.greenF(), c.blueF());
-    } else {
-        textwColor(s, "FillColor", 1, 0, 0, 0);
+        v.fill[0] = c.alphaF();
+        v.fill[1] = c.redF();
+        v.fill[2] = c.greenF();
+        v.fill[3] = c.blueF();
     }
-    textwColor(s, "StrokeColor", 1, 0, 0, 0);
+    textwStyle(s, v);
 }
 
+// The document's default style: its default font, the first font entry.
 void textwDefaultStyle(ContainerNode& s, const QFont& g, double dpiY)
 {
-    textwAdd(s, "Font", 0);
-    textwAdd(s, "FontSize", textwFinite(g.pointSizeF() * dpiY / 72.0));
-    textwAdd(s, "FauxBold", g.weight() >= 58);
-    textwAdd(s, "FauxItalic", g.style() != QFont::StyleNormal);
-    textwAdd(s, "AutoLeading", true);
-    textwAdd(s, "Leading", 0.0);
-    textwAdd(s, "HorizontalScale", 1.0);
-    textwAdd(s, "VerticalScale", 1.0);
-    textwAdd(s, "Tracking", 0);
-    textwAdd(s, "AutoKerning", true);
-    textwAdd(s, "Kerning", 0);
-    textwAdd(s, "BaselineShift", 0.0);
-    textwAdd(s, "FontCaps", 0);
-    textwAdd(s, "FontBaseline", 0);
-    textwAdd(s, "Underline", g.underline());
-    textwAdd(s, "Strikethrough", g.strikeOut());
-    textwAdd(s, "Ligatures", true);
-    textwAdd(s, "DLigatures", false);
-    textwAdd(s, "BaselineDirection", 2);
-    textwAdd(s, "Tsume", 0.0);
-    textwAdd(s, "StyleRunAlignment", 2);
-    textwAdd(s, "Language", 0);
-    textwAdd(s, "NoBreak", false);
-    textwAdd(s, "FillFlag", true);
-    textwAdd(s, "StrokeFlag", false);
-    textwAdd(s, "FillFirst", false);
-    textwAdd(s, "YUnderline", 1);
-    textwAdd(s, "OutlineWidth", 1.0);
-    textwColor(s, "FillColor", 1, 0, 0, 0);
-    textwColor(s, "StrokeColor", 1, 0, 0, 0);
+    TextwStyleValues v;
+    v.size = textwFinite(g.pointSizeF() * dpiY / 72.0);
+    v.fauxBold = g.weight() >= 58;
+    v.fauxItalic = g.style() != QFont::StyleNormal;
+    v.underline = g.underline();
+    v.strikethrough = g.strikeOut();
+    v.baselineDirection = 2;
+    textwStyle(s, v);
 }
 
 QString textwChars(std::initializer_list<char16_t> units)
