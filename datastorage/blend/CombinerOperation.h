@@ -7,9 +7,11 @@
 // result colour; the alpha is composited elsewhere. T0 is the result type,
 // T1 x1 and a1 (always equal), T3 x2, T4 a2, each -1 uint8, -2 uint16 or -3
 // float: 81 classes per mode, whose members come from one of two frames
-// (CombinerUniform when all five codes agree, else CombinerMixed, which keeps
-// the codes as values). A sixth code (always -3) gives the five-input form,
-// whose fifth input x3 is a precomputed float blend value.
+// (CombinerUniform when all five codes agree, else CombinerMixed, which reads
+// the codes as values). Both take the drivers' calls through their common
+// base CombinerOperation and supply only the classification and the rows of
+// a part (classifyInputs, run). A sixth code (always -3) gives the
+// five-input form, whose fifth input x3 is a precomputed float blend value.
 //
 // Per element, in single precision, in this order:
 //   A1 = unit(a1); A2 = unit(a2) x opacity + 0 (the product left out at
@@ -86,8 +88,10 @@ inline float selectForm(bool take, float a, float b)
     return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
 }
 
-// What every combiner operation shares beyond its types: the inverted flag
-// and the clamped opacity.
+// What every combiner operation shares beyond its types: the inverted flag,
+// the clamped opacity, the codes of its inputs and the entry points of the
+// drivers, which hand a part of the operation's own input count to the
+// frame's classifyInputs and run (the other count: the defaults).
 class CombinerOperation : public BaseDataProcessing {
 public:
     // Colours are complemented before blending and the result after it (the
@@ -102,11 +106,36 @@ public:
 
     float clampedOpacity() const { return clampedOpacity_; }
 
+    using BaseDataProcessing::classify;
+    using BaseDataProcessing::process;
+
+    // The result, x1, a1, x2, a2 and (five inputs) x3 codes; 0 past them.
+    int argType(unsigned index) const override;
+    int classify(const void* x1, const void* a1, const void* x2, const void* a2) override;
+    int classify(const void* x1, const void* a1, const void* x2, const void* a2, const void* x3) override;
+    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
+                 int tileNum) override;
+    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+                 const int size[2], int tileNum) override;
+
 protected:
-    // Opacity 1, not inverted.
-    CombinerOperation();
+    // Opacity 1, not inverted; inputs 4 or 5; the result, x1 (and a1), x2
+    // and a2 codes (x3, the blend value, is always float).
+    CombinerOperation(int inputs, int t0, int t1, int t3, int t4);
+
+    // The classification of a part, u[k] input k's value when its tile is
+    // uniform, else null; count is the operation's input count.
+    virtual int classifyInputs(const void* const u[], int count) const = 0;
+    // The results of a part; x3 is null in the four-input form.
+    virtual void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+                     const int size[2]) const = 0;
 
     float clampedOpacity_ = 1.0f;
+    int inputs_;
+    int t0_;
+    int t1_;
+    int t3_;
+    int t4_;
 };
 
 // The classification shared by the combiner modes, in this order: opacity 0
@@ -123,31 +152,22 @@ class CombinerUniform : public CombinerOperation {
 public:
     static constexpr int kInputs = 4 + int(sizeof...(TX));
 
-    using BaseDataProcessing::classify;
-    using BaseDataProcessing::process;
-
-    int argType(unsigned index) const override;
-    int classify(const void* x1, const void* a1, const void* x2, const void* a2) override;
-    int classify(const void* x1, const void* a1, const void* x2, const void* a2, const void* x3) override;
-    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
-                 int tileNum) override;
-    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
-                 const int size[2], int tileNum) override;
-
 protected:
     // The codes are all T.
-    CombinerUniform(int, int, int, int) {}
+    CombinerUniform(int t0, int t1, int t3, int t4) : CombinerOperation(kInputs, t0, t1, t3, t4) {}
+
+    int classifyInputs(const void* const u[], int count) const override;
+    void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+             const int size[2]) const override;
 
 private:
-    void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
-             const int size[2]) const;
     template <bool Inverted, bool UnitOpacity>
     void fusedRows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
                    const int size[2]) const;
 };
 
 // The frame of the other 78 type combinations: one set of members per mode,
-// with the codes as values. Its rows run in three passes over runs of up to
+// with the codes (CombinerOperation's) as values. Its rows run in three passes over runs of up to
 // 64 elements (the inputs as unit floats, the mode's arithmetic, the results
 // in the result type), each pass chosen by the codes. As members of a class
 // per combination, the same passes took most of the library's build time for
@@ -157,32 +177,18 @@ class CombinerMixed : public CombinerOperation {
 public:
     static constexpr int kInputs = 4 + int(sizeof...(TX));
 
-    using BaseDataProcessing::classify;
-    using BaseDataProcessing::process;
-
-    int argType(unsigned index) const override;
-    int classify(const void* x1, const void* a1, const void* x2, const void* a2) override;
-    int classify(const void* x1, const void* a1, const void* x2, const void* a2, const void* x3) override;
-    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const int size[2],
-                 int tileNum) override;
-    void process(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
-                 const int size[2], int tileNum) override;
-
 protected:
     // The result, x1 (and a1), x2 and a2 codes.
-    CombinerMixed(int t0, int t1, int t3, int t4) : t0_(t0), t1_(t1), t3_(t3), t4_(t4) {}
+    CombinerMixed(int t0, int t1, int t3, int t4) : CombinerOperation(kInputs, t0, t1, t3, t4) {}
+
+    int classifyInputs(const void* const u[], int count) const override;
+    void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
+             const int size[2]) const override;
 
 private:
-    void run(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
-             const int size[2]) const;
     template <bool Inverted>
     void rows(void* dst, const void* x1, const void* a1, const void* x2, const void* a2, const void* x3,
               const int size[2]) const;
-
-    int t0_;
-    int t1_;
-    int t3_;
-    int t4_;
 };
 
 namespace CombinerDetail {
@@ -205,6 +211,7 @@ template <class F, class S, int T0, int T1, int T2, int T3, int T4, int... TX>
 class DataProcessing_combiner_fn : public CombinerDetail::FrameOf<F, S, T0, T1, T3, T4, TX...>::type {
     static_assert(sizeof...(TX) <= 1, "the five-input form has one blend-value input");
     static_assert(T1 == T2, "x1 and a1 share a type");
+    static_assert(((TX == -3) && ...), "the blend value is float");
     using Frame = typename CombinerDetail::FrameOf<F, S, T0, T1, T3, T4, TX...>::type;
 
 public:

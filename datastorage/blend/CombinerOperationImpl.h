@@ -121,48 +121,9 @@ template <int T0, int T1, bool Inverted>
 } // namespace CombinerDetail
 
 template <class F, class S, int T, int... TX>
-int CombinerUniform<F, S, T, TX...>::argType(unsigned index) const
+int CombinerUniform<F, S, T, TX...>::classifyInputs(const void* const u[], int count) const
 {
-    return argTypeAt<T, T, T, T, T, TX...>(index);
-}
-
-template <class F, class S, int T, int... TX>
-int CombinerUniform<F, S, T, TX...>::classify(const void* x1, const void* a1, const void* x2, const void* a2)
-{
-    if constexpr (kInputs != 4) {
-        return BaseDataProcessing::classify(x1, a1, x2, a2);
-    } else {
-        const void* const u[4] = {x1, a1, x2, a2};
-        return CombinerDetail::classify<F, T, T>(clampedOpacity_, u, 4);
-    }
-}
-
-template <class F, class S, int T, int... TX>
-int CombinerUniform<F, S, T, TX...>::classify(const void* x1, const void* a1, const void* x2, const void* a2,
-                                              const void* x3)
-{
-    if constexpr (kInputs != 5) {
-        return BaseDataProcessing::classify(x1, a1, x2, a2, x3);
-    } else {
-        const void* const u[5] = {x1, a1, x2, a2, x3};
-        return CombinerDetail::classify<F, T, T>(clampedOpacity_, u, 5);
-    }
-}
-
-template <class F, class S, int T, int... TX>
-void CombinerUniform<F, S, T, TX...>::process(void* dst, const void* x1, const void* a1, const void* x2,
-                                              const void* a2, const int size[2], int)
-{
-    if constexpr (kInputs == 4)
-        run(dst, x1, a1, x2, a2, nullptr, size);
-}
-
-template <class F, class S, int T, int... TX>
-void CombinerUniform<F, S, T, TX...>::process(void* dst, const void* x1, const void* a1, const void* x2,
-                                              const void* a2, const void* x3, const int size[2], int)
-{
-    if constexpr (kInputs == 5)
-        run(dst, x1, a1, x2, a2, x3, size);
+    return CombinerDetail::classify<F, T, T>(clampedOpacity_, u, count);
 }
 
 template <class F, class S, int T, int... TX>
@@ -268,55 +229,12 @@ void unitRunAt(int code, const void* row, int x, int n, float* out)
 } // namespace CombinerDetail
 
 template <class F, class S, int... TX>
-int CombinerMixed<F, S, TX...>::argType(unsigned index) const
+int CombinerMixed<F, S, TX...>::classifyInputs(const void* const u[], int count) const
 {
-    const int types[] = {t0_, t1_, t1_, t3_, t4_, TX...};
-    return index < unsigned(std::size(types)) ? types[index] : 0;
-}
-
-template <class F, class S, int... TX>
-int CombinerMixed<F, S, TX...>::classify(const void* x1, const void* a1, const void* x2, const void* a2)
-{
-    if constexpr (kInputs != 4) {
-        return BaseDataProcessing::classify(x1, a1, x2, a2);
-    } else {
-        const void* const u[4] = {x1, a1, x2, a2};
-        return CombinerDetail::withSampleType(t1_, [&]<int T2>() {
-            return CombinerDetail::withSampleType(
-                t4_, [&]<int T4>() { return CombinerDetail::classify<F, T2, T4>(clampedOpacity_, u, 4); });
-        });
-    }
-}
-
-template <class F, class S, int... TX>
-int CombinerMixed<F, S, TX...>::classify(const void* x1, const void* a1, const void* x2, const void* a2,
-                                          const void* x3)
-{
-    if constexpr (kInputs != 5) {
-        return BaseDataProcessing::classify(x1, a1, x2, a2, x3);
-    } else {
-        const void* const u[5] = {x1, a1, x2, a2, x3};
-        return CombinerDetail::withSampleType(t1_, [&]<int T2>() {
-            return CombinerDetail::withSampleType(
-                t4_, [&]<int T4>() { return CombinerDetail::classify<F, T2, T4>(clampedOpacity_, u, 5); });
-        });
-    }
-}
-
-template <class F, class S, int... TX>
-void CombinerMixed<F, S, TX...>::process(void* dst, const void* x1, const void* a1, const void* x2,
-                                          const void* a2, const int size[2], int)
-{
-    if constexpr (kInputs == 4)
-        run(dst, x1, a1, x2, a2, nullptr, size);
-}
-
-template <class F, class S, int... TX>
-void CombinerMixed<F, S, TX...>::process(void* dst, const void* x1, const void* a1, const void* x2,
-                                          const void* a2, const void* x3, const int size[2], int)
-{
-    if constexpr (kInputs == 5)
-        run(dst, x1, a1, x2, a2, x3, size);
+    return CombinerDetail::withSampleType(t1_, [&]<int T2>() {
+        return CombinerDetail::withSampleType(
+            t4_, [&]<int T4>() { return CombinerDetail::classify<F, T2, T4>(clampedOpacity_, u, count); });
+    });
 }
 
 template <class F, class S, int... TX>

@@ -1,6 +1,7 @@
 #include "document/adjustments/AdjustmentPanel.h"
 
 #include "app/ProductInfo.h"
+#include "document/adjustments/AutoLevels.h"
 #include "dataview/ImageWindow.h"
 #include "document/DocumentData.h"
 #include "document/core/Log.h"
@@ -205,6 +206,15 @@ void AdjustmentPanel::accept(bool accepted)
         }
     }
     m_ws->RollbackTransaction();
+}
+
+bool AdjustmentPanel::PresetColourModelFits(bool silence, bool ofKind, int presetModel)
+{
+    const bool valid = ofKind && presetModel == ColorModelOfChannels(ColourChannels());
+    if (!valid && !silence)
+        PelorMessageBox::critical(this, productNameTranslated(),
+                                  QCoreApplication::translate("DocumentFilters", "Incompatible Color Space"));
+    return valid;
 }
 
 QVBoxLayout* AdjustmentPanel::BuildStandardLayout(PresetsUI*& presets)

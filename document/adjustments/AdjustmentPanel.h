@@ -12,7 +12,8 @@
 // The host calls, in this order: the adjustment's CreateUI(layer),
 // start(workspace), accept(ok) once, then deletes the panel.
 //
-// A kind's panel derives from AdjustmentPanel and supplies:
+// A kind's panel derives from AdjustmentPanel (most kinds through
+// AdjustmentRecordPanel below, which keeps the working record) and supplies:
 //   - its working copy (any record) and the hooks below that read it from,
 //     write it into and compare it with an adjustment of the kind, reset it,
 //     turn it into a preset and back, and show it in the widgets;
@@ -32,6 +33,8 @@
 #include "document/workspace/WorkSpace.h"
 
 #include <QPointer>
+
+#include <utility>
 
 class QVBoxLayout;
 
@@ -124,6 +127,11 @@ protected:
     QVBoxLayout* BuildStandardLayout(PresetsUI*& presets);
     // For the parameter slots: shows "Custom" and emits DefferedUpdate.
     void ParameterChanged();
+    // For ValidatePreset of kinds whose presets record the colour model
+    // they were made in (the curves and levels): whether the preset is one
+    // of the kind (ofKind) made in the working channels' model; if not, and
+    // not silence, the user is told "Incompatible Color Space".
+    bool PresetColourModelFits(bool silence, bool ofKind, int presetModel);
     const AdjustLayer* Owner() const { return m_owner.get(); }
 
 private:
@@ -137,6 +145,92 @@ private:
     PresetsUI* m_presets = nullptr;
     bool m_open = false;
     QPointer<QObject> m_window;
+};
+
+// The working copy most kinds keep: one record that the kind's adjustment
+// (Kind) and its preset (PresetT) each hold in a member, compared by one
+// function (operator== unless the panel names another). The frame then
+// reads the record from an adjustment or a preset, writes it back, compares
+// it, resets it to its default and turns it into a preset; the panel shows
+// it (m_working) and changes it in its slots. Panels that read more than the
+// record (the channel shown, the hue range) do it in WorkingRead; panels
+// whose comparison or preset differs override that hook alone.
+template <class Kind, class PresetT, class Record>
+class AdjustmentRecordPanel : public AdjustmentPanel {
+public:
+    using Equal = bool (*)(const Record&, const Record&);
+
+    const Record& Working() const { return m_working; }
+
+protected:
+    static bool RecordsEqual(const Record& a, const Record& b) { return a == b; }
+
+    // kindRecord, presetRecord: the record's member in the adjustment and in
+    // the preset; defaults: the record of a new adjustment.
+    AdjustmentRecordPanel(Scriptable* owner, int type, Record Kind::*kindRecord, Record PresetT::*presetRecord,
+                          Equal equal = &RecordsEqual, Record defaults = Record())
+        : AdjustmentPanel(owner, type),
+          m_working(defaults),
+          m_defaults(std::move(defaults)),
+          m_kindRecord(kindRecord),
+          m_presetRecord(presetRecord),
+          m_equal(equal)
+    {
+    }
+
+    void ReadWorking(const Adjustment& adjustment) override
+    {
+        if (const auto* a = dynamic_cast<const Kind*>(&adjustment))
+            m_working = a->*m_kindRecord;
+        WorkingRead();
+    }
+    void WriteWorking(Adjustment& adjustment) const override
+    {
+        if (auto* a = dynamic_cast<Kind*>(&adjustment))
+            a->*m_kindRecord = m_working;
+    }
+    bool WorkingEquals(const Adjustment& adjustment) const override
+    {
+        const auto* a = dynamic_cast<const Kind*>(&adjustment);
+        return a && m_equal(a->*m_kindRecord, m_working);
+    }
+    bool WorkingIsDefault() const override { return m_equal(m_working, m_defaults); }
+    void ResetWorking() override { m_working = m_defaults; }
+    Presets::Preset::ptr_t WorkingPreset() const override
+    {
+        auto* preset = new PresetT;
+        preset->*m_presetRecord = m_working;
+        return Presets::Preset::ptr_t(preset);
+    }
+    void ReadPreset(const Presets::Preset& preset) override
+    {
+        if (const auto* p = dynamic_cast<const PresetT*>(&preset))
+            m_working = p->*m_presetRecord;
+        WorkingRead();
+    }
+    // Called after the record was read from an adjustment or a preset.
+    virtual void WorkingRead() {}
+
+    Record m_working;
+
+private:
+    Record m_defaults;
+    Record Kind::*m_kindRecord;
+    Record PresetT::*m_presetRecord;
+    Equal m_equal;
+};
+
+// A kind's one preset store: presets of PresetT, the factory file read
+// first, then the user file.
+template <class PresetT>
+class AdjustmentPresetsStore : public Presets {
+public:
+    explicit AdjustmentPresetsStore(const char* name) : Presets(name)
+    {
+        Load(true);
+        Load(false);
+    }
+    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new PresetT); }
 };
 
 } // namespace Pelor::Document

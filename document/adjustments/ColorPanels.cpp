@@ -33,19 +33,16 @@ BaseAutomationUI* Adjustment_VibranceSaturation::CreateUI(Scriptable* owner)
 
 // --- Vibrance and saturation ---
 
-bool Adj_VibranceSaturationUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool VibranceSaturationPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const VibranceSaturationPreset*>(other);
     return o && o->params == params;
 }
 
-Presets_Adj_VibranceSaturationUI::Presets_Adj_VibranceSaturationUI() : Presets("VibranceSaturation")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_VibranceSaturationUI::Presets_Adj_VibranceSaturationUI() : AdjustmentPresetsStore("VibranceSaturation") {}
 
-Adj_VibranceSaturationUI::Adj_VibranceSaturationUI(Scriptable* owner) : AdjustmentPanel(owner, 3) {}
+Adj_VibranceSaturationUI::Adj_VibranceSaturationUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 3, &Adjustment_VibranceSaturation::params, &sPreset::params) {}
 
 Presets* Adj_VibranceSaturationUI::Store()
 {
@@ -83,37 +80,6 @@ void Adj_VibranceSaturationUI::retranslate()
     m_saturation->setText(QCoreApplication::translate("Adj_VibranceSaturationUIClass", "Saturation"));
 }
 
-void Adj_VibranceSaturationUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_VibranceSaturation*>(&adjustment))
-        m_working = a->params;
-}
-
-void Adj_VibranceSaturationUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_VibranceSaturation*>(&adjustment))
-        a->params = m_working;
-}
-
-bool Adj_VibranceSaturationUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_VibranceSaturation*>(&adjustment);
-    return a && a->params == m_working;
-}
-
-Presets::Preset::ptr_t Adj_VibranceSaturationUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_working;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void Adj_VibranceSaturationUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_working = p->params;
-}
-
 void Adj_VibranceSaturationUI::ShowWorking()
 {
     if (!m_vibrance)
@@ -146,19 +112,16 @@ BaseAutomationUI* Adjustment_ColorBalance::CreateUI(Scriptable* owner)
     return new ColorBalanceUI(owner);
 }
 
-bool ColorBalanceUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool ColorBalancePreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const ColorBalancePreset*>(other);
     return o && o->params == params;
 }
 
-Presets_ColorBalanceUI::Presets_ColorBalanceUI() : Presets("ColorBalance")
-{
-    Load(true);
-    Load(false);
-}
+Presets_ColorBalanceUI::Presets_ColorBalanceUI() : AdjustmentPresetsStore("ColorBalance") {}
 
-ColorBalanceUI::ColorBalanceUI(Scriptable* owner) : AdjustmentPanel(owner, 5) {}
+ColorBalanceUI::ColorBalanceUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 5, &Adjustment_ColorBalance::params, &sPreset::params) {}
 
 Presets* ColorBalanceUI::Store()
 {
@@ -272,37 +235,6 @@ void ColorBalanceUI::retranslate()
     m_preserve->setText(QCoreApplication::translate("ColorBalance", "Preserve Luminocity"));
 }
 
-void ColorBalanceUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_ColorBalance*>(&adjustment))
-        m_working = a->params;
-}
-
-void ColorBalanceUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_ColorBalance*>(&adjustment))
-        a->params = m_working;
-}
-
-bool ColorBalanceUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_ColorBalance*>(&adjustment);
-    return a && a->params == m_working;
-}
-
-Presets::Preset::ptr_t ColorBalanceUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_working;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void ColorBalanceUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_working = p->params;
-}
-
 void ColorBalanceUI::ShowWorking()
 {
     if (!m_preserve)
@@ -337,19 +269,16 @@ BaseAutomationUI* Adjustment_BlackAndWhite::CreateUI(Scriptable* owner)
     return new Adj_BlackAndWhiteUI(owner);
 }
 
-bool Adj_BlackAndWhiteUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool BlackAndWhitePreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const BlackAndWhitePreset*>(other);
     return o && o->params == params;
 }
 
-Presets_Adj_BlackAndWhiteUI::Presets_Adj_BlackAndWhiteUI() : Presets("BlackAndWhite")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_BlackAndWhiteUI::Presets_Adj_BlackAndWhiteUI() : AdjustmentPresetsStore("BlackAndWhite") {}
 
-Adj_BlackAndWhiteUI::Adj_BlackAndWhiteUI(Scriptable* owner) : AdjustmentPanel(owner, 9) {}
+Adj_BlackAndWhiteUI::Adj_BlackAndWhiteUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 9, &Adjustment_BlackAndWhite::params, &sPreset::params) {}
 
 Presets* Adj_BlackAndWhiteUI::Store()
 {
@@ -400,37 +329,6 @@ void Adj_BlackAndWhiteUI::retranslate()
         m_coloration->setText(QCoreApplication::translate("Adj_BlackAndWhiteUIClass", "Coloration"));
 }
 
-void Adj_BlackAndWhiteUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_BlackAndWhite*>(&adjustment))
-        m_working = a->params;
-}
-
-void Adj_BlackAndWhiteUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_BlackAndWhite*>(&adjustment))
-        a->params = m_working;
-}
-
-bool Adj_BlackAndWhiteUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_BlackAndWhite*>(&adjustment);
-    return a && a->params == m_working;
-}
-
-Presets::Preset::ptr_t Adj_BlackAndWhiteUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_working;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void Adj_BlackAndWhiteUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_working = p->params;
-}
-
 void Adj_BlackAndWhiteUI::ShowWorking()
 {
     if (!m_mixer)
@@ -461,19 +359,16 @@ BaseAutomationUI* Adjustment_PhotoFilter::CreateUI(Scriptable* owner)
     return new PhotoFilterUI(owner);
 }
 
-bool PhotoFilterUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool PhotoFilterPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const PhotoFilterPreset*>(other);
     return o && o->params == params;
 }
 
-Presets_PhotoFilterUI::Presets_PhotoFilterUI() : Presets("PhotoFilter")
-{
-    Load(true);
-    Load(false);
-}
+Presets_PhotoFilterUI::Presets_PhotoFilterUI() : AdjustmentPresetsStore("PhotoFilter") {}
 
-PhotoFilterUI::PhotoFilterUI(Scriptable* owner) : AdjustmentPanel(owner, 10) {}
+PhotoFilterUI::PhotoFilterUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 10, &Adjustment_PhotoFilter::params, &sPreset::params) {}
 
 Presets* PhotoFilterUI::Store()
 {
@@ -558,37 +453,6 @@ void PhotoFilterUI::retranslate()
         if (at >= 0)
             m_filters->setItemText(at, QCoreApplication::translate("PhotoFilter", kPhotoFilterNames[i]));
     }
-}
-
-void PhotoFilterUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_PhotoFilter*>(&adjustment))
-        m_working = a->params;
-}
-
-void PhotoFilterUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_PhotoFilter*>(&adjustment))
-        a->params = m_working;
-}
-
-bool PhotoFilterUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_PhotoFilter*>(&adjustment);
-    return a && a->params == m_working;
-}
-
-Presets::Preset::ptr_t PhotoFilterUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_working;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void PhotoFilterUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_working = p->params;
 }
 
 void PhotoFilterUI::ShowWorking()

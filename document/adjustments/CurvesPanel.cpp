@@ -17,7 +17,6 @@
 #include "document/adjustments/GradientWidget.h"
 #include "document/ui/PresetsUI.h"
 #include "document/workspace/WorkSpace.h"
-#include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/HistogramImage.h"
 #include "gui/widgets/RangeGradientSlider.h"
@@ -123,13 +122,13 @@ BaseAutomationUI* Adjustment_Curves::CreateUI(Scriptable* owner)
 
 // --- Presets ---
 
-void Adj_CurvesUI::sPreset::Write(SettingsGroupRW& group) const
+void CurvesPreset::Write(SettingsGroupRW& group) const
 {
     group.setValue("ColorSpace", ColorSpace);
     Adjustment_Curves::WriteChannels(curves, group);
 }
 
-void Adj_CurvesUI::sPreset::Read(const SettingsGroupRO& group)
+void CurvesPreset::Read(const SettingsGroupRO& group)
 {
     bool ok = false;
     const int space = group.value("ColorSpace", 0).toInt(&ok);
@@ -139,22 +138,18 @@ void Adj_CurvesUI::sPreset::Read(const SettingsGroupRO& group)
         Adjustment_Curves::ReadChannels(curves, group);
 }
 
-bool Adj_CurvesUI::sPreset::IsDefault() const
+bool CurvesPreset::IsDefault() const
 {
     return std::all_of(curves.begin(), curves.end(), [](const auto& e) { return e.second.IsIdentity(); });
 }
 
-bool Adj_CurvesUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool CurvesPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const CurvesPreset*>(other);
     return o && ChannelCurvesEqual(curves, o->curves);
 }
 
-Presets_Adj_CurvesUI::Presets_Adj_CurvesUI() : Presets("Curves")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_CurvesUI::Presets_Adj_CurvesUI() : AdjustmentPresetsStore("Curves") {}
 
 Presets* Adj_CurvesUI::Store()
 {
@@ -163,7 +158,8 @@ Presets* Adj_CurvesUI::Store()
 
 // --- Panel ---
 
-Adj_CurvesUI::Adj_CurvesUI(Scriptable* owner) : AdjustmentPanel(owner, 1)
+Adj_CurvesUI::Adj_CurvesUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 1, &Adjustment_Curves::curves, &sPreset::curves, &ChannelCurvesEqual)
 {
     m_options.SetDefaults();
 }
@@ -332,26 +328,20 @@ void Adj_CurvesUI::chooseChannel()
 {
     // The first curve that is not identity, else the first entry; the
     // channel the form chose when the map is empty or names none it lists.
-    if (m_curves.empty())
+    if (m_working.empty())
         return;
-    auto chosen = std::find_if(m_curves.begin(), m_curves.end(), [](const auto& e) { return !e.second.IsIdentity(); });
-    if (chosen == m_curves.end())
-        chosen = m_curves.begin();
+    auto chosen =
+        std::find_if(m_working.begin(), m_working.end(), [](const auto& e) { return !e.second.IsIdentity(); });
+    if (chosen == m_working.end())
+        chosen = m_working.begin();
     if (chosen->first != 31 && (!m_cbChannel || m_cbChannel->findData(chosen->first) >= 0))
         m_channel = chosen->first;
-}
-
-void Adj_CurvesUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_Curves*>(&adjustment))
-        m_curves = a->curves;
-    chooseChannel();
 }
 
 void Adj_CurvesUI::WriteWorking(Adjustment& adjustment) const
 {
     if (auto* a = dynamic_cast<Adjustment_Curves*>(&adjustment)) {
-        a->curves = m_curves;
+        a->curves = m_working;
         NormaliseCurves(ColourChannels(), a->curves);
     }
 }
@@ -361,9 +351,9 @@ bool Adj_CurvesUI::WorkingEquals(const Adjustment& adjustment) const
     const auto* a = dynamic_cast<const Adjustment_Curves*>(&adjustment);
     if (!a)
         return false;
-    ChannelCurves normal = m_curves;
+    ChannelCurves normal = m_working;
     NormaliseCurves(ColourChannels(), normal);
-    return ChannelCurvesEqual(a->curves, normal) || ChannelCurvesEqual(a->curves, m_curves);
+    return ChannelCurvesEqual(a->curves, normal) || ChannelCurvesEqual(a->curves, m_working);
 }
 
 bool Adj_CurvesUI::SendsCommand(const Adjustment& committed) const
@@ -376,7 +366,7 @@ bool Adj_CurvesUI::SendsCommand(const Adjustment& committed) const
 Presets::Preset::ptr_t Adj_CurvesUI::WorkingPreset() const
 {
     auto* preset = new sPreset;
-    preset->curves = m_curves;
+    preset->curves = m_working;
     NormaliseCurves(ColourChannels(), preset->curves);
     for (auto it = preset->curves.begin(); it != preset->curves.end();)
         it = it->second.IsIdentity() ? preset->curves.erase(it) : std::next(it);
@@ -385,21 +375,15 @@ Presets::Preset::ptr_t Adj_CurvesUI::WorkingPreset() const
     return Presets::Preset::ptr_t(preset);
 }
 
-void Adj_CurvesUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_curves = p->curves;
-    chooseChannel();
-}
-
 bool Adj_CurvesUI::ValidatePreset(bool silence, const Presets::Preset& preset)
 {
     const auto* p = dynamic_cast<const sPreset*>(&preset);
-    const bool valid = p && p->ColorSpace == ColorModelOfChannels(ColourChannels());
-    if (!valid && !silence)
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("DocumentFilters", "Incompatible Color Space"));
-    return valid;
+    return PresetColourModelFits(silence, p != nullptr, p ? p->ColorSpace : 0);
+}
+
+void Adj_CurvesUI::WorkingRead()
+{
+    chooseChannel();
 }
 
 void Adj_CurvesUI::ShowWorking()
@@ -442,8 +426,8 @@ void Adj_CurvesUI::CurvesToEditor()
             const int f = CurveIndexOfChannel(id, m_colour);
             if (f < 0 || f >= m_curveBox->CurveCount())
                 continue;
-            const auto found = m_curves.find(id);
-            const CurveSpline entry = found == m_curves.end() ? CurveSpline() : found->second;
+            const auto found = m_working.find(id);
+            const CurveSpline entry = found == m_working.end() ? CurveSpline() : found->second;
             if (entry.SplineMode) {
                 m_curveBox->SetCurveMode(f, 0);
                 m_curveBox->SetPoints(f, entry.Points);
@@ -479,8 +463,8 @@ void Adj_CurvesUI::ParamsToUI()
 {
     if (!m_cbChannel)
         return;
-    const auto found = m_curves.find(m_channel);
-    const CurveSpline entry = found == m_curves.end() ? CurveSpline() : found->second;
+    const auto found = m_working.find(m_channel);
+    const CurveSpline entry = found == m_working.end() ? CurveSpline() : found->second;
     const bool spline = entry.SplineMode;
     {
         SignalsBlocker blocker(m_cbChannel);
@@ -515,7 +499,7 @@ void Adj_CurvesUI::OnCurveBoxChanged(int curve)
     if (m_channel < 0 || m_channel > 12 || curve != CurveIndexOfChannel(m_channel, m_colour) ||
         curve >= m_curveBox->CurveCount())
         return;
-    CurveSpline& entry = m_curves[m_channel];
+    CurveSpline& entry = m_working[m_channel];
     const GUI::CurvesWidget::sCurve& edited = m_curveBox->GetCurve(curve);
     entry.SplineMode = edited.mode == 0;
     if (entry.SplineMode) {
@@ -566,7 +550,7 @@ void Adj_CurvesUI::OnCurvesBoxMode()
     if (from != m_btnPen && from != m_btnSpline)
         return;
     const bool pen = from == m_btnPen;
-    CurveSpline& entry = m_curves[m_channel];
+    CurveSpline& entry = m_working[m_channel];
     if (entry.SplineMode == pen) {
         if (pen && m_eyedropper.active())
             m_eyedropper.restore();
@@ -694,8 +678,8 @@ void Adj_CurvesUI::ApplySample(Eyedropper which, const std::map<int, float>& val
     auto ends = [this](int id, CurveSpline::Point& first, CurveSpline::Point& last) {
         first = {0.0f, 0.0f};
         last = {1.0f, 1.0f};
-        const auto it = m_curves.find(id);
-        if (it != m_curves.end() && it->second.SplineMode && !it->second.Points.empty()) {
+        const auto it = m_working.find(id);
+        if (it != m_working.end() && it->second.SplineMode && !it->second.Points.empty()) {
             first = it->second.Points.front();
             last = it->second.Points.back();
         }
@@ -704,7 +688,7 @@ void Adj_CurvesUI::ApplySample(Eyedropper which, const std::map<int, float>& val
         std::vector<int> group;
         bool inverted = false;
         if (m_colourModel == 2) {
-            m_curves[0] = curvesPanelRamp(0.0f, 1.0f);
+            m_working[0] = curvesPanelRamp(0.0f, 1.0f);
             group = {2, 3, 4};
         } else if (m_colourModel == 3) {
             group = m_channel == 8 ? std::vector<int>{8} : std::vector<int>{5, 6, 7};
@@ -724,7 +708,7 @@ void Adj_CurvesUI::ApplySample(Eyedropper which, const std::map<int, float>& val
                 w = std::max(u, kCurvesPointMargin);
                 b = std::min(first.X, w - kCurvesPointMargin);
             }
-            m_curves[id] = curvesPanelRamp(b, w);
+            m_working[id] = curvesPanelRamp(b, w);
         }
     } else if (which == Eyedropper::Gray) {
         float sum = 0.0f;
@@ -752,7 +736,7 @@ void Adj_CurvesUI::ApplySample(Eyedropper which, const std::map<int, float>& val
                     curve.Points.push_back({float(at), (first.Y + last.Y) / 2.0f});
             }
             curve.Points.push_back(last);
-            m_curves[id] = curve;
+            m_working[id] = curve;
         }
     } else {
         float x = 0.0f;
@@ -797,11 +781,11 @@ void Adj_CurvesUI::OnAutoBtns()
         return;
     }
     // The curves follow the dialog live; Cancel puts them back.
-    const ChannelCurves kept = m_curves;
+    const ChannelCurves kept = m_working;
     ACCOptionsDlg dialog(m_options, this, true);
     connect(&dialog, &ACCOptionsDlg::parametersChanged, this, &Adj_CurvesUI::OnGetAutoLevelsParams);
     if (dialog.exec() != QDialog::Accepted) {
-        m_curves = kept;
+        m_working = kept;
         CurvesToEditor();
         if (Presets* store = PresetsStore(); store && PresetsWidget())
             PresetsWidget()->ActivatePreset(store->GetPresetName(*WorkingPreset()));
@@ -822,11 +806,11 @@ void Adj_CurvesUI::OnGetAutoLevelsParams()
     const auto* dialog = qobject_cast<const ACCOptionsDlg*>(sender());
     Adjustment_Levels::ChannelLevels levels;
     ComputeAutoLevels(dialog ? dialog->Params() : m_options, m_colour, m_histograms, levels);
-    m_curves.clear();
+    m_working.clear();
     for (const auto& [id, p] : levels) {
         CurveSpline curve;
         curve.Points = {{p.SrcDark, p.DstDark}, {p.SrcLight, p.DstLight}};
-        m_curves[id] = curve;
+        m_working[id] = curve;
     }
     CurvesToEditor();
     SetCustomPreset();

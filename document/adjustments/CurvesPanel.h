@@ -47,27 +47,28 @@ int CurveIndexOfChannel(int id, DataStorage::ChannelSet channels);
 // The curve colour of a channel id with the given alpha (0..1).
 QColor CurveChannelColor(int id, double alpha);
 
-class Adj_CurvesUI : public AdjustmentPanel {
+struct CurvesPreset : Presets::Preset {
+    ChannelCurves curves;
+    // 0 none, else the codes of ColorModelOfChannels.
+    int ColorSpace = 0;
+    void Write(SettingsGroupRW& group) const override;
+    // The curves only when "ColorSpace" is not 0.
+    void Read(const SettingsGroupRO& group) override;
+    bool IsDefault() const override;
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class Adj_CurvesUI : public AdjustmentRecordPanel<Adjustment_Curves, CurvesPreset, ChannelCurves> {
     Q_OBJECT
 public:
     enum class Eyedropper { Black, Gray, White, AddPoint };
 
-    struct sPreset : Presets::Preset {
-        ChannelCurves curves;
-        // 0 none, else the codes of ColorModelOfChannels.
-        int ColorSpace = 0;
-        void Write(SettingsGroupRW& group) const override;
-        // The curves only when "ColorSpace" is not 0.
-        void Read(const SettingsGroupRO& group) override;
-        bool IsDefault() const override;
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = CurvesPreset;
 
     explicit Adj_CurvesUI(Scriptable* owner);
     ~Adj_CurvesUI() override;
 
     static Presets* Store();
-    const ChannelCurves& Working() const { return m_curves; }
     int CurrentChannel() const { return m_channel; }
     QComboBox* ChannelCombo() const { return m_cbChannel; }
     GUI::CurvesWidget* CurveBox() const { return m_curveBox; }
@@ -114,14 +115,12 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
     void WriteWorking(Adjustment& adjustment) const override;
     bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_curves.empty(); }
-    void ResetWorking() override { m_curves.clear(); }
+    bool WorkingIsDefault() const override { return m_working.empty(); }
     Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
+    void WorkingRead() override;
     void Started() override;
     void Finishing() override;
     bool SendsCommand(const Adjustment& committed) const override;
@@ -136,7 +135,6 @@ private:
     void followEndsOnSlider(const CurveSpline& entry);
     std::map<int, float> sampleValues(const DataStorage::ColorExchange& colour) const;
 
-    ChannelCurves m_curves;
     int m_channel = 31;
     int m_colourModel = 0;
     DataStorage::ChannelSet m_colour{0u};
@@ -161,11 +159,10 @@ private:
     PanelEyedropper m_eyedropper;
 };
 
-class Presets_Adj_CurvesUI : public Presets {
+class Presets_Adj_CurvesUI : public AdjustmentPresetsStore<CurvesPreset> {
     Q_OBJECT
 public:
     Presets_Adj_CurvesUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_CurvesUI::sPreset); }
 };
 
 } // namespace Pelor::Document

@@ -48,24 +48,21 @@ BaseAutomationUI* Adjustment_GradientMapSolid::CreateUI(Scriptable* owner)
 
 // --- Noise ---
 
-bool GradientMapNoiseUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool GradientMapNoisePreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const GradientMapNoisePreset*>(other);
     return o && params == o->params;
 }
 
-Presets_GradientMapNoiseUI::Presets_GradientMapNoiseUI() : Presets("GradientMapNoise")
-{
-    Load(true);
-    Load(false);
-}
+Presets_GradientMapNoiseUI::Presets_GradientMapNoiseUI() : AdjustmentPresetsStore("GradientMapNoise") {}
 
 Presets* GradientMapNoiseUI::Store()
 {
     return ProcessPresetsStore<Presets_GradientMapNoiseUI>();
 }
 
-GradientMapNoiseUI::GradientMapNoiseUI(Scriptable* owner) : AdjustmentPanel(owner, 12) {}
+GradientMapNoiseUI::GradientMapNoiseUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 12, &Adjustment_GradientMapNoise::params, &sPreset::params) {}
 
 PresetsUI* GradientMapNoiseUI::BuildForm()
 {
@@ -168,8 +165,8 @@ void GradientMapNoiseUI::UpdateChannelLabels()
           {QColor(0, 217, 174), QColor(168, 172, 170), QColor(174, 170, 170), QColor(255, 5, 167)},
           {QColor(0, 181, 248), QColor(170, 172, 173), QColor(172, 170, 169), QColor(211, 168, 46)}}},
     };
-    if (m_params.ColorModelType <= 2) {
-        const Model& m = kModels[m_params.ColorModelType];
+    if (m_working.ColorModelType <= 2) {
+        const Model& m = kModels[m_working.ColorModelType];
         for (int i = 0; i < 3; ++i) {
             m_channels[i]->setText(tr(m.captions[i]));
             m_channels[i]->setColors(m.grooves[i]);
@@ -177,37 +174,6 @@ void GradientMapNoiseUI::UpdateChannelLabels()
     }
     for (PelorDualParam* c : m_channels)
         c->update();
-}
-
-void GradientMapNoiseUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_GradientMapNoise*>(&adjustment))
-        m_params = a->params;
-}
-
-void GradientMapNoiseUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_GradientMapNoise*>(&adjustment))
-        a->params = m_params;
-}
-
-bool GradientMapNoiseUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_GradientMapNoise*>(&adjustment);
-    return a && a->params == m_params;
-}
-
-Presets::Preset::ptr_t GradientMapNoiseUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_params;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void GradientMapNoiseUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_params = p->params;
 }
 
 void GradientMapNoiseUI::ShowWorking()
@@ -224,14 +190,14 @@ void GradientMapNoiseUI::ParamsToUI()
     // roughness of 37.5, a seed beyond 1000) never rewrites the record.
     SignalsBlocker blocker({m_cbModel, m_seed, m_roughness, m_transparency, m_dithering, m_channels[0], m_channels[1],
                             m_channels[2]});
-    m_cbModel->setCurrentIndex(std::max(m_cbModel->findData(int(m_params.ColorModelType)), 0));
-    m_seed->setValue(std::clamp(m_params.Seed, 0, 1000));
-    m_roughness->setValue(int(std::lround(m_params.Roughness)));
-    m_transparency->setChecked(m_params.UseTransparency);
-    m_dithering->setChecked(m_params.Dithering);
-    const float bounds[3][2] = {{m_params.Channel1Min, m_params.Channel1Max},
-                                {m_params.Channel2Min, m_params.Channel2Max},
-                                {m_params.Channel3Min, m_params.Channel3Max}};
+    m_cbModel->setCurrentIndex(std::max(m_cbModel->findData(int(m_working.ColorModelType)), 0));
+    m_seed->setValue(std::clamp(m_working.Seed, 0, 1000));
+    m_roughness->setValue(int(std::lround(m_working.Roughness)));
+    m_transparency->setChecked(m_working.UseTransparency);
+    m_dithering->setChecked(m_working.Dithering);
+    const float bounds[3][2] = {{m_working.Channel1Min, m_working.Channel1Max},
+                                {m_working.Channel2Min, m_working.Channel2Max},
+                                {m_working.Channel3Min, m_working.Channel3Max}};
     for (int i = 0; i < 3; ++i)
         m_channels[i]->setValues(int(std::lround(bounds[i][0] * 100.0f)), int(std::lround(bounds[i][1] * 100.0f)));
 }
@@ -239,9 +205,9 @@ void GradientMapNoiseUI::ParamsToUI()
 void GradientMapNoiseUI::OnColorModelTypeActivated(int index)
 {
     const uint32_t model = m_cbModel->itemData(index).toUInt();
-    if (model == m_params.ColorModelType)
+    if (model == m_working.ColorModelType)
         return;
-    m_params.ColorModelType = model;
+    m_working.ColorModelType = model;
     UpdateChannelLabels();
     ParameterChanged();
 }
@@ -249,9 +215,9 @@ void GradientMapNoiseUI::OnColorModelTypeActivated(int index)
 void GradientMapNoiseUI::OnSeedChanged()
 {
     const int seed = m_seed->value();
-    if (seed == m_params.Seed)
+    if (seed == m_working.Seed)
         return;
-    m_params.Seed = seed;
+    m_working.Seed = seed;
     ParameterChanged();
 }
 
@@ -266,9 +232,9 @@ void GradientMapNoiseUI::OnBtnRandomSeedClicked()
 
 void GradientMapNoiseUI::channelChanged(int channel, int val1, int val2)
 {
-    float* bounds[3][2] = {{&m_params.Channel1Min, &m_params.Channel1Max},
-                           {&m_params.Channel2Min, &m_params.Channel2Max},
-                           {&m_params.Channel3Min, &m_params.Channel3Max}};
+    float* bounds[3][2] = {{&m_working.Channel1Min, &m_working.Channel1Max},
+                           {&m_working.Channel2Min, &m_working.Channel2Max},
+                           {&m_working.Channel3Min, &m_working.Channel3Max}};
     const float lo = float(val1) / 100.0f, hi = float(val2) / 100.0f;
     if (noisePanelNear(*bounds[channel][0], lo) && noisePanelNear(*bounds[channel][1], hi))
         return;
@@ -294,48 +260,46 @@ void GradientMapNoiseUI::OnChannel3Changed(int val1, int val2)
 
 void GradientMapNoiseUI::OnRoughnessChanged(int val)
 {
-    if (noisePanelNear(m_params.Roughness, float(val)))
+    if (noisePanelNear(m_working.Roughness, float(val)))
         return;
-    m_params.Roughness = float(val);
+    m_working.Roughness = float(val);
     ParameterChanged();
 }
 
 void GradientMapNoiseUI::OnUseTransparencyChanged(bool use)
 {
-    if (m_params.UseTransparency == use)
+    if (m_working.UseTransparency == use)
         return;
-    m_params.UseTransparency = use;
+    m_working.UseTransparency = use;
     ParameterChanged();
 }
 
 void GradientMapNoiseUI::OnChDitheringChanged(bool dithering)
 {
-    if (m_params.Dithering == dithering)
+    if (m_working.Dithering == dithering)
         return;
-    m_params.Dithering = dithering;
+    m_working.Dithering = dithering;
     ParameterChanged();
 }
 
 // --- Solid ---
 
-bool GradientMapSolidUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool GradientMapSolidPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const GradientMapSolidPreset*>(other);
     return o && Adjustment_GradientMapSolid::ParamsEqual(params, o->params);
 }
 
-Presets_GradientMapSolidUI::Presets_GradientMapSolidUI() : Presets("GradientMapSolid")
-{
-    Load(true);
-    Load(false);
-}
+Presets_GradientMapSolidUI::Presets_GradientMapSolidUI() : AdjustmentPresetsStore("GradientMapSolid") {}
 
 Presets* GradientMapSolidUI::Store()
 {
     return ProcessPresetsStore<Presets_GradientMapSolidUI>();
 }
 
-GradientMapSolidUI::GradientMapSolidUI(Scriptable* owner) : AdjustmentPanel(owner, 11) {}
+GradientMapSolidUI::GradientMapSolidUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 11, &Adjustment_GradientMapSolid::params, &sPreset::params,
+                            &Adjustment_GradientMapSolid::ParamsEqual) {}
 
 PresetsUI* GradientMapSolidUI::BuildForm()
 {
@@ -412,77 +376,46 @@ void GradientMapSolidUI::SaveGradientGalleryState()
     m_library->saveState(group);
 }
 
-void GradientMapSolidUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_GradientMapSolid*>(&adjustment))
-        m_params = a->params;
-}
-
-void GradientMapSolidUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_GradientMapSolid*>(&adjustment))
-        a->params = m_params;
-}
-
-bool GradientMapSolidUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_GradientMapSolid*>(&adjustment);
-    return a && Adjustment_GradientMapSolid::ParamsEqual(a->params, m_params);
-}
-
-Presets::Preset::ptr_t GradientMapSolidUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_params;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void GradientMapSolidUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_params = p->params;
-}
-
 void GradientMapSolidUI::ParamsToUI()
 {
     if (!m_smoothness)
         return;
     SignalsBlocker blocker({m_smoothness, m_useAlpha, m_editor, m_library});
-    m_smoothness->setValue(int(std::lround(m_params.Smoothness)));
-    m_useAlpha->setChecked(m_params.UseAlpha);
-    m_editor->setGradient(m_params.gradient);
-    m_library->setCurrentGradient(m_params.gradient);
+    m_smoothness->setValue(int(std::lround(m_working.Smoothness)));
+    m_useAlpha->setChecked(m_working.UseAlpha);
+    m_editor->setGradient(m_working.gradient);
+    m_library->setCurrentGradient(m_working.gradient);
 }
 
 void GradientMapSolidUI::OnSmoothnessChanged(int value)
 {
-    if (noisePanelNear(m_params.Smoothness, float(value)))
+    if (noisePanelNear(m_working.Smoothness, float(value)))
         return;
-    m_params.Smoothness = float(value);
-    m_params.gradient.smooth = value;
+    m_working.Smoothness = float(value);
+    m_working.gradient.smooth = value;
     {
         SignalsBlocker blocker(m_library);
-        m_library->setCurrentGradient(m_params.gradient);
+        m_library->setCurrentGradient(m_working.gradient);
     }
     ParameterChanged();
 }
 
 void GradientMapSolidUI::OnAlphaBoxClicked(bool checked)
 {
-    if (m_params.UseAlpha == checked)
+    if (m_working.UseAlpha == checked)
         return;
-    m_params.UseAlpha = checked;
+    m_working.UseAlpha = checked;
     ParameterChanged();
 }
 
 void GradientMapSolidUI::OnDataChanged()
 {
-    if (Adjustment_GradientMapSolid::StopsEqual(m_editor->gradient(), m_params.gradient))
+    if (Adjustment_GradientMapSolid::StopsEqual(m_editor->gradient(), m_working.gradient))
         return;
-    m_params.gradient.points = m_editor->gradient().points;
+    m_working.gradient.points = m_editor->gradient().points;
     {
         SignalsBlocker blocker(m_library);
-        m_library->setCurrentGradient(m_params.gradient);
+        m_library->setCurrentGradient(m_working.gradient);
     }
     ParameterChanged();
 }
@@ -490,15 +423,15 @@ void GradientMapSolidUI::OnDataChanged()
 void GradientMapSolidUI::OnLibraryItemChanged(int id)
 {
     const DataStorage::GradientData chosen = m_library->gradient(id);
-    if (Adjustment_GradientMapSolid::StopsEqual(chosen, m_params.gradient) && chosen.smooth == m_params.gradient.smooth &&
-        m_params.Smoothness == float(chosen.smooth))
+    if (Adjustment_GradientMapSolid::StopsEqual(chosen, m_working.gradient) &&
+        chosen.smooth == m_working.gradient.smooth && m_working.Smoothness == float(chosen.smooth))
         return;
-    m_params.gradient.points = chosen.points;
-    m_params.gradient.smooth = chosen.smooth;
-    m_params.Smoothness = float(chosen.smooth);
+    m_working.gradient.points = chosen.points;
+    m_working.gradient.smooth = chosen.smooth;
+    m_working.Smoothness = float(chosen.smooth);
     {
         SignalsBlocker blocker(m_editor);
-        m_editor->setGradient(m_params.gradient);
+        m_editor->setGradient(m_working.gradient);
     }
     ParamsToUI();
     ParameterChanged();
@@ -506,7 +439,7 @@ void GradientMapSolidUI::OnLibraryItemChanged(int id)
 
 void GradientMapSolidUI::OnInverseChanged(bool)
 {
-    auto& points = m_params.gradient.points;
+    auto& points = m_working.gradient.points;
     std::reverse(points.begin(), points.end());
     for (auto& p : points)
         p.position = 1.0f - p.position;

@@ -26,23 +26,26 @@ class Param;
 
 namespace Pelor::Document {
 
-class GradientMapNoiseUI : public AdjustmentPanel {
+struct GradientMapNoisePreset : Presets::Preset {
+    Adjustment_GradientMapNoise::sParams params;
+    void Write(SettingsGroupRW& group) const override { Adjustment_GradientMapNoise::WriteFields(params, group); }
+    void Read(const SettingsGroupRO& group) override { Adjustment_GradientMapNoise::ReadFields(params, group); }
+    bool IsDefault() const override { return params == Adjustment_GradientMapNoise::sParams(); }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class GradientMapNoiseUI
+    : public AdjustmentRecordPanel<Adjustment_GradientMapNoise, GradientMapNoisePreset,
+                                   Adjustment_GradientMapNoise::sParams> {
     Q_OBJECT
 public:
     using Params = Adjustment_GradientMapNoise::sParams;
 
-    struct sPreset : Presets::Preset {
-        Params params;
-        void Write(SettingsGroupRW& group) const override { Adjustment_GradientMapNoise::WriteFields(params, group); }
-        void Read(const SettingsGroupRO& group) override { Adjustment_GradientMapNoise::ReadFields(params, group); }
-        bool IsDefault() const override { return params == Params(); }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = GradientMapNoisePreset;
 
     explicit GradientMapNoiseUI(Scriptable* owner);
 
     static Presets* Store();
-    const Params& Working() const { return m_params; }
     QComboBox* ModelCombo() const { return m_cbModel; }
     PelorDualParam* Channel(int index) const { return m_channels[index]; }
     GUI::Param* Roughness() const { return m_roughness; }
@@ -68,13 +71,6 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_params == Params(); }
-    void ResetWorking() override { m_params = Params(); }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
     bool InvalidatesAllChannels() const override { return true; }
 
@@ -83,7 +79,6 @@ private:
     void ParamsToUI();
     void channelChanged(int channel, int val1, int val2);
 
-    Params m_params;
     // The seeds the button offers: a generator of the panel's own.
     RandomGenerator m_random{1};
     QComboBox* m_cbModel = nullptr;
@@ -95,36 +90,41 @@ private:
     QCheckBox* m_transparency = nullptr;
 };
 
-class Presets_GradientMapNoiseUI : public Presets {
+class Presets_GradientMapNoiseUI : public AdjustmentPresetsStore<GradientMapNoisePreset> {
     Q_OBJECT
 public:
     Presets_GradientMapNoiseUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new GradientMapNoiseUI::sPreset); }
 };
 
-class GradientMapSolidUI : public AdjustmentPanel {
+struct GradientMapSolidPreset : Presets::Preset {
+    Adjustment_GradientMapSolid::sParams params;
+    void Write(SettingsGroupRW& group) const override
+    {
+        Adjustment_GradientMapSolid::WriteFields(params, group, group);
+    }
+    void Read(const SettingsGroupRO& group) override
+    {
+        Adjustment_GradientMapSolid::ReadFields(params, group, group);
+    }
+    bool IsDefault() const override
+    {
+        return Adjustment_GradientMapSolid::ParamsEqual(params, Adjustment_GradientMapSolid::sParams());
+    }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class GradientMapSolidUI
+    : public AdjustmentRecordPanel<Adjustment_GradientMapSolid, GradientMapSolidPreset,
+                                   Adjustment_GradientMapSolid::sParams> {
     Q_OBJECT
 public:
     using Params = Adjustment_GradientMapSolid::sParams;
 
-    struct sPreset : Presets::Preset {
-        Params params;
-        void Write(SettingsGroupRW& group) const override
-        {
-            Adjustment_GradientMapSolid::WriteFields(params, group, group);
-        }
-        void Read(const SettingsGroupRO& group) override
-        {
-            Adjustment_GradientMapSolid::ReadFields(params, group, group);
-        }
-        bool IsDefault() const override { return Adjustment_GradientMapSolid::ParamsEqual(params, Params()); }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = GradientMapSolidPreset;
 
     explicit GradientMapSolidUI(Scriptable* owner);
 
     static Presets* Store();
-    const Params& Working() const { return m_params; }
     GUI::Param* Smoothness() const { return m_smoothness; }
     QCheckBox* AlphaBox() const { return m_useAlpha; }
     GUI::GradientEdit* Editor() const { return m_editor; }
@@ -145,14 +145,8 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
     // "Defaults" always shows "Default" and updates, as a click would.
     bool WorkingIsDefault() const override { return false; }
-    void ResetWorking() override { m_params = Params(); }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override { ParamsToUI(); }
     void Started() override;
     bool InvalidatesAllChannels() const override { return true; }
@@ -161,7 +155,6 @@ private:
     void ParamsToUI();
     void RestoreGalleryState();
 
-    Params m_params;
     GUI::Param* m_smoothness = nullptr;
     QCheckBox* m_useAlpha = nullptr;
     GUI::GradientEdit* m_editor = nullptr;
@@ -169,11 +162,10 @@ private:
     QToolButton* m_reverse = nullptr;
 };
 
-class Presets_GradientMapSolidUI : public Presets {
+class Presets_GradientMapSolidUI : public AdjustmentPresetsStore<GradientMapSolidPreset> {
     Q_OBJECT
 public:
     Presets_GradientMapSolidUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new GradientMapSolidUI::sPreset); }
 };
 
 } // namespace Pelor::Document

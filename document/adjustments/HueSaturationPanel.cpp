@@ -83,24 +83,22 @@ BaseAutomationUI* Adjustment_HueSaturation::CreateUI(Scriptable* owner)
     return new Adj_HueSaturationUI(owner);
 }
 
-bool Adj_HueSaturationUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool HueSaturationPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const HueSaturationPreset*>(other);
     return o && params.IsEqual(o->params);
 }
 
-Presets_Adj_HueSaturationUI::Presets_Adj_HueSaturationUI() : Presets("HueSaturation")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_HueSaturationUI::Presets_Adj_HueSaturationUI() : AdjustmentPresetsStore("HueSaturation") {}
 
 Presets* Adj_HueSaturationUI::Store()
 {
     return ProcessPresetsStore<Presets_Adj_HueSaturationUI>();
 }
 
-Adj_HueSaturationUI::Adj_HueSaturationUI(Scriptable* owner) : AdjustmentPanel(owner, 4) {}
+Adj_HueSaturationUI::Adj_HueSaturationUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 4, &Adjustment_HueSaturation::params, &sPreset::params,
+                            [](const HueSaturationParams& a, const HueSaturationParams& b) { return a.IsEqual(b); }) {}
 
 PresetsUI* Adj_HueSaturationUI::BuildForm()
 {
@@ -219,37 +217,9 @@ void Adj_HueSaturationUI::retranslate()
     }
 }
 
-void Adj_HueSaturationUI::ReadWorking(const Adjustment& adjustment)
+void Adj_HueSaturationUI::WorkingRead()
 {
-    if (const auto* a = dynamic_cast<const Adjustment_HueSaturation*>(&adjustment))
-        m_params = a->params;
-    m_range = FirstChangedHueRange(m_params);
-}
-
-void Adj_HueSaturationUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_HueSaturation*>(&adjustment))
-        a->params = m_params;
-}
-
-bool Adj_HueSaturationUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_HueSaturation*>(&adjustment);
-    return a && a->params.IsEqual(m_params);
-}
-
-Presets::Preset::ptr_t Adj_HueSaturationUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_params;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void Adj_HueSaturationUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_params = p->params;
-    m_range = FirstChangedHueRange(m_params);
+    m_range = FirstChangedHueRange(m_working);
 }
 
 void Adj_HueSaturationUI::ShowWorking()
@@ -272,8 +242,8 @@ void Adj_HueSaturationUI::OnParamChbColorizeChecked()
 {
     if (!m_chbColorize)
         return;
-    m_params.Colorize = m_chbColorize->isChecked();
-    const bool colorize = m_params.Colorize;
+    m_working.Colorize = m_chbColorize->isChecked();
+    const bool colorize = m_working.Colorize;
     for (int i = 0; i < 3; ++i) {
         m_range3[i]->setVisible(!colorize);
         m_colorize[i]->setVisible(colorize);
@@ -301,13 +271,13 @@ void Adj_HueSaturationUI::OnParamChangedColorize(int value)
     float v = 0.0f;
     if (from == m_colorize[0]) {
         m_colorize[1]->setSliderColors(std::vector<QColor>{Qt::darkGray, HueGrooveColor(value + 360)});
-        field = &m_params.HueColorize;
+        field = &m_working.HueColorize;
         v = std::clamp(float(value) / 100.0f, 0.0f, 3.6f);
     } else if (from == m_colorize[1]) {
-        field = &m_params.SaturationColorize;
+        field = &m_working.SaturationColorize;
         v = std::clamp(float(value) / 100.0f, 0.0f, 1.0f);
     } else if (from == m_colorize[2]) {
-        field = &m_params.LightnessColorize;
+        field = &m_working.LightnessColorize;
         v = std::clamp(float(value) / 100.0f, -1.0f, 1.0f);
     }
     if (!field || std::fabs(*field - v) <= 1e-6f)
@@ -319,7 +289,7 @@ void Adj_HueSaturationUI::OnParamChangedColorize(int value)
 void Adj_HueSaturationUI::OnParamChanged(int value)
 {
     QObject* from = sender();
-    HueRange& r = m_params.ranges[m_range];
+    HueRange& r = m_working.ranges[m_range];
     float* field = nullptr;
     float v = 0.0f;
     if (from == m_range3[0]) {
@@ -352,7 +322,7 @@ void Adj_HueSaturationUI::OnRangeChanged()
     if (m_range == 0)
         return;
     const auto& f = m_rangeSelector->positions();
-    HueRange& r = m_params.ranges[m_range];
+    HueRange& r = m_working.ranges[m_range];
     float* bounds[4] = {&r.pH0, &r.pH1, &r.pH2, &r.pH3};
     for (int i = 0; i < 4; ++i)
         *bounds[i] = float(double(f[size_t(i)]) * 2.0 * kHuePanelPi - kHuePanelPi);
@@ -365,16 +335,16 @@ void Adj_HueSaturationUI::ParamsToUI()
         return;
     {
         SignalsBlocker blocker(m_chbColorize);
-        m_chbColorize->setChecked(m_params.Colorize);
+        m_chbColorize->setChecked(m_working.Colorize);
     }
     OnParamChbColorizeChecked();
     {
         SignalsBlocker blocker({m_colorize[0], m_colorize[1], m_colorize[2]});
-        m_colorize[0]->setValue(huePanelRound(m_params.HueColorize * 100.0f));
-        m_colorize[1]->setValue(huePanelRound(m_params.SaturationColorize * 100.0f));
-        m_colorize[2]->setValue(huePanelRound(m_params.LightnessColorize * 100.0f));
+        m_colorize[0]->setValue(huePanelRound(m_working.HueColorize * 100.0f));
+        m_colorize[1]->setValue(huePanelRound(m_working.SaturationColorize * 100.0f));
+        m_colorize[2]->setValue(huePanelRound(m_working.LightnessColorize * 100.0f));
     }
-    const HueRange& r = m_params.ranges[m_range];
+    const HueRange& r = m_working.ranges[m_range];
     {
         SignalsBlocker blocker({m_range3[0], m_range3[1], m_range3[2]});
         m_range3[0]->setValue(int(std::lround(double(r.Hue) / (kHuePanelPi / 180.0))));
@@ -403,9 +373,9 @@ void Adj_HueSaturationUI::RefreshResultStrip()
         return;
     Adjustment_HueSaturation::sPrecalcParams* pre =
         Adjustment_HueSaturation::GetPrecalcParams(&m_store, QStringLiteral("HueSaturation"), true);
-    if (!pre || (pre->params.IsEqual(m_params) && !m_lblResult->pixmap(Qt::ReturnByValue).isNull()))
+    if (!pre || (pre->params.IsEqual(m_working) && !m_lblResult->pixmap(Qt::ReturnByValue).isNull()))
         return;
-    pre->params = m_params;
+    pre->params = m_working;
     pre->FillTable();
     QPixmap strip(1025, 8);
     QPainter painter(&strip);

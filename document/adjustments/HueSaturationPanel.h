@@ -31,21 +31,23 @@ QColor HueGrooveColor(int degrees);
 // 0; 0 when none is.
 int FirstChangedHueRange(const HueSaturationParams& params);
 
-class Adj_HueSaturationUI : public AdjustmentPanel {
+struct HueSaturationPreset : Presets::Preset {
+    HueSaturationParams params;
+    void Write(SettingsGroupRW& group) const override { params.Write(group); }
+    void Read(const SettingsGroupRO& group) override { params.Read(group); }
+    bool IsDefault() const override { return params.IsEqual(HueSaturationParams()); }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class Adj_HueSaturationUI
+    : public AdjustmentRecordPanel<Adjustment_HueSaturation, HueSaturationPreset, HueSaturationParams> {
     Q_OBJECT
 public:
-    struct sPreset : Presets::Preset {
-        HueSaturationParams params;
-        void Write(SettingsGroupRW& group) const override { params.Write(group); }
-        void Read(const SettingsGroupRO& group) override { params.Read(group); }
-        bool IsDefault() const override { return params.IsEqual(HueSaturationParams()); }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = HueSaturationPreset;
 
     explicit Adj_HueSaturationUI(Scriptable* owner);
 
     static Presets* Store();
-    const HueSaturationParams& Working() const { return m_params; }
     int CurrentRange() const { return m_range; }
     QComboBox* RangeCombo() const { return m_cbMode; }
     QCheckBox* ColorizeBox() const { return m_chbColorize; }
@@ -69,14 +71,8 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_params.IsEqual(HueSaturationParams()); }
-    void ResetWorking() override { m_params = HueSaturationParams(); }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
+    void WorkingRead() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -84,7 +80,6 @@ private:
     void changed();
     void RefreshResultStrip();
 
-    HueSaturationParams m_params;
     int m_range = 0;
     AdjustmentCache m_store;
 
@@ -97,11 +92,10 @@ private:
     QLabel* m_lblResult = nullptr;
 };
 
-class Presets_Adj_HueSaturationUI : public Presets {
+class Presets_Adj_HueSaturationUI : public AdjustmentPresetsStore<HueSaturationPreset> {
     Q_OBJECT
 public:
     Presets_Adj_HueSaturationUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_HueSaturationUI::sPreset); }
 };
 
 } // namespace Pelor::Document

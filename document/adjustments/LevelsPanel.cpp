@@ -14,7 +14,6 @@
 #include "document/adjustments/AutoLevelsDialog.h"
 #include "document/ui/PresetsUI.h"
 #include "document/workspace/WorkSpace.h"
-#include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/HistogramImage.h"
 #include "gui/widgets/PelorSpinBox.h"
@@ -81,13 +80,13 @@ BaseAutomationUI* Adjustment_Levels::CreateUI(Scriptable* owner)
 
 // --- Presets ---
 
-void Adj_LevelsUI::sPreset::Write(SettingsGroupRW& group) const
+void LevelsPreset::Write(SettingsGroupRW& group) const
 {
     group.setValue("ColorSpace", ColorSpace);
     Adjustment_Levels::WriteChannels(levels, group);
 }
 
-void Adj_LevelsUI::sPreset::Read(const SettingsGroupRO& group)
+void LevelsPreset::Read(const SettingsGroupRO& group)
 {
     bool ok = false;
     const int space = group.value("ColorSpace", 0).toInt(&ok);
@@ -97,22 +96,18 @@ void Adj_LevelsUI::sPreset::Read(const SettingsGroupRO& group)
         Adjustment_Levels::ReadChannels(levels, group);
 }
 
-bool Adj_LevelsUI::sPreset::IsDefault() const
+bool LevelsPreset::IsDefault() const
 {
     return std::all_of(levels.begin(), levels.end(), [](const auto& e) { return e.second.IsIdentity(); });
 }
 
-bool Adj_LevelsUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool LevelsPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const LevelsPreset*>(other);
     return o && levelsMapsNear(levels, o->levels);
 }
 
-Presets_Adj_LevelsUI::Presets_Adj_LevelsUI() : Presets("Levels")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_LevelsUI::Presets_Adj_LevelsUI() : AdjustmentPresetsStore("Levels") {}
 
 Presets* Adj_LevelsUI::Store()
 {
@@ -121,7 +116,8 @@ Presets* Adj_LevelsUI::Store()
 
 // --- Panel ---
 
-Adj_LevelsUI::Adj_LevelsUI(Scriptable* owner) : AdjustmentPanel(owner, 0)
+Adj_LevelsUI::Adj_LevelsUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 0, &Adjustment_Levels::levels, &sPreset::levels, &levelsMapsNear)
 {
     m_options.SetDefaults();
 }
@@ -308,26 +304,20 @@ void Adj_LevelsUI::chooseChannel()
 {
     // The first entry that is not identity, else the first entry; the
     // channel Init chose when the map is empty or names none it lists.
-    if (m_levels.empty())
+    if (m_working.empty())
         return;
-    auto chosen = std::find_if(m_levels.begin(), m_levels.end(), [](const auto& e) { return !e.second.IsIdentity(); });
-    if (chosen == m_levels.end())
-        chosen = m_levels.begin();
+    auto chosen =
+        std::find_if(m_working.begin(), m_working.end(), [](const auto& e) { return !e.second.IsIdentity(); });
+    if (chosen == m_working.end())
+        chosen = m_working.begin();
     if (chosen->first != 31 && (!m_cbChannel || m_cbChannel->findData(chosen->first) >= 0))
         m_channel = chosen->first;
-}
-
-void Adj_LevelsUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_Levels*>(&adjustment))
-        m_levels = a->levels;
-    chooseChannel();
 }
 
 void Adj_LevelsUI::WriteWorking(Adjustment& adjustment) const
 {
     if (auto* a = dynamic_cast<Adjustment_Levels*>(&adjustment)) {
-        a->levels = m_levels;
+        a->levels = m_working;
         NormalizeLevels(ColourChannels(), a->levels);
     }
 }
@@ -337,15 +327,15 @@ bool Adj_LevelsUI::WorkingEquals(const Adjustment& adjustment) const
     const auto* a = dynamic_cast<const Adjustment_Levels*>(&adjustment);
     if (!a)
         return false;
-    ChannelLevels normal = m_levels;
+    ChannelLevels normal = m_working;
     NormalizeLevels(ColourChannels(), normal);
-    return levelsMapsNear(a->levels, normal) || levelsMapsNear(a->levels, m_levels);
+    return levelsMapsNear(a->levels, normal) || levelsMapsNear(a->levels, m_working);
 }
 
 Presets::Preset::ptr_t Adj_LevelsUI::WorkingPreset() const
 {
     auto* preset = new sPreset;
-    preset->levels = m_levels;
+    preset->levels = m_working;
     DataStorage::ChannelSet channels = ColourChannels();
     if (channels.bits() == kLevelsCMYK)
         channels = DataStorage::ChannelSet(0xe0u);
@@ -357,21 +347,15 @@ Presets::Preset::ptr_t Adj_LevelsUI::WorkingPreset() const
     return Presets::Preset::ptr_t(preset);
 }
 
-void Adj_LevelsUI::ReadPreset(const Presets::Preset& preset)
+void Adj_LevelsUI::WorkingRead()
 {
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_levels = p->levels;
     chooseChannel();
 }
 
 bool Adj_LevelsUI::ValidatePreset(bool silence, const Presets::Preset& preset)
 {
     const auto* p = dynamic_cast<const sPreset*>(&preset);
-    const bool valid = p && p->ColorSpace == ColorModelOfChannels(ColourChannels());
-    if (!valid && !silence)
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("DocumentFilters", "Incompatible Color Space"));
-    return valid;
+    return PresetColourModelFits(silence, p != nullptr, p ? p->ColorSpace : 0);
 }
 
 void Adj_LevelsUI::Started()
@@ -449,8 +433,8 @@ bool Adj_LevelsUI::eventFilter(QObject* watched, QEvent* event)
 
 LevelsParams Adj_LevelsUI::current() const
 {
-    const auto it = m_levels.find(m_channel);
-    return it == m_levels.end() ? LevelsParams() : it->second;
+    const auto it = m_working.find(m_channel);
+    return it == m_working.end() ? LevelsParams() : it->second;
 }
 
 void Adj_LevelsUI::ParamsToSpinBoxes()
@@ -524,7 +508,7 @@ void Adj_LevelsUI::OnSliderChanged(int handle, float position)
     if (!slider || m_channel > 12)
         return;
     SignalsBlocker blocker(slider);
-    LevelsParams& p = m_levels[m_channel];
+    LevelsParams& p = m_working[m_channel];
     if (slider == m_sliderIn) {
         if (handle == 1) {
             const float g = float(std::log((position - p.SrcDark) / (p.SrcLight - p.SrcDark)) * -1.442695);
@@ -622,7 +606,7 @@ void Adj_LevelsUI::ApplySample(Eyedropper which, const std::map<int, float>& val
             sum += valueOf(id) * valueOf(id);
         const float target = std::sqrt(sum / float(all.size()));
         for (int id : all) {
-            LevelsParams& p = m_levels[id];
+            LevelsParams& p = m_working[id];
             // A range without span (stored levels can have one) gives no
             // gamma to solve for.
             const float outSpan = p.DstLight - p.DstDark;
@@ -643,9 +627,9 @@ void Adj_LevelsUI::ApplySample(Eyedropper which, const std::map<int, float>& val
         }
     } else if (!group.empty()) {
         if (m_colourModel == 2)
-            m_levels[0] = LevelsParams();
+            m_working[0] = LevelsParams();
         for (int id : group) {
-            LevelsParams& p = m_levels[id];
+            LevelsParams& p = m_working[id];
             const float v = valueOf(id);
             if (which == Eyedropper::Black) {
                 p.SrcDark = std::min(v, kLevelsMarginComplement);
@@ -656,7 +640,7 @@ void Adj_LevelsUI::ApplySample(Eyedropper which, const std::map<int, float>& val
             }
         }
     } else {
-        LevelsParams& p = m_levels[m_channel];
+        LevelsParams& p = m_working[m_channel];
         const float v = valueOf(m_colourModel == 4 ? 9 : m_channel);
         if (which == Eyedropper::Black)
             p.SrcDark = v;
@@ -683,11 +667,11 @@ void Adj_LevelsUI::OnAutoBtns()
         return;
     }
     // The levels follow the dialog live; Cancel puts them back.
-    const ChannelLevels kept = m_levels;
+    const ChannelLevels kept = m_working;
     ACCOptionsDlg dialog(m_options, this, true);
     connect(&dialog, &ACCOptionsDlg::parametersChanged, this, &Adj_LevelsUI::OnGetAutoLevelsParams);
     if (dialog.exec() != QDialog::Accepted) {
-        m_levels = kept;
+        m_working = kept;
         ParamsToUI();
         if (Presets* store = PresetsStore(); store && PresetsWidget())
             PresetsWidget()->ActivatePreset(store->GetPresetName(*WorkingPreset()));
@@ -706,7 +690,7 @@ void Adj_LevelsUI::OnGetAutoLevelsParams()
     if (!IsEditing())
         return;
     const auto* dialog = qobject_cast<const ACCOptionsDlg*>(sender());
-    ComputeAutoLevels(dialog ? dialog->Params() : m_options, ColourChannels(), m_histograms, m_levels);
+    ComputeAutoLevels(dialog ? dialog->Params() : m_options, ColourChannels(), m_histograms, m_working);
     ParamsToUI();
     SetCustomPreset();
     emit DefferedUpdate();

@@ -48,28 +48,29 @@ namespace Pelor::Document {
 // Nothing happens for an empty set.
 void NormalizeLevels(DataStorage::ChannelSet channels, Adjustment_Levels::ChannelLevels& levels);
 
-class Adj_LevelsUI : public AdjustmentPanel {
+struct LevelsPreset : Presets::Preset {
+    Adjustment_Levels::ChannelLevels levels;
+    // 0 none, else the codes of ColorModelOfChannels.
+    int ColorSpace = 0;
+    void Write(SettingsGroupRW& group) const override;
+    // The levels only when "ColorSpace" is not 0; bad groups are skipped.
+    void Read(const SettingsGroupRO& group) override;
+    bool IsDefault() const override;
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class Adj_LevelsUI : public AdjustmentRecordPanel<Adjustment_Levels, LevelsPreset, Adjustment_Levels::ChannelLevels> {
     Q_OBJECT
 public:
     using ChannelLevels = Adjustment_Levels::ChannelLevels;
     enum class Eyedropper { Black, Gray, White };
 
-    struct sPreset : Presets::Preset {
-        ChannelLevels levels;
-        // 0 none, else the codes of ColorModelOfChannels.
-        int ColorSpace = 0;
-        void Write(SettingsGroupRW& group) const override;
-        // The levels only when "ColorSpace" is not 0; bad groups are skipped.
-        void Read(const SettingsGroupRO& group) override;
-        bool IsDefault() const override;
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = LevelsPreset;
 
     explicit Adj_LevelsUI(Scriptable* owner);
     ~Adj_LevelsUI() override;
 
     static Presets* Store();
-    const ChannelLevels& Working() const { return m_levels; }
     int CurrentChannel() const { return m_channel; }
     QComboBox* ChannelCombo() const { return m_cbChannel; }
     QLabel* HistogramLabel() const { return m_histView; }
@@ -107,14 +108,12 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
     void WriteWorking(Adjustment& adjustment) const override;
     bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_levels.empty(); }
-    void ResetWorking() override { m_levels.clear(); }
+    bool WorkingIsDefault() const override { return m_working.empty(); }
     Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override { ParamsToUI(); }
+    void WorkingRead() override;
     void Started() override;
     void Finishing() override;
     bool HasPresetValidation() const override { return true; }
@@ -129,7 +128,6 @@ private:
     void moveMiddleHandle(const Adjustment_Levels::sChannelParams& p);
     Adjustment_Levels::sChannelParams current() const;
 
-    ChannelLevels m_levels;
     int m_channel = 31;
     int m_colourModel = 0;
     sACCParams m_options;
@@ -149,11 +147,10 @@ private:
     PanelEyedropper m_eyedropper;
 };
 
-class Presets_Adj_LevelsUI : public Presets {
+class Presets_Adj_LevelsUI : public AdjustmentPresetsStore<LevelsPreset> {
     Q_OBJECT
 public:
     Presets_Adj_LevelsUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_LevelsUI::sPreset); }
 };
 
 } // namespace Pelor::Document

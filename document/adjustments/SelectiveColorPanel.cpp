@@ -27,24 +27,22 @@ BaseAutomationUI* Adjustment_SelectiveColor::CreateUI(Scriptable* owner)
     return new SelectiveColorUI(owner);
 }
 
-bool SelectiveColorUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool SelectiveColorPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const SelectiveColorPreset*>(other);
     return o && params.IsEqual(o->params);
 }
 
-Presets_SelectiveColorUI::Presets_SelectiveColorUI() : Presets("SelectiveColor")
-{
-    Load(true);
-    Load(false);
-}
+Presets_SelectiveColorUI::Presets_SelectiveColorUI() : AdjustmentPresetsStore("SelectiveColor") {}
 
 Presets* SelectiveColorUI::Store()
 {
     return ProcessPresetsStore<Presets_SelectiveColorUI>();
 }
 
-SelectiveColorUI::SelectiveColorUI(Scriptable* owner) : AdjustmentPanel(owner, 13) {}
+SelectiveColorUI::SelectiveColorUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 13, &Adjustment_SelectiveColor::params, &sPreset::params,
+                            [](const Params& a, const Params& b) { return a.IsEqual(b); }) {}
 
 PresetsUI* SelectiveColorUI::BuildForm()
 {
@@ -114,37 +112,6 @@ void SelectiveColorUI::retranslate()
     findChild<QLabel*>(QStringLiteral("label"))->setText(tr("Relative"));
 }
 
-void SelectiveColorUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_SelectiveColor*>(&adjustment))
-        m_params = a->params;
-}
-
-void SelectiveColorUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_SelectiveColor*>(&adjustment))
-        a->params = m_params;
-}
-
-bool SelectiveColorUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_SelectiveColor*>(&adjustment);
-    return a && a->params.IsEqual(m_params);
-}
-
-Presets::Preset::ptr_t SelectiveColorUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_params;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void SelectiveColorUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_params = p->params;
-}
-
 void SelectiveColorUI::OnComboBoxChanged(int index)
 {
     // -1 while the list is refilled addresses nothing.
@@ -156,12 +123,12 @@ void SelectiveColorUI::OnComboBoxChanged(int index)
 
 void SelectiveColorUI::OnParameterChanged(int)
 {
-    Adjustment_SelectiveColor::sAmounts& a = m_params.Range(m_range);
+    Adjustment_SelectiveColor::sAmounts& a = m_working.Range(m_range);
     a.cyan = float(m_sliders[0]->value()) / 100.0f;
     a.magenta = float(m_sliders[1]->value()) / 100.0f;
     a.yellow = float(m_sliders[2]->value()) / 100.0f;
     a.black = float(m_sliders[3]->value()) / 100.0f;
-    m_params.relative = m_relative->isChecked();
+    m_working.relative = m_relative->isChecked();
     ParameterChanged();
 }
 
@@ -171,9 +138,9 @@ void SelectiveColorUI::ParamsToUI()
         return;
     {
         SignalsBlocker blocker(m_relative);
-        m_relative->setChecked(m_params.relative);
+        m_relative->setChecked(m_working.relative);
     }
-    const Adjustment_SelectiveColor::sAmounts& a = m_params.ranges[m_range];
+    const Adjustment_SelectiveColor::sAmounts& a = m_working.ranges[m_range];
     const float amounts[4] = {a.cyan, a.magenta, a.yellow, a.black};
     for (int i = 0; i < 4; ++i) {
         SignalsBlocker blocker(m_sliders[i]);

@@ -18,23 +18,26 @@ class Param;
 
 namespace Pelor::Document {
 
-class SelectiveColorUI : public AdjustmentPanel {
+struct SelectiveColorPreset : Presets::Preset {
+    Adjustment_SelectiveColor::sParams params;
+    void Write(SettingsGroupRW& group) const override { params.Write(group); }
+    void Read(const SettingsGroupRO& group) override { params.Read(group); }
+    bool IsDefault() const override { return params.IsEqual(Adjustment_SelectiveColor::sParams()); }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class SelectiveColorUI
+    : public AdjustmentRecordPanel<Adjustment_SelectiveColor, SelectiveColorPreset,
+                                   Adjustment_SelectiveColor::sParams> {
     Q_OBJECT
 public:
     using Params = Adjustment_SelectiveColor::sParams;
 
-    struct sPreset : Presets::Preset {
-        Params params;
-        void Write(SettingsGroupRW& group) const override { params.Write(group); }
-        void Read(const SettingsGroupRO& group) override { params.Read(group); }
-        bool IsDefault() const override { return params.IsEqual(Params()); }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = SelectiveColorPreset;
 
     explicit SelectiveColorUI(Scriptable* owner);
 
     static Presets* Store();
-    const Params& Working() const { return m_params; }
     int CurrentRange() const { return m_range; }
     QComboBox* ToneCombo() const { return m_cbTone; }
     // 0 cyan, 1 magenta, 2 yellow, 3 black.
@@ -51,30 +54,21 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_params.IsEqual(Params()); }
-    void ResetWorking() override { m_params = Params(); }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override { ParamsToUI(); }
 
 private:
     void ParamsToUI();
 
-    Params m_params;
     int m_range = 0;
     QComboBox* m_cbTone = nullptr;
     GUI::Param* m_sliders[4] = {nullptr, nullptr, nullptr, nullptr};
     QCheckBox* m_relative = nullptr;
 };
 
-class Presets_SelectiveColorUI : public Presets {
+class Presets_SelectiveColorUI : public AdjustmentPresetsStore<SelectiveColorPreset> {
     Q_OBJECT
 public:
     Presets_SelectiveColorUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new SelectiveColorUI::sPreset); }
 };
 
 } // namespace Pelor::Document

@@ -42,31 +42,28 @@ BaseAutomationUI* Adjustment_Posterize::CreateUI(Scriptable* owner)
 
 // --- Brightness and contrast ---
 
-void Adj_BrightnessContrastUI::sPreset::Write(SettingsGroupRW& group) const
+void BrightnessContrastPreset::Write(SettingsGroupRW& group) const
 {
     group.setValue("Brightness", params.brightness);
     group.setValue("Contrast", params.contrast);
 }
 
-void Adj_BrightnessContrastUI::sPreset::Read(const SettingsGroupRO& group)
+void BrightnessContrastPreset::Read(const SettingsGroupRO& group)
 {
     params.brightness = readClamped(group, "Brightness", 0.0, -200.0, 200.0);
     params.contrast = readClamped(group, "Contrast", 0.0, -200.0, 200.0);
 }
 
-bool Adj_BrightnessContrastUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool BrightnessContrastPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const BrightnessContrastPreset*>(other);
     return o && o->params == params;
 }
 
-Presets_Adj_BrightnessContrastUI::Presets_Adj_BrightnessContrastUI() : Presets("BrightnessContrast")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_BrightnessContrastUI::Presets_Adj_BrightnessContrastUI() : AdjustmentPresetsStore("BrightnessContrast") {}
 
-Adj_BrightnessContrastUI::Adj_BrightnessContrastUI(Scriptable* owner) : AdjustmentPanel(owner, 2) {}
+Adj_BrightnessContrastUI::Adj_BrightnessContrastUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 2, &Adjustment_BrightnessContrast::params, &sPreset::params) {}
 
 Presets* Adj_BrightnessContrastUI::Store()
 {
@@ -103,37 +100,6 @@ void Adj_BrightnessContrastUI::retranslate()
     m_contrast->setText(QCoreApplication::translate("Adj_BrightnessContrastUIClass", "Contrast"));
 }
 
-void Adj_BrightnessContrastUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_BrightnessContrast*>(&adjustment))
-        m_working = a->params;
-}
-
-void Adj_BrightnessContrastUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_BrightnessContrast*>(&adjustment))
-        a->params = m_working;
-}
-
-bool Adj_BrightnessContrastUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_BrightnessContrast*>(&adjustment);
-    return a && a->params == m_working;
-}
-
-Presets::Preset::ptr_t Adj_BrightnessContrastUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_working;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void Adj_BrightnessContrastUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_working = p->params;
-}
-
 void Adj_BrightnessContrastUI::ShowWorking()
 {
     if (!m_brightness)
@@ -161,19 +127,17 @@ void Adj_BrightnessContrastUI::OnContrastChanged(double c)
 
 // --- Posterize ---
 
-bool Adj_PosterizeUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool PosterizePreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const PosterizePreset*>(other);
     return o && o->levels == levels;
 }
 
-Presets_Adj_PosterizeUI::Presets_Adj_PosterizeUI() : Presets("Posterize")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_PosterizeUI::Presets_Adj_PosterizeUI() : AdjustmentPresetsStore("Posterize") {}
 
-Adj_PosterizeUI::Adj_PosterizeUI(Scriptable* owner) : AdjustmentPanel(owner, 8) {}
+Adj_PosterizeUI::Adj_PosterizeUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 8, &Adjustment_Posterize::levels, &sPreset::levels,
+                            &RecordsEqual, Adjustment_Posterize::kDefaultLevels) {}
 
 Presets* Adj_PosterizeUI::Store()
 {
@@ -205,49 +169,18 @@ void Adj_PosterizeUI::retranslate()
         m_slider->setText(QCoreApplication::translate("Adj_PosterizeUIClass", "Levels"));
 }
 
-void Adj_PosterizeUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_Posterize*>(&adjustment))
-        m_levels = a->levels;
-}
-
-void Adj_PosterizeUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_Posterize*>(&adjustment))
-        a->levels = m_levels;
-}
-
-bool Adj_PosterizeUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_Posterize*>(&adjustment);
-    return a && a->levels == m_levels;
-}
-
-Presets::Preset::ptr_t Adj_PosterizeUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->levels = m_levels;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void Adj_PosterizeUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_levels = p->levels;
-}
-
 void Adj_PosterizeUI::ShowWorking()
 {
     if (!m_slider)
         return;
     SignalsBlocker blocker(m_slider);
-    m_slider->setValue(m_levels);
+    m_slider->setValue(m_working);
 }
 
 void Adj_PosterizeUI::OnParameterChanged(int value)
 {
     if (sender() == m_slider)
-        m_levels = value;
+        m_working = value;
     ParameterChanged();
 }
 
@@ -258,19 +191,17 @@ BaseAutomationUI* Adjustment_Threshold::CreateUI(Scriptable* owner)
     return new Adj_ThresholdUI(owner);
 }
 
-bool Adj_ThresholdUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool ThresholdPreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const ThresholdPreset*>(other);
     return o && o->threshold == threshold;
 }
 
-Presets_Adj_ThresholdUI::Presets_Adj_ThresholdUI() : Presets("Threshold")
-{
-    Load(true);
-    Load(false);
-}
+Presets_Adj_ThresholdUI::Presets_Adj_ThresholdUI() : AdjustmentPresetsStore("Threshold") {}
 
-Adj_ThresholdUI::Adj_ThresholdUI(Scriptable* owner) : AdjustmentPanel(owner, 7) {}
+Adj_ThresholdUI::Adj_ThresholdUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 7, &Adjustment_Threshold::threshold, &sPreset::threshold,
+                            &RecordsEqual, Adjustment_Threshold::kDefaultThreshold) {}
 
 Presets* Adj_ThresholdUI::Store()
 {
@@ -355,50 +286,19 @@ void Adj_ThresholdUI::UpdateHistogram(const DataStorage::PixelPlane* image)
     drawHistogram(drawn);
 }
 
-void Adj_ThresholdUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_Threshold*>(&adjustment))
-        m_threshold = a->threshold;
-}
-
-void Adj_ThresholdUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_Threshold*>(&adjustment))
-        a->threshold = m_threshold;
-}
-
-bool Adj_ThresholdUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_Threshold*>(&adjustment);
-    return a && a->threshold == m_threshold;
-}
-
-Presets::Preset::ptr_t Adj_ThresholdUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->threshold = m_threshold;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void Adj_ThresholdUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_threshold = p->threshold;
-}
-
 void Adj_ThresholdUI::ShowWorking()
 {
     if (!m_slider)
         return;
     SignalsBlocker blocker(m_slider);
-    m_slider->setValue(m_threshold);
+    m_slider->setValue(m_working);
 }
 
 void Adj_ThresholdUI::OnThresholdChanged(int b)
 {
-    if (b == m_threshold)
+    if (b == m_working)
         return;
-    m_threshold = b;
+    m_working = b;
     ParameterChanged();
 }
 
@@ -409,21 +309,21 @@ BaseAutomationUI* Adjustment_Exposure::CreateUI(Scriptable* owner)
     return new ExposureUI(owner);
 }
 
-bool ExposureUI::sPreset::IsEqual(const Params& a, const Params& b)
+bool ExposurePreset::IsEqual(const Adjustment_Exposure::sParams& a, const Adjustment_Exposure::sParams& b)
 {
     return std::fabs(a.gamma - b.gamma) <= 1e-6f && std::fabs(a.exposition - b.exposition) <= 1e-6f &&
            std::fabs(a.offset - b.offset) <= 1e-6f && a.blackPoint == b.blackPoint && a.whitePoint == b.whitePoint &&
            a.grayPoint == b.grayPoint;
 }
 
-void ExposureUI::sPreset::Write(SettingsGroupRW& group) const
+void ExposurePreset::Write(SettingsGroupRW& group) const
 {
     group.setValue("exposition", params.exposition);
     group.setValue("offset", params.offset);
     group.setValue("gamma", params.gamma);
 }
 
-void ExposureUI::sPreset::Read(const SettingsGroupRO& group)
+void ExposurePreset::Read(const SettingsGroupRO& group)
 {
     params.exposition = float(readClamped(group, "exposition", 0.0, -Adjustment_Exposure::kMaxExposition,
                                           Adjustment_Exposure::kMaxExposition));
@@ -433,19 +333,16 @@ void ExposureUI::sPreset::Read(const SettingsGroupRO& group)
         float(readClamped(group, "gamma", 1.0, Adjustment_Exposure::kMinGamma, Adjustment_Exposure::kMaxGamma));
 }
 
-bool ExposureUI::sPreset::IsEqual(const Presets::Preset* other) const
+bool ExposurePreset::IsEqual(const Presets::Preset* other) const
 {
-    const auto* o = dynamic_cast<const sPreset*>(other);
+    const auto* o = dynamic_cast<const ExposurePreset*>(other);
     return o && IsEqual(o->params, params);
 }
 
-Presets_ExposureUI::Presets_ExposureUI() : Presets("Exposure")
-{
-    Load(true);
-    Load(false);
-}
+Presets_ExposureUI::Presets_ExposureUI() : AdjustmentPresetsStore("Exposure") {}
 
-ExposureUI::ExposureUI(Scriptable* owner) : AdjustmentPanel(owner, 15) {}
+ExposureUI::ExposureUI(Scriptable* owner)
+    : AdjustmentRecordPanel(owner, 15, &Adjustment_Exposure::params, &sPreset::params, &sPreset::IsEqual) {}
 
 ExposureUI::~ExposureUI()
 {
@@ -533,37 +430,6 @@ void ExposureUI::Started()
     if (m_image && (m_image->width() <= 0 || m_image->height() <= 0))
         m_image = DataStorage::PixelPlane::ptr_t();
     m_eyedropper.tool()->SetPlane(m_image.get());
-}
-
-void ExposureUI::ReadWorking(const Adjustment& adjustment)
-{
-    if (const auto* a = dynamic_cast<const Adjustment_Exposure*>(&adjustment))
-        m_working = a->params;
-}
-
-void ExposureUI::WriteWorking(Adjustment& adjustment) const
-{
-    if (auto* a = dynamic_cast<Adjustment_Exposure*>(&adjustment))
-        a->params = m_working;
-}
-
-bool ExposureUI::WorkingEquals(const Adjustment& adjustment) const
-{
-    const auto* a = dynamic_cast<const Adjustment_Exposure*>(&adjustment);
-    return a && sPreset::IsEqual(a->params, m_working);
-}
-
-Presets::Preset::ptr_t ExposureUI::WorkingPreset() const
-{
-    auto* preset = new sPreset;
-    preset->params = m_working;
-    return Presets::Preset::ptr_t(preset);
-}
-
-void ExposureUI::ReadPreset(const Presets::Preset& preset)
-{
-    if (const auto* p = dynamic_cast<const sPreset*>(&preset))
-        m_working = p->params;
 }
 
 void ExposureUI::ShowWorking()

@@ -39,24 +39,27 @@ namespace Pelor::Document {
 
 // Brightness and contrast: two sliders, -200 to 200 with one decimal. The
 // preset keys are "Brightness" and "Contrast"; values compare exactly.
-class Adj_BrightnessContrastUI : public AdjustmentPanel {
+struct BrightnessContrastPreset : Presets::Preset {
+    Adjustment_BrightnessContrast::sParams params;
+    void Write(SettingsGroupRW& group) const override;
+    // Clamped to -200..200; missing or not finite: 0.
+    void Read(const SettingsGroupRO& group) override;
+    bool IsDefault() const override { return params == Adjustment_BrightnessContrast::sParams(); }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class Adj_BrightnessContrastUI
+    : public AdjustmentRecordPanel<Adjustment_BrightnessContrast, BrightnessContrastPreset,
+                                   Adjustment_BrightnessContrast::sParams> {
     Q_OBJECT
 public:
     using Params = Adjustment_BrightnessContrast::sParams;
 
-    struct sPreset : Presets::Preset {
-        Params params;
-        void Write(SettingsGroupRW& group) const override;
-        // Clamped to -200..200; missing or not finite: 0.
-        void Read(const SettingsGroupRO& group) override;
-        bool IsDefault() const override { return params == Params(); }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = BrightnessContrastPreset;
 
     explicit Adj_BrightnessContrastUI(Scriptable* owner);
 
     static Presets* Store();
-    const Params& Working() const { return m_working; }
     GUI::ParamDbl* BrightnessSlider() const { return m_brightness; }
     GUI::ParamDbl* ContrastSlider() const { return m_contrast; }
 
@@ -70,46 +73,38 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_working == Params(); }
-    void ResetWorking() override { m_working = Params(); }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
 
 private:
-    Params m_working;
     GUI::ParamDbl* m_brightness = nullptr;
     GUI::ParamDbl* m_contrast = nullptr;
 };
 
-class Presets_Adj_BrightnessContrastUI : public Presets {
+class Presets_Adj_BrightnessContrastUI : public AdjustmentPresetsStore<BrightnessContrastPreset> {
     Q_OBJECT
 public:
     Presets_Adj_BrightnessContrastUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_BrightnessContrastUI::sPreset); }
 };
 
 // Posterize: one slider "Levels", 2 to 255; preset key "Levels". The slot
 // takes every value without comparing it.
-class Adj_PosterizeUI : public AdjustmentPanel {
+struct PosterizePreset : Presets::Preset {
+    int levels = Adjustment_Posterize::kDefaultLevels;
+    void Write(SettingsGroupRW& group) const override { Adjustment_Posterize::WriteLevels(levels, group); }
+    // Clamped to 2..255; missing or not a number: 4.
+    void Read(const SettingsGroupRO& group) override { Adjustment_Posterize::ReadLevels(levels, group); }
+    bool IsDefault() const override { return levels == Adjustment_Posterize::kDefaultLevels; }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class Adj_PosterizeUI : public AdjustmentRecordPanel<Adjustment_Posterize, PosterizePreset, int> {
     Q_OBJECT
 public:
-    struct sPreset : Presets::Preset {
-        int levels = Adjustment_Posterize::kDefaultLevels;
-        void Write(SettingsGroupRW& group) const override { Adjustment_Posterize::WriteLevels(levels, group); }
-        // Clamped to 2..255; missing or not a number: 4.
-        void Read(const SettingsGroupRO& group) override { Adjustment_Posterize::ReadLevels(levels, group); }
-        bool IsDefault() const override { return levels == Adjustment_Posterize::kDefaultLevels; }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = PosterizePreset;
 
     explicit Adj_PosterizeUI(Scriptable* owner);
 
     static Presets* Store();
-    int Working() const { return m_levels; }
     GUI::Param* LevelsSlider() const { return m_slider; }
 
 public slots:
@@ -121,44 +116,36 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_levels == Adjustment_Posterize::kDefaultLevels; }
-    void ResetWorking() override { m_levels = Adjustment_Posterize::kDefaultLevels; }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
 
 private:
-    int m_levels = Adjustment_Posterize::kDefaultLevels;
     GUI::Param* m_slider = nullptr;
 };
 
-class Presets_Adj_PosterizeUI : public Presets {
+class Presets_Adj_PosterizeUI : public AdjustmentPresetsStore<PosterizePreset> {
     Q_OBJECT
 public:
     Presets_Adj_PosterizeUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_PosterizeUI::sPreset); }
 };
 
 // Threshold: the document image's histogram, drawn once at start, and one
 // slider 0 to 100; preset key "Threshold".
-class Adj_ThresholdUI : public AdjustmentPanel {
+struct ThresholdPreset : Presets::Preset {
+    int threshold = Adjustment_Threshold::kDefaultThreshold;
+    void Write(SettingsGroupRW& group) const override { Adjustment_Threshold::WriteThreshold(threshold, group); }
+    void Read(const SettingsGroupRO& group) override { Adjustment_Threshold::ReadThreshold(threshold, group); }
+    bool IsDefault() const override { return threshold == Adjustment_Threshold::kDefaultThreshold; }
+    bool IsEqual(const Presets::Preset* other) const override;
+};
+
+class Adj_ThresholdUI : public AdjustmentRecordPanel<Adjustment_Threshold, ThresholdPreset, int> {
     Q_OBJECT
 public:
-    struct sPreset : Presets::Preset {
-        int threshold = Adjustment_Threshold::kDefaultThreshold;
-        void Write(SettingsGroupRW& group) const override { Adjustment_Threshold::WriteThreshold(threshold, group); }
-        void Read(const SettingsGroupRO& group) override { Adjustment_Threshold::ReadThreshold(threshold, group); }
-        bool IsDefault() const override { return threshold == Adjustment_Threshold::kDefaultThreshold; }
-        bool IsEqual(const Presets::Preset* other) const override;
-    };
+    using sPreset = ThresholdPreset;
 
     explicit Adj_ThresholdUI(Scriptable* owner);
 
     static Presets* Store();
-    int Working() const { return m_threshold; }
     GUI::Param* ThresholdSlider() const { return m_slider; }
     QLabel* HistogramLabel() const { return m_image; }
     const std::vector<DataStorage::HistogramData::Histogram>& Histograms() const { return m_histograms; }
@@ -175,30 +162,21 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return m_threshold == Adjustment_Threshold::kDefaultThreshold; }
-    void ResetWorking() override { m_threshold = Adjustment_Threshold::kDefaultThreshold; }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
     void Started() override;
 
 private:
     void drawHistogram(int channel);
 
-    int m_threshold = Adjustment_Threshold::kDefaultThreshold;
     std::vector<DataStorage::HistogramData::Histogram> m_histograms;
     GUI::Param* m_slider = nullptr;
     QLabel* m_image = nullptr;
 };
 
-class Presets_Adj_ThresholdUI : public Presets {
+class Presets_Adj_ThresholdUI : public AdjustmentPresetsStore<ThresholdPreset> {
     Q_OBJECT
 public:
     Presets_Adj_ThresholdUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new Adj_ThresholdUI::sPreset); }
 };
 
 // Exposure: the exposure slider, offset and gamma, and three eyedroppers
@@ -206,27 +184,28 @@ public:
 // white points). The eyedroppers sample the document image, taken once at
 // start on the GUI thread. Preset keys "exposition", "offset", "gamma"; the
 // sampled colours are compared but never stored.
-class ExposureUI : public AdjustmentPanel {
+struct ExposurePreset : Presets::Preset {
+    Adjustment_Exposure::sParams params;
+    void Write(SettingsGroupRW& group) const override;
+    // Clamped to the panel's ranges; missing or not finite: the default.
+    void Read(const SettingsGroupRO& group) override;
+    bool IsDefault() const override { return IsEqual(Adjustment_Exposure::sParams(), params); }
+    bool IsEqual(const Presets::Preset* other) const override;
+    static bool IsEqual(const Adjustment_Exposure::sParams& a, const Adjustment_Exposure::sParams& b);
+};
+
+class ExposureUI : public AdjustmentRecordPanel<Adjustment_Exposure, ExposurePreset, Adjustment_Exposure::sParams> {
     Q_OBJECT
 public:
     using Params = Adjustment_Exposure::sParams;
     enum class Eyedropper { Black, Gray, White };
 
-    struct sPreset : Presets::Preset {
-        Params params;
-        void Write(SettingsGroupRW& group) const override;
-        // Clamped to the panel's ranges; missing or not finite: the default.
-        void Read(const SettingsGroupRO& group) override;
-        bool IsDefault() const override { return IsEqual(Params(), params); }
-        bool IsEqual(const Presets::Preset* other) const override;
-        static bool IsEqual(const Params& a, const Params& b);
-    };
+    using sPreset = ExposurePreset;
 
     explicit ExposureUI(Scriptable* owner);
     ~ExposureUI() override;
 
     static Presets* Store();
-    const Params& Working() const { return m_working; }
     CustomSlider* ExposureSlider() const { return m_exposure; }
     GUI::ParamDbl* OffsetSlider() const { return m_offset; }
     GUI::ParamDbl* GammaSlider() const { return m_gamma; }
@@ -249,20 +228,12 @@ private slots:
 protected:
     Presets* PresetsStore() const override { return Store(); }
     PresetsUI* BuildForm() override;
-    void ReadWorking(const Adjustment& adjustment) override;
-    void WriteWorking(Adjustment& adjustment) const override;
-    bool WorkingEquals(const Adjustment& adjustment) const override;
-    bool WorkingIsDefault() const override { return sPreset::IsEqual(m_working, Params()); }
-    void ResetWorking() override { m_working = Params(); }
-    Presets::Preset::ptr_t WorkingPreset() const override;
-    void ReadPreset(const Presets::Preset& preset) override;
     void ShowWorking() override;
     void Started() override;
     void Finishing() override;
 
 private:
 
-    Params m_working;
     CustomSlider* m_exposure = nullptr;
     GUI::ParamDbl* m_offset = nullptr;
     GUI::ParamDbl* m_gamma = nullptr;
@@ -271,11 +242,10 @@ private:
     DataStorage::PixelPlane::ptr_t m_image;
 };
 
-class Presets_ExposureUI : public Presets {
+class Presets_ExposureUI : public AdjustmentPresetsStore<ExposurePreset> {
     Q_OBJECT
 public:
     Presets_ExposureUI();
-    Preset::ptr_t CreatePreset() const override { return Preset::ptr_t(new ExposureUI::sPreset); }
 };
 
 } // namespace Pelor::Document

@@ -26,30 +26,13 @@ void textwAdd(ContainerNode& c, const char* name, const QVariant& value)
     c.AddData(DataNode::Create(QByteArray(name), value));
 }
 
-// A data node written as one engine-data array.
-void textwArray(ContainerNode& c, const char* name, std::initializer_list<QVariant> values)
+// A data node written as one engine-data array (the values keep their
+// types: floats stay floats).
+void textwArray(ContainerNode& c, const char* name, const QVariantList& values)
 {
     DataNode::ptr node = std::make_shared<DataNode>(QByteArray(name));
     for (const QVariant& v : values)
         node->AddValue(v);
-    node->SetAttribute("Type", QByteArray("Array"));
-    c.AddData(node);
-}
-
-void textwFloats(ContainerNode& c, const char* name, std::initializer_list<float> values)
-{
-    DataNode::ptr node = std::make_shared<DataNode>(QByteArray(name));
-    for (const float v : values)
-        node->AddValue(QVariant(v));
-    node->SetAttribute("Type", QByteArray("Array"));
-    c.AddData(node);
-}
-
-void textwDoubles(ContainerNode& c, const char* name, std::initializer_list<double> values)
-{
-    DataNode::ptr node = std::make_shared<DataNode>(QByteArray(name));
-    for (const double v : values)
-        node->AddValue(QVariant(v));
     node->SetAttribute("Type", QByteArray("Array"));
     c.AddData(node);
 }
@@ -80,7 +63,7 @@ void textwColor(ContainerNode& parent, const char* name, double a, double r, dou
 {
     TextNodes c = textwChild(parent, name);
     textwAdd(*c, "Type", 1);
-    textwDoubles(*c, "Values", {a, r, g, b});
+    textwArray(*c, "Values", {a, r, g, b});
 }
 
 // A value rounded half away from zero and cut to an int, 0 when not finite.
@@ -116,9 +99,9 @@ void textwParagraphTail(ContainerNode& p)
     textwAdd(p, "PostHyphen", 2);
     textwAdd(p, "ConsecutiveHyphens", 8);
     textwAdd(p, "Zone", 36.0f);
-    textwFloats(p, "WordSpacing", {0.8f, 1.0f, 1.33f});
-    textwFloats(p, "LetterSpacing", {0.0f, 0.0f, 0.0f});
-    textwFloats(p, "GlyphSpacing", {1.0f, 1.0f, 1.0f});
+    textwArray(p, "WordSpacing", {0.8f, 1.0f, 1.33f});
+    textwArray(p, "LetterSpacing", {0.0f, 0.0f, 0.0f});
+    textwArray(p, "GlyphSpacing", {1.0f, 1.0f, 1.0f});
     textwAdd(p, "AutoLeading", 1.2f);
     textwAdd(p, "LeadingType", 0);
     textwAdd(p, "Hanging", false);
@@ -141,8 +124,8 @@ void textwParagraphProperties(ContainerNode& p, const QTextBlockFormat& block, d
 void textwAdjustments(ContainerNode& parent)
 {
     TextNodes a = textwChild(parent, "Adjustments");
-    textwFloats(*a, "Axis", {1.0f, 0.0f, 1.0f});
-    textwFloats(*a, "XY", {0.0f, 0.0f});
+    textwArray(*a, "Axis", {1.0f, 0.0f, 1.0f});
+    textwArray(*a, "XY", {0.0f, 0.0f});
 }
 
 // The size of a run's font in document pixels.
@@ -153,84 +136,98 @@ double textwFontSize(const QFont& f, double k)
     return textwFinite(f.pointSizeF() * k);
 }
 
+// What a style sheet's keys hold beyond the values every style writes.
+struct TextwStyleValues {
+    int font = 0;
+    double size = 0;
+    bool fauxBold = false;
+    bool fauxItalic = false;
+    bool autoLeading = true;
+    double leading = 0;
+    int tracking = 0;
+    int caps = 0;
+    int baseline = 0;
+    bool underline = false;
+    bool strikethrough = false;
+    int baselineDirection = 1;
+    // Alpha, red, green, blue.
+    double fill[4] = {1, 0, 0, 0};
+};
+
+// The keys of a style sheet, in the order the format writes them.
+void textwStyle(ContainerNode& s, const TextwStyleValues& v)
+{
+    textwAdd(s, "Font", v.font);
+    textwAdd(s, "FontSize", v.size);
+    textwAdd(s, "FauxBold", v.fauxBold);
+    textwAdd(s, "FauxItalic", v.fauxItalic);
+    textwAdd(s, "AutoLeading", v.autoLeading);
+    textwAdd(s, "Leading", v.leading);
+    textwAdd(s, "HorizontalScale", 1.0);
+    textwAdd(s, "VerticalScale", 1.0);
+    textwAdd(s, "Tracking", v.tracking);
+    textwAdd(s, "AutoKerning", true);
+    textwAdd(s, "Kerning", 0);
+    textwAdd(s, "BaselineShift", 0.0);
+    textwAdd(s, "FontCaps", v.caps);
+    textwAdd(s, "FontBaseline", v.baseline);
+    textwAdd(s, "Underline", v.underline);
+    textwAdd(s, "Strikethrough", v.strikethrough);
+    textwAdd(s, "Ligatures", true);
+    textwAdd(s, "DLigatures", false);
+    textwAdd(s, "BaselineDirection", v.baselineDirection);
+    textwAdd(s, "Tsume", 0.0);
+    textwAdd(s, "StyleRunAlignment", 2);
+    textwAdd(s, "Language", 0);
+    textwAdd(s, "NoBreak", false);
+    textwAdd(s, "FillFlag", true);
+    textwAdd(s, "StrokeFlag", false);
+    textwAdd(s, "FillFirst", false);
+    textwAdd(s, "YUnderline", 1);
+    textwAdd(s, "OutlineWidth", 1.0);
+    textwColor(s, "FillColor", v.fill[0], v.fill[1], v.fill[2], v.fill[3]);
+    textwColor(s, "StrokeColor", 1, 0, 0, 0);
+}
+
 void textwStyleProperties(ContainerNode& s, const QTextCharFormat& format, int fontIndex, int synthetic, double k,
                           double leading)
 {
     const QFont f = format.font();
-    const double size = textwFontSize(f, k);
-    textwAdd(s, "Font", fontIndex);
-    textwAdd(s, "FontSize", size);
-    textwAdd(s, "FauxBold", f.weight() >= 58 && (synthetic & 2) != 0);
-    textwAdd(s, "FauxItalic", f.style() != QFont::StyleNormal && (synthetic & 1) != 0);
-    textwAdd(s, "AutoLeading", leading <= 0.0001);
-    textwAdd(s, "Leading", leading);
-    textwAdd(s, "HorizontalScale", 1.0);
-    textwAdd(s, "VerticalScale", 1.0);
-    textwAdd(s, "Tracking", size > 0 ? textwRound(f.letterSpacing() * 1000.0 / size) : 0);
-    textwAdd(s, "AutoKerning", true);
-    textwAdd(s, "Kerning", 0);
-    textwAdd(s, "BaselineShift", 0.0);
+    TextwStyleValues v;
+    v.font = fontIndex;
+    v.size = textwFontSize(f, k);
+    v.fauxBold = f.weight() >= 58 && (synthetic & 2) != 0;
+    v.fauxItalic = f.style() != QFont::StyleNormal && (synthetic & 1) != 0;
+    v.autoLeading = leading <= 0.0001;
+    v.leading = leading;
+    v.tracking = v.size > 0 ? textwRound(f.letterSpacing() * 1000.0 / v.size) : 0;
     const int caps = format.intProperty(QTextFormat::FontCapitalization);
-    textwAdd(s, "FontCaps", caps == QFont::AllUppercase ? 2 : caps == QFont::SmallCaps ? 1 : 0);
+    v.caps = caps == QFont::AllUppercase ? 2 : caps == QFont::SmallCaps ? 1 : 0;
     const int vertical = format.intProperty(QTextFormat::TextVerticalAlignment);
-    textwAdd(s, "FontBaseline", vertical == QTextCharFormat::AlignSuperScript ? 1
-                                : vertical == QTextCharFormat::AlignSubScript ? 2
-                                                                              : 0);
-    textwAdd(s, "Underline", f.underline());
-    textwAdd(s, "Strikethrough", f.strikeOut());
-    textwAdd(s, "Ligatures", true);
-    textwAdd(s, "DLigatures", false);
-    textwAdd(s, "BaselineDirection", 1);
-    textwAdd(s, "Tsume", 0.0);
-    textwAdd(s, "StyleRunAlignment", 2);
-    textwAdd(s, "Language", 0);
-    textwAdd(s, "NoBreak", false);
-    textwAdd(s, "FillFlag", true);
-    textwAdd(s, "StrokeFlag", false);
-    textwAdd(s, "FillFirst", false);
-    textwAdd(s, "YUnderline", 1);
-    textwAdd(s, "OutlineWidth", 1.0);
+    v.baseline = vertical == QTextCharFormat::AlignSuperScript ? 1 : vertical == QTextCharFormat::AlignSubScript ? 2 : 0;
+    v.underline = f.underline();
+    v.strikethrough = f.strikeOut();
     if (format.hasProperty(QTextFormat::ForegroundBrush)) {
         const QColor c = format.foreground().color();
-        textwColor(s, "FillColor", c.alphaF(), c.redF(), c.greenF(), c.blueF());
-    } else {
-        textwColor(s, "FillColor", 1, 0, 0, 0);
+        v.fill[0] = c.alphaF();
+        v.fill[1] = c.redF();
+        v.fill[2] = c.greenF();
+        v.fill[3] = c.blueF();
     }
-    textwColor(s, "StrokeColor", 1, 0, 0, 0);
+    textwStyle(s, v);
 }
 
+// The document's default style: its default font, the first font entry.
 void textwDefaultStyle(ContainerNode& s, const QFont& g, double dpiY)
 {
-    textwAdd(s, "Font", 0);
-    textwAdd(s, "FontSize", textwFinite(g.pointSizeF() * dpiY / 72.0));
-    textwAdd(s, "FauxBold", g.weight() >= 58);
-    textwAdd(s, "FauxItalic", g.style() != QFont::StyleNormal);
-    textwAdd(s, "AutoLeading", true);
-    textwAdd(s, "Leading", 0.0);
-    textwAdd(s, "HorizontalScale", 1.0);
-    textwAdd(s, "VerticalScale", 1.0);
-    textwAdd(s, "Tracking", 0);
-    textwAdd(s, "AutoKerning", true);
-    textwAdd(s, "Kerning", 0);
-    textwAdd(s, "BaselineShift", 0.0);
-    textwAdd(s, "FontCaps", 0);
-    textwAdd(s, "FontBaseline", 0);
-    textwAdd(s, "Underline", g.underline());
-    textwAdd(s, "Strikethrough", g.strikeOut());
-    textwAdd(s, "Ligatures", true);
-    textwAdd(s, "DLigatures", false);
-    textwAdd(s, "BaselineDirection", 2);
-    textwAdd(s, "Tsume", 0.0);
-    textwAdd(s, "StyleRunAlignment", 2);
-    textwAdd(s, "Language", 0);
-    textwAdd(s, "NoBreak", false);
-    textwAdd(s, "FillFlag", true);
-    textwAdd(s, "StrokeFlag", false);
-    textwAdd(s, "FillFirst", false);
-    textwAdd(s, "YUnderline", 1);
-    textwAdd(s, "OutlineWidth", 1.0);
-    textwColor(s, "FillColor", 1, 0, 0, 0);
-    textwColor(s, "StrokeColor", 1, 0, 0, 0);
+    TextwStyleValues v;
+    v.size = textwFinite(g.pointSizeF() * dpiY / 72.0);
+    v.fauxBold = g.weight() >= 58;
+    v.fauxItalic = g.style() != QFont::StyleNormal;
+    v.underline = g.underline();
+    v.strikethrough = g.strikeOut();
+    v.baselineDirection = 2;
+    textwStyle(s, v);
 }
 
 QString textwChars(std::initializer_list<char16_t> units)
@@ -293,13 +290,69 @@ void textwRendered(ContainerNode& engine, bool paragraph, double w, double h)
     textwAdd(*photoshop, "ShapeType", t);
     TextNodes base = textwChild(*photoshop, "Base");
     textwAdd(*base, "ShapeType", t);
-    textwDoubles(*base, "TransformPoint0", {1.0, 0.0});
-    textwDoubles(*base, "TransformPoint1", {0.0, 1.0});
-    textwDoubles(*base, "TransformPoint2", {0.0, 0.0});
+    textwArray(*base, "TransformPoint0", {1.0, 0.0});
+    textwArray(*base, "TransformPoint1", {0.0, 1.0});
+    textwArray(*base, "TransformPoint2", {0.0, 0.0});
     if (paragraph)
-        textwDoubles(*photoshop, "BoxBounds", {0.0, 0.0, w, h});
+        textwArray(*photoshop, "BoxBounds", {0.0, 0.0, w, h});
     else
-        textwDoubles(*photoshop, "PointBase", {0.0, 0.0});
+        textwArray(*photoshop, "PointBase", {0.0, 0.0});
+}
+
+// A paragraph run's sheet and adjustments; the default run's (no format)
+// has empty properties.
+void textwParagraphRun(ContainerNode& run, const QTextBlockFormat* format, double k)
+{
+    TextNodes sheet = textwChild(run, "ParagraphSheet");
+    textwAdd(*sheet, "DefaultStyleSheet", 0);
+    TextNodes properties = textwChild(*sheet, "Properties");
+    if (format)
+        textwParagraphProperties(*properties, *format, k);
+    textwAdjustments(run);
+}
+
+// A style run's sheet; the default run's (no format) is empty.
+void textwStyleRun(ContainerNode& run, const PsdTextRuns& runs, size_t index, const QTextCharFormat* format, double k,
+                   double leading)
+{
+    TextNodes data = textwChild(*textwChild(run, "StyleSheet"), "StyleSheetData");
+    if (!format)
+        return;
+    const int fontIndex = index < runs.styleFonts.size() ? runs.styleFonts[index] : 0;
+    int synthetic = 0;
+    for (const PsdFontEntry& entry : runs.fonts)
+        if (entry.index == fontIndex)
+            synthetic = entry.synthetic;
+    textwStyleProperties(*data, *format, fontIndex, synthetic, k, leading);
+}
+
+// The "ParagraphRun" or "StyleRun" block: the run lengths, how runs join,
+// the default run and one element a run. The text written ends in a
+// carriage return that the last paragraph counts here (the style runs
+// count it already).
+void textwRunBlock(ContainerNode& engine, const PsdTextRuns& runs, bool paragraphs, double k, double leading)
+{
+    const std::vector<int>& lengths = paragraphs ? runs.paragraphLengths : runs.styleLengths;
+    TextNodes block = textwChild(engine, paragraphs ? "ParagraphRun" : "StyleRun");
+    QVariantList counted;
+    for (size_t i = 0; i < lengths.size(); ++i)
+        counted.append(lengths[i] + (paragraphs && i + 1 == lengths.size() ? 1 : 0));
+    textwArray(*block, "RunLengthArray", counted);
+    textwAdd(*block, "IsJoinable", paragraphs ? 1 : 2);
+    TextNodes defaults = textwChild(*block, "DefaultRunData");
+    if (paragraphs)
+        textwParagraphRun(*defaults, nullptr, k);
+    else
+        textwStyleRun(*defaults, runs, 0, nullptr, k, leading);
+    TextNodes array = textwArrayChild(*block, "RunArray");
+    const size_t count = paragraphs ? runs.paragraphFormats.size() : runs.styleFormats.size();
+    for (size_t i = 0; i < count; ++i) {
+        TextNodes e = textwElement(*array, int(i));
+        if (paragraphs)
+            textwParagraphRun(*e, &runs.paragraphFormats[i], k);
+        else
+            textwStyleRun(*e, runs, i, &runs.styleFormats[i], k, leading);
+    }
 }
 
 // A descriptor item with its type code.
@@ -354,56 +407,8 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
     // and style runs count.
     textwAdd(*textwChild(*engine, "Editor"), "Text", runs.text + QChar(0x0D));
 
-    TextNodes paragraphRun = textwChild(*engine, "ParagraphRun");
-    {
-        DataNode::ptr lengths = std::make_shared<DataNode>(QByteArray("RunLengthArray"));
-        for (size_t i = 0; i < runs.paragraphLengths.size(); ++i)
-            lengths->AddValue(runs.paragraphLengths[i] + (i + 1 == runs.paragraphLengths.size() ? 1 : 0));
-        lengths->SetAttribute("Type", QByteArray("Array"));
-        paragraphRun->AddData(lengths);
-    }
-    textwAdd(*paragraphRun, "IsJoinable", 1);
-    {
-        TextNodes defaults = textwChild(*paragraphRun, "DefaultRunData");
-        TextNodes sheet = textwChild(*defaults, "ParagraphSheet");
-        textwAdd(*sheet, "DefaultStyleSheet", 0);
-        textwChild(*sheet, "Properties");
-        textwAdjustments(*defaults);
-    }
-    {
-        TextNodes array = textwArrayChild(*paragraphRun, "RunArray");
-        for (size_t i = 0; i < runs.paragraphFormats.size(); ++i) {
-            TextNodes e = textwElement(*array, int(i));
-            TextNodes sheet = textwChild(*e, "ParagraphSheet");
-            textwAdd(*sheet, "DefaultStyleSheet", 0);
-            textwParagraphProperties(*textwChild(*sheet, "Properties"), runs.paragraphFormats[i], k);
-            textwAdjustments(*e);
-        }
-    }
-
-    TextNodes styleRun = textwChild(*engine, "StyleRun");
-    {
-        DataNode::ptr lengths = std::make_shared<DataNode>(QByteArray("RunLengthArray"));
-        for (const int n : runs.styleLengths)
-            lengths->AddValue(n);
-        lengths->SetAttribute("Type", QByteArray("Array"));
-        styleRun->AddData(lengths);
-    }
-    textwAdd(*styleRun, "IsJoinable", 2);
-    textwChild(*textwChild(*textwChild(*styleRun, "DefaultRunData"), "StyleSheet"), "StyleSheetData");
-    {
-        TextNodes array = textwArrayChild(*styleRun, "RunArray");
-        for (size_t i = 0; i < runs.styleFormats.size(); ++i) {
-            const int fontIndex = i < runs.styleFonts.size() ? runs.styleFonts[i] : 0;
-            int synthetic = 0;
-            for (const PsdFontEntry& entry : runs.fonts)
-                if (entry.index == fontIndex)
-                    synthetic = entry.synthetic;
-            TextNodes e = textwElement(*array, int(i));
-            textwStyleProperties(*textwChild(*textwChild(*e, "StyleSheet"), "StyleSheetData"), runs.styleFormats[i],
-                                 fontIndex, synthetic, k, leading);
-        }
-    }
+    textwRunBlock(*engine, runs, true, k, leading);
+    textwRunBlock(*engine, runs, false, k, leading);
 
     TextNodes grid = textwChild(*engine, "GridInfo");
     textwAdd(*grid, "GridIsOn", false);
