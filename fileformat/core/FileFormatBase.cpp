@@ -90,8 +90,20 @@ void CompactPlane(DataStorage::PixelPlane& plane)
         DataStorage::DataChannel* channel = plane.channelForWrite(id);
         if (!channel)
             continue;
-        for (int tile = 0; tile < channel->tileCount(); ++tile)
-            channel->isTileUniform(tile);
+        // Row by row, with the next row's tile objects fetched ahead: a plane
+        // just loaded has left them in memory, and asking one tile after
+        // another would wait for each in turn.
+        const Pelor::ISize tiles = channel->sizeInTiles();
+        auto fetchRow = [&](int r) {
+            for (int c = 0; r < tiles.h && c < tiles.w; ++c)
+                __builtin_prefetch(channel->tileAt(channel->tileNumber(c, r)));
+        };
+        fetchRow(0);
+        for (int r = 0; r < tiles.h; ++r) {
+            fetchRow(r + 1);
+            for (int c = 0; c < tiles.w; ++c)
+                channel->isTileUniform(channel->tileNumber(c, r));
+        }
     }
 }
 

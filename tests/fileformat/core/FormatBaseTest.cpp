@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,56 @@ TEST(CompactPlane, DetachesSharedChannelsAndKeepsEveryPixel)
         }
     EXPECT_TRUE(plane.channel(13)->isTileUniform(0));
     EXPECT_FALSE(plane.channel(1)->isTileUniform(1));
+}
+
+TEST(CompactPlane, DecidesTheUniformityOfEveryTile)
+{
+    // Tiles written with the quick end check over several tile rows, the last
+    // column partly outside the plane (edge tiles are decided when written,
+    // the others by the compaction): one value throughout; one
+    // value but for a middle element (ends alike: undecided until a scan);
+    // one value but for an element outside the plane (edge tiles); different
+    // ends; never written.
+    namespace DS = Pelor::DataStorage;
+    using Tile = DS::DataChannel::Tile;
+    enum Kind { OneValue, MiddleDiffers, EndsDiffer, Untouched, OutsideDiffers };
+    const Pelor::ISize size(64 * 4 + 10, 64 * 3);
+    DS::PixelPlane plane(0x2, -1, size);
+    DS::DataChannel* gray = plane.channelForWrite(1);
+    ASSERT_TRUE(gray);
+    const int columns = gray->sizeInTiles().w;
+    std::vector<Kind> kinds;
+    for (int n = 0; n < gray->tileCount(); ++n) {
+        const bool edge = n % columns == columns - 1;
+        const Kind cycle[] = {OneValue, MiddleDiffers, EndsDiffer, Untouched};
+        const Kind kind = edge && n % 2 == 0 ? OutsideDiffers : cycle[n % 4];
+        kinds.push_back(kind);
+        if (kind == Untouched)
+            continue;
+        DS::DataChannel::TileReadWrite w(gray, n, 0);
+        auto* p = static_cast<uint8_t*>(w.data());
+        std::memset(p, 40 + n, 4096);
+        if (kind == MiddleDiffers)
+            p[64 * 2 + 3] = 1;
+        if (kind == OutsideDiffers)
+            p[4095] = 1;
+        if (kind == EndsDiffer)
+            p[0] = 1;
+    }
+    FF::CompactPlane(plane);
+    const DS::DataChannel* compacted = plane.channel(1);
+    for (int n = 0; n < compacted->tileCount(); ++n) {
+        SCOPED_TRACE("tile " + std::to_string(n));
+        EXPECT_NE(compacted->tileAt(n)->state(), Tile::Unknown) << "decided by the compaction";
+        const Kind kind = kinds[size_t(n)];
+        const bool uniform = kind == OneValue || kind == Untouched || kind == OutsideDiffers;
+        ASSERT_EQ(compacted->isTileUniform(n), uniform);
+        if (uniform) {
+            uint8_t v = 1;
+            compacted->tileValue(n, &v);
+            EXPECT_EQ(v, kind == Untouched ? 0 : 40 + n);
+        }
+    }
 }
 
 cProfile::ptr_t profileOf(uint32_t space, const char* description)
