@@ -97,11 +97,28 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                  const DataChannel& layerAlpha, DataChannel& hlOut, DataChannel& shOut, int* cancel,
                  LayerEffect::Buffers* buffers, bool& stopped)
 {
+    // The smoothing taps of the gradient.
+    const float sigma = float(s.r) / 3.0f;
+    float m[13], dk[13];
+    int taps = 13;
+    for (int k = 0; k < 13; ++k) {
+        const float two = 2.0f * sigma * sigma;
+        const float gk = std::exp(-float(k * k) / two);
+        m[k] = (std::exp(-(k - 0.5f) * (k - 0.5f) / two) + gk + std::exp(-(k + 0.5f) * (k + 0.5f) / two)) / 3.0f;
+        dk[k] = -float(k) * gk / (sigma * sigma);
+        if (taps == 13 && m[k] < 1e-5f)
+            taps = k;
+    }
+    // What a pixel of the part reads: the gradient, taps - 1 either side, of
+    // distances smoothed taps - 1 either side; each distance comes from edge
+    // points up to the band's width away, and an edge is told by its
+    // neighbours. With that margin the part's pixels never see the buffer's
+    // border (where the mask ends, clamped reads and false edges begin), so
+    // they come out the same wherever the buffer starts.
     const IRect whole = layerAlpha.rect();
     const IRect pr = part.boundingRect();
-    const IRect inner = IRect(pr.left - s.r, pr.top - s.r, pr.right + s.r, pr.bottom + s.r).intersected(whole);
-    const IRect b = IRect(inner.left - p.size, inner.top - p.size, inner.right + p.size, inner.bottom + p.size)
-                        .intersected(whole);
+    const int margin = 2 * taps + s.iw + 2;
+    const IRect b = IRect(pr.left - margin, pr.top - margin, pr.right + margin, pr.bottom + margin).intersected(whole);
     const int bw = b.width(), bh = b.height();
     if (bw <= 0 || bh <= 0)
         return;
@@ -266,17 +283,6 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
         dist[i] = p.isUp ? v : -v;
     }
     // The smoothed gradient.
-    const float sigma = float(s.r) / 3.0f;
-    float m[13], dk[13];
-    int taps = 13;
-    for (int k = 0; k < 13; ++k) {
-        const float two = 2.0f * sigma * sigma;
-        const float gk = std::exp(-float(k * k) / two);
-        m[k] = (std::exp(-(k - 0.5f) * (k - 0.5f) / two) + gk + std::exp(-(k + 0.5f) * (k + 0.5f) / two)) / 3.0f;
-        dk[k] = -float(k) * gk / (sigma * sigma);
-        if (taps == 13 && m[k] < 1e-5f)
-            taps = k;
-    }
     float norm = m[0];
     for (int k = 1; k < taps; ++k)
         norm += 2.0f * m[k];

@@ -801,25 +801,44 @@ LayerEffect* randomEffectOf(std::mt19937& rng)
                                      : static_cast<BaseEmboss*>(new Scarf);
         e->params.size = 1 + pick(10), e->params.smooth = pick(4), e->params.angle = pick(360);
         e->params.altitude = pick(80), e->params.depth = 1 + pick(150), e->params.isUp = pick(2);
+        e->params.position = pick(3);
         return e;
     }
     }
 }
 
 // Every effect asked for over a part of its layer gives, wherever it writes
-// inside the part, the samples it gives rendered whole (the scene graph
-// re-renders parts and must match a fresh render): effects with random
-// settings, parts at several origins in other blur tiles than the whole's
-// corner. What a render writes is found by rendering onto a black and onto a
-// white target.
+// (inside the part and in the margin it writes around it), the samples it
+// gives rendered whole (the scene graph re-renders parts and must match a
+// fresh render): effects with random settings, then the emboss family at the
+// thinnest band and no smoothing, where the relief's gradient reads farthest
+// beyond its distances; parts at several origins in other blur tiles than
+// the whole's corner. What a render writes is found by rendering onto a
+// black and onto a white target.
 TEST(EffectRender, EveryEffectOverAPartEqualsTheWhole)
 {
     const int w = 200, h = 170;
     const DataChannel coverage = channelOf(shapes(w, h), w, h, ElementType::UInt8);
     const IRect parts[] = {IRect(23, 31, 61, 77), IRect(90, 70, 150, 131), IRect(140, 110, 200, 170)};
     std::mt19937 rng(7);
-    for (int n = 0; n < 40; ++n) {
-        const LayerEffect::ptr_t effect(randomEffectOf(rng));
+    // The emboss family: size, smooth, position, angle, altitude, depth, up.
+    const int thin[][7] = {{1, 0, 1, 247, 17, 14, 0}, {1, 0, 0, 247, 17, 14, 0}, {1, 0, 2, 247, 17, 14, 1},
+                           {1, 0, 1, 30, 6, 29, 1},    {2, 0, 1, 120, 40, 10, 0},  {1, 1, 1, 200, 25, 5, 1},
+                           {3, 0, 0, 300, 10, 20, 0},  {2, 0, 2, 60, 30, 8, 1},    {1, 0, 1, 160, 60, 3, 0}};
+    for (int n = 0; n < 40 + int(std::size(thin)); ++n) {
+        LayerEffect::ptr_t effect;
+        if (n < 40) {
+            effect = LayerEffect::ptr_t(randomEffectOf(rng));
+        } else {
+            const int* row = thin[n - 40];
+            BaseEmboss* e = row[2] == 0 ? static_cast<BaseEmboss*>(new Bevel)
+                            : row[2] == 1 ? static_cast<BaseEmboss*>(new Emboss)
+                                          : static_cast<BaseEmboss*>(new Scarf);
+            e->params.size = row[0], e->params.smooth = row[1], e->params.position = row[2];
+            e->params.angle = row[3], e->params.altitude = row[4], e->params.depth = row[5];
+            e->params.isUp = row[6] != 0;
+            effect = LayerEffect::ptr_t(e);
+        }
         const RenderResult whole = render(*effect, coverage, ElementType::UInt8);
         for (const IRect& part : parts) {
             auto renderOnto = [&](uint8_t prefill) {
@@ -838,27 +857,29 @@ TEST(EffectRender, EveryEffectOverAPartEqualsTheWhole)
                 const std::vector<double> a = fractions(*black.target.channel(id));
                 const std::vector<double> b = fractions(*white.target.channel(id));
                 const std::vector<double> want = fractions(*whole.target.channel(id));
-                int differing = 0;
-                for (int y = part.top; y < part.bottom; ++y)
-                    for (int x = part.left; x < part.right; ++x) {
-                        const size_t i = size_t(y) * w + x;
-                        if (a[i] == b[i]) {
-                            ++written;
-                            differing += a[i] != want[i];
+                int differing = 0, firstAt = -1;
+                for (size_t i = 0; i < a.size(); ++i)
+                    if (a[i] == b[i]) {
+                        ++written;
+                        if (a[i] != want[i]) {
+                            ++differing;
+                            firstAt = firstAt < 0 ? int(i) : firstAt;
                         }
                     }
                 EXPECT_EQ(differing, 0) << effect->metaObject()->className() << " (effect " << n << "), channel "
-                                        << id << ", part at " << part.left << "," << part.top;
+                                        << id << ", part at " << part.left << "," << part.top << ", first at "
+                                        << firstAt % w << "," << firstAt / w;
             }
             EXPECT_GT(written, 0) << effect->metaObject()->className() << " (effect " << n << ") wrote nothing";
         }
     }
 }
 
-TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
+void incrementalEqualsFreshFrom(unsigned seed)
 {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
     const int w = 150, h = 110;
-    std::mt19937 rng(38);
+    std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     // Layers smaller than the document, so that an edit changes a part.
     const int lw = 48, lh = 40;
@@ -942,7 +963,6 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
         const Region rendered = graph.LastRendered();
         partial += !rendered.isEmpty() && !Region(IRect(ISize{w, h})).subtracted(rendered).isEmpty();
         SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
-        for (const Layer::ptr_t& k : layers) { std::printf("L%u:", k->Id()); for (const LayerEffect::ptr_t& e : k->Effects()) std::printf(" %s%s", e->metaObject()->className(), e->disabled ? "(off)" : ""); std::printf("%s\n", (k->Flags() & Layer::EffectsDisabled) ? " ALLOFF" : ""); }
         const PixelPlane want = fresh(doc);
         const PixelPlane& got = graph.Composite();
         ASSERT_EQ(got.size(), want.size());
@@ -959,6 +979,14 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
     }
     EXPECT_GT(withEffects, 40); // effects were on through most steps
     EXPECT_GT(partial, 10);     // and the graph followed them incrementally
+}
+
+// Several sequences of edits: a fault that shows only where one edit leaves
+// an effect's part is not left to one draw order.
+TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
+{
+    for (unsigned seed : {38u, 5u, 2027u})
+        incrementalEqualsFreshFrom(seed);
 }
 
 } // namespace
