@@ -453,6 +453,103 @@ print(' '.join('%.4f' % v for v in np.concatenate([outside.ravel(), inside.ravel
     }
 }
 
+// The nearest-edge transform against the exhaustive minimum over every seed
+// (each seen at its row, column or corner point as the transform sees it):
+// the edge pixels of the soft shapes and of overlapping soft discs, and a
+// lone seed; where the transform differs it is by a small fraction of a
+// pixel (seeds do not reach through each other's pixels). Shifted with
+// its seeds, the buffer gives the same values; distances beyond the limit
+// stay at it or above.
+TEST(EffectRender, NearestEdgeDistancesAreTheNearestSeed)
+{
+    const int w = 120, h = 100;
+    std::mt19937 rng(12);
+    const auto exhaustive = [](const std::vector<sEdgeSeed>& seeds, int x, int y) {
+        double best = 1e30;
+        for (const sEdgeSeed& q : seeds) {
+            const double ox = y == q.y ? q.dx : x == q.x ? 0.0 : q.cx;
+            const double oy = y == q.y ? 0.0 : x == q.x ? q.dy : q.cy;
+            const double ux = x - q.x - ox, uy = y - q.y - oy;
+            best = std::min(best, ux * ux + uy * uy);
+        }
+        return best;
+    };
+    // The edge pixels of a coverage as the stroke finds them outside it.
+    const auto edgeSeeds = [&](const std::vector<float>& mask) {
+        std::vector<sEdgeSeed> seeds;
+        const auto at = [&](int i, int j) { return i < 0 || j < 0 || i >= w || j >= h ? 0.0f : mask[size_t(j) * w + i]; };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (at(x, y) > 0.0f && (at(x - 1, y) == 0.0f || at(x + 1, y) == 0.0f || at(x, y - 1) == 0.0f ||
+                                        at(x, y + 1) == 0.0f)) {
+                    const float t = at(x, y);
+                    const float dx = at(x + 1, y) == 0.0f ? t : at(x - 1, y) == 0.0f ? -t : 0.0f;
+                    const float dy = at(x, y + 1) == 0.0f ? t : at(x, y - 1) == 0.0f ? -t : 0.0f;
+                    const bool corner = dx != 0.0f && dy != 0.0f;
+                    seeds.push_back(sEdgeSeed{x, y, dx, dy, corner ? dx * 0.785f : dx, corner ? dy * 0.785f : dy});
+                }
+        return seeds;
+    };
+    // Soft discs of random sizes, overlapping into concave outlines.
+    std::vector<float> blobs(size_t(w) * h, 0.0f);
+    for (int k = 0; k < 14; ++k) {
+        const float cx = float(rng() % unsigned(w)), cy = float(rng() % unsigned(h));
+        const float r = 3.0f + float(rng() % 18u);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float& v = blobs[size_t(y) * w + x];
+                v = std::max(v, std::clamp(r + 0.5f - std::hypot(float(x) - cx, float(y) - cy), 0.0f, 1.0f));
+            }
+    }
+    const std::vector<std::vector<sEdgeSeed>> cases = {
+        edgeSeeds(shapes(w, h)), edgeSeeds(blobs), {sEdgeSeed{60, 40, 0.3f, -0.2f, 0.25f, -0.15f}}};
+    for (size_t c = 0; c < cases.size(); ++c)
+        for (float radius : {6.5f, 40.0f}) {
+            const std::vector<sEdgeSeed>& seeds = cases[c];
+            const float limit = radius * radius;
+            std::vector<float> dist(size_t(w) * h);
+            std::vector<int32_t> nearest(dist.size());
+            ASSERT_TRUE(NearestEdgeDistances(seeds, w, h, limit, dist.data(), nearest.data(), nullptr));
+            std::vector<bool> seedPixel(dist.size(), false);
+            for (const sEdgeSeed& q : seeds)
+                seedPixel[size_t(q.y) * w + q.x] = true;
+            int exact = 0, measured = 0;
+            double worst = 0.0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * w + x;
+                    if (seedPixel[i])
+                        continue;
+                    const double want = exhaustive(seeds, x, y);
+                    if (want >= limit) {
+                        ASSERT_GE(dist[i], limit) << "case " << c << " at " << x << "," << y;
+                        continue;
+                    }
+                    ++measured;
+                    exact += std::fabs(dist[i] - want) <= 1e-4 * std::max(1.0, want);
+                    worst = std::max(worst, std::fabs(std::sqrt(double(dist[i])) - std::sqrt(want)));
+                }
+            EXPECT_GT(measured, 0);
+            EXPECT_GE(exact, measured * 97 / 100) << "case " << c << " radius " << radius;
+            EXPECT_LT(worst, 0.2) << "case " << c << " radius " << radius;
+            // The same seeds and buffer moved by (7, 3).
+            std::vector<sEdgeSeed> moved = seeds;
+            for (sEdgeSeed& q : moved)
+                q.x += 7, q.y += 3;
+            const int mw = w + 7, mh = h + 3;
+            std::vector<float> dist2(size_t(mw) * mh);
+            std::vector<int32_t> nearest2(dist2.size());
+            ASSERT_TRUE(NearestEdgeDistances(moved, mw, mh, limit, dist2.data(), nearest2.data(), nullptr));
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float a = dist[size_t(y) * w + x], b = dist2[size_t(y + 3) * mw + x + 7];
+                    differing += (a < limit || b < limit) && a != b;
+                }
+            EXPECT_LE(differing, 0) << "case " << c << " radius " << radius;
+        }
+}
+
 // A stroke asked for over a part of its layer gives, inside that part, the
 // samples of the stroke rendered whole: its distances are measured from the
 // edge pixel, not from where the work buffer starts. Parts at several
