@@ -203,7 +203,7 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
                         cx = dx;
                         cy = dy;
                     }
-                    seeds.push_back(sEdgeSeed{x, y, dx, dy, cx, cy});
+                    seeds.push_back(sEdgeSeed{x, y, dx, 0.0f, 0.0f, dy, cx, cy});
                 }
             int32_t* nearest = buffers->GetArray<int32_t>(QStringLiteral("Int_buf"), n, true);
             if (!nearest || !NearestEdgeDistances(seeds, bw, bh, limit, dist, nearest, cancel))
@@ -334,9 +334,9 @@ bool NearestEdgeDistances(const std::vector<sEdgeSeed>& seeds, int bw, int bh, f
         const sEdgeSeed& q = seeds[size_t(k)];
         float ox = q.cx, oy = q.cy;
         if (y == q.y)
-            ox = q.dx, oy = 0.0f;
+            ox = q.rx, oy = q.ry;
         else if (x == q.x)
-            ox = 0.0f, oy = q.dy;
+            ox = q.kx, oy = q.ky;
         const float ux = float(x - q.x) - ox, uy = float(y - q.y) - oy;
         const float d = ux * ux + uy * uy;
         if (d < dist[i]) {

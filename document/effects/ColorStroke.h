@@ -73,10 +73,11 @@ private:
 };
 
 // An edge point as offsets from its pixel (x, y): seen from the pixel's own
-// row at (dx, 0), from its column at (0, dy), from elsewhere at (cx, cy).
+// row at (rx, ry), from its column at (kx, ky), from elsewhere at (cx, cy).
+// The stroke's points lie on the row at (dx, 0), on the column at (0, dy).
 struct sEdgeSeed {
     int x = 0, y = 0;
-    float dx = 0.0f, dy = 0.0f, cx = 0.0f, cy = 0.0f;
+    float rx = 0.0f, ry = 0.0f, kx = 0.0f, ky = 0.0f, cx = 0.0f, cy = 0.0f;
 };
 
 // The squared distance from every pixel of a bw x bh buffer to the nearest

@@ -12,6 +12,7 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/core/RequestRegions.h"
 #include "document/effects/BufferManager.h"
+#include "document/effects/ColorStroke.h"
 #include "document/effects/EffectMaskPasses.h"
 
 #include <QColor>
@@ -159,8 +160,6 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
             if (mask[at(x, y)] == 1 &&
                 (maskAt(x - 1, y) == 0 || maskAt(x + 1, y) == 0 || maskAt(x, y - 1) == 0 || maskAt(x, y + 1) == 0))
                 mask[at(x, y)] = 2;
-    const auto isEdge = [&](int x, int y) { return x >= 0 && y >= 0 && x < bw && y < bh && mask[at(x, y)] == 2; };
-    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < bw && y < bh; };
     // The sub-pixel offset towards the outside neighbour on one axis; a
     // flat step (equal coverages) gives none.
     const auto offsetOf = [&](float a, uint8_t mNeg, uint8_t mPos, float aNeg, float aPos) {
@@ -171,11 +170,8 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
             v = a != aNeg ? -(a - thr) / (a - aNeg) : 0.0f;
         return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
     };
-    for (int y = 0; y < bh; ++y) {
-        if (EffectCancelled(cancel)) {
-            stopped = true;
-            return;
-        }
+    std::vector<sEdgeSeed> seeds;
+    for (int y = 0; y < bh; ++y)
         for (int x = 0; x < bw; ++x) {
             if (mask[at(x, y)] != 2)
                 continue;
@@ -191,58 +187,19 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                 ox = h * g * g / hg;
                 oy = g * h * h / hg;
             }
-            const auto update = [&](int i, int j) {
-                float& d = dist[at(i, j)];
-                const float ux = float(i - x) - ox, uy = float(j - y) - oy;
-                const float v = ux * ux + uy * uy;
-                d = std::min(d, v);
-                return v;
-            };
-            update(x, y);
-            const int rays[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
-            for (const auto& dir : rays) {
-                const int nx0 = x + dir[0], ny0 = y + dir[1];
-                if (!inside(nx0, ny0) || isEdge(nx0, ny0))
-                    continue;
-                for (int k = 1; k <= s.iw; ++k) {
-                    const int i = x + dir[0] * k, j = y + dir[1] * k;
-                    if (!inside(i, j) || isEdge(i, j))
-                        break;
-                    if (update(i, j) > ww)
-                        break;
-                }
-            }
-            for (int sy : {-1, 1})
-                for (int sx : {-1, 1}) {
-                    if (!inside(x + sx, y + sy) || isEdge(x + sx, y + sy) || isEdge(x + sx, y) || isEdge(x, y + sy))
-                        continue;
-                    int rowLimit = s.iw;
-                    for (int i = 1; i <= s.iw; ++i) {
-                        if (!inside(x + sx * i, y))
-                            break;
-                        bool last = false;
-                        for (int j = 1; j <= rowLimit; ++j) {
-                            const int px = x + sx * i, py = y + sy * j;
-                            if (!inside(px, py))
-                                break;
-                            const bool edge = isEdge(px, py);
-                            const float v = update(px, py);
-                            if (edge) {
-                                if (i >= j)
-                                    last = true;
-                                if (j >= i)
-                                    rowLimit = j;
-                                break;
-                            }
-                            if (v > ww)
-                                break;
-                        }
-                        if (last)
-                            break;
-                    }
-                }
+            seeds.push_back(sEdgeSeed{x, y, ox, oy, ox, oy, ox, oy});
         }
+    // Each pixel's nearest edge point within the band, edge pixels keeping
+    // their own.
+    int32_t* nearest = buffers->GetArray<int32_t>(QStringLiteral("Int_buf"), n, true);
+    if (!nearest)
+        return;
+    if (!NearestEdgeDistances(seeds, bw, bh, ww, dist, nearest, cancel)) {
+        stopped = true;
+        return;
     }
+    for (size_t i = 0; i < n; ++i)
+        dist[i] = std::min(dist[i], ww);
     // Tiles of 32 x 32 with an edge or a pixel the edges reached. Two
     // tiles away from every such tile the mask is constant and the distance
     // is the cut-off within the smoothing's reach (at most 29 pixels, for

@@ -467,8 +467,8 @@ TEST(EffectRender, NearestEdgeDistancesAreTheNearestSeed)
     const auto exhaustive = [](const std::vector<sEdgeSeed>& seeds, int x, int y) {
         double best = 1e30;
         for (const sEdgeSeed& q : seeds) {
-            const double ox = y == q.y ? q.dx : x == q.x ? 0.0 : q.cx;
-            const double oy = y == q.y ? 0.0 : x == q.x ? q.dy : q.cy;
+            const double ox = y == q.y ? q.rx : x == q.x ? q.kx : q.cx;
+            const double oy = y == q.y ? q.ry : x == q.x ? q.ky : q.cy;
             const double ux = x - q.x - ox, uy = y - q.y - oy;
             best = std::min(best, ux * ux + uy * uy);
         }
@@ -486,7 +486,8 @@ TEST(EffectRender, NearestEdgeDistancesAreTheNearestSeed)
                     const float dx = at(x + 1, y) == 0.0f ? t : at(x - 1, y) == 0.0f ? -t : 0.0f;
                     const float dy = at(x, y + 1) == 0.0f ? t : at(x, y - 1) == 0.0f ? -t : 0.0f;
                     const bool corner = dx != 0.0f && dy != 0.0f;
-                    seeds.push_back(sEdgeSeed{x, y, dx, dy, corner ? dx * 0.785f : dx, corner ? dy * 0.785f : dy});
+                    seeds.push_back(
+                        sEdgeSeed{x, y, dx, 0.0f, 0.0f, dy, corner ? dx * 0.785f : dx, corner ? dy * 0.785f : dy});
                 }
         return seeds;
     };
@@ -502,7 +503,7 @@ TEST(EffectRender, NearestEdgeDistancesAreTheNearestSeed)
             }
     }
     const std::vector<std::vector<sEdgeSeed>> cases = {
-        edgeSeeds(shapes(w, h)), edgeSeeds(blobs), {sEdgeSeed{60, 40, 0.3f, -0.2f, 0.25f, -0.15f}}};
+        edgeSeeds(shapes(w, h)), edgeSeeds(blobs), {sEdgeSeed{60, 40, 0.3f, 0.0f, 0.0f, -0.2f, 0.25f, -0.15f}}};
     for (size_t c = 0; c < cases.size(); ++c)
         for (float radius : {6.5f, 40.0f}) {
             const std::vector<sEdgeSeed>& seeds = cases[c];
