@@ -907,7 +907,8 @@ LayerEffect* randomEffectOf(std::mt19937& rng)
 
 // Every effect asked for over a part of its layer gives, wherever it writes
 // (inside the part and in the margin it writes around it), the samples it
-// gives rendered whole (the scene graph re-renders parts and must match a
+// gives rendered whole, and it writes inside the part whatever the whole
+// render writes there (the scene graph re-renders parts and must match a
 // fresh render): effects with random settings, then the emboss family at the
 // thinnest band and no smoothing, where the relief's gradient reads farthest
 // beyond its distances; parts at several origins in other blur tiles than
@@ -937,26 +938,27 @@ TEST(EffectRender, EveryEffectOverAPartEqualsTheWhole)
             e->params.isUp = row[6] != 0;
             effect = LayerEffect::ptr_t(e);
         }
-        const RenderResult whole = render(*effect, coverage, ElementType::UInt8);
+        auto renderOnto = [&](uint8_t prefill, const IRect& part) {
+            RenderResult r{PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, coverage.size()), coverage.rect()};
+            for (int id : {2, 3, 4, 13})
+                r.target.channelForWrite(id)->fillRect(r.target.rect(), &prefill);
+            ChannelRegions request(ChannelSet(0x201cu), Region(part));
+            tBufferMgr<PixelPlane> buffers;
+            int cancel = 0;
+            effect->Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
+            return r;
+        };
+        const RenderResult whole = renderOnto(0, coverage.rect()), wholeOnWhite = renderOnto(255, coverage.rect());
         for (const IRect& part : parts) {
-            auto renderOnto = [&](uint8_t prefill) {
-                RenderResult r{PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, coverage.size()), coverage.rect()};
-                for (int id : {2, 3, 4, 13})
-                    r.target.channelForWrite(id)->fillRect(r.target.rect(), &prefill);
-                ChannelRegions request(ChannelSet(0x201cu), Region(part));
-                tBufferMgr<PixelPlane> buffers;
-                int cancel = 0;
-                effect->Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
-                return r;
-            };
-            const RenderResult black = renderOnto(0), white = renderOnto(255);
+            const RenderResult black = renderOnto(0, part), white = renderOnto(255, part);
             int written = 0;
             for (int id : {2, 3, 4, 13}) {
                 const std::vector<double> a = fractions(*black.target.channel(id));
                 const std::vector<double> b = fractions(*white.target.channel(id));
                 const std::vector<double> want = fractions(*whole.target.channel(id));
-                int differing = 0, firstAt = -1;
-                for (size_t i = 0; i < a.size(); ++i)
+                const std::vector<double> wantOnWhite = fractions(*wholeOnWhite.target.channel(id));
+                int differing = 0, firstAt = -1, unwritten = 0, firstUnwritten = -1;
+                for (size_t i = 0; i < a.size(); ++i) {
                     if (a[i] == b[i]) {
                         ++written;
                         if (a[i] != want[i]) {
@@ -964,9 +966,22 @@ TEST(EffectRender, EveryEffectOverAPartEqualsTheWhole)
                             firstAt = firstAt < 0 ? int(i) : firstAt;
                         }
                     }
+                    // What the whole render writes inside the part, the
+                    // part's render writes too.
+                    const int x = int(i % size_t(w)), y = int(i / size_t(w));
+                    if (want[i] == wantOnWhite[i] && a[i] != b[i] && x >= part.left && x < part.right &&
+                        y >= part.top && y < part.bottom) {
+                        ++unwritten;
+                        firstUnwritten = firstUnwritten < 0 ? int(i) : firstUnwritten;
+                    }
+                }
                 EXPECT_EQ(differing, 0) << effect->metaObject()->className() << " (effect " << n << "), channel "
                                         << id << ", part at " << part.left << "," << part.top << ", first at "
                                         << firstAt % w << "," << firstAt / w;
+                EXPECT_EQ(unwritten, 0) << effect->metaObject()->className() << " (effect " << n << "), channel "
+                                        << id << ", part at " << part.left << "," << part.top
+                                        << " left unwritten, first at " << firstUnwritten % w << ","
+                                        << firstUnwritten / w;
             }
             EXPECT_GT(written, 0) << effect->metaObject()->className() << " (effect " << n << ") wrote nothing";
         }
@@ -1080,10 +1095,11 @@ void incrementalEqualsFreshFrom(unsigned seed)
 }
 
 // Several sequences of edits: a fault that shows only where one edit leaves
-// an effect's part is not left to one draw order.
+// an effect's part is not left to one draw order (4, 31 and 33 caught a
+// drop shadow that left part of a re-rendered area unpainted).
 TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
 {
-    for (unsigned seed : {38u, 5u, 2027u})
+    for (unsigned seed : {38u, 5u, 2027u, 4u, 31u, 33u})
         incrementalEqualsFreshFrom(seed);
 }
 
