@@ -2,7 +2,8 @@
 // with a soft rim, at sizes 5, 20, 100 and 250, zoom 1 and 1/4, on one
 // thread, beside the peer operations nearest to each: OpenCV's GaussianBlur
 // (shadows, glows, satin), dilate (spread) and distanceTransform (stroke,
-// emboss), and libvips's gaussblur. Each effect renders the whole layer
+// emboss), libvips's gaussblur and ImageMagick's -shadow (MagickWand, beside
+// the drop shadow). Each effect renders the whole layer
 // into an 8-bit RGBA plane of its own with one work buffer manager, as the
 // scene graph does.
 
@@ -20,6 +21,7 @@
 #include "document/effects/OuterGlow.h"
 #include "document/effects/Satin.h"
 
+#include <wand/MagickWand.h>
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -126,6 +128,42 @@ void vipsBlur(benchmark::State& state)
     }
 }
 
+// ImageMagick's -shadow: the layer as an RGBA image whose alpha is the
+// coverage, shadowed on one thread at 80 % opacity, offset (5, 5), sigma
+// size / 2.5 as the effect's blur. Each run shadows a fresh clone (the
+// cloning is not timed).
+void magickShadow(benchmark::State& state)
+{
+    static const bool started = [] {
+        MagickWandGenesis();
+        MagickSetResourceLimit(ThreadResource, 1);
+        return true;
+    }();
+    (void)started;
+    const int size = int(state.range(0));
+    const int side = state.range(1) == 1 ? kSide : kSide / 4;
+    const DataChannel m = maskAt(side);
+    std::vector<uint8_t> coverage(size_t(side) * side);
+    getData(m, m.rect(), coverage.data(), unsigned(side), CopyThreads::Caller);
+    std::vector<uint8_t> rgba(coverage.size() * 4, 0);
+    for (size_t i = 0; i < coverage.size(); ++i)
+        rgba[4 * i + 3] = coverage[i];
+    MagickWand* wand = NewMagickWand();
+    MagickConstituteImage(wand, size_t(side), size_t(side), "RGBA", CharPixel, rgba.data());
+    const double sigma = std::max(1.0, size / 2.5 * (side == kSide ? 1.0 : 0.25));
+    for (auto _ : state) {
+        state.PauseTiming();
+        MagickWand* shadow = CloneMagickWand(wand);
+        state.ResumeTiming();
+        MagickShadowImage(shadow, 80.0, sigma, 5, 5);
+        benchmark::DoNotOptimize(shadow);
+        state.PauseTiming();
+        DestroyMagickWand(shadow);
+        state.ResumeTiming();
+    }
+    DestroyMagickWand(wand);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (int zoom : {1, 4})
@@ -164,5 +202,6 @@ BENCHMARK_CAPTURE(runEffect, Emboss, [](int s) {
 BENCHMARK(opencvBlur)->Name("OpenCV-GaussianBlur")->Apply(sizes);
 BENCHMARK(opencvDistance)->Name("OpenCV-distanceTransform")->Apply(sizes);
 BENCHMARK(vipsBlur)->Name("vips-gaussblur")->Apply(sizes);
+BENCHMARK(magickShadow)->Name("ImageMagick-shadow")->Apply(sizes)->Iterations(1);
 
 } // namespace

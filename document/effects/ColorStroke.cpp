@@ -73,7 +73,6 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
     const int pos = p.position;
     const float f = pos == ColorStroke::CentrePosition ? 0.5f : 1.0f;
     const float rr = float(p.size) * f;
-    const int e = p.Reach();
     const int m = p.Margin();
     const float limit = (rr + 0.5f) * (rr + 0.5f);
     const T full = fullOf<T>();
@@ -116,10 +115,14 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
     if (!q)
         return;
 
+    // Tiles of up to 1024 pixels a side, 2048 for wide bands so that the
+    // margins each tile reads stay a small part of it.
     const int w = work.width(), h = work.height();
-    const int nx = (w + 1023) / 1024, ny = (h + 1023) / 1024;
+    const int side = m > 64 ? 2048 : 1024;
+    const int nx = (w + side - 1) / side, ny = (h + side - 1) / side;
     const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
     const int pad = pos == ColorStroke::InnerPosition ? 2 : 0;
+    std::vector<sEdgeSeed> seeds;
     for (int ty = work.top; ty < work.bottom; ty += th)
         for (int tx = work.left; tx < work.right; tx += tw) {
             if (EffectCancelled(cancel))
@@ -145,7 +148,6 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
                 else
                     fl = s == T(0) ? kMeasured : s == full ? kOpposite : 0;
                 flags[i] = fl;
-                dist[i] = limit;
             }
             const auto classAt = [&](int x, int y) -> uint8_t {
                 if (x < 0 || y < 0 || x >= bw || y >= bh)
@@ -168,15 +170,11 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
                     else if ((nb & kOpposite) && fl == 0)
                         fl = kEdge;
                 }
-            const auto blocked = [&](int x, int y) {
-                return x < 0 || y < 0 || x >= bw || y >= bh || (flags[size_t(y) * bw + x] & kEdge);
-            };
+            seeds.clear();
             for (int y = 0; y < bh; ++y)
                 for (int x = 0; x < bw; ++x) {
                     if (!(flags[size_t(y) * bw + x] & kEdge))
                         continue;
-                    if (EffectCancelled(cancel))
-                        return;
                     const float av = fractionOf<T>(data[size_t(y) * bw + x]);
                     const uint8_t kL = classAt(x - 1, y), kR = classAt(x + 1, y);
                     const uint8_t kU = classAt(x, y - 1), kD = classAt(x, y + 1);
@@ -205,37 +203,11 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
                         cx = dx;
                         cy = dy;
                     }
-                    // The seed as an offset from its pixel: distances are
-                    // measured from integer offsets, so that they do not
-                    // depend on where the buffer starts (a partial render
-                    // gives the samples of a whole one).
-                    const int nn = e + 1;
-                    const int xl = std::max(x - nn, 0), xr = std::min(x + nn, bw - 1);
-                    const int yt = std::max(y - nn, 0), yb = std::min(y + nn, bh - 1);
-                    const bool bl = blocked(x - 1, y), br = blocked(x + 1, y);
-                    const bool bu = blocked(x, y - 1), bd = blocked(x, y + 1);
-                    if (!bl && !bu && !blocked(x - 1, y - 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, cx, cy, limit, yt);
-                    if (!bu)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, x, 0.0f, dy, limit, yt);
-                    if (!bu && !br && !blocked(x + 1, y - 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, cx, cy, limit, yt);
-                    if (!bl)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, dx, 0.0f, limit, y);
-                    {
-                        float& self = dist[size_t(y) * bw + x];
-                        const float d2 = cx * cx + cy * cy;
-                        self = std::min(self, d2);
-                    }
-                    if (!br)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, dx, 0.0f, limit, y);
-                    if (!bl && !bd && !blocked(x - 1, y + 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xl, cx, cy, limit, yb);
-                    if (!bd)
-                        PropagateEdgeDistance(dist, flags, x, y, bw, x, 0.0f, dy, limit, yb);
-                    if (!bd && !br && !blocked(x + 1, y + 1))
-                        PropagateEdgeDistance(dist, flags, x, y, bw, xr, cx, cy, limit, yb);
+                    seeds.push_back(sEdgeSeed{x, y, dx, 0.0f, 0.0f, dy, cx, cy});
                 }
+            int32_t* nearest = buffers->GetArray<int32_t>(QStringLiteral("Int_buf"), n, true);
+            if (!nearest || !NearestEdgeDistances(seeds, bw, bh, limit, dist, nearest, cancel))
+                return;
             if (EffectCancelled(cancel))
                 return;
             for (size_t i = 0; i < n; ++i) {
@@ -296,45 +268,137 @@ void renderColorStroke(const Region& r, IRect& bounds, const DataChannel& layerA
 
 using namespace ColorStrokeDetail;
 
-void PropagateEdgeDistance(float* dist, const uint8_t* flags, int x, int y, int bw, int xEnd, float ox, float oy,
-                           float limit, int yEnd)
+bool NearestEdgeDistances(const std::vector<sEdgeSeed>& seeds, int bw, int bh, float limit, float* dist,
+                          int32_t* nearest, int* cancel)
 {
-    const int sxd = (xEnd > x) - (xEnd < x);
-    const int syd = (yEnd > y) - (yEnd < y);
-    const auto update = [&](int i, int j) {
-        float& v = dist[size_t(j) * bw + i];
-        const float ux = float(i - x) - ox, uy = float(j - y) - oy;
-        const float d2 = ux * ux + uy * uy;
-        v = std::min(v, d2);
-        return d2;
-    };
-    const auto isEdge = [&](int i, int j) { return (flags[size_t(j) * bw + i] & kEdge) != 0; };
-    if (sxd == 0 && syd == 0) {
-        update(x, y);
-        return;
+    if (bw <= 0 || bh <= 0)
+        return true;
+    const size_t n = size_t(bw) * size_t(bh);
+    // Entries: -1 no seed yet, k >= 0 seed k carried here, kFixed + k the
+    // pixel of seed k itself (never changed). Unreached pixels start at the
+    // carried reach, so a seed is taken only where it is nearer than all
+    // before it and within that reach.
+    constexpr int32_t kFixed = int32_t(1) << 30;
+    if (seeds.size() >= size_t(kFixed))
+        return true;
+    // A pixel just beyond the limit may still pass a seed on to one within
+    // it: carry seeds a little farther than the limit.
+    const float reach = std::sqrt(std::max(limit, 0.0f)) + 2.0f;
+    const float carried = reach * reach;
+    std::fill(nearest, nearest + n, int32_t(-1));
+    std::fill(dist, dist + n, std::max(carried, limit));
+    // Blocks of 16 x 16 pixels within the reach of a seed's block: the
+    // passes visit only those (elsewhere nothing arrives).
+    constexpr int kBlock = 16;
+    const int cols = (bw + kBlock - 1) / kBlock, rows = (bh + kBlock - 1) / kBlock;
+    const int grow = int(std::ceil(reach / float(kBlock))) + 1;
+    std::vector<int> sums(size_t(cols + 1) * size_t(rows + 1), 0);
+    const auto sumAt = [&](int c, int r) -> int& { return sums[size_t(r) * (cols + 1) + c]; };
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        const sEdgeSeed& q = seeds[k];
+        if (q.x < 0 || q.y < 0 || q.x >= bw || q.y >= bh)
+            continue;
+        const size_t i = size_t(q.y) * bw + q.x;
+        nearest[i] = kFixed + int32_t(k);
+        dist[i] = std::min(limit, q.cx * q.cx + q.cy * q.cy);
+        sumAt(q.x / kBlock + 1, q.y / kBlock + 1) = 1;
     }
-    if (sxd == 0) {
-        for (int j = y + syd;; j += syd) {
-            if (isEdge(x, j) || update(x, j) > limit || j == yEnd)
-                return;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            sumAt(c, r) += sumAt(c - 1, r) + sumAt(c, r - 1) - sumAt(c - 1, r - 1);
+    // Per block row, the runs of visited pixels [begin, end).
+    std::vector<std::vector<std::pair<int, int>>> runs(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const int r0 = std::max(r - grow, 0), r1 = std::min(r + grow + 1, rows);
+        for (int c = 0; c < cols; ++c) {
+            const int c0 = std::max(c - grow, 0), c1 = std::min(c + grow + 1, cols);
+            if (sumAt(c1, r1) - sumAt(c0, r1) - sumAt(c1, r0) + sumAt(c0, r0) == 0)
+                continue;
+            const int x0 = c * kBlock, x1 = std::min(x0 + kBlock, bw);
+            auto& list = runs[size_t(r)];
+            if (!list.empty() && list.back().second == x0)
+                list.back().second = x1;
+            else
+                list.emplace_back(x0, x1);
         }
     }
-    if (syd == 0) {
-        for (int i = x + sxd;; i += sxd) {
-            if (isEdge(i, y) || update(i, y) > limit || i == xEnd)
-                return;
-        }
-    }
-    for (int i = x + sxd;; i += sxd) {
-        for (int j = y + syd;; j += syd) {
-            if (isEdge(i, j))
-                return;
-            if (update(i, j) > limit || j == yEnd)
-                break;
-        }
-        if (i == xEnd)
+    // Neighbours mostly carry the pixel's own seed: only another seed is
+    // measured.
+    const auto take = [&](int x, int y, size_t i, size_t j) {
+        const int32_t v = nearest[j];
+        if (v < 0)
             return;
+        const int32_t k = v & (kFixed - 1);
+        if (k == nearest[i])
+            return;
+        const sEdgeSeed& q = seeds[size_t(k)];
+        float ox = q.cx, oy = q.cy;
+        if (y == q.y)
+            ox = q.rx, oy = q.ry;
+        else if (x == q.x)
+            ox = q.kx, oy = q.ky;
+        const float ux = float(x - q.x) - ox, uy = float(y - q.y) - oy;
+        const float d = ux * ux + uy * uy;
+        if (d < dist[i]) {
+            dist[i] = d;
+            nearest[i] = k;
+        }
+    };
+    for (int y = 0; y < bh; ++y) {
+        if (EffectCancelled(cancel))
+            return false;
+        const size_t row = size_t(y) * bw;
+        const auto& list = runs[size_t(y / kBlock)];
+        for (const auto& run : list)
+            for (int x = run.first; x < run.second; ++x) {
+                const size_t i = row + x;
+                if (nearest[i] >= kFixed)
+                    continue;
+                if (x > 0)
+                    take(x, y, i, i - 1);
+                if (y > 0) {
+                    if (x > 0)
+                        take(x, y, i, i - bw - 1);
+                    take(x, y, i, i - bw);
+                    if (x + 1 < bw)
+                        take(x, y, i, i - bw + 1);
+                }
+            }
+        for (auto run = list.rbegin(); run != list.rend(); ++run)
+            for (int x = std::min(run->second, bw - 1) - 1; x >= run->first; --x) {
+                const size_t i = row + x;
+                if (nearest[i] < kFixed)
+                    take(x, y, i, i + 1);
+            }
     }
+    for (int y = bh - 1; y >= 0; --y) {
+        if (EffectCancelled(cancel))
+            return false;
+        const size_t row = size_t(y) * bw;
+        const auto& list = runs[size_t(y / kBlock)];
+        for (auto run = list.rbegin(); run != list.rend(); ++run)
+            for (int x = run->second - 1; x >= run->first; --x) {
+                const size_t i = row + x;
+                if (nearest[i] >= kFixed)
+                    continue;
+                if (x + 1 < bw)
+                    take(x, y, i, i + 1);
+                if (y + 1 < bh) {
+                    if (x + 1 < bw)
+                        take(x, y, i, i + bw + 1);
+                    take(x, y, i, i + bw);
+                    if (x > 0)
+                        take(x, y, i, i + bw - 1);
+                }
+            }
+        for (const auto& run : list)
+            for (int x = std::max(run.first, 1); x < run.second; ++x) {
+                const size_t i = row + x;
+                if (nearest[i] < kFixed)
+                    take(x, y, i, i - 1);
+            }
+    }
+    return true;
 }
 
 ColorStroke::EffectParams::EffectParams() : combiner(new LayerCombiner), color(2)

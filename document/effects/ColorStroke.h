@@ -3,11 +3,15 @@
 // The colour stroke: a band of one colour along the edge of the layer's
 // shape, inside it, centred on it or outside it. Distances are Euclidean,
 // measured from sub-pixel edge points estimated from the partly transparent
-// edge pixels by bounded scans around each edge pixel; the band's edge is
-// anti-aliased over one pixel and the smoothing softens it with a blur.
+// edge pixels, each pixel taking its nearest edge point by a two-pass
+// distance transform; the band's edge is anti-aliased over one pixel and the
+// smoothing softens it with a blur.
 
 #include "cmm/values/ColorExchange.h"
 #include "document/effects/LayerEffect.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Pelor::Document {
 
@@ -68,12 +72,24 @@ private:
     EffectParams ParamsAt(float zoom) const;
 };
 
-// Lowers the squared distances (to the seed at (x + ox, y + oy)) along one
-// run or over one quadrant from (x, y) towards (xEnd, yEnd) in a buffer of
-// rows bw long; edge pixels (flag 4) stop it, a distance beyond the limit ends
-// a run or a quadrant's column after its update. Distances are taken from the
-// offsets i - x, j - y, so they are the same wherever the buffer starts.
-void PropagateEdgeDistance(float* dist, const uint8_t* flags, int x, int y, int bw, int xEnd, float ox, float oy,
-                           float limit, int yEnd);
+// An edge point as offsets from its pixel (x, y): seen from the pixel's own
+// row at (rx, ry), from its column at (kx, ky), from elsewhere at (cx, cy).
+// The stroke's points lie on the row at (dx, 0), on the column at (0, dy).
+struct sEdgeSeed {
+    int x = 0, y = 0;
+    float rx = 0.0f, ry = 0.0f, kx = 0.0f, ky = 0.0f, cx = 0.0f, cy = 0.0f;
+};
+
+// The squared distance from every pixel of a bw x bh buffer to the nearest
+// edge point, written to dist where it is below limit (elsewhere dist is
+// limit or a little more). A seed's own pixel keeps the distance to its
+// point, (cx, cy), and passes on no other seed, so seeds do not reach
+// through each other. Two raster passes carry the nearest seed from pixel to
+// pixel, a pixel taking a neighbour's seed when its point is nearer; the cost
+// is a few operations a pixel whatever the limit. Distances are taken from
+// the offsets between pixels, so they are the same wherever the buffer
+// starts. nearest is work space of bw * bh entries. False when cancelled.
+bool NearestEdgeDistances(const std::vector<sEdgeSeed>& seeds, int bw, int bh, float limit, float* dist,
+                          int32_t* nearest, int* cancel);
 
 } // namespace Pelor::Document

@@ -122,6 +122,10 @@ void DropShadow::Render(ChannelRegions& request, const DataChannel& layerAlpha, 
     job.size = p.size;
     job.spread = p.spread;
     job.outer = true;
+    // The shadow over the request itself, not only where the request's own
+    // pixels cast it: a part asked for near the side the shadow falls away
+    // from would otherwise be left unpainted there.
+    job.unite = true;
     job.contour.contour = p.contour;
     job.contour.startAtZero = true;
     job.contour.range = 100;

@@ -4,11 +4,12 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/Region.h"
-#include "datastorage/morphology/CircleFilter.h"
 #include "document/effects/EffectContour.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace Pelor::Document {
 
@@ -37,40 +38,84 @@ IPoint EffectOffset(int angle, int distance)
 namespace EffectMaskPassesDetail {
 namespace {
 
-// Every non-zero element of the region becomes 1.
-void hardenMask(const Region& region, DataChannel& mask)
+// The hard mask (every non-zero sample counts as 1) grown (spread) or
+// shrunk (choke) by the true disc of radius e, exactly, at a cost that does
+// not grow with e. Each column's vertical distance to its nearest sample of
+// the other kind (capped at e + 1) comes from one pass down and one up; a
+// sample at vertical distance g in a column x' covers the row's samples
+// within floor(sqrt(e^2 - g^2)) of x', and one sweep along the row each way
+// finds whether any covers a sample. Beyond the mask nothing counts (its
+// edge samples repeated would never be nearer than the edge itself). False
+// when cancelled (the mask then unchanged or fully written).
+bool discThreshold(DataChannel& mask, int e, bool grow, int* cancel)
 {
-    constexpr int kTile = DataChannel::kTileSize;
-    const float one = 1.0f;
-    for (const IRect& piece : region.rects()) {
-        const IRect r = piece.intersected(mask.rect());
-        if (r.isEmpty())
-            continue;
-        for (int ty = r.top / kTile; ty <= (r.bottom - 1) / kTile; ++ty)
-            for (int tx = r.left / kTile; tx <= (r.right - 1) / kTile; ++tx) {
-                const int tileNum = mask.tileNumber(tx, ty);
-                const IRect tileRect = mask.tileRect(tileNum);
-                const IRect part = r.intersected(tileRect);
-                if (part.isEmpty())
-                    continue;
-                if (mask.isTileUniform(tileNum)) {
-                    float v = 0.0f;
-                    mask.tileValue(tileNum, &v);
-                    if (v != 0.0f && v != 1.0f)
-                        mask.fillRect(part, &one);
-                    continue;
-                }
-                DataChannel::TileReadWrite writer(&mask, tileNum, 0);
-                float* data = static_cast<float*>(writer.data());
-                if (!data)
-                    continue;
-                for (int y = part.top; y < part.bottom; ++y) {
-                    float* row = data + size_t(y - tileRect.top) * kTile - tileRect.left;
-                    for (int x = part.left; x < part.right; ++x)
-                        row[x] = row[x] != 0.0f ? 1.0f : 0.0f;
-                }
+    const IRect whole = mask.rect();
+    const int w = whole.width(), h = whole.height();
+    if (w <= 0 || h <= 0 || e < 1)
+        return true;
+    constexpr int kBand = 64;
+    const uint16_t cap = uint16_t(e + 1);
+    std::vector<uint16_t> g(size_t(w) * size_t(h));
+    std::vector<float> band(size_t(w) * kBand);
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        if (EffectCancelled(cancel))
+            return false;
+        const int rows = std::min(kBand, h - y0);
+        getData(mask, IRect(whole.left, whole.top + y0, whole.right, whole.top + y0 + rows), band.data(),
+                unsigned(w * sizeof(float)), CopyThreads::Caller);
+        for (int r = 0; r < rows; ++r) {
+            const float* in = band.data() + size_t(r) * w;
+            uint16_t* row = g.data() + size_t(y0 + r) * w;
+            const uint16_t* above = y0 + r > 0 ? row - w : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const bool feature = grow ? in[x] != 0.0f : in[x] == 0.0f;
+                row[x] = feature ? uint16_t(0) : above ? std::min<uint16_t>(uint16_t(above[x] + 1), cap) : cap;
             }
+        }
     }
+    for (int y = h - 2; y >= 0; --y) {
+        uint16_t* row = g.data() + size_t(y) * w;
+        const uint16_t* below = row + w;
+        for (int x = 0; x < w; ++x)
+            row[x] = std::min<uint16_t>(row[x], uint16_t(below[x] + 1));
+    }
+    // The half-widths: the largest k with k^2 + g^2 <= e^2.
+    std::vector<int> half(size_t(e) + 1);
+    for (int v = 0; v <= e; ++v) {
+        const int64_t room = int64_t(e) * e - int64_t(v) * v;
+        int k = int(std::sqrt(double(room)));
+        while (int64_t(k + 1) * (k + 1) <= room)
+            ++k;
+        while (int64_t(k) * k > room)
+            --k;
+        half[size_t(v)] = k;
+    }
+    const float inside = grow ? 1.0f : 0.0f, outside = grow ? 0.0f : 1.0f;
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        if (EffectCancelled(cancel))
+            return false;
+        const int rows = std::min(kBand, h - y0);
+        for (int r = 0; r < rows; ++r) {
+            const uint16_t* row = g.data() + size_t(y0 + r) * w;
+            float* out = band.data() + size_t(r) * w;
+            int reach = -1;
+            for (int x = 0; x < w; ++x) {
+                if (row[x] <= e)
+                    reach = std::max(reach, x + half[row[x]]);
+                out[x] = reach >= x ? inside : outside;
+            }
+            int from = w;
+            for (int x = w - 1; x >= 0; --x) {
+                if (row[x] <= e)
+                    from = std::min(from, x - half[row[x]]);
+                if (from <= x)
+                    out[x] = inside;
+            }
+        }
+        setData(mask, IRect(whole.left, whole.top + y0, whole.right, whole.top + y0 + rows), band.data(),
+                unsigned(w * sizeof(float)), CopyThreads::Caller);
+    }
+    return true;
 }
 
 } // namespace
@@ -93,16 +138,8 @@ bool SpreadAndBlur(int size, int spread, int choke, Region& region, DataChannel&
     // starts, so only then does a region give the samples a larger one gives
     // there.
     const IRect whole = mask.rect();
-    if (e >= 1) {
-        EffectMaskPassesDetail::hardenMask(Region(whole), mask);
-        const Region grown(whole);
-        if (spread >= 1)
-            dilateCircle(e, &mask, &mask, &grown, nullptr);
-        else
-            erodeCircle(e, &mask, &mask, &grown, nullptr);
-        if (EffectCancelled(cancel))
-            return false;
-    }
+    if (e >= 1 && !EffectMaskPassesDetail::discThreshold(mask, e, spread >= 1, cancel))
+        return false;
     const int rest = size - std::max(e, 0);
     if (rest < 1)
         return true;

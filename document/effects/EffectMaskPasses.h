@@ -30,8 +30,9 @@ int BlurExtent(int size);
 // lying opposite: (round(-cos a * d), round(sin a * d)).
 IPoint EffectOffset(int angle, int distance);
 
-// Hardens the float mask and dilates it (spread) or erodes it (choke) by
-// round(p / 100 * size) pixels, then blurs it over the rest of the size
+// Hardens the float mask and dilates it (spread) or erodes it (choke) by the
+// true disc of radius round(p / 100 * size) pixels (exact, at a cost that
+// does not grow with the radius), then blurs it over the rest of the size
 // (sigma max(1, rest / 2.5)), clamped to 0..1, from the mask's corner to the
 // region's far sides (so that the samples in the region do not depend on
 // where it starts; the mask must hold valid samples as far as the blur

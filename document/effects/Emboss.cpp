@@ -12,6 +12,7 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/core/RequestRegions.h"
 #include "document/effects/BufferManager.h"
+#include "document/effects/ColorStroke.h"
 #include "document/effects/EffectMaskPasses.h"
 
 #include <QColor>
@@ -97,11 +98,28 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                  const DataChannel& layerAlpha, DataChannel& hlOut, DataChannel& shOut, int* cancel,
                  LayerEffect::Buffers* buffers, bool& stopped)
 {
+    // The smoothing taps of the gradient.
+    const float sigma = float(s.r) / 3.0f;
+    float m[13], dk[13];
+    int taps = 13;
+    for (int k = 0; k < 13; ++k) {
+        const float two = 2.0f * sigma * sigma;
+        const float gk = std::exp(-float(k * k) / two);
+        m[k] = (std::exp(-(k - 0.5f) * (k - 0.5f) / two) + gk + std::exp(-(k + 0.5f) * (k + 0.5f) / two)) / 3.0f;
+        dk[k] = -float(k) * gk / (sigma * sigma);
+        if (taps == 13 && m[k] < 1e-5f)
+            taps = k;
+    }
+    // What a pixel of the part reads: the gradient, taps - 1 either side, of
+    // distances smoothed taps - 1 either side; each distance comes from edge
+    // points up to the band's width away, and an edge is told by its
+    // neighbours. With that margin the part's pixels never see the buffer's
+    // border (where the mask ends, clamped reads and false edges begin), so
+    // they come out the same wherever the buffer starts.
     const IRect whole = layerAlpha.rect();
     const IRect pr = part.boundingRect();
-    const IRect inner = IRect(pr.left - s.r, pr.top - s.r, pr.right + s.r, pr.bottom + s.r).intersected(whole);
-    const IRect b = IRect(inner.left - p.size, inner.top - p.size, inner.right + p.size, inner.bottom + p.size)
-                        .intersected(whole);
+    const int margin = 2 * taps + s.iw + 2;
+    const IRect b = IRect(pr.left - margin, pr.top - margin, pr.right + margin, pr.bottom + margin).intersected(whole);
     const int bw = b.width(), bh = b.height();
     if (bw <= 0 || bh <= 0)
         return;
@@ -142,8 +160,6 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
             if (mask[at(x, y)] == 1 &&
                 (maskAt(x - 1, y) == 0 || maskAt(x + 1, y) == 0 || maskAt(x, y - 1) == 0 || maskAt(x, y + 1) == 0))
                 mask[at(x, y)] = 2;
-    const auto isEdge = [&](int x, int y) { return x >= 0 && y >= 0 && x < bw && y < bh && mask[at(x, y)] == 2; };
-    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < bw && y < bh; };
     // The sub-pixel offset towards the outside neighbour on one axis; a
     // flat step (equal coverages) gives none.
     const auto offsetOf = [&](float a, uint8_t mNeg, uint8_t mPos, float aNeg, float aPos) {
@@ -154,11 +170,8 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
             v = a != aNeg ? -(a - thr) / (a - aNeg) : 0.0f;
         return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
     };
-    for (int y = 0; y < bh; ++y) {
-        if (EffectCancelled(cancel)) {
-            stopped = true;
-            return;
-        }
+    std::vector<sEdgeSeed> seeds;
+    for (int y = 0; y < bh; ++y)
         for (int x = 0; x < bw; ++x) {
             if (mask[at(x, y)] != 2)
                 continue;
@@ -174,58 +187,19 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                 ox = h * g * g / hg;
                 oy = g * h * h / hg;
             }
-            const auto update = [&](int i, int j) {
-                float& d = dist[at(i, j)];
-                const float ux = float(i - x) - ox, uy = float(j - y) - oy;
-                const float v = ux * ux + uy * uy;
-                d = std::min(d, v);
-                return v;
-            };
-            update(x, y);
-            const int rays[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
-            for (const auto& dir : rays) {
-                const int nx0 = x + dir[0], ny0 = y + dir[1];
-                if (!inside(nx0, ny0) || isEdge(nx0, ny0))
-                    continue;
-                for (int k = 1; k <= s.iw; ++k) {
-                    const int i = x + dir[0] * k, j = y + dir[1] * k;
-                    if (!inside(i, j) || isEdge(i, j))
-                        break;
-                    if (update(i, j) > ww)
-                        break;
-                }
-            }
-            for (int sy : {-1, 1})
-                for (int sx : {-1, 1}) {
-                    if (!inside(x + sx, y + sy) || isEdge(x + sx, y + sy) || isEdge(x + sx, y) || isEdge(x, y + sy))
-                        continue;
-                    int rowLimit = s.iw;
-                    for (int i = 1; i <= s.iw; ++i) {
-                        if (!inside(x + sx * i, y))
-                            break;
-                        bool last = false;
-                        for (int j = 1; j <= rowLimit; ++j) {
-                            const int px = x + sx * i, py = y + sy * j;
-                            if (!inside(px, py))
-                                break;
-                            const bool edge = isEdge(px, py);
-                            const float v = update(px, py);
-                            if (edge) {
-                                if (i >= j)
-                                    last = true;
-                                if (j >= i)
-                                    rowLimit = j;
-                                break;
-                            }
-                            if (v > ww)
-                                break;
-                        }
-                        if (last)
-                            break;
-                    }
-                }
+            seeds.push_back(sEdgeSeed{x, y, ox, oy, ox, oy, ox, oy});
         }
+    // Each pixel's nearest edge point within the band, edge pixels keeping
+    // their own.
+    int32_t* nearest = buffers->GetArray<int32_t>(QStringLiteral("Int_buf"), n, true);
+    if (!nearest)
+        return;
+    if (!NearestEdgeDistances(seeds, bw, bh, ww, dist, nearest, cancel)) {
+        stopped = true;
+        return;
     }
+    for (size_t i = 0; i < n; ++i)
+        dist[i] = std::min(dist[i], ww);
     // Tiles of 32 x 32 with an edge or a pixel the edges reached. Two
     // tiles away from every such tile the mask is constant and the distance
     // is the cut-off within the smoothing's reach (at most 29 pixels, for
@@ -266,17 +240,6 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
         dist[i] = p.isUp ? v : -v;
     }
     // The smoothed gradient.
-    const float sigma = float(s.r) / 3.0f;
-    float m[13], dk[13];
-    int taps = 13;
-    for (int k = 0; k < 13; ++k) {
-        const float two = 2.0f * sigma * sigma;
-        const float gk = std::exp(-float(k * k) / two);
-        m[k] = (std::exp(-(k - 0.5f) * (k - 0.5f) / two) + gk + std::exp(-(k + 0.5f) * (k + 0.5f) / two)) / 3.0f;
-        dk[k] = -float(k) * gk / (sigma * sigma);
-        if (taps == 13 && m[k] < 1e-5f)
-            taps = k;
-    }
     float norm = m[0];
     for (int k = 1; k < taps; ++k)
         norm += 2.0f * m[k];

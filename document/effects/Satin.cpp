@@ -1,6 +1,8 @@
 #include "document/effects/Satin.h"
 
 #include "app/SettingsGroup.h"
+#include "datastorage/blur/BlurTiles.h"
+#include "datastorage/blur/FastGaussBlur.h"
 #include "document/effects/PlaneBlur.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
@@ -198,7 +200,24 @@ void Satin::Render(ChannelRegions& request, const DataChannel& layerAlpha, Pixel
     if (out.isEmpty())
         return;
     const Region q(out);
-    const IRect s = grownRect(spreadBox(b, o), 2 * e).intersected(layerAlpha.rect());
+    // The blur keeps running sums from the corner of what it blurs and
+    // rounds differently when they start elsewhere. So that a part comes out
+    // as the whole does, the blur starts at the layer's corner, over the two
+    // shifted copies up to the part's far sides plus the blur's reach,
+    // rounded up to its 64-pixel tiles.
+    const IRect whole = layerAlpha.rect();
+    const float sigma[2] = {float(p.size) / 2.5f, float(p.size) / 2.5f};
+    IRect blurRect = out;
+    IRect s = grownRect(spreadBox(b, o), 2 * e).intersected(whole);
+    if (p.size > 0) {
+        const FastGaussBlur blur(3, sigma[0], sigma[1]);
+        const int gx = blur.x.passes * blur.x.radius, gy = blur.y.passes * blur.y.radius;
+        const IRect tiles = BlurTiles::tilesOf(IRect(whole.left, whole.top, out.right + gx, out.bottom + gy));
+        blurRect = IRect(whole.left, whole.top, out.right, out.bottom);
+        s = IRect(whole.left, whole.top, BlurTiles::saturatedInt(int64_t(tiles.right) * BlurTiles::kTile + 2 * gx),
+                  BlurTiles::saturatedInt(int64_t(tiles.bottom) * BlurTiles::kTile + 2 * gy))
+                .intersected(whole);
+    }
     PixelPlane* w = buffers->GetBuffer(QStringLiteral("tmp_pp"), ElementType::Float, layerAlpha.size(),
                                        ChannelSet(0xc00u), true);
     if (!w)
@@ -213,8 +232,7 @@ void Satin::Render(ChannelRegions& request, const DataChannel& layerAlpha, Pixel
     copyRect(*first, layerAlpha, s.translated(-o.x, -o.y), s.topLeft());
     if (EffectCancelled(cancel))
         return;
-    const float sigma[2] = {float(p.size) / 2.5f, float(p.size) / 2.5f};
-    GaussBlurPlane<float>(*w, *w, sigma, out, ChannelSet(0xc00u), IRect(w->size()), nullptr, true, false);
+    GaussBlurPlane<float>(*w, *w, sigma, blurRect, ChannelSet(0xc00u), IRect(w->size()), nullptr, true, false);
     if (EffectCancelled(cancel))
         return;
     if (!(p.contour.IsLinear() && p.contour.noise == 0)) {

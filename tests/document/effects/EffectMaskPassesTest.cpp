@@ -181,7 +181,8 @@ TEST(EffectMaskPasses, SpreadAndChokeFollowTheDiscAndTheBlurTheGaussian)
         // 0: hard morphology against the true disc; else the box passes
         // against a true Gaussian.
         double tolerance;
-    } rows[] = {{10, 100, 0, 0.0}, {5, 100, 0, 0.0}, {8, 0, 100, 0.0}, {10, 0, 0, 0.03}, {2, 0, 0, 0.08}};
+    } rows[] = {{10, 100, 0, 0.0}, {5, 100, 0, 0.0},  {8, 0, 100, 0.0}, {25, 100, 0, 0.0},
+                {15, 0, 100, 0.0},  {10, 0, 0, 0.03},  {2, 0, 0, 0.08}};
     for (const Row& r : rows) {
         const SpreadRun ref = spreadReference(w, h, r.size, r.spread, r.choke, src);
         if (!ref.skip.isEmpty())
@@ -194,18 +195,16 @@ TEST(EffectMaskPasses, SpreadAndChokeFollowTheDiscAndTheBlurTheGaussian)
         ASSERT_TRUE(SpreadAndBlur(r.size, r.spread, r.choke, region, mask, &cancel));
         const std::vector<double> got = readChannel<float>(mask, mask.rect());
         const int e = int(std::trunc(float(std::max(r.spread, r.choke)) / 100.0f * float(r.size) + 0.5f));
-        int polygonEdge = 0;
+        int offDisc = 0;
         int off = 0;
         for (size_t i = 0; i < got.size(); ++i) {
             ASSERT_TRUE(got[i] >= 0.0 && got[i] <= 1.0) << i;
             if (r.tolerance == 0.0) {
-                if (got[i] == ref.ref[i])
-                    continue;
-                // The disc is a polygon: it may differ only within a pixel
-                // of the disc's rim.
+                // The true disc, sample for sample.
                 const double d = r.spread ? ref.distOn[i] : ref.distOff[i];
-                ASSERT_NEAR(d, double(e), 1.5) << "size " << r.size << " at " << i % w << "," << i / w;
-                ++polygonEdge;
+                ASSERT_EQ(got[i], ref.ref[i]) << "size " << r.size << " at " << i % w << "," << i / w
+                                              << ", distance " << d << " from the rim at " << e;
+                offDisc += got[i] != ref.ref[i];
             } else {
                 ASSERT_NEAR(got[i], ref.ref[i], r.tolerance) << "size " << r.size << " spread " << r.spread
                                                               << " at " << i % w << "," << i / w;
@@ -214,8 +213,7 @@ TEST(EffectMaskPasses, SpreadAndChokeFollowTheDiscAndTheBlurTheGaussian)
         }
         // Larger differences only at a few corners of the spread shapes.
         EXPECT_LT(off, int(got.size() / 100)) << "size " << r.size << " spread " << r.spread;
-        // The rim differences stay a small part of the rim.
-        EXPECT_LT(polygonEdge, 2 * 2 * 3 * (w + h)) << "size " << r.size;
+        EXPECT_EQ(offDisc, 0) << "size " << r.size;
     }
 }
 

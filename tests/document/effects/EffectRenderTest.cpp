@@ -453,6 +453,104 @@ print(' '.join('%.4f' % v for v in np.concatenate([outside.ravel(), inside.ravel
     }
 }
 
+// The nearest-edge transform against the exhaustive minimum over every seed
+// (each seen at its row, column or corner point as the transform sees it):
+// the edge pixels of the soft shapes and of overlapping soft discs, and a
+// lone seed; where the transform differs it is by a small fraction of a
+// pixel (seeds do not reach through each other's pixels). Shifted with
+// its seeds, the buffer gives the same values; distances beyond the limit
+// stay at it or above.
+TEST(EffectRender, NearestEdgeDistancesAreTheNearestSeed)
+{
+    const int w = 120, h = 100;
+    std::mt19937 rng(12);
+    const auto exhaustive = [](const std::vector<sEdgeSeed>& seeds, int x, int y) {
+        double best = 1e30;
+        for (const sEdgeSeed& q : seeds) {
+            const double ox = y == q.y ? q.rx : x == q.x ? q.kx : q.cx;
+            const double oy = y == q.y ? q.ry : x == q.x ? q.ky : q.cy;
+            const double ux = x - q.x - ox, uy = y - q.y - oy;
+            best = std::min(best, ux * ux + uy * uy);
+        }
+        return best;
+    };
+    // The edge pixels of a coverage as the stroke finds them outside it.
+    const auto edgeSeeds = [&](const std::vector<float>& mask) {
+        std::vector<sEdgeSeed> seeds;
+        const auto at = [&](int i, int j) { return i < 0 || j < 0 || i >= w || j >= h ? 0.0f : mask[size_t(j) * w + i]; };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (at(x, y) > 0.0f && (at(x - 1, y) == 0.0f || at(x + 1, y) == 0.0f || at(x, y - 1) == 0.0f ||
+                                        at(x, y + 1) == 0.0f)) {
+                    const float t = at(x, y);
+                    const float dx = at(x + 1, y) == 0.0f ? t : at(x - 1, y) == 0.0f ? -t : 0.0f;
+                    const float dy = at(x, y + 1) == 0.0f ? t : at(x, y - 1) == 0.0f ? -t : 0.0f;
+                    const bool corner = dx != 0.0f && dy != 0.0f;
+                    seeds.push_back(
+                        sEdgeSeed{x, y, dx, 0.0f, 0.0f, dy, corner ? dx * 0.785f : dx, corner ? dy * 0.785f : dy});
+                }
+        return seeds;
+    };
+    // Soft discs of random sizes, overlapping into concave outlines.
+    std::vector<float> blobs(size_t(w) * h, 0.0f);
+    for (int k = 0; k < 14; ++k) {
+        const float cx = float(rng() % unsigned(w)), cy = float(rng() % unsigned(h));
+        const float r = 3.0f + float(rng() % 18u);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float& v = blobs[size_t(y) * w + x];
+                v = std::max(v, std::clamp(r + 0.5f - std::hypot(float(x) - cx, float(y) - cy), 0.0f, 1.0f));
+            }
+    }
+    const std::vector<std::vector<sEdgeSeed>> cases = {
+        edgeSeeds(shapes(w, h)), edgeSeeds(blobs), {sEdgeSeed{60, 40, 0.3f, 0.0f, 0.0f, -0.2f, 0.25f, -0.15f}}};
+    for (size_t c = 0; c < cases.size(); ++c)
+        for (float radius : {6.5f, 40.0f}) {
+            const std::vector<sEdgeSeed>& seeds = cases[c];
+            const float limit = radius * radius;
+            std::vector<float> dist(size_t(w) * h);
+            std::vector<int32_t> nearest(dist.size());
+            ASSERT_TRUE(NearestEdgeDistances(seeds, w, h, limit, dist.data(), nearest.data(), nullptr));
+            std::vector<bool> seedPixel(dist.size(), false);
+            for (const sEdgeSeed& q : seeds)
+                seedPixel[size_t(q.y) * w + q.x] = true;
+            int exact = 0, measured = 0;
+            double worst = 0.0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * w + x;
+                    if (seedPixel[i])
+                        continue;
+                    const double want = exhaustive(seeds, x, y);
+                    if (want >= limit) {
+                        ASSERT_GE(dist[i], limit) << "case " << c << " at " << x << "," << y;
+                        continue;
+                    }
+                    ++measured;
+                    exact += std::fabs(dist[i] - want) <= 1e-4 * std::max(1.0, want);
+                    worst = std::max(worst, std::fabs(std::sqrt(double(dist[i])) - std::sqrt(want)));
+                }
+            EXPECT_GT(measured, 0);
+            EXPECT_GE(exact, measured * 97 / 100) << "case " << c << " radius " << radius;
+            EXPECT_LT(worst, 0.2) << "case " << c << " radius " << radius;
+            // The same seeds and buffer moved by (7, 3).
+            std::vector<sEdgeSeed> moved = seeds;
+            for (sEdgeSeed& q : moved)
+                q.x += 7, q.y += 3;
+            const int mw = w + 7, mh = h + 3;
+            std::vector<float> dist2(size_t(mw) * mh);
+            std::vector<int32_t> nearest2(dist2.size());
+            ASSERT_TRUE(NearestEdgeDistances(moved, mw, mh, limit, dist2.data(), nearest2.data(), nullptr));
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float a = dist[size_t(y) * w + x], b = dist2[size_t(y + 3) * mw + x + 7];
+                    differing += (a < limit || b < limit) && a != b;
+                }
+            EXPECT_LE(differing, 0) << "case " << c << " radius " << radius;
+        }
+}
+
 // A stroke asked for over a part of its layer gives, inside that part, the
 // samples of the stroke rendered whole: its distances are measured from the
 // edge pixel, not from where the work buffer starts. Parts at several
@@ -801,64 +899,100 @@ LayerEffect* randomEffectOf(std::mt19937& rng)
                                      : static_cast<BaseEmboss*>(new Scarf);
         e->params.size = 1 + pick(10), e->params.smooth = pick(4), e->params.angle = pick(360);
         e->params.altitude = pick(80), e->params.depth = 1 + pick(150), e->params.isUp = pick(2);
+        e->params.position = pick(3);
         return e;
     }
     }
 }
 
 // Every effect asked for over a part of its layer gives, wherever it writes
-// inside the part, the samples it gives rendered whole (the scene graph
-// re-renders parts and must match a fresh render): effects with random
-// settings, parts at several origins in other blur tiles than the whole's
-// corner. What a render writes is found by rendering onto a black and onto a
-// white target.
+// (inside the part and in the margin it writes around it), the samples it
+// gives rendered whole, and it writes inside the part whatever the whole
+// render writes there (the scene graph re-renders parts and must match a
+// fresh render): effects with random settings, then the emboss family at the
+// thinnest band and no smoothing, where the relief's gradient reads farthest
+// beyond its distances; parts at several origins in other blur tiles than
+// the whole's corner. What a render writes is found by rendering onto a
+// black and onto a white target.
 TEST(EffectRender, EveryEffectOverAPartEqualsTheWhole)
 {
     const int w = 200, h = 170;
     const DataChannel coverage = channelOf(shapes(w, h), w, h, ElementType::UInt8);
     const IRect parts[] = {IRect(23, 31, 61, 77), IRect(90, 70, 150, 131), IRect(140, 110, 200, 170)};
     std::mt19937 rng(7);
-    for (int n = 0; n < 40; ++n) {
-        const LayerEffect::ptr_t effect(randomEffectOf(rng));
-        const RenderResult whole = render(*effect, coverage, ElementType::UInt8);
+    // The emboss family: size, smooth, position, angle, altitude, depth, up.
+    const int thin[][7] = {{1, 0, 1, 247, 17, 14, 0}, {1, 0, 0, 247, 17, 14, 0}, {1, 0, 2, 247, 17, 14, 1},
+                           {1, 0, 1, 30, 6, 29, 1},    {2, 0, 1, 120, 40, 10, 0},  {1, 1, 1, 200, 25, 5, 1},
+                           {3, 0, 0, 300, 10, 20, 0},  {2, 0, 2, 60, 30, 8, 1},    {1, 0, 1, 160, 60, 3, 0}};
+    for (int n = 0; n < 40 + int(std::size(thin)); ++n) {
+        LayerEffect::ptr_t effect;
+        if (n < 40) {
+            effect = LayerEffect::ptr_t(randomEffectOf(rng));
+        } else {
+            const int* row = thin[n - 40];
+            BaseEmboss* e = row[2] == 0 ? static_cast<BaseEmboss*>(new Bevel)
+                            : row[2] == 1 ? static_cast<BaseEmboss*>(new Emboss)
+                                          : static_cast<BaseEmboss*>(new Scarf);
+            e->params.size = row[0], e->params.smooth = row[1], e->params.position = row[2];
+            e->params.angle = row[3], e->params.altitude = row[4], e->params.depth = row[5];
+            e->params.isUp = row[6] != 0;
+            effect = LayerEffect::ptr_t(e);
+        }
+        auto renderOnto = [&](uint8_t prefill, const IRect& part) {
+            RenderResult r{PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, coverage.size()), coverage.rect()};
+            for (int id : {2, 3, 4, 13})
+                r.target.channelForWrite(id)->fillRect(r.target.rect(), &prefill);
+            ChannelRegions request(ChannelSet(0x201cu), Region(part));
+            tBufferMgr<PixelPlane> buffers;
+            int cancel = 0;
+            effect->Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
+            return r;
+        };
+        const RenderResult whole = renderOnto(0, coverage.rect()), wholeOnWhite = renderOnto(255, coverage.rect());
         for (const IRect& part : parts) {
-            auto renderOnto = [&](uint8_t prefill) {
-                RenderResult r{PixelPlane(ChannelSet(0x201cu), ElementType::UInt8, coverage.size()), coverage.rect()};
-                for (int id : {2, 3, 4, 13})
-                    r.target.channelForWrite(id)->fillRect(r.target.rect(), &prefill);
-                ChannelRegions request(ChannelSet(0x201cu), Region(part));
-                tBufferMgr<PixelPlane> buffers;
-                int cancel = 0;
-                effect->Render(request, coverage, r.target, r.bounds, &cancel, 1.0f, &buffers);
-                return r;
-            };
-            const RenderResult black = renderOnto(0), white = renderOnto(255);
+            const RenderResult black = renderOnto(0, part), white = renderOnto(255, part);
             int written = 0;
             for (int id : {2, 3, 4, 13}) {
                 const std::vector<double> a = fractions(*black.target.channel(id));
                 const std::vector<double> b = fractions(*white.target.channel(id));
                 const std::vector<double> want = fractions(*whole.target.channel(id));
-                int differing = 0;
-                for (int y = part.top; y < part.bottom; ++y)
-                    for (int x = part.left; x < part.right; ++x) {
-                        const size_t i = size_t(y) * w + x;
-                        if (a[i] == b[i]) {
-                            ++written;
-                            differing += a[i] != want[i];
+                const std::vector<double> wantOnWhite = fractions(*wholeOnWhite.target.channel(id));
+                int differing = 0, firstAt = -1, unwritten = 0, firstUnwritten = -1;
+                for (size_t i = 0; i < a.size(); ++i) {
+                    if (a[i] == b[i]) {
+                        ++written;
+                        if (a[i] != want[i]) {
+                            ++differing;
+                            firstAt = firstAt < 0 ? int(i) : firstAt;
                         }
                     }
+                    // What the whole render writes inside the part, the
+                    // part's render writes too.
+                    const int x = int(i % size_t(w)), y = int(i / size_t(w));
+                    if (want[i] == wantOnWhite[i] && a[i] != b[i] && x >= part.left && x < part.right &&
+                        y >= part.top && y < part.bottom) {
+                        ++unwritten;
+                        firstUnwritten = firstUnwritten < 0 ? int(i) : firstUnwritten;
+                    }
+                }
                 EXPECT_EQ(differing, 0) << effect->metaObject()->className() << " (effect " << n << "), channel "
-                                        << id << ", part at " << part.left << "," << part.top;
+                                        << id << ", part at " << part.left << "," << part.top << ", first at "
+                                        << firstAt % w << "," << firstAt / w;
+                EXPECT_EQ(unwritten, 0) << effect->metaObject()->className() << " (effect " << n << "), channel "
+                                        << id << ", part at " << part.left << "," << part.top
+                                        << " left unwritten, first at " << firstUnwritten % w << ","
+                                        << firstUnwritten / w;
             }
             EXPECT_GT(written, 0) << effect->metaObject()->className() << " (effect " << n << ") wrote nothing";
         }
     }
 }
 
-TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
+void incrementalEqualsFreshFrom(unsigned seed)
 {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
     const int w = 150, h = 110;
-    std::mt19937 rng(38);
+    std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     // Layers smaller than the document, so that an edit changes a part.
     const int lw = 48, lh = 40;
@@ -942,7 +1076,6 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
         const Region rendered = graph.LastRendered();
         partial += !rendered.isEmpty() && !Region(IRect(ISize{w, h})).subtracted(rendered).isEmpty();
         SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << edit);
-        for (const Layer::ptr_t& k : layers) { std::printf("L%u:", k->Id()); for (const LayerEffect::ptr_t& e : k->Effects()) std::printf(" %s%s", e->metaObject()->className(), e->disabled ? "(off)" : ""); std::printf("%s\n", (k->Flags() & Layer::EffectsDisabled) ? " ALLOFF" : ""); }
         const PixelPlane want = fresh(doc);
         const PixelPlane& got = graph.Composite();
         ASSERT_EQ(got.size(), want.size());
@@ -959,6 +1092,15 @@ TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
     }
     EXPECT_GT(withEffects, 40); // effects were on through most steps
     EXPECT_GT(partial, 10);     // and the graph followed them incrementally
+}
+
+// Several sequences of edits: a fault that shows only where one edit leaves
+// an effect's part is not left to one draw order (4, 31 and 33 caught a
+// drop shadow that left part of a re-rendered area unpainted).
+TEST(EffectRender, IncrementalEqualsFreshWithEffectsToggled)
+{
+    for (unsigned seed : {38u, 5u, 2027u, 4u, 31u, 33u})
+        incrementalEqualsFreshFrom(seed);
 }
 
 } // namespace
