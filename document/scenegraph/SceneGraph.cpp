@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -219,8 +220,72 @@ void cSceneGraph::StructureChanged()
     RequestValidation();
 }
 
+void cSceneGraph::SetResultAnchor(uint32_t layerId, int mode)
+{
+    if (layerId == resultAnchorId_ && mode == resultAnchorMode_)
+        return;
+    resultAnchorId_ = layerId;
+    resultAnchorMode_ = std::max(mode, 0);
+    slotAnchors_[1] = nullptr;
+    // The anchor is placed when the lists are next built.
+    RequestValidation();
+}
+
+PixelPlane cSceneGraph::PlaneAtAnchor(uint32_t layerId, int mode, int validationMode)
+{
+    int slot = -1;
+    if (layerId != 0 && layerId == activeLayerId_ && mode == 2)
+        slot = 0;
+    else if (layerId != 0 && layerId == resultAnchorId_ && mode == resultAnchorMode_)
+        slot = 1;
+    if (slot < 0)
+        return {};
+    if (state_ != 4)
+        Validate(validationMode);
+    if (levelStale_.empty() || !levelStale_[0].isEmpty())
+        Validate(SGValidateSync);
+    if (composite_.size().isEmpty() || !levelStale_[0].isEmpty())
+        return {};
+    const IRect documentRect(composite_.size());
+    if (mode == 0)
+        return composite_;
+    if (mode == 1) {
+        cBaseNodeSG* node = nullptr;
+        for (const cBaseNodeSG::ptr_t& n : nodes_)
+            if ((node = n->FindNode(layerId)))
+                break;
+        if (!node || !node->visible())
+            return {};
+        PixelPlane plane(composite_.presentChannels(ChannelSet(0x3fffe)), composite_.colorType(), composite_.size(),
+                         composite_.profile());
+        sRenderContext context{&buffers_, nullptr, documentRect};
+        context.fullRect = documentRect;
+        const LayerCombiner normal;
+        node->Render(plane, Region(documentRect), context, &normal);
+        return plane;
+    }
+    auto* anchor = static_cast<cAnchorBgrSG*>(slotAnchors_[size_t(slot)].get());
+    if (!anchor)
+        return {};
+    const Region missing = Region(documentRect).subtracted(anchor->kept());
+    if (!missing.isEmpty()) {
+        // Drawn over what the anchor lacks (into a plane of its own): the
+        // walk lets every anchor it passes keep its part.
+        PixelPlane scratch(composite_.presentChannels(ChannelSet(0x3fffe)), composite_.colorType(),
+                           composite_.size(), composite_.profile());
+        RenderNodes(nodes_, scratch, missing, documentRect, 0);
+    }
+    if (!Region(documentRect).subtracted(anchor->kept()).isEmpty())
+        return {}; // not reached by the walk (inside a hidden group)
+    return anchor->stored();
+}
+
 PixelPlane::ptr_t cSceneGraph::ResultPlane()
 {
+    if (resultAnchorId_ != 0) {
+        PixelPlane plane = PlaneAtAnchor(resultAnchorId_, resultAnchorMode_, SGValidateSync);
+        return plane.size().isEmpty() ? PixelPlane::ptr_t() : PixelPlane::ptr_t(new PixelPlane(plane));
+    }
     if (state_ != 4 || levelStale_.empty() || !levelStale_[0].isEmpty())
         Validate(SGValidateSync);
     if (composite_.size().isEmpty())
@@ -381,7 +446,10 @@ void cSceneGraph::RequestValidation()
 bool cSceneGraph::Rebuild(DocumentData& document)
 {
     std::vector<cBaseNodeSG::ptr_t> fresh = BuildNodes(document);
-    PlaceAnchorBelow(fresh, activeLayerId_);
+    slotAnchors_[0] = PlaceAnchorBelow(fresh, activeLayerId_);
+    slotAnchors_[1] = resultAnchorMode_ == 2   ? PlaceAnchorBelow(fresh, resultAnchorId_)
+                      : resultAnchorMode_ >= 3 ? PlaceAnchorAbove(fresh, resultAnchorId_)
+                                               : nullptr;
     const bool same = cBaseNodeSG::MatchLists(fresh, &nodes_);
     nodes_.swap(fresh);
     return same;

@@ -111,6 +111,20 @@ public:
     static int ColorModelIndex(DataStorage::ChannelSet channels);
     uint32_t ActiveLayer() const { return activeLayerId_; }
 
+    // Intermediate composites at level 0. Slot 0 follows the active layer
+    // in mode 2; slot 1 is set here by the graph's owner (layer id 0: none).
+    // Modes: 0 the composite, 1 the layer's own node drawn alone (in Normal
+    // at full opacity onto a clear plane), 2 the composite of what lies
+    // beneath the layer (an anchor just below it), 3 or more the composite
+    // of the layer and what lies beneath it (an anchor just above it); in a
+    // group, of its list as far as that. A plane at an anchor inside an
+    // isolated group is the group's own drawing so far.
+    void SetResultAnchor(uint32_t layerId, int mode);
+    // The plane of the slot with this layer id and mode, validated first
+    // (with validationMode, then at level 0 as far as needed); an empty
+    // plane for id 0, no such slot, a missing node or an invisible one.
+    DataStorage::PixelPlane PlaneAtAnchor(uint32_t layerId, int mode, int validationMode);
+
     // For tests and tools.
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
     // The level-0 composite.
@@ -186,6 +200,10 @@ private:
     QPointer<DocumentData> document_;
     std::vector<cBaseNodeSG::ptr_t> nodes_;
     uint32_t activeLayerId_ = 0;
+    // Anchor slot 1, and the anchors the slots placed in nodes_.
+    uint32_t resultAnchorId_ = 0;
+    int resultAnchorMode_ = 0;
+    cBaseNodeSG::ptr_t slotAnchors_[2];
     // 0 new, 3 stale, 4 valid.
     int state_ = 0;
     bool deferredPosted_ = false;

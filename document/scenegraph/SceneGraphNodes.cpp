@@ -990,6 +990,26 @@ cAnchorBgrSG* placeIn(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId, c
     return nullptr;
 }
 
+// The same for an anchor just above the layer's node.
+cAnchorBgrSG* placeAboveIn(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        cBaseNodeSG& node = *list[i];
+        if (holdsLayer(node, layerId)) {
+            if (i + 1 < list.size() && list[i + 1]->kind() == kAnchorNode)
+                return static_cast<cAnchorBgrSG*>(list[i + 1].get());
+            const uint32_t id = i + 1 < list.size() ? list[i + 1]->layerId() | cAnchorBgrSG::kBelowBit
+                                                    : layerId | cAnchorBgrSG::kAboveTopBit;
+            auto* anchor = new cAnchorBgrSG(node.parentId(), id);
+            list.insert(list.begin() + std::ptrdiff_t(i + 1), cBaseNodeSG::ptr_t(anchor));
+            return anchor;
+        }
+        if (node.kind() == kGroupNode && node.FindNode(layerId))
+            return placeAboveIn(static_cast<cGroupLayerSG&>(node).children, layerId);
+    }
+    return nullptr;
+}
+
 } // namespace
 } // namespace SceneGraphAnchorsDetail
 
@@ -998,6 +1018,13 @@ cAnchorBgrSG* PlaceAnchorBelow(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t l
     if (layerId == 0)
         return nullptr;
     return SceneGraphAnchorsDetail::placeIn(list, layerId, nullptr, false);
+}
+
+cAnchorBgrSG* PlaceAnchorAbove(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId)
+{
+    if (layerId == 0)
+        return nullptr;
+    return SceneGraphAnchorsDetail::placeAboveIn(list, layerId);
 }
 
 } // namespace Pelor::Document::Detail
