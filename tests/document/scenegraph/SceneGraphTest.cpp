@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -1036,6 +1037,78 @@ TEST(SceneGraph, PlanesAtAnchorsEqualARenderFromTheBottom)
     graph.InvalidateComposite(2, ChannelSet(kRGBA), -2);
     EXPECT_TRUE(graph.PlaneAtAnchor(2, 1, SGValidateSync).size().isEmpty());
     EXPECT_FALSE(graph.ResultPlane()) << "no plane at a hidden layer";
+}
+
+// Snapshots: a waiting callback gets the level-0 composite once; with a
+// transform that turns by 90 degrees (every sample at a pixel centre) the
+// snapshot plane is the composite turned, also after an edit; unusable
+// transforms are refused and change nothing.
+TEST(SceneGraph, SnapshotsOfTheComposite)
+{
+    const ISize size{200, 130};
+    DocumentData::ptr_t doc = emptyDocument(size);
+    for (uint32_t id : {1u, 2u, 3u}) {
+        Layer::ptr_t l = rasterLayer(140, 100, IPoint(int(id) * 25, int(id) * 9), int(id) + 40);
+        l->SetId(id);
+        setLook(*l, id == 2 ? BlendMode::Multiply : BlendMode::Normal, 0.8f, 1.0f);
+        doc->AddLayer(l, 0, 0, 0);
+    }
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    int calls = 0;
+    PixelPlane got;
+    auto take = [&](const PixelPlane& plane) {
+        ++calls;
+        got = plane;
+    };
+    graph.RequestSnapshot(take, IRect(size));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 1);
+    expectSamePlanes(got, graph.Composite(), 0, "snapshot without a transform");
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 1) << "a callback is called once";
+
+    // The composite turned: snapshot pixel (x, y) is composite pixel
+    // (y, height - 1 - x).
+    const ISize turned{size.h, size.w};
+    ASSERT_TRUE(graph.SetSnapshotTransform(DPoint(1, 1), 90.0, DPoint(0, -size.h), turned));
+    auto expectTurned = [&](const char* what) {
+        ASSERT_EQ(got.size(), turned) << what;
+        const PixelPlane want = composite(doc);
+        const std::vector<uint8_t> alpha = samples(want, 13), gotAlpha = samples(got, 13);
+        for (int id : {2, 13}) {
+            const std::vector<uint8_t> a = samples(want, id), b = samples(got, id);
+            for (int y = 0; y < turned.h; ++y)
+                for (int x = 0; x < turned.w; ++x) {
+                    const size_t from = size_t(size.h - 1 - x) * size.w + size_t(y);
+                    const size_t to = size_t(y) * turned.w + size_t(x);
+                    if (id == 13 || alpha[from] > 0)
+                        ASSERT_EQ(int(b[to]), int(a[from])) << what << ": channel " << id << " at " << x << "," << y;
+                }
+        }
+    };
+    graph.RequestSnapshot(take, IRect(turned));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 2);
+    expectTurned("turned");
+    setLook(*doc->FindLayer(3), BlendMode::Screen, 0.5f, 1.0f);
+    graph.InvalidateComposite(3, ChannelSet(kRGBA), -2);
+    graph.RequestSnapshot(take, IRect(turned));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 3);
+    expectTurned("turned after an edit");
+
+    const double nan = std::nan("");
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(0, 1), 0.0, DPoint(), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, nan), 0.0, DPoint(), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), nan, DPoint(), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), 0.0, DPoint(std::numeric_limits<double>::infinity(), 0), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), 0.0, DPoint(), ISize{0, 10}));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), 0.0, DPoint(), ISize{40000, 10}));
+    graph.RequestSnapshot(take, IRect(turned));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 4);
+    expectTurned("after refused transforms");
 }
 
 // Working channels: colours of the rendered model are taken; colours of
