@@ -428,6 +428,10 @@ void cBaseNodeSG::Evaluate(Region& out)
     CompareLooks(now, mine);
     mine.unite(dirty_);
     dirty_.clear();
+    // Pixels changed under shown effects change what the effects paint
+    // from them too (a shadow beside them, a glow around them).
+    if (now.valid && now.visible)
+        mine = EffectReach(now.effects, now.layerFlags, mine);
     if (!now.valid || !now.visible) {
         // Nothing is drawn, and what changes meanwhile is not compared:
         // the level caches start again when the layer shows.
@@ -612,8 +616,18 @@ bool cGroupLayerSG::Prepare(cBaseNodeSG* old)
 void cGroupLayerSG::Evaluate(Region& out)
 {
     cBaseNodeSG::Evaluate(out);
-    for (const ptr_t& child : children)
-        child->Evaluate(out);
+    // What the children change, the group's effects paint from as well.
+    Region mine;
+    for (const ptr_t& child : children) {
+        Region own = out; // anchors within forget all that is reported before them
+        own.unite(mine);
+        const Region before = own;
+        child->Evaluate(own);
+        mine.unite(own.subtracted(before));
+    }
+    if (visible())
+        mine = EffectReach(shown_.effects, shown_.layerFlags, mine);
+    out.unite(mine);
 }
 
 void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,

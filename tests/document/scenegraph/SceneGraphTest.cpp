@@ -1039,6 +1039,44 @@ TEST(SceneGraph, PlanesAtAnchorsEqualARenderFromTheBottom)
     EXPECT_FALSE(graph.ResultPlane()) << "no plane at a hidden layer";
 }
 
+// Pixels painted in place under a shadow cast 100 pixels aside: the shadow
+// moves with them, in a layer and in a group that casts it.
+TEST(SceneGraph, PixelEditsRecompositeWhatTheirEffectsPaint)
+{
+    for (const bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "the group's shadow" : "the layer's shadow");
+        const ISize size{300, 160};
+        DocumentData::ptr_t doc = emptyDocument(size);
+        Layer::ptr_t under = rasterLayer(300, 160, IPoint(), 3);
+        under->SetId(1);
+        doc->AddLayer(under, 0, 0, 0);
+        Layer::ptr_t l = rasterLayer(120, 120, IPoint(10, 20), 4);
+        l->SetId(2);
+        Layer::ptr_t caster = l;
+        if (inGroup) {
+            Layer::ptr_t g(new LayerGroup);
+            g->SetChannels(ChannelSet(kRGBA));
+            g->SetId(100);
+            setLook(*g, BlendMode::Normal, 1.0f, 1.0f);
+            doc->AddLayer(g, 0, 0, 0);
+            doc->AddLayer(l, 100, 0, 0);
+            caster = g;
+        } else {
+            doc->AddLayer(l, 0, 0, 0);
+        }
+        caster->InsertEffect(LayerEffect::ptr_t(new TestShadow(100, 0, 20, 1.0f)), -1);
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "first render");
+        PixelPlane* plane = const_cast<PixelPlane*>(l->GetPlane().get());
+        const uint8_t v = 0;
+        plane->channelForWrite(13)->fillRect(IRect{70, 10, 110, 50}, &v); // a hole in the layer
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "after the edit");
+    }
+}
+
 // Snapshots: a waiting callback gets the level-0 composite once; with a
 // transform that turns by 90 degrees (every sample at a pixel centre) the
 // snapshot plane is the composite turned, also after an edit; unusable
