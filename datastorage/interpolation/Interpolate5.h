@@ -16,7 +16,8 @@
 //   2. the weight is full              -> conv(x2)
 //   3. a2 is 0                         -> conv(x1)
 //   4. a1 is 0                         -> conv(x2)
-//   5. otherwise on the 16-bit scale: W = F16(opacity), wm = W to16(m); the
+//   5. conv(x1) equals conv(x2)         -> conv(x1)
+//   6. otherwise on the 16-bit scale: W = F16(opacity), wm = W to16(m); the
 //      weight is full when wm > 65535^2 - 32768; w16 = (wm + 32767) / 65535,
 //      w8 = (w16 + 127) / 257. Premultiplied colours P = x a per side (8-bit:
 //      257 ((x a + 127) / 255), 16-bit: (x a + 32767) / 65535, float:
@@ -32,11 +33,13 @@
 // precision, saturated (NaN as 0); the opacity is clamped to 0..1 (NaN as 0)
 // before F16. Copied float samples pass unchanged into a float result.
 //
-// classify, in this order: a uniform mask of 0 gives colour A (1), a full
-// mask at opacity 1 colour B (3); a uniform alpha B of 0 gives A (1); a
-// uniform alpha A of 0 gives B (3); uniform colours equal after conversion to
-// T0 give A (1); five uniform inputs give one value (-1); else compute. These
-// are shortcuts that may differ from process in rounding, by design.
+// classify, in this order: a uniform mask of 0 gives colour A (1), a uniform
+// mask of full weight (as step 2 judges it) colour B (3); with a uniform mask
+// of any other weight, a uniform alpha B of 0 gives A (1) and a uniform alpha
+// A of 0 gives B (3); uniform colours equal after conversion to T0 give A
+// (1); five uniform inputs give one value (-1); else compute. Every shortcut
+// gives what process gives for each sample of the block (a float -0.0 and
+// +0.0 aside), so a result does not depend on which tiles are uniform.
 
 #include "datastorage/interpolation/DomainArithmetic.h"
 #include "datastorage/processing/BaseDataProcessing.h"

@@ -68,16 +68,23 @@ int DataProcessing_ipol5<T0, T1, T2, T3>::classify(const void* u1, const void* u
     using A = ElementType_t<T1>;
     using B = ElementType_t<T2>;
     using M = ElementType_t<T3>;
+    // Each shortcut answers only what process would answer for every sample
+    // of the block, so that a result never depends on which tiles happened
+    // to be uniform (that is, on where the area processed starts).
+    bool weightKnown = false;
     if (u5) {
         const M m = *static_cast<const M*>(u5);
         if (isZeroSample<T3>(m))
             return 1;
-        if (isFullSample<T3>(m) && clampOpacity(opacity_) == 1.0f)
+        const uint32_t weight = convertSample<ElementType::UInt16, ElementType::Float>(clampOpacity(opacity_));
+        if (weight * uint32_t(convertSample<ElementType::UInt16, T3>(m)) > Ipol5Detail::kFullWeightProduct)
             return 3;
+        weightKnown = true;
     }
-    if (u4 && isZeroSample<T2>(*static_cast<const B*>(u4)))
+    // The alphas' shortcuts need a weight that is neither 0 nor full.
+    if (weightKnown && u4 && isZeroSample<T2>(*static_cast<const B*>(u4)))
         return 1;
-    if (u2 && isZeroSample<T1>(*static_cast<const A*>(u2)))
+    if (weightKnown && u2 && isZeroSample<T1>(*static_cast<const A*>(u2)))
         return 3;
     if (u1 && u3 &&
         convertSample<T0, T1>(*static_cast<const A*>(u1)) == convertSample<T0, T2>(*static_cast<const B*>(u3)))
@@ -119,6 +126,12 @@ void DataProcessing_ipol5<T0, T1, T2, T3>::process(void* dst, const void* x1, co
             }
             if (isZeroSample<T1>(pa1[x])) {
                 d[x] = convertSample<T0, T2>(px2[x]);
+                continue;
+            }
+            // Two equal colours mix to that colour, whatever the weights
+            // (as classify answers for uniform equal colours).
+            if (convertSample<T0, T1>(px1[x]) == convertSample<T0, T2>(px2[x])) {
+                d[x] = convertSample<T0, T1>(px1[x]);
                 continue;
             }
             const uint32_t w16 = (wm + 32767u) / 65535u;

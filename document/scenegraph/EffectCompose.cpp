@@ -179,6 +179,19 @@ IRect EffectFootprint(const Layer& layer, const IRect& footprint)
     return UniteRequestRegions(request).boundingRect().united(footprint);
 }
 
+Region EffectReach(const EffectList& effects, uint32_t layerFlags, const Region& region)
+{
+    if (region.isEmpty() || !SummarizeEffects(effects, layerFlags).any())
+        return region;
+    ChannelRegions request(ChannelSet(0x3ffeu), region);
+    for (const LayerEffect::ptr_t& e : effects)
+        if (e && !e->disabled)
+            e->ExpandRegion(kEffectReach, ChannelSet(0x3ffeu), request);
+    Region out = UniteRequestRegions(request);
+    out.unite(region);
+    return out;
+}
+
 IRect EffectInput(const EffectList& effects, const IRect& rect)
 {
     IRect out = rect;

@@ -54,6 +54,10 @@ sEffectSummary SummarizeEffects(const Layer& layer);
 // footprint.
 IRect EffectFootprint(const Layer& layer, const IRect& footprint);
 
+// The document area whose composite changes when the layer's pixels change
+// over region: the region and what the layer's shown effects paint from it.
+DataStorage::Region EffectReach(const EffectList& effects, uint32_t layerFlags, const DataStorage::Region& region);
+
 // The layer pixels (document coordinates) the effects read to produce rect.
 IRect EffectInput(const EffectList& effects, const IRect& rect);
 

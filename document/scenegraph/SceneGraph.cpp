@@ -2,6 +2,7 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/pyramids/PlanePyramid.h"
+#include "datastorage/warp/ProjectiveWarp.h"
 #include "document/DocumentData.h"
 #include "document/core/Log.h"
 #include "document/layers/Layer.h"
@@ -10,6 +11,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -219,8 +221,158 @@ void cSceneGraph::StructureChanged()
     RequestValidation();
 }
 
+void cSceneGraph::SetResultAnchor(uint32_t layerId, int mode)
+{
+    if (layerId == resultAnchorId_ && mode == resultAnchorMode_)
+        return;
+    resultAnchorId_ = layerId;
+    resultAnchorMode_ = std::max(mode, 0);
+    slotAnchors_[1] = nullptr;
+    // The anchor is placed when the lists are next built.
+    RequestValidation();
+}
+
+PixelPlane cSceneGraph::PlaneAtAnchor(uint32_t layerId, int mode, int validationMode)
+{
+    int slot = -1;
+    if (layerId != 0 && layerId == activeLayerId_ && mode == 2)
+        slot = 0;
+    else if (layerId != 0 && layerId == resultAnchorId_ && mode == resultAnchorMode_)
+        slot = 1;
+    if (slot < 0)
+        return {};
+    if (state_ != 4)
+        Validate(validationMode);
+    if (levelStale_.empty() || !levelStale_[0].isEmpty())
+        Validate(SGValidateSync);
+    if (composite_.size().isEmpty() || !levelStale_[0].isEmpty())
+        return {};
+    const IRect documentRect(composite_.size());
+    if (mode == 0)
+        return composite_;
+    if (mode == 1) {
+        cBaseNodeSG* node = nullptr;
+        for (const cBaseNodeSG::ptr_t& n : nodes_)
+            if ((node = n->FindNode(layerId)))
+                break;
+        if (!node || !node->visible())
+            return {};
+        PixelPlane plane(composite_.presentChannels(ChannelSet(0x3fffe)), composite_.colorType(), composite_.size(),
+                         composite_.profile());
+        sRenderContext context{&buffers_, nullptr, documentRect};
+        context.fullRect = documentRect;
+        const LayerCombiner normal;
+        node->Render(plane, Region(documentRect), context, &normal);
+        return plane;
+    }
+    auto* anchor = static_cast<cAnchorBgrSG*>(slotAnchors_[size_t(slot)].get());
+    if (!anchor)
+        return {};
+    const Region missing = Region(documentRect).subtracted(anchor->kept());
+    if (!missing.isEmpty()) {
+        // Drawn over what the anchor lacks (into a plane of its own): the
+        // walk lets every anchor it passes keep its part.
+        PixelPlane scratch(composite_.presentChannels(ChannelSet(0x3fffe)), composite_.colorType(),
+                           composite_.size(), composite_.profile());
+        RenderNodes(nodes_, scratch, missing, documentRect, 0);
+    }
+    if (!Region(documentRect).subtracted(anchor->kept()).isEmpty())
+        return {}; // not reached by the walk (inside a hidden group)
+    return anchor->stored();
+}
+
+void cSceneGraph::RequestSnapshot(SnapshotCallback callback, const IRect& rect)
+{
+    if (!callback)
+        return;
+    snapshotCallbacks_.push_back({std::move(callback), rect});
+    RequestValidation();
+}
+
+bool cSceneGraph::SetSnapshotTransform(const DPoint& scale, double angleDegrees, const DPoint& offset,
+                                       const ISize& size)
+{
+    auto usableScale = [](double v) { return std::isfinite(v) && std::abs(v) > 1e-9; };
+    if (!usableScale(scale.x) || !usableScale(scale.y) || !std::isfinite(angleDegrees) || !std::isfinite(offset.x) ||
+        !std::isfinite(offset.y) || size.w < 1 || size.h < 1 || size.w > 32768 || size.h > 32768)
+        return false;
+    snapshotScale_ = scale;
+    snapshotAngle_ = angleDegrees;
+    snapshotOffset_ = offset;
+    snapshotSize_ = size;
+    snapshotPlane_ = PixelPlane();
+    snapshotDirty_ = Region(IRect(size));
+    return true;
+}
+
+DAffineTransform cSceneGraph::SnapshotToComposite() const
+{
+    // Scaled by 1 / scale, turned by -angle, moved by -offset (row vectors:
+    // x' = m11 x + m21 y + m31, y' = m12 x + m22 y + m32).
+    const double a = snapshotAngle_ * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    return DAffineTransform(c / snapshotScale_.x, -s / snapshotScale_.x, 0, s / snapshotScale_.y,
+                            c / snapshotScale_.y, 0, -snapshotOffset_.x, -snapshotOffset_.y, 1);
+}
+
+void cSceneGraph::DeliverSnapshots(const PixelPlane& plane)
+{
+    if (snapshotCallbacks_.empty())
+        return;
+    const bool warp = std::abs(snapshotScale_.x - 1.0) > 1e-6 || std::abs(snapshotScale_.y - 1.0) > 1e-6 ||
+                      std::abs(snapshotAngle_) > 1e-6;
+    const PixelPlane* out = &plane;
+    if (warp && !snapshotSize_.isEmpty()) {
+        const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
+        if (snapshotPlane_.size() != snapshotSize_ || snapshotPlane_.colorType() != plane.colorType() ||
+            snapshotPlane_.presentChannels(ChannelSet(0x3fffe)) != set) {
+            snapshotPlane_ = PixelPlane(set, plane.colorType(), snapshotSize_, plane.profile());
+            snapshotDirty_ = Region(IRect(snapshotSize_));
+        }
+        Region wanted;
+        for (const sSnapshotRequest& r : snapshotCallbacks_)
+            if (const IRect c = r.rect.intersected(IRect(snapshotSize_)); !c.isEmpty())
+                wanted.unite(Region(c));
+        Region todo;
+        for (const IRect& q : wanted.rects())
+            todo.unite(Region::intersected(snapshotDirty_, q));
+        snapshotDirty_.subtract(todo);
+        const DAffineTransform toComposite = SnapshotToComposite();
+        for (const IRect& q : todo.rects()) {
+            switch (plane.colorType()) {
+            case ElementType::UInt8:
+                projectiveWarp<uint8_t>(plane, snapshotPlane_, q, toComposite, nullptr, nullptr);
+                break;
+            case ElementType::UInt16:
+                projectiveWarp<uint16_t>(plane, snapshotPlane_, q, toComposite, nullptr, nullptr);
+                break;
+            default:
+                projectiveWarp<float>(plane, snapshotPlane_, q, toComposite, nullptr, nullptr);
+                break;
+            }
+        }
+        out = &snapshotPlane_;
+    }
+    // Callbacks may ask again: those wait for the next delivery.
+    std::vector<sSnapshotRequest> waiting;
+    waiting.swap(snapshotCallbacks_);
+    for (const sSnapshotRequest& r : waiting)
+        r.callback(*out);
+}
+
+void cSceneGraph::SnapshotsIfComplete()
+{
+    if (!snapshotCallbacks_.empty() && !composite_.size().isEmpty() && !levelStale_.empty() &&
+        levelStale_[0].isEmpty())
+        DeliverSnapshots(composite_);
+}
+
 PixelPlane::ptr_t cSceneGraph::ResultPlane()
 {
+    if (resultAnchorId_ != 0) {
+        PixelPlane plane = PlaneAtAnchor(resultAnchorId_, resultAnchorMode_, SGValidateSync);
+        return plane.size().isEmpty() ? PixelPlane::ptr_t() : PixelPlane::ptr_t(new PixelPlane(plane));
+    }
     if (state_ != 4 || levelStale_.empty() || !levelStale_[0].isEmpty())
         Validate(SGValidateSync);
     if (composite_.size().isEmpty())
@@ -381,7 +533,10 @@ void cSceneGraph::RequestValidation()
 bool cSceneGraph::Rebuild(DocumentData& document)
 {
     std::vector<cBaseNodeSG::ptr_t> fresh = BuildNodes(document);
-    PlaceAnchorBelow(fresh, activeLayerId_);
+    slotAnchors_[0] = PlaceAnchorBelow(fresh, activeLayerId_);
+    slotAnchors_[1] = resultAnchorMode_ == 2   ? PlaceAnchorBelow(fresh, resultAnchorId_)
+                      : resultAnchorMode_ >= 3 ? PlaceAnchorAbove(fresh, resultAnchorId_)
+                                               : nullptr;
     const bool same = cBaseNodeSG::MatchLists(fresh, &nodes_);
     nodes_.swap(fresh);
     return same;
@@ -507,6 +662,27 @@ void cSceneGraph::Validate(int mode)
     out.intersect(documentRect);
     for (size_t level = 0; level < levelStale_.size(); ++level)
         levelStale_[level].unite(regionAtLevel(out, int(level), LevelPlane(int(level)).rect()));
+    if (!snapshotSize_.isEmpty() && !out.isEmpty()) {
+        // The snapshot pixels the changed areas reach (the warp reads two
+        // pixels around a sample).
+        const DAffineTransform m = SnapshotToComposite();
+        const double det = m.m11 * m.m22 - m.m21 * m.m12;
+        if (std::isfinite(det) && std::abs(det) > 1e-12) {
+            const DAffineTransform back(m.m22 / det, -m.m12 / det, 0, -m.m21 / det, m.m11 / det, 0,
+                                        -(m.m22 * m.m31 - m.m21 * m.m32) / det,
+                                        -(-m.m12 * m.m31 + m.m11 * m.m32) / det, 1);
+            const IRect all(snapshotSize_);
+            for (const IRect& q : out.rects()) {
+                DRect d;
+                DAffineTransform::MapRect(back, DRect(q.left - 3, q.top - 3, q.right + 3, q.bottom + 3), d);
+                const double lim = 1e9;
+                const IRect r(int(std::floor(std::clamp(d.left, -lim, lim))), int(std::floor(std::clamp(d.top, -lim, lim))),
+                              int(std::ceil(std::clamp(d.right, -lim, lim))), int(std::ceil(std::clamp(d.bottom, -lim, lim))));
+                if (const IRect c = r.intersected(all); !c.isEmpty())
+                    snapshotDirty_.unite(Region(c));
+            }
+        }
+    }
     const int level = levelStale_.empty() ? 0 : LevelForMode(mode);
     const Region todo = levelStale_.empty() ? Region() : levelStale_[size_t(level)];
     cancel_.store(0, std::memory_order_relaxed);
@@ -515,6 +691,7 @@ void cSceneGraph::Validate(int mode)
         if (fresh || ShownLevel() != level)
             Publish(level, todo, fresh);
         state_ = 4;
+        SnapshotsIfComplete();
         emit Validated(document);
         return;
     }
@@ -554,6 +731,7 @@ void cSceneGraph::Validate(int mode)
     levelStale_[size_t(level)].subtract(todo);
     Publish(level, todo, fresh);
     state_ = 4;
+    SnapshotsIfComplete();
     emit Validated(document);
 }
 
@@ -613,6 +791,7 @@ void cSceneGraph::SignalFromWorkThread(int tag, const void* userData)
         state_ = 3;
     } else {
         state_ = 4;
+        SnapshotsIfComplete();
         emit Validated(jobDocument_.data());
     }
     jobRegion_.clear();

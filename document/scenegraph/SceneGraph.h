@@ -29,6 +29,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "document/effects/BufferManager.h"
+#include "app/DGeometry.h"
 #include "document/scenegraph/SceneGraphNodes.h"
 #include "document/work/WorkThread.h"
 #include "document/workspace/SceneGraphInterface.h"
@@ -36,6 +37,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace Pelor::Document::Detail {
@@ -111,6 +113,34 @@ public:
     static int ColorModelIndex(DataStorage::ChannelSet channels);
     uint32_t ActiveLayer() const { return activeLayerId_; }
 
+    // Intermediate composites at level 0. Slot 0 follows the active layer
+    // in mode 2; slot 1 is set here by the graph's owner (layer id 0: none).
+    // Modes: 0 the composite, 1 the layer's own node drawn alone (in Normal
+    // at full opacity onto a clear plane), 2 the composite of what lies
+    // beneath the layer (an anchor just below it), 3 or more the composite
+    // of the layer and what lies beneath it (an anchor just above it); in a
+    // group, of its list as far as that. A plane at an anchor inside an
+    // isolated group is the group's own drawing so far.
+    void SetResultAnchor(uint32_t layerId, int mode);
+    // The plane of the slot with this layer id and mode, validated first
+    // (with validationMode, then at level 0 as far as needed); an empty
+    // plane for id 0, no such slot, a missing node or an invisible one.
+    DataStorage::PixelPlane PlaneAtAnchor(uint32_t layerId, int mode, int validationMode);
+
+    // Snapshots: each callback waiting is called once with the level-0
+    // composite when a validation leaves it complete (a request asks for a
+    // validation). With a snapshot transform that scales (by more than 1e-6 on an
+    // axis) or turns, the callbacks get the snapshot plane instead: the
+    // composite warped into it over the callbacks' rectangles where it
+    // changed since. The transform maps snapshot pixels to the composite:
+    // scaled by 1 / scale, turned by -angle degrees, moved by -offset.
+    using SnapshotCallback = std::function<void(const DataStorage::PixelPlane&)>;
+    void RequestSnapshot(SnapshotCallback callback, const IRect& rect);
+    // False, changing nothing, for a scale that is not finite or within 1e-9
+    // of 0, an angle or offset that is not finite, and a size outside 1 to
+    // 32768 on a side. The whole snapshot plane is then out of date.
+    bool SetSnapshotTransform(const DPoint& scale, double angleDegrees, const DPoint& offset, const ISize& size);
+
     // For tests and tools.
     const std::vector<cBaseNodeSG::ptr_t>& Nodes() const { return nodes_; }
     // The level-0 composite.
@@ -179,6 +209,13 @@ private:
     // Queues a request once; a layer's, mask's or vector mask's request
     // brings the document's own entry with it.
     void AddThumbnailRequest(int kind, DocumentData* document, uint32_t id);
+    // Calls the waiting snapshot callbacks with the level-0 composite (or
+    // the snapshot plane, warped from it where needed).
+    void DeliverSnapshots(const DataStorage::PixelPlane& plane);
+    // Delivers when callbacks wait and level 0 is complete.
+    void SnapshotsIfComplete();
+    // The snapshot pixels to composite pixels transform.
+    DAffineTransform SnapshotToComposite() const;
     // Brings the node lists in line with the document; false when the new
     // lists do not match the old ones node for node.
     bool Rebuild(DocumentData& document);
@@ -186,6 +223,23 @@ private:
     QPointer<DocumentData> document_;
     std::vector<cBaseNodeSG::ptr_t> nodes_;
     uint32_t activeLayerId_ = 0;
+    // Anchor slot 1, and the anchors the slots placed in nodes_.
+    uint32_t resultAnchorId_ = 0;
+    int resultAnchorMode_ = 0;
+    cBaseNodeSG::ptr_t slotAnchors_[2];
+    // Waiting snapshot callbacks with their rectangles (snapshot pixels),
+    // the snapshot plane and its areas out of date, the transform.
+    struct sSnapshotRequest {
+        SnapshotCallback callback;
+        IRect rect;
+    };
+    std::vector<sSnapshotRequest> snapshotCallbacks_;
+    DataStorage::PixelPlane snapshotPlane_;
+    ISize snapshotSize_;
+    DataStorage::Region snapshotDirty_;
+    DPoint snapshotScale_{1.0, 1.0};
+    double snapshotAngle_ = 0.0;
+    DPoint snapshotOffset_;
     // 0 new, 3 stale, 4 valid.
     int state_ = 0;
     bool deferredPosted_ = false;

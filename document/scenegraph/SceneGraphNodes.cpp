@@ -428,6 +428,10 @@ void cBaseNodeSG::Evaluate(Region& out)
     CompareLooks(now, mine);
     mine.unite(dirty_);
     dirty_.clear();
+    // Pixels changed under shown effects change what the effects paint
+    // from them too (a shadow beside them, a glow around them).
+    if (now.valid && now.visible)
+        mine = EffectReach(now.effects, now.layerFlags, mine);
     if (!now.valid || !now.visible) {
         // Nothing is drawn, and what changes meanwhile is not compared:
         // the level caches start again when the layer shows.
@@ -612,8 +616,18 @@ bool cGroupLayerSG::Prepare(cBaseNodeSG* old)
 void cGroupLayerSG::Evaluate(Region& out)
 {
     cBaseNodeSG::Evaluate(out);
-    for (const ptr_t& child : children)
-        child->Evaluate(out);
+    // What the children change, the group's effects paint from as well.
+    Region mine;
+    for (const ptr_t& child : children) {
+        Region own = out; // anchors within forget all that is reported before them
+        own.unite(mine);
+        const Region before = own;
+        child->Evaluate(own);
+        mine.unite(own.subtracted(before));
+    }
+    if (visible())
+        mine = EffectReach(shown_.effects, shown_.layerFlags, mine);
+    out.unite(mine);
 }
 
 void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
@@ -990,6 +1004,26 @@ cAnchorBgrSG* placeIn(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId, c
     return nullptr;
 }
 
+// The same for an anchor just above the layer's node.
+cAnchorBgrSG* placeAboveIn(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        cBaseNodeSG& node = *list[i];
+        if (holdsLayer(node, layerId)) {
+            if (i + 1 < list.size() && list[i + 1]->kind() == kAnchorNode)
+                return static_cast<cAnchorBgrSG*>(list[i + 1].get());
+            const uint32_t id = i + 1 < list.size() ? list[i + 1]->layerId() | cAnchorBgrSG::kBelowBit
+                                                    : layerId | cAnchorBgrSG::kAboveTopBit;
+            auto* anchor = new cAnchorBgrSG(node.parentId(), id);
+            list.insert(list.begin() + std::ptrdiff_t(i + 1), cBaseNodeSG::ptr_t(anchor));
+            return anchor;
+        }
+        if (node.kind() == kGroupNode && node.FindNode(layerId))
+            return placeAboveIn(static_cast<cGroupLayerSG&>(node).children, layerId);
+    }
+    return nullptr;
+}
+
 } // namespace
 } // namespace SceneGraphAnchorsDetail
 
@@ -998,6 +1032,13 @@ cAnchorBgrSG* PlaceAnchorBelow(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t l
     if (layerId == 0)
         return nullptr;
     return SceneGraphAnchorsDetail::placeIn(list, layerId, nullptr, false);
+}
+
+cAnchorBgrSG* PlaceAnchorAbove(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId)
+{
+    if (layerId == 0)
+        return nullptr;
+    return SceneGraphAnchorsDetail::placeAboveIn(list, layerId);
 }
 
 } // namespace Pelor::Document::Detail

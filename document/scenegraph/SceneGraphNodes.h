@@ -315,6 +315,8 @@ class cAnchorBgrSG final : public cBaseNodeSG {
 public:
     // Anchor ids: below a layer, the layer's id with this bit.
     static constexpr uint32_t kBelowBit = 0x40000000u;
+    // Above the highest node of a list: the layer's id with this bit.
+    static constexpr uint32_t kAboveTopBit = 0x80000000u;
 
     cAnchorBgrSG(uint32_t parentId, uint32_t anchorId) : cBaseNodeSG(kAnchorNode, parentId, anchorId) {}
 
@@ -336,8 +338,10 @@ public:
     void Restore(DataStorage::PixelPlane& target, const DataStorage::Region& region);
     // Forgets everything kept (the lists around it changed).
     void Forget();
-    // The area kept, and how often a drawing started here.
+    // The area kept, the pixels kept there, and how often a drawing started
+    // here.
     const DataStorage::Region& kept() const { return valid_; }
+    const DataStorage::PixelPlane& stored() const { return stored_; }
     int restores() const { return restores_; }
 
 private:
@@ -367,6 +371,14 @@ void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list);
 // lowest of its list (elsewhere nothing lies beneath it). Returns the
 // anchor, or null when none was placed.
 cAnchorBgrSG* PlaceAnchorBelow(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId);
+
+// Places a background anchor just above the node of the layer in the lists
+// built (a layer in a clipping stack: above the stack), so that it keeps the
+// composite of the layer and everything beneath it. Its id is that of the
+// node above with kBelowBit (an anchor standing there is taken), or the
+// layer id with kAboveTopBit when the node is the highest of its list.
+// Returns the anchor, or null when the layer has no node.
+cAnchorBgrSG* PlaceAnchorAbove(std::vector<cBaseNodeSG::ptr_t>& list, uint32_t layerId);
 
 // Moves dst towards src over the region for the channel set by the weight
 // opacity x alpha (alpha at alphaOffset in dst's coordinates; full without

@@ -145,9 +145,13 @@ TEST(Ipol5, ClassificationShortcuts)
     op.setOpacity(0.5f);
     EXPECT_EQ(op.classify(nullptr, nullptr, nullptr, nullptr, &full), 0);
     EXPECT_EQ(op.classify(nullptr, nullptr, nullptr, &zero, &full), 1);
-    // A uniform alpha B of 0 answers before a uniform alpha A of 0.
-    EXPECT_EQ(op.classify(nullptr, &zero, nullptr, &zero, nullptr), 1);
-    EXPECT_EQ(op.classify(nullptr, &zero, nullptr, nullptr, nullptr), 3);
+    // A uniform alpha B of 0 answers before a uniform alpha A of 0, both
+    // only with a uniform mask whose weight is neither 0 nor full (else a
+    // sample of the mask could answer otherwise).
+    EXPECT_EQ(op.classify(nullptr, &zero, nullptr, &zero, &half), 1);
+    EXPECT_EQ(op.classify(nullptr, &zero, nullptr, nullptr, &half), 3);
+    EXPECT_EQ(op.classify(nullptr, &zero, nullptr, &zero, nullptr), 0);
+    EXPECT_EQ(op.classify(nullptr, &zero, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(op.classify(&c1, &alpha, &c2, &alpha, &half), -1);
     EXPECT_EQ(op.classify(&c1, &alpha, &c2, nullptr, &half), 0);
     EXPECT_EQ(op.classify(&c1, nullptr, &c1, nullptr, nullptr), 1);

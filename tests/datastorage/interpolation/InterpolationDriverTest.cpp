@@ -232,6 +232,66 @@ TEST(InterpolationDriver, InPlaceInterpolationBlendsAnOverlapOnce)
     EXPECT_TRUE(sameImage(expected, readAll(layer.channel), -1));
 }
 
+TEST(InterpolationDriver, Ipol5OverARegionDoesNotDependOnWhereItStarts)
+{
+    // As a render does it: the destination is cleared to one value over the
+    // region (whole tiles become uniform, partly covered ones do not), then
+    // moved towards a source in place. The same pixels must come out whether
+    // the region starts on a tile edge or 16 pixels later; each case also
+    // holds the per-sample rule (the worked value), uniform tiles or not.
+    struct Case {
+        const char* what;
+        uint8_t dstColour, dstAlpha, srcColour, srcAlpha;
+        float opacity;
+        bool patchyMask; // a mask with 0 and 255 in places, else uniform 255
+        int expected;    // at a sample of mask 255
+    };
+    const Case cases[] = {
+        {"equal colours", 213, 117, 213, 255, 0.3f, false, 213},
+        {"equal colours, other alphas", 40, 255, 40, 9, 0.7f, false, 40},
+        {"alpha B 0 at a full weight", 10, 200, 250, 0, 1.0f, true, 250},
+        {"alpha A 0 at a full weight", 10, 0, 250, 90, 1.0f, true, 250},
+    };
+    const ISize size(192, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataChannel mask(size, -1);
+        const uint8_t full = 255, zero = 0;
+        mask.fillRect(mask.rect(), &full);
+        if (c.patchyMask)
+            for (int x = 3; x < size.w; x += 7)
+                mask.fillRect(IRect(x, 0, x + 1, size.h), &zero);
+        DataChannel srcColour(size, -1), srcAlpha(size, -1);
+        srcColour.fillRect(srcColour.rect(), &c.srcColour);
+        srcAlpha.fillRect(srcAlpha.rect(), &c.srcAlpha);
+        std::vector<std::vector<uint8_t>> results;
+        for (const int start : {64, 80}) {
+            const Region region(IRect(start, 0, start + 96, size.h));
+            DataChannel colour(size, -1), alpha(size, -1);
+            const uint8_t other = 99;
+            colour.fillRect(colour.rect(), &other);
+            alpha.fillRect(alpha.rect(), &other);
+            for (const IRect& r : region.rects()) {
+                colour.fillRect(r, &c.dstColour);
+                alpha.fillRect(r, &c.dstAlpha);
+            }
+            BaseDataProcessing::ptr_t op = createDataProcessing_ipol5(-1, -1, -1, -1);
+            op->setOpacity(c.opacity);
+            const DataChannel before(colour);
+            ProcessingTarget target;
+            target.channel = &colour;
+            target.region = region;
+            runDataProcessing5(op.get(), target, {&before, {}}, {&alpha, {}}, {&srcColour, {}}, {&srcAlpha, {}},
+                               {&mask, {}}, nullptr);
+            std::vector<uint8_t> out(80 * size_t(size.h));
+            getData(colour, IRect(80, 0, 160, size.h), out.data(), 80, CopyThreads::Caller);
+            EXPECT_EQ(int(out[1]), c.expected) << "region from " << start;
+            results.push_back(out);
+        }
+        EXPECT_EQ(results[0], results[1]) << "the same pixels differ with the region's start";
+    }
+}
+
 TEST(InterpolationDriver, ChannelsOfAnotherTypeThrowAndWriteNothing)
 {
     DataChannel u8(ISize(100, 100), -1), u16(ISize(100, 100), -2), f(ISize(100, 100), -3);

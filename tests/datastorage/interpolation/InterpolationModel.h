@@ -246,6 +246,8 @@ inline double ipol5(const TypeCodes& t, float opacity, double x1, double a1, dou
         return conv(x1, t.t1, t.t0);
     if (isZero(a1))
         return conv(x2, t.t2, t.t0);
+    if (conv(x1, t.t1, t.t0) == conv(x2, t.t2, t.t0))
+        return conv(x1, t.t1, t.t0);
     const int64_t w16 = (wm + 32767) / 65535;
     const int64_t w8 = (w16 + 127) / 257;
     const int64_t p1 = int64_t(premultiplied16(x1, a1, t.t1));
@@ -277,15 +279,19 @@ inline double ipol5(const TypeCodes& t, float opacity, double x1, double a1, dou
 // uniform[k] and values[k] for x1, a1, x2, a2, mask.
 inline int ipol5Classify(const TypeCodes& t, float opacity, const bool uniform[5], const double values[5])
 {
+    // The weight of a uniform mask as the per-sample rule judges it.
+    bool weightKnown = false;
     if (uniform[4]) {
         if (isZero(values[4]))
             return 1;
-        if (isFull(values[4], t.t3) && clampedOpacity(opacity) == 1.0)
+        const int64_t weight = int64_t(floatToScale(float(clampedOpacity(opacity)), 65535.0));
+        if (weight * int64_t(conv(values[4], t.t3, -2)) > int64_t(65535) * 65535 - 32768)
             return 3;
+        weightKnown = true;
     }
-    if (uniform[3] && isZero(values[3]))
+    if (weightKnown && uniform[3] && isZero(values[3]))
         return 1;
-    if (uniform[1] && isZero(values[1]))
+    if (weightKnown && uniform[1] && isZero(values[1]))
         return 3;
     if (uniform[0] && uniform[2]) {
         const double c1 = conv(values[0], t.t1, t.t0), c2 = conv(values[2], t.t2, t.t0);

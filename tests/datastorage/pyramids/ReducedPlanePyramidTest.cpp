@@ -166,6 +166,51 @@ TEST(ReducedPlanePyramid, UpdateOfTheLevelsOwnRecordEmptiesIt)
     }
 }
 
+TEST(ReducedPlanePyramid, UpdatesAnywhereEqualTheAverageAfterRandomWrites)
+{
+    // Level 0 written and invalidated over random rectangles, coarser
+    // levels asked for over random rectangles at any alignment: what a
+    // level hands out over the area asked equals the average of level 0 as
+    // it is now, wherever the area started.
+    std::mt19937 rng(6);
+    const ISize size(650, 475);
+    ReducedPlanePyramid p(PixelFormat(kRGBA, -1), size, nullptr, 256);
+    ASSERT_EQ(p.levelCount(), 3);
+    std::vector<Image> base = randomizePlane(p.level(0).plane(), rng);
+    auto randomRect = [&](const ISize& within, int most) {
+        const int x = int(rng() % unsigned(within.w)), y = int(rng() % unsigned(within.h));
+        return IRect(x, y, x + 1 + int(rng() % unsigned(most)), y + 1 + int(rng() % unsigned(most)))
+            .intersected(IRect(within));
+    };
+    // The expected levels of the channels checked, redone after a write.
+    std::vector<std::vector<Image>> want;
+    for (int step = 0; step < 150; ++step) {
+        if (rng() % 3 == 0) {
+            const IRect r = randomRect(size, 150);
+            for (int id : {Red, Green, Blue, Alpha}) {
+                const uint8_t v = uint8_t(rng());
+                p.level(0).plane().channelForWrite(id)->fillRect(r, &v);
+                base[size_t(id)].fill(r, &v);
+            }
+            p.invalidate(Region(r), kRGBA, true);
+            want.clear();
+            continue;
+        }
+        if (want.empty())
+            for (int id : {Red, Alpha})
+                want.push_back(expectedLevels(base[size_t(id)], p.levelCount()));
+        const int level = 1 + int(rng() % 2);
+        const IRect asked = randomRect(p.level(level).plane().size(), 60);
+        const PixelPlane* got = p.level(level).update(Region(asked), kRGBA);
+        ASSERT_NE(got, nullptr);
+        for (size_t k = 0; k < 2; ++k) {
+            const int id = k == 0 ? Red : Alpha;
+            SCOPED_TRACE(::testing::Message() << "step " << step << " level " << level << " channel " << id);
+            expectEqualIn(readAll(*got->channel(id)), want[k][size_t(level)], asked, "asked area");
+        }
+    }
+}
+
 TEST(ReducedPlanePyramid, IndexedPlanesPickOneOfTheFourPixels)
 {
     std::mt19937 rng(5);

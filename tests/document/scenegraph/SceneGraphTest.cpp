@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -926,6 +927,226 @@ TEST(SceneGraph, BackgroundAnchorBelowTheActiveLayer)
                 EXPECT_EQ(anchorIn(static_cast<const cGroupLayerSG&>(*ggraph.Nodes().back()).children)->restores(), 3);
         }
     }
+}
+
+// Planes at anchors against composites of the layers beneath (or up to) a
+// layer, built as documents of their own: slot 1 in every mode, slot 0
+// following the active layer, an anchor inside a pass-through group, the
+// plane after edits beneath and above, and the slots that do not exist.
+TEST(SceneGraph, PlanesAtAnchorsEqualARenderFromTheBottom)
+{
+    const ISize size{240, 180};
+    struct Look {
+        uint32_t id;
+        int mode;
+        float opacity;
+    };
+    const Look looks[] = {{1, BlendMode::Normal, 0.9f},  {2, BlendMode::Multiply, 0.8f}, {3, BlendMode::Screen, 0.7f},
+                          {4, BlendMode::Overlay, 1.0f}, {10, BlendMode::Normal, 0.6f},  {11, BlendMode::Darken, 0.9f},
+                          {5, BlendMode::Difference, 0.5f}};
+    std::vector<float> opacityOf(12, 0.0f);
+    for (const Look& l : looks)
+        opacityOf[l.id] = l.opacity;
+    auto layerOf = [&](uint32_t id, bool plain) {
+        const Look& look = *std::find_if(std::begin(looks), std::end(looks), [&](const Look& l) { return l.id == id; });
+        Layer::ptr_t l = rasterLayer(150, 110, IPoint(int(id % 7) * 13, int(id % 5) * 11), int(id));
+        l->SetId(id);
+        setLook(*l, plain ? BlendMode::Normal : look.mode, plain ? 1.0f : opacityOf[id], 1.0f);
+        return l;
+    };
+    // The document: 1 to 4, a pass-through group of 10 and 11, then 5.
+    DocumentData::ptr_t doc = emptyDocument(size);
+    for (uint32_t id : {1u, 2u, 3u, 4u}) {
+        Layer::ptr_t l = layerOf(id, false);
+        doc->AddLayer(l, 0, 0, 0);
+    }
+    Layer::ptr_t group(new LayerGroup);
+    group->SetChannels(ChannelSet(kRGBA));
+    group->SetId(100);
+    setLook(*group, BlendMode::PassThrough, 1.0f, 1.0f);
+    doc->AddLayer(group, 0, 0, 0);
+    for (uint32_t id : {10u, 11u, 5u}) {
+        Layer::ptr_t l = layerOf(id, false);
+        doc->AddLayer(l, id == 5 ? 0 : 100, 0, 0);
+    }
+    // A document of some layers at top level (or one alone, plain).
+    auto docOf = [&](std::initializer_list<uint32_t> ids, bool plain = false) {
+        DocumentData::ptr_t d = emptyDocument(size);
+        for (uint32_t id : ids) {
+            Layer::ptr_t l = layerOf(id, plain);
+            d->AddLayer(l, 0, 0, 0);
+        }
+        return d;
+    };
+    struct Case {
+        uint32_t layer;
+        int mode;
+        DocumentData::ptr_t expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3, 2, docOf({1, 2}), "below a layer"},
+        {3, 3, docOf({1, 2, 3}), "above a layer"},
+        {5, 2, nullptr, "below the highest layer"},
+        {5, 3, nullptr, "above the highest layer: the composite"},
+        {3, 0, nullptr, "the composite"},
+        {3, 1, docOf({3}, true), "the layer alone"},
+        {11, 2, docOf({1, 2, 3, 4, 10}), "inside a pass-through group"},
+    };
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graph.SetResultAnchor(c.layer, c.mode);
+        const PixelPlane got = graph.PlaneAtAnchor(c.layer, c.mode, SGValidateSync);
+        ASSERT_FALSE(got.size().isEmpty());
+        if (c.mode == 2 && c.layer == 5) {
+            DocumentData::ptr_t below = docOf({1, 2, 3, 4, 10, 11});
+            expectSamePlanes(got, composite(below), 0, "plane at the anchor");
+        } else {
+            expectSamePlanes(got, c.expected ? composite(c.expected) : composite(doc), 0, "plane at the anchor");
+        }
+        PixelPlane::ptr_t result = graph.ResultPlane();
+        ASSERT_TRUE(result);
+        expectSamePlanes(*result, got, 0, "the result plane is slot 1's");
+    }
+
+    // Slot 1 above layer 3, slot 0 below the active layer 4 (the same
+    // anchor); edits beneath and above.
+    graph.SetResultAnchor(3, 3);
+    graph.SetActiveLayer(4);
+    expectSamePlanes(graph.PlaneAtAnchor(4, 2, SGValidateSync), composite(docOf({1, 2, 3})), 0, "slot 0");
+    opacityOf[4] = 0.3f;
+    setLook(*doc->FindLayer(4), BlendMode::Overlay, 0.3f, 1.0f);
+    graph.Validate(SGValidateSync);
+    expectSamePlanes(graph.PlaneAtAnchor(3, 3, SGValidateSync), composite(docOf({1, 2, 3})), 0, "edit above");
+    opacityOf[1] = 0.4f;
+    setLook(*doc->FindLayer(1), BlendMode::Normal, 0.4f, 1.0f);
+    graph.InvalidateComposite(1, ChannelSet(kRGBA), -2); // as the workspace reports it
+    expectSamePlanes(graph.PlaneAtAnchor(3, 3, SGValidateSync), composite(docOf({1, 2, 3})), 0, "edit beneath");
+    expectSamePlanes(graph.PlaneAtAnchor(4, 2, SGValidateSync), composite(docOf({1, 2, 3})), 0, "slot 0 again");
+    expectSamePlanes(graph.Composite(), composite(doc), 0, "the composite stays right");
+
+    // No slot with that id and mode, id 0, a hidden layer alone.
+    EXPECT_TRUE(graph.PlaneAtAnchor(2, 2, SGValidateSync).size().isEmpty());
+    EXPECT_TRUE(graph.PlaneAtAnchor(3, 2, SGValidateSync).size().isEmpty());
+    EXPECT_TRUE(graph.PlaneAtAnchor(0, 0, SGValidateSync).size().isEmpty());
+    graph.SetResultAnchor(2, 1);
+    doc->FindLayer(2)->SetFlags(doc->FindLayer(2)->Flags() & ~Layer::Visible);
+    graph.InvalidateComposite(2, ChannelSet(kRGBA), -2);
+    EXPECT_TRUE(graph.PlaneAtAnchor(2, 1, SGValidateSync).size().isEmpty());
+    EXPECT_FALSE(graph.ResultPlane()) << "no plane at a hidden layer";
+}
+
+// Pixels painted in place under a shadow cast 100 pixels aside: the shadow
+// moves with them, in a layer and in a group that casts it.
+TEST(SceneGraph, PixelEditsRecompositeWhatTheirEffectsPaint)
+{
+    for (const bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "the group's shadow" : "the layer's shadow");
+        const ISize size{300, 160};
+        DocumentData::ptr_t doc = emptyDocument(size);
+        Layer::ptr_t under = rasterLayer(300, 160, IPoint(), 3);
+        under->SetId(1);
+        doc->AddLayer(under, 0, 0, 0);
+        Layer::ptr_t l = rasterLayer(120, 120, IPoint(10, 20), 4);
+        l->SetId(2);
+        Layer::ptr_t caster = l;
+        if (inGroup) {
+            Layer::ptr_t g(new LayerGroup);
+            g->SetChannels(ChannelSet(kRGBA));
+            g->SetId(100);
+            setLook(*g, BlendMode::Normal, 1.0f, 1.0f);
+            doc->AddLayer(g, 0, 0, 0);
+            doc->AddLayer(l, 100, 0, 0);
+            caster = g;
+        } else {
+            doc->AddLayer(l, 0, 0, 0);
+        }
+        caster->InsertEffect(LayerEffect::ptr_t(new TestShadow(100, 0, 20, 1.0f)), -1);
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "first render");
+        PixelPlane* plane = const_cast<PixelPlane*>(l->GetPlane().get());
+        const uint8_t v = 0;
+        plane->channelForWrite(13)->fillRect(IRect{70, 10, 110, 50}, &v); // a hole in the layer
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "after the edit");
+    }
+}
+
+// Snapshots: a waiting callback gets the level-0 composite once; with a
+// transform that turns by 90 degrees (every sample at a pixel centre) the
+// snapshot plane is the composite turned, also after an edit; unusable
+// transforms are refused and change nothing.
+TEST(SceneGraph, SnapshotsOfTheComposite)
+{
+    const ISize size{200, 130};
+    DocumentData::ptr_t doc = emptyDocument(size);
+    for (uint32_t id : {1u, 2u, 3u}) {
+        Layer::ptr_t l = rasterLayer(140, 100, IPoint(int(id) * 25, int(id) * 9), int(id) + 40);
+        l->SetId(id);
+        setLook(*l, id == 2 ? BlendMode::Multiply : BlendMode::Normal, 0.8f, 1.0f);
+        doc->AddLayer(l, 0, 0, 0);
+    }
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    int calls = 0;
+    PixelPlane got;
+    auto take = [&](const PixelPlane& plane) {
+        ++calls;
+        got = plane;
+    };
+    graph.RequestSnapshot(take, IRect(size));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 1);
+    expectSamePlanes(got, graph.Composite(), 0, "snapshot without a transform");
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 1) << "a callback is called once";
+
+    // The composite turned: snapshot pixel (x, y) is composite pixel
+    // (y, height - 1 - x).
+    const ISize turned{size.h, size.w};
+    ASSERT_TRUE(graph.SetSnapshotTransform(DPoint(1, 1), 90.0, DPoint(0, -size.h), turned));
+    auto expectTurned = [&](const char* what) {
+        ASSERT_EQ(got.size(), turned) << what;
+        const PixelPlane want = composite(doc);
+        const std::vector<uint8_t> alpha = samples(want, 13), gotAlpha = samples(got, 13);
+        for (int id : {2, 13}) {
+            const std::vector<uint8_t> a = samples(want, id), b = samples(got, id);
+            for (int y = 0; y < turned.h; ++y)
+                for (int x = 0; x < turned.w; ++x) {
+                    const size_t from = size_t(size.h - 1 - x) * size.w + size_t(y);
+                    const size_t to = size_t(y) * turned.w + size_t(x);
+                    if (id == 13 || alpha[from] > 0)
+                        ASSERT_EQ(int(b[to]), int(a[from])) << what << ": channel " << id << " at " << x << "," << y;
+                }
+        }
+    };
+    graph.RequestSnapshot(take, IRect(turned));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 2);
+    expectTurned("turned");
+    setLook(*doc->FindLayer(3), BlendMode::Screen, 0.5f, 1.0f);
+    graph.InvalidateComposite(3, ChannelSet(kRGBA), -2);
+    graph.RequestSnapshot(take, IRect(turned));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 3);
+    expectTurned("turned after an edit");
+
+    const double nan = std::nan("");
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(0, 1), 0.0, DPoint(), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, nan), 0.0, DPoint(), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), nan, DPoint(), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), 0.0, DPoint(std::numeric_limits<double>::infinity(), 0), turned));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), 0.0, DPoint(), ISize{0, 10}));
+    EXPECT_FALSE(graph.SetSnapshotTransform(DPoint(1, 1), 0.0, DPoint(), ISize{40000, 10}));
+    graph.RequestSnapshot(take, IRect(turned));
+    graph.Validate(SGValidateSync);
+    EXPECT_EQ(calls, 4);
+    expectTurned("after refused transforms");
 }
 
 // Working channels: colours of the rendered model are taken; colours of
