@@ -1486,6 +1486,34 @@ void Adj_LUTedit_UI::on_btnRestore1D_clicked()
     OnDefferedUpdate();
 }
 
+namespace {
+
+bool lutEditNear(float x, float y)
+{
+    return std::fabs(x - y) <= 1e-6f;
+}
+
+// One stage of two tables (the 1D curves or the 3D grid): its switches, its
+// domain's scale and offset when it has one, and its values when valid.
+bool lutEditSameStage(bool validA, bool domainA, const float* scaleA, const float* offsetA, bool validB,
+                      bool domainB, const float* scaleB, const float* offsetB,
+                      std::initializer_list<std::pair<const std::vector<float>*, const std::vector<float>*>> values)
+{
+    if (domainA != domainB || validA != validB)
+        return false;
+    if (domainA)
+        for (int k = 0; k < 3; ++k)
+            if (!lutEditNear(scaleA[k], scaleB[k]) || !lutEditNear(offsetA[k], offsetB[k]))
+                return false;
+    if (validA)
+        for (const auto& [x, y] : values)
+            if (x->size() != y->size() || !std::equal(x->begin(), x->end(), y->begin(), lutEditNear))
+                return false;
+    return true;
+}
+
+} // namespace
+
 bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)
 {
     auto blank = [](const cLUT_1D3_3D& t) { return t.Lut1D[0].empty() && t.Grid3D.data.empty(); };
@@ -1493,37 +1521,13 @@ bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)
         return true;
     if (a.UsedTables != b.UsedTables)
         return false;
-    auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
-    auto sameVector = [&](const std::vector<float>& x, const std::vector<float>& y) {
-        if (x.size() != y.size())
-            return false;
-        for (size_t i = 0; i < x.size(); ++i)
-            if (!near(x[i], y[i]))
-                return false;
-        return true;
-    };
-    if (a.UsedTables & 1) {
-        if (a.Domain1D != b.Domain1D || a.Valid1D != b.Valid1D)
-            return false;
-        if (a.Domain1D)
-            for (int k = 0; k < 3; ++k)
-                if (!near(a.Scale1D[k], b.Scale1D[k]) || !near(a.Offset1D[k], b.Offset1D[k]))
-                    return false;
-        if (a.Valid1D)
-            for (int k = 0; k < 3; ++k)
-                if (!sameVector(a.Lut1D[k], b.Lut1D[k]))
-                    return false;
-    }
-    if (a.UsedTables & 2) {
-        if (a.Domain3D != b.Domain3D || a.Valid3D != b.Valid3D)
-            return false;
-        if (a.Domain3D)
-            for (int k = 0; k < 3; ++k)
-                if (!near(a.Scale3D[k], b.Scale3D[k]) || !near(a.Offset3D[k], b.Offset3D[k]))
-                    return false;
-        if (a.Valid3D && !sameVector(a.Grid3D.data, b.Grid3D.data))
-            return false;
-    }
+    if ((a.UsedTables & 1) &&
+        !lutEditSameStage(a.Valid1D, a.Domain1D, a.Scale1D, a.Offset1D, b.Valid1D, b.Domain1D, b.Scale1D,
+                          b.Offset1D, {{&a.Lut1D[0], &b.Lut1D[0]}, {&a.Lut1D[1], &b.Lut1D[1]}, {&a.Lut1D[2], &b.Lut1D[2]}}))
+        return false;
+    if ((a.UsedTables & 2) && !lutEditSameStage(a.Valid3D, a.Domain3D, a.Scale3D, a.Offset3D, b.Valid3D, b.Domain3D,
+                                                b.Scale3D, b.Offset3D, {{&a.Grid3D.data, &b.Grid3D.data}}))
+        return false;
     return true;
 }
 

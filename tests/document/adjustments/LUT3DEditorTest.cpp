@@ -36,6 +36,8 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace LUT3DEditorTestFile {
 namespace {
@@ -383,6 +385,47 @@ TEST_F(LUT3DEditor, ClearAndRestoreTheGridStage)
     b = a;
     b.UsedTables = 3;
     EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(a, b));
+
+    // Both stages, one change at a time: each part of a used stage counts,
+    // a stage that is not used does not.
+    cLUT_1D3_3D both;
+    both.UsedTables = 3;
+    both.Resize1D(5);
+    both.Resize3D(3);
+    both.Valid1D = both.Valid3D = true;
+    both.Domain1D = both.Domain3D = true;
+    struct Change {
+        const char* what;
+        std::function<void(cLUT_1D3_3D&)> apply;
+        bool same;
+    };
+    const Change changes[] = {
+        {"nothing", [](cLUT_1D3_3D&) {}, true},
+        {"1D value within 1e-6", [](cLUT_1D3_3D& t) { t.Lut1D[2][3] += 5e-7f; }, true},
+        {"1D value of blue", [](cLUT_1D3_3D& t) { t.Lut1D[2][3] += 1e-3f; }, false},
+        {"1D length", [](cLUT_1D3_3D& t) { t.Lut1D[1].push_back(1.0f); }, false},
+        {"1D scale", [](cLUT_1D3_3D& t) { t.Scale1D[1] = 2.0f; }, false},
+        {"1D offset", [](cLUT_1D3_3D& t) { t.Offset1D[0] = 0.1f; }, false},
+        {"1D domain", [](cLUT_1D3_3D& t) { t.Domain1D = false; }, false},
+        {"1D validity", [](cLUT_1D3_3D& t) { t.Valid1D = false; }, false},
+        {"3D scale", [](cLUT_1D3_3D& t) { t.Scale3D[2] = 0.5f; }, false},
+        {"3D offset", [](cLUT_1D3_3D& t) { t.Offset3D[1] = -0.1f; }, false},
+        {"3D domain", [](cLUT_1D3_3D& t) { t.Domain3D = false; }, false},
+        {"3D value", [](cLUT_1D3_3D& t) { t.Grid3D.data[40] -= 0.01f; }, false},
+        {"3D size", [](cLUT_1D3_3D& t) { t.Resize3D(4), t.Valid3D = true; }, false},
+        {"3D unused", [](cLUT_1D3_3D& t) { t.Grid3D.data[40] -= 0.01f, t.Scale3D[0] = 3.0f; }, true},
+        {"1D unused", [](cLUT_1D3_3D& t) { t.Lut1D[0][1] = 0.9f, t.Offset1D[2] = 0.2f; }, true},
+    };
+    for (const Change& c : changes) {
+        cLUT_1D3_3D x = both, y = both;
+        c.apply(y);
+        if (std::string(c.what) == "3D unused")
+            x.UsedTables = y.UsedTables = 1;
+        else if (std::string(c.what) == "1D unused")
+            x.UsedTables = y.UsedTables = 2;
+        EXPECT_EQ(Adj_LUTedit_UI::IsSameTable(x, y), c.same) << c.what;
+        EXPECT_EQ(Adj_LUTedit_UI::IsSameTable(y, x), c.same) << c.what;
+    }
 }
 
 } // namespace
