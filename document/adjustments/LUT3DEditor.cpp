@@ -195,6 +195,26 @@ void Adj_LUTedit_UI::PreviewThread::RunJob()
     Completed = true;
 }
 
+void Adj_LUTedit_UI::PreviewThread::StartJob()
+{
+    m_handOver.fetch_add(1, std::memory_order_release);
+    start();
+}
+
+bool Adj_LUTedit_UI::PreviewThread::WaitJob()
+{
+    const bool ended = wait();
+    m_handOver.load(std::memory_order_acquire);
+    return ended;
+}
+
+void Adj_LUTedit_UI::PreviewThread::run()
+{
+    m_handOver.load(std::memory_order_acquire);
+    RunJob();
+    m_handOver.fetch_add(1, std::memory_order_release);
+}
+
 Adj_LUTedit_UI::Adj_LUTedit_UI(bool creating, QWidget* parent)
     : QDialog(parent)
     , m_isNew(creating)
@@ -235,7 +255,7 @@ Adj_LUTedit_UI::~Adj_LUTedit_UI()
     // before they go.
     disconnect(m_preview.get(), nullptr, this, nullptr);
     m_preview->Progress.setCanceled(true);
-    m_preview->wait();
+    m_preview->WaitJob();
     m_view->SetTool(nullptr);
     if (GPU::FastViewport* v = m_view->MainViewport())
         v->DisconnectAll();
@@ -1072,7 +1092,7 @@ void Adj_LUTedit_UI::flushUpdate()
     // taken now instead of from the event loop.
     if (m_preview->Busy) {
         m_preview->Progress.setCanceled(true);
-        m_preview->wait();
+        m_preview->WaitJob();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     OnDefferedUpdate();
@@ -1118,7 +1138,7 @@ void Adj_LUTedit_UI::viewAreaChanged()
     t.Trilinear = m_params->Trilinear;
     t.Completed = false;
     t.Progress.reset();
-    t.start();
+    t.StartJob();
 }
 
 void Adj_LUTedit_UI::previewFinishEvent()
@@ -1126,7 +1146,7 @@ void Adj_LUTedit_UI::previewFinishEvent()
     PreviewThread& t = *m_preview;
     // finished() is sent from the worker just before it ends: let it end, so
     // that the next start is not refused as still running.
-    t.wait();
+    t.WaitJob();
     if (t.Restart) {
         QTimer::singleShot(0, this, &Adj_LUTedit_UI::viewAreaChanged);
     } else if (t.Completed && !t.Progress.isCanceled() && !t.UpdatedRegion.isEmpty() && t.LastLevel >= 0 &&

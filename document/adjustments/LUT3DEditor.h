@@ -35,6 +35,7 @@
 #include <QImage>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,9 +107,19 @@ public:
 
         // One run on the calling thread (what run() does).
         void RunJob();
+        // start() after the job fields are filled, and wait() before the
+        // results are read. Besides the thread's start and end, the two
+        // hand the fields over through an atomic counter, an order the
+        // race checker sees even where the thread library's own is hidden
+        // from it.
+        void StartJob();
+        bool WaitJob();
 
     protected:
-        void run() override { RunJob(); }
+        void run() override;
+
+    private:
+        std::atomic<unsigned> m_handOver{0};
     };
     // The pyramid level of a zoom for a pyramid of the given level count.
     static int LevelForZoom(double zoom, int levels);

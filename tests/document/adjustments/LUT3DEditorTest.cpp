@@ -867,8 +867,8 @@ TEST(LUT3DEditorPreview, RunsComputeEachAreaOnce)
     EXPECT_TRUE(thread.DoneRegion.isEmpty());
     // On its own thread.
     thread.Progress.reset();
-    thread.start();
-    ASSERT_TRUE(thread.wait(10000));
+    thread.StartJob();
+    ASSERT_TRUE(thread.WaitJob());
     EXPECT_TRUE(thread.Completed);
     EXPECT_EQ(thread.LastRevision, 2);
 }
