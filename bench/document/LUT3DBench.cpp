@@ -2,10 +2,13 @@
 // bits and float, grids of 33 and 65 points a side, trilinear and
 // tetrahedral, on one thread, beside ImageMagick's -hald-clut on an 8-bit
 // image (its Hald images hold 36 and 64 points a side, the nearest to 33
-// and 65); and the read of a 65-point ".cube" file.
+// and 65); the read of a 65-point ".cube" file; and the editor's preview
+// after a node edit on a 12-megapixel image at zoom to fit.
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "dataview/ImageWindow.h"
+#include "document/adjustments/LUT3DEditor.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "document/adjustments/PolarView.h"
 
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -150,7 +154,7 @@ void lutParse65(benchmark::State& state)
 
 // The editor's table from a grid of node offsets (every node moved) at 33
 // points a side, the size the editor refreshes within its 50 ms period.
-void lutGridTable33(benchmark::State& state)
+void lutBenchApplication()
 {
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -159,6 +163,11 @@ void lutGridTable33(benchmark::State& state)
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
+}
+
+void lutGridTable33(benchmark::State& state)
+{
+    lutBenchApplication();
     PolarView view;
     PolarView::Grid grid(8, 8);
     for (int i = 0; i < 64; ++i)
@@ -168,6 +177,54 @@ void lutGridTable33(benchmark::State& state)
         view.makeLUTbyOffs(PolarView::Lab, grid, out, 33);
         benchmark::DoNotOptimize(out.data());
     }
+}
+
+// From a node's lightness edit to the preview's pixels in the view's
+// pyramid: the table from the grid (33 points), then the visible part of a
+// 4000 x 3000 image at the level of zoom to fit in a 1000 x 700 editor.
+void lutPreviewAfterEdit(benchmark::State& state)
+{
+    lutBenchApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    constexpr int w = 4000, h = 3000;
+    PixelPlane source(ChannelSet(0x1c), -1, ISize(w, h));
+    std::vector<uint8_t> row(size_t(w) * h);
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = lutNoise()[i * 3 + size_t(c)];
+        DataChannel* ch = source.channelForWrite(2 + c);
+        setData(*ch, ch->rect(), row.data(), unsigned(w));
+    }
+    Adjustment_LUT3D::sParams params;
+    params.Name = QStringLiteral("bench.cube");
+    params.Table = std::make_shared<cLUT_1D3_3D>(lutTable(33));
+    params.Table->Kind = 3;
+    Adj_LUTedit_UI editor(false);
+    editor.resize(1000, 700);
+    editor.show();
+    editor.Setup(&params, &source);
+    auto idle = [&editor] {
+        for (int i = 0; i < 2000; ++i) {
+            QCoreApplication::processEvents();
+            if (editor.IsReady() && !editor.View()->DeferredUpdatePending() && !editor.Preview().Busy &&
+                !editor.Preview().isRunning())
+                return;
+            QThread::msleep(1);
+        }
+    };
+    idle();
+    editor.zoomSample(-2);
+    idle();
+    float z = 0.0f;
+    for (auto _ : state) {
+        z = z > 0.5f ? 0.0f : z + 0.1f;
+        editor.Polar()->setCurrZOff(z, false);
+        editor.OnCubeGridChanged();
+        editor.OnDefferedUpdate();
+        while (editor.Preview().Busy)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    state.counters["level"] = editor.Preview().LastLevel;
 }
 
 void registerLut()
@@ -192,6 +249,9 @@ void registerLut()
             }
     benchmark::RegisterBenchmark("cubeRead65/Pelor", lutParse65)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("gridTable33/Pelor", lutGridTable33)->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("previewAfterEdit12MP/Pelor", lutPreviewAfterEdit)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
 }
 
 const bool lutRegistered = (registerLut(), true);

@@ -5,13 +5,19 @@
 #include "app/ProductInfo.h"
 #include "app/SettingsGroup.h"
 #include "app/SignalsBlocker.h"
+#include "cmm/profile/Profile.h"
+#include "cmm/values/ColorExchange.h"
 #include "datastorage/core/ElementTypes.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/gpu/FastViewport.h"
 #include "document/adjustments/CurvesPanel.h"
 #include "document/adjustments/CurvesWidget.h"
 #include "document/adjustments/LUT3DGridState.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleScaling.h"
+#include "gui/style/StyleResources.h"
+#include "gui/widgets/ColorButton.h"
 #include "gui/widgets/GeneralSlider.h"
 #include "document/adjustments/GradientWidget.h"
 #include "gui/widgets/HistogramImage.h"
@@ -38,6 +44,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -188,6 +195,26 @@ void Adj_LUTedit_UI::PreviewThread::RunJob()
     Completed = true;
 }
 
+void Adj_LUTedit_UI::PreviewThread::StartJob()
+{
+    m_handOver.fetch_add(1, std::memory_order_release);
+    start();
+}
+
+bool Adj_LUTedit_UI::PreviewThread::WaitJob()
+{
+    const bool ended = wait();
+    m_handOver.load(std::memory_order_acquire);
+    return ended;
+}
+
+void Adj_LUTedit_UI::PreviewThread::run()
+{
+    m_handOver.load(std::memory_order_acquire);
+    RunJob();
+    m_handOver.fetch_add(1, std::memory_order_release);
+}
+
 Adj_LUTedit_UI::Adj_LUTedit_UI(bool creating, QWidget* parent)
     : QDialog(parent)
     , m_isNew(creating)
@@ -200,23 +227,158 @@ Adj_LUTedit_UI::Adj_LUTedit_UI(bool creating, QWidget* parent)
     m_updateTimer->setSingleShot(true);
     connect(m_updateTimer, &QTimer::timeout, this, &Adj_LUTedit_UI::OnDefferedUpdate);
     QMetaObject::connectSlotsByName(this);
+
+    // The preview: the tools, the zoom list, "Original" and the readouts.
+    m_preview = std::make_unique<PreviewThread>();
+    connect(m_preview.get(), &QThread::finished, this, &Adj_LUTedit_UI::previewFinishEvent, Qt::QueuedConnection);
+    m_eyedropper.trackColor = true;
+    connect(&m_eyedropper, &DataView::EyeDropperTool::currentColor, this, &Adj_LUTedit_UI::OnEyeDropMoved);
+    connect(&m_eyedropper, &DataView::EyeDropperTool::disconnected, m_polar, &PolarView::clearColorMark);
+    connect(m_btnEyedrop, &QToolButton::clicked, this, [this] { m_view->SetTool(&m_eyedropper); });
+    connect(m_btnHand, &QToolButton::clicked, this, [this] { m_view->SetTool(&m_hand); });
+    connect(m_zoom, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        const QVariant v = m_zoom->itemData(i);
+        if (v.isValid())
+            zoomSample(v.toInt());
+    });
+    connect(m_checkBefore, &QCheckBox::clicked, this, [this](bool before) {
+        if (GPU::FastViewport* v = m_view->MainViewport())
+            v->SetSourceVisible(before ? &m_sourcePyramid : &m_previewPyramid, true, true);
+    });
+    m_view->installEventFilter(this);
 }
 
-Adj_LUTedit_UI::~Adj_LUTedit_UI() = default;
+Adj_LUTedit_UI::~Adj_LUTedit_UI()
+{
+    m_view->removeEventFilter(this);
+    // The worker reads the pyramids' tiles and the job's table: it stops
+    // before they go.
+    disconnect(m_preview.get(), nullptr, this, nullptr);
+    m_preview->Progress.setCanceled(true);
+    m_preview->WaitJob();
+    m_view->SetTool(nullptr);
+    if (GPU::FastViewport* v = m_view->MainViewport())
+        v->DisconnectAll();
+}
+
+void Adj_LUTedit_UI::buildImageArea(QWidget* area)
+{
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    auto separator = [area](const char* name, QFrame::Shape shape) {
+        auto* line = new QFrame(area);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setFrameShape(shape);
+        line->setFrameShadow(QFrame::Plain);
+        line->setLineWidth(1);
+        return line;
+    };
+    grid->addWidget(separator("line_sample_T", QFrame::HLine), 0, 0, 1, 3);
+    grid->addWidget(separator("line_sample_L", QFrame::VLine), 1, 0);
+    m_view = new DataView::ImageWindow(area);
+    m_view->setObjectName(QStringLiteral("viewSample"));
+    m_view->setMinimumWidth(400);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    grid->addWidget(m_view, 1, 1);
+    grid->addWidget(separator("line_sample_R", QFrame::VLine), 1, 2);
+    grid->addWidget(separator("line_bottom", QFrame::HLine), 2, 0, 1, 3);
+
+    auto* tools = new QWidget(area);
+    tools->setObjectName(QStringLiteral("sampleToolPanel_2"));
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 4, 0, 0);
+    auto* readouts = new QWidget(tools);
+    readouts->setObjectName(QStringLiteral("widget_t2_2"));
+    auto* t2 = new QGridLayout(readouts);
+    t2->setContentsMargins(0, 0, 0, 0);
+    m_zoom = new QComboBox(readouts);
+    m_zoom->setObjectName(QStringLiteral("cbSampleZoom"));
+    m_zoom->setIconSize(QSize(0, 0));
+    m_zoom->addItem(lutEditText("Fit To View", "SampleTab"), -2);
+    m_zoom->addItem(lutEditText("Fill View", "SampleTab"), -1);
+    m_zoom->insertSeparator(2);
+    for (int z : {10, 25, 50, 75, 100, 150, 200})
+        m_zoom->addItem(QStringLiteral("%1%").arg(z), z);
+    m_zoom->setCurrentIndex(1);
+    auto colourButton = [readouts](const char* name) {
+        auto* b = new GUI::colorButton(readouts);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumWidth(52);
+        b->setFixedHeight(23);
+        b->setDialogMode(2);
+        b->setColor(0);
+        return b;
+    };
+    auto readout = [readouts](const char* name) {
+        auto* l = new QLabel(QStringLiteral("RGB (0,0,0)"), readouts);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(114);
+        return l;
+    };
+    m_currentOrigin = colourButton("currentOrigin");
+    m_labelOrigin = readout("labelOrigin");
+    m_checkBefore = new QCheckBox(lutEditText("Original"), readouts);
+    m_checkBefore->setObjectName(QStringLiteral("checkBefore"));
+    m_checkBefore->setMaximumHeight(14);
+    m_currentRColor = colourButton("currentRColor");
+    m_labelRColor = readout("labelRColor");
+    t2->addWidget(m_zoom, 0, 0);
+    t2->addWidget(m_currentOrigin, 0, 1);
+    t2->addWidget(m_labelOrigin, 0, 2);
+    t2->addWidget(m_checkBefore, 1, 0);
+    t2->addWidget(m_currentRColor, 1, 1);
+    t2->addWidget(m_labelRColor, 1, 2);
+    row->addWidget(readouts);
+    row->addStretch(1);
+    auto* buttons = new QWidget(tools);
+    buttons->setObjectName(QStringLiteral("widget_buttons"));
+    auto* b = new QHBoxLayout(buttons);
+    b->setContentsMargins(0, 0, 0, 0);
+    auto toolButton = [buttons, b](const char* name, const char* icon) {
+        auto* t = new QToolButton(buttons);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setMinimumSize(27, 27);
+        t->setCheckable(true);
+        t->setAutoExclusive(true);
+        Style::setButtonIcon(t, icon, "ToolType", QSize(-1, -1));
+        b->addWidget(t);
+        return t;
+    };
+    m_btnEyedrop = toolButton("btnSampleEyedrop", "tools/eyedropper");
+    m_btnEyedrop->setChecked(true);
+    m_btnHand = toolButton("btnSampleHandTool", "tools/hand");
+    row->addWidget(buttons);
+    auto* outer = static_cast<QGridLayout*>(layout());
+    outer->addWidget(tools, 1, 0);
+}
 
 void Adj_LUTedit_UI::buildForm()
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("Adj_LUTedit_UIClass"));
     resize(836, 638);
+    setMinimumHeight(638);
     setWindowTitle(lutEditText("LUT Editor"));
-    auto* outer = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    outer->addLayout(top);
+    // The image area on the left, the editing panel on the right; under them
+    // the sample tools and the button row.
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* imageArea = new QWidget(this);
+    imageArea->setObjectName(QStringLiteral("sampleArea"));
+    imageArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    outer->addWidget(imageArea, 0, 0);
+    auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("splitWidgetRight"));
+    right->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    outer->addWidget(right, 0, 1);
+    outer->setColumnStretch(0, 1);
+    auto* top = new QHBoxLayout(right);
+    top->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     top->addLayout(left);
 
-    m_tabs = new QTabWidget(this);
+    m_tabs = new QTabWidget(right);
     m_tabs->setObjectName(QStringLiteral("tabWidget"));
     m_tabs->setProperty("AllTabs", true);
     m_tabs->setProperty("offsetLeftTabBorder", false);
@@ -480,7 +642,13 @@ void Adj_LUTedit_UI::buildForm()
     m_controls1D = {label1D, m_curveSize, m_curveSlider, size1D};
     m_controls3D = {label3D, m_cubeSize, m_cubeList, m_cubeSlider, size3D};
 
-    auto* buttons = new QHBoxLayout;
+    buildImageArea(imageArea);
+    auto* bottomRight = new QWidget(this);
+    bottomRight->setObjectName(QStringLiteral("widgetBottom_2"));
+    bottomRight->setMinimumWidth(420);
+    outer->addWidget(bottomRight, 1, 1);
+    auto* buttons = new QHBoxLayout(bottomRight);
+    buttons->setContentsMargins(0, 0, 0, 0);
     auto* saveAs = new QPushButton(lutEditText("Export LUT"), this);
     saveAs->setObjectName(QStringLiteral("btnSaveAs"));
     saveAs->setToolTip(lutEditText("Export LUT to specified file"));
@@ -495,7 +663,6 @@ void Adj_LUTedit_UI::buildForm()
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(m_btnSave);
-    outer->addLayout(buttons);
 
     m_tabs->setCurrentWidget(tabCube);
     m_stack->setCurrentIndex(1);
@@ -728,6 +895,32 @@ void Adj_LUTedit_UI::Setup(Adjustment_LUT3D::sParams* params, const DataStorage:
     m_fileName->setReadOnly(!m_isNew);
     if (source)
         m_source = *source;
+    if (m_source.width() > 0 && m_source.height() > 0) {
+        try {
+            m_sourcePyramid.assign(m_source);
+            m_previewPyramid.assign(m_source);
+        } catch (const std::exception& e) {
+            // A plane no pyramid can hold: the editor works without a preview.
+            qWarning("LUT editor: no preview of this image: %s", e.what());
+            m_sourcePyramid.resize(ISize());
+            m_previewPyramid.resize(ISize());
+        }
+    }
+    if (m_previewPyramid.levelCount() > 0) {
+        if (GPU::FastViewport* v = m_view->MainViewport()) {
+            v->ConnectSource(&m_sourcePyramid, DPoint(), 0);
+            v->ConnectSource(&m_previewPyramid, DPoint(), 0);
+            v->SetSourceVisible(m_checkBefore->isChecked() ? &m_sourcePyramid : &m_previewPyramid, true, true);
+        }
+        if (!m_view->Tool()) {
+            if (m_btnEyedrop->isChecked())
+                m_view->SetTool(&m_eyedropper);
+            else
+                m_view->SetTool(&m_hand);
+        }
+        QTimer::singleShot(0, this, [this] { zoomSample(); });
+        connect(m_view, &DataView::ImageWindow::DefferedUpdate, this, &Adj_LUTedit_UI::viewAreaChanged);
+    }
 
     if (m_isNew || !m_origTable) {
         m_title->clear();
@@ -841,6 +1034,21 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     if (!m_ready || !m_params)
         return;
     m_updateTimer->stop();
+    // The published table is not changed under a preview run: cancel it
+    // and come back every 5 ms until its finish has been taken.
+    if (m_preview->Busy) {
+        if (m_preview->isRunning())
+            m_preview->Progress.setCanceled(true);
+        if (!m_retryPending) {
+            m_retryPending = true;
+            QTimer::singleShot(5, this, [this] {
+                m_retryPending = false;
+                OnDefferedUpdate();
+            });
+        }
+        return;
+    }
+    m_retryPending = false;
     if (m_dirty1D) {
         m_dirty1D = false;
         const int n = m_curveSize->value();
@@ -872,6 +1080,164 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     m_params->Table = m_published;
     m_params->Trilinear = m_radioTrilinear->isChecked();
     emit DefferedUpdate();
+    viewAreaChanged();
+}
+
+void Adj_LUTedit_UI::flushUpdate()
+{
+    if (!m_ready || !(m_updateTimer->isActive() || m_retryPending || m_dirty1D || m_dirty3D))
+        return;
+    // A save takes the parameters' table: the edit still waiting for the
+    // preview run is published first. The run is cancelled and its finish
+    // taken now instead of from the event loop.
+    if (m_preview->Busy) {
+        m_preview->Progress.setCanceled(true);
+        m_preview->WaitJob();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    OnDefferedUpdate();
+}
+
+void Adj_LUTedit_UI::viewAreaChanged()
+{
+    if (!m_ready || !m_params || !m_view->HasImage() || m_sourcePyramid.levelCount() < 1)
+        return;
+    GPU::FastViewport* v = m_view->ActiveViewport();
+    if (!v)
+        return;
+    const DRect visible = v->VisibleImageRect(nullptr, true);
+    const ISize full = m_sourcePyramid.size();
+    auto bound = [](double x, int hi) { return int(std::clamp(x, 0.0, double(hi))); };
+    IRect r(bound(std::floor(visible.left), full.w), bound(std::floor(visible.top), full.h),
+            bound(std::ceil(visible.right), full.w), bound(std::ceil(visible.bottom), full.h));
+    if (r.isEmpty() || !m_params->Table)
+        return;
+    PreviewThread& t = *m_preview;
+    if (t.Busy) {
+        if (t.isRunning()) {
+            t.Restart = true;
+            t.Progress.setCanceled(true);
+        }
+        return;
+    }
+    if (t.isRunning())
+        return;
+    t.Busy = true;
+    t.Restart = false;
+    const int e = std::clamp(LevelForZoom(m_view->ImageZoom(), m_previewPyramid.levelCount()), 0,
+                             m_sourcePyramid.levelCount() - 1);
+    if (e > 0) {
+        const int step = (1 << e) - 1;
+        r = IRect(r.left >> e, r.top >> e, (r.right + step) >> e, (r.bottom + step) >> e);
+    }
+    t.Source = DataStorage::PixelPlane(m_sourcePyramid.level(e));
+    t.RequestRegion = r;
+    t.Level = e;
+    t.Revision = m_params->Revision;
+    t.Table = m_params->Table;
+    t.Trilinear = m_params->Trilinear;
+    t.Completed = false;
+    t.Progress.reset();
+    t.StartJob();
+}
+
+void Adj_LUTedit_UI::previewFinishEvent()
+{
+    PreviewThread& t = *m_preview;
+    // finished() is sent from the worker just before it ends: let it end, so
+    // that the next start is not refused as still running.
+    t.WaitJob();
+    if (t.Restart) {
+        QTimer::singleShot(0, this, &Adj_LUTedit_UI::viewAreaChanged);
+    } else if (t.Completed && !t.Progress.isCanceled() && !t.UpdatedRegion.isEmpty() && t.LastLevel >= 0 &&
+               t.LastLevel < m_previewPyramid.levelCount()) {
+        if (m_previewPyramid.currentLevel() != t.LastLevel)
+            m_previewPyramid.setCurrentLevel(t.LastLevel, true);
+        const DataStorage::ChannelSet channels =
+            m_previewPyramid.level(0).presentChannels(DataStorage::ChannelSet(0x3fffeu));
+        m_previewPyramid.level(t.LastLevel).setData(t.Result, channels, t.UpdatedRegion, IPoint());
+        m_previewPyramid.commitUpdates();
+        t.UpdatedRegion.clear();
+    }
+    t.Busy = false;
+    t.Restart = false;
+}
+
+void Adj_LUTedit_UI::zoomSample(int zoomVal)
+{
+    if (m_previewPyramid.levelCount() < 1)
+        return;
+    if (zoomVal > 0)
+        m_view->SetImageZoom(zoomVal / 100.0, true);
+    else if (!m_view->IsImageLargerThanViewport())
+        m_view->Reset();
+    else if (zoomVal == -1)
+        m_view->FitFilled2Viewport(false);
+    else if (zoomVal == -2)
+        m_view->Fit2Viewport(false);
+}
+
+bool Adj_LUTedit_UI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize && m_previewPyramid.levelCount() > 0) {
+        const QVariant v = m_zoom->currentData();
+        if (v.isValid() && (v.toInt() == -1 || v.toInt() == -2))
+            zoomSample(v.toInt());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QColor Adj_LUTedit_UI::PickColor(DataStorage::DataPyramid& pyramid, const IPoint& pt, GUI::colorButton* button,
+                                 QLabel* label)
+{
+    DataStorage::PixelFormat format;
+    if (pyramid.levelCount() > 0)
+        format = pyramid.level(0).pixelFormat(DataStorage::ChannelSet(0x3fffeu));
+    DataStorage::ColorExchange value =
+        DataStorage::ColorExchange::fromPixel(format, CMM::profileOf(pyramid.profile()), nullptr);
+    const DataStorage::PixelFormat as = value.pixelFormat();
+    if (pyramid.levelCount() > 0 && as.count() >= 1 && as.count() <= 5) {
+        const int a = std::clamp(pyramid.currentLevel(), 0, pyramid.levelCount() - 1);
+        DataStorage::DataPyramid::Level& level = pyramid.level(a);
+        const IPoint p(std::clamp(pt.x >> a, 0, std::max(level.size().w - 1, 0)),
+                       std::clamp(pt.y >> a, 0, std::max(level.size().h - 1, 0)));
+        level.getData(IRect(p.x, p.y, p.x + 1, p.y + 1), value.values, unsigned(as.pixelSize()), as);
+    }
+    const QColor shown = value.toQColor();
+    button->setColor(shown);
+    if (shown.alpha() == 0) {
+        label->setText(QStringLiteral("RGB (,,)"));
+        return shown;
+    }
+    QColor own = shown;
+    if (value.colorSpace == DataStorage::ColorSpace_RGB) {
+        // The pixel's own numbers: the same value read as the working space.
+        DataStorage::ColorExchange raw = value;
+        raw.profile.reset();
+        own = raw.toQColor();
+    }
+    label->setText(QStringLiteral("RGB (%1,%2,%3)%4")
+                       .arg(own.red())
+                       .arg(own.green())
+                       .arg(own.blue())
+                       .arg(own.rgba() != shown.rgba() ? QStringLiteral("*") : QString()));
+    return own;
+}
+
+void Adj_LUTedit_UI::OnEyeDropMoved(DataStorage::ColorExchange color, IPoint pt, bool mousePressed)
+{
+    Q_UNUSED(color);
+    const ISize full = m_previewPyramid.size();
+    if (m_previewPyramid.levelCount() < 1 || pt.x < 0 || pt.y < 0 || pt.x >= full.w || pt.y >= full.h) {
+        m_polar->clearColorMark();
+        return;
+    }
+    const QColor s = PickColor(m_sourcePyramid, pt, m_currentOrigin, m_labelOrigin);
+    PickColor(m_previewPyramid, pt, m_currentRColor, m_labelRColor);
+    if (s.alpha() == 0)
+        m_polar->clearColorMark();
+    else
+        m_polar->setColorMark(s, mousePressed);
 }
 
 namespace {
@@ -1140,6 +1506,34 @@ void Adj_LUTedit_UI::on_btnRestore1D_clicked()
     OnDefferedUpdate();
 }
 
+namespace {
+
+bool lutEditNear(float x, float y)
+{
+    return std::fabs(x - y) <= 1e-6f;
+}
+
+// One stage of two tables (the 1D curves or the 3D grid): its switches, its
+// domain's scale and offset when it has one, and its values when valid.
+bool lutEditSameStage(bool validA, bool domainA, const float* scaleA, const float* offsetA, bool validB,
+                      bool domainB, const float* scaleB, const float* offsetB,
+                      std::initializer_list<std::pair<const std::vector<float>*, const std::vector<float>*>> values)
+{
+    if (domainA != domainB || validA != validB)
+        return false;
+    if (domainA)
+        for (int k = 0; k < 3; ++k)
+            if (!lutEditNear(scaleA[k], scaleB[k]) || !lutEditNear(offsetA[k], offsetB[k]))
+                return false;
+    if (validA)
+        for (const auto& [x, y] : values)
+            if (x->size() != y->size() || !std::equal(x->begin(), x->end(), y->begin(), lutEditNear))
+                return false;
+    return true;
+}
+
+} // namespace
+
 bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)
 {
     auto blank = [](const cLUT_1D3_3D& t) { return t.Lut1D[0].empty() && t.Grid3D.data.empty(); };
@@ -1147,37 +1541,13 @@ bool Adj_LUTedit_UI::IsSameTable(const cLUT_1D3_3D& a, const cLUT_1D3_3D& b)
         return true;
     if (a.UsedTables != b.UsedTables)
         return false;
-    auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
-    auto sameVector = [&](const std::vector<float>& x, const std::vector<float>& y) {
-        if (x.size() != y.size())
-            return false;
-        for (size_t i = 0; i < x.size(); ++i)
-            if (!near(x[i], y[i]))
-                return false;
-        return true;
-    };
-    if (a.UsedTables & 1) {
-        if (a.Domain1D != b.Domain1D || a.Valid1D != b.Valid1D)
-            return false;
-        if (a.Domain1D)
-            for (int k = 0; k < 3; ++k)
-                if (!near(a.Scale1D[k], b.Scale1D[k]) || !near(a.Offset1D[k], b.Offset1D[k]))
-                    return false;
-        if (a.Valid1D)
-            for (int k = 0; k < 3; ++k)
-                if (!sameVector(a.Lut1D[k], b.Lut1D[k]))
-                    return false;
-    }
-    if (a.UsedTables & 2) {
-        if (a.Domain3D != b.Domain3D || a.Valid3D != b.Valid3D)
-            return false;
-        if (a.Domain3D)
-            for (int k = 0; k < 3; ++k)
-                if (!near(a.Scale3D[k], b.Scale3D[k]) || !near(a.Offset3D[k], b.Offset3D[k]))
-                    return false;
-        if (a.Valid3D && !sameVector(a.Grid3D.data, b.Grid3D.data))
-            return false;
-    }
+    if ((a.UsedTables & 1) &&
+        !lutEditSameStage(a.Valid1D, a.Domain1D, a.Scale1D, a.Offset1D, b.Valid1D, b.Domain1D, b.Scale1D,
+                          b.Offset1D, {{&a.Lut1D[0], &b.Lut1D[0]}, {&a.Lut1D[1], &b.Lut1D[1]}, {&a.Lut1D[2], &b.Lut1D[2]}}))
+        return false;
+    if ((a.UsedTables & 2) && !lutEditSameStage(a.Valid3D, a.Domain3D, a.Scale3D, a.Offset3D, b.Valid3D, b.Domain3D,
+                                                b.Scale3D, b.Offset3D, {{&a.Grid3D.data, &b.Grid3D.data}}))
+        return false;
     return true;
 }
 
@@ -1297,6 +1667,7 @@ void Adj_LUTedit_UI::on_btnSave_clicked()
 {
     if (!m_canSaveInPlace || !m_params)
         return;
+    flushUpdate();
     if (!lutEditHasData(m_params)) {
         DialogHooks().message(3, lutEditText("No data to save"));
         return;
@@ -1347,6 +1718,7 @@ void Adj_LUTedit_UI::on_btnSave_clicked()
 
 void Adj_LUTedit_UI::on_btnSaveAs_clicked()
 {
+    flushUpdate();
     if (!lutEditHasData(m_params)) {
         DialogHooks().message(2, lutEditText("No data to save"));
         return;
@@ -1375,6 +1747,7 @@ void Adj_LUTedit_UI::on_btnSaveAs_clicked()
 
 void Adj_LUTedit_UI::on_btnSaveHald_clicked()
 {
+    flushUpdate();
     const QString cleaned = CleanName(m_fileName->text());
     if (cleaned.isEmpty()) {
         DialogHooks().message(2, lutEditText("File name not specified"));

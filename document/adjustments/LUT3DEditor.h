@@ -13,13 +13,20 @@
 // green, blue) fitted to the table's vectors; an edit rebuilds the vectors
 // from the curves at the curve table size.
 //
-// Not in this editor yet: the image view of the preview (its worker,
-// PreviewThread, is here).
+// The image area previews the table on the source image: only the visible
+// part, at the pyramid level of the view's zoom, computed by a worker thread
+// (PreviewThread) after each publication and each change of the visible
+// area; "Original" shows the untouched source. The eyedropper reads the
+// pixel under the mouse in both images and marks the source colour on the
+// wheel.
 
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/histograms/HistogramData.h"
+#include "datastorage/pyramids/DataPyramid.h"
+#include "dataview/EyeDropperTool.h"
+#include "dataview/MoveTool.h"
 #include "document/adjustments/CurveTables.h"
 #include "document/adjustments/LUT3D.h"
 #include "document/adjustments/PolarView.h"
@@ -28,8 +35,10 @@
 #include <QImage>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -45,10 +54,16 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QToolButton;
+
+namespace Pelor::DataView {
+class ImageWindow;
+}
 
 namespace Pelor::GUI {
 class CurvesWidget;
 class RangeGradientSlider;
+class colorButton;
 } // namespace Pelor::GUI
 
 namespace Pelor::Document {
@@ -92,9 +107,19 @@ public:
 
         // One run on the calling thread (what run() does).
         void RunJob();
+        // start() after the job fields are filled, and wait() before the
+        // results are read. Besides the thread's start and end, the two
+        // hand the fields over through an atomic counter, an order the
+        // race checker sees even where the thread library's own is hidden
+        // from it.
+        void StartJob();
+        bool WaitJob();
 
     protected:
-        void run() override { RunJob(); }
+        void run() override;
+
+    private:
+        std::atomic<unsigned> m_handOver{0};
     };
     // The pyramid level of a zoom for a pyramid of the given level count.
     static int LevelForZoom(double zoom, int levels);
@@ -136,6 +161,16 @@ public:
     const std::map<int, std::vector<CurveSpline::Point>>& Curves() const { return m_curves; }
     int CurveIndexOf(int channel) const;
 
+    // The image area: the view, its two pyramids (no levels before Setup)
+    // and the preview's worker.
+    DataView::ImageWindow* View() const { return m_view; }
+    const DataStorage::DataPyramid& SourcePyramid() const { return m_sourcePyramid; }
+    const DataStorage::DataPyramid& PreviewPyramid() const { return m_previewPyramid; }
+    const PreviewThread& Preview() const { return *m_preview; }
+    PreviewThread& Preview() { return *m_preview; }
+    DataView::EyeDropperTool& Eyedropper() { return m_eyedropper; }
+    DataView::MoveTool& HandTool() { return m_hand; }
+
 signals:
     void DefferedUpdate();
 
@@ -157,9 +192,14 @@ public slots:
     void OnCurvesSliderChanged(int handle, float x);
     void on_btnReset1D_clicked();
     void on_btnRestore1D_clicked();
+    void zoomSample(int zoomVal = -1);
+    void OnEyeDropMoved(Pelor::DataStorage::ColorExchange color, Pelor::IPoint pt, bool mousePressed);
+    void viewAreaChanged();
+    void previewFinishEvent();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm();
@@ -178,6 +218,13 @@ private:
     void ShowCurveRange();
     void ShowCurveBackground();
     void curveSizeEdited();
+    void buildImageArea(QWidget* area);
+    // Publishes an edit that is still gathered or waiting for the preview.
+    void flushUpdate();
+    // Reads the pixel at pt (full-size coordinates) from the pyramid's
+    // current level, shows it in the button and the label and returns its
+    // display colour.
+    QColor PickColor(DataStorage::DataPyramid& pyramid, const IPoint& pt, GUI::colorButton* button, QLabel* label);
 
     bool m_isNew = false;
     bool m_canSaveInPlace = true;
@@ -235,6 +282,22 @@ private:
     QComboBox* m_cubeList = nullptr;
     QSlider* m_cubeSlider = nullptr;
     std::vector<QWidget*> m_controls1D, m_controls3D;
+
+    DataView::ImageWindow* m_view = nullptr;
+    QComboBox* m_zoom = nullptr;
+    QCheckBox* m_checkBefore = nullptr;
+    GUI::colorButton* m_currentOrigin = nullptr;
+    QLabel* m_labelOrigin = nullptr;
+    GUI::colorButton* m_currentRColor = nullptr;
+    QLabel* m_labelRColor = nullptr;
+    QToolButton* m_btnEyedrop = nullptr;
+    QToolButton* m_btnHand = nullptr;
+    DataStorage::DataPyramid m_sourcePyramid;
+    DataStorage::DataPyramid m_previewPyramid;
+    DataView::EyeDropperTool m_eyedropper;
+    DataView::MoveTool m_hand;
+    bool m_retryPending = false;
+    std::unique_ptr<PreviewThread> m_preview;
 };
 
 } // namespace Pelor::Document

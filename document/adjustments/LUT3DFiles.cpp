@@ -33,10 +33,22 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool isTokenChar(char c)
+// The characters of a token (letters, digits, + - . _), by byte: the
+// tokenizer asks once per character of every line.
+struct LutFileTokenChars {
+    bool of[256] = {};
+    constexpr LutFileTokenChars()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                    c == '-' || c == '.' || c == '_';
+    }
+};
+constexpr LutFileTokenChars kLutFileTokenChars;
+
+inline bool isTokenChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.' || c == '_';
+    return kLutFileTokenChars.of[static_cast<unsigned char>(c)];
 }
 
 // A token: a view into its line.
@@ -305,6 +317,7 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
     int size1 = 0, n = 0;
     int64_t count3 = 0;
     int64_t read1 = 0, read3 = 0;
+    int64_t cellR = 0, cellG = 0, cellB = 0;
     float mins[3] = {0, 0, 0}, maxs[3] = {1, 1, 1};
     bool header = true, style = false, anyContent = false;
     Token line;
@@ -394,10 +407,17 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
                 t.Lut1D[k][size_t(read1)] = v[k];
             ++read1;
         } else if (read3 < count3) {
-            const int64_t r = read3 % n, g = (read3 / n) % n, b = read3 / (int64_t(n) * n);
-            float* cell = t.Grid3D.data.data() + ((r * n + g) * n + b) * 3;
+            // Red runs fastest in the file, blue in the grid.
+            float* cell = t.Grid3D.data.data() + ((cellR * n + cellG) * n + cellB) * 3;
             cell[0] = v[0], cell[1] = v[1], cell[2] = v[2];
             ++read3;
+            if (++cellR == n) {
+                cellR = 0;
+                if (++cellG == n) {
+                    cellG = 0;
+                    ++cellB;
+                }
+            }
         }
     }
     if (reader.count() == 0)

@@ -863,13 +863,26 @@ void PolarView::startImageJob()
 
 void PolarView::setSourceImage(const PixelPlane& plane)
 {
+    // The image goes over through a member and an atomic flag rather than
+    // inside the queued call, so the race checker sees the hand-over (the
+    // event queue's own lock is hidden from it).
+    stopJob(m_sourceJob);
+    m_reducedReady.store(false);
     startJob(m_sourceJob, [this, copy = PixelPlane(plane)]() {
         ImageJob& job = m_sourceJob;
         QImage image;
         if (!reducePolarSourceImage(copy, image, &job.progress) || job.progress.isCanceled())
             return;
-        QMetaObject::invokeMethod(this, [this, image]() { takeSourceImage(image); }, Qt::QueuedConnection);
+        m_reducedSource = image;
+        m_reducedReady.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(this, "takeReducedSource", Qt::QueuedConnection);
     });
+}
+
+void PolarView::takeReducedSource()
+{
+    if (m_reducedReady.exchange(false, std::memory_order_acquire))
+        takeSourceImage(m_reducedSource);
 }
 
 void PolarView::takeSourceImage(const QImage& image)

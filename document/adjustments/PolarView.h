@@ -167,6 +167,8 @@ private:
     void startWheelJob();
     void startImageJob();
     void takeSourceImage(const QImage& image);
+    // Takes the reduced source the source job left (queued from it).
+    Q_INVOKABLE void takeReducedSource();
 
     int m_colorSpace = 1;
     int m_sectors = 8;
@@ -176,6 +178,9 @@ private:
     ImageJob m_wheelJob;
     ImageJob m_imageJob;
     ImageJob m_sourceJob;
+    // The source job's result, handed to the GUI thread through the flag.
+    QImage m_reducedSource;
+    std::atomic<bool> m_reducedReady{false};
     PolarColorConverter m_converter;
     QColor m_background;
     MatrixDynamic<GridPoint> m_screen;

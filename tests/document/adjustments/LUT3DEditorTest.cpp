@@ -1,13 +1,18 @@
 // The table editor offscreen: creating and opening, the size controls, the
 // formats and stages, grid edits gathered into one publication that moves
 // the table as the polar model says, cancel and close, the name cleaning,
-// saving into the library with the grid state, and the Hald image.
+// saving into the library with the grid state, and the Hald image; the
+// preview in the image view (the table on the visible area at the zoom's
+// level, "Original", the eyedropper readouts, the zoom list).
 
 #include "document/adjustments/LUT3DEditor.h"
 
 #include "app/ProductInfo.h"
 #include "document/adjustments/LUT3DGridState.h"
 #include "document/adjustments/LUT3DLibrary.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/gpu/DrawItemWO.h"
+#include "dataview/gpu/FastViewport.h"
 #include "tests/common/TestApplication.h"
 #include "tests/document/adjustments/AdjustmentTestSupport.h"
 
@@ -25,7 +30,14 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <string>
 
 namespace LUT3DEditorTestFile {
 namespace {
@@ -373,10 +385,420 @@ TEST_F(LUT3DEditor, ClearAndRestoreTheGridStage)
     b = a;
     b.UsedTables = 3;
     EXPECT_FALSE(Adj_LUTedit_UI::IsSameTable(a, b));
+
+    // Both stages, one change at a time: each part of a used stage counts,
+    // a stage that is not used does not.
+    cLUT_1D3_3D both;
+    both.UsedTables = 3;
+    both.Resize1D(5);
+    both.Resize3D(3);
+    both.Valid1D = both.Valid3D = true;
+    both.Domain1D = both.Domain3D = true;
+    struct Change {
+        const char* what;
+        std::function<void(cLUT_1D3_3D&)> apply;
+        bool same;
+    };
+    const Change changes[] = {
+        {"nothing", [](cLUT_1D3_3D&) {}, true},
+        {"1D value within 1e-6", [](cLUT_1D3_3D& t) { t.Lut1D[2][3] += 5e-7f; }, true},
+        {"1D value of blue", [](cLUT_1D3_3D& t) { t.Lut1D[2][3] += 1e-3f; }, false},
+        {"1D length", [](cLUT_1D3_3D& t) { t.Lut1D[1].push_back(1.0f); }, false},
+        {"1D scale", [](cLUT_1D3_3D& t) { t.Scale1D[1] = 2.0f; }, false},
+        {"1D offset", [](cLUT_1D3_3D& t) { t.Offset1D[0] = 0.1f; }, false},
+        {"1D domain", [](cLUT_1D3_3D& t) { t.Domain1D = false; }, false},
+        {"1D validity", [](cLUT_1D3_3D& t) { t.Valid1D = false; }, false},
+        {"3D scale", [](cLUT_1D3_3D& t) { t.Scale3D[2] = 0.5f; }, false},
+        {"3D offset", [](cLUT_1D3_3D& t) { t.Offset3D[1] = -0.1f; }, false},
+        {"3D domain", [](cLUT_1D3_3D& t) { t.Domain3D = false; }, false},
+        {"3D value", [](cLUT_1D3_3D& t) { t.Grid3D.data[40] -= 0.01f; }, false},
+        {"3D size", [](cLUT_1D3_3D& t) { t.Resize3D(4), t.Valid3D = true; }, false},
+        {"3D unused", [](cLUT_1D3_3D& t) { t.Grid3D.data[40] -= 0.01f, t.Scale3D[0] = 3.0f; }, true},
+        {"1D unused", [](cLUT_1D3_3D& t) { t.Lut1D[0][1] = 0.9f, t.Offset1D[2] = 0.2f; }, true},
+    };
+    for (const Change& c : changes) {
+        cLUT_1D3_3D x = both, y = both;
+        c.apply(y);
+        if (std::string(c.what) == "3D unused")
+            x.UsedTables = y.UsedTables = 1;
+        else if (std::string(c.what) == "1D unused")
+            x.UsedTables = y.UsedTables = 2;
+        EXPECT_EQ(Adj_LUTedit_UI::IsSameTable(x, y), c.same) << c.what;
+        EXPECT_EQ(Adj_LUTedit_UI::IsSameTable(y, x), c.same) << c.what;
+    }
 }
 
 } // namespace
 } // namespace LUT3DEditorTestFile
+
+namespace LUT3DEditorViewFile {
+namespace {
+
+using namespace Pelor;
+using namespace Pelor::Document;
+using Pelor::Document::Test::channelValues;
+
+constexpr int kViewW = 1200, kViewH = 900;
+
+// An 8-bit RGB image with alpha: three ramps, opaque but for one pixel.
+DataStorage::PixelPlane viewSource()
+{
+    auto plane = Document::Test::makePlane<uint8_t>(0x201C, kViewW, kViewH);
+    std::vector<uint8_t> r(size_t(kViewW) * kViewH), g(r.size()), b(r.size()), a(r.size(), 255);
+    for (int y = 0; y < kViewH; ++y)
+        for (int x = 0; x < kViewW; ++x) {
+            const size_t i = size_t(y) * kViewW + size_t(x);
+            r[i] = uint8_t((x * 255) / (kViewW - 1));
+            g[i] = uint8_t((y * 255) / (kViewH - 1));
+            b[i] = uint8_t((x + 3 * y) % 256);
+        }
+    a[size_t(7) * kViewW + 9] = 0;
+    Document::Test::setChannel(plane, 2, r);
+    Document::Test::setChannel(plane, 3, g);
+    Document::Test::setChannel(plane, 4, b);
+    Document::Test::setChannel(plane, 13, a);
+    return plane;
+}
+
+// A table that moves every colour: red inverted, green squared, blue to
+// the mean of red and blue, on a 9-point grid.
+Adjustment_LUT3D::sParams viewTable()
+{
+    Adjustment_LUT3D::sParams p;
+    p.Name = QStringLiteral("moved.cube");
+    p.Table = std::make_shared<cLUT_1D3_3D>();
+    p.Table->Kind = 3;
+    p.Table->UsedTables = 2;
+    p.Table->Resize3D(9);
+    std::vector<float>& v = p.Table->Grid3D.data;
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        const float r = v[i], g = v[i + 1], b = v[i + 2];
+        v[i] = 1.0f - r;
+        v[i + 1] = g * g;
+        v[i + 2] = 0.5f * (r + b);
+    }
+    p.Table->Valid3D = true;
+    return p;
+}
+
+class LUT3DEditorView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pelor::Test::widgetApplication();
+        qputenv("PELOR_HEADLESS", "1");
+        source = viewSource();
+        params = viewTable();
+        editor = std::make_unique<Adj_LUTedit_UI>(false);
+        editor->resize(1000, 700);
+        editor->show();
+        editor->Setup(&params, &source);
+        for (int i = 0; i < 20 && !editor->IsReady(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(editor->IsReady());
+        waitForPreview();
+    }
+    void TearDown() override { editor.reset(); }
+
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* found = editor->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    // Lets the view's deferred update, the run and its finish happen.
+    void waitForPreview(int ms = 0)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms || editor->View()->DeferredUpdatePending() || editor->Preview().Busy ||
+               editor->Preview().isRunning()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+            if (clock.elapsed() > 10000)
+                break;
+        }
+        ASSERT_FALSE(editor->Preview().Busy);
+    }
+    void chooseZoom(int value)
+    {
+        auto* zoom = child<QComboBox>("cbSampleZoom");
+        const int i = zoom->findData(value);
+        ASSERT_GE(i, 0) << value;
+        zoom->setCurrentIndex(i);
+        QMetaObject::invokeMethod(zoom, "activated", Q_ARG(int, i));
+        waitForPreview();
+    }
+    // The visible area at the preview's level.
+    IRect visibleAtLevel(int level) const
+    {
+        const DRect v = editor->View()->ActiveViewport()->VisibleImageRect(nullptr, true);
+        const int step = (1 << level) - 1;
+        return IRect(int(std::floor(v.left)) >> level, int(std::floor(v.top)) >> level,
+                     (int(std::ceil(v.right)) + step) >> level, (int(std::ceil(v.bottom)) + step) >> level);
+    }
+    // Every pixel of the rectangle of the preview's current level against
+    // the table's own evaluation of the source level's pixel (one level at
+    // 8 bits); the count of pixels the table moved by more than one level.
+    int expectPreviewIsTable(const cLUT_1D3_3D& table, bool trilinear, const IRect& rect)
+    {
+        const int level = editor->PreviewPyramid().currentLevel();
+        const DataStorage::PixelPlane shown(editor->PreviewPyramid().level(level));
+        const DataStorage::PixelPlane from(editor->SourcePyramid().level(level));
+        const int w = shown.width();
+        std::vector<uint8_t> got[3], in[3];
+        for (int k = 0; k < 3; ++k) {
+            got[k] = channelValues<uint8_t>(shown, 2 + k);
+            in[k] = channelValues<uint8_t>(from, 2 + k);
+        }
+        int moved = 0, bad = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                const float rgb[3] = {in[0][i] / 255.0f, in[1][i] / 255.0f, in[2][i] / 255.0f};
+                float out[3];
+                table.Evaluate(rgb, out, trilinear);
+                for (int k = 0; k < 3; ++k) {
+                    const int want = int(std::lround(std::clamp(out[k], 0.0f, 1.0f) * 255.0f));
+                    if (std::abs(int(got[k][i]) - want) > 1 && bad++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << int(got[k][i])
+                                      << " want " << want;
+                    if (std::abs(int(in[k][i]) - want) > 1)
+                        ++moved;
+                }
+            }
+        return moved;
+    }
+    bool sourceShown() const
+    {
+        auto* v = editor->View()->MainViewport();
+        return v->SourceItem(&editor->SourcePyramid())->IsVisible() &&
+               !v->SourceItem(&editor->PreviewPyramid())->IsVisible();
+    }
+
+    DataStorage::PixelPlane source;
+    Adjustment_LUT3D::sParams params;
+    std::unique_ptr<Adj_LUTedit_UI> editor;
+};
+
+TEST_F(LUT3DEditorView, PreviewFollowsTheTableAndOriginalShowsTheSource)
+{
+    chooseZoom(100);
+    ASSERT_DOUBLE_EQ(editor->View()->ImageZoom(), 1.0);
+    EXPECT_EQ(editor->PreviewPyramid().currentLevel(), 0);
+    const IRect visible = visibleAtLevel(0);
+    ASSERT_FALSE(visible.isEmpty());
+    // Only the visible areas are computed (this one and the one at the
+    // first zoom, at the same level).
+    const DataStorage::Region& done = editor->Preview().DoneRegion;
+    EXPECT_TRUE(DataStorage::Region(visible).subtracted(done).isEmpty());
+    EXPECT_LT(done.boundingRect().width(), kViewW);
+    EXPECT_GT(expectPreviewIsTable(*params.Table, params.Trilinear, visible), 1000);
+    EXPECT_FALSE(sourceShown());
+
+    // "Original" shows the source, and back.
+    auto* before = child<QCheckBox>("checkBefore");
+    EXPECT_EQ(before->text(), QStringLiteral("Original"));
+    before->click();
+    EXPECT_TRUE(sourceShown());
+    before->click();
+    EXPECT_FALSE(sourceShown());
+
+    // Clear: the identity table reaches the preview.
+    const int revision = params.Revision;
+    editor->on_btnReset3D_clicked();
+    waitForPreview();
+    EXPECT_EQ(params.Revision, revision + 1);
+    EXPECT_EQ(expectPreviewIsTable(*params.Table, params.Trilinear, visible), 0);
+
+    // A lightness edit of one node through the grid's own signal: one
+    // publication after the 50 ms gathering, the preview as the new table.
+    QSignalSpy published(editor.get(), &Adj_LUTedit_UI::DefferedUpdate);
+    editor->Polar()->setCurrZOff(0.6f);
+    ASSERT_TRUE(published.wait(2000));
+    waitForPreview();
+    EXPECT_EQ(params.Revision, revision + 2);
+    ASSERT_TRUE(params.Table->Valid3D);
+    EXPECT_GT(expectPreviewIsTable(*params.Table, params.Trilinear, visible), 0);
+
+    // The other method empties what was done: the area is computed again.
+    child<QRadioButton>("radioTrilinear")->click();
+    waitForPreview();
+    EXPECT_TRUE(params.Trilinear);
+    EXPECT_TRUE(editor->Preview().LastTrilinear);
+    expectPreviewIsTable(*params.Table, true, visible);
+}
+
+TEST_F(LUT3DEditorView, ZoomListAndLevels)
+{
+    auto* zoom = child<QComboBox>("cbSampleZoom");
+    std::vector<int> values;
+    for (int i = 0; i < zoom->count(); ++i)
+        if (zoom->itemData(i).isValid())
+            values.push_back(zoom->itemData(i).toInt());
+    EXPECT_EQ(values, (std::vector<int>{-2, -1, 10, 25, 50, 75, 100, 150, 200}));
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("Fill View"));
+    EXPECT_EQ(zoom->itemText(0), QStringLiteral("Fit To View"));
+
+    struct Case {
+        int value;
+        double zoom;
+        int level;
+    };
+    for (const Case& c : {Case{50, 0.5, 1}, Case{25, 0.25, 2}, Case{75, 0.75, 0}, Case{10, 0.1, 3},
+                          Case{200, 2.0, 0}}) {
+        chooseZoom(c.value);
+        EXPECT_DOUBLE_EQ(editor->View()->ImageZoom(), c.zoom) << c.value;
+        EXPECT_EQ(editor->Preview().LastLevel, c.level) << c.value;
+        EXPECT_EQ(editor->PreviewPyramid().currentLevel(), c.level) << c.value;
+        const IRect visible = visibleAtLevel(c.level);
+        EXPECT_TRUE(DataStorage::Region(visible).subtracted(editor->Preview().DoneRegion).isEmpty()) << c.value;
+        expectPreviewIsTable(*params.Table, params.Trilinear, visible);
+    }
+
+    // Fit shows the whole image; a resize re-fits it; with 100% it does not.
+    chooseZoom(-2);
+    const DRect all = editor->View()->ActiveViewport()->VisibleImageRect(nullptr, true);
+    EXPECT_NEAR(all.right - all.left, kViewW, 1.0);
+    EXPECT_NEAR(all.bottom - all.top, kViewH, 1.0);
+    const double fitted = editor->View()->ImageZoom();
+    EXPECT_LT(fitted, 1.0);
+    editor->resize(1200, 800);
+    waitForPreview();
+    EXPECT_GT(editor->View()->ImageZoom(), fitted);
+    chooseZoom(-1);
+    EXPECT_GE(editor->View()->ImageZoom(), editor->View()->ImageZoom());
+    chooseZoom(100);
+    editor->resize(1000, 700);
+    waitForPreview();
+    EXPECT_DOUBLE_EQ(editor->View()->ImageZoom(), 1.0);
+}
+
+TEST_F(LUT3DEditorView, EyedropperReadsSourceAndResult)
+{
+    chooseZoom(100);
+    EXPECT_EQ(editor->View()->Tool(), &editor->Eyedropper());
+    auto* origin = child<QLabel>("labelOrigin");
+    auto* result = child<QLabel>("labelRColor");
+    const auto numbers = [](const QString& text) {
+        std::vector<int> out;
+        const QString inside = text.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        for (const QString& part : inside.split(QLatin1Char(',')))
+            out.push_back(part.toInt());
+        return out;
+    };
+    const IRect visible = visibleAtLevel(0);
+    const IPoint pt(visible.left + 37, visible.top + 21);
+    // Through the tool's own signal.
+    emit editor->Eyedropper().currentColor(DataStorage::ColorExchange(), pt, true);
+    const int r = (pt.x * 255) / (kViewW - 1), g = (pt.y * 255) / (kViewH - 1), b = (pt.x + 3 * pt.y) % 256;
+    EXPECT_EQ(origin->text(), QStringLiteral("RGB (%1,%2,%3)").arg(r).arg(g).arg(b));
+    const float in[3] = {r / 255.0f, g / 255.0f, b / 255.0f};
+    float out[3];
+    params.Table->Evaluate(in, out, params.Trilinear);
+    const std::vector<int> shown = numbers(result->text());
+    ASSERT_EQ(shown.size(), 3u) << result->text().toStdString();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(shown[size_t(k)], std::lround(out[k] * 255.0f), 1) << k;
+    EXPECT_EQ(child<GUI::colorButton>("currentOrigin")->color(), QColor(r, g, b));
+    EXPECT_FALSE(editor->Polar()->colorMark().isNull());
+
+    // Leaving the view, and a transparent pixel, remove the mark.
+    emit editor->Eyedropper().currentColor(DataStorage::ColorExchange(), IPoint(-1, -1), false);
+    EXPECT_TRUE(editor->Polar()->colorMark().isNull());
+    editor->OnEyeDropMoved(DataStorage::ColorExchange(), IPoint(9, 7), false);
+    EXPECT_EQ(origin->text(), QStringLiteral("RGB (,,)"));
+    EXPECT_TRUE(editor->Polar()->colorMark().isNull());
+    editor->OnEyeDropMoved(DataStorage::ColorExchange(), IPoint(kViewW, 0), false);
+    EXPECT_TRUE(editor->Polar()->colorMark().isNull());
+
+    // At 25% the readouts read level 2 of both pyramids.
+    chooseZoom(25);
+    ASSERT_EQ(editor->PreviewPyramid().currentLevel(), 2);
+    const IPoint far(801, 602);
+    editor->OnEyeDropMoved(DataStorage::ColorExchange(), far, false);
+    const DataStorage::PixelPlane level2(editor->PreviewPyramid().level(2));
+    const size_t at = size_t(far.y / 4) * size_t(level2.width()) + size_t(far.x / 4);
+    const std::vector<int> coarse = numbers(result->text());
+    ASSERT_EQ(coarse.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(coarse[size_t(k)], int(channelValues<uint8_t>(level2, 2 + k)[at])) << k;
+
+    // The hand tool and back.
+    child<QToolButton>("btnSampleHandTool")->click();
+    EXPECT_EQ(editor->View()->Tool(), &editor->HandTool());
+    child<QToolButton>("btnSampleEyedrop")->click();
+    EXPECT_EQ(editor->View()->Tool(), &editor->Eyedropper());
+}
+
+TEST_F(LUT3DEditorView, AnEditWhileARunIsBusyIsPublishedWhenTheFinishIsTaken)
+{
+    // As between a run's end and the handling of its finish: busy, not
+    // running. The update waits, retrying, and is not lost.
+    const int revision = params.Revision;
+    editor->Preview().Busy = true;
+    editor->on_btnReset3D_clicked();
+    editor->OnDefferedUpdate();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(params.Revision, revision);
+    editor->Preview().Busy = false;
+    waitForPreview(30);
+    EXPECT_EQ(params.Revision, revision + 1);
+    EXPECT_FALSE(params.Table->Valid3D);
+}
+
+TEST_F(LUT3DEditorView, ExportRightAfterAnEditWritesTheEditedTable)
+{
+    // The edit arrives while the run of the last publication is busy.
+    editor->on_btnReset3D_clicked();
+    ASSERT_TRUE(editor->Preview().Busy);
+    editor->Polar()->setCurrZOff(0.5f, false);
+    editor->OnCubeGridChanged();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edited.cube"));
+    const Adj_LUTedit_UI::Dialogs saved = Adj_LUTedit_UI::DialogHooks();
+    QStringList messages;
+    Adj_LUTedit_UI::DialogHooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
+    Adj_LUTedit_UI::DialogHooks().message = [&](int, const QString& text) { messages << text; };
+    editor->on_btnSaveAs_clicked();
+    Adj_LUTedit_UI::DialogHooks() = saved;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(params.Table && params.Table->Valid3D);
+    Adjustment_LUT3D::sParams read;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(path, read));
+    ASSERT_TRUE(read.Table && read.Table->Valid3D);
+    const std::vector<float>& written = read.Table->Grid3D.data;
+    ASSERT_EQ(written.size(), params.Table->Grid3D.data.size());
+    // Not the cleared (identity) table of the publication before the edit.
+    cLUT_1D3_3D identity;
+    identity.Resize3D(read.Table->Size3D());
+    bool moved = false;
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_NEAR(written[i], params.Table->Grid3D.data[i], 1e-5) << i;
+        moved = moved || std::fabs(written[i] - identity.Grid3D.data[i]) > 1e-3f;
+    }
+    EXPECT_TRUE(moved);
+    waitForPreview();
+}
+
+TEST_F(LUT3DEditorView, ClosingDuringARunWaitsForIt)
+{
+    chooseZoom(100);
+    editor->on_btnReset3D_clicked();
+    chooseZoom(200);
+    editor->on_btnRestore3D_clicked(); // starts a run
+    EXPECT_TRUE(editor->Preview().Busy);
+    editor.reset(); // cancels and waits: nothing runs on freed pyramids (the sanitizer runs see it)
+}
+
+} // namespace
+} // namespace LUT3DEditorViewFile
 
 namespace LUT3DEditorPreviewFile {
 namespace {
@@ -445,8 +867,8 @@ TEST(LUT3DEditorPreview, RunsComputeEachAreaOnce)
     EXPECT_TRUE(thread.DoneRegion.isEmpty());
     // On its own thread.
     thread.Progress.reset();
-    thread.start();
-    ASSERT_TRUE(thread.wait(10000));
+    thread.StartJob();
+    ASSERT_TRUE(thread.WaitJob());
     EXPECT_TRUE(thread.Completed);
     EXPECT_EQ(thread.LastRevision, 2);
 }
