@@ -503,9 +503,9 @@ TEST(PointsFilter, LooksAsCheckedByEye)
         if (qEnvironmentVariableIsSet("POINTS_GOLDEN_DIR")) {
             QImage(out.data(), 96, 64, 96 * 4, QImage::Format_RGBX8888)
                 .save(qEnvironmentVariable("POINTS_GOLDEN_DIR") + "/" + g.photo + QString::number(g.x) + ".png");
-            printf("hash %s %d: 0x%016llxull\n", g.photo, g.x, (unsigned long long)fnv1a(out));
+            printf("hash %s %d: 0x%016llxull\n", g.photo, g.x, (unsigned long long)pointsFnv1a(out));
         }
-        EXPECT_EQ(fnv1a(out), g.hash) << g.photo << " " << g.x;
+        EXPECT_EQ(pointsFnv1a(out), g.hash) << g.photo << " " << g.x;
     }
 }
 

@@ -61,8 +61,9 @@ inline std::vector<uint8_t> noise(size_t n, uint32_t seed)
     return v;
 }
 
-// FNV-1a of a byte range.
-inline uint64_t fnv1a(const std::vector<uint8_t>& bytes)
+// FNV-1a of a byte range (this folder's own offset basis: its expected hashes
+// were taken with it).
+inline uint64_t pointsFnv1a(const std::vector<uint8_t>& bytes)
 {
     uint64_t h = 1469598103934665603ull;
     for (uint8_t b : bytes) {

@@ -88,7 +88,7 @@ StencilParams everythingOn()
     return p;
 }
 
-uint64_t fnv1a(const std::vector<uint8_t>& bytes)
+uint64_t stencilColourFnv1a(const std::vector<uint8_t>& bytes)
 {
     uint64_t h = 1469598103934665603ull;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -424,7 +424,7 @@ TEST(StencilFilter, RegressionCrops)
         }
         std::vector<uint8_t> dst = src;
         ASSERT_TRUE(run(src, dst, 96, 64, p));
-        EXPECT_EQ(fnv1a(dst), c.hash) << c.photo << " mode " << c.mode;
+        EXPECT_EQ(stencilColourFnv1a(dst), c.hash) << c.photo << " mode " << c.mode;
     }
 }
 
