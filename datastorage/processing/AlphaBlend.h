@@ -8,8 +8,8 @@
 // and chooses a processing path, which travels to processPart with the call
 // (one object may serve several driver runs at once). Parts that
 // fit vectorKernelFits run on the kernels of simd/AlphaBlendKernels.h
-// (General, FullOpacity, UniformSecond and ScaleSecond), which compute the
-// same values but store integers rounding exact halves to even.
+// (General, FullOpacity, UniformSecond and ScaleSecond), which give the
+// loops' bits (integers rounded by trunc(t + 0.5), exact halves up).
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/BaseDataProcessing.h"
