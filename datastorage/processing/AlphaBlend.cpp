@@ -135,7 +135,6 @@ int DataProcessing_alpha_blend<T0, T1, T2>::classifyPath(const void* u1, const v
             return 1;
         if (a == A(0)) {
             if (u2) {
-                const B b = *static_cast<const B*>(u2);
                 if (o == 1.0f && T0 == T2)
                     return 2;
                 path = AlphaBlendPath::UniformResult;
