@@ -114,8 +114,16 @@ int DataProcessing_blend<T0, T1, T2, T3, T4>::classifyPath(const void* x1, const
     const bool fullOpacity = isFullSample<WeightType>(opacityForm_);
     const Sample<T2>* backdropAlpha = static_cast<const Sample<T2>*>(a1);
     const Sample<T4>* sourceAlpha = static_cast<const Sample<T4>*>(a2);
-    if (backdropAlpha && isZeroSample<T2>(*backdropAlpha))
-        return 3;
+    // A transparent backdrop gives the source colour only where the source
+    // weight is not zero: only a uniform non-zero a2 settles the whole part,
+    // and only where the source is stored as it is (same integer type), so
+    // the tile gives what compositing each sample gives.
+    if (backdropAlpha && isZeroSample<T2>(*backdropAlpha)) {
+        if (sourceAlpha && isZeroSample<T4>(*sourceAlpha))
+            return 1;
+        if (sourceAlpha && T0 == T3 && T0 != ElementType::Float)
+            return 3;
+    }
     const bool opaqueBackdrop = backdropAlpha && isFullSample<T2>(*backdropAlpha);
     if (!sourceAlpha) {
         if (opaqueBackdrop)
@@ -176,11 +184,10 @@ void DataProcessing_blend<T0, T1, T2, T3, T4>::processPart(int count, void* dst,
 template <int T0, int T1, int T2, int T3, int T4>
 float DataProcessing_blend<T0, T1, T2, T3, T4>::constSourceWeight(const void* a2) const
 {
+    // The weight compositing a single sample computes (a2 times the opacity
+    // in single precision), so a uniform a2 gives what a varying one gives.
     const Sample<T4> a2u = *static_cast<const Sample<T4>*>(a2);
-    if constexpr (T4 == ElementType::Float)
-        return a2u * clampedOpacity_ + 0.0f;
-    else
-        return unitSample<T4>(domainMul<T4>(domainOpacity<T4>(clampedOpacity_), a2u));
+    return unitSample<T4>(a2u) * clampedOpacity_ + 0.0f;
 }
 
 template <int T0, int T1, int T2, int T3, int T4>

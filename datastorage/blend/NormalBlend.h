@@ -27,7 +27,11 @@
 // a multiple of 16 run in the vector kernels of Simd::BlendFn (paths 0 to 2,
 // and paths 3 to 5 from float colours into a float result, capped as the
 // loops cap) and Simd::Ipol3Fn (the other interpolations), which round a
-// float to an integer half to even.
+// float to an integer as the loops do (trunc(t + 0.5)). Path 1 weighs its
+// uniform a2 as path 0 weighs each sample, and a transparent backdrop gives
+// the source tile only under a uniform non-zero a2 of the result's integer
+// type, so the result of a sample does not depend on whether its tile is
+// uniform.
 
 #include "datastorage/interpolation/DomainArithmetic.h"
 #include "datastorage/processing/BaseDataProcessing.h"

@@ -135,8 +135,7 @@ int DataProcessing_alpha_blend<T0, T1, T2>::classifyPath(const void* u1, const v
             return 1;
         if (a == A(0)) {
             if (u2) {
-                const B b = *static_cast<const B*>(u2);
-                if (weigh(b) == b)
+                if (o == 1.0f && T0 == T2)
                     return 2;
                 path = AlphaBlendPath::UniformResult;
                 return -1;
@@ -174,11 +173,11 @@ void DataProcessing_alpha_blend<T0, T1, T2>::processPath(void* dst, const void* 
 
     // Parts that fit vectorKernelFits go to the kernels of
     // simd/AlphaBlendKernels.h, fed so that they compute what the loops
-    // below compute: a uniform second alpha as its weighed value in a float
-    // block (the union kernel's float input is used as loaded), the scale
-    // kernel's opacity as the float of the loops' integer opacity (which the
-    // kernel converts back exactly). They differ from the loops only in
-    // rounding exact halves to even when storing integers.
+    // below compute bit for bit: a uniform second alpha as its weighed value
+    // in a float block (the union kernel's float input is used as loaded), a
+    // uniformly zero first alpha as a zero float block. Every path weighs
+    // the second alpha as the general loop does (a2 x opacity in single
+    // precision), so a uniform tile gives what a varying one gives.
     if (vectorKernelFits(size)) {
         switch (path) {
         case AlphaBlendPath::General:
@@ -192,17 +191,18 @@ void DataProcessing_alpha_blend<T0, T1, T2>::processPath(void* dst, const void* 
             if (extent > kUniformBlock)
                 break;
             alignas(16) float block[kUniformBlock];
-            std::fill_n(block, extent, unit<T2>(weigh(*static_cast<const B*>(src2))));
+            std::fill_n(block, extent, unit<T2>(*static_cast<const B*>(src2)) * o);
             Simd::AlphaBlendFn::apply<T0, T1, ElementType::Float>(size, dst, src1, block);
             return;
         }
         case AlphaBlendPath::ScaleSecond: {
-            float scale = o;
-            if constexpr (T2 == ElementType::UInt8)
-                scale = unit<T2>(uint8_t(int32_t(o * 255.0f + 0.5f)));
-            else if constexpr (T2 == ElementType::UInt16)
-                scale = unit<T2>(uint16_t(int32_t(o * 65535.0f + 0.5f)));
-            Simd::AlphaBlendFn::applyScale<T0, T2>(size, dst, src2, scale);
+            // The union with a zero block: what the general loop computes
+            // for a first alpha of zero.
+            const size_t extent = size_t(h - 1) * 64 + size_t(w);
+            if (extent > kUniformBlock)
+                break;
+            alignas(16) float zeros[kUniformBlock] = {};
+            Simd::AlphaBlendFn::applyOpacity<T0, ElementType::Float, T2>(size, o, dst, zeros, src2);
             return;
         }
         case AlphaBlendPath::UniformResult:
@@ -223,7 +223,7 @@ void DataProcessing_alpha_blend<T0, T1, T2>::processPath(void* dst, const void* 
         }
         break;
     case AlphaBlendPath::UniformSecond: {
-        const float q = unit<T2>(weigh(*static_cast<const B*>(src2)));
+        const float q = unit<T2>(*static_cast<const B*>(src2)) * o;
         for (int y = 0; y < h; ++y) {
             D* d = rowD(y);
             const A* a = rowA(y);
@@ -242,7 +242,8 @@ void DataProcessing_alpha_blend<T0, T1, T2>::processPath(void* dst, const void* 
         }
         break;
     case AlphaBlendPath::UniformResult: {
-        const D v = convertSample<T0, T2>(weigh(*static_cast<const B*>(src2)));
+        // The union with a zero first alpha is the weighed second one.
+        const D v = store<T0>(unite(0.0f, unit<T2>(*static_cast<const B*>(src2)) * o));
         for (int y = 0; y < h; ++y) {
             D* d = rowD(y);
             for (int x = 0; x < w; ++x)
@@ -255,7 +256,7 @@ void DataProcessing_alpha_blend<T0, T1, T2>::processPath(void* dst, const void* 
             D* d = rowD(y);
             const B* b = rowB(y);
             for (int x = 0; x < w; ++x)
-                d[x] = convertSample<T0, T2>(weigh(b[x]));
+                d[x] = store<T0>(unite(0.0f, unit<T2>(b[x]) * o));
         }
         break;
     }

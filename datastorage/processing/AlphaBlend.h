@@ -8,8 +8,8 @@
 // and chooses a processing path, which travels to processPart with the call
 // (one object may serve several driver runs at once). Parts that
 // fit vectorKernelFits run on the kernels of simd/AlphaBlendKernels.h
-// (General, FullOpacity, UniformSecond and ScaleSecond), which compute the
-// same values but store integers rounding exact halves to even.
+// (General, FullOpacity, UniformSecond and ScaleSecond), which give the
+// loops' bits (integers rounded by trunc(t + 0.5), exact halves up).
 
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/processing/BaseDataProcessing.h"
@@ -19,15 +19,15 @@ namespace Pelor::DataStorage {
 enum class AlphaBlendPath : int {
     // store(union(b, c o)) per sample.
     General = 0,
-    // The second input is uniform: its weighed value once, then
-    // store(union(b, w)).
+    // The second input is uniform: w = c o once (as General weighs each
+    // sample), then store(union(b, w)).
     UniformSecond = 1,
     // Opacity 1: store(union(b, c)).
     FullOpacity = 2,
-    // First input uniformly 0 and second uniform: one converted weighed value
+    // First input uniformly 0 and second uniform: store(union(0, c o)) once
     // for the whole block.
     UniformResult = 3,
-    // First input uniformly 0: the weighed second input, converted.
+    // First input uniformly 0: store(union(0, c o)) per sample.
     ScaleSecond = 4,
 };
 

@@ -10,15 +10,17 @@ namespace Pelor::DataStorage::Simd {
 namespace AlphaUnionKernel {
 
 // Sixteen floats within -0.5 / full .. 1 + 0.5 / full as integers of type
-// T0, rounded half to even: floatTo8 and floatTo16 on that range.
+// T0, trunc(u full + 0.5) as the loops round: floatTo8 and floatTo16 on that
+// range (the packs saturate the one unit above full).
 template <int T0>
 PELOR_SSE2 inline Samples16<T0> unitToInteger(const Samples16<ElementType::Float>& u)
 {
     const __m128 full = _mm_set1_ps(T0 == ElementType::UInt8 ? 255.0f : 65535.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
     __m128i i[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        i[k] = _mm_cvtps_epi32(_mm_mul_ps(u.f.q[k], full));
+        i[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(u.f.q[k], full), half));
     if constexpr (T0 == ElementType::UInt8)
         return {_mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]))};
     else
@@ -70,6 +72,11 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
                 }
                 if constexpr (decltype(unitRange)::value)
                     storeSamples<T0, kVariantStore<Al>>(d + k, unitToInteger<T0>(u));
+                else if constexpr (T0 == U8)
+                    storeSamples<T0, kVariantStore<Al>>(d + k, Samples16<T0>{floatTo8AsLoops(u.f)});
+                else if constexpr (T0 == ElementType::UInt16)
+                    storeSamples<T0, kVariantStore<Al>>(
+                        d + k, Samples16<T0>{floatTo16AsLoops(u.f.q[0], u.f.q[1]), floatTo16AsLoops(u.f.q[2], u.f.q[3])});
                 else
                     storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
             });

@@ -15,9 +15,10 @@
 //                 or the float); T1 takes no part
 //
 // Results are stored with the conversions of KernelPrimitives.h (integers
-// saturate, NaN gives 0, a float result unchanged). They round half to even
-// where the operation's scalar loops add 0.5 and truncate, so the two paths
-// differ only at exact halves (and the float just below 1/2). Callers take a
+// saturate, NaN gives 0, a float result unchanged). The union kernels round
+// as the operation's scalar loops do (0.5 added, truncated), so the two
+// paths give the same bits; applyScale still rounds half to even (the
+// operation no longer calls it). Callers take a
 // kernel only behind vectorKernelFits (SSE2 alone). Aligned calls stream
 // their stores and end with a store fence.
 

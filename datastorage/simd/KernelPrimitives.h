@@ -281,6 +281,17 @@ PELOR_SSE2 inline __m128i scaledToInt(__m128 t, __m128 full)
     return _mm_cvtps_epi32(t);
 }
 
+// Four floats on the scale 0..full to 32-bit integers as the scalar loops
+// round them (floatToInt): trunc(t + 0.5), saturated, NaN as 0, so an exact
+// half rounds up as in the loop that runs for parts of other widths.
+PELOR_SSE2 inline __m128i scaledToIntAsLoops(__m128 t, __m128 full)
+{
+    t = _mm_add_ps(t, _mm_set1_ps(0.5f));
+    t = _mm_max_ps(t, _mm_setzero_ps()); // the second operand wins for NaN
+    t = _mm_min_ps(t, full);
+    return _mm_cvttps_epi32(t);
+}
+
 // Four 32-bit integers in 0..65535 each, twice, to eight 16-bit elements.
 PELOR_SSE2 inline __m128i packUnsigned16(__m128i a, __m128i b)
 {
@@ -324,6 +335,40 @@ PELOR_SSE2 inline __m128i scaledTo16(__m128 a, __m128 b)
 {
     const __m128 full = _mm_set1_ps(65535.0f);
     return packUnsigned16(scaledToInt(a, full), scaledToInt(b, full));
+}
+
+// floatTo8, floatTo16, scaledTo8 and scaledTo16 with the loops' rounding
+// (scaledToIntAsLoops) in place of ties to even.
+PELOR_SSE2 inline __m128i scaledTo8AsLoops(const Lanes16& t)
+{
+    const __m128 full = _mm_set1_ps(255.0f);
+    __m128i i[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        i[k] = scaledToIntAsLoops(t.q[k], full);
+    return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
+}
+
+PELOR_SSE2 inline __m128i scaledTo16AsLoops(__m128 a, __m128 b)
+{
+    const __m128 full = _mm_set1_ps(65535.0f);
+    return packUnsigned16(scaledToIntAsLoops(a, full), scaledToIntAsLoops(b, full));
+}
+
+PELOR_SSE2 inline __m128i floatTo8AsLoops(const Lanes16& v)
+{
+    const __m128 full = _mm_set1_ps(255.0f);
+    Lanes16 t;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        t.q[k] = _mm_mul_ps(v.q[k], full);
+    return scaledTo8AsLoops(t);
+}
+
+PELOR_SSE2 inline __m128i floatTo16AsLoops(__m128 a, __m128 b)
+{
+    const __m128 full = _mm_set1_ps(65535.0f);
+    return scaledTo16AsLoops(_mm_mul_ps(a, full), _mm_mul_ps(b, full));
 }
 
 // Sixteen bytes to floats: each times kInv255.

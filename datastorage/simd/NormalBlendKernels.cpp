@@ -8,11 +8,12 @@
 //   u == 0 (-0.0 included, NaN not): the backdrop x1 converted to the result
 //   type (x1 as stored for the same type, 8-bit x 257, 16-bit
 //   floor((x + 127) / 257), integer to float by the widening constants, float
-//   to integer by floatTo8 / floatTo16);
+//   to integer as floatTo8 / floatTo16 but rounded as the loops round);
 //   n >= u with 0 < u < infinity: full scale, without dividing (n / u would
 //   be at least 1);
 //   elsewhere n / u, times 255 or 65535 for an integer result, saturated to
-//   0..full with NaN as 0 (a float result capped to 0..1), ties to even.
+//   0..full with NaN as 0 (a float result capped to 0..1), rounded as the
+//   scalar loops round, trunc(t + 0.5), so that both give the same bits.
 // A group of sixteen whose alpha sums are all zero keeps the backdrop and
 // does not read x2; a set of four whose samples all take full scale or keep
 // the backdrop does not divide.
@@ -61,26 +62,26 @@ PELOR_SSE2 inline Group<T0> keptBackdrop(const SampleOf<T1>* x1)
     } else if constexpr (T0 == ElementType::UInt8 && T1 == ElementType::UInt16) {
         g.v[0] = narrow16to8(loadBits<Aligned>(x1), loadBits<Aligned>(x1 + 8));
     } else if constexpr (T0 == ElementType::UInt8) {
-        g.v[0] = floatTo8(loadLanes<T1, Aligned>(x1));
+        g.v[0] = floatTo8AsLoops(loadLanes<T1, Aligned>(x1));
     } else {
         const Lanes16 f = loadLanes<T1, Aligned>(x1);
-        g.v[0] = floatTo16(f.q[0], f.q[1]);
-        g.v[1] = floatTo16(f.q[2], f.q[3]);
+        g.v[0] = floatTo16AsLoops(f.q[0], f.q[1]);
+        g.v[1] = floatTo16AsLoops(f.q[2], f.q[3]);
     }
     return g;
 }
 
 // Computed lanes on the result scale to results: integers saturated and
-// rounded to nearest even, floats capped to 0..1 (NaN as 0).
+// rounded as the loops round, floats capped to 0..1 (NaN as 0).
 template <int T0>
 PELOR_SSE2 inline Group<T0> toResult(const Lanes16& v)
 {
     Group<T0> g;
     if constexpr (T0 == ElementType::UInt8) {
-        g.v[0] = scaledTo8(v);
+        g.v[0] = scaledTo8AsLoops(v);
     } else if constexpr (T0 == ElementType::UInt16) {
-        g.v[0] = scaledTo16(v.q[0], v.q[1]);
-        g.v[1] = scaledTo16(v.q[2], v.q[3]);
+        g.v[0] = scaledTo16AsLoops(v.q[0], v.q[1]);
+        g.v[1] = scaledTo16AsLoops(v.q[2], v.q[3]);
     } else {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)

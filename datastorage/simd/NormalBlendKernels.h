@@ -5,10 +5,9 @@
 // Only DataProcessing_blend includes this header, behind vectorKernelFits.
 //
 // The compositing kernels (paths 0 to 2) give the scalar loop's results bit
-// for bit, except that integer results round to nearest with ties to even
-// where the loop adds 0.5 and truncates: at an exact half k + 0.5 with k even
-// and at the largest float below 0.5 they store one less. The same holds for
-// a float backdrop kept in an integer result where the alpha sum is zero.
+// for bit: integer results are rounded as the loop rounds them, 0.5 added
+// and truncated (exact halves up), also a float backdrop kept in an integer
+// result where the alpha sum is zero.
 // Paths 3 to 5, an opaque backdrop, interpolate x1 towards x2 in the
 // interpolation kernels of Ipol3Kernels.h, with their differences (a float
 // entering an integer domain or leaving it for an integer result at an exact

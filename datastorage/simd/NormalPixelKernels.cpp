@@ -102,7 +102,7 @@ PELOR_AVX2 inline __m256i packWords(__m256i lo, __m256i hi)
 }
 
 // Values on the result's scale as samples: floats capped to 0..1 with NaN as
-// 0; integers rounded to nearest even. Integer samples and weights within
+// 0; integers by trunc(v + 0.5). Integer samples and weights within
 // 0..1 keep every alpha sum and quotient within 0 .. full + a few units in
 // the last place, where the rounding and the packs' saturation give what the
 // saturating conversions give, so integers skip the clamps (lanes whose sum
@@ -114,10 +114,15 @@ PELOR_AVX2 inline Raw<T> toSamples(const Lanes& v)
         const __m256 zero = _mm256_setzero_ps();
         const __m256 one = _mm256_set1_ps(1.0f);
         return {_mm256_min_ps(_mm256_max_ps(v.lo, zero), one), _mm256_min_ps(_mm256_max_ps(v.hi, zero), one)};
-    } else if constexpr (T == ElementType::UInt8) {
-        return {packBytes<false>(_mm256_cvtps_epi32(v.lo), _mm256_cvtps_epi32(v.hi))};
     } else {
-        return {packWords(_mm256_cvtps_epi32(v.lo), _mm256_cvtps_epi32(v.hi))};
+        // trunc(v + 0.5), the scalar loops' rounding (exact halves up).
+        const __m256 half = _mm256_set1_ps(0.5f);
+        const __m256i lo = _mm256_cvttps_epi32(_mm256_add_ps(v.lo, half));
+        const __m256i hi = _mm256_cvttps_epi32(_mm256_add_ps(v.hi, half));
+        if constexpr (T == ElementType::UInt8)
+            return {packBytes<false>(lo, hi)};
+        else
+            return {packWords(lo, hi)};
     }
 }
 

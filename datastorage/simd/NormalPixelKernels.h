@@ -9,7 +9,8 @@
 // so the results are theirs bit for bit:
 //   s = a2 x weight (PerSample) or weight,  u = (a1 + s) - a1 s
 //   colour: u == 0 keeps x1; else n = (1 - s)(a1 x1) + x2 s, n / u (times
-//           full for integers), saturated, NaN as 0, ties to even
+//           full for integers), saturated, NaN as 0, rounded as the loops
+//           round (trunc(t + 0.5))
 //   alpha:  u stored as the alpha union stores it (integers by floatTo8 or
 //           floatTo16, floats as they are)
 // All samples of one type T (colours, alphas, results). Rows 64 elements

@@ -79,8 +79,8 @@ double normalModel(const Codes& c, const Element& e, int path, double o, double 
         if (path == 0) {
             s = unitOf(c.t4, e.a2) * o;
         } else if (path == 1) {
-            s = c.t4 == -3 ? a2u * o
-                           : std::floor(opacityOn(c.t4, o) * a2u / fullOf(c.t4) + 0.5) / fullOf(c.t4);
+            // The uniform a2 weighed as path 0 weighs each sample.
+            s = unitOf(c.t4, a2u) * o;
         } else {
             s = unitOf(c.t4, e.a2);
         }
@@ -234,7 +234,12 @@ TEST(NormalBlend, ClassificationDecisionTable)
         {0.0f, &some8, &some8, &some8, &some8, 1, BlendPath::Opacity},
         {1.0f, none, none, none, none, 0, BlendPath::Full},
         {0.5f, none, none, none, none, 0, BlendPath::Opacity},
-        {0.5f, none, &zero8, none, none, 3, BlendPath::Opacity},
+        // A transparent backdrop: the source only under a uniform non-zero
+        // a2; where a2 varies each sample composites (an a2 of 0 keeps x1).
+        {0.5f, none, &zero8, none, none, 0, BlendPath::Opacity},
+        {1.0f, none, &zero8, none, none, 0, BlendPath::Full},
+        {0.5f, none, &zero8, none, &some8, 3, BlendPath::Opacity},
+        {1.0f, none, &zero8, none, &zero8, 1, BlendPath::Opacity},
         {1.0f, none, &full8, none, none, 0, BlendPath::Mask},
         {0.5f, none, &full8, none, none, 0, BlendPath::MaskOpacity},
         {0.5f, none, &full8, none, &zero8, 1, BlendPath::Opacity},
@@ -264,11 +269,17 @@ TEST(NormalBlend, ClassificationDecisionTable)
             EXPECT_EQ(p, int(k.path));
         }
     }
-    // Float alphas: -0.0 is zero, 1.5 and -0.5 are neither zero nor full.
+    // Float alphas: -0.0 is zero, 1.5 and -0.5 are neither zero nor full. A
+    // float result over a transparent backdrop composites (x2 s / s is not
+    // always x2 in single precision, and x2 is capped).
     Blend f({-3, -3, -3, -3}, 1.0f);
     auto& op = static_cast<DataProcessing_blend<-3, -3, -3, -3, -3>&>(*f.op);
     BlendPath path;
-    EXPECT_EQ(op.classifyPath(none, &negZero, none, none, path), 3);
+    EXPECT_EQ(op.classifyPath(none, &negZero, none, none, path), 0);
+    EXPECT_EQ(path, BlendPath::Full);
+    EXPECT_EQ(op.classifyPath(none, &negZero, none, &halfF, path), 0);
+    EXPECT_EQ(path, BlendPath::ConstAlpha);
+    EXPECT_EQ(op.classifyPath(none, &negZero, none, &zeroF, path), 1);
     EXPECT_EQ(op.classifyPath(none, &overF, none, none, path), 0);
     EXPECT_EQ(path, BlendPath::Full);
     EXPECT_EQ(op.classifyPath(none, &oneF, none, &oneF, path), 3);

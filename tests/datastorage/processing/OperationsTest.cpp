@@ -171,15 +171,6 @@ double sourceOpacityRef(int t1, float opacity)
     return t1 == -3 ? double(g) : std::trunc(double(g * float(fullOf(t1)) + 0.5f));
 }
 
-double weighRef(int t2, float o, double x)
-{
-    if (t2 == -1)
-        return std::floor((std::trunc(double(o * 255.0f + 0.5f)) * x + 127.0) / 255.0);
-    if (t2 == -2)
-        return std::floor((std::trunc(double(o * 65535.0f + 0.5f)) * x + 32767.0) / 65535.0);
-    return double(o * float(x));
-}
-
 float uniteRef(float p, float q)
 {
     const float sum = p + q;
@@ -194,8 +185,11 @@ double alphaBlendRef(int t0, int t1, int t2, float opacity, bool uniform1, bool 
     const float o = std::isnan(opacity) || opacity < 0 ? 0.0f : std::min(opacity, 1.0f);
     const auto general = [&] { return fromUnit(t0, uniteRef(unitOf(t1, a), unitOf(t2, b) * o)); };
     const auto full = [&] { return fromUnit(t0, uniteRef(unitOf(t1, a), unitOf(t2, b))); };
-    const auto uniformSecond = [&] { return fromUnit(t0, uniteRef(unitOf(t1, a), unitOf(t2, weighRef(t2, o, b)))); };
-    const auto scaled = [&] { return convertRef(t0, t2, weighRef(t2, o, b)); };
+    // Uniform tiles take shortcuts that must give what the general formula
+    // gives for each pixel: a uniform b weighed as b o in single precision,
+    // a zero a the union with 0.
+    const auto uniformSecond = [&] { return fromUnit(t0, uniteRef(unitOf(t1, a), unitOf(t2, b) * o)); };
+    const auto scaled = [&] { return fromUnit(t0, uniteRef(0.0f, unitOf(t2, b) * o)); };
     const bool trivial = o == 0.0f || o == 1.0f;
     if (!trivial && !uniform1 && !uniform2)
         return general();
@@ -205,7 +199,7 @@ double alphaBlendRef(int t0, int t1, int t2, float opacity, bool uniform1, bool 
         return convertRef(t0, t1, a);
     if (uniform1 && a == 0) {
         if (uniform2)
-            return weighRef(t2, o, b) == b ? convertRef(t0, t2, b) : scaled();
+            return o == 1.0f && t0 == t2 ? convertRef(t0, t2, b) : scaled();
         return scaled();
     }
     if (!uniform2)
@@ -716,7 +710,10 @@ TEST(AlphaBlend, WorkedValues)
     EXPECT_EQ((blendOne<uint8_t, uint8_t, uint8_t>(-1, -1, -1, 0.5f, 0, 200, &zero, &b200)), 100);
     EXPECT_EQ((blendOne<uint16_t, uint16_t, uint16_t>(-2, -2, -2, 1.0f, 30000, 40000)), 51689);
     const uint16_t full16 = 65535;
-    EXPECT_EQ((blendOne<uint8_t, uint8_t, uint16_t>(-1, -1, -2, 0.5f, 0, 65535, &zero, &full16)), 127);
+    // Uniform zero a and uniform b: the general formula, 0.5 x 255 = 127.5
+    // rounded up (not the 16-bit weighed 32768 narrowed to 127).
+    EXPECT_EQ((blendOne<uint8_t, uint8_t, uint16_t>(-1, -1, -2, 0.5f, 0, 65535, &zero, &full16)), 128);
+    EXPECT_EQ((blendOne<uint8_t, uint8_t, uint16_t>(-1, -1, -2, 0.5f, 0, 65535)), 128);
 }
 
 TEST(AlphaBlend, ClassificationAndOpacity)

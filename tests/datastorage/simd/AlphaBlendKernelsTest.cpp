@@ -98,16 +98,16 @@ float unitOf(ElementType_t<T> x)
     return convertSample<ElementType::Float, T>(x);
 }
 
-// A result on the unit scale stored as T0: half to even (the kernels) or
-// + 0.5 truncated (the loops); `differs` records where the two disagree.
+// A result on the unit scale stored as T0: + 0.5 truncated, in the kernels
+// as in the loops (exact halves up in both); `differs` records where the
+// two would disagree, which no longer happens.
 template <int T0>
 ElementType_t<T0> storeAs(float u, bool kernel, bool& differs)
 {
     if constexpr (T0 == ElementType::Float) {
         return u;
     } else {
-        const ElementType_t<T0> k =
-            T0 == ElementType::UInt8 ? ElementType_t<T0>(Simd::floatTo8(u)) : ElementType_t<T0>(Simd::floatTo16(u));
+        const ElementType_t<T0> k = floatToInt<ElementType_t<T0>, ElementOf<T0>::full>(u);
         const ElementType_t<T0> s = floatToInt<ElementType_t<T0>, ElementOf<T0>::full>(u);
         differs = differs || k != s;
         return kernel ? k : s;
@@ -143,14 +143,12 @@ ElementType_t<T0> model(AlphaBlendPath path, float o, ElementType_t<T1> a1, Elem
     case AlphaBlendPath::FullOpacity:
         return storeAs<T0>(unite(unitOf<T1>(a1), unitOf<T2>(a2)), kernel, differs);
     case AlphaBlendPath::UniformSecond:
-        return storeAs<T0>(unite(unitOf<T1>(a1), unitOf<T2>(weigh<T2>(b0, o))), kernel, differs);
-    default: {
-        const ElementType_t<T2> v = weigh<T2>(a2, o);
-        if constexpr (T2 == ElementType::Float)
-            return storeAs<T0>(v, kernel, differs);
-        else
-            return convertSample<T0, T2>(v);
-    }
+        // A uniform second alpha is weighed as the general loop weighs each
+        // sample, so a uniform tile gives what a varying one gives.
+        return storeAs<T0>(unite(unitOf<T1>(a1), unitOf<T2>(b0) * o), kernel, differs);
+    default:
+        // A first alpha of zero: the general union with a1 = 0.
+        return storeAs<T0>(unite(0.0f, unitOf<T2>(a2) * o), kernel, differs);
     }
 }
 
@@ -264,7 +262,7 @@ TEST(AlphaBlendKernels, EveryCombinationMatchesTheScalarLoopsButAtRoundings)
         sweep<T0, T1, T2>(g, counts, !Pelor::Test::kSanitized);
     });
     EXPECT_GT(counts.checked, 50000);
-    EXPECT_GT(counts.differing, 0);
+    EXPECT_EQ(counts.differing, 0);
 }
 
 TEST(AlphaBlendKernels, WithoutSsse3TheSse2KernelsStillRunAndAgree)
@@ -333,8 +331,8 @@ TEST(AlphaBlendKernels, IntegerAlphasUnderAnyOpacityStoreTheFloatUnion)
         Simd::AlphaBlendFn::applyOpacity<-2, -1, -2>(size, o, d16.data(), a.data(), b16.data());
         for (int i = 0; i < 65536; ++i) {
             const float x1 = unitOf<-1>(a[i]);
-            ASSERT_EQ(d8[i], Simd::floatTo8(unite(x1, unitOf<-1>(b[i]) * o))) << o << " " << i;
-            ASSERT_EQ(d16[i], Simd::floatTo16(unite(x1, unitOf<-2>(b16[i]) * o))) << o << " " << i;
+            ASSERT_EQ(d8[i], (floatToInt<uint8_t, 255>(unite(x1, unitOf<-1>(b[i]) * o)))) << o << " " << i;
+            ASSERT_EQ(d16[i], (floatToInt<uint16_t, 65535>(unite(x1, unitOf<-2>(b16[i]) * o)))) << o << " " << i;
         }
     }
 }
@@ -357,20 +355,20 @@ TEST(AlphaBlendKernels, WorkedValues)
     Simd::AlphaBlendFn::apply<-3, -1, -1>(size, df, a8, b8);
     EXPECT_EQ(df[0], std::nextafter(1.0f, 0.0f));
 
-    // u x 255 exactly 128.5: the even 128 here, 129 in the loops.
+    // u x 255 exactly 128.5: 129, as in the loops.
     std::fill_n(a8, 16, 128);
     std::fill_n(b8, 16, 128);
     Simd::AlphaBlendFn::applyOpacity<-1, -1, -1>(size, 2.0f / 255.0f, d8, a8, b8);
-    EXPECT_EQ(d8[0], 128);
+    EXPECT_EQ(d8[0], 129);
 
     std::fill_n(a16, 16, 3580);
     std::fill_n(b16, 16, 34772);
     Simd::AlphaBlendFn::apply<-2, -2, -2>(size, d16, a16, b16);
-    EXPECT_EQ(d16[0], 36452);
+    EXPECT_EQ(d16[0], 36453); // 36452.5 up
     std::fill_n(a8, 16, 6);
     std::fill_n(b8, 16, 202);
     Simd::AlphaBlendFn::apply<-2, -1, -1>(size, d16, a8, b8);
-    EXPECT_EQ(d16[0], 52234);
+    EXPECT_EQ(d16[0], 52235); // 52234.5 up
     std::fill_n(a8, 16, 0);
     std::fill_n(b8, 16, 77);
     Simd::AlphaBlendFn::apply<-2, -1, -1>(size, d16, a8, b8);
@@ -432,8 +430,8 @@ TEST(AlphaBlendKernels, ScaleBringsTheOpacityToTheSecondAlphasPrecision)
 }
 
 // The operation at opacity 0.7 on a uniformly empty first alpha gives the
-// loops' 179 (trunc(178.5 + 0.5)) on both paths: the kernel is handed the
-// loops' integer opacity.
+// loops' 179 (0.7 x 255 is exactly 178.5 in single precision, rounded up)
+// on both paths.
 TEST(AlphaBlendKernels, TheOperationKeepsItsOpacityRoundingOnTheScalePath)
 {
     alignas(16) uint8_t a1[64], a2[64], d[64];

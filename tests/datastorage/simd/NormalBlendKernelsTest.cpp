@@ -3,10 +3,10 @@
 // compositing rule, for all 81 type combinations, the widths and heights the
 // tile drivers pass, aligned and unaligned buffers, and edge inputs.
 //
-// Every float result agrees with the scalar loop bit for bit. An integer
-// result may be one below the scalar loop's only where the value before
-// rounding is an exact half k + 0.5 with k even (the kernel rounds to even,
-// the loop adds 0.5 and truncates) or the largest float below 0.5.
+// Every result agrees with the scalar loop bit for bit: the kernels round
+// an integer result as the loop does (0.5 added, truncated), exact halves
+// included, so a part gives the same bits whichever of the two its width
+// selects.
 
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/simd/BlendKernels.h"
@@ -154,28 +154,27 @@ struct Inputs {
 };
 
 // The source alpha of path 1 as the operation forms it from the uniform a2
-// value v and the opacity o (within 0..1): at a2's own width, or v o.
+// value v and the opacity o (within 0..1): as path 0 weighs each sample,
+// unit(v) o in single precision.
 float constAlphaOf(int t4, uint32_t v, float o)
 {
-    if (t4 == -1) {
-        const uint32_t p = uint32_t(o * 255.0f + 0.5f);
-        return float((p * v + 127) / 255) * k8;
-    }
-    if (t4 == -2) {
-        const uint64_t p = uint64_t(o * 65535.0f + 0.5f);
-        return float((p * v + 32767) / 65535) * k16;
-    }
+    if (t4 == -1)
+        return float(v) * k8 * o + 0.0f;
+    if (t4 == -2)
+        return float(v) * k16 * o + 0.0f;
     return floatOf(v) * o + 0.0f;
 }
 
-// x on the scale 0..full rounded to nearest even, saturated, NaN as 0.
+// x on the scale 0..full as the scalar loops round it: trunc(t + 0.5),
+// saturated, NaN as 0.
 uint32_t roundSaturated(float t, float full)
 {
-    if (!(t > 0.0f))
+    const float r = t + 0.5f;
+    if (!(r >= 1.0f))
         return 0;
-    if (t >= full)
+    if (r >= full)
         return uint32_t(full);
-    return uint32_t(std::nearbyint(t));
+    return uint32_t(r);
 }
 
 // Whether the scalar loop's trunc(t + 0.5) may exceed the kernel's rounding
@@ -510,8 +509,9 @@ TEST(NormalBlendKernels, EveryEightBitAlphaPair)
             }
         }
     }
-    // The sweep meets ties, so the allowed difference is exercised.
-    EXPECT_GT(ties, 0);
+    // The sweep meets exact halves, and the kernels now round them as the
+    // loop does: no sample differs.
+    EXPECT_EQ(ties, 0);
 }
 
 // One sample composited in a group of sixteen by one operation.
@@ -538,18 +538,20 @@ uint32_t compositeOne(Combination c, int path, float opacity, uint32_t x1, uint3
 TEST(NormalBlendKernels, WorkedValues)
 {
     const Combination u8 = {-1, -1, -1, -1};
-    // A tie at 254.5: the kernel rounds to even, the scalar loop up; the
-    // force-scalar switch selects the loop.
-    EXPECT_EQ(compositeOne(u8, 2, 1.0f, 128, 1, 255, 127), 254u);
+    // A tie at 254.5 rounds up in the kernel as in the scalar loop (which
+    // the force-scalar switch selects).
+    EXPECT_EQ(compositeOne(u8, 2, 1.0f, 128, 1, 255, 127), 255u);
     EXPECT_EQ(compositeOne(u8, 2, 1.0f, 128, 1, 255, 127, true), 255u);
     // 9558.5 in a 16-bit result over 8-bit inputs.
-    EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 2, 1.0f, 51, 5, 37, 149), 9558u);
+    EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 2, 1.0f, 51, 5, 37, 149), 9559u);
     EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 2, 1.0f, 51, 5, 37, 149, true), 9559u);
     // n just above the alpha sum: full scale, never above 1.0.
     EXPECT_EQ(compositeOne({-3, -1, -1, -1}, 2, 1.0f, 255, 1, 255, 4), bitsOf(1.0f));
-    // Opacity 0.5: ties at 254.5 and 33216.5.
-    EXPECT_EQ(compositeOne(u8, 0, 0.5f, 255, 255, 0, 1), 254u);
-    EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 0, 0.5f, 129, 255, 255, 1), 33216u);
+    // Opacity 0.5: ties at 254.5 and 33216.5, both up.
+    EXPECT_EQ(compositeOne(u8, 0, 0.5f, 255, 255, 0, 1), 255u);
+    EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 0, 0.5f, 129, 255, 255, 1), 33217u);
+    EXPECT_EQ(compositeOne(u8, 0, 0.5f, 255, 255, 0, 1, true), 255u);
+    EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 0, 0.5f, 129, 255, 255, 1, true), 33217u);
     // Float inputs at opacity 0.5: the float nearest 0.45, 115, 29491.
     const Combination f = {-3, -3, -3, -3};
     const uint32_t q = bitsOf(0.25f), h = bitsOf(0.5f), t = bitsOf(0.75f);
@@ -574,8 +576,8 @@ TEST(NormalBlendKernels, WorkedValues)
     EXPECT_EQ(compositeOne({-2, -3, -3, -3}, 2, 1.0f, h, 0, bitsOf(1.0f), 0), 32768u);
     EXPECT_EQ(compositeOne({-2, -1, -1, -1}, 2, 1.0f, 1, 0, 255, 0), 257u);
     // A float backdrop alpha of -1 with alpha 0.5 makes the sum zero: 0.3
-    // is kept; 76.5 rounds to the even 76.
-    EXPECT_EQ(compositeOne({-1, -3, -3, -3}, 1, 1.0f, bitsOf(0.3f), bitsOf(-1.0f), 0, h), 76u);
+    // is kept; 76.5 rounds up to 77 as in the loop.
+    EXPECT_EQ(compositeOne({-1, -3, -3, -3}, 1, 1.0f, bitsOf(0.3f), bitsOf(-1.0f), 0, h), 77u);
     EXPECT_EQ(compositeOne({-3, -3, -3, -3}, 1, 1.0f, bitsOf(0.3f), bitsOf(-1.0f), 0, h), bitsOf(0.3f));
     // -0.0 and NaN of a float backdrop in a float result are kept as stored.
     EXPECT_EQ(compositeOne(f, 2, 1.0f, bitsOf(-0.0f), 0, bitsOf(1.0f), 0), bitsOf(-0.0f));

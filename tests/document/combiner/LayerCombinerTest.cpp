@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "datastorage/core/Region.h"
+#include "datastorage/planes/PlaneCopy.h"
 #include "document/combiner/LayerCombiner.h"
 #include "tests/common/LogCapture.h"
 #include "tests/document/combiner/BlendTestSupport.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace LayerCombinerTestFile {
@@ -627,6 +629,81 @@ TEST_P(BlendFixture, DestinationWithoutAlphaIsLeftUntouched)
     }
     EXPECT_FALSE(out.hasChannel(ChannelId::Alpha));
     EXPECT_EQ(log.criticals().size(), 1);
+}
+
+// A pixel's composite must not depend on which tiles the region covers or
+// on whether a tile happens to be uniform: backdrops cleared over part or all
+// of the plane, source alphas uniform over one tile or two, and regions that
+// cover a tile whole or in part all give the same pixels inside the smaller
+// region (tile 0 is 64 wide, the region 100 wide, so tile 1 is cut).
+TEST_P(BlendFixture, NormalResultDoesNotDependOnTileUniformityOrRegionStart)
+{
+    const ISize planeSize{128, 64};
+    const IRect region(0, 0, 100, 64);
+    const IRect whole(planeSize);
+    const PixelFormat alphaOnly({{ChannelId::Alpha, type}});
+    const double uniformAlpha = type == -3 ? 0.6 : 150.0;
+    // A pair of runs: the backdrop cleared over a rectangle (empty: none),
+    // the source alpha made uniform over a rectangle (empty: none), and the
+    // blended region.
+    struct Run {
+        IRect cleared;
+        IRect uniformSource;
+        IRect blended;
+    };
+    struct Case {
+        const char* what;
+        Run first, second;
+    };
+    const Case cases[] = {
+        {"backdrop cleared over the region or the whole plane", {region, IRect(), region}, {whole, IRect(), region}},
+        {"source alpha uniform over the region or the whole plane", {IRect(), region, region}, {IRect(), whole, region}},
+        {"both at once", {region, region, region}, {whole, whole, region}},
+        {"region cut inside a tile or covering it", {IRect(), IRect(), region}, {IRect(), IRect(), whole}},
+        {"cleared backdrop, region cut or whole", {whole, IRect(), region}, {whole, IRect(), whole}},
+    };
+    const PixelPlane backdrop0 = randomPlane(Helpers::kRgbA, type, planeSize, 41);
+    const PixelPlane source0 = randomPlane(Helpers::kRgbA, type, planeSize, 42);
+    auto runOnce = [&](const Run& run, float opacity) {
+        PixelPlane out(backdrop0);
+        if (!run.cleared.isEmpty())
+            fillRect(out, run.cleared, nullptr, PixelFormat({{ChannelId::Red, type}, {ChannelId::Green, type},
+                                                              {ChannelId::Blue, type}, {ChannelId::Alpha, type}}));
+        PixelPlane source(source0);
+        if (!run.uniformSource.isEmpty()) {
+            if (type == -3) {
+                const float v = float(uniformAlpha);
+                fillRect(source, run.uniformSource, &v, alphaOnly);
+            } else {
+                const uint8_t v = uint8_t(uniformAlpha);
+                fillRect(source, run.uniformSource, &v, alphaOnly);
+            }
+        }
+        LayerCombiner c;
+        c.Blend(out, Region(run.blended), &Helpers::kRgbA, source, source.channel(ChannelId::Alpha), opacity, nullptr,
+                false, nullptr, false);
+        return out;
+    };
+    for (const Case& k : cases) {
+        for (const float opacity : {1.0f, 0.6f, 0.5f}) {
+            SCOPED_TRACE(std::string(k.what) + " at opacity " + std::to_string(opacity));
+            const PixelPlane a = runOnce(k.first, opacity);
+            const PixelPlane b = runOnce(k.second, opacity);
+            for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}) {
+                const std::vector<double> sa = samplesOf(a, id);
+                const std::vector<double> sb = samplesOf(b, id);
+                int differing = 0;
+                for (int y = region.top; y < region.bottom; ++y)
+                    for (int x = region.left; x < region.right; ++x) {
+                        const size_t i = size_t(y) * planeSize.w + x;
+                        if (sa[i] != sb[i] && ++differing <= 3)
+                            ADD_FAILURE() << "channel " << id << " at (" << x << ", " << y << "): " << sa[i]
+                                          << " against " << sb[i];
+                    }
+                EXPECT_EQ(differing, 0) << "channel " << id;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, BlendFixture, ::testing::Values(-1, -3),
