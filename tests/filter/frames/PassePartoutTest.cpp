@@ -337,7 +337,10 @@ TEST(PassePartout, TinyPicturesForeignPlanesAndCancel)
 // crop of an oil-painted photo and looked at enlarged: a 2-pixel rounded
 // bevel darker along the top and left, lighter along the bottom and right,
 // following the rounded corners without seams; and a soft shadow along the
-// window's top and left edges with diagonally cut corners.
+// window's top and left edges with diagonally cut corners. The second hash
+// changed when the normal blend's uniform-tile shortcuts were made to give
+// the per-pixel result: 78 green samples of the shadow band (row 5), one
+// level lower, nothing else.
 TEST(PassePartout, RegressionAtNinetySixBySixtyFour)
 {
     struct Case {
@@ -347,7 +350,7 @@ TEST(PassePartout, RegressionAtNinetySixBySixtyFour)
     };
     const Case cases[] = {
         {0, 60, 30, true, "dc9c3b55db0b236b1c8c707d9a591290c2517b14"},
-        {1, 30, 20, false, "e44546d4d29dcc664c032efe85cd4b2bb7be22cc"},
+        {1, 30, 20, false, "1894a743699ac989568c915056863a5525053815"},
     };
     for (const Case& c : cases) {
         PassePartoutOptions o;
