@@ -1,4 +1,5 @@
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/manager/ManagerProfileReset.h"
 
 #include "app/Locations.h"
 #include "app/PelorApplication.h"
@@ -135,6 +136,14 @@ cManagerCMM_Profile::cManagerCMM_Profile()
 }
 
 cManagerCMM_Profile::~cManagerCMM_Profile() = default;
+
+void resetProfileManagerForTests()
+{
+    QMutexLocker lock(&ManagerLock());
+    Holder& h = holder();
+    delete h.manager;
+    h.manager = nullptr;
+}
 
 void cManagerCMM_Profile::fill()
 {

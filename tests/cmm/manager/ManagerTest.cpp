@@ -1,15 +1,19 @@
-// The profile manager, its transform cache and the display profiles. Each
-// test expects a fresh process (CTest runs them one by one): the manager is
-// process-wide and fills itself on first use.
+// The profile manager, its transform cache and the display profiles. The
+// manager is process-wide and fills itself on first use: every case starts
+// and ends with the manager reset to that state, and removes the profile
+// files it wrote, so the cases run in any order beside other users of the
+// manager.
 
 #include "app/Locations.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/manager/ManagerProfileReset.h"
 #include "cmm/pixel/ColorFormat.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "tests/common/TestApplication.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -93,19 +97,42 @@ public:
             list.setValue(QStringLiteral("profiles/first"), external);
             list.setValue(QStringLiteral("profiles/missing"), QStringLiteral("/nonexistent/x.icc"));
         }
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
+        app = &Pelor::Test::widgetApplication();
     }
     QApplication* app = nullptr;
 };
 
 const auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
+// A case on a manager as on first use; afterwards the manager is reset
+// again, the files the case added to the profile folder are removed and the
+// screen profile list is dropped.
+class FreshProfileManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        filesBefore_ = QDir(profilesDir()).entryList(QDir::Files);
+        resetProfileManagerForTests();
+    }
+    void TearDown() override
+    {
+        qunsetenv("PELOR_SCREEN_PROFILES");
+        QDir dir(profilesDir());
+        for (const QString& file : dir.entryList(QDir::Files))
+            if (!filesBefore_.contains(file))
+                dir.remove(file);
+        resetProfileManagerForTests();
+    }
+
+private:
+    QStringList filesBefore_;
+};
+class ProfileManager : public FreshProfileManager {};
+class TransformCache : public FreshProfileManager {};
+
 } // namespace
 
-TEST(ProfileManager, FillsItselfOnFirstUse)
+TEST_F(ProfileManager, FillsItselfOnFirstUse)
 {
     cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
     ASSERT_TRUE(m);
@@ -120,7 +147,7 @@ TEST(ProfileManager, FillsItselfOnFirstUse)
     EXPECT_EQ(m->GetProfile(QStringLiteral("*SCREEN0")), m->GetProfile(QStringLiteral("*sRGB")));
 }
 
-TEST(ProfileManager, NamesAndLookups)
+TEST_F(ProfileManager, NamesAndLookups)
 {
     cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
     EXPECT_FALSE(m->GetProfile(QString()));
@@ -144,7 +171,7 @@ TEST(ProfileManager, NamesAndLookups)
     EXPECT_EQ(cManagerCMM_Profile::ScreenProfileName(&w), "*SCREEN0");
 }
 
-TEST(ProfileManager, AddAndImportAnnounceReplacements)
+TEST_F(ProfileManager, AddAndImportAnnounceReplacements)
 {
     cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
     Recorder<cProfile::ptr_t> spy;
@@ -169,7 +196,7 @@ TEST(ProfileManager, AddAndImportAnnounceReplacements)
     EXPECT_TRUE(m->ImportProfile(QString(), QLatin1Char('+'), 0).isEmpty());
 }
 
-TEST(ProfileManager, Settings)
+TEST_F(ProfileManager, Settings)
 {
     cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
     SettingsMap store;
@@ -210,7 +237,7 @@ TEST(ProfileManager, Settings)
     EXPECT_EQ(m->XFormManager()->defaultFlags() & (CMM::KeepPureBlack | CMM::KeepBlackInk), int(CMM::KeepBlackInk));
 }
 
-TEST(ProfileManager, DisplayProfiles)
+TEST_F(ProfileManager, DisplayProfiles)
 {
     cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
     const QString good = writeProfile(profilesDir() + QStringLiteral("/screen.icc"), namedRGB("Screen", 2.2f));
@@ -238,7 +265,7 @@ TEST(ProfileManager, DisplayProfiles)
     qunsetenv("PELOR_SCREEN_PROFILES");
 }
 
-TEST(TransformCache, SameRequestSameTransform)
+TEST_F(TransformCache, SameRequestSameTransform)
 {
     cManagerCMM_XForm* c = cManagerCMM_Profile::Instance()->XFormManager();
     cProfile::ptr_t a = CMM::CreateSRGBProfile(), b = namedRGB("B", 1.8f), twin = CMM::CreateSRGBProfile();
@@ -265,7 +292,7 @@ TEST(TransformCache, SameRequestSameTransform)
     EXPECT_FALSE(c->GetXForm(cProfile::ptr_t(), RGB8, b, RGB8, {}));
 }
 
-TEST(TransformCache, CleanupRemovesIdleEntries)
+TEST_F(TransformCache, CleanupRemovesIdleEntries)
 {
     cManagerCMM_XForm* c = cManagerCMM_Profile::Instance()->XFormManager();
     qint64 t = 0;
@@ -293,7 +320,7 @@ TEST(TransformCache, CleanupRemovesIdleEntries)
     c->SetClock({});
 }
 
-TEST(TransformCache, ProfileReplacementBuildsNewTransforms)
+TEST_F(TransformCache, ProfileReplacementBuildsNewTransforms)
 {
     cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
     cManagerCMM_XForm* c = m->XFormManager();
@@ -334,7 +361,7 @@ TEST(TransformCache, ProfileReplacementBuildsNewTransforms)
     EXPECT_EQ(spy.calls[1].second, rebuilt);
 }
 
-TEST(TransformCache, NoNewProfileEmptiesEveryEntry)
+TEST_F(TransformCache, NoNewProfileEmptiesEveryEntry)
 {
     cManagerCMM_XForm* c = cManagerCMM_Profile::Instance()->XFormManager();
     cProfile::ptr_t a = CMM::CreateSRGBProfile(), b = namedRGB("B", 1.8f);

@@ -9,6 +9,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/values/ColorExchange.h"
+#include "tests/common/TestApplication.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -29,13 +30,17 @@ namespace {
 
 class Environment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-        // A second RGB profile (gamma 1.8, wide primaries).
+    void SetUp() override { Pelor::Test::widgetApplication(); }
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// A second RGB profile (gamma 1.8, wide primaries), added to the profile
+// manager whenever a case asks for it: other cases in the program may have
+// reset the manager.
+const cProfile::ptr_t& otherRGB()
+{
+    static const cProfile::ptr_t profile = [] {
         CMM::cToneCurve c;
         const float gamma = 1.8f;
         CMM::BuildParametricCurve(c, 256, 1, &gamma);
@@ -43,17 +48,22 @@ public:
         CMM::sCIExyY white;
         CMM::WhitePointFromTemp(5003, white);
         const CMM::sCIExyY primaries[3] = {{0.7347f, 0.2653f, 1}, {0.1596f, 0.8404f, 1}, {0.0366f, 0.0001f, 1}};
-        cManagerCMM_Profile::Instance()->AddProfile(
-            QStringLiteral("+Other RGB"), CMM::CreateVirtualRGBProfile(&white, primaries, curves));
-    }
-    QApplication* app = nullptr;
-};
+        return CMM::CreateVirtualRGBProfile(&white, primaries, curves);
+    }();
+    return profile;
+}
 
-const auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
+cManagerCMM_Profile* manager()
+{
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    if (!m->HasProfile(QStringLiteral("+Other RGB")))
+        m->AddProfile(QStringLiteral("+Other RGB"), otherRGB());
+    return m;
+}
 
 cProfile::ptr_t profileNamed(const char* name)
 {
-    return cManagerCMM_Profile::Instance()->GetProfile(QString::fromLatin1(name));
+    return manager()->GetProfile(QString::fromLatin1(name));
 }
 
 ColorExchange rgb(float r, float g, float b, float a = 1.0f, cProfile::ptr_t p = {})
@@ -71,7 +81,7 @@ void setWorkingRGB(const char* name)
     SettingsMap store;
     SettingsGroupRW root(&store, QStringLiteral("Profiles"));
     root.setValue(QStringLiteral("Working/ColorSpace_RGB/Key"), QString::fromLatin1(name));
-    cManagerCMM_Profile::Instance()->LoadSettings(root);
+    manager()->LoadSettings(root);
 }
 
 } // namespace
