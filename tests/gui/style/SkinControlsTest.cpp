@@ -20,6 +20,8 @@
 
 #include "tests/common/TestApplication.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,15 +89,16 @@ public:
 };
 
 // The test's application style: extended colours of the application are this
-// style's too.
+// style's too. Installed again when another case has installed another
+// style since (which deleted this one).
 TestSkinStyle& style()
 {
-    static TestSkinStyle* installed = [] {
-        Pelor::Test::widgetApplication();
-        auto* s = new TestSkinStyle; // the application owns it
-        QApplication::setStyle(s);
-        return s;
-    }();
+    static QPointer<TestSkinStyle> installed;
+    Pelor::Test::widgetApplication();
+    if (!installed || QApplication::style() != installed) {
+        installed = new TestSkinStyle; // the application owns it
+        QApplication::setStyle(installed);
+    }
     installed->ext.clear();
     installed->fixedGeometry = false;
     installed->setScale(1.0);

@@ -25,11 +25,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace GradientLibraryTestFile {
@@ -83,19 +85,27 @@ GradientData secondGradient()
 }
 
 // Every test gets fresh resource and user-data folders (so the presets are
-// the ones the test writes) and an empty "Gradient" group.
+// the ones the test writes) and an empty "Gradient" group; the folders the
+// process had before are given back afterwards.
 class GradientLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Pelor::Test::widgetApplication();
         ASSERT_TRUE(dir.isValid());
-        qputenv("PELOR_RESOURCES_DIR", dir.filePath(QStringLiteral("res")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        resources.emplace("PELOR_RESOURCES_DIR", dir.filePath(QStringLiteral("res")).toLocal8Bit());
+        userData.emplace("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
         QDir().mkpath(dir.filePath(QStringLiteral("res/Presets")));
         Pelor::GUI::setWidgetSettingsStore(&store);
     }
-    void TearDown() override { Pelor::GUI::setWidgetSettingsStore(nullptr); }
+    void TearDown() override
+    {
+        Pelor::GUI::setWidgetSettingsStore(nullptr);
+        userData.reset();
+        resources.reset();
+    }
+    std::optional<Pelor::Test::ScopedEnvironment> resources;
+    std::optional<Pelor::Test::ScopedEnvironment> userData;
 
     static void clearStore()
     {
@@ -601,10 +611,10 @@ TEST_F(GradientLibraryTest, DeleteAsksFirstAndAnUnansweredQuestionDeletesNothing
     auto* btnDelete = lib.findChild<QToolButton*>(QStringLiteral("btnDelete"));
     ASSERT_TRUE(btnDelete->isEnabled());
     // Message boxes return at once without an answer in headless runs.
-    qputenv("PELOR_HEADLESS", "1");
+    std::optional<Pelor::Test::ScopedEnvironment> headless(std::in_place, "PELOR_HEADLESS", "1");
     QSignalSpy changed(&lib, &GradientLibrary::LibraryChanged);
     btnDelete->click();
-    qunsetenv("PELOR_HEADLESS");
+    headless.reset();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(lib.entries().count(7), 1u);
 }
