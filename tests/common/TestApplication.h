@@ -22,6 +22,16 @@ inline char** applicationArgv()
     static char* argv[] = {name, nullptr};
     return argv;
 }
+// What widgetApplication() makes: a plain QApplication unless a program's
+// tests need a subclass (the product's application object, say) and set a
+// maker before any test runs. Every case then shares that one object,
+// whichever case asks first.
+using WidgetApplicationMaker = QApplication* (*)(int& argc, char** argv);
+inline WidgetApplicationMaker& widgetApplicationMaker()
+{
+    static WidgetApplicationMaker maker = nullptr;
+    return maker;
+}
 } // namespace Detail
 
 inline QCoreApplication& coreApplication()
@@ -33,8 +43,12 @@ inline QCoreApplication& coreApplication()
 
 inline QApplication& widgetApplication()
 {
-    if (!QCoreApplication::instance())
-        new QApplication(Detail::applicationArgc(), Detail::applicationArgv());
+    if (!QCoreApplication::instance()) {
+        if (Detail::WidgetApplicationMaker maker = Detail::widgetApplicationMaker())
+            maker(Detail::applicationArgc(), Detail::applicationArgv());
+        else
+            new QApplication(Detail::applicationArgc(), Detail::applicationArgv());
+    }
     return *qApp;
 }
 

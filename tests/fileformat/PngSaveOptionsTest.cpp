@@ -7,6 +7,7 @@
 #include "fileformat/png/FileFormatPNG.h"
 
 #include "app/PelorApplication.h"
+#include "tests/fileformat/ApplicationEnvironment.h"
 #include "tests/fileformat/PngTestSupport.h"
 
 #include <QBuffer>
@@ -26,21 +27,13 @@ using Pelor::Document::FileFormat::FileFormatPNG;
 using Pelor::Document::FileFormat::FileSaveOptionsPNG;
 using Pelor::Document::FileFormat::FileSaveOptionsPtr;
 
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<PelorApplication>(); }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<PelorApplication> app;
-};
-
-ApplicationEnvironment* const environment =
-    static_cast<ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+const bool kFormatApplication = (Pelor::Test::formatApplicationEnvironment(), true);
 
 FileSaveOptionsPNG* pngOf(const FileSaveOptionsPtr& options) { return dynamic_cast<FileSaveOptionsPNG*>(options.get()); }
 
 TEST(FileSaveOptionsPNG, DefaultsAreWrittenBackToTheSectionGroup)
 {
-    PelorApplication& app = *environment->app;
+    PelorApplication& app = Pelor::Test::formatApplication();
     app.settingsGroup(QString()).remove(QStringLiteral("FileOptions"));
     FileFormatPNG format;
     {
@@ -63,7 +56,7 @@ TEST(FileSaveOptionsPNG, DefaultsAreWrittenBackToTheSectionGroup)
 
 TEST(FileSaveOptionsPNG, CompressionIsClampedOnReadingAndStoredClamped)
 {
-    PelorApplication& app = *environment->app;
+    PelorApplication& app = Pelor::Test::formatApplication();
     FileFormatPNG format;
     for (auto [stored, read] : {std::pair{12, 9}, std::pair{-3, 0}, std::pair{4, 4}}) {
         app.settingsGroup(QStringLiteral("Other/PNG")).setValue(QStringLiteral("Compression"), stored);
@@ -78,8 +71,7 @@ TEST(FileSaveOptionsPNG, CompressionIsClampedOnReadingAndStoredClamped)
 
 TEST(FileSaveOptionsPNG, SaveWritesTheScreenResolution)
 {
-    PelorApplication& app = *environment->app;
-    app.settingsGroup(QStringLiteral("Units")).setValue(QStringLiteral("ScreenResolution"), 300);
+    const Pelor::Test::ScopedSetting resolution(QStringLiteral("Units"), QStringLiteral("ScreenResolution"), 300);
     FileFormatPNG format;
     FileSaveOptionsPtr options = format.CreateSaveOptions(1, -1, ISize(3, 2), 15, 0, QStringLiteral("Res"));
     FileSaveOptionsPNG* png = pngOf(options);

@@ -7,6 +7,7 @@
 
 #include "app/InterfaceHooks.h"
 #include "app/PelorApplication.h"
+#include "tests/fileformat/ApplicationEnvironment.h"
 #include "gui/style/PelorStyle.h"
 #include "tests/fileformat/ZipFixtures.h"
 
@@ -32,19 +33,11 @@ using Pelor::ZipViewer::cListDelegate;
 // reads: made before the first test and destroyed after the last, so that
 // its background start-up work (the TLS back end) has finished before the
 // process exits.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<PelorApplication>(); }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<PelorApplication> app;
-};
-
-ApplicationEnvironment* const environment =
-    static_cast<ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+const bool kFormatApplication = (Pelor::Test::formatApplicationEnvironment(), true);
 
 PelorApplication& application()
 {
-    return *environment->app;
+    return Pelor::Test::formatApplication();
 }
 
 class ZipThumbnails : public ::testing::Test {

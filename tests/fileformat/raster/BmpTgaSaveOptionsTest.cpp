@@ -9,6 +9,7 @@
 #include "fileformat/core/FileSaveOptionsTGA.h"
 
 #include "app/PelorApplication.h"
+#include "tests/fileformat/ApplicationEnvironment.h"
 #include "datastorage/planes/PixelPlane.h"
 
 #include <QBuffer>
@@ -30,19 +31,11 @@ using Pelor::Document::FileFormat::FileSaveOptionsBMP;
 using Pelor::Document::FileFormat::FileSaveOptionsPtr;
 using Pelor::Document::FileFormat::FileSaveOptionsTGA;
 
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<PelorApplication>(); }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<PelorApplication> app;
-};
-
-ApplicationEnvironment* const environment =
-    static_cast<ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+const bool kFormatApplication = (Pelor::Test::formatApplicationEnvironment(), true);
 
 TEST(FileSaveOptionsBMP, SettingsChooseTheBitCountAndAreWrittenBack)
 {
-    PelorApplication& app = *environment->app;
+    PelorApplication& app = Pelor::Test::formatApplication();
     app.settingsGroup(QString()).remove(QStringLiteral("FileOptions"));
     {
         auto group = app.settingsGroup(QStringLiteral("FileOptions/BMP"));
@@ -72,7 +65,7 @@ TEST(FileSaveOptionsBMP, SettingsChooseTheBitCountAndAreWrittenBack)
 
 TEST(FileSaveOptionsTGA, DefaultsAreWrittenBackToTheSectionGroup)
 {
-    PelorApplication& app = *environment->app;
+    PelorApplication& app = Pelor::Test::formatApplication();
     app.settingsGroup(QString()).remove(QStringLiteral("FileOptions"));
     FileFormatTGA format;
     {
@@ -94,11 +87,9 @@ TEST(FileSaveOptionsTGA, DefaultsAreWrittenBackToTheSectionGroup)
 
 TEST(FileFormatBMP, SaveWritesTheScreenResolutionSetting)
 {
-    PelorApplication& app = *environment->app;
-    auto units = app.settingsGroup(QStringLiteral("Units"));
     FileFormatBMP format;
     for (const auto& [dpi, ppm] : {std::pair<int, uint32_t>{300, 11812}, {0, 2835}, {72, 2835}}) {
-        units.setValue(QStringLiteral("ScreenResolution"), dpi);
+        const Pelor::Test::ScopedSetting resolution(QStringLiteral("Units"), QStringLiteral("ScreenResolution"), dpi);
         FileSaveOptionsPtr options = format.CreateSaveOptions(2, -1, ISize(2, 2), 7, 0, QString());
         options->m_plane = Pelor::DataStorage::PixelPlane(0x1C, -1, ISize(2, 2));
         dynamic_cast<FileSaveOptionsBMP*>(options.get())->m_bitsPerPixel = 24;

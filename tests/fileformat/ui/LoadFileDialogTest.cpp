@@ -133,14 +133,21 @@ TEST(LoadFileDialog, StartPathFallsBackToTheDocumentsFolder)
 }
 
 // Drives the modal file dialogs: each step receives the dialog and either
-// chooses files or rejects it.
+// chooses files or rejects it. A message box in between (the manager's
+// warnings, shown when the application is the product's, as in a program
+// that shares it with the settings cases) is closed as a user would.
 class DialogDriver {
 public:
     using Step = std::function<void(QFileDialog*)>;
     explicit DialogDriver(std::deque<Step> steps) : steps_(std::move(steps))
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QDialog*>(modal); box && !qobject_cast<QFileDialog*>(box)) {
+                box->reject();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog || steps_.empty())
                 return;
             titles.push_back(dialog->windowTitle());

@@ -21,7 +21,7 @@
 #include "gui/widgets/GeneralSlider.h"
 #include "gui/widgets/Param.h"
 #include "gui/widgets/PelorSpinBox.h"
-#include "tests/fileformat/ui/SaveOptionsEnvironment.h"
+#include "tests/fileformat/ApplicationEnvironment.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,7 +46,7 @@ using namespace Pelor::Document::FileFormat;
 using Pelor::Test::clearOptionsGroup;
 using Pelor::Test::optionsGroup;
 
-const bool kEnvironment = (Pelor::Test::saveOptionsEnvironment(), true);
+const bool kEnvironment = (Pelor::Test::formatApplicationEnvironment(), true);
 
 constexpr uint32_t kAll = 0xFFF;
 
@@ -158,6 +158,7 @@ TEST(SaveOptionsPanels, ProfileNameGoesOnTheProfileBoxOnly)
 TEST(SaveOptionsPanels, BmpCompressAndFlipExcludeEachOther)
 {
     clearOptionsGroup(QStringLiteral("FileOptions/BMP"));
+    clearOptionsGroup(QStringLiteral("Rgb"));
     Panel gray(new FileSaveOptionsBMP(nullptr, 1, -1, 0xF, 0, QString(), true));
     EXPECT_TRUE(gray.child("chCompress")->isEnabled());
     EXPECT_FALSE(gray.child("chProfile")->isEnabled());

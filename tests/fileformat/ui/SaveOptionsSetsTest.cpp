@@ -16,7 +16,7 @@
 #include "fileformat/core/FileSaveOptionsTiff.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
 #include "fileformat/core/FileFormatBase.h"
-#include "tests/fileformat/ui/SaveOptionsEnvironment.h"
+#include "tests/fileformat/ApplicationEnvironment.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,7 +32,7 @@ using namespace Pelor::Document::FileFormat;
 using Pelor::Test::clearOptionsGroup;
 using Pelor::Test::optionsGroup;
 
-const bool kEnvironment = (Pelor::Test::saveOptionsEnvironment(), true);
+const bool kEnvironment = (Pelor::Test::formatApplicationEnvironment(), true);
 
 constexpr uint32_t kAll = 0xFFF;
 
