@@ -575,6 +575,17 @@ bool cTextureGrid::UploadCell(sNodeInfo& node, const IRect& rect, int minKind, i
         // The margin beyond the cell takes the cell's first pixel, so that a
         // flat cell is still recognised as one value.
         const int bpp = textureBytesPerPixel(t.format);
+        if (lock.format == TextureBGRX8) {
+            // The fourth byte of this format is never written by the fetch
+            // and the upload buffer is reused: left alone, the previous
+            // upload's bytes would decide whether the cell counts as flat
+            // or as transparent. The texture arrives opaque, so say so.
+            for (int y = 0; y < R.height(); ++y) {
+                uint8_t* row = static_cast<uint8_t*>(lock.data) + size_t(y) * size_t(lock.stride);
+                for (int x = 0; x < R.width(); ++x)
+                    row[4 * x + 3] = 0xFF;
+            }
+        }
         if (bpp > 0) {
             uint8_t first[16] = {};
             std::memcpy(first, lock.data, size_t(bpp));

@@ -17,6 +17,8 @@
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "dataview/gpu/SelectionDI.h"
+#include "dataview/gpu/TextureFormats.h"
+#include "dataview/gpu/TextureGrid.h"
 #include "dataview/gpu/TextureHeap.h"
 #include "dataview/gpu/VirtualImage.h"
 #include "tests/common/TestApplication.h"
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -770,6 +773,47 @@ TEST_F(ShownViewport, OverlayPaintedBoundsFollowItsOffsetAndFlatCellsAreShared)
     ASSERT_NE(baseItem->Grid().node(0, 0).texture, nullptr);
     EXPECT_EQ(baseItem->Grid().node(0, 0).texture->uniformState, 0);
     viewport->DisconnectAll();
+}
+
+TEST_F(ShownViewport, FlatOverlayCellOfAnImageWithoutAlphaIsOpaqueWhateverTheUploadBuffersHeld)
+{
+    // The upload buffers are reused: fill every one with bytes whose fourth
+    // byte of each pixel differs from pixel to pixel, as an earlier view's
+    // uploads may leave them. A flat cell of an image without alpha is one
+    // opaque value (its fourth byte is ignored and arrives opaque) both with
+    // fresh and with such buffers, never "transparent" nor "not flat".
+    for (bool dirtied : {false, true}) {
+        SCOPED_TRACE(dirtied ? "dirtied buffers" : "buffers as found");
+        if (dirtied) {
+            void* held[Pelor::GPU::TextureHeap::SlotCount] = {};
+            const size_t bytes = size_t(Pelor::GPU::cTextureGrid::kCellSize) * Pelor::GPU::cTextureGrid::kCellSize * 4;
+            for (auto& p : held) {
+                p = Pelor::GPU::TextureHeap::Allocate(bytes);
+                ASSERT_NE(p, nullptr);
+                auto* b = static_cast<uint8_t*>(p);
+                for (size_t i = 0; i < bytes; ++i)
+                    b[i] = uint8_t(i % 4 == 3 ? (i / 4) * 37 : 0);
+            }
+            for (void* p : held)
+                Pelor::GPU::TextureHeap::Release(p);
+        }
+        UploadContext uploads;
+        auto base = rgbImage(ISize(400, 400));
+        auto overlay = rgbImage(ISize(300, 200)); // all zero: black, one cell at level 2
+        viewport->ConnectSource(base.get(), DPoint(), 0);
+        viewport->ConnectSource(overlay.get(), DPoint(10, 10), 2);
+        viewport->SetImagePivotScale(DPoint(200, 200), DPoint(0.25, 0.25), false);
+        auto* item = dynamic_cast<Pelor::GPU::VirtualImage*>(viewport->SourceItem(overlay.get()));
+        ASSERT_NE(item, nullptr);
+        Pelor::DataStorage::Region dirty;
+        int animated = 0;
+        ASSERT_TRUE(prepareItem(*viewport, *item, dirty, animated));
+        ASSERT_EQ(item->Grid().cells(), IRect(0, 0, 1, 1));
+        ASSERT_EQ(item->Grid().TextureFormat(), Pelor::GPU::TextureBGRX8);
+        ASSERT_NE(item->Grid().node(0, 0).texture, nullptr);
+        EXPECT_EQ(item->Grid().node(0, 0).texture->uniformState, 1);
+        viewport->DisconnectAll();
+    }
 }
 
 } // namespace FastViewportWidgetTestFile
