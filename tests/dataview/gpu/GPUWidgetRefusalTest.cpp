@@ -34,6 +34,12 @@ void noGLApplication()
 TEST(GPUWidgetRefusal, ShowsTheReasonInsteadOfTheImage)
 {
     noGLApplication();
+    // The reason is logged when the screen's card is measured, once per
+    // process: start from an unmeasured record, as the first widget of a
+    // process does, whichever case measured the screen before.
+    GPUCaps* record = GPUCaps::ForScreen(-1);
+    ASSERT_NE(record, nullptr);
+    record->state = 0;
     LogCapture log("lib.dv");
     GPUWidget widget;
     QSignalSpy visible(&widget, &GPUWidget::VisibleChanged);
