@@ -25,8 +25,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace PelorApplicationTestFile {
@@ -350,8 +353,42 @@ TEST_F(ApplicationObject, LanguageBoxOffersTheAvailableLanguagesInTableOrder)
     EXPECT_EQ(box.iconSize(), QSize(0, 0));
 }
 
+// Gives back the locale variables a case changes and the language the
+// system locale last gave: that answer is remembered for the process and
+// would choose the language of every later application object.
+class SystemLanguageRestorer {
+public:
+    SystemLanguageRestorer() : language_(systemLanguage())
+    {
+        for (auto& [name, value] : saved_)
+            if (const char* v = std::getenv(name))
+                value = v;
+    }
+    ~SystemLanguageRestorer()
+    {
+        // The remembered answer changes only through a locale variable of
+        // the form "ll_CC" naming it.
+        ::unsetenv("LANGUAGE");
+        ::setenv("LC_ALL", (language_ + "_ZZ").c_str(), 1);
+        systemLanguage();
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    SystemLanguageRestorer(const SystemLanguageRestorer&) = delete;
+    SystemLanguageRestorer& operator=(const SystemLanguageRestorer&) = delete;
+
+private:
+    std::string language_;
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"LANGUAGE", {}}, {"LC_ALL", {}}};
+};
+
 TEST_F(ApplicationObject, StartLanguageFromTheSystemLocale)
 {
+    SystemLanguageRestorer restoreLanguage;
     ::unsetenv("LANGUAGE");
     ::setenv("LC_ALL", "it_IT.UTF-8", 1);
     {
