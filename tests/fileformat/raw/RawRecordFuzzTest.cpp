@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // Names of this file, apart from those of the files it is compiled with.
 namespace RawRecordFuzzTestFile {
 
+// The harness silences the log of the whole process on its first call, as a
+// fuzzer wants; the cases run after this one capture log messages, so the
+// rules are dropped again when it ends.
+struct HarnessLogRulesReset {
+    ~HarnessLogRulesReset() { QLoggingCategory::setFilterRules(QString()); }
+};
+
 TEST(RawRecordHarness, SeedsAndTheirPrefixesDevelopOrFailCleanly)
 {
+    const HarnessLogRulesReset resetLogRules;
     QDir dir(QStringLiteral(PELOR_SOURCE_DIR "/tests/fuzz/fileformat/corpus/fuzz_raw_record"));
     const QStringList names = dir.entryList(QDir::Files);
     ASSERT_GE(names.size(), 8);
