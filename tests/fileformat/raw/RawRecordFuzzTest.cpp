@@ -1,6 +1,8 @@
 // The raw record harness of the fuzzer build (tests/fuzz/fileformat) over
 // its committed seeds and their cut-short forms, in every build.
 
+#include "tests/fileformat/FormatTestData.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -25,7 +27,7 @@ struct HarnessLogRulesReset {
 TEST(RawRecordHarness, SeedsAndTheirPrefixesDevelopOrFailCleanly)
 {
     const HarnessLogRulesReset resetLogRules;
-    QDir dir(QStringLiteral(PELOR_SOURCE_DIR "/tests/fuzz/fileformat/corpus/fuzz_raw_record"));
+    QDir dir(QString::fromStdString(Pelor::Test::sourceFile("tests/fuzz/fileformat/corpus/fuzz_raw_record").string()));
     const QStringList names = dir.entryList(QDir::Files);
     ASSERT_GE(names.size(), 8);
     for (const QString& name : names) {
