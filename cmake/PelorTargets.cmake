@@ -122,15 +122,24 @@ function(pelor_add_test name)
   endif()
 endfunction()
 
-# Registers the test program a second time, as "<name>.scalar", run with the
-# vector kernels switched off, so the operations are checked on both paths. A no-op when a label filter left the program out, and in the
-# sanitizer builds, which run each program once (the kernel tests there still
-# compare both paths under their scalar scopes).
+# pelor_rerun_scalar(<name> [FILTER <GoogleTest filter>])
+#   Registers the test program a second time, as "<name>.scalar", run with the
+#   vector kernels switched off, so the operations are checked on both paths.
+#   FILTER limits the rerun to the suites that have a scalar path worth
+#   checking (a program of several groups reruns only those groups). A no-op
+#   when a label filter left the program out, and in the sanitizer builds,
+#   which run each program once (the kernel tests there still compare both
+#   paths under their scalar scopes).
 function(pelor_rerun_scalar name)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
   if(NOT TARGET ${name} OR PELOR_SANITIZE)
     return()
   endif()
-  add_test(NAME ${name}.scalar COMMAND ${name})
+  if(ARG_FILTER)
+    add_test(NAME ${name}.scalar COMMAND ${name} "--gtest_filter=${ARG_FILTER}")
+  else()
+    add_test(NAME ${name}.scalar COMMAND ${name})
+  endif()
   set_tests_properties(${name}.scalar PROPERTIES LABELS scalar ENVIRONMENT "PELOR_SIMD_SCALAR=1")
 endfunction()
 

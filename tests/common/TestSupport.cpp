@@ -1,4 +1,5 @@
 #include "tests/common/TestSupport.h"
+#include "tests/common/SourceTree.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -39,6 +40,11 @@ std::filesystem::path makeTempDir(const std::string& stem)
 std::filesystem::path dataFile(const std::string& name)
 {
     return std::filesystem::path(PELOR_TEST_DATA_DIR) / name;
+}
+
+std::filesystem::path sourceFile(const std::string& relative)
+{
+    return std::filesystem::path(PELOR_SOURCE_TREE_DIR) / relative;
 }
 
 std::string readText(const std::filesystem::path& path)

@@ -6,6 +6,7 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,7 +20,7 @@
 
 namespace Pelor::Test::Jpeg {
 
-inline QString dataDir() { return QStringLiteral(PELOR_JPEG_DATA_DIR); }
+inline QString dataDir() { return Pelor::Test::formatDataPath("jpeg"); }
 
 inline QString fixturePath(const std::string& name) { return dataDir() + "/" + QString::fromStdString(name); }
 

@@ -6,6 +6,7 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,7 +23,7 @@
 
 namespace Pelor::Test::Png {
 
-inline QString dataDir() { return QStringLiteral(PELOR_PNG_DATA_DIR); }
+inline QString dataDir() { return Pelor::Test::formatDataPath("png"); }
 
 inline QByteArray readFile(const QString& path)
 {
@@ -39,7 +40,7 @@ struct Fixture {
 inline std::vector<Fixture> manifest(bool withReference)
 {
     std::vector<Fixture> list;
-    std::ifstream in(std::string(PELOR_PNG_DATA_DIR) + "/manifest.txt");
+    std::ifstream in(dataDir().toStdString() + "/manifest.txt");
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);

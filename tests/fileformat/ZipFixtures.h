@@ -3,6 +3,8 @@
 // The archives made by data/make_zips.py, what Python's zip reader lists in
 // them, and the formulas of the pictures inside them.
 
+#include "tests/fileformat/FormatTestData.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -19,7 +21,7 @@
 
 namespace Pelor::Test {
 
-inline QString zipFixture(const char* name) { return QStringLiteral(PELOR_ZIP_DATA_DIR "/") + QLatin1String(name); }
+inline QString zipFixture(const char* name) { return Pelor::Test::formatDataPath(name); }
 
 struct ManifestEntry {
     std::string name;

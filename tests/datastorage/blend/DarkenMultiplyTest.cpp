@@ -188,7 +188,7 @@ TEST(Darken, WorkedValues)
                      });
 }
 
-TEST(Multiply, WorkedValues)
+TEST(MultiplyBlend, WorkedValues)
 {
     const Codes k16Over8Alpha{-2, -2, -2, -1};
     expectBothWays(createDataProcessing_multiply,

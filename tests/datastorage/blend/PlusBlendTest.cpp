@@ -385,7 +385,7 @@ TEST(PlusAb, WorkedValues)
 // Neither family depends on the width of the part: rows of 17, 16 and 64
 // give the same results, and so does a whole tile passed as one row. The
 // scalar loops at every width: widths of 16 and 64 would take plus's vector
-// kernels, which round exact halves to even (test_datastorage_simd checks
+// kernels, which round exact halves to even (the simd tests check
 // them against these loops).
 TEST(PlusBlend, ResultsDoNotDependOnThePartWidth)
 {

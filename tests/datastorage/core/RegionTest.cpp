@@ -1,6 +1,7 @@
 // Region operations against a pixel-mask oracle and the worked examples.
 
 #include "datastorage/core/Region.h"
+#include "tests/common/GeometryPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 using Pelor::IRect;
 using Pelor::DataStorage::Region;
 using Pelor::DataStorage::subtractRect;
-
-namespace Pelor {
-void PrintTo(const IRect& r, std::ostream* os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-} // namespace Pelor
 
 namespace {
 

@@ -148,7 +148,7 @@ TEST_P(Mul3AllTypes, ProcessAndClassifyMatchTheModel)
         const int* size = sizes[round % 2];
         // The model is the scalar loop's (+ 0.5 rounding, +0.0 products); the
         // vector kernels, which round ties to even and keep the sign of a
-        // zero, are held to it in test_datastorage_simd.
+        // zero, are held to it in the simd tests.
         Simd::ScalarOnlyScope scalarOnly;
         op->process(d.data(), a.data(), b.data(), c.data(), size, 0);
         for (int y = 0; y < size[1]; ++y)

@@ -39,10 +39,10 @@ namespace {
 using UnitEdge = std::tuple<bool, int, int>; // horizontal, x, y
 using EdgeMap = std::map<UnitEdge, int>;
 
-struct Mask {
+struct OutlineMask {
     int w, h;
     std::vector<uint8_t> v;
-    Mask(int width, int height) : w(width), h(height), v(size_t(width * height), 0) {}
+    OutlineMask(int width, int height) : w(width), h(height), v(size_t(width * height), 0) {}
     uint8_t& at(int x, int y) { return v[size_t(y * w + x)]; }
     bool inside(int x, int y, int threshold) const
     {
@@ -56,7 +56,7 @@ struct Mask {
     }
 };
 
-EdgeMap bruteForceEdges(const Mask& m, const IRect& rect, int threshold)
+EdgeMap bruteForceEdges(const OutlineMask& m, const IRect& rect, int threshold)
 {
     const IRect r = rect.intersected(IRect(0, 0, m.w, m.h));
     EdgeMap edges;
@@ -125,9 +125,9 @@ std::vector<std::vector<OutlinePoint>> unshifted(const std::vector<OutlinePoint>
     return lines;
 }
 
-Mask randomMask(std::mt19937& rng, int w, int h)
+OutlineMask randomMask(std::mt19937& rng, int w, int h)
 {
-    Mask m(w, h);
+    OutlineMask m(w, h);
     std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1), len(1, 40);
     // Blobs of random rectangles, some salt, and one whole tile set.
     for (int i = 0; i < 25; ++i) {
@@ -150,7 +150,7 @@ Mask randomMask(std::mt19937& rng, int w, int h)
 
 TEST(TraceOutline, ASquareGivesFourSegmentsAndOneBorderPolyline)
 {
-    Mask m(10, 10);
+    OutlineMask m(10, 10);
     for (int y = 2; y < 5; ++y)
         for (int x = 2; x < 5; ++x)
             m.at(x, y) = 255;
@@ -172,7 +172,7 @@ TEST(TraceOutline, ASquareGivesFourSegmentsAndOneBorderPolyline)
 
 TEST(TraceOutline, PixelsTouchingAtACornerGiveTwoClosedPolylines)
 {
-    Mask m(8, 8);
+    OutlineMask m(8, 8);
     m.at(2, 2) = 255;
     m.at(3, 3) = 255;
     std::vector<OutlineSegment> segments;
@@ -195,7 +195,7 @@ TEST(TraceOutline, PixelsTouchingAtACornerGiveTwoClosedPolylines)
 
 TEST(TraceOutline, AValueEqualToTheThresholdIsOutside)
 {
-    Mask m(4, 4);
+    OutlineMask m(4, 4);
     m.at(1, 1) = 127;
     m.at(2, 2) = 128;
     std::vector<OutlineSegment> segments;
@@ -206,7 +206,7 @@ TEST(TraceOutline, AValueEqualToTheThresholdIsOutside)
 
 TEST(TraceOutline, PixelsOutsideTheRectangleDecideItsEdges)
 {
-    Mask m(20, 20);
+    OutlineMask m(20, 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 5; x < 20; ++x)
             m.at(x, y) = 255;
@@ -226,7 +226,7 @@ TEST(TraceOutline, MatchesTheBruteForceEdgesOnRandomMasks)
     const std::vector<std::pair<int, int>> sizes = {{1, 1}, {3, 70}, {64, 64}, {65, 129}, {150, 97}, {200, 140}};
     for (auto [w, h] : sizes) {
         for (int trial = 0; trial < 6; ++trial) {
-            const Mask m = randomMask(rng, w, h);
+            const OutlineMask m = randomMask(rng, w, h);
             const DataChannel ch = m.channel();
             std::uniform_int_distribution<int> px(-5, w + 5), py(-5, h + 5);
             IRect rect = trial == 0 ? IRect(0, 0, w, h) : IRect(px(rng), py(rng), px(rng), py(rng));
@@ -268,7 +268,7 @@ TEST(TraceOutline, MatchesTheBruteForceEdgesOnRandomMasks)
 TEST(TraceOutline, ConvertsWiderSamplesToEightBits)
 {
     std::mt19937 rng(3);
-    const Mask m = randomMask(rng, 130, 70);
+    const OutlineMask m = randomMask(rng, 130, 70);
     const DataChannel eight = m.channel();
     std::vector<OutlineSegment> want;
     traceOutline(eight, IRect(0, 0, 130, 70), 127, want);
@@ -303,7 +303,7 @@ TEST(SimplifyOutline, KeepsAStraightRunAsItsTwoEnds)
 TEST(SimplifyOutline, KeepsEveryPolylineWithinAboutOnePixel)
 {
     std::mt19937 rng(17);
-    const Mask m = randomMask(rng, 200, 140);
+    const OutlineMask m = randomMask(rng, 200, 140);
     std::vector<OutlineSegment> segments;
     traceOutline(m.channel(), IRect(0, 0, 200, 140), 127, segments);
     std::vector<OutlinePoint> joined, simple{{5, 5, 5}};

@@ -6,21 +6,11 @@
 #include "app/Geometry.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/core/Region.h"
+#include "tests/common/GeometryPrint.h"
 #include "tests/datastorage/channels/ChannelTestSupport.h"
 
 #include <ostream>
 #include <vector>
-
-namespace Pelor {
-inline void PrintTo(const IRect& r, std::ostream* os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-inline void PrintTo(const ISize& s, std::ostream* os)
-{
-    *os << s.w << " x " << s.h;
-}
-} // namespace Pelor
 
 namespace Pelor::DataStorage::Test {
 

@@ -9,6 +9,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/processing/BaseDataProcessing.h"
 #include "datastorage/simd/SimdLevel.h"
+#include "tests/common/GeometryPrint.h"
 #include "tests/datastorage/processing/ProcessingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,6 @@ using namespace Pelor::DataStorage::Test;
 using Pelor::IPoint;
 using Pelor::IRect;
 using Pelor::ISize;
-
-namespace Pelor {
-inline void PrintTo(const IRect& r, std::ostream* os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-} // namespace Pelor
 
 namespace {
 

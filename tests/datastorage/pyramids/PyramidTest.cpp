@@ -10,6 +10,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/resample/ReduceHalf.h"
 #include "datastorage/resample/RescaleNearest.h"
+#include "tests/common/GeometryPrint.h"
 #include "tests/datastorage/channels/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@ using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::CMM::cProfile;
 using Tile = DataChannel::Tile;
-
-namespace Pelor {
-void PrintTo(const IRect& r, std::ostream* os);
-}
 
 namespace {
 

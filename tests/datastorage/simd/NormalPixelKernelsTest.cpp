@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace Pelor::DataStorage {
-namespace {
+namespace NormalPixelKernelsTestFile {
 
 constexpr int kTile = 4096;
 
@@ -233,5 +233,5 @@ TEST(NormalPixelKernels, EveryEightBitAlphaPairAtFullAndPartialOpacity)
     }
 }
 
-} // namespace
+} // namespace NormalPixelKernelsTestFile
 } // namespace Pelor::DataStorage

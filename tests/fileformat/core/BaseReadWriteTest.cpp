@@ -8,6 +8,7 @@
 #include "fileformat/core/FileFormatError.h"
 
 #include "tests/filter/ParameterTreeSupport.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -31,7 +32,7 @@ constexpr uint16_t MM = 0x4D4D;
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(PELOR_FF_DATA_DIR "/") + QLatin1String(name));
+    QFile file(Pelor::Test::formatDataPath(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

@@ -10,6 +10,7 @@
 
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/metadata/TiffBytes.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ using namespace Pelor::Document;
 using namespace Pelor::Document::FileFormat;
 using namespace Pelor::Test;
 
-const QString kDataDir = QStringLiteral(PELOR_EXIF_DATA_DIR);
+const QString kDataDir = Pelor::Test::formatDataPath("exif");
 
 QByteArray readFixture(const QString& name)
 {

@@ -4,6 +4,7 @@
 // thumbnails, image array positions, rationals and bounded nesting.
 
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -155,7 +156,7 @@ TEST(TagDirectoryWriter, PythonReadsSortedEntriesAtEvenOffsets)
     file.write(t.buffer.data());
     file.close();
     QProcess process;
-    process.start(python, {QStringLiteral(PELOR_EXIF_DATA_DIR) + "/make_exif_fixtures.py", "--read", file.fileName()});
+    process.start(python, {Pelor::Test::formatDataPath("exif/make_exif_fixtures.py"), "--read", file.fileName()});
     ASSERT_TRUE(process.waitForFinished(30000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     QList<int> tags;

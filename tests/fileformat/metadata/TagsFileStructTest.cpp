@@ -6,6 +6,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include "tests/fileformat/metadata/TiffBytes.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -41,7 +42,7 @@ Read readTags(const QByteArray& bytes)
 
 QByteArray fixture(const QString& path)
 {
-    QFile file(QStringLiteral(PELOR_FF_METADATA_DIR) + QLatin1Char('/') + path);
+    QFile file(Pelor::Test::formatDataPath() + QLatin1Char('/') + path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -11,6 +11,7 @@
 #include "fileformat/native/PelorCompressedText.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -275,9 +276,10 @@ TEST(NativeHostileRecords, CountsThatCannotBeMetAllocateNothing)
 
 TEST(NativeHostileRecords, TextLayersWithoutTheGuiApplicationFailCleanly)
 {
-    // This program makes no GUI application: fonts are out of reach, and a
-    // text or text-on-path record fails the load instead of the process.
-    ASSERT_FALSE(QCoreApplication::instance());
+    // This program makes no GUI application (other cases may make the core
+    // one): fonts are out of reach, and a text or text-on-path record fails
+    // the load instead of the process.
+    ASSERT_FALSE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
     LayerHeader header;
     header.id = 1;
     for (const uint32_t id : {0x800018u, 0x800016u}) {

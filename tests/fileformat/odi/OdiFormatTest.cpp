@@ -9,6 +9,7 @@
 
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -26,7 +27,7 @@ namespace {
 using namespace Pelor::Document::FileFormat;
 using Pelor::DataStorage::PixelPlane;
 
-QString fixture(const char* name) { return QStringLiteral(PELOR_ODI_DATA_DIR "/") + QLatin1String(name); }
+QString fixture(const char* name) { return Pelor::Test::formatDataPath("odi/") + QLatin1String(name); }
 
 // The generator's pixel (x, y) as RGBA 16-bit samples.
 std::vector<uint16_t> expectedRgba16(int w, int h)

@@ -7,6 +7,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,7 +23,7 @@ namespace Pelor::Test::Raster {
 
 inline QString fixturePath(const std::string& name)
 {
-    return QString::fromUtf8(PELOR_RASTER_DATA_DIR "/raster/") + QString::fromStdString(name);
+    return Pelor::Test::formatDataPath("raster/") + QString::fromStdString(name);
 }
 
 inline QByteArray fixture(const std::string& name)

@@ -7,6 +7,7 @@
 // and a development shows colours and gradients.
 
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QString>
 
@@ -33,7 +34,7 @@ inline bool makeOutsideDng(const QString& path, int w, int h)
                                         "          open(sys.argv[2], 'w'))\n"),
                          {samples, description, QString::number(w), QString::number(h)}))
         return false;
-    return Tiff::runTool(Tiff::python(), {QStringLiteral(PELOR_RAW_DATA_DIR "/make_dng.py"), description, path});
+    return Tiff::runTool(Tiff::python(), {Pelor::Test::formatDataPath("raw/make_dng.py"), description, path});
 }
 
 } // namespace Pelor::Test::Raw

@@ -7,6 +7,7 @@
 
 #include "cmm/core/RawColorMath.h"
 #include "tests/fileformat/raw/RawTestSupport.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -91,9 +92,9 @@ TEST(RawToneCurve, CommittedTableIsWhatTheGeneratorWrites)
         GTEST_SKIP() << "python3 is needed to run the tone-curve generator";
     QString why;
     const QByteArray generated =
-        Pelor::Test::Raw::runTool(python, {QStringLiteral(PELOR_SOURCE_DIR "/tools/rawtonecurve/make_tone_curve.py")}, &why);
+        Pelor::Test::Raw::runTool(python, {QString::fromStdString(Pelor::Test::sourceFile("tools/rawtonecurve/make_tone_curve.py").string())}, &why);
     ASSERT_FALSE(generated.isEmpty()) << why.toStdString();
-    EXPECT_EQ(generated, Pelor::Test::Raw::readBytes(PELOR_SOURCE_DIR "/fileformat/raw/RawToneCurveTables.cpp"));
+    EXPECT_EQ(generated, Pelor::Test::Raw::readBytes(Pelor::Test::sourceFile("fileformat/raw/RawToneCurveTables.cpp").string()));
 }
 
 TEST(RawEncodings, SrgbAndGamma18AtTheirJoins)

@@ -8,6 +8,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <libraw/libraw_types.h>
 
@@ -102,7 +103,7 @@ inline std::string writeDng(QJsonObject description, const std::vector<uint16_t>
     file.close();
     QString why;
     runTool(tifffilePython(),
-            {QString::fromUtf8(PELOR_RAW_DATA_DIR "/make_dng.py"), QString::fromStdString(json),
+            {Pelor::Test::formatDataPath("raw/make_dng.py"), QString::fromStdString(json),
              QString::fromStdString(dng)},
             &why);
     if (!QFile::exists(QString::fromStdString(dng)))

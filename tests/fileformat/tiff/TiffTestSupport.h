@@ -10,6 +10,7 @@
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -26,7 +27,7 @@
 
 namespace Pelor::Test::Tiff {
 
-inline QString dataDir() { return QString::fromUtf8(PELOR_TIFF_DATA_DIR); }
+inline QString dataDir() { return Pelor::Test::formatDataPath("tiff"); }
 
 // Runs a program; true when it exits with 0. Output and errors are kept.
 inline bool runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr,

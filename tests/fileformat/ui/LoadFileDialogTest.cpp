@@ -9,6 +9,7 @@
 #include "fileformat/odi/FileFormatODI.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "tests/common/TestApplication.h"
+#include "tests/fileformat/FormatTestData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ public:
 };
 ::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
-QString odiFixture(const char* name) { return QStringLiteral(PELOR_ODI_DATA_DIR "/") + QLatin1String(name); }
+QString odiFixture(const char* name) { return Pelor::Test::formatDataPath("odi/") + QLatin1String(name); }
 
 // A format that only saves, as PDF does, and one whose filter text has no
 // parentheses.
