@@ -124,22 +124,17 @@ int DataProcessing_blend<T0, T1, T2, T3, T4>::classifyPath(const void* x1, const
         if (sourceAlpha && T0 == T3 && T0 != ElementType::Float)
             return 3;
     }
-    const bool opaqueBackdrop = backdropAlpha && isFullSample<T2>(*backdropAlpha);
+    // An opaque backdrop composites as any other: interpolating the colours
+    // in the working integers there would give up to two levels other than
+    // the per-pixel formula gives the same samples in a tile of mixed alpha.
     if (!sourceAlpha) {
-        if (opaqueBackdrop)
-            path = fullOpacity ? BlendPath::Mask : BlendPath::MaskOpacity;
-        else
-            path = fullOpacity ? BlendPath::Full : BlendPath::Opacity;
+        path = fullOpacity ? BlendPath::Full : BlendPath::Opacity;
         return 0;
     }
     if (isZeroSample<T4>(*sourceAlpha))
         return 1;
     if (isFullSample<T4>(*sourceAlpha) && fullOpacity)
         return 3;
-    if (opaqueBackdrop) {
-        path = BlendPath::Const;
-        return x1 && x2 ? -1 : 0;
-    }
     path = BlendPath::ConstAlpha;
     return x1 && a1 && x2 ? -1 : 0;
 }

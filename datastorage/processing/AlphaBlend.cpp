@@ -129,9 +129,13 @@ int DataProcessing_alpha_blend<T0, T1, T2>::classifyPath(const void* u1, const v
     const float o = clampedOpacity_;
     if (o == 0.0f)
         return 1;
+    // Over a full a1 a float union is computed: (a1 + s) - a1 s is not
+    // always 1 in single precision, and a tile of mixed alpha stores what
+    // the formula gives.
+    constexpr bool floatResult = T0 == ElementType::Float;
     if (u1) {
         const A a = *static_cast<const A*>(u1);
-        if (a == ElementOf<T1>::full)
+        if (a == ElementOf<T1>::full && !floatResult)
             return 1;
         if (a == A(0)) {
             if (u2) {

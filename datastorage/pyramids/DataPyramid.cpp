@@ -256,8 +256,18 @@ void DataPyramid::Level::deriveTile(int tx, int ty, int id)
 
     const size_t n = size_t(ty * sizeInTiles_.w + tx);
     const uint32_t bit = 1u << id;
-    std::shared_lock source(N.mutex_);
-    std::unique_lock destination(mutex_);
+    // Two level locks, always the finer level's first: derivations towards
+    // coarser and towards finer levels (the current level moves) then take
+    // them in one order and cannot wait on each other.
+    std::shared_lock source(N.mutex_, std::defer_lock);
+    std::unique_lock destination(mutex_, std::defer_lock);
+    if (coarser) {
+        source.lock();
+        destination.lock();
+    } else {
+        destination.lock();
+        source.lock();
+    }
     {
         std::lock_guard lock(p.state_);
         if (tileStates_[n] & bit)

@@ -73,10 +73,10 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
                 if constexpr (decltype(unitRange)::value)
                     storeSamples<T0, kVariantStore<Al>>(d + k, unitToInteger<T0>(u));
                 else if constexpr (T0 == U8)
-                    storeSamples<T0, kVariantStore<Al>>(d + k, Samples16<T0>{floatTo8AsLoops(u.f)});
+                    storeSamples<T0, kVariantStore<Al>>(d + k, Samples16<T0>{floatTo8<Rounding::HalfUp>(u.f)});
                 else if constexpr (T0 == ElementType::UInt16)
                     storeSamples<T0, kVariantStore<Al>>(
-                        d + k, Samples16<T0>{floatTo16AsLoops(u.f.q[0], u.f.q[1]), floatTo16AsLoops(u.f.q[2], u.f.q[3])});
+                        d + k, Samples16<T0>{floatTo16<Rounding::HalfUp>(u.f.q[0], u.f.q[1]), floatTo16<Rounding::HalfUp>(u.f.q[2], u.f.q[3])});
                 else
                     storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, F>(u));
             });

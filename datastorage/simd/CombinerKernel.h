@@ -14,12 +14,13 @@
 //            floats as 1 - v when inverted
 //   N = Term::numerator; N >= A: 1; else N / A
 //   stored in the result type: integers by x 255 or x 65535, saturated, NaN
-//   as 0, rounded to nearest with ties to even (the scalar loop adds 0.5 and
-//   truncates, so the two differ by one step at exact halves); floats capped
-//   to 0..1 with NaN as 0, as the scalar loop caps them
+//   as 0, rounded as the scalar loop rounds (+ 0.5 and truncation, an exact
+//   half up: Rounding::HalfUp), so a result never depends on whether the
+//   kernel or the loop ran for its part; floats capped to 0..1 with NaN as
+//   0, as the scalar loop caps them
 //   A == 0 (either zero; NaN is not): the backdrop carried into the result
 //   type (convertSamples), of the complemented backdrop when inverted; a
-//   float backdrop into integers rounds to even here too
+//   float backdrop into integers rounds half up here too
 //   inverted: the stored results complemented in the result type
 // A step whose sixteen union alphas are all zero stores the carried backdrop
 // and reads no source colour; a group of four in which N >= A everywhere
@@ -77,7 +78,7 @@ PELOR_SSE2 inline Samples16<Code> complementSamples(const Samples16<Code>& s)
 }
 
 // Unit-scale results as stored samples of T0: integers by floatTo8 or
-// floatTo16 (saturated, NaN as 0, ties to even), floats capped to 0..1 with
+// floatTo16 (saturated, NaN as 0, an exact half up), floats capped to 0..1 with
 // NaN as 0 (max with 0 gives 0 for NaN, then min with 1), as the scalar
 // loop caps them.
 template <int T0>
@@ -92,7 +93,7 @@ PELOR_SSE2 inline Samples16<T0> resultSamples(const Lanes16& r)
             s.f.q[k] = _mm_min_ps(_mm_max_ps(r.q[k], zero), one);
         return s;
     } else {
-        return convertSamples<T0, ElementType::Float>({r});
+        return convertSamples<T0, ElementType::Float, Rounding::HalfUp>({r});
     }
 }
 
@@ -205,13 +206,13 @@ PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted
     // The backdrop carried into the result type where the union alpha is
     // zero: converted as convertSamples converts (the same type unchanged, 8
     // to 16 bits x 257, 16 to 8 bits floor((x + 127) / 257), floats to
-    // integers by floatTo8/floatTo16), of the complemented backdrop when
+    // integers by floatTo8/floatTo16 with halves up), of the complemented backdrop when
     // inverted, and complemented back with the results.
     Samples16<T1> c1 = loadSamples<T1, false>(x1);
     if (inverted)
         c1 = complementSamples<T1>(c1);
     if (emptyBits == 0xFFFF) {
-        Samples16<T0> out = convertSamples<T0, T1>(c1);
+        Samples16<T0> out = convertSamples<T0, T1, Rounding::HalfUp>(c1);
         if (inverted)
             out = complementSamples<T0>(out);
         storeSamples<T0, Store::Unaligned>(dst, out);
@@ -237,7 +238,7 @@ PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted
 
     Samples16<T0> out = resultSamples<T0>(r);
     if (emptyBits != 0)
-        out = selectSamples<T0>(sampleMask<T0>(empty), convertSamples<T0, T1>(c1), out);
+        out = selectSamples<T0>(sampleMask<T0>(empty), convertSamples<T0, T1, Rounding::HalfUp>(c1), out);
     if (inverted)
         out = complementSamples<T0>(out);
     storeSamples<T0, Store::Unaligned>(dst, out);

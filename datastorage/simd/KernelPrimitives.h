@@ -272,24 +272,27 @@ struct Lanes16 {
     __m128 q[4];
 };
 
+// How the vector conversions round a value on the integer scale: to nearest
+// with ties to even (the row converters, multiply, invert and interpolation
+// kernels, whose scalar loops round so), or as the blend loops round
+// (floatToInt: trunc(t + 0.5), an exact half up), for the kernels of the
+// blend modes, whose results must not depend on which of the two paths a
+// part's width chose.
+enum class Rounding { TiesToEven, HalfUp };
+
 // Four floats on the scale 0..full to 32-bit integers: saturated, NaN as 0,
-// ties to even.
+// rounded by R.
+template <Rounding R = Rounding::TiesToEven>
 PELOR_SSE2 inline __m128i scaledToInt(__m128 t, __m128 full)
 {
+    if constexpr (R == Rounding::HalfUp)
+        t = _mm_add_ps(t, _mm_set1_ps(0.5f));
     t = _mm_max_ps(t, _mm_setzero_ps()); // the second operand wins for NaN
     t = _mm_min_ps(t, full);
-    return _mm_cvtps_epi32(t);
-}
-
-// Four floats on the scale 0..full to 32-bit integers as the scalar loops
-// round them (floatToInt): trunc(t + 0.5), saturated, NaN as 0, so an exact
-// half rounds up as in the loop that runs for parts of other widths.
-PELOR_SSE2 inline __m128i scaledToIntAsLoops(__m128 t, __m128 full)
-{
-    t = _mm_add_ps(t, _mm_set1_ps(0.5f));
-    t = _mm_max_ps(t, _mm_setzero_ps()); // the second operand wins for NaN
-    t = _mm_min_ps(t, full);
-    return _mm_cvttps_epi32(t);
+    if constexpr (R == Rounding::HalfUp)
+        return _mm_cvttps_epi32(t);
+    else
+        return _mm_cvtps_epi32(t);
 }
 
 // Four 32-bit integers in 0..65535 each, twice, to eight 16-bit elements.
@@ -300,26 +303,9 @@ PELOR_SSE2 inline __m128i packUnsigned16(__m128i a, __m128i b)
     return _mm_xor_si128(p, _mm_set1_epi16(int16_t(0x8000)));
 }
 
-// Sixteen floats to sixteen bytes with floatTo8's rule.
-PELOR_SSE2 inline __m128i floatTo8(const Lanes16& v)
-{
-    const __m128 full = _mm_set1_ps(255.0f);
-    __m128i i[4];
-    // Unrolled, so the four sets stay in registers rather than a stack array.
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        i[k] = scaledToInt(_mm_mul_ps(v.q[k], full), full);
-    return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
-}
-
-// Eight floats to eight 16-bit elements with floatTo16's rule.
-PELOR_SSE2 inline __m128i floatTo16(__m128 a, __m128 b)
-{
-    const __m128 full = _mm_set1_ps(65535.0f);
-    return packUnsigned16(scaledToInt(_mm_mul_ps(a, full), full), scaledToInt(_mm_mul_ps(b, full), full));
-}
-
-// Values already on the integer scale (0..255 or 0..65535), rounded the same way.
+// Values already on the integer scale (0..255 or 0..65535) to sixteen bytes
+// or eight 16-bit elements, saturated, NaN as 0, rounded by R.
+template <Rounding R = Rounding::TiesToEven>
 PELOR_SSE2 inline __m128i scaledTo8(const Lanes16& t)
 {
     const __m128 full = _mm_set1_ps(255.0f);
@@ -327,48 +313,36 @@ PELOR_SSE2 inline __m128i scaledTo8(const Lanes16& t)
     // Unrolled, so the four sets stay in registers rather than a stack array.
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        i[k] = scaledToInt(t.q[k], full);
+        i[k] = scaledToInt<R>(t.q[k], full);
     return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
 }
 
+template <Rounding R = Rounding::TiesToEven>
 PELOR_SSE2 inline __m128i scaledTo16(__m128 a, __m128 b)
 {
     const __m128 full = _mm_set1_ps(65535.0f);
-    return packUnsigned16(scaledToInt(a, full), scaledToInt(b, full));
+    return packUnsigned16(scaledToInt<R>(a, full), scaledToInt<R>(b, full));
 }
 
-// floatTo8, floatTo16, scaledTo8 and scaledTo16 with the loops' rounding
-// (scaledToIntAsLoops) in place of ties to even.
-PELOR_SSE2 inline __m128i scaledTo8AsLoops(const Lanes16& t)
-{
-    const __m128 full = _mm_set1_ps(255.0f);
-    __m128i i[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        i[k] = scaledToIntAsLoops(t.q[k], full);
-    return _mm_packus_epi16(_mm_packs_epi32(i[0], i[1]), _mm_packs_epi32(i[2], i[3]));
-}
-
-PELOR_SSE2 inline __m128i scaledTo16AsLoops(__m128 a, __m128 b)
-{
-    const __m128 full = _mm_set1_ps(65535.0f);
-    return packUnsigned16(scaledToIntAsLoops(a, full), scaledToIntAsLoops(b, full));
-}
-
-PELOR_SSE2 inline __m128i floatTo8AsLoops(const Lanes16& v)
+// Unit-scale floats to sixteen bytes with floatTo8's rule (x 255, then as
+// scaledTo8), or to eight 16-bit elements with floatTo16's; ties to even by
+// default, as those two round.
+template <Rounding R = Rounding::TiesToEven>
+PELOR_SSE2 inline __m128i floatTo8(const Lanes16& v)
 {
     const __m128 full = _mm_set1_ps(255.0f);
     Lanes16 t;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         t.q[k] = _mm_mul_ps(v.q[k], full);
-    return scaledTo8AsLoops(t);
+    return scaledTo8<R>(t);
 }
 
-PELOR_SSE2 inline __m128i floatTo16AsLoops(__m128 a, __m128 b)
+template <Rounding R = Rounding::TiesToEven>
+PELOR_SSE2 inline __m128i floatTo16(__m128 a, __m128 b)
 {
     const __m128 full = _mm_set1_ps(65535.0f);
-    return scaledTo16AsLoops(_mm_mul_ps(a, full), _mm_mul_ps(b, full));
+    return scaledTo16<R>(_mm_mul_ps(a, full), _mm_mul_ps(b, full));
 }
 
 // Sixteen bytes to floats: each times kInv255.
@@ -485,8 +459,9 @@ PELOR_SSE2 inline void storeSamples(SampleOf<Code>* p, const Samples16<Code>& s)
 }
 
 // From type From to type To by the primitives: widen8to16, narrow16to8,
-// u8ToFloat, u16ToFloat, floatTo8, floatTo16 (saturating), or unchanged.
-template <int To, int From>
+// u8ToFloat, u16ToFloat, floatTo8, floatTo16 (saturating, rounded by R), or
+// unchanged.
+template <int To, int From, Rounding R = Rounding::TiesToEven>
 PELOR_SSE2 inline Samples16<To> convertSamples(const Samples16<From>& s)
 {
     constexpr int U8 = ElementType::UInt8;
@@ -496,11 +471,11 @@ PELOR_SSE2 inline Samples16<To> convertSamples(const Samples16<From>& s)
     } else if constexpr (To == U8 && From == U16) {
         return {narrow16to8(s.lo, s.hi)};
     } else if constexpr (To == U8) {
-        return {floatTo8(s.f)};
+        return {floatTo8<R>(s.f)};
     } else if constexpr (To == U16 && From == U8) {
         return {widen8to16Low(s.v), widen8to16High(s.v)};
     } else if constexpr (To == U16) {
-        return {floatTo16(s.f.q[0], s.f.q[1]), floatTo16(s.f.q[2], s.f.q[3])};
+        return {floatTo16<R>(s.f.q[0], s.f.q[1]), floatTo16<R>(s.f.q[2], s.f.q[3])};
     } else if constexpr (From == U8) {
         return {u8ToFloat(s.v)};
     } else {

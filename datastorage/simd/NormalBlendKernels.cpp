@@ -62,11 +62,11 @@ PELOR_SSE2 inline Group<T0> keptBackdrop(const SampleOf<T1>* x1)
     } else if constexpr (T0 == ElementType::UInt8 && T1 == ElementType::UInt16) {
         g.v[0] = narrow16to8(loadBits<Aligned>(x1), loadBits<Aligned>(x1 + 8));
     } else if constexpr (T0 == ElementType::UInt8) {
-        g.v[0] = floatTo8AsLoops(loadLanes<T1, Aligned>(x1));
+        g.v[0] = floatTo8<Rounding::HalfUp>(loadLanes<T1, Aligned>(x1));
     } else {
         const Lanes16 f = loadLanes<T1, Aligned>(x1);
-        g.v[0] = floatTo16AsLoops(f.q[0], f.q[1]);
-        g.v[1] = floatTo16AsLoops(f.q[2], f.q[3]);
+        g.v[0] = floatTo16<Rounding::HalfUp>(f.q[0], f.q[1]);
+        g.v[1] = floatTo16<Rounding::HalfUp>(f.q[2], f.q[3]);
     }
     return g;
 }
@@ -78,10 +78,10 @@ PELOR_SSE2 inline Group<T0> toResult(const Lanes16& v)
 {
     Group<T0> g;
     if constexpr (T0 == ElementType::UInt8) {
-        g.v[0] = scaledTo8AsLoops(v);
+        g.v[0] = scaledTo8<Rounding::HalfUp>(v);
     } else if constexpr (T0 == ElementType::UInt16) {
-        g.v[0] = scaledTo16AsLoops(v.q[0], v.q[1]);
-        g.v[1] = scaledTo16AsLoops(v.q[2], v.q[3]);
+        g.v[0] = scaledTo16<Rounding::HalfUp>(v.q[0], v.q[1]);
+        g.v[1] = scaledTo16<Rounding::HalfUp>(v.q[2], v.q[3]);
     } else {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)

@@ -683,7 +683,11 @@ void cSceneGraph::Validate(int mode)
             }
         }
     }
-    const int level = levelStale_.empty() ? 0 : LevelForMode(mode);
+    // The finer of the mode's level and a level a zoom asked for.
+    int level = levelStale_.empty() ? 0 : LevelForMode(mode);
+    if (requestedLevel_ >= 0 && !levelStale_.empty())
+        level = std::min(level, std::min(requestedLevel_, int(levelStale_.size()) - 1));
+    requestedLevel_ = -1;
     const Region todo = levelStale_.empty() ? Region() : levelStale_[size_t(level)];
     cancel_.store(0, std::memory_order_relaxed);
     lastRendered_ = todo;
@@ -721,6 +725,7 @@ void cSceneGraph::Validate(int mode)
             StartThread(this, SLOT(SignalFromWorkThread(int, const void*)), true, priority_);
         SetEnabled(true);
         RunLocked(&job);
+        ++jobsStarted_;
         return;
     }
     if (!RenderNodes(nodes_, LevelPlane(level), todo, documentRect, level)) {
@@ -808,8 +813,28 @@ void cSceneGraph::ViewportZoomed(double zoom)
     // nothing: the shown pyramid reduces the finer level.
     if (state_ == 0 || levelStale_.size() < 2 || result_.isEmpty() || !ListDrawsCoarseLevels(nodes_))
         return;
-    if (LevelForZoom(zoom, int(levelStale_.size())) < ShownLevel())
-        RequestValidation();
+    const int level = LevelForZoom(zoom, int(levelStale_.size()));
+    if (level >= ShownLevel())
+        return;
+    // Level 0 while snapshots wait for the full-size composite.
+    const int wanted = snapshotCallbacks_.empty() ? level : 0;
+    // An equal or finer level asked for already, or rendering, serves this
+    // zoom too.
+    if ((requestedLevel_ >= 0 && requestedLevel_ <= wanted) || (running_ && jobLevel_ <= wanted))
+        return;
+    requestedLevel_ = wanted;
+    if (running_) {
+        // Folded into the one validation the job's end asks for; a job
+        // past its first pass stops, so that the finer level comes sooner.
+        if (secondPass_)
+            Cancel();
+        restart_ = true;
+        return;
+    }
+    // No job running: one starts at once, unless a validation is posted
+    // already (it renders the level asked for).
+    if (!deferredPosted_)
+        Validate(SGValidateVisible);
 }
 
 void cSceneGraph::ViewportPanned()

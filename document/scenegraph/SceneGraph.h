@@ -167,6 +167,12 @@ public:
     void Cancel() { cancel_.store(1, std::memory_order_relaxed); }
     // Whether a threaded job is under way.
     bool JobRunning() const { return running_; }
+    // Jobs started on the work thread so far; whether a validation waits for
+    // the running job's end (requests meanwhile fold into it); the level a
+    // zoom asked for, -1 none.
+    int JobsStarted() const { return jobsStarted_; }
+    bool RequestPending() const { return restart_; }
+    int RequestedLevel() const { return requestedLevel_; }
     // How often a pan stopped a job to render the part in view first.
     int PanRestarts() const { return panRestarts_; }
 
@@ -269,6 +275,9 @@ private:
     // The job's first pass is shown and the rest is rendering.
     bool secondPass_ = false;
     int panRestarts_ = 0;
+    int jobsStarted_ = 0;
+    // The level a zoom asked for, taken by the next validation; -1 none.
+    int requestedLevel_ = -1;
     DataStorage::Region jobRegion_;
     int jobLevel_ = 0;
     QPointer<DocumentData> jobDocument_;

@@ -73,6 +73,16 @@ void multiplyBy(DataChannel& dst, const Region& region, const DataChannel& by, c
     BaseDataProcessing::ptr_t op = createDataProcessing_mul(dst.elementType(), dst.elementType(), by.elementType());
     if (!op)
         return;
+    // Outside the factor's rectangle the product is 0. The driver fills only
+    // what a run leaves out of a region it partly computes; a region wholly
+    // outside is filled here, so that a part of a layer beyond its mask
+    // draws nothing, as the whole layer's render does there.
+    if (!region.intersects(IRect(byOffset, by.size()).intersected(dst.rect()))) {
+        const uint8_t zero[16] = {};
+        for (const IRect& r : region.rects())
+            dst.fillRect(r, zero);
+        return;
+    }
     const DataChannel before(dst);
     ProcessingTarget target;
     target.channel = &dst;

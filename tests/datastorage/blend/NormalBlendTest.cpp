@@ -240,13 +240,16 @@ TEST(NormalBlend, ClassificationDecisionTable)
         {1.0f, none, &zero8, none, none, 0, BlendPath::Full},
         {0.5f, none, &zero8, none, &some8, 3, BlendPath::Opacity},
         {1.0f, none, &zero8, none, &zero8, 1, BlendPath::Opacity},
-        {1.0f, none, &full8, none, none, 0, BlendPath::Mask},
-        {0.5f, none, &full8, none, none, 0, BlendPath::MaskOpacity},
+        // An opaque backdrop composites as any other (the interpolation
+        // paths 3 to 5 gave up to two levels other than a tile of mixed
+        // alpha gives the same samples).
+        {1.0f, none, &full8, none, none, 0, BlendPath::Full},
+        {0.5f, none, &full8, none, none, 0, BlendPath::Opacity},
         {0.5f, none, &full8, none, &zero8, 1, BlendPath::Opacity},
         {1.0f, none, &full8, none, &full8, 3, BlendPath::Opacity},
-        {0.5f, none, &full8, none, &full8, 0, BlendPath::Const},
-        {0.5f, &some8, &full8, &some8, &full8, -1, BlendPath::Const},
-        {1.0f, none, &full8, none, &some8, 0, BlendPath::Const},
+        {0.5f, none, &full8, none, &full8, 0, BlendPath::ConstAlpha},
+        {0.5f, &some8, &full8, &some8, &full8, -1, BlendPath::ConstAlpha},
+        {1.0f, none, &full8, none, &some8, 0, BlendPath::ConstAlpha},
         {1.0f, none, none, none, &zero8, 1, BlendPath::Opacity},
         {1.0f, none, none, none, &full8, 3, BlendPath::Opacity},
         {1.0f, none, none, none, &some8, 0, BlendPath::ConstAlpha},
@@ -284,7 +287,7 @@ TEST(NormalBlend, ClassificationDecisionTable)
     EXPECT_EQ(path, BlendPath::Full);
     EXPECT_EQ(op.classifyPath(none, &oneF, none, &oneF, path), 3);
     EXPECT_EQ(op.classifyPath(none, &oneF, none, &overF, path), 0);
-    EXPECT_EQ(path, BlendPath::Const);
+    EXPECT_EQ(path, BlendPath::ConstAlpha);
     EXPECT_EQ(op.classifyPath(none, &halfF, none, &underF, path), 0);
     EXPECT_EQ(path, BlendPath::ConstAlpha);
     EXPECT_EQ(op.classifyPath(none, none, none, &zeroF, path), 1);
@@ -416,12 +419,12 @@ TEST(NormalBlend, PathsTravelWithTheCallsSoInterleavedPartsKeepTheirOwn)
     EXPECT_EQ(b.op->classifyPart(4, opaque, pOpaque), 0);
     EXPECT_EQ(b.op->classifyPart(4, general, pGeneral), 0);
     EXPECT_EQ(b.op->classifyPart(4, constant, pConst), 0);
-    EXPECT_EQ(pOpaque, int(BlendPath::MaskOpacity));
+    EXPECT_EQ(pOpaque, int(BlendPath::Opacity)); // an opaque backdrop composites
     EXPECT_EQ(pGeneral, int(BlendPath::Opacity));
     EXPECT_EQ(pConst, int(BlendPath::ConstAlpha));
     const Element e{100, 255, 200, 90};
     EXPECT_EQ(b.run({e}, pConst)[0], normalModel(c, e, 1, 0.5, 90));
-    EXPECT_EQ(b.run({e}, pOpaque)[0], normalModel(c, e, 5, 0.5, 0));
+    EXPECT_EQ(b.run({e}, pOpaque)[0], normalModel(c, e, 0, 0.5, 0));
     // A part that was never classified, or an unknown path, is path 0.
     EXPECT_EQ(b.run({e}, 7)[0], b.run({e}, 0)[0]);
     EXPECT_EQ(processOne(*b.op, c, e), b.run({e}, 0)[0]);

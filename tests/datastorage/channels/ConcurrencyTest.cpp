@@ -392,4 +392,46 @@ TEST(PyramidThreads, WorkersWriteTheCurrentLevelThenReadDerivedLevels)
         }
 }
 
+// Derivations towards coarser levels (level 0 current), then towards finer
+// ones (level 2 current, level 1 kept), from many threads: each takes the
+// locks of two levels, which must come in one order whatever the current
+// level (ThreadSanitizer reports an inversion otherwise); level 0 then
+// doubles level 1's samples.
+TEST(PyramidThreads, DerivationsTowardsCoarserAndFinerLevels)
+{
+    const ISize size(64 * kThreads, 300);
+    DataPyramid pyramid(ChannelSet::of({ChannelId::Gray}), -1, size);
+    {
+        DataChannel* ch = pyramid.channelForWrite(int(ChannelId::Gray));
+        std::vector<uint8_t> buf(size_t(size.w) * size_t(size.h));
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x)
+                buf[size_t(y) * size_t(size.w) + size_t(x)] = pattern(x, y, 5);
+        setData(*ch, IRect(size), buf.data(), unsigned(size.w));
+    }
+    auto readLevel = [&pyramid](int l) {
+        DataPyramid::Level& level = pyramid.level(l);
+        std::vector<uint8_t> buf(size_t(level.size().w) * size_t(level.size().h));
+        level.getData(level.rect(), buf.data(), 0, PixelFormat({ChannelId::Gray}, -1));
+        return buf;
+    };
+    runThreads(kThreads, [&](int) {
+        for (int l = 1; l < pyramid.levelCount(); ++l)
+            readLevel(l);
+    });
+    const std::vector<uint8_t> one = readLevel(1);
+    pyramid.setCurrentLevel(2, true);
+    // Every worker derives the whole of level 0 from level 1 (the tiles race).
+    std::vector<std::vector<uint8_t>> seen(kThreads);
+    runThreads(kThreads, [&](int t) { seen[size_t(t)] = readLevel(0); });
+    for (int t = 1; t < kThreads; ++t)
+        ASSERT_EQ(seen[size_t(t)], seen[0]);
+    ASSERT_EQ(readLevel(1), one) << "level 1 kept its content";
+    const int w1 = pyramid.level(1).size().w;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+            ASSERT_EQ(seen[0][size_t(y) * size_t(size.w) + size_t(x)], one[size_t(y / 2) * size_t(w1) + size_t(x / 2)])
+                << "level 0 at " << x << "," << y;
+}
+
 } // namespace ConcurrencyTestFile

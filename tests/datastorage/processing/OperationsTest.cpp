@@ -195,7 +195,9 @@ double alphaBlendRef(int t0, int t1, int t2, float opacity, bool uniform1, bool 
         return general();
     if (o == 0.0f)
         return convertRef(t0, t1, a);
-    if (uniform1 && a == fullOf(t1))
+    // A full a keeps a, except in a float result, which takes the formula
+    // ((1 + s) - s is not always 1 in single precision).
+    if (uniform1 && a == fullOf(t1) && t0 != -3)
         return convertRef(t0, t1, a);
     if (uniform1 && a == 0) {
         if (uniform2)

@@ -2,7 +2,7 @@
 // soft light and hard light: each mode against its scalar loop over every
 // type combination (CombinerKernelSupport.h), then worked values through
 // both paths, a NaN opacity, the backdrop plane as destination, and a check
-// that every mode reaches its kernel.
+// that every mode's kernel rounds halves as its loop does.
 
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/HardLightLinearLight.h"
@@ -73,36 +73,52 @@ struct Plane {
     uint8_t* at(size_t i) { return base() + i * bytesOf(type); }
 };
 
-// Every mode reaches its kernel: a float backdrop of 0.49607843 (x 255 =
-// 126.5 exactly) kept in an 8-bit result is 126 there and 127 in the loop.
-void expectKernelsRun()
+// Every mode's kernel rounds an exact half as its loop does: a float backdrop
+// of 0.49607843 (x 255 = 126.5 exactly) kept in an 8-bit result is 127
+// through the kernel called directly, through the operation as it runs and
+// through its scalar loop (to even it would be 126).
+template <class Fn>
+void expectKernelRoundsUp(const Mode& mode)
 {
-    for (const Mode& mode : kModes) {
-        Plane x1(-3, 64, 0), a1(-3, 64, 0), x2(-1, 64, 0), a2(-1, 64, 0), d(-1, 64, 0);
-        for (size_t i = 0; i < 16; ++i) {
-            putRaw(-3, x1.at(i), 0.49607843);
-            putRaw(-3, a1.at(i), 0.0);
-            putRaw(-1, x2.at(i), 9.0);
-            putRaw(-1, a2.at(i), 0.0);
-        }
-        BaseDataProcessing::ptr_t op = mode.create(-1, -3, -3, -1, -1);
-        const int size[2] = {16, 1};
-        op->process(d.base(), x1.base(), a1.base(), x2.base(), a2.base(), size, 0);
-        EXPECT_EQ(getRaw(-1, d.at(0)), 126.0) << mode.name;
-        {
-            Simd::ScalarOnlyScope scalar;
-            op->process(d.base(), x1.base(), a1.base(), x2.base(), a2.base(), size, 0);
-        }
-        EXPECT_EQ(getRaw(-1, d.at(0)), 127.0) << mode.name;
+    Plane x1(-3, 64, 0), a1(-3, 64, 0), x2(-1, 64, 0), a2(-1, 64, 0), d(-1, 64, 0);
+    for (size_t i = 0; i < 16; ++i) {
+        putRaw(-3, x1.at(i), 0.49607843);
+        putRaw(-3, a1.at(i), 0.0);
+        putRaw(-1, x2.at(i), 9.0);
+        putRaw(-1, a2.at(i), 0.0);
     }
+    const int size[2] = {16, 1};
+    Fn::template apply<-1, -3, -3, -1, -1>(size, false, d.base(), x1.base(), a1.base(), x2.base(), 1.0f, a2.base());
+    EXPECT_EQ(getRaw(-1, d.at(0)), 127.0) << mode.name << ", the kernel";
+    BaseDataProcessing::ptr_t op = mode.create(-1, -3, -3, -1, -1);
+    putRaw(-1, d.at(0), 0.0);
+    op->process(d.base(), x1.base(), a1.base(), x2.base(), a2.base(), size, 0);
+    EXPECT_EQ(getRaw(-1, d.at(0)), 127.0) << mode.name;
+    {
+        Simd::ScalarOnlyScope scalar;
+        putRaw(-1, d.at(0), 0.0);
+        op->process(d.base(), x1.base(), a1.base(), x2.base(), a2.base(), size, 0);
+    }
+    EXPECT_EQ(getRaw(-1, d.at(0)), 127.0) << mode.name << ", the scalar loop";
 }
 
-TEST(CombinerKernelMore, EveryModeRunsItsKernelUnlessScalarIsForced)
+void expectKernelsRoundUp()
 {
-    expectKernelsRun();
+    expectKernelRoundsUp<Simd::SubtractFn>(kModes[0]);
+    expectKernelRoundsUp<Simd::DivideFn>(kModes[1]);
+    expectKernelRoundsUp<Simd::DifferenceFn>(kModes[2]);
+    expectKernelRoundsUp<Simd::ExclusionFn>(kModes[3]);
+    expectKernelRoundsUp<Simd::OverlayFn>(kModes[4]);
+    expectKernelRoundsUp<Simd::SoftLightFn>(kModes[5]);
+    expectKernelRoundsUp<Simd::HardLightFn>(kModes[6]);
+}
+
+TEST(CombinerKernelMore, EveryModesKernelRoundsAHalfAsItsLoop)
+{
+    expectKernelsRoundUp();
     // The kernels need SSE2 alone: hiding SSSE3 leaves them running.
     Simd::Ssse3HiddenScope hidden;
-    expectKernelsRun();
+    expectKernelsRoundUp();
 }
 
 // ---------------------------------------------------------------------------
@@ -170,9 +186,9 @@ TEST(CombinerKernelMore, SubtractWorkedValues)
                                 {k8, 100, 0, 50, 255, 1.0f, false, 50, 50},
                                 {k8, 100, 0, 50, 255, 1.0f, true, 50, 50},
                                 {k8, 77, 0, 50, 0, 1.0f, true, 77, 77},
-                                // 192.5 exactly: even below, half up in the loop.
-                                {k8, 255, 255, 255, 125, 0.5f, false, 192, 193},
-                                {k8, 0, 255, 0, 125, 0.5f, true, 63, 62},
+                                // 192.5 exactly: half up on both paths.
+                                {k8, 255, 255, 255, 125, 0.5f, false, 193, 193},
+                                {k8, 0, 255, 0, 125, 0.5f, true, 62, 62},
                                 // Kept backdrops of other types.
                                 {{-1, -2, -1, -1}, 129, 0, 9, 0, 1.0f, false, 0, 0},
                                 {{-1, -2, -1, -1}, 129, 0, 9, 0, 1.0f, true, 1, 1},
@@ -250,7 +266,7 @@ TEST(CombinerKernelMore, OverlaySoftLightAndHardLightWorkedValues)
                                 // polynomial form (no square root of it): the source.
                                 {kF, -0.25, 0.0, 0.75, 1.0, 1.0f, false, 0.75, 0.75},
                                 {k8, 0, 0, 0, 0, 1.0f, false, 0, 0},
-                                {{-1, -3, -1, -1}, 0.49607843, 1.0, 0, 0, 1.0f, false, 126, 127},
+                                {{-1, -3, -1, -1}, 0.49607843, 1.0, 0, 0, 1.0f, false, 127, 127},
                             });
     expectWorked(kModes[6], {
                                 // Source below 1/2: 2 cb cs; above: screen.
@@ -267,7 +283,7 @@ const Codes k8toF{-3, -1, -1, -1};
 
 // The divide values of the kernels' own tables (full alphas and opacity 1
 // unless given): B = x1 / x2 below the source, 1 elsewhere, exact halves
-// rounded to even by the kernels and up by the loops.
+// (3 / 10 x 255 = 76.5, 3 / 18 x 255 = 42.5) rounded up on both paths.
 TEST(CombinerKernelMore, DivideTableValues)
 {
     expectWorked(kModes[1], {
@@ -278,12 +294,12 @@ TEST(CombinerKernelMore, DivideTableValues)
                                 {k8, 200, 255, 100, 255, 1.0f, false, 255, 255},
                                 {k8, 77, 255, 77, 255, 1.0f, false, 255, 255},
                                 {k8, 0, 255, 0, 255, 1.0f, false, 255, 255},
-                                {k8, 3, 255, 10, 255, 1.0f, false, 76, 77},
-                                {k8, 3, 255, 18, 255, 1.0f, false, 42, 43},
+                                {k8, 3, 255, 10, 255, 1.0f, false, 77, 77},
+                                {k8, 3, 255, 18, 255, 1.0f, false, 43, 43},
                                 {k8, 200, 255, 100, 255, 1.0f, true, 165, 165},
                                 {k8, 128, 255, 0, 255, 1.0f, true, 128, 128},
                                 {k8, 0, 255, 0, 255, 1.0f, true, 0, 0},
-                                {k8, 252, 255, 245, 255, 1.0f, true, 179, 178},
+                                {k8, 252, 255, 245, 255, 1.0f, true, 178, 178},
                                 {k8, 10, 128, 40, 128, 1.0f, false, 38, 38},
                                 {k8, 10, 128, 40, 128, 1.0f, true, 17, 17},
                                 {k8, 100, 255, 200, 255, 0.5f, false, 114, 114},
@@ -300,7 +316,7 @@ TEST(CombinerKernelMore, DivideTableValues)
                                 {k8to16, 200, 255, 100, 255, 1.0f, true, 42281, 42281},
                                 {k8to16, 7, 255, 0, 255, 1.0f, true, 1799, 1799},
                                 {k8to16, 3, 255, 10, 255, 1.0f, true, 0, 0},
-                                {k8to16, 3, 255, 10, 255, 1.0f, false, 19660, 19661},
+                                {k8to16, 3, 255, 10, 255, 1.0f, false, 19661, 19661},
                                 {k8to16, 200, 0, 9, 0, 1.0f, false, 51400, 51400},
                                 {k8to16, 1, 0, 9, 0, 1.0f, true, 257, 257},
                                 {k16, 16384, 65535, 32768, 65535, 1.0f, false, 32768, 32768},
@@ -321,7 +337,7 @@ TEST(CombinerKernelMore, DivideTableValues)
 TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
 {
     expectWorked(kModes[2], {
-                                {k8, 75, 200, 62, 136, 1.0f, false, 44, 45},
+                                {k8, 75, 200, 62, 136, 1.0f, false, 45, 45},
                                 {k8, 75, 200, 62, 136, 1.0f, true, 151, 151},
                                 {k8, 90, 200, 62, 136, 0.0f, true, 90, 90},
                                 {{-1, -2, -1, -1}, 385, 0, 9, 0, 1.0f, false, 1, 1},
@@ -330,8 +346,8 @@ TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
     expectWorked(kModes[3], {
                                 {k8, 255, 255, 0, 255, 1.0f, false, 255, 255},
                                 {k8, 128, 255, 128, 255, 1.0f, false, 127, 127},
-                                {k8, 252, 194, 196, 167, 1.0f, false, 138, 139},
-                                {k8, 155, 36, 20, 182, 1.0f, true, 39, 38},
+                                {k8, 252, 194, 196, 167, 1.0f, false, 139, 139},
+                                {k8, 155, 36, 20, 182, 1.0f, true, 38, 38},
                                 {k8, 60, 0, 90, 255, 1.0f, false, 90, 90},
                                 {{-1, -2, -1, -1}, 128, 0, 9, 0, 1.0f, true, 1, 1},
                                 {{-1, -2, -1, -1}, 130, 0, 9, 0, 1.0f, false, 1, 1},

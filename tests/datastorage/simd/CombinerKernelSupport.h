@@ -8,13 +8,12 @@
 //
 // For every element the check computes the scalar frame's value q = N / A
 // once (the mode's own scalar numerator F::numerator, the frame's alpha,
-// zero-alpha and full-scale rules) and derives two stored values from it:
-// the scalar loop's (+ 0.5 and truncation) and the kernel's (to nearest with
-// ties to even, Simd::floatTo8/floatTo16). The operation run normally must
-// store exactly the kernel's value and run under ScalarOnlyScope exactly the
-// scalar loop's, so the two paths differ only where the rounding of an exact
-// half (or of the float just below a half) differs, by one step. Float
-// results must agree bit for bit.
+// zero-alpha and full-scale rules) and derives the scalar loop's stored value
+// from it (+ 0.5 and truncation). The operation must store exactly that value
+// both as it runs normally (the kernel) and under ScalarOnlyScope (the loop):
+// a result does not depend on which path a part's width chose, also at exact
+// halves, which the check counts where rounding them to even (as
+// Simd::floatTo8/floatTo16 do) would differ. Float results agree bit for bit.
 //
 // The planes hold random samples mixed with edge samples (0, full scale,
 // NaN, infinities, denormals, floats outside 0..1, negative zero), steps
@@ -74,8 +73,9 @@ uint32_t bitsOf(S v)
         return uint32_t(v);
 }
 
-// The kernel's rounding of a unit-scale result: to nearest with ties to
-// even, saturated, NaN as 0; a float capped to 0..1 as the scalar loop caps.
+// A unit-scale result rounded to nearest with ties to even, saturated, NaN
+// as 0; a float capped to 0..1 as the scalar loop caps. Where it differs from
+// the loop's value the element is an exact half.
 template <int T0>
 Sample<T0> nearestEvenUnit(float q)
 {
@@ -172,9 +172,10 @@ inline float unitColourAt(int type, const uint8_t* p, bool inverted)
     return unitColourOf<ElementType::Float>(p, inverted);
 }
 
-// The kernel's and the scalar loop's stored bits of one result.
+// The stored bits of one result as the loop (and so the kernel) stores them,
+// and as rounding halves to even would store them.
 struct StoredBits {
-    uint32_t kernel;
+    uint32_t even;
     uint32_t scalar;
 };
 
@@ -185,13 +186,13 @@ StoredBits keptBits(const uint8_t* p, bool inverted)
     using namespace Blend;
     const Sample<T1> x1 = sampleAt<T1>(p);
     const Sample<T0> scalar = inverted ? keptBackdrop<T0, T1, true>(x1) : keptBackdrop<T0, T1, false>(x1);
-    Sample<T0> kernel = scalar;
+    Sample<T0> even = scalar;
     if constexpr (T1 == ElementType::Float && T0 != ElementType::Float) {
         // A float backdrop into integers rounds like a result.
-        kernel = inverted ? complementSample<T0>(nearestEvenUnit<T0>(complementSample<T1>(x1)))
+        even = inverted ? complementSample<T0>(nearestEvenUnit<T0>(complementSample<T1>(x1)))
                           : nearestEvenUnit<T0>(x1);
     }
-    return {bitsOf(kernel), bitsOf(scalar)};
+    return {bitsOf(even), bitsOf(scalar)};
 }
 
 template <int T0>
@@ -214,12 +215,12 @@ StoredBits resultBits(float q, bool full, bool inverted)
         return {bitsOf(f), bitsOf(f)};
     }
     Sample<T0> scalar = storeUnit<T0>(q);
-    Sample<T0> kernel = nearestEvenUnit<T0>(q);
+    Sample<T0> even = nearestEvenUnit<T0>(q);
     if (inverted) {
         scalar = complementSample<T0>(scalar);
-        kernel = complementSample<T0>(kernel);
+        even = complementSample<T0>(even);
     }
-    return {bitsOf(kernel), bitsOf(scalar)};
+    return {bitsOf(even), bitsOf(scalar)};
 }
 
 template <int T0>
@@ -230,10 +231,10 @@ StoredBits storedBitsOf(int t1, const uint8_t* x1, bool kept, float q, bool full
 
 struct Combination;
 
-// The kernel's and the scalar loop's stored bits for one element, under the
-// mode F and the codes of one combination.
+// The stored bits of one element with halves to even and as the scalar loop
+// stores them, under the mode F and the codes of one combination.
 using ExpectedFn = void (*)(const Combination& c, bool inverted, float opacity, const uint8_t* x1,
-                            const uint8_t* a1, const uint8_t* x2, const uint8_t* a2, uint32_t& kernel,
+                            const uint8_t* a1, const uint8_t* x2, const uint8_t* a2, uint32_t& even,
                             uint32_t& scalar);
 
 struct Combination {
@@ -243,7 +244,7 @@ struct Combination {
 
 template <class F>
 void expectedBits(const Combination& c, bool inverted, float opacity, const uint8_t* x1, const uint8_t* a1,
-                  const uint8_t* x2, const uint8_t* a2, uint32_t& kernel, uint32_t& scalar)
+                  const uint8_t* x2, const uint8_t* a2, uint32_t& even, uint32_t& scalar)
 {
     const float A1 = unitColourAt(c.t1, a1, false);
     float A2 = unitColourAt(c.t4, a2, false);
@@ -274,7 +275,7 @@ void expectedBits(const Combination& c, bool inverted, float opacity, const uint
         b = storedBitsOf<ElementType::UInt16>(c.t1, x1, kept, q, full, inverted);
     else
         b = storedBitsOf<ElementType::Float>(c.t1, x1, kept, q, full, inverted);
-    kernel = b.kernel;
+    even = b.even;
     scalar = b.scalar;
 }
 
@@ -389,6 +390,9 @@ inline void fillCanary(Plane& d)
 
 struct Counts {
     long elements = 0;
+    // Exact halves met (rounding them to even would differ), and elements
+    // where the kernel and the loop stored different bits.
+    long halves = 0;
     long ties = 0;
 };
 
@@ -456,11 +460,12 @@ inline void checkCombination(Factory create, const Combination& c, Counts& count
                 for (size_t j = 0; j < size_t(kPlaneElements); ++j) {
                     if (!inside(shape, j))
                         continue;
-                    uint32_t kernel = 0, scalar = 0;
-                    c.expected(c, inverted != 0, opacity, x1.at(j), a1.at(j), x2.at(j), a2.at(j), kernel, scalar);
+                    uint32_t even = 0, scalar = 0;
+                    c.expected(c, inverted != 0, opacity, x1.at(j), a1.at(j), x2.at(j), a2.at(j), even, scalar);
                     ++counts.elements;
-                    counts.ties += kernel != scalar;
-                    ASSERT_EQ(bitsAt(c.t0, vec.at(j)), kernel)
+                    counts.halves += even != scalar;
+                    counts.ties += bitsAt(c.t0, vec.at(j)) != bitsAt(c.t0, sca.at(j));
+                    ASSERT_EQ(bitsAt(c.t0, vec.at(j)), scalar)
                         << where << ", kernel, element " << j << ": x1 " << valueAt(c.t1, x1.at(j)) << " a1 "
                         << valueAt(c.t1, a1.at(j)) << " x2 " << valueAt(c.t3, x2.at(j)) << " a2 "
                         << valueAt(c.t4, a2.at(j)) << "; scalar loop " << valueAt(c.t0, sca.at(j));
@@ -496,11 +501,12 @@ inline void checkAll8BitPairs(Factory create, const Combination& c, Counts& coun
                     const int size[2] = {n, 1};
                     runBoth(*op, size, vec, sca, x1, a1, x2, a2);
                     for (size_t i = 0; i < size_t(n); ++i) {
-                        uint32_t kernel = 0, scalar = 0;
-                        c.expected(c, inverted != 0, opacity, x1.at(i), a1.at(i), x2.at(i), a2.at(i), kernel, scalar);
+                        uint32_t even = 0, scalar = 0;
+                        c.expected(c, inverted != 0, opacity, x1.at(i), a1.at(i), x2.at(i), a2.at(i), even, scalar);
                         ++counts.elements;
-                        counts.ties += kernel != scalar;
-                        ASSERT_EQ(bitsAt(c.t0, vec.at(i)), kernel)
+                        counts.halves += even != scalar;
+                        counts.ties += bitsAt(c.t0, vec.at(i)) != bitsAt(c.t0, sca.at(i));
+                        ASSERT_EQ(bitsAt(c.t0, vec.at(i)), scalar)
                             << "8-bit pair " << int(*x1.at(i)) << " " << int(*x2.at(i)) << " alphas " << ap[0]
                             << " " << ap[1] << " opacity " << opacity << (inverted ? " inverted" : "") << " into "
                             << c.t0;
@@ -538,9 +544,10 @@ void checkMode(Factory create)
         checkCombination(create, all[27 + 18 + 3], counts);
     }
     EXPECT_GT(counts.elements, 100000);
-    // Exact halves occur among these samples: the kernel ran and rounded them
-    // to even where the scalar loop rounds them up.
-    EXPECT_GT(counts.ties + pairs.ties, 0);
+    // Exact halves occur among these samples, and the kernel rounds them up
+    // as the loop does: no element differs between the two paths.
+    EXPECT_GT(counts.halves + pairs.halves, 0);
+    EXPECT_EQ(counts.ties + pairs.ties, 0);
 }
 
 } // namespace Pelor::DataStorage::Test::CombinerKernelTest

@@ -149,7 +149,15 @@ TEST(CombinerKernelFrame, BackdropCarriedAcrossTypes)
     EXPECT_EQ((one<-2, -1, -1, -1>(kDarken, 1, 0, 0, 0)), 257);
     EXPECT_EQ((one<-2, -1, -1, -1>(kDarken, 255, 0, 0, 0, 1.0f, true)), 65535);
     EXPECT_EQ((one<-2, -1, -1, -1>(kDarken, 77, 0, 0, 0, 1.0f, true)), 19789);
-    // Float to integers rounds to even: 127.5 gives 128, inverted 255 - 128.
+    // Float to integers rounds an exact half up, as the scalar loop does
+    // (floatToInt): 127.5 gives 128, inverted 255 - 128; 100.5 (x 255 of the
+    // float 0x3EC9C9CA) gives 101, where ties to even would give 100, and
+    // inverted 255 - round(154.5) = 100; at 16 bits 1000.5 (0x3C7A20FA) gives
+    // 1001, inverted 65535 - round(64534.5) = 1000.
+    EXPECT_EQ((one<-1, -3, -1, -1>(kDarken, std::bit_cast<float>(0x3EC9C9CAu), 0.0f, 0, 0)), 101);
+    EXPECT_EQ((one<-1, -3, -1, -1>(kDarken, std::bit_cast<float>(0x3EC9C9CAu), 0.0f, 0, 0, 1.0f, true)), 100);
+    EXPECT_EQ((one<-2, -3, -1, -1>(kDarken, std::bit_cast<float>(0x3C7A20FAu), 0.0f, 0, 0)), 1001);
+    EXPECT_EQ((one<-2, -3, -1, -1>(kDarken, std::bit_cast<float>(0x3C7A20FAu), 0.0f, 0, 0, 1.0f, true)), 1000);
     EXPECT_EQ((one<-1, -3, -1, -1>(kDarken, 0.5f, 0.0f, 0, 0)), 128);
     EXPECT_EQ((one<-1, -3, -1, -1>(kDarken, 0.5f, 0.0f, 0, 0, 1.0f, true)), 127);
     EXPECT_EQ((one<-2, -3, -1, -1>(kDarken, 0.5f, 0.0f, 0, 0)), 32768);
@@ -175,14 +183,15 @@ TEST(CombinerKernelFrame, BackdropCarriedAcrossTypes)
     EXPECT_EQ((one<-1, -3, -1, -3>(kDarken, 0.25f, -0.0f, 0, 0.0f)), 64);
 }
 
-TEST(CombinerKernelFrame, ExactHalvesRoundToEvenInTheKernelAndUpInTheScalarLoop)
+TEST(CombinerKernelFrame, ExactHalvesRoundUpInTheKernelAsInTheScalarLoop)
 {
     // Over a transparent backdrop under an opaque source the result is the
-    // source colour: a float 2.5 / 255 scales to exactly 2.5.
+    // source colour: a float 2.5 / 255 scales to exactly 2.5, 3 on both
+    // paths (to even it would be 2).
     Step<-1, -1, -3, -1> s;
     s.fill(0, 0, 2.5f / 255.0f, 255);
     ASSERT_EQ((2.5f / 255.0f) * 255.0f, 2.5f);
-    EXPECT_EQ(s.run(kDarken, 1.0f, false)[0], 2);
+    EXPECT_EQ(s.run(kDarken, 1.0f, false)[0], 3);
     EXPECT_EQ(s.run(kDarken, 1.0f, false, true)[0], 3);
 }
 
@@ -349,7 +358,7 @@ TEST(CombinerKernels, MultiplyWorkedValues)
     // A 16-bit backdrop through the blended path and through the carry.
     EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 65535, 0, 0)), 177);
     EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 0, 0, 0)), 176);
-    // 32767.5 rounds to even.
+    // 32767.5 rounds up (to 32768, which is even too).
     EXPECT_EQ((one<-2, -2, -2, -1>(kMultiply, 65535, 65535, 0, 255, 0.5f)), 32768);
 }
 
@@ -493,10 +502,10 @@ TEST(CombinerKernels, ColorDodgeWorkedValues)
         EXPECT_EQ(from8<-1>(kColorDodge, 255, 255, x2, 255, 1.0f, true), 255) << x2;
     EXPECT_EQ(from8<-1>(kColorDodge, 100, 255, 0, 255, 1.0f, true), 0);
     EXPECT_EQ(from8<-1>(kColorDodge, 0, 255, 100, 255, 1.0f, true), 0);
-    // 8.5 exactly: even in the kernel, up in the scalar loop; inverted the
-    // other way round.
-    EXPECT_EQ(from8<-1>(kColorDodge, 8, 255, 15, 255), 8);
-    EXPECT_EQ(from8<-1>(kColorDodge, 247, 255, 240, 255, 1.0f, true), 247);
+    // 8.5 exactly (8/255 over 1 - 15/255 in single precision): up, in the
+    // kernel as in the scalar loop; inverted 255 - round(8.5).
+    EXPECT_EQ(from8<-1>(kColorDodge, 8, 255, 15, 255), 9);
+    EXPECT_EQ(from8<-1>(kColorDodge, 247, 255, 240, 255, 1.0f, true), 246);
     {
         Step<-1, -1, -1, -1> s;
         s.fill(8, 255, 15, 255);
@@ -512,7 +521,7 @@ TEST(CombinerKernels, ColorDodgeWorkedValues)
     EXPECT_EQ(from8<-2>(kColorDodge, 255, 255, 10, 255, 1.0f, true), 65535);
     EXPECT_EQ(from8<-2>(kColorDodge, 64, 255, 128, 255), 33026);
     EXPECT_EQ(from8<-2>(kColorDodge, 50, 255, 150, 255), 31207);
-    EXPECT_EQ(from8<-2>(kColorDodge, 8, 255, 15, 255), 2184);
+    EXPECT_EQ(from8<-2>(kColorDodge, 8, 255, 15, 255), 2185); // 2184.5 up
     EXPECT_EQ(from8<-2>(kColorDodge, 30, 255, 40, 255), 9144);
     EXPECT_EQ(from8<-2>(kColorDodge, 100, 128, 200, 128), 47592);
     EXPECT_EQ(from8<-2>(kColorDodge, 100, 128, 200, 128, 1.0f, true), 30574);
@@ -560,8 +569,8 @@ TEST(CombinerKernels, PlusWorkedValues)
     EXPECT_EQ(from8<-1>(kPlus, 100, 255, 9, 0, 1.0f, true), 100);
     EXPECT_EQ(from8<-1>(kPlus, 100, 128, 9, 200, 0.0f), 100);
     EXPECT_EQ(from8<-1>(kPlus, 77, 0, 9, 0, 1.0f, true), 77);
-    // 2.5 exactly: 2 in the kernel, 3 in the scalar loop.
-    EXPECT_EQ(from8<-1>(kPlus, 4, 102, 0, 102), 2);
+    // 2.5 exactly: 3 in the kernel as in the scalar loop.
+    EXPECT_EQ(from8<-1>(kPlus, 4, 102, 0, 102), 3);
     {
         Step<-1, -1, -1, -1> t;
         t.fill(4, 102, 0, 102);

@@ -706,6 +706,91 @@ TEST_P(BlendFixture, NormalResultDoesNotDependOnTileUniformityOrRegionStart)
     }
 }
 
+// The same property over an opaque backdrop and for the other modes: a
+// backdrop opaque over whole tiles against one whose tiles each hold one
+// half-transparent sample outside the region (so no tile inside is
+// uniform), a source alpha uniform over the region's tiles or not, and a
+// region cut inside the tiles or covering them, all give the same pixels
+// inside the region, in every mode, at several opacities.
+TEST_P(BlendFixture, ModesDoNotDependOnTileUniformityOrRegionStart)
+{
+    const ISize planeSize{128, 128};
+    const IRect region(0, 0, 100, 60);
+    const IRect whole(planeSize);
+    const PixelFormat alphaOnly({{ChannelId::Alpha, type}});
+    const float fullF = 1.0f, halfF = 0.5f, uniformF = 0.6f;
+    const uint8_t full8 = 255, half8 = 128, uniform8 = 150;
+    auto fillAlpha = [&](PixelPlane& plane, const IRect& r, float f, uint8_t v) {
+        if (type == -3)
+            fillRect(plane, r, &f, alphaOnly);
+        else
+            fillRect(plane, r, &v, alphaOnly);
+    };
+    const PixelPlane backdrop0 = randomPlane(Helpers::kRgbA, type, planeSize, 43);
+    const PixelPlane source0 = randomPlane(Helpers::kRgbA, type, planeSize, 44);
+    // How a run prepares its planes and which region it blends.
+    struct Run {
+        bool opaque;       // the backdrop opaque over the whole plane
+        bool spoiled;      // then one half-transparent sample per tile, outside the region
+        bool uniformSource; // the source alpha uniform over the whole plane
+        IRect blended;
+    };
+    struct Case {
+        const char* what;
+        Run first, second;
+    };
+    const Case cases[] = {
+        {"opaque backdrop, uniform tiles or not", {true, false, false, region}, {true, true, false, region}},
+        {"opaque backdrop and uniform source, uniform tiles or not", {true, false, true, region},
+         {true, true, true, region}},
+        {"opaque backdrop, region cut or whole", {true, false, false, region}, {true, false, false, whole}},
+        {"source alpha uniform, region cut or whole", {false, false, true, region}, {false, false, true, whole}},
+        {"mixed backdrop, region cut or whole", {false, false, false, region}, {false, false, false, whole}},
+    };
+    auto runOnce = [&](const Run& run, int mode, float opacity) {
+        PixelPlane out(backdrop0);
+        if (run.opaque)
+            fillAlpha(out, whole, fullF, full8);
+        if (run.spoiled)
+            for (const IRect& r : {IRect(10, 62, 11, 63), IRect(110, 10, 111, 11)})
+                fillAlpha(out, r, halfF, half8);
+        PixelPlane source(source0);
+        if (run.uniformSource)
+            fillAlpha(source, whole, uniformF, uniform8);
+        LayerCombiner c;
+        c.SetMode(mode);
+        c.Blend(out, Region(run.blended), &Helpers::kRgbA, source, source.channel(ChannelId::Alpha), opacity, nullptr,
+                false, nullptr, false);
+        return out;
+    };
+    const int modes[] = {BlendMode::Normal,   BlendMode::Multiply,   BlendMode::Screen,
+                         BlendMode::Overlay,  BlendMode::Darken,     BlendMode::ColorDodge,
+                         BlendMode::Difference, BlendMode::Subtract, BlendMode::SoftLight};
+    for (const int mode : modes) {
+        for (const Case& k : cases) {
+            for (const float opacity : {1.0f, 0.6f, 0.5f}) {
+                SCOPED_TRACE(std::string(k.what) + ", mode " + std::to_string(mode) + " at opacity " +
+                             std::to_string(opacity));
+                const PixelPlane a = runOnce(k.first, mode, opacity);
+                const PixelPlane b = runOnce(k.second, mode, opacity);
+                for (int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}) {
+                    const std::vector<double> sa = samplesOf(a, id);
+                    const std::vector<double> sb = samplesOf(b, id);
+                    int differing = 0;
+                    for (int y = region.top; y < region.bottom; ++y)
+                        for (int x = region.left; x < region.right; ++x) {
+                            const size_t i = size_t(y) * planeSize.w + x;
+                            if (sa[i] != sb[i] && ++differing <= 2)
+                                ADD_FAILURE() << "channel " << id << " at (" << x << ", " << y << "): " << sa[i]
+                                              << " against " << sb[i];
+                        }
+                    EXPECT_EQ(differing, 0) << "channel " << id;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, BlendFixture, ::testing::Values(-1, -3),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == -1 ? std::string("UInt8") : std::string("Float");

@@ -1326,6 +1326,51 @@ TEST(SceneGraph, ValidatesTheLevelOfTheZoom)
     expectSamePlanes(graph.Composite(), composite(doc), 0, "level 0 with an effect");
 }
 
+// A layer draws nothing beyond its mask's rectangle: re-rendering a part
+// that lies wholly outside the mask (one rectangle, or two whose bounds
+// enclose the mask) gives what the whole render gives there, the layer
+// beneath alone.
+TEST(SceneGraph, APartBeyondALayersMaskDrawsNothing)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{256, 192});
+    Layer::ptr_t under = rasterLayer(256, 192, IPoint(), 1);
+    doc->AddLayer(under, 0, 0, 0);
+    Layer::ptr_t top = rasterLayer(240, 180, IPoint(8, 8), 2);
+    DataChannel::shared_ptr_t mask(new DataChannel(ISize{64, 64}, ElementType::UInt8));
+    const uint8_t full = 255;
+    mask->fillRect(mask->rect(), &full);
+    top->SetMask(mask);
+    top->SetMaskOffset(IPoint(16, 16));
+    top->SetChannels(ChannelSet(kRGBA | 0x4000u));
+    doc->AddLayer(top, 0, 0, 0);
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    const PixelPlane whole = graph.Composite();
+    // Beyond the mask the whole render shows the bottom layer alone.
+    top->SetFlags(top->Flags() & ~Layer::Visible);
+    const PixelPlane bottom = composite(doc);
+    top->SetFlags(top->Flags() | Layer::Visible);
+    Region beyond(IRect(0, 0, 256, 192));
+    beyond.subtract(IRect(16, 16, 80, 80));
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> w = samples(whole, id), b = samples(bottom, id);
+        for (const IRect& r : beyond.rects())
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    ASSERT_EQ(w[size_t(y) * 256 + size_t(x)], b[size_t(y) * 256 + size_t(x)])
+                        << "whole render, channel " << id << " at " << x << "," << y;
+    }
+    Region two(IRect(0, 128, 64, 192));
+    two.unite(Region(IRect(128, 0, 256, 64)));
+    for (const Region& part : {Region(IRect(128, 64, 256, 192)), two}) {
+        graph.InvalidateLayerRegion(0, part);
+        graph.Validate(SGValidateSync);
+        ASSERT_FALSE(graph.LastRendered().isEmpty());
+        expectSamePlanes(graph.Composite(), whole, 0, "a part beyond the mask");
+    }
+}
+
 TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
 {
     // Once as it is, once with a background anchor below an active layer
@@ -1349,6 +1394,8 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
         return n;
     };
     int restoredSteps = 0;
+    // One draw per statement: the order of draws within one call's arguments
+    // is the compiler's choice, and every compiler is to run one sequence.
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     // Sizes and positions are scaled up on the larger document.
     const int k = coarse ? 5 : 1;
@@ -1357,8 +1404,12 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     // document after every edit in the model's order.
     std::vector<Layer::ptr_t> layers;
     for (int i = 0; i < 6; ++i) {
-        Layer::ptr_t l = rasterLayer((60 + pick(200)) * k, (50 + pick(150)) * k,
-                                     IPoint((pick(200) - 50) * k + pick(k), (pick(150) - 40) * k), i);
+        const int w = pick(200);
+        const int h = pick(150);
+        const int x = pick(200);
+        const int dx = pick(k);
+        const int y = pick(150);
+        Layer::ptr_t l = rasterLayer((60 + w) * k, (50 + h) * k, IPoint((x - 50) * k + dx, (y - 40) * k), i);
         l->SetId(uint32_t(i + 1));
         layers.push_back(l);
     }
@@ -1400,13 +1451,23 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     if (coarse)
         ASSERT_EQ(graph.LevelCount(), 3);
     for (int step = 0; step < (coarse ? 30 : 60); ++step) {
-        Layer& l = *layers[size_t(pick(int(layers.size())))];
+        Layer* picked = layers[size_t(pick(int(layers.size())))].get();
+        // With anchors, two edits in three go to the active layer, as a
+        // user's edits mostly do (the anchor below it then has work).
+        if (anchors && activeRng() % 3 != 0)
+            for (const Layer::ptr_t& candidate : layers)
+                if (candidate->Id() == graph.ActiveLayer())
+                    picked = candidate.get();
+        Layer& l = *picked;
         const int edit = pick(13);
         switch (edit) {
-        case 0:
-            l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + (pick(41) - 20) * k,
-                               int(std::floor(l.Offset().y)) + (pick(41) - 20) * k));
+        case 0: {
+            const int dx = pick(41);
+            const int dy = pick(41);
+            l.SetOffset(IPoint(int(std::floor(l.Offset().x)) + (dx - 20) * k,
+                               int(std::floor(l.Offset().y)) + (dy - 20) * k));
             break;
+        }
         case 1:
             setLook(l, modes[pick(7)], combinerOf(l).Opacity(), combinerOf(l).FillOpacity());
             break;
@@ -1425,7 +1486,9 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
                 const uint8_t v = uint8_t(pick(256));
                 m->fillRect(IRect{0, 0, 60 * k, 90 * k}, &v);
                 l.SetMask(m);
-                l.SetMaskOffset(IPoint(pick(200) * k, pick(100) * k));
+                const int mx = pick(200);
+                const int my = pick(100);
+                l.SetMaskOffset(IPoint(mx * k, my * k));
                 l.SetChannels(ChannelSet(kRGBA | 0x4000u));
             }
             break;
@@ -1433,32 +1496,48 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
         case 5:
             l.SetFlags(l.Flags() ^ Layer::Visible);
             break;
-        case 6:
-            std::swap(layers[size_t(pick(int(layers.size())))], layers[size_t(pick(int(layers.size())))]);
+        case 6: {
+            const size_t a = size_t(pick(int(layers.size())));
+            const size_t b = size_t(pick(int(layers.size())));
+            std::swap(layers[a], layers[b]);
             break;
+        }
         case 7:
             l.SetFlags(l.Flags() ^ Layer::ClippedToBelow);
             break;
-        case 8:
+        case 8: {
             groupStart = groupStart >= 0 ? -1 : pick(int(layers.size()) - 1);
-            setLook(*group, pick(2) ? BlendMode::PassThrough : modes[pick(7)], float(pick(11)) / 10, 1.0f);
+            const int mode = pick(2) ? BlendMode::PassThrough : modes[pick(7)];
+            const int opacity = pick(11);
+            setLook(*group, mode, float(opacity) / 10, 1.0f);
             break;
+        }
         case 9: { // paint into the plane in place
             PixelPlane* plane = const_cast<PixelPlane*>(l.GetPlane().get());
             const uint8_t v = uint8_t(pick(256));
             const int x = pick(plane->width()), y = pick(plane->height());
-            plane->channelForWrite(2 + pick(3))->fillRect(IRect{x, y, x + 1 + pick(40 * k), y + 1 + pick(40 * k)}, &v);
+            DataChannel* channel = plane->channelForWrite(2 + pick(3));
+            const int w = pick(40 * k);
+            const int h = pick(40 * k);
+            channel->fillRect(IRect{x, y, x + 1 + w, y + 1 + h}, &v);
             break;
         }
         case 11: { // an effect added, switched or removed
             auto& effects = l.EffectsRW();
             if (effects.empty() || pick(3) == 0) {
-                if (pick(2))
-                    l.InsertEffect(LayerEffect::ptr_t(new TestShadow(pick(21) - 10, pick(21) - 10, uint8_t(pick(256)),
-                                                                     float(pick(11)) / 10)),
+                if (pick(2)) {
+                    const int dx = pick(21);
+                    const int dy = pick(21);
+                    const int colour = pick(256);
+                    const int opacity = pick(11);
+                    l.InsertEffect(LayerEffect::ptr_t(new TestShadow(dx - 10, dy - 10, uint8_t(colour),
+                                                                     float(opacity) / 10)),
                                    -1);
-                else
-                    l.InsertEffect(LayerEffect::ptr_t(new TestOverlay(uint8_t(pick(256)), float(pick(11)) / 10)), -1);
+                } else {
+                    const int colour = pick(256);
+                    const int opacity = pick(11);
+                    l.InsertEffect(LayerEffect::ptr_t(new TestOverlay(uint8_t(colour), float(opacity) / 10)), -1);
+                }
             } else if (pick(2)) {
                 LayerEffect* e = effects[size_t(pick(int(effects.size())))].Detach();
                 e->SetDisabled(!e->disabled);

@@ -315,4 +315,93 @@ TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
     graph.StopWork();
 }
 
+// Zoom requests: zooming out to a coarser level (or the one shown) never
+// starts a job; zooming in past the level shown starts one at once; while
+// it runs, further zooms fold into one pending validation (the job goes on),
+// and a zoom is ignored when an equal or finer level is asked for already.
+// The graph then settles on the finer level, equal to a fresh render.
+TEST(SceneGraphThreads, ZoomRequestsFoldIntoOneValidation)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{2600, 1800});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new RasterLayer;
+        l->SetChannels(ChannelSet(kRGBA));
+        l->SetPlane(planeOf(2000, 1500, i));
+        LayerCombiner::ptr_t c(new LayerCombiner);
+        c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Normal);
+        c->SetOpacity(0.8f);
+        l->SetCombiner(c);
+        l->SetOffset(IPoint(250 * i, 120 * i));
+        Layer::ptr_t slot(l);
+        doc->AddLayer(slot, 0, 0, 0);
+    }
+    class ZoomingViewport final : public ISGViewport {
+    public:
+        double zoom = 0.25;
+        IRect VisibleImageRect() const override { return {}; }
+        double ImageZoom() const override { return zoom; }
+    } viewport;
+    cSceneGraph graph;
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    DocumentData::ptr_t docRef = doc;
+    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
+    settle(graph);
+    ASSERT_GE(graph.LevelCount(), 3);
+    ASSERT_EQ(graph.ShownLevel(), 2);
+    int validated = 0;
+    QObject::connect(&graph, &ISceneGraph::Validated, [&validated] { ++validated; });
+    const int jobs = graph.JobsStarted();
+
+    // Out, and to the level shown: nothing, not even a posted validation.
+    for (const double zoom : {0.1, 0.25, 0.2}) {
+        viewport.zoom = zoom;
+        graph.ViewportZoomed(zoom);
+        EXPECT_FALSE(graph.JobRunning()) << zoom;
+        EXPECT_EQ(graph.RequestedLevel(), -1) << zoom;
+    }
+    for (int k = 0; k < 20; ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(graph.JobsStarted(), jobs);
+    EXPECT_EQ(validated, 0);
+    EXPECT_EQ(graph.ValidationLevel(), 4);
+
+    // In to level 1: a job at once, without the event loop.
+    viewport.zoom = 0.5;
+    graph.ViewportZoomed(0.5);
+    ASSERT_TRUE(graph.JobRunning());
+    EXPECT_EQ(graph.JobsStarted(), jobs + 1);
+    EXPECT_FALSE(graph.RequestPending());
+    // While it runs (its report waits for this thread): in to level 0 is
+    // kept as one pending request; level 1 again, and anything coarser or
+    // equal to level 0, changes nothing.
+    struct Zoom {
+        double zoom;
+        int requested;
+    };
+    const Zoom zooms[] = {{0.5, -1}, {1.0, 0}, {0.3, 0}, {2.0, 0}, {0.7, 0}, {0.05, 0}};
+    for (const Zoom& z : zooms) {
+        viewport.zoom = z.zoom;
+        graph.ViewportZoomed(z.zoom);
+        EXPECT_EQ(graph.RequestedLevel(), z.requested) << z.zoom;
+        EXPECT_EQ(graph.RequestPending(), z.requested >= 0) << z.zoom;
+        EXPECT_TRUE(graph.JobRunning()) << z.zoom;
+        EXPECT_EQ(graph.JobsStarted(), jobs + 1) << z.zoom;
+    }
+    // The job ends and the one pending validation renders level 0 (the
+    // level asked for, though the view is at 0.05 by now).
+    settle(graph);
+    EXPECT_EQ(graph.JobsStarted(), jobs + 2);
+    EXPECT_EQ(graph.RequestedLevel(), -1);
+    EXPECT_EQ(graph.ShownLevel(), 0);
+    EXPECT_TRUE(graph.LevelStale(0).isEmpty());
+    EXPECT_EQ(validated, 2);
+    expectSame(graph.Composite(), fresh(doc), "after the zooms");
+    graph.StopWork();
+}
+
 } // namespace SceneGraphThreadsTestFile

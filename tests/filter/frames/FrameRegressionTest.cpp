@@ -61,16 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
         // every side, corners turned by 45 degrees, none overlapping.
         RegressionCase{"pattern", [](FrameOptions& o) { o.type = Objects; }, 0x6f21e6a36b5086cbull},
         // White strokes at 60 percent inside a 15-pixel band, along all four
-        // edges, the middle untouched.
-        RegressionCase{"strokes", [](FrameOptions& o) { o.type = Strokes; }, 0xd667a50e77fb0ab4ull},
+        // edges, the middle untouched. (70 colour samples over the opaque
+        // photo one level higher since a blend over an opaque backdrop tile
+        // composites as the per-pixel formula does instead of interpolating.)
+        RegressionCase{"strokes", [](FrameOptions& o) { o.type = Strokes; }, 0x7819c0ad27eccfb6ull},
         // Black vignette at half strength: clear middle, smooth darkening to
-        // the corners, the same on both sides.
+        // the corners, the same on both sides. (87 colour samples one level
+        // higher, as for the strokes.)
         RegressionCase{"vignette",
                        [](FrameOptions& o) {
                            o.type = Vignette;
                            o.vignette.color = Qt::black;
                        },
-                       0x4908e139c72faebfull}),
+                       0x7a14f94e07f93a0cull}),
     [](const testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
