@@ -647,6 +647,7 @@ void cSceneGraph::Validate(int mode)
         fresh = true;
     }
     const bool matched = Rebuild(*document);
+    cBaseNodeSG::SetCacheSizeIn(nodes_, document->Size());
     Region out;
     out.swap(stale_);
     // What the workspace reported edited: the nodes' level caches too.
