@@ -547,7 +547,7 @@ void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
         const IRect at(now.maskOffset, now.mask->size());
         const bool same = was.shownMask && was.shownMask->size() == now.mask->size() &&
                           was.maskOffset == now.maskOffset && !maskCache_.isEmpty();
-        if (maskCache_.isEmpty()) {
+        if (maskCache_.isEmpty() || maskCache_.size() != cacheSize_) {
             // A mask appears: it hides everything outside its coverage.
             dirty_.addRect(ChannelSet(kMaskBit), cacheSize_.isEmpty() ? at : IRect(cacheSize_));
         } else if (!same) {
@@ -565,7 +565,7 @@ void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
         const IRect at(now.vmaskOffset, now.vmask->size());
         const bool same = was.vmask && was.vmask->size() == now.vmask->size() && was.vmaskOffset == now.vmaskOffset &&
                           !vmaskCache_.isEmpty();
-        if (vmaskCache_.isEmpty()) {
+        if (vmaskCache_.isEmpty() || vmaskCache_.size() != cacheSize_) {
             dirty_.addRect(ChannelSet(0x20000u), cacheSize_.isEmpty() ? at : IRect(cacheSize_));
         } else if (!same) {
             dirty_.addRect(ChannelSet(0x20000u), at);
@@ -584,7 +584,7 @@ void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
     if (now.plane && !now.plane->size().isEmpty()) {
         const IRect at(now.offset, now.plane->size());
         const bool same = was.shownPixels && was.shownPixels->size() == now.plane->size() &&
-                          was.offset == now.offset && !sourceCache_.isEmpty() &&
+                          was.offset == now.offset && !sourceCache_.isEmpty() && sourceCache_.size() == cacheSize_ &&
                           was.shownPixels->presentChannels(ChannelSet(0x3fffe)) ==
                               now.plane->presentChannels(ChannelSet(0x3fffe));
         if (!same) {

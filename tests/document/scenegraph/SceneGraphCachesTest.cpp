@@ -165,7 +165,36 @@ void buildCacheScene(CacheTestScene& scene, ISize size, Layer::ptr_t layer)
     scene.validate();
 }
 
+// A profile of its own (pixel storage only compares the objects).
+struct CacheTestProfile final : ColorProfileBase {
+};
+
 } // namespace
+
+// Rebuilt on a new size or format (1), relabelled on another profile only
+// (-1, the pixels kept), else untouched (0).
+TEST(SceneGraphCaches, ResetCacheRebuildsOrRelabels)
+{
+    ReducedPlanePyramid cache;
+    const PixelFormat rgba(ChannelSet(kCacheRGBA), ElementType::UInt8);
+    const PixelFormat mask(ChannelSet(0x4000), ElementType::UInt8);
+    const ProfileHandle a(new CacheTestProfile), b(new CacheTestProfile);
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 400}, a), 1) << "no levels";
+    EXPECT_EQ(cache.levelCount(), 2) << "levels down to 512";
+    const uint8_t v = 77;
+    cache.level(0).plane().channelForWrite(2)->fillRect(IRect(0, 0, 10, 10), &v);
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 400}, a), 0);
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 400}, b), -1);
+    EXPECT_EQ(cache.level(0).plane().profile(), b);
+    EXPECT_EQ(cache.level(1).plane().profile(), b);
+    EXPECT_EQ(cacheTestSamples(*cache.level(0).plane().channel(2), IRect(0, 0, 10, 10)), std::vector<uint8_t>(100, 77))
+        << "relabelled, not rebuilt";
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 401}, b), 1) << "another size";
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, mask, ISize{600, 401}, b), 1) << "another format";
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, PixelFormat(ChannelSet(0x4000), ElementType::UInt16), ISize{600, 401}, b),
+              1)
+        << "another element type";
+}
 
 // The mask cache: a deleted mask reports Alpha over the whole document and
 // leaves no cache; a moved mask clears what it no longer covers and reports
@@ -328,6 +357,22 @@ TEST(SceneGraphCaches, ChangeCollectionRules)
             expectFreshComposite(scene.graph, scene.doc, "shown again");
         }
     }
+}
+
+// Another document size: the caches take it, and nothing of the old size is
+// drawn.
+TEST(SceneGraphCaches, ADocumentResizedRebuildsTheCaches)
+{
+    CacheTestScene scene;
+    buildCacheScene(scene, ISize{200, 150}, cacheTestLayer(120, 90, IPoint(30, 20), kCacheRGBA | 0x4000));
+    scene.layer().SetMask(cacheTestMask(ISize{60, 50}, IRect(0, 0, 60, 50)));
+    scene.layer().SetMaskOffset(IPoint(50, 40));
+    scene.validate();
+    scene.doc->SetSize(ISize{260, 170});
+    scene.validate();
+    EXPECT_EQ(scene.node().sourceCache().size(), (ISize{260, 170}));
+    EXPECT_EQ(scene.node().maskCache().size(), (ISize{260, 170}));
+    expectFreshComposite(scene.graph, scene.doc, "resized");
 }
 
 } // namespace SceneGraphCachesTestFile
