@@ -3,6 +3,7 @@
 #include "app/DGeometry.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Interpolate5.h"
@@ -617,14 +618,19 @@ void cBaseNodeSG::UpdateMaskCaches(ChannelRegions& changes)
     Layer* layer = boundLayer_.data();
     if (dirty_.flags().contains(14)) {
         const DataChannel* mask = layer ? layer->Mask().get() : nullptr;
-        const IRect bounds = mask ? layer->GetMaskBounds() : IRect();
+        const IRect bounds = !mask ? IRect()
+                             : layer->Flags() & (Layer::MaskBoundsEmpty | Layer::MaskBoundsStale)
+                                 ? contentBounds(*mask, mask->rect())
+                                 : layer->GetMaskBounds();
         updateOneMaskCacheSG(dirty_, changes, maskCache_, maskRect_, 14, mask, bounds,
                              layer ? wholePixels(layer->MaskOffset()) : IPoint(), cacheSize_);
     }
     if (dirty_.flags().contains(17)) {
         DocPath* path = layer ? layer->VectorMask().get() : nullptr;
         const DataChannel* rendered = path ? &path->Data()->mask : nullptr;
-        const IRect bounds = rendered ? path->GetBounds() : IRect();
+        const IRect bounds = !rendered ? IRect()
+                             : path->Data()->boundsStale ? contentBounds(*rendered, rendered->rect())
+                                                         : path->Data()->bounds;
         const IPoint at = path ? wholePixels(DPoint(path->Data()->offsetX, path->Data()->offsetY)) : IPoint();
         updateOneMaskCacheSG(dirty_, changes, vmaskCache_, vmaskRect_, 17, rendered, bounds, at, cacheSize_);
     }
@@ -649,11 +655,11 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
     Layer* layer = boundLayer_.data();
     const IPoint offset = layer ? wholePixels(layer->Offset()) : IPoint();
     const IRect was = sourceRect_;
-    // The content bounds at the offset (the plane's rectangle without
-    // bounds of its own).
-    IRect bounds = layer ? layer->GetBounds() : IRect();
-    if (!(layer && (layer->Flags() & Layer::BoundsEmpty)) && bounds.isEmpty())
-        bounds = IRect(layerPlane.size());
+    // The plane's rectangle at the offset: what the layer's bounds say is
+    // not trusted (stale or stored bounds would change what effects read
+    // under a transparent alpha, and asking for fresh ones would change the
+    // layer's saved flags).
+    const IRect bounds(layerPlane.size());
     sourceRect_ = clippedToCache(bounds.translated(offset.x, offset.y), cacheSize_);
     ChannelRegions touched = dirty_;
     PixelPlane& zero = sourceCache_.level(0).plane();

@@ -7,6 +7,7 @@
 
 #include "document/scenegraph/SceneGraph.h"
 
+#include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
 #include "document/layers/Layer.h"
@@ -163,7 +164,12 @@ void cSceneGraph::RefreshOverlays()
             overlayDirty_.unite(selectionDirty_);
         const IPoint at = flooredOffset(selection->Offset());
         const DataChannel* mask = selection->GetMask().get();
-        const IRect bounds = mask ? selection->GetBounds() : IRect();
+        // Bounds searched here while the selection's own are stale: the
+        // graph leaves the object as it is (its flags are saved with it).
+        const IRect bounds = !mask ? IRect()
+                             : selection->Flags() & (Selection::BoundsEmpty | Selection::BoundsStale)
+                                 ? contentBounds(*mask, mask->rect())
+                                 : selection->GetBounds();
         IRect now = bounds.isEmpty() ? IRect() : bounds.translated(at.x, at.y);
         now = now.intersected(IRect(selectionPyramid_.size()));
         clearUncovered(selectionPyramid_, kSelectionId, selectionBounds_, now, selectionDirty_);
