@@ -82,6 +82,11 @@ void cSceneGraph::Reset()
     document_ = nullptr;
     stale_.clear();
     state_ = 0;
+    selectionId_ = 0;
+    selection_ = nullptr;
+    selectionShown_ = false;
+    selectionShownMask_.reset();
+    selectionDirty_.clear();
 }
 
 void cSceneGraph::SetDocument(const DocumentData::ptr_t& document)
@@ -97,7 +102,11 @@ int cSceneGraph::SyncWithDocument(DocumentData::ptr_t& document, uint32_t active
     const uint32_t was = activeLayerId_;
     activeLayerId_ = active.layers.SingleId();
     RequestValidation();
-    return activeLayerId_ != was ? WorkingChannelsFollowLayer() : 0;
+    int flags = activeLayerId_ != was ? WorkingChannelsFollowLayer() : 0;
+    // The current channel's selection is shown over the image.
+    Selection* selection = document && activeChannel ? document->FindChannel(activeChannel, false).get() : nullptr;
+    flags |= SetSelection(selection);
+    return flags;
 }
 
 int cSceneGraph::WorkingChannelsFollowLayer()
@@ -108,24 +117,31 @@ int cSceneGraph::WorkingChannelsFollowLayer()
         return 0;
     DocumentData* document = document_.data();
     const Layer* active = document && activeLayerId_ ? document->FindLayer(activeLayerId_).get() : nullptr;
-    if (workingChannels_.bits() == 0x4000u && active && active->Mask())
+    if (workingChannels_.bits() == 0x4000u && active && active->Mask()) {
+        // The overlay shows the new layer's mask.
+        if (!overlayPyramid_.isEmpty())
+            overlayDirty_ = Region(IRect(overlayPyramid_.size()));
         return 0;
+    }
     return ChangeWorkingChannels(RenderChannels()) ? 4 : 0;
 }
 
-int cSceneGraph::SetActiveLayer(uint32_t layerId)
+int cSceneGraph::SetActiveLayer(uint32_t layerId, int partCode)
 {
     if (layerId == activeLayerId_)
         return 0;
     activeLayerId_ = layerId;
     RequestValidation();
+    if (workingKind_ == 2 && workingChannels_.bits() == 0x4000u && partCode != 1)
+        return ChangeWorkingChannels(RenderChannels()) ? 4 : 0;
     return WorkingChannelsFollowLayer();
 }
 
 int cSceneGraph::SetActiveChannel(uint32_t id)
 {
     currentChannel_ = id;
-    return 0;
+    DocumentData* document = document_.data();
+    return SetSelection(document && id ? document->FindChannel(id, false).get() : nullptr);
 }
 
 void cSceneGraph::SetEditLayer(uint32_t, int) {}
@@ -187,6 +203,9 @@ bool cSceneGraph::ChangeWorkingChannels(ChannelSet channels)
         } else if (extras == 0x2000u && active) {
             kind = 2;
             wanted = extras;
+        } else if (extras == 0x8000u && selection_ && selection_->GetMask()) {
+            kind = 3;
+            wanted = extras;
         } else {
             // The selection, Extra and VMask, and a missing layer or mask:
             // the rendered colour channels.
@@ -196,6 +215,13 @@ bool cSceneGraph::ChangeWorkingChannels(ChannelSet channels)
     const bool changed = wanted != workingChannels_.bits() || kind != workingKind_;
     workingChannels_ = ChannelSet(wanted);
     workingKind_ = kind;
+    if (kind == 1) {
+        overlayDirty_.clear();
+    } else {
+        EnsureOverlayPyramid();
+        if (changed && !overlayPyramid_.isEmpty())
+            overlayDirty_ = Region(IRect(overlayPyramid_.size()));
+    }
     return changed;
 }
 
@@ -451,7 +477,14 @@ void cSceneGraph::InvalidateComposite(uint32_t, ChannelSet, int)
     RequestValidation();
 }
 
-void cSceneGraph::InvalidateMaskRegion(const Selection*, const Region&) {}
+void cSceneGraph::InvalidateMaskRegion(const Selection* mask, const Region& region)
+{
+    // Pixels of the current selection edited in place.
+    if (!mask || mask->Id() != selectionId_ || selectionId_ == 0 || state_ <= 2 || region.isEmpty())
+        return;
+    selectionDirty_.unite(region);
+    RequestValidation();
+}
 
 void cSceneGraph::LayerEdited(uint32_t layerId, const Layer::ptr_t&, bool, DocumentData::ptr_t& document,
                               int thumbnailFlags)
@@ -461,10 +494,13 @@ void cSceneGraph::LayerEdited(uint32_t layerId, const Layer::ptr_t&, bool, Docum
     QueueThumbnails(document.get(), layerId, thumbnailFlags);
 }
 
-void cSceneGraph::MaskEdited(uint32_t maskId, const SharedPtr<Selection>&, bool, DocumentData::ptr_t& document,
-                             int thumbnailFlags)
+void cSceneGraph::MaskEdited(uint32_t maskId, const SharedPtr<Selection>& mask, bool changed,
+                             DocumentData::ptr_t& document, int thumbnailFlags)
 {
     document_ = document.get();
+    // The current selection replaced by another object of its id.
+    if (changed && maskId != 0 && maskId == selectionId_ && mask)
+        SetSelection(mask.get());
     RequestValidation();
     if (thumbnailFlags)
         QueueThumbnail(3, document.get(), maskId);
@@ -647,6 +683,7 @@ void cSceneGraph::Validate(int mode)
         fresh = true;
     }
     const bool matched = Rebuild(*document);
+    cBaseNodeSG::SetCacheSizeIn(nodes_, document->Size());
     Region out;
     out.swap(stale_);
     // What the workspace reported edited: the nodes' level caches too.
@@ -657,6 +694,12 @@ void cSceneGraph::Validate(int mode)
         out = Region(documentRect);
         ForgetAnchors(nodes_);
     }
+    // The overlays, before anything is rendered.
+    if (fresh && !selectionPyramid_.isEmpty() && selectionPyramid_.size() != document->Size())
+        UpdateSelectionPyramid(document->Size(), selectionShown_);
+    if (workingKind_ != 1)
+        EnsureOverlayPyramid();
+    RefreshOverlays();
     // Whole tiles: blends and copies then share or write whole tiles.
     out.alignToGrid(64, false);
     out.intersect(documentRect);

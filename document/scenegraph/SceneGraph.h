@@ -33,6 +33,7 @@
 #include "document/scenegraph/SceneGraphNodes.h"
 #include "document/work/WorkThread.h"
 #include "document/workspace/SceneGraphInterface.h"
+#include "document/core/Selection.h"
 
 #include <QPointer>
 
@@ -81,7 +82,9 @@ public:
     int OverlayDisplayMode() const override { return 4; }
     uint32_t CurrentChannel() const override { return currentChannel_; }
     DataStorage::PixelPlane::ptr_t CompositeLevel() override;
-    DataStorage::PixelPlane::ptr_t ChannelOverlayLevel() override { return {}; }
+    // The working-channel overlay (channel 13) while the active layer's
+    // Alpha or Mask or the selection is worked on; null otherwise.
+    DataStorage::PixelPlane::ptr_t ChannelOverlayLevel() override;
 
     void Validate(int mode) override;
     void ViewportZoomed(double zoom) override;
@@ -105,9 +108,30 @@ public:
     // stands just below its node, so that its edits recomposite from there.
     // Returns 4 when the working channels returned to the colour channels
     // (the layer's Alpha was worked on, or a Mask the new layer lacks).
-    int SetActiveLayer(uint32_t layerId);
-    // 1 colour channels, 2 the active layer's Alpha or Mask.
+    // partCode 1: the layer's mask part is active (a worked Mask then
+    // follows a new layer that has one).
+    int SetActiveLayer(uint32_t layerId, int partCode = 1);
+    // 1 colour channels, 2 the active layer's Alpha or Mask, 3 the
+    // selection.
     int WorkingKind() const { return workingKind_; }
+
+    // The current selection (the document's channel of the current channel
+    // id; null for none). Returns 8 when a selection appeared or went, 4
+    // when the worked selection lost its mask and the working channels
+    // returned to the colour channels, else 0. Another object of the same
+    // id refreshes only the 64-pixel tiles whose data the two masks do not
+    // share.
+    int SetSelection(Selection* selection);
+    // The selection overlay (channel 15) and the working-channel overlay
+    // (channel 13), both 8-bit of the render size, with the areas that hold
+    // pixels.
+    DataStorage::DataPyramid& SelectionPyramid() { return selectionPyramid_; }
+    DataStorage::DataPyramid& OverlayPyramid() { return overlayPyramid_; }
+    const IRect& SelectionBounds() const { return selectionBounds_; }
+    const IRect& OverlayBounds() const { return overlayBounds_; }
+    // The overlay areas the last refresh copied (level-0 pixels).
+    const DataStorage::Region& LastOverlayRefresh() const { return lastOverlayRefresh_; }
+    const DataStorage::Region& LastSelectionRefresh() const { return lastSelectionRefresh_; }
     // The colour model of a channel set's colour channels: 1 gray, 2 RGB,
     // 3 CMYK, 4 Lab, 5 indexed, 0 anything else.
     static int ColorModelIndex(DataStorage::ChannelSet channels);
@@ -212,6 +236,17 @@ private:
     int WorkingChannelsFollowLayer();
     // The channels the composite has (or will have).
     DataStorage::ChannelSet RenderChannels() const;
+    // The composite's level-0 size (or what it will be).
+    ISize RenderSize() const;
+    // The selection pyramid kept (or replaced by an empty one) for the size,
+    // then the changed area marked; 8 when a selection appeared.
+    int UpdateSelectionPyramid(const ISize& size, bool hadSelection);
+    // Marks what differs between the selection shown and the current one.
+    void InvalidateSelectionChange();
+    // Keeps the working overlay one 8-bit Alpha channel of the render size.
+    void EnsureOverlayPyramid();
+    // Refreshes both overlays over their dirty areas (before a render).
+    void RefreshOverlays();
     // Queues a request once; a layer's, mask's or vector mask's request
     // brings the document's own entry with it.
     void AddThumbnailRequest(int kind, DocumentData* document, uint32_t id);
@@ -287,6 +322,21 @@ private:
     // The worker's job.
     sJob job_;
     std::vector<SGThumbnailRequest> thumbnailRequests_;
+    // The selection and the overlays.
+    uint32_t selectionId_ = 0;
+    QPointer<Selection> selection_;
+    // The selection's mask and offset as the overlay was last told of them
+    // (sharing tiles), to find what a replacement changed.
+    std::shared_ptr<const DataStorage::DataChannel> selectionShownMask_;
+    IPoint selectionShownOffset_;
+    bool selectionShown_ = false;
+    DataStorage::Region selectionDirty_;
+    IRect selectionBounds_;
+    DataStorage::DataPyramid selectionPyramid_;
+    DataStorage::Region overlayDirty_;
+    IRect overlayBounds_;
+    DataStorage::DataPyramid overlayPyramid_;
+    DataStorage::Region lastOverlayRefresh_, lastSelectionRefresh_;
 };
 
 } // namespace Pelor::Document::Detail

@@ -3,6 +3,7 @@
 #include "app/DGeometry.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Interpolate5.h"
@@ -10,6 +11,7 @@
 #include "datastorage/processing/TileDrivers.h"
 #include "datastorage/pyramids/PlanePyramid.h"
 #include "document/adjustments/Adjustment.h"
+#include "document/core/DocPath.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/AdjustLayer.h"
@@ -250,10 +252,21 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
 {
     if (old && old != this) {
         shown_ = old->shown_;
-        dirty_ = old->dirty_;
-        // The old node is dropped: its level caches move over.
-        pixelCache_.swap(old->pixelCache_);
+        dirty_.swap(old->dirty_);
+        blendDirty_ = old->blendDirty_;
+        footprintDirty_ = old->footprintDirty_;
+        fxDirty_ = old->fxDirty_;
+        visible_ = old->visible_;
+        effectsHidden_ = old->effectsHidden_;
+        cacheSize_ = old->cacheSize_;
+        // The old node is dropped: its caches move over.
         maskCache_.swap(old->maskCache_);
+        vmaskCache_.swap(old->vmaskCache_);
+        sourceCache_.swap(old->sourceCache_);
+        maskRect_ = old->maskRect_;
+        vmaskRect_ = old->vmaskRect_;
+        sourceRect_ = old->sourceRect_;
+        pixelCache_.swap(old->pixelCache_);
     }
     return true;
 }
@@ -265,55 +278,97 @@ bool cBaseNodeSG::DrawsCoarseLevels() const
 
 bool cBaseNodeSG::MaskApplies() const
 {
-    return (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
+    return (shown_.channels & kMaskBit) && LevelZeroMask() != nullptr;
+}
+
+const DataChannel* cBaseNodeSG::LevelZeroMask() const
+{
+    return maskCache_.isEmpty() ? nullptr : maskCache_.level(0).plane().channel(14);
+}
+
+void cBaseNodeSG::SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size)
+{
+    for (const ptr_t& node : list) {
+        node->cacheSize_ = size;
+        if (node->kind() == kGroupNode) {
+            SetCacheSizeIn(static_cast<const cGroupLayerSG&>(*node).children, size);
+        } else if (node->kind() == kClippingMaskNode) {
+            const auto& clip = static_cast<const cClippingMaskSG&>(*node);
+            if (clip.baseNode)
+                SetCacheSizeIn({clip.baseNode}, size);
+            SetCacheSizeIn(clip.clippedNodes, size);
+        }
+    }
+}
+
+int cBaseNodeSG::ResetCache(ReducedPlanePyramid& cache, const PixelFormat& format, const ISize& size,
+                            const PixelPlane::ProfilePtr& profile)
+{
+    if (cache.isEmpty() || cache.size() != size ||
+        cache.level(0).plane().pixelFormat(ChannelSet(0x7ffffffe)) != format) {
+        cache.reset(size, format, profile, kLevelMinSize);
+        return 1;
+    }
+    if (cache.level(0).plane().profile() != profile) {
+        cache.setProfile(profile);
+        return -1;
+    }
+    return 0;
+}
+
+void cBaseNodeSG::Invalidate(const Region& region)
+{
+    if (region.isEmpty())
+        return;
+    dirty_.add(ChannelSet(kColorIds | 0x2000u | kMaskBit), region);
 }
 
 void cBaseNodeSG::InvalidateLevelCaches(const Region& changed)
 {
-    for (sLevelCache* cache : {&pixelCache_, &maskCache_}) {
-        if (cache->pyramid.isEmpty() || changed.isEmpty())
-            continue;
-        const IRect all(cache->pyramid.size());
-        Region r;
-        for (const IRect& q : changed.rects())
-            if (const IRect c = q.intersected(all); !c.isEmpty())
-                r.addRect(c);
-        if (r.isEmpty())
-            continue;
-        cache->zeroStale.unite(r);
-        cache->pyramid.invalidate(r, cache->pyramid.level(0).plane().presentChannels(ChannelSet(0x7ffffffe)), true);
-    }
+    if (changed.isEmpty())
+        return;
+    sLevelCache* cache = &pixelCache_;
+    if (cache->pyramid.isEmpty())
+        return;
+    const IRect all(cache->pyramid.size());
+    Region r;
+    for (const IRect& q : changed.rects())
+        if (const IRect c = q.intersected(all); !c.isEmpty())
+            r.addRect(c);
+    if (r.isEmpty())
+        return;
+    cache->zeroStale.unite(r);
+    cache->pyramid.invalidate(r, cache->pyramid.level(0).plane().presentChannels(ChannelSet(0x7ffffffe)), true);
 }
 
 const PixelPlane* cBaseNodeSG::LevelPixels(const Region& region, const sRenderContext& context)
 {
-    const PixelPlane* plane = shown_.plane.get();
-    if (!plane || plane->size().isEmpty() || region.isEmpty())
+    if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || region.isEmpty())
         return nullptr;
-    const ChannelSet colours = plane->presentChannels(ChannelSet(kColorIds));
+    const PixelPlane& source = sourceCache_.level(0).plane();
+    const ChannelSet colours = source.presentChannels(ChannelSet(kColorIds));
     const ChannelSet set(colours.bits() | 0x2000u);
-    const PixelFormat format(set, plane->colorType());
+    const PixelFormat format(set, source.colorType());
     ReducedPlanePyramid& pyramid = pixelCache_.pyramid;
     const ISize size = context.fullRect.size();
     if (pyramid.isEmpty() || pyramid.size() != size ||
         pyramid.level(0).plane().pixelFormat(ChannelSet(0x7ffffffe)) != format) {
-        pyramid.reset(size, format, plane->profile(), kLevelMinSize);
+        pyramid.reset(size, format, source.profile(), kLevelMinSize);
         pixelCache_.zeroStale = Region(IRect(size));
     }
     if (context.level < 0 || context.level >= pyramid.levelCount())
         return nullptr;
     const Region write = intersectedRegions(pixelCache_.zeroStale, levelZeroArea(region, context.level, context.fullRect));
     if (!write.isEmpty()) {
-        // Level 0 over what is out of date: zero, then the layer's pixels
-        // and its masked alpha where it lies.
+        // Level 0 over what is out of date: zero, then the cached pixels
+        // and their masked alpha where the layer lies.
         PixelPlane& zero = pyramid.level(0).plane();
         fillRegion(zero, write, nullptr, format);
-        const Region covered = Region::intersected(write, IRect(shown_.offset, plane->size()));
+        const Region covered = Region::intersected(write, sourceRect_);
         if (!covered.isEmpty()) {
-            for (const IRect& q : covered.rects())
-                copyRect(zero, *plane, colours, q.translated(-shown_.offset.x, -shown_.offset.y), IPoint(q.left, q.top));
-            if (DataChannel::shared_ptr_t alpha = MaskedAlpha(covered, *plane, shown_.offset))
-                copyRegion(zero, covered, *alpha, kAlphaId, shown_.offset);
+            copyRegion(zero, covered, source, colours, IPoint());
+            if (DataChannel::shared_ptr_t alpha = MaskedAlpha(covered, source, IPoint()))
+                copyRegion(zero, covered, *alpha, kAlphaId, IPoint());
         }
         pyramid.invalidate(write, set, true);
         pixelCache_.zeroStale.subtract(write);
@@ -323,30 +378,9 @@ const PixelPlane* cBaseNodeSG::LevelPixels(const Region& region, const sRenderCo
 
 const DataChannel* cBaseNodeSG::LevelMask(const Region& region, const sRenderContext& context)
 {
-    if (!MaskApplies() || region.isEmpty())
+    if (!MaskApplies() || region.isEmpty() || context.level < 0 || context.level >= maskCache_.levelCount())
         return nullptr;
-    const DataChannel& mask = *shown_.mask;
-    const PixelFormat format(ChannelSet(kMaskBit), mask.elementType());
-    ReducedPlanePyramid& pyramid = maskCache_.pyramid;
-    const ISize size = context.fullRect.size();
-    if (pyramid.isEmpty() || pyramid.size() != size ||
-        pyramid.level(0).plane().pixelFormat(ChannelSet(0x7ffffffe)) != format) {
-        pyramid.reset(size, format, {}, kLevelMinSize);
-        maskCache_.zeroStale = Region(IRect(size));
-    }
-    if (context.level < 0 || context.level >= pyramid.levelCount())
-        return nullptr;
-    const Region write = intersectedRegions(maskCache_.zeroStale, levelZeroArea(region, context.level, context.fullRect));
-    if (!write.isEmpty()) {
-        PixelPlane& zero = pyramid.level(0).plane();
-        fillRegion(zero, write, nullptr, format);
-        const Region covered = Region::intersected(write, IRect(shown_.maskOffset, mask.size()));
-        if (!covered.isEmpty())
-            copyRegion(zero, covered, mask, 14, shown_.maskOffset);
-        pyramid.invalidate(write, ChannelSet(kMaskBit), true);
-        maskCache_.zeroStale.subtract(write);
-    }
-    const PixelPlane* plane = pyramid.level(context.level).update(region, ChannelSet(kMaskBit));
+    const PixelPlane* plane = maskCache_.level(context.level).update(region, ChannelSet(kMaskBit));
     return plane ? plane->channel(14) : nullptr;
 }
 
@@ -376,6 +410,10 @@ sLayerLook cBaseNodeSG::CurrentLook() const
     look.offset = wholePixels(layer->Offset());
     look.mask = layer->Mask();
     look.maskOffset = wholePixels(layer->MaskOffset());
+    if (const DocPath* path = layer->VectorMask().get(); path && !path->Data()->mask.size().isEmpty()) {
+        look.vmask = std::make_shared<const DataChannel>(path->Data()->mask);
+        look.vmaskOffset = wholePixels(DPoint(path->Data()->offsetX, path->Data()->offsetY));
+    }
     if (look.plane && !look.plane->size().isEmpty())
         look.footprint = EffectFootprint(*layer, IRect(look.offset, look.plane->size()));
     return look;
@@ -431,22 +469,340 @@ void cBaseNodeSG::CompareLooks(const sLayerLook& now, Region& out) const
     }
 }
 
-void cBaseNodeSG::Evaluate(Region& out)
+namespace SceneGraphNodesDetail {
+namespace {
+
+// Every area of a record, whatever its group.
+Region allAreasOf(const ChannelRegions& record)
+{
+    Region out = record.region(1);
+    for (int id = ChannelRegions::kFirstSingle; id <= ChannelRegions::kLastSingle; ++id)
+        out.unite(record.region(id));
+    return out;
+}
+
+// The rectangle clipped to [0, size) on both axes.
+IRect clippedToCache(const IRect& r, const ISize& size)
+{
+    return r.intersected(IRect(size));
+}
+
+bool onTileGrid(const IPoint& p)
+{
+    return (p.x & 63) == 0 && (p.y & 63) == 0;
+}
+
+// One mask cache (the layer mask in channel 14, the vector mask in 17)
+// brought up to date from the dirty record: see UpdateMaskCaches.
+void updateOneMaskCacheSG(ChannelRegions& dirty, ChannelRegions& changes, ReducedPlanePyramid& cache, IRect& rect,
+                          int id, const DataChannel* source, const IRect& sourceBounds, const IPoint& offset,
+                          const ISize& size)
+{
+    if (!source || source->size().isEmpty() || size.isEmpty()) {
+        // No mask any more: the whole content shows again.
+        dirty.clear(ChannelSet(1u << id));
+        if (!cache.isEmpty()) {
+            changes.addRect(ChannelSet(0x2000u), IRect(cache.size()));
+            cache.clear();
+        }
+        rect = IRect();
+        return;
+    }
+    if (cBaseNodeSG::ResetCache(cache, PixelFormat(ChannelSet(1u << id), source->elementType()), size, {}) == 1)
+        rect = IRect();
+    const IRect was = rect;
+    const IRect now = sourceBounds.isEmpty() ? IRect() : sourceBounds.translated(offset.x, offset.y);
+    if (!now.isEmpty())
+        rect = clippedToCache(now, size);
+    if (rect.isEmpty())
+        rect = IRect(0, 0, 1, 1);
+    Region touched = dirty.region(id);
+    if (!was.isEmpty()) {
+        const Region gone = Region(was).subtracted(now);
+        if (!gone.isEmpty()) {
+            // Uncovered: zero in the cache, and the content shows there.
+            touched.unite(gone);
+            fillRegion(cache.level(0).plane(), gone, nullptr, PixelFormat(ChannelSet(1u << id), ElementType::UInt8));
+            dirty.subtract(id, gone);
+        }
+    }
+    if (!touched.isEmpty())
+        changes.add(ChannelSet(0x2000u), touched);
+    if (!dirty.flags().isEmpty()) {
+        if (Region* r = dirty.regionForWrite(id); r && !r->isEmpty()) {
+            r->intersect(rect);
+            if (r->isEmpty())
+                dirty.clear(ChannelSet(1u << id));
+        }
+    }
+    if (!now.isEmpty() && !dirty.region(id).isEmpty()) {
+        Region copy = dirty.region(id);
+        // Tile-aligned: whole tiles, shared with the mask's own.
+        if (onTileGrid(offset))
+            copy.alignToGrid(64, false);
+        copyRegion(cache.level(0).plane(), copy, *source, id, offset);
+    }
+    dirty.clear(ChannelSet(1u << id));
+    cache.invalidate(touched, ChannelSet(1u << id), true);
+}
+
+} // namespace
+} // namespace SceneGraphNodesDetail
+
+void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
+{
+    const sLayerLook& was = shown_;
+    // The layer mask: differing tiles with the same geometry, else all of it
+    // (the part the old one covered alone is found from the rectangles).
+    if (now.mask && !now.mask->size().isEmpty()) {
+        const IRect at(now.maskOffset, now.mask->size());
+        const bool same = was.shownMask && was.shownMask->size() == now.mask->size() &&
+                          was.maskOffset == now.maskOffset && !maskCache_.isEmpty();
+        if (maskCache_.isEmpty() || maskCache_.size() != cacheSize_) {
+            // A mask appears: it hides everything outside its coverage.
+            dirty_.addRect(ChannelSet(kMaskBit), cacheSize_.isEmpty() ? at : IRect(cacheSize_));
+        } else if (!same) {
+            dirty_.addRect(ChannelSet(kMaskBit), at);
+        } else {
+            Region changed;
+            now.mask->addDifferingTiles(*was.shownMask, changed);
+            dirty_.add(ChannelSet(kMaskBit), changed.translated(now.maskOffset));
+        }
+    } else if (!maskCache_.isEmpty()) {
+        dirty_.addRect(ChannelSet(kMaskBit), maskRect_.isEmpty() ? IRect(0, 0, 1, 1) : maskRect_);
+    }
+    // The vector mask's rendered coverage, the same way.
+    if (now.vmask && !now.vmask->size().isEmpty()) {
+        const IRect at(now.vmaskOffset, now.vmask->size());
+        const bool same = was.vmask && was.vmask->size() == now.vmask->size() && was.vmaskOffset == now.vmaskOffset &&
+                          !vmaskCache_.isEmpty();
+        if (vmaskCache_.isEmpty() || vmaskCache_.size() != cacheSize_) {
+            dirty_.addRect(ChannelSet(0x20000u), cacheSize_.isEmpty() ? at : IRect(cacheSize_));
+        } else if (!same) {
+            dirty_.addRect(ChannelSet(0x20000u), at);
+        } else {
+            Region changed;
+            now.vmask->addDifferingTiles(*was.vmask, changed);
+            dirty_.add(ChannelSet(0x20000u), changed.translated(now.vmaskOffset));
+        }
+    } else if (!vmaskCache_.isEmpty()) {
+        dirty_.addRect(ChannelSet(0x20000u), vmaskRect_.isEmpty() ? IRect(0, 0, 1, 1) : vmaskRect_);
+    }
+    if (!HasSourceCache())
+        return;
+    // The pixels.
+    const uint32_t content = kColorIds | 0x2000u;
+    if (now.plane && !now.plane->size().isEmpty()) {
+        const IRect at(now.offset, now.plane->size());
+        const bool same = was.shownPixels && was.shownPixels->size() == now.plane->size() &&
+                          was.offset == now.offset && !sourceCache_.isEmpty() && sourceCache_.size() == cacheSize_ &&
+                          was.shownPixels->presentChannels(ChannelSet(0x3fffe)) ==
+                              now.plane->presentChannels(ChannelSet(0x3fffe));
+        if (!same) {
+            dirty_.addRect(ChannelSet(content), at);
+            footprintDirty_ |= content;
+        } else {
+            Region changed;
+            for (int id = 1; id <= 30; ++id)
+                if (const DataChannel* a = now.plane->channel(id))
+                    if (const DataChannel* b = was.shownPixels->channel(id))
+                        a->addDifferingTiles(*b, changed);
+            dirty_.add(ChannelSet(content), changed.translated(now.offset));
+        }
+    } else if (!sourceCache_.isEmpty()) {
+        dirty_.addRect(ChannelSet(content), sourceRect_.isEmpty() ? IRect(0, 0, 1, 1) : sourceRect_);
+    }
+    // The blending and the effects.
+    if (was.valid && now.valid &&
+        (was.mode != now.mode || was.opacity != now.opacity || was.fill != now.fill ||
+         was.filter.get() != now.filter.get() || was.channels != now.channels ||
+         (was.flags & Layer::ClippedToBelow) != (now.flags & Layer::ClippedToBelow) ||
+         was.combiner.get() != now.combiner.get()))
+        blendDirty_ |= content;
+    if (was.valid && now.valid && was.effects != now.effects)
+        fxDirty_ |= content;
+}
+
+void cBaseNodeSG::UpdateMaskCaches(ChannelRegions& changes)
+{
+    Layer* layer = boundLayer_.data();
+    if (dirty_.flags().contains(14)) {
+        const DataChannel* mask = layer ? layer->Mask().get() : nullptr;
+        const IRect bounds = !mask ? IRect()
+                             : layer->Flags() & (Layer::MaskBoundsEmpty | Layer::MaskBoundsStale)
+                                 ? contentBounds(*mask, mask->rect())
+                                 : layer->GetMaskBounds();
+        updateOneMaskCacheSG(dirty_, changes, maskCache_, maskRect_, 14, mask, bounds,
+                             layer ? wholePixels(layer->MaskOffset()) : IPoint(), cacheSize_);
+    }
+    if (dirty_.flags().contains(17)) {
+        DocPath* path = layer ? layer->VectorMask().get() : nullptr;
+        const DataChannel* rendered = path ? &path->Data()->mask : nullptr;
+        const IRect bounds = !rendered ? IRect()
+                             : path->Data()->boundsStale ? contentBounds(*rendered, rendered->rect())
+                                                         : path->Data()->bounds;
+        const IPoint at = path ? wholePixels(DPoint(path->Data()->offsetX, path->Data()->offsetY)) : IPoint();
+        updateOneMaskCacheSG(dirty_, changes, vmaskCache_, vmaskRect_, 17, rendered, bounds, at, cacheSize_);
+    }
+}
+
+void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions& changes)
+{
+    if (dirty_.flags().isEmpty())
+        return;
+    if (layerPlane.size().isEmpty() || cacheSize_.isEmpty()) {
+        if (!sourceCache_.isEmpty()) {
+            changes.add(sourceCache_.level(0).plane().presentChannels(ChannelSet(0x3fffe)), Region(sourceRect_));
+            sourceCache_.clear();
+        }
+        dirty_ = ChannelRegions();
+        sourceRect_ = IRect();
+        return;
+    }
+    const ChannelSet set(layerPlane.presentChannels(ChannelSet(0x3fffe)).bits() & ~0x10000u);
+    if (ResetCache(sourceCache_, layerPlane.pixelFormat(set), cacheSize_, layerPlane.profile()) == 1)
+        sourceRect_ = IRect();
+    Layer* layer = boundLayer_.data();
+    const IPoint offset = layer ? wholePixels(layer->Offset()) : IPoint();
+    const IRect was = sourceRect_;
+    // The plane's rectangle at the offset: what the layer's bounds say is
+    // not trusted (stale or stored bounds would change what effects read
+    // under a transparent alpha, and asking for fresh ones would change the
+    // layer's saved flags).
+    const IRect bounds(layerPlane.size());
+    sourceRect_ = clippedToCache(bounds.translated(offset.x, offset.y), cacheSize_);
+    ChannelRegions touched = dirty_;
+    PixelPlane& zero = sourceCache_.level(0).plane();
+    if (!was.isEmpty()) {
+        const Region gone = Region(was).subtracted(sourceRect_);
+        if (!gone.isEmpty()) {
+            touched.add(ChannelSet(0x2000u), gone);
+            fillRegion(zero, gone, nullptr, PixelFormat(ChannelSet(0x2000u), ElementType::UInt8));
+            dirty_.subtract(kAlphaId, gone);
+        }
+    }
+    if (!dirty_.flags().isEmpty()) {
+        if (onTileGrid(offset))
+            dirty_.alignToGrid(64, false);
+        copyChannels(zero, dirty_, layerPlane, offset);
+    }
+    dirty_ = ChannelRegions();
+    sourceCache_.invalidate(touched, true);
+    if (const Region& alpha = touched.region(kAlphaId); !alpha.isEmpty())
+        touched.add(zero.presentChannels(ChannelSet(kColorIds)), alpha);
+    changes.addRegions(touched);
+}
+
+int cBaseNodeSG::CollectChanges(ChannelRegions& out, ChannelRegions& changes, bool parentVisible,
+                                const sLayerLook& now)
+{
+    const IRect whole(cacheSize_);
+    const uint32_t contentChannels =
+        sourceCache_.isEmpty() ? (kColorIds | 0x2000u)
+                               : sourceCache_.level(0).plane().presentChannels(ChannelSet(kColorIds | 0x2000u)).bits();
+    auto maskIntoAlpha = [](ChannelRegions& record) {
+        Region masks = record.region(14);
+        masks.unite(record.region(17));
+        record.clear(ChannelSet(0x24000u));
+        if (!masks.isEmpty())
+            record.add(ChannelSet(0x2000u), masks);
+    };
+    // The effects a change reaches through (those shown before and now: the
+    // remembered ones and the layer's).
+    auto reach = [&](const Region& region) {
+        Region r = EffectReach(shown_.effects, shown_.layerFlags, region);
+        if (now.valid)
+            r.unite(EffectReach(now.effects, now.layerFlags, region));
+        return r;
+    };
+    auto expanded = [&](const ChannelRegions& record) {
+        ChannelRegions e;
+        e.add(record.flags(), reach(allAreasOf(record)));
+        e.intersect(whole);
+        return e;
+    };
+    const bool visible = parentVisible && now.valid && now.visible;
+    if (visible != visible_) {
+        const bool wasVisible = visible_;
+        const bool hadChanges = !changes.flags().isEmpty();
+        visible_ = visible;
+        if (!sourceRect_.isEmpty())
+            changes.addRect(ChannelSet(0x2000u), sourceRect_);
+        ChannelRegions snapshot = changes;
+        if (!effectsHidden_)
+            out.addRegions(expanded(snapshot));
+        out.addRegions(snapshot);
+        if (hadChanges && wasVisible)
+            maskIntoAlpha(changes);
+    }
+    if (!visible) {
+        lastChanges_ = out;
+        return 0;
+    }
+    if (footprintDirty_) {
+        changes.addRect(ChannelSet(footprintDirty_), sourceRect_);
+        footprintDirty_ = 0;
+    }
+    bool toggled = false;
+    const bool hidden = (now.layerFlags & Layer::EffectsDisabled) != 0;
+    if (hidden != effectsHidden_) {
+        effectsHidden_ = hidden;
+        toggled = true;
+    }
+    int enabled = 0;
+    if (!effectsHidden_) {
+        const size_t n = std::max(shown_.effectsOff.size(), now.effectsOff.size());
+        for (size_t i = 0; i < n; ++i) {
+            const bool was = i < shown_.effectsOff.size() ? shown_.effectsOff[i] : true;
+            const bool is = i < now.effectsOff.size() ? now.effectsOff[i] : true;
+            if (was != is)
+                toggled = true;
+            if (!is)
+                ++enabled;
+        }
+    }
+    uint32_t wholeSet = 0;
+    if (blendDirty_) {
+        changes.addRect(ChannelSet(blendDirty_), sourceRect_);
+        blendDirty_ = 0;
+        wholeSet = toggled || enabled > 0 ? contentChannels : fxDirty_;
+    } else {
+        wholeSet = toggled ? contentChannels : fxDirty_;
+    }
+    if (wholeSet) {
+        // Effects are drawn from the layer when the node renders (no effect
+        // keeps pixels of its own here): a change of them recomposites what
+        // the layer and its effects painted before and paint now.
+        IRect area = sourceRect_;
+        if (shown_.valid)
+            area = area.united(shown_.footprint);
+        if (now.valid)
+            area = area.united(now.footprint);
+        changes.addRect(ChannelSet(wholeSet), area.intersected(whole));
+        fxDirty_ = 0;
+    }
+    if (enabled > 0 && !changes.flags().isEmpty())
+        out.addRegions(expanded(changes));
+    maskIntoAlpha(changes);
+    out.addRegions(changes);
+    lastChanges_ = out;
+    return enabled;
+}
+
+void cBaseNodeSG::EvaluateContent(Region& out)
 {
     const sLayerLook now = CurrentLook();
-    Region mine;
-    CompareLooks(now, mine);
-    mine.unite(dirty_);
-    dirty_.clear();
-    // Pixels changed under shown effects change what the effects paint
-    // from them too (a shadow beside them, a glow around them).
-    if (now.valid && now.visible)
-        mine = EffectReach(now.effects, now.layerFlags, mine);
+    NoteLayerChanges(now);
+    ChannelRegions changes;
+    UpdateMaskCaches(changes);
+    static const PixelPlane noPixelsSG;
+    UpdateSourceCache(now.plane ? *now.plane : noPixelsSG, changes);
+    ChannelRegions collected;
+    CollectChanges(collected, changes, true, now);
+    Region mine = allAreasOf(collected);
     if (!now.valid || !now.visible) {
-        // Nothing is drawn, and what changes meanwhile is not compared:
-        // the level caches start again when the layer shows.
+        // Nothing is drawn: the level cache starts again when it shows.
         pixelCache_ = sLevelCache();
-        maskCache_ = sLevelCache();
     } else {
         InvalidateLevelCaches(mine);
     }
@@ -454,6 +810,34 @@ void cBaseNodeSG::Evaluate(Region& out)
     shown_ = now;
     if (now.plane)
         shown_.shownPixels = std::make_shared<const PixelPlane>(*now.plane);
+    if (now.mask)
+        shown_.shownMask = std::make_shared<const DataChannel>(*now.mask);
+}
+
+void cBaseNodeSG::Evaluate(Region& out)
+{
+    if (HasSourceCache()) {
+        EvaluateContent(out);
+        return;
+    }
+    // Groups and adjustment layers: their mask cache, and what differs
+    // between the looks (their footprint is everywhere).
+    const sLayerLook now = CurrentLook();
+    NoteLayerChanges(now);
+    ChannelRegions changes;
+    UpdateMaskCaches(changes);
+    Region mine;
+    CompareLooks(now, mine);
+    mine.unite(allAreasOf(changes));
+    mine.unite(allAreasOf(dirty_));
+    dirty_ = ChannelRegions();
+    if (now.valid && now.visible)
+        mine = EffectReach(now.effects, now.layerFlags, mine);
+    visible_ = now.valid && now.visible;
+    if (!visible_)
+        pixelCache_ = sLevelCache();
+    out.unite(mine);
+    shown_ = now;
     if (now.mask)
         shown_.shownMask = std::make_shared<const DataChannel>(*now.mask);
 }
@@ -471,10 +855,8 @@ DataChannel::shared_ptr_t cBaseNodeSG::MaskedAlpha(const Region& region, const P
         alpha = DataChannel::shared_ptr_t(new DataChannel(plane.size(), plane.colorType()));
         alpha->fillRectMax(plane.rect());
     }
-    const bool masked = (shown_.channels & kMaskBit) && shown_.mask && !shown_.mask->size().isEmpty();
-    if (masked)
-        multiplyBy(*alpha, local, *shown_.mask,
-                   IPoint(shown_.maskOffset.x - offset.x, shown_.maskOffset.y - offset.y));
+    if (MaskApplies())
+        multiplyBy(*alpha, local, *LevelZeroMask(), IPoint(-offset.x, -offset.y));
     return alpha;
 }
 
@@ -485,16 +867,17 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
 {
     if (!visible() || context.cancelled())
         return;
-    const PixelPlane* plane = shown_.plane.get();
+    // The layer's pixels as the source cache holds them (document
+    // coordinates, level 0).
     const LayerCombiner* combiner = combinerOf(shown_, lent);
-    if (!plane || !combiner)
+    if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || !combiner)
         return;
+    const PixelPlane* plane = &sourceCache_.level(0).plane();
     if (context.level > 0) {
         // A coarser level: the layer's reduced pixels, document-aligned,
         // their alpha already masked (effects draw at level 0 only).
-        const IRect bounds = scaleToLevel(IRect(shown_.offset, plane->size()).intersected(context.fullRect),
-                                          context.level)
-                                 .intersected(context.documentRect);
+        const IRect bounds =
+            scaleToLevel(sourceRect_.intersected(context.fullRect), context.level).intersected(context.documentRect);
         const Region r = Region::intersected(region, bounds);
         if (r.isEmpty())
             return;
@@ -513,19 +896,19 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
             combiner->Blend(target, r, &set, *pixels, &alpha, weight, nullptr, false, context.buffers, false);
         return;
     }
-    const IRect bounds = IRect(shown_.offset, plane->size()).intersected(context.documentRect);
+    const IRect bounds = sourceRect_.intersected(context.documentRect);
     const bool effects = SummarizeEffects(shown_.effects, shown_.layerFlags).any();
     const Region r = Region::intersected(region, effects ? shown_.footprint.intersected(context.documentRect) : bounds);
     if (r.isEmpty())
         return;
     // The layer pixels needed: the request, or what the effects read for it.
     const IRect needed = (effects ? EffectInput(shown_.effects, r.boundingRect()) : r.boundingRect()).intersected(bounds);
-    DataChannel::shared_ptr_t alpha = MaskedAlpha(Region(needed), *plane, shown_.offset);
+    DataChannel::shared_ptr_t alpha = MaskedAlpha(Region(needed), *plane, IPoint());
     if (!alpha || context.cancelled())
         return;
     if (shown_.filter) {
-        const IPoint under(-shown_.offset.x, -shown_.offset.y);
-        shown_.filter->Apply(*alpha, Region(needed).translated(under), *plane, nullptr, target, &under);
+        const IPoint under;
+        shown_.filter->Apply(*alpha, Region(needed), *plane, nullptr, target, &under);
         if (context.cancelled())
             return;
     }
@@ -533,8 +916,7 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     if (!effects) {
         const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
         if (weight > 0.0f)
-            combiner->Blend(target, r, &set, *plane, alpha.get(), weight, &shown_.offset, true, context.buffers,
-                            false);
+            combiner->Blend(target, r, &set, *plane, alpha.get(), weight, nullptr, false, context.buffers, false);
         return;
     }
     // With effects: the layer's pixels in document coordinates, composited
@@ -542,9 +924,8 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                        target.profile());
     if (!needed.isEmpty()) {
-        copyRect(content, *plane, ChannelSet(kColorIds), needed.translated(-shown_.offset.x, -shown_.offset.y),
-                 IPoint(needed.left, needed.top));
-        copyRegion(content, Region(needed), *alpha, kAlphaId, shown_.offset);
+        copyRect(content, *plane, ChannelSet(kColorIds), needed, IPoint(needed.left, needed.top));
+        copyRegion(content, Region(needed), *alpha, kAlphaId, IPoint());
     }
     const PixelPlane kept(target);
     ComposeWithEffects(shown_.effects, shown_.layerFlags, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill,
@@ -651,8 +1032,8 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         return;
     const bool masked = MaskApplies();
     // The mask at the level drawn.
-    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : shown_.mask.get();
-    const IPoint maskAt = context.level > 0 ? IPoint() : shown_.maskOffset;
+    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : LevelZeroMask();
+    const IPoint maskAt;
     if (masked && !mask)
         return;
     const ChannelSet set = blendChannels(target, shown_.channels);
@@ -833,12 +1214,11 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     if (context.cancelled())
         return;
     const bool masked = MaskApplies();
-    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : shown_.mask.get();
+    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : LevelZeroMask();
     if (masked && !mask)
         return;
     const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
-    BlendThroughAlpha(target, adjusted, mask, context.level > 0 ? IPoint() : shown_.maskOffset, r, colour, context,
-                      weight);
+    BlendThroughAlpha(target, adjusted, mask, IPoint(), r, colour, context, weight);
 }
 
 // --- Background anchors ---------------------------------------------------
@@ -939,6 +1319,9 @@ void cBaseNodeSG::InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const 
     if (region.isEmpty())
         return;
     for (const ptr_t& node : list) {
+        // What the workspace reports edited is copied into the caches again.
+        if (!node->cacheSize_.isEmpty())
+            node->Invalidate(Region::intersected(region, IRect(node->cacheSize_)));
         node->InvalidateLevelCaches(region);
         if (node->kind() == kGroupNode) {
             InvalidateLevelCachesIn(static_cast<const cGroupLayerSG&>(*node).children, region);

@@ -108,6 +108,9 @@ struct sLayerLook {
     // which the comparison finds (whether or not the objects were replaced).
     std::shared_ptr<const DataStorage::PixelPlane> shownPixels;
     std::shared_ptr<const DataStorage::DataChannel> shownMask;
+    // The vector mask's rendered coverage (shared tiles) and where it lies.
+    std::shared_ptr<const DataStorage::DataChannel> vmask;
+    IPoint vmaskOffset;
     // The document area the layer can change.
     IRect footprint;
 };
@@ -156,8 +159,38 @@ public:
     static void InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const DataStorage::Region& region);
 
     // Areas the workspace reports changed (pixels edited in place, a
-    // composite code): recomposited at the next evaluation.
-    void Invalidate(const DataStorage::Region& region) { dirty_.unite(region); }
+    // composite code): copied into the caches again and recomposited at the
+    // next evaluation.
+    void Invalidate(const DataStorage::Region& region);
+
+    // The level-0 size of the caches (the document's): set on every node
+    // of the lists before they are evaluated.
+    static void SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size);
+
+    // Brings a cache to the format, size and profile: 1 when it was rebuilt
+    // (no levels before, or another size or format; every level then out of
+    // date and the caller empties the cache's rectangle), -1 when only the
+    // profile was replaced on every level, else 0.
+    static int ResetCache(DataStorage::ReducedPlanePyramid& cache, const DataStorage::PixelFormat& format,
+                          const ISize& size, const DataStorage::PixelPlane::ProfilePtr& profile);
+
+    // The node's caches, in level-0 document coordinates, each with the
+    // rectangle that holds the layer's data: the layer mask (channel 14),
+    // the vector mask (channel 17) and, for content kinds, the layer's
+    // pixels (without Extra). Only level 0 is written at evaluation; the
+    // coarser levels are reduced where a render asks for them.
+    const DataStorage::ReducedPlanePyramid& maskCache() const { return maskCache_; }
+    const IRect& maskRect() const { return maskRect_; }
+    const DataStorage::ReducedPlanePyramid& vmaskCache() const { return vmaskCache_; }
+    const IRect& vmaskRect() const { return vmaskRect_; }
+    const DataStorage::ReducedPlanePyramid& sourceCache() const { return sourceCache_; }
+    const IRect& sourceRect() const { return sourceRect_; }
+    // What the last evaluation of a content node reported changed, per
+    // channel group (document coordinates).
+    const DataStorage::ChannelRegions& lastChanges() const { return lastChanges_; }
+    // Whether the node kind keeps a source cache (raster, text, shapes,
+    // text on path, smart object).
+    bool HasSourceCache() const { return kind_ >= kRasterNode && kind_ <= kSmartObjectNode; }
 
     // Whether the node (and everything within) can draw at a coarser level
     // than 0: layers with visible effects draw at full resolution only.
@@ -206,16 +239,48 @@ protected:
     // The mask (channel 14) at context.level over the region, document
     // aligned and zero outside the mask; null when no mask applies.
     const DataStorage::DataChannel* LevelMask(const DataStorage::Region& region, const sRenderContext& context);
-    // Whether the mask applies (its channel bit and a non-empty mask).
+    // Whether the mask applies (its channel bit and a mask in the cache).
     bool MaskApplies() const;
+    // The mask cache's channel at level 0 (document coordinates); null
+    // without one.
+    const DataStorage::DataChannel* LevelZeroMask() const;
+
+    // Change collection, in this order (document coordinates, level 0):
+    // the dirty words from what differs between the remembered look and
+    // now; the mask caches and the source cache brought up to date from the
+    // dirty record, adding what they changed to changes; then the areas to
+    // recomposite from changes, the visibility, the effects and the blend
+    // words, added to out. CollectChanges returns the number of enabled
+    // effects (0 when the node is invisible).
+    void NoteLayerChanges(const sLayerLook& now);
+    virtual void UpdateMaskCaches(DataStorage::ChannelRegions& changes);
+    void UpdateSourceCache(const DataStorage::PixelPlane& layerPlane, DataStorage::ChannelRegions& changes);
+    int CollectChanges(DataStorage::ChannelRegions& out, DataStorage::ChannelRegions& changes, bool parentVisible,
+                       const sLayerLook& now);
+    // The evaluation of the content kinds (caches and change collection).
+    void EvaluateContent(DataStorage::Region& out);
 
     const int kind_;
     const uint32_t parentId_;
     const uint32_t layerId_;
     QPointer<Layer> boundLayer_;
     sLayerLook shown_;
-    DataStorage::Region dirty_;
-    sLevelCache pixelCache_, maskCache_;
+    // What changed in the layer since the caches were written, per channel
+    // group (document coordinates).
+    DataStorage::ChannelRegions dirty_;
+    // Channel sets to recomposite over the source rectangle (blending
+    // parameters, position) and over the whole document (effects).
+    uint32_t blendDirty_ = 0, footprintDirty_ = 0, fxDirty_ = 0;
+    // Visibility and effects-off state the last collection saw.
+    bool visible_ = false;
+    bool effectsHidden_ = false;
+    ISize cacheSize_;
+    DataStorage::ReducedPlanePyramid maskCache_, vmaskCache_, sourceCache_;
+    IRect maskRect_, vmaskRect_, sourceRect_;
+    DataStorage::ChannelRegions lastChanges_;
+    // The layer's pixels with the masked alpha, for the coarser levels
+    // (reduced after masking, so that a coarse level is the reduced level 0).
+    sLevelCache pixelCache_;
 };
 
 // Raster, text, shapes, text-on-path and smart-object layers: the layer's

@@ -1,0 +1,378 @@
+// The content nodes' caches and their change collection: the mask cache
+// follows a deleted, moved and empty mask; the source cache shares the
+// layer's tiles at a tile-aligned offset; hiding, blend changes and effect
+// toggles report the source rectangle, the same with what the effects paint
+// from it, or what the layer and its effects paint before and after; and
+// after every step the graph's composite equals a fresh graph's.
+
+#include "document/scenegraph/SceneGraph.h"
+
+#include "datastorage/channels/ChannelRegions.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/core/MetaData.h"
+#include "document/core/RequestRegions.h"
+#include "document/effects/LayerEffect.h"
+#include "document/layers/RasterLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SceneGraphCachesTestFile {
+
+using namespace Pelor;
+using namespace Pelor::DataStorage;
+using namespace Pelor::Document;
+using namespace Pelor::Document::Detail;
+
+namespace {
+
+constexpr uint32_t kCacheRGBA = 0x201c;
+
+// A w x h layer at an offset with a gradient in every channel (no uniform
+// tiles), opaque where the gradient is above a quarter.
+Layer::ptr_t cacheTestLayer(int w, int h, IPoint at, uint32_t channels = kCacheRGBA)
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(channels));
+    PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(kCacheRGBA), ElementType::UInt8, ISize{w, h}));
+    for (int id : {2, 3, 4, 13}) {
+        std::vector<uint8_t> v(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                v[size_t(y) * w + x] = uint8_t(id == 13 ? 128 + (x * 7 + y * 3) % 128 : (x * id + y * 5 + id * 31) % 256);
+        setData(*plane->channelForWrite(id), IRect(ISize{w, h}), v.data(), unsigned(w), CopyThreads::Caller);
+    }
+    layer->SetPlane(plane);
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    layer->SetOffset(at);
+    layer->SetBounds(IRect(ISize{w, h}), true);
+    return Layer::ptr_t(layer);
+}
+
+DocumentData::ptr_t cacheTestDocument(ISize size)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(size);
+    doc->SetChannels(ChannelSet(kCacheRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    return doc;
+}
+
+DataChannel::shared_ptr_t cacheTestMask(ISize size, const IRect& on, uint8_t value = 255)
+{
+    DataChannel::shared_ptr_t mask(new DataChannel(size, ElementType::UInt8));
+    if (!on.isEmpty())
+        mask->fillRect(on, &value);
+    return mask;
+}
+
+// An outside effect whose coverage is the layer's moved by (dx, 0).
+class CacheTestShadow final : public LayerEffect {
+public:
+    explicit CacheTestShadow(int dx) : dx_(dx), combiner_(new LayerCombiner) {}
+    CacheTestShadow* Clone() const override { return new CacheTestShadow(*this); }
+    int Placement() const override { return Outside; }
+    int EffectType() const override { return DropShadowType; }
+    void Scale(float) override {}
+    LayerCombiner::ptr_t GetCombiner() const override { return combiner_; }
+    LayerCombiner::ptr_t* CombinerRW() override { return &combiner_; }
+    void ExpandRegion(const IRect& clip, ChannelSet channels, ChannelRegions& request) const override
+    {
+        const Region moved = UniteRequestRegions(request).translated(IPoint(dx_, 0));
+        request.add(channels, Region::intersected(moved, clip));
+    }
+    IRect EffectBounds(const IRect& outputRect, float) const override { return outputRect.translated(-dx_, 0); }
+    void Render(ChannelRegions& request, const DataChannel& layerAlpha, PixelPlane& target, IRect&, int*, float,
+                Buffers*) const override
+    {
+        const Region area = UniteRequestRegions(request);
+        const uint8_t colour = 40;
+        for (const IRect& r : area.rects())
+            for (int id : {2, 3, 4})
+                target.channelForWrite(id)->fillRect(r, &colour);
+        copyRegion(target, area, layerAlpha, 13, IPoint(dx_, 0));
+    }
+
+private:
+    int dx_;
+    LayerCombiner::ptr_t combiner_;
+};
+
+std::vector<uint8_t> cacheTestSamples(const DataChannel& c, const IRect& r)
+{
+    std::vector<uint8_t> out(size_t(r.width()) * r.height());
+    getData(c, r, out.data(), unsigned(r.width()), CopyThreads::Caller);
+    return out;
+}
+
+bool sameRegions(const Region& a, const Region& b)
+{
+    return a.subtracted(b).isEmpty() && b.subtracted(a).isEmpty();
+}
+
+// The graph's composite against a fresh graph's, bit for bit.
+void expectFreshComposite(cSceneGraph& graph, const DocumentData::ptr_t& doc, const char* what)
+{
+    cSceneGraph fresh;
+    fresh.SetDocument(doc);
+    fresh.Validate(SGValidateSync);
+    const PixelPlane& a = graph.Composite();
+    const PixelPlane& b = fresh.Composite();
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (int id : {2, 3, 4, 13}) {
+        const std::vector<uint8_t> x = cacheTestSamples(*a.channel(id), a.rect());
+        const std::vector<uint8_t> y = cacheTestSamples(*b.channel(id), b.rect());
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i] != y[i] && differ++ == 0)
+                first = i;
+        EXPECT_EQ(differ, 0u) << what << ": channel " << id << ", first at " << first % a.width() << ","
+                              << first / a.width() << ": " << int(x[first]) << " vs " << int(y[first]);
+    }
+}
+
+struct CacheTestScene {
+    DocumentData::ptr_t doc;
+    uint32_t id = 0;
+    cSceneGraph graph;
+    Layer& layer() { return *doc->FindLayer(id); }
+    const cBaseNodeSG& node() const
+    {
+        for (const cBaseNodeSG::ptr_t& n : graph.Nodes())
+            if (n->layerId() == id)
+                return *n;
+        static const cRasterLayerSG none(0, nullptr);
+        ADD_FAILURE() << "no node";
+        return none;
+    }
+    void validate() { graph.Validate(SGValidateSync); }
+};
+
+// One layer over a background in a document of the size.
+void buildCacheScene(CacheTestScene& scene, ISize size, Layer::ptr_t layer)
+{
+    scene.doc = cacheTestDocument(size);
+    Layer::ptr_t background = cacheTestLayer(size.w, size.h, IPoint());
+    scene.doc->AddLayer(background, 0, 0, 0);
+    scene.id = scene.doc->AddLayer(layer, 0, 0, 0);
+    scene.graph.SetDocument(scene.doc);
+    scene.validate();
+}
+
+// A profile of its own (pixel storage only compares the objects).
+struct CacheTestProfile final : ColorProfileBase {
+};
+
+} // namespace
+
+// Rebuilt on a new size or format (1), relabelled on another profile only
+// (-1, the pixels kept), else untouched (0).
+TEST(SceneGraphCaches, ResetCacheRebuildsOrRelabels)
+{
+    ReducedPlanePyramid cache;
+    const PixelFormat rgba(ChannelSet(kCacheRGBA), ElementType::UInt8);
+    const PixelFormat mask(ChannelSet(0x4000), ElementType::UInt8);
+    const ProfileHandle a(new CacheTestProfile), b(new CacheTestProfile);
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 400}, a), 1) << "no levels";
+    EXPECT_EQ(cache.levelCount(), 2) << "levels down to 512";
+    const uint8_t v = 77;
+    cache.level(0).plane().channelForWrite(2)->fillRect(IRect(0, 0, 10, 10), &v);
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 400}, a), 0);
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 400}, b), -1);
+    EXPECT_EQ(cache.level(0).plane().profile(), b);
+    EXPECT_EQ(cache.level(1).plane().profile(), b);
+    EXPECT_EQ(cacheTestSamples(*cache.level(0).plane().channel(2), IRect(0, 0, 10, 10)), std::vector<uint8_t>(100, 77))
+        << "relabelled, not rebuilt";
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, rgba, ISize{600, 401}, b), 1) << "another size";
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, mask, ISize{600, 401}, b), 1) << "another format";
+    EXPECT_EQ(cBaseNodeSG::ResetCache(cache, PixelFormat(ChannelSet(0x4000), ElementType::UInt16), ISize{600, 401}, b),
+              1)
+        << "another element type";
+}
+
+// The mask cache: a deleted mask reports Alpha over the whole document and
+// leaves no cache; a moved mask clears what it no longer covers and reports
+// it; a mask without coverage keeps the one-pixel rectangle.
+TEST(SceneGraphCaches, MaskCacheFollowsTheMask)
+{
+    const ISize size{256, 192};
+    CacheTestScene scene;
+    buildCacheScene(scene, size, cacheTestLayer(160, 120, IPoint(10, 20), kCacheRGBA | 0x4000));
+    scene.layer().SetMask(cacheTestMask(ISize{80, 60}, IRect(10, 10, 50, 40)));
+    scene.layer().SetMaskOffset(IPoint(20, 30));
+    scene.validate();
+    ASSERT_FALSE(scene.node().maskCache().isEmpty());
+    EXPECT_EQ(scene.node().maskRect(), IRect(30, 40, 70, 70));
+    {
+        // The cache holds the mask at its offset, zero elsewhere.
+        const DataChannel& cached = *scene.node().maskCache().level(0).plane().channel(14);
+        EXPECT_EQ(cached.size(), size);
+        const std::vector<uint8_t> inside = cacheTestSamples(cached, IRect(30, 40, 70, 70));
+        EXPECT_EQ(inside, std::vector<uint8_t>(inside.size(), 255));
+        EXPECT_EQ(cacheTestSamples(cached, IRect(29, 40, 30, 70)), std::vector<uint8_t>(30, 0));
+    }
+    expectFreshComposite(scene.graph, scene.doc, "masked");
+
+    // Moved right by 20: the left 20 columns are uncovered.
+    scene.layer().SetMaskOffset(IPoint(40, 30));
+    scene.validate();
+    EXPECT_EQ(scene.node().maskRect(), IRect(50, 40, 90, 70));
+    {
+        const DataChannel& cached = *scene.node().maskCache().level(0).plane().channel(14);
+        const std::vector<uint8_t> gone = cacheTestSamples(cached, IRect(30, 40, 50, 70));
+        EXPECT_EQ(gone, std::vector<uint8_t>(gone.size(), 0));
+        const std::vector<uint8_t> now = cacheTestSamples(cached, IRect(50, 40, 90, 70));
+        EXPECT_EQ(now, std::vector<uint8_t>(now.size(), 255));
+        EXPECT_TRUE(Region(IRect(30, 40, 50, 70)).subtracted(scene.node().lastChanges().region(13)).isEmpty());
+    }
+    expectFreshComposite(scene.graph, scene.doc, "mask moved");
+
+    // No coverage at all: the one-pixel rectangle, nothing left in the cache.
+    scene.layer().SetMask(cacheTestMask(ISize{80, 60}, IRect()));
+    scene.validate();
+    EXPECT_EQ(scene.node().maskRect(), IRect(50, 40, 90, 70)) << "an empty mask keeps the old rectangle";
+    {
+        const DataChannel& cached = *scene.node().maskCache().level(0).plane().channel(14);
+        const std::vector<uint8_t> all = cacheTestSamples(cached, cached.rect());
+        EXPECT_EQ(all, std::vector<uint8_t>(all.size(), 0));
+    }
+    expectFreshComposite(scene.graph, scene.doc, "mask cleared");
+
+    // Deleted: Alpha over the whole document, an empty cache.
+    scene.layer().SetMask({});
+    scene.validate();
+    EXPECT_TRUE(scene.node().maskCache().isEmpty());
+    EXPECT_TRUE(scene.node().maskRect().isEmpty());
+    EXPECT_TRUE(sameRegions(scene.node().lastChanges().region(13), Region(IRect(size))));
+    expectFreshComposite(scene.graph, scene.doc, "mask deleted");
+
+    // A fresh node whose mask has no coverage: (0, 0, 1, 1).
+    CacheTestScene empty;
+    Layer::ptr_t l = cacheTestLayer(64, 64, IPoint(), kCacheRGBA | 0x4000);
+    l->SetMask(cacheTestMask(ISize{32, 32}, IRect()));
+    buildCacheScene(empty, size, l);
+    EXPECT_EQ(empty.node().maskRect(), IRect(0, 0, 1, 1));
+}
+
+// The source cache holds the layer's pixels at its offset; at an offset on
+// the 64-pixel grid it shares the layer's tiles, one pixel off it copies.
+TEST(SceneGraphCaches, SourceCacheSharesTilesOnTheGrid)
+{
+    const ISize size{320, 256};
+    struct Case {
+        IPoint at;
+        bool shared;
+    };
+    for (const Case& c : {Case{IPoint(128, 64), true}, Case{IPoint(128, 65), false}}) {
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
+        CacheTestScene scene;
+        buildCacheScene(scene, size, cacheTestLayer(128, 128, c.at));
+        const cBaseNodeSG& node = scene.node();
+        ASSERT_FALSE(node.sourceCache().isEmpty());
+        EXPECT_EQ(node.sourceRect(), IRect(c.at, ISize{128, 128}));
+        const PixelPlane& cached = node.sourceCache().level(0).plane();
+        const PixelPlane& own = *scene.layer().GetPlane();
+        for (int id : {2, 13}) {
+            EXPECT_EQ(cacheTestSamples(*cached.channel(id), IRect(c.at, ISize{128, 128})),
+                      cacheTestSamples(*own.channel(id), own.rect()));
+            const DataChannel& cc = *cached.channel(id);
+            const DataChannel& oc = *own.channel(id);
+            const int tx = c.at.x / 64, ty = c.at.y / 64;
+            EXPECT_EQ(cc.tileAt(cc.tileNumber(tx, ty)) == oc.tileAt(oc.tileNumber(0, 0)), c.shared) << id;
+        }
+        // An edit of one tile of the layer: only that tile is reported.
+        DataChannel* red = scene.layer().GetPlane()->channelForWrite(2);
+        const uint8_t v = 7;
+        red->fillRect(IRect(70, 70, 80, 80), &v);
+        scene.validate();
+        const Region changed = scene.node().lastChanges().region(2);
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_TRUE(changed.subtracted(IRect(c.at.x + 64, c.at.y + 64, c.at.x + 128, c.at.y + 128)).isEmpty());
+        expectFreshComposite(scene.graph, scene.doc, "after the edit");
+    }
+}
+
+// What hiding, blending and effect toggles report: the source rectangle,
+// the same with what the shown effects paint from it, and where effects
+// change what the layer and its effects paint before and after.
+TEST(SceneGraphCaches, ChangeCollectionRules)
+{
+    const ISize size{256, 192};
+    const IRect source(40, 30, 140, 110);
+    const IRect whole(size);
+    const Region shadowed = Region(source).united(Region(source.translated(50, 0)));
+    // What the layer and its shadow paint, as one rectangle, and that
+    // rectangle with what the shadow paints from it.
+    const IRect painted = source.united(source.translated(50, 0));
+    const Region paintedAndShadow =
+        Region::intersected(Region(painted).united(Region(painted.translated(50, 0))), whole);
+    struct Case {
+        const char* what;
+        bool effect;
+        std::function<void(Layer&)> edit;
+        Region expected;
+    };
+    auto setOpacity = [](Layer& l, float o) {
+        LayerCombiner::ptr_t c(new LayerCombiner(*l.Combiner()));
+        c->SetOpacity(o);
+        l.SetCombiner(c);
+    };
+    const Case cases[] = {
+        {"hidden without effects", false, [](Layer& l) { l.SetVisible(false); }, Region(source)},
+        {"hidden with a shadow", true, [](Layer& l) { l.SetVisible(false); }, shadowed},
+        {"blend without effects", false, [&](Layer& l) { setOpacity(l, 0.5f); }, Region(source)},
+        {"blend with a shadow", true, [&](Layer& l) { setOpacity(l, 0.5f); }, paintedAndShadow},
+        {"effect disabled", true,
+         [](Layer& l) {
+             LayerEffect* e = l.EffectsRW()[0].Detach();
+             e->SetDisabled(true);
+         },
+         Region(painted)},
+        {"effects switched off", true, [](Layer& l) { l.SetEffectsDisabled(true); }, Region(painted)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CacheTestScene scene;
+        Layer::ptr_t l = cacheTestLayer(source.width(), source.height(), IPoint(source.left, source.top));
+        if (c.effect)
+            l->InsertEffect(LayerEffect::ptr_t(new CacheTestShadow(50)), -1);
+        buildCacheScene(scene, size, l);
+        EXPECT_EQ(scene.node().sourceRect(), source);
+        c.edit(scene.layer());
+        scene.validate();
+        const ChannelRegions& got = scene.node().lastChanges();
+        EXPECT_TRUE(sameRegions(got.region(13), c.expected)) << "alpha";
+        expectFreshComposite(scene.graph, scene.doc, "after the edit");
+        if (std::string(c.what).rfind("hidden", 0) == 0) {
+            // Shown again: the same area.
+            scene.layer().SetVisible(true);
+            scene.validate();
+            EXPECT_TRUE(sameRegions(scene.node().lastChanges().region(13), c.expected)) << "shown again";
+            expectFreshComposite(scene.graph, scene.doc, "shown again");
+        }
+    }
+}
+
+// Another document size: the caches take it, and nothing of the old size is
+// drawn.
+TEST(SceneGraphCaches, ADocumentResizedRebuildsTheCaches)
+{
+    CacheTestScene scene;
+    buildCacheScene(scene, ISize{200, 150}, cacheTestLayer(120, 90, IPoint(30, 20), kCacheRGBA | 0x4000));
+    scene.layer().SetMask(cacheTestMask(ISize{60, 50}, IRect(0, 0, 60, 50)));
+    scene.layer().SetMaskOffset(IPoint(50, 40));
+    scene.validate();
+    scene.doc->SetSize(ISize{260, 170});
+    scene.validate();
+    EXPECT_EQ(scene.node().sourceCache().size(), (ISize{260, 170}));
+    EXPECT_EQ(scene.node().maskCache().size(), (ISize{260, 170}));
+    expectFreshComposite(scene.graph, scene.doc, "resized");
+}
+
+} // namespace SceneGraphCachesTestFile
