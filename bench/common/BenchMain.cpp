@@ -62,9 +62,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            // The median of repetitions arrives as an aggregate (alone with
+            // --benchmark_report_aggregates_only); it stands for its runs.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred || run.iterations == 0)
                 continue;
-            std::string name = benchArgumentsOnly(run.benchmark_name());
+            std::string name = benchArgumentsOnly(run.run_name.str());
             size_t first = name.find('/');
             if (first == std::string::npos)
                 continue;
@@ -73,10 +76,13 @@ public:
             std::string impl = name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
             std::string args = second == std::string::npos ? std::string() : name.substr(second);
             double seconds = run.GetAdjustedRealTime() / double(benchmark::GetTimeUnitMultiplier(run.time_unit));
-            samples_[op + args][impl].push_back(seconds);
+            Samples& timings = samples_[op + args][impl];
+            (median ? timings.medians : timings.runs).push_back(seconds);
             const size_t threads = name.rfind("/threads:");
-            if (threads != std::string::npos)
-                threadSamples_[name.substr(0, threads)][std::stoi(name.substr(threads + 9))].push_back(seconds);
+            if (threads != std::string::npos) {
+                Samples& scaled = threadSamples_[name.substr(0, threads)][std::stoi(name.substr(threads + 9))];
+                (median ? scaled.medians : scaled.runs).push_back(seconds);
+            }
         }
     }
 
@@ -85,10 +91,10 @@ public:
         ConsoleReporter::Finalize();
         for (const auto& [key, byImpl] : samples_)
             for (const auto& [impl, seconds] : byImpl)
-                groups_[key].push_back({impl, benchMedian(seconds)});
+                groups_[key].push_back({impl, seconds.value()});
         for (const auto& [key, byThreads] : threadSamples_)
             for (const auto& [threads, seconds] : byThreads)
-                scaling_[key].push_back({threads, benchMedian(seconds)});
+                scaling_[key].push_back({threads, seconds.value()});
         bool header = false;
         for (const auto& [key, timings] : groups_) {
             const Timing* ours = nullptr;
@@ -132,8 +138,14 @@ private:
         int threads = 0;
         double seconds = 0;
     };
-    std::map<std::string, std::map<std::string, std::vector<double>>> samples_;
-    std::map<std::string, std::map<int, std::vector<double>>> threadSamples_;
+    // One row's times: every run's, and the medians reported for them.
+    struct Samples {
+        std::vector<double> runs;
+        std::vector<double> medians;
+        double value() const { return benchMedian(medians.empty() ? runs : medians); }
+    };
+    std::map<std::string, std::map<std::string, Samples>> samples_;
+    std::map<std::string, std::map<int, Samples>> threadSamples_;
     std::map<std::string, std::vector<Timing>> groups_;
     std::map<std::string, std::vector<ThreadTiming>> scaling_;
 };
