@@ -11,6 +11,7 @@
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 #include "tests/datastorage/simd/CombinerKernelSupport.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ void expectKernelsRun()
 
 TEST(CombinerKernelMore, EveryModeRunsItsKernelUnlessScalarIsForced)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectKernelsRun();
     // The kernels need SSE2 alone: hiding SSSE3 leaves them running.
     Simd::Ssse3HiddenScope hidden;
@@ -158,6 +160,7 @@ const Codes kF{-3, -3, -3, -3};
 
 TEST(CombinerKernelMore, SubtractWorkedValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[0], {
                                 {k8, 200, 255, 50, 255, 1.0f, false, 150, 150},
                                 {k8, 200, 255, 50, 255, 1.0f, true, 255, 255},
@@ -228,6 +231,7 @@ TEST(CombinerKernelMore, DifferenceAndExclusionWorkedValues)
 
 TEST(CombinerKernelMore, OverlaySoftLightAndHardLightWorkedValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[4], {
                                 // Backdrop below 1/2: 2 cb cs; above: screen.
                                 {kF, 0.25, 1.0, 0.5, 1.0, 1.0f, false, 0.25, 0.25},
@@ -270,6 +274,7 @@ const Codes k8toF{-3, -1, -1, -1};
 // rounded to even by the kernels and up by the loops.
 TEST(CombinerKernelMore, DivideTableValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[1], {
                                 {k8, 100, 255, 200, 255, 1.0f, false, 128, 128},
                                 {k8, 50, 255, 150, 255, 1.0f, false, 85, 85},
@@ -320,6 +325,7 @@ TEST(CombinerKernelMore, DivideTableValues)
 // among them.
 TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[2], {
                                 {k8, 75, 200, 62, 136, 1.0f, false, 44, 45},
                                 {k8, 75, 200, 62, 136, 1.0f, true, 151, 151},

@@ -13,6 +13,7 @@
 #include "datastorage/simd/KernelPrimitives.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,7 @@ void forEachCombination(F&& f)
 
 TEST(Ipol3Kernels, EveryCombinationMatchesTheScalarLoopsButAtFloatRoundings)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     ASSERT_GT(Simd::level(), 0);
     std::mt19937 g(1234);
     Counts counts;
@@ -289,6 +291,7 @@ TEST(Ipol3Kernels, EveryCombinationMatchesTheScalarLoopsButAtFloatRoundings)
 
 TEST(Ipol3Kernels, WithoutSsse3TheSse2KernelsStillRunAndAgree)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     Simd::Ssse3HiddenScope hidden;
     ASSERT_FALSE(Simd::hasSSSE3());
     ASSERT_GT(Simd::level(), 0);
