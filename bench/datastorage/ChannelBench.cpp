@@ -1,7 +1,9 @@
 // Channel transfers and element-type conversions on a 24-megapixel channel,
 // per megapixel: plain memcpy of the same bytes is the bound, OpenCV's
 // convertTo the peer for conversions. Uniform content shows the shared-tile
-// shortcuts.
+// shortcuts. Transfers reuse their buffers on both sides (steady state);
+// conversions make a fresh result every run on both sides (our converted
+// channel, OpenCV's destination matrix). One thread (cv::setNumThreads(1)).
 
 #include "datastorage/conversions/ConvertMemory.h"
 #include "datastorage/channels/DataChannel.h"
@@ -132,8 +134,8 @@ void convertOpenCV(benchmark::State& state, int dstDepth, int srcDepth, double s
     cv::setNumThreads(1);
     cv::Mat src(kH, kW, srcDepth);
     cv::randu(src, 0, srcDepth == CV_32F ? 1.0 : (srcDepth == CV_16U ? 65535 : 255));
-    cv::Mat dst;
     for (auto _ : state) {
+        cv::Mat dst;
         src.convertTo(dst, dstDepth, scale);
         benchmark::ClobberMemory();
     }

@@ -1,6 +1,8 @@
 // Histogram of a 24-megapixel plane (8-bit and float samples) beside OpenCV's
 // calcHist over the same samples, both on one thread. Our count walks the
 // tiles of the channel; OpenCV walks one contiguous matrix.
+// Steady state on both sides: the inputs are made once, the counts reuse
+// their storage.
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/histograms/HistogramData.h"

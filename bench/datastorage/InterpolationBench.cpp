@@ -6,6 +6,8 @@
 // inputs hold one value per 64 x 64 tile, which the driver turns into one
 // computed value per tile (OpenCV still visits every pixel). Rates are in
 // megapixels per second. One thread: the driver runs on the caller's thread.
+// Steady state on both sides: every destination (our channel, OpenCV's
+// matrices and weight buffers) is made once and rewritten by each run.
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/interpolation/Interpolate3.h"

@@ -7,6 +7,8 @@
 // multiply and add) and memcpy of one plane of the same bytes. 8-bit, 16-bit
 // and float samples; random inputs, so that every tile is computed. One
 // thread: the drivers run on the caller's thread.
+// Steady state on both sides: every destination (our channel, OpenCV's
+// matrices, the memcpy buffer) is made once and rewritten by each run.
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/interpolation/Interpolate3.h"

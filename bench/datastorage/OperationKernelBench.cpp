@@ -7,6 +7,8 @@
 // between 8-bit, 16-bit and float (convertTo with the matching scale); and
 // memcpy of the result's bytes. Inputs are random per pixel, so no tile is
 // uniform. One thread: the drivers run on the caller's thread.
+// Steady state on both sides: every destination (our channel or buffer,
+// OpenCV's matrix, the memcpy buffer) is made once and rewritten by each run.
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/conversions/ConvertMemory.h"

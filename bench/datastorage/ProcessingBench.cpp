@@ -5,6 +5,9 @@
 // (multiply: SRC of an image through a mask; alpha blend: OVER of an image
 // through a constant mask). One thread: the drivers run on the caller's
 // thread.
+// Steady state: destinations are made once; the alpha blend restores its
+// backdrop in each run on both sides (ours as a copy-on-write copy, whose
+// written tiles are new; pixman as a memcpy into its buffer).
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/processing/AlphaBlend.h"

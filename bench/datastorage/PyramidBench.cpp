@@ -2,7 +2,8 @@
 // to one tile) beside libvips' shrink and OpenCV's pyrDown and 2:1 area
 // resize, as a DataPyramid of one channel and as a ReducedPlanePyramid of one
 // and of four channels (the peers on interleaved pixels); and a bicubic
-// rescale beside OpenCV's INTER_CUBIC. All single-threaded.
+// rescale beside OpenCV's INTER_CUBIC. All single-threaded. Every side makes
+// its levels and results afresh in each run (no buffer is reused).
 
 // libvips (glib) first: Qt's keyword macros would clash with its headers.
 #include <vips/vips8>
@@ -147,8 +148,8 @@ void halveOpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat base(kH, kW, CV_8U, const_cast<uint8_t*>(photo().data()));
-    cv::Mat out;
     for (auto _ : state) {
+        cv::Mat out;
         cv::resize(base, out, cv::Size((kW + 1) / 2, (kH + 1) / 2), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
     }
@@ -256,8 +257,8 @@ void bicubicOpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat base(kH, kW, CV_8U, const_cast<uint8_t*>(photo().data()));
-    cv::Mat out;
     for (auto _ : state) {
+        cv::Mat out;
         cv::resize(base, out, cv::Size(kDstW, kDstH), 0, 0, cv::INTER_CUBIC);
         benchmark::DoNotOptimize(out.data);
     }

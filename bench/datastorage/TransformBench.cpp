@@ -3,6 +3,8 @@
 // and the perspective warp, beside OpenCV's warpAffine / warpPerspective with
 // the matching interpolation and libvips' affine (no perspective there), all
 // on one thread (our plane loops run on the caller's thread).
+// Fresh results on every side in each run: our destination plane, OpenCV's
+// matrix, libvips' memory image.
 
 // libvips first: its glib headers use a word that Qt defines as a macro.
 #include <vips/vips8>

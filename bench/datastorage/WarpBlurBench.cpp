@@ -1,6 +1,8 @@
 // The tiled channel Gaussian blur and the projective warp beside OpenCV, one
 // thread each (cv::setNumThreads(1); our copies into and out of the tiles may
-// use the job pool).
+// use the job pool). The blur writes fresh results on both sides every run
+// (our copy-on-write channel gets new tiles; OpenCV a new matrix); the warp
+// writes into a destination made once on both sides.
 //
 // channelGaussBlur8: an 8-bit 4096 x 3072 channel of noise (every tile
 // computed) at several sigmas, beside GaussianBlur with replicated borders.
@@ -87,8 +89,8 @@ void blurOpenCV(benchmark::State& state, bool mask)
     const double sigma = double(state.range(0));
     std::vector<uint8_t> pixels = mask ? maskImage() : noise(size_t(kBlurW) * kBlurH);
     cv::Mat src(kBlurH, kBlurW, CV_8U, pixels.data());
-    cv::Mat dst(kBlurH, kBlurW, CV_8U);
     for (auto _ : state) {
+        cv::Mat dst;
         cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(dst.data);
     }

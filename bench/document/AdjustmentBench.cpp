@@ -6,6 +6,9 @@
 // (its tiles already private, as the scene graph's work plane is); the peers
 // run on one interleaved image each. Also the 16-bit curve table build and
 // the levels table build.
+// Steady state: ours, OpenCV (destination made once) and ImageMagick (its
+// image in place) rewrite the same memory in each run; libvips has no
+// in-place form and makes its output image each run.
 
 // libvips first: its headers use words that Qt defines as macros.
 #include <vips/vips8>

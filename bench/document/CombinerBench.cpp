@@ -6,6 +6,7 @@
 // pixman's HSL operators (which composite too, on premultiplied a8r8g8b8)
 // run as a reference under their own operation names: the passes are not the
 // same work, so no ratio is printed for them.
+// Steady state on both sides: every destination is made once and rewritten.
 
 #include "datastorage/core/Region.h"
 #include "document/combiner/LayerCombinerFilter.h"

@@ -6,6 +6,12 @@
 // the drop shadow). Each effect renders the whole layer
 // into an 8-bit RGBA plane of its own with one work buffer manager, as the
 // scene graph does.
+// Fresh results on every side in each run: our target plane, OpenCV's
+// destination matrix, libvips' memory image, ImageMagick's clone.
+// The peers are filed under the effect they stand beside ("DropShadow/..."
+// for the blurs and the shadow, "ColorStroke/..." for the distance
+// transform), so the shared main prints their time over ours; the blurs and
+// the distance transform are only the core of the effect's work.
 
 // libvips first: its headers use words that Qt defines as macros.
 #include <vips/vips8>
@@ -91,11 +97,13 @@ void opencvBlur(benchmark::State& state)
     const DataChannel m = maskAt(side);
     cv::Mat src(side, side, CV_8UC1);
     getData(m, m.rect(), src.data, unsigned(side), CopyThreads::Caller);
-    cv::Mat dst;
     const double sigma = std::max(1.0, size / 2.5 * (side == kSide ? 1.0 : 0.25));
     cv::setNumThreads(1);
-    for (auto _ : state)
+    for (auto _ : state) {
+        cv::Mat dst;
         cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma);
+        benchmark::DoNotOptimize(dst.data);
+    }
 }
 
 void opencvDistance(benchmark::State& state)
@@ -104,10 +112,12 @@ void opencvDistance(benchmark::State& state)
     const DataChannel m = maskAt(side);
     cv::Mat src(side, side, CV_8UC1);
     getData(m, m.rect(), src.data, unsigned(side), CopyThreads::Caller);
-    cv::Mat dst;
     cv::setNumThreads(1);
-    for (auto _ : state)
+    for (auto _ : state) {
+        cv::Mat dst;
         cv::distanceTransform(src, dst, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+        benchmark::DoNotOptimize(dst.data);
+    }
 }
 
 void vipsBlur(benchmark::State& state)
@@ -176,32 +186,32 @@ BENCHMARK_CAPTURE(runEffect, DropShadow, [](int s) {
     auto* e = new DropShadow;
     e->params.size = s;
     return e;
-})->Apply(sizes);
+})->Name("DropShadow/Pelor")->Apply(sizes);
 BENCHMARK_CAPTURE(runEffect, OuterGlow, [](int s) {
     auto* e = new OuterGlow;
     e->params.size = s;
     e->params.spread = 20;
     return e;
-})->Apply(sizes);
+})->Name("OuterGlow/Pelor")->Apply(sizes);
 BENCHMARK_CAPTURE(runEffect, Satin, [](int s) {
     auto* e = new Satin;
     e->params.size = s;
     return e;
-})->Apply(sizes);
+})->Name("Satin/Pelor")->Apply(sizes);
 BENCHMARK_CAPTURE(runEffect, ColorStroke, [](int s) {
     auto* e = new ColorStroke;
     e->params.size = s;
     e->params.position = 2;
     return e;
-})->Apply(sizes);
+})->Name("ColorStroke/Pelor")->Apply(sizes);
 BENCHMARK_CAPTURE(runEffect, Emboss, [](int s) {
     auto* e = new Emboss;
     e->params.size = s;
     return e;
-})->Apply(sizes);
-BENCHMARK(opencvBlur)->Name("OpenCV-GaussianBlur")->Apply(sizes);
-BENCHMARK(opencvDistance)->Name("OpenCV-distanceTransform")->Apply(sizes);
-BENCHMARK(vipsBlur)->Name("vips-gaussblur")->Apply(sizes);
-BENCHMARK(magickShadow)->Name("ImageMagick-shadow")->Apply(sizes)->Iterations(1);
+})->Name("Emboss/Pelor")->Apply(sizes);
+BENCHMARK(opencvBlur)->Name("DropShadow/OpenCV-GaussianBlur")->Apply(sizes);
+BENCHMARK(opencvDistance)->Name("ColorStroke/OpenCV-distanceTransform")->Apply(sizes);
+BENCHMARK(vipsBlur)->Name("DropShadow/vips-gaussblur")->Apply(sizes);
+BENCHMARK(magickShadow)->Name("DropShadow/ImageMagick-shadow")->Apply(sizes)->Iterations(1);
 
 } // namespace

@@ -4,6 +4,8 @@
 // image (its Hald images hold 36 and 64 points a side, the nearest to 33
 // and 65); the read of a 65-point ".cube" file; and the editor's preview
 // after a node edit on a 12-megapixel image at zoom to fit.
+// Fresh results on both sides in each run: our lookup writes a copy-on-write
+// copy of the plane (new tiles), ImageMagick a clone of its image.
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"

@@ -4,6 +4,8 @@
 // libvips' composite and ImageMagick's layer flatten of the same layers, all
 // on one thread; then a 256 x 256 edit of one layer until the graph has
 // validated again, and the peak resident memory of the program.
+// Fresh results on every side in each run: a new scene graph renders from
+// scratch, libvips and ImageMagick make a new flattened image.
 
 // libvips (glib) first: Qt's keyword macros would clash with its headers.
 #include <vips/vips8>

@@ -61,6 +61,8 @@ void rescaleOpenCv(benchmark::State& state)
     const cv::Mat in(512, 512, CV_8UC1, src.data());
     cv::Mat out;
     // Cubic where ours filters with the cubic kernel, area where it averages.
+    // One thread, as ours runs on the caller's thread.
+    cv::setNumThreads(1);
     const int interpolation = d * 2 <= 512 ? cv::INTER_AREA : cv::INTER_CUBIC;
     for (auto _ : state) {
         cv::resize(in, out, cv::Size(d, d), 0, 0, interpolation);

@@ -5,7 +5,9 @@
 
 #include "datastorage/simd/Ipol3Kernels.h"
 
+#include "datastorage/simd/Avx2Lines.h"
 #include "datastorage/simd/KernelPrimitives.h"
+#include "datastorage/simd/SimdLevel.h"
 
 namespace Pelor::DataStorage::Simd {
 
@@ -70,6 +72,50 @@ inline ElementType_t<D> scalarIn(S v)
         return ElementType_t<D>(v);
 }
 
+// Sixteen 16-bit sums t (t + 127 within 16 bits) to floor((t + 127) / 255):
+// div255Words on 256-bit registers.
+PELOR_AVX2 inline __m256i ipolDiv255WordsAvx2(__m256i t)
+{
+    const __m256i r = _mm256_add_epi16(t, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(r, _mm256_set1_epi16(int16_t(32897))), 7);
+}
+
+// The 8-bit interpolation by one constant weight w, 32 samples at a time:
+// the sums and the division of ipol<UInt8> on 256-bit registers, so every
+// sample gets the same bits; a width that is an odd multiple of 16 ends with
+// one 16-sample step of ipol<UInt8> itself. Plain stores: streaming the
+// results measured slower here (the destination tiles are read again soon).
+PELOR_AVX2 void ipolConstBytesAvx2(const int size[2], uint8_t w, uint8_t* dst, const uint8_t* a, const uint8_t* b)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i wv = _mm256_set1_epi16(int16_t(w));
+    const __m256i cv = _mm256_set1_epi16(int16_t(255 - w));
+    const Samples16<ElementType::UInt8> w16{_mm_set1_epi8(char(w))};
+    const int width = size[0];
+    long row = 0;
+    for (int rows = size[1]; rows > 0; --rows, row += kTileRowStride) {
+        int i = 0;
+        for (; i + 32 <= width; i += 32) {
+            const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + row + i));
+            const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + row + i));
+            // w b + (255 - w) a for the even bytes and for the odd bytes.
+            const __m256i evenSum = _mm256_add_epi16(_mm256_mullo_epi16(wv, _mm256_and_si256(vb, low)),
+                                                     _mm256_mullo_epi16(cv, _mm256_and_si256(va, low)));
+            const __m256i oddSum = _mm256_add_epi16(_mm256_mullo_epi16(wv, _mm256_srli_epi16(vb, 8)),
+                                                    _mm256_mullo_epi16(cv, _mm256_srli_epi16(va, 8)));
+            const __m256i even = ipolDiv255WordsAvx2(evenSum);
+            const __m256i odd = ipolDiv255WordsAvx2(oddSum);
+            const __m256i r = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + row + i), r);
+        }
+        if (i < width) {
+            const Samples16<ElementType::UInt8> va{_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + row + i))};
+            const Samples16<ElementType::UInt8> vb{_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + row + i))};
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + row + i), ipol<ElementType::UInt8>(va, vb, w16).v);
+        }
+    }
+}
+
 } // namespace Ipol3Kernel
 
 template <int T0, int T1, int T2, int T3>
@@ -104,10 +150,16 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyConstStep(const int size[2], int step, Scal
     // The weight enters the domain once: reduced to 8 bits, to a float, or
     // as it is (the scalar loops' convertSample of the same value).
     const ElementType_t<D> wd = convertSample<D, W>(scalarIn<W>(w));
-    const Samples16<D> vw = broadcastSamples<D>(wd);
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* pa = static_cast<const SampleOf<T1>*>(a);
     const auto* pb = static_cast<const SampleOf<T2>*>(b);
+    if constexpr (T0 == ElementType::UInt8 && T1 == ElementType::UInt8 && T2 == ElementType::UInt8) {
+        if (step == 16 && hasAVX2()) {
+            ipolConstBytesAvx2(size, wd, d, pa, pb);
+            return;
+        }
+    }
+    const Samples16<D> vw = broadcastSamples<D>(wd);
     byAlignment(allAligned16(d, pa, pb), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {

@@ -14,6 +14,7 @@
 #include "datastorage/simd/KernelPrimitives.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,7 @@ void forEachCombination(F&& f)
 
 TEST(AlphaBlendKernels, EveryCombinationMatchesTheScalarLoopsButAtRoundings)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     ASSERT_GT(Simd::level(), 0);
     std::mt19937 g(4321);
     Counts counts;
@@ -267,6 +269,7 @@ TEST(AlphaBlendKernels, EveryCombinationMatchesTheScalarLoopsButAtRoundings)
 
 TEST(AlphaBlendKernels, WithoutSsse3TheSse2KernelsStillRunAndAgree)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     Simd::Ssse3HiddenScope hidden;
     ASSERT_FALSE(Simd::hasSSSE3());
     ASSERT_GT(Simd::level(), 0);

@@ -11,6 +11,7 @@
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 #include "tests/datastorage/simd/CombinerKernelSupport.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,7 @@ const Codes kF{-3, -3, -3, -3};
 
 TEST(CombinerKernelMore, SubtractWorkedValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[0], {
                                 {k8, 200, 255, 50, 255, 1.0f, false, 150, 150},
                                 {k8, 200, 255, 50, 255, 1.0f, true, 255, 255},
@@ -244,6 +246,7 @@ TEST(CombinerKernelMore, DifferenceAndExclusionWorkedValues)
 
 TEST(CombinerKernelMore, OverlaySoftLightAndHardLightWorkedValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[4], {
                                 // Backdrop below 1/2: 2 cb cs; above: screen.
                                 {kF, 0.25, 1.0, 0.5, 1.0, 1.0f, false, 0.25, 0.25},
@@ -286,6 +289,7 @@ const Codes k8toF{-3, -1, -1, -1};
 // (3 / 10 x 255 = 76.5, 3 / 18 x 255 = 42.5) rounded up on both paths.
 TEST(CombinerKernelMore, DivideTableValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[1], {
                                 {k8, 100, 255, 200, 255, 1.0f, false, 128, 128},
                                 {k8, 50, 255, 150, 255, 1.0f, false, 85, 85},
@@ -336,6 +340,7 @@ TEST(CombinerKernelMore, DivideTableValues)
 // among them.
 TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     expectWorked(kModes[2], {
                                 {k8, 75, 200, 62, 136, 1.0f, false, 45, 45},
                                 {k8, 75, 200, 62, 136, 1.0f, true, 151, 151},

@@ -4,6 +4,7 @@
 #include "OperationKernelTestSupport.h"
 
 #include "datastorage/processing/Invert.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 namespace Pelor::DataStorage::KernelTest {
 namespace {
@@ -25,6 +26,7 @@ Modelled invertModel(int t0, const Sample* in, bool vectorPath)
 
 TEST(InvertKernels, EveryTypeCombinationMatchesTheScalarLoopAndTheModel)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     uint32_t seed = 200;
     for (int t0 : kCodes)
         for (int t1 : kCodes) {

@@ -13,6 +13,7 @@
 #include "datastorage/simd/KernelPrimitives.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,7 @@ void forEachCombination(F&& f)
 
 TEST(Ipol3Kernels, EveryCombinationMatchesTheScalarLoopsButAtFloatRoundings)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     ASSERT_GT(Simd::level(), 0);
     std::mt19937 g(1234);
     Counts counts;
@@ -289,6 +291,7 @@ TEST(Ipol3Kernels, EveryCombinationMatchesTheScalarLoopsButAtFloatRoundings)
 
 TEST(Ipol3Kernels, WithoutSsse3TheSse2KernelsStillRunAndAgree)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     Simd::Ssse3HiddenScope hidden;
     ASSERT_FALSE(Simd::hasSSSE3());
     ASSERT_GT(Simd::level(), 0);
@@ -328,6 +331,41 @@ TEST(Ipol3Kernels, EightBitMaskInterpolationIsExactForEveryTriple)
         Simd::Ipol3Fn::applyConst<-1, -1, -1, -1>(size, w, d.data(), a.data(), b.data());
         for (int i = 0; i < 65536; ++i)
             ASSERT_EQ(d[i], roundDiv255(w * b[i] + (255 - w) * a[i]));
+    }
+}
+
+// The constant-weight 8-bit interpolation has a 256-bit form beside the
+// 128-bit one: both must give the exact rounded mix, over every width the
+// drivers pass (odd multiples of 16 end in a 128-bit step), several rows 64
+// apart, aligned and shifted blocks, without writing past the part.
+TEST(Ipol3Kernels, EightBitConstantWeightFormsAreExactAtEveryWidth)
+{
+    std::mt19937 g(77);
+    for (bool hideAvx2 : {false, true}) {
+        Simd::Avx2HiddenScope* hidden = hideAvx2 ? new Simd::Avx2HiddenScope : nullptr;
+        for (int width = 16; width <= 64; width += 16)
+            for (int rows : {1, 3, 64})
+                for (int shift : {0, 1, 16}) {
+                    const size_t n = size_t(rows - 1) * 64 + size_t(width) + 64;
+                    std::vector<uint8_t> a(n + shift), b(n + shift), d(n + shift, 0xA5);
+                    for (size_t i = 0; i < n + shift; ++i) {
+                        a[i] = uint8_t(g());
+                        b[i] = uint8_t(g());
+                    }
+                    const int w = int(g() % 256);
+                    const int size[2] = {width, rows};
+                    Simd::Ipol3Fn::applyConst<-1, -1, -1, -1>(size, w, d.data() + shift, a.data() + shift,
+                                                              b.data() + shift);
+                    for (size_t i = 0; i < n; ++i) {
+                        const bool inPart = i % 64 < size_t(width) && i / 64 < size_t(rows);
+                        const int expected =
+                            inPart ? roundDiv255(w * b[i + shift] + (255 - w) * a[i + shift]) : 0xA5;
+                        ASSERT_EQ(int(d[i + shift]), expected)
+                            << "width " << width << " rows " << rows << " shift " << shift << " at " << i
+                            << " avx2 hidden " << hideAvx2;
+                    }
+                }
+        delete hidden;
     }
 }
 

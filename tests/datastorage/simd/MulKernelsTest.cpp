@@ -9,6 +9,7 @@
 #include "datastorage/simd/KernelPrimitives.h"
 #include "datastorage/simd/Mul3Kernels.h"
 #include "datastorage/simd/MulKernels.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 namespace Pelor::DataStorage::KernelTest {
 namespace {
@@ -79,6 +80,7 @@ std::string codesName(std::initializer_list<int> codes)
 
 TEST(MulKernels, EveryTypeCombinationMatchesTheScalarLoopAndTheModel)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     uint32_t seed = 1;
     for (int t0 : kCodes)
         for (int t1 : kCodes)
@@ -93,6 +95,7 @@ TEST(MulKernels, EveryTypeCombinationMatchesTheScalarLoopAndTheModel)
 
 TEST(Mul3Kernels, EveryTypeCombinationMatchesTheScalarLoopAndTheModel)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     uint32_t seed = 100;
     for (int t0 : kCodes)
         for (int t1 : kCodes)
@@ -139,6 +142,7 @@ Sample mul3Of(int t0, Sample a, Sample b, Sample c)
 
 TEST(MulKernels, WorkedValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     EXPECT_EQ(mulOf(U8, level(U8, 128), level(U8, 128)).level, 64u);
     EXPECT_EQ(mulOf(U8, level(U8, 1), level(U8, 128)).level, 1u);
     EXPECT_EQ(mulOf(U8, level(U8, 1), level(U8, 127)).level, 0u);
@@ -171,6 +175,7 @@ TEST(MulKernels, WorkedValues)
 
 TEST(Mul3Kernels, WorkedValues)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     auto u8 = [](uint32_t v) { return level(U8, v); };
     auto u16 = [](uint32_t v) { return level(U16, v); };
     EXPECT_EQ(mul3Of(U8, u8(255), u8(255), u8(255)).level, 255u);

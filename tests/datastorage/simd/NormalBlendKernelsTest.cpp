@@ -12,6 +12,7 @@
 #include "datastorage/simd/BlendKernels.h"
 #include "datastorage/simd/SimdLevel.h"
 #include "tests/common/TestSupport.h"
+#include "tests/datastorage/simd/ScalarSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,7 @@ TEST(NormalBlendKernels, InverseConstantsHaveTheirBitPatterns)
 // pointer one element off.
 TEST(NormalBlendKernels, EveryCombinationMatchesTheScalarLoopAndTheModel)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     ASSERT_GT(Simd::level(), 0);
     Inputs in;
     const int stride = Pelor::Test::sweepStride(3);
@@ -694,6 +696,7 @@ TEST(NormalBlendKernels, InPlaceMatchesSeparateBuffers)
 // same samples; the Step forms with a step of 16 equal the entries.
 TEST(NormalBlendKernels, HiddenSsse3AndStepFormsGiveTheSameSamples)
 {
+    PELOR_SKIP_UNDER_SCALAR_SWITCH();
     Inputs in;
     for (const Combination& c : {Combination{-2, -1, -1, -1}, Combination{-2, -3, -2, -3}, Combination{-1, -2, -3, -1},
                                  Combination{-3, -2, -2, -2}}) {
