@@ -29,15 +29,18 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
 endif()
 
 if(PELOR_SANITIZE)
-  # Sanitizer builds compile quickly (line tables only) and keep asserts. The
-  # thread-sanitizer build compiles everything at -O0: its few concurrency
-  # tests run a little longer than the compile at -O1 would cost.
-  if(PELOR_SANITIZE STREQUAL "thread")
-    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O0 -g1")
-    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O0 -g1")
-  else()
-    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1")
-    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1")
+  # Sanitizer builds compile quickly (line tables only, -O0) and keep
+  # asserts. With the address and undefined-behaviour checks, -O1 doubles a
+  # library's compile time (the optimiser works through the instrumented
+  # code), so only the libraries the tests spend their time in, the pixel
+  # storage and processing and the painting styles (pelor_add_library's HOT),
+  # compile at -O1 there: at -O0 the painting tests would run more than twice
+  # as long. The thread-sanitizer build compiles everything at -O0: its few
+  # concurrency tests run a little longer than the compile at -O1 would cost.
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O0 -g1")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O0 -g1")
+  if(NOT PELOR_SANITIZE STREQUAL "thread")
+    set(PELOR_HOT_OPTIMIZATION -O1)
   endif()
   string(REPLACE "," ";" _pelor_sanitizers "${PELOR_SANITIZE}")
   set(PELOR_SANITIZE_FLAGS -fno-omit-frame-pointer)

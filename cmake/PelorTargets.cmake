@@ -7,16 +7,32 @@ add_library(pelor_libpch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp"
 target_link_libraries(pelor_libpch PRIVATE Qt5::Core)
 target_precompile_headers(pelor_libpch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.h")
 pelor_instrument(pelor_libpch)
+# The same header at the optimisation level of the HOT libraries, where that
+# differs (a precompiled header serves only its own level).
+if(PELOR_HOT_OPTIMIZATION)
+  add_library(pelor_libpch_hot STATIC "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp")
+  target_link_libraries(pelor_libpch_hot PRIVATE Qt5::Core)
+  target_compile_options(pelor_libpch_hot PRIVATE ${PELOR_HOT_OPTIMIZATION})
+  target_precompile_headers(pelor_libpch_hot PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.h")
+  pelor_instrument(pelor_libpch_hot)
+endif()
 
-# pelor_add_library(<folder> SOURCES <files...> [DEPENDS <targets...>] [MOC] [NO_UNITY])
+# pelor_add_library(<folder> SOURCES <files...> [DEPENDS <targets...>] [MOC] [NO_UNITY] [HOT])
 #   Creates the static library pelor_<folder>. Sources are relative to the
 #   folder. Include paths start at the project root ("app/Locations.h").
+#   HOT: the tests spend most of their time in this library's code, so the
+#   address-sanitizer build optimises it (PELOR_HOT_OPTIMIZATION).
 function(pelor_add_library folder)
-  cmake_parse_arguments(ARG "MOC;NO_UNITY" "" "SOURCES;DEPENDS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "MOC;NO_UNITY;HOT" "" "SOURCES;DEPENDS;PCH" ${ARGN})
   set(target pelor_${folder})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${PELOR_WARNINGS})
+  set(hot FALSE)
+  if(ARG_HOT AND PELOR_HOT_OPTIMIZATION)
+    set(hot TRUE)
+    target_compile_options(${target} PRIVATE ${PELOR_HOT_OPTIMIZATION})
+  endif()
   pelor_instrument(${target})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   if(ARG_MOC)
@@ -28,6 +44,8 @@ function(pelor_add_library folder)
   endif()
   if(ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+  elseif(hot)
+    target_precompile_headers(${target} REUSE_FROM pelor_libpch_hot)
   else()
     target_precompile_headers(${target} REUSE_FROM pelor_libpch)
   endif()

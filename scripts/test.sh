@@ -101,7 +101,7 @@ stage_end
 
 stage_start "fuzzing"
 # Every harness replays its committed seeds, then fuzzes for a share of one
-# time budget (PELOR_FUZZ_BUDGET seconds of the stage, 120 by default, spread
+# time budget (PELOR_FUZZ_BUDGET seconds of the stage, 180 by default, spread
 # over the harnesses that run side by side) but at least 5 s; PELOR_FUZZ_SECONDS
 # gives every harness a time of its own instead. The stage then stays within
 # its budget as harnesses are added.
@@ -109,7 +109,7 @@ fuzzers=($(find "$build_dir-asan/tests/fuzz" -type f -executable -name 'fuzz_*' 
 if [ -n "${PELOR_FUZZ_SECONDS:-}" ]; then
   fuzz_seconds="$PELOR_FUZZ_SECONDS"
 else
-  fuzz_seconds=$(( ${PELOR_FUZZ_BUDGET:-120} * jobs / (${#fuzzers[@]} > 0 ? ${#fuzzers[@]} : 1) ))
+  fuzz_seconds=$(( ${PELOR_FUZZ_BUDGET:-180} * jobs / (${#fuzzers[@]} > 0 ? ${#fuzzers[@]} : 1) ))
   [ "$fuzz_seconds" -ge 5 ] || fuzz_seconds=5
 fi
 echo "-- ${#fuzzers[@]} harnesses, ${fuzz_seconds} s each after their seeds"
