@@ -85,7 +85,9 @@ PELOR_AVX2 inline __m256i ipolDiv255WordsAvx2(__m256i t)
 // sample gets the same bits; a width that is an odd multiple of 16 ends with
 // one 16-sample step of ipol<UInt8> itself. Plain stores: streaming the
 // results measured slower here (the destination tiles are read again soon).
-PELOR_AVX2 void ipolConstBytesAvx2(const int size[2], uint8_t w, uint8_t* dst, const uint8_t* a, const uint8_t* b)
+// Never inlined: its callers flatten their bodies, and AVX2 code inlined into
+// a caller compiled without AVX2 cannot be generated.
+PELOR_AVX2 __attribute__((noinline)) void ipolConstBytesAvx2(const int size[2], uint8_t w, uint8_t* dst, const uint8_t* a, const uint8_t* b)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i wv = _mm256_set1_epi16(int16_t(w));
