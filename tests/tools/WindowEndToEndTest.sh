@@ -155,7 +155,17 @@ start() { # start <run folder> <emulator arguments...>
   emulator=$!
 }
 
-finish() { # finish <run folder>: waits for the emulator; its result in $result
+finish() { # finish <run folder>: waits for the emulator, at most 300 s; its result in $result
+  local w
+  for _ in $(seq 1 3000); do
+    kill -0 "$emulator" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$emulator" 2>/dev/null; then
+    echo "--- windows still shown:"
+    for w in $(search_windows --onlyvisible --class canvora); do xdotool getwindowname "$w" 2>/dev/null || true; done
+    fail "the program did not end within 300 s"
+  fi
   wait "$emulator" || true
   emulator=""
   result="$(sed -n 's/^result: //p' "$1/out.txt")"
