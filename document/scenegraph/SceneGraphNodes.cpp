@@ -35,6 +35,24 @@ constexpr uint32_t kLookFlags = Layer::Visible | Layer::EffectsDisabled | Layer:
 constexpr uint32_t kColorIds = 0x1ffe;
 constexpr uint32_t kMaskBit = 0x4000;
 
+// Calls fn on every node of the list and on every node below it (a group's
+// children, a clipping mask's base and clipped nodes), each before those below.
+template <class Fn>
+void forEachNodeBelow(const std::vector<cBaseNodeSG::ptr_t>& list, const Fn& fn)
+{
+    for (const cBaseNodeSG::ptr_t& node : list) {
+        fn(*node);
+        if (node->kind() == kGroupNode) {
+            forEachNodeBelow(static_cast<const cGroupLayerSG&>(*node).children, fn);
+        } else if (node->kind() == kClippingMaskNode) {
+            const auto& clip = static_cast<const cClippingMaskSG&>(*node);
+            if (clip.baseNode)
+                forEachNodeBelow({clip.baseNode}, fn);
+            forEachNodeBelow(clip.clippedNodes, fn);
+        }
+    }
+}
+
 IPoint wholePixels(const DPoint& p)
 {
     auto clampFloor = [](double v) {
@@ -93,55 +111,6 @@ void multiplyBy(DataChannel& dst, const Region& region, const DataChannel& by, c
     target.fillValue = 0;
     runDataProcessing2(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{&by, byOffset},
                        nullptr);
-}
-
-float unitScale(int type)
-{
-    return type == ElementType::UInt8 ? 255.0f : type == ElementType::UInt16 ? 65535.0f : 1.0f;
-}
-
-std::vector<float> readRect(const DataChannel& c, const IRect& r)
-{
-    const size_t n = size_t(r.width()) * size_t(r.height());
-    std::vector<float> out(n);
-    const float scale = 1.0f / unitScale(c.elementType());
-    if (c.elementType() == ElementType::UInt8) {
-        std::vector<uint8_t> raw(n);
-        getData(c, r, raw.data(), unsigned(r.width()), CopyThreads::Caller);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = raw[i] * scale;
-    } else if (c.elementType() == ElementType::UInt16) {
-        std::vector<uint16_t> raw(n);
-        getData(c, r, raw.data(), unsigned(r.width() * 2), CopyThreads::Caller);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = raw[i] * scale;
-    } else if (c.elementType() == ElementType::Float) {
-        getData(c, r, out.data(), unsigned(r.width() * 4), CopyThreads::Caller);
-    }
-    return out;
-}
-
-void writeRect(DataChannel& c, const IRect& r, const std::vector<float>& v)
-{
-    const size_t n = v.size();
-    const float scale = unitScale(c.elementType());
-    auto toInt = [&](float x, float full) {
-        const float s = x * full;
-        return !(s > 0.0f) ? 0.0f : s >= full ? full : std::trunc(s + 0.5f);
-    };
-    if (c.elementType() == ElementType::UInt8) {
-        std::vector<uint8_t> raw(n);
-        for (size_t i = 0; i < n; ++i)
-            raw[i] = uint8_t(toInt(v[i], scale));
-        setData(c, r, raw.data(), unsigned(r.width()), CopyThreads::Caller);
-    } else if (c.elementType() == ElementType::UInt16) {
-        std::vector<uint16_t> raw(n);
-        for (size_t i = 0; i < n; ++i)
-            raw[i] = uint16_t(toInt(v[i], scale));
-        setData(c, r, raw.data(), unsigned(r.width() * 2), CopyThreads::Caller);
-    } else if (c.elementType() == ElementType::Float) {
-        setData(c, r, v.data(), unsigned(r.width() * 4), CopyThreads::Caller);
-    }
 }
 
 // The intersection of two regions.
@@ -288,17 +257,7 @@ const DataChannel* cBaseNodeSG::LevelZeroMask() const
 
 void cBaseNodeSG::SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size)
 {
-    for (const ptr_t& node : list) {
-        node->cacheSize_ = size;
-        if (node->kind() == kGroupNode) {
-            SetCacheSizeIn(static_cast<const cGroupLayerSG&>(*node).children, size);
-        } else if (node->kind() == kClippingMaskNode) {
-            const auto& clip = static_cast<const cClippingMaskSG&>(*node);
-            if (clip.baseNode)
-                SetCacheSizeIn({clip.baseNode}, size);
-            SetCacheSizeIn(clip.clippedNodes, size);
-        }
-    }
+    forEachNodeBelow(list, [&](cBaseNodeSG& node) { node.cacheSize_ = size; });
 }
 
 int cBaseNodeSG::ResetCache(ReducedPlanePyramid& cache, const PixelFormat& format, const ISize& size,
@@ -1318,20 +1277,12 @@ void cBaseNodeSG::InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const 
 {
     if (region.isEmpty())
         return;
-    for (const ptr_t& node : list) {
+    forEachNodeBelow(list, [&](cBaseNodeSG& node) {
         // What the workspace reports edited is copied into the caches again.
-        if (!node->cacheSize_.isEmpty())
-            node->Invalidate(Region::intersected(region, IRect(node->cacheSize_)));
-        node->InvalidateLevelCaches(region);
-        if (node->kind() == kGroupNode) {
-            InvalidateLevelCachesIn(static_cast<const cGroupLayerSG&>(*node).children, region);
-        } else if (node->kind() == kClippingMaskNode) {
-            const auto& clip = static_cast<const cClippingMaskSG&>(*node);
-            if (clip.baseNode)
-                InvalidateLevelCachesIn({clip.baseNode}, region);
-            InvalidateLevelCachesIn(clip.clippedNodes, region);
-        }
-    }
+        if (!node.cacheSize_.isEmpty())
+            node.Invalidate(Region::intersected(region, IRect(node.cacheSize_)));
+        node.InvalidateLevelCaches(region);
+    });
 }
 
 bool ListDrawsCoarseLevels(const std::vector<cBaseNodeSG::ptr_t>& list)
