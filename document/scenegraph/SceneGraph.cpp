@@ -285,8 +285,7 @@ PixelPlane cSceneGraph::PlaneAtAnchor(uint32_t layerId, int mode, int validation
             return {};
         PixelPlane plane(composite_.presentChannels(ChannelSet(0x3fffe)), composite_.colorType(), composite_.size(),
                          composite_.profile());
-        sRenderContext context{&buffers_, nullptr, documentRect};
-        context.fullRect = documentRect;
+        sRenderContext context{.buffers = &buffers_, .documentRect = documentRect, .fullRect = documentRect};
         const LayerCombiner normal;
         node->Render(plane, Region(documentRect), context, &normal);
         return plane;
@@ -585,9 +584,9 @@ bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, Pixe
         return true;
     const ChannelSet set = plane.presentChannels(ChannelSet(0x3fffe));
     fillRegion(plane, region, nullptr, plane.pixelFormat(set));
-    sRenderContext context{&buffers_, &cancel_, IRect(plane.size())};
-    context.level = level;
-    context.fullRect = documentRect;
+    sRenderContext context{
+        .buffers = &buffers_, .cancel = &cancel_, .documentRect = IRect(plane.size()), .level = level,
+        .fullRect = documentRect};
     return RenderNodeList(nodes, plane, region, context, false);
 }
 
