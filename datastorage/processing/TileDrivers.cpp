@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -116,6 +118,17 @@ struct WalkArea {
     IPoint grids[kMaxSources];
 };
 
+// Where an input placed at `offset` lies on the destination, saturated to the
+// int range: an input placed near the edge of that range lies partly beyond
+// it, and its far edge must not wrap round to the other side.
+IRect placedRect(const IPoint& offset, const ISize& size)
+{
+    const auto clampToInt = [](int64_t v) {
+        return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    return IRect(offset.x, offset.y, clampToInt(int64_t(offset.x) + size.w), clampToInt(int64_t(offset.y) + size.h));
+}
+
 // The area of a run over `region` with destination dst and the inputs;
 // false when nothing lies inside every channel.
 bool walkArea(const Region& region, const DataChannel* dst, const ProcessingSource* const* in, int n, WalkArea& area)
@@ -123,7 +136,7 @@ bool walkArea(const Region& region, const DataChannel* dst, const ProcessingSour
     const IRect bounds = region.boundingRect();
     IRect clip = bounds.intersected(dst->rect());
     for (int k = 0; k < n; ++k)
-        clip = clip.intersected(IRect(in[k]->offset, in[k]->channel->size()));
+        clip = clip.intersected(placedRect(in[k]->offset, in[k]->channel->size()));
     if (clip.isEmpty())
         return false;
     area.work = region;
@@ -140,7 +153,8 @@ bool walkArea(const Region& region, const DataChannel* dst, const ProcessingSour
     area.clip = clip;
     area.gridCount = 0;
     for (int k = 0; k < n; ++k) {
-        const IPoint d((-in[k]->offset.x) & 63, (-in[k]->offset.y) & 63);
+        // Negated in unsigned arithmetic: an offset of INT_MIN has no int negation.
+        const IPoint d(int((0u - unsigned(in[k]->offset.x)) & 63u), int((0u - unsigned(in[k]->offset.y)) & 63u));
         if (d == IPoint(0, 0) || std::find(area.grids, area.grids + area.gridCount, d) != area.grids + area.gridCount)
             continue;
         area.grids[area.gridCount++] = d;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Pelor::Document {
@@ -205,7 +206,11 @@ void FinishGradientFill(const ISize& documentSize, const IPoint& planeOrigin, co
         DataStorage::renderGradient(*slot.plane, slot.gradient, DataStorage::computeGradientGeometry(geometry, whole),
                                     DataStorage::Region(whole), nullptr, 0, nullptr);
     }
-    const IPoint at = fill.alignWithLayer ? IPoint(covered.left, covered.top) : IPoint(-planeOrigin.x, -planeOrigin.y);
+    // The document's gradient lies at minus the plane's origin; an origin of
+    // INT_MIN (a layer saturated at the far edge) has no int negation.
+    const auto negated = [](int v) { return v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -v; };
+    const IPoint at =
+        fill.alignWithLayer ? IPoint(covered.left, covered.top) : IPoint(negated(planeOrigin.x), negated(planeOrigin.y));
     for (int id = 1; id <= 12; ++id) {
         if (!plane.hasChannel(id) || !slot.plane->hasChannel(id))
             continue;

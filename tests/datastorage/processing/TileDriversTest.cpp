@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <cstring>
 #include <sstream>
@@ -531,6 +532,24 @@ TEST(TileDrivers, ARegionOutsideAnInputWritesNothingNotEvenTheFill)
     for (uint8_t b : out.bytes)
         ASSERT_EQ(b, 0);
     EXPECT_EQ(progress.total(), 0);
+}
+
+// An input placed at the far edge of the coordinate range reaches beyond it:
+// its rectangle saturates instead of wrapping round onto the destination, so
+// the run writes nothing (and the sanitizers see no overflow).
+TEST(TileDrivers, AnInputPlacedAtTheEdgeOfTheCoordinateRangeCoversNothing)
+{
+    const int far = std::numeric_limits<int>::max() - 10;
+    const int near = std::numeric_limits<int>::min();
+    for (const IPoint offset : {IPoint(far, 0), IPoint(0, far), IPoint(near, 0), IPoint(near, near)}) {
+        DataChannel dst(ISize(100, 100), -1), src(ISize(256, 256), -1);
+        PassThrough op({-1, -1}, 1);
+        ProcessingTarget target{&dst, Region(IRect(0, 0, 100, 100)), true, 200};
+        runDataProcessing1(&op, target, {&src, offset}, nullptr);
+        const Image out = readAll(dst);
+        for (uint8_t b : out.bytes)
+            ASSERT_EQ(b, 0) << offset.x << ", " << offset.y;
+    }
 }
 
 // ---------------------------------------------------------------------------
