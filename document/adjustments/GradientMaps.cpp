@@ -276,6 +276,7 @@ void mapBands(const PixelPlane& src, PixelPlane& dst, const Region& region, MapM
     const auto store = [round](float v) {
         v = clampUnit(v);
         if constexpr (std::is_same_v<T, float>) {
+            (void)round; // float samples are stored unrounded
             return v;
         } else {
             const float scaled = v * SampleTraits<T>::max;

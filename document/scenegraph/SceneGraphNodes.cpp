@@ -7,6 +7,7 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Interpolate5.h"
+#include "datastorage/interpolation/Multiply3.h"
 #include "datastorage/processing/Multiply.h"
 #include "datastorage/processing/TileDrivers.h"
 #include "datastorage/pyramids/PlanePyramid.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr uint32_t kLookFlags = Layer::Visible | Layer::EffectsDisabled | Layer::ClippedToBelow;
 constexpr uint32_t kColorIds = 0x1ffe;
 constexpr uint32_t kMaskBit = 0x4000;
+constexpr uint32_t kVectorMaskBit = 0x20000;
 
 // Calls fn on every node of the list and on every node below it (a group's
 // children, a clipping mask's base and clipped nodes), each before those below.
@@ -111,6 +113,50 @@ void multiplyBy(DataChannel& dst, const Region& region, const DataChannel& by, c
     target.fillValue = 0;
     runDataProcessing2(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{&by, byOffset},
                        nullptr);
+}
+
+// Multiplies dst by the masks that apply (either may be null), both lying
+// at offset: a product of three factors rounds once, as one factor does.
+void multiplyByMasks(DataChannel& dst, const Region& region, const DataChannel* mask, const DataChannel* vmask,
+                     const IPoint& offset)
+{
+    if (!mask || !vmask) {
+        if (mask || vmask)
+            multiplyBy(dst, region, mask ? *mask : *vmask, offset);
+        return;
+    }
+    BaseDataProcessing::ptr_t op =
+        createDataProcessing_mul3(dst.elementType(), dst.elementType(), mask->elementType(), vmask->elementType());
+    if (!op)
+        return;
+    const IRect both = IRect(offset, mask->size()).intersected(IRect(offset, vmask->size())).intersected(dst.rect());
+    if (!region.intersects(both)) {
+        const uint8_t zero[16] = {};
+        for (const IRect& r : region.rects())
+            dst.fillRect(r, zero);
+        return;
+    }
+    const DataChannel before(dst);
+    ProcessingTarget target;
+    target.channel = &dst;
+    target.region = region;
+    target.fillOutside = true;
+    target.fillValue = 0;
+    runDataProcessing3(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{mask, offset},
+                       ProcessingSource{vmask, offset}, nullptr);
+}
+
+// The one coverage the masks give together over the region: the applying
+// mask itself, or the product of both written into `product`; null when
+// none applies.
+const DataChannel* combinedMask(const Region& region, const DataChannel* mask, const DataChannel* vmask,
+                                DataChannel& product)
+{
+    if (!mask || !vmask)
+        return mask ? mask : vmask;
+    product = *mask;
+    multiplyBy(product, region, *vmask, IPoint());
+    return &product;
 }
 
 // The intersection of two regions.
@@ -245,14 +291,14 @@ bool cBaseNodeSG::DrawsCoarseLevels() const
     return !visible() || !SummarizeEffects(shown_.effects, shown_.layerFlags).any();
 }
 
-bool cBaseNodeSG::MaskApplies() const
+cBaseNodeSG::sMasks cBaseNodeSG::LevelZeroMasks() const
 {
-    return (shown_.channels & kMaskBit) && LevelZeroMask() != nullptr;
-}
-
-const DataChannel* cBaseNodeSG::LevelZeroMask() const
-{
-    return maskCache_.isEmpty() ? nullptr : maskCache_.level(0).plane().channel(14);
+    sMasks masks;
+    if ((shown_.channels & kMaskBit) && !maskCache_.isEmpty())
+        masks.mask = maskCache_.level(0).plane().channel(14);
+    if ((shown_.channels & kVectorMaskBit) && !vmaskCache_.isEmpty())
+        masks.vmask = vmaskCache_.level(0).plane().channel(17);
+    return masks;
 }
 
 void cBaseNodeSG::SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size)
@@ -335,12 +381,24 @@ const PixelPlane* cBaseNodeSG::LevelPixels(const Region& region, const sRenderCo
     return pyramid.level(context.level).update(region, set);
 }
 
-const DataChannel* cBaseNodeSG::LevelMask(const Region& region, const sRenderContext& context)
+bool cBaseNodeSG::LevelMasks(const Region& region, const sRenderContext& context, sMasks& masks)
 {
-    if (!MaskApplies() || region.isEmpty() || context.level < 0 || context.level >= maskCache_.levelCount())
-        return nullptr;
-    const PixelPlane* plane = maskCache_.level(context.level).update(region, ChannelSet(kMaskBit));
-    return plane ? plane->channel(14) : nullptr;
+    masks = LevelZeroMasks();
+    if (!masks.any() || context.level == 0)
+        return true;
+    if (region.isEmpty() || context.level < 0)
+        return false;
+    auto atLevel = [&](ReducedPlanePyramid& cache, int id) -> const DataChannel* {
+        if (context.level >= cache.levelCount())
+            return nullptr;
+        const PixelPlane* plane = cache.level(context.level).update(region, ChannelSet(1u << id));
+        return plane ? plane->channel(id) : nullptr;
+    };
+    if (masks.mask && !(masks.mask = atLevel(maskCache_, 14)))
+        return false;
+    if (masks.vmask && !(masks.vmask = atLevel(vmaskCache_, 17)))
+        return false;
+    return true;
 }
 
 sLayerLook cBaseNodeSG::CurrentLook() const
@@ -814,8 +872,8 @@ DataChannel::shared_ptr_t cBaseNodeSG::MaskedAlpha(const Region& region, const P
         alpha = DataChannel::shared_ptr_t(new DataChannel(plane.size(), plane.colorType()));
         alpha->fillRectMax(plane.rect());
     }
-    if (MaskApplies())
-        multiplyBy(*alpha, local, *LevelZeroMask(), IPoint(-offset.x, -offset.y));
+    const sMasks masks = LevelZeroMasks();
+    multiplyByMasks(*alpha, local, masks.mask, masks.vmask, IPoint(-offset.x, -offset.y));
     return alpha;
 }
 
@@ -989,12 +1047,12 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     const Region r = Region::intersected(region, context.documentRect);
     if (r.isEmpty())
         return;
-    const bool masked = MaskApplies();
-    // The mask at the level drawn.
-    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : LevelZeroMask();
-    const IPoint maskAt;
-    if (masked && !mask)
+    // The masks at the level drawn.
+    sMasks masks;
+    if (!LevelMasks(r, context, masks))
         return;
+    const bool masked = masks.any();
+    const IPoint maskAt;
     const ChannelSet set = blendChannels(target, shown_.channels);
     const bool passThrough = !combiner || combiner->Mode() == BlendMode::PassThrough;
     const bool effects = !lent && SummarizeEffects(shown_.effects, shown_.layerFlags).any();
@@ -1006,7 +1064,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         if (!RenderNodeList(children, content, r, context, false))
             return;
         if (masked && content.hasChannel(kAlphaId))
-            multiplyBy(*content.channelForWrite(kAlphaId), r, *mask, maskAt);
+            multiplyByMasks(*content.channelForWrite(kAlphaId), r, masks.mask, masks.vmask, maskAt);
         const LayerCombiner normal;
         const LayerCombiner& look = passThrough ? normal : *combiner;
         const PixelPlane kept(target);
@@ -1023,7 +1081,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         if (!RenderNodeList(children, content, r, context, false))
             return;
         if (masked && content.hasChannel(kAlphaId))
-            multiplyBy(*content.channelForWrite(kAlphaId), r, *mask, maskAt);
+            multiplyByMasks(*content.channelForWrite(kAlphaId), r, masks.mask, masks.vmask, maskAt);
         const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
         if (weight > 0.0f)
             combiner->Blend(target, r, &set, content, content.channel(kAlphaId), weight, nullptr, false,
@@ -1038,7 +1096,9 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         PixelPlane content(target);
         if (!RenderNodeList(children, content, r, context, true))
             return;
-        BlendThroughAlpha(target, content, mask, maskAt, r, set, context, weight);
+        DataChannel product;
+        BlendThroughAlpha(target, content, combinedMask(r, masks.mask, masks.vmask, product), maskAt, r, set, context,
+                          weight);
         return;
     }
     // Plain pass-through: the children draw onto the backdrop itself, which
@@ -1172,12 +1232,13 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
     if (context.cancelled())
         return;
-    const bool masked = MaskApplies();
-    const DataChannel* mask = !masked ? nullptr : context.level > 0 ? LevelMask(r, context) : LevelZeroMask();
-    if (masked && !mask)
+    sMasks masks;
+    if (!LevelMasks(r, context, masks))
         return;
     const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
-    BlendThroughAlpha(target, adjusted, mask, IPoint(), r, colour, context, weight);
+    DataChannel product;
+    BlendThroughAlpha(target, adjusted, combinedMask(r, masks.mask, masks.vmask, product), IPoint(), r, colour, context,
+                      weight);
 }
 
 // --- Background anchors ---------------------------------------------------

@@ -210,8 +210,8 @@ protected:
     // Adds what changed between the remembered look and now; true when the
     // whole footprint was added.
     void CompareLooks(const sLayerLook& now, DataStorage::Region& out) const;
-    // The layer's alpha (ids 13) in layer coordinates, times its mask when
-    // the mask applies, over the part of the region that the layer covers.
+    // The layer's alpha (ids 13) in layer coordinates, times its masks where
+    // they apply, over the part of the region that the layer covers.
     // Null when the layer draws nothing there.
     DataStorage::DataChannel::shared_ptr_t MaskedAlpha(const DataStorage::Region& region,
                                                       const DataStorage::PixelPlane& plane, const IPoint& offset) const;
@@ -236,14 +236,21 @@ protected:
     // document-aligned, the alpha times the mask when the mask applies;
     // null when the layer has no pixels.
     const DataStorage::PixelPlane* LevelPixels(const DataStorage::Region& region, const sRenderContext& context);
-    // The mask (channel 14) at context.level over the region, document
-    // aligned and zero outside the mask; null when no mask applies.
-    const DataStorage::DataChannel* LevelMask(const DataStorage::Region& region, const sRenderContext& context);
-    // Whether the mask applies (its channel bit and a mask in the cache).
-    bool MaskApplies() const;
-    // The mask cache's channel at level 0 (document coordinates); null
-    // without one.
-    const DataStorage::DataChannel* LevelZeroMask() const;
+    // The masks that apply to the layer: its layer mask (channel 14) and its
+    // vector mask (channel 17), each when its bit is in the layer's channel
+    // word and the cache holds it; document-aligned, zero outside the mask.
+    struct sMasks {
+        const DataStorage::DataChannel* mask = nullptr;
+        const DataStorage::DataChannel* vmask = nullptr;
+        bool any() const { return mask || vmask; }
+    };
+    // The masks at level 0.
+    sMasks LevelZeroMasks() const;
+    // Whether any mask applies.
+    bool MasksApply() const { return LevelZeroMasks().any(); }
+    // The masks at context.level over the region; false when a mask applies
+    // but its level could not be had (the layer then draws nothing).
+    bool LevelMasks(const DataStorage::Region& region, const sRenderContext& context, sMasks& masks);
 
     // Change collection, in this order (document coordinates, level 0):
     // the dirty words from what differs between the remembered look and

@@ -12,9 +12,11 @@
 
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/paths/VPaths.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/core/DocPath.h"
 #include "document/core/LayerXForm.h"
 #include "document/core/MetaData.h"
 #include "document/core/RequestRegions.h"
@@ -89,6 +91,31 @@ Layer::ptr_t rasterLayer(int w, int h, IPoint at, int seed, int elementType = El
     layer->SetOffset(at);
     layer->SetBounds(IRect(ISize{w, h}), true);
     return Layer::ptr_t(layer);
+}
+
+// A vector mask: a closed polygon (path coordinates) placed at an offset,
+// rendered.
+DocPath::ptr_t vectorMask(std::initializer_list<DPoint> corners, DPoint at)
+{
+    DataStorage::VPath::shared_ptr_t outline(new DataStorage::VPath);
+    bool first = true;
+    for (const DPoint& p : corners) {
+        if (first)
+            outline->moveTo(p.x, p.y);
+        else
+            outline->lineTo(p.x, p.y);
+        first = false;
+    }
+    outline->setClosed(true);
+    DataStorage::VPaths::shared_ptr_t paths(new DataStorage::VPaths);
+    paths->push_back(outline);
+    DocPath::ptr_t path(new DocPath);
+    DocPath::sDataHolder& data = *path->SetModified();
+    data.paths = paths;
+    data.offsetX = at.x;
+    data.offsetY = at.y;
+    DocPath::Render(data, nullptr);
+    return path;
 }
 
 DocumentData::ptr_t emptyDocument(ISize size)
@@ -182,8 +209,8 @@ PixelPlane directComposite(const DocumentData& doc)
 }
 
 // Source-over in double precision for Normal, Multiply and Screen: every
-// pixel, bottom layer first, the source alpha times the mask (0 outside it)
-// times opacity x fill.
+// pixel, bottom layer first, the source alpha times the layer mask and the
+// vector mask where they apply (0 outside them) times opacity x fill.
 struct ModelLayer {
     const Layer* layer;
     int family; // 0 Normal, 1 Multiply, 2 Screen
@@ -203,6 +230,16 @@ std::vector<double> modelComposite(const DocumentData& doc, const std::vector<Mo
             mask.resize(size_t(mc->width()) * mc->height());
             getData(*mc, mc->rect(), mask.data(), unsigned(mc->width()), CopyThreads::Caller);
         }
+        std::vector<uint8_t> vmask;
+        const DataChannel* vc = layer.VectorMask() ? &layer.VectorMask()->Data()->mask : nullptr;
+        if (vc && layer.Channels().contains(17)) {
+            vmask.resize(size_t(vc->width()) * vc->height());
+            getData(*vc, vc->rect(), vmask.data(), unsigned(vc->width()), CopyThreads::Caller);
+        } else {
+            vc = nullptr;
+        }
+        const int vx = vc ? int(std::floor(layer.VectorMask()->Data()->offsetX)) : 0;
+        const int vy = vc ? int(std::floor(layer.VectorMask()->Data()->offsetY)) : 0;
         const double o = combinerOf(layer).Opacity() * combinerOf(layer).FillOpacity();
         const int ox = int(std::floor(layer.Offset().x)), oy = int(std::floor(layer.Offset().y));
         const int mx = int(std::floor(layer.MaskOffset().x)), my = int(std::floor(layer.MaskOffset().y));
@@ -218,6 +255,12 @@ std::vector<double> modelComposite(const DocumentData& doc, const std::vector<Mo
                     a2 *= (kx < 0 || ky < 0 || kx >= mc->width() || ky >= mc->height())
                               ? 0.0
                               : mask[size_t(ky) * mc->width() + kx] / 255.0;
+                }
+                if (vc) {
+                    const int kx = x - vx, ky = y - vy;
+                    a2 *= (kx < 0 || ky < 0 || kx >= vc->width() || ky >= vc->height())
+                              ? 0.0
+                              : vmask[size_t(ky) * vc->width() + kx] / 255.0;
                 }
                 const size_t i = size_t(y) * w + x;
                 const double cb = colour[i], ab = alpha[i], cs = c[li] / 255.0;
@@ -449,6 +492,89 @@ TEST(SceneGraph, MatchesTheDoublePrecisionModel)
                 continue; // colour only where something covers the pixel
             ASSERT_NEAR(have[i], want[i] * 255, 2.0) << id << " at " << i % 190 << "," << i / 190;
         }
+    }
+}
+
+// Vector masks hide what lies outside their shape, alone and with a layer
+// mask (the alpha is multiplied by both at once); on a group, isolated or
+// passing through, they hide what the group's layers draw.
+TEST(SceneGraph, VectorMasksCutLayersAndGroups)
+{
+    const ISize size{200, 150};
+    auto masked = [&](int seed) {
+        Layer::ptr_t l = rasterLayer(170, 120, IPoint(15, 10), seed);
+        l->SetVectorMask(vectorMask({{0, 0}, {150, 20}, {40, 110}}, DPoint(20.6, 14.2)));
+        return l;
+    };
+    Layer::ptr_t bottom = rasterLayer(200, 150, IPoint(), 3);
+    {
+        SCOPED_TRACE("layers");
+        DocumentData::ptr_t doc = emptyDocument(size);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t a = masked(4);
+        setLook(*a, BlendMode::Multiply, 0.8f, 1.0f);
+        a->SetChannels(ChannelSet(kRGBA | 0x20000u));
+        doc->AddLayer(a, 0, 0, 0);
+        Layer::ptr_t b = masked(5);
+        b->SetOffset(IPoint(-20, 30));
+        DataChannel::shared_ptr_t mask(new DataChannel(ISize{90, 100}, ElementType::UInt8));
+        std::vector<uint8_t> m(90 * 100);
+        for (size_t i = 0; i < m.size(); ++i)
+            m[i] = uint8_t(255 - (i * 5) % 256);
+        setData(*mask, mask->rect(), m.data(), 90, CopyThreads::Caller);
+        b->SetMask(mask);
+        b->SetMaskOffset(IPoint(40, 40));
+        b->SetChannels(ChannelSet(kRGBA | 0x4000u | 0x20000u));
+        doc->AddLayer(b, 0, 0, 0);
+        // A vector mask whose bit is off changes nothing.
+        Layer::ptr_t c = masked(6);
+        setLook(*c, BlendMode::Screen, 0.5f, 1.0f);
+        doc->AddLayer(c, 0, 0, 0);
+
+        const PixelPlane got = composite(doc);
+        writePicture(got, "vector-masks");
+        const std::vector<ModelLayer> model = {{bottom.get(), 0}, {a.get(), 1}, {b.get(), 0}, {c.get(), 2}};
+        for (int id : {2, 3, 4, 13}) {
+            const std::vector<double> want = modelComposite(*doc, model, id);
+            const std::vector<uint8_t> have = samples(got, id);
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_NEAR(have[i], want[i] * 255, 2.0) << id << " at " << i % 200 << "," << i / 200;
+        }
+    }
+    // A group holding one Normal layer at full opacity, with the vector mask
+    // on the group, draws as the layer with the mask on itself (the bottom
+    // layer is opaque, so passing through equals isolating here).
+    for (const int mode : {BlendMode::Normal, BlendMode::PassThrough}) {
+        SCOPED_TRACE(mode == BlendMode::Normal ? "isolated group" : "pass-through group");
+        Layer::ptr_t opaque = rasterLayer(200, 150, IPoint(), 7);
+        const uint8_t full = 255;
+        const_cast<PixelPlane&>(*opaque->GetPlane()).channelForWrite(13)->fillRect(IRect(size), &full);
+        Layer::ptr_t onLayer = masked(8);
+        onLayer->SetChannels(ChannelSet(kRGBA | 0x20000u));
+        DocumentData::ptr_t flat = emptyDocument(size);
+        flat->AddLayer(opaque, 0, 0, 0);
+        flat->AddLayer(onLayer, 0, 0, 0);
+
+        auto grouped = [&](uint32_t groupChannels) {
+            Layer::ptr_t group(new LayerGroup);
+            group->SetId(50);
+            setLook(*group, mode, 1.0f, 1.0f);
+            group->SetVectorMask(onLayer->VectorMask());
+            group->SetChannels(ChannelSet(groupChannels));
+            Layer::ptr_t inside(onLayer->Clone());
+            inside->SetChannels(ChannelSet(kRGBA));
+            DocumentData::ptr_t doc = emptyDocument(size);
+            doc->AddLayer(opaque, 0, 0, 0);
+            doc->AddLayer(group, 0, 0, 0);
+            doc->AddLayer(inside, 50, 0, 0);
+            return doc;
+        };
+        const PixelPlane want = composite(flat);
+        const PixelPlane got = composite(grouped(kRGBA | 0x20000u));
+        expectSamePlanes(got, want, 1, "group mask vs layer mask");
+        // And the mask does cut: some pixel of the layer is hidden.
+        const PixelPlane open = composite(grouped(kRGBA));
+        EXPECT_NE(samples(open, 2), samples(got, 2));
     }
 }
 
@@ -1459,7 +1585,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
                 if (candidate->Id() == graph.ActiveLayer())
                     picked = candidate.get();
         Layer& l = *picked;
-        const int edit = pick(13);
+        const int edit = pick(14);
         switch (edit) {
         case 0: {
             const int dx = pick(41);
@@ -1551,6 +1677,27 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             x.params.angle = float(pick(90) - 45);
             x.SetFrame(x.frameOrigin, x.frameSize);
             l.Transform(l, x, size, nullptr, pick(2) ? 0x800 : 0x1, nullptr);
+            break;
+        }
+        case 12: { // a vector mask added, moved, switched off or removed
+            const uint32_t bits = l.Channels().bits();
+            if (!l.VectorMask()) {
+                const int x = pick(150);
+                const int y = pick(100);
+                const int w = pick(100);
+                l.SetVectorMask(vectorMask({{0, 0}, {double((60 + w) * k), double(10 * k)}, {double(20 * k), double(80 * k)}},
+                                           DPoint(x * k + 0.5, y * k)));
+                l.SetChannels(ChannelSet(bits | 0x20000u));
+            } else if (const int what = pick(3); what == 0) {
+                const int dx = pick(41);
+                const int dy = pick(41);
+                l.VectorMaskRW()->Offset(DPoint((dx - 20) * k, (dy - 20) * k));
+            } else if (what == 1) {
+                l.SetChannels(ChannelSet(bits ^ 0x20000u));
+            } else {
+                l.SetVectorMask({});
+                l.SetChannels(ChannelSet(bits & ~0x20000u));
+            }
             break;
         }
         default: { // a new plane sharing most tiles

@@ -1,12 +1,15 @@
 // A document built from the input (raster layers and groups, offsets up to
-// huge, blend modes, opacities, masks, clipping, hidden layers) composited
-// by the scene graph, then edited as the input says and composited again:
+// huge, blend modes, opacities, masks and vector masks, clipping, hidden
+// layers) composited by the scene graph, then edited as the input says and
+// composited again:
 // nothing may crash or hang, and the incremental composite must equal a
 // fresh graph's render bit for bit.
 
 #include "datastorage/channels/DataChannel.h"
 #include "document/DocumentData.h"
+#include "datastorage/paths/VPaths.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/core/DocPath.h"
 #include "document/core/MetaData.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
@@ -52,6 +55,25 @@ Layer::ptr_t layerFrom(Fuzz::Input& in)
         layer->SetMask(mask);
         layer->SetMaskOffset(IPoint(in.field(100), in.field(100)));
         layer->SetChannels(ChannelSet(0x201cu | 0x4000u));
+    }
+    if (in.byte() % 4 == 0) {
+        // A vector mask: a triangle anywhere, placed anywhere.
+        DataStorage::VPath::shared_ptr_t outline(new DataStorage::VPath);
+        outline->moveTo(in.field(120), in.field(120));
+        outline->lineTo(in.field(120), in.field(120));
+        outline->lineTo(in.field(120), in.field(120));
+        outline->setClosed(true);
+        DataStorage::VPaths::shared_ptr_t paths(new DataStorage::VPaths);
+        paths->push_back(outline);
+        DocPath::ptr_t path(new DocPath);
+        DocPath::sDataHolder& shape = *path->SetModified();
+        shape.paths = paths;
+        shape.offsetX = in.field(100) + in.value(1.0);
+        shape.offsetY = in.field(100);
+        DocPath::Render(shape, nullptr);
+        layer->SetVectorMask(path);
+        if (in.byte() % 2)
+            layer->SetChannels(ChannelSet(layer->Channels().bits() | 0x20000u));
     }
     uint32_t flags = layer->Flags();
     if (in.byte() % 5 == 0)

@@ -31,18 +31,21 @@ using Pelor::Fuzz::Input;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// A path of up to 12 points, lines and curves, on a 512 pixel field.
+// A path of up to 12 points, lines and curves, on a 256 pixel field. With the
+// scales and shears below a shape stays under about 800 pixels a side: a
+// larger legal shape only measures the machine (a gradient fill over it
+// outlasts the fuzzer's time limit in the instrumented build).
 DataStorage::VPath::shared_ptr_t pathOf(Input& in)
 {
     DataStorage::VPath::shared_ptr_t path(new DataStorage::VPath);
-    path->moveTo(in.sized(512), in.sized(512));
+    path->moveTo(in.sized(256), in.sized(256));
     const int n = 1 + in.byte() % 12;
     for (int i = 0; i < n; ++i) {
         if (in.byte() % 3 == 0)
-            path->cubicTo(DPoint(in.sized(512), in.sized(512)), DPoint(in.sized(512), in.sized(512)),
-                          DPoint(in.sized(512), in.sized(512)));
+            path->cubicTo(DPoint(in.sized(256), in.sized(256)), DPoint(in.sized(256), in.sized(256)),
+                          DPoint(in.sized(256), in.sized(256)));
         else
-            path->lineTo(in.sized(512), in.sized(512));
+            path->lineTo(in.sized(256), in.sized(256));
     }
     path->setClosed(in.byte() % 2 == 0);
     return path;
@@ -54,10 +57,10 @@ LayerXForm::Params paramsOf(Input& in)
     if (in.byte() % 2 == 0)
         return p;
     p.angle = float(in.value(360));
-    p.scaleX = in.sized(4);
-    p.scaleY = in.sized(4);
-    p.shearX = in.sized(2);
-    p.shearY = in.sized(2);
+    p.scaleX = in.sized(2);
+    p.scaleY = in.sized(2);
+    p.shearX = in.sized(1);
+    p.shearY = in.sized(1);
     // Perspective small enough that the divisor stays away from 0 over the
     // field: a divisor near 0 only asks for a huge picture within the limits.
     p.perspectiveX = in.sized(1e-4);
